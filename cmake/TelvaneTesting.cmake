@@ -1,0 +1,67 @@
+include_guard(GLOBAL)
+if(TELVANE_TESTS)
+  include(GoogleTest)
+endif()
+
+# telvane_add_test(<target> SOURCES ... [LINK ...] [TIMEOUT seconds] [QT])
+#
+# One GoogleTest executable whose cases CTest lists one by one. Every case gets a timeout;
+# QT cases run on the offscreen platform.
+function(telvane_add_test target)
+  if(NOT TELVANE_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "QT" "TIMEOUT" "SOURCES;LINK" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  if(ARG_QT)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()
+
+# telvane_add_fuzzer(<target> SOURCES ... [LINK ...] [CORPUS dir] [SECONDS n])
+#
+# A libFuzzer target, built only with TELVANE_FUZZ. CTest runs it for a short fixed time from the
+# seed corpus; new inputs go to a scratch folder in the build tree, crashes fail the test and leave
+# their input there to be copied into the corpus.
+function(telvane_add_fuzzer target)
+  if(NOT TELVANE_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "CORPUS;SECONDS" "SOURCES;LINK" ${ARGN})
+  if(NOT ARG_SECONDS)
+    set(ARG_SECONDS 20)
+  endif()
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LINK})
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  set(scratch ${CMAKE_CURRENT_BINARY_DIR}/${target}-scratch)
+  set(corpus_args)
+  if(ARG_CORPUS)
+    set(corpus_args ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_CORPUS})
+  endif()
+  add_test(NAME ${target}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+      $<TARGET_FILE:${target}> -max_total_time=${ARG_SECONDS} -seed=1 -rss_limit_mb=2048
+      -artifact_prefix=${scratch}/ ${scratch} ${corpus_args})
+  set_tests_properties(${target} PROPERTIES TIMEOUT ${ARG_SECONDS}0 LABELS fuzz)
+  file(MAKE_DIRECTORY ${scratch})
+endfunction()
+
+# telvane_add_benchmark(<target> SOURCES ... [LINK ...])
+function(telvane_add_benchmark target)
+  if(NOT TELVANE_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LINK} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project builds, tests and benchmarks with, and unpacks the
+# internal Ice headers the transport plug-in compiles against. Safe to run again: when everything is
+# present it returns without calling apt.
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+
+packages=(
+  # build tools
+  cmake ninja-build ccache g++ clang-14 libclang-rt-14-dev pkg-config dpkg-dev
+  # Qt 5 with OpenGL
+  qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev libgl-dev libegl-dev libgl1-mesa-dri
+  # ZeroC Ice 3.7 (C++98 mapping) with slice2cpp
+  libzeroc-ice-dev zeroc-ice-compilers zeroc-ice-slice
+  # Boost
+  libboost-filesystem-dev libboost-thread-dev libboost-system-dev libboost-date-time-dev libboost-chrono-dev
+  # FFmpeg, image primitives and codecs
+  libavcodec-dev libavutil-dev libswscale-dev libyuv-dev libcharls-dev libturbojpeg0-dev libpixman-1-dev
+  # TLS
+  libssl-dev openssl
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth ffmpeg iptables iproute2 libsrt-openssl-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Ice's transport plug-in interfaces are internal headers that the -dev package does not ship.
+# Take them from Debian's own source package of the installed Ice, through a deb-src entry made
+# from this machine's apt sources.
+ice_dir="$repo/build/_deps/ice-internal"
+ice_version=$(dpkg-query -W -f='${source:Version}' libzeroc-ice-dev)
+if [ ! -f "$ice_dir/.version" ] || [ "$(cat "$ice_dir/.version")" != "$ice_version" ]; then
+  "$repo/scripts/fetch-ice-headers.sh" "$ice_version" "$ice_dir"
+fi

@@ -1,0 +1,3 @@
+#include "Logger.h"
+
+Utilities::Logger g_logger(Utilities::Log::NONE, Utilities::Log::DEBUG);

@@ -1,0 +1,22 @@
+#include "SecretMask.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace Utilities {
+namespace Log {
+
+bool isSecretKey(const std::string& key)
+{
+    std::string lower = key;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower.find("password") != std::string::npos;
+}
+
+std::string maskIfSecret(const std::string& key, const std::string& value)
+{
+    return isSecretKey(key) ? std::string("********") : value;
+}
+
+} // namespace Log
+} // namespace Utilities

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace Utilities {
+namespace Log {
+
+// True for keys whose values are secrets: any key whose name contains "Password" (in any case).
+bool isSecretKey(const std::string& key);
+
+// The value to print for a key: the value itself, or a fixed mask for a secret key, so that
+// neither the secret nor its length reaches a log line or a listing.
+std::string maskIfSecret(const std::string& key, const std::string& value);
+
+} // namespace Log
+} // namespace Utilities
