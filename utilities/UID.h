@@ -12,7 +12,9 @@ struct UID {
     static int _id;
 };
 
+// Another static initialiser (CustomEvent's) may have drawn the id first; the value is zero until
+// either runs, and once drawn it is kept.
 template <typename T>
-int UID<T>::_id = static_cast<int>(createUID());
+int UID<T>::_id = UID<T>::_id != 0 ? UID<T>::_id : static_cast<int>(createUID());
 
 } // namespace Utilities

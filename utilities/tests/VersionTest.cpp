@@ -1,3 +1,4 @@
+#include "utilities/CustomEvent.h"
 #include "utilities/Exception.h"
 #include "utilities/SafePtr.h"
 #include "utilities/UID.h"
@@ -85,6 +86,18 @@ TEST(UID, DistinctAcrossTypesAndThreads)
         all.insert(ids.begin(), ids.end());
     }
     EXPECT_EQ(all.size(), 8000u);
+}
+
+struct PingEvent : Utilities::CustomEvent<PingEvent> {};
+struct PongEvent : Utilities::CustomEvent<PongEvent> {};
+
+TEST(UID, CustomEventTypeIsTheTypeIdPlus1000)
+{
+    EXPECT_EQ(Utilities::CustomEvent<PingEvent>::_eventId, Utilities::UID<PingEvent>::_id + 1000);
+    EXPECT_NE(Utilities::CustomEvent<PingEvent>::_eventId, Utilities::CustomEvent<PongEvent>::_eventId);
+    PingEvent ping;
+    EXPECT_EQ(static_cast<int>(ping.type()), Utilities::UID<PingEvent>::_id + 1000);
+    EXPECT_GT(static_cast<int>(ping.type()), static_cast<int>(QEvent::User));
 }
 
 struct Widget {
