@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using Utilities::IProperties;
 using Utilities::IProperty;
 using Utilities::PropertiesSystem;
@@ -393,6 +396,51 @@ TEST_F(PropertiesSystemTest, FilterPropertiesHandsTheWholeMapToTheFilter)
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept.front()->getName(), "Telvane");
     EXPECT_THROW(m_system.filterProperties(IProperties::Filter()), std::bad_function_call);
+}
+
+TEST_F(PropertiesSystemTest, RegistrationOnSeveralThreadsKeepsTheTreeWhole)
+{
+    // Components register their settings on their own threads while others read the tree.
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([this, &go, t] {
+            while (!go) {
+                std::this_thread::yield();
+            }
+            for (int i = 0; i < 100; ++i) {
+                m_system.registerProperty(info("Shared.T" + std::to_string(t) + ".K" + std::to_string(i)),
+                                          IProperty::DEFAULT);
+            }
+        });
+    }
+    threads.emplace_back([this, &go] {
+        while (!go) {
+            std::this_thread::yield();
+        }
+        for (int i = 0; i < 100; ++i) {
+            m_system.properties();
+            m_system.getPropertyValue("Network.Port");
+            m_system.doesPropertyExist("Shared.T0.K" + std::to_string(i));
+        }
+    });
+    go = true;
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(m_system
+                  .filterProperties([](const IProperties::PropertyMap& all) {
+                      IProperties::PropertyList kept;
+                      for (const auto& entry : all) {
+                          if (entry.first.rfind("Telvane.Shared.T", 0) == 0 &&
+                              entry.first.find(".K") != std::string::npos) {
+                              kept.push_back(entry.second);
+                          }
+                      }
+                      return kept;
+                  })
+                  .size(),
+              300u);
 }
 
 } // namespace
