@@ -1,0 +1,46 @@
+#pragma once
+
+#include "IPropertyChangeTracker.h"
+#include "PropertyInfo.h"
+#include "PropertyState.h"
+
+#include "utilities/EnumParser.h"
+
+#include <memory>
+#include <string>
+
+namespace Utilities {
+
+// One setting: a dotted name, a text value with its default, the source of the value, two
+// mutability switches (its own, and the control switch the property tree drives) and trackers.
+// No lock: callers serialise access to one property (see Property).
+class IProperty {
+public:
+    // Who supplied a value; decides whether a change of a locked property is allowed.
+    CXX_MEMBER_ENUM(Source, CODE, ADMIN_CONFIG, AUTOMATIONAPI, COMMANDLINE, USER_CONFIG, ARCHIVE, USER_INTERACTION,
+                    DEFAULT, OTHER)
+
+    virtual ~IProperty() = default;
+
+    virtual std::string getValue() const = 0;
+    virtual std::string getDefaultValue() const = 0;
+    virtual std::string getName() const = 0;
+    // Own flag AND control flag.
+    virtual bool isMutable() const = 0;
+    virtual Source getSource() const = 0;
+    virtual PropertyState getState() const = 0;
+    virtual PropertyInfo getPropertyInfo() const = 0;
+    // Throws Utilities::Exception when the source may not change the value.
+    virtual void setValue(std::string value, const Source& source) = 0;
+    // Throws Utilities::Exception when the source may not change the mutability.
+    virtual void setMutable(bool isMutable, const Source& source) = 0;
+    virtual void setControlMutable(bool controlMutable) = 0;
+    // Throws Utilities::Exception when no tracker has the id.
+    virtual std::shared_ptr<IPropertyChangeTracker> getTracker(const std::string& id) const = 0;
+    virtual bool isTrackerInstalled(const std::string& id) const = 0;
+    // Replaces a tracker of the same id. Throws Utilities::Exception for a null tracker or an empty id.
+    virtual void registerTracker(std::shared_ptr<IPropertyChangeTracker> tracker) = 0;
+    virtual void removeTracker(const std::string& id) = 0;
+};
+
+} // namespace Utilities

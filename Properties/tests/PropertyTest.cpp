@@ -1,0 +1,347 @@
+#include "Properties/Property.h"
+#include "Properties/PropertiesSystem.h"
+#include "Properties/TPropertyChangeTracker.h"
+#include "Properties/testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <stdexcept>
+
+using Utilities::IProperty;
+using Utilities::PropertiesSystem;
+using Utilities::Property;
+using Source = IProperty::Source;
+
+namespace {
+
+// Records every call in one shared journal, so the order across trackers is visible.
+class RecordingTracker : public IPropertyChangeTracker {
+public:
+    RecordingTracker(std::string id, std::vector<std::string>& journal, bool throws = false)
+        : m_id(std::move(id)), m_journal(journal), m_throws(throws)
+    {
+    }
+    void propertyChanged(const std::string& value) override
+    {
+        m_journal.push_back(m_id + " value " + value);
+        if (m_throws) {
+            throw std::runtime_error("tracker " + m_id + " broke");
+        }
+    }
+    void propertyMutableChanged(bool mutableNow) override
+    {
+        m_journal.push_back(m_id + " mutable " + (mutableNow ? "1" : "0"));
+        if (m_throws) {
+            throw std::runtime_error("tracker " + m_id + " broke");
+        }
+    }
+    std::string id() const override { return m_id; }
+
+private:
+    std::string m_id;
+    std::vector<std::string>& m_journal;
+    bool m_throws;
+};
+
+PropertyInfo info(const std::string& name, const std::string& value, bool isMutable = true)
+{
+    PropertyInfo record;
+    record.name = name;
+    record.value = value;
+    record.isMutable = isMutable;
+    return record;
+}
+
+std::string refusal(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const Utilities::Exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+class PropertyTest : public ::testing::Test {
+protected:
+    std::shared_ptr<Property> make(const std::string& value, bool isMutable = true)
+    {
+        auto property =
+            std::make_shared<Property>(&m_system, info("Telvane.Test.Key", value, isMutable), IProperty::DEFAULT);
+        property->registerTracker(std::make_shared<RecordingTracker>("journal", m_journal));
+        return property;
+    }
+
+    PropertiesSystem m_system{"Telvane"};
+    std::vector<std::string> m_journal;
+};
+
+TEST_F(PropertyTest, ConstructionRefusesANullOwnerAndAnEmptyName)
+{
+    EXPECT_EQ(refusal([] { Property(nullptr, info("a", "1"), IProperty::CODE); }), "Invalid properties pointer");
+    EXPECT_EQ(refusal([this] { Property(&m_system, info("", "1"), IProperty::CODE); }), "Empty name supplied");
+}
+
+TEST_F(PropertyTest, EmptyValueResetsToTheDefaultOnceAndRecordsTheSource)
+{
+    auto property = make("5");
+    property->setValue("7", IProperty::COMMANDLINE);
+    m_journal.clear();
+
+    property->setValue("", IProperty::USER_INTERACTION);
+    EXPECT_EQ(property->getValue(), "5");
+    EXPECT_EQ(property->getSource(), IProperty::USER_INTERACTION);
+    EXPECT_EQ(m_journal, std::vector<std::string>{"journal value 5"});
+
+    property->setValue("", IProperty::ARCHIVE);
+    EXPECT_EQ(property->getSource(), IProperty::USER_INTERACTION) << "an unchanged value must not touch the source";
+    EXPECT_EQ(m_journal.size(), 1u);
+}
+
+struct InheritCase {
+    const char* name;
+    const char* current;
+    const char* given;
+    const char* expected;
+};
+void PrintTo(const InheritCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class InheritTest : public PropertyTest, public ::testing::WithParamInterface<InheritCase> {};
+
+TEST_P(InheritTest, MarkerStandsForTheCurrentValueTakenLiterally)
+{
+    auto property = make("default");
+    property->setValue(GetParam().current, IProperty::CODE);
+    property->setValue(GetParam().given, IProperty::CODE);
+    EXPECT_EQ(property->getValue(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Markers, InheritTest,
+                         ::testing::Values(InheritCase{"Parentheses", "a;b", "$(inherit);x", "a;b;x"},
+                                           InheritCase{"Braces", "a;b", "${inherit};x", "a;b;x"},
+                                           InheritCase{"OpenParenCloseBrace", "a;b", "$(inherit};x", "a;b;x"},
+                                           InheritCase{"OpenBraceCloseParen", "a;b", "${inherit);x", "a;b;x"},
+                                           InheritCase{"Prefix", "a", "x;$(inherit)", "x;a"},
+                                           InheritCase{"Twice", "a", "$(inherit)-$(inherit)", "a-a"},
+                                           InheritCase{"BareMarkerKeepsValue", "a;b", "$(inherit)", "a;b"},
+                                           InheritCase{"WholeMatchReference", "$&", "$(inherit)+", "$&+"},
+                                           InheritCase{"GroupReference", "$1x", "$(inherit)!", "$1x!"},
+                                           InheritCase{"DollarDollar", "p$$q", "[$(inherit)]", "[p$$q]"},
+                                           InheritCase{"ValueHoldingBraces", "${x}", "$(inherit)${inherit}",
+                                                       "${x}${x}"},
+                                           InheritCase{"NotAMarker", "a", "$(inherits)", "$(inherits)"},
+                                           InheritCase{"CutShort", "a", "$(inherit", "$(inherit"},
+                                           InheritCase{"EmptyCurrentIsTheDefault", "", "$(inherit)+", "default+"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PropertyTest, InheritingAnEmptyResultFallsBackToTheDefault)
+{
+    auto property = make("d");
+    property->setValue("x", IProperty::CODE);
+    // An empty current value cannot happen (empty means default), so a bare marker keeps x.
+    property->setValue("$(inherit)", IProperty::CODE);
+    EXPECT_EQ(property->getValue(), "x");
+}
+
+// Which source may change a locked property: the unrestricted ones only. A mutable property takes
+// changes from every source.
+struct RightsCase {
+    const char* name;
+    Source source;
+    bool automationUnrestricted;
+    bool unrestricted;
+};
+void PrintTo(const RightsCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SourceRightsTest : public PropertyTest, public ::testing::WithParamInterface<RightsCase> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().automationUnrestricted) {
+            m_system.setPropertyValue(AUTOMATION_API_RESTRICTED_PROPERTY, "1", IProperty::CODE);
+        }
+    }
+};
+
+TEST_P(SourceRightsTest, LockedPropertyYieldsOnlyToUnrestrictedSources)
+{
+    const Source source = GetParam().source;
+    const std::string sourceName = Cxx::getParser<Source>().toString(source);
+    EXPECT_EQ(m_system.isSourceUnrestricted(source), GetParam().unrestricted);
+
+    auto locked = make("old", false);
+    const std::string valueRefusal = refusal([&] { locked->setValue("new", source); });
+    const std::string lockRefusal = refusal([&] { locked->setMutable(false, source); });
+    const std::string unlockRefusal = refusal([&] { locked->setMutable(true, source); });
+    if (GetParam().unrestricted) {
+        EXPECT_EQ(valueRefusal, "");
+        EXPECT_EQ(locked->getValue(), "new");
+        EXPECT_EQ(lockRefusal, "");
+        EXPECT_EQ(unlockRefusal, "");
+        EXPECT_TRUE(locked->isMutable());
+    } else {
+        EXPECT_EQ(valueRefusal,
+                  "Source[" + sourceName + "] is not allowed to changed the value of property: Telvane.Test.Key");
+        EXPECT_EQ(locked->getValue(), "old");
+        EXPECT_EQ(locked->getSource(), IProperty::DEFAULT);
+        EXPECT_EQ(lockRefusal,
+                  "Source[" + sourceName + "] is not allowed to changed the mutability of property: Telvane.Test.Key");
+        EXPECT_EQ(unlockRefusal, lockRefusal);
+        EXPECT_FALSE(locked->isMutable());
+    }
+    EXPECT_EQ(refusal([&] { locked->setValue(locked->getValue(), source); }), "")
+        << "the current value is accepted from any source";
+
+    auto open = make("old", true);
+    EXPECT_EQ(refusal([&] { open->setValue("new", source); }), "");
+    EXPECT_EQ(open->getSource(), source);
+    EXPECT_EQ(refusal([&] { open->setMutable(false, source); }), "");
+    EXPECT_FALSE(open->isMutable());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, SourceRightsTest,
+                         ::testing::Values(RightsCase{"Code", IProperty::CODE, false, true},
+                                           RightsCase{"AdminConfig", IProperty::ADMIN_CONFIG, false, true},
+                                           RightsCase{"AutomationRestricted", IProperty::AUTOMATIONAPI, false, false},
+                                           RightsCase{"AutomationUnrestricted", IProperty::AUTOMATIONAPI, true, true},
+                                           RightsCase{"CommandLine", IProperty::COMMANDLINE, true, false},
+                                           RightsCase{"UserConfig", IProperty::USER_CONFIG, true, false},
+                                           RightsCase{"Archive", IProperty::ARCHIVE, true, false},
+                                           RightsCase{"UserInteraction", IProperty::USER_INTERACTION, true, false},
+                                           RightsCase{"Default", IProperty::DEFAULT, true, false},
+                                           RightsCase{"Other", IProperty::OTHER, true, false},
+                                           RightsCase{"OutOfRange", static_cast<Source>(-1), true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PropertyTest, OwnFlagAndControlFlagReportTheFlagTheyChanged)
+{
+    auto property = make("v");
+    property->setMutable(false, IProperty::COMMANDLINE);
+    EXPECT_EQ(m_journal, std::vector<std::string>{"journal mutable 0"});
+    EXPECT_NE(refusal([&] { property->setMutable(true, IProperty::COMMANDLINE); }), "");
+    property->setMutable(true, IProperty::CODE);
+    EXPECT_TRUE(property->isMutable());
+    m_journal.clear();
+
+    property->setControlMutable(false);
+    property->setControlMutable(false);
+    EXPECT_FALSE(property->isMutable());
+    property->setMutable(false, IProperty::CODE);
+    property->setMutable(true, IProperty::CODE);
+    EXPECT_FALSE(property->isMutable()) << "the control flag still holds it";
+    property->setControlMutable(true);
+    // Control changes pass the combined flag, own-flag changes the own flag.
+    EXPECT_EQ(m_journal, (std::vector<std::string>{"journal mutable 0", "journal mutable 0", "journal mutable 1",
+                                                   "journal mutable 1"}));
+}
+
+TEST_F(PropertyTest, TrackersRunInIdOrderAndAnIdReplacesItsPredecessor)
+{
+    auto property = std::make_shared<Property>(&m_system, info("Telvane.K", "0"), IProperty::DEFAULT);
+    std::vector<std::string> replaced;
+    property->registerTracker(std::make_shared<RecordingTracker>("B", m_journal));
+    property->registerTracker(std::make_shared<RecordingTracker>("A", replaced));
+    property->registerTracker(std::make_shared<RecordingTracker>("A", m_journal));
+    property->registerTracker(std::make_shared<RecordingTracker>("a", m_journal));
+    property->setValue("1", IProperty::CODE);
+    EXPECT_EQ(m_journal, (std::vector<std::string>{"A value 1", "B value 1", "a value 1"}));
+    EXPECT_TRUE(replaced.empty());
+
+    EXPECT_TRUE(property->isTrackerInstalled("B"));
+    property->removeTracker("B");
+    property->removeTracker("B");
+    EXPECT_FALSE(property->isTrackerInstalled("B"));
+    EXPECT_EQ(refusal([&] { property->getTracker("B"); }), "No tracker installed with id: B");
+    EXPECT_EQ(refusal([&] { property->registerTracker(nullptr); }), "Invalid tracker supplied");
+    EXPECT_EQ(refusal([&] { property->registerTracker(std::make_shared<RecordingTracker>("", m_journal)); }),
+              "Empty id supplied");
+}
+
+TEST_F(PropertyTest, AThrowingTrackerIsLoggedAndTheOthersStillSeeTheChange)
+{
+    LogCapture log;
+    auto property = std::make_shared<Property>(&m_system, info("Telvane.K", "0"), IProperty::DEFAULT);
+    property->registerTracker(std::make_shared<RecordingTracker>("1", m_journal));
+    property->registerTracker(std::make_shared<RecordingTracker>("2", m_journal, true));
+    property->registerTracker(std::make_shared<RecordingTracker>("3", m_journal));
+
+    EXPECT_NO_THROW(property->setValue("x", IProperty::CODE));
+    EXPECT_EQ(property->getValue(), "x");
+    EXPECT_EQ(property->getSource(), IProperty::CODE);
+    EXPECT_NO_THROW(property->setMutable(false, IProperty::CODE));
+    EXPECT_NO_THROW(property->setControlMutable(false));
+    EXPECT_EQ(m_journal, (std::vector<std::string>{"1 value x", "2 value x", "3 value x", "1 mutable 0", "2 mutable 0",
+                                                   "3 mutable 0", "1 mutable 0", "2 mutable 0", "3 mutable 0"}));
+    EXPECT_EQ(log.linesWith("Tracker[2] failed").size(), 3u);
+    EXPECT_TRUE(log.anyLineHolds("ERROR - "));
+    EXPECT_TRUE(log.anyLineHolds("tracker 2 broke"));
+}
+
+TEST_F(PropertyTest, ATrackerMayRemoveItselfAndAddAnotherWhileNotified)
+{
+    auto property = std::make_shared<Property>(&m_system, info("Telvane.K", "0"), IProperty::DEFAULT);
+    Property* raw = property.get();
+    std::vector<std::string> seen;
+    auto late = std::make_shared<TPropertyChangeTracker<std::string>>(
+        [&seen](const std::string& v) { seen.push_back("late " + v); }, "Z");
+    property->registerTracker(std::make_shared<TPropertyChangeTracker<std::string>>(
+        [&, raw, late](const std::string& v) {
+            seen.push_back("once " + v);
+            raw->removeTracker("A");
+            raw->registerTracker(late);
+        },
+        "A"));
+    property->setValue("1", IProperty::CODE);
+    property->setValue("2", IProperty::CODE);
+    EXPECT_EQ(seen, (std::vector<std::string>{"once 1", "late 2"}));
+}
+
+TEST_F(PropertyTest, DeprecatedPropertyWarnsAfterEveryAcceptedChangeOnly)
+{
+    LogCapture log;
+    PropertyInfo record = info("Telvane.Old", "1");
+    record.state = PropertyState(PropertyState::Deprecated, 22, 2, 0, "Telvane.New");
+    record.description = "an old setting";
+    record.kind = 4;
+    record.options = "1;2;";
+    Property property(&m_system, record, IProperty::DEFAULT);
+
+    property.setValue("1", IProperty::CODE);
+    EXPECT_TRUE(log.lines().empty());
+    property.setValue("2", IProperty::CODE);
+    property.setValue("1", IProperty::CODE);
+    EXPECT_EQ(log.linesWith("WARN  - ").size(), 4u);
+    EXPECT_EQ(log.linesWith("Property[Telvane.Old] is deprecated and will be removed in a future release.").size(), 2u);
+    EXPECT_EQ(log.linesWith("Please update to this property: Telvane.New").size(), 2u);
+
+    const PropertyInfo back = property.getPropertyInfo();
+    EXPECT_EQ(back.value, "1");
+    EXPECT_EQ(back.description, "an old setting");
+    EXPECT_EQ(back.kind, 4);
+    EXPECT_EQ(back.options, "1;2;");
+    EXPECT_EQ(property.getDefaultValue(), "1");
+}
+
+TEST(PropertyStateTest, PrintsStateAndExpirationVersion)
+{
+    std::ostringstream narrow;
+    narrow << PropertyState(PropertyState::Deprecated, 22, 2, 0, "") << " " << PropertyState();
+    EXPECT_EQ(narrow.str(), "Deprecated[22.2.0] Active[0.0.0]");
+    std::wostringstream wide;
+    wide << PropertyState(PropertyState::Deprecated, 4294967295u, 0, 7, "x");
+    EXPECT_EQ(wide.str(), L"Deprecated[4294967295.0.7]");
+    const PropertyState state(PropertyState::Deprecated, 1, 2, 3, "New");
+    EXPECT_TRUE(state.isDeprecated());
+    EXPECT_TRUE(state.hasReplacement());
+    EXPECT_EQ(state.replacement(), "New");
+    EXPECT_FALSE(PropertyState().hasReplacement());
+}
+
+} // namespace
