@@ -6,10 +6,8 @@ cd "$repo"
 bash scripts/setup.sh
 export CCACHE_BASEDIR="$repo" CCACHE_NOHASHDIR=true
 build="$repo/build/release"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTELVANE_TESTS=OFF -DTELVANE_BENCH=ON
-fi
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTELVANE_TESTS=OFF -DTELVANE_BENCH=ON >/dev/null
 cmake --build "$build"
 if [ $# -eq 0 ]; then
   set -- $(find "$build/bench" -type f -executable -name '*Bench' -printf '%f\n' | sort)

@@ -6,10 +6,8 @@ cd "$repo"
 bash scripts/setup.sh
 export CCACHE_BASEDIR="$repo" CCACHE_NOHASHDIR=true
 build="$repo/build/release"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTELVANE_TESTS=OFF -DTELVANE_BENCH=OFF
-fi
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTELVANE_TESTS=OFF -DTELVANE_BENCH=OFF >/dev/null
 cmake --build "$build"
 exe="$build/receiver/telvane"
 if [ ! -x "$exe" ]; then
