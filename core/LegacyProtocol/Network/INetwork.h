@@ -53,8 +53,9 @@ public:
     // On every adapter under the one identity; returns the current adapter's proxy.
     virtual Ice::ObjectPrx registerLocalService(const Ice::ObjectPtr& servant, const std::string& name,
                                                 Ice::Identity identity) = 0;
-    // Attaches the local adapter of the proxy's transport to the proxy's connection, so the
-    // sender's callbacks come back over it, and stores the proxy with the time-out applied.
+    // Stores the proxy with the time-out applied and attaches the local adapter of the proxy's
+    // transport to the connections of both the given and the stored proxy, so that the sender's
+    // callbacks come back over whichever the caller uses.
     virtual void registerRemoteService(const std::string& name, Ice::ObjectPrx proxy) = 0;
     virtual Ice::ObjectPrx getLocalService(const std::string& name) const = 0;
     virtual Ice::Identity getLocalServiceIdent(const std::string& name) const = 0;

@@ -176,42 +176,51 @@ Ice::ObjectPrx IceNetwork::registerLocalFacet(const Ice::ObjectPtr& servant, con
 
 void IceNetwork::registerRemoteService(const std::string& name, Ice::ObjectPrx proxy)
 {
-    attachAdapter(name, proxy);
+    const bool attached = attachAdapter(name, proxy);
     if (!proxy) {
         throw IceUtil::NullHandleException(__FILE__, __LINE__);
     }
+    Ice::ObjectPrx stored = proxy;
     try {
-        m_remoteServices[name] = proxy->ice_timeout(iceTimeout(m_timeout));
+        stored = proxy->ice_timeout(iceTimeout(m_timeout));
     } catch (const Ice::FixedProxyException&) {
         // A proxy made from a connection keeps that connection's time-out.
-        m_remoteServices[name] = proxy;
+    }
+    m_remoteServices[name] = stored;
+    // Ice does not share a connection between proxies whose time-outs differ, so the stored proxy
+    // usually travels over a connection of its own; the sender's callbacks over that one must be
+    // dispatched too, or every later call through the registry leaves them unwired.
+    if (attached && stored != proxy) {
+        attachAdapter(name, stored);
     }
 }
 
 // The sender calls back over the connection the receiver opened, so that connection must
 // dispatch to the local adapter of its transport. Nothing here is thrown: the proxy is still
 // worth storing, but a callback path that stays unwired must be visible in the log.
-void IceNetwork::attachAdapter(const std::string& name, const Ice::ObjectPrx& proxy)
+bool IceNetwork::attachAdapter(const std::string& name, const Ice::ObjectPrx& proxy)
 {
     if (!proxy) {
-        return;
+        return false;
     }
     try {
         Ice::ConnectionPtr connection = proxy->ice_getConnection();
         if (!connection) {
             LOG_ERROR("Remote service " << name << ": no connection to attach the local adapter to");
-            return;
+            return false;
         }
         const std::string type = connection->type();
         auto adapter = m_adapters.find(fromProtocolString(type));
         if (adapter == m_adapters.end()) {
             LOG_ERROR("Remote service " << name << ": no local adapter for protocol " << type
                                         << ", callbacks over its connection are not dispatched");
-            return;
+            return false;
         }
         connection->setAdapter(adapter->second.adapter());
+        return true;
     } catch (const std::exception& error) {
         LOG_ERROR("Remote service " << name << ": cannot attach the local adapter: " << error.what());
+        return false;
     }
 }
 

@@ -67,7 +67,8 @@ public:
     Ice::ObjectPrx registerLocalFacet(const Ice::ObjectPtr& servant, const std::string& name, Ice::Identity identity);
 
 private:
-    void attachAdapter(const std::string& name, const Ice::ObjectPrx& proxy);
+    // True when the proxy's connection now dispatches to a local adapter.
+    bool attachAdapter(const std::string& name, const Ice::ObjectPrx& proxy);
 
     NetworkMode m_mode;
     std::map<std::string, Ice::ObjectPrx> m_remoteServices;
