@@ -30,8 +30,8 @@ inline std::int64_t checkRange(const char* field, std::int64_t value, std::int64
 // To a 16-bit signed value, as the image and copy callbacks carry coordinates and sizes.
 inline std::int16_t narrowToShort(const char* field, std::int64_t value)
 {
-    return static_cast<std::int16_t>(checkRange(field, value, std::numeric_limits<std::int16_t>::min(),
-                                                std::numeric_limits<std::int16_t>::max()));
+    return static_cast<std::int16_t>(
+        checkRange(field, value, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
 }
 
 } // namespace LegacyProtocol

@@ -12,15 +12,13 @@ namespace {
 
 // The wire enumerations are plain C++ enums whose valid values stop at their last enumerator, so
 // a domain number is checked before it becomes one.
-template <typename WireEnum>
-WireEnum toWireEnum(const char* field, std::int32_t value, WireEnum last)
+template <typename WireEnum> WireEnum toWireEnum(const char* field, std::int32_t value, WireEnum last)
 {
     LegacyProtocol::checkRange(field, value, 0, static_cast<std::int64_t>(last));
     return static_cast<WireEnum>(value);
 }
 
-template <typename To, typename From, typename Convert>
-std::vector<To> mapVector(From&& from, Convert convert)
+template <typename To, typename From, typename Convert> std::vector<To> mapVector(From&& from, Convert convert)
 {
     std::vector<To> result;
     result.reserve(from.size());
@@ -99,24 +97,27 @@ std::vector<Sender::IIceLensRect> translate(std::vector<LegacyProtocol::LensView
 
 std::vector<OrvDisplay::DisplayProperties> translate(std::vector<LegacyProtocol::DisplayProperties> displays)
 {
-    return mapVector<OrvDisplay::DisplayProperties>(std::move(displays), [](const LegacyProtocol::DisplayProperties& display) {
-        OrvDisplay::DisplayProperties wire;
-        wire.x = display.x;
-        wire.y = display.y;
-        wire.width = display.width;
-        wire.height = display.height;
-        wire.orientation = toWireEnum("display orientation", display.orientation, OrvDisplay::Orientation270);
-        wire.multiDisplayMode = toWireEnum("multi-display mode", display.multiDisplayMode, OrvDisplay::MultiDisplayOption2);
-        wire.bitsPerPixel = display.bitsPerPixel;
-        wire.refreshRate = display.refreshRate;
-        wire.active = display.active;
-        return wire;
-    });
+    return mapVector<OrvDisplay::DisplayProperties>(
+        std::move(displays), [](const LegacyProtocol::DisplayProperties& display) {
+            OrvDisplay::DisplayProperties wire;
+            wire.x = display.x;
+            wire.y = display.y;
+            wire.width = display.width;
+            wire.height = display.height;
+            wire.orientation = toWireEnum("display orientation", display.orientation, OrvDisplay::Orientation270);
+            wire.multiDisplayMode =
+                toWireEnum("multi-display mode", display.multiDisplayMode, OrvDisplay::MultiDisplayOption2);
+            wire.bitsPerPixel = display.bitsPerPixel;
+            wire.refreshRate = display.refreshRate;
+            wire.active = display.active;
+            return wire;
+        });
 }
 
 std::vector<OrvCodec::ImageCodec> translate(std::vector<LegacyProtocol::ImageCodec> codecs)
 {
-    return mapVector<OrvCodec::ImageCodec>(std::move(codecs), [](LegacyProtocol::ImageCodec codec) { return translate(codec); });
+    return mapVector<OrvCodec::ImageCodec>(std::move(codecs),
+                                           [](LegacyProtocol::ImageCodec codec) { return translate(codec); });
 }
 
 OrvCodec::ImageCodec translate(LegacyProtocol::ImageCodec codec)
@@ -177,7 +178,8 @@ LegacyProtocol::PamMessage translate(const Receiver::PamMessage& message)
 
 std::vector<LegacyProtocol::PamMessage> translate(const std::vector<Receiver::PamMessage>& messages)
 {
-    return mapVector<LegacyProtocol::PamMessage>(messages, [](const Receiver::PamMessage& message) { return translate(message); });
+    return mapVector<LegacyProtocol::PamMessage>(
+        messages, [](const Receiver::PamMessage& message) { return translate(message); });
 }
 
 LegacyProtocol::DisplaySize translate(const Sender::IDisplayPropertiesPtr& size)

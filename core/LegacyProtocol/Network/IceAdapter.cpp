@@ -55,8 +55,8 @@ Ice::ObjectPrx IceAdapter::registerLocalFacet(const Ice::ObjectPtr& servant, con
     return record(name, identity, servant, m_adapter->addFacet(servant, identity, name));
 }
 
-Ice::ObjectPrx IceAdapter::record(const std::string& name, const Ice::Identity& identity,
-                                  const Ice::ObjectPtr& servant, const Ice::ObjectPrx& proxy)
+Ice::ObjectPrx IceAdapter::record(const std::string& name, const Ice::Identity& identity, const Ice::ObjectPtr& servant,
+                                  const Ice::ObjectPrx& proxy)
 {
     m_services[name] = IceRegisteredService{identity, servant, proxy};
     return proxy;

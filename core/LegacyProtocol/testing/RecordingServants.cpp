@@ -2,8 +2,8 @@
 
 #include <Ice/Connection.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 
 namespace LegacyProtocol {
 namespace Testing {
@@ -45,13 +45,34 @@ void Recorder::hit(const Ice::Current& current)
     }
 }
 
-Ice::ObjectPrx RecordingSenderSession::createVirtualAudioDevice(const Ice::Current& c) { return hit(c), Ice::ObjectPrx(); }
-Ice::ObjectPrx RecordingSenderSession::createPhysicalMicDevice(const Ice::Current& c) { return hit(c), Ice::ObjectPrx(); }
-Ice::ObjectPrx RecordingSenderSession::createKeybdMouseDevice(const Ice::Current& c) { return hit(c), Ice::ObjectPrx(); }
-Ice::ObjectPrx RecordingSenderSession::createPenDevice(const Ice::Current& c) { return hit(c), Ice::ObjectPrx(); }
-Ice::ObjectPrx RecordingSenderSession::createVirtualUsbDevice(const Ice::Current& c) { return hit(c), Ice::ObjectPrx(); }
-Ice::ObjectPrx RecordingSenderSession::createClipboardDevice(const Ice::Current& c) { return hit(c), Ice::ObjectPrx(); }
-Ice::ObjectPrx RecordingSenderSession::createSmartcardBusTransport(const Ice::Current& c) { return hit(c), Ice::ObjectPrx(); }
+Ice::ObjectPrx RecordingSenderSession::createVirtualAudioDevice(const Ice::Current& c)
+{
+    return hit(c), Ice::ObjectPrx();
+}
+Ice::ObjectPrx RecordingSenderSession::createPhysicalMicDevice(const Ice::Current& c)
+{
+    return hit(c), Ice::ObjectPrx();
+}
+Ice::ObjectPrx RecordingSenderSession::createKeybdMouseDevice(const Ice::Current& c)
+{
+    return hit(c), Ice::ObjectPrx();
+}
+Ice::ObjectPrx RecordingSenderSession::createPenDevice(const Ice::Current& c)
+{
+    return hit(c), Ice::ObjectPrx();
+}
+Ice::ObjectPrx RecordingSenderSession::createVirtualUsbDevice(const Ice::Current& c)
+{
+    return hit(c), Ice::ObjectPrx();
+}
+Ice::ObjectPrx RecordingSenderSession::createClipboardDevice(const Ice::Current& c)
+{
+    return hit(c), Ice::ObjectPrx();
+}
+Ice::ObjectPrx RecordingSenderSession::createSmartcardBusTransport(const Ice::Current& c)
+{
+    return hit(c), Ice::ObjectPrx();
+}
 
 void RecordingReceiver::getPamResponse_async(const Receiver::AMD_IReceiverIntf_getPamResponsePtr& callback,
                                              const Receiver::PamMessageSeq& messages, const Ice::Current& c)
@@ -88,32 +109,29 @@ SecurityNS::SecurityStatus RecordingSenderSecurity::AuthenticateWindowsCredentia
     return hit(c), SecurityNS::LogonDenied;
 }
 
-SecurityNS::SecurityStatus RecordingSenderSecurity::AuthenticateUserDomainPassword(const std::string&,
-                                                                                   const std::string&,
-                                                                                   const std::string&,
-                                                                                   const std::string&,
-                                                                                   const Ice::Current& c)
+SecurityNS::SecurityStatus
+RecordingSenderSecurity::AuthenticateUserDomainPassword(const std::string&, const std::string&, const std::string&,
+                                                        const std::string&, const Ice::Current& c)
 {
     return hit(c), SecurityNS::Success;
 }
 
-SecurityNS::SecurityStatus RecordingSenderSecurity::AuthenticateUsingReconnectInfo(const std::string&,
-                                                                                   const std::string&,
-                                                                                   const Ice::Current& c)
+SecurityNS::SecurityStatus
+RecordingSenderSecurity::AuthenticateUsingReconnectInfo(const std::string&, const std::string&, const Ice::Current& c)
 {
     return hit(c), SecurityNS::Success;
 }
 
-SecurityNS::SecurityStatus RecordingSenderSecurity::authenticateUserNamePassword(const std::string&,
-                                                                                 const std::string&,
+SecurityNS::SecurityStatus RecordingSenderSecurity::authenticateUserNamePassword(const std::string&, const std::string&,
                                                                                  const std::string&,
                                                                                  const Ice::Current& c)
 {
     return hit(c), SecurityNS::LogonDenied;
 }
 
-void RecordingSenderSecurity::authenticatePam_async(const SecurityNS::AMD_ISenderSecurityIntf_authenticatePamPtr& callback,
-                                                    const std::string&, const Ice::Identity&, const Ice::Current& c)
+void RecordingSenderSecurity::authenticatePam_async(
+    const SecurityNS::AMD_ISenderSecurityIntf_authenticatePamPtr& callback, const std::string&, const Ice::Identity&,
+    const Ice::Current& c)
 {
     try {
         hit(c);
@@ -161,7 +179,8 @@ void RecordingSender::registerReceiver(const Ice::Identity& ident, const Ice::Cu
 {
     hit(c);
     std::lock_guard<std::mutex> lock(m_callbackMutex);
-    m_callback = c.con ? Receiver::IReceiverIntfPrx::uncheckedCast(c.con->createProxy(ident)) : Receiver::IReceiverIntfPrx();
+    m_callback =
+        c.con ? Receiver::IReceiverIntfPrx::uncheckedCast(c.con->createProxy(ident)) : Receiver::IReceiverIntfPrx();
 }
 
 void RecordingSender::registerReceiverForVessaUdp(const Ice::Identity& ident, const Ice::Current& c)

@@ -45,8 +45,7 @@ private:
     std::function<void()> m_thrower;
 };
 
-template <typename Base>
-class RecordingSession : public Base, public Recorder {
+template <typename Base> class RecordingSession : public Base, public Recorder {
 public:
     std::string getSessionName(const Ice::Current& c) override { return hit(c), "Recording"; }
     std::string getSessionId(const Ice::Current& c) override { return hit(c), "session-id"; }
@@ -58,8 +57,7 @@ public:
     void disconnectRemoteSession(const Ice::Current& c) override { hit(c); }
 };
 
-template <typename Base>
-class RecordingDeviceFactory : public RecordingSession<Base> {
+template <typename Base> class RecordingDeviceFactory : public RecordingSession<Base> {
 public:
     void removeDeviceSession(const std::string&, const Ice::Current& c) override { this->hit(c); }
 };
@@ -86,14 +84,20 @@ public:
     OrvCodec::ImageCodec getCodec(const Ice::Current& c) override { return hit(c), OrvCodec::Tavix3; }
     void setQualityFactor(Ice::Int, const Ice::Current& c) override { hit(c); }
     Ice::Int getQualityFactor(const Ice::Current& c) override { return hit(c), 0; }
-    OrvCodec::ImageCodecSeq getSupportedCodecs(const Ice::Current& c) override { return hit(c), OrvCodec::ImageCodecSeq(); }
+    OrvCodec::ImageCodecSeq getSupportedCodecs(const Ice::Current& c) override
+    {
+        return hit(c), OrvCodec::ImageCodecSeq();
+    }
     void setQualityBoost(bool, const Ice::Current& c) override { hit(c); }
 };
 
 class RecordingLens : public Sender::IIceSenderLens, public Recorder {
 public:
     bool isLensEnabled(const Ice::Current& c) override { return hit(c), false; }
-    Sender::IIceLensRectSeq getLensViewport(const Ice::Current& c) override { return hit(c), Sender::IIceLensRectSeq(); }
+    Sender::IIceLensRectSeq getLensViewport(const Ice::Current& c) override
+    {
+        return hit(c), Sender::IIceLensRectSeq();
+    }
 };
 
 // Answers getPamResponse at once with the message texts as responses; getVordaReceiverVersion
@@ -103,9 +107,15 @@ public:
     void beginImageUpdate(const Ice::Current& c) override { hit(c); }
     void putImage(const Imagery::IImage&, const Ice::Current& c) override { hit(c); }
     void putImageUpdate(OrvCodec::ImageCodec, Ice::Short, Ice::Short, Ice::Short, Ice::Short, const Ice::ByteSeq&,
-                        const Ice::Current& c) override { hit(c); }
+                        const Ice::Current& c) override
+    {
+        hit(c);
+    }
     void isPutImageUpdateSupported(const Ice::Current& c) override { hit(c); }
-    void putCopy(Ice::Short, Ice::Short, Ice::Short, Ice::Short, Ice::Short, Ice::Short, const Ice::Current& c) override { hit(c); }
+    void putCopy(Ice::Short, Ice::Short, Ice::Short, Ice::Short, Ice::Short, Ice::Short, const Ice::Current& c) override
+    {
+        hit(c);
+    }
     void endImageUpdate(Ice::Int, const Ice::Current& c) override { hit(c); }
     void setCursorShape(const Cursors::ICursorShapeData&, const Ice::Current& c) override { hit(c); }
     void setCursorPosition(Ice::Short, Ice::Short, const Ice::Current& c) override { hit(c); }
@@ -144,7 +154,10 @@ public:
                                         const Ice::Current& c) override;
     void authenticatePam_async(const SecurityNS::AMD_ISenderSecurityIntf_authenticatePamPtr& callback,
                                const std::string&, const Ice::Identity&, const Ice::Current& c) override;
-    Status authenticateAnonymous(const std::string&, const Ice::Current& c) override { return hit(c), SecurityNS::Success; }
+    Status authenticateAnonymous(const std::string&, const Ice::Current& c) override
+    {
+        return hit(c), SecurityNS::Success;
+    }
     void EnableVessaUdpTransport(const std::string&, const Ice::Current& c) override { hit(c); }
     void Authorize_async(const SecurityNS::AMD_ISenderSecurityIntf_AuthorizePtr& callback, const std::string&,
                          const Ice::Current& c) override;
@@ -171,7 +184,10 @@ public:
     Ice::ObjectPrx getDisplayIntf(const Ice::Current& c) override { return hit(c), Ice::ObjectPrx(); }
     Ice::ObjectPrx getLens(const Ice::Current& c) override { return hit(c), Ice::ObjectPrx(); }
     Ice::ObjectPrx createStreamControl(const Ice::Current& c) override { return hit(c), Ice::ObjectPrx(); }
-    Sender::ISenderIntfPrx getVessaSenderIntf(const Ice::Current& c) override { return hit(c), Sender::ISenderIntfPrx(); }
+    Sender::ISenderIntfPrx getVessaSenderIntf(const Ice::Current& c) override
+    {
+        return hit(c), Sender::ISenderIntfPrx();
+    }
     std::string getTransportCapabilities(const Ice::Current& c) override { return hit(c), ""; }
     Ice::ObjectPrx getSenderDeviceFactory(const Ice::Current& c) override { return hit(c), Ice::ObjectPrx(); }
     void sync(const Ice::Current& c) override { hit(c); }

@@ -70,8 +70,12 @@ std::string TestPki::path(const std::string& name, const char* suffix) const
 TestPki::Credential TestPki::makeCa(const std::string& name, const std::string& commonName, KeyType keyType)
 {
     Credential ca{path(name, ".pem"), path(name, ".key")};
-    std::vector<std::string> arguments{"openssl", "req", "-x509", "-nodes", "-days", "30", "-subj", "/CN=" + commonName,
-                                       "-keyout", ca.keyFile, "-out", ca.certFile,
+    std::vector<std::string> arguments{"openssl", "req",
+                                       "-x509",   "-nodes",
+                                       "-days",   "30",
+                                       "-subj",   "/CN=" + commonName,
+                                       "-keyout", ca.keyFile,
+                                       "-out",    ca.certFile,
                                        "-addext", "basicConstraints=critical,CA:TRUE",
                                        "-addext", "keyUsage=critical,keyCertSign,cRLSign"};
     const auto key = keyArguments(keyType);
@@ -95,8 +99,8 @@ TestPki::Credential TestPki::makeLeaf(const std::string& name, const Credential&
             ext << "subjectAltName=" << joinAltNames(altNames) << "\n";
         }
     }
-    std::vector<std::string> arguments{"openssl", "req", "-nodes", "-subj", "/CN=" + commonName,
-                                       "-keyout", leaf.keyFile, "-out", request};
+    std::vector<std::string> arguments{"openssl", "req",        "-nodes", "-subj", "/CN=" + commonName,
+                                       "-keyout", leaf.keyFile, "-out",   request};
     const auto key = keyArguments(keyType);
     arguments.insert(arguments.begin() + 2, key.begin(), key.end());
     run(arguments);
@@ -109,8 +113,9 @@ TestPki::Credential TestPki::makeSelfSigned(const std::string& name, const std::
                                             const std::vector<std::string>& altNames, KeyType keyType)
 {
     Credential self{path(name, ".pem"), path(name, ".key")};
-    std::vector<std::string> arguments{"openssl", "req", "-x509", "-nodes", "-days", "30", "-subj", "/CN=" + commonName,
-                                       "-keyout", self.keyFile, "-out", self.certFile};
+    std::vector<std::string> arguments{"openssl", "req",        "-x509", "-nodes",
+                                       "-days",   "30",         "-subj", "/CN=" + commonName,
+                                       "-keyout", self.keyFile, "-out",  self.certFile};
     const auto key = keyArguments(keyType);
     arguments.insert(arguments.begin() + 3, key.begin(), key.end());
     if (!altNames.empty()) {

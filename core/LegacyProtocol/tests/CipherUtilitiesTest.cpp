@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <mutex>
 #include <string>
@@ -62,6 +64,12 @@ struct SecuritySet {
     Platform::TlsCiphers::Profile profile;
     bool warns;
 };
+
+// Cases print as their name in test listings.
+void PrintTo(const SecuritySet& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class CipherUtilitiesTest : public ::testing::TestWithParam<SecuritySet> {
 protected:
@@ -172,14 +180,14 @@ TEST_P(CipherUtilitiesTest, IceSslInitialisesAndHandshakesWithAnAes256Suite)
     EXPECT_NE(cipher.find("AES256"), std::string::npos) << cipher;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CipherUtilitiesTest,
-    ::testing::Values(SecuritySet{"legacy", &CipherUtilities::setLegacyIceSecurityDefaults, "TLS1_0,TLS1_1,TLS1_2",
-                                  CipherUtilities::kLegacyCipherExpression, Platform::TlsCiphers::Profile::Legacy, true},
-                      SecuritySet{"stronger", &CipherUtilities::setStrongerIceSecurityDefaults, "TLS1_2",
-                                  CipherUtilities::kStrongerCipherExpression, Platform::TlsCiphers::Profile::Stronger,
-                                  false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CipherUtilitiesTest,
+                         ::testing::Values(SecuritySet{"legacy", &CipherUtilities::setLegacyIceSecurityDefaults,
+                                                       "TLS1_0,TLS1_1,TLS1_2", CipherUtilities::kLegacyCipherExpression,
+                                                       Platform::TlsCiphers::Profile::Legacy, true},
+                                           SecuritySet{"stronger", &CipherUtilities::setStrongerIceSecurityDefaults,
+                                                       "TLS1_2", CipherUtilities::kStrongerCipherExpression,
+                                                       Platform::TlsCiphers::Profile::Stronger, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Older senders have no certificate: the legacy set must still reach them, the stronger set
 // (the default) must never accept such a peer.

@@ -1,5 +1,5 @@
-#include "core/LegacyProtocol/CipherUtilities.h"
 #include "core/LegacyProtocol/Network/IceNetwork.h"
+#include "core/LegacyProtocol/CipherUtilities.h"
 #include "core/LegacyProtocol/testing/RecordingServants.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
 #include "utilities/Exception.h"
@@ -9,6 +9,8 @@
 #include <IceSSL/IceSSL.h>
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <memory>
 #include <mutex>
@@ -360,7 +362,8 @@ TEST_F(IceNetworkTest, DestructionRemovesWhatItRegisteredAndDuplicateStartsEmpty
     {
         LogCapture log;
         network.reset();
-        EXPECT_EQ(log.matching("INFO  - IceAdapter::removeServices - Registered service: ReceiverIntf removed").size(), 2u);
+        EXPECT_EQ(log.matching("INFO  - IceAdapter::removeServices - Registered service: ReceiverIntf removed").size(),
+                  2u);
     }
     EXPECT_FALSE(m_sslAdapter->find(identity));
     EXPECT_FALSE(m_tcpAdapter->find(identity));
@@ -406,6 +409,12 @@ struct ProtocolCase {
     const char* text;
     int mode; // -1: not a protocol text
 };
+
+// Cases print as their name in test listings.
+void PrintTo(const ProtocolCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class IceNetworkProtocolTest : public ::testing::TestWithParam<ProtocolCase> {};
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -97,8 +99,13 @@ struct InterfaceCase {
     std::function<void(const Ice::ObjectPrx&)> call;
 };
 
-template <typename Servant>
-std::function<std::pair<Ice::ObjectPtr, Recorder*>()> make()
+// Cases print as their name in test listings.
+void PrintTo(const InterfaceCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+template <typename Servant> std::function<std::pair<Ice::ObjectPtr, Recorder*>()> make()
 {
     return [] {
         Servant* servant = new Servant();
@@ -193,13 +200,15 @@ TEST_P(InterfaceDispatchTest, OperationWithResultIsRefusedOnOnewayBeforeSending)
     EXPECT_TRUE(m_recorder->calls().empty());
 }
 
-template <typename Exception>
-std::function<void()> throws()
+template <typename Exception> std::function<void()> throws()
 {
     return [] { throw Exception(); };
 }
 
-void writeString(Ice::OutputStream& out) { out.write(std::string("id")); }
+void writeString(Ice::OutputStream& out)
+{
+    out.write(std::string("id"));
+}
 
 const char* const kObject = "::Ice::Object";
 const char* const kSession = "::OrvCore::SessionIceIntf";
@@ -211,97 +220,143 @@ const char* const kSenderSession = "::OrvCore::SenderSessionIceIntf";
 INSTANTIATE_TEST_SUITE_P(
     Table, InterfaceDispatchTest,
     ::testing::Values(
-        InterfaceCase{"session", make<RecordingSessionServant>(), {kObject, kSession}, {kDeviceFactory},
+        InterfaceCase{"session",
+                      make<RecordingSessionServant>(),
+                      {kObject, kSession},
+                      {kDeviceFactory},
                       {{"getSessionName", Ice::Idempotent, noParams},
                        {"enable", Ice::Normal, noParams},
                        {"connectRemoteSession", Ice::Normal,
-                        [](Ice::OutputStream& out) { out.write(Ice::Identity{"peer", ""}); }},
+                        [](Ice::OutputStream& out) {
+                            out.write(Ice::Identity{"peer", ""});
+                        }},
                        {"connectRemoteSessionAsProxy", Ice::Normal,
                         [](Ice::OutputStream& out) { out.write(OrvCore::SessionIceIntfPrx()); }}},
-                      "removeDeviceSession", "getSessionId", throws<OrvCore::SessionConnectException>(),
+                      "removeDeviceSession",
+                      "getSessionId",
+                      throws<OrvCore::SessionConnectException>(),
                       "::OrvCore::SessionConnectException",
                       [](const Ice::ObjectPrx& p) { OrvCore::SessionIceIntfPrx::uncheckedCast(p)->getSessionId(); }},
-        InterfaceCase{"deviceFactory", make<RecordingDeviceFactoryServant>(), {kObject, kDeviceFactory, kSession},
+        InterfaceCase{"deviceFactory",
+                      make<RecordingDeviceFactoryServant>(),
+                      {kObject, kDeviceFactory, kSession},
                       {kDeviceSession},
                       {{"removeDeviceSession", Ice::Normal, writeString}, {"isEnabled", Ice::Idempotent, noParams}},
-                      "createKeybdMouseDevice", "isEnabled", throws<Sender::DisplayException>(),
+                      "createKeybdMouseDevice",
+                      "isEnabled",
+                      throws<Sender::DisplayException>(),
                       "::Sender::DisplayException",
                       [](const Ice::ObjectPrx& p) { OrvCore::DeviceFactoryIceIntfPrx::uncheckedCast(p)->isEnabled(); }},
-        InterfaceCase{"deviceSession", make<RecordingDeviceSession>(), {kObject, kDeviceSession, kSession},
-                      {kDeviceFactory},
-                      {{"disable", Ice::Normal, noParams}, {"disconnectRemoteSession", Ice::Normal, noParams}},
-                      "handleKeyEvent", "getSessionName", throws<OrvCore::SessionAuthorizeException>(),
-                      "::OrvCore::SessionAuthorizeException",
-                      [](const Ice::ObjectPrx& p) {
-                          OrvCore::DeviceSessionIceIntfPrx::uncheckedCast(p)->getSessionName();
-                      }},
-        InterfaceCase{"receiverSession", make<RecordingReceiverSession>(),
-                      {kObject, kDeviceFactory, kReceiverSession, kSession}, {kSenderSession},
-                      {{"removeDeviceSession", Ice::Normal, writeString}, {"getSessionId", Ice::Idempotent, noParams}},
-                      "createKeybdMouseDevice", "getSessionId", throws<OrvCore::SessionConnectException>(),
-                      "::OrvCore::SessionConnectException",
-                      [](const Ice::ObjectPrx& p) {
-                          OrvCore::ReceiverSessionIceIntfPrx::uncheckedCast(p)->getSessionId();
-                      }},
-        InterfaceCase{"senderSession", make<RecordingSenderSession>(),
-                      {kObject, kDeviceFactory, kSenderSession, kSession}, {kReceiverSession},
+        InterfaceCase{
+            "deviceSession",
+            make<RecordingDeviceSession>(),
+            {kObject, kDeviceSession, kSession},
+            {kDeviceFactory},
+            {{"disable", Ice::Normal, noParams}, {"disconnectRemoteSession", Ice::Normal, noParams}},
+            "handleKeyEvent",
+            "getSessionName",
+            throws<OrvCore::SessionAuthorizeException>(),
+            "::OrvCore::SessionAuthorizeException",
+            [](const Ice::ObjectPrx& p) { OrvCore::DeviceSessionIceIntfPrx::uncheckedCast(p)->getSessionName(); }},
+        InterfaceCase{
+            "receiverSession",
+            make<RecordingReceiverSession>(),
+            {kObject, kDeviceFactory, kReceiverSession, kSession},
+            {kSenderSession},
+            {{"removeDeviceSession", Ice::Normal, writeString}, {"getSessionId", Ice::Idempotent, noParams}},
+            "createKeybdMouseDevice",
+            "getSessionId",
+            throws<OrvCore::SessionConnectException>(),
+            "::OrvCore::SessionConnectException",
+            [](const Ice::ObjectPrx& p) { OrvCore::ReceiverSessionIceIntfPrx::uncheckedCast(p)->getSessionId(); }},
+        InterfaceCase{"senderSession",
+                      make<RecordingSenderSession>(),
+                      {kObject, kDeviceFactory, kSenderSession, kSession},
+                      {kReceiverSession},
                       {{"createPenDevice", Ice::Normal, noParams},
                        {"createSmartcardBusTransport", Ice::Normal, noParams},
                        {"getSessionId", Ice::Idempotent, noParams}},
-                      "lensEnableEvent", "createKeybdMouseDevice",
+                      "lensEnableEvent",
+                      "createKeybdMouseDevice",
                       throws<Sender::DisplayResolutionNotAuthorizedException>(),
                       "::Sender::DisplayResolutionNotAuthorizedException",
                       [](const Ice::ObjectPrx& p) {
                           OrvCore::SenderSessionIceIntfPrx::uncheckedCast(p)->createKeybdMouseDevice();
                       }},
-        InterfaceCase{"codec", make<RecordingCodec>(), {kObject, "::OrvCodec::ICodecIntf"}, {kSession},
+        InterfaceCase{"codec",
+                      make<RecordingCodec>(),
+                      {kObject, "::OrvCodec::ICodecIntf"},
+                      {kSession},
                       {{"getCodec", Ice::Normal, noParams},
                        {"setCodec", Ice::Normal, [](Ice::OutputStream& out) { out.write(OrvCodec::Tavix3); }},
                        {"getSupportedCodecs", Ice::Normal, noParams}},
-                      "getSessionId", "getQualityFactor", throws<OrvCore::SessionException>(),
+                      "getSessionId",
+                      "getQualityFactor",
+                      throws<OrvCore::SessionException>(),
                       "::OrvCore::SessionException",
                       [](const Ice::ObjectPrx& p) { OrvCodec::ICodecIntfPrx::uncheckedCast(p)->getQualityFactor(); }},
-        InterfaceCase{"lens", make<RecordingLens>(), {kObject, "::Sender::IIceSenderLens"}, {"::Sender::ISenderIntf"},
+        InterfaceCase{"lens",
+                      make<RecordingLens>(),
+                      {kObject, "::Sender::IIceSenderLens"},
+                      {"::Sender::ISenderIntf"},
                       {{"isLensEnabled", Ice::Normal, noParams}, {"getLensViewport", Ice::Normal, noParams}},
-                      "lensEnableEvent", "isLensEnabled", throws<Sender::DisplayException>(), "::Sender::DisplayException",
+                      "lensEnableEvent",
+                      "isLensEnabled",
+                      throws<Sender::DisplayException>(),
+                      "::Sender::DisplayException",
                       [](const Ice::ObjectPrx& p) { Sender::IIceSenderLensPrx::uncheckedCast(p)->isLensEnabled(); }},
-        InterfaceCase{"receiver", make<RecordingReceiver>(), {kObject, "::Receiver::IReceiverIntf"}, {kSession},
-                      {{"sync", Ice::Normal, noParams},
-                       {"getVordaReceiverVersion", Ice::Normal, noParams},
-                       {"getPamResponse", Ice::Normal, [](Ice::OutputStream& out) { out.writeSize(0); }},
-                       {"endImageUpdate", Ice::Normal, [](Ice::OutputStream& out) { out.write(Ice::Int(3)); }}},
-                      "registerReceiver", "getVordaReceiverVersion", throws<OrvCore::SessionException>(),
-                      "::OrvCore::SessionException",
-                      [](const Ice::ObjectPrx& p) {
-                          Receiver::IReceiverIntfPrx::uncheckedCast(p)->getVordaReceiverVersion();
-                      }},
-        InterfaceCase{"senderSecurity", make<RecordingSenderSecurity>(), {kObject, "::SecurityNS::ISenderSecurityIntf"},
+        InterfaceCase{
+            "receiver",
+            make<RecordingReceiver>(),
+            {kObject, "::Receiver::IReceiverIntf"},
+            {kSession},
+            {{"sync", Ice::Normal, noParams},
+             {"getVordaReceiverVersion", Ice::Normal, noParams},
+             {"getPamResponse", Ice::Normal, [](Ice::OutputStream& out) { out.writeSize(0); }},
+             {"endImageUpdate", Ice::Normal, [](Ice::OutputStream& out) { out.write(Ice::Int(3)); }}},
+            "registerReceiver",
+            "getVordaReceiverVersion",
+            throws<OrvCore::SessionException>(),
+            "::OrvCore::SessionException",
+            [](const Ice::ObjectPrx& p) { Receiver::IReceiverIntfPrx::uncheckedCast(p)->getVordaReceiverVersion(); }},
+        InterfaceCase{"senderSecurity",
+                      make<RecordingSenderSecurity>(),
+                      {kObject, "::SecurityNS::ISenderSecurityIntf"},
                       {"::Sender::ISenderIntf"},
                       {{"getId", Ice::Normal, noParams},
                        {"OpenContext", Ice::Normal, noParams},
                        {"Authorize", Ice::Normal, writeString},
                        {"getSupportedAuthenticationMethods2", Ice::Normal, noParams}},
-                      "getSessionId", "getId", throws<OrvCore::SessionAuthorizeException>(),
+                      "getSessionId",
+                      "getId",
+                      throws<OrvCore::SessionAuthorizeException>(),
                       "::OrvCore::SessionAuthorizeException",
                       [](const Ice::ObjectPrx& p) { SecurityNS::ISenderSecurityIntfPrx::uncheckedCast(p)->getId(); }},
-        InterfaceCase{"sender", make<RecordingSender>(), {kObject, "::Sender::ISenderIntf"},
-                      {"::SecurityNS::ISenderSecurityIntf"},
-                      {{"getSyncTimeout", Ice::Idempotent, noParams},
-                       {"setSyncTimeout", Ice::Normal, [](Ice::OutputStream& out) { out.write(Ice::Int(1000)); }},
-                       {"sync", Ice::Normal, noParams},
-                       {"getServices", Ice::Normal, noParams}},
-                      "getSessionId", "getTransportCapabilities", throws<Sender::DisplayException>(),
-                      "::Sender::DisplayException",
-                      [](const Ice::ObjectPrx& p) {
-                          Sender::ISenderIntfPrx::uncheckedCast(p)->getTransportCapabilities();
-                      }},
-        InterfaceCase{"senderDisplay", make<RecordingSenderDisplay>(), {kObject, "::Sender::ISenderDisplayIntf"},
+        InterfaceCase{
+            "sender",
+            make<RecordingSender>(),
+            {kObject, "::Sender::ISenderIntf"},
+            {"::SecurityNS::ISenderSecurityIntf"},
+            {{"getSyncTimeout", Ice::Idempotent, noParams},
+             {"setSyncTimeout", Ice::Normal, [](Ice::OutputStream& out) { out.write(Ice::Int(1000)); }},
+             {"sync", Ice::Normal, noParams},
+             {"getServices", Ice::Normal, noParams}},
+            "getSessionId",
+            "getTransportCapabilities",
+            throws<Sender::DisplayException>(),
+            "::Sender::DisplayException",
+            [](const Ice::ObjectPrx& p) { Sender::ISenderIntfPrx::uncheckedCast(p)->getTransportCapabilities(); }},
+        InterfaceCase{"senderDisplay",
+                      make<RecordingSenderDisplay>(),
+                      {kObject, "::Sender::ISenderDisplayIntf"},
                       {"::Sender::ISenderIntf"},
                       {{"isImagePrefetchEnabled", Ice::Idempotent, noParams},
                        {"requestImageUpdate", Ice::Normal, [](Ice::OutputStream& out) { out.write(true); }},
                        {"setMinimumImageQuality", Ice::Normal, [](Ice::OutputStream& out) { out.write(Ice::Int(50)); }},
                        {"setDisplays", Ice::Normal, [](Ice::OutputStream& out) { out.writeSize(0); }}},
-                      "getSessionId", "isImagePrefetchEnabled", throws<OrvCore::SessionException>(),
+                      "getSessionId",
+                      "isImagePrefetchEnabled",
+                      throws<OrvCore::SessionException>(),
                       "::OrvCore::SessionException",
                       [](const Ice::ObjectPrx& p) {
                           Sender::ISenderDisplayIntfPrx::uncheckedCast(p)->isImagePrefetchEnabled();
@@ -332,13 +387,15 @@ TEST_F(DeclaredExceptionTest, DisplayExceptionsArriveAsThemselvesAndAsTheirBase)
     auto proxy = Sender::ISenderDisplayIntfPrx::uncheckedCast(environment().serve(holder));
 
     servant->failWith("setDisplays", throws<Sender::DisplayResolutionNotSupportedException>());
-    EXPECT_THROW(proxy->setDisplays(OrvDisplay::DisplayPropertiesSeq()), Sender::DisplayResolutionNotSupportedException);
+    EXPECT_THROW(proxy->setDisplays(OrvDisplay::DisplayPropertiesSeq()),
+                 Sender::DisplayResolutionNotSupportedException);
     EXPECT_THROW(proxy->setDisplays(OrvDisplay::DisplayPropertiesSeq()), Sender::DisplayException);
     servant->failWith("setDisplayProperties", throws<Sender::DisplayResolutionNotAuthorizedException>());
     EXPECT_THROW(proxy->setDisplayProperties(new Sender::IDisplayProperties(1, 1)),
                  Sender::DisplayResolutionNotAuthorizedException);
     // Declared exceptions make these twoway-only too.
-    EXPECT_THROW(Sender::ISenderDisplayIntfPrx::uncheckedCast(proxy->ice_oneway())->setDisplays(OrvDisplay::DisplayPropertiesSeq()),
+    EXPECT_THROW(Sender::ISenderDisplayIntfPrx::uncheckedCast(proxy->ice_oneway())
+                     ->setDisplays(OrvDisplay::DisplayPropertiesSeq()),
                  Ice::TwowayOnlyException);
 }
 
@@ -353,11 +410,18 @@ TEST_F(DeclaredExceptionTest, TypedCallsCarryTheirValues)
     receiverProxy->getPamResponse(Receiver::PamMessageSeq{{Receiver::PamPromptEchoOff, "Password:"}}, responses);
     EXPECT_EQ(responses, (Ice::StringSeq{"Password:"}));
 
-    Ice::ObjectPtr senderHolder = new RecordingSender();
+    RecordingSender* senderServant = new RecordingSender();
+    Ice::ObjectPtr senderHolder = senderServant;
     auto sender = Sender::ISenderIntfPrx::uncheckedCast(environment().serve(senderHolder));
     EXPECT_EQ(sender->ice_id(), "::Sender::ISenderIntf");
     EXPECT_EQ(sender->getSyncTimeout(), 30000);
     EXPECT_TRUE(sender->getServices().empty());
+    // Operations without a result go oneway and still arrive.
+    auto oneway = Sender::ISenderIntfPrx::uncheckedCast(sender->ice_oneway());
+    oneway->setSyncTimeout(15000);
+    oneway->sync();
+    EXPECT_TRUE(senderServant->waitForCall("sync"));
+    EXPECT_TRUE(senderServant->waitForCall("setSyncTimeout"));
 
     Ice::ObjectPtr securityHolder = new RecordingSenderSecurity();
     auto security = SecurityNS::ISenderSecurityIntfPrx::uncheckedCast(environment().serve(securityHolder));

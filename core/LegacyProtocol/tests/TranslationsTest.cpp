@@ -1,9 +1,11 @@
-#include "core/LegacyProtocol/RangeCheck.h"
 #include "core/LegacyProtocol/Translations.h"
+#include "core/LegacyProtocol/RangeCheck.h"
 
 #include <IceUtil/Exception.h>
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <functional>
 #include <string>
@@ -50,8 +52,7 @@ ICursorShapeData sampleCursor()
     return shape;
 }
 
-template <typename Domain>
-void expectRoundTrip(const Domain& value)
+template <typename Domain> void expectRoundTrip(const Domain& value)
 {
     EXPECT_EQ(Translations::translate(Translations::translate(value)), value);
 }
@@ -60,6 +61,12 @@ struct RoundTripCase {
     const char* name;
     std::function<void()> check;
 };
+
+// Cases print as their name in test listings.
+void PrintTo(const RoundTripCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class TranslationsRoundTripTest : public ::testing::TestWithParam<RoundTripCase> {};
 
@@ -71,7 +78,10 @@ TEST_P(TranslationsRoundTripTest, DomainToWireAndBackIsUnchanged)
 INSTANTIATE_TEST_SUITE_P(
     Table, TranslationsRoundTripTest,
     ::testing::Values(
-        RoundTripCase{"image", [] { expectRoundTrip(sampleImage(JPEGLS1, 32, {9, 8, 7})); }},
+        RoundTripCase{"image",
+                      [] {
+                          expectRoundTrip(sampleImage(JPEGLS1, 32, {9, 8, 7}));
+                      }},
         RoundTripCase{"imageWithoutData", [] { expectRoundTrip(sampleImage(RAW, 0, {})); }},
         RoundTripCase{"cursorWithEveryReservedField", [] { expectRoundTrip(sampleCursor()); }},
         RoundTripCase{"pamMessages",
@@ -79,16 +89,24 @@ INSTANTIATE_TEST_SUITE_P(
                           expectRoundTrip(std::vector<PamMessage>{{0, "Password: "}, {3, "Welcome"}, {1, ""}});
                       }},
         RoundTripCase{"noPamMessages", [] { expectRoundTrip(std::vector<PamMessage>{}); }},
-        RoundTripCase{"displaySize", [] { expectRoundTrip(DisplaySize{-1, 2160}); }},
-        RoundTripCase{"lensViewports", [] { expectRoundTrip(std::vector<LensViewport>{{0, 0, 10, 10}, {-5, 3, 1, 2}}); }},
+        RoundTripCase{"displaySize",
+                      [] {
+                          expectRoundTrip(DisplaySize{-1, 2160});
+                      }},
+        RoundTripCase{"lensViewports",
+                      [] {
+                          expectRoundTrip(std::vector<LensViewport>{{0, 0, 10, 10}, {-5, 3, 1, 2}});
+                      }},
         RoundTripCase{"noLensViewports", [] { expectRoundTrip(std::vector<LensViewport>{}); }},
         RoundTripCase{"displayLayout",
                       [] {
-                          expectRoundTrip(std::vector<DisplayProperties>{{0, 0, 1920, 1080, 0, 0, 32, 60, true},
-                                                                         {1920, -100, 1080, 1920, 3, 2, 24, 144, false}});
+                          expectRoundTrip(std::vector<DisplayProperties>{
+                              {0, 0, 1920, 1080, 0, 0, 32, 60, true}, {1920, -100, 1080, 1920, 3, 2, 24, 144, false}});
                       }},
         RoundTripCase{"codecsKeepOrderAndDuplicates",
-                      [] { expectRoundTrip(std::vector<ImageCodec>{Tavix3, RAW, Tavix3, JPEGLS1, Tavix2}); }},
+                      [] {
+                          expectRoundTrip(std::vector<ImageCodec>{Tavix3, RAW, Tavix3, JPEGLS1, Tavix2});
+                      }},
         RoundTripCase{"noCodecs", [] { expectRoundTrip(std::vector<ImageCodec>{}); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -121,6 +139,12 @@ struct OutOfRangeCase {
     const char* message;
 };
 
+// Cases print as their name in test listings.
+void PrintTo(const OutOfRangeCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
 class TranslationsOutOfRangeTest : public ::testing::TestWithParam<OutOfRangeCase> {};
 
 TEST_P(TranslationsOutOfRangeTest, IsRejectedNamingFieldAndLimit)
@@ -137,7 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, TranslationsOutOfRangeTest,
     ::testing::Values(
         OutOfRangeCase{"codecAboveThree",
-                       [] { Translations::translate(std::vector<ImageCodec>{RAW, static_cast<ImageCodec>(4)}); },
+                       [] {
+                           Translations::translate(std::vector<ImageCodec>{RAW, static_cast<ImageCodec>(4)});
+                       },
                        "image codec 4 is outside 0..3"},
         OutOfRangeCase{"negativeCodec", [] { Translations::translate(static_cast<ImageCodec>(-1)); },
                        "image codec -1 is outside 0..3"},
@@ -156,7 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        "cursor sender type 2 is outside 0..1"},
         OutOfRangeCase{"pamStyleAboveThree",
-                       [] { Translations::translate(std::vector<PamMessage>{{4, "x"}}); },
+                       [] {
+                           Translations::translate(std::vector<PamMessage>{{4, "x"}});
+                       },
                        "PAM message style 4 is outside 0..3"},
         OutOfRangeCase{"orientationAboveThree",
                        [] {
@@ -185,6 +213,12 @@ struct NarrowCase {
     std::int64_t value;
     bool fits;
 };
+
+// Cases print as their name in test listings.
+void PrintTo(const NarrowCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class NarrowToShortTest : public ::testing::TestWithParam<NarrowCase> {};
 

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <functional>
 #include <string>
@@ -72,18 +74,18 @@ void appendString(Bytes& bytes, const std::string& text)
 // pending instance with id 1, its slice under the type id as a string, then Ice's object slice.
 Bytes displayPropertiesInstance(std::int32_t width, std::int32_t height, const std::string& typeId)
 {
-    Bytes bytes{0x01};      // one pending instance
-    appendInt(bytes, 1);    // its id
-    bytes.push_back(0x00);  // type id as a string, not an index
+    Bytes bytes{0x01};     // one pending instance
+    appendInt(bytes, 1);   // its id
+    bytes.push_back(0x00); // type id as a string, not an index
     appendString(bytes, typeId);
-    appendInt(bytes, 12);   // slice size: itself and two ints
+    appendInt(bytes, 12); // slice size: itself and two ints
     appendInt(bytes, width);
     appendInt(bytes, height);
     bytes.push_back(0x00);
     appendString(bytes, "::Ice::Object");
-    appendInt(bytes, 5);    // slice size: itself and an empty size
+    appendInt(bytes, 5); // slice size: itself and an empty size
     bytes.push_back(0x00);
-    bytes.push_back(0x00);  // no further instances
+    bytes.push_back(0x00); // no further instances
     return bytes;
 }
 
@@ -160,6 +162,12 @@ struct GoldenCase {
     std::function<void(Ice::OutputStream&)> writer;
     std::function<Bytes()> expected;
 };
+
+// Cases print as their name in test listings.
+void PrintTo(const GoldenCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class WireGoldenTest : public WireFormatTest, public ::testing::WithParamInterface<GoldenCase> {};
 
@@ -248,19 +256,32 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return Bytes{17}; }},
         GoldenCase{"authenticationMethodsAreSizeThenBytes",
                    [](Ice::OutputStream& out) {
-                       out.write(SecurityNS::AuthenticationMethodSeq{SecurityNS::AuthMethodAnonymous, SecurityNS::AuthMethodPassword});
+                       out.write(SecurityNS::AuthenticationMethodSeq{SecurityNS::AuthMethodAnonymous,
+                                                                     SecurityNS::AuthMethodPassword});
                    },
-                   [] { return Bytes{0x02, 0x03, 0x00}; }},
+                   [] {
+                       return Bytes{0x02, 0x03, 0x00};
+                   }},
         GoldenCase{"securityTokenIsItsBytes",
-                   [](Ice::OutputStream& out) { out.write(SecurityNS::ISecurityToken{{0x10, 0x20}}); },
-                   [] { return Bytes{0x02, 0x10, 0x20}; }},
+                   [](Ice::OutputStream& out) {
+                       out.write(SecurityNS::ISecurityToken{{0x10, 0x20}});
+                   },
+                   [] {
+                       return Bytes{0x02, 0x10, 0x20};
+                   }},
         GoldenCase{"pamMessageIsStyleThenText",
-                   [](Ice::OutputStream& out) { out.write(Receiver::PamMessage{Receiver::PamTextInfo, "ok"}); },
-                   [] { return Bytes{0x03, 0x02, 'o', 'k'}; }},
+                   [](Ice::OutputStream& out) {
+                       out.write(Receiver::PamMessage{Receiver::PamTextInfo, "ok"});
+                   },
+                   [] {
+                       return Bytes{0x03, 0x02, 'o', 'k'};
+                   }},
         GoldenCase{"experienceModeIsOneByte", [](Ice::OutputStream& out) { out.write(Sender::AdjustBandwidth); },
                    [] { return Bytes{0x02}; }},
         GoldenCase{"lensRectIsFourInts",
-                   [](Ice::OutputStream& out) { out.write(Sender::IIceLensRect{10, -20, 300, 400}); },
+                   [](Ice::OutputStream& out) {
+                       out.write(Sender::IIceLensRect{10, -20, 300, 400});
+                   },
                    [] {
                        Bytes bytes;
                        for (int value : {10, -20, 300, 400}) {
@@ -297,7 +318,9 @@ INSTANTIATE_TEST_SUITE_P(
                        identity.category = "c";
                        out.write(identity);
                    },
-                   [] { return Bytes{0x01, 'n', 0x01, 'c'}; }},
+                   [] {
+                       return Bytes{0x01, 'n', 0x01, 'c'};
+                   }},
         GoldenCase{"emptyServiceDictionaryIsSizeZero", [](Ice::OutputStream& out) { out.write(Sender::ServiceDict()); },
                    [] { return Bytes{0x00}; }}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -324,8 +347,13 @@ struct EnumCase {
     std::function<int(Ice::InputStream&)> read;
 };
 
-template <typename T>
-EnumCase enumCase(const char* name, int maxValue)
+// Cases print as their name in test listings.
+void PrintTo(const EnumCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+template <typename T> EnumCase enumCase(const char* name, int maxValue)
 {
     return EnumCase{name, maxValue, [](Ice::OutputStream& out, int value) { out.write(static_cast<T>(value)); },
                     [](Ice::InputStream& in) {

@@ -4,14 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <openssl/ssl.h>
 
 #include <memory>
 #include <set>
 #include <string>
 
-using Platform::TlsCiphers::Profile;
 using Platform::TlsCiphers::backendCipherList;
+using Platform::TlsCiphers::Profile;
 
 namespace {
 
@@ -77,8 +79,8 @@ TEST(TlsCiphersTest, LegacySetKeepsAnonymousAes256SuitesForOlderPeers)
 
 TEST(TlsCiphersTest, TermsApplyLeftToRight)
 {
-    const auto suites = enabledSuites(
-        backendCipherList("NONE (AES_256*) !(CBC) TLS_RSA_WITH_AES_256_CBC_SHA", Profile::Legacy));
+    const auto suites =
+        enabledSuites(backendCipherList("NONE (AES_256*) !(CBC) TLS_RSA_WITH_AES_256_CBC_SHA", Profile::Legacy));
     EXPECT_TRUE(suites.count("TLS_RSA_WITH_AES_256_CBC_SHA"));
     EXPECT_FALSE(suites.count("TLS_RSA_WITH_AES_256_CBC_SHA256"));
     EXPECT_TRUE(suites.count("TLS_ECDHE_RSA_WITH_AES_256_GCM_SHA384"));
@@ -89,6 +91,12 @@ struct BadExpression {
     const char* expression;
     const char* messagePart;
 };
+
+// Cases print as their name in test listings.
+void PrintTo(const BadExpression& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class TlsCiphersBadExpressionTest : public ::testing::TestWithParam<BadExpression> {};
 
@@ -102,12 +110,13 @@ TEST_P(TlsCiphersBadExpressionTest, IsRejectedNamingTheTerm)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TlsCiphersBadExpressionTest,
-                         ::testing::Values(BadExpression{"nothingSelected", "NONE", "selects no suite"},
-                                           BadExpression{"noMatch", "NONE (CAMELLIA_999)", "selects no suite"},
-                                           BadExpression{"badRegex", "NONE (AES_[256)", "invalid pattern in cipher term '(AES_[256)'"},
-                                           BadExpression{"unbalanced", "NONE (AES_256", "malformed cipher term '(AES_256'"},
-                                           BadExpression{"bareBang", "ALL !", "malformed cipher term '!'"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, TlsCiphersBadExpressionTest,
+    ::testing::Values(BadExpression{"nothingSelected", "NONE", "selects no suite"},
+                      BadExpression{"noMatch", "NONE (CAMELLIA_999)", "selects no suite"},
+                      BadExpression{"badRegex", "NONE (AES_[256)", "invalid pattern in cipher term '(AES_[256)'"},
+                      BadExpression{"unbalanced", "NONE (AES_256", "malformed cipher term '(AES_256'"},
+                      BadExpression{"bareBang", "ALL !", "malformed cipher term '!'"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
