@@ -1,0 +1,167 @@
+#include "core/LegacyProtocol/testing/TestPki.h"
+
+#include "utilities/Exception.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+extern char** environ;
+
+namespace LegacyProtocol {
+namespace Testing {
+
+namespace {
+
+void checkName(const std::string& name)
+{
+    static const std::regex plain("[A-Za-z0-9_-]+");
+    if (!std::regex_match(name, plain)) {
+        throw Utilities::Exception("TestPki - invalid file stem '" + name + "'");
+    }
+}
+
+std::vector<std::string> keyArguments(TestPki::KeyType keyType)
+{
+    if (keyType == TestPki::KeyType::EcP256) {
+        return {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1"};
+    }
+    return {"-newkey", "rsa:2048"};
+}
+
+std::string joinAltNames(const std::vector<std::string>& altNames)
+{
+    std::string joined;
+    for (const auto& name : altNames) {
+        joined += (joined.empty() ? "" : ",") + name;
+    }
+    return joined;
+}
+
+} // namespace
+
+TestPki::TestPki()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "telvane-pki-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw Utilities::Exception("TestPki - cannot create a temporary folder");
+    }
+    m_dir = pattern;
+}
+
+TestPki::~TestPki()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir, ignored);
+}
+
+std::string TestPki::path(const std::string& name, const char* suffix) const
+{
+    checkName(name);
+    return m_dir + "/" + name + suffix;
+}
+
+TestPki::Credential TestPki::makeCa(const std::string& name, const std::string& commonName, KeyType keyType)
+{
+    Credential ca{path(name, ".pem"), path(name, ".key")};
+    std::vector<std::string> arguments{"openssl", "req",
+                                       "-x509",   "-nodes",
+                                       "-days",   "30",
+                                       "-subj",   "/CN=" + commonName,
+                                       "-keyout", ca.keyFile,
+                                       "-out",    ca.certFile,
+                                       "-addext", "basicConstraints=critical,CA:TRUE",
+                                       "-addext", "keyUsage=critical,keyCertSign,cRLSign"};
+    const auto key = keyArguments(keyType);
+    arguments.insert(arguments.begin() + 3, key.begin(), key.end());
+    run(arguments);
+    return ca;
+}
+
+TestPki::Credential TestPki::makeLeaf(const std::string& name, const Credential& ca, const std::string& commonName,
+                                      const std::vector<std::string>& altNames, KeyType keyType)
+{
+    Credential leaf{path(name, ".pem"), path(name, ".key")};
+    const std::string request = path(name, ".csr");
+    const std::string extensions = path(name, ".ext");
+    {
+        std::ofstream ext(extensions);
+        ext << "basicConstraints=critical,CA:FALSE\n"
+            << "keyUsage=critical,digitalSignature,keyEncipherment\n"
+            << "extendedKeyUsage=serverAuth,clientAuth\n";
+        if (!altNames.empty()) {
+            ext << "subjectAltName=" << joinAltNames(altNames) << "\n";
+        }
+    }
+    std::vector<std::string> arguments{"openssl", "req",        "-nodes", "-subj", "/CN=" + commonName,
+                                       "-keyout", leaf.keyFile, "-out",   request};
+    const auto key = keyArguments(keyType);
+    arguments.insert(arguments.begin() + 2, key.begin(), key.end());
+    run(arguments);
+    run({"openssl", "x509", "-req", "-in", request, "-CA", ca.certFile, "-CAkey", ca.keyFile, "-CAcreateserial",
+         "-days", "30", "-sha256", "-extfile", extensions, "-out", leaf.certFile});
+    return leaf;
+}
+
+TestPki::Credential TestPki::makeSelfSigned(const std::string& name, const std::string& commonName,
+                                            const std::vector<std::string>& altNames, KeyType keyType)
+{
+    Credential self{path(name, ".pem"), path(name, ".key")};
+    std::vector<std::string> arguments{"openssl", "req",        "-x509", "-nodes",
+                                       "-days",   "30",         "-subj", "/CN=" + commonName,
+                                       "-keyout", self.keyFile, "-out",  self.certFile};
+    const auto key = keyArguments(keyType);
+    arguments.insert(arguments.begin() + 3, key.begin(), key.end());
+    if (!altNames.empty()) {
+        arguments.push_back("-addext");
+        arguments.push_back("subjectAltName=" + joinAltNames(altNames));
+    }
+    run(arguments);
+    return self;
+}
+
+std::string TestPki::readFile(const std::string& file) const
+{
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Spawned without a shell so that no argument is ever interpreted; output goes to a log file
+// that becomes the exception text when the command fails.
+void TestPki::run(const std::vector<std::string>& arguments) const
+{
+    const std::string log = m_dir + "/openssl.log";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        throw Utilities::Exception("TestPki - cannot start openssl");
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw Utilities::Exception("TestPki - openssl " + arguments[1] + " failed: " + readFile(log));
+    }
+}
+
+} // namespace Testing
+} // namespace LegacyProtocol
