@@ -157,7 +157,9 @@ private:
 
 } // namespace Detail
 
-// The abstract slot. Destroying it disconnects it from every signal.
+// The abstract slot. Destroying it disconnects it from every signal. A class derived from it
+// calls disconnectAll in its own destructor, as CSlot does, so that no emission reaches it while
+// its call operator is being torn down.
 template <typename A1 = void, typename A2 = void, typename A3 = void, typename A4 = void>
 class CSlotBase : public Detail::SlotCall<Detail::Arguments<A1, A2, A3, A4>> {
 public:

@@ -17,10 +17,16 @@ bool isNameCharacter(char c)
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '-' || c == '_';
 }
 
+bool isIpv6Character(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0 || c == ':' || c == '.'; }
+
 bool isIpv6Literal(const std::string& text)
 {
     const std::size_t percent = text.find('%');
     const std::string address = text.substr(0, percent);
+    // inet_pton reads up to the first NUL, so every character is checked here first.
+    if (!std::all_of(address.begin(), address.end(), isIpv6Character)) {
+        return false;
+    }
     if (percent != std::string::npos) {
         const std::string zone = text.substr(percent + 1);
         if (zone.empty() || !std::all_of(zone.begin(), zone.end(), isNameCharacter)) {
@@ -46,6 +52,9 @@ bool isHostName(const std::string& text)
 // The address as bytes when the text is an IP literal (family and bytes), for comparison.
 std::string addressBytes(const std::string& text)
 {
+    if (text.find('\0') != std::string::npos) {
+        return std::string();
+    }
     in_addr v4;
     if (inet_pton(AF_INET, text.c_str(), &v4) == 1) {
         return std::string("4") + std::string(reinterpret_cast<const char*>(&v4), sizeof v4);

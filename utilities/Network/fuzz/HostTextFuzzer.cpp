@@ -19,7 +19,9 @@ Ice::CommunicatorPtr communicator()
 {
     static Ice::CommunicatorPtr instance = [] {
         g_logger.setLevel(Utilities::Log::FATAL);
-        return Ice::initialize();
+        Ice::CommunicatorPtr made = Ice::initialize();
+        std::atexit([] { communicator()->destroy(); });
+        return made;
     }();
     return instance;
 }

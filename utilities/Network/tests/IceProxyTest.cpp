@@ -168,7 +168,8 @@ TEST_F(ProxyTransformTest, RejectsUnsafeHostsAndPortsBeforeRewriting)
 {
     const Ice::ObjectPrx proxy = parse("id:tcp -h h1.example -p 1");
     for (const std::string& host : std::vector<std::string>{"", "bad host", "a\"b", "-h", "x -p 1", "h:1", "h'q", "[notv6]", ":::", "a@b", "\"name\"",
-                                   "fe80::1%", "host\t", std::string(254, 'a')}) {
+                                   "fe80::1%", "host\t", std::string(254, 'a'),
+                                                            std::string("0::0\0\"", 6), std::string("a\0b", 3)}) {
         EXPECT_THROW(IceProxyBuilder::replaceHostAndPort(proxy, host, "1"), Utilities::Exception) << "host [" << host << "]";
         EXPECT_THROW(Utilities::IceProxyReplaceAddress{host}, Utilities::Exception) << "host [" << host << "]";
     }
