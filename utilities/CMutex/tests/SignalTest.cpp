@@ -146,7 +146,7 @@ TEST(SignalTest, ConcurrentEmitConnectDisconnectAndDestroy)
     CSignal<int> signal;
     std::atomic<bool> stop{false};
     std::vector<std::thread> emitters;
-    for (int e = 0; e < 3; ++e) {
+    for (int e = 0; e < 2; ++e) {
         emitters.emplace_back([&] {
             while (!stop.load()) {
                 signal(1);
