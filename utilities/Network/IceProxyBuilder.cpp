@@ -1,0 +1,76 @@
+#include "IceProxyBuilder.h"
+
+#include "IceHostText.h"
+#include "IceProxyTransforms.h"
+
+#include <Ice/Communicator.h>
+
+#include <regex>
+
+namespace Utilities {
+
+IceProxyBuilder::IceProxyBuilder(Ice::ObjectPrx proxy) : m_proxy(std::move(proxy)) {}
+
+IceProxyBuilder& IceProxyBuilder::addLocalConnectionFilter(const Ice::ConnectionPtr& connection)
+{
+    m_transforms.push_back(std::make_shared<IceProxyLocalConnectionFilter>(connection));
+    return *this;
+}
+
+IceProxyBuilder& IceProxyBuilder::addPublishedEndpoints(const std::string& endpoints)
+{
+    m_transforms.push_back(std::make_shared<IceProxyPublishedEndpoints>(endpoints));
+    return *this;
+}
+
+IceProxyBuilder& IceProxyBuilder::addInsertLocalAddress(const Ice::ConnectionPtr& connection)
+{
+    m_transforms.push_back(std::make_shared<IceProxyInsertLocalAddress>(connection));
+    return *this;
+}
+
+IceProxyBuilder& IceProxyBuilder::addAppendLocalAddress(const Ice::ConnectionPtr& connection)
+{
+    m_transforms.push_back(std::make_shared<IceProxyAppendLocalAddress>(connection));
+    return *this;
+}
+
+IceProxyBuilder& IceProxyBuilder::addReplaceAddress(const std::string& address)
+{
+    m_transforms.push_back(std::make_shared<IceProxyReplaceAddress>(address));
+    return *this;
+}
+
+IceProxyBuilder& IceProxyBuilder::addOrderedSelection()
+{
+    m_transforms.push_back(std::make_shared<IceProxyOrderedSelection>());
+    return *this;
+}
+
+Ice::ObjectPrx IceProxyBuilder::buildProxy() const
+{
+    Ice::ObjectPrx proxy = m_proxy;
+    for (const auto& transform : m_transforms) {
+        proxy = transform->transform(proxy);
+    }
+    return proxy;
+}
+
+Ice::ObjectPrx IceProxyBuilder::replaceHostAndPort(const Ice::ObjectPrx& proxy, const std::string& host, unsigned int port)
+{
+    return replaceHostAndPort(proxy, host, icePortText(static_cast<unsigned long>(port)));
+}
+
+Ice::ObjectPrx IceProxyBuilder::replaceHostAndPort(const Ice::ObjectPrx& proxy, const std::string& host, const std::string& port)
+{
+    const std::string hostText = iceHostText(host);
+    const std::string portText = icePortText(port);
+    const std::string text = proxy->ice_toString();
+    // Replacement texts are literal: "$" has a meaning in a regex replacement but cannot occur
+    // in a checked host or port.
+    std::string rewritten = std::regex_replace(text, std::regex("-h\\s\\S+"), "-h " + hostText);
+    rewritten = std::regex_replace(rewritten, std::regex("-p [0-9]+"), "-p " + portText);
+    return proxy->ice_getCommunicator()->stringToProxy(rewritten);
+}
+
+} // namespace Utilities

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <Ice/Connection.h>
+
+#include <string>
+
+namespace IceUtilities {
+
+// The local IP address, as text, of the IP transport under a connection's top layer (the TCP
+// connection beneath TLS). Empty when the connection is null, yields no information, has no
+// underlying layer (a connection without TLS) or one that is not IP, or when Ice fails on the
+// way. Never throws; any thread.
+std::string getLocalIpAddressFromConnection(const Ice::ConnectionPtr& connection);
+
+} // namespace IceUtilities
