@@ -245,6 +245,46 @@ int maxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
     return worst;
 }
 
+std::vector<Marker> listMarkers(const std::vector<uint8_t>& s)
+{
+    std::vector<Marker> out;
+    size_t i = 0;
+    while (i + 1 < s.size()) {
+        if (s[i] != 0xFF || s[i + 1] < 0x80 || s[i + 1] == 0xFF) {
+            ++i;
+            continue;
+        }
+        const int code = 0xFF00 | s[i + 1];
+        const bool standalone = code == 0xFFD8 || code == 0xFFD9 || (code >= 0xFFD0 && code <= 0xFFD7);
+        Marker m{code, i, 0};
+        if (!standalone && i + 3 < s.size()) {
+            m.length = (s[i + 2] << 8) | s[i + 3];
+        }
+        out.push_back(m);
+        i += 2 + static_cast<size_t>(m.length);
+    }
+    return out;
+}
+
+std::vector<int> markerCodes(const std::vector<uint8_t>& stream)
+{
+    std::vector<int> codes;
+    for (const Marker& m : listMarkers(stream)) {
+        codes.push_back(m.code);
+    }
+    return codes;
+}
+
+std::optional<Marker> findMarker(const std::vector<Marker>& markers, int code, int occurrence)
+{
+    for (const Marker& m : markers) {
+        if (m.code == code && occurrence-- == 0) {
+            return m;
+        }
+    }
+    return std::nullopt;
+}
+
 void saveSeed(const std::string& name, const std::vector<uint8_t>& stream)
 {
     const char* dir = std::getenv("JPEGLS_SEED_DIR");

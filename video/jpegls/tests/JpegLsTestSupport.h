@@ -5,6 +5,7 @@
 #include "video/jpegls/jpegls.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,18 @@ std::vector<uint8_t> toPlanar(const std::vector<uint8_t>& pixels, int width, int
 std::vector<uint8_t> fromPlanar(const std::vector<uint8_t>& planar, int width, int height, int components);
 
 int maxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
+
+struct Marker {
+    int code;      // 0xFFxx
+    size_t offset; // of the 0xFF byte
+    int length;    // segment length field, 0 for markers without one
+};
+
+// The markers of a stream in order, segments skipped by their length and scan data by the
+// stuffing rule (inside coded data a 0xFF is never followed by a byte of 0x80 or more).
+std::vector<Marker> listMarkers(const std::vector<uint8_t>& stream);
+std::vector<int> markerCodes(const std::vector<uint8_t>& stream);
+std::optional<Marker> findMarker(const std::vector<Marker>& markers, int code, int occurrence = 0);
 
 // Writes a stream into the fuzzer's seed corpus folder when the build tells where it is.
 void saveSeed(const std::string& name, const std::vector<uint8_t>& stream);
