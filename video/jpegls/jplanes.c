@@ -34,7 +34,10 @@ static uint8_t* planeLine(JLSCodec* c, int comp, int y)
 int JPEGLS_NeedPlaneBufs(JLSCodec* c)
 {
     const JScan* s = c->scan ? c->scan : &c->info.scans[0];
-    if (s->interleave == 0 || s->components != c->info.components) {
+    /* A one-component image codes the same bits line by line whatever its interleave says, and
+     * so needs no planes (which would also refuse 16-bit samples). */
+    const int single = c->info.components == 1 && s->components == 1;
+    if (!single && (s->interleave == 0 || s->components != c->info.components)) {
         return 1;
     }
     for (int i = 0; i < c->info.components; ++i) {
