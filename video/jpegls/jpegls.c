@@ -581,13 +581,14 @@ static int decodeLine(JLSCodec* c, const void** out, int sixteen)
         jpeglsAbortSession(c);
         return 0;
     }
-    if (c->corrupt) {
-        jprintf(c, "error : corrupt scan data in line %d\n", c->line);
+    /* Past the end of the data the filler bits look like damage; the end is the real cause. */
+    if (JIO_Overrun(c)) {
+        jprintf(c, "error : coded data ended in line %d of %d\n", c->line, c->info.height);
         jpeglsAbortSession(c);
         return 0;
     }
-    if (JIO_Overrun(c)) {
-        jprintf(c, "error : coded data ended in line %d of %d\n", c->line, c->info.height);
+    if (c->corrupt) {
+        jprintf(c, "error : corrupt scan data in line %d\n", c->line);
         jpeglsAbortSession(c);
         return 0;
     }

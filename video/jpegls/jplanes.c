@@ -121,12 +121,13 @@ static int checkLine(JLSCodec* c, int ok, int line)
         jprintf(c, c->near ? "jlsDecodeLine : Lossy decode failed!" : "jlsDecodeLine : lossless decode failed!");
         return 0;
     }
-    if (c->corrupt) {
-        jprintf(c, "error : corrupt scan data in line %d\n", line);
-        return 0;
-    }
+    /* Past the end of the data the filler bits look like damage; the end is the real cause. */
     if (JIO_Overrun(c)) {
         jprintf(c, "error : coded data ended in line %d\n", line);
+        return 0;
+    }
+    if (c->corrupt) {
+        jprintf(c, "error : corrupt scan data in line %d\n", line);
         return 0;
     }
     return JPEGLS_CheckOk(c);
