@@ -228,6 +228,45 @@ TEST(JpegLsHeader, IsStreamJls)
     EXPECT_EQ(JPEGLS_IsStreamJLS(read, &rb), 0);
 }
 
+TEST(JpegLsHeader, MappingTableExpandsDecodedLines)
+{
+    const int w = 19, h = 7;
+    std::vector<uint8_t> indices(w * h);
+    for (size_t i = 0; i < indices.size(); ++i) {
+        indices[i] = static_cast<uint8_t>((i / 5) % 4);
+    }
+    JInfo info = makeInfo(w, h, 1, 1, 0);
+    JScan& s = info.scans[0];
+    s.hasMapTable = 1;
+    s.tableEntryWidth = 3;
+    s.mapTableSize = 4;
+    const int palette[4] = {0x102030, 0xFF0000, 0x00FF00, 0x0000FF};
+    std::copy(palette, palette + 4, s.mapTable);
+    const auto stream = encodeOurs(info, indices.data());
+    EXPECT_EQ(markerCodes(stream), (std::vector<int>{SOI, SOF55, LSE, SOS, EOI}));
+    const Decoded d = decodeOurs(stream);
+    ASSERT_TRUE(d.ok) << d.messages;
+    ASSERT_EQ(d.pixels.size(), indices.size() * 3);
+    for (size_t i = 0; i < indices.size(); ++i) {
+        const int e = palette[indices[i]];
+        ASSERT_EQ(d.pixels[3 * i], (e >> 16) & 0xFF) << i;
+        ASSERT_EQ(d.pixels[3 * i + 1], (e >> 8) & 0xFF) << i;
+        ASSERT_EQ(d.pixels[3 * i + 2], e & 0xFF) << i;
+    }
+    // A table entry width of 2 is carried but cannot be expanded.
+    auto two = stream;
+    const auto lse = findMarker(listMarkers(two), LSE);
+    two[lse->offset + 6] = 2;
+    two[lse->offset + 3] = static_cast<uint8_t>(5 + 2 * 4);
+    two.erase(two.begin() + static_cast<ptrdiff_t>(lse->offset + 7 + 8),
+              two.begin() + static_cast<ptrdiff_t>(lse->offset + 7 + 12));
+    const Decoded bad = decodeOurs(two);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_NE(bad.messages.find("error : Table entry width different from 1 or 3 are not supported!"),
+              std::string::npos)
+        << bad.messages;
+}
+
 TEST(JpegLsHeader, Descriptions)
 {
     EXPECT_STREQ(JPEGLS_GetInterleaveDescription(0), "plane");

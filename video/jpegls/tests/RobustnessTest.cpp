@@ -56,6 +56,31 @@ TEST(JpegLsRobustness, ScanEndingBeforeItsLinesIsAnError)
     }
 }
 
+TEST(JpegLsRobustness, ShortReadTruncatesTheStream)
+{
+    // A read callback that returns fewer than 16380 bytes marks the end of the input there.
+    const auto c = streams().front();
+    Codec codec;
+    const Decoded d = decodeOurs(codec, c.stream, 1000);
+    EXPECT_FALSE(d.ok);
+    EXPECT_NE(d.messages.find("error : coded data ended in line"), std::string::npos) << d.messages;
+    EXPECT_TRUE(decodeOurs(codec, c.stream).ok);
+}
+
+TEST(JpegLsRobustness, GetInfoNeedsAHeader)
+{
+    Codec codec;
+    JInfo info;
+    EXPECT_EQ(JPEGLS_GetInfo(codec.handle, &info), 0);
+    EXPECT_FALSE(decodeOurs(codec, {0x00, 0x01}).ok);
+    EXPECT_EQ(JPEGLS_GetInfo(codec.handle, &info), 0);
+    const auto c = streams().front();
+    ASSERT_TRUE(decodeOurs(codec, c.stream).ok);
+    ASSERT_EQ(JPEGLS_GetInfo(codec.handle, &info), 1);
+    EXPECT_EQ(info.width, 64);
+    EXPECT_EQ(info.components, 3);
+}
+
 TEST(JpegLsRobustness, FailedDecodeLeavesTheCodecUsable)
 {
     const auto cases = streams();
