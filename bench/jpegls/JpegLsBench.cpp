@@ -6,8 +6,11 @@
 #include <benchmark/benchmark.h>
 #include <charls/charls.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,25 +54,46 @@ void oursEncode(benchmark::State& state)
 void charlsEncode(benchmark::State& state)
 {
     const int interleave = static_cast<int>(state.range(0));
+    std::vector<uint8_t> out(static_cast<size_t>(kWidth) * kHeight * kComponents * 2);
     for (auto _ : state) {
-        auto out = encodeCharLs(image(), kWidth, kHeight, kComponents, interleave, 0);
-        benchmark::DoNotOptimize(out.data());
+        charls::jpegls_encoder encoder;
+        encoder.frame_info({kWidth, kHeight, 8, kComponents})
+            .interleave_mode(static_cast<charls::interleave_mode>(interleave))
+            .near_lossless(0);
+        encoder.destination(out);
+        benchmark::DoNotOptimize(encoder.encode(image()));
     }
     setRate(state);
+}
+
+struct MemoryReader {
+    const std::vector<uint8_t>* stream;
+    size_t position;
+};
+
+unsigned readMemory(void* user, unsigned char* buffer, unsigned capacity)
+{
+    auto* r = static_cast<MemoryReader*>(user);
+    const size_t n = std::min<size_t>(capacity, r->stream->size() - r->position);
+    std::memcpy(buffer, r->stream->data() + r->position, n);
+    r->position += n;
+    return static_cast<unsigned>(n);
 }
 
 void oursDecode(benchmark::State& state)
 {
     const int interleave = static_cast<int>(state.range(0));
     const auto stream = encodeOurs(makeInfo(kWidth, kHeight, kComponents, interleave, 0), image().data());
+    std::vector<uint8_t> out(image().size());
     Codec codec;
     for (auto _ : state) {
-        Decoded d = decodeOurs(codec, stream);
-        if (!d.ok) {
+        MemoryReader reader{&stream, 0};
+        if (!JPEGLS_StartDecode(codec.handle, readMemory, &reader) ||
+            !JPEGLS_Decode(codec.handle, out.data(), kWidth * kComponents)) {
             state.SkipWithError("decode failed");
             break;
         }
-        benchmark::DoNotOptimize(d.pixels.data());
+        benchmark::DoNotOptimize(out.data());
     }
     setRate(state);
 }
@@ -97,9 +121,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
+        // With repetitions the mean stands for the benchmark, else its single run.
         for (const Run& run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-                m_seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.error_occurred) {
+                continue;
+            }
+            if (run.run_type == Run::RT_Aggregate ? run.aggregate_name == "mean"
+                                                  : !m_fromMean.count(run.run_name.str())) {
+                m_seconds[run.run_name.str()] = run.GetAdjustedRealTime();
+                if (run.run_type == Run::RT_Aggregate) {
+                    m_fromMean.insert(run.run_name.str());
+                }
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -121,6 +153,7 @@ public:
 
 private:
     std::map<std::string, double> m_seconds;
+    std::set<std::string> m_fromMean;
 };
 
 } // namespace
