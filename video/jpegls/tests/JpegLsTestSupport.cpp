@@ -1,0 +1,298 @@
+#include "video/jpegls/tests/JpegLsTestSupport.h"
+
+#include <charls/charls.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+
+namespace JpegLsTest {
+
+const char* patternName(Pattern pattern)
+{
+    switch (pattern) {
+    case Pattern::Desktop:
+        return "desktop";
+    case Pattern::Text:
+        return "text";
+    case Pattern::Flat:
+        return "flat";
+    case Pattern::Gradient:
+        return "gradient";
+    case Pattern::Noise:
+        return "noise";
+    }
+    return "?";
+}
+
+std::vector<uint8_t> makeImage(Pattern pattern, int width, int height, int components, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> img(static_cast<size_t>(width) * height * components);
+    auto at = [&](int x, int y, int k) -> uint8_t& {
+        return img[(static_cast<size_t>(y) * width + x) * components + k];
+    };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int k = 0; k < components; ++k) {
+                int v = 0;
+                switch (pattern) {
+                case Pattern::Flat:
+                    v = 200 - 40 * k;
+                    break;
+                case Pattern::Gradient:
+                    v = (x * 3 + y * 2 + k * 50) & 0xFF;
+                    break;
+                case Pattern::Noise:
+                    v = static_cast<int>(rng() & 0xFF);
+                    break;
+                case Pattern::Text:
+                    // Glyph-like strokes: dark pixels on a light background in 8x12 cells.
+                    v = (((x % 8) == 2 || (y % 12) == 5 || ((x + y) % 11) == 0) && (x / 8 + y / 12) % 3 != 0) ? 20 + k
+                                                                                                              : 235;
+                    break;
+                case Pattern::Desktop: {
+                    // Title bar, window with text, a gradient panel and a photo-like noisy region.
+                    if (y < height / 8) {
+                        v = 60 + 10 * k;
+                    } else if (x < width / 2 && y < height / 2) {
+                        bool ink = (x % 7 == 1 || y % 9 == 3) && ((x / 7 + y / 9) % 4 != 0);
+                        v = ink ? 10 : 250 - k;
+                    } else if (x >= width / 2 && y < height / 2) {
+                        v = (x + 2 * y + 30 * k) & 0xFF;
+                    } else if (x < width / 2) {
+                        v = std::clamp(128 + (x - y) / 2 + static_cast<int>(rng() % 21) - 10 + 20 * k, 0, 255);
+                    } else {
+                        v = 128;
+                    }
+                    break;
+                }
+                }
+                at(x, y, k) = static_cast<uint8_t>(v);
+            }
+        }
+    }
+    return img;
+}
+
+Codec::Codec() : handle(JPEGLS_Create())
+{
+    JPEGLS_SetMessageCallback(
+        handle, [](void* user, const char* text) { static_cast<Codec*>(user)->messages.emplace_back(text); }, this);
+}
+
+Codec::~Codec()
+{
+    JPEGLS_Destroy(handle);
+}
+
+std::string Codec::allMessages() const
+{
+    std::string all;
+    for (const auto& m : messages) {
+        all += m;
+        all += '|';
+    }
+    return all;
+}
+
+namespace {
+
+int appendBytes(void* user, const unsigned char* bytes, unsigned count)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(user);
+    out->insert(out->end(), bytes, bytes + count);
+    return 1;
+}
+
+struct Reader {
+    const std::vector<uint8_t>* data;
+    size_t position;
+    unsigned chunk;
+};
+
+unsigned readBytes(void* user, unsigned char* buffer, unsigned capacity)
+{
+    auto* r = static_cast<Reader*>(user);
+    size_t left = r->data->size() - r->position;
+    size_t n = std::min<size_t>({left, capacity, r->chunk});
+    if (n > 0) {
+        std::memcpy(buffer, r->data->data() + r->position, n);
+    }
+    r->position += n;
+    return static_cast<unsigned>(n);
+}
+
+} // namespace
+
+bool encodeOurs(Codec& codec, const JInfo& info, const void* pixels, std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (!JPEGLS_StartEncode(codec.handle, appendBytes, &out, &info)) {
+        return false;
+    }
+    const ptrdiff_t stride = static_cast<ptrdiff_t>(info.width) * info.components * (info.alphabet > 256 ? 2 : 1);
+    return JPEGLS_Encode(codec.handle, pixels, stride) == 1;
+}
+
+std::vector<uint8_t> encodeOurs(const JInfo& info, const void* pixels)
+{
+    Codec codec;
+    std::vector<uint8_t> out;
+    if (!encodeOurs(codec, info, pixels, out)) {
+        out.clear();
+    }
+    return out;
+}
+
+Decoded decodeOurs(Codec& codec, const std::vector<uint8_t>& stream, unsigned readChunk)
+{
+    Decoded d;
+    codec.messages.clear();
+    Reader reader{&stream, 0, readChunk};
+    if (JPEGLS_StartDecode(codec.handle, readBytes, &reader) && JPEGLS_GetInfo(codec.handle, &d.info)) {
+        size_t line = JPEGLS_GetOutputLineBytes(codec.handle);
+        d.pixels.resize(line * d.info.height);
+        d.ok = JPEGLS_DecodeToBuffer(codec.handle, d.pixels.data(), static_cast<ptrdiff_t>(line), d.pixels.size());
+    }
+    d.messages = codec.allMessages();
+    return d;
+}
+
+Decoded decodeOurs(const std::vector<uint8_t>& stream)
+{
+    Codec codec;
+    return decodeOurs(codec, stream);
+}
+
+JInfo makeInfo(int width, int height, int components, int interleave, int near, int alphabet)
+{
+    JInfo info;
+    JPEGLS_GetDefaultInfo(&info);
+    info.width = width;
+    info.height = height;
+    info.components = components;
+    info.alphabet = alphabet;
+    info.scans[0].components = components;
+    info.scans[0].interleave = interleave;
+    info.scans[0].near = near;
+    info.scans[0].alphabet = alphabet;
+    return info;
+}
+
+std::vector<uint8_t> toPlanar(const std::vector<uint8_t>& pixels, int width, int height, int components)
+{
+    std::vector<uint8_t> planar(pixels.size());
+    const size_t area = static_cast<size_t>(width) * height;
+    for (size_t i = 0; i < area; ++i) {
+        for (int k = 0; k < components; ++k) {
+            planar[k * area + i] = pixels[i * components + k];
+        }
+    }
+    return planar;
+}
+
+std::vector<uint8_t> fromPlanar(const std::vector<uint8_t>& planar, int width, int height, int components)
+{
+    std::vector<uint8_t> pixels(planar.size());
+    const size_t area = static_cast<size_t>(width) * height;
+    for (size_t i = 0; i < area; ++i) {
+        for (int k = 0; k < components; ++k) {
+            pixels[i * components + k] = planar[k * area + i];
+        }
+    }
+    return pixels;
+}
+
+std::vector<uint8_t> encodeCharLs(const std::vector<uint8_t>& pixels, int width, int height, int components,
+                                  int interleave, int near)
+{
+    charls::jpegls_encoder encoder;
+    encoder.frame_info({static_cast<uint32_t>(width), static_cast<uint32_t>(height), 8, components})
+        .interleave_mode(static_cast<charls::interleave_mode>(interleave))
+        .near_lossless(near);
+    std::vector<uint8_t> out(encoder.estimated_destination_size());
+    encoder.destination(out);
+    const std::vector<uint8_t> source = interleave == 0 ? toPlanar(pixels, width, height, components) : pixels;
+    out.resize(encoder.encode(source));
+    return out;
+}
+
+std::vector<uint8_t> decodeCharLs(const std::vector<uint8_t>& stream, int& interleave)
+{
+    charls::jpegls_decoder decoder(stream, true);
+    const auto frame = decoder.frame_info();
+    interleave = static_cast<int>(decoder.interleave_mode());
+    std::vector<uint8_t> out(decoder.destination_size());
+    decoder.decode(out);
+    if (interleave == 0) {
+        return fromPlanar(out, static_cast<int>(frame.width), static_cast<int>(frame.height), frame.component_count);
+    }
+    return out;
+}
+
+int maxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    if (a.size() != b.size()) {
+        return 1 << 20;
+    }
+    int worst = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        worst = std::max(worst, std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i])));
+    }
+    return worst;
+}
+
+std::vector<Marker> listMarkers(const std::vector<uint8_t>& s)
+{
+    std::vector<Marker> out;
+    size_t i = 0;
+    while (i + 1 < s.size()) {
+        if (s[i] != 0xFF || s[i + 1] < 0x80 || s[i + 1] == 0xFF) {
+            ++i;
+            continue;
+        }
+        const int code = 0xFF00 | s[i + 1];
+        const bool standalone = code == 0xFFD8 || code == 0xFFD9 || (code >= 0xFFD0 && code <= 0xFFD7);
+        Marker m{code, i, 0};
+        if (!standalone && i + 3 < s.size()) {
+            m.length = (s[i + 2] << 8) | s[i + 3];
+        }
+        out.push_back(m);
+        i += 2 + static_cast<size_t>(m.length);
+    }
+    return out;
+}
+
+std::vector<int> markerCodes(const std::vector<uint8_t>& stream)
+{
+    std::vector<int> codes;
+    for (const Marker& m : listMarkers(stream)) {
+        codes.push_back(m.code);
+    }
+    return codes;
+}
+
+std::optional<Marker> findMarker(const std::vector<Marker>& markers, int code, int occurrence)
+{
+    for (const Marker& m : markers) {
+        if (m.code == code && occurrence-- == 0) {
+            return m;
+        }
+    }
+    return std::nullopt;
+}
+
+void saveSeed(const std::string& name, const std::vector<uint8_t>& stream)
+{
+    const char* dir = std::getenv("JPEGLS_SEED_DIR");
+    if (!dir || !*dir) {
+        return;
+    }
+    std::ofstream out(std::string(dir) + "/" + name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
+}
+
+} // namespace JpegLsTest
