@@ -97,7 +97,8 @@ TEST_F(ApiRegistryTest, RegistrationRefusesUndeclaredApisAndDuplicates)
 {
     Provider a{"a", 1};
     EXPECT_EQ(registerApi(API_LOG, "again", 1, nullptr), 7);
-    EXPECT_TRUE(m_log.contains("registerApi: failed to register API 'again' as its slot is already occupied by 'api2'!"));
+    EXPECT_TRUE(
+        m_log.contains("registerApi: failed to register API 'again' as its slot is already occupied by 'api2'!"));
     EXPECT_EQ(registerApiProvider(30, "a", &a, nullptr), 7);
     EXPECT_EQ(registerApiProvider(API_TEST, "a", &a, nullptr), 0);
     EXPECT_EQ(registerApiProvider(API_TEST, "a", &a, nullptr), 7);
@@ -153,8 +154,7 @@ TEST_F(ApiRegistryTest, ShutdownUninitialisesFrom18DownAndFrontFirst)
     registerApiProvider(API_MODULE, "log_configurator", &last, recordUninit);
     registerApiProvider(API_TEST, "test", &test, recordUninit);
     ASSERT_EQ(deleteApiProviders(), 0);
-    EXPECT_EQ(g_uninits,
-              (std::vector<std::string>{"test", "log_configurator", "module_apu", "module_dtree", "core"}));
+    EXPECT_EQ(g_uninits, (std::vector<std::string>{"test", "log_configurator", "module_apu", "module_dtree", "core"}));
 }
 
 TEST_F(ApiRegistryTest, UnregisteringAProviderRunsItsUninitOnce)
