@@ -30,6 +30,14 @@ TEST(ApiRegistryStart, BuiltInProvidersStartInOrderAndStopInReverse)
     EXPECT_EQ(getApiProvider(API_ENDPOINT_METRICS), cachedApiProviders[CACHED_API_ENDPOINT_METRICS]);
     EXPECT_NE(getApiProvider(API_SAMPLE_OSIF), nullptr);
 
+    // The log configurator ran last, so the modules' categories now log up to level 4.
+    log_api_t* logApi = logApiGet();
+    for (unsigned long long category : {1ull, 10ull, 11ull}) {
+        EXPECT_NE(logApi->isLogAllowed(category, 4), nullptr) << category;
+        EXPECT_EQ(logApi->isLogAllowed(category, 5), nullptr) << category;
+    }
+    EXPECT_NE(logApi->isLogAllowed(4, 4), nullptr) << "the configuration tree's category keeps its own level";
+
     log.clear();
     EXPECT_EQ(initializeApiProviders(), 2);
     EXPECT_TRUE(log.contains("initializeApiProviders being called again!"));

@@ -1,6 +1,7 @@
 #include "transport/src/log/logApi.h"
 #include "transport/src/core/coreServices.h"
 #include "transport/src/log/logConfigurator.h"
+#include "transport/src/os/osif.h"
 #include "transport/tests/testing/TransportFixture.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,14 @@ TEST_F(LogApiTest, ConfigurationChangesWhileOtherThreadsLog)
         t.join();
     }
     SUCCEED();
+}
+
+TEST_F(LogApiTest, ThreadsLogTheirStartAndEnd)
+{
+    logThreadStart("Timer");
+    logThreadEnd(nullptr);
+    EXPECT_TRUE(m_log.contains("A [global]: Thread start: 'Timer' (0x"));
+    EXPECT_TRUE(m_log.contains("A [global]: Thread end: '' (0x"));
 }
 
 TEST(LogApiWithoutProvider, LoggingDoesNothing)
