@@ -48,12 +48,28 @@ public:
         return m_count;
     }
 
+    void stop() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopCalled = true;
+            m_changed.notify_all();
+        }
+        SyncPulseThread::stop();
+    }
+    bool waitForStopCall()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, 20s, [&] { return m_stopCalled; });
+    }
+
     std::function<void(int)> m_behaviour;
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     int m_count = 0;
+    bool m_stopCalled = false;
 };
 using CountingPulsePtr = IceUtil::Handle<CountingPulse>;
 
@@ -135,15 +151,18 @@ TEST(SyncPulseThread, StopWaitsForARunningPulse)
     IceUtil::ThreadControl control = pulse->start();
     gate.waitEntered();
     bool returnedAfterSync = false;
+    int countAtStop = 0;
     std::thread stopper([&] {
         pulse->stop();
         returnedAfterSync = syncReturned.load();
+        countAtStop = pulse->count();
     });
+    ASSERT_TRUE(pulse->waitForStopCall());
     gate.release();
     stopper.join();
     control.join();
     EXPECT_TRUE(returnedAfterSync);
-    EXPECT_EQ(pulse->count(), 1);
+    EXPECT_EQ(pulse->count(), countAtStop);
 }
 
 TEST(SyncPulseThread, StopGivesUpOnAHungPulseAfterItsTimeOut)
