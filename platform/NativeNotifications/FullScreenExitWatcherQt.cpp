@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QVariant>
 #include <QWidget>
 #include <QWindowStateChangeEvent>
 
@@ -22,14 +23,25 @@ FullScreenExitWatcher::~FullScreenExitWatcher()
     }
 }
 
+namespace {
+// Where the watcher remembers a window's last state: one state change can reach the widget
+// twice (from the widget itself and again from its platform window), and must count once.
+const char* const kWasFullScreen = "telvaneWasFullScreen";
+} // namespace
+
 bool FullScreenExitWatcher::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::WindowStateChange) {
         auto* widget = qobject_cast<QWidget*>(watched);
-        auto* change = static_cast<QWindowStateChangeEvent*>(event);
-        if (widget != nullptr && widget->isWindow() && change->oldState().testFlag(Qt::WindowFullScreen) &&
-            !widget->windowState().testFlag(Qt::WindowFullScreen) && m_onExit) {
-            m_onExit();
+        if (widget != nullptr && widget->isWindow()) {
+            const QVariant remembered = widget->property(kWasFullScreen);
+            const bool before = remembered.isValid() ? remembered.toBool()
+                                                     : static_cast<QWindowStateChangeEvent*>(event)->oldState().testFlag(Qt::WindowFullScreen);
+            const bool now = widget->windowState().testFlag(Qt::WindowFullScreen);
+            widget->setProperty(kWasFullScreen, now);
+            if (before && !now && m_onExit) {
+                m_onExit();
+            }
         }
     }
     return QObject::eventFilter(watched, event);
