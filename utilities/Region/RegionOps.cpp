@@ -86,19 +86,34 @@ using OverlapProc = bool (*)(_Region*, const _Box*, const _Box*, const _Box*, co
 
 bool intersectO(_Region* dst, const _Box* r1, const _Box* r1End, const _Box* r2, const _Box* r2End, int y1, int y2, bool*)
 {
+    // The hottest loop of the display path: boxes are written through a local cursor and the
+    // count is stored once at the end, growing the block only when the cursor reaches its end.
+    _RegionData* data = dst->data;
+    _Box* out = regionBoxes(data) + data->numRects;
+    _Box* limit = regionBoxes(data) + data->size;
     do {
-        const int x1 = std::max(r1->x1, r2->x1);
-        const int x2 = std::min(r1->x2, r2->x2);
-        if (x1 < x2 && !addBox(dst, x1, y1, x2, y2)) {
-            return false;
+        const short x1 = std::max(r1->x1, r2->x1);
+        const short x2 = std::min(r1->x2, r2->x2);
+        if (x1 < x2) {
+            if (out == limit) {
+                data->numRects = static_cast<int>(out - regionBoxes(data));
+                if (!rectAlloc(dst, 1)) {
+                    return false;
+                }
+                data = dst->data;
+                out = regionBoxes(data) + data->numRects;
+                limit = regionBoxes(data) + data->size;
+            }
+            *out++ = {x1, static_cast<short>(y1), x2, static_cast<short>(y2)};
         }
-        if (r1->x2 == x2) {
-            ++r1;
-        }
-        if (r2->x2 == x2) {
-            ++r2;
-        }
+        // Which side ends first is data-dependent; advancing by the comparisons' values keeps
+        // the loop free of branches the processor cannot predict.
+        const bool end1 = r1->x2 == x2;
+        const bool end2 = r2->x2 == x2;
+        r1 += end1;
+        r2 += end2;
     } while (r1 != r1End && r2 != r2End);
+    data->numRects = static_cast<int>(out - regionBoxes(data));
     return true;
 }
 
