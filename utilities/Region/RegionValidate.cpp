@@ -89,6 +89,27 @@ bool placeBox(std::vector<Descriptor>& ri, const _Box& box, bool* overlap, bool*
     return false;
 }
 
+// Coalesces every pair of touching bands with the same spans, in place; returns the new count.
+int recoalesce(_Region* r)
+{
+    _Box* b = regionBoxes(r->data);
+    const int n = r->data->numRects;
+    int prevBand = 0;
+    int write = 0;
+    for (int i = 0; i < n;) {
+        int j = i;
+        const int bandStart = write;
+        while (j < n && b[j].y1 == b[i].y1) {
+            b[write++] = b[j++];
+        }
+        r->data->numRects = write;
+        prevBand = coalesceBands(r, prevBand, bandStart);
+        write = r->data->numRects;
+        i = j;
+    }
+    return write;
+}
+
 void releaseAll(std::vector<Descriptor>& ri)
 {
     for (Descriptor& d : ri) {
@@ -293,12 +314,19 @@ void translate(_Region* r, int dx, int dy)
     }
     r->extents = {static_cast<short>(clampX(x1)), static_cast<short>(clampX(y1)), static_cast<short>(clampX(x2)),
                   static_cast<short>(clampX(y2))};
+    // A rectangle that clipping leaves without area (it started on the last row or column of
+    // the plane) is no rectangle at all.
+    if (r->extents.x1 >= r->extents.x2 || r->extents.y1 >= r->extents.y2) {
+        makeEmptyAt(r->extents.x1, r->extents.y1);
+        return;
+    }
     if (r->data == nullptr || r->data->size <= 0) {
         return;
     }
     _Box* b = regionBoxes(r->data);
     const int n = r->data->numRects;
     int kept = 0;
+    bool clipped = false;
     for (int i = 0; i < n; ++i) {
         const int bx1 = b[i].x1 + dx;
         const int by1 = b[i].y1 + dy;
@@ -314,12 +342,16 @@ void translate(_Region* r, int dx, int dy)
         if (cx1 >= cx2 || cy1 >= cy2) {
             continue;
         }
+        clipped = clipped || cx1 != bx1 || cy1 != by1 || cx2 != bx2 || cy2 != by2;
         b[kept++] = {static_cast<short>(cx1), static_cast<short>(cy1), static_cast<short>(cx2), static_cast<short>(cy2)};
     }
-    if (kept == n) {
+    if (kept == n && !clipped) {
         return;
     }
+    // Boxes cut or dropped at the edge of the plane can leave touching bands with the same
+    // spans; they are merged again so that the region stays canonical.
     r->data->numRects = kept;
+    kept = recoalesce(r);
     if (kept == 0) {
         makeEmptyAt(r->extents.x1, r->extents.y1);
     } else if (kept == 1) {

@@ -109,6 +109,16 @@ TEST(RegionAlgebra, TranslateFarOutsideGivesEmptyAndPartlyOutsideClips)
     EXPECT_FALSE(R::notEmpty(&r));
     EXPECT_TRUE(R::valid(&r));
 
+    // A rectangle pushed onto the last row keeps no area.
+    Owned edge(_Box{0, 0, 10, 10});
+    R::translate(&edge, 0, 32767);
+    EXPECT_FALSE(R::notEmpty(&edge));
+
+    // Dropping the box cut off at the edge leaves two bands with the same spans: merged.
+    Owned bands{_Box{-100, 0, -90, 5}, _Box{0, 0, 10, 5}, _Box{0, 5, 10, 9}};
+    R::translate(&bands, -32700, 0);
+    EXPECT_EQ(boxesOf(&bands), (std::vector<_Box>{{-32700, 0, -32690, 9}}));
+
     Owned two{_Box{0, 0, 10, 10}, _Box{20, 20, 30, 30}};
     R::translate(&two, 32750, 0);
     EXPECT_EQ(boxesOf(&two), (std::vector<_Box>{{32750, 0, 32760, 10}}));
