@@ -7,12 +7,10 @@ namespace Utilities {
 unsigned int createUID();
 
 // Gives each type T a number unique within the process, assigned during static initialisation.
-template <typename T>
-struct UID {
+template <typename T> struct UID {
     static int _id;
 };
 
-template <typename T>
-int UID<T>::_id = static_cast<int>(createUID());
+template <typename T> int UID<T>::_id = static_cast<int>(createUID());
 
 } // namespace Utilities

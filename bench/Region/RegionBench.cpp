@@ -72,8 +72,7 @@ struct Inputs {
 
 enum Kind { Unite, Subtract, Intersect };
 
-template <Kind kind>
-void ours(benchmark::State& state)
+template <Kind kind> void ours(benchmark::State& state)
 {
     Inputs in(static_cast<int>(state.range(0)));
     _Region dst;
@@ -92,8 +91,7 @@ void ours(benchmark::State& state)
     R::uninit(&dst);
 }
 
-template <Kind kind>
-void pixman(benchmark::State& state)
+template <Kind kind> void pixman(benchmark::State& state)
 {
     Inputs in(static_cast<int>(state.range(0)));
     pixman_region16_t dst;
@@ -112,7 +110,10 @@ void pixman(benchmark::State& state)
     pixman_region_fini(&dst);
 }
 
-void sizes(benchmark::internal::Benchmark* b) { b->Arg(10)->Arg(100)->Arg(1000); }
+void sizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(10)->Arg(100)->Arg(1000);
+}
 
 BENCHMARK_TEMPLATE(ours, Unite)->Apply(sizes);
 BENCHMARK_TEMPLATE(pixman, Unite)->Apply(sizes);

@@ -127,7 +127,10 @@ void autoHideMenuAndDock(bool hideForWindowState, bool userWantsHiding)
     g_presentation = (hideForWindowState && userWantsHiding) ? kAutoHideDockAndMenu : 0u;
 }
 
-unsigned presentationOptions() { return g_presentation; }
+unsigned presentationOptions()
+{
+    return g_presentation;
+}
 
 bool startActivity(const std::string& name)
 {
@@ -177,8 +180,14 @@ namespace {
 std::atomic<bool> g_tabbing{true};
 }
 
-void setAllowsAutomaticWindowTabbing(bool allow) { g_tabbing = allow; }
+void setAllowsAutomaticWindowTabbing(bool allow)
+{
+    g_tabbing = allow;
+}
 
-bool allowsAutomaticWindowTabbing() { return g_tabbing; }
+bool allowsAutomaticWindowTabbing()
+{
+    return g_tabbing;
+}
 
 } // namespace MacPlatform

@@ -14,7 +14,8 @@ namespace {
 QString distinguishedName(const QSslCertificate& certificate, bool issuer)
 {
     QStringList parts;
-    const QList<QByteArray> attributes = issuer ? certificate.issuerInfoAttributes() : certificate.subjectInfoAttributes();
+    const QList<QByteArray> attributes =
+        issuer ? certificate.issuerInfoAttributes() : certificate.subjectInfoAttributes();
     for (const QByteArray& attribute : attributes) {
         const QStringList values = issuer ? certificate.issuerInfo(attribute) : certificate.subjectInfo(attribute);
         for (const QString& value : values) {
@@ -24,11 +25,15 @@ QString distinguishedName(const QSslCertificate& certificate, bool issuer)
     return parts.join(QStringLiteral(", "));
 }
 
-QString hexWithColons(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(':').toUpper()); }
+QString hexWithColons(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toHex(':').toUpper());
+}
 
 } // namespace
 
-CertificateDetailsDialog::CertificateDetailsDialog(const QSslCertificate& certificate, QWidget* parent) : QDialog(parent)
+CertificateDetailsDialog::CertificateDetailsDialog(const QSslCertificate& certificate, QWidget* parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("certificateDetailsDialog"));
     setWindowTitle(tr("Certificate"));
@@ -40,7 +45,8 @@ CertificateDetailsDialog::CertificateDetailsDialog(const QSslCertificate& certif
     addField(form, QStringLiteral("Serial number"), QString::fromLatin1(certificate.serialNumber()));
     addField(form, QStringLiteral("Valid from"), certificate.effectiveDate().toString(Qt::ISODate));
     addField(form, QStringLiteral("Valid until"), certificate.expiryDate().toString(Qt::ISODate));
-    addField(form, QStringLiteral("SHA-256 fingerprint"), hexWithColons(certificate.digest(QCryptographicHash::Sha256)));
+    addField(form, QStringLiteral("SHA-256 fingerprint"),
+             hexWithColons(certificate.digest(QCryptographicHash::Sha256)));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -35,8 +35,10 @@ bool FullScreenExitWatcher::eventFilter(QObject* watched, QEvent* event)
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget != nullptr && widget->isWindow()) {
             const QVariant remembered = widget->property(kWasFullScreen);
-            const bool before = remembered.isValid() ? remembered.toBool()
-                                                     : static_cast<QWindowStateChangeEvent*>(event)->oldState().testFlag(Qt::WindowFullScreen);
+            const bool before =
+                remembered.isValid()
+                    ? remembered.toBool()
+                    : static_cast<QWindowStateChangeEvent*>(event)->oldState().testFlag(Qt::WindowFullScreen);
             const bool now = widget->windowState().testFlag(Qt::WindowFullScreen);
             widget->setProperty(kWasFullScreen, now);
             if (before && !now && m_onExit) {

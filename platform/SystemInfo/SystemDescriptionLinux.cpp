@@ -29,11 +29,20 @@ std::string readFirstOutput(const std::string& path)
     return text;
 }
 
-std::string hardwareModel() { return readFirstOutput("/sys/class/dmi/id/product_name"); }
+std::string hardwareModel()
+{
+    return readFirstOutput("/sys/class/dmi/id/product_name");
+}
 
-std::string biosUuid() { return readFirstOutput("/sys/class/dmi/id/product_uuid"); }
+std::string biosUuid()
+{
+    return readFirstOutput("/sys/class/dmi/id/product_uuid");
+}
 
-int hardwareThreads() { return static_cast<int>(std::thread::hardware_concurrency()); }
+int hardwareThreads()
+{
+    return static_cast<int>(std::thread::hardware_concurrency());
+}
 
 bool osVersion(long& major, long& minor, long& patch)
 {
@@ -61,7 +70,10 @@ bool osVersion(long& major, long& minor, long& patch)
     return true;
 }
 
-std::string osProductName() { return "Linux"; }
+std::string osProductName()
+{
+    return "Linux";
+}
 
 unsigned maxSocketBuffer()
 {
@@ -74,6 +86,9 @@ unsigned maxSocketBuffer()
     return static_cast<unsigned>(value);
 }
 
-bool screensHaveSeparateSpaces() { return false; }
+bool screensHaveSeparateSpaces()
+{
+    return false;
+}
 
 } // namespace Platform

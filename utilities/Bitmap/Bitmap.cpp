@@ -8,7 +8,10 @@ void Bitmap::bltRegionFromDisplay(_Region*) {}
 
 void Bitmap::initializeRendering() {}
 
-std::shared_ptr<BitmapBits> Bitmap::getBitmapBits() { return std::make_shared<BitmapBits>(*this); }
+std::shared_ptr<BitmapBits> Bitmap::getBitmapBits()
+{
+    return std::make_shared<BitmapBits>(*this);
+}
 
 BitmapBits::~BitmapBits() = default;
 

@@ -27,7 +27,8 @@ public:
     Bitmap& operator=(const Bitmap&) = delete;
 
     virtual void bltToWindow(unsigned long long window, int, int, int, int, int, int, BitmapRasterOp op) = 0;
-    virtual void bltToBitmap(Bitmap* dst, int srcX, int srcY, int dstX, int dstY, int width, int height, BitmapRasterOp op) = 0;
+    virtual void bltToBitmap(Bitmap* dst, int srcX, int srcY, int dstX, int dstY, int width, int height,
+                             BitmapRasterOp op) = 0;
     virtual void bltFromDisplay(int, int, int, int, int, int) = 0;
     // Reading the screen belongs to the display code; the base reads nothing.
     virtual void bltRegionFromDisplay(_Region* region);

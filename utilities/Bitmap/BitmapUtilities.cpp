@@ -19,9 +19,15 @@ std::size_t offsetOf(int x, int y, int stride, int bytes)
            static_cast<std::size_t>(bytes);
 }
 
-unsigned char* pixelsOf(Bitmap* bitmap) { return bitmap->getBitmapBits()->getBits(); }
+unsigned char* pixelsOf(Bitmap* bitmap)
+{
+    return bitmap->getBitmapBits()->getBits();
+}
 
-int bytesPerPixel(Bitmap* bitmap) { return bitmap->getBitsPerPixel() / 8; }
+int bytesPerPixel(Bitmap* bitmap)
+{
+    return bitmap->getBitsPerPixel() / 8;
+}
 
 void combineRow(unsigned char* d, const unsigned char* s, std::size_t n, bool isXor)
 {
@@ -39,7 +45,10 @@ void combineRow(unsigned char* d, const unsigned char* s, std::size_t n, bool is
     }
 }
 
-unsigned char blendByte(int d, int s, int a) { return static_cast<unsigned char>(d + (s - d) * a / 255); }
+unsigned char blendByte(int d, int s, int a)
+{
+    return static_cast<unsigned char>(d + (s - d) * a / 255);
+}
 
 // The area operations keep the part of the extent that lay left of or above the bitmap (see
 // fillRect's contract); the result covers columns x0..x0+w-1 of rows y0..y0+h-1.
@@ -349,7 +358,8 @@ bool BitmapUtilities::compareBitmaps(Bitmap* a, Bitmap* b)
     const int height = a->getHeight();
     // Each row is compared over the bytes the depth really has; a 1-bit bitmap keeps its rows
     // packed the way masks are.
-    const std::size_t rowBytes = bpp >= 8 ? static_cast<std::size_t>(width) * (bpp / 8) : (static_cast<std::size_t>(width) * bpp + 7) / 8;
+    const std::size_t rowBytes =
+        bpp >= 8 ? static_cast<std::size_t>(width) * (bpp / 8) : (static_cast<std::size_t>(width) * bpp + 7) / 8;
     const std::size_t stepA = bpp >= 8 ? static_cast<std::size_t>(a->getPixelStride()) * (bpp / 8) : rowBytes;
     const std::size_t stepB = bpp >= 8 ? static_cast<std::size_t>(b->getPixelStride()) * (bpp / 8) : rowBytes;
     const unsigned char* pa = pixelsOf(a);

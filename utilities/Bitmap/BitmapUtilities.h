@@ -14,8 +14,8 @@ namespace Utilities {
 class BitmapUtilities {
 public:
     // Clips a copy area in place; true when nothing is left to copy.
-    static bool clipCopy(int& srcX, int& srcY, int& dstX, int& dstY, int& width, int& height, int srcWidth, int srcHeight,
-                         int dstWidth, int dstHeight);
+    static bool clipCopy(int& srcX, int& srcY, int& dstX, int& dstY, int& width, int& height, int srcWidth,
+                         int srcHeight, int dstWidth, int dstHeight);
     static void bltBitmapToBitmap(Bitmap* src, Bitmap* dst, Bitmap::BitmapRasterOp op, int srcX, int srcY, int dstX,
                                   int dstY, int width, int height);
     // The source is a 1-bit mask, rows of ceil(width / 8) bytes, most significant bit leftmost;

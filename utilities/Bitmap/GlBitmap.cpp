@@ -22,7 +22,8 @@ void GlBitmap::bltToWindow(unsigned long long, int, int, int, int, int, int, Bit
     LOG_ERROR("GlBitmap::bltToWindow: internal error, use GlBitmapRenderer");
 }
 
-void GlBitmap::bltToBitmap(Bitmap* dst, int srcX, int srcY, int dstX, int dstY, int width, int height, BitmapRasterOp op)
+void GlBitmap::bltToBitmap(Bitmap* dst, int srcX, int srcY, int dstX, int dstY, int width, int height,
+                           BitmapRasterOp op)
 {
     if (bitsPerPixel != 32) {
         return;
@@ -30,6 +31,9 @@ void GlBitmap::bltToBitmap(Bitmap* dst, int srcX, int srcY, int dstX, int dstY, 
     BitmapUtilities::bltBitmapToBitmap(this, dst, op, srcX, srcY, dstX, dstY, width, height);
 }
 
-void GlBitmap::bltFromDisplay(int, int, int, int, int, int) { LOG_ERROR("GlBitmap::bltFromDisplay: internal error"); }
+void GlBitmap::bltFromDisplay(int, int, int, int, int, int)
+{
+    LOG_ERROR("GlBitmap::bltFromDisplay: internal error");
+}
 
 } // namespace Utilities

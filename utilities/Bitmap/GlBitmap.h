@@ -18,7 +18,8 @@ public:
 
     void bltToWindow(unsigned long long window, int, int, int, int, int, int, BitmapRasterOp op) override;
     // Only from a 32-bit bitmap; forwards to BitmapUtilities::bltBitmapToBitmap.
-    void bltToBitmap(Bitmap* dst, int srcX, int srcY, int dstX, int dstY, int width, int height, BitmapRasterOp op) override;
+    void bltToBitmap(Bitmap* dst, int srcX, int srcY, int dstX, int dstY, int width, int height,
+                     BitmapRasterOp op) override;
     void bltFromDisplay(int, int, int, int, int, int) override;
     void* getBitmapHandle() override { return nullptr; }
     void* getBitmapDC() override { return nullptr; }

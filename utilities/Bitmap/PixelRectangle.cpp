@@ -108,9 +108,15 @@ bool Rectangle::constrainWithin(Point& p) const
     return true;
 }
 
-int Rectangle::constrainInX(int x) const { return std::min(std::max(x, x1), x2); }
+int Rectangle::constrainInX(int x) const
+{
+    return std::min(std::max(x, x1), x2);
+}
 
-int Rectangle::constrainInY(int y) const { return std::min(std::max(y, y1), y2); }
+int Rectangle::constrainInY(int y) const
+{
+    return std::min(std::max(y, y1), y2);
+}
 
 Rectangle Rectangle::rotate(Rotation rotation, const Rectangle& bounds) const
 {

@@ -9,17 +9,27 @@ namespace Utilities {
 
 HelpViewer::HelpViewer(const QString& helpFile) : m_helpFile(helpFile) {}
 
-HelpViewer::HelpViewer(const QString& helpFile, const FileViewer& viewer) : m_viewer(viewer.clone()), m_helpFile(helpFile)
+HelpViewer::HelpViewer(const QString& helpFile, const FileViewer& viewer)
+    : m_viewer(viewer.clone()), m_helpFile(helpFile)
 {
 }
 
 HelpViewer::~HelpViewer() = default;
 
-void HelpViewer::setViewer(const FileViewer& viewer) { m_viewer.reset(viewer.clone()); }
+void HelpViewer::setViewer(const FileViewer& viewer)
+{
+    m_viewer.reset(viewer.clone());
+}
 
-void HelpViewer::setHelpFile(const QString& path) { m_helpFile = path; }
+void HelpViewer::setHelpFile(const QString& path)
+{
+    m_helpFile = path;
+}
 
-QString HelpViewer::getViewerName() const { return m_viewer ? QDir::toNativeSeparators(m_viewer->name()) : QString(); }
+QString HelpViewer::getViewerName() const
+{
+    return m_viewer ? QDir::toNativeSeparators(m_viewer->name()) : QString();
+}
 
 void HelpViewer::validate()
 {
@@ -48,6 +58,9 @@ HelpViewer* HelpViewerFactory::createHelpViewer() const
     return new MacHelpViewer(dir + QStringLiteral("/../Resources/TavixVordaUserGuide.pdf"));
 }
 
-FileViewer* HelpViewerFactory::createFileViewer(const QString&) const { return nullptr; }
+FileViewer* HelpViewerFactory::createFileViewer(const QString&) const
+{
+    return nullptr;
+}
 
 } // namespace Utilities

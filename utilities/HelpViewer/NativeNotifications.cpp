@@ -14,6 +14,9 @@ MacNativeNotifications::MacNativeNotifications(QObject* parent)
 
 MacNativeNotifications::~MacNativeNotifications() = default;
 
-INativeNotifications* NativeNotificationsFactory::create(QObject* parent) { return new MacNativeNotifications(parent); }
+INativeNotifications* NativeNotificationsFactory::create(QObject* parent)
+{
+    return new MacNativeNotifications(parent);
+}
 
 } // namespace Utilities

@@ -15,8 +15,14 @@ TextViewer::TextViewer(QWidget* parent) : QWidget(parent, Qt::Window), m_browser
     m_browser->setFont(QFont(QStringLiteral("Serif"), 11));
 }
 
-void TextViewer::setText(const QString& text) { m_browser->setText(text); }
+void TextViewer::setText(const QString& text)
+{
+    m_browser->setText(text);
+}
 
-void TextViewer::setHtml(const QString& html) { m_browser->setHtml(html); }
+void TextViewer::setHtml(const QString& html)
+{
+    m_browser->setHtml(html);
+}
 
 } // namespace Utilities

@@ -79,11 +79,26 @@ TimedInputDialog::TimedInputDialog(const QString& label, QWidget* parent, const 
 
 TimedInputDialog::~TimedInputDialog() = default;
 
-QLineEdit* TimedInputDialog::lineEdit() const { return d->lineEdit; }
-QSpinBox* TimedInputDialog::spinBox() const { return d->spinBox; }
-QComboBox* TimedInputDialog::comboBox() const { return d->comboBox; }
-QComboBox* TimedInputDialog::editableComboBox() const { return d->editComboBox; }
-TimedInputDialog::Type TimedInputDialog::type() const { return d->type; }
+QLineEdit* TimedInputDialog::lineEdit() const
+{
+    return d->lineEdit;
+}
+QSpinBox* TimedInputDialog::spinBox() const
+{
+    return d->spinBox;
+}
+QComboBox* TimedInputDialog::comboBox() const
+{
+    return d->comboBox;
+}
+QComboBox* TimedInputDialog::editableComboBox() const
+{
+    return d->editComboBox;
+}
+TimedInputDialog::Type TimedInputDialog::type() const
+{
+    return d->type;
+}
 
 void TimedInputDialog::setType(Type type)
 {

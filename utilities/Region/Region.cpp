@@ -15,9 +15,15 @@ namespace {
 using Lock = std::lock_guard<std::recursive_mutex>;
 using namespace RegionOps;
 
-bool boxesOverlap(const _Box& a, const _Box& b) { return a.x2 > b.x1 && a.x1 < b.x2 && a.y2 > b.y1 && a.y1 < b.y2; }
+bool boxesOverlap(const _Box& a, const _Box& b)
+{
+    return a.x2 > b.x1 && a.x1 < b.x2 && a.y2 > b.y1 && a.y1 < b.y2;
+}
 
-short clamp16(int v) { return static_cast<short>(std::clamp(v, SHRT_MIN, SHRT_MAX)); }
+short clamp16(int v)
+{
+    return static_cast<short>(std::clamp(v, SHRT_MIN, SHRT_MAX));
+}
 
 } // namespace
 
@@ -305,7 +311,10 @@ void reset(_Region* r, _Box* box)
     r->data = nullptr;
 }
 
-_Box* extentsBox(_Region* r) { return &r->extents; }
+_Box* extentsBox(_Region* r)
+{
+    return &r->extents;
+}
 
 int area(_Region* r)
 {
@@ -388,21 +397,28 @@ int printRegion(_Region* r, displayRegion mode)
     const int n = count(r);
     const int size = r->data != nullptr ? r->data->size : 0;
     const _Box& e = r->extents;
-    std::cerr << "    num: " << n << " size: " << size << ": " << "extents x,y,w,h: " << e.x1 << ' ' << e.y1 << ' '
-              << (e.x2 - e.x1) << ' ' << (e.y2 - e.y1) << std::endl;
+    std::cerr << "    num: " << n << " size: " << size << ": "
+              << "extents x,y,w,h: " << e.x1 << ' ' << e.y1 << ' ' << (e.x2 - e.x1) << ' ' << (e.y2 - e.y1)
+              << std::endl;
     if (mode == RegionAndRects) {
         const _Box* b = boxes(r);
         for (int i = 0; i < n; ++i) {
-            std::cerr << "    Rect" << (i + 1) << " x,y,w,h: " << b[i].x1 << ' ' << b[i].y1 << ' ' << (b[i].x2 - b[i].x1)
-                      << ' ' << (b[i].y2 - b[i].y1) << std::endl;
+            std::cerr << "    Rect" << (i + 1) << " x,y,w,h: " << b[i].x1 << ' ' << b[i].y1 << ' '
+                      << (b[i].x2 - b[i].x1) << ' ' << (b[i].y2 - b[i].y1) << std::endl;
         }
     }
     return n;
 }
 
-int numRects(const _Region* r) { return count(r); }
+int numRects(const _Region* r)
+{
+    return count(r);
+}
 
-const _Box* rects(const _Region* r) { return boxes(const_cast<_Region*>(r)); }
+const _Box* rects(const _Region* r)
+{
+    return boxes(const_cast<_Region*>(r));
+}
 
 } // namespace PrivateRegionAccess
 } // namespace Utilities

@@ -22,9 +22,15 @@ constexpr int kRecordArmDepth = 11;
 constexpr int kRecordCountDown = 25;
 constexpr int kRecordRestart = 6;
 
-_RegionData*& nextLink(_RegionData* data) { return *reinterpret_cast<_RegionData**>(regionBoxes(data)); }
+_RegionData*& nextLink(_RegionData* data)
+{
+    return *reinterpret_cast<_RegionData**>(regionBoxes(data));
+}
 
-std::size_t blockBytes(int capacity) { return sizeof(_RegionData) + static_cast<std::size_t>(capacity) * sizeof(_Box); }
+std::size_t blockBytes(int capacity)
+{
+    return sizeof(_RegionData) + static_cast<std::size_t>(capacity) * sizeof(_Box);
+}
 
 int classOfCapacity(int capacity)
 {

@@ -42,7 +42,10 @@ extern _RegionData* const emptyData;
 extern _RegionData* const brokenData;
 extern _Region brokenRegion;
 
-inline _Box* regionBoxes(_RegionData* data) { return reinterpret_cast<_Box*>(data + 1); }
+inline _Box* regionBoxes(_RegionData* data)
+{
+    return reinterpret_cast<_Box*>(data + 1);
+}
 
 class RegionAccess {
 public:

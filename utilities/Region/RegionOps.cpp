@@ -15,7 +15,10 @@ namespace {
 using PrivateRegionAccess::allocData;
 using PrivateRegionAccess::freeData;
 
-bool overlaps(const _Box& a, const _Box& b) { return a.x2 > b.x1 && a.x1 < b.x2 && a.y2 > b.y1 && a.y1 < b.y2; }
+bool overlaps(const _Box& a, const _Box& b)
+{
+    return a.x2 > b.x1 && a.x1 < b.x2 && a.y2 > b.y1 && a.y1 < b.y2;
+}
 
 bool subsumes(const _Box& r1, const _Box& r2)
 {
@@ -84,7 +87,8 @@ const _Box* bandEnd(const _Box* r, const _Box* end)
 
 using OverlapProc = bool (*)(_Region*, const _Box*, const _Box*, const _Box*, const _Box*, int, int, bool*);
 
-bool intersectO(_Region* dst, const _Box* r1, const _Box* r1End, const _Box* r2, const _Box* r2End, int y1, int y2, bool*)
+bool intersectO(_Region* dst, const _Box* r1, const _Box* r1End, const _Box* r2, const _Box* r2End, int y1, int y2,
+                bool*)
 {
     // The hottest loop of the display path: boxes are written through a local cursor and the
     // count is stored once at the end, growing the block only when the cursor reaches its end.
@@ -117,7 +121,8 @@ bool intersectO(_Region* dst, const _Box* r1, const _Box* r1End, const _Box* r2,
     return true;
 }
 
-bool unionO(_Region* dst, const _Box* r1, const _Box* r1End, const _Box* r2, const _Box* r2End, int y1, int y2, bool* overlap)
+bool unionO(_Region* dst, const _Box* r1, const _Box* r1End, const _Box* r2, const _Box* r2End, int y1, int y2,
+            bool* overlap)
 {
     int x1;
     int x2;
@@ -164,7 +169,8 @@ bool unionO(_Region* dst, const _Box* r1, const _Box* r1End, const _Box* r2, con
     return addBox(dst, x1, y1, x2, y2);
 }
 
-bool subtractO(_Region* dst, const _Box* r1, const _Box* r1End, const _Box* r2, const _Box* r2End, int y1, int y2, bool*)
+bool subtractO(_Region* dst, const _Box* r1, const _Box* r1End, const _Box* r2, const _Box* r2End, int y1, int y2,
+               bool*)
 {
     int x1 = r1->x1;
     auto nextMinuend = [&]() {
@@ -211,7 +217,8 @@ bool subtractO(_Region* dst, const _Box* r1, const _Box* r1End, const _Box* r2, 
 
 // The band sweep over a and b into dst. overlapProc handles the parts where both have boxes;
 // the appendNon flags say whether parts covered by only one operand are kept.
-bool regionOp(_Region* dst, _Region* a, _Region* b, OverlapProc overlapProc, bool appendNonA, bool appendNonB, bool* overlap)
+bool regionOp(_Region* dst, _Region* a, _Region* b, OverlapProc overlapProc, bool appendNonA, bool appendNonB,
+              bool* overlap)
 {
     if (isBroken(a) || isBroken(b)) {
         return makeBroken(dst);
@@ -349,7 +356,10 @@ void makeSingle(_Region* r, const _Box& box)
     r->data = nullptr;
 }
 
-bool boxIsEmpty(const _Box& b) { return b.x1 >= b.x2 || b.y1 >= b.y2; }
+bool boxIsEmpty(const _Box& b)
+{
+    return b.x1 >= b.x2 || b.y1 >= b.y2;
+}
 
 } // namespace
 
@@ -622,7 +632,8 @@ bool append(_Region* dst, _Region* r)
             std::memmove(dBoxes + dCount, newBoxes, static_cast<std::size_t>(n) * sizeof(_Box));
         } else if (rLast.y2 < dFirst.y1 || (rLast.y1 == dFirst.y1 && rLast.y2 == dFirst.y2 && rLast.x2 < dFirst.x1)) {
             std::memmove(dBoxes + n, dBoxes, static_cast<std::size_t>(dCount) * sizeof(_Box));
-            std::memmove(dBoxes, newBoxes == dBoxes ? dBoxes + n : newBoxes, static_cast<std::size_t>(n) * sizeof(_Box));
+            std::memmove(dBoxes, newBoxes == dBoxes ? dBoxes + n : newBoxes,
+                         static_cast<std::size_t>(n) * sizeof(_Box));
             dst->extents.x1 = std::min(dst->extents.x1, rExtents.x1);
             dst->extents.x2 = std::max(dst->extents.x2, rExtents.x2);
             dst->extents.y1 = rExtents.y1;

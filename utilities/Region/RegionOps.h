@@ -8,10 +8,22 @@
 namespace Utilities {
 namespace RegionOps {
 
-inline int count(const _Region* r) { return r->data != nullptr ? r->data->numRects : 1; }
-inline _Box* boxes(_Region* r) { return r->data != nullptr ? regionBoxes(r->data) : &r->extents; }
-inline bool isBroken(const _Region* r) { return r->data == brokenData; }
-inline bool hasNoRects(const _Region* r) { return r->data != nullptr && r->data->numRects == 0; }
+inline int count(const _Region* r)
+{
+    return r->data != nullptr ? r->data->numRects : 1;
+}
+inline _Box* boxes(_Region* r)
+{
+    return r->data != nullptr ? regionBoxes(r->data) : &r->extents;
+}
+inline bool isBroken(const _Region* r)
+{
+    return r->data == brokenData;
+}
+inline bool hasNoRects(const _Region* r)
+{
+    return r->data != nullptr && r->data->numRects == 0;
+}
 inline void releaseStorage(_Region* r)
 {
     if (r->data != nullptr && r->data->size > 0) {

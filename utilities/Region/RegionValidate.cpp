@@ -46,7 +46,10 @@ int coalesceBands(_Region* r, int prevStart, int curStart)
     return prevStart;
 }
 
-_Box& lastBox(_Region* r) { return regionBoxes(r->data)[r->data->numRects - 1]; }
+_Box& lastBox(_Region* r)
+{
+    return regionBoxes(r->data)[r->data->numRects - 1];
+}
 
 bool pushBox(_Region* r, const _Box& box)
 {
@@ -143,7 +146,8 @@ bool validate(_Region* r, bool* overlap)
     }
 
     _Box* box = regionBoxes(r->data);
-    std::sort(box, box + numRects, [](const _Box& a, const _Box& b) { return a.y1 != b.y1 ? a.y1 < b.y1 : a.x1 < b.x1; });
+    std::sort(box, box + numRects,
+              [](const _Box& a, const _Box& b) { return a.y1 != b.y1 ? a.y1 < b.y1 : a.x1 < b.x1; });
 
     std::vector<Descriptor> ri;
     try {
@@ -208,7 +212,8 @@ bool validate(_Region* r, bool* overlap)
                 ok = false;
             }
             if (!isBroken(reg)) {
-                reg->extents = {std::min(re.x1, he.x1), std::min(re.y1, he.y1), std::max(re.x2, he.x2), std::max(re.y2, he.y2)};
+                reg->extents = {std::min(re.x1, he.x1), std::min(re.y1, he.y1), std::max(re.x2, he.x2),
+                                std::max(re.y2, he.y2)};
             }
             releaseStorage(hreg);
             hreg->data = emptyData;
@@ -291,7 +296,8 @@ void translate(_Region* r, int dx, int dy)
     const int y2 = r->extents.y2 + dy;
     auto makeEmptyAt = [r](int ex1, int ey1) {
         releaseStorage(r);
-        r->extents = {static_cast<short>(ex1), static_cast<short>(ey1), static_cast<short>(ex1), static_cast<short>(ey1)};
+        r->extents = {static_cast<short>(ex1), static_cast<short>(ey1), static_cast<short>(ex1),
+                      static_cast<short>(ey1)};
         r->data = emptyData;
     };
     if (x1 >= SHRT_MIN && y1 >= SHRT_MIN && x2 <= SHRT_MAX && y2 <= SHRT_MAX) {
@@ -343,7 +349,8 @@ void translate(_Region* r, int dx, int dy)
             continue;
         }
         clipped = clipped || cx1 != bx1 || cy1 != by1 || cx2 != bx2 || cy2 != by2;
-        b[kept++] = {static_cast<short>(cx1), static_cast<short>(cy1), static_cast<short>(cx2), static_cast<short>(cy2)};
+        b[kept++] = {static_cast<short>(cx1), static_cast<short>(cy1), static_cast<short>(cx2),
+                     static_cast<short>(cy2)};
     }
     if (kept == n && !clipped) {
         return;

@@ -19,9 +19,7 @@ void logBare(const char* text)
 
 SyncPulseTime::SyncPulseTime(int errorThreshold, int warningThreshold, Clock clock)
     : m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })),
-      m_lastPulse(m_clock()),
-      m_errorThreshold(errorThreshold),
-      m_warningThreshold(warningThreshold)
+      m_lastPulse(m_clock()), m_errorThreshold(errorThreshold), m_warningThreshold(warningThreshold)
 {
 }
 

@@ -4,7 +4,10 @@
 
 namespace Utilities {
 
-bool FilePermissions::isFileReadable(const std::string& path) { return isFileReadable(QString::fromUtf8(path.c_str())); }
+bool FilePermissions::isFileReadable(const std::string& path)
+{
+    return isFileReadable(QString::fromUtf8(path.c_str()));
+}
 
 bool FilePermissions::isFileReadable(const QString& path)
 {
@@ -12,7 +15,10 @@ bool FilePermissions::isFileReadable(const QString& path)
     return info.exists() && info.isReadable() && !info.isDir();
 }
 
-bool FilePermissions::isFileExecutable(const std::string& path) { return isFileExecutable(QString::fromUtf8(path.c_str())); }
+bool FilePermissions::isFileExecutable(const std::string& path)
+{
+    return isFileExecutable(QString::fromUtf8(path.c_str()));
+}
 
 bool FilePermissions::isFileExecutable(const QString& path)
 {

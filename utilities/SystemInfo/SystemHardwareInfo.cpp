@@ -13,8 +13,7 @@ namespace {
 std::atomic<int> g_built{0};
 
 // Runs one probe step; a test that throws is logged with the probe's own texts.
-template <typename Step>
-void guarded(const char* probe, Step step)
+template <typename Step> void guarded(const char* probe, Step step)
 {
     try {
         step();
@@ -41,9 +40,8 @@ bool SystemHardwareInfo::isVantorGraphics() const
 
 void SystemHardwareInfo::initIsTavixOrQuorrel()
 {
-    guarded("initIsTavixOrQuorrel", [this] {
-        m_isTavixOrQuorrel = biosManufacturerContains("Tavix") || biosManufacturerContains("Quorrel");
-    });
+    guarded("initIsTavixOrQuorrel",
+            [this] { m_isTavixOrQuorrel = biosManufacturerContains("Tavix") || biosManufacturerContains("Quorrel"); });
 }
 
 void SystemHardwareInfo::initIsWorkstationReruz()
@@ -77,7 +75,8 @@ void SystemHardwareInfo::initIsPelluReruz()
 void SystemHardwareInfo::initIsVdi()
 {
     guarded("initIsVdi", [this] {
-        if (biosManufacturerContains("VMWARE") || biosManufacturerContains("XEN") || biosManufacturerContains("CITRIX") ||
+        if (biosManufacturerContains("VMWARE") || biosManufacturerContains("XEN") ||
+            biosManufacturerContains("CITRIX") ||
             (biosManufacturerContains("MICROSOFT") && biosModelContains("Virtual Machine"))) {
             m_isVdi = true;
         }
@@ -96,7 +95,10 @@ MacSystemHardwareInfo::MacSystemHardwareInfo()
 
 MacSystemHardwareInfo::~MacSystemHardwareInfo() = default;
 
-int MacSystemHardwareInfo::instancesBuilt() { return g_built; }
+int MacSystemHardwareInfo::instancesBuilt()
+{
+    return g_built;
+}
 
 void MacSystemHardwareInfo::initStandardInfo()
 {
@@ -116,9 +118,15 @@ void MacSystemHardwareInfo::initNumCores()
 
 void MacSystemHardwareInfo::initDisplays() {}
 
-void MacSystemHardwareInfo::initModel() { m_model = Platform::hardwareModel(); }
+void MacSystemHardwareInfo::initModel()
+{
+    m_model = Platform::hardwareModel();
+}
 
-void MacSystemHardwareInfo::initBiosUuid() { m_biosUuid = Platform::biosUuid(); }
+void MacSystemHardwareInfo::initBiosUuid()
+{
+    m_biosUuid = Platform::biosUuid();
+}
 
 std::shared_ptr<SystemHardwareInfo> getSystemHardwareInfo()
 {

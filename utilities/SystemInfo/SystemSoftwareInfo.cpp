@@ -73,9 +73,15 @@ bool parseVersion(const std::string& text, std::vector<unsigned long long>& part
 
 SystemSoftwareInfo::~SystemSoftwareInfo() = default;
 
-void SystemSoftwareInfo::getHostName(std::string& name) const { name = "unknown"; }
+void SystemSoftwareInfo::getHostName(std::string& name) const
+{
+    name = "unknown";
+}
 
-void SystemSoftwareInfo::getFQDName(std::string& name) const { name = "unknown"; }
+void SystemSoftwareInfo::getFQDName(std::string& name) const
+{
+    name = "unknown";
+}
 
 bool SystemSoftwareInfo::isOSVersionGreaterOrEqualThan(const std::string& version) const
 {
@@ -101,7 +107,10 @@ MacSystemSoftwareInfo::MacSystemSoftwareInfo()
     fill(major, minor);
 }
 
-MacSystemSoftwareInfo::MacSystemSoftwareInfo(long major, long minor, long) { fill(major, minor); }
+MacSystemSoftwareInfo::MacSystemSoftwareInfo(long major, long minor, long)
+{
+    fill(major, minor);
+}
 
 MacSystemSoftwareInfo::~MacSystemSoftwareInfo() = default;
 
@@ -114,12 +123,24 @@ void MacSystemSoftwareInfo::fill(long major, long minor)
     m_build = m_versionNumber;
 }
 
-void MacSystemSoftwareInfo::getHostName(std::string& name) const { name = "unknown"; }
+void MacSystemSoftwareInfo::getHostName(std::string& name) const
+{
+    name = "unknown";
+}
 
-void MacSystemSoftwareInfo::getFQDName(std::string& name) const { name = "unknown"; }
+void MacSystemSoftwareInfo::getFQDName(std::string& name) const
+{
+    name = "unknown";
+}
 
-bool MacSystemSoftwareInfo::screensHaveSeparateSpaces() const { return Platform::screensHaveSeparateSpaces(); }
+bool MacSystemSoftwareInfo::screensHaveSeparateSpaces() const
+{
+    return Platform::screensHaveSeparateSpaces();
+}
 
-unsigned MacSystemSoftwareInfo::getMaxSockBuf() const { return Platform::maxSocketBuffer(); }
+unsigned MacSystemSoftwareInfo::getMaxSockBuf() const
+{
+    return Platform::maxSocketBuffer();
+}
 
 } // namespace Utilities

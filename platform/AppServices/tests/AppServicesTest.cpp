@@ -42,7 +42,10 @@ TEST(AppServices, MenuAndDockHideOnlyWhenBothFlagsAreSet)
     }
 }
 
-TEST(AppServices, NoTranslationValueMeansNotEmulated) { EXPECT_FALSE(Utilities::isEmulated()); }
+TEST(AppServices, NoTranslationValueMeansNotEmulated)
+{
+    EXPECT_FALSE(Utilities::isEmulated());
+}
 
 TEST(AppServices, OpeningAMissingFileIsRefused)
 {
@@ -74,4 +77,3 @@ TEST(AppServices, WindowTabbingSettingIsKept)
 }
 
 } // namespace
-

@@ -35,8 +35,8 @@ std::vector<unsigned char> snapshot(GlBitmap& b)
 
 // Every pixel of the area whose source and destination both lie inside their bitmaps is
 // combined; nothing else changes.
-void referenceBlt(const std::vector<unsigned char>& src, int sw, int sh, std::vector<unsigned char>& dst, int dw, int dh,
-                  int bytes, Bitmap::BitmapRasterOp op, int sx, int sy, int dx, int dy, int w, int h)
+void referenceBlt(const std::vector<unsigned char>& src, int sw, int sh, std::vector<unsigned char>& dst, int dw,
+                  int dh, int bytes, Bitmap::BitmapRasterOp op, int sx, int sy, int dx, int dy, int w, int h)
 {
     for (int j = 0; j < h; ++j) {
         for (int i = 0; i < w; ++i) {
@@ -91,9 +91,9 @@ TEST_P(BltAgainstReference, RandomAreasAtOddSizes)
         std::vector<unsigned char> expected = snapshot(*dst);
         referenceBlt(snapshot(*src), sw, sh, expected, dw, dh, bytes, c.op, sx, sy, dx, dy, w, h);
         BitmapUtilities::bltBitmapToBitmap(src.get(), dst.get(), c.op, sx, sy, dx, dy, w, h);
-        ASSERT_EQ(snapshot(*dst), expected) << "iteration " << iteration << " src " << sw << "x" << sh << " dst " << dw
-                                            << "x" << dh << " area " << sx << "," << sy << " -> " << dx << "," << dy
-                                            << " " << w << "x" << h;
+        ASSERT_EQ(snapshot(*dst), expected)
+            << "iteration " << iteration << " src " << sw << "x" << sh << " dst " << dw << "x" << dh << " area " << sx
+            << "," << sy << " -> " << dx << "," << dy << " " << w << "x" << h;
     }
 }
 
@@ -101,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(Bitmap, BltAgainstReference,
                          ::testing::Values(BltCase{"copy32", 32, Bitmap::Copy}, BltCase{"copy16", 16, Bitmap::Copy},
                                            BltCase{"copy8", 8, Bitmap::Copy}, BltCase{"and32", 32, Bitmap::And},
                                            BltCase{"and8", 8, Bitmap::And}, BltCase{"xor32", 32, Bitmap::Xor},
-                                           BltCase{"xor16", 16, Bitmap::Xor}, BltCase{"blend32", 32, Bitmap::AlphaBlend}),
+                                           BltCase{"xor16", 16, Bitmap::Xor},
+                                           BltCase{"blend32", 32, Bitmap::AlphaBlend}),
                          [](const testing::TestParamInfo<BltCase>& info) { return std::string(info.param.name); });
 
 TEST(BitmapBlt, NegativePositionsShiftTheOtherSide)
@@ -125,7 +126,8 @@ TEST(BitmapBlt, NegativePositionsShiftTheOtherSide)
         auto* d = reinterpret_cast<std::uint32_t*>(dst.getBitmapBits()->getBits());
         for (int x = 0; x < 20; ++x) {
             const bool written = x >= c.firstDst && x <= c.lastDst;
-            EXPECT_EQ(d[x], written ? static_cast<std::uint32_t>(100 + c.firstSrc + x - c.firstDst) : 0u) << c.name << " x " << x;
+            EXPECT_EQ(d[x], written ? static_cast<std::uint32_t>(100 + c.firstSrc + x - c.firstDst) : 0u)
+                << c.name << " x " << x;
         }
     }
 }
@@ -152,8 +154,10 @@ TEST(BitmapBlt, UnknownOperationAndMixedDepthsChangeNothing)
     auto dst = randomBitmap(rng, 9, 7, 32);
     auto before = snapshot(*dst);
     for (int op = 0; op <= 4; ++op) {
-        BitmapUtilities::bltBitmapToBitmap(src.get(), dst.get(), static_cast<Bitmap::BitmapRasterOp>(op), 0, 0, 0, 0, 9, 7);
-        BitmapUtilities::bltBitmapToBitmap(dst.get(), src.get(), static_cast<Bitmap::BitmapRasterOp>(op), 0, 0, 0, 0, 9, 7);
+        BitmapUtilities::bltBitmapToBitmap(src.get(), dst.get(), static_cast<Bitmap::BitmapRasterOp>(op), 0, 0, 0, 0, 9,
+                                           7);
+        BitmapUtilities::bltBitmapToBitmap(dst.get(), src.get(), static_cast<Bitmap::BitmapRasterOp>(op), 0, 0, 0, 0, 9,
+                                           7);
     }
     EXPECT_EQ(snapshot(*dst), before);
     auto same = randomBitmap(rng, 9, 7, 32);

@@ -33,8 +33,8 @@ TEST(TimedInputDialog, UnansweredTextTimesOutEmptyAndNotOk)
         EXPECT_EQ(d->windowTitle(), "Caption");
         EXPECT_EQ(d->lineEdit()->echoMode(), QLineEdit::Password);
     });
-    const QString text = TimedInputDialog::getText("Caption", "Password:", QLineEdit::Password, "secret", &ok, nullptr,
-                                                   nullptr, 100);
+    const QString text =
+        TimedInputDialog::getText("Caption", "Password:", QLineEdit::Password, "secret", &ok, nullptr, nullptr, 100);
     EXPECT_TRUE(text.isNull());
     EXPECT_FALSE(ok);
     EXPECT_EQ(seenName, "qt_inputdlg_gettext");

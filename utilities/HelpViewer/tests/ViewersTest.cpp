@@ -23,9 +23,9 @@ QByteArray makeDerCertificate(const QTemporaryDir& dir)
 {
     const QString key = dir.filePath("key.pem");
     const QString der = dir.filePath("cert.der");
-    const int rc = QProcess::execute("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out", der,
-                                                 "-outform", "DER", "-subj", "/CN=sender.example/O=Telvane Test", "-days",
-                                                 "2"});
+    const int rc = QProcess::execute(
+        "openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                    key, "-out", der, "-outform", "DER", "-subj", "/CN=sender.example/O=Telvane Test", "-days", "2"});
     if (rc != 0) {
         return QByteArray();
     }

@@ -4,10 +4,10 @@
 
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -102,7 +102,8 @@ bool canonical(const _Region* r)
         if (prevStart >= 0 && end - start == start - prevStart && b[prevStart].y2 == b[start].y1) {
             bool sameSpans = true;
             for (int i = 0; i < end - start; ++i) {
-                sameSpans = sameSpans && b[prevStart + i].x1 == b[start + i].x1 && b[prevStart + i].x2 == b[start + i].x2;
+                sameSpans =
+                    sameSpans && b[prevStart + i].x1 == b[start + i].x1 && b[prevStart + i].x2 == b[start + i].x2;
             }
             if (sameSpans) {
                 return false;

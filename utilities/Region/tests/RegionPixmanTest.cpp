@@ -164,7 +164,8 @@ TEST(RegionVsPixmanValidate, UnsortedRectangleListsValidateAsPixmanDoes)
         std::vector<_Rectangle> rects;
         std::vector<pixman_box16_t> pboxes;
         for (const _Box& b : boxes) {
-            rects.push_back({b.x1, b.y1, static_cast<unsigned short>(b.x2 - b.x1), static_cast<unsigned short>(b.y2 - b.y1)});
+            rects.push_back(
+                {b.x1, b.y1, static_cast<unsigned short>(b.x2 - b.x1), static_cast<unsigned short>(b.y2 - b.y1)});
             pboxes.push_back({b.x1, b.y1, b.x2, b.y2});
         }
         _Region* ours = R::rectsToRegion(static_cast<int>(rects.size()), rects.data(), 0);
@@ -195,7 +196,8 @@ TEST(RegionVsPixmanTranslate, TranslationMatchesPixmanAndPointTestsMatchTheOracl
             for (int x = kLow; x < kHigh; x += 3) {
                 _Box hit;
                 ASSERT_EQ(R::pointIn(&ours, x, y, &hit), pixels.test((y - kLow) * kSpan + (x - kLow))) << x << "," << y;
-                _Box probe = {static_cast<short>(x), static_cast<short>(y), static_cast<short>(x + 4), static_cast<short>(y + 3)};
+                _Box probe = {static_cast<short>(x), static_cast<short>(y), static_cast<short>(x + 4),
+                              static_cast<short>(y + 3)};
                 pixman_box16_t pprobe = {probe.x1, probe.y1, probe.x2, probe.y2};
                 const pixman_region_overlap_t expected = pixman_region_contains_rectangle(&theirs.r, &pprobe);
                 const int mapped = expected == PIXMAN_REGION_OUT ? 0 : expected == PIXMAN_REGION_IN ? 1 : 2;

@@ -228,7 +228,8 @@ TEST(RegionAlgebra, ConcurrentCallersWithoutTheirOwnLockKeepTheCachesSound)
     auto work = [](int seed) {
         for (int i = 0; i < 2000; ++i) {
             const short o = static_cast<short>((seed * 7 + i) % 50);
-            Owned a{_Box{o, 0, static_cast<short>(o + 5), 5}, _Box{0, o, 3, static_cast<short>(o + 9)}, _Box{20, 20, 40, 40}};
+            Owned a{_Box{o, 0, static_cast<short>(o + 5), 5}, _Box{0, o, 3, static_cast<short>(o + 9)},
+                    _Box{20, 20, 40, 40}};
             Owned b(_Box{2, 2, static_cast<short>(30 + o), 30});
             Owned dst;
             R::subtract(&dst, &a, &b);

@@ -6,7 +6,10 @@
 #include <vector>
 
 namespace Utilities {
-inline bool operator==(const _Box& a, const _Box& b) { return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2; }
+inline bool operator==(const _Box& a, const _Box& b)
+{
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+}
 inline std::ostream& operator<<(std::ostream& out, const _Box& b)
 {
     return out << '(' << b.x1 << ", " << b.y1 << ", " << b.x2 << ", " << b.y2 << ')';

@@ -77,7 +77,10 @@ public:
         }
         return m_manufacturer.find(text) != std::string::npos;
     }
-    bool biosModelContains(const std::string& text) const override { return m_modelText.find(text) != std::string::npos; }
+    bool biosModelContains(const std::string& text) const override
+    {
+        return m_modelText.find(text) != std::string::npos;
+    }
 
 private:
     std::string m_manufacturer;
@@ -100,7 +103,8 @@ TEST(SystemHardwareInfo, ProbesSetFlagsAndSurviveThrowingTests)
     EXPECT_FALSE(workstation.isPelluReruz());
     EXPECT_TRUE(failing.isTavixOrQuorrel()) << "a failed probe keeps the base default";
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find("SystemHardwareInfo::initIsTavixOrQuorrel: SystemHardwareInfoException"), std::string::npos);
+    EXPECT_NE(lines[0].find("SystemHardwareInfo::initIsTavixOrQuorrel: SystemHardwareInfoException"),
+              std::string::npos);
     EXPECT_NE(lines[1].find("SystemHardwareInfo::initIsVdi: SystemHardwareInfoException"), std::string::npos);
 }
 
@@ -133,12 +137,9 @@ TEST(SystemSoftwareInfo, ComponentsCompareAsNumbers)
         const char* other;
         bool greaterOrEqual;
     } cases[] = {
-        {"tenTenIsNewerThanTenNine", 10, 10, "10.9", true},
-        {"tenTenDiffersFromTenOne", 10, 1, "10.10", false},
-        {"tenOneIsNotTenTen", 10, 10, "10.1", true},
-        {"equal", 10, 12, "10.12", true},
-        {"missingComponentIsZero", 11, 0, "11", true},
-        {"olderMajor", 9, 99, "10.0", false},
+        {"tenTenIsNewerThanTenNine", 10, 10, "10.9", true}, {"tenTenDiffersFromTenOne", 10, 1, "10.10", false},
+        {"tenOneIsNotTenTen", 10, 10, "10.1", true},        {"equal", 10, 12, "10.12", true},
+        {"missingComponentIsZero", 11, 0, "11", true},      {"olderMajor", 9, 99, "10.0", false},
         {"threeParts", 10, 15, "10.15.1", false},
     };
     for (const Case& c : cases) {
@@ -193,7 +194,8 @@ TEST(FilePermissions, ReadableAndExecutableTests)
     EXPECT_FALSE(Utilities::FilePermissions::isFileReadable((dir.path / "none").string()));
     EXPECT_TRUE(Utilities::FilePermissions::isFileExecutable(tool));
     EXPECT_FALSE(Utilities::FilePermissions::isFileExecutable(dir.path.string()));
-    EXPECT_TRUE(Utilities::FilePermissions::isFileExecutable(QString::fromStdString((dir.path / "Viewer.app").string())));
+    EXPECT_TRUE(
+        Utilities::FilePermissions::isFileExecutable(QString::fromStdString((dir.path / "Viewer.app").string())));
 }
 
 } // namespace
