@@ -19,10 +19,9 @@ TEST(Version, Parse)
         const char* text;
         Version expected;
     } cases[] = {
-        {"1.2", Version(1, 2, 0, 0)},          {"", Version(0, 0, 0, 0)},
-        {"1..3", Version(1, 0, 3, 0)},         {"1.2.3.4.5", Version(1, 2, 3, 4)},
-        {"10.2.0.5", Version(10, 2, 0, 5)},    {"0x10.1", Version(16, 1, 0, 0)},
-        {"3.4b.1", Version(3, 4, 1, 0)},       {"1.2.", Version(1, 2, 0, 0)},
+        {"1.2", Version(1, 2, 0, 0)},       {"", Version(0, 0, 0, 0)},          {"1..3", Version(1, 0, 3, 0)},
+        {"1.2.3.4.5", Version(1, 2, 3, 4)}, {"10.2.0.5", Version(10, 2, 0, 5)}, {"0x10.1", Version(16, 1, 0, 0)},
+        {"3.4b.1", Version(3, 4, 1, 0)},    {"1.2.", Version(1, 2, 0, 0)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Version(std::string(c.text)), c.expected) << c.text;
