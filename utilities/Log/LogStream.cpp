@@ -77,6 +77,10 @@ std::string qualifiedName(const char* prettyFunction)
             break;
         }
     }
+    // clang writes a reference or pointer return type against the name ("T &A::f()").
+    while (begin < open && (text[begin] == '&' || text[begin] == '*')) {
+        ++begin;
+    }
     return text.substr(begin, open - begin);
 }
 

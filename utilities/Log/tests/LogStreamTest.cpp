@@ -106,6 +106,10 @@ TEST(QualifiedName, Table)
         {"void Foo<int, char>::bar() [T = int, U = char]", "Foo<int, char>::bar"},
         {"bool Cmp::operator()(int, int) const", "Cmp::operator()"},
         {"int main()", "main"},
+        {"Utilities::DataTrackerHelper &Utilities::DataTrackerHelper::operator+=(int)",
+         "Utilities::DataTrackerHelper::operator+="},
+        {"const char *Foo::name() const", "Foo::name"},
+        {"std::vector<int> &&Foo::take()", "Foo::take"},
         {"static void (anonymous namespace)::helper(int)", "(anonymous namespace)::helper"},
     };
     for (const auto& c : cases) {
