@@ -1,0 +1,154 @@
+#include "transport/src/apu/objectStore.h"
+
+#include "transport/src/core/coreServices.h"
+
+#include <string.h>
+
+coreLock_t* objectStoreObjectLock(const objectStore_t* store, void* object)
+{
+    coreLock_t* lock;
+    memcpy(&lock, (char*)object + store->lockOffset, sizeof(lock));
+    return lock;
+}
+
+int objectStoreCreate(objectStore_t* store, int32_t capacity, uint32_t lockMode, size_t lockOffset)
+{
+    if (store == NULL || lockMode > OBJECT_STORE_SHARED_LOCKS || capacity < 1) {
+        return 0;
+    }
+    memset(store, 0, sizeof(*store));
+    store->slots = boostrapped_osif.core_malloc((size_t)capacity * sizeof(void*));
+    if (store->slots == NULL) {
+        return 0;
+    }
+    if (boostrapped_osif.core_lock_create("object_store_lock", 0, 1, &store->lock) != 0) {
+        boostrapped_osif.core_free(store->slots);
+        store->slots = NULL;
+        return 0;
+    }
+    store->capacity = capacity;
+    store->nextIndex = 1 % capacity;
+    store->lockMode = lockMode;
+    store->lockOffset = lockOffset;
+    return 1;
+}
+
+void objectStoreDestroy(objectStore_t* store)
+{
+    if (store == NULL || store->slots == NULL) {
+        return;
+    }
+    boostrapped_osif.core_lock_cleanup(store->lock);
+    boostrapped_osif.core_free(store->slots);
+    memset(store, 0, sizeof(*store));
+}
+
+int objectStoreCreateObjectLock(objectStore_t* store, void* object)
+{
+    if (store->lockMode == OBJECT_STORE_NO_LOCKS) {
+        return 1;
+    }
+    coreLock_t* lock = NULL;
+    if (boostrapped_osif.core_lock_create("object_lock", 0, store->lockMode == OBJECT_STORE_SHARED_LOCKS, &lock) != 0) {
+        return 0;
+    }
+    memcpy((char*)object + store->lockOffset, &lock, sizeof(lock));
+    return 1;
+}
+
+void objectStoreDestroyObjectLock(objectStore_t* store, void* object)
+{
+    if (store->lockMode == OBJECT_STORE_NO_LOCKS) {
+        return;
+    }
+    coreLock_t* lock = objectStoreObjectLock(store, object);
+    if (lock != NULL) {
+        boostrapped_osif.core_lock_cleanup(lock);
+        lock = NULL;
+        memcpy((char*)object + store->lockOffset, &lock, sizeof(lock));
+    }
+}
+
+int64_t objectStoreInsert(objectStore_t* store, void* object, int lockRequest)
+{
+    boostrapped_osif.core_lock_lock(store->lock, 0);
+    int64_t index = -1;
+    for (int64_t probe = 0; probe < store->capacity; ++probe) {
+        int64_t candidate = (store->nextIndex + probe) % store->capacity;
+        if (store->slots[candidate] == NULL) {
+            index = candidate;
+            break;
+        }
+    }
+    if (index >= 0) {
+        store->slots[index] = object;
+        store->count++;
+        store->nextIndex = (index + 1) % store->capacity;
+        if (lockRequest != 0 && store->lockMode != OBJECT_STORE_NO_LOCKS) {
+            // Nobody else can reach the object yet, so taking its lock here cannot wait.
+            boostrapped_osif.core_lock_lock(objectStoreObjectLock(store, object), lockRequest == 2);
+        }
+    }
+    boostrapped_osif.core_lock_unlock(store->lock);
+    return index;
+}
+
+static void* removeMatching(objectStore_t* store, int64_t index, void* expected, int anyObject)
+{
+    if (index < 0 || index >= store->capacity) {
+        return NULL;
+    }
+    boostrapped_osif.core_lock_lock(store->lock, 0);
+    void* object = store->slots[index];
+    if (!anyObject && object != expected) {
+        boostrapped_osif.core_lock_unlock(store->lock);
+        return NULL;
+    }
+    store->slots[index] = NULL;
+    if (object != NULL) {
+        store->count--;
+    }
+    if (store->slots[store->nextIndex] != NULL) {
+        store->nextIndex = index;
+    }
+    boostrapped_osif.core_lock_unlock(store->lock);
+    if (object != NULL && store->lockMode != OBJECT_STORE_NO_LOCKS) {
+        // Whoever found the object before it left the store finishes with it first.
+        boostrapped_osif.core_lock_lock(objectStoreObjectLock(store, object), 0);
+    }
+    return object;
+}
+
+void* objectStoreRemove(objectStore_t* store, int64_t index)
+{
+    return removeMatching(store, index, NULL, 1);
+}
+
+void* objectStoreRemoveObject(objectStore_t* store, int64_t index, void* expected)
+{
+    return removeMatching(store, index, expected, 0);
+}
+
+void* objectStoreLookup(objectStore_t* store, int64_t index, int lock)
+{
+    if (index < 0 || index >= store->capacity) {
+        return NULL;
+    }
+    uint64_t backoff = 1;
+    for (;;) {
+        boostrapped_osif.core_lock_lock(store->lock, 1);
+        void* object = store->slots[index];
+        int taken = object == NULL || !lock || store->lockMode == OBJECT_STORE_NO_LOCKS ||
+                    osRwlockTryLock(objectStoreObjectLock(store, object), 0) == 0;
+        boostrapped_osif.core_lock_unlock(store->lock);
+        if (taken) {
+            return object;
+        }
+        // Waiting for the object's lock while holding the store lock would block an insert or a
+        // remove by the object's holder, so the wait happens outside it.
+        osif.os_usleep(backoff);
+        if (backoff < 1000) {
+            backoff *= 2;
+        }
+    }
+}

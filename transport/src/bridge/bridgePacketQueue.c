@@ -1,0 +1,355 @@
+#include "transport/src/bridge/bridgePacketQueue.h"
+
+#include "transport/src/os/osif.h"
+
+#include <stddef.h>
+#include <string.h>
+
+typedef struct pktQueueItem {
+    void* packet;
+    struct pktQueueItem* next;
+} pktQueueItem_t;
+
+typedef struct pktQueue {
+    void* key;
+    osRwlock_t* lock;
+    uint8_t group1;
+    uint64_t count;
+    pktQueueItem_t* head;
+    pktQueueItem_t* tail;
+    struct pktQueue* next;
+} pktQueue_t;
+
+typedef struct queueGroup {
+    pktQueue_t* head;
+    pktQueue_t* tail;
+    osRwlock_t* lock;
+} queueGroup_t;
+
+static queueGroup_t queueGroup[PKTQ_GROUPS];
+pktQueueCallbacks_t callbackFns;
+
+static pktQueue_t* findQueue(uint32_t group, void* key)
+{
+    for (pktQueue_t* q = queueGroup[group].head; q != NULL; q = q->next) {
+        if (q->key == key) {
+            return q;
+        }
+    }
+    return NULL;
+}
+
+static int validateParams(uint32_t group, void* key)
+{
+    if (group >= PKTQ_GROUPS || queueGroup[group].lock == NULL) {
+        return 7;
+    }
+    if (osif.os_rwlock_rdlock(queueGroup[group].lock) != 0) {
+        return 1;
+    }
+    pktQueue_t* q = findQueue(group, key);
+    osif.os_rwlock_unlock(queueGroup[group].lock);
+    return q != NULL ? 0 : 7;
+}
+
+/* Validates, then takes the group lock shared and finds the queue; on 0 the caller owns the group
+ * lock and must release it. */
+static int enterQueue(uint32_t group, void* key, pktQueue_t** queue)
+{
+    if (pktQueueImpl.validateParams != NULL) {
+        int rc = pktQueueImpl.validateParams(group, key);
+        if (rc != 0) {
+            return rc;
+        }
+    }
+    if (group >= PKTQ_GROUPS || queueGroup[group].lock == NULL) {
+        return 7;
+    }
+    if (osif.os_rwlock_rdlock(queueGroup[group].lock) != 0) {
+        return 1;
+    }
+    *queue = findQueue(group, key);
+    if (*queue == NULL) {
+        osif.os_rwlock_unlock(queueGroup[group].lock);
+        return 1;
+    }
+    return 0;
+}
+
+static void leaveGroup(uint32_t group)
+{
+    osif.os_rwlock_unlock(queueGroup[group].lock);
+}
+
+static void callBack(pktQueueCallback_t callback, uint32_t group, void* key)
+{
+    if (callback != NULL) {
+        callback(group, key);
+    }
+}
+
+static int initialize(void)
+{
+    for (uint32_t g = 0; g < PKTQ_GROUPS; ++g) {
+        queueGroup[g].head = NULL;
+        queueGroup[g].tail = NULL;
+        if (osif.os_rwlock_create(&queueGroup[g].lock) != 0) {
+            queueGroup[g].lock = NULL;
+            return 2;
+        }
+    }
+    return 0;
+}
+
+static void freeQueue(pktQueue_t* q)
+{
+    pktQueueItem_t* item = q->head;
+    while (item != NULL) {
+        pktQueueItem_t* next = item->next;
+        osif.os_free(item);
+        item = next;
+    }
+    osif.os_rwlock_cleanup(q->lock);
+    osif.os_free(q);
+}
+
+static int shutdown_(void)
+{
+    for (uint32_t g = 0; g < PKTQ_GROUPS; ++g) {
+        pktQueue_t* q = queueGroup[g].head;
+        while (q != NULL) {
+            pktQueue_t* next = q->next;
+            freeQueue(q);
+            q = next;
+        }
+        queueGroup[g].head = NULL;
+        queueGroup[g].tail = NULL;
+        if (queueGroup[g].lock != NULL) {
+            osif.os_rwlock_cleanup(queueGroup[g].lock);
+            queueGroup[g].lock = NULL;
+        }
+    }
+    return 0;
+}
+
+static int queueCreate(uint32_t group, void* key)
+{
+    if (group >= PKTQ_GROUPS || queueGroup[group].lock == NULL) {
+        return 7;
+    }
+    pktQueue_t* q = osif.os_malloc(sizeof(*q));
+    if (q == NULL) {
+        return 2;
+    }
+    memset(q, 0, sizeof(*q));
+    if (osif.os_rwlock_create(&q->lock) != 0) {
+        osif.os_free(q);
+        return 2;
+    }
+    q->key = key;
+    q->group1 = group == 1;
+    if (osif.os_rwlock_wrlock(queueGroup[group].lock) != 0) {
+        freeQueue(q);
+        return 1;
+    }
+    if (queueGroup[group].tail != NULL) {
+        queueGroup[group].tail->next = q;
+    } else {
+        queueGroup[group].head = q;
+    }
+    queueGroup[group].tail = q;
+    osif.os_rwlock_unlock(queueGroup[group].lock);
+    return 0;
+}
+
+static int queueDestroy(uint32_t group, void* key)
+{
+    if (pktQueueImpl.validateParams != NULL) {
+        int rc = pktQueueImpl.validateParams(group, key);
+        if (rc != 0) {
+            return rc;
+        }
+    }
+    if (group >= PKTQ_GROUPS || queueGroup[group].lock == NULL) {
+        return 7;
+    }
+    if (osif.os_rwlock_wrlock(queueGroup[group].lock) != 0) {
+        return 1;
+    }
+    pktQueue_t* previous = NULL;
+    pktQueue_t* q = queueGroup[group].head;
+    while (q != NULL && q->key != key) {
+        previous = q;
+        q = q->next;
+    }
+    if (q == NULL) {
+        osif.os_rwlock_unlock(queueGroup[group].lock);
+        return 1;
+    }
+    if (previous != NULL) {
+        previous->next = q->next;
+    } else {
+        queueGroup[group].head = q->next;
+    }
+    if (queueGroup[group].tail == q) {
+        queueGroup[group].tail = previous;
+    }
+    osif.os_rwlock_unlock(queueGroup[group].lock);
+    freeQueue(q);
+    return 0;
+}
+
+static int enqueue(uint32_t group, void* key, void* packet, uint32_t flags)
+{
+    pktQueueItem_t* item = osif.os_malloc(sizeof(*item));
+    if (item == NULL) {
+        return 2;
+    }
+    item->packet = packet;
+    item->next = NULL;
+    pktQueue_t* q = NULL;
+    int rc = enterQueue(group, key, &q);
+    if (rc != 0) {
+        osif.os_free(item);
+        return rc;
+    }
+    osif.os_rwlock_wrlock(q->lock);
+    int wasEmpty = q->count == 0;
+    if (q->tail != NULL) {
+        q->tail->next = item;
+    } else {
+        q->head = item;
+    }
+    q->tail = item;
+    __atomic_add_fetch(&q->count, 1, __ATOMIC_RELAXED);
+    if (flags == PKTQ_FLAG_EDGE && wasEmpty) {
+        callBack(callbackFns.signalDataReady, group, key);
+    }
+    osif.os_rwlock_unlock(q->lock);
+    if ((flags & PKTQ_FLAG_EDGE) == 0) {
+        callBack(callbackFns.signalDataReady, group, key);
+    }
+    leaveGroup(group);
+    return 0;
+}
+
+static pktQueueItem_t* unlinkHead(pktQueue_t* q)
+{
+    pktQueueItem_t* item = q->head;
+    q->head = item->next;
+    if (q->head == NULL) {
+        q->tail = NULL;
+    }
+    if (q->count > 0) {
+        __atomic_sub_fetch(&q->count, 1, __ATOMIC_RELAXED);
+    }
+    return item;
+}
+
+static int dequeue(uint32_t group, void* key, void** packet, uint32_t flags, uint64_t* count)
+{
+    if ((flags & PKTQ_FLAG_NOWAIT) == 0) {
+        callBack(callbackFns.waitOnData, group, key);
+    }
+    pktQueue_t* q = NULL;
+    int rc = enterQueue(group, key, &q);
+    if (rc != 0) {
+        return rc;
+    }
+    osif.os_rwlock_wrlock(q->lock);
+    if (count != NULL) {
+        *count = q->count;
+    }
+    pktQueueItem_t* taken = NULL;
+    if (q->head == NULL) {
+        if (packet != NULL) {
+            *packet = NULL;
+        }
+    } else {
+        if (packet != NULL) {
+            *packet = q->head->packet;
+        }
+        if ((flags & PKTQ_FLAG_PEEK) == 0) {
+            taken = unlinkHead(q);
+            if (count != NULL) {
+                *count = q->count;
+            }
+            if ((flags & PKTQ_FLAG_EDGE) && !(flags & PKTQ_FLAG_NO_DEQUEUED_CALLBACK) && q->count == 0) {
+                callBack(callbackFns.signalPacketDequeued, group, key);
+            }
+        }
+    }
+    osif.os_rwlock_unlock(q->lock);
+    leaveGroup(group);
+    osif.os_free(taken);
+    if ((flags & (PKTQ_FLAG_PEEK | PKTQ_FLAG_NO_DEQUEUED_CALLBACK | PKTQ_FLAG_EDGE)) == 0) {
+        callBack(callbackFns.signalPacketDequeued, group, key);
+    }
+    return 0;
+}
+
+static int release(uint32_t group, void* key, void* ignored, uint32_t flags)
+{
+    (void)ignored;
+    pktQueue_t* q = NULL;
+    int rc = enterQueue(group, key, &q);
+    if (rc != 0) {
+        return rc;
+    }
+    osif.os_rwlock_wrlock(q->lock);
+    pktQueueItem_t* taken = NULL;
+    if (q->head != NULL) {
+        taken = unlinkHead(q);
+        if ((flags & PKTQ_FLAG_EDGE) && q->count == 0) {
+            callBack(callbackFns.signalPacketDequeued, group, key);
+        }
+    }
+    osif.os_rwlock_unlock(q->lock);
+    leaveGroup(group);
+    if (taken == NULL) {
+        return 1;
+    }
+    osif.os_free(taken);
+    if ((flags & PKTQ_FLAG_EDGE) == 0) {
+        callBack(callbackFns.signalPacketDequeued, group, key);
+    }
+    return 0;
+}
+
+static int isEmpty(uint32_t group, void* key, int* empty)
+{
+    pktQueue_t* q = NULL;
+    int rc = enterQueue(group, key, &q);
+    if (rc != 0) {
+        return rc;
+    }
+    osif.os_rwlock_rdlock(q->lock);
+    if (empty != NULL) {
+        *empty = q->head == NULL;
+    }
+    osif.os_rwlock_unlock(q->lock);
+    leaveGroup(group);
+    return 0;
+}
+
+static int size(uint32_t group, void* key, uint64_t* count)
+{
+    pktQueue_t* q = NULL;
+    int rc = enterQueue(group, key, &q);
+    if (rc != 0) {
+        return rc;
+    }
+    // The size feeds back pressure only, so a count read without the queue lock is good enough;
+    // the atomic read keeps it from tearing.
+    uint64_t value = __atomic_load_n(&q->count, __ATOMIC_RELAXED);
+    if (count != NULL) {
+        *count = value;
+    }
+    leaveGroup(group);
+    return 0;
+}
+
+pktQueueImpl_t pktQueueImpl = {
+    initialize, NULL, shutdown_, queueCreate, queueDestroy, enqueue, dequeue, release, isEmpty, size,
+    validateParams, &callbackFns,
+};
