@@ -1,5 +1,6 @@
 #include "transport/src/core/apiRegistry.h"
 
+#include "transport/src/bridge/queueManager.h"
 #include "transport/src/core/coreServices.h"
 #include "transport/src/dtree/dtree.h"
 #include "transport/src/flow/flowTable.h"
@@ -79,6 +80,7 @@ static flow_api_t s_flowProvider;
 static endpoint_metrics_api_t s_endpointMetricsProvider;
 static profiling_api_t s_profilingProvider;
 static timer_source_api_t s_timerSourceProvider;
+static packet_queue_api_t s_packetQueueProvider;
 static timer_api_t s_timerProvider;
 static stats_api_t s_statsProvider;
 static test_api_t s_testProvider;
@@ -99,6 +101,8 @@ static int initProfiling(void* p) { return init_profiling_api_provider(p); }
 static int uninitProfiling(void* p) { return uninit_profiling_api_provider(p); }
 static int initTimerSource(void* p) { return init_timer_source_api_provider(p); }
 static int uninitTimerSource(void* p) { return uninit_timer_source_api_provider(p); }
+static int initPacketQueue(void* p) { return init_packet_queue_api_provider(p); }
+static int uninitPacketQueue(void* p) { return uninit_packet_queue_api_provider(p); }
 static int initTimer(void* p) { return init_timer_api_provider(p); }
 static int uninitTimer(void* p) { return uninit_timer_api_provider(p); }
 static int initStats(void* p) { return init_stats_api_provider(p); }
@@ -120,6 +124,7 @@ typedef struct apiProviderDeclaration {
 static const apiProviderDeclaration_t s_providers[] = {
     {API_TIMER_SOURCE, "timer_source_api_provider", &s_timerSourceProvider, initTimerSource, uninitTimerSource},
     {API_SAMPLE_OSIF, "sample_osif_api_provider", &s_sampleOsifProvider, initSampleOsif, NULL},
+    {API_PACKET_QUEUE, "packet_queue_api_provider", &s_packetQueueProvider, initPacketQueue, uninitPacketQueue},
     {API_CORE_OSIF, "core_osif_api_provider", &s_coreOsifProvider, initCoreOsif, NULL},
     {API_LOG, "log_api_provider", &s_logProvider, initLog, uninitLog},
     {API_MEMPOOL, "mempool_api_provider", &s_mempoolProvider, initMempool, uninitMempool},
