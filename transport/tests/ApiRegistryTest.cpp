@@ -30,6 +30,14 @@ TEST(ApiRegistryStart, BuiltInProvidersStartInOrderAndStopInReverse)
     EXPECT_EQ(getApiProvider(API_ENDPOINT_METRICS), cachedApiProviders[CACHED_API_ENDPOINT_METRICS]);
     EXPECT_NE(getApiProvider(API_SAMPLE_OSIF), nullptr);
 
+    // The log configurator ran last, so the modules' categories now log up to level 4.
+    log_api_t* logApi = logApiGet();
+    for (unsigned long long category : {1ull, 10ull, 11ull}) {
+        EXPECT_NE(logApi->isLogAllowed(category, 4), nullptr) << category;
+        EXPECT_EQ(logApi->isLogAllowed(category, 5), nullptr) << category;
+    }
+    EXPECT_NE(logApi->isLogAllowed(4, 4), nullptr) << "the configuration tree's category keeps its own level";
+
     log.clear();
     EXPECT_EQ(initializeApiProviders(), 2);
     EXPECT_TRUE(log.contains("initializeApiProviders being called again!"));
@@ -97,7 +105,8 @@ TEST_F(ApiRegistryTest, RegistrationRefusesUndeclaredApisAndDuplicates)
 {
     Provider a{"a", 1};
     EXPECT_EQ(registerApi(API_LOG, "again", 1, nullptr), 7);
-    EXPECT_TRUE(m_log.contains("registerApi: failed to register API 'again' as its slot is already occupied by 'api2'!"));
+    EXPECT_TRUE(
+        m_log.contains("registerApi: failed to register API 'again' as its slot is already occupied by 'api2'!"));
     EXPECT_EQ(registerApiProvider(30, "a", &a, nullptr), 7);
     EXPECT_EQ(registerApiProvider(API_TEST, "a", &a, nullptr), 0);
     EXPECT_EQ(registerApiProvider(API_TEST, "a", &a, nullptr), 7);
@@ -153,8 +162,7 @@ TEST_F(ApiRegistryTest, ShutdownUninitialisesFrom18DownAndFrontFirst)
     registerApiProvider(API_MODULE, "log_configurator", &last, recordUninit);
     registerApiProvider(API_TEST, "test", &test, recordUninit);
     ASSERT_EQ(deleteApiProviders(), 0);
-    EXPECT_EQ(g_uninits,
-              (std::vector<std::string>{"test", "log_configurator", "module_apu", "module_dtree", "core"}));
+    EXPECT_EQ(g_uninits, (std::vector<std::string>{"test", "log_configurator", "module_apu", "module_dtree", "core"}));
 }
 
 TEST_F(ApiRegistryTest, UnregisteringAProviderRunsItsUninitOnce)

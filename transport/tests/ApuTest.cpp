@@ -43,16 +43,18 @@ int deserializeValue(void*, apu_t*, int, apuAttributeSlot_t* slot, uint64_t* out
     return 1;
 }
 
-#define ATTRIBUTE(id, name, serializable, weight)                                                                    \
-    apuAttributeDefinition_t { id, name, serializable, weight, createValue, copyValue, freeValue, serializeValue,    \
-                               deserializeValue }
+#define ATTRIBUTE(id, name, serializable, weight)                                                                      \
+    apuAttributeDefinition_t                                                                                           \
+    {                                                                                                                  \
+        id, name, serializable, weight, createValue, copyValue, freeValue, serializeValue, deserializeValue            \
+    }
 
 const apuAttributeDefinition_t kDefinitions[] = {
-    ATTRIBUTE(1, "ipq_legacy_header", 0, 0),    ATTRIBUTE(2, "ipq_header_info", 0, 0),
-    ATTRIBUTE(3, "ipq_base_header", 1, 1),      ATTRIBUTE(4, "ipq_goodbye_message", 1, 2),
-    ATTRIBUTE(5, "ipq_reset_message", 1, 3),    ATTRIBUTE(6, "ipq_service_message", 1, 4),
-    ATTRIBUTE(7, "vessaep_header", 1, 24),      ATTRIBUTE(8, "vessaep_info", 0, 0),
-    ATTRIBUTE(9, "blockfec_header", 1, 23),     ATTRIBUTE(10, "pbenc_attribute", 1, 22),
+    ATTRIBUTE(1, "ipq_legacy_header", 0, 0),  ATTRIBUTE(2, "ipq_header_info", 0, 0),
+    ATTRIBUTE(3, "ipq_base_header", 1, 1),    ATTRIBUTE(4, "ipq_goodbye_message", 1, 2),
+    ATTRIBUTE(5, "ipq_reset_message", 1, 3),  ATTRIBUTE(6, "ipq_service_message", 1, 4),
+    ATTRIBUTE(7, "vessaep_header", 1, 24),    ATTRIBUTE(8, "vessaep_info", 0, 0),
+    ATTRIBUTE(9, "blockfec_header", 1, 23),   ATTRIBUTE(10, "pbenc_attribute", 1, 22),
     ATTRIBUTE(11, "netmon_attribute", 1, 21),
 };
 
@@ -158,8 +160,8 @@ TEST_F(ApuTest, BaseHeaderWithOrderCheckWaitsForHeavierAttributes)
     apuCreateAttribute(unit, 7);
     apuCreateAttribute(unit, 3);
     EXPECT_EQ(apuSerializeAttribute(m_context, unit, 3, 0, 1), 0);
-    EXPECT_TRUE(m_log.contains(
-        "attribute 'vessaep_header' should be serialized before attribute 'ipq_base_header' of APU"));
+    EXPECT_TRUE(
+        m_log.contains("attribute 'vessaep_header' should be serialized before attribute 'ipq_base_header' of APU"));
     EXPECT_TRUE(g_serialized.empty());
     EXPECT_EQ(apuSerializeAttribute(m_context, unit, 7, 1, 1), 1);
     EXPECT_EQ(apuSerializeAttribute(m_context, unit, 7, 1, 1), 0) << "already serialized";

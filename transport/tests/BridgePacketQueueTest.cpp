@@ -156,8 +156,7 @@ void PrintTo(const BadTarget& c, std::ostream* os)
     *os << c.name;
 }
 
-class BridgePacketQueueBadTargetTest : public BridgePacketQueueTest,
-                                       public ::testing::WithParamInterface<BadTarget> {};
+class BridgePacketQueueBadTargetTest : public BridgePacketQueueTest, public ::testing::WithParamInterface<BadTarget> {};
 
 TEST_P(BridgePacketQueueBadTargetTest, EveryPerQueueOperationRefusesWith7)
 {

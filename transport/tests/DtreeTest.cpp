@@ -191,12 +191,11 @@ TEST_F(DtreeTest, FlowFeatureMissingFromThePipelineRunsWithoutInstance)
 {
     static const dtreeHandlers_t handlers = {nullptr, recordInstance, recordInstance};
     dtreeRegisterMetaData(&dtreeFcfgTest[1], &handlers);
-    static const dtreeFeatureLookup_t lookup = {
-        [](void*, uint8_t, const void** featureClass) -> void* {
-            *featureClass = nullptr;
-            return nullptr;
-        },
-        nullptr};
+    static const dtreeFeatureLookup_t lookup = {[](void*, uint8_t, const void** featureClass) -> void* {
+                                                    *featureClass = nullptr;
+                                                    return nullptr;
+                                                },
+                                                nullptr};
     dtreeSetFeatureLookup(&lookup);
     dtreeContext_t context;
     ASSERT_EQ(dtreeConstructor(&context, DTREE_FLOW_CONFIG, DTREE_SET), 0);

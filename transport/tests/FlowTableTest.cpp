@@ -1,5 +1,5 @@
-#include "transport/src/core/coreServices.h"
 #include "transport/src/flow/flowTable.h"
+#include "transport/src/core/coreServices.h"
 #include "transport/src/metrics/endpointMetrics.h"
 #include "transport/tests/testing/TransportFixture.h"
 

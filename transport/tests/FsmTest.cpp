@@ -1,5 +1,5 @@
-#include "transport/src/core/coreServices.h"
 #include "transport/src/fsm/fsm.h"
+#include "transport/src/core/coreServices.h"
 #include "transport/tests/testing/TransportFixture.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +24,18 @@ int32_t note(const char* what, uint64_t state, uint64_t event)
     return 0;
 }
 
-int32_t entryAction(fsmInstance_t*, uint64_t s, uint64_t e, uint64_t*, void*, void*) { return note("entry", s, e); }
-int32_t exitAction(fsmInstance_t*, uint64_t s, uint64_t e, uint64_t*, void*, void*) { return note("exit", s, e); }
-int32_t doAction(fsmInstance_t*, uint64_t s, uint64_t e, uint64_t*, void*, void*) { return note("do", s, e); }
+int32_t entryAction(fsmInstance_t*, uint64_t s, uint64_t e, uint64_t*, void*, void*)
+{
+    return note("entry", s, e);
+}
+int32_t exitAction(fsmInstance_t*, uint64_t s, uint64_t e, uint64_t*, void*, void*)
+{
+    return note("exit", s, e);
+}
+int32_t doAction(fsmInstance_t*, uint64_t s, uint64_t e, uint64_t*, void*, void*)
+{
+    return note("do", s, e);
+}
 int32_t stopAction(fsmInstance_t*, uint64_t s, uint64_t e, uint64_t*, void*, void*)
 {
     note("stop", s, e);
@@ -50,14 +59,29 @@ constexpr fsmCell_t cell(uint64_t next, fsmAction_t a = nullptr, fsmAction_t b =
 
 const fsmCell_t kCells[STATES * EVENTS] = {
     // CLOSED
-    cell(FSM_STAY, entryAction), cell(OPEN, doAction), cell(LOCKED, doAction), cell(FSM_STAY, stopAction, doAction),
-    cell(OPEN, vetoAction, doAction), cell(17, doAction), cell(FSM_STAY, exitAction),
+    cell(FSM_STAY, entryAction),
+    cell(OPEN, doAction),
+    cell(LOCKED, doAction),
+    cell(FSM_STAY, stopAction, doAction),
+    cell(OPEN, vetoAction, doAction),
+    cell(17, doAction),
+    cell(FSM_STAY, exitAction),
     // OPEN
-    cell(FSM_STAY, entryAction), cell(CLOSED, doAction), cell(CLOSED, redirectAction), cell(FSM_STAY, doAction),
-    cell(FSM_STAY), cell(FSM_STAY), cell(FSM_STAY, exitAction),
+    cell(FSM_STAY, entryAction),
+    cell(CLOSED, doAction),
+    cell(CLOSED, redirectAction),
+    cell(FSM_STAY, doAction),
+    cell(FSM_STAY),
+    cell(FSM_STAY),
+    cell(FSM_STAY, exitAction),
     // LOCKED
-    cell(FSM_STAY, entryAction), cell(FSM_STAY), cell(CLOSED, doAction), cell(FSM_STAY), cell(FSM_STAY),
-    cell(FSM_STAY), cell(FSM_STAY, exitAction),
+    cell(FSM_STAY, entryAction),
+    cell(FSM_STAY),
+    cell(CLOSED, doAction),
+    cell(FSM_STAY),
+    cell(FSM_STAY),
+    cell(FSM_STAY),
+    cell(FSM_STAY, exitAction),
 };
 const char* const kStateNames[STATES] = {"CLOSED", "OPEN", "LOCKED"};
 const char* const kEventNames[EVENTS] = {"ENTRY", "PUSH", "LOCK", "KNOCK", "VETO", "BAD", "EXIT"};
@@ -108,20 +132,19 @@ TEST_P(FsmTransitionTest, StateAndActionsAfterOneEvent)
 
 INSTANTIATE_TEST_SUITE_P(
     Door, FsmTransitionTest,
-    ::testing::Values(
-        Transition{"pushOpens", 0, CLOSED, PUSH, OPEN, {"do:0/1"}},
-        Transition{"pushOpensWithEntryExit", 1, CLOSED, PUSH, OPEN, {"do:0/1", "exit:0/6", "entry:1/0"}},
-        Transition{"pushCloses", 1, OPEN, PUSH, CLOSED, {"do:1/1", "exit:1/6", "entry:0/0"}},
-        Transition{"lockFromClosed", 1, CLOSED, LOCK, LOCKED, {"do:0/2", "exit:0/6", "entry:2/0"}},
-        Transition{"actionRedirectsNextState", 0, OPEN, LOCK, LOCKED, {"redirect:1/2"}},
-        Transition{"unlock", 0, LOCKED, LOCK, CLOSED, {"do:2/2"}},
-        Transition{"stayRunsOnlyOwnActions", 1, OPEN, KNOCK, OPEN, {"do:1/3"}},
-        Transition{"stopBitEndsTheCell", 1, CLOSED, KNOCK, CLOSED, {"stop:0/3"}},
-        Transition{"negativeResultVetoes", 1, CLOSED, VETO, CLOSED, {"veto:0/4", "do:0/4"}},
-        Transition{"pushIgnoredWhileLocked", 1, LOCKED, PUSH, LOCKED, {}},
-        Transition{"invalidNextStateKeepsState", 1, CLOSED, BAD, CLOSED, {"do:0/5", "exit:0/6"}},
-        Transition{"eventPastTheTableIsRefused", 1, OPEN, EVENTS, OPEN, {}},
-        Transition{"hugeEventIsRefused", 0, CLOSED, 1000, CLOSED, {}}),
+    ::testing::Values(Transition{"pushOpens", 0, CLOSED, PUSH, OPEN, {"do:0/1"}},
+                      Transition{"pushOpensWithEntryExit", 1, CLOSED, PUSH, OPEN, {"do:0/1", "exit:0/6", "entry:1/0"}},
+                      Transition{"pushCloses", 1, OPEN, PUSH, CLOSED, {"do:1/1", "exit:1/6", "entry:0/0"}},
+                      Transition{"lockFromClosed", 1, CLOSED, LOCK, LOCKED, {"do:0/2", "exit:0/6", "entry:2/0"}},
+                      Transition{"actionRedirectsNextState", 0, OPEN, LOCK, LOCKED, {"redirect:1/2"}},
+                      Transition{"unlock", 0, LOCKED, LOCK, CLOSED, {"do:2/2"}},
+                      Transition{"stayRunsOnlyOwnActions", 1, OPEN, KNOCK, OPEN, {"do:1/3"}},
+                      Transition{"stopBitEndsTheCell", 1, CLOSED, KNOCK, CLOSED, {"stop:0/3"}},
+                      Transition{"negativeResultVetoes", 1, CLOSED, VETO, CLOSED, {"veto:0/4", "do:0/4"}},
+                      Transition{"pushIgnoredWhileLocked", 1, LOCKED, PUSH, LOCKED, {}},
+                      Transition{"invalidNextStateKeepsState", 1, CLOSED, BAD, CLOSED, {"do:0/5", "exit:0/6"}},
+                      Transition{"eventPastTheTableIsRefused", 1, OPEN, EVENTS, OPEN, {}},
+                      Transition{"hugeEventIsRefused", 0, CLOSED, 1000, CLOSED, {}}),
     [](const ::testing::TestParamInfo<Transition>& info) { return info.param.name; });
 
 class FsmTest : public FsmTransitionTest {};

@@ -1,6 +1,7 @@
-#include "transport/src/core/coreServices.h"
 #include "transport/src/log/logApi.h"
+#include "transport/src/core/coreServices.h"
 #include "transport/src/log/logConfigurator.h"
+#include "transport/src/os/osif.h"
 #include "transport/tests/testing/TransportFixture.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,8 @@ TEST_F(LogApiTest, LineCarriesTimeLevelLetterAndCategoryName)
     logApiPrintf(33, 5, "unnamed\n");
     auto lines = m_log.lines();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} W \[SAMPLE\]: value 7\n)")))
+    EXPECT_TRUE(
+        std::regex_match(lines[0], std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} W \[SAMPLE\]: value 7\n)")))
         << lines[0];
     EXPECT_NE(lines[1].find("D [cat. 33]: unnamed\n"), std::string::npos) << lines[1];
 }
@@ -135,6 +137,14 @@ TEST_F(LogApiTest, ConfigurationChangesWhileOtherThreadsLog)
         t.join();
     }
     SUCCEED();
+}
+
+TEST_F(LogApiTest, ThreadsLogTheirStartAndEnd)
+{
+    logThreadStart("Timer");
+    logThreadEnd(nullptr);
+    EXPECT_TRUE(m_log.contains("A [global]: Thread start: 'Timer' (0x"));
+    EXPECT_TRUE(m_log.contains("A [global]: Thread end: '' (0x"));
 }
 
 TEST(LogApiWithoutProvider, LoggingDoesNothing)

@@ -1,5 +1,5 @@
-#include "transport/src/core/coreServices.h"
 #include "transport/src/mempool/mempool.h"
+#include "transport/src/core/coreServices.h"
 #include "transport/tests/testing/TransportFixture.h"
 
 #include <gtest/gtest.h>
@@ -42,16 +42,14 @@ TEST_P(MempoolSizeTest, PoolIsTheBitLengthOfSizePlusHeader)
     EXPECT_EQ(mempoolIndexForSize(GetParam().size), GetParam().pool);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, MempoolSizeTest,
-                         ::testing::Values(SizeCase{"zero", 0, 5}, SizeCase{"one", 1, 5}, SizeCase{"seven", 7, 5},
-                                           SizeCase{"eight", 8, 6}, SizeCase{"thirtyNine", 39, 6},
-                                           SizeCase{"forty", 40, 7}, SizeCase{"thousand", 1000, 11},
-                                           SizeCase{"twoThousand24", 2024, 12},
-                                           SizeCase{"largestServed", (size_t{1} << 30) - 25, 30},
-                                           SizeCase{"firstRefused", (size_t{1} << 30) - 24, -1},
-                                           SizeCase{"sizeMax", SIZE_MAX, -1},
-                                           SizeCase{"sizeMaxMinusHeader", SIZE_MAX - 23, -1}),
-                         [](const ::testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, MempoolSizeTest,
+    ::testing::Values(SizeCase{"zero", 0, 5}, SizeCase{"one", 1, 5}, SizeCase{"seven", 7, 5}, SizeCase{"eight", 8, 6},
+                      SizeCase{"thirtyNine", 39, 6}, SizeCase{"forty", 40, 7}, SizeCase{"thousand", 1000, 11},
+                      SizeCase{"twoThousand24", 2024, 12}, SizeCase{"largestServed", (size_t{1} << 30) - 25, 30},
+                      SizeCase{"firstRefused", (size_t{1} << 30) - 24, -1}, SizeCase{"sizeMax", SIZE_MAX, -1},
+                      SizeCase{"sizeMaxMinusHeader", SIZE_MAX - 23, -1}),
+    [](const ::testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
 
 TEST_F(MempoolTest, ReleasedBlockComesBackFromItsPool)
 {

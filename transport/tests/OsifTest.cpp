@@ -1,5 +1,5 @@
-#include "transport/src/core/coreServices.h"
 #include "transport/src/os/osif.h"
+#include "transport/src/core/coreServices.h"
 #include "transport/src/os/osifCore.h"
 
 #include <gtest/gtest.h>
@@ -195,7 +195,9 @@ TEST(OsifLogFile, WrittenOnlyWhenTheFileExistsWithOneSeparator)
     core.core_log_message("dropped\n");
     EXPECT_NE(access("vessaSocketLog.txt", F_OK), 0) << "the library must never create its log";
 
-    { std::ofstream create("vessaSocketLog.txt"); }
+    {
+        std::ofstream create("vessaSocketLog.txt");
+    }
     core.core_log_message("first\n");
     core.core_log_message("second\n");
     std::ifstream in("vessaSocketLog.txt");
@@ -222,7 +224,8 @@ TEST(OsifOutput, TableLinesGoToStandardError)
     os_intf.os_enc_style(3, 1, 2, 0);
     std::string text = testing::internal::GetCapturedStderr();
     EXPECT_NE(text.find("LOG: hello\n"), std::string::npos);
-    EXPECT_NE(text.find("os_enc_style: socket:3 old_style:1, new_style: 2, congestion_detected: 0\n"), std::string::npos)
+    EXPECT_NE(text.find("os_enc_style: socket:3 old_style:1, new_style: 2, congestion_detected: 0\n"),
+              std::string::npos)
         << text;
 }
 

@@ -1,5 +1,5 @@
-#include "transport/src/core/coreServices.h"
 #include "transport/src/profiling/profiling.h"
+#include "transport/src/core/coreServices.h"
 #include "transport/tests/testing/TransportFixture.h"
 
 #include <gtest/gtest.h>

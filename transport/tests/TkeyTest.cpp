@@ -12,8 +12,11 @@
 
 namespace {
 
-#define NODE(parentNode, nodeName, keyByte, nodeType, maximum)                                                       \
-    tkeyMnode_t { (parentNode), (nodeName), (keyByte), (nodeType), (maximum), nullptr, 0, nullptr, 0, nullptr }
+#define NODE(parentNode, nodeName, keyByte, nodeType, maximum)                                                         \
+    tkeyMnode_t                                                                                                        \
+    {                                                                                                                  \
+        (parentNode), (nodeName), (keyByte), (nodeType), (maximum), nullptr, 0, nullptr, 0, nullptr                    \
+    }
 
 class TkeyTest : public VessaTesting::TransportTest {
 protected:
@@ -24,12 +27,9 @@ protected:
         // A feature "62" with one setting, a sub-branch with two leaves (one xdata of 24 bytes)
         // and a nested branch with one leaf.
         m_table = {
-            NODE(nullptr, "top", 62, TKEY_BRANCH, 0),
-            NODE(nullptr, "top_br", 2, TKEY_BRANCH, 0),
-            NODE(nullptr, "top_br_a", 13, TKEY_U32, 0),
-            NODE(nullptr, "top_br_inner", 21, TKEY_BRANCH, 0),
-            NODE(nullptr, "top_br_inner_x", 24, TKEY_I8, 0),
-            NODE(nullptr, "top_br_blob", 42, TKEY_XDATA, 24),
+            NODE(nullptr, "top", 62, TKEY_BRANCH, 0),        NODE(nullptr, "top_br", 2, TKEY_BRANCH, 0),
+            NODE(nullptr, "top_br_a", 13, TKEY_U32, 0),      NODE(nullptr, "top_br_inner", 21, TKEY_BRANCH, 0),
+            NODE(nullptr, "top_br_inner_x", 24, TKEY_I8, 0), NODE(nullptr, "top_br_blob", 42, TKEY_XDATA, 24),
             NODE(nullptr, "top_setting", 63, TKEY_U16, 0),
         };
         m_table[1].parent = &m_table[0];
@@ -87,8 +87,8 @@ TEST_F(TkeyTest, RegistrationGivesFullKeysAndDepths)
 
 struct BadTable {
     const char* name;
-    std::vector<uint8_t> keys;    // key bytes in table order
-    std::vector<int> parents;     // index of each entry's parent, -1 for none
+    std::vector<uint8_t> keys; // key bytes in table order
+    std::vector<int> parents;  // index of each entry's parent, -1 for none
     std::string message;
 };
 
@@ -119,9 +119,11 @@ TEST_P(TkeyBadTableTest, RegistrationRefusesTheTable)
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, TkeyBadTableTest,
-    ::testing::Values(BadTable{"outOfOrder", {1, 5, 4}, {-1, 0, 0}, "Out of order key 3.1.4 for second after first (3.1.5)"},
-                      BadTable{"identical", {1, 5, 5}, {-1, 0, 0}, "Identical full key 3.1.5 for second and first"},
-                      BadTable{"childBeforeParent", {1, 5, 4}, {-1, 2, 0}, "Could not find parent for tkey node first"}),
+    ::testing::Values(
+        BadTable{"outOfOrder", {1, 5, 4}, {-1, 0, 0}, "Out of order key 3.1.4 for second after first (3.1.5)"},
+        BadTable{"identical", {1, 5, 5}, {-1, 0, 0}, "Identical full key 3.1.5 for second and first"},
+        BadTable{"childBeforeParent", {1, 5, 4}, {-1, 2, 0}, "Could not find parent for tkey node first"},
+        BadTable{"leafAsParent", {1, 5, 4}, {-1, 0, 1}, "Parent first of tkey node second is not a branch"}),
     [](const ::testing::TestParamInfo<BadTable>& info) { return info.param.name; });
 
 TEST(TkeyText, KeyTooLongForTheBufferEndsInAnExclamationMark)

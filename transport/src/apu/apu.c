@@ -17,7 +17,6 @@ apuAttributeEntry_t* s_apuDefinitions;
 npu_api_t* s_apuNpu;
 static atomic_ullong s_unitCounter;
 
-
 static apu_t* newRecord(void)
 {
     mempool_api_t* pool = cachedApiProviders[CACHED_API_MEMPOOL];

@@ -36,14 +36,18 @@ int registerApuAttribute(uint32_t id, const apuAttributeDefinition_t* definition
     }
     apuAttributeEntry_t* slot = &s_apuDefinitions[id];
     if (slot->registered) {
-        ALOG(2, "registerApuAttribute: attempting to register attribute '%s' when attribute '%s' is already registered in its place!\n",
+        ALOG(2,
+             "registerApuAttribute: attempting to register attribute '%s' when attribute '%s' is already registered in "
+             "its place!\n",
              definition->name != NULL ? definition->name : "", nameOf(slot));
         return 3;
     }
     if (definition->serializable) {
         for (size_t i = 0; i < s_sortedCount; ++i) {
             if (s_sorted[i]->definition.weight == definition->weight) {
-                ALOG(2, "registerApuAttribute: attempting to register attribute '%s' whose serialization weight %u clashes with attribute '%s'!\n",
+                ALOG(2,
+                     "registerApuAttribute: attempting to register attribute '%s' whose serialization weight %u "
+                     "clashes with attribute '%s'!\n",
                      definition->name != NULL ? definition->name : "", (unsigned)definition->weight,
                      nameOf(s_sorted[i]));
                 return 3;
@@ -139,7 +143,8 @@ static int laterOnesSerialized(const apu_t* unit, const apuAttributeEntry_t* e)
     for (size_t i = position + 1; i < s_sortedCount; ++i) {
         const apuAttributeSlot_t* slot = &unit->slots[s_sorted[i]->definition.id];
         if (slot->allocated && !slot->serialized) {
-            ALOG(3, "apuSerializeAttribute: attribute '%s' should be serialized before attribute '%s' of APU %u (%p)!\n",
+            ALOG(3,
+                 "apuSerializeAttribute: attribute '%s' should be serialized before attribute '%s' of APU %u (%p)!\n",
                  nameOf(s_sorted[i]), nameOf(e), (unsigned)unit->number, (void*)unit);
             return 0;
         }
@@ -220,7 +225,8 @@ int apuDeserializeAttribute(void* context, apu_t* unit, uint32_t id, int flag, u
         return 0;
     }
     if (!e->definition.serializable) {
-        ALOG(2, "apuDeserializeAttribute: attempting to deserialize a non-serializable attribute '%s' of APU %u (%p)!!!\n",
+        ALOG(2,
+             "apuDeserializeAttribute: attempting to deserialize a non-serializable attribute '%s' of APU %u (%p)!!!\n",
              nameOf(e), (unsigned)unit->number, (void*)unit);
     }
     apuAttributeSlot_t* slot = &unit->slots[id];
@@ -272,7 +278,7 @@ void apuDumpApuInfo(int32_t level, apu_t* unit)
         if (e == NULL || !unit->slots[id].allocated) {
             continue;
         }
-        const char* state = !e->definition.serializable ? ""
+        const char* state = !e->definition.serializable  ? ""
                             : unit->slots[id].serialized ? ", serialized"
                                                          : ", not serialized";
         ALOG(level, "apu_dump: APU %u (%p), %sserializable attribute '%s'%s\n", (unsigned)unit->number, (void*)unit,
@@ -309,7 +315,9 @@ static int checkDefinitions(void)
             return 0;
         }
         if (d->serializable && (d->serialize == NULL || d->deserialize == NULL)) {
-            ALOG(2, "initApuAttributes: incomplete registration for serializable attribute '%s', an API function is NULL!\n",
+            ALOG(2,
+                 "initApuAttributes: incomplete registration for serializable attribute '%s', an API function is "
+                 "NULL!\n",
                  nameOf(e));
             return 0;
         }

@@ -18,11 +18,7 @@
 extern "C" {
 #endif
 
-enum {
-    OBJECT_STORE_NO_LOCKS = 0,
-    OBJECT_STORE_EXCLUSIVE_LOCKS = 1,
-    OBJECT_STORE_SHARED_LOCKS = 2
-};
+enum { OBJECT_STORE_NO_LOCKS = 0, OBJECT_STORE_EXCLUSIVE_LOCKS = 1, OBJECT_STORE_SHARED_LOCKS = 2 };
 
 typedef struct objectStore {
     coreLock_t* lock;

@@ -350,6 +350,6 @@ static int size(uint32_t group, void* key, uint64_t* count)
 }
 
 pktQueueImpl_t pktQueueImpl = {
-    initialize, NULL, shutdown_, queueCreate, queueDestroy, enqueue, dequeue, release, isEmpty, size,
-    validateParams, &callbackFns,
+    initialize, NULL,    shutdown_, queueCreate, queueDestroy,   enqueue,
+    dequeue,    release, isEmpty,   size,        validateParams, &callbackFns,
 };

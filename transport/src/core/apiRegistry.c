@@ -8,8 +8,8 @@
 #include "transport/src/log/logApi.h"
 #include "transport/src/log/logConfigurator.h"
 #include "transport/src/mempool/mempool.h"
-#include "transport/src/npu/npuApi.h"
 #include "transport/src/metrics/endpointMetrics.h"
+#include "transport/src/npu/npuApi.h"
 #include "transport/src/os/osifCore.h"
 #include "transport/src/profiling/profiling.h"
 #include "transport/src/selftest/testApi.h"
@@ -87,31 +87,106 @@ static test_api_t s_testProvider;
 static module_api_t s_moduleDtree = {"module_dtree"};
 static module_api_t s_logConfiguratorModule = {"log_configurator"};
 
-static int initSampleOsif(void* p) { return init_sample_osif_api_provider(p); }
-static int initCoreOsif(void* p) { return init_core_osif_api_provider(p); }
-static int initLog(void* p) { return init_log_api_provider(p); }
-static int uninitLog(void* p) { return uninit_log_api_provider(p); }
-static int initMempool(void* p) { return init_mempool_api_provider(p); }
-static int uninitMempool(void* p) { return uninit_mempool_api_provider(p); }
-static int initFsm(void* p) { return init_fsm_api_provider(p); }
-static int initFlow(void* p) { return init_library_flow_api_provider(p); }
-static int uninitFlow(void* p) { return uninit_library_flow_api_provider(p); }
-static int initEndpointMetrics(void* p) { return init_endpoint_metrics_api_provider(p); }
-static int initProfiling(void* p) { return init_profiling_api_provider(p); }
-static int uninitProfiling(void* p) { return uninit_profiling_api_provider(p); }
-static int initTimerSource(void* p) { return init_timer_source_api_provider(p); }
-static int uninitTimerSource(void* p) { return uninit_timer_source_api_provider(p); }
-static int initPacketQueue(void* p) { return init_packet_queue_api_provider(p); }
-static int uninitPacketQueue(void* p) { return uninit_packet_queue_api_provider(p); }
-static int initTimer(void* p) { return init_timer_api_provider(p); }
-static int uninitTimer(void* p) { return uninit_timer_api_provider(p); }
-static int initStats(void* p) { return init_stats_api_provider(p); }
-static int uninitStats(void* p) { return uninit_stats_api_provider(p); }
-static int initTest(void* p) { return init_test_api_provider(p); }
-static int initDtree(void* p) { return init_module_dtree(p); }
-static int uninitDtree(void* p) { return uninit_module_dtree(p); }
-static int initLogConfigurator(void* p) { return init_log_configurator(p); }
-static int uninitLogConfigurator(void* p) { return uninit_log_configurator(p); }
+static int initTimerSource(void* p)
+{
+    return init_timer_source_api_provider(p);
+}
+static int uninitTimerSource(void* p)
+{
+    return uninit_timer_source_api_provider(p);
+}
+static int initPacketQueue(void* p)
+{
+    return init_packet_queue_api_provider(p);
+}
+static int uninitPacketQueue(void* p)
+{
+    return uninit_packet_queue_api_provider(p);
+}
+static int initTimer(void* p)
+{
+    return init_timer_api_provider(p);
+}
+static int uninitTimer(void* p)
+{
+    return uninit_timer_api_provider(p);
+}
+static int initStats(void* p)
+{
+    return init_stats_api_provider(p);
+}
+static int uninitStats(void* p)
+{
+    return uninit_stats_api_provider(p);
+}
+static int initTest(void* p)
+{
+    return init_test_api_provider(p);
+}
+static int initSampleOsif(void* p)
+{
+    return init_sample_osif_api_provider(p);
+}
+static int initCoreOsif(void* p)
+{
+    return init_core_osif_api_provider(p);
+}
+static int initLog(void* p)
+{
+    return init_log_api_provider(p);
+}
+static int uninitLog(void* p)
+{
+    return uninit_log_api_provider(p);
+}
+static int initMempool(void* p)
+{
+    return init_mempool_api_provider(p);
+}
+static int uninitMempool(void* p)
+{
+    return uninit_mempool_api_provider(p);
+}
+static int initFsm(void* p)
+{
+    return init_fsm_api_provider(p);
+}
+static int initFlow(void* p)
+{
+    return init_library_flow_api_provider(p);
+}
+static int uninitFlow(void* p)
+{
+    return uninit_library_flow_api_provider(p);
+}
+static int initEndpointMetrics(void* p)
+{
+    return init_endpoint_metrics_api_provider(p);
+}
+static int initProfiling(void* p)
+{
+    return init_profiling_api_provider(p);
+}
+static int uninitProfiling(void* p)
+{
+    return uninit_profiling_api_provider(p);
+}
+static int initDtree(void* p)
+{
+    return init_module_dtree(p);
+}
+static int uninitDtree(void* p)
+{
+    return uninit_module_dtree(p);
+}
+static int initLogConfigurator(void* p)
+{
+    return init_log_configurator(p);
+}
+static int uninitLogConfigurator(void* p)
+{
+    return uninit_log_configurator(p);
+}
 
 typedef struct apiProviderDeclaration {
     uint32_t api;
@@ -353,8 +428,7 @@ void* selectApiProvider(uint32_t id, unsigned count, ...)
         return NULL;
     }
     if (entry->selector == NULL) {
-        logApiPrintf(REGISTRY_CATEGORY, 3, "selectApiProvider: API selector is not registered for '%s'\n",
-                     entry->name);
+        logApiPrintf(REGISTRY_CATEGORY, 3, "selectApiProvider: API selector is not registered for '%s'\n", entry->name);
         return entry->first != NULL ? entry->first->provider : NULL;
     }
     va_list criteria;

@@ -64,9 +64,18 @@ static int find(dtreeContext_t* context, tkeyMnode_t* mnode, uint32_t type, tkey
     return tkeyFindValue(&context->transaction, mnode, type, value);
 }
 
-int dtreeAddGetBranchNode(dtreeContext_t* context, tkeyMnode_t* mnode) { return addGet(context, mnode, TKEY_BRANCH); }
-int dtreeAddGetU8Node(dtreeContext_t* context, tkeyMnode_t* mnode) { return addGet(context, mnode, TKEY_U8); }
-int dtreeAddGetU32Node(dtreeContext_t* context, tkeyMnode_t* mnode) { return addGet(context, mnode, TKEY_U32); }
+int dtreeAddGetBranchNode(dtreeContext_t* context, tkeyMnode_t* mnode)
+{
+    return addGet(context, mnode, TKEY_BRANCH);
+}
+int dtreeAddGetU8Node(dtreeContext_t* context, tkeyMnode_t* mnode)
+{
+    return addGet(context, mnode, TKEY_U8);
+}
+int dtreeAddGetU32Node(dtreeContext_t* context, tkeyMnode_t* mnode)
+{
+    return addGet(context, mnode, TKEY_U32);
+}
 int dtreeAddGetExternalDataNode(dtreeContext_t* context, tkeyMnode_t* mnode)
 {
     return addGet(context, mnode, TKEY_XDATA);
@@ -213,7 +222,10 @@ typedef struct dtreeTable {
     size_t count;
 } dtreeTable_t;
 
-#define TABLE(kind, t) {kind, t, sizeof(t) / sizeof(t[0])}
+#define TABLE(kind, t)                                                                                                 \
+    {                                                                                                                  \
+        kind, t, sizeof(t) / sizeof(t[0])                                                                              \
+    }
 
 static void unregisterAll(void)
 {
@@ -225,17 +237,17 @@ static void unregisterAll(void)
 int init_module_dtree(module_api_t* record)
 {
     static const dtreeTable_t tables[] = {
-        TABLE(DTREE_GLOBAL_CONFIG, dtreeGcfgCore),    TABLE(DTREE_FLOW_CONFIG, dtreeFcfgCore),
-        TABLE(DTREE_GLOBAL_CONFIG, dtreeGcfgVessaep), TABLE(DTREE_FLOW_CONFIG, dtreeFcfgVessaep),
-        TABLE(DTREE_GLOBAL_CONFIG, dtreeGcfgNetmon),  TABLE(DTREE_FLOW_CONFIG, dtreeFcfgNetmon),
-        TABLE(DTREE_GLOBAL_CONFIG, dtreeGcfgBlockfec), TABLE(DTREE_FLOW_CONFIG, dtreeFcfgBlockfec),
-        TABLE(DTREE_GLOBAL_CONFIG, dtreeGcfgPbenc),   TABLE(DTREE_FLOW_CONFIG, dtreeFcfgPbenc),
-        TABLE(DTREE_GLOBAL_CONFIG, dtreeGcfgTest),    TABLE(DTREE_FLOW_CONFIG, dtreeFcfgTest),
-        TABLE(DTREE_GLOBAL_STATS, dtreeGstatsVessaep), TABLE(DTREE_FLOW_STATS, dtreeFstatsVessaep),
-        TABLE(DTREE_GLOBAL_STATS, dtreeGstatsNetmon), TABLE(DTREE_FLOW_STATS, dtreeFstatsNetmon),
+        TABLE(DTREE_GLOBAL_CONFIG, dtreeGcfgCore),      TABLE(DTREE_FLOW_CONFIG, dtreeFcfgCore),
+        TABLE(DTREE_GLOBAL_CONFIG, dtreeGcfgVessaep),   TABLE(DTREE_FLOW_CONFIG, dtreeFcfgVessaep),
+        TABLE(DTREE_GLOBAL_CONFIG, dtreeGcfgNetmon),    TABLE(DTREE_FLOW_CONFIG, dtreeFcfgNetmon),
+        TABLE(DTREE_GLOBAL_CONFIG, dtreeGcfgBlockfec),  TABLE(DTREE_FLOW_CONFIG, dtreeFcfgBlockfec),
+        TABLE(DTREE_GLOBAL_CONFIG, dtreeGcfgPbenc),     TABLE(DTREE_FLOW_CONFIG, dtreeFcfgPbenc),
+        TABLE(DTREE_GLOBAL_CONFIG, dtreeGcfgTest),      TABLE(DTREE_FLOW_CONFIG, dtreeFcfgTest),
+        TABLE(DTREE_GLOBAL_STATS, dtreeGstatsVessaep),  TABLE(DTREE_FLOW_STATS, dtreeFstatsVessaep),
+        TABLE(DTREE_GLOBAL_STATS, dtreeGstatsNetmon),   TABLE(DTREE_FLOW_STATS, dtreeFstatsNetmon),
         TABLE(DTREE_GLOBAL_STATS, dtreeGstatsBlockfec), TABLE(DTREE_FLOW_STATS, dtreeFstatsBlockfec),
-        TABLE(DTREE_GLOBAL_STATS, dtreeGstatsPbenc),  TABLE(DTREE_FLOW_STATS, dtreeFstatsPbenc),
-        TABLE(DTREE_GLOBAL_STATS, dtreeGstatsTest),   TABLE(DTREE_FLOW_STATS, dtreeFstatsTest),
+        TABLE(DTREE_GLOBAL_STATS, dtreeGstatsPbenc),    TABLE(DTREE_FLOW_STATS, dtreeFstatsPbenc),
+        TABLE(DTREE_GLOBAL_STATS, dtreeGstatsTest),     TABLE(DTREE_FLOW_STATS, dtreeFstatsTest),
     };
     logApiSetupCategory(TKEY_CATEGORY, " DTREE", 4, 1, 1);
     for (uint32_t kind = DTREE_GLOBAL_CONFIG; kind <= DTREE_FLOW_STATS; ++kind) {

@@ -19,17 +19,9 @@
 extern "C" {
 #endif
 
-enum {
-    DTREE_GLOBAL_CONFIG = 1,
-    DTREE_FLOW_CONFIG = 2,
-    DTREE_GLOBAL_STATS = 3,
-    DTREE_FLOW_STATS = 4
-};
+enum { DTREE_GLOBAL_CONFIG = 1, DTREE_FLOW_CONFIG = 2, DTREE_GLOBAL_STATS = 3, DTREE_FLOW_STATS = 4 };
 
-enum {
-    DTREE_GET = 0,
-    DTREE_SET = 1
-};
+enum { DTREE_GET = 0, DTREE_SET = 1 };
 
 /* One per branch that has leaves to handle: get, validate, set (statistics: get only). */
 typedef struct dtreeHandlers {

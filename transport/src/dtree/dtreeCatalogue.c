@@ -4,8 +4,10 @@
 
 #include <stddef.h>
 
-#define NODE(parentNode, nodeName, keyByte, nodeType, maximum)                                                       \
-    { .parent = (parentNode), .name = (nodeName), .key = (keyByte), .type = (nodeType), .maxSize = (maximum) }
+#define NODE(parentNode, nodeName, keyByte, nodeType, maximum)                                                         \
+    {                                                                                                                  \
+        .parent = (parentNode), .name = (nodeName), .key = (keyByte), .type = (nodeType), .maxSize = (maximum)         \
+    }
 
 tkeyMnode_t dtreeGcfgCore[1] = {NODE(NULL, "gcfg_core", 0, TKEY_BRANCH, 0)};
 tkeyMnode_t dtreeFcfgCore[2] = {

@@ -7,8 +7,8 @@
 #include <stdio.h>
 #include <string.h>
 
-const char* const tkeyTypeStrings[10] = {"branch",   "uint8_t",  "int8_t",   "uint16_t", "int16_t",
-                                         "uint32_t", "int32_t",  "uint64_t", "int64_t",  "xdata"};
+const char* const tkeyTypeStrings[10] = {"branch",   "uint8_t", "int8_t",   "uint16_t", "int16_t",
+                                         "uint32_t", "int32_t", "uint64_t", "int64_t",  "xdata"};
 
 #define TLOG(level, ...) logApiPrintf(TKEY_CATEGORY, level, __VA_ARGS__)
 
@@ -74,6 +74,11 @@ static int registerEntry(tkeyCategory_t* category, tkeyMentity_t* entity, tkeyMn
     if (m->parent != NULL) {
         if (m->parent->depth == 0) {
             TLOG(1, "Could not find parent for tkey node %s\n", m->name);
+            return 7;
+        }
+        if (m->parent->type != TKEY_BRANCH) {
+            // Transactions can only hold children under branches.
+            TLOG(1, "Parent %s of tkey node %s is not a branch\n", m->parent->name, m->name);
             return 7;
         }
         m->depth = m->parent->depth + 1;
@@ -567,14 +572,30 @@ static void formatScalar(const tkeyTnode_t* n, char* out, size_t size)
 {
     uint64_t v = n->value;
     switch (n->mnode->type) {
-    case TKEY_U8: snprintf(out, size, "%u/0x%-2X", (unsigned)(uint8_t)v, (unsigned)(uint8_t)v); break;
-    case TKEY_I8: snprintf(out, size, "%d/0x%-2X", (int)(int8_t)v, (unsigned)(uint8_t)v); break;
-    case TKEY_U16: snprintf(out, size, "%u/0x%-4X", (unsigned)(uint16_t)v, (unsigned)(uint16_t)v); break;
-    case TKEY_I16: snprintf(out, size, "%d/0x%-4X", (int)(int16_t)v, (unsigned)(uint16_t)v); break;
-    case TKEY_U32: snprintf(out, size, "%u/0x%-8X", (unsigned)(uint32_t)v, (unsigned)(uint32_t)v); break;
-    case TKEY_I32: snprintf(out, size, "%d/0x%-8X", (int)(int32_t)v, (unsigned)(uint32_t)v); break;
-    case TKEY_U64: snprintf(out, size, "%" PRIu64 "/0x%-16" PRIX64, v, v); break;
-    default: snprintf(out, size, "%" PRId64 "/0x%-16" PRIX64, (int64_t)v, v); break;
+    case TKEY_U8:
+        snprintf(out, size, "%u/0x%-2X", (unsigned)(uint8_t)v, (unsigned)(uint8_t)v);
+        break;
+    case TKEY_I8:
+        snprintf(out, size, "%d/0x%-2X", (int)(int8_t)v, (unsigned)(uint8_t)v);
+        break;
+    case TKEY_U16:
+        snprintf(out, size, "%u/0x%-4X", (unsigned)(uint16_t)v, (unsigned)(uint16_t)v);
+        break;
+    case TKEY_I16:
+        snprintf(out, size, "%d/0x%-4X", (int)(int16_t)v, (unsigned)(uint16_t)v);
+        break;
+    case TKEY_U32:
+        snprintf(out, size, "%u/0x%-8X", (unsigned)(uint32_t)v, (unsigned)(uint32_t)v);
+        break;
+    case TKEY_I32:
+        snprintf(out, size, "%d/0x%-8X", (int)(int32_t)v, (unsigned)(uint32_t)v);
+        break;
+    case TKEY_U64:
+        snprintf(out, size, "%" PRIu64 "/0x%-16" PRIX64, v, v);
+        break;
+    default:
+        snprintf(out, size, "%" PRId64 "/0x%-16" PRIX64, (int64_t)v, v);
+        break;
     }
 }
 

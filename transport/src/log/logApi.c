@@ -230,14 +230,22 @@ static void resetCategory(logCategory_t* c, uint64_t id)
 int init_log_api_provider(log_api_t* record)
 {
     const log_api_t table = {
-        getGlobalLevel,       setGlobalLevel,
-        setGlobalRatelimit,   getCategoryName,
-        setCategoryName,      getCategoryLevel,
-        setCategoryLevel,     isCategoryIgnoreGlobal,
-        setCategoryIgnoreGlobal, isCategoryEnabled,
-        setCategoryEnabled,   setCategoryRatelimit,
-        isLogAllowed,         logCategoryMessage,
-        logCategoryFormatted, 0,
+        getGlobalLevel,
+        setGlobalLevel,
+        setGlobalRatelimit,
+        getCategoryName,
+        setCategoryName,
+        getCategoryLevel,
+        setCategoryLevel,
+        isCategoryIgnoreGlobal,
+        setCategoryIgnoreGlobal,
+        isCategoryEnabled,
+        setCategoryEnabled,
+        setCategoryRatelimit,
+        isLogAllowed,
+        logCategoryMessage,
+        logCategoryFormatted,
+        0,
     };
     *record = table;
     for (uint64_t i = 0; i < LOG_TABLE_CATEGORIES; ++i) {

@@ -204,13 +204,14 @@ static void mempoolPrintStatus(void)
         mempoolRecord_t* pool = &s_state.pools[k];
         boostrapped_osif.core_lock_lock(pool->lock, 0);
         if (pool->getAttempts != 0) {
-            logApiPrintf(MEMPOOL_CATEGORY, 4, "pool #%u [up to 0x%llx] get attempts %llu, get hits %llu, stores %llu, cached:\n",
-                         k, (unsigned long long)pool->blockSize, (unsigned long long)pool->getAttempts,
+            logApiPrintf(MEMPOOL_CATEGORY, 4,
+                         "pool #%u [up to 0x%llx] get attempts %llu, get hits %llu, stores %llu, cached:\n", k,
+                         (unsigned long long)pool->blockSize, (unsigned long long)pool->getAttempts,
                          (unsigned long long)pool->getHits, (unsigned long long)pool->stores);
             unsigned n = 0;
             for (mempoolBlock_t* b = pool->head; b != NULL; b = b->next) {
-                logApiPrintf(MEMPOOL_CATEGORY, 4, "\tobject #%u: %lu bytes @%p\n", n++,
-                             (unsigned long)b->requestedSize, (void*)(b + 1));
+                logApiPrintf(MEMPOOL_CATEGORY, 4, "\tobject #%u: %lu bytes @%p\n", n++, (unsigned long)b->requestedSize,
+                             (void*)(b + 1));
             }
         }
         boostrapped_osif.core_lock_unlock(pool->lock);

@@ -38,8 +38,8 @@ static int updateOne(void* flow, const void* metrics)
 
 int init_endpoint_metrics_api_provider(endpoint_metrics_api_t* record)
 {
-    const endpoint_metrics_api_t table = {getLocalId, answerFalse, answerNone, answerOne,  answerOne, updateOne,
-                                          answerFalse, answerNone, answerOne,  answerOne, updateOne};
+    const endpoint_metrics_api_t table = {getLocalId,  answerFalse, answerNone, answerOne, answerOne, updateOne,
+                                          answerFalse, answerNone,  answerOne,  answerOne, updateOne};
     *record = table;
     cachedApiProviders[CACHED_API_ENDPOINT_METRICS] = record;
     logApiPrintf(0, 5, "endpoint_metrics_api_provider %p initialized\n", (void*)record);

@@ -107,7 +107,6 @@ int osThreadUserTime(int64_t* seconds, int64_t* microseconds);
 /* Writes the lock failure to the log and stops the process with SIGSEGV. */
 void osFatalLockFailure(int rc);
 
-
 #ifdef __cplusplus
 }
 #endif

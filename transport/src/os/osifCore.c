@@ -5,6 +5,7 @@
 #include "transport/src/core/coreServices.h"
 #include "transport/src/log/logApi.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdatomic.h>
 #include <stdbool.h>
@@ -13,6 +14,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #define LOG_FILE_NAME "vessaSocketLog.txt"
 #define THREAD_TABLE_SIZE 1024
@@ -49,8 +51,13 @@ static int openLogFile(void)
     }
     osif.os_mutex_lock(s_logOpenMutex);
     if (!atomic_load(&s_logOpened)) {
-        s_logFile = fopen(LOG_FILE_NAME, "a");
+        // Opened without O_CREAT: a file removed since the check above stays removed.
+        int fd = open(LOG_FILE_NAME, O_WRONLY | O_APPEND | O_CLOEXEC);
+        s_logFile = fd >= 0 ? fdopen(fd, "a") : NULL;
         if (s_logFile == NULL) {
+            if (fd >= 0) {
+                close(fd);
+            }
             osif.os_mutex_unlock(s_logOpenMutex);
             return 0;
         }
@@ -141,7 +148,7 @@ void osFatalLockFailure(int rc)
 }
 
 static const core_osif_t s_coreTable = {
-    coreLogMessage, coreMalloc,      coreFree,        coreRand,       coreGetTime,
+    coreLogMessage,   coreMalloc,     coreFree,        coreRand,     coreGetTime,
     coreGetTimeStamp, coreLockCreate, coreLockCleanup, coreLockLock, coreLockUnlock,
 };
 
@@ -188,28 +195,73 @@ int init_core_osif_api_provider(core_osif_t* record)
     return 0;
 }
 
-static int localSemCreate(osSem_t** sem, uint32_t count) { return os_intf.os_sem_create(sem, count); }
-static int localSemCleanup(osSem_t* sem) { return os_intf.os_sem_cleanup(sem); }
-static int localSemWait(osSem_t* sem) { return os_intf.os_sem_wait(sem); }
-static int localSemPost(osSem_t* sem) { return os_intf.os_sem_post(sem); }
-static int localSemTryWait(osSem_t* sem) { return os_intf.os_sem_trywait(sem); }
-static int localSemTimedWait(osSem_t* sem, uint32_t s, uint32_t ns) { return os_intf.os_sem_timedwait(sem, s, ns); }
-static int localSemGetValue(osSem_t* sem, int* value) { return os_intf.os_sem_getvalue(sem, value); }
-static int localThreadCreate(osThread_t** t, osThreadBody_t body, void* arg) { return os_intf.os_thread_create(t, body, arg); }
-static int localThreadCleanup(osThread_t* t) { return os_intf.os_thread_cleanup(t); }
-static int localThreadJoin(osThread_t* t, void** result) { return os_intf.os_thread_join(t, result); }
-static int localThreadDetach(osThread_t* t) { return os_intf.os_thread_detach(t); }
-static int localThreadCancel(osThread_t* t) { return os_intf.os_thread_cancel(t); }
-static void localThreadExit(void* result) { os_intf.os_thread_exit(result); }
-static void localGetTimeTick(uint32_t* s, uint32_t* ns) { os_intf.os_get_time_tick(s, ns); }
-static void localUsleep(uint64_t us) { os_intf.os_usleep(us); }
+static int localSemCreate(osSem_t** sem, uint32_t count)
+{
+    return os_intf.os_sem_create(sem, count);
+}
+static int localSemCleanup(osSem_t* sem)
+{
+    return os_intf.os_sem_cleanup(sem);
+}
+static int localSemWait(osSem_t* sem)
+{
+    return os_intf.os_sem_wait(sem);
+}
+static int localSemPost(osSem_t* sem)
+{
+    return os_intf.os_sem_post(sem);
+}
+static int localSemTryWait(osSem_t* sem)
+{
+    return os_intf.os_sem_trywait(sem);
+}
+static int localSemTimedWait(osSem_t* sem, uint32_t s, uint32_t ns)
+{
+    return os_intf.os_sem_timedwait(sem, s, ns);
+}
+static int localSemGetValue(osSem_t* sem, int* value)
+{
+    return os_intf.os_sem_getvalue(sem, value);
+}
+static int localThreadCreate(osThread_t** t, osThreadBody_t body, void* arg)
+{
+    return os_intf.os_thread_create(t, body, arg);
+}
+static int localThreadCleanup(osThread_t* t)
+{
+    return os_intf.os_thread_cleanup(t);
+}
+static int localThreadJoin(osThread_t* t, void** result)
+{
+    return os_intf.os_thread_join(t, result);
+}
+static int localThreadDetach(osThread_t* t)
+{
+    return os_intf.os_thread_detach(t);
+}
+static int localThreadCancel(osThread_t* t)
+{
+    return os_intf.os_thread_cancel(t);
+}
+static void localThreadExit(void* result)
+{
+    os_intf.os_thread_exit(result);
+}
+static void localGetTimeTick(uint32_t* s, uint32_t* ns)
+{
+    os_intf.os_get_time_tick(s, ns);
+}
+static void localUsleep(uint64_t us)
+{
+    os_intf.os_usleep(us);
+}
 
 int init_sample_osif_api_provider(sample_osif_api_t* record)
 {
     const sample_osif_api_t table = {
-        localSemCreate,    localSemCleanup,    localSemWait,      localSemPost,      localSemTryWait,
-        localSemTimedWait, localSemGetValue,   localThreadCreate, localThreadCleanup, localThreadJoin,
-        localThreadDetach, localThreadCancel,  localThreadExit,   localGetTimeTick,  localUsleep,
+        localSemCreate,    localSemCleanup,   localSemWait,      localSemPost,       localSemTryWait,
+        localSemTimedWait, localSemGetValue,  localThreadCreate, localThreadCleanup, localThreadJoin,
+        localThreadDetach, localThreadCancel, localThreadExit,   localGetTimeTick,   localUsleep,
     };
     *record = table;
     logApiPrintf(0, 5, "sample_osif_api_provider %p initialized\n", (void*)record);

@@ -22,8 +22,13 @@ struct osSem {
     uint64_t count;
 };
 
+/* A lock that never admits shared holders is a plain mutex underneath: cheaper, and it spins
+ * briefly before sleeping, which suits the short holds of the pools and the core. */
 struct osRwlock {
-    pthread_rwlock_t lock;
+    union {
+        pthread_rwlock_t rw;
+        pthread_mutex_t mutex;
+    } lock;
     uint32_t sharedAllowed;
 };
 
@@ -207,29 +212,30 @@ int osRwlockCreateFlagged(osRwlock_t** lock, int sharedAllowed)
     if (l == NULL) {
         return 1;
     }
-    if (pthread_rwlock_init(&l->lock, NULL) != 0) {
+    l->sharedAllowed = sharedAllowed ? 1u : 0u;
+    int rc = l->sharedAllowed ? pthread_rwlock_init(&l->lock.rw, NULL) : pthread_mutex_init(&l->lock.mutex, NULL);
+    if (rc != 0) {
         free(l);
         return 1;
     }
-    l->sharedAllowed = sharedAllowed ? 1u : 0u;
     *lock = l;
     return 0;
 }
 
 int osRwlockLock(osRwlock_t* lock, int shared)
 {
-    if (shared && lock->sharedAllowed) {
-        return pthread_rwlock_rdlock(&lock->lock);
+    if (!lock->sharedAllowed) {
+        return pthread_mutex_lock(&lock->lock.mutex);
     }
-    return pthread_rwlock_wrlock(&lock->lock);
+    return shared ? pthread_rwlock_rdlock(&lock->lock.rw) : pthread_rwlock_wrlock(&lock->lock.rw);
 }
 
 int osRwlockTryLock(osRwlock_t* lock, int shared)
 {
-    if (shared && lock->sharedAllowed) {
-        return pthread_rwlock_tryrdlock(&lock->lock);
+    if (!lock->sharedAllowed) {
+        return pthread_mutex_trylock(&lock->lock.mutex);
     }
-    return pthread_rwlock_trywrlock(&lock->lock);
+    return shared ? pthread_rwlock_tryrdlock(&lock->lock.rw) : pthread_rwlock_trywrlock(&lock->lock.rw);
 }
 
 static int posixRwlockCreate(osRwlock_t** lock)
@@ -239,7 +245,11 @@ static int posixRwlockCreate(osRwlock_t** lock)
 
 static int posixRwlockCleanup(osRwlock_t* lock)
 {
-    pthread_rwlock_destroy(&lock->lock);
+    if (lock->sharedAllowed) {
+        pthread_rwlock_destroy(&lock->lock.rw);
+    } else {
+        pthread_mutex_destroy(&lock->lock.mutex);
+    }
     free(lock);
     return 0;
 }
@@ -264,7 +274,8 @@ static int posixRwlockWrlock(osRwlock_t* lock)
 
 static int posixRwlockUnlock(osRwlock_t* lock)
 {
-    return pthread_rwlock_unlock(&lock->lock) == 0 ? 0 : 1;
+    int rc = lock->sharedAllowed ? pthread_rwlock_unlock(&lock->lock.rw) : pthread_mutex_unlock(&lock->lock.mutex);
+    return rc == 0 ? 0 : 1;
 }
 
 static int posixThreadCreate(osThread_t** handle, osThreadBody_t body, void* argument)
@@ -355,21 +366,19 @@ static void posixEncStyle(int socket, int oldStyle, int newStyle, int congestion
 }
 
 const os_intf_t os_intf = {
-    posixMalloc,        posixFree,          posixMutexCreate,   posixMutexCleanup,  posixMutexLock,
-    posixMutexTrylock,  posixMutexUnlock,   posixSemCreate,     posixSemCleanup,    posixSemWait,
-    posixSemPost,       posixSemTrywait,    posixSemTimedwait,  posixSemGetvalue,   posixRwlockCreate,
-    posixRwlockCleanup, posixRwlockRdlock,  posixRwlockWrlock,  posixRwlockUnlock,  posixThreadCreate,
-    posixThreadCleanup, posixThreadJoin,    posixThreadDetach,  posixThreadCancel,  posixThreadExit,
-    posixGetTimeTick,   posixUsleep,        posixLogMessage,    posixEncStyle,
+    posixMalloc,       posixFree,         posixMutexCreate,   posixMutexCleanup,  posixMutexLock,    posixMutexTrylock,
+    posixMutexUnlock,  posixSemCreate,    posixSemCleanup,    posixSemWait,       posixSemPost,      posixSemTrywait,
+    posixSemTimedwait, posixSemGetvalue,  posixRwlockCreate,  posixRwlockCleanup, posixRwlockRdlock, posixRwlockWrlock,
+    posixRwlockUnlock, posixThreadCreate, posixThreadCleanup, posixThreadJoin,    posixThreadDetach, posixThreadCancel,
+    posixThreadExit,   posixGetTimeTick,  posixUsleep,        posixLogMessage,    posixEncStyle,
 };
 
 // The installed table starts as the built-in one so that modules work before the library's
 // initialisation has run (the tests call modules directly).
 os_intf_t osif = {
-    posixMalloc,        posixFree,          posixMutexCreate,   posixMutexCleanup,  posixMutexLock,
-    posixMutexTrylock,  posixMutexUnlock,   posixSemCreate,     posixSemCleanup,    posixSemWait,
-    posixSemPost,       posixSemTrywait,    posixSemTimedwait,  posixSemGetvalue,   posixRwlockCreate,
-    posixRwlockCleanup, posixRwlockRdlock,  posixRwlockWrlock,  posixRwlockUnlock,  posixThreadCreate,
-    posixThreadCleanup, posixThreadJoin,    posixThreadDetach,  posixThreadCancel,  posixThreadExit,
-    posixGetTimeTick,   posixUsleep,        posixLogMessage,    posixEncStyle,
+    posixMalloc,       posixFree,         posixMutexCreate,   posixMutexCleanup,  posixMutexLock,    posixMutexTrylock,
+    posixMutexUnlock,  posixSemCreate,    posixSemCleanup,    posixSemWait,       posixSemPost,      posixSemTrywait,
+    posixSemTimedwait, posixSemGetvalue,  posixRwlockCreate,  posixRwlockCleanup, posixRwlockRdlock, posixRwlockWrlock,
+    posixRwlockUnlock, posixThreadCreate, posixThreadCleanup, posixThreadJoin,    posixThreadDetach, posixThreadCancel,
+    posixThreadExit,   posixGetTimeTick,  posixUsleep,        posixLogMessage,    posixEncStyle,
 };

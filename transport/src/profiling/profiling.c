@@ -111,8 +111,7 @@ static profilingCategory_t* addCategory(profilingBin_t* bin, uint32_t kind, cons
     category->kind = kind;
     category->name = name;
     category->bin = bin;
-    if (locked == 1 &&
-        boostrapped_osif.core_lock_create("profiling_category_lock", 0, 0, &category->lock) != 0) {
+    if (locked == 1 && boostrapped_osif.core_lock_create("profiling_category_lock", 0, 0, &category->lock) != 0) {
         boostrapped_osif.core_free(category);
         return NULL;
     }
@@ -203,8 +202,7 @@ static void printStats(profilingCategory_t* category)
     if (category->kind == PROFILING_KIND_TIME) {
         logApiPrintf(0, 0, "profiling [%s:%s] num:%zu, time[%llu/%llu], code[%llu/%llu]\n", binName, name,
                      (size_t)count, (unsigned long long)category->timeSum,
-                     (unsigned long long)(count ? category->timeSum / count : 0),
-                     (unsigned long long)category->codeSum,
+                     (unsigned long long)(count ? category->timeSum / count : 0), (unsigned long long)category->codeSum,
                      (unsigned long long)(count ? category->codeSum / count : 0));
     } else {
         logApiPrintf(0, 0, "profiling [%s:%s] num:%zu, average:%llu\n", binName, name, (size_t)count,

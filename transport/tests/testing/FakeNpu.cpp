@@ -132,7 +132,8 @@ int removePayload(bufferNpu_t* b, uint32_t layer, uint64_t position, uint64_t co
     if (layer > 6 || !b->layers[layer] || position + count > b->bytes.size()) {
         return 1;
     }
-    b->bytes.erase(b->bytes.begin() + static_cast<long>(position), b->bytes.begin() + static_cast<long>(position + count));
+    b->bytes.erase(b->bytes.begin() + static_cast<long>(position),
+                   b->bytes.begin() + static_cast<long>(position + count));
     return 0;
 }
 
@@ -158,9 +159,9 @@ int linear(bufferNpu_t*)
     return 1;
 }
 
-npu_api_t g_provider = {0,           6,          create,      attach,        hold,          release,     copy,
-                        insertLayer, removeLayer, header,     headerBytes,   headerBytes,   payload,     insertPayload,
-                        removePayload, mtu,       dump,       users,         length,        linear};
+npu_api_t g_provider = {
+    0,           6,           create,  attach,        hold,          release, copy, insertLayer, removeLayer, header,
+    headerBytes, headerBytes, payload, insertPayload, removePayload, mtu,     dump, users,       length,      linear};
 
 } // namespace
 

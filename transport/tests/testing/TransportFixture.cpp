@@ -50,9 +50,8 @@ bool LogCapture::contains(const std::string& text) const
 size_t LogCapture::count(const std::string& text) const
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    return static_cast<size_t>(std::count_if(g_lines.begin(), g_lines.end(), [&](const std::string& line) {
-        return line.find(text) != std::string::npos;
-    }));
+    return static_cast<size_t>(std::count_if(
+        g_lines.begin(), g_lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
 }
 
 void LogCapture::clear()
