@@ -68,8 +68,8 @@ void freeSocket(bridgeSocket_t* s)
     g_freedChanged.notify_all();
 }
 
-const cleanupMgrSocketOps_t kOps = {getState, setState, lockExclusive, disconnectFirstFlow,
-                                    disconnectCompleteHandle, freeSocket};
+const cleanupMgrSocketOps_t kOps = {getState,  setState, lockExclusive, disconnectFirstFlow, disconnectCompleteHandle,
+                                    freeSocket};
 
 class CleanupManagerTest : public VessaTesting::TransportTest {
 protected:

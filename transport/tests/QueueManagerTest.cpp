@@ -1,8 +1,8 @@
 // The packet queue manager over the real bridge packet queue and real packet units: signals of
 // each queue, back-pressure, item decoding and the draining of a destroyed queue.
+#include "transport/src/bridge/queueManager.h"
 #include "transport/src/apu/apu.h"
 #include "transport/src/bridge/bridgePacketQueue.h"
-#include "transport/src/bridge/queueManager.h"
 #include "transport/src/core/apiRegistry.h"
 #include "transport/tests/testing/FakeNpu.h"
 #include "transport/tests/testing/TransportFixture.h"

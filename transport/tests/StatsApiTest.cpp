@@ -1,8 +1,8 @@
 // The statistics service: counting, the figures derived from the peer's reports, the global
 // instance, and the 48-byte report's layout and wire form.
+#include "transport/src/stats/statsApi.h"
 #include "transport/src/core/apiRegistry.h"
 #include "transport/src/log/logApi.h"
-#include "transport/src/stats/statsApi.h"
 #include "transport/tests/testing/TransportFixture.h"
 
 #include <gtest/gtest.h>
@@ -242,8 +242,18 @@ TEST_F(StatsApiTest, reportLayoutAndWireBytes)
     for (const Offset& o : offsets) {
         EXPECT_EQ(o.actual, o.expected);
     }
-    statsReport_t report{0x0102, 0x0304, 0x0506, 0x0708, 0x090A0B0C, 0x0D0E0F10, 0x1112131415161718ull,
-                         0x191A1B1C1D1E1F20ull, 0x21222324, 0x25262728, 0x292A2B2C, 0x2D2E2F30};
+    statsReport_t report{0x0102,
+                         0x0304,
+                         0x0506,
+                         0x0708,
+                         0x090A0B0C,
+                         0x0D0E0F10,
+                         0x1112131415161718ull,
+                         0x191A1B1C1D1E1F20ull,
+                         0x21222324,
+                         0x25262728,
+                         0x292A2B2C,
+                         0x2D2E2F30};
     uint8_t wire[STATS_REPORT_BYTES];
     statsReportEncode(&report, wire);
     for (int i = 0; i < STATS_REPORT_BYTES; ++i) {

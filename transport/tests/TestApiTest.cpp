@@ -1,6 +1,6 @@
 // The built-in self-tests, run the way a harness would: selected by version through the registry.
-#include "transport/src/core/apiRegistry.h"
 #include "transport/src/selftest/testApi.h"
+#include "transport/src/core/apiRegistry.h"
 #include "transport/tests/testing/TransportFixture.h"
 
 #include <gtest/gtest.h>
@@ -39,8 +39,8 @@ TEST_P(CarriedSelfTest, passesAndLogsItsTitle)
     const SelfTestCase& c = GetParam();
     EXPECT_EQ(m_api->run_apu_test_unit(c.number), 0);
     if (c.title != nullptr) {
-        EXPECT_TRUE(m_log.contains(std::string("    !!!!!!!!!!!!!!!!!!!!!!\t") + c.title +
-                                   "\t!!!!!!!!!!!!!!!!!!!!!!\n"));
+        EXPECT_TRUE(
+            m_log.contains(std::string("    !!!!!!!!!!!!!!!!!!!!!!\t") + c.title + "\t!!!!!!!!!!!!!!!!!!!!!!\n"));
     }
     EXPECT_TRUE(m_log.contains(c.line)) << c.line;
     EXPECT_FALSE(m_log.contains("Unrecognized case id"));

@@ -1,8 +1,8 @@
 // The timer service over a timer source whose clock the test sets: every dispatch runs on the test
 // thread at a chosen time, so ordering, periods and the requests made of the source are exact.
+#include "transport/src/timer/timerService.h"
 #include "transport/src/core/coreServices.h"
 #include "transport/src/core/coreShutdown.h"
-#include "transport/src/timer/timerService.h"
 #include "transport/src/timer/timerSource.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The "Timer" thread of the timer source, and the timer service on top of it with the core's
 // shutdown gate: real threads, every wait bounded and on a condition, never on a sleep.
+#include "transport/src/timer/timerSource.h"
 #include "transport/src/core/coreServices.h"
 #include "transport/src/core/coreShutdown.h"
 #include "transport/src/timer/timerService.h"
-#include "transport/src/timer/timerSource.h"
 
 #include <gtest/gtest.h>
 
@@ -49,8 +49,7 @@ void cancel(int64_t)
     g_changed.notify_all();
 }
 
-template <typename Predicate>
-bool waitFor(Predicate predicate)
+template <typename Predicate> bool waitFor(Predicate predicate)
 {
     std::unique_lock<std::mutex> lock(g_mutex);
     return g_changed.wait_for(lock, kBound, predicate);

@@ -60,8 +60,8 @@ static void waitForDisconnect(bridgeSocket_t* socket)
     limit.tv_usec = (suseconds_t)(s_disconnectTimeoutMs % 1000) * 1000;
     if (waitForSingleReadHandle(done, &limit, NULL) != 1) {
         logApiPrintf(CLEANUP_CATEGORY, 3,
-                     "cleanupManager: socket %p did not finish disconnecting within %u ms; freeing it\n",
-                     (void*)socket, (unsigned)s_disconnectTimeoutMs);
+                     "cleanupManager: socket %p did not finish disconnecting within %u ms; freeing it\n", (void*)socket,
+                     (unsigned)s_disconnectTimeoutMs);
     }
 }
 

@@ -139,8 +139,7 @@ queueItem_t* encodeQueueItem(void* flow, const void* data, size_t length)
         uint64_t protocol = 0;
         uint64_t available = 0;
         if (data == NULL || !apuInsertPayload(apu, QUEUE_PAYLOAD_LAYER, 0, length) ||
-            (payload = apuGetPayload(apu, QUEUE_PAYLOAD_LAYER, &protocol, &available)) == NULL ||
-            available < length) {
+            (payload = apuGetPayload(apu, QUEUE_PAYLOAD_LAYER, &protocol, &available)) == NULL || available < length) {
             apuFree(apu);
             return NULL;
         }

@@ -30,10 +30,7 @@ enum {
     SIGNAL_TYPE_BINARY = 4
 };
 
-enum {
-    SIGNAL_VALUE_EVENT = 0,
-    SIGNAL_VALUE_ABORT = 1
-};
+enum { SIGNAL_VALUE_EVENT = 0, SIGNAL_VALUE_ABORT = 1 };
 
 typedef struct signalHandler signalHandler_t;
 

@@ -61,8 +61,8 @@ static int createBinaryWriteSignal(int descriptors[2])
 {
     int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (fd < 0) {
-        logApiPrintf(SIGNAL_CATEGORY, 2, "%s: eventfd() error '%s'(%d).\n", "createBinaryWriteSignal",
-                     strerror(errno), errno);
+        logApiPrintf(SIGNAL_CATEGORY, 2, "%s: eventfd() error '%s'(%d).\n", "createBinaryWriteSignal", strerror(errno),
+                     errno);
         return -1;
     }
     descriptors[0] = fd;

@@ -9,11 +9,7 @@
 extern "C" {
 #endif
 
-enum {
-    THREAD_ERRNO_INIT = 1,
-    THREAD_ERRNO_LOCK = 2,
-    THREAD_ERRNO_NOMEM = 5
-};
+enum { THREAD_ERRNO_INIT = 1, THREAD_ERRNO_LOCK = 2, THREAD_ERRNO_NOMEM = 5 };
 
 int* threadErrnoLocation(void);
 

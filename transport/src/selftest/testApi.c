@@ -64,12 +64,8 @@ static int32_t fsm_test_function2(fsmInstance_t* instance, uint64_t state, uint6
 static const char* const s_fsmStates[] = {"IDLE", "RUNNING"};
 static const char* const s_fsmEvents[] = {"ENTRY", "GO", "EXIT"};
 static const fsmCell_t s_fsmCells[] = {
-    {FSM_STAY, {fsm_life_cycle}},
-    {1, {fsm_test_function1}},
-    {FSM_STAY, {fsm_life_cycle}},
-    {FSM_STAY, {fsm_life_cycle}},
-    {0, {fsm_test_function2}},
-    {FSM_STAY, {fsm_life_cycle}},
+    {FSM_STAY, {fsm_life_cycle}}, {1, {fsm_test_function1}}, {FSM_STAY, {fsm_life_cycle}},
+    {FSM_STAY, {fsm_life_cycle}}, {0, {fsm_test_function2}}, {FSM_STAY, {fsm_life_cycle}},
 };
 static const fsmDefinition_t s_fsmDefinition = {"test fsm", 2, s_fsmStates, 3, s_fsmEvents, s_fsmCells};
 

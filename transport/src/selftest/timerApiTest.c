@@ -109,15 +109,15 @@ static void randomAction(const char* who)
         break;
     case 2:
         if (t->alive) {
-            logApiPrintf(TEST_CATEGORY, TEST_LEVEL, "%s disarm_timer(%p) [%u:%u]\n", who, (void*)t->timer,
-                         (unsigned)gi, (unsigned)ti);
+            logApiPrintf(TEST_CATEGORY, TEST_LEVEL, "%s disarm_timer(%p) [%u:%u]\n", who, (void*)t->timer, (unsigned)gi,
+                         (unsigned)ti);
             s_test.timers->disarmTimer(t->timer);
         }
         break;
     case 3:
         if (t->alive) {
-            logApiPrintf(TEST_CATEGORY, TEST_LEVEL, "%s remove_timer(%p) [%u:%u]\n", who, (void*)t->timer,
-                         (unsigned)gi, (unsigned)ti);
+            logApiPrintf(TEST_CATEGORY, TEST_LEVEL, "%s remove_timer(%p) [%u:%u]\n", who, (void*)t->timer, (unsigned)gi,
+                         (unsigned)ti);
             removeTestTimer(g, ti);
             s_test.timers->removeTimer(t->timer);
         }

@@ -79,8 +79,8 @@ static void updatePeerCalculations(statsInstance_t* instance)
     uint32_t e =
         instance->latestPeerReport.egressProtectedPackets - instance->previousPeerReport.egressProtectedPackets;
     if (n != 0) {
-        cur->rawCongestion = (uint16_t)clampTo((cur->congestionAccumulator - snap->congestionAccumulator) / n,
-                                               UINT16_MAX);
+        cur->rawCongestion =
+            (uint16_t)clampTo((cur->congestionAccumulator - snap->congestionAccumulator) / n, UINT16_MAX);
         smooth16(&cur->congestion, &snap->congestion, cur->rawCongestion);
     }
     if (d != 0) {

@@ -30,11 +30,7 @@ extern "C" {
 #define STATS_REPORT_BYTES 48
 
 /* Feature identifiers and events of the packet counters. */
-enum {
-    STATS_FEATURE_ENDPOINT = 1,
-    STATS_FEATURE_BLOCKFEC = 2,
-    STATS_FEATURE_NETMON = 4
-};
+enum { STATS_FEATURE_ENDPOINT = 1, STATS_FEATURE_BLOCKFEC = 2, STATS_FEATURE_NETMON = 4 };
 
 enum {
     STATS_EVENT_FROM_APPLICATION = 0,

@@ -11,18 +11,9 @@
 
 #define TIMER_CATEGORY 0
 
-enum {
-    GROUP_REMOVED = 1,
-    GROUP_IN_CALLBACK = 2,
-    GROUP_CHANGE_DEFERRED = 4,
-    GROUP_DISARMING_ALL = 8
-};
+enum { GROUP_REMOVED = 1, GROUP_IN_CALLBACK = 2, GROUP_CHANGE_DEFERRED = 4, GROUP_DISARMING_ALL = 8 };
 
-enum {
-    TIMER_REMOVED = 1,
-    TIMER_RUNNING = 2,
-    TIMER_CHANGED = 4
-};
+enum { TIMER_REMOVED = 1, TIMER_RUNNING = 2, TIMER_CHANGED = 4 };
 
 typedef struct link {
     struct link* next;
@@ -78,7 +69,7 @@ static timerServiceState_t s_timers;
 
 static const int64_t ns_scales[] = {1000000000LL, 1000000LL, 1000LL};
 
-#define CONTAINER(pointer, type, member) ((type*)((char*)(pointer) - offsetof(type, member)))
+#define CONTAINER(pointer, type, member) ((type*)((char*)(pointer)-offsetof(type, member)))
 
 static void pushHead(list_t* list, link_t* link)
 {
