@@ -20,6 +20,10 @@ function(telvane_add_test target)
   set(env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   if(ARG_QT)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    # Listing the cases runs the program too, outside the test's environment; without a display
+    # Qt would abort there.
+    set_target_properties(${target} PROPERTIES
+      CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;QT_QPA_PLATFORM=offscreen")
   endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
