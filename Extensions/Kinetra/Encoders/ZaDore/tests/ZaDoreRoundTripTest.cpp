@@ -1,0 +1,2 @@
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEncoder.h"
+#include <gtest/gtest.h>

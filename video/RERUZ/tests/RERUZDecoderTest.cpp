@@ -1,0 +1,3 @@
+#include "video/RERUZ/RERUZ_Decoder.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "video/ZaDore/ZaDoreDecoder.h"
+
+#include <gtest/gtest.h>
