@@ -2,6 +2,7 @@
 #include "video/ZaDore/ZaDoreDecoder.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -44,6 +45,12 @@ void inverse_1d(const int16_t* d, int stride, int16_t* out, int outStride)
     out[5 * outStride] = wrap16(b4 - b3);
     out[6 * outStride] = wrap16(b2 - b5);
     out[7 * outStride] = wrap16(b0 - b7);
+}
+
+// The steps of the coarsest quality exceed 32 bits for the widest base steps; they saturate.
+inline int32_t to_step(float v)
+{
+    return v >= 2147483647.0f ? INT32_MAX : static_cast<int32_t>(v);
 }
 
 struct QualityScales {
@@ -101,11 +108,11 @@ void ZaDoreDecoder::dct_quality(int q)
     for (int t = 0; t < 4; ++t) {
         const uint8_t* base = ZaDoreTables::baseQuantizer(t);
         const float f = t < 2 ? fs : fc;
-        m_quantTables[t][0] = q == 101 ? 262144 : static_cast<int32_t>(fc + 0.5f);
+        m_quantTables[t][0] = q == 101 ? 262144 : to_step(fc + 0.5f);
         for (int n = 1; n < 64; ++n) {
             const ClassFactor& w = class_factor(n);
             m_quantTables[t][n] = q == 101 ? w.imageStep
-                                           : static_cast<int32_t>(static_cast<float>(base[n]) * (w.factor * f) * 0.125f + 0.5f);
+                                           : to_step(static_cast<float>(base[n]) * (w.factor * f) * 0.125f + 0.5f);
         }
     }
     m_quality = q;
@@ -117,11 +124,11 @@ void ZaDoreDecoder::dct_video_quality(int q)
     const float fs = 65536.0f / k.s;
     for (int t = 0; t < 2; ++t) {
         const uint8_t* base = ZaDoreTables::baseQuantizer(t);
-        m_videoTables[t][0] = q == 101 ? 65536 : static_cast<int32_t>(65536.0f / k.c + 0.5f);
+        m_videoTables[t][0] = q == 101 ? 65536 : to_step(65536.0f / k.c + 0.5f);
         for (int n = 1; n < 64; ++n) {
             const ClassFactor& w = class_factor(n);
             m_videoTables[t][n] = q == 101 ? w.planarStep
-                                           : static_cast<int32_t>(static_cast<float>(base[n]) * (w.factor * fs) * 0.125f + 0.5f);
+                                           : to_step(static_cast<float>(base[n]) * (w.factor * fs) * 0.125f + 0.5f);
         }
     }
     m_videoQuality = q;

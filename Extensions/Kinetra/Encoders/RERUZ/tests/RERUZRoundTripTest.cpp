@@ -53,7 +53,7 @@ uint32_t decodeInto(Image& target, const std::vector<uint8_t>& stream, RERUZ_Dec
 void keepSeed(const std::string& name, uint32_t width, uint32_t height, const std::vector<uint8_t>& stream)
 {
     const char* folder = std::getenv("TELVANE_WRITE_SEEDS");
-    if (!folder || stream.size() > 4096)
+    if (!folder || stream.size() > 4096 || width > 256 || height > 256)
         return;
     std::ofstream file(std::string(folder) + "/reruz-" + name, std::ios::binary);
     const uint8_t size[4] = {static_cast<uint8_t>(width - 1), 0, static_cast<uint8_t>(height - 1), 0};

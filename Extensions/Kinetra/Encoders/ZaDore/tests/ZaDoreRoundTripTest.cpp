@@ -78,7 +78,7 @@ void keepSeed(const std::string& name, uint32_t width, uint32_t height, const St
 {
     const char* folder = std::getenv("TELVANE_WRITE_SEEDS");
     const std::vector<uint8_t> payload = streams.payload();
-    if (!folder || payload.size() > 4096)
+    if (!folder || payload.size() > 4096 || width > 256 || height > 256)
         return;
     std::ofstream file(std::string(folder) + "/zadore-" + name, std::ios::binary);
     const uint8_t size[4] = {static_cast<uint8_t>(width - 1), 0, static_cast<uint8_t>(height - 1), 0};
