@@ -147,24 +147,28 @@ void BM_ReruzDecode(benchmark::State& state)
     results().entries[name].megapixelsPerSecond = kMegapixels * static_cast<double>(state.iterations()) / seconds;
 }
 
-struct ZaDoreStreams {
+struct ZaDoreBuffers {
     std::vector<uint8_t> mode, coefficients, skip;
+    int modeLength = 0, coefficientLength = 0, skipLength = 0;
+    ZaDoreBuffers()
+        : mode(ZaDoreEncoder::max_stream_size(kWidth, kHeight)), coefficients(mode.size()), skip(mode.size())
+    {
+    }
+    size_t bytes() const { return static_cast<size_t>(modeLength + coefficientLength + skipLength); }
 };
 
-ZaDoreStreams zadoreEncode(ZaDoreEncoder& encoder, Image& reference)
+// Reference and source are one buffer, so every block is coded each time.
+void zadoreEncode(ZaDoreEncoder& encoder, Image& frame, ZaDoreBuffers& s)
 {
-    ZaDoreStreams s;
-    const size_t capacity = ZaDoreEncoder::max_stream_size(kWidth, kHeight);
-    s.mode.resize(capacity);
-    s.coefficients.resize(capacity);
-    s.skip.resize(capacity);
-    int modeLength = static_cast<int>(capacity), coefficientLength = modeLength, skipLength = modeLength;
-    encoder.encode(reference.pixels.data(), kWidth, reference.pixels.data(), kWidth, kWidth, kHeight, s.mode.data(), modeLength,
-                   s.coefficients.data(), coefficientLength, s.skip.data(), skipLength);
-    s.mode.resize(static_cast<size_t>(modeLength));
-    s.coefficients.resize(static_cast<size_t>(coefficientLength));
-    s.skip.resize(static_cast<size_t>(skipLength));
-    return s;
+    s.modeLength = s.coefficientLength = s.skipLength = static_cast<int>(s.mode.size());
+    encoder.encode(frame.pixels.data(), kWidth, frame.pixels.data(), kWidth, kWidth, kHeight, s.mode.data(), s.modeLength,
+                   s.coefficients.data(), s.coefficientLength, s.skip.data(), s.skipLength);
+}
+
+int zadoreDecode(ZaDoreDecoder& decoder, Image& decoded, const ZaDoreBuffers& s)
+{
+    return decoder.decode(decoded.pixels.data(), kWidth, kWidth, kHeight, s.mode.data(), static_cast<size_t>(s.modeLength),
+                          s.coefficients.data(), static_cast<size_t>(s.coefficientLength), s.skip.data(), static_cast<size_t>(s.skipLength));
 }
 
 void BM_ZaDoreEncode(benchmark::State& state)
@@ -172,22 +176,20 @@ void BM_ZaDoreEncode(benchmark::State& state)
     const int quality = static_cast<int>(state.range(0));
     ZaDoreEncoder encoder;
     encoder.set_quality(quality);
-    // Reference and source are one buffer, so every block is coded each time.
     Image frame = desktop();
-    ZaDoreStreams streams;
+    ZaDoreBuffers streams;
     Stopwatch watch;
     watch.start();
     for (auto _ : state) {
-        streams = zadoreEncode(encoder, frame);
+        zadoreEncode(encoder, frame, streams);
         benchmark::DoNotOptimize(streams.mode.data());
     }
     const double seconds = watch.seconds();
     Image decoded(kWidth, kHeight);
     ZaDoreDecoder decoder;
-    decoder.decode(decoded.pixels.data(), kWidth, kWidth, kHeight, streams.mode.data(), streams.mode.size(), streams.coefficients.data(),
-                   streams.coefficients.size(), streams.skip.data(), streams.skip.size());
+    zadoreDecode(decoder, decoded, streams);
     const std::string name = "zadore/" + std::to_string(quality) + "/encode";
-    record(state, name, Testing::psnr(desktop(), decoded), streams.mode.size() + streams.coefficients.size() + streams.skip.size());
+    record(state, name, Testing::psnr(desktop(), decoded), streams.bytes());
     results().entries[name].megapixelsPerSecond = kMegapixels * static_cast<double>(state.iterations()) / seconds;
 }
 
@@ -197,19 +199,19 @@ void BM_ZaDoreDecode(benchmark::State& state)
     ZaDoreEncoder encoder;
     encoder.set_quality(quality);
     Image frame = desktop();
-    const ZaDoreStreams streams = zadoreEncode(encoder, frame);
+    ZaDoreBuffers streams;
+    zadoreEncode(encoder, frame, streams);
     Image decoded(kWidth, kHeight);
     ZaDoreDecoder decoder;
     Stopwatch watch;
     watch.start();
     for (auto _ : state) {
-        decoder.decode(decoded.pixels.data(), kWidth, kWidth, kHeight, streams.mode.data(), streams.mode.size(), streams.coefficients.data(),
-                       streams.coefficients.size(), streams.skip.data(), streams.skip.size());
+        zadoreDecode(decoder, decoded, streams);
         benchmark::DoNotOptimize(decoded.pixels.data());
     }
     const double seconds = watch.seconds();
     const std::string name = "zadore/" + std::to_string(quality) + "/decode";
-    record(state, name, Testing::psnr(desktop(), decoded), streams.mode.size() + streams.coefficients.size() + streams.skip.size());
+    record(state, name, Testing::psnr(desktop(), decoded), streams.bytes());
     results().entries[name].megapixelsPerSecond = kMegapixels * static_cast<double>(state.iterations()) / seconds;
 }
 

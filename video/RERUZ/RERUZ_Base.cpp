@@ -147,6 +147,10 @@ void RERUZ_Base::set_color(uint32_t n, uint32_t* p, uint32_t c)
 
 uint32_t RERUZ_Base::nearest_color(uint32_t n, const uint32_t* palette, uint32_t c)
 {
+    // Contexts are mostly palette colours already: the exact match is the first entry at distance 0.
+    for (uint32_t i = 0; i < n; ++i)
+        if (((palette[i] ^ c) & 0xFFFFFF) == 0)
+            return i;
     uint32_t best = 0;
     int bestDistance = 4095;
     for (uint32_t i = 0; i < n; ++i) {

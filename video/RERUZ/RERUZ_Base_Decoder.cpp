@@ -27,37 +27,54 @@ void RERUZ_Base_Decoder::start(const uint8_t* p, size_t length)
 {
     m_cursor = p;
     m_end = p + length;
-    m_bitBuffer = 0;
-    m_bitCount = 32;
-    m_overrun = false;
+    m_window = 0;
+    m_bits = 0;
+    m_pastEnd = 0;
     m_failed = false;
+}
+
+void RERUZ_Base_Decoder::refill()
+{
+    if (m_end - m_cursor >= 8) {
+        // Eight bytes at once; only the whole bytes that fit behind the valid bits are taken.
+        uint64_t word = 0;
+        for (int i = 0; i < 8; ++i)
+            word = word << 8 | m_cursor[i];
+        const uint32_t take = (64 - m_bits) / 8;
+        m_window |= m_bits == 0 ? word : word >> m_bits;
+        m_cursor += take;
+        m_bits += 8 * take;
+        m_window &= m_bits == 64 ? ~uint64_t(0) : ~(~uint64_t(0) >> m_bits);
+        return;
+    }
+    // Past the end the reader supplies zeros and remembers how many.
+    while (m_bits <= 56) {
+        uint64_t byte = 0;
+        if (m_cursor < m_end)
+            byte = *m_cursor++;
+        else
+            ++m_pastEnd;
+        m_window |= byte << (56 - m_bits);
+        m_bits += 8;
+    }
 }
 
 uint32_t RERUZ_Base_Decoder::get_bits(uint32_t n)
 {
     if (n == 0)
         return 0;
-    // Bytes are fetched only when a read needs them; past the end the reader supplies zeros and
-    // remembers that the stream was short.
-    while (m_bitCount + n > 32) {
-        uint32_t byte = 0;
-        if (m_cursor < m_end)
-            byte = *m_cursor++;
-        else
-            m_overrun = true;
-        m_bitBuffer |= byte << (m_bitCount - 8);
-        m_bitCount -= 8;
-    }
-    const uint32_t value = m_bitBuffer >> (32 - n);
-    m_bitBuffer = n == 32 ? 0 : m_bitBuffer << n;
-    m_bitCount += n;
+    if (m_bits < n)
+        refill();
+    const uint32_t value = static_cast<uint32_t>(m_window >> (64 - n));
+    m_window <<= n;
+    m_bits -= n;
     return value;
 }
 
 void RERUZ_Base_Decoder::fail(const char* field, uint64_t value, uint64_t limit)
 {
     if (!m_failed) {
-        if (m_overrun)
+        if (overrun())
             LOG_ERROR("RERUZ stream: data ends before the image (" << field << ")");
         else
             LOG_ERROR("RERUZ stream: " << field << " " << value << " is beyond its limit " << limit);
@@ -67,33 +84,72 @@ void RERUZ_Base_Decoder::fail(const char* field, uint64_t value, uint64_t limit)
 
 uint32_t RERUZ_Base_Decoder::decode_0(uint32_t k)
 {
-    uint32_t value = 0;
-    uint32_t w = k;
-    while (get_bit()) {
-        value += 1u << w;
-        if (++w > kMaxTailBits || m_overrun) {
-            fail("prefix code tail", w, kMaxTailBits);
-            return 0;
-        }
+    if (m_bits < 34)
+        refill();
+    // The run of 1 bits is counted at once; each adds 2^w and widens the tail by one.
+    const uint32_t ones = ~m_window == 0 ? 64 : static_cast<uint32_t>(__builtin_clzll(~m_window));
+    if (ones >= 32 || k + ones > kMaxTailBits) {
+        fail("prefix code tail", k + ones, kMaxTailBits);
+        return 0;
     }
-    return value + get_bits(w);
+    m_window <<= ones + 1;
+    m_bits -= ones + 1;
+    const uint32_t w = k + ones;
+    // The weights sum to 2^w - 2^k.
+    return ((1u << w) - (1u << k)) + get_bits(w);
 }
+
+namespace {
+
+// decode_1's weights and tail widths by start width and count of 1 bits, built once: the sum of the
+// weights and the final width, or a width above the limit when the code is outside the format.
+struct RunLengthTable {
+    struct Entry {
+        uint32_t base;
+        uint32_t width;
+    };
+    Entry entries[kMaxTailBits + 1][32];
+    RunLengthTable()
+    {
+        for (uint32_t k = 0; k <= kMaxTailBits; ++k)
+            for (uint32_t ones = 0; ones < 32; ++ones) {
+                uint32_t value = 0, w = k, c = 0;
+                for (uint32_t i = 0; i < ones && w <= kMaxTailBits; ++i) {
+                    value += 1u << w;
+                    w += c & 1;
+                    c = c < 5 ? c + 1 : 5;
+                }
+                entries[k][ones] = {value, w};
+            }
+    }
+};
+
+const RunLengthTable& run_length_table()
+{
+    static const RunLengthTable table;
+    return table;
+}
+
+} // namespace
 
 uint32_t RERUZ_Base_Decoder::decode_1(uint32_t k)
 {
-    uint32_t value = 0;
-    uint32_t w = k;
-    uint32_t c = 0;
-    while (get_bit()) {
-        value += 1u << w;
-        w += c & 1;
-        c = std::min(c + 1, 5u);
-        if (w > kMaxTailBits || m_overrun) {
-            fail("prefix code tail", w, kMaxTailBits);
-            return 0;
-        }
+    if (m_bits < 34)
+        refill();
+    const uint32_t ones = ~m_window == 0 ? 64 : static_cast<uint32_t>(__builtin_clzll(~m_window));
+    if (ones >= 32 || k > kMaxTailBits) {
+        fail("prefix code tail", ones, kMaxTailBits);
+        return 0;
     }
-    return value + get_bits(w);
+    m_window <<= ones + 1;
+    m_bits -= ones + 1;
+    static const RunLengthTable& table = run_length_table();
+    const RunLengthTable::Entry& entry = table.entries[k][ones];
+    if (entry.width > kMaxTailBits) {
+        fail("prefix code tail", entry.width, kMaxTailBits);
+        return 0;
+    }
+    return entry.base + get_bits(entry.width);
 }
 
 uint32_t RERUZ_Base_Decoder::decode_color_vector()
@@ -283,22 +339,31 @@ void RERUZ_Base_Decoder::run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t 
         uint32_t l = side[i];
         uint32_t d = side[static_cast<int32_t>(i) - 1];
         const bool lastRow = i + 1 == h;
-        for (uint32_t j = 0; j < w; ++j) {
-            const uint32_t u = up[j];
-            const uint32_t p = l == d ? u : l;
-            uint32_t pixel;
-            if (count == 1) {
-                pixel = event(p);
-                if (!lastRow || j + 1 != w)
-                    count = decode_1(runBits);
-            } else {
-                --count;
-                pixel = p;
+        uint32_t j = 0;
+        while (j < w) {
+            // The pixels before the next event follow the prediction; they need no bits.
+            const uint32_t predicted = count == 0 ? w - j : std::min(w - j, count - 1);
+            for (const uint32_t stop = j + predicted; j < stop; ++j) {
+                const uint32_t u = up[j];
+                const uint32_t pixel = l == d ? u : l;
+                up[j] = pixel;
+                out[j] = pixel;
+                d = u;
+                l = pixel;
             }
+            if (count != 0)
+                count -= predicted;
+            if (j == w)
+                break;
+            const uint32_t u = up[j];
+            const uint32_t pixel = event(l == d ? u : l);
+            if (!lastRow || j + 1 != w)
+                count = decode_1(runBits);
             up[j] = pixel;
             out[j] = pixel;
             d = u;
             l = pixel;
+            ++j;
         }
         side[i] = l;
     }

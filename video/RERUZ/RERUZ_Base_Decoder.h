@@ -23,7 +23,8 @@ protected:
     uint32_t get_bit() { return get_bits(1); }
     uint32_t decode_0(uint32_t k);
     uint32_t decode_1(uint32_t k);
-    bool overrun() const { return m_overrun; }
+    // True once a read consumed a bit beyond the data.
+    bool overrun() const { return m_pastEnd * 8 > m_bits; }
     bool failed() const { return m_failed; }
     // Records a corrupt stream with the offending field, its value and limit.
     void fail(const char* field, uint64_t value, uint64_t limit);
@@ -49,11 +50,14 @@ protected:
 private:
     bool read_group(uint32_t base, uint32_t count, const int32_t* table, int64_t* values);
 
+    void refill();
+
+    // The bit position: the next bit is bit 63 of the window, which holds m_bits valid bits.
     const uint8_t* m_cursor = nullptr;
     const uint8_t* m_end = nullptr;
-    uint32_t m_bitBuffer = 0;
-    uint32_t m_bitCount = 32;
-    bool m_overrun = false;
+    uint64_t m_window = 0;
+    uint32_t m_bits = 0;
+    uint32_t m_pastEnd = 0;
     bool m_failed = false;
     // Coefficients and samples of the three components of the current cell, wide enough that no
     // stream can overflow them.

@@ -38,7 +38,8 @@ public:
     // of the value. False when the code is longer than 32 value bits (outside the format).
     bool prefix(uint32_t b, uint32_t& value)
     {
-        if (m_bits < 57)
+        // 33 valid bits tell a prefix of 32 zeros from a shorter one.
+        if (m_bits < 33)
             refill();
         const uint64_t top = m_window;
         const uint32_t zeros = top == 0 ? 64 : static_cast<uint32_t>(__builtin_clzll(top));
@@ -63,6 +64,19 @@ private:
 
     void refill()
     {
+        if (m_end - m_cursor >= 8) {
+            // Eight bytes at once; only the whole bytes that fit behind the valid bits are taken.
+            const uint64_t word = static_cast<uint64_t>(m_cursor[0]) << 56 | static_cast<uint64_t>(m_cursor[1]) << 48 |
+                                  static_cast<uint64_t>(m_cursor[2]) << 40 | static_cast<uint64_t>(m_cursor[3]) << 32 |
+                                  static_cast<uint64_t>(m_cursor[4]) << 24 | static_cast<uint64_t>(m_cursor[5]) << 16 |
+                                  static_cast<uint64_t>(m_cursor[6]) << 8 | static_cast<uint64_t>(m_cursor[7]);
+            const uint32_t take = (64 - m_bits) / 8;
+            m_window |= m_bits == 0 ? word : word >> m_bits;
+            m_cursor += take;
+            m_bits += 8 * take;
+            m_window &= m_bits == 64 ? ~uint64_t(0) : ~(~uint64_t(0) >> m_bits);
+            return;
+        }
         while (m_bits <= 56) {
             uint64_t byte = 0;
             if (m_cursor < m_end)

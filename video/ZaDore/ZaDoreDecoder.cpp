@@ -178,25 +178,34 @@ bool ZaDoreDecoder::doblock(uint32_t* out, int pitch, int x0, int w, int h, uint
         uint32_t l = m_leftColors[r];
         uint32_t d = previousLeft;
         previousLeft = m_leftColors[r];
-        for (int j = 0; j < w; ++j) {
-            const uint32_t u = columns[j];
-            const uint32_t p = u == d ? l : u;
-            uint32_t pixel;
-            if (events <= 0) {
-                if (!cache_lup(p, f, pixel))
-                    return false;
-                uint32_t next = 0;
-                if (!prefix(m_main, 0, next, "palette run"))
-                    return false;
-                events = next;
-            } else {
-                --events;
-                pixel = p;
+        int j = 0;
+        while (j < w) {
+            // The pixels before the next event follow the prediction; they need no bits.
+            const int predicted = static_cast<int>(std::min<int64_t>(w - j, events));
+            for (const int stop = j + predicted; j < stop; ++j) {
+                const uint32_t u = columns[j];
+                const uint32_t pixel = u == d ? l : u;
+                line[j] = pixel;
+                columns[j] = pixel;
+                d = u;
+                l = pixel;
             }
+            events -= predicted;
+            if (j == w)
+                break;
+            const uint32_t u = columns[j];
+            uint32_t pixel;
+            if (!cache_lup(u == d ? l : u, f, pixel))
+                return false;
+            uint32_t next = 0;
+            if (!prefix(m_main, 0, next, "palette run"))
+                return false;
+            events = next;
             line[j] = pixel;
             columns[j] = pixel;
             d = u;
             l = pixel;
+            ++j;
         }
         m_leftColors[r] = l;
     }

@@ -162,6 +162,7 @@ std::vector<Corrupt> corruptStreams()
     }
     cases.push_back({"channelBelowZero", 8, 8, header().bits("01").bits("1").bits("0").rerUz1(1, 1).rerUz0(1, 1).bits("1"), 5});
     cases.push_back({"prefixTailTooLong", 8, 8, header().bits("01").bits("1").bits("1").bits(std::string(40, '1')), 5});
+    cases.push_back({"onesToTheEnd", 8, 8, header().bits("01").bits("1").bits("1").bits(std::string(80, '1')), 5});
     cases.push_back({"quality101", 8, 8, header(2, 101).bits("01").bits("0").value(172, 9), 4});
     cases.push_back({"qualityMarker", 8, 8, BitString().value(188, 9).value(2, 2).value(221, 9).value(70, 7), 5});
     cases.push_back({"endMarker", 8, 8, BitString().value(188, 9).value(0, 2).value(171, 9), 5});

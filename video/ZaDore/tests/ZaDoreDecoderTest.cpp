@@ -214,6 +214,12 @@ TEST(ZaDoreTablesTest, QualityHundredAndOneGivesTheFixedSteps)
 TEST(ZaDoreTablesTest, HigherQualityGivesSmallerSteps)
 {
     ZaDoreDecoder decoder;
+    // The coarsest steps exceed 32 bits for the widest base steps and saturate.
+    decoder.dct_quality(0);
+    for (int t = 0; t < 4; ++t)
+        for (int n = 0; n < 64; ++n)
+            ASSERT_GT(decoder.quant_table(t)[n], 0) << t << "/" << n;
+    EXPECT_EQ(*std::max_element(decoder.quant_table(1), decoder.quant_table(1) + 64), INT32_MAX);
     decoder.dct_quality(10);
     std::vector<int32_t> coarse(decoder.quant_table(0), decoder.quant_table(0) + 64);
     decoder.dct_quality(90);
