@@ -48,8 +48,8 @@ struct Results {
         for (const auto& [name, result] : entries) {
             const bool decode = name.size() > 7 && name.compare(name.size() - 6, 6, "decode") == 0;
             const double reference = (decode ? jpegDecode : jpegEncode)->second.megapixelsPerSecond;
-            std::printf("%-22s %10.1f %8.2f %10zu %14.2f\n", name.c_str(), result.megapixelsPerSecond, result.psnr, result.bytes,
-                        result.megapixelsPerSecond / reference);
+            std::printf("%-22s %10.1f %8.2f %10zu %14.2f\n", name.c_str(), result.megapixelsPerSecond, result.psnr,
+                        result.bytes, result.megapixelsPerSecond / reference);
         }
     }
 };
@@ -62,7 +62,8 @@ Results& results()
 
 void record(benchmark::State& state, const std::string& name, double psnr, size_t bytes)
 {
-    state.counters["MP/s"] = benchmark::Counter(kMegapixels * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["MP/s"] =
+        benchmark::Counter(kMegapixels * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["PSNR"] = psnr;
     state.counters["bytes"] = static_cast<double>(bytes);
     Result& r = results().entries[name];
@@ -161,14 +162,15 @@ struct ZaDoreBuffers {
 void zadoreEncode(ZaDoreEncoder& encoder, Image& frame, ZaDoreBuffers& s)
 {
     s.modeLength = s.coefficientLength = s.skipLength = static_cast<int>(s.mode.size());
-    encoder.encode(frame.pixels.data(), kWidth, frame.pixels.data(), kWidth, kWidth, kHeight, s.mode.data(), s.modeLength,
-                   s.coefficients.data(), s.coefficientLength, s.skip.data(), s.skipLength);
+    encoder.encode(frame.pixels.data(), kWidth, frame.pixels.data(), kWidth, kWidth, kHeight, s.mode.data(),
+                   s.modeLength, s.coefficients.data(), s.coefficientLength, s.skip.data(), s.skipLength);
 }
 
 int zadoreDecode(ZaDoreDecoder& decoder, Image& decoded, const ZaDoreBuffers& s)
 {
-    return decoder.decode(decoded.pixels.data(), kWidth, kWidth, kHeight, s.mode.data(), static_cast<size_t>(s.modeLength),
-                          s.coefficients.data(), static_cast<size_t>(s.coefficientLength), s.skip.data(), static_cast<size_t>(s.skipLength));
+    return decoder.decode(decoded.pixels.data(), kWidth, kWidth, kHeight, s.mode.data(),
+                          static_cast<size_t>(s.modeLength), s.coefficients.data(),
+                          static_cast<size_t>(s.coefficientLength), s.skip.data(), static_cast<size_t>(s.skipLength));
 }
 
 void BM_ZaDoreEncode(benchmark::State& state)
@@ -225,8 +227,8 @@ std::vector<uint8_t> jpegEncode(tjhandle handle)
 {
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
-    tjCompress2(handle, reinterpret_cast<const unsigned char*>(desktop().pixels.data()), kWidth, 0, kHeight, TJPF_BGRX, &jpeg, &size,
-                TJSAMP_420, 85, TJFLAG_FASTDCT);
+    tjCompress2(handle, reinterpret_cast<const unsigned char*>(desktop().pixels.data()), kWidth, 0, kHeight, TJPF_BGRX,
+                &jpeg, &size, TJSAMP_420, 85, TJFLAG_FASTDCT);
     std::vector<uint8_t> out(jpeg, jpeg + size);
     tjFree(jpeg);
     return out;
@@ -245,10 +247,12 @@ void BM_JpegEncode(benchmark::State& state)
     const double seconds = watch.seconds();
     TurboHandle decompressor(tjInitDecompress());
     Image decoded(kWidth, kHeight);
-    tjDecompress2(decompressor.handle, jpeg.data(), jpeg.size(), reinterpret_cast<unsigned char*>(decoded.pixels.data()), kWidth, 0, kHeight,
-                  TJPF_BGRX, TJFLAG_FASTDCT);
+    tjDecompress2(decompressor.handle, jpeg.data(), jpeg.size(),
+                  reinterpret_cast<unsigned char*>(decoded.pixels.data()), kWidth, 0, kHeight, TJPF_BGRX,
+                  TJFLAG_FASTDCT);
     record(state, "jpeg/85/encode", Testing::psnr(desktop(), decoded), jpeg.size());
-    results().entries["jpeg/85/encode"].megapixelsPerSecond = kMegapixels * static_cast<double>(state.iterations()) / seconds;
+    results().entries["jpeg/85/encode"].megapixelsPerSecond =
+        kMegapixels * static_cast<double>(state.iterations()) / seconds;
 }
 
 void BM_JpegDecode(benchmark::State& state)
@@ -260,13 +264,15 @@ void BM_JpegDecode(benchmark::State& state)
     Stopwatch watch;
     watch.start();
     for (auto _ : state) {
-        tjDecompress2(decompressor.handle, jpeg.data(), jpeg.size(), reinterpret_cast<unsigned char*>(decoded.pixels.data()), kWidth, 0,
-                      kHeight, TJPF_BGRX, TJFLAG_FASTDCT);
+        tjDecompress2(decompressor.handle, jpeg.data(), jpeg.size(),
+                      reinterpret_cast<unsigned char*>(decoded.pixels.data()), kWidth, 0, kHeight, TJPF_BGRX,
+                      TJFLAG_FASTDCT);
         benchmark::DoNotOptimize(decoded.pixels.data());
     }
     const double seconds = watch.seconds();
     record(state, "jpeg/85/decode", Testing::psnr(desktop(), decoded), jpeg.size());
-    results().entries["jpeg/85/decode"].megapixelsPerSecond = kMegapixels * static_cast<double>(state.iterations()) / seconds;
+    results().entries["jpeg/85/decode"].megapixelsPerSecond =
+        kMegapixels * static_cast<double>(state.iterations()) / seconds;
 }
 
 } // namespace

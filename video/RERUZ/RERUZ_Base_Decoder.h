@@ -43,7 +43,8 @@ protected:
     void GRcBc_to_RGB(bool full, uint32_t x, uint32_t y, uint32_t w, uint32_t h);
 
     template <typename Event>
-    void run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t n, const uint32_t* palette, uint32_t runBits, Event event);
+    void run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t n, const uint32_t* palette,
+                   uint32_t runBits, Event event);
 
     uint32_t* const* m_rows = nullptr;
 

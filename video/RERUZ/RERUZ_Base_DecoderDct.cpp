@@ -171,7 +171,8 @@ void RERUZ_Base_Decoder::GRcBc_to_RGB(bool full, uint32_t x, uint32_t y, uint32_
         const int64_t r = (rc + 2048) >> 12;
         const int64_t b = (bc + 2048) >> 12;
         const int64_t base = g + 8355840;
-        return to_byte(base + 6028 * r - 432 * b) << 16 | to_byte(base - 2799 * (r + b)) << 8 | to_byte(base + 6028 * b - 432 * r);
+        return to_byte(base + 6028 * r - 432 * b) << 16 | to_byte(base - 2799 * (r + b)) << 8 |
+               to_byte(base + 6028 * b - 432 * r);
     };
     if (!full) {
         const uint32_t color = convert(m_values[0][0], m_values[1][0], m_values[2][0]);

@@ -15,17 +15,15 @@ struct RERUZ_Block {
     uint32_t width_start;
 
     // The whole image.
-    RERUZ_Block(uint32_t w, uint32_t h) : width(w), height(h), x(0), y(0), y_end(h), x_end(w), x_start(0), width_start(w) {}
+    RERUZ_Block(uint32_t w, uint32_t h)
+        : width(w), height(h), x(0), y(0), y_end(h), x_end(w), x_start(0), width_start(w)
+    {
+    }
 
     // A block at the parent's top-left corner, clipped to the parent.
     RERUZ_Block(uint32_t w, uint32_t h, const RERUZ_Block& parent)
-        : width(w > parent.width ? parent.width : w),
-          height(h > parent.height ? parent.height : h),
-          x(parent.x),
-          y(parent.y),
-          y_end(parent.y + parent.height),
-          x_end(parent.x + parent.width),
-          x_start(parent.x),
+        : width(w > parent.width ? parent.width : w), height(h > parent.height ? parent.height : h), x(parent.x),
+          y(parent.y), y_end(parent.y + parent.height), x_end(parent.x + parent.width), x_start(parent.x),
           width_start(width)
     {
     }

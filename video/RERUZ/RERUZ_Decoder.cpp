@@ -2,12 +2,14 @@
 
 #include "utilities/Log/LogStream.h"
 
-uint32_t RERUZ_Decoder::decode_image(uint32_t width, uint32_t height, const uint8_t* data, size_t length, uint32_t* const* rows)
+uint32_t RERUZ_Decoder::decode_image(uint32_t width, uint32_t height, const uint8_t* data, size_t length,
+                                     uint32_t* const* rows)
 {
     if (m_state > NoBuffers)
         return m_state;
     if (assign_buffers(width, height) != Ready) {
-        LOG_ERROR("RERUZ image: size " << width << " x " << height << " is outside 1..65528 (both at 16384 or more refused)");
+        LOG_ERROR("RERUZ image: size " << width << " x " << height
+                                       << " is outside 1..65528 (both at 16384 or more refused)");
         return m_state;
     }
     m_rows = rows;

@@ -66,8 +66,9 @@ void ZaDoreDecoder::dct_reset(const uint8_t* p, size_t length)
     std::fill_n(m_dcPredictors, 3, 0);
 }
 
-int ZaDoreDecoder::decode(uint32_t* out, int pitch, int maxWidth, int maxHeight, const uint8_t* main_part, size_t main_length,
-                          const uint8_t* dct_part, size_t dct_length, const uint8_t* skip_part, size_t skip_length)
+int ZaDoreDecoder::decode(uint32_t* out, int pitch, int maxWidth, int maxHeight, const uint8_t* main_part,
+                          size_t main_length, const uint8_t* dct_part, size_t dct_length, const uint8_t* skip_part,
+                          size_t skip_length)
 {
     m_logged = false;
     m_main.start(main_part, main_length);

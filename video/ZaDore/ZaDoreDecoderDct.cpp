@@ -111,8 +111,8 @@ void ZaDoreDecoder::dct_quality(int q)
         m_quantTables[t][0] = q == 101 ? 262144 : to_step(fc + 0.5f);
         for (int n = 1; n < 64; ++n) {
             const ClassFactor& w = class_factor(n);
-            m_quantTables[t][n] = q == 101 ? w.imageStep
-                                           : to_step(static_cast<float>(base[n]) * (w.factor * f) * 0.125f + 0.5f);
+            m_quantTables[t][n] =
+                q == 101 ? w.imageStep : to_step(static_cast<float>(base[n]) * (w.factor * f) * 0.125f + 0.5f);
         }
     }
     m_quality = q;
@@ -127,8 +127,8 @@ void ZaDoreDecoder::dct_video_quality(int q)
         m_videoTables[t][0] = q == 101 ? 65536 : to_step(65536.0f / k.c + 0.5f);
         for (int n = 1; n < 64; ++n) {
             const ClassFactor& w = class_factor(n);
-            m_videoTables[t][n] = q == 101 ? w.planarStep
-                                           : to_step(static_cast<float>(base[n]) * (w.factor * fs) * 0.125f + 0.5f);
+            m_videoTables[t][n] =
+                q == 101 ? w.planarStep : to_step(static_cast<float>(base[n]) * (w.factor * fs) * 0.125f + 0.5f);
         }
     }
     m_videoQuality = q;
@@ -184,7 +184,8 @@ bool ZaDoreDecoder::dct_block(uint32_t* out, int pitch, int w, int h)
     const int fine = static_cast<int>(m_main.bit());
     const int32_t* lumaTable = m_quantTables[fine ? 2 : 0];
     const int32_t* chromaTable = m_quantTables[fine ? 3 : 1];
-    if (!dct_decode(m_samples[0], lumaTable, m_dcPredictors[0]) || !dct_decode(m_samples[1], chromaTable, m_dcPredictors[1]) ||
+    if (!dct_decode(m_samples[0], lumaTable, m_dcPredictors[0]) ||
+        !dct_decode(m_samples[1], chromaTable, m_dcPredictors[1]) ||
         !dct_decode(m_samples[2], chromaTable, m_dcPredictors[2]))
         return false;
     const bool full = w == 8 && h == 8;
@@ -228,9 +229,11 @@ int ZaDoreDecoder::decode_planes(const plane_t* planes, int count, const uint8_t
                 if (!dct_decode(m_samples[0], table, predictor))
                     return -1;
                 for (int y = 0; y < h; ++y) {
-                    uint8_t* line = plane.data + static_cast<ptrdiff_t>(by + y) * plane.stride + static_cast<ptrdiff_t>(bx) * plane.step;
+                    uint8_t* line = plane.data + static_cast<ptrdiff_t>(by + y) * plane.stride +
+                                    static_cast<ptrdiff_t>(bx) * plane.step;
                     for (int x = 0; x < w; ++x)
-                        line[static_cast<ptrdiff_t>(x) * plane.step] = static_cast<uint8_t>(clamp_byte((m_samples[0][8 * y + x] >> 3) + 128));
+                        line[static_cast<ptrdiff_t>(x) * plane.step] =
+                            static_cast<uint8_t>(clamp_byte((m_samples[0][8 * y + x] >> 3) + 128));
                 }
             }
         }

@@ -58,8 +58,8 @@ struct Geometry {
 };
 
 const Geometry kGeometries[] = {
-    {"height8", 200, 8, 128, 8},     {"height1", 130, 1, 128, 8},     {"height9", 150, 9, 64, 16},
-    {"height16", 64, 16, 64, 16},    {"height17", 70, 17, 32, 32},    {"height40", 33, 40, 32, 32},
+    {"height8", 200, 8, 128, 8},  {"height1", 130, 1, 128, 8},  {"height9", 150, 9, 64, 16},
+    {"height16", 64, 16, 64, 16}, {"height17", 70, 17, 32, 32}, {"height40", 33, 40, 32, 32},
 };
 
 class RERUZGeometryTest : public ::testing::TestWithParam<Geometry> {};
@@ -149,10 +149,12 @@ struct Corrupt {
 std::vector<Corrupt> corruptStreams()
 {
     std::vector<Corrupt> cases;
-    cases.push_back({"colourListIndex16", 8, 8, header().bits("01").bits("1").bits("1").rerUz1(16, 2).value(172, 9), 5});
+    cases.push_back(
+        {"colourListIndex16", 8, 8, header().bits("01").bits("1").bits("1").rerUz1(16, 2).value(172, 9), 5});
     cases.push_back({"cellKind9", 8, 8, header().bits("00").bits("0").rerUz1(9, 1).value(172, 9), 5});
-    cases.push_back({"groupCount22", 8, 8,
-                     header().bits("00").bits("0").rerUz1(0, 1).bits("0").rerUz1(0, 0).bits("0").rerUz1(22, 0).value(172, 9), 5});
+    cases.push_back(
+        {"groupCount22", 8, 8,
+         header().bits("00").bits("0").rerUz1(0, 1).bits("0").rerUz1(0, 0).bits("0").rerUz1(22, 0).value(172, 9), 5});
     {
         BitString s = header().bits("00").bits("0").rerUz1(5, 1);
         for (int i = 0; i < 5; ++i)
@@ -160,7 +162,8 @@ std::vector<Corrupt> corruptStreams()
         s.rerUz1(1, 1).value(7, 3).value(172, 9);
         cases.push_back({"graphicsIndexBeyondPalette", 8, 8, s, 5});
     }
-    cases.push_back({"channelBelowZero", 8, 8, header().bits("01").bits("1").bits("0").rerUz1(1, 1).rerUz0(1, 1).bits("1"), 5});
+    cases.push_back(
+        {"channelBelowZero", 8, 8, header().bits("01").bits("1").bits("0").rerUz1(1, 1).rerUz0(1, 1).bits("1"), 5});
     cases.push_back({"prefixTailTooLong", 8, 8, header().bits("01").bits("1").bits("1").bits(std::string(40, '1')), 5});
     cases.push_back({"onesToTheEnd", 8, 8, header().bits("01").bits("1").bits("1").bits(std::string(80, '1')), 5});
     cases.push_back({"quality101", 8, 8, header(2, 101).bits("01").bits("0").value(172, 9), 4});
@@ -195,7 +198,8 @@ TEST(RERUZDecoderTest, InvalidSizesAreRefused)
         RERUZ_Decoder decoder;
         std::vector<uint32_t> row(1);
         std::vector<uint32_t*> rows(size.height, row.data());
-        EXPECT_EQ(decoder.decode_image(size.width, size.height, kEmptyUpdate.data(), kEmptyUpdate.size(), rows.data()), size.result);
+        EXPECT_EQ(decoder.decode_image(size.width, size.height, kEmptyUpdate.data(), kEmptyUpdate.size(), rows.data()),
+                  size.result);
     }
 }
 
@@ -210,7 +214,8 @@ TEST(RERUZDecoderTest, QualityAbove100IsSticky)
 
 TEST(RERUZTablesTest, SharedTablesHoldTheirValues)
 {
-    const uint32_t classes[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 3}, {7, 3}, {8, 4}, {15, 4}, {16, 5}, {31, 5}, {32, 6}, {63, 6}, {64, 7}, {5000, 7}};
+    const uint32_t classes[][2] = {{0, 0},  {1, 1},  {2, 2},  {3, 2},  {4, 3},  {7, 3},  {8, 4},
+                                   {15, 4}, {16, 5}, {31, 5}, {32, 6}, {63, 6}, {64, 7}, {5000, 7}};
     for (const auto& c : classes)
         EXPECT_EQ(RERUZ_Base::value_class(c[0]), c[1]) << c[0];
     // The three coefficient paths cover the 63 AC positions once each.

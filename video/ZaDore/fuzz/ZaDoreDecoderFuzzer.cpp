@@ -24,10 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<uint8_t> skipPart(parts.skip_part, parts.skip_part + parts.skip_length);
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0x123456);
     ZaDoreDecoder decoder;
-    decoder.decode(pixels.data(), width, width, height, mainPart.data(), mainPart.size(), dctPart.data(), dctPart.size(),
-                   skipPart.data(), skipPart.size());
+    decoder.decode(pixels.data(), width, width, height, mainPart.data(), mainPart.size(), dctPart.data(),
+                   dctPart.size(), skipPart.data(), skipPart.size());
     std::vector<uint8_t> planes(static_cast<size_t>(width) * height * 2);
-    const plane_t table[2] = {{planes.data(), width, height, 2, 2 * width}, {planes.data() + 1, width / 2, height, 2, 2 * width}};
+    const plane_t table[2] = {{planes.data(), width, height, 2, 2 * width},
+                              {planes.data() + 1, width / 2, height, 2, 2 * width}};
     decoder.decode_planes(table, 2, dctPart.data(), dctPart.size());
     return 0;
 }

@@ -28,7 +28,8 @@ BitString mainHeader(uint32_t w, uint32_t h, uint32_t q = 65)
 int decode(ZaDoreDecoder& decoder, std::vector<uint32_t>& pixels, int width, int height, const Payload& p)
 {
     const std::vector<uint8_t> main = p.main.bytes(), dct = p.dct.bytes(), skip = p.skip.bytes();
-    return decoder.decode(pixels.data(), width, width, height, main.data(), main.size(), dct.data(), dct.size(), skip.data(), skip.size());
+    return decoder.decode(pixels.data(), width, width, height, main.data(), main.size(), dct.data(), dct.size(),
+                          skip.data(), skip.size());
 }
 
 struct PrefixCase {
@@ -40,10 +41,9 @@ struct PrefixCase {
 TEST(ZaDoreBitReaderTest, PrefixCodeGoldenStrings)
 {
     const PrefixCase cases[] = {
-        {"1", 0, 0},          {"01", 0, 1},          {"0010", 0, 2},        {"0011", 0, 3},   {"000100", 0, 4},
-        {"10", 1, 0},         {"11", 1, 1},          {"010", 1, 2},         {"011", 1, 3},    {"00100", 1, 4},
-        {"0001000", 1, 8},    {"100000000", 8, 0},   {"111111111", 8, 255}, {"0100000000", 8, 256},
-        {"001000000000", 8, 512},
+        {"1", 0, 0},       {"01", 0, 1},        {"0010", 0, 2},        {"0011", 0, 3},         {"000100", 0, 4},
+        {"10", 1, 0},      {"11", 1, 1},        {"010", 1, 2},         {"011", 1, 3},          {"00100", 1, 4},
+        {"0001000", 1, 8}, {"100000000", 8, 0}, {"111111111", 8, 255}, {"0100000000", 8, 256}, {"001000000000", 8, 512},
     };
     for (const PrefixCase& c : cases) {
         SCOPED_TRACE(c.bits);
@@ -146,10 +146,24 @@ std::vector<Corrupt> corruptPayloads()
     add("heightBeyondImage", 8, 8, mainHeader(8, 9), {}, BitString().zaDore(2, 0));
     add("quality102", 8, 8, mainHeader(8, 8, 102), {}, BitString().zaDore(1, 0));
     add("paletteOfNineColours", 8, 8, mainHeader(8, 8).bits("0").zaDore(1, 0).bits("111111110"), {}, coded);
-    add("cacheOffsetBeyond16", 8, 8, mainHeader(8, 8).bits("0").zaDore(1, 0).bits("0").bits("1").zaDore(17, 1), {}, coded);
+    add("cacheOffsetBeyond16", 8, 8, mainHeader(8, 8).bits("0").zaDore(1, 0).bits("0").bits("1").zaDore(17, 1), {},
+        coded);
     add("paletteIndexBeyondColours", 8, 8,
-        mainHeader(8, 8).bits("0").zaDore(1, 0).bits("11110").bits("1").zaDore(0, 1).bits("1").zaDore(0, 1).bits("1").zaDore(0, 1)
-            .bits("1").zaDore(0, 1).bits("1").zaDore(0, 1).value(7, 3),
+        mainHeader(8, 8)
+            .bits("0")
+            .zaDore(1, 0)
+            .bits("11110")
+            .bits("1")
+            .zaDore(0, 1)
+            .bits("1")
+            .zaDore(0, 1)
+            .bits("1")
+            .zaDore(0, 1)
+            .bits("1")
+            .zaDore(0, 1)
+            .bits("1")
+            .zaDore(0, 1)
+            .value(7, 3),
         {}, coded);
     add("coefficientCount65", 8, 8, mainHeader(8, 8).bits("1").bits("0"), BitString().zaDore(65, 1), coded);
     add("mainPartEndsEarly", 16, 8, mainHeader(16, 8).bits("0"), {}, coded);

@@ -225,7 +225,8 @@ uint32_t RERUZ_Base_Encoder::encode_tile(const RERUZ_Block& tile, const RERUZ_Bl
             if (block_activity(next) != 2 || block_colors(next.x, next.y, next.width, next.height, 3, other) != n)
                 break;
             const bool same = n == 1 ? other[0] == colors[0]
-                                     : ((other[0] == colors[0] && other[1] == colors[1]) || (other[0] == colors[1] && other[1] == colors[0]));
+                                     : ((other[0] == colors[0] && other[1] == colors[1]) ||
+                                        (other[0] == colors[1] && other[1] == colors[0]));
             if (!same)
                 break;
             ++tiles;
@@ -279,7 +280,8 @@ void RERUZ_Base_Encoder::subdivide_block(const RERUZ_Block& block)
     }
 }
 
-uint32_t RERUZ_Base_Encoder::block_colors(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t limit, uint32_t* colors) const
+uint32_t RERUZ_Base_Encoder::block_colors(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t limit,
+                                          uint32_t* colors) const
 {
     uint32_t count = 0;
     for (uint32_t i = 0; i < h; ++i) {
@@ -377,7 +379,8 @@ void RERUZ_Base_Encoder::encode_3_color_block(uint32_t x, uint32_t y, uint32_t w
     });
 }
 
-void RERUZ_Base_Encoder::encode_graphics_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t n, const uint32_t* colors)
+void RERUZ_Base_Encoder::encode_graphics_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t n,
+                                               const uint32_t* colors)
 {
     for (uint32_t i = 0; i < n; ++i)
         encode_color_vector(colors[i]);

@@ -50,7 +50,8 @@ protected:
 
 private:
     template <typename Symbol>
-    void run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t n, const uint32_t* palette, uint32_t runBits, Symbol symbol);
+    void run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t n, const uint32_t* palette,
+                   uint32_t runBits, Symbol symbol);
     void write_zone_levels(const RERUZ_DCT_Buffer& buffer, uint32_t base, uint32_t count);
 
     uint8_t* m_out = nullptr;

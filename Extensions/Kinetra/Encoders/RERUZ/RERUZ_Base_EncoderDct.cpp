@@ -125,7 +125,8 @@ bool RERUZ_Base_Encoder::fragile_block(int parameter, const int32_t* plane)
     return entropy <= static_cast<int64_t>(edge + 50) * 2048;
 }
 
-void RERUZ_Base_Encoder::dct_analysis(const RERUZ_DCT_Buffer& buffer, uint32_t* counts, bool& allZero, uint32_t& mode) const
+void RERUZ_Base_Encoder::dct_analysis(const RERUZ_DCT_Buffer& buffer, uint32_t* counts, bool& allZero,
+                                      uint32_t& mode) const
 {
     // Zone A (horizontal) is path slots 1..21, zone B 23..43, zone C 45..65.
     allZero = true;

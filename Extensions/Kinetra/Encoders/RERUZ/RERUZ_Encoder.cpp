@@ -35,8 +35,8 @@ uint32_t RERUZ_Encoder::encode_image(uint32_t width, uint32_t height, size_t& le
     return encode_changes(width, height, length, output, capacity, rows, nullptr);
 }
 
-uint32_t RERUZ_Encoder::encode_changes(uint32_t width, uint32_t height, size_t& length, uint8_t* output, size_t capacity,
-                                       const uint32_t* const* rows, uint32_t* const* previous)
+uint32_t RERUZ_Encoder::encode_changes(uint32_t width, uint32_t height, size_t& length, uint8_t* output,
+                                       size_t capacity, const uint32_t* const* rows, uint32_t* const* previous)
 {
     if (m_state > NoBuffers)
         return m_state;

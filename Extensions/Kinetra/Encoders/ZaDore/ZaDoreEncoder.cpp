@@ -40,9 +40,9 @@ size_t ZaDoreEncoder::max_stream_size(uint32_t width, uint32_t height)
     return 64 + blocks * 1600;
 }
 
-int ZaDoreEncoder::encode(uint32_t* reference, int referencePitch, const uint32_t* source, int sourcePitch, uint32_t width,
-                          uint32_t height, uint8_t* modeStream, int& modeLength, uint8_t* coefficientStream, int& coefficientLength,
-                          uint8_t* skipStream, int& skipLength)
+int ZaDoreEncoder::encode(uint32_t* reference, int referencePitch, const uint32_t* source, int sourcePitch,
+                          uint32_t width, uint32_t height, uint8_t* modeStream, int& modeLength,
+                          uint8_t* coefficientStream, int& coefficientLength, uint8_t* skipStream, int& skipLength)
 {
     m_mode.start(modeStream, static_cast<size_t>(std::max(modeLength, 0)));
     m_coefficients.start(coefficientStream, static_cast<size_t>(std::max(coefficientLength, 0)));
@@ -96,7 +96,8 @@ int ZaDoreEncoder::encode(uint32_t* reference, int referencePitch, const uint32_
             }
             bool palette = false;
             if (!skipped) {
-                if (m_blockMode != 0 && dctRun <= kDctRunLimit && doblock(ref, referencePitch, static_cast<int>(x), w, h, corner, leftPalette)) {
+                if (m_blockMode != 0 && dctRun <= kDctRunLimit &&
+                    doblock(ref, referencePitch, static_cast<int>(x), w, h, corner, leftPalette)) {
                     palette = true;
                     dctRun = 0;
                 } else {

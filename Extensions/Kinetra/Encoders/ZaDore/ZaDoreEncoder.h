@@ -26,9 +26,9 @@ public:
     // takes every coded block. When both are one buffer every block is coded. Each length is the
     // capacity on entry and the bytes written on return (-1 for a stream that overflowed). Returns 0,
     // or -1 when any stream overflowed.
-    int encode(uint32_t* reference, int referencePitch, const uint32_t* source, int sourcePitch, uint32_t width, uint32_t height,
-               uint8_t* modeStream, int& modeLength, uint8_t* coefficientStream, int& coefficientLength, uint8_t* skipStream,
-               int& skipLength);
+    int encode(uint32_t* reference, int referencePitch, const uint32_t* source, int sourcePitch, uint32_t width,
+               uint32_t height, uint8_t* modeStream, int& modeLength, uint8_t* coefficientStream,
+               int& coefficientLength, uint8_t* skipStream, int& skipLength);
 
     // Codes 8-bit planes into one stream; length is the capacity on entry, the bytes written (or -1)
     // on return, which is also the result.

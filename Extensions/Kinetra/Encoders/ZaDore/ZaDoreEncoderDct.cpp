@@ -58,7 +58,8 @@ void build_table(int32_t* table, const uint8_t* base, float scale, float dcScale
 {
     table[0] = static_cast<int32_t>(dcScale * c + 0.5f);
     for (int i = 1; i < 64; ++i)
-        table[i] = static_cast<int32_t>(kNormalisation[i / 8] * kNormalisation[i % 8] * scale * 8.0f / static_cast<float>(base[i]) + 0.5f);
+        table[i] = static_cast<int32_t>(
+            kNormalisation[i / 8] * kNormalisation[i % 8] * scale * 8.0f / static_cast<float>(base[i]) + 0.5f);
 }
 
 } // namespace
@@ -77,8 +78,10 @@ void ZaDoreEncoder::set_quality(int q)
 {
     m_quality = q;
     if (q == 101) {
-        static const int32_t fixed[4][4] = {
-            {16384, 15420, 20724, 15420}, {15420, 14512, 19504, 14512}, {20724, 19504, 26213, 19504}, {15420, 14512, 19504, 14512}};
+        static const int32_t fixed[4][4] = {{16384, 15420, 20724, 15420},
+                                            {15420, 14512, 19504, 14512},
+                                            {20724, 19504, 26213, 19504},
+                                            {15420, 14512, 19504, 14512}};
         for (int t = 0; t < 4; ++t)
             for (int i = 0; i < 64; ++i)
                 m_tables[t][i] = fixed[(i / 8) % 4][(i % 8) % 4];
@@ -158,7 +161,8 @@ void ZaDoreEncoder::dct_block(const uint32_t* block, int pitch, int w, int h)
         const int32_t b = static_cast<int32_t>(m_colors[i] & 0xFF);
         const int32_t g = static_cast<int32_t>((m_colors[i] >> 8) & 0xFF);
         const int32_t r = static_cast<int32_t>((m_colors[i] >> 16) & 0xFF);
-        m_planes[0][i] = wrap16(((4 * b * 7471) >> 16) + ((4 * r * 19595) >> 16) + 4 * g - ((4 * g * 27066) >> 16) - 512);
+        m_planes[0][i] =
+            wrap16(((4 * b * 7471) >> 16) + ((4 * r * 19595) >> 16) + 4 * g - ((4 * g * 27066) >> 16) - 512);
         m_planes[1][i] = wrap16(2 * b - ((4 * r * 11059) >> 16) - ((4 * g * 21709) >> 16));
         m_planes[2][i] = wrap16(2 * r - ((4 * g * 27439) >> 16) - ((4 * b * 5329) >> 16));
     }
@@ -229,7 +233,8 @@ int ZaDoreEncoder::encode_planes(const plane_t* planes, int count, uint8_t* out,
                 std::fill_n(samples, 64, kNoSample);
                 int32_t sum = 0;
                 for (int r = 0; r < h; ++r) {
-                    const uint8_t* line = plane.data + static_cast<ptrdiff_t>(by + r) * plane.stride + static_cast<ptrdiff_t>(bx) * plane.step;
+                    const uint8_t* line = plane.data + static_cast<ptrdiff_t>(by + r) * plane.stride +
+                                          static_cast<ptrdiff_t>(bx) * plane.step;
                     for (int x = 0; x < w; ++x) {
                         samples[8 * r + x] = static_cast<int16_t>(line[static_cast<ptrdiff_t>(x) * plane.step] - 128);
                         sum += samples[8 * r + x];

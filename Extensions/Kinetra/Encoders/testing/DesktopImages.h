@@ -67,7 +67,8 @@ inline Image flatImage(uint32_t w, uint32_t h, uint32_t seed = 1)
     const uint32_t colors[4] = {0x3A6EA5, 0xF0F0F0, 0x202020, 0xD4D0C8};
     Image image(w, h, colors[0]);
     for (int i = 0; i < 6; ++i)
-        fillRect(image, random.below(w), random.below(h), 1 + random.below(w), 1 + random.below(h), colors[random.below(4)]);
+        fillRect(image, random.below(w), random.below(h), 1 + random.below(w), 1 + random.below(h),
+                 colors[random.below(4)]);
     return image;
 }
 
@@ -103,8 +104,9 @@ inline Image gradientImage(uint32_t w, uint32_t h)
     Image image(w, h);
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x)
-            image.at(x, y) = rgb(static_cast<int>(255 * x / std::max(1u, w - 1)), static_cast<int>(255 * y / std::max(1u, h - 1)),
-                                 static_cast<int>(128 + 100 * std::sin((x + y) * 0.02)));
+            image.at(x, y) =
+                rgb(static_cast<int>(255 * x / std::max(1u, w - 1)), static_cast<int>(255 * y / std::max(1u, h - 1)),
+                    static_cast<int>(128 + 100 * std::sin((x + y) * 0.02)));
     return image;
 }
 
@@ -116,7 +118,8 @@ inline Image photoImage(uint32_t w, uint32_t h, uint32_t seed = 3)
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x) {
             const double fx = x * 0.045, fy = y * 0.06;
-            const int base = static_cast<int>(110 + 60 * std::sin(fx) * std::cos(fy) + 40 * std::sin(0.3 * fx + 0.7 * fy));
+            const int base =
+                static_cast<int>(110 + 60 * std::sin(fx) * std::cos(fy) + 40 * std::sin(0.3 * fx + 0.7 * fy));
             const int grain = static_cast<int>(random.below(25)) - 12;
             image.at(x, y) = rgb(base + 40 + grain, base + grain / 2, base - 30 + grain);
         }
@@ -148,7 +151,8 @@ inline double psnr(const Image& a, const Image& b)
     double error = 0;
     for (size_t i = 0; i < a.pixels.size(); ++i)
         for (int shift = 0; shift <= 16; shift += 8) {
-            const int d = static_cast<int>((a.pixels[i] >> shift) & 0xFF) - static_cast<int>((b.pixels[i] >> shift) & 0xFF);
+            const int d =
+                static_cast<int>((a.pixels[i] >> shift) & 0xFF) - static_cast<int>((b.pixels[i] >> shift) & 0xFF);
             error += d * d;
         }
     if (error == 0)

@@ -32,10 +32,11 @@ Encoded encode(const Image& image, uint32_t quality, bool boost = false, Image* 
     size_t length = 0;
     if (previous) {
         std::vector<uint32_t*> previousRows = previous->rows();
-        out.result = encoder.encode_changes(image.width, image.height, length, out.bytes.data(), out.bytes.size(), rows.data(),
-                                            previousRows.data());
+        out.result = encoder.encode_changes(image.width, image.height, length, out.bytes.data(), out.bytes.size(),
+                                            rows.data(), previousRows.data());
     } else {
-        out.result = encoder.encode_image(image.width, image.height, length, out.bytes.data(), out.bytes.size(), rows.data());
+        out.result =
+            encoder.encode_image(image.width, image.height, length, out.bytes.data(), out.bytes.size(), rows.data());
     }
     out.bytes.resize(length);
     return out;
@@ -106,8 +107,8 @@ TEST_P(RERUZRoundTrip, DecodesWhatWasEncoded)
         Image decoded(size.width, size.height, 0xFF00FF);
         ASSERT_EQ(decodeInto(decoded, encoded.bytes), 0u);
         if (bound.quality == 70)
-            keepSeed(std::string(content.name) + "-" + std::to_string(size.width) + "x" + std::to_string(size.height), size.width,
-                     size.height, encoded.bytes);
+            keepSeed(std::string(content.name) + "-" + std::to_string(size.width) + "x" + std::to_string(size.height),
+                     size.width, size.height, encoded.bytes);
         const double quality = Testing::psnr(source, decoded);
         if (content.lossless) {
             EXPECT_TRUE(Testing::sameColors(source, decoded));
@@ -123,7 +124,8 @@ TEST_P(RERUZRoundTrip, DecodesWhatWasEncoded)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Contents, RERUZRoundTrip, ::testing::Combine(::testing::ValuesIn(kContents), ::testing::ValuesIn(kSizes)),
+INSTANTIATE_TEST_SUITE_P(Contents, RERUZRoundTrip,
+                         ::testing::Combine(::testing::ValuesIn(kContents), ::testing::ValuesIn(kSizes)),
                          [](const ::testing::TestParamInfo<RERUZRoundTrip::ParamType>& info) {
                              const Size size = std::get<1>(info.param);
                              return std::string(std::get<0>(info.param).name) + "_" + std::to_string(size.width) + "x" +
@@ -220,14 +222,18 @@ TEST(RERUZRoundTripTest, FrameThatDoesNotFitIsReportedAndCanBeCodedAgain)
     std::vector<uint8_t> small(40, 0xEE);
     std::vector<uint8_t> guard(small.size() + 16, 0xEE);
     size_t length = 99;
-    EXPECT_EQ(encoder.encode_changes(first.width, first.height, length, guard.data(), small.size(), rows.data(), previousRows.data()),
+    EXPECT_EQ(encoder.encode_changes(first.width, first.height, length, guard.data(), small.size(), rows.data(),
+                                     previousRows.data()),
               uint32_t(RERUZ_Base::OutputOverflow));
     EXPECT_EQ(length, 0u);
-    EXPECT_TRUE(std::all_of(guard.begin() + small.size(), guard.end(), [](uint8_t b) { return b == 0xEE; })) << "wrote past capacity";
+    EXPECT_TRUE(std::all_of(guard.begin() + small.size(), guard.end(), [](uint8_t b) { return b == 0xEE; }))
+        << "wrote past capacity";
     EXPECT_EQ(previous.pixels, original.pixels) << "a frame that did not fit must not update the previous frame";
 
     std::vector<uint8_t> big(RERUZ_Encoder::max_stream_size(first.width, first.height));
-    ASSERT_EQ(encoder.encode_changes(first.width, first.height, length, big.data(), big.size(), rows.data(), previousRows.data()), 0u);
+    ASSERT_EQ(encoder.encode_changes(first.width, first.height, length, big.data(), big.size(), rows.data(),
+                                     previousRows.data()),
+              0u);
     big.resize(length);
     Image decoded(first.width, first.height, 0);
     ASSERT_EQ(decodeInto(decoded, big), 0u);
@@ -268,7 +274,8 @@ TEST(RERUZRoundTripTest, EveryTruncationIsRejectedCleanly)
         const std::vector<uint8_t> part(encoded.bytes.begin(), encoded.bytes.begin() + static_cast<ptrdiff_t>(cut));
         Image target(source.width, source.height);
         const uint32_t result = decodeInto(target, part);
-        EXPECT_TRUE(result == RERUZ_Base::CorruptStream || result == RERUZ_Base::NoStartMarker) << "cut at " << cut << ": " << result;
+        EXPECT_TRUE(result == RERUZ_Base::CorruptStream || result == RERUZ_Base::NoStartMarker)
+            << "cut at " << cut << ": " << result;
     }
 }
 
@@ -299,11 +306,27 @@ struct CodeCase {
 };
 
 const CodeCase kCodes[] = {
-    {"e0_k3_0", 0, 0, 3, "0000"},         {"e0_k3_7", 0, 7, 3, "0111"},       {"e0_k3_8", 0, 8, 3, "100000"},
-    {"e0_k3_23", 0, 23, 3, "101111"},     {"e0_k3_24", 0, 24, 3, "11000000"}, {"e0_k0_0", 0, 0, 0, "0"},
-    {"e1_k2_3", 1, 3, 2, "011"},          {"e1_k2_4", 1, 4, 2, "1000"},       {"e1_k2_8", 1, 8, 2, "110000"},
-    {"e1_k2_16", 1, 16, 2, "1110000"},    {"e1_k2_24", 1, 24, 2, "11110" "0000"}, {"e1_k2_56", 1, 56, 2, "1111110" "00000"},
-    {"e1_k2_88", 1, 88, 2, "11111110" "000000"}, {"e1_k0_0", 1, 0, 0, "0"},  {"e1_k1_2", 1, 2, 1, "100"},
+    {"e0_k3_0", 0, 0, 3, "0000"},
+    {"e0_k3_7", 0, 7, 3, "0111"},
+    {"e0_k3_8", 0, 8, 3, "100000"},
+    {"e0_k3_23", 0, 23, 3, "101111"},
+    {"e0_k3_24", 0, 24, 3, "11000000"},
+    {"e0_k0_0", 0, 0, 0, "0"},
+    {"e1_k2_3", 1, 3, 2, "011"},
+    {"e1_k2_4", 1, 4, 2, "1000"},
+    {"e1_k2_8", 1, 8, 2, "110000"},
+    {"e1_k2_16", 1, 16, 2, "1110000"},
+    {"e1_k2_24", 1, 24, 2,
+     "11110"
+     "0000"},
+    {"e1_k2_56", 1, 56, 2,
+     "1111110"
+     "00000"},
+    {"e1_k2_88", 1, 88, 2,
+     "11111110"
+     "000000"},
+    {"e1_k0_0", 1, 0, 0, "0"},
+    {"e1_k1_2", 1, 2, 1, "100"},
 };
 
 class RERUZCodeTest : public ::testing::TestWithParam<CodeCase> {};

@@ -21,7 +21,8 @@ struct Streams {
 
     std::vector<uint8_t> payload() const
     {
-        return ZaDorePayload::pack(mode.data(), mode.size(), coefficients.data(), coefficients.size(), skip.data(), skip.size());
+        return ZaDorePayload::pack(mode.data(), mode.size(), coefficients.data(), coefficients.size(), skip.data(),
+                                   skip.size());
     }
 };
 
@@ -35,8 +36,8 @@ Streams encodeWith(ZaDoreEncoder& encoder, Image& reference, const Image& source
     out.skip.resize(static_cast<size_t>(size));
     int modeLength = size, coefficientLength = size, skipLength = size;
     out.result = encoder.encode(reference.pixels.data(), static_cast<int>(reference.width), source.pixels.data(),
-                                static_cast<int>(source.width), source.width, source.height, out.mode.data(), modeLength,
-                                out.coefficients.data(), coefficientLength, out.skip.data(), skipLength);
+                                static_cast<int>(source.width), source.width, source.height, out.mode.data(),
+                                modeLength, out.coefficients.data(), coefficientLength, out.skip.data(), skipLength);
     out.mode.resize(static_cast<size_t>(std::max(modeLength, 0)));
     out.coefficients.resize(static_cast<size_t>(std::max(coefficientLength, 0)));
     out.skip.resize(static_cast<size_t>(std::max(skipLength, 0)));
@@ -57,8 +58,9 @@ Streams encodeFull(const Image& source, int quality, bool boost = true)
     out.coefficients.resize(size);
     out.skip.resize(size);
     int modeLength = static_cast<int>(size), coefficientLength = modeLength, skipLength = modeLength;
-    out.result = e.encode(copy.pixels.data(), static_cast<int>(copy.width), copy.pixels.data(), static_cast<int>(copy.width), copy.width,
-                          copy.height, out.mode.data(), modeLength, out.coefficients.data(), coefficientLength, out.skip.data(), skipLength);
+    out.result = e.encode(copy.pixels.data(), static_cast<int>(copy.width), copy.pixels.data(),
+                          static_cast<int>(copy.width), copy.width, copy.height, out.mode.data(), modeLength,
+                          out.coefficients.data(), coefficientLength, out.skip.data(), skipLength);
     out.mode.resize(static_cast<size_t>(modeLength));
     out.coefficients.resize(static_cast<size_t>(coefficientLength));
     out.skip.resize(static_cast<size_t>(skipLength));
@@ -69,9 +71,9 @@ int decodeInto(Image& target, const Streams& streams, ZaDoreDecoder* decoder = n
 {
     ZaDoreDecoder own;
     ZaDoreDecoder& d = decoder ? *decoder : own;
-    return d.decode(target.pixels.data(), static_cast<int>(target.width), static_cast<int>(target.width), static_cast<int>(target.height),
-                    streams.mode.data(), streams.mode.size(), streams.coefficients.data(), streams.coefficients.size(),
-                    streams.skip.data(), streams.skip.size());
+    return d.decode(target.pixels.data(), static_cast<int>(target.width), static_cast<int>(target.width),
+                    static_cast<int>(target.height), streams.mode.data(), streams.mode.size(),
+                    streams.coefficients.data(), streams.coefficients.size(), streams.skip.data(), streams.skip.size());
 }
 
 void keepSeed(const std::string& name, uint32_t width, uint32_t height, const Streams& streams)
@@ -140,8 +142,8 @@ TEST_P(ZaDoreRoundTrip, DecodesWhatWasEncoded)
         Image decoded(size.width, size.height, 0xFF00FF);
         ASSERT_EQ(decodeInto(decoded, streams), 1);
         if (bound.quality == 70)
-            keepSeed(std::string(content.name) + "-" + std::to_string(size.width) + "x" + std::to_string(size.height), size.width,
-                     size.height, streams);
+            keepSeed(std::string(content.name) + "-" + std::to_string(size.width) + "x" + std::to_string(size.height),
+                     size.width, size.height, streams);
         const double quality = Testing::psnr(source, decoded);
         if (content.lossless) {
             EXPECT_TRUE(Testing::sameColors(source, decoded));
@@ -156,7 +158,8 @@ TEST_P(ZaDoreRoundTrip, DecodesWhatWasEncoded)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Contents, ZaDoreRoundTrip, ::testing::Combine(::testing::ValuesIn(kContents), ::testing::ValuesIn(kSizes)),
+INSTANTIATE_TEST_SUITE_P(Contents, ZaDoreRoundTrip,
+                         ::testing::Combine(::testing::ValuesIn(kContents), ::testing::ValuesIn(kSizes)),
                          [](const ::testing::TestParamInfo<ZaDoreRoundTrip::ParamType>& info) {
                              const Size size = std::get<1>(info.param);
                              return std::string(std::get<0>(info.param).name) + "_" + std::to_string(size.width) + "x" +
@@ -219,7 +222,10 @@ TEST(ZaDoreRoundTripTest, IdenticalFrameCodesOnlyTheHeaderAndOneSkipRun)
     const Streams streams = encodeWith(encoder, reference, frame);
     ASSERT_EQ(streams.result, 0);
     // 0, S(24), S(16), S(65): 28 bits.
-    EXPECT_EQ(bitString(streams.mode).substr(0, 28), "0" "100011000" "100010000" "101000001");
+    EXPECT_EQ(bitString(streams.mode).substr(0, 28), "0"
+                                                     "100011000"
+                                                     "100010000"
+                                                     "101000001");
     EXPECT_EQ(streams.mode.size(), 4u);
     EXPECT_TRUE(streams.coefficients.empty());
     // R(6): three zeros and 110.
@@ -234,7 +240,12 @@ TEST(ZaDoreRoundTripTest, BlackBlockEqualToItsPredictionCostsTwoBits)
     const Streams streams = encodeFull(Image(8, 8, 0x000000), 65);
     ASSERT_EQ(streams.result, 0);
     // Header, then 0 (palette block) and R(0) = 1; the skip stream is R(0) and R(0).
-    EXPECT_EQ(bitString(streams.mode), "0" "100001000" "100001000" "101000001" "01" "00");
+    EXPECT_EQ(bitString(streams.mode), "0"
+                                       "100001000"
+                                       "100001000"
+                                       "101000001"
+                                       "01"
+                                       "00");
     EXPECT_EQ(bitString(streams.skip), "11000000");
 }
 
@@ -274,12 +285,13 @@ TEST(ZaDoreRoundTripTest, StreamsThatDoNotFitAreReported)
     Image reference(source.width, source.height, 0);
     std::vector<uint8_t> mode(64), coefficients(64 + 32, 0xEE), skip(64);
     int modeLength = 64, coefficientLength = 64, skipLength = 64;
-    EXPECT_EQ(encoder.encode(reference.pixels.data(), 64, source.pixels.data(), 64, 64, 64, mode.data(), modeLength, coefficients.data(),
-                             coefficientLength, skip.data(), skipLength),
+    EXPECT_EQ(encoder.encode(reference.pixels.data(), 64, source.pixels.data(), 64, 64, 64, mode.data(), modeLength,
+                             coefficients.data(), coefficientLength, skip.data(), skipLength),
               -1);
     EXPECT_EQ(coefficientLength, -1);
     EXPECT_GE(skipLength, 0);
-    EXPECT_TRUE(std::all_of(coefficients.begin() + 64, coefficients.end(), [](uint8_t b) { return b == 0xEE; })) << "wrote past capacity";
+    EXPECT_TRUE(std::all_of(coefficients.begin() + 64, coefficients.end(), [](uint8_t b) { return b == 0xEE; }))
+        << "wrote past capacity";
 }
 
 TEST(ZaDoreRoundTripTest, PlanesRoundTrip)
@@ -291,7 +303,8 @@ TEST(ZaDoreRoundTripTest, PlanesRoundTrip)
             luma[y * 37 + x] = static_cast<uint8_t>(source.at(x, y) >> 8);
     for (size_t i = 0; i < chroma.size(); ++i)
         chroma[i] = static_cast<uint8_t>(60 + (i % 38) * 2 + (i / 38) * 3 + (i & 1) * 40);
-    const plane_t planes[3] = {{luma.data(), 37, 21, 1, 37}, {chroma.data(), 19, 11, 2, 38}, {chroma.data() + 1, 19, 11, 2, 38}};
+    const plane_t planes[3] = {
+        {luma.data(), 37, 21, 1, 37}, {chroma.data(), 19, 11, 2, 38}, {chroma.data() + 1, 19, 11, 2, 38}};
     ZaDoreEncoder encoder;
     std::vector<uint8_t> coded(ZaDoreEncoder::max_stream_size(37, 21) * 2);
     int length = static_cast<int>(coded.size());
@@ -300,7 +313,8 @@ TEST(ZaDoreRoundTripTest, PlanesRoundTrip)
     EXPECT_EQ(coded[0], 65) << "the planar quality leads the stream";
 
     std::vector<uint8_t> lumaOut(luma.size()), chromaOut(chroma.size());
-    const plane_t out[3] = {{lumaOut.data(), 37, 21, 1, 37}, {chromaOut.data(), 19, 11, 2, 38}, {chromaOut.data() + 1, 19, 11, 2, 38}};
+    const plane_t out[3] = {
+        {lumaOut.data(), 37, 21, 1, 37}, {chromaOut.data(), 19, 11, 2, 38}, {chromaOut.data() + 1, 19, 11, 2, 38}};
     ZaDoreDecoder decoder;
     ASSERT_EQ(decoder.decode_planes(out, 3, coded.data(), coded.size()), 1);
     auto mse = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -326,7 +340,8 @@ TEST(ZaDoreRoundTripTest, EveryTruncationIsRejectedCleanly)
     ASSERT_EQ(streams.result, 0);
     ZaDoreDecoder decoder;
     for (int part = 0; part < 3; ++part) {
-        const std::vector<uint8_t>& whole = part == 0 ? streams.mode : (part == 1 ? streams.coefficients : streams.skip);
+        const std::vector<uint8_t>& whole =
+            part == 0 ? streams.mode : (part == 1 ? streams.coefficients : streams.skip);
         for (size_t cut = 0; cut < whole.size(); ++cut) {
             Streams shorter = streams;
             std::vector<uint8_t>& target = part == 0 ? shorter.mode : (part == 1 ? shorter.coefficients : shorter.skip);
@@ -344,12 +359,14 @@ TEST(ZaDoreRoundTripTest, ImageLargerThanTheCallersIsRejected)
     const Streams streams = encodeFull(Testing::flatImage(40, 20), 65);
     std::vector<uint32_t> small(39 * 20, 0x111111);
     ZaDoreDecoder decoder;
-    EXPECT_EQ(decoder.decode(small.data(), 39, 39, 20, streams.mode.data(), streams.mode.size(), streams.coefficients.data(),
-                             streams.coefficients.size(), streams.skip.data(), streams.skip.size()),
+    EXPECT_EQ(decoder.decode(small.data(), 39, 39, 20, streams.mode.data(), streams.mode.size(),
+                             streams.coefficients.data(), streams.coefficients.size(), streams.skip.data(),
+                             streams.skip.size()),
               -1);
     EXPECT_TRUE(std::all_of(small.begin(), small.end(), [](uint32_t p) { return p == 0x111111; }));
-    EXPECT_EQ(decoder.decode(small.data(), 40, 40, 19, streams.mode.data(), streams.mode.size(), streams.coefficients.data(),
-                             streams.coefficients.size(), streams.skip.data(), streams.skip.size()),
+    EXPECT_EQ(decoder.decode(small.data(), 40, 40, 19, streams.mode.data(), streams.mode.size(),
+                             streams.coefficients.data(), streams.coefficients.size(), streams.skip.data(),
+                             streams.skip.size()),
               -1);
 }
 
@@ -361,8 +378,10 @@ TEST(ZaDoreEncoderTest, TablesHoldTheirGoldenValues)
     EXPECT_EQ(encoder.video_table(0)[63], 824);
     EXPECT_EQ(encoder.video_table(1)[63], 412);
     encoder.set_quality(101);
-    const int32_t fixed[4][4] = {
-        {16384, 15420, 20724, 15420}, {15420, 14512, 19504, 14512}, {20724, 19504, 26213, 19504}, {15420, 14512, 19504, 14512}};
+    const int32_t fixed[4][4] = {{16384, 15420, 20724, 15420},
+                                 {15420, 14512, 19504, 14512},
+                                 {20724, 19504, 26213, 19504},
+                                 {15420, 14512, 19504, 14512}};
     for (int t = 0; t < 4; ++t)
         for (int i = 0; i < 64; ++i)
             ASSERT_EQ(encoder.quant_table(t)[i], fixed[(i / 8) % 4][(i % 8) % 4]) << t << "/" << i;
