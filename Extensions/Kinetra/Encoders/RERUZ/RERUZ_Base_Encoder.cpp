@@ -1,0 +1,391 @@
+#include "Extensions/Kinetra/Encoders/RERUZ/RERUZ_Base_Encoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+void RERUZ_Base_Encoder::start_writer(uint8_t* out, size_t capacity)
+{
+    m_out = m_outStart = out;
+    m_outEnd = out + capacity;
+    m_accumulator = 0;
+    m_free = 32;
+    m_overflow = false;
+}
+
+void RERUZ_Base_Encoder::put_bits(uint32_t n, uint32_t v)
+{
+    if (n > 24) {
+        put_bits(n - 16, v >> 16);
+        put_bits(16, v & 0xFFFF);
+        return;
+    }
+    if (n == 0)
+        return;
+    m_free -= n;
+    m_accumulator |= (v & ((1u << n) - 1)) << m_free;
+    while (m_free <= 24) {
+        if (m_out < m_outEnd)
+            *m_out++ = static_cast<uint8_t>(m_accumulator >> 24);
+        else
+            m_overflow = true;
+        m_accumulator <<= 8;
+        m_free += 8;
+    }
+}
+
+size_t RERUZ_Base_Encoder::stop()
+{
+    if (m_free < 32) {
+        if (m_out < m_outEnd)
+            *m_out++ = static_cast<uint8_t>(m_accumulator >> 24);
+        else
+            m_overflow = true;
+        m_accumulator = 0;
+        m_free = 32;
+    }
+    return static_cast<size_t>(m_out - m_outStart);
+}
+
+void RERUZ_Base_Encoder::encode_0(uint32_t v, uint32_t k)
+{
+    while (v >= (1u << k)) {
+        put_bits(1, 1);
+        v -= 1u << k;
+        ++k;
+    }
+    put_bits(1, 0);
+    put_bits(k, v);
+}
+
+void RERUZ_Base_Encoder::encode_1(uint32_t v, uint32_t k)
+{
+    uint32_t e = 0;
+    while (v >= (1u << k)) {
+        put_bits(1, 1);
+        v -= 1u << k;
+        k += e & 1;
+        e = std::min(e + 1, 5u);
+    }
+    put_bits(1, 0);
+    put_bits(k, v);
+}
+
+void RERUZ_Base_Encoder::encode_color_vector(uint32_t color)
+{
+    for (uint32_t i = 0; i < 16; ++i) {
+        if (m_colorList[i] == color) {
+            put_bits(1, 1);
+            encode_1(i, 2);
+            std::copy_backward(m_colorList, m_colorList + i, m_colorList + i + 1);
+            m_colorList[0] = color;
+            return;
+        }
+    }
+    put_bits(1, 0);
+    const uint32_t j = nearest_color(16, m_colorList, color);
+    encode_1(j, 1);
+    const uint32_t base = m_colorList[j];
+    for (uint32_t shift = 0; shift <= 16; shift += 8) {
+        const int d = static_cast<int>((color >> shift) & 0xFF) - static_cast<int>((base >> shift) & 0xFF);
+        encode_0(static_cast<uint32_t>(d < 0 ? -d : d), 1);
+        if (d != 0)
+            put_bits(1, d < 0);
+    }
+    std::copy_backward(m_colorList, m_colorList + 16, m_colorList + 17);
+    m_colorList[0] = color;
+}
+
+uint32_t RERUZ_Base_Encoder::strip_activity(uint32_t* const* previous)
+{
+    const uint32_t columns = (m_width + 7) / 8, rows = (m_height + 7) / 8;
+    uint32_t changed = 0;
+    for (uint32_t r = 0; r < rows; ++r) {
+        uint8_t* map = activity_row(r);
+        const uint32_t y0 = 8 * r, h = std::min(8u, m_height - y0);
+        for (uint32_t c = 0; c < columns; ++c) {
+            const uint32_t x0 = 8 * c, w = std::min(8u, m_width - x0);
+            bool differs = false;
+            for (uint32_t i = 0; i < h && !differs; ++i)
+                differs = std::memcmp(m_source[y0 + i] + x0, previous[y0 + i] + x0, w * sizeof(uint32_t)) != 0;
+            map[c] = differs;
+            changed += differs;
+        }
+    }
+    return changed == 0 ? 0 : (changed == columns * rows ? 2 : 1);
+}
+
+void RERUZ_Base_Encoder::encode_activity()
+{
+    const uint32_t columns = (m_width + 7) / 8, rows = (m_height + 7) / 8;
+    uint32_t run = 1;
+    for (uint32_t r = 0; r < rows; ++r) {
+        const uint8_t* row = activity_row(r);
+        const uint8_t* up = r ? activity_row(r - 1) : nullptr;
+        for (uint32_t c = 0; c < columns; ++c) {
+            uint8_t p;
+            if (!up)
+                p = c ? row[c - 1] : 0;
+            else if (c == 0)
+                p = up[0];
+            else
+                p = row[c - 1] == up[c - 1] ? up[c] : row[c - 1];
+            if (row[c] == p) {
+                ++run;
+            } else {
+                encode_0(run, 3);
+                run = 1;
+            }
+        }
+    }
+    if (run >= 2)
+        encode_0(0, 3);
+}
+
+void RERUZ_Base_Encoder::encode_strip()
+{
+    uint32_t tileWidth = 32, stripHeight = 32;
+    if (m_height <= 8) {
+        tileWidth = 128;
+        stripHeight = 8;
+    } else if (m_height <= 16) {
+        tileWidth = 64;
+        stripHeight = 16;
+    }
+    const RERUZ_Block image(m_width, m_height);
+    RERUZ_Block strip(m_width, stripHeight, image);
+    do {
+        bool more = true;
+        while (more && !overflowed()) {
+            const RERUZ_Block tile(tileWidth, stripHeight, strip);
+            more = strip.shorten(encode_tile(tile, strip, tileWidth));
+        }
+    } while (!overflowed() && strip.move_down());
+}
+
+bool RERUZ_Base_Encoder::graphics_block(const RERUZ_Block& block) const
+{
+    uint32_t colors[9];
+    for (uint32_t y = block.y; y < block.y + block.height; y += 8) {
+        const uint32_t h = std::min(8u, block.y + block.height - y);
+        for (uint32_t x = block.x; x < block.x + block.width; x += 8) {
+            const uint32_t w = std::min(8u, block.x + block.width - x);
+            if (block_colors(x, y, w, h, 8, colors) != 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+uint32_t RERUZ_Base_Encoder::encode_tile(const RERUZ_Block& tile, const RERUZ_Block& strip, uint32_t tileWidth)
+{
+    const uint32_t activity = block_activity(tile);
+    if (activity == 0)
+        return tile.width;
+    if (activity == 1) {
+        subdivide_block(tile);
+        return tile.width;
+    }
+    uint32_t colors[4];
+    const uint32_t n = block_colors(tile.x, tile.y, tile.width, tile.height, 3, colors);
+    put_bits(2, n);
+    const bool room = tile.x + tile.width < m_width;
+    // The following tiles of the strip, for the runs that extend one tile's coding.
+    auto next_tile = [&](uint32_t index) {
+        RERUZ_Block next = tile;
+        next.x = tile.x + index * tileWidth;
+        next.width = std::min(tileWidth, strip.x + strip.width - next.x);
+        return next;
+    };
+    const uint32_t tilesLeft = (strip.x + strip.width - tile.x + tileWidth - 1) / tileWidth;
+    if (n == 0) {
+        uint32_t count = 0;
+        while (count < tilesLeft) {
+            const RERUZ_Block next = next_tile(count);
+            if (block_activity(next) != 2 || graphics_block(next))
+                break;
+            ++count;
+        }
+        if (room)
+            encode_1(count, 1);
+        else
+            put_bits(1, count);
+        if (count == 0) {
+            subdivide_block(tile);
+            return tile.width;
+        }
+        const RERUZ_Block area(count * tileWidth, tile.height, strip);
+        encode_general_block(area);
+        return area.width;
+    }
+    uint32_t tiles = 1;
+    if (n < 3 && room) {
+        while (tiles < tilesLeft) {
+            const RERUZ_Block next = next_tile(tiles);
+            uint32_t other[4];
+            if (block_activity(next) != 2 || block_colors(next.x, next.y, next.width, next.height, 3, other) != n)
+                break;
+            const bool same = n == 1 ? other[0] == colors[0]
+                                     : ((other[0] == colors[0] && other[1] == colors[1]) ||
+                                        (other[0] == colors[1] && other[1] == colors[0]));
+            if (!same)
+                break;
+            ++tiles;
+        }
+        encode_1(tiles - 1, 1);
+    }
+    const RERUZ_Block area(tiles * tileWidth, tile.height, strip);
+    if (n == 1)
+        encode_1_color_block(area.x, area.y, area.width, area.height, colors[0]);
+    else if (n == 2)
+        encode_2_color_block(area.x, area.y, area.width, area.height, colors);
+    else
+        encode_3_color_block(area.x, area.y, area.width, area.height, colors);
+    return area.width;
+}
+
+void RERUZ_Base_Encoder::subdivide_block(const RERUZ_Block& block)
+{
+    uint32_t colors[9];
+    for (uint32_t y = block.y; y < block.y + block.height; y += 8) {
+        const uint32_t h = std::min(8u, block.y + block.height - y);
+        const uint8_t* map = activity_row(y / 8);
+        for (uint32_t x = block.x; x < block.x + block.width; x += 8) {
+            if (m_mapEnabled && map[x / 8] == 0)
+                continue;
+            const uint32_t w = std::min(8u, block.x + block.width - x);
+            const uint32_t n = block_colors(x, y, w, h, 8, colors);
+            encode_1(n, 1);
+            switch (n) {
+            case 0: {
+                RERUZ_Block cell(w, h);
+                cell.x = cell.x_start = x;
+                cell.y = y;
+                encode_general_block(cell);
+                break;
+            }
+            case 1:
+                encode_1_color_block(x, y, w, h, colors[0]);
+                break;
+            case 2:
+                encode_2_color_block(x, y, w, h, colors);
+                break;
+            case 3:
+                encode_3_color_block(x, y, w, h, colors);
+                break;
+            default:
+                encode_graphics_block(x, y, w, h, n, colors);
+                break;
+            }
+        }
+    }
+}
+
+uint32_t RERUZ_Base_Encoder::block_colors(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t limit,
+                                          uint32_t* colors) const
+{
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < h; ++i) {
+        const uint32_t* row = m_source[y + i] + x;
+        for (uint32_t j = 0; j < w; ++j) {
+            const uint32_t c = row[j] & 0xFFFFFF;
+            // Runs of one colour are the common case on a desktop.
+            if (count && c == colors[count - 1])
+                continue;
+            if (std::find(colors, colors + count, c) != colors + count)
+                continue;
+            if (count == limit)
+                return 0;
+            colors[count++] = c;
+        }
+    }
+    return count;
+}
+
+template <typename Symbol>
+void RERUZ_Base_Encoder::run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t n, const uint32_t* palette,
+                                   uint32_t runBits, Symbol symbol)
+{
+    prepare_contexts(x, y, w, h, n, palette);
+    uint32_t* up = above() + x;
+    uint32_t* side = left() + y;
+    uint32_t run = 1;
+    for (uint32_t i = 0; i < h; ++i) {
+        const uint32_t* in = m_source[y + i] + x;
+        uint32_t l = side[i];
+        uint32_t d = side[static_cast<int32_t>(i) - 1];
+        for (uint32_t j = 0; j < w; ++j) {
+            const uint32_t u = up[j];
+            const uint32_t p = l == d ? u : l;
+            const uint32_t pixel = in[j] & 0xFFFFFF;
+            if (pixel == p) {
+                ++run;
+            } else {
+                encode_1(run, runBits);
+                symbol(pixel, p);
+                run = 1;
+            }
+            up[j] = pixel;
+            d = u;
+            l = pixel;
+        }
+        side[i] = l;
+    }
+    if (run >= 2)
+        encode_1(0, runBits);
+}
+
+void RERUZ_Base_Encoder::encode_1_color_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t color)
+{
+    const bool fresh = color != m_solidColor;
+    put_bits(1, fresh);
+    if (fresh) {
+        encode_color_vector(color);
+        m_solidColor = color;
+    }
+    set_color(w, above() + x, color);
+    set_color(h, left() + y, color);
+}
+
+void RERUZ_Base_Encoder::encode_2_color_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, const uint32_t* colors)
+{
+    uint32_t p0 = colors[0], p1 = colors[1];
+    if (p0 == m_pairColors[1] || p1 == m_pairColors[0])
+        std::swap(p0, p1);
+    if (p0 == m_pairColors[0] && p1 == m_pairColors[1]) {
+        put_bits(1, 0);
+    } else {
+        put_bits(1, 1);
+        const uint32_t wanted[2] = {p0, p1};
+        for (int i = 0; i < 2; ++i) {
+            const bool fresh = wanted[i] != m_pairColors[i];
+            put_bits(1, fresh);
+            if (fresh) {
+                encode_color_vector(wanted[i]);
+                m_pairColors[i] = wanted[i];
+            }
+        }
+    }
+    const uint32_t palette[2] = {m_pairColors[0], m_pairColors[1]};
+    run_block(x, y, w, h, 2, palette, 2, [](uint32_t, uint32_t) {});
+}
+
+void RERUZ_Base_Encoder::encode_3_color_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, const uint32_t* colors)
+{
+    for (int i = 0; i < 3; ++i)
+        encode_color_vector(colors[i]);
+    run_block(x, y, w, h, 3, colors, 2, [this, colors](uint32_t pixel, uint32_t p) {
+        const uint32_t first = p == colors[0] ? colors[1] : colors[0];
+        put_bits(1, pixel == first);
+    });
+}
+
+void RERUZ_Base_Encoder::encode_graphics_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t n,
+                                               const uint32_t* colors)
+{
+    for (uint32_t i = 0; i < n; ++i)
+        encode_color_vector(colors[i]);
+    const uint32_t indexBits = n <= 4 ? 2 : 3;
+    run_block(x, y, w, h, n, colors, 1, [this, colors, n, indexBits](uint32_t pixel, uint32_t) {
+        put_bits(indexBits, static_cast<uint32_t>(std::find(colors, colors + n, pixel) - colors));
+    });
+}

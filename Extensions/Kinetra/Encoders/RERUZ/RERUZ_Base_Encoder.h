@@ -1,0 +1,63 @@
+#pragma once
+
+#include "video/RERUZ/RERUZ_Base.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The block coders of the RERUZ encoder over a bit writer bounded by the output capacity: a write
+// that does not fit is not made and marks the image as overflowed. One thread at a time.
+class RERUZ_Base_Encoder : public RERUZ_Base {
+public:
+    // The prefix codes of the stream, public for their users' tests.
+    void encode_0(uint32_t v, uint32_t k);
+    void encode_1(uint32_t v, uint32_t k);
+    void put_bits(uint32_t n, uint32_t v);
+    void start_writer(uint8_t* out, size_t capacity);
+    // Writes the partly filled byte; returns the bytes written since the start.
+    size_t stop();
+    bool overflowed() const { return m_overflow; }
+
+    // The fixed-point forward transform and quantiser multiply, in place on 64 samples.
+    static void forward_dct(const int32_t* table, int32_t* plane);
+
+protected:
+    uint32_t pixel(uint32_t x, uint32_t y) const { return m_source[y][x] & 0xFFFFFF; }
+
+    void encode_color_vector(uint32_t color);
+    uint32_t strip_activity(uint32_t* const* previous);
+    void encode_activity();
+    void encode_strip();
+    uint32_t encode_tile(const RERUZ_Block& tile, const RERUZ_Block& strip, uint32_t tileWidth);
+    bool graphics_block(const RERUZ_Block& block) const;
+    void subdivide_block(const RERUZ_Block& block);
+    void encode_1_color_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t color);
+    void encode_2_color_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, const uint32_t* colors);
+    void encode_3_color_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, const uint32_t* colors);
+    void encode_graphics_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t n, const uint32_t* colors);
+    // Up to `limit` distinct colours of the block in raster order; 0 when it has more.
+    uint32_t block_colors(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t limit, uint32_t* colors) const;
+
+    void encode_general_block(const RERUZ_Block& block);
+    void RGB_to_GRcBc(uint32_t x, uint32_t y, uint32_t w, uint32_t h);
+    bool fragile_block(int parameter, const int32_t* plane);
+    void dct_analysis(const RERUZ_DCT_Buffer& buffer, uint32_t* counts, bool& allZero, uint32_t& mode) const;
+    void dct_encoder(uint32_t e, const uint32_t* counts, bool allZero, RERUZ_DCT_Buffer& buffer);
+
+    const uint32_t* const* m_source = nullptr;
+    bool m_qualityBoost = false;
+    int32_t m_histogram[260] = {};
+
+private:
+    template <typename Symbol>
+    void run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t n, const uint32_t* palette,
+                   uint32_t runBits, Symbol symbol);
+    void write_zone_levels(const RERUZ_DCT_Buffer& buffer, uint32_t base, uint32_t count);
+
+    uint8_t* m_out = nullptr;
+    uint8_t* m_outStart = nullptr;
+    uint8_t* m_outEnd = nullptr;
+    uint32_t m_accumulator = 0;
+    uint32_t m_free = 32;
+    bool m_overflow = false;
+};

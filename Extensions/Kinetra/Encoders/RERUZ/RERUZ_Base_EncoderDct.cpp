@@ -1,0 +1,237 @@
+// The DCT areas of the RERUZ encoder: colour transform, quality-boost test, forward transform,
+// analysis and coefficient coding.
+#include "Extensions/Kinetra/Encoders/RERUZ/RERUZ_Base_Encoder.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+inline int64_t multiply(int64_t v, int64_t k)
+{
+    return ((v + 2048) >> 12) * k;
+}
+
+// One 8-point pass of the scaled forward transform, in place with the given stride.
+void forward_pass(int64_t* d, int stride)
+{
+    const int64_t tmp0 = d[0] + d[7 * stride], tmp7 = d[0] - d[7 * stride];
+    const int64_t tmp1 = d[stride] + d[6 * stride], tmp6 = d[stride] - d[6 * stride];
+    const int64_t tmp2 = d[2 * stride] + d[5 * stride], tmp5 = d[2 * stride] - d[5 * stride];
+    const int64_t tmp3 = d[3 * stride] + d[4 * stride], tmp4 = d[3 * stride] - d[4 * stride];
+    const int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+    d[0] = tmp10 + tmp11;
+    d[4 * stride] = tmp10 - tmp11;
+    const int64_t z1 = multiply(tmp12 + tmp13, 2896);
+    d[2 * stride] = tmp13 + z1;
+    d[6 * stride] = tmp13 - z1;
+    const int64_t odd10 = tmp4 + tmp5, odd11 = tmp5 + tmp6, odd12 = tmp6 + tmp7;
+    const int64_t z5 = multiply(odd10 - odd12, 1567);
+    const int64_t z2 = multiply(odd10, 2217) + z5;
+    const int64_t z4 = multiply(odd12, 5352) + z5;
+    const int64_t z3 = multiply(odd11, 2896);
+    const int64_t z11 = tmp7 + z3, z13 = tmp7 - z3;
+    d[5 * stride] = z13 + z2;
+    d[3 * stride] = z13 - z2;
+    d[stride] = z11 + z4;
+    d[7 * stride] = z11 - z4;
+}
+
+inline uint32_t channel(uint32_t color, int shift)
+{
+    return (color >> shift) & 0xFF;
+}
+
+} // namespace
+
+void RERUZ_Base_Encoder::forward_dct(const int32_t* table, int32_t* plane)
+{
+    int64_t v[64];
+    std::copy_n(plane, 64, v);
+    for (int c = 0; c < 8; ++c)
+        forward_pass(v + c, 8);
+    for (int r = 0; r < 8; ++r)
+        forward_pass(v + 8 * r, 1);
+    for (int i = 0; i < 64; ++i) {
+        const int64_t level = ((v[i] + 0x8000) >> 16) * table[i];
+        plane[i] = static_cast<int32_t>(std::clamp<int64_t>(level, INT32_MIN, INT32_MAX));
+    }
+}
+
+void RERUZ_Base_Encoder::RGB_to_GRcBc(uint32_t x, uint32_t y, uint32_t w, uint32_t h)
+{
+    int32_t* g = m_dctBuffers[0].coefficients;
+    int32_t* rc = m_dctBuffers[1].coefficients;
+    int32_t* bc = m_dctBuffers[2].coefficients;
+    int64_t sums[3] = {0, 0, 0};
+    uint32_t s = 0;
+    // A clipped cell packs its samples consecutively, as the decoder unpacks them.
+    for (uint32_t i = 0; i < h; ++i) {
+        const uint32_t* in = m_source[y + i] + x;
+        for (uint32_t j = 0; j < w; ++j, ++s) {
+            const int32_t r = static_cast<int32_t>(channel(in[j], 16));
+            const int32_t gr = static_cast<int32_t>(channel(in[j], 8));
+            const int32_t b = static_cast<int32_t>(channel(in[j], 0));
+            g[s] = (r + 2 * gr + b) * 16384 - 8355840;
+            rc[s] = 32768 * r - 23988 * gr - 8788 * b;
+            bc[s] = 32768 * b - 23988 * gr - 8788 * r;
+            sums[0] += g[s];
+            sums[1] += rc[s];
+            sums[2] += bc[s];
+        }
+    }
+    if (s == 64)
+        return;
+    int32_t* planes[3] = {g, rc, bc};
+    for (int p = 0; p < 3; ++p)
+        std::fill(planes[p] + s, planes[p] + 64, static_cast<int32_t>(sums[p] / static_cast<int64_t>(s)));
+}
+
+bool RERUZ_Base_Encoder::fragile_block(int parameter, const int32_t* plane)
+{
+    (void)parameter;
+    uint32_t maxBin = 0;
+    auto count = [&](int32_t a, int32_t b) {
+        const int64_t diff = std::llabs(static_cast<int64_t>(a) - b);
+        const uint32_t bin = static_cast<uint32_t>(std::min<int64_t>((diff + 0x8000) >> 16, 259));
+        ++m_histogram[bin];
+        maxBin = std::max(maxBin, bin);
+    };
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+            if (c < 7)
+                count(plane[8 * r + c], plane[8 * r + c + 1]);
+            if (r < 7)
+                count(plane[8 * r + c], plane[8 * r + c + 8]);
+        }
+    if (maxBin < 13) {
+        std::fill(m_histogram, m_histogram + maxBin + 1, 0);
+        return false;
+    }
+    const int32_t* analysis = analysis_table();
+    int64_t entropy = 0;
+    int32_t total = 0;
+    uint32_t edge = maxBin;
+    for (int bin = static_cast<int>(maxBin); bin >= 0; --bin) {
+        const int32_t n = m_histogram[bin];
+        if (n == 0)
+            continue;
+        entropy += analysis[std::min(n, 112)];
+        total += n;
+        if (total < 4)
+            edge = static_cast<uint32_t>(bin);
+        m_histogram[bin] = 0;
+    }
+    return entropy <= static_cast<int64_t>(edge + 50) * 2048;
+}
+
+void RERUZ_Base_Encoder::dct_analysis(const RERUZ_DCT_Buffer& buffer, uint32_t* counts, bool& allZero,
+                                      uint32_t& mode) const
+{
+    // Zone A (horizontal) is path slots 1..21, zone B 23..43, zone C 45..65.
+    allZero = true;
+    for (int zone = 0; zone < 3; ++zone) {
+        counts[zone] = 0;
+        for (uint32_t p = 21; p >= 1; --p) {
+            if (std::abs(buffer.coefficients[BlockPath[22 * zone + p]]) >= 0xC000) {
+                counts[zone] = p;
+                allZero = false;
+                break;
+            }
+        }
+    }
+    if (!allZero)
+        mode = 0;
+    else
+        mode = ((buffer.coefficients[0] + 0x8000) >> 16) == buffer.dc_total ? 2 : 1;
+}
+
+void RERUZ_Base_Encoder::write_zone_levels(const RERUZ_DCT_Buffer& buffer, uint32_t base, uint32_t count)
+{
+    uint32_t c1 = 0, c2 = 0;
+    for (uint32_t p = count; p >= 1; --p) {
+        const int32_t c = buffer.coefficients[BlockPath[base + p]];
+        const uint32_t level = static_cast<uint32_t>((std::abs(static_cast<int64_t>(c)) + 0x4000) >> 16);
+        if (p == count)
+            encode_1(level - 1, 0);
+        else
+            encode_1(level, ACCodeBits[c2][c1]);
+        if (level != 0)
+            put_bits(1, c < 0);
+        c2 = c1;
+        c1 = value_class(level);
+    }
+}
+
+void RERUZ_Base_Encoder::dct_encoder(uint32_t e, const uint32_t* counts, bool allZero, RERUZ_DCT_Buffer& buffer)
+{
+    const int32_t d = (buffer.coefficients[0] + 0x8000) >> 16;
+    const int32_t diff = d - buffer.dc_total;
+    const uint32_t magnitude = static_cast<uint32_t>(diff < 0 ? -diff : diff);
+    encode_1(magnitude, buffer.dc_bits);
+    buffer.dc_bits = DCCodeBits[value_class(magnitude)];
+    if (diff != 0) {
+        put_bits(1, diff < 0);
+        buffer.dc_total = d;
+    }
+    if (e == 1) {
+        buffer.count_bits = 0;
+        return;
+    }
+    if (buffer.count_bits == 0) {
+        put_bits(1, allZero);
+        if (allZero)
+            return;
+    }
+    encode_1(counts[2], buffer.count_bits);
+    buffer.count_bits = ZZCodeBits[value_class(counts[2])];
+    write_zone_levels(buffer, 44, counts[2]);
+    encode_1(counts[1], buffer.count_bits);
+    write_zone_levels(buffer, 22, counts[1]);
+    encode_1(counts[0], buffer.count_bits);
+    write_zone_levels(buffer, 0, counts[0]);
+}
+
+void RERUZ_Base_Encoder::encode_general_block(const RERUZ_Block& block)
+{
+    for (uint32_t y = block.y; y < block.y + block.height; y += 8) {
+        const uint32_t h = std::min(8u, block.y + block.height - y);
+        for (uint32_t x = block.x; x < block.x + block.width; x += 8) {
+            const uint32_t w = std::min(8u, block.x + block.width - x);
+            RGB_to_GRcBc(x, y, w, h);
+            const bool fragile = m_qualityBoost && fragile_block(3, m_dctBuffers[0].coefficients);
+            uint32_t counts[3][3];
+            bool allZero[3];
+            uint32_t e = 2;
+            for (int i = 0; i < 3; ++i) {
+                const int32_t* table = m_quantTables[(fragile ? 2 : 0) + (i ? 1 : 0)];
+                forward_dct(table, m_dctBuffers[i].coefficients);
+                uint32_t mode = 0;
+                dct_analysis(m_dctBuffers[i], counts[i], allZero[i], mode);
+                e = std::min(e, mode);
+            }
+            if (fragile)
+                e = 0;
+            if (fragile)
+                put_bits(3, 4);
+            else if (e == 0)
+                put_bits(1, 0);
+            else if (e == 1)
+                put_bits(2, 3);
+            else
+                put_bits(3, 5);
+            for (int i = 0; i < 3; ++i) {
+                RERUZ_DCT_Buffer& buffer = m_dctBuffers[i];
+                if (e == 2) {
+                    buffer.dc_bits = buffer.count_bits = 0;
+                    continue;
+                }
+                dct_encoder(e, counts[i], allZero[i], buffer);
+                if (allZero[i])
+                    buffer.count_bits = 0;
+            }
+        }
+    }
+    set_color(block.width, above() + block.x, m_solidColor);
+    set_color(block.height, left() + block.y, m_solidColor);
+}

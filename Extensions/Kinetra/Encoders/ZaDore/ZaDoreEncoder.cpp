@@ -1,0 +1,241 @@
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEncoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kCachePositions = 16;
+constexpr int kMaxPaletteColors = 8;
+// After this many DCT blocks in a row, block mode 2 stops trying palettes for the rest of the row.
+constexpr int kDctRunLimit = 9;
+
+} // namespace
+
+ZaDoreEncoder::ZaDoreEncoder() : m_top(1288, 0)
+{
+    set_quality(65);
+    set_video_quality(65);
+}
+
+void ZaDoreEncoder::setOption(NcOption option, uint32_t value)
+{
+    if (option == NcBlockMode)
+        m_blockMode = static_cast<int>(value);
+    else if (option == NcQualityBoost)
+        m_qualityBoost = value != 0;
+}
+
+void ZaDoreEncoder::reset()
+{
+    for (int i = 0; i < 20; ++i)
+        m_colorCache[i] = (i & 1) ? 0xFFFFFF : 0x000000;
+}
+
+size_t ZaDoreEncoder::max_stream_size(uint32_t width, uint32_t height)
+{
+    // Per block at most 8 new colours, 64 choices and runs in the mode stream, and 3 x 64 codes of
+    // at most 64 bits in the coefficient stream.
+    const size_t blocks = static_cast<size_t>((width + 7) / 8) * ((height + 7) / 8);
+    return 64 + blocks * 1600;
+}
+
+int ZaDoreEncoder::encode(uint32_t* reference, int referencePitch, const uint32_t* source, int sourcePitch,
+                          uint32_t width, uint32_t height, uint8_t* modeStream, int& modeLength,
+                          uint8_t* coefficientStream, int& coefficientLength, uint8_t* skipStream, int& skipLength)
+{
+    m_mode.start(modeStream, static_cast<size_t>(std::max(modeLength, 0)));
+    m_coefficients.start(coefficientStream, static_cast<size_t>(std::max(coefficientLength, 0)));
+    m_skip.start(skipStream, static_cast<size_t>(std::max(skipLength, 0)));
+    std::fill_n(m_dcPredictors, 3, 0);
+    reset();
+    m_mode.bit(0);
+    m_mode.size_code(width);
+    m_mode.size_code(height);
+    m_mode.size_code(static_cast<uint32_t>(m_quality));
+    if (m_top.size() < static_cast<size_t>(width) + 4)
+        m_top.assign(static_cast<size_t>(width) + 4, 0);
+    std::fill_n(m_top.begin(), width + 1, 0u);
+    uint32_t* top = m_top.data();
+    const bool same = reference == source;
+
+    // Runs of skipped and coded blocks: the leading skipped count, then each run's length - 1.
+    bool runSkipped = true;
+    uint32_t runLength = 0;
+    bool firstRun = true;
+    auto account = [&](bool skipped) {
+        if (skipped == runSkipped) {
+            ++runLength;
+            return;
+        }
+        m_skip.run_code(firstRun ? runLength : runLength - 1);
+        firstRun = false;
+        runSkipped = skipped;
+        runLength = 1;
+    };
+
+    for (uint32_t y = 0; y < height; y += 8) {
+        const int h = static_cast<int>(std::min(8u, height - y));
+        top[0] = top[1];
+        int dctRun = 0;
+        bool leftPalette = false;
+        uint32_t corner = top[0];
+        for (uint32_t x = 0; x < width; x += 8) {
+            const int w = static_cast<int>(std::min(8u, width - x));
+            const uint32_t nextCorner = top[x + w];
+            uint32_t* ref = reference + static_cast<ptrdiff_t>(y) * referencePitch + x;
+            const uint32_t* src = source + static_cast<ptrdiff_t>(y) * sourcePitch + x;
+            bool skipped = false;
+            if (!same) {
+                skipped = true;
+                for (int r = 0; r < h && skipped; ++r)
+                    skipped = std::memcmp(ref + r * referencePitch, src + r * sourcePitch, w * sizeof(uint32_t)) == 0;
+                if (!skipped)
+                    for (int r = 0; r < h; ++r)
+                        std::memcpy(ref + r * referencePitch, src + r * sourcePitch, w * sizeof(uint32_t));
+            }
+            bool palette = false;
+            if (!skipped) {
+                if (m_blockMode != 0 && dctRun <= kDctRunLimit &&
+                    doblock(ref, referencePitch, static_cast<int>(x), w, h, corner, leftPalette)) {
+                    palette = true;
+                    dctRun = 0;
+                } else {
+                    m_mode.bit(1);
+                    dct_block(ref, referencePitch, w, h);
+                    if (m_blockMode == 2)
+                        ++dctRun;
+                }
+            }
+            if (!palette)
+                std::fill_n(top + x + 1, w, top[x]);
+            leftPalette = palette;
+            account(skipped);
+            corner = nextCorner;
+        }
+    }
+    m_skip.run_code(firstRun ? runLength : runLength - 1);
+    modeLength = m_mode.finish();
+    coefficientLength = m_coefficients.finish();
+    skipLength = m_skip.finish();
+    return modeLength < 0 || coefficientLength < 0 || skipLength < 0 ? -1 : 0;
+}
+
+bool ZaDoreEncoder::doblock(uint32_t* block, int pitch, int x0, int w, int h, uint32_t corner, bool leftPalette)
+{
+    if (!leftPalette)
+        std::fill_n(m_left, 8, m_colorCache[0]);
+    uint32_t* top = m_top.data() + x0 + 1;
+    // The pass is made on copies of the contexts, so that a block that needs more than 8 colours
+    // leaves them and the streams as they were.
+    uint32_t up[8], left[8];
+    std::copy_n(top, w, up);
+    std::copy_n(m_left, 8, left);
+    uint32_t palette[kMaxPaletteColors];
+    int colors = 0;
+    struct Event {
+        uint32_t prediction;
+        uint8_t index;
+    } events[64];
+    uint32_t runs[65];
+    int eventCount = 0;
+    uint32_t run = 0;
+    uint32_t previousLeft = corner;
+    for (int r = 0; r < h; ++r) {
+        const uint32_t* line = block + static_cast<ptrdiff_t>(r) * pitch;
+        uint32_t l = left[r];
+        uint32_t d = previousLeft;
+        previousLeft = left[r];
+        for (int j = 0; j < w; ++j) {
+            const uint32_t u = up[j];
+            const uint32_t p = u != d ? u : l;
+            const uint32_t pixel = line[j] & 0xFFFFFF;
+            if (pixel == p) {
+                ++run;
+            } else {
+                int index = static_cast<int>(std::find(palette, palette + colors, pixel) - palette);
+                if (index == colors) {
+                    if (colors == kMaxPaletteColors)
+                        return false;
+                    palette[colors++] = pixel;
+                }
+                runs[eventCount] = run;
+                events[eventCount++] = {p, static_cast<uint8_t>(index)};
+                run = 0;
+            }
+            up[j] = pixel;
+            d = u;
+            l = pixel;
+        }
+        left[r] = l;
+    }
+    runs[eventCount] = run;
+    std::copy_n(up, w, top);
+    std::copy_n(left, 8, m_left);
+
+    m_mode.bit(0);
+    if (eventCount == 0) {
+        m_mode.run_code(0);
+        return true;
+    }
+    m_mode.run_code(runs[0] + 1);
+    m_mode.put(static_cast<uint32_t>(colors), (1u << colors) - 2);
+    if (colors == 2 && palette[0] == m_colorCache[0] && palette[1] == m_colorCache[1]) {
+        m_mode.put(2, 2);
+    } else if (colors == 2 && palette[0] == m_colorCache[1] && palette[1] == m_colorCache[0]) {
+        m_mode.put(2, 3);
+        std::swap(m_colorCache[0], m_colorCache[1]);
+    } else {
+        if (colors == 2)
+            m_mode.bit(0);
+        for (int k = 0; k < colors; ++k)
+            cache_lru(palette[k], k);
+    }
+    for (int i = 0; i < eventCount; ++i) {
+        cache_lup(events[i].index, events[i].prediction, colors, palette);
+        m_mode.run_code(runs[i + 1]);
+    }
+    return true;
+}
+
+void ZaDoreEncoder::cache_lru(uint32_t color, int k)
+{
+    for (int p = k; p <= kCachePositions; ++p) {
+        if (m_colorCache[p] == color) {
+            m_mode.bit(1);
+            m_mode.offset_code(static_cast<uint32_t>(p - k));
+            std::copy_backward(m_colorCache + k, m_colorCache + p, m_colorCache + p + 1);
+            m_colorCache[k] = color;
+            return;
+        }
+    }
+    m_mode.bit(0);
+    m_mode.put(24, color);
+    std::copy_backward(m_colorCache + k, m_colorCache + kCachePositions, m_colorCache + kCachePositions + 1);
+    m_colorCache[k] = color;
+}
+
+void ZaDoreEncoder::cache_lup(int index, uint32_t prediction, int n, const uint32_t* palette)
+{
+    const int predicted = static_cast<int>(std::find(palette, palette + n, prediction) - palette);
+    switch (n) {
+    case 1:
+        return;
+    case 2:
+        if (predicted == n)
+            m_mode.put(1, static_cast<uint32_t>(index));
+        return;
+    case 3:
+        if (predicted < n)
+            m_mode.put(1, index == (predicted == 0 ? 1 : 0));
+        else
+            m_mode.put(2, static_cast<uint32_t>(index));
+        return;
+    case 4:
+        m_mode.put(2, static_cast<uint32_t>(index));
+        return;
+    default:
+        m_mode.put(3, static_cast<uint32_t>(index));
+        return;
+    }
+}

@@ -1,0 +1,251 @@
+// The transform half of the ZaDore encoder: colour transform, boost test, forward transform,
+// quantisation, coefficient coding, quantiser tables and the planar path.
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEncoder.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr uint32_t kNoColor = 0x1000000;
+constexpr int16_t kNoSample = -999;
+
+inline int16_t wrap16(int32_t v)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v)));
+}
+
+void forward_1d(const int16_t* x, int stride, int16_t* y, int outStride)
+{
+    const int32_t a0 = x[0] + x[7 * stride], a1 = x[stride] + x[6 * stride];
+    const int32_t a2 = x[2 * stride] + x[5 * stride], a3 = x[3 * stride] + x[4 * stride];
+    const int32_t a4 = x[0] - x[7 * stride], a5 = x[stride] - x[6 * stride];
+    const int32_t a6 = x[2 * stride] - x[5 * stride], a7 = x[3 * stride] - x[4 * stride];
+    y[0] = wrap16(a0 + a3 + a1 + a2);
+    y[4 * outStride] = wrap16(a0 + a3 - a1 - a2);
+    y[2 * outStride] = wrap16((a0 - a3) + ((a1 - a2) >> 1));
+    y[6 * outStride] = wrap16(((a0 - a3) >> 1) - (a1 - a2));
+    const int32_t b4 = a5 + a6 + a4 + (a4 >> 1);
+    const int32_t b7 = a5 - a6 + a7 + (a7 >> 1);
+    const int32_t b5 = a4 - a7 - a6 - (a6 >> 1);
+    const int32_t b6 = a4 + a7 - a5 - (a5 >> 1);
+    y[outStride] = wrap16(b4 + (b7 >> 2));
+    y[3 * outStride] = wrap16(b5 + (b6 >> 2));
+    y[5 * outStride] = wrap16(b6 - (b5 >> 2));
+    y[7 * outStride] = wrap16((b4 >> 2) - b7);
+}
+
+inline uint32_t bit_length(uint32_t v)
+{
+    return v == 0 ? 0 : 32 - static_cast<uint32_t>(__builtin_clz(v));
+}
+
+const float kNormalisation[8] = {1.0f, 0.9411764f, 1.2648941f, 0.9411764f, 1.0f, 0.9411764f, 1.2648941f, 0.9411764f};
+
+struct Scales {
+    float b;
+    float c;
+};
+
+Scales scales(int q)
+{
+    const float s = q < 50 ? 5000.0f / static_cast<float>(q + 1) : 200.0f - 2.0f * static_cast<float>(q - 1);
+    const float b = 1.0f / (0.16f * s + 1.0f);
+    return {b, (2.0f - 0.01f * static_cast<float>(q)) * b};
+}
+
+void build_table(int32_t* table, const uint8_t* base, float scale, float dcScale, float c)
+{
+    table[0] = static_cast<int32_t>(dcScale * c + 0.5f);
+    for (int i = 1; i < 64; ++i)
+        table[i] = static_cast<int32_t>(
+            kNormalisation[i / 8] * kNormalisation[i % 8] * scale * 8.0f / static_cast<float>(base[i]) + 0.5f);
+}
+
+} // namespace
+
+void ZaDoreEncoder::forward_transform(const int16_t* samples, int16_t* coefficients)
+{
+    // Along columns first (t[8 * v + x]), then along rows into 8 * h + v.
+    int16_t t[64];
+    for (int x = 0; x < 8; ++x)
+        forward_1d(samples + x, 8, t + x, 8);
+    for (int v = 0; v < 8; ++v)
+        forward_1d(t + 8 * v, 1, coefficients + v, 8);
+}
+
+void ZaDoreEncoder::set_quality(int q)
+{
+    m_quality = q;
+    if (q == 101) {
+        static const int32_t fixed[4][4] = {{16384, 15420, 20724, 15420},
+                                            {15420, 14512, 19504, 14512},
+                                            {20724, 19504, 26213, 19504},
+                                            {15420, 14512, 19504, 14512}};
+        for (int t = 0; t < 4; ++t)
+            for (int i = 0; i < 64; ++i)
+                m_tables[t][i] = fixed[(i / 8) % 4][(i % 8) % 4];
+        return;
+    }
+    const Scales k = scales(q);
+    for (int t = 0; t < 4; ++t)
+        build_table(m_tables[t], ZaDoreTables::baseQuantizer(t), 16384.0f * (t < 2 ? k.b : k.c), 16384.0f, k.c);
+}
+
+void ZaDoreEncoder::set_video_quality(int q)
+{
+    m_videoQuality = q;
+    const Scales k = scales(q);
+    for (int t = 0; t < 2; ++t)
+        build_table(m_videoTables[t], ZaDoreTables::baseQuantizer(t), 65536.0f * k.b, 65536.0f, k.c);
+}
+
+bool ZaDoreEncoder::fragile_block(int parameter, const int16_t* plane)
+{
+    int maxBin = 0;
+    int bins[112];
+    int n = 0;
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+            if (c < 7)
+                bins[n++] = (std::abs(plane[8 * r + c] - plane[8 * r + c + 1]) + 2) >> 2;
+            if (r < 7)
+                bins[n++] = (std::abs(plane[8 * r + c] - plane[8 * r + c + 8]) + 2) >> 2;
+        }
+    for (int i = 0; i < n; ++i)
+        maxBin = std::max(maxBin, std::min(bins[i], 255));
+    if (maxBin <= 12)
+        return false;
+    for (int i = 0; i < n; ++i)
+        ++m_histogram[std::min(bins[i], 255)];
+    const int32_t* analysis = ZaDoreTables::analysisTable();
+    int64_t entropy = 0;
+    int total = 0;
+    int edge = maxBin;
+    for (int bin = maxBin; bin >= 0; --bin) {
+        const int count = m_histogram[bin];
+        if (count == 0)
+            continue;
+        entropy += analysis[std::min(count, 112)];
+        total += count;
+        if (total < 4)
+            edge = bin;
+        m_histogram[bin] = 0;
+    }
+    const int shift = std::min(parameter, 5) + 8;
+    return entropy <= static_cast<int64_t>(edge + 50) << shift;
+}
+
+void ZaDoreEncoder::dct_block(const uint32_t* block, int pitch, int w, int h)
+{
+    // A clipped block is completed with its mean colour.
+    if (w == 8 && h == 8) {
+        for (int r = 0; r < 8; ++r)
+            std::copy_n(block + static_cast<ptrdiff_t>(r) * pitch, 8, m_colors + 8 * r);
+    } else {
+        std::fill_n(m_colors, 64, kNoColor);
+        uint32_t sums[3] = {0, 0, 0};
+        for (int r = 0; r < h; ++r)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t c = block[static_cast<ptrdiff_t>(r) * pitch + x] & 0xFFFFFF;
+                m_colors[8 * r + x] = c;
+                sums[0] += c & 0xFF;
+                sums[1] += (c >> 8) & 0xFF;
+                sums[2] += c >> 16;
+            }
+        const uint32_t count = static_cast<uint32_t>(w * h);
+        const uint32_t mean = (sums[2] / count) << 16 | (sums[1] / count) << 8 | (sums[0] / count);
+        std::replace(m_colors, m_colors + 64, kNoColor, mean);
+    }
+    for (int i = 0; i < 64; ++i) {
+        const int32_t b = static_cast<int32_t>(m_colors[i] & 0xFF);
+        const int32_t g = static_cast<int32_t>((m_colors[i] >> 8) & 0xFF);
+        const int32_t r = static_cast<int32_t>((m_colors[i] >> 16) & 0xFF);
+        m_planes[0][i] =
+            wrap16(((4 * b * 7471) >> 16) + ((4 * r * 19595) >> 16) + 4 * g - ((4 * g * 27066) >> 16) - 512);
+        m_planes[1][i] = wrap16(2 * b - ((4 * r * 11059) >> 16) - ((4 * g * 21709) >> 16));
+        m_planes[2][i] = wrap16(2 * r - ((4 * g * 27439) >> 16) - ((4 * b * 5329) >> 16));
+    }
+    const bool fragile = m_qualityBoost && fragile_block(3, m_planes[0]);
+    m_mode.bit(fragile);
+    dct_encode(m_planes[0], m_tables[fragile ? 2 : 0], m_dcPredictors[0]);
+    dct_encode(m_planes[1], m_tables[fragile ? 3 : 1], m_dcPredictors[1]);
+    dct_encode(m_planes[2], m_tables[fragile ? 3 : 1], m_dcPredictors[2]);
+}
+
+void ZaDoreEncoder::dct_encode(const int16_t* samples, const int32_t* table, int16_t& predictor)
+{
+    int16_t coefficients[64];
+    forward_transform(samples, coefficients);
+    uint32_t levels[64];
+    bool negative[64];
+    for (int i = 0; i < 64; ++i) {
+        const int32_t magnitude = std::min(std::abs(static_cast<int32_t>(coefficients[i])), 32767);
+        // The image tables fit 16 bits; the planar ones at the top qualities do not, so the
+        // product is formed wide.
+        levels[i] = static_cast<uint32_t>((((static_cast<int64_t>(magnitude) * table[i]) >> 16) + 2) >> 3);
+        negative[i] = coefficients[i] < 0;
+    }
+    const int32_t dc = negative[0] ? -static_cast<int32_t>(levels[0]) : static_cast<int32_t>(levels[0]);
+    const int32_t diff = dc - predictor;
+    predictor = wrap16(dc);
+    levels[0] = static_cast<uint32_t>(std::abs(diff));
+    negative[0] = diff < 0;
+
+    uint32_t n = 0;
+    for (int z = 63; z >= 0; --z)
+        if (levels[ZaDoreTables::disorder_[z]] != 0) {
+            n = static_cast<uint32_t>(z) + 1;
+            break;
+        }
+    m_coefficients.offset_code(n);
+    if (n == 0)
+        return;
+    const int last = ZaDoreTables::disorder_[n - 1];
+    m_coefficients.run_code(levels[last] - 1);
+    m_coefficients.bit(negative[last]);
+    uint32_t k = bit_length(levels[last]) >> 1;
+    for (int z = static_cast<int>(n) - 2; z >= 0; --z) {
+        const int index = ZaDoreTables::disorder_[z];
+        const uint32_t m = levels[index];
+        m_coefficients.prefix(k, m);
+        if (m != 0) {
+            k += bit_length(m);
+            m_coefficients.bit(negative[index]);
+        }
+        k >>= 1;
+    }
+}
+
+int ZaDoreEncoder::encode_planes(const plane_t* planes, int count, uint8_t* out, int& length)
+{
+    m_coefficients.start(out, static_cast<size_t>(std::max(length, 0)));
+    m_coefficients.put(8, static_cast<uint32_t>(m_videoQuality));
+    int16_t samples[64];
+    for (int p = 0; p < count; ++p) {
+        const plane_t& plane = planes[p];
+        const int32_t* table = m_videoTables[p == 0 ? 0 : 1];
+        int16_t predictor = 0;
+        for (int by = 0; by < plane.height; by += 8) {
+            const int h = std::min(8, plane.height - by);
+            for (int bx = 0; bx < plane.width; bx += 8) {
+                const int w = std::min(8, plane.width - bx);
+                std::fill_n(samples, 64, kNoSample);
+                int32_t sum = 0;
+                for (int r = 0; r < h; ++r) {
+                    const uint8_t* line = plane.data + static_cast<ptrdiff_t>(by + r) * plane.stride +
+                                          static_cast<ptrdiff_t>(bx) * plane.step;
+                    for (int x = 0; x < w; ++x) {
+                        samples[8 * r + x] = static_cast<int16_t>(line[static_cast<ptrdiff_t>(x) * plane.step] - 128);
+                        sum += samples[8 * r + x];
+                    }
+                }
+                if (w * h != 64)
+                    std::replace(samples, samples + 64, kNoSample, static_cast<int16_t>(sum / (w * h)));
+                dct_encode(samples, table, predictor);
+            }
+        }
+    }
+    length = m_coefficients.finish();
+    return length;
+}

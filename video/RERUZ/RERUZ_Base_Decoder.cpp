@@ -1,0 +1,423 @@
+#include "video/RERUZ/RERUZ_Base_Decoder.h"
+
+#include "utilities/Log/LogStream.h"
+
+#include <algorithm>
+
+namespace {
+
+// Tails of prefix codes never exceed this many bits in a valid stream.
+constexpr uint32_t kMaxTailBits = 25;
+
+} // namespace
+
+uint32_t RERUZ_Base_Decoder::set_compression_quality(uint32_t q)
+{
+    if (m_state > NoBuffers)
+        return m_state;
+    if (q > 100) {
+        m_state = InvalidQuality;
+        return m_state;
+    }
+    set_quality(0, q);
+    return 0;
+}
+
+void RERUZ_Base_Decoder::start(const uint8_t* p, size_t length)
+{
+    m_cursor = p;
+    m_end = p + length;
+    m_window = 0;
+    m_bits = 0;
+    m_pastEnd = 0;
+    m_failed = false;
+}
+
+void RERUZ_Base_Decoder::refill()
+{
+    if (m_end - m_cursor >= 8) {
+        // Eight bytes at once; only the whole bytes that fit behind the valid bits are taken.
+        uint64_t word = 0;
+        for (int i = 0; i < 8; ++i)
+            word = word << 8 | m_cursor[i];
+        const uint32_t take = (64 - m_bits) / 8;
+        m_window |= m_bits == 0 ? word : word >> m_bits;
+        m_cursor += take;
+        m_bits += 8 * take;
+        m_window &= m_bits == 64 ? ~uint64_t(0) : ~(~uint64_t(0) >> m_bits);
+        return;
+    }
+    // Past the end the reader supplies zeros and remembers how many.
+    while (m_bits <= 56) {
+        uint64_t byte = 0;
+        if (m_cursor < m_end)
+            byte = *m_cursor++;
+        else
+            ++m_pastEnd;
+        m_window |= byte << (56 - m_bits);
+        m_bits += 8;
+    }
+}
+
+uint32_t RERUZ_Base_Decoder::get_bits(uint32_t n)
+{
+    if (n == 0)
+        return 0;
+    if (m_bits < n)
+        refill();
+    const uint32_t value = static_cast<uint32_t>(m_window >> (64 - n));
+    m_window <<= n;
+    m_bits -= n;
+    return value;
+}
+
+void RERUZ_Base_Decoder::fail(const char* field, uint64_t value, uint64_t limit)
+{
+    if (!m_failed) {
+        if (overrun())
+            LOG_ERROR("RERUZ stream: data ends before the image (" << field << ")");
+        else
+            LOG_ERROR("RERUZ stream: " << field << " " << value << " is beyond its limit " << limit);
+    }
+    m_failed = true;
+}
+
+uint32_t RERUZ_Base_Decoder::decode_0(uint32_t k)
+{
+    if (m_bits < 34)
+        refill();
+    // The run of 1 bits is counted at once; each adds 2^w and widens the tail by one.
+    const uint32_t ones = ~m_window == 0 ? 64 : static_cast<uint32_t>(__builtin_clzll(~m_window));
+    if (ones >= 32 || k + ones > kMaxTailBits) {
+        fail("prefix code tail", k + ones, kMaxTailBits);
+        return 0;
+    }
+    m_window <<= ones + 1;
+    m_bits -= ones + 1;
+    const uint32_t w = k + ones;
+    // The weights sum to 2^w - 2^k.
+    return ((1u << w) - (1u << k)) + get_bits(w);
+}
+
+namespace {
+
+// decode_1's weights and tail widths by start width and count of 1 bits, built once: the sum of the
+// weights and the final width, or a width above the limit when the code is outside the format.
+struct RunLengthTable {
+    struct Entry {
+        uint32_t base;
+        uint32_t width;
+    };
+    Entry entries[kMaxTailBits + 1][32];
+    RunLengthTable()
+    {
+        for (uint32_t k = 0; k <= kMaxTailBits; ++k)
+            for (uint32_t ones = 0; ones < 32; ++ones) {
+                uint32_t value = 0, w = k, c = 0;
+                for (uint32_t i = 0; i < ones && w <= kMaxTailBits; ++i) {
+                    value += 1u << w;
+                    w += c & 1;
+                    c = c < 5 ? c + 1 : 5;
+                }
+                entries[k][ones] = {value, w};
+            }
+    }
+};
+
+const RunLengthTable& run_length_table()
+{
+    static const RunLengthTable table;
+    return table;
+}
+
+} // namespace
+
+uint32_t RERUZ_Base_Decoder::decode_1(uint32_t k)
+{
+    if (m_bits < 34)
+        refill();
+    const uint32_t ones = ~m_window == 0 ? 64 : static_cast<uint32_t>(__builtin_clzll(~m_window));
+    if (ones >= 32 || k > kMaxTailBits) {
+        fail("prefix code tail", ones, kMaxTailBits);
+        return 0;
+    }
+    m_window <<= ones + 1;
+    m_bits -= ones + 1;
+    static const RunLengthTable& table = run_length_table();
+    const RunLengthTable::Entry& entry = table.entries[k][ones];
+    if (entry.width > kMaxTailBits) {
+        fail("prefix code tail", entry.width, kMaxTailBits);
+        return 0;
+    }
+    return entry.base + get_bits(entry.width);
+}
+
+uint32_t RERUZ_Base_Decoder::decode_color_vector()
+{
+    uint32_t color;
+    if (get_bit()) {
+        uint32_t i = decode_1(2);
+        if (i > 15) {
+            fail("colour list index", i, 15);
+            i = 0;
+        }
+        color = m_colorList[i];
+        std::copy_backward(m_colorList, m_colorList + i, m_colorList + i + 1);
+    } else {
+        uint32_t b = decode_1(1);
+        if (b > 15) {
+            fail("colour list base index", b, 15);
+            b = 0;
+        }
+        const uint32_t base = m_colorList[b];
+        color = 0;
+        for (uint32_t shift = 0; shift <= 16; shift += 8) {
+            const int32_t m = static_cast<int32_t>(std::min(decode_0(1), 1024u));
+            const int32_t delta = (m != 0 && get_bit()) ? -m : m;
+            int32_t channel = static_cast<int32_t>((base >> shift) & 0xFF) + delta;
+            if (channel < 0 || channel > 255) {
+                fail("colour channel", static_cast<uint64_t>(channel < 0 ? -channel : channel), 255);
+                channel = 0;
+            }
+            color |= static_cast<uint32_t>(channel) << shift;
+        }
+        std::copy_backward(m_colorList, m_colorList + 16, m_colorList + 17);
+    }
+    m_colorList[0] = color;
+    return color;
+}
+
+void RERUZ_Base_Decoder::decode_activity(uint32_t mode)
+{
+    const uint32_t columns = (m_width + 7) / 8;
+    const uint32_t rows = (m_height + 7) / 8;
+    if (mode != 1) {
+        const uint8_t value = mode == 0 ? 0 : 1;
+        for (uint32_t r = 0; r < rows; ++r)
+            std::fill_n(activity_row(r), columns, value);
+        return;
+    }
+    uint32_t n = decode_0(3);
+    const uint32_t lastRow = rows - 1, lastColumn = columns - 1;
+    for (uint32_t r = 0; r < rows && !failed(); ++r) {
+        uint8_t* row = activity_row(r);
+        const uint8_t* up = r ? activity_row(r - 1) : nullptr;
+        for (uint32_t c = 0; c < columns; ++c) {
+            uint8_t p;
+            if (!up)
+                p = c ? row[c - 1] : 0;
+            else if (c == 0)
+                p = up[0];
+            else
+                p = row[c - 1] == up[c - 1] ? up[c] : row[c - 1];
+            if (n == 1) {
+                row[c] = p ^ 1;
+                if (r != lastRow || c != lastColumn)
+                    n = decode_0(3);
+            } else {
+                --n;
+                row[c] = p;
+            }
+        }
+        if (overrun())
+            fail("activity map", r, rows);
+    }
+}
+
+void RERUZ_Base_Decoder::decode_strip()
+{
+    uint32_t tileWidth = 32, stripHeight = 32;
+    if (m_height <= 8) {
+        tileWidth = 128;
+        stripHeight = 8;
+    } else if (m_height <= 16) {
+        tileWidth = 64;
+        stripHeight = 16;
+    }
+    const RERUZ_Block image(m_width, m_height);
+    RERUZ_Block strip(m_width, stripHeight, image);
+    do {
+        bool more = true;
+        while (more && !failed()) {
+            const RERUZ_Block tile(tileWidth, stripHeight, strip);
+            const uint32_t consumed = decode_tile(tile, strip, tileWidth);
+            if (overrun())
+                fail("tile data", strip.y, m_height);
+            more = strip.shorten(consumed);
+        }
+    } while (!failed() && strip.move_down());
+}
+
+uint32_t RERUZ_Base_Decoder::decode_tile(const RERUZ_Block& tile, const RERUZ_Block& strip, uint32_t tileWidth)
+{
+    const uint32_t activity = block_activity(tile);
+    if (activity == 0)
+        return tile.width;
+    if (activity == 1) {
+        subdivide_block(tile);
+        return tile.width;
+    }
+    const bool room = tile.x + tile.width < m_width;
+    const uint32_t kind = get_bits(2);
+    if (kind == 3) {
+        decode_3_color_block(tile.x, tile.y, tile.width, tile.height);
+        return tile.width;
+    }
+    // Widths are computed wide: an extension count comes from the stream.
+    auto widened = [&](uint64_t tiles) {
+        const uint64_t w = std::min<uint64_t>(tiles * tileWidth, strip.width);
+        return RERUZ_Block(static_cast<uint32_t>(w), tile.height, strip);
+    };
+    if (kind == 1 || kind == 2) {
+        const uint64_t extension = room ? decode_1(1) : 0;
+        const RERUZ_Block area = widened(extension + 1);
+        if (kind == 1)
+            decode_1_color_block(area.x, area.y, area.width, area.height);
+        else
+            decode_2_color_block(area.x, area.y, area.width, area.height);
+        return area.width;
+    }
+    const uint64_t extension = room ? decode_1(1) : get_bit();
+    if (extension == 0) {
+        subdivide_block(tile);
+        return tile.width;
+    }
+    const RERUZ_Block area = widened(extension);
+    decode_general_block(area);
+    return area.width;
+}
+
+void RERUZ_Base_Decoder::subdivide_block(const RERUZ_Block& block)
+{
+    for (uint32_t y = block.y; y < block.y + block.height && !failed(); y += 8) {
+        const uint32_t h = std::min(8u, block.y + block.height - y);
+        const uint8_t* map = activity_row(y / 8);
+        for (uint32_t x = block.x; x < block.x + block.width && !failed(); x += 8) {
+            if (map[x / 8] == 0)
+                continue;
+            const uint32_t w = std::min(8u, block.x + block.width - x);
+            const uint32_t kind = decode_1(1);
+            switch (kind) {
+            case 0: {
+                RERUZ_Block cell(w, h);
+                cell.x = cell.x_start = x;
+                cell.y = y;
+                decode_general_block(cell);
+                break;
+            }
+            case 1:
+                decode_1_color_block(x, y, w, h);
+                break;
+            case 2:
+                decode_2_color_block(x, y, w, h);
+                break;
+            case 3:
+                decode_3_color_block(x, y, w, h);
+                break;
+            default:
+                if (kind > 8) {
+                    fail("cell kind", kind, 8);
+                    return;
+                }
+                decode_graphics_block(x, y, w, h, kind);
+                break;
+            }
+        }
+    }
+}
+
+template <typename Event>
+void RERUZ_Base_Decoder::run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t n, const uint32_t* palette,
+                                   uint32_t runBits, Event event)
+{
+    prepare_contexts(x, y, w, h, n, palette);
+    uint32_t* up = above() + x;
+    uint32_t* side = left() + y;
+    uint32_t count = decode_1(runBits);
+    for (uint32_t i = 0; i < h; ++i) {
+        uint32_t* out = m_rows[y + i] + x;
+        uint32_t l = side[i];
+        uint32_t d = side[static_cast<int32_t>(i) - 1];
+        const bool lastRow = i + 1 == h;
+        uint32_t j = 0;
+        while (j < w) {
+            // The pixels before the next event follow the prediction; they need no bits.
+            const uint32_t predicted = count == 0 ? w - j : std::min(w - j, count - 1);
+            for (const uint32_t stop = j + predicted; j < stop; ++j) {
+                const uint32_t u = up[j];
+                const uint32_t pixel = l == d ? u : l;
+                up[j] = pixel;
+                out[j] = pixel;
+                d = u;
+                l = pixel;
+            }
+            if (count != 0)
+                count -= predicted;
+            if (j == w)
+                break;
+            const uint32_t u = up[j];
+            const uint32_t pixel = event(l == d ? u : l);
+            if (!lastRow || j + 1 != w)
+                count = decode_1(runBits);
+            up[j] = pixel;
+            out[j] = pixel;
+            d = u;
+            l = pixel;
+            ++j;
+        }
+        side[i] = l;
+    }
+}
+
+void RERUZ_Base_Decoder::decode_1_color_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h)
+{
+    if (get_bit())
+        m_solidColor = decode_color_vector();
+    set_color(w, above() + x, m_solidColor);
+    set_color(h, left() + y, m_solidColor);
+    for (uint32_t i = 0; i < h; ++i)
+        set_color(w, m_rows[y + i] + x, m_solidColor);
+}
+
+void RERUZ_Base_Decoder::decode_2_color_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h)
+{
+    if (get_bit()) {
+        if (get_bit())
+            m_pairColors[0] = decode_color_vector();
+        if (get_bit())
+            m_pairColors[1] = decode_color_vector();
+    }
+    const uint32_t toggle = m_pairColors[0] ^ m_pairColors[1];
+    run_block(x, y, w, h, 2, m_pairColors, 2, [toggle](uint32_t p) { return p ^ toggle; });
+}
+
+void RERUZ_Base_Decoder::decode_3_color_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h)
+{
+    uint32_t c[3];
+    for (uint32_t& color : c)
+        color = decode_color_vector();
+    run_block(x, y, w, h, 3, c, 2, [this, &c](uint32_t p) {
+        const bool first = get_bit();
+        if (p == c[0])
+            return first ? c[1] : c[2];
+        if (p == c[1])
+            return first ? c[0] : c[2];
+        return first ? c[0] : c[1];
+    });
+}
+
+void RERUZ_Base_Decoder::decode_graphics_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t k)
+{
+    uint32_t palette[8];
+    for (uint32_t i = 0; i < k; ++i)
+        palette[i] = decode_color_vector();
+    const uint32_t indexBits = k == 4 ? 2 : 3;
+    run_block(x, y, w, h, k, palette, 1, [&](uint32_t) {
+        uint32_t index = get_bits(indexBits);
+        if (index >= k) {
+            fail("graphics colour index", index, k - 1);
+            index = 0;
+        }
+        return palette[index];
+    });
+}

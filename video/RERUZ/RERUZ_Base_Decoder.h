@@ -1,0 +1,66 @@
+#pragma once
+
+#include "video/RERUZ/RERUZ_Base.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The block decoders of a RERUZ stream over a bounded bit reader. Every value of the stream that
+// selects a table entry or a count is checked; the first violation is logged with the field and its
+// limit, the image is marked corrupt (state 5) and the rest of the walk stops. One thread at a time.
+class RERUZ_Base_Decoder : public RERUZ_Base {
+public:
+    // Sets the quality the dequantiser tables are built for: 0 on success, 4 above 100, a sticky
+    // state unchanged.
+    uint32_t set_compression_quality(uint32_t q);
+
+    // The fixed-point inverse transform, in place on 64 values (rows, then columns).
+    static void inverse_dct(int64_t* values);
+
+protected:
+    void start(const uint8_t* p, size_t length);
+    uint32_t get_bits(uint32_t n);
+    uint32_t get_bit() { return get_bits(1); }
+    uint32_t decode_0(uint32_t k);
+    uint32_t decode_1(uint32_t k);
+    // True once a read consumed a bit beyond the data.
+    bool overrun() const { return m_pastEnd * 8 > m_bits; }
+    bool failed() const { return m_failed; }
+    // Records a corrupt stream with the offending field, its value and limit.
+    void fail(const char* field, uint64_t value, uint64_t limit);
+
+    uint32_t decode_color_vector();
+    void decode_activity(uint32_t mode);
+    void decode_strip();
+    uint32_t decode_tile(const RERUZ_Block& tile, const RERUZ_Block& strip, uint32_t tileWidth);
+    void subdivide_block(const RERUZ_Block& block);
+    void decode_1_color_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h);
+    void decode_2_color_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h);
+    void decode_3_color_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h);
+    void decode_graphics_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t k);
+    void decode_general_block(const RERUZ_Block& block);
+    bool dct_decoder(bool dcOnly, const int32_t* table, RERUZ_DCT_Buffer& buffer, int64_t* values);
+    void GRcBc_to_RGB(bool full, uint32_t x, uint32_t y, uint32_t w, uint32_t h);
+
+    template <typename Event>
+    void run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t n, const uint32_t* palette,
+                   uint32_t runBits, Event event);
+
+    uint32_t* const* m_rows = nullptr;
+
+private:
+    bool read_group(uint32_t base, uint32_t count, const int32_t* table, int64_t* values);
+
+    void refill();
+
+    // The bit position: the next bit is bit 63 of the window, which holds m_bits valid bits.
+    const uint8_t* m_cursor = nullptr;
+    const uint8_t* m_end = nullptr;
+    uint64_t m_window = 0;
+    uint32_t m_bits = 0;
+    uint32_t m_pastEnd = 0;
+    bool m_failed = false;
+    // Coefficients and samples of the three components of the current cell, wide enough that no
+    // stream can overflow them.
+    int64_t m_values[3][64] = {};
+};

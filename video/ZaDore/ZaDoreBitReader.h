@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Reads one ZaDore part most significant bit first (the same order as its big-endian words),
+// bounded by the part's length: past the end it supplies zero bits and reports the overrun.
+class ZaDoreBitReader {
+public:
+    void start(const uint8_t* data, size_t length)
+    {
+        m_cursor = data;
+        m_end = data + length;
+        m_window = 0;
+        m_bits = 0;
+        m_pastEnd = 0;
+    }
+
+    // True once a read consumed a bit that lies beyond the part.
+    bool overrun() const { return m_pastEnd * 8 > m_bits; }
+
+    // Up to 32 bits.
+    uint32_t bits(uint32_t n)
+    {
+        if (n == 0)
+            return 0;
+        if (m_bits < n)
+            refill();
+        const uint32_t value = static_cast<uint32_t>(m_window >> (64 - n));
+        m_window <<= n;
+        m_bits -= n;
+        return value;
+    }
+
+    uint32_t bit() { return bits(1); }
+
+    // The prefix code E(B): a 1 and B bits for values below 2^B, else (L - B) zeros and the L bits
+    // of the value. False when the code is longer than 32 value bits (outside the format).
+    bool prefix(uint32_t b, uint32_t& value)
+    {
+        // 33 valid bits tell a prefix of 32 zeros from a shorter one.
+        if (m_bits < 33)
+            refill();
+        const uint64_t top = m_window;
+        const uint32_t zeros = top == 0 ? 64 : static_cast<uint32_t>(__builtin_clzll(top));
+        if (zeros == 0) {
+            skip(1);
+            value = bits(b);
+            return true;
+        }
+        if (b + zeros > 32)
+            return false;
+        skip(zeros);
+        value = bits(b + zeros);
+        return true;
+    }
+
+private:
+    void skip(uint32_t n)
+    {
+        m_window <<= n;
+        m_bits -= n;
+    }
+
+    void refill()
+    {
+        if (m_end - m_cursor >= 8) {
+            // Eight bytes at once; only the whole bytes that fit behind the valid bits are taken.
+            const uint64_t word = static_cast<uint64_t>(m_cursor[0]) << 56 | static_cast<uint64_t>(m_cursor[1]) << 48 |
+                                  static_cast<uint64_t>(m_cursor[2]) << 40 | static_cast<uint64_t>(m_cursor[3]) << 32 |
+                                  static_cast<uint64_t>(m_cursor[4]) << 24 | static_cast<uint64_t>(m_cursor[5]) << 16 |
+                                  static_cast<uint64_t>(m_cursor[6]) << 8 | static_cast<uint64_t>(m_cursor[7]);
+            const uint32_t take = (64 - m_bits) / 8;
+            m_window |= m_bits == 0 ? word : word >> m_bits;
+            m_cursor += take;
+            m_bits += 8 * take;
+            m_window &= m_bits == 64 ? ~uint64_t(0) : ~(~uint64_t(0) >> m_bits);
+            return;
+        }
+        while (m_bits <= 56) {
+            uint64_t byte = 0;
+            if (m_cursor < m_end)
+                byte = *m_cursor++;
+            else
+                ++m_pastEnd;
+            m_window |= byte << (56 - m_bits);
+            m_bits += 8;
+        }
+    }
+
+    const uint8_t* m_cursor = nullptr;
+    const uint8_t* m_end = nullptr;
+    uint64_t m_window = 0;
+    uint32_t m_bits = 0;
+    uint32_t m_pastEnd = 0;
+};

@@ -1,0 +1,256 @@
+// The ZaDore decoder on hand-built payloads: the prefix code, skip runs, palette blocks, the
+// dequantiser tables, and payloads that break the format's limits.
+#include "video/ZaDore/ZaDoreDecoder.h"
+#include "video/ZaDore/ZaDorePayload.h"
+#include "video/testing/BitString.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using Testing::BitString;
+
+namespace {
+
+struct Payload {
+    BitString main, dct, skip;
+};
+
+BitString mainHeader(uint32_t w, uint32_t h, uint32_t q = 65)
+{
+    BitString s;
+    s.bits("0").zaDore(w, 8).zaDore(h, 8).zaDore(q, 8);
+    return s;
+}
+
+int decode(ZaDoreDecoder& decoder, std::vector<uint32_t>& pixels, int width, int height, const Payload& p)
+{
+    const std::vector<uint8_t> main = p.main.bytes(), dct = p.dct.bytes(), skip = p.skip.bytes();
+    return decoder.decode(pixels.data(), width, width, height, main.data(), main.size(), dct.data(), dct.size(),
+                          skip.data(), skip.size());
+}
+
+struct PrefixCase {
+    const char* bits;
+    uint32_t b;
+    uint32_t value;
+};
+
+TEST(ZaDoreBitReaderTest, PrefixCodeGoldenStrings)
+{
+    const PrefixCase cases[] = {
+        {"1", 0, 0},       {"01", 0, 1},        {"0010", 0, 2},        {"0011", 0, 3},         {"000100", 0, 4},
+        {"10", 1, 0},      {"11", 1, 1},        {"010", 1, 2},         {"011", 1, 3},          {"00100", 1, 4},
+        {"0001000", 1, 8}, {"100000000", 8, 0}, {"111111111", 8, 255}, {"0100000000", 8, 256}, {"001000000000", 8, 512},
+    };
+    for (const PrefixCase& c : cases) {
+        SCOPED_TRACE(c.bits);
+        const std::vector<uint8_t> bytes = BitString().bits(c.bits).bytes();
+        ZaDoreBitReader reader;
+        reader.start(bytes.data(), bytes.size());
+        uint32_t value = 99;
+        ASSERT_TRUE(reader.prefix(c.b, value));
+        EXPECT_EQ(value, c.value);
+        EXPECT_FALSE(reader.overrun());
+        EXPECT_EQ(BitString().zaDore(c.value, c.b).bytes(), bytes);
+    }
+    const std::vector<uint8_t> zeros(8, 0);
+    ZaDoreBitReader reader;
+    reader.start(zeros.data(), zeros.size());
+    uint32_t value = 0;
+    EXPECT_FALSE(reader.prefix(0, value)) << "32 or more leading zeros are outside the format";
+}
+
+TEST(ZaDoreDecoderTest, FirstSkipRunCoveringAllBlocksWritesNothing)
+{
+    Payload p;
+    p.main = mainHeader(20, 10);
+    p.skip.zaDore(6, 0);
+    ZaDoreDecoder decoder;
+    std::vector<uint32_t> pixels(200, 0xABCDEF);
+    EXPECT_EQ(decode(decoder, pixels, 20, 10, p), 1);
+    EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](uint32_t v) { return v == 0xABCDEF; }));
+    EXPECT_EQ(decoder.width(), 20);
+    EXPECT_EQ(decoder.height(), 10);
+}
+
+TEST(ZaDoreDecoderTest, PaletteBlocksAndSkipRuns)
+{
+    // 24 x 1: block 0 palette with run count 0 (black from the black contexts), block 1 skipped,
+    // block 2 palette of one new colour with an event at its first pixel.
+    Payload p;
+    p.main = mainHeader(24, 1);
+    p.main.bits("0").zaDore(0, 0);
+    p.main.bits("0").zaDore(1, 0).bits("0").bits("0").value(0x00FF00, 24).zaDore(7, 0);
+    // Runs: 0 leading skipped, coded run of 1 (code 0), skipped run of 1 (code 0), coded run of 1.
+    p.skip.zaDore(0, 0).zaDore(0, 0).zaDore(0, 0).zaDore(0, 0);
+    ZaDoreDecoder decoder;
+    std::vector<uint32_t> pixels(24, 0x777777);
+    ASSERT_EQ(decode(decoder, pixels, 24, 1, p), 1);
+    for (int x = 0; x < 24; ++x) {
+        const uint32_t expected = x < 8 ? 0x000000 : (x < 16 ? 0x777777 : 0x00FF00);
+        EXPECT_EQ(pixels[x], expected) << x;
+    }
+}
+
+TEST(ZaDoreDecoderTest, ReusedPairWithSwapExchangesTheFirstTwoCacheColours)
+{
+    // 8 x 1, f = 2 reusing the cache pair (black, white) swapped: white first. The contexts are
+    // black, so the first event (pixel 0) picks the other colour than its black prediction.
+    Payload p;
+    p.main = mainHeader(8, 1);
+    p.main.bits("0").zaDore(1, 0).bits("10").bits("1").bits("1").zaDore(7, 0);
+    p.skip.zaDore(0, 0).zaDore(0, 0);
+    ZaDoreDecoder decoder;
+    std::vector<uint32_t> pixels(8, 0x777777);
+    ASSERT_EQ(decode(decoder, pixels, 8, 1, p), 1);
+    EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](uint32_t v) { return v == 0xFFFFFF; }));
+}
+
+TEST(ZaDoreDecoderTest, DctBlockOfAFlatColour)
+{
+    // One 8 x 8 DCT block with DC only: N = 1 and a DC difference d = 1 + E(0).
+    Payload p;
+    p.main = mainHeader(8, 8);
+    p.main.bits("1").bits("0");
+    p.dct.zaDore(1, 1).zaDore(40, 0).bits("0");
+    p.dct.zaDore(0, 1).zaDore(0, 1);
+    p.skip.zaDore(0, 0).zaDore(0, 0);
+    ZaDoreDecoder decoder;
+    std::vector<uint32_t> pixels(64, 0);
+    ASSERT_EQ(decode(decoder, pixels, 8, 8, p), 1);
+    EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [&](uint32_t v) { return v == pixels[0]; }));
+    const uint32_t grey = pixels[0];
+    EXPECT_EQ(grey >> 16, (grey >> 8) & 0xFF) << "no colour difference gives grey";
+    EXPECT_EQ(grey & 0xFF, (grey >> 8) & 0xFF);
+    EXPECT_GT(grey & 0xFF, 128u);
+}
+
+struct Corrupt {
+    const char* name;
+    int width, height;
+    Payload payload;
+};
+
+std::vector<Corrupt> corruptPayloads()
+{
+    std::vector<Corrupt> cases;
+    auto add = [&cases](const char* name, int w, int h, BitString main, BitString dct, BitString skip) {
+        cases.push_back({name, w, h, {main, dct, skip}});
+    };
+    const BitString coded = BitString().zaDore(0, 0).zaDore(0, 0);
+    add("firstBitOne", 8, 8, BitString().bits("1").zaDore(8, 8).zaDore(8, 8).zaDore(65, 8), {}, coded);
+    add("widthBeyondImage", 8, 8, mainHeader(9, 8), {}, BitString().zaDore(2, 0));
+    add("heightBeyondImage", 8, 8, mainHeader(8, 9), {}, BitString().zaDore(2, 0));
+    add("quality102", 8, 8, mainHeader(8, 8, 102), {}, BitString().zaDore(1, 0));
+    add("paletteOfNineColours", 8, 8, mainHeader(8, 8).bits("0").zaDore(1, 0).bits("111111110"), {}, coded);
+    add("cacheOffsetBeyond16", 8, 8, mainHeader(8, 8).bits("0").zaDore(1, 0).bits("0").bits("1").zaDore(17, 1), {},
+        coded);
+    add("paletteIndexBeyondColours", 8, 8,
+        mainHeader(8, 8)
+            .bits("0")
+            .zaDore(1, 0)
+            .bits("11110")
+            .bits("1")
+            .zaDore(0, 1)
+            .bits("1")
+            .zaDore(0, 1)
+            .bits("1")
+            .zaDore(0, 1)
+            .bits("1")
+            .zaDore(0, 1)
+            .bits("1")
+            .zaDore(0, 1)
+            .value(7, 3),
+        {}, coded);
+    add("coefficientCount65", 8, 8, mainHeader(8, 8).bits("1").bits("0"), BitString().zaDore(65, 1), coded);
+    add("mainPartEndsEarly", 16, 8, mainHeader(16, 8).bits("0"), {}, coded);
+    add("skipPartEmpty", 8, 8, mainHeader(8, 8), {}, {});
+    add("dctPartEndsEarly", 8, 8, mainHeader(8, 8).bits("1").bits("0"), BitString().zaDore(5, 1), coded);
+    return cases;
+}
+
+TEST(ZaDoreDecoderTest, PayloadsBeyondTheFormatAreRejected)
+{
+    ZaDoreDecoder decoder;
+    for (const Corrupt& c : corruptPayloads()) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> pixels(size_t(c.width) * c.height, 0);
+        EXPECT_EQ(decode(decoder, pixels, c.width, c.height, c.payload), -1);
+    }
+    // A rejected payload leaves the decoder as usable as before.
+    Payload p;
+    p.main = mainHeader(8, 8);
+    p.skip.zaDore(1, 0);
+    std::vector<uint32_t> pixels(64, 0);
+    EXPECT_EQ(decode(decoder, pixels, 8, 8, p), 1);
+}
+
+TEST(ZaDorePayloadTest, ContainerLocatesItsParts)
+{
+    const uint8_t main[5] = {1, 2, 3, 4, 5}, dct[1] = {9}, skip[3] = {7, 7, 7};
+    const std::vector<uint8_t> packed = ZaDorePayload::pack(main, 5, dct, 1, skip, 3);
+    // Each part is padded to its length rounded up to 4, plus 4.
+    EXPECT_EQ(packed.size(), 16u + 8 + 12 + 8);
+    ZaDorePayload parts;
+    ASSERT_TRUE(parts.parse(packed.data(), packed.size()));
+    EXPECT_EQ(parts.main_length, 5u);
+    EXPECT_EQ(parts.dct_part, packed.data() + 16);
+    EXPECT_EQ(parts.main_part[4], 5);
+    EXPECT_EQ(parts.skip_part[2], 7);
+    EXPECT_FALSE(parts.parse(packed.data(), packed.size() - 1));
+    std::vector<uint8_t> huge = packed;
+    huge[3] = 0xFF;
+    EXPECT_FALSE(parts.parse(huge.data(), huge.size()));
+}
+
+TEST(ZaDoreTablesTest, QualityHundredAndOneGivesTheFixedSteps)
+{
+    ZaDoreDecoder decoder;
+    EXPECT_EQ(decoder.quality(), 65);
+    EXPECT_EQ(decoder.video_quality(), 65);
+    decoder.dct_quality(101);
+    decoder.dct_video_quality(101);
+    // By the classes of the two frequencies: a (0, 4), b (odd), c (2, 6).
+    const int32_t image[3][3] = {{262144, 246723, 331584}, {246723, 232203, 312072}, {331584, 312072, 419410}};
+    const int32_t planar[3][3] = {{65536, 61680, 82896}, {61680, 58050, 78018}, {82896, 78018, 104852}};
+    auto cls = [](int p) { return (p & 1) ? 1 : ((p & 3) == 0 ? 0 : 2); };
+    for (int n = 0; n < 64; ++n) {
+        for (int t = 0; t < 4; ++t)
+            ASSERT_EQ(decoder.quant_table(t)[n], image[cls(n >> 3)][cls(n & 7)]) << t << "/" << n;
+        for (int t = 0; t < 2; ++t)
+            ASSERT_EQ(decoder.video_table(t)[n], planar[cls(n >> 3)][cls(n & 7)]) << t << "/" << n;
+    }
+}
+
+TEST(ZaDoreTablesTest, HigherQualityGivesSmallerSteps)
+{
+    ZaDoreDecoder decoder;
+    // The coarsest steps exceed 32 bits for the widest base steps and saturate.
+    decoder.dct_quality(0);
+    for (int t = 0; t < 4; ++t)
+        for (int n = 0; n < 64; ++n)
+            ASSERT_GT(decoder.quant_table(t)[n], 0) << t << "/" << n;
+    EXPECT_EQ(*std::max_element(decoder.quant_table(1), decoder.quant_table(1) + 64), INT32_MAX);
+    decoder.dct_quality(10);
+    std::vector<int32_t> coarse(decoder.quant_table(0), decoder.quant_table(0) + 64);
+    decoder.dct_quality(90);
+    for (int n = 0; n < 64; ++n)
+        EXPECT_GT(coarse[n], decoder.quant_table(0)[n]) << n;
+    EXPECT_GE(decoder.quant_table(0)[5], decoder.quant_table(2)[5]) << "tables 2 and 3 are the finer ones";
+}
+
+TEST(ZaDoreTablesTest, InverseTransformOfADcIsFlat)
+{
+    int16_t coefficients[64] = {}, samples[64];
+    coefficients[0] = 300;
+    ZaDoreDecoder::inverse_transform(coefficients, samples);
+    for (int16_t s : samples)
+        EXPECT_EQ(s, 300);
+    EXPECT_EQ(ZaDoreTables::disorder_[2], 8);
+    EXPECT_EQ(ZaDoreTables::disorder_[63], 63);
+}
+
+} // namespace
