@@ -1,5 +1,7 @@
 #include "IProperties.h"
 
+#include <QString>
+
 namespace Utilities {
 
 std::shared_ptr<PropertyTrackerRegistration>
@@ -9,3 +11,8 @@ IProperties::registerForChanges(const std::string& name, std::shared_ptr<IProper
 }
 
 } // namespace Utilities
+
+template <> QString Utilities::IProperties::get<QString>(const std::string& name) const
+{
+    return QString::fromStdString(getPropertyValue(name));
+}

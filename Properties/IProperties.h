@@ -4,11 +4,15 @@
 #include "IPropertyParser.h"
 #include "PropertyTrackerRegistration.h"
 
+#include "utilities/CxxConvert.h"
+
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+class QString;
 
 namespace Utilities {
 
@@ -57,6 +61,22 @@ public:
     virtual IProperty* operator[](const std::string& name) const = 0;
     virtual void removeProperty(const std::string& name) = 0;
     virtual bool hasMutableSuffix(const std::string& name) const = 0;
+
+    // The current value (getPropertyValue) as T: a copy for text, QString from UTF-8, otherwise
+    // Cxx::Internal::fromString into a zero value, unchecked (a list of enum names, for example).
+    // Throws as getProperty does for an unknown name.
+    template <typename T> T get(const std::string& name) const
+    {
+        T value{};
+        Cxx::Internal::fromString<T>()(value, getPropertyValue(name));
+        return value;
+    }
 };
+
+template <> inline std::string IProperties::get<std::string>(const std::string& name) const
+{
+    return getPropertyValue(name);
+}
+template <> QString IProperties::get<QString>(const std::string& name) const;
 
 } // namespace Utilities

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+class QString;
+
 namespace Utilities {
 
 // One setting: a dotted name, a text value with its default, the source of the value, two
@@ -41,6 +43,16 @@ public:
     // Replaces a tracker of the same id. Throws Utilities::Exception for a null tracker or an empty id.
     virtual void registerTracker(std::shared_ptr<IPropertyChangeTracker> tracker) = 0;
     virtual void removeTracker(const std::string& id) = 0;
+
+    // The value converted to T (bool, int, a list of texts or of ints, blank-separated). A value that
+    // does not convert is logged at WARN and the default's conversion is returned instead; the
+    // stored value stays. Throws as getDefaultValueAs when the default does not convert either.
+    template <typename T> T getValueAs() const;
+    // The default converted to T (as getValueAs, or QString from UTF-8). Throws Utilities::Exception
+    // "Failed to convert to required type. ..." when it does not convert.
+    template <typename T> T getDefaultValueAs() const;
 };
+
+template <> QString IProperty::getDefaultValueAs<QString>() const;
 
 } // namespace Utilities

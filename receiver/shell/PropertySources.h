@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Properties/ConfigFileParser.h"
+#include "Properties/PropertyParser.h"
+#include "receiver/ui/receiver/UserArchiveParser.h"
+#include "receiver/ui/receiver/UserProperties.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// How start-up fills the receiver's settings from its sources, in this order: the administrator's
+// file, the user's settings archive, the archive trackers, the command line, the file named by
+// Properties.ConfigFile, and the removal of stale keys from the archive. Everything runs on the
+// main thread before other threads exist.
+namespace Receiver {
+
+// The settings (full names) that a connection file may not set: paths the program writes or reads
+// code and trust from, and switches that weaken the checks of a sender. Their ".IsMutable"
+// companions are refused too.
+const std::vector<std::string>& connectionFileRefusedSettings();
+
+// A connection file: a property file that the desktop or a bare command-line argument hands the
+// program, hence outside input. Its lines apply with the source USER_CONFIG like those of any
+// property file, except for the refused settings, each dropped with a WARN line that names the key
+// (never the value).
+class ConnectionFileParser : public PropertyParser {
+public:
+    ConnectionFileParser(const std::shared_ptr<FileReader>& reader, const std::string& root);
+
+    Utilities::IProperty::Source source() const override { return Utilities::IProperty::USER_CONFIG; }
+
+    const std::vector<std::string>& refusedKeys() const { return m_refused; }
+
+private:
+    std::vector<std::string> m_refused;
+};
+
+// Creates the settings table and publishes it through PropertiesGlobalAccessor.
+std::shared_ptr<UserProperties> initializePropertiesSystem();
+
+// A parser of the file at path with the given source. An empty path, or a file that does not
+// exist, gives no entries (a missing administrator's file is the usual case and is not logged; a
+// missing file that the user named is a WARN); a path that exists but is no readable regular file
+// is logged at ERROR and gives no entries.
+std::shared_ptr<ConfigFileParser> createConfigFileParser(const std::string& path, Utilities::IProperty::Source source);
+// As createConfigFileParser with USER_CONFIG, restricted as a connection file.
+std::shared_ptr<ConnectionFileParser> createConnectionFileParser(const std::string& path,
+                                                                 const std::string& root);
+
+// Reads every start-up source into properties in order; returns the archive parser, which the
+// caller may drop.
+std::shared_ptr<UserArchiveParser> parseProperties(const std::shared_ptr<UserProperties>& properties,
+                                                   std::uint32_t argc, const char* const* argv);
+// A connection file that the desktop hands over after the command line has been acted on.
+void parseConnectionFile(const std::shared_ptr<UserProperties>& properties, const std::string& path);
+// Removes the keys of deprecated and of unsaved settings from the archive, and drops deprecated
+// settings whose value came from it.
+void cleanupArchiveProperties(const std::shared_ptr<UserProperties>& properties, UserArchiveParser& archive);
+
+} // namespace Receiver

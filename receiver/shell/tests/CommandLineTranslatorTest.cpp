@@ -1,0 +1,58 @@
+#include "receiver/shell/CommandLineTranslator.h"
+#include "receiver/ui/receiver/UserProperties.h"
+#include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
+
+#include "Properties/CommandLineParser.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Case {
+    const char* name;
+    std::vector<const char*> argv;
+    std::vector<std::pair<std::string, std::string>> expected;
+    std::string connectionFile;
+};
+
+class CommandLineTranslatorTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CommandLineTranslatorTest, TranslatesOptionsAndConnectionFiles)
+{
+    SettingsTestEnvironment::prepare();
+    auto table = std::make_shared<Receiver::UserProperties>();
+    auto translator = std::make_shared<Receiver::CommandLineTranslator>(table);
+    const auto& c = GetParam();
+    CommandLineParser parser(static_cast<std::uint32_t>(c.argv.size()), c.argv.data(), translator);
+    std::vector<std::pair<std::string, std::string>> entries;
+    while (parser.continueParsing()) {
+        const ParseEntry entry = parser.parseNext();
+        entries.emplace_back(entry.name, entry.value);
+    }
+    EXPECT_EQ(entries, c.expected);
+    EXPECT_EQ(translator->connectionFile(), c.connectionFile);
+}
+
+const Case CASES[] = {
+    {"version", {"/bin/telvane", "-v"}, {{"Telvane.Program.Path", "/bin/telvane"}, {"Telvane.Program.Print.Version", "1"}}, ""},
+    {"config", {"/bin/telvane", "-config", "a.telvane"},
+     {{"Telvane.Program.Path", "/bin/telvane"}, {"Telvane.Properties.ConfigFile", "\"a.telvane\""}}, ""},
+    {"bareConnectionFile", {"/bin/telvane", "/tmp/b.telvane"},
+     {{"Telvane.Program.Path", "/bin/telvane"}, {"Telvane.Properties.ConfigFile", "/tmp/b.telvane"}}, "/tmp/b.telvane"},
+    {"directory", {"/bin/telvane", "-directory", "a", "b", "-nosplash"},
+     {{"Telvane.Program.Path", "/bin/telvane"},
+      {"Telvane.Program.DirectoryFiles", "\"a\" \"b\""},
+      {"Telvane.Program.Splash.Enabled", "1"}},
+     ""},
+    {"missingArgument", {"/bin/telvane", "-enableIceAutomation", "-nosplash"},
+     {{"Telvane.Program.Path", "/bin/telvane"}, {"Telvane.Program.Splash.Enabled", "1"}}, ""},
+    {"assignment", {"/bin/telvane", "Telvane.Log.Level=INFO"},
+     {{"Telvane.Program.Path", "/bin/telvane"}, {"Telvane.Log.Level", "INFO"}}, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Options, CommandLineTranslatorTest, ::testing::ValuesIn(CASES),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+} // namespace

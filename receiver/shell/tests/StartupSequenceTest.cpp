@@ -1,0 +1,215 @@
+#include "receiver/shell/Globals.h"
+#include "receiver/shell/PropertySources.h"
+#include "receiver/ui/receiver/UserProperties.h"
+#include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
+
+#include "Properties/PropertiesGlobalAccessor.h"
+#include "Properties/testing/LogCapture.h"
+
+#include <QFile>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using Receiver::UserProperties;
+using Utilities::IProperty;
+
+namespace {
+
+void writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+QString archived(const char* key)
+{
+    QSettings archive(QSettings::UserScope, "Tavix", "telvane");
+    return archive.value(key).toString();
+}
+
+bool inArchive(const char* key)
+{
+    QSettings archive(QSettings::UserScope, "Tavix", "telvane");
+    return archive.contains(key);
+}
+
+// Start-up as the program runs it, on a fresh settings table, a private archive and files in a
+// scratch folder; the administrator's file is named through the shell's global as in production.
+class StartupSequenceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SettingsTestEnvironment::prepare();
+        m_folder = SettingsTestEnvironment::makeScratchFolder();
+        m_savedConfigFile = Receiver::Globals::propertiesConfigFile;
+        Receiver::Globals::propertiesConfigFile = m_folder + "/telvaneconfig";
+        m_table = Receiver::initializePropertiesSystem();
+    }
+    void TearDown() override
+    {
+        Receiver::Globals::propertiesConfigFile = m_savedConfigFile;
+        PropertiesGlobalAccessor::ClearInstance();
+    }
+
+    void seedArchive(const std::vector<std::pair<const char*, const char*>>& entries)
+    {
+        QSettings archive(QSettings::UserScope, "Tavix", "telvane");
+        for (const auto& entry : entries) {
+            archive.setValue(entry.first, QString(entry.second));
+        }
+        archive.sync();
+    }
+
+    void start(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), "/bin/telvane");
+        std::vector<const char*> argv;
+        for (const auto& argument : arguments) {
+            argv.push_back(argument.c_str());
+        }
+        Receiver::parseProperties(m_table, static_cast<std::uint32_t>(argv.size()), argv.data());
+    }
+
+    std::string value(const std::string& key) const { return m_table->getPropertyValue(key); }
+
+    std::string m_folder;
+    std::string m_savedConfigFile;
+    std::shared_ptr<UserProperties> m_table;
+};
+
+TEST_F(StartupSequenceTest, SourcesApplyInOrderUnderTheAdministratorsLocks)
+{
+    writeFile(m_folder + "/telvaneconfig", "Telvane.Audio.IsMutable=0\n"
+                                           "Telvane.Network.Port=5000\n"
+                                           "Telvane.ImageCodec.Quality=70\n"
+                                           "Telvane.Log.Filename=/admin/tl.log\n");
+    seedArchive({{"Telvane.RecentSenders", "host1"},
+                 {"Telvane.Network.Port", "1"},
+                 {"Telvane.Audio.IsEnabled", "0"},
+                 {"Telvane.IsMorvelMonitorEnabled", "1"},
+                 {"Telvane.Network.Timeout.Error", "1234"},
+                 {"Telvane.Session.1.Hostname", "old-host"},
+                 {"Telvane.Unrelated.Key", "x"}});
+    writeFile(m_folder + "/user.cfg", "Telvane.ImageCodec.Quality=80\nTelvane.Log.Filename=/user/tl.log\n");
+    writeFile(m_folder + "/desktop.telvane", "Telvane.Log.Filename=/evil/tl.log\n"
+                                             "Telvane.EnableLegacySecurity=1\n"
+                                             "Telvane.Session.0.Hostname=server\n");
+
+    LogCapture log(Utilities::Log::DEBUG);
+    start({"Telvane.Log.Level=INFO", "Telvane.Audio.Quality=2", "-config", m_folder + "/user.cfg"});
+    Receiver::parseConnectionFile(m_table, m_folder + "/desktop.telvane");
+
+    // The administrator's locks hold against the archive and the command line.
+    EXPECT_EQ(value("Audio.IsEnabled"), "1");
+    EXPECT_EQ(value("Audio.Quality"), "1");
+    // Archive values apply to saved settings only.
+    EXPECT_EQ(value("Network.Port"), "5000");
+    EXPECT_EQ(value("RecentSenders"), "host1");
+    EXPECT_EQ(m_table->getProperty("RecentSenders")->getSource(), IProperty::ARCHIVE);
+    EXPECT_EQ(value("Network.Timeout.Error"), "1234");
+    // Later sources win where they may.
+    EXPECT_EQ(value("Log.Level"), "INFO");
+    EXPECT_EQ(value("ImageCodec.Quality"), "80");
+    EXPECT_EQ(value("Log.Filename"), "/user/tl.log");
+    EXPECT_EQ(Receiver::Globals::propertiesConfigFile, m_folder + "/telvaneconfig");
+    // The connection file may not move the log or weaken TLS, but sets the session.
+    EXPECT_EQ(value("EnableLegacySecurity"), "0");
+    EXPECT_EQ(value("Session.0.Hostname"), "server");
+    EXPECT_EQ(log.linesWith("Ignoring Telvane.Log.Filename in the connection file").size(), 1u);
+    EXPECT_FALSE(log.anyLineHolds("/evil/tl.log"));
+
+    // Changes after the trackers are written back; what came before them is not.
+    EXPECT_EQ(archived("Telvane.Log.Level"), "INFO");
+    EXPECT_EQ(archived("Telvane.ImageCodec.Quality"), "80");
+    EXPECT_EQ(archived("Telvane.RecentSenders"), "host1");
+    EXPECT_FALSE(inArchive("Telvane.Log.Filename.IsMutable"));
+    m_table->setPropertyValue("RecentSenders", "host2 host1", IProperty::USER_INTERACTION);
+    EXPECT_EQ(archived("Telvane.RecentSenders"), "host2 host1");
+
+    // The clean-up removes deprecated and unsaved keys, and leaves keys that name nothing.
+    EXPECT_FALSE(inArchive("Telvane.IsMorvelMonitorEnabled"));
+    EXPECT_FALSE(inArchive("Telvane.Network.Port"));
+    EXPECT_FALSE(inArchive("Telvane.Session.1.Hostname"));
+    EXPECT_TRUE(inArchive("Telvane.Unrelated.Key"));
+    EXPECT_TRUE(inArchive("Telvane.Network.Timeout.Error"));
+
+    // What start-up built survives a save and a load into a fresh table.
+    const std::string saved = m_folder + "/saved.properties";
+    ASSERT_TRUE(m_table->save(saved));
+    UserProperties copy;
+    ASSERT_TRUE(copy.load(saved));
+    for (const char* key : {"RecentSenders", "Log.Level", "ImageCodec.Quality", "Network.Port", "Session.0.Hostname"}) {
+        EXPECT_EQ(copy.getPropertyValue(key), value(key)) << key;
+    }
+}
+
+TEST_F(StartupSequenceTest, ABareConnectionFileIsRestrictedButTheSameFileNamedWithConfigIsNot)
+{
+    const std::string file = m_folder + "/connection.telvane";
+    writeFile(file, "Telvane.Directory=/etc/passwd\n"
+                    "Telvane.Network.CertificateVerification.CheckName=0\n"
+                    "Telvane.Network.Certificate.VerificationPolicy=Accept\n"
+                    "Telvane.Network.CertificateVerification.CA.Path.IsMutable=0\n"
+                    "Telvane.Program.Automation.Ice.ProxyFile=/tmp/endpoint\n"
+                    "Telvane.Session.0.Hostname=server\n");
+    {
+        LogCapture log(Utilities::Log::DEBUG);
+        start({file});
+        EXPECT_EQ(value("Properties.ConfigFile"), file);
+        EXPECT_EQ(value("Directory"), "directory.txt");
+        EXPECT_EQ(value("Network.CertificateVerification.CheckName"), "1");
+        EXPECT_EQ(value("Network.Certificate.VerificationPolicy"), "Prompt");
+        EXPECT_EQ(value("Network.CertificateVerification.CA.Path.IsMutable"), "1");
+        EXPECT_EQ(value("Program.Automation.Ice.ProxyFile"), "");
+        EXPECT_EQ(value("Session.0.Hostname"), "server");
+        EXPECT_EQ(log.linesWith("a connection file may not set it").size(), 5u);
+        EXPECT_FALSE(log.anyLineHolds("/etc/passwd"));
+        EXPECT_FALSE(log.anyLineHolds("Accept"));
+    }
+
+    PropertiesGlobalAccessor::ClearInstance();
+    m_table = Receiver::initializePropertiesSystem();
+    start({"-config", file});
+    EXPECT_EQ(value("Directory"), "/etc/passwd");
+    EXPECT_EQ(value("Network.CertificateVerification.CheckName"), "0");
+    EXPECT_EQ(value("Session.0.Hostname"), "server");
+}
+
+TEST_F(StartupSequenceTest, BrokenSourcesAreReportedAndTheRestStillApplies)
+{
+    const char raw[] = "[General\nTelvane.RecentSenders=evil\n\xff\x00\x01";
+    const QByteArray corrupt(raw, sizeof(raw) - 1);
+    {
+        QSettings archive(QSettings::UserScope, "Tavix", "telvane");
+        archive.setValue("Telvane.Log.Level", "WARN");
+        archive.sync();
+    }
+    {
+        QFile file(SettingsTestEnvironment::archiveFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(corrupt);
+    }
+    writeFile(m_folder + "/telvaneconfig", "Telvane.Network.Port=5000\nthis line has no equals sign\n");
+    std::filesystem::create_directory(m_folder + "/folder.cfg");
+
+    LogCapture log(Utilities::Log::DEBUG);
+    start({"Telvane.ImageCodec.Quality=90", "-config", m_folder + "/folder.cfg"});
+
+    EXPECT_TRUE(log.anyLineHolds("The user settings archive"));
+    EXPECT_TRUE(log.anyLineHolds("is malformed"));
+    EXPECT_TRUE(log.anyLineHolds("Ignoring ill-formed line 2 of " + m_folder + "/telvaneconfig"));
+    EXPECT_TRUE(log.anyLineHolds(m_folder + "/folder.cfg is not a regular file"));
+    EXPECT_EQ(value("RecentSenders"), "");
+    EXPECT_EQ(value("Log.Level"), "DEBUG");
+    EXPECT_EQ(value("Network.Port"), "5000");
+    EXPECT_EQ(value("ImageCodec.Quality"), "90");
+
+    QFile backup(SettingsTestEnvironment::archiveFile() + ".corrupt");
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_EQ(backup.readAll(), corrupt);
+}
+
+} // namespace
