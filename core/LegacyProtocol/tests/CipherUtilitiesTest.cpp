@@ -1,4 +1,5 @@
 #include "core/LegacyProtocol/CipherUtilities.h"
+#include "utilities/testing/LogCapture.h"
 #include "core/LegacyProtocol/testing/RecordingServants.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
 #include "platform/TlsCiphers/TlsCiphers.h"
@@ -18,30 +19,11 @@
 
 namespace {
 
+using Utilities::Testing::LogCapture;
+
 using LegacyProtocol::Testing::RecordingSender;
 using LegacyProtocol::Testing::TestPki;
 using Utilities::CipherUtilities;
-
-class LogCapture {
-public:
-    LogCapture()
-    {
-        g_logger.setLoggerCallback([this](const char* line) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_lines.emplace_back(line);
-        });
-    }
-    ~LogCapture() { g_logger.setLoggerCallback(nullptr); }
-    std::vector<std::string> lines() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_lines;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_lines;
-};
 
 class LevelGuard {
 public:

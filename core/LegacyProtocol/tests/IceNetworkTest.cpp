@@ -1,4 +1,5 @@
 #include "core/LegacyProtocol/Network/IceNetwork.h"
+#include "utilities/testing/LogCapture.h"
 #include "core/LegacyProtocol/CipherUtilities.h"
 #include "core/LegacyProtocol/testing/RecordingServants.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
@@ -20,38 +21,11 @@
 
 namespace {
 
+using Utilities::Testing::LogCapture;
+
 using LegacyProtocol::Testing::RecordingReceiver;
 using LegacyProtocol::Testing::RecordingSender;
 using LegacyProtocol::Testing::TestPki;
-
-// Lines written to g_logger while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        g_logger.setLoggerCallback([this](const char* line) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_lines.emplace_back(line);
-        });
-    }
-    ~LogCapture() { g_logger.setLoggerCallback(nullptr); }
-
-    std::vector<std::string> matching(const std::string& part) const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        std::vector<std::string> found;
-        for (const auto& line : m_lines) {
-            if (line.find(part) != std::string::npos) {
-                found.push_back(line);
-            }
-        }
-        return found;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_lines;
-};
 
 // The protocol word of a proxy's first endpoint ("ssl", "tcp").
 std::string protocolOf(const Ice::ObjectPrx& proxy)

@@ -1,4 +1,5 @@
 #include "utilities/CMutex/ActiveObj.h"
+#include "utilities/testing/LogCapture.h"
 #include "utilities/CMutex/CAutoLock.h"
 #include "utilities/CMutex/CWaitMutex.h"
 #include "utilities/CMutex/SysException.h"
@@ -16,15 +17,7 @@
 
 namespace {
 
-class LogCapture {
-public:
-    LogCapture()
-    {
-        g_logger.setLoggerCallback([this](const char* line) { m_lines.emplace_back(line); });
-    }
-    ~LogCapture() { g_logger.setLoggerCallback(nullptr); }
-    std::vector<std::string> m_lines;
-};
+using Utilities::Testing::LogCapture;
 
 TEST(CMutexTest, RelockByOwnerAndUnlockByStrangerThrowInsteadOfHanging)
 {
@@ -99,7 +92,7 @@ TEST(CWaitMutexTest, TimeoutUnderScopedLockReleasesTheMutexExactlyOnce)
     }
     // The guard's single unlock succeeded (a second one would have been logged), and the mutex
     // is free for others.
-    EXPECT_TRUE(log.m_lines.empty()) << log.m_lines.front();
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
     std::thread other([&] { EXPECT_TRUE(mutex.tryLockAndRelease()); });
     other.join();
 }

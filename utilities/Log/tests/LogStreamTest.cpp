@@ -1,4 +1,5 @@
 #include "utilities/Log/LogStream.h"
+#include "utilities/testing/LogCapture.h"
 #include "utilities/Log/SecretMask.h"
 #include "utilities/Version.h"
 
@@ -25,18 +26,7 @@ std::ostream& operator<<(std::ostream& stream, const NarrowOnly&) { return strea
 
 class LogStatementTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_saved = g_logger.level();
-        g_logger.setLoggerCallback([this](const char* line) { m_lines.emplace_back(line); });
-    }
-    void TearDown() override
-    {
-        g_logger.setLoggerCallback(nullptr);
-        g_logger.setLevel(m_saved);
-    }
-    std::vector<std::string> m_lines;
-    Utilities::Log::Level m_saved = Utilities::Log::DEBUG;
+    Utilities::Testing::LogCapture m_log;
 };
 
 namespace Receiver {
@@ -51,11 +41,11 @@ TEST_F(LogStatementTest, FormatsLevelWordQualifiedNameAndText)
     g_logger.setLevel(Utilities::Log::DEBUG);
     Receiver::UIDirector director;
     director.createMicSession(3);
-    ASSERT_EQ(m_lines.size(), 2u);
-    EXPECT_TRUE(std::regex_search(m_lines[0], std::regex(R"(DEBUG - (\(anonymous namespace\)::)?Receiver::UIDirector::UIDirector - built\n$)")))
-        << m_lines[0];
-    EXPECT_TRUE(std::regex_search(m_lines[1], std::regex(R"(INFO  - (\(anonymous namespace\)::)?Receiver::UIDirector::createMicSession - mic 3\n$)")))
-        << m_lines[1];
+    ASSERT_EQ(m_log.lines().size(), 2u);
+    EXPECT_TRUE(std::regex_search(m_log.lines()[0], std::regex(R"(DEBUG - (\(anonymous namespace\)::)?Receiver::UIDirector::UIDirector - built\n$)")))
+        << m_log.lines()[0];
+    EXPECT_TRUE(std::regex_search(m_log.lines()[1], std::regex(R"(INFO  - (\(anonymous namespace\)::)?Receiver::UIDirector::createMicSession - mic 3\n$)")))
+        << m_log.lines()[1];
 }
 
 TEST_F(LogStatementTest, SuppressedStatementFormatsNothing)
@@ -66,13 +56,13 @@ TEST_F(LogStatementTest, SuppressedStatementFormatsNothing)
     LOG_INFO(Counted{&count});
     LOG_DEBUG(Counted{&count});
     EXPECT_EQ(count, 0);
-    EXPECT_TRUE(m_lines.empty());
+    EXPECT_TRUE(m_log.lines().empty());
     LOG_ERROR(Counted{&count});
     LOG_FATAL(Counted{&count});
     EXPECT_EQ(count, 2);
-    ASSERT_EQ(m_lines.size(), 2u);
-    EXPECT_NE(m_lines[0].find("ERROR - "), std::string::npos);
-    EXPECT_NE(m_lines[1].find("FATAL - "), std::string::npos);
+    ASSERT_EQ(m_log.lines().size(), 2u);
+    EXPECT_NE(m_log.lines()[0].find("ERROR - "), std::string::npos);
+    EXPECT_NE(m_log.lines()[1].find("FATAL - "), std::string::npos);
 }
 
 TEST_F(LogStatementTest, Utf8TextReachesTheLineByteForByte)
@@ -80,18 +70,18 @@ TEST_F(LogStatementTest, Utf8TextReachesTheLineByteForByte)
     const std::string utf8 = "gr\xC3\xBC\xC3\x9F \xE2\x82\xAC";
     LOG_INFO(utf8 << " " << QString::fromUtf8("\xE2\x82\xAC\xF0\x9F\x98\x80") << " " << NarrowOnly{} << " "
                   << Version(1, 2, 3, 4) << " " << L"wide" << ' ' << 42);
-    ASSERT_EQ(m_lines.size(), 1u);
+    ASSERT_EQ(m_log.lines().size(), 1u);
     const std::string expected = utf8 + " \xE2\x82\xAC\xF0\x9F\x98\x80 narrow-\xC3\xA9 1.2.3.4 wide 42\n";
-    EXPECT_EQ(m_lines[0].substr(m_lines[0].size() - expected.size()), expected);
+    EXPECT_EQ(m_log.lines()[0].substr(m_log.lines()[0].size() - expected.size()), expected);
 }
 
 TEST_F(LogStatementTest, IceExceptionShowsFileLineAndId)
 {
     LOG_ERROR(Ice::ConnectionRefusedException("Conn.cpp", 17));
     LOG_ERROR(Ice::TimeoutException(nullptr, 0));
-    ASSERT_EQ(m_lines.size(), 2u);
-    EXPECT_NE(m_lines[0].find(" - Conn.cpp:17: ::Ice::ConnectionRefusedException\n"), std::string::npos) << m_lines[0];
-    EXPECT_NE(m_lines[1].find(" - ::Ice::TimeoutException\n"), std::string::npos) << m_lines[1];
+    ASSERT_EQ(m_log.lines().size(), 2u);
+    EXPECT_NE(m_log.lines()[0].find(" - Conn.cpp:17: ::Ice::ConnectionRefusedException\n"), std::string::npos) << m_log.lines()[0];
+    EXPECT_NE(m_log.lines()[1].find(" - ::Ice::TimeoutException\n"), std::string::npos) << m_log.lines()[1];
 }
 
 TEST(QualifiedName, Table)

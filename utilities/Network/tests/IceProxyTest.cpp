@@ -1,4 +1,5 @@
 #include "utilities/Exception.h"
+#include "utilities/testing/LogCapture.h"
 #include "utilities/Log/Logger.h"
 #include "utilities/Network/IceHostText.h"
 #include "utilities/Network/IceProxyBuilder.h"
@@ -135,9 +136,11 @@ TEST_F(ProxyTransformTest, ExampleTableThroughIce)
 TEST_F(ProxyTransformTest, FilterLogsKeptEndpointsWithoutMethodName)
 {
     std::vector<std::string> lines;
-    g_logger.setLoggerCallback([&](const char* line) { lines.emplace_back(line); });
-    Utilities::IceProxyLocalConnectionFilter(connectionOver("ssl")).transform(parse("id:tcp -h 127.0.0.1 -p 9:tcp -h 10.1.1.1 -p 9"));
-    g_logger.setLoggerCallback(nullptr);
+    {
+        Utilities::Testing::LogCapture capture;
+        Utilities::IceProxyLocalConnectionFilter(connectionOver("ssl")).transform(parse("id:tcp -h 127.0.0.1 -p 9:tcp -h 10.1.1.1 -p 9"));
+        lines = capture.lines();
+    }
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("DEBUG - IceProxyLocalConnectionFilter::transform: keeping endpoint tcp -h 127.0.0.1 -p 9"),
               std::string::npos)

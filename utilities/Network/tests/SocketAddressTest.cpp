@@ -1,4 +1,5 @@
 #include "utilities/Log/Logger.h"
+#include "utilities/testing/LogCapture.h"
 #include "utilities/Network/SocketAddress.h"
 
 #include <gtest/gtest.h>
@@ -47,10 +48,12 @@ TEST(SocketAddressTest, FullAddressAndParsePort)
     address.parsePort("8443");
     EXPECT_EQ(address.fullAddress(), "h:8443");
     std::vector<std::string> lines;
-    g_logger.setLoggerCallback([&](const char* line) { lines.emplace_back(line); });
-    address.parsePort("99999");
-    address.parsePort("x");
-    g_logger.setLoggerCallback(nullptr);
+    {
+        Utilities::Testing::LogCapture capture;
+        address.parsePort("99999");
+        address.parsePort("x");
+        lines = capture.lines();
+    }
     EXPECT_EQ(address.port(), 8443);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("WARN  - Utilities::SocketAddress::parsePort - port 99999 is outside 1..65535; keeping port 8443"),

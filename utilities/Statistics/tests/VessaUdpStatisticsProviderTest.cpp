@@ -1,4 +1,5 @@
 #include "utilities/Log/Logger.h"
+#include "utilities/testing/LogCapture.h"
 #include "utilities/Statistics/VessaUdpStatisticsProvider.h"
 #include "utilities/Statistics/testing/FakeVessaSocket.h"
 
@@ -37,19 +38,8 @@ vessaStats sampleStats()
 
 class VessaProviderTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        fakeVessaReset();
-        m_saved = g_logger.level();
-        g_logger.setLoggerCallback([this](const char* line) { m_lines.emplace_back(line); });
-    }
-    void TearDown() override
-    {
-        g_logger.setLoggerCallback(nullptr);
-        g_logger.setLevel(m_saved);
-    }
-    std::vector<std::string> m_lines;
-    Utilities::Log::Level m_saved = Utilities::Log::DEBUG;
+    void SetUp() override { fakeVessaReset(); }
+    Utilities::Testing::LogCapture m_log;
 };
 
 TEST_F(VessaProviderTest, EachGetterMakesOneCallAtItsLevel)
@@ -89,7 +79,7 @@ TEST_F(VessaProviderTest, EachGetterMakesOneCallAtItsLevel)
         EXPECT_EQ(fakeVessaGetCalls(), ++calls) << row.name;
         EXPECT_EQ(fakeVessaLastLevel(), row.level) << row.name;
     }
-    EXPECT_TRUE(m_lines.empty());
+    EXPECT_TRUE(m_log.lines().empty());
 }
 
 TEST_F(VessaProviderTest, FailedCallsKeepTheLastFiguresAndAreLogged)
@@ -104,21 +94,21 @@ TEST_F(VessaProviderTest, FailedCallsKeepTheLastFiguresAndAreLogged)
     fakeVessaSetStats(&changed);
     EXPECT_EQ(provider.getRoundTripTime(), 12000u);
     EXPECT_EQ(provider.getBurstLoss(), 0u) << "never read successfully";
-    ASSERT_EQ(m_lines.size(), 2u);
-    EXPECT_NE(m_lines[0].find("ERROR - Utilities::VessaUdpStatisticsProvider::refreshStats - Error retrieving Vessa UDP statistics"),
+    ASSERT_EQ(m_log.lines().size(), 2u);
+    EXPECT_NE(m_log.lines()[0].find("ERROR - Utilities::VessaUdpStatisticsProvider::refreshStats - Error retrieving Vessa UDP statistics"),
               std::string::npos)
-        << m_lines[0];
+        << m_log.lines()[0];
 
     provider.clearStats();
-    ASSERT_EQ(m_lines.size(), 3u);
-    EXPECT_NE(m_lines[2].find("Utilities::VessaUdpStatisticsProvider::clearStats - Error resetting Vessa UDP statistics"),
+    ASSERT_EQ(m_log.lines().size(), 3u);
+    EXPECT_NE(m_log.lines()[2].find("Utilities::VessaUdpStatisticsProvider::clearStats - Error resetting Vessa UDP statistics"),
               std::string::npos)
-        << m_lines[2];
+        << m_log.lines()[2];
     fakeVessaSetFailing(0);
     provider.clearStats();
     EXPECT_EQ(fakeVessaClearCalls(), 2);
     EXPECT_EQ(provider.getRoundTripTime(), 0u);
-    EXPECT_EQ(m_lines.size(), 3u);
+    EXPECT_EQ(m_log.lines().size(), 3u);
 }
 
 TEST_F(VessaProviderTest, LoggingWritesLabelledLinesOnlyAtDebug)
@@ -129,23 +119,23 @@ TEST_F(VessaProviderTest, LoggingWritesLabelledLinesOnlyAtDebug)
     g_logger.setLevel(Utilities::Log::INFO);
     provider.logBasicStats();
     EXPECT_EQ(fakeVessaGetCalls(), 1) << "the figures are read whatever the level";
-    EXPECT_TRUE(m_lines.empty());
+    EXPECT_TRUE(m_log.lines().empty());
 
     g_logger.setLevel(Utilities::Log::DEBUG);
     provider.logAllStats();
     EXPECT_EQ(fakeVessaGetCalls(), 3);
-    ASSERT_EQ(m_lines.size(), 18u);
-    EXPECT_NE(m_lines[0].find("DEBUG - Utilities::VessaUdpStatisticsProvider::logBasicStats - Network Loss (without VessaUDP): 250"),
+    ASSERT_EQ(m_log.lines().size(), 18u);
+    EXPECT_NE(m_log.lines()[0].find("DEBUG - Utilities::VessaUdpStatisticsProvider::logBasicStats - Network Loss (without VessaUDP): 250"),
               std::string::npos)
-        << m_lines[0];
-    EXPECT_NE(m_lines[8].find("Throughput (Bytes/Second): 70000"), std::string::npos) << m_lines[8];
-    EXPECT_NE(m_lines[9].find("Utilities::VessaUdpStatisticsProvider::logAdvancedStats - Egress Rx Packets (packets received by "
+        << m_log.lines()[0];
+    EXPECT_NE(m_log.lines()[8].find("Throughput (Bytes/Second): 70000"), std::string::npos) << m_log.lines()[8];
+    EXPECT_NE(m_log.lines()[9].find("Utilities::VessaUdpStatisticsProvider::logAdvancedStats - Egress Rx Packets (packets received by "
                               "Vessa UDP to send to the network: 50"),
               std::string::npos)
-        << m_lines[9];
-    EXPECT_NE(m_lines[15].find("Redundant Packets: 7"), std::string::npos);
-    EXPECT_NE(m_lines[16].find("Recovered Packets: 8"), std::string::npos);
-    EXPECT_NE(m_lines[17].find("Retransmitted Packets: 6"), std::string::npos);
+        << m_log.lines()[9];
+    EXPECT_NE(m_log.lines()[15].find("Redundant Packets: 7"), std::string::npos);
+    EXPECT_NE(m_log.lines()[16].find("Recovered Packets: 8"), std::string::npos);
+    EXPECT_NE(m_log.lines()[17].find("Retransmitted Packets: 6"), std::string::npos);
 }
 
 TEST(FakeVessaContract, LevelsWriteOnlyTheirBytes)

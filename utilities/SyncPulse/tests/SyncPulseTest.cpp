@@ -1,4 +1,5 @@
 #include "utilities/Log/LogStream.h"
+#include "utilities/testing/LogCapture.h"
 #include "utilities/SyncPulse/SyncPulseThread.h"
 #include "utilities/SyncPulse/SyncPulseTime.h"
 
@@ -187,26 +188,24 @@ TEST(SyncPulseThread, StopGivesUpOnAHungPulseAfterItsTimeOut)
 TEST(SyncPulseThread, ARunOfFailuresIsLoggedOnceAtItsFirstPass)
 {
     std::vector<std::string> lines;
-    std::mutex linesMutex;
     g_logger.setLevel(Utilities::Log::DEBUG);
-    g_logger.setLoggerCallback([&](const char* line) {
-        std::lock_guard<std::mutex> lock(linesMutex);
-        lines.emplace_back(line);
-    });
-    CountingPulsePtr pulse = new CountingPulse(1);
-    pulse->m_behaviour = [](int n) {
-        if (n <= 3) {
-            throw IceUtil::IllegalArgumentException(__FILE__, __LINE__, "link down");
-        }
-        if (n == 5 || n == 6) {
-            throw std::runtime_error("odd");
-        }
-    };
-    IceUtil::ThreadControl control = pulse->start();
-    ASSERT_TRUE(pulse->waitForCount(8));
-    pulse->stop();
-    control.join();
-    g_logger.setLoggerCallback(nullptr);
+    {
+        Utilities::Testing::LogCapture capture;
+        CountingPulsePtr pulse = new CountingPulse(1);
+        pulse->m_behaviour = [](int n) {
+            if (n <= 3) {
+                throw IceUtil::IllegalArgumentException(__FILE__, __LINE__, "link down");
+            }
+            if (n == 5 || n == 6) {
+                throw std::runtime_error("odd");
+            }
+        };
+        IceUtil::ThreadControl control = pulse->start();
+        ASSERT_TRUE(pulse->waitForCount(8));
+        pulse->stop();
+        control.join();
+        lines = capture.lines();
+    }
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("DEBUG - SyncPulseThread::run: "), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("IllegalArgumentException"), std::string::npos) << lines[0];

@@ -1,4 +1,5 @@
 #include "platform/SystemInfo/SystemDescription.h"
+#include "utilities/testing/LogCapture.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/SystemInfo/FilePermissions.h"
 #include "utilities/SystemInfo/MacSystemHardwareInfo.h"
@@ -90,12 +91,11 @@ private:
 
 TEST(SystemHardwareInfo, ProbesSetFlagsAndSurviveThrowingTests)
 {
-    std::vector<std::string> lines;
-    g_logger.setLoggerCallback([&](const char* line) { lines.emplace_back(line); });
+    Utilities::Testing::LogCapture capture;
     ProbedHardware vdi("MICROSOFT", "Virtual Machine", false);
     ProbedHardware workstation("Tavix Inc.", "Reruz Workstation Z8", false);
     ProbedHardware failing("", "", true);
-    g_logger.setLoggerCallback(nullptr);
+    const std::vector<std::string> lines = capture.lines();
     EXPECT_TRUE(vdi.isVdiEnvironment());
     EXPECT_FALSE(vdi.isTavixOrQuorrel());
     EXPECT_TRUE(workstation.isReruz());
@@ -152,12 +152,14 @@ TEST(SystemSoftwareInfo, TextThatIsNoVersionIsLoggedAndFalse)
 {
     std::vector<std::string> lines;
     g_logger.setLevel(Utilities::Log::DEBUG);
-    g_logger.setLoggerCallback([&](const char* line) { lines.emplace_back(line); });
-    const Utilities::MacSystemSoftwareInfo info(14, 5, 0);
-    for (const char* bad : {"", "abc", "10..1", "1.2.", "-3", "1e5"}) {
-        EXPECT_FALSE(info.isOSVersionGreaterOrEqualThan(bad)) << bad;
+    {
+        Utilities::Testing::LogCapture capture;
+        const Utilities::MacSystemSoftwareInfo info(14, 5, 0);
+        for (const char* bad : {"", "abc", "10..1", "1.2.", "-3", "1e5"}) {
+            EXPECT_FALSE(info.isOSVersionGreaterOrEqualThan(bad)) << bad;
+        }
+        lines = capture.lines();
     }
-    g_logger.setLoggerCallback(nullptr);
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_NE(lines[0].find("SystemSoftwareInfo::isOSVersionGreaterOrEqualThan - Can't compare WinOS versions."),
               std::string::npos)
