@@ -9,12 +9,12 @@
 namespace Utilities {
 namespace Testing {
 
-// Collects every line written to g_logger while it lives (from any thread) and restores the
-// logger's level and callback afterwards. One capture at a time: the logger has one callback.
+// Collects every line written to g_logger while it lives (from any thread), at the level given
+// (DEBUG by default), and restores the logger's level and callback afterwards. One capture at a
+// time: the logger has one callback.
 class LogCapture {
 public:
-    LogCapture() : LogCapture(g_logger.level()) {}
-    explicit LogCapture(Log::Level level) : m_savedLevel(g_logger.level())
+    explicit LogCapture(Log::Level level = Log::DEBUG) : m_savedLevel(g_logger.level())
     {
         g_logger.setLevel(level);
         g_logger.setLoggerCallback([this](const char* line) {
@@ -36,8 +36,8 @@ public:
         return m_lines;
     }
 
-    // The lines that contain the part.
-    std::vector<std::string> matching(const std::string& part) const
+    // The lines that hold the text.
+    std::vector<std::string> linesWith(const std::string& part) const
     {
         std::vector<std::string> found;
         for (auto& line : lines()) {
@@ -47,6 +47,8 @@ public:
         }
         return found;
     }
+
+    bool anyLineHolds(const std::string& text) const { return !linesWith(text).empty(); }
 
     void clear()
     {

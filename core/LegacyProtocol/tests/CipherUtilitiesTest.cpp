@@ -140,8 +140,7 @@ TEST_P(CipherUtilitiesTest, WritesItsPropertiesAndLogsOnlyTheLegacyWarning)
 
 TEST_P(CipherUtilitiesTest, BelowWarnLevelNothingIsLoggedAndEverythingIsSet)
 {
-    LevelGuard level(Utilities::Log::ERROR);
-    LogCapture log;
+    LogCapture log(Utilities::Log::ERROR);
     Ice::PropertiesPtr properties = Ice::createProperties();
     GetParam().apply(properties);
     EXPECT_TRUE(log.lines().empty());

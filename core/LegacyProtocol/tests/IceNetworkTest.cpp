@@ -208,7 +208,7 @@ TEST_F(IceNetworkTest, ConnectionOfATransportWithoutAdapterIsStoredButLoggedAsUn
 
     EXPECT_TRUE(network->getRemoteService("PlainService"));
     EXPECT_FALSE(tcpProxy->ice_getConnection()->getAdapter());
-    const auto lines = log.matching("ERROR - IceNetwork::attachAdapter - Remote service PlainService");
+    const auto lines = log.linesWith("ERROR - IceNetwork::attachAdapter - Remote service PlainService");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("no local adapter for protocol tcp"), std::string::npos) << lines[0];
 }
@@ -221,7 +221,7 @@ TEST_F(IceNetworkTest, UnreachableServiceIsStoredWithTimeoutAndTheFailureLogged)
     network->registerRemoteService("Gone", m_receiverCommunicator->stringToProxy("Gone:ssl -h 127.0.0.1 -p 1"));
 
     EXPECT_EQ(network->getRemoteService("Gone")->ice_getTimeout(), IceUtil::Optional<int>(20000));
-    const auto lines = log.matching("ERROR - IceNetwork::attachAdapter - Remote service Gone: cannot attach");
+    const auto lines = log.linesWith("ERROR - IceNetwork::attachAdapter - Remote service Gone: cannot attach");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("ConnectionRefused"), std::string::npos) << lines[0];
 }
@@ -233,7 +233,7 @@ TEST_F(IceNetworkTest, LocalServiceIsOnEveryAdapterUnderOneIdentity)
     auto network = makeNetwork();
     LogCapture log;
     const Ice::ObjectPrx viaSsl = network->registerLocalService(m_receiver, "ReceiverIntf");
-    EXPECT_EQ(log.matching("INFO  - IceNetwork::registerLocalService - Registered service: ReceiverIntf").size(), 1u);
+    EXPECT_EQ(log.linesWith("INFO  - IceNetwork::registerLocalService - Registered service: ReceiverIntf").size(), 1u);
 
     EXPECT_EQ(protocolOf(viaSsl), "ssl");
     network->switchProtocol(NetworkMode::tcp);
@@ -293,10 +293,10 @@ TEST_F(IceNetworkTest, RemovingALocalServiceTakesItFromEveryAdapter)
     LogCapture log;
     const Ice::Identity identity = network->registerLocalService(m_receiver, "ReceiverIntf")->ice_getIdentity();
     EXPECT_FALSE(network->removeLocalService("Unknown"));
-    EXPECT_TRUE(log.matching("Service removed").empty());
+    EXPECT_TRUE(log.linesWith("Service removed").empty());
 
     EXPECT_TRUE(network->removeLocalService("ReceiverIntf"));
-    EXPECT_EQ(log.matching("DEBUG - IceNetwork::removeLocalService - Service removed: ReceiverIntf").size(), 1u);
+    EXPECT_EQ(log.linesWith("DEBUG - IceNetwork::removeLocalService - Service removed: ReceiverIntf").size(), 1u);
     EXPECT_FALSE(m_sslAdapter->find(identity));
     EXPECT_FALSE(m_tcpAdapter->find(identity));
     EXPECT_TRUE(network->getRegisteredLocalProxies().empty());
@@ -336,7 +336,7 @@ TEST_F(IceNetworkTest, DestructionRemovesWhatItRegisteredAndDuplicateStartsEmpty
     {
         LogCapture log;
         network.reset();
-        EXPECT_EQ(log.matching("INFO  - IceAdapter::removeServices - Registered service: ReceiverIntf removed").size(),
+        EXPECT_EQ(log.linesWith("INFO  - IceAdapter::removeServices - Registered service: ReceiverIntf removed").size(),
                   2u);
     }
     EXPECT_FALSE(m_sslAdapter->find(identity));
