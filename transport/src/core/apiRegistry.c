@@ -1,5 +1,6 @@
 #include "transport/src/core/apiRegistry.h"
 
+#include "transport/src/bridge/queueManager.h"
 #include "transport/src/core/coreServices.h"
 #include "transport/src/dtree/dtree.h"
 #include "transport/src/flow/flowTable.h"
@@ -11,6 +12,10 @@
 #include "transport/src/npu/npuApi.h"
 #include "transport/src/os/osifCore.h"
 #include "transport/src/profiling/profiling.h"
+#include "transport/src/selftest/testApi.h"
+#include "transport/src/stats/statsApi.h"
+#include "transport/src/timer/timerService.h"
+#include "transport/src/timer/timerSource.h"
 
 #include <stddef.h>
 
@@ -61,9 +66,9 @@ static const apiDeclaration_t s_apis[API_COUNT] = {
     {API_IPQ_HEADER, "ipq_header_api", 0, NULL},
     {API_CONTROL_CHANNEL_PROTOCOL, "control_channel_protocol_api", 0, NULL},
     {API_ENDPOINT_METRICS, "endpoint_metrics_api", 0, NULL},
-    {API_STATS, "stats_api", 0, NULL},
+    {API_STATS, "stats_api", 0, select_stats_api},
     {API_PROFILING, "profiling_api", 0, NULL},
-    {API_TEST, "test_api", 0, NULL},
+    {API_TEST, "test_api", 0, select_test_api},
 };
 
 static sample_osif_api_t s_sampleOsifProvider;
@@ -74,9 +79,50 @@ static fsm_api_t s_fsmProvider;
 static flow_api_t s_flowProvider;
 static endpoint_metrics_api_t s_endpointMetricsProvider;
 static profiling_api_t s_profilingProvider;
+static timer_source_api_t s_timerSourceProvider;
+static packet_queue_api_t s_packetQueueProvider;
+static timer_api_t s_timerProvider;
+static stats_api_t s_statsProvider;
+static test_api_t s_testProvider;
 static module_api_t s_moduleDtree = {"module_dtree"};
 static module_api_t s_logConfiguratorModule = {"log_configurator"};
 
+static int initTimerSource(void* p)
+{
+    return init_timer_source_api_provider(p);
+}
+static int uninitTimerSource(void* p)
+{
+    return uninit_timer_source_api_provider(p);
+}
+static int initPacketQueue(void* p)
+{
+    return init_packet_queue_api_provider(p);
+}
+static int uninitPacketQueue(void* p)
+{
+    return uninit_packet_queue_api_provider(p);
+}
+static int initTimer(void* p)
+{
+    return init_timer_api_provider(p);
+}
+static int uninitTimer(void* p)
+{
+    return uninit_timer_api_provider(p);
+}
+static int initStats(void* p)
+{
+    return init_stats_api_provider(p);
+}
+static int uninitStats(void* p)
+{
+    return uninit_stats_api_provider(p);
+}
+static int initTest(void* p)
+{
+    return init_test_api_provider(p);
+}
 static int initSampleOsif(void* p)
 {
     return init_sample_osif_api_provider(p);
@@ -151,14 +197,19 @@ typedef struct apiProviderDeclaration {
 } apiProviderDeclaration_t;
 
 static const apiProviderDeclaration_t s_providers[] = {
+    {API_TIMER_SOURCE, "timer_source_api_provider", &s_timerSourceProvider, initTimerSource, uninitTimerSource},
     {API_SAMPLE_OSIF, "sample_osif_api_provider", &s_sampleOsifProvider, initSampleOsif, NULL},
+    {API_PACKET_QUEUE, "packet_queue_api_provider", &s_packetQueueProvider, initPacketQueue, uninitPacketQueue},
     {API_CORE_OSIF, "core_osif_api_provider", &s_coreOsifProvider, initCoreOsif, NULL},
     {API_LOG, "log_api_provider", &s_logProvider, initLog, uninitLog},
     {API_MEMPOOL, "mempool_api_provider", &s_mempoolProvider, initMempool, uninitMempool},
     {API_FSM, "fsm_api_provider", &s_fsmProvider, initFsm, NULL},
     {API_FLOW, "library_flow_api_provider", &s_flowProvider, initFlow, uninitFlow},
+    {API_TIMER, "timer_api_provider", &s_timerProvider, initTimer, uninitTimer},
     {API_ENDPOINT_METRICS, "endpoint_metrics_api_provider", &s_endpointMetricsProvider, initEndpointMetrics, NULL},
+    {API_STATS, "stats_api_provider", &s_statsProvider, initStats, uninitStats},
     {API_PROFILING, "profiling_api_provider", &s_profilingProvider, initProfiling, uninitProfiling},
+    {API_TEST, "test_api_provider", &s_testProvider, initTest, NULL},
     {API_MODULE, "module_dtree", &s_moduleDtree, initDtree, uninitDtree},
     {API_MODULE, "log_configurator", &s_logConfiguratorModule, initLogConfigurator, uninitLogConfigurator},
 };

@@ -1,0 +1,75 @@
+/*
+ * The cleanup manager: the "Cleanup Manager" thread that retires closed sockets, so that closing
+ * never blocks on the network. A connected socket's first flow is disconnected (reason 1), the
+ * thread waits for the disconnect to complete (bounded, see cleanupMgrSetDisconnectTimeout), gives
+ * the peer a 100 ms grace period and frees the socket; a socket that never connected is freed at
+ * once.
+ *
+ * The socket layer describes its sockets through cleanupMgrSocketOps_t, set before
+ * initCleanupManager. Any thread may hand a socket over; the hand-over takes the socket's lock
+ * exclusively on the caller's thread, and that lock travels with the socket to the cleanup thread,
+ * which releases it by freeing the socket. Shut-down retires every socket handed over before it,
+ * then joins the thread; it always finishes.
+ */
+#ifndef VESSA_CLEANUP_MANAGER_H
+#define VESSA_CLEANUP_MANAGER_H
+
+#include "transport/include/vessaSocket.h"
+#include "transport/src/bridge/signalHandler.h"
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Socket states as the cleanup manager reads them. */
+enum {
+    BRIDGE_SOCKET_IDLE = 0,
+    BRIDGE_SOCKET_HANDSHAKING = 1,
+    BRIDGE_SOCKET_CONNECTED = 2,
+    BRIDGE_SOCKET_DISCONNECTING = 3,
+    BRIDGE_SOCKET_DEFUNCT = 4
+};
+
+/* Manager states. */
+enum { CLEANUP_MGR_RUNNING = 0, CLEANUP_MGR_STOP_REQUESTED = 1, CLEANUP_MGR_STOPPED = 2 };
+
+#define CLEANUP_MGR_DISCONNECT_REASON 1
+#define CLEANUP_MGR_GRACE_PERIOD_US 100000
+#define CLEANUP_MGR_DEFAULT_DISCONNECT_TIMEOUT_MS 5000
+
+typedef struct cleanupMgrSocketOps {
+    uint32_t (*getState)(bridgeSocket_t* socket);
+    void (*setState)(bridgeSocket_t* socket, uint32_t state);
+    /* Takes the socket's lock exclusively, waiting for the calls still inside the socket. */
+    void (*lockExclusive)(bridgeSocket_t* socket);
+    /* Asks the core to disconnect the socket's first flow. */
+    void (*disconnectFirstFlow)(bridgeSocket_t* socket, uint32_t reason);
+    /* The handle the core raises when the socket's flow has terminated. */
+    signalHandler_t* (*disconnectCompleteHandle)(bridgeSocket_t* socket);
+    /* Frees the socket, releasing the lock taken at hand-over. */
+    void (*freeSocket)(bridgeSocket_t* socket);
+} cleanupMgrSocketOps_t;
+
+/* The operations are copied. */
+void cleanupMgrSetSocketOps(const cleanupMgrSocketOps_t* ops);
+/* How long the thread waits for one disconnect to complete before it frees the socket anyway. */
+void cleanupMgrSetDisconnectTimeout(uint32_t milliseconds);
+
+/* Creates the list and the semaphore and starts the thread; false when no socket operations were
+ * set or a resource is missing. */
+int initCleanupManager(void);
+/* Hands a socket over for retirement; null is ignored. Without a running manager the socket is
+ * retired on the caller's thread. */
+void addDefunctBridgeSocketToCleanupMgr(bridgeSocket_t* socket);
+/* Stops the thread after it has retired every socket handed over; true. */
+int shutdownCleanupManager(void);
+/* The manager's state (CLEANUP_MGR_*). */
+int cleanupMgrGetState(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VESSA_CLEANUP_MANAGER_H */

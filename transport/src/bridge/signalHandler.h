@@ -1,0 +1,67 @@
+/*
+ * Signal handles: the one wake-up primitive of the bridge layer. A handle can be raised, cleared
+ * and waited on, and is backed by a descriptor so that a multi-descriptor wait can watch it too
+ * (getHandlerWaitDescriptor, always for readability).
+ *
+ * Types: 0 the object's own descriptor (the object's first field is an int descriptor; raising does
+ * nothing); 1 pulse and 2 control, which count raises, each raise consumed by one clear or one
+ * wait; 3 level, raised by a byte and watched without being consumed; 4 two-state, a level flag
+ * that any number of raises set and one clear lowers, starting lowered. The value of a raise of
+ * types 1 to 3 travels with it: SIGNAL_VALUE_EVENT, or SIGNAL_VALUE_ABORT when the socket closes.
+ *
+ * Any thread may raise, clear and wait; a handle is freed by its owner once nothing waits on it.
+ * Failures are logged in category 0.
+ */
+#ifndef VESSA_SIGNAL_HANDLER_H
+#define VESSA_SIGNAL_HANDLER_H
+
+#include <stdint.h>
+#include <sys/time.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+    SIGNAL_TYPE_DESCRIPTOR = 0,
+    SIGNAL_TYPE_PULSE = 1,
+    SIGNAL_TYPE_CONTROL = 2,
+    SIGNAL_TYPE_LEVEL = 3,
+    SIGNAL_TYPE_BINARY = 4
+};
+
+enum { SIGNAL_VALUE_EVENT = 0, SIGNAL_VALUE_ABORT = 1 };
+
+typedef struct signalHandler signalHandler_t;
+
+/* Checks at start-up that the two-state signal behaves as a level flag; false makes the bridge
+ * start-up fail. */
+int initSignalHandler(void);
+int shutdownSignalHandler(void);
+
+/* A new handle of the type for the object, or null (logged). The third argument is not used. */
+signalHandler_t* allocSignalHandlerForObj(void* object, uint32_t type, void* unused);
+/* Closes the handle's descriptors and frees it; 0. Null is ignored. */
+int freeSignalHandlerFor(signalHandler_t* handle);
+void invalidateSignalHandler(signalHandler_t* handle);
+
+/* Raises the handle: 1 on success, -1 on failure (a full pipe of unconsumed raises) and for type 0. */
+int signalFor(signalHandler_t* handle, uint8_t value);
+/* Clears one raise. Types 1-3: the raised value, 0 at end of file, -1 when nothing was raised;
+ * type 4: 0, or -1 on failure; type 0: 0. */
+int clearSignal(signalHandler_t* handle);
+/* Waits for the handle: 1 when raised, 0 on time-out, -1 on failure. A null time-out waits without
+ * limit. For types 0 to 2 the raise is consumed and the clear's result goes to value (when given). */
+int waitForSingleReadHandle(signalHandler_t* handle, const struct timeval* timeout, int* value);
+
+/* The type, or all ones for null; the object, or null. */
+uint32_t getHandlerType(const signalHandler_t* handle);
+void* getHandlerObject(const signalHandler_t* handle);
+/* The descriptor that becomes readable while the handle is raised, or -1 for null. */
+int getHandlerWaitDescriptor(const signalHandler_t* handle);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VESSA_SIGNAL_HANDLER_H */
