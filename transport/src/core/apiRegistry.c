@@ -9,6 +9,8 @@
 #include "transport/src/log/logConfigurator.h"
 #include "transport/src/mempool/mempool.h"
 #include "transport/src/metrics/endpointMetrics.h"
+#include "transport/src/ipq/ipq.h"
+#include "transport/src/npu/bufferNpu.h"
 #include "transport/src/npu/npuApi.h"
 #include "transport/src/os/osifCore.h"
 #include "transport/src/profiling/profiling.h"
@@ -55,16 +57,16 @@ static const apiDeclaration_t s_apis[API_COUNT] = {
     {API_LOG, "log_api", 1, NULL},
     {API_MEMPOOL, "mempool_api", 1, NULL},
     {API_MODULE, "module_api", 0, NULL},
-    {API_NPU, "npu_api", 0, select_npu_api},
+    {API_NPU, "npu_api", 1, select_npu_api},
     {API_FSM, "fsm_api", 1, NULL},
     {API_FLOW, "flow_api", 1, NULL},
     {API_SAMPLE_OSIF, "sample_osif_api", 0, NULL},
     {API_PACKET_QUEUE, "packet_queue_api", 0, NULL},
     {API_TIMER_SOURCE, "timer_source_api", 0, NULL},
     {API_TIMER, "timer_api", 0, NULL},
-    {API_IPQ_SCHEMA, "ipq_schema_api", 0, NULL},
-    {API_IPQ_HEADER, "ipq_header_api", 0, NULL},
-    {API_CONTROL_CHANNEL_PROTOCOL, "control_channel_protocol_api", 0, NULL},
+    {API_IPQ_SCHEMA, "ipq_schema_api", 1, select_ipq_schema_api},
+    {API_IPQ_HEADER, "ipq_header_api", 1, select_ipq_header_api},
+    {API_CONTROL_CHANNEL_PROTOCOL, "control_channel_protocol_api", 1, NULL},
     {API_ENDPOINT_METRICS, "endpoint_metrics_api", 0, NULL},
     {API_STATS, "stats_api", 0, select_stats_api},
     {API_PROFILING, "profiling_api", 0, NULL},
@@ -72,6 +74,35 @@ static const apiDeclaration_t s_apis[API_COUNT] = {
 };
 
 static sample_osif_api_t s_sampleOsifProvider;
+static npu_api_t s_bufferNpuProvider;
+static ipq_schema_t s_schemaProvider;
+static ipq_header_api_t s_headerProvider;
+static control_channel_protocol_api_t s_ccp20Provider;
+static control_channel_protocol_api_t s_ccp21Provider;
+static int initBufferNpu(void* p)
+{
+    return init_buffer_npu_api_provider(p);
+}
+static int initSchema(void* p)
+{
+    return init_ipq_schema_2_6_0(p);
+}
+static int initHeader(void* p)
+{
+    return init_ipq_header_api_provider(p);
+}
+static int uninitHeader(void* p)
+{
+    return uninit_ipq_header_api_provider(p);
+}
+static int initCcp20(void* p)
+{
+    return init_legacy_control_channel_protocol_20_api_provider(p);
+}
+static int initCcp21(void* p)
+{
+    return init_control_channel_protocol_21_api_provider(p);
+}
 static core_osif_t s_coreOsifProvider;
 static log_api_t s_logProvider;
 static mempool_api_t s_mempoolProvider;
@@ -203,9 +234,15 @@ static const apiProviderDeclaration_t s_providers[] = {
     {API_CORE_OSIF, "core_osif_api_provider", &s_coreOsifProvider, initCoreOsif, NULL},
     {API_LOG, "log_api_provider", &s_logProvider, initLog, uninitLog},
     {API_MEMPOOL, "mempool_api_provider", &s_mempoolProvider, initMempool, uninitMempool},
+    {API_NPU, "buffer_npu_api_provider", &s_bufferNpuProvider, initBufferNpu, NULL},
     {API_FSM, "fsm_api_provider", &s_fsmProvider, initFsm, NULL},
     {API_FLOW, "library_flow_api_provider", &s_flowProvider, initFlow, uninitFlow},
+    {API_IPQ_SCHEMA, "ipq_schema_2_6_0", &s_schemaProvider, initSchema, NULL},
+    {API_IPQ_HEADER, "ipq_header_api_provider", &s_headerProvider, initHeader, uninitHeader},
     {API_TIMER, "timer_api_provider", &s_timerProvider, initTimer, uninitTimer},
+    {API_CONTROL_CHANNEL_PROTOCOL, "legacy_control_channel_protocol_20_api_provider", &s_ccp20Provider, initCcp20,
+     NULL},
+    {API_CONTROL_CHANNEL_PROTOCOL, "control_channel_protocol_21_api_provider", &s_ccp21Provider, initCcp21, NULL},
     {API_ENDPOINT_METRICS, "endpoint_metrics_api_provider", &s_endpointMetricsProvider, initEndpointMetrics, NULL},
     {API_STATS, "stats_api_provider", &s_statsProvider, initStats, uninitStats},
     {API_PROFILING, "profiling_api_provider", &s_profilingProvider, initProfiling, uninitProfiling},
