@@ -1,5 +1,7 @@
 #include "core/LegacyProtocol/CipherUtilities.h"
+#include "core/LegacyProtocol/Receiver/Services/CursorMediaPlaneService.h"
 #include "core/LegacyProtocol/Receiver/Services/ReceiverService.h"
+#include "utilities/Exception.h"
 #include "core/LegacyProtocol/Sender/Services/ReceiverProxy.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
 #include "core/LegacyProtocol/Translations.h"
@@ -532,6 +534,45 @@ TEST_F(ReceiverServiceTest, ShutdownCancelsAPendingPamReply)
     Ice::StringSeq responses;
     EXPECT_THROW(m_raw->end_getPamResponse(responses, pending), Ice::ObjectNotExistException);
     gate->open();
+}
+
+} // namespace
+
+namespace {
+
+class CountingCursorRouter : public ICursorMediaPlaneRouter {
+public:
+    void sendData(LegacyProtocol::ICursorShapeData shape) override { lastWidth = shape.width, ++shapes; }
+    void sendPosition(short x, short y) override { lastX = x, lastY = y; }
+    int shapes = 0;
+    int lastWidth = 0;
+    short lastX = 0;
+    short lastY = 0;
+};
+
+TEST(CursorMediaPlaneServiceTest, ChecksShapesAndNeedsARouter)
+{
+    CursorMediaPlaneServicePtr service = new CursorMediaPlaneService("cursor-plane");
+    EXPECT_EQ(service->ident().name, "cursor-plane");
+    EXPECT_EQ(service->iceIdent(), service->ident());
+    const Ice::Current current = Ice::Current();
+    try {
+        service->sendPosition(1, 2, current);
+        FAIL() << "no router";
+    } catch (const Ice::FeatureNotSupportedException& error) {
+        EXPECT_EQ(error.unsupportedFeature, "MediaStream Receiver Cursor");
+    }
+    auto router = std::make_shared<CountingCursorRouter>();
+    service->installRouter(router);
+    service->sendPosition(-3, 4, current);
+    EXPECT_EQ(router->lastX, -3);
+    EXPECT_EQ(router->lastY, 4);
+    service->sendData(shape(2, 2, image(1, 2), image(32, 16)), current);
+    EXPECT_EQ(router->shapes, 1);
+    EXPECT_THROW(service->sendData(shape(2, 2, image(1, 2), image(32, 15)), current), Utilities::Exception);
+    EXPECT_EQ(router->shapes, 1);
+    router.reset();
+    EXPECT_THROW(service->sendPosition(1, 1, current), Ice::FeatureNotSupportedException);
 }
 
 } // namespace
