@@ -1,6 +1,9 @@
 #include "core/LegacyProtocol/CipherUtilities.h"
 #include "core/LegacyProtocol/Receiver/Services/CursorMediaPlaneService.h"
 #include "core/LegacyProtocol/Receiver/Services/ReceiverService.h"
+#include "core/LegacyProtocol/LegacyProtocolFactory.h"
+#include "core/LegacyProtocol/Network/IceNetwork.h"
+#include "core/LegacyProtocol/testing/RecordingServants.h"
 #include "utilities/Exception.h"
 #include "core/LegacyProtocol/Sender/Services/ReceiverProxy.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
@@ -573,6 +576,135 @@ TEST(CursorMediaPlaneServiceTest, ChecksShapesAndNeedsARouter)
     EXPECT_EQ(router->shapes, 1);
     router.reset();
     EXPECT_THROW(service->sendPosition(1, 1, current), Ice::FeatureNotSupportedException);
+}
+
+} // namespace
+
+namespace {
+
+using LegacyProtocol::Testing::RecordingSender;
+using LegacyProtocol::Testing::RecordingSenderDisplay;
+
+class FakeConnection : public IConnection {
+public:
+    std::shared_ptr<INetwork> network() override { return net; }
+    NetworkStatus networkStatus() override { return status; }
+    std::shared_ptr<INetwork> net;
+    NetworkStatus status = NetworkStatus::Connected;
+};
+
+// The receiver's wrapper of the sender's main object, reduced to what the receiver system asks.
+class FakeSenderProxy : public ISenderProxy {
+public:
+    FakeSenderProxy(Sender::ISenderIntfPrx sender, Ice::ObjectPrx display) : m_sender(sender), m_display(display) {}
+    void registerReceiver(const Ice::Identity& identity) override { m_sender->registerReceiver(identity); }
+    Ice::ObjectPrx getSenderDisplay() override { return m_display; }
+    Ice::ObjectPrx getStreamControl() override { return m_display; }
+    Ice::ObjectPrx getLens() override { return m_display; }
+    Ice::ObjectPrx getCodecIntf() override { return m_display; }
+
+private:
+    Sender::ISenderIntfPrx m_sender;
+    Ice::ObjectPrx m_display;
+};
+
+std::string messageOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Utilities::Exception& error) {
+        return error.what();
+    }
+    return "no exception";
+}
+
+// A sender serving its main and display objects on TLS; a receiver that dials it and whose object
+// adapter has no endpoints, so every callback comes back over the receiver's own connection.
+class ReceiverSystemTest : public ReceiverServiceTest {
+protected:
+    void SetUp() override
+    {
+        ReceiverServiceTest::SetUp();
+        m_senderAdapter = m_receiverCommunicator->createObjectAdapterWithEndpoints("Sender", "ssl -h 127.0.0.1 -p 0");
+        m_sender = new RecordingSender();
+        m_display = new RecordingSenderDisplay();
+        const Ice::ObjectPrx sender = m_senderAdapter->add(m_sender, Ice::stringToIdentity("SenderImpl"));
+        const Ice::ObjectPrx display = m_senderAdapter->add(m_display, Ice::stringToIdentity("Display"));
+        m_senderAdapter->activate();
+        m_callbackAdapter = m_senderCommunicator->createObjectAdapter("");
+        m_connection.net = std::make_shared<IceNetwork>(INetwork::AdapterList{{NetworkMode::ssl, m_callbackAdapter}},
+                                                        NetworkMode::ssl, 20000, std::map<std::string, Ice::ObjectPrx>());
+        m_senderPrx = Sender::ISenderIntfPrx::uncheckedCast(
+            m_senderCommunicator->stringToProxy(m_receiverCommunicator->proxyToString(sender)));
+        m_displayPrx = m_senderCommunicator->stringToProxy(m_receiverCommunicator->proxyToString(display));
+    }
+
+    Ice::ObjectAdapterPtr m_senderAdapter;
+    Ice::ObjectAdapterPtr m_callbackAdapter;
+    IceUtil::Handle<RecordingSender> m_sender;
+    IceUtil::Handle<RecordingSenderDisplay> m_display;
+    FakeConnection m_connection;
+    Sender::ISenderIntfPrx m_senderPrx;
+    Ice::ObjectPrx m_displayPrx;
+};
+
+TEST_F(ReceiverSystemTest, SenderDrivesTheReceiverSystemOverItsOwnConnection)
+{
+    auto system = LegacyProtocolFactory::createReceiverSystem(&m_connection);
+    const auto services = m_connection.net->getRegisteredLocalServices();
+    ASSERT_EQ(services.count("ReceiverIntf"), 1u);
+    EXPECT_EQ(system->receiver().ident().name.size(), 36u);
+    system->receiver().installRouter(std::weak_ptr<IReceiverControlRouter>(m_router));
+    system->receiver().installRouter(std::weak_ptr<IReceiverVideoRouter>(m_router));
+
+    m_connection.net->registerRemoteService("Sender", m_senderPrx);
+    system->initializeRemoteProxies(std::make_shared<FakeSenderProxy>(m_senderPrx, m_displayPrx));
+    ASSERT_TRUE(system->displayProxy());
+    EXPECT_TRUE(system->displayProxy()->isImagePrefetchEnabled());
+    EXPECT_EQ(system->lensProxy()->underlyingProxy()->ice_isTwoway(), true);
+    EXPECT_EQ(system->codecProxy()->underlyingProxy()->ice_isOneway(), true);
+
+    // The sender's half: the callback proxy the sender built on the request's connection.
+    auto receiver = LegacyProtocolFactory::createReceiverProxy(m_sender->callback());
+    receiver->beginImageUpdate();
+    for (int i = 0; i < 5; ++i) {
+        receiver->putImageUpdate(LegacyProtocol::JPEGLS1, 0, static_cast<short>(i), 8, 1, {1, 2, 3});
+    }
+    receiver->endImageUpdate(5);
+    receiver->flushBatches();
+    EXPECT_EQ(receiver->getVordaReceiverVersion(), "20.4.2.9063");
+    ASSERT_TRUE(m_router->waitFor(8));
+    // Control calls do not queue behind the frame, so only the frame's own order is fixed.
+    std::vector<std::string> frame;
+    for (const auto& call : m_router->calls()) {
+        if (call != "getVordaReceiverVersion") {
+            frame.push_back(call);
+        }
+    }
+    ASSERT_EQ(frame.size(), 7u);
+    EXPECT_EQ(frame.front(), "beginImageUpdate");
+    EXPECT_EQ(frame[5], "putImageUpdate 3 0,4 8x1 3");
+    EXPECT_EQ(frame[6], "endImageUpdate 5");
+
+    EXPECT_EQ(messageOf([&] { system->cursorMediaPlane(); }),
+              "ReceiverSystem::cursorMediaPlane - No installed cursor media plane");
+    system->createCursorMediaPlane("cursor-1");
+    EXPECT_EQ(system->cursorMediaPlane().ident().name, "cursor-1");
+
+    // Teardown removes both registrations and does not wait for the sender.
+    system.reset();
+    EXPECT_TRUE(m_connection.net->getRegisteredLocalServices().empty());
+}
+
+TEST_F(ReceiverSystemTest, RefusesBadConnectionsAndSenderProxies)
+{
+    EXPECT_EQ(messageOf([&] { LegacyProtocolFactory::createReceiverSystem(nullptr); }), "Invalid connection");
+    FakeConnection empty;
+    EXPECT_EQ(messageOf([&] { LegacyProtocolFactory::createReceiverSystem(&empty); }), "Only supports IceNetwork");
+    auto system = LegacyProtocolFactory::createReceiverSystem(&m_connection);
+    EXPECT_EQ(messageOf([&] { system->initializeRemoteProxies(nullptr); }), "Invalid sender proxy");
+    EXPECT_FALSE(system->displayProxy());
+    m_connection.status = NetworkStatus::Disconnecting_Forceful;
 }
 
 } // namespace
