@@ -2,6 +2,7 @@
 #include "core/LegacyProtocol/Receiver/Services/CursorMediaPlaneService.h"
 #include "core/LegacyProtocol/Receiver/Services/ReceiverService.h"
 #include "core/LegacyProtocol/LegacyProtocolFactory.h"
+#include "core/LegacyProtocol/Receiver/Services/SenderDeviceFactoryProxy.h"
 #include "core/LegacyProtocol/Network/IceNetwork.h"
 #include "core/LegacyProtocol/testing/RecordingServants.h"
 #include "utilities/Exception.h"
@@ -705,6 +706,28 @@ TEST_F(ReceiverSystemTest, RefusesBadConnectionsAndSenderProxies)
     EXPECT_EQ(messageOf([&] { system->initializeRemoteProxies(nullptr); }), "Invalid sender proxy");
     EXPECT_FALSE(system->displayProxy());
     m_connection.status = NetworkStatus::Disconnecting_Forceful;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReceiverSystemTest, DeviceFactoryProxyForwardsAndRefusesOtherObjects)
+{
+    IceUtil::Handle<LegacyProtocol::Testing::RecordingSenderSession> session =
+        new LegacyProtocol::Testing::RecordingSenderSession();
+    const Ice::ObjectPrx local = m_senderAdapter->add(session, Ice::stringToIdentity("SenderSession"));
+    auto factory = LegacyProtocolAPI::createSenderDeviceFactory(
+        m_senderCommunicator->stringToProxy(m_receiverCommunicator->proxyToString(local)));
+    EXPECT_FALSE(factory->createKeybdMouseDevice());
+    EXPECT_TRUE(session->waitForCall("createKeybdMouseDevice"));
+    session->failWith("createClipboardDevice", [] { throw OrvCore::SessionAuthorizeException(); });
+    EXPECT_THROW(factory->createClipboardDevice(), OrvCore::SessionAuthorizeException);
+
+    // The display object is no sender session: the wrapper exists, its calls fail locally.
+    auto other = LegacyProtocolAPI::createSenderDeviceFactory(m_displayPrx);
+    EXPECT_THROW(other->createPenDevice(), IceUtil::NullHandleException);
+    EXPECT_THROW(LegacyProtocolAPI::createSenderDeviceFactory(Ice::ObjectPrx()), IceUtil::NullHandleException);
 }
 
 } // namespace
