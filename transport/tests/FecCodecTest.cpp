@@ -16,10 +16,10 @@ struct CodeCase {
     unsigned m;
 };
 
-std::string caseName(const testing::TestParamInfo<CodeCase>& info)
+std::string caseName(const CodeCase& c)
 {
-    return std::string(info.param.family == FEC_FAMILY_RANDOM ? "random" : "bursty") + "_k" +
-           std::to_string(info.param.k) + "_m" + std::to_string(info.param.m);
+    return std::string(c.family == FEC_FAMILY_RANDOM ? "random" : "bursty") + " k " + std::to_string(c.k) + " m " +
+           std::to_string(c.m);
 }
 
 std::vector<CodeCase> everyCode()
@@ -67,12 +67,14 @@ unsigned expectedRecovered(const fecCode_t& code, unsigned lostData, unsigned lo
     return lostData & ~missing;
 }
 
-class FecBlockCodes : public testing::TestWithParam<CodeCase> {
-protected:
-    void SetUp() override
+// One block of every code, with its parity made; the checks run over all codes in one test each so
+// that the tables stay one process apiece.
+class CodedBlock {
+public:
+    explicit CodedBlock(const CodeCase& c)
     {
-        code = codeOf(GetParam());
-        std::mt19937 random(GetParam().k * 100 + GetParam().m * 10 + GetParam().family);
+        code = codeOf(c);
+        std::mt19937 random(c.k * 100 + c.m * 10 + c.family);
         for (unsigned i = 0; i < code.k; ++i) {
             // Lengths differ (one is empty) so that the restored length, not the parity's, is
             // what comes back; 8-byte runs and a byte tail both go through the XOR.
@@ -84,9 +86,11 @@ protected:
             data.push_back(fecUnitNewData(77, index, static_cast<uint16_t>(random()), bytes.data(), length));
         }
         parity.assign(code.m, nullptr);
-        ASSERT_EQ(static_cast<int>(code.m), fecBlockGenerateParity(&code, 77, data.data(), parity.data()));
+        made = fecBlockGenerateParity(&code, 77, data.data(), parity.data());
     }
-    void TearDown() override
+    CodedBlock(const CodedBlock&) = delete;
+    CodedBlock& operator=(const CodedBlock&) = delete;
+    ~CodedBlock()
     {
         for (auto* u : data)
             fecUnitFree(u);
@@ -130,49 +134,70 @@ protected:
     }
 
     fecCode_t code{};
+    int made = 0;
     std::vector<fecUnit_t*> data;
     std::vector<fecUnit_t*> parity;
 };
 
-TEST_P(FecBlockCodes, EquationsStayInsideTheBlockAndCoverEveryIndex)
+// Runs check on a fresh block of every code of both families.
+template <typename Check> void forEveryCode(Check check)
 {
-    unsigned covered = 0;
-    for (unsigned j = 0; j < code.m; ++j) {
-        uint32_t equation = fecGenGetEquation(&code, j);
-        EXPECT_EQ(0u, equation & 0xFFFFu);
-        EXPECT_NE(0u, equation) << "equation " << j;
-        EXPECT_EQ(0u, (equation >> 16) & ((1u << (16 - code.k)) - 1)) << "equation " << j << " names an index >= k";
-        covered |= equation >> 16;
-    }
-    EXPECT_EQ(0xFFFFu & ~((1u << (16 - code.k)) - 1), covered);
-    EXPECT_EQ(0u, fecGenGetEquation(&code, code.m));
-}
-
-TEST_P(FecBlockCodes, EverySingleDataLossComesBackWithAllParity)
-{
-    for (unsigned i = 0; i < code.k; ++i) {
-        ASSERT_EQ(1u << i, expectedRecovered(code, 1u << i, 0));
-        checkPattern(1u << i, 0);
+    for (const CodeCase& c : everyCode()) {
+        SCOPED_TRACE(caseName(c));
+        CodedBlock block(c);
+        ASSERT_EQ(static_cast<int>(c.m), block.made);
+        check(block);
+        if (testing::Test::HasFatalFailure())
+            return;
     }
 }
 
-TEST_P(FecBlockCodes, EveryDataLossPatternWithAllParityRestoresWhatTheRuleAllows)
+TEST(FecBlockCodes, EquationsStayInsideTheBlockAndCoverEveryIndex)
 {
-    for (unsigned lost = 1; lost < (1u << code.k); ++lost)
-        checkPattern(lost, 0);
+    forEveryCode([](CodedBlock& b) {
+        const fecCode_t& code = b.code;
+        unsigned covered = 0;
+        for (unsigned j = 0; j < code.m; ++j) {
+            uint32_t equation = fecGenGetEquation(&code, j);
+            EXPECT_EQ(0u, equation & 0xFFFFu);
+            EXPECT_NE(0u, equation) << "equation " << j;
+            EXPECT_EQ(0u, (equation >> 16) & ((1u << (16 - code.k)) - 1)) << "equation " << j << " names an index >= k";
+            covered |= equation >> 16;
+        }
+        EXPECT_EQ(0xFFFFu & ~((1u << (16 - code.k)) - 1), covered);
+        EXPECT_EQ(0u, fecGenGetEquation(&code, code.m));
+    });
 }
 
-TEST_P(FecBlockCodes, EveryPatternOfUpToThreeLostUnitsRestoresWhatTheRuleAllows)
+TEST(FecBlockCodes, EverySingleDataLossComesBackWithAllParity)
 {
-    unsigned n = code.k + code.m;
-    for (unsigned lost = 1; lost < (1u << n); ++lost) {
-        if (__builtin_popcount(lost) > 3)
-            continue;
-        checkPattern(lost & ((1u << code.k) - 1), lost >> code.k);
-    }
+    forEveryCode([](CodedBlock& b) {
+        for (unsigned i = 0; i < b.code.k; ++i) {
+            ASSERT_EQ(1u << i, expectedRecovered(b.code, 1u << i, 0));
+            b.checkPattern(1u << i, 0);
+        }
+    });
 }
 
-INSTANTIATE_TEST_SUITE_P(AllCodes, FecBlockCodes, testing::ValuesIn(everyCode()), caseName);
+TEST(FecBlockCodes, EveryDataLossPatternWithAllParityRestoresWhatTheRuleAllows)
+{
+    forEveryCode([](CodedBlock& b) {
+        for (unsigned lost = 1; lost < (1u << b.code.k); ++lost)
+            b.checkPattern(lost, 0);
+    });
+}
+
+TEST(FecBlockCodes, EveryPatternOfUpToThreeLostUnitsRestoresWhatTheRuleAllows)
+{
+    forEveryCode([](CodedBlock& b) {
+        unsigned n = b.code.k + b.code.m;
+        for (unsigned lost = 1; lost < (1u << n); ++lost) {
+            if (__builtin_popcount(lost) > 3)
+                continue;
+            b.checkPattern(lost & ((1u << b.code.k) - 1), lost >> b.code.k);
+        }
+    });
+}
 
 TEST(FecCodeTable, EquationsAsWritten)
 {
