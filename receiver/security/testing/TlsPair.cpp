@@ -19,6 +19,8 @@ Ice::InitializationData baseData()
     init.properties->setProperty("IceSSL.VerifyDepthMax", "0");
     init.properties->setProperty("IceSSL.CheckCertName", "0");
     init.properties->setProperty("Ice.Override.ConnectTimeout", "20000");
+    // A refused handshake is the answer under test; a retry would ask again.
+    init.properties->setProperty("Ice.RetryIntervals", "-1");
     return init;
 }
 
