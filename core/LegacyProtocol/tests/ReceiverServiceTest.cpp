@@ -1,0 +1,710 @@
+#include "core/LegacyProtocol/CipherUtilities.h"
+#include "core/LegacyProtocol/Receiver/Services/CursorMediaPlaneService.h"
+#include "core/LegacyProtocol/Receiver/Services/ReceiverService.h"
+#include "core/LegacyProtocol/LegacyProtocolFactory.h"
+#include "core/LegacyProtocol/Network/IceNetwork.h"
+#include "core/LegacyProtocol/testing/RecordingServants.h"
+#include "utilities/Exception.h"
+#include "core/LegacyProtocol/Sender/Services/ReceiverProxy.h"
+#include "core/LegacyProtocol/testing/TestPki.h"
+#include "core/LegacyProtocol/Translations.h"
+
+#include <Ice/Ice.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <ostream>
+#include <sstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using LegacyProtocol::Testing::TestPki;
+
+const int kWaitMs = 20000;
+
+// A gate a router call can be held at until the test opens it.
+class Gate {
+public:
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    void pass()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_waiting = true;
+        m_changed.notify_all();
+        m_changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [this] { return m_open; });
+    }
+    bool waitUntilHeld()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [this] { return m_waiting; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+    bool m_waiting = false;
+};
+
+// Records every router call as one line of text.
+class RecordingRouter : public IReceiverControlRouter, public IReceiverFloorControlRouter, public IReceiverVideoRouter {
+public:
+    std::shared_ptr<Gate> endGate;
+    std::shared_ptr<Gate> pamGate;
+    bool pamThrows = false;
+
+    std::vector<std::string> calls() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_calls;
+    }
+    bool waitFor(std::size_t count) const
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return m_calls.size() >= count; });
+    }
+
+    void getPamResponse(const std::vector<LegacyProtocol::PamMessage>& messages,
+                        std::vector<std::string>& responses) override
+    {
+        record("getPamResponse");
+        if (pamGate) {
+            pamGate->pass();
+        }
+        if (pamThrows) {
+            throw std::runtime_error("user went away");
+        }
+        for (const auto& message : messages) {
+            responses.push_back("answer " + message.text);
+        }
+    }
+    void sync() override { record("sync"); }
+    void disconnect() override { record("disconnect"); }
+    void reconnect(const std::string& cookie) override { record("reconnect " + cookie); }
+    void setReconnectCookie(const std::string& cookie) override { record("setReconnectCookie " + cookie); }
+    void getHostName(std::string& name) override { record("getHostName"), name = "receiver-host"; }
+    std::string getVordaReceiverVersion() override { return record("getVordaReceiverVersion"), "20.4.2.9063"; }
+    void setFloorOwner(bool owner) override { record(std::string("setFloorOwner ") + (owner ? "1" : "0")); }
+    void beginImageUpdate() override { record("beginImageUpdate"); }
+    void putImageUpdate(LegacyProtocol::ImageCodec codec, short x, short y, short width, short height,
+                        const std::vector<unsigned char>& data) override
+    {
+        record("putImageUpdate " + std::to_string(codec) + " " + std::to_string(x) + "," + std::to_string(y) + " " +
+               std::to_string(width) + "x" + std::to_string(height) + " " + std::to_string(data.size()));
+    }
+    void putCopy(short a, short b, short c, short d, short e, short f) override
+    {
+        record("putCopy " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " " +
+               std::to_string(d) + " " + std::to_string(e) + " " + std::to_string(f));
+    }
+    void endImageUpdate(int count) override
+    {
+        if (endGate) {
+            endGate->pass();
+        }
+        record("endImageUpdate " + std::to_string(count));
+    }
+    void changeDisplayResolution(const LegacyProtocol::DisplaySize& size) override
+    {
+        record("changeDisplayResolution " + std::to_string(size.width) + "x" + std::to_string(size.height));
+    }
+    void setCursorShape(const LegacyProtocol::ICursorShapeData& shape) override
+    {
+        record("setCursorShape " + std::to_string(shape.width) + "x" + std::to_string(shape.height));
+    }
+    void setCursorPosition(short x, short y) override
+    {
+        record("setCursorPosition " + std::to_string(x) + "," + std::to_string(y));
+    }
+    void lensEnabled() override { record("lensEnabled"); }
+    void lensDisabled() override { record("lensDisabled"); }
+    void lensViewport(const std::vector<LegacyProtocol::LensViewport>& viewports) override
+    {
+        record("lensViewport " + std::to_string(viewports.size()));
+    }
+
+private:
+    void record(const std::string& call)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_calls.push_back(call);
+        m_changed.notify_all();
+    }
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::vector<std::string> m_calls;
+};
+
+// Records, for every request dispatched to the service, the operation and whether it was sent
+// twoway (a request id) or oneway/batched (none).
+class ModeRecorder : public Ice::DispatchInterceptor {
+public:
+    explicit ModeRecorder(const Ice::ObjectPtr& servant) : m_servant(servant) {}
+
+    bool dispatch(Ice::Request& request) override
+    {
+        const Ice::Current& current = request.getCurrent();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_modes.push_back(current.operation + (current.requestId == 0 ? " oneway" : " twoway"));
+        }
+        return m_servant->ice_dispatch(request);
+    }
+    std::vector<std::string> modes()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_modes;
+    }
+
+private:
+    Ice::ObjectPtr m_servant;
+    std::mutex m_mutex;
+    std::vector<std::string> m_modes;
+};
+using ModeRecorderPtr = IceUtil::Handle<ModeRecorder>;
+
+std::string failureOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const Ice::Exception& error) {
+        std::ostringstream text;
+        text << error;
+        return text.str();
+    }
+    return "";
+}
+
+// A receiver serving one ReceiverService on a TLS endpoint of 127.0.0.1 and a sender that calls
+// it through ReceiverProxy, each with its own communicator.
+class ReceiverServiceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_pki = new TestPki();
+        s_ca = s_pki->makeCa("ca", "Test CA");
+        s_leaf = s_pki->makeLeaf("receiver", s_ca, "receiver.test", {"DNS:localhost", "IP:127.0.0.1"});
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_pki;
+        s_pki = nullptr;
+    }
+
+    static Ice::CommunicatorPtr makeCommunicator(bool server)
+    {
+        Ice::InitializationData init;
+        init.properties = Ice::createProperties();
+        Utilities::CipherUtilities::setStrongerIceSecurityDefaults(init.properties);
+        init.properties->setProperty("Ice.Default.EncodingVersion", "1.0");
+        init.properties->setProperty("Ice.Warn.Dispatch", "0");
+        init.properties->setProperty("Ice.Warn.Connections", "0");
+        init.properties->setProperty("IceSSL.VerifyPeer", "0");
+        init.properties->setProperty("IceSSL.CheckCertName", "0");
+        init.properties->setProperty("IceSSL.CAs", s_ca.certFile);
+        // Requests of one connection are dispatched in the order they arrive, as frames need.
+        init.properties->setProperty("Ice.ThreadPool.Server.Size", "2");
+        init.properties->setProperty("Ice.ThreadPool.Server.Serialize", "1");
+        if (server) {
+            init.properties->setProperty("IceSSL.CertFile", s_leaf.certFile);
+            init.properties->setProperty("IceSSL.KeyFile", s_leaf.keyFile);
+        }
+        return Ice::initialize(init);
+    }
+
+    void SetUp() override
+    {
+        m_receiverCommunicator = makeCommunicator(true);
+        m_senderCommunicator = makeCommunicator(false);
+        m_adapter = m_receiverCommunicator->createObjectAdapterWithEndpoints("Receiver", "ssl -h 127.0.0.1 -p 0");
+        m_service = new ReceiverService(limits());
+        m_modes = new ModeRecorder(m_service);
+        const Ice::ObjectPrx local = m_adapter->add(m_modes, m_service->iceIdent());
+        m_adapter->activate();
+        m_raw = Receiver::IReceiverIntfPrx::uncheckedCast(
+            m_senderCommunicator->stringToProxy(m_receiverCommunicator->proxyToString(local)));
+        m_proxy = std::make_shared<ReceiverProxy>(m_raw);
+        m_router = std::make_shared<RecordingRouter>();
+    }
+
+    void TearDown() override
+    {
+        m_proxy.reset();
+        m_raw = nullptr;
+        m_senderCommunicator->destroy();
+        m_service->shutdown();
+        m_receiverCommunicator->destroy();
+    }
+
+    virtual ReceiverService::Limits limits() const
+    {
+        ReceiverService::Limits limits;
+        limits.maxPiecesPerFrame = 1000;
+        limits.pamJoinMs = 2000;
+        return limits;
+    }
+
+    void installAll()
+    {
+        m_service->installRouter(std::weak_ptr<IReceiverControlRouter>(m_router));
+        m_service->installRouter(std::weak_ptr<IReceiverFloorControlRouter>(m_router));
+        m_service->installRouter(std::weak_ptr<IReceiverVideoRouter>(m_router));
+    }
+
+    static TestPki* s_pki;
+    static TestPki::Credential s_ca;
+    static TestPki::Credential s_leaf;
+
+    Ice::CommunicatorPtr m_receiverCommunicator;
+    Ice::CommunicatorPtr m_senderCommunicator;
+    Ice::ObjectAdapterPtr m_adapter;
+    ReceiverServicePtr m_service;
+    ModeRecorderPtr m_modes;
+    Receiver::IReceiverIntfPrx m_raw;
+    std::shared_ptr<ReceiverProxy> m_proxy;
+    std::shared_ptr<RecordingRouter> m_router;
+};
+
+TestPki* ReceiverServiceTest::s_pki = nullptr;
+TestPki::Credential ReceiverServiceTest::s_ca;
+TestPki::Credential ReceiverServiceTest::s_leaf;
+
+TEST_F(ReceiverServiceTest, FramesArriveCompleteAndInOrder)
+{
+    installAll();
+    const int pieces = 20;
+    m_proxy->beginImageUpdate();
+    for (int i = 0; i < pieces; ++i) {
+        m_proxy->putImageUpdate(LegacyProtocol::Tavix3, static_cast<short>(i * 10), 0, 10, 10,
+                                std::vector<unsigned char>(100 + i, 7));
+    }
+    m_proxy->flushBatches();
+    m_proxy->putCopy(1, 2, 3, 4, 5, 6);
+    m_proxy->endImageUpdate(pieces + 1);
+    m_proxy->flushBatches();
+    ASSERT_TRUE(m_router->waitFor(pieces + 3));
+    const auto calls = m_router->calls();
+    ASSERT_EQ(calls.size(), static_cast<std::size_t>(pieces + 3));
+    EXPECT_EQ(calls.front(), "beginImageUpdate");
+    for (int i = 0; i < pieces; ++i) {
+        EXPECT_EQ(calls[1 + i], "putImageUpdate 2 " + std::to_string(i * 10) + ",0 10x10 " + std::to_string(100 + i));
+    }
+    EXPECT_EQ(calls[pieces + 1], "putCopy 1 2 3 4 5 6");
+    EXPECT_EQ(calls[pieces + 2], "endImageUpdate " + std::to_string(pieces + 1));
+}
+
+TEST_F(ReceiverServiceTest, EachCallTravelsInItsDeclaredForm)
+{
+    installAll();
+    m_proxy->beginImageUpdate();
+    m_proxy->putImageUpdate(LegacyProtocol::RAW, 0, 0, 1, 1, {1, 2, 3, 4});
+    m_proxy->endImageUpdate(1);
+    m_proxy->flushBatches();
+    m_proxy->putCopy(0, 0, 1, 1, 2, 2);
+    m_proxy->setCursorPosition(3, 4);
+    m_proxy->setFloorOwner(true);
+    m_proxy->sync();
+    m_proxy->setReconnectCookie("c");
+    std::string host;
+    m_proxy->getHostName(host);
+    EXPECT_EQ(host, "receiver-host");
+    EXPECT_EQ(m_proxy->getVordaReceiverVersion(), "20.4.2.9063");
+    m_proxy->isConnectionCompleteSupported();
+    m_proxy->lensEnableEvent();
+    m_proxy->lensViewportEvent({LegacyProtocol::LensViewport()});
+    m_proxy->lensDisableEvent();
+    m_proxy->reconnect("k");
+    m_proxy->disconnect();
+    ASSERT_TRUE(m_service->drain(kWaitMs));
+    const std::vector<std::string> expected = {
+        "beginImageUpdate oneway", "putImageUpdate oneway", "endImageUpdate oneway", "putCopy oneway",
+        "setCursorPosition oneway", "setFloorOwner oneway", "sync oneway", "setReconnectCookie oneway",
+        "getHostName twoway", "getVordaReceiverVersion twoway", "isConnectionCompleteSupported twoway",
+        "lensEnableEvent twoway", "lensViewportEvent twoway", "lensDisableEvent twoway", "reconnect twoway",
+        "disconnect twoway"};
+    EXPECT_EQ(m_modes->modes(), expected);
+}
+
+TEST_F(ReceiverServiceTest, MissingRoutersFailWithTheirFeatureAndProbesAnswer)
+{
+    EXPECT_NE(failureOf([&] { m_raw->sync(); }).find("Legacy Receiver Control"), std::string::npos);
+    EXPECT_NE(failureOf([&] { m_raw->putImageUpdate(OrvCodec::RAW, 0, 0, 0, 0, {}); }).find("Legacy Receiver Video"),
+              std::string::npos);
+    EXPECT_NE(failureOf([&] { m_raw->setFloorOwner(true); }).find("Legacy Receiver Floor Control"), std::string::npos);
+    EXPECT_EQ(failureOf([&] { m_raw->isPutImageUpdateSupported(); }), "");
+    EXPECT_EQ(failureOf([&] { m_raw->isConnectionCompleteSupported(); }), "");
+    std::vector<std::string> responses;
+    EXPECT_NE(failureOf([&] { m_proxy->getPamResponse({LegacyProtocol::PamMessage()}, responses); })
+                  .find("Legacy Receiver Control"),
+              std::string::npos);
+}
+
+TEST_F(ReceiverServiceTest, RoutersInstallSwapRestoreAndExpire)
+{
+    installAll();
+    auto temporary = std::make_shared<RecordingRouter>();
+    auto previous = m_service->installRouter(std::weak_ptr<IReceiverVideoRouter>(temporary));
+    EXPECT_EQ(previous.lock().get(), static_cast<IReceiverVideoRouter*>(m_router.get()));
+    m_raw->setCursorPosition(1, 1);
+    ASSERT_TRUE(temporary->waitFor(1));
+    m_service->installRouter(previous);
+    m_raw->setCursorPosition(2, 2);
+    ASSERT_TRUE(m_router->waitFor(1));
+    EXPECT_EQ(m_router->calls(), std::vector<std::string>{"setCursorPosition 2,2"});
+    EXPECT_EQ(temporary->calls(), std::vector<std::string>{"setCursorPosition 1,1"});
+
+    // Only the weak reference is left once the owner lets go.
+    m_router.reset();
+    EXPECT_NE(failureOf([&] { m_raw->sync(); }).find("Legacy Receiver Control"), std::string::npos);
+    EXPECT_NE(failureOf([&] { m_raw->setCursorPosition(1, 1); }).find("Legacy Receiver Video"), std::string::npos);
+}
+
+struct HostileCase {
+    const char* name;
+    std::function<void(const Receiver::IReceiverIntfPrx&)> call;
+    const char* reason; // part of the error the sender sees
+};
+
+void PrintTo(const HostileCase& hostile, std::ostream* out)
+{
+    *out << hostile.name;
+}
+
+Imagery::IImage image(int bpp, std::size_t bytes)
+{
+    Imagery::IImage result;
+    result.codec = OrvCodec::RAW;
+    result.bitsPerPixel = bpp;
+    result.data.assign(bytes, 0xff);
+    return result;
+}
+
+Cursors::ICursorShapeData shape(short width, short height, Imagery::IImage andMask, Imagery::IImage xorMask)
+{
+    Cursors::ICursorShapeData result{};
+    result.width = width;
+    result.height = height;
+    result.andMask = andMask;
+    result.xorMask = xorMask;
+    return result;
+}
+
+const HostileCase kHostileCases[] = {
+    {"NegativeWidth", [](auto& p) { p->putImageUpdate(OrvCodec::Tavix2, 0, 0, -4, 4, {1}); }, "negative"},
+    {"RectanglePastDesktop", [](auto& p) { p->putImageUpdate(OrvCodec::Tavix2, 32000, 0, 1000, 4, {1}); }, "32767"},
+    {"NoDataForPixels", [](auto& p) { p->putImageUpdate(OrvCodec::Tavix3, 0, 0, 4, 4, {}); }, "no data"},
+    {"RawDataTooShort", [](auto& p) { p->putImageUpdate(OrvCodec::RAW, 0, 0, 4, 4, Ice::ByteSeq(15)); }, "RAW"},
+    {"RawDataTooLong", [](auto& p) { p->putImageUpdate(OrvCodec::RAW, 0, 0, 2, 2, Ice::ByteSeq(20)); }, "RAW"},
+    {"PutImageBeyondShort",
+     [](auto& p) {
+         Imagery::IImage piece = image(32, 4);
+         piece.width = 40000;
+         p->putImage(piece);
+     },
+     "putImage width"},
+    {"CursorMaskTooShort", [](auto& p) { p->setCursorShape(shape(32, 32, image(1, 127), image(32, 4096))); },
+     "andMask"},
+    {"CursorColourTooLong", [](auto& p) { p->setCursorShape(shape(2, 2, image(0, 0), image(32, 17))); }, "xorMask"},
+    {"CursorOddBitsPerPixel", [](auto& p) { p->setCursorShape(shape(2, 2, image(0, 0), image(7, 4))); },
+     "bitsPerPixel"},
+    {"CursorNegativeSize", [](auto& p) { p->setCursorShape(shape(-1, 2, image(0, 0), image(0, 0))); }, "negative"},
+    {"NegativePieceCount", [](auto& p) { p->endImageUpdate(-1); }, "pieceCount -1"},
+    {"HugePieceCount", [](auto& p) { p->endImageUpdate(1 << 30); }, "pieceCount 1073741824"},
+    {"UnknownCodec",
+     [](auto& p) {
+         Ice::OutputStream out(p->ice_getCommunicator(), Ice::Encoding_1_0);
+         out.startEncapsulation();
+         out.write(static_cast<Ice::Byte>(9));
+         for (int i = 0; i < 4; ++i) {
+             out.write(static_cast<Ice::Short>(1));
+         }
+         out.write(Ice::ByteSeq(4, 1));
+         out.endEncapsulation();
+         std::vector<Ice::Byte> in;
+         std::vector<Ice::Byte> params;
+         out.finished(params);
+         p->ice_invoke("putImageUpdate", Ice::Normal, params, in);
+     },
+     "MarshalException"},
+};
+
+class HostileSenderTest : public ReceiverServiceTest, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileSenderTest, GetsAClearErrorAndTheConnectionStaysUsable)
+{
+    installAll();
+    const std::string failure = failureOf([&] { GetParam().call(m_raw); });
+    EXPECT_NE(failure.find(GetParam().reason), std::string::npos) << failure;
+    EXPECT_EQ(failureOf([&] { m_raw->isPutImageUpdateSupported(); }), "");
+    m_raw->sync();
+    ASSERT_TRUE(m_service->drain(kWaitMs));
+    EXPECT_EQ(m_router->calls(), std::vector<std::string>{"sync"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileSenderTest, ::testing::ValuesIn(kHostileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReceiverServiceTest, PieceCountAboveWhatWasSentIsCutToIt)
+{
+    installAll();
+    m_raw->beginImageUpdate();
+    m_raw->putImageUpdate(OrvCodec::Tavix3, 0, 0, 4, 4, {1, 2});
+    m_raw->endImageUpdate(500);
+    ASSERT_TRUE(m_router->waitFor(3));
+    EXPECT_EQ(m_router->calls().back(), "endImageUpdate 1");
+}
+
+TEST_F(ReceiverServiceTest, CallbackBeforeSetUpFailsCleanly)
+{
+    // Before any router: a frame and a cursor are refused, the connection stays usable.
+    EXPECT_NE(failureOf([&] { m_raw->endImageUpdate(3); }).find("Legacy Receiver Video"), std::string::npos);
+    EXPECT_NE(failureOf([&] { m_raw->setCursorShape(shape(0, 0, image(0, 0), image(0, 0))); })
+                  .find("Legacy Receiver Video"),
+              std::string::npos);
+    installAll();
+    m_raw->sync();
+    EXPECT_EQ(m_router->calls(), std::vector<std::string>{"sync"});
+}
+
+TEST_F(ReceiverServiceTest, SlowFrameDoesNotHoldUpSync)
+{
+    installAll();
+    m_router->endGate = std::make_shared<Gate>();
+    m_raw->beginImageUpdate();
+    m_raw->endImageUpdate(0);
+    ASSERT_TRUE(m_router->endGate->waitUntilHeld());
+    // Twoway, so the call returns only once the router has had it.
+    m_raw->sync();
+    m_raw->setFloorOwner(false);
+    EXPECT_EQ(m_router->calls(), (std::vector<std::string>{"beginImageUpdate", "sync", "setFloorOwner 0"}));
+    m_router->endGate->open();
+    ASSERT_TRUE(m_router->waitFor(4));
+    EXPECT_EQ(m_router->calls().back(), "endImageUpdate 0");
+}
+
+TEST_F(ReceiverServiceTest, PamWaitingForTheUserDoesNotBlockSyncAndAnswersInOrder)
+{
+    installAll();
+    m_router->pamGate = std::make_shared<Gate>();
+    LegacyProtocol::PamMessage first;
+    first.text = "Password:";
+    LegacyProtocol::PamMessage second;
+    second.style = 1;
+    second.text = "Token:";
+    auto pending = m_raw->begin_getPamResponse(Translations::translate(std::vector<LegacyProtocol::PamMessage>{first, second}));
+    ASSERT_TRUE(m_router->pamGate->waitUntilHeld());
+    m_raw->sync();
+    m_router->pamGate->open();
+    Ice::StringSeq responses;
+    m_raw->end_getPamResponse(responses, pending);
+    EXPECT_EQ(responses, (Ice::StringSeq{"answer Password:", "answer Token:"}));
+}
+
+TEST_F(ReceiverServiceTest, PamRouterThatThrowsFailsTheCallAndServiceGoesOn)
+{
+    installAll();
+    m_router->pamThrows = true;
+    std::vector<std::string> responses;
+    EXPECT_NE(failureOf([&] { m_proxy->getPamResponse({LegacyProtocol::PamMessage()}, responses); })
+                  .find("UnknownException"),
+              std::string::npos);
+    m_raw->sync();
+    EXPECT_EQ(m_router->calls().back(), "sync");
+}
+
+TEST_F(ReceiverServiceTest, ShutdownCancelsAPendingPamReply)
+{
+    installAll();
+    auto gate = std::make_shared<Gate>();
+    m_router->pamGate = gate;
+    auto pending = m_raw->begin_getPamResponse(Receiver::PamMessageSeq(1));
+    ASSERT_TRUE(gate->waitUntilHeld());
+    // The router never answers within the limit: shutdown answers for it and does not hang.
+    m_service->shutdown();
+    Ice::StringSeq responses;
+    EXPECT_THROW(m_raw->end_getPamResponse(responses, pending), Ice::ObjectNotExistException);
+    gate->open();
+}
+
+} // namespace
+
+namespace {
+
+class CountingCursorRouter : public ICursorMediaPlaneRouter {
+public:
+    void sendData(LegacyProtocol::ICursorShapeData shape) override { lastWidth = shape.width, ++shapes; }
+    void sendPosition(short x, short y) override { lastX = x, lastY = y; }
+    int shapes = 0;
+    int lastWidth = 0;
+    short lastX = 0;
+    short lastY = 0;
+};
+
+TEST(CursorMediaPlaneServiceTest, ChecksShapesAndNeedsARouter)
+{
+    CursorMediaPlaneServicePtr service = new CursorMediaPlaneService("cursor-plane");
+    EXPECT_EQ(service->ident().name, "cursor-plane");
+    EXPECT_EQ(service->iceIdent(), service->ident());
+    const Ice::Current current = Ice::Current();
+    try {
+        service->sendPosition(1, 2, current);
+        FAIL() << "no router";
+    } catch (const Ice::FeatureNotSupportedException& error) {
+        EXPECT_EQ(error.unsupportedFeature, "MediaStream Receiver Cursor");
+    }
+    auto router = std::make_shared<CountingCursorRouter>();
+    service->installRouter(router);
+    service->sendPosition(-3, 4, current);
+    EXPECT_EQ(router->lastX, -3);
+    EXPECT_EQ(router->lastY, 4);
+    service->sendData(shape(2, 2, image(1, 2), image(32, 16)), current);
+    EXPECT_EQ(router->shapes, 1);
+    EXPECT_THROW(service->sendData(shape(2, 2, image(1, 2), image(32, 15)), current), Utilities::Exception);
+    EXPECT_EQ(router->shapes, 1);
+    router.reset();
+    EXPECT_THROW(service->sendPosition(1, 1, current), Ice::FeatureNotSupportedException);
+}
+
+} // namespace
+
+namespace {
+
+using LegacyProtocol::Testing::RecordingSender;
+using LegacyProtocol::Testing::RecordingSenderDisplay;
+
+class FakeConnection : public IConnection {
+public:
+    std::shared_ptr<INetwork> network() override { return net; }
+    NetworkStatus networkStatus() override { return status; }
+    std::shared_ptr<INetwork> net;
+    NetworkStatus status = NetworkStatus::Connected;
+};
+
+// The receiver's wrapper of the sender's main object, reduced to what the receiver system asks.
+class FakeSenderProxy : public ISenderProxy {
+public:
+    FakeSenderProxy(Sender::ISenderIntfPrx sender, Ice::ObjectPrx display) : m_sender(sender), m_display(display) {}
+    void registerReceiver(const Ice::Identity& identity) override { m_sender->registerReceiver(identity); }
+    Ice::ObjectPrx getSenderDisplay() override { return m_display; }
+    Ice::ObjectPrx getStreamControl() override { return m_display; }
+    Ice::ObjectPrx getLens() override { return m_display; }
+    Ice::ObjectPrx getCodecIntf() override { return m_display; }
+
+private:
+    Sender::ISenderIntfPrx m_sender;
+    Ice::ObjectPrx m_display;
+};
+
+std::string messageOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Utilities::Exception& error) {
+        return error.what();
+    }
+    return "no exception";
+}
+
+// A sender serving its main and display objects on TLS; a receiver that dials it and whose object
+// adapter has no endpoints, so every callback comes back over the receiver's own connection.
+class ReceiverSystemTest : public ReceiverServiceTest {
+protected:
+    void SetUp() override
+    {
+        ReceiverServiceTest::SetUp();
+        m_senderAdapter = m_receiverCommunicator->createObjectAdapterWithEndpoints("Sender", "ssl -h 127.0.0.1 -p 0");
+        m_sender = new RecordingSender();
+        m_display = new RecordingSenderDisplay();
+        const Ice::ObjectPrx sender = m_senderAdapter->add(m_sender, Ice::stringToIdentity("SenderImpl"));
+        const Ice::ObjectPrx display = m_senderAdapter->add(m_display, Ice::stringToIdentity("Display"));
+        m_senderAdapter->activate();
+        m_callbackAdapter = m_senderCommunicator->createObjectAdapter("");
+        m_connection.net = std::make_shared<IceNetwork>(INetwork::AdapterList{{NetworkMode::ssl, m_callbackAdapter}},
+                                                        NetworkMode::ssl, 20000, std::map<std::string, Ice::ObjectPrx>());
+        m_senderPrx = Sender::ISenderIntfPrx::uncheckedCast(
+            m_senderCommunicator->stringToProxy(m_receiverCommunicator->proxyToString(sender)));
+        m_displayPrx = m_senderCommunicator->stringToProxy(m_receiverCommunicator->proxyToString(display));
+    }
+
+    Ice::ObjectAdapterPtr m_senderAdapter;
+    Ice::ObjectAdapterPtr m_callbackAdapter;
+    IceUtil::Handle<RecordingSender> m_sender;
+    IceUtil::Handle<RecordingSenderDisplay> m_display;
+    FakeConnection m_connection;
+    Sender::ISenderIntfPrx m_senderPrx;
+    Ice::ObjectPrx m_displayPrx;
+};
+
+TEST_F(ReceiverSystemTest, SenderDrivesTheReceiverSystemOverItsOwnConnection)
+{
+    auto system = LegacyProtocolFactory::createReceiverSystem(&m_connection);
+    const auto services = m_connection.net->getRegisteredLocalServices();
+    ASSERT_EQ(services.count("ReceiverIntf"), 1u);
+    EXPECT_EQ(system->receiver().ident().name.size(), 36u);
+    system->receiver().installRouter(std::weak_ptr<IReceiverControlRouter>(m_router));
+    system->receiver().installRouter(std::weak_ptr<IReceiverVideoRouter>(m_router));
+
+    m_connection.net->registerRemoteService("Sender", m_senderPrx);
+    system->initializeRemoteProxies(std::make_shared<FakeSenderProxy>(m_senderPrx, m_displayPrx));
+    ASSERT_TRUE(system->displayProxy());
+    EXPECT_TRUE(system->displayProxy()->isImagePrefetchEnabled());
+    EXPECT_EQ(system->lensProxy()->underlyingProxy()->ice_isTwoway(), true);
+    EXPECT_EQ(system->codecProxy()->underlyingProxy()->ice_isOneway(), true);
+
+    // The sender's half: the callback proxy the sender built on the request's connection.
+    auto receiver = LegacyProtocolFactory::createReceiverProxy(m_sender->callback());
+    receiver->beginImageUpdate();
+    for (int i = 0; i < 5; ++i) {
+        receiver->putImageUpdate(LegacyProtocol::JPEGLS1, 0, static_cast<short>(i), 8, 1, {1, 2, 3});
+    }
+    receiver->endImageUpdate(5);
+    receiver->flushBatches();
+    EXPECT_EQ(receiver->getVordaReceiverVersion(), "20.4.2.9063");
+    ASSERT_TRUE(m_router->waitFor(8));
+    // Control calls do not queue behind the frame, so only the frame's own order is fixed.
+    std::vector<std::string> frame;
+    for (const auto& call : m_router->calls()) {
+        if (call != "getVordaReceiverVersion") {
+            frame.push_back(call);
+        }
+    }
+    ASSERT_EQ(frame.size(), 7u);
+    EXPECT_EQ(frame.front(), "beginImageUpdate");
+    EXPECT_EQ(frame[5], "putImageUpdate 3 0,4 8x1 3");
+    EXPECT_EQ(frame[6], "endImageUpdate 5");
+
+    EXPECT_EQ(messageOf([&] { system->cursorMediaPlane(); }),
+              "ReceiverSystem::cursorMediaPlane - No installed cursor media plane");
+    system->createCursorMediaPlane("cursor-1");
+    EXPECT_EQ(system->cursorMediaPlane().ident().name, "cursor-1");
+
+    // Teardown removes both registrations and does not wait for the sender.
+    system.reset();
+    EXPECT_TRUE(m_connection.net->getRegisteredLocalServices().empty());
+}
+
+TEST_F(ReceiverSystemTest, RefusesBadConnectionsAndSenderProxies)
+{
+    EXPECT_EQ(messageOf([&] { LegacyProtocolFactory::createReceiverSystem(nullptr); }), "Invalid connection");
+    FakeConnection empty;
+    EXPECT_EQ(messageOf([&] { LegacyProtocolFactory::createReceiverSystem(&empty); }), "Only supports IceNetwork");
+    auto system = LegacyProtocolFactory::createReceiverSystem(&m_connection);
+    EXPECT_EQ(messageOf([&] { system->initializeRemoteProxies(nullptr); }), "Invalid sender proxy");
+    EXPECT_FALSE(system->displayProxy());
+    m_connection.status = NetworkStatus::Disconnecting_Forceful;
+}
+
+} // namespace
