@@ -18,30 +18,41 @@ using Texts = std::pair<std::string, std::string>;
 const std::map<int, Texts>& findingTexts()
 {
     static const std::map<int, Texts> texts = {
-        {0, {"The certificate has expired or is not yet valid.",
-             "A certificate in the certificate chain has expired or is not yet valid."}},
-        {1, {"The certificate signature doesn't match the certificate.",
-             "A signature in the certificate chain doesn't match the certificate."}},
+        {0,
+         {"The certificate has expired or is not yet valid.",
+          "A certificate in the certificate chain has expired or is not yet valid."}},
+        {1,
+         {"The certificate signature doesn't match the certificate.",
+          "A signature in the certificate chain doesn't match the certificate."}},
         {2, {"The certificate authority cannot be verified because the certificate is self signed.", ""}},
-        {3, {"The certificate authority cannot be verified as the certificate chain is incomplete.  Because of this, "
-             "the signatures of the certificates cannot be verified.",
-             ""}},
+        {3,
+         {"The certificate authority cannot be verified as the certificate chain is incomplete.  Because of this, "
+          "the signatures of the certificates cannot be verified.",
+          ""}},
         {5, {"The connection will use a deprecated cipher.", ""}},
-        {6, {"The certificate chain length exceeds the value specified by "
-             "Telvane.Network.CertificateVerification.MaxChainSize.",
-             ""}},
+        {6,
+         {"The certificate chain length exceeds the value specified by "
+          "Telvane.Network.CertificateVerification.MaxChainSize.",
+          ""}},
         {7, {"The certificate has been revoked.", "A certificate in the certificate chain has been revoked."}},
-        {8, {"Cannot determine the revocation status of the certificate.",
-             "Cannot determine the revocation status of a certificate in the certificate chain."}},
-        {9, {"The certificate constraints are invalid.", "A certificate in the certificate chain has invalid constraints."}},
-        {10, {"The certificate extensions are invalid.", "A certificate in the certificate chain has invalid extensions."}},
-        {11, {"The certificate cannot be used for the specified purpose.",
-              "A certificate in the certificate chain cannot be used for the specified purpose."}},
-        {12, {"The certificate is explicitly not trusted.",
-              "A certificate in the certificate chain is explicitly not trusted."}},
+        {8,
+         {"Cannot determine the revocation status of the certificate.",
+          "Cannot determine the revocation status of a certificate in the certificate chain."}},
+        {9,
+         {"The certificate constraints are invalid.",
+          "A certificate in the certificate chain has invalid constraints."}},
+        {10,
+         {"The certificate extensions are invalid.", "A certificate in the certificate chain has invalid extensions."}},
+        {11,
+         {"The certificate cannot be used for the specified purpose.",
+          "A certificate in the certificate chain cannot be used for the specified purpose."}},
+        {12,
+         {"The certificate is explicitly not trusted.",
+          "A certificate in the certificate chain is explicitly not trusted."}},
         {13, {"The root certificate is not trusted.", ""}},
-        {14, {"The certificate is invalid due to an unknown failure.",
-              "A certificate in the certificate chain is invalid due to an unknown failure."}},
+        {14,
+         {"The certificate is invalid due to an unknown failure.",
+          "A certificate in the certificate chain is invalid due to an unknown failure."}},
     };
     return texts;
 }
@@ -156,10 +167,17 @@ void CertificatePrompt::onPromptForCertificate(QStringList certificateLines, QSt
         return;
     }
     switch (result) {
-    case CertificatePromptDialog::AcceptAlways: *accept = true, *save = true; break;
-    case CertificatePromptDialog::AcceptOnce: *accept = true, *save = false; break;
-    case CertificatePromptDialog::Deny: *accept = false, *save = false; break;
-    default: break;
+    case CertificatePromptDialog::AcceptAlways:
+        *accept = true, *save = true;
+        break;
+    case CertificatePromptDialog::AcceptOnce:
+        *accept = true, *save = false;
+        break;
+    case CertificatePromptDialog::Deny:
+        *accept = false, *save = false;
+        break;
+    default:
+        break;
     }
 }
 

@@ -33,16 +33,10 @@ QString pemBody(const std::string& pem)
 } // namespace
 
 CertificatePromptDialog::CertificatePromptDialog(QWidget* parent)
-    : QDialog(parent),
-      m_prompt(new QLabel(this)),
-      m_address(new QLabel(this)),
-      m_fingerprint(new QLabel(this)),
-      m_errors(new QListWidget(this)),
-      m_details(new QTreeWidget(this)),
-      m_deny(button("deny", tr("Deny"), this)),
+    : QDialog(parent), m_prompt(new QLabel(this)), m_address(new QLabel(this)), m_fingerprint(new QLabel(this)),
+      m_errors(new QListWidget(this)), m_details(new QTreeWidget(this)), m_deny(button("deny", tr("Deny"), this)),
       m_acceptOnce(button("acceptOnce", tr("Accept Once"), this)),
-      m_acceptAlways(button("acceptAlways", tr("Accept Always"), this)),
-      m_close(button("close", tr("Close"), this)),
+      m_acceptAlways(button("acceptAlways", tr("Accept Always"), this)), m_close(button("close", tr("Close"), this)),
       m_showCertificate(button("showCertificate", tr("Show Certificate"), this))
 {
     setWindowTitle(tr("Sender certificate"));

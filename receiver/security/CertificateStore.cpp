@@ -33,7 +33,8 @@ unsigned int maxChainSize()
     unsigned int limit = 4;
     const std::string text = readSetting(kMaxChainSize, "4");
     if (!Cxx::Internal::fromString<unsigned int>()(limit, text)) {
-        LOG_WARN("Network.CertificateVerification.MaxChainSize \"" << text << "\" is not a number; the limit of 4 applies");
+        LOG_WARN("Network.CertificateVerification.MaxChainSize \"" << text
+                                                                   << "\" is not a number; the limit of 4 applies");
         return 4;
     }
     return limit;
@@ -54,8 +55,7 @@ void CertificateInfo::addErrorOnce(CertificateErrors kind)
 }
 
 CertificateStore::CertificateStore(const ISignatureVerifierPtr& verifier)
-    : m_settings(QSettings::NativeFormat, QSettings::UserScope, "Tavix", "KnownSenders"),
-      m_signatureVerifier(verifier)
+    : m_settings(QSettings::NativeFormat, QSettings::UserScope, "Tavix", "KnownSenders"), m_signatureVerifier(verifier)
 {
     if (!m_signatureVerifier) {
         throw Utilities::Exception("Signature Verifier cannot be null.");
@@ -152,7 +152,8 @@ bool CertificateStore::validateCert(CertificateChain& chain)
     if (isKnownChain(chain)) {
         return getCertResult(chain);
     }
-    const bool fatal = anyCertificate(chain, [](const CertificateInfo& c) { return c.fatalError != CertificateInfo::NoError; });
+    const bool fatal =
+        anyCertificate(chain, [](const CertificateInfo& c) { return c.fatalError != CertificateInfo::NoError; });
     const bool findings = anyCertificate(chain, [](const CertificateInfo& c) { return !c.errors.empty(); });
     if (!fatal && !findings) {
         cacheCertificate(chain, true);

@@ -5,10 +5,10 @@
 #include "utilities/Log/LogStream.h"
 
 #include <Ice/Connection.h>
-#include <IceSSL/ConnectionInfo.h>
 #include <Ice/Initialize.h>
 #include <Ice/LocalException.h>
 #include <Ice/Plugin.h>
+#include <IceSSL/ConnectionInfo.h>
 #include <IceUtil/Exception.h>
 #include <QCryptographicHash>
 
@@ -68,7 +68,8 @@ CertificateInfo describe(const IceSSL::CertificatePtr& certificate)
     for (const auto& name : certificate->getSubjectAlternativeNames()) {
         info.alternativeNames.push_back(name.second);
     }
-    info.expiration = CertificateInfo::TimePoint(std::chrono::microseconds(certificate->getNotAfter().toMicroSeconds()));
+    info.expiration =
+        CertificateInfo::TimePoint(std::chrono::microseconds(certificate->getNotAfter().toMicroSeconds()));
     info.pemText = pem;
     info.fingerprint = storeFingerprint(pem);
     info.derFingerprint = Platform::Trust::derSha256(pem);
@@ -86,8 +87,8 @@ void recordTrustFinding(CertificateChain& chain, IceSSL::TrustError trust)
     if (kind == CertificateInfo::Revoked) {
         leaf.fatalError = CertificateInfo::Revoked;
     } else if (kind != CertificateInfo::NoError) {
-        LOG_DEBUG(" Cert reports back an Ice trust error of: " << static_cast<int>(trust)
-                                                                << ", desc: " << IceSSL::getTrustErrorDescription(trust));
+        LOG_DEBUG(" Cert reports back an Ice trust error of: " << static_cast<int>(trust) << ", desc: "
+                                                               << IceSSL::getTrustErrorDescription(trust));
         if (leaf.selfSigned && (kind == CertificateInfo::IncompleteChain || kind == CertificateInfo::UntrustedRoot)) {
             kind = CertificateInfo::SelfSigned;
         }

@@ -18,7 +18,8 @@ extern const std::map<IceSSL::TrustError, CertificateInfo::CertificateErrors> ic
 // The connection's certificates as a chain, with the TLS layer's trust finding recorded on the
 // leaf. Names come from the certificates' parsed subject, issuer and alternative names. A null
 // info throws IceUtil::NullHandleException.
-CertificateChain translateInfo(const IceSSL::ConnectionInfoPtr& info, const std::string& host, IceSSL::TrustError trust);
+CertificateChain translateInfo(const IceSSL::ConnectionInfoPtr& info, const std::string& host,
+                               IceSSL::TrustError trust);
 
 // IceSSL's hook on every handshake: the store decides. Runs on the handshake's Ice thread.
 class CertificateVerifier : public IceSSL::CertificateVerifier {

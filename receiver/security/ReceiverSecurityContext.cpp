@@ -8,9 +8,9 @@
 
 #include <Ice/Communicator.h>
 #include <Ice/Connection.h>
+#include <Ice/Initialize.h>
 #include <Ice/LocalException.h>
 #include <Ice/Properties.h>
-#include <Ice/Initialize.h>
 #include <QString>
 
 #include <iomanip>
@@ -83,7 +83,8 @@ SecureConnectionResult ReceiverSecurityContext::secureConnection(const Ice::Iden
             if (!(result.result == AuthSuccess && result.status == Success)) {
                 closeContext();
             }
-            if (result.result == AuthNotAuthorized && (result.status == LogonDenied || result.status == UserNotAllowed)) {
+            if (result.result == AuthNotAuthorized &&
+                (result.status == LogonDenied || result.status == UserNotAllowed)) {
                 break;
             }
         }
@@ -260,8 +261,7 @@ void ReceiverSecurityContext::authenticateSecond()
     Cxx::wipe(password);
 }
 
-void ReceiverSecurityContext::authenticateUserDomainPassword(std::string domain, std::string user,
-                                                             std::string password)
+void ReceiverSecurityContext::authenticateUserDomainPassword(std::string domain, std::string user, std::string password)
 {
     const SecurityStatus status = m_senderSecurity->AuthenticateUserDomainPassword(contextId(), user, domain, password);
     if (status == Success) {
@@ -374,8 +374,7 @@ void ReceiverSecurityContext::openContext()
         // An id that is not an identity is still the sender's name for the context.
         identity.name = id;
     }
-    m_contextRecord.reset(
-        new SecurityContextRecord(identity, QString::fromUtf8(address.c_str()).toStdWString()));
+    m_contextRecord.reset(new SecurityContextRecord(identity, QString::fromUtf8(address.c_str()).toStdWString()));
     LOG_DEBUG("ReceiverSecurityContext::openContext - Opened context#: " << id);
 }
 
@@ -487,8 +486,7 @@ std::string ReceiverSecurityContext::extractUserName(const std::string& text) co
     return (slash < 0 ? unicode : unicode.mid(slash + 1)).toUtf8().toStdString();
 }
 
-std::string ReceiverSecurityContext::constructDomainUserString(const std::string& domain,
-                                                               const std::string& user) const
+std::string ReceiverSecurityContext::constructDomainUserString(const std::string& domain, const std::string& user) const
 {
     return domain.empty() ? user : domain + "\\" + user;
 }

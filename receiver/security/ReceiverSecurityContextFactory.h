@@ -14,8 +14,7 @@ public:
     // has none of) and for an empty list of methods; the caller treats null as a failure.
     static ReceiverSecurityContext* createReceiverSecurityContext(std::vector<AuthenticationMethod> methods,
                                                                   const ISenderSecurityIntfPrx& sender,
-                                                                  std::string host,
-                                                                  const std::string& authenticatorId,
+                                                                  std::string host, const std::string& authenticatorId,
                                                                   const std::string& reconnectInfo);
 };
 

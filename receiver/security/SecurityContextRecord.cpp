@@ -14,17 +14,10 @@ SecurityContextRecord::SecurityContextRecord(const Ice::Identity& contextIdentit
 }
 
 SecurityContextRecord::SecurityContextRecord(const SecurityContextRecord& other)
-    : UserCredentials(other),
-      m_authenticated(other.m_authenticated),
-      m_flag1(other.m_flag1),
-      m_userAssigned(other.m_userAssigned),
-      m_flag2(other.m_flag2),
-      m_value(other.m_value),
-      m_receiverProxy(other.m_receiverProxy),
-      m_localAddress(other.m_localAddress),
-      m_label(other.m_label),
-      m_authenticatorId(other.m_authenticatorId),
-      m_senderSecurityContext(other.m_senderSecurityContext)
+    : UserCredentials(other), m_authenticated(other.m_authenticated), m_flag1(other.m_flag1),
+      m_userAssigned(other.m_userAssigned), m_flag2(other.m_flag2), m_value(other.m_value),
+      m_receiverProxy(other.m_receiverProxy), m_localAddress(other.m_localAddress), m_label(other.m_label),
+      m_authenticatorId(other.m_authenticatorId), m_senderSecurityContext(other.m_senderSecurityContext)
 {
 }
 

@@ -10,9 +10,7 @@ UserCredentials::UserCredentials(const Ice::Identity& contextIdentity)
 }
 
 UserCredentials::UserCredentials(const UserCredentials& other)
-    : m_contextIdentity(other.m_contextIdentity),
-      m_username(other.m_username),
-      m_clearPassword(other.m_clearPassword),
+    : m_contextIdentity(other.m_contextIdentity), m_username(other.m_username), m_clearPassword(other.m_clearPassword),
       m_isLocalUser(other.m_isLocalUser)
 {
 }

@@ -143,9 +143,9 @@ SecurityStatus ScriptedSenderSecurity::authenticateUserNamePassword(const std::s
     return next(c.operation);
 }
 
-void ScriptedSenderSecurity::authenticatePam_async(const SecurityNS::AMD_ISenderSecurityIntf_authenticatePamPtr& callback,
-                                                   const std::string& id, const Ice::Identity& ident,
-                                                   const Ice::Current& c)
+void ScriptedSenderSecurity::authenticatePam_async(
+    const SecurityNS::AMD_ISenderSecurityIntf_authenticatePamPtr& callback, const std::string& id,
+    const Ice::Identity& ident, const Ice::Current& c)
 {
     hit(c, {id, ident.category + "/" + ident.name});
     callback->ice_response(next(c.operation));

@@ -4,8 +4,8 @@
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "Properties/PropertiesSystem.h"
 #include "Properties/testing/LogCapture.h"
-#include "platform/Trust/Trust.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
+#include "platform/Trust/Trust.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -108,7 +108,8 @@ protected:
         PropertyInfo info;
         info.name = "Network.Certificate.VerificationPolicy";
         info.value = policy;
-        m_properties = std::make_shared<Utilities::PropertiesSystem>("Telvane", std::initializer_list<PropertyInfo>{info});
+        m_properties =
+            std::make_shared<Utilities::PropertiesSystem>("Telvane", std::initializer_list<PropertyInfo>{info});
         PropertiesGlobalAccessor::Initialize(m_properties);
     }
     std::shared_ptr<Utilities::PropertiesSystem> m_properties;
@@ -119,20 +120,62 @@ TEST_F(CertificatePromptTest, PolicyTable)
     const QStringList all{"deny", "acceptOnce", "acceptAlways"};
     const QStringList closeOnly{"close"};
     const PolicyRow table[] = {
-        {"prompt accept always", "Prompt", chainWith({CertificateInfo::SelfSigned}), "acceptAlways", true, {true, true},
-         all, "Do you want to connect anyway?"},
-        {"prompt accept once", "Prompt", chainWith({CertificateInfo::SelfSigned}), "acceptOnce", true, {true, false}, all,
+        {"prompt accept always",
+         "Prompt",
+         chainWith({CertificateInfo::SelfSigned}),
+         "acceptAlways",
+         true,
+         {true, true},
+         all,
          "Do you want to connect anyway?"},
-        {"prompt deny", "Prompt", chainWith({CertificateInfo::SelfSigned}), "deny", true, {false, false}, all,
+        {"prompt accept once",
+         "Prompt",
+         chainWith({CertificateInfo::SelfSigned}),
+         "acceptOnce",
+         true,
+         {true, false},
+         all,
          "Do you want to connect anyway?"},
-        {"escape denies", "Prompt", chainWith({CertificateInfo::SelfSigned}), "", true, {false, false}, all,
+        {"prompt deny",
+         "Prompt",
+         chainWith({CertificateInfo::SelfSigned}),
+         "deny",
+         true,
+         {false, false},
+         all,
          "Do you want to connect anyway?"},
-        {"letter case is prompt", "accept", chainWith({CertificateInfo::SelfSigned}), "acceptOnce", true, {true, false},
-         all, "Do you want to connect anyway?"},
+        {"escape denies",
+         "Prompt",
+         chainWith({CertificateInfo::SelfSigned}),
+         "",
+         true,
+         {false, false},
+         all,
+         "Do you want to connect anyway?"},
+        {"letter case is prompt",
+         "accept",
+         chainWith({CertificateInfo::SelfSigned}),
+         "acceptOnce",
+         true,
+         {true, false},
+         all,
+         "Do you want to connect anyway?"},
         {"accept policy", "Accept", chainWith({CertificateInfo::SelfSigned}), "", false, {true, false}, {}, ""},
-        {"deny policy", "Deny", chainWith({CertificateInfo::SelfSigned}), "close", true, {false, false}, closeOnly,
+        {"deny policy",
+         "Deny",
+         chainWith({CertificateInfo::SelfSigned}),
+         "close",
+         true,
+         {false, false},
+         closeOnly,
          "Connection cannot proceed due to VerificationPolicy setting of \"Deny\""},
-        {"fatal", "Prompt", chainWith({}, CertificateInfo::Revoked), "close", true, {false, false}, closeOnly,
+        {"fatal",
+         "Prompt",
+         chainWith({}, CertificateInfo::Revoked),
+         "close",
+         true,
+         {false, false},
+         closeOnly,
          "Connection cannot proceed with fatal certificate issues."},
     };
     CertificatePrompt prompt;
@@ -155,20 +198,21 @@ TEST_F(CertificatePromptTest, PolicyTable)
 
 TEST(CertificateLinesTest, ErrorLinesByPositionFatalFirstNoDuplicates)
 {
-    CertificateChain chain = chainWith({CertificateInfo::Expired, CertificateInfo::HostnameMismatch,
-                                        CertificateInfo::Expired},
-                                       CertificateInfo::Revoked);
+    CertificateChain chain =
+        chainWith({CertificateInfo::Expired, CertificateInfo::HostnameMismatch, CertificateInfo::Expired},
+                  CertificateInfo::Revoked);
     CertificateInfo issuer;
     issuer.fatalError = CertificateInfo::InvalidSignature;
     chain.certificates.push_back(issuer);
     bool fatal = false;
     const QStringList lines = CertificatePrompt::errorLines(chain, fatal);
     EXPECT_TRUE(fatal);
-    EXPECT_EQ(lines, (QStringList{"<b>Fatal:</b> The certificate has been revoked.",
-                                  "The certificate has expired or is not yet valid.",
-                                  "The sender address (sender.example) doesn't match any of the addresses on the "
-                                  "certificate.",
-                                  "<b>Fatal:</b> A signature in the certificate chain doesn't match the certificate."}));
+    EXPECT_EQ(lines,
+              (QStringList{"<b>Fatal:</b> The certificate has been revoked.",
+                           "The certificate has expired or is not yet valid.",
+                           "The sender address (sender.example) doesn't match any of the addresses on the "
+                           "certificate.",
+                           "<b>Fatal:</b> A signature in the certificate chain doesn't match the certificate."}));
     CertificateChain cipherOnly;
     cipherOnly.host = "h";
     CertificateInfo pseudo;
@@ -176,7 +220,8 @@ TEST(CertificateLinesTest, ErrorLinesByPositionFatalFirstNoDuplicates)
     pseudo.errors = {CertificateInfo::DeprecatedCipher};
     cipherOnly.certificates.push_back(pseudo);
     EXPECT_EQ(CertificatePrompt::certificateLines(cipherOnly), (QStringList{"h", "", "", "Cipher : NULL-SHA"}));
-    EXPECT_EQ(CertificatePrompt::errorLines(cipherOnly, fatal), QStringList{"The connection will use a deprecated cipher."});
+    EXPECT_EQ(CertificatePrompt::errorLines(cipherOnly, fatal),
+              QStringList{"The connection will use a deprecated cipher."});
 }
 
 TEST(PlatformTrustTest, SelfSignedVerifiesAgainstItselfAndALeafDoesNot)

@@ -141,17 +141,29 @@ TEST_F(CertificateStoreTest, FindingsOfRealChains)
 {
     const ChainCase cases[] = {
         // OpenSSL's own verdict on a lone self-signed certificate becomes the self-signed finding.
-        {"self-signed leaf", &CertificateStoreTest::s_selfSigned, 1, {CertificateInfo::SelfSigned},
+        {"self-signed leaf",
+         &CertificateStoreTest::s_selfSigned,
+         1,
+         {CertificateInfo::SelfSigned},
          CertificateInfo::NoError},
         {"CA to leaf", &CertificateStoreTest::s_caChain, 2, {CertificateInfo::UntrustedRoot}, CertificateInfo::NoError},
         // The test intermediate is no CA, which OpenSSL reports as a constraint violation.
-        {"CA to intermediate to leaf", &CertificateStoreTest::s_deepChain, 3, {CertificateInfo::InvalidConstraints},
+        {"CA to intermediate to leaf",
+         &CertificateStoreTest::s_deepChain,
+         3,
+         {CertificateInfo::InvalidConstraints},
          CertificateInfo::NoError},
         {"leaf alone", &CertificateStoreTest::s_leaf, 1, {CertificateInfo::IncompleteChain}, CertificateInfo::NoError},
-        {"five certificates", &CertificateStoreTest::s_longChain, 5, {CertificateInfo::InvalidConstraints},
+        {"five certificates",
+         &CertificateStoreTest::s_longChain,
+         5,
+         {CertificateInfo::InvalidConstraints},
          CertificateInfo::ChainTooLong},
-        {"wrong name", &CertificateStoreTest::s_wrongName, 1,
-         {CertificateInfo::SelfSigned, CertificateInfo::HostnameMismatch}, CertificateInfo::NoError},
+        {"wrong name",
+         &CertificateStoreTest::s_wrongName,
+         1,
+         {CertificateInfo::SelfSigned, CertificateInfo::HostnameMismatch},
+         CertificateInfo::NoError},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -71,7 +71,8 @@ public:
             conversation.join();
         }
     }
-    void converse(const Receiver::IReceiverIntfPrx& receiver, const AMD_ISenderSecurityIntf_authenticatePamPtr& callback)
+    void converse(const Receiver::IReceiverIntfPrx& receiver,
+                  const AMD_ISenderSecurityIntf_authenticatePamPtr& callback)
     {
         Receiver::PamMessage prompt;
         prompt.style = Receiver::PamPromptEchoOff;
@@ -109,8 +110,8 @@ TEST(PamEndToEndTest, ConversationRunsThroughTheReceiverServiceWhileTheContextWa
     {
         Security::Testing::TlsPair tls(leaf.certFile, leaf.keyFile);
         IceUtil::Handle<PamSender> sender = new PamSender;
-        sender->setSenderObject(tls.adapter->add(new LegacyProtocol::Testing::RecordingSender,
-                                                 Ice::stringToIdentity("Sender")));
+        sender->setSenderObject(
+            tls.adapter->add(new LegacyProtocol::Testing::RecordingSender, Ice::stringToIdentity("Sender")));
         const auto prx = ISenderSecurityIntfPrx::uncheckedCast(tls.add(sender, "SenderImpl"));
 
         IceUtil::Handle<ReceiverService> service = new ReceiverService;

@@ -43,66 +43,226 @@ std::ostream& operator<<(std::ostream& out, const Row& row)
     return out << row.name;
 }
 
-const std::vector<std::string> kUserSuccess = {"OpenContext", "CloseContext", "OpenContext",
-                                               "AuthenticateUserDomainPassword", "enableStaticPort", "Authorize"};
+const std::vector<std::string> kUserSuccess = {
+    "OpenContext", "CloseContext", "OpenContext", "AuthenticateUserDomainPassword", "enableStaticPort", "Authorize"};
 
 std::vector<Row> rows()
 {
     return {
         {"UserTwoAttemptsThenSuccess", Kind::User, false, {}, {}, "none", true, AuthSuccess, Success, kUserSuccess, 0},
-        {"UserAlwaysPromptOneAttempt", Kind::User, true, {}, {}, "none", true, AuthSuccess, Success,
-         {"OpenContext", "AuthenticateUserDomainPassword", "enableStaticPort", "Authorize"}, 0},
-        {"UserCancelsPrompt", Kind::User, false, {}, {}, "none", false, AuthCancelled, Success,
-         {"OpenContext", "CloseContext", "OpenContext", "CloseContext"}, 0},
-        {"UserNotAllowedStopsAtOnce", Kind::User, true, {{"Authorize", {UserNotAllowed}}}, {}, "none", true,
-         AuthNotAuthorized, UserNotAllowed,
-         {"OpenContext", "AuthenticateUserDomainPassword", "enableStaticPort", "Authorize", "CloseContext"}, 0},
-        {"UserLogonDeniedPasswordExpired", Kind::User, true, {{"AuthenticateUserDomainPassword", {LogonDenied}}}, {},
-         "password expired", true, AuthNotAuthenticated, PasswordChangeRequired,
-         {"OpenContext", "AuthenticateUserDomainPassword", "getDeniedReason", "CloseContext"}, 1},
-        {"UserLogonDeniedOlderSender", Kind::User, true, {{"AuthenticateUserDomainPassword", {LogonDenied}}},
-         {"getDeniedReason"}, "none", true, AuthNotAuthenticated, LogonDenied,
-         {"OpenContext", "AuthenticateUserDomainPassword", "CloseContext"}, 0},
-        {"UserOtherStatusIsReported", Kind::User, true, {{"AuthenticateUserDomainPassword", {SecurityFailure7}}}, {},
-         "none", true, AuthNotAuthenticated, SecurityFailure7,
-         {"OpenContext", "AuthenticateUserDomainPassword", "CloseContext"}, 0},
-        {"OpenContextFailsSkipsAttempt", Kind::User, false, {{"OpenContext", {SecurityFailure3}}}, {}, "none", true,
-         AuthSuccess, Success, {"OpenContext", "OpenContext", "AuthenticateUserDomainPassword", "enableStaticPort",
-                                "Authorize"}, 0},
-        {"OlderSenderWithoutAnnouncementsOrStaticPort", Kind::User, true, {},
-         {"TransmitReceiverVersion", "TransmitReceiverSyncString", "enableStaticPort"}, "none", true, AuthSuccess,
-         Success, {"OpenContext", "AuthenticateUserDomainPassword", "Authorize"}, 0},
-        {"PasswordChangeLoop", Kind::User, true,
+        {"UserAlwaysPromptOneAttempt",
+         Kind::User,
+         true,
+         {},
+         {},
+         "none",
+         true,
+         AuthSuccess,
+         Success,
+         {"OpenContext", "AuthenticateUserDomainPassword", "enableStaticPort", "Authorize"},
+         0},
+        {"UserCancelsPrompt",
+         Kind::User,
+         false,
+         {},
+         {},
+         "none",
+         false,
+         AuthCancelled,
+         Success,
+         {"OpenContext", "CloseContext", "OpenContext", "CloseContext"},
+         0},
+        {"UserNotAllowedStopsAtOnce",
+         Kind::User,
+         true,
+         {{"Authorize", {UserNotAllowed}}},
+         {},
+         "none",
+         true,
+         AuthNotAuthorized,
+         UserNotAllowed,
+         {"OpenContext", "AuthenticateUserDomainPassword", "enableStaticPort", "Authorize", "CloseContext"},
+         0},
+        {"UserLogonDeniedPasswordExpired",
+         Kind::User,
+         true,
+         {{"AuthenticateUserDomainPassword", {LogonDenied}}},
+         {},
+         "password expired",
+         true,
+         AuthNotAuthenticated,
+         PasswordChangeRequired,
+         {"OpenContext", "AuthenticateUserDomainPassword", "getDeniedReason", "CloseContext"},
+         1},
+        {"UserLogonDeniedOlderSender",
+         Kind::User,
+         true,
+         {{"AuthenticateUserDomainPassword", {LogonDenied}}},
+         {"getDeniedReason"},
+         "none",
+         true,
+         AuthNotAuthenticated,
+         LogonDenied,
+         {"OpenContext", "AuthenticateUserDomainPassword", "CloseContext"},
+         0},
+        {"UserOtherStatusIsReported",
+         Kind::User,
+         true,
+         {{"AuthenticateUserDomainPassword", {SecurityFailure7}}},
+         {},
+         "none",
+         true,
+         AuthNotAuthenticated,
+         SecurityFailure7,
+         {"OpenContext", "AuthenticateUserDomainPassword", "CloseContext"},
+         0},
+        {"OpenContextFailsSkipsAttempt",
+         Kind::User,
+         false,
+         {{"OpenContext", {SecurityFailure3}}},
+         {},
+         "none",
+         true,
+         AuthSuccess,
+         Success,
+         {"OpenContext", "OpenContext", "AuthenticateUserDomainPassword", "enableStaticPort", "Authorize"},
+         0},
+        {"OlderSenderWithoutAnnouncementsOrStaticPort",
+         Kind::User,
+         true,
+         {},
+         {"TransmitReceiverVersion", "TransmitReceiverSyncString", "enableStaticPort"},
+         "none",
+         true,
+         AuthSuccess,
+         Success,
+         {"OpenContext", "AuthenticateUserDomainPassword", "Authorize"},
+         0},
+        {"PasswordChangeLoop",
+         Kind::User,
+         true,
          {{"AuthenticateUserDomainPassword", {PasswordChangeRequired, Success}},
-          {"changePassword", {NewPasswordTooShort, OldPasswordInvalid, Success}}}, {}, "none", true, AuthSuccess,
-         Success, {"OpenContext", "AuthenticateUserDomainPassword", "changePassword", "changePassword",
-                   "changePassword", "AuthenticateUserDomainPassword", "enableStaticPort", "Authorize"}, 0},
-        {"PasswordChangeRefusedFailsAuthentication", Kind::User, true,
-         {{"AuthenticateUserDomainPassword", {PasswordChangeRequired}}, {"changePassword", {SecurityFailure14}}}, {},
-         "none", true, AuthNotAuthenticated, SecurityFailure14,
-         {"OpenContext", "AuthenticateUserDomainPassword", "changePassword", "CloseContext"}, 0},
-        {"PamSuccess", Kind::Pam, false, {}, {}, "none", true, AuthSuccess, Success,
-         {"OpenContext", "CloseContext", "OpenContext", "authenticatePam", "enableStaticPort", "Authorize"}, 0},
-        {"PamCancelledNeverCallsSender", Kind::Pam, true, {}, {}, "none", false, AuthCancelled, Success,
-         {"OpenContext", "CloseContext"}, 0},
-        {"PamPasswordChangeRequired", Kind::Pam, true, {{"authenticatePam", {PasswordChangeRequired}}}, {}, "none",
-         true, AuthNotAuthenticated, PasswordChangeRequired, {"OpenContext", "authenticatePam", "CloseContext"}, 1},
-        {"PamDeniedPasswordExpired", Kind::Pam, true, {{"authenticatePam", {LogonDenied}}}, {}, "password expired",
-         true, AuthNotAuthenticated, PasswordChangeRequired,
-         {"OpenContext", "authenticatePam", "getDeniedReason", "CloseContext"}, 1},
-        {"AnonymousSuccess", Kind::Anonymous, false, {}, {}, "none", true, AuthSuccess, Success,
-         {"OpenContext", "CloseContext", "OpenContext", "authenticateAnonymous", "enableStaticPort", "Authorize"}, 0},
-        {"AnonymousDenied", Kind::Anonymous, true, {{"authenticateAnonymous", {LogonDenied}}}, {}, "none", true,
-         AuthNotAuthenticated, LogonDenied, {"OpenContext", "authenticateAnonymous", "CloseContext"}, 0},
-        {"ReconnectSuccess", Kind::Reconnect, false, {}, {}, "none", true, AuthSuccess, Success,
+          {"changePassword", {NewPasswordTooShort, OldPasswordInvalid, Success}}},
+         {},
+         "none",
+         true,
+         AuthSuccess,
+         Success,
+         {"OpenContext", "AuthenticateUserDomainPassword", "changePassword", "changePassword", "changePassword",
+          "AuthenticateUserDomainPassword", "enableStaticPort", "Authorize"},
+         0},
+        {"PasswordChangeRefusedFailsAuthentication",
+         Kind::User,
+         true,
+         {{"AuthenticateUserDomainPassword", {PasswordChangeRequired}}, {"changePassword", {SecurityFailure14}}},
+         {},
+         "none",
+         true,
+         AuthNotAuthenticated,
+         SecurityFailure14,
+         {"OpenContext", "AuthenticateUserDomainPassword", "changePassword", "CloseContext"},
+         0},
+        {"PamSuccess",
+         Kind::Pam,
+         false,
+         {},
+         {},
+         "none",
+         true,
+         AuthSuccess,
+         Success,
+         {"OpenContext", "CloseContext", "OpenContext", "authenticatePam", "enableStaticPort", "Authorize"},
+         0},
+        {"PamCancelledNeverCallsSender",
+         Kind::Pam,
+         true,
+         {},
+         {},
+         "none",
+         false,
+         AuthCancelled,
+         Success,
+         {"OpenContext", "CloseContext"},
+         0},
+        {"PamPasswordChangeRequired",
+         Kind::Pam,
+         true,
+         {{"authenticatePam", {PasswordChangeRequired}}},
+         {},
+         "none",
+         true,
+         AuthNotAuthenticated,
+         PasswordChangeRequired,
+         {"OpenContext", "authenticatePam", "CloseContext"},
+         1},
+        {"PamDeniedPasswordExpired",
+         Kind::Pam,
+         true,
+         {{"authenticatePam", {LogonDenied}}},
+         {},
+         "password expired",
+         true,
+         AuthNotAuthenticated,
+         PasswordChangeRequired,
+         {"OpenContext", "authenticatePam", "getDeniedReason", "CloseContext"},
+         1},
+        {"AnonymousSuccess",
+         Kind::Anonymous,
+         false,
+         {},
+         {},
+         "none",
+         true,
+         AuthSuccess,
+         Success,
+         {"OpenContext", "CloseContext", "OpenContext", "authenticateAnonymous", "enableStaticPort", "Authorize"},
+         0},
+        {"AnonymousDenied",
+         Kind::Anonymous,
+         true,
+         {{"authenticateAnonymous", {LogonDenied}}},
+         {},
+         "none",
+         true,
+         AuthNotAuthenticated,
+         LogonDenied,
+         {"OpenContext", "authenticateAnonymous", "CloseContext"},
+         0},
+        {"ReconnectSuccess",
+         Kind::Reconnect,
+         false,
+         {},
+         {},
+         "none",
+         true,
+         AuthSuccess,
+         Success,
          {"OpenContext", "CloseContext", "OpenContext", "AuthenticateUsingReconnectInfo", "enableStaticPort",
-          "Authorize"}, 0},
-        {"ReconnectOlderSender", Kind::Reconnect, true, {}, {"AuthenticateUsingReconnectInfo"}, "none", true,
-         AuthNotAuthenticated, LogonDenied, {"OpenContext", "CloseContext"}, 0},
-        {"AuthorizeRefusedInSecondAttempt", Kind::Anonymous, false, {{"Authorize", {SecurityFailure9}}}, {}, "none",
-         true, AuthNotAuthorized, SecurityFailure9,
+          "Authorize"},
+         0},
+        {"ReconnectOlderSender",
+         Kind::Reconnect,
+         true,
+         {},
+         {"AuthenticateUsingReconnectInfo"},
+         "none",
+         true,
+         AuthNotAuthenticated,
+         LogonDenied,
+         {"OpenContext", "CloseContext"},
+         0},
+        {"AuthorizeRefusedInSecondAttempt",
+         Kind::Anonymous,
+         false,
+         {{"Authorize", {SecurityFailure9}}},
+         {},
+         "none",
+         true,
+         AuthNotAuthorized,
+         SecurityFailure9,
          {"OpenContext", "CloseContext", "OpenContext", "authenticateAnonymous", "enableStaticPort", "Authorize",
-          "CloseContext"}, 0},
+          "CloseContext"},
+         0},
     };
 }
 
@@ -129,10 +289,10 @@ class SecurityContextFixture {
 public:
     explicit SecurityContextFixture(bool alwaysPrompt)
         : m_properties(std::make_shared<Utilities::PropertiesSystem>(
-              "Telvane", std::initializer_list<PropertyInfo>{
-                             {"IsAlwaysPromptCredentialsEnabled", alwaysPrompt ? "1" : "0", true, {}, "", "", "", 3, ""}})),
-          m_servant(new ScriptedSenderSecurity),
-          m_sender(new LegacyProtocol::Testing::RecordingSender)
+              "Telvane",
+              std::initializer_list<PropertyInfo>{
+                  {"IsAlwaysPromptCredentialsEnabled", alwaysPrompt ? "1" : "0", true, {}, "", "", "", 3, ""}})),
+          m_servant(new ScriptedSenderSecurity), m_sender(new LegacyProtocol::Testing::RecordingSender)
     {
         Pki::get();
         m_tls.reset(new Security::Testing::TlsPair(Pki::leaf().certFile, Pki::leaf().keyFile));
@@ -188,9 +348,15 @@ TEST_P(SecurityRoadTest, CallSequenceAndResult)
 
     std::unique_ptr<ReceiverSecurityContext> context;
     switch (row.kind) {
-    case Kind::User: context.reset(new ReceiverSecurityContext("127.0.0.1", fixture.m_prx)); break;
-    case Kind::Pam: context.reset(new PamReceiverSecurityContext("127.0.0.1", fixture.m_prx)); break;
-    case Kind::Anonymous: context.reset(new AnonymousReceiverSecurityContext("127.0.0.1", fixture.m_prx)); break;
+    case Kind::User:
+        context.reset(new ReceiverSecurityContext("127.0.0.1", fixture.m_prx));
+        break;
+    case Kind::Pam:
+        context.reset(new PamReceiverSecurityContext("127.0.0.1", fixture.m_prx));
+        break;
+    case Kind::Anonymous:
+        context.reset(new AnonymousReceiverSecurityContext("127.0.0.1", fixture.m_prx));
+        break;
     case Kind::Reconnect:
         context.reset(new ReconnectReceiverSecurityContext("127.0.0.1", fixture.m_prx, "cookie-secret"));
         break;
@@ -198,29 +364,30 @@ TEST_P(SecurityRoadTest, CallSequenceAndResult)
     context->clearStoredCredentials();
     int prompts = 0, newPasswordPrompts = 0, expired = 0;
     std::vector<std::string> changePrompts;
-    QObject::connect(context.get(), QOverload<bool&, std::string&, std::string&>::of(
-                                        &ReceiverSecurityContext::signalGetUsernamePassword),
-                     [&](bool& result, std::string& user, std::string& password) {
-                         ++prompts;
-                         result = row.promptAnswer;
-                         user = "corp\\alice";
-                         password = "first-pw";
-                     });
+    QObject::connect(
+        context.get(),
+        QOverload<bool&, std::string&, std::string&>::of(&ReceiverSecurityContext::signalGetUsernamePassword),
+        [&](bool& result, std::string& user, std::string& password) {
+            ++prompts;
+            result = row.promptAnswer;
+            user = "corp\\alice";
+            password = "first-pw";
+        });
     QObject::connect(context.get(), QOverload<bool&>::of(&ReceiverSecurityContext::signalGetUsernamePassword),
                      [&](bool& result) {
                          ++prompts;
                          result = row.promptAnswer;
                      });
-    QObject::connect(context.get(), &ReceiverSecurityContext::signalGetNewPassword,
-                     [&](std::string host, bool& result, std::string& user, std::string& oldPassword,
-                         std::string& newPassword) {
-                         changePrompts.push_back(host + "|" + user + "|" + oldPassword + "|" + newPassword);
-                         result = true;
-                         if (oldPassword.empty()) {
-                             oldPassword = "first-pw";
-                         }
-                         newPassword = "new-pw-" + std::to_string(++newPasswordPrompts);
-                     });
+    QObject::connect(
+        context.get(), &ReceiverSecurityContext::signalGetNewPassword,
+        [&](std::string host, bool& result, std::string& user, std::string& oldPassword, std::string& newPassword) {
+            changePrompts.push_back(host + "|" + user + "|" + oldPassword + "|" + newPassword);
+            result = true;
+            if (oldPassword.empty()) {
+                oldPassword = "first-pw";
+            }
+            newPassword = "new-pw-" + std::to_string(++newPasswordPrompts);
+        });
     QObject::connect(context.get(), &ReceiverSecurityContext::signalExpiredCredentials, [&] { ++expired; });
 
     LogCapture log;
@@ -242,9 +409,9 @@ TEST_P(SecurityRoadTest, CallSequenceAndResult)
         EXPECT_FALSE(log.anyLineHolds(secret)) << secret;
     }
     if (std::string(row.name) == "PasswordChangeLoop") {
-        EXPECT_EQ(changePrompts, (std::vector<std::string>{"127.0.0.1|corp\\alice|first-pw|",
-                                                           "127.0.0.1|corp\\alice|first-pw|",
-                                                           "127.0.0.1|corp\\alice||"}));
+        EXPECT_EQ(changePrompts,
+                  (std::vector<std::string>{"127.0.0.1|corp\\alice|first-pw|", "127.0.0.1|corp\\alice|first-pw|",
+                                            "127.0.0.1|corp\\alice||"}));
     }
 }
 
@@ -256,13 +423,13 @@ TEST(SecurityRoadArgumentsTest, ContextIdUserDomainAndIdentityTravelInWireOrder)
     SecurityContextFixture fixture(true);
     ReceiverSecurityContext context("127.0.0.1", fixture.m_prx);
     context.clearStoredCredentials();
-    QObject::connect(&context, QOverload<bool&, std::string&, std::string&>::of(
-                                   &ReceiverSecurityContext::signalGetUsernamePassword),
-                     [&](bool& result, std::string& user, std::string& password) {
-                         result = true;
-                         user = "corp\\alice";
-                         password = "pw";
-                     });
+    QObject::connect(
+        &context, QOverload<bool&, std::string&, std::string&>::of(&ReceiverSecurityContext::signalGetUsernamePassword),
+        [&](bool& result, std::string& user, std::string& password) {
+            result = true;
+            user = "corp\\alice";
+            password = "pw";
+        });
     ASSERT_EQ(context.secureConnection(receiverIdentity()).result, AuthSuccess);
     ASSERT_NE(context.contextRecord(), nullptr);
     EXPECT_TRUE(context.contextRecord()->m_authenticated);
@@ -298,8 +465,10 @@ TEST(StoredCredentialsTest, UsedWithoutPromptOnlyForTheSameSender)
     {
         ReceiverSecurityContext first("127.0.0.1", fixture.m_prx);
         first.clearStoredCredentials();
-        QObject::connect(&first, QOverload<bool&, std::string&, std::string&>::of(
-                                     &ReceiverSecurityContext::signalGetUsernamePassword), answer);
+        QObject::connect(
+            &first,
+            QOverload<bool&, std::string&, std::string&>::of(&ReceiverSecurityContext::signalGetUsernamePassword),
+            answer);
         ASSERT_EQ(first.secureConnection(receiverIdentity()).result, AuthSuccess);
     }
     ReceiverSecurityContext same("127.0.0.1", fixture.m_prx);
@@ -308,8 +477,9 @@ TEST(StoredCredentialsTest, UsedWithoutPromptOnlyForTheSameSender)
     ReceiverSecurityContext other("other-host", fixture.m_prx);
     other.enableStoredCredentials();
     EXPECT_FALSE(other.useStoredCredentials());
-    QObject::connect(&same, QOverload<bool&, std::string&, std::string&>::of(
-                                &ReceiverSecurityContext::signalGetUsernamePassword), answer);
+    QObject::connect(
+        &same, QOverload<bool&, std::string&, std::string&>::of(&ReceiverSecurityContext::signalGetUsernamePassword),
+        answer);
     ASSERT_EQ(same.secureConnection(receiverIdentity()).result, AuthSuccess);
     EXPECT_EQ(prompts, 1);
     same.clearStoredCredentials();
@@ -352,10 +522,9 @@ TEST(ExceptionsTest, TextsAndStatuses)
 TEST(RecordTest, CopyDropsKerberosAndZeroPasswordsKeepsLength)
 {
     SecurityContextRecord record(Ice::stringToIdentity("ctx"), L"10.0.0.1");
-    record.m_kerberosCredential = std::shared_ptr<IKerberosCredential>(
-        reinterpret_cast<IKerberosCredential*>(new int(1)), [](IKerberosCredential* p) {
-            delete reinterpret_cast<int*>(p);
-        });
+    record.m_kerberosCredential =
+        std::shared_ptr<IKerberosCredential>(reinterpret_cast<IKerberosCredential*>(new int(1)),
+                                             [](IKerberosCredential* p) { delete reinterpret_cast<int*>(p); });
     record.m_version = Version(1, 2, 3, 4);
     record.setClearPassword("abcde");
     std::unique_ptr<SecurityContextRecord> copy(record.clone());
@@ -379,7 +548,10 @@ TEST(FactoryTest, PicksTheKind)
     const FactoryRow table[] = {
         {"reconnect wins", {AuthMethodAnonymous}, "plug", "info", "SecurityNS::ReconnectReceiverSecurityContext"},
         {"plug-in", {AuthMethodAnonymous}, "plug", "", ""},
-        {"anonymous before user", {AuthMethodUserDomainPassword, AuthMethodAnonymous}, "", "",
+        {"anonymous before user",
+         {AuthMethodUserDomainPassword, AuthMethodAnonymous},
+         "",
+         "",
          "SecurityNS::AnonymousReceiverSecurityContext"},
         {"user", {AuthMethodUserDomainPassword}, "", "", "SecurityNS::ReceiverSecurityContext"},
         {"password first", {AuthMethodPassword, AuthMethodPam2}, "", "", "SecurityNS::ReceiverSecurityContext"},
