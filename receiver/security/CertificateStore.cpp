@@ -1,0 +1,426 @@
+#include "CertificateStore.h"
+
+#include "SecuritySettings.h"
+
+#include "utilities/Cxx.h"
+#include "utilities/CxxConvert.h"
+#include "utilities/Exception.h"
+#include "utilities/Log/LogStream.h"
+
+#include <QString>
+#include <boost/asio/ip/address.hpp>
+
+#include <algorithm>
+
+namespace Security {
+
+namespace {
+
+using Clock = std::chrono::system_clock;
+
+CertificateInfo::TimePoint now()
+{
+    return std::chrono::time_point_cast<std::chrono::microseconds>(Clock::now());
+}
+
+bool anyCertificate(const CertificateChain& chain, bool (*test)(const CertificateInfo&))
+{
+    return std::any_of(chain.certificates.begin(), chain.certificates.end(), test);
+}
+
+unsigned int maxChainSize()
+{
+    unsigned int limit = 4;
+    const std::string text = readSetting(kMaxChainSize, "4");
+    if (!Cxx::Internal::fromString<unsigned int>()(limit, text)) {
+        LOG_WARN("Network.CertificateVerification.MaxChainSize \"" << text
+                                                                   << "\" is not a number; the limit of 4 applies");
+        return 4;
+    }
+    return limit;
+}
+
+} // namespace
+
+bool CertificateInfo::hasError(CertificateErrors kind) const
+{
+    return std::find(errors.begin(), errors.end(), kind) != errors.end();
+}
+
+void CertificateInfo::addErrorOnce(CertificateErrors kind)
+{
+    if (!hasError(kind)) {
+        errors.push_back(kind);
+    }
+}
+
+CertificateStore::CertificateStore(const ISignatureVerifierPtr& verifier)
+    : m_settings(QSettings::NativeFormat, QSettings::UserScope, "Tavix", "KnownSenders"), m_signatureVerifier(verifier)
+{
+    if (!m_signatureVerifier) {
+        throw Utilities::Exception("Signature Verifier cannot be null.");
+    }
+    loadSavedCerts();
+}
+
+QString CertificateStore::groupName(const std::string& host)
+{
+    QString name;
+    for (const QChar c : QString::fromStdString(host)) {
+        if (c == '%' || c == '/' || c == '\\') {
+            name += QString("%%1").arg(c.unicode(), 2, 16, QChar('0')).toUpper();
+        } else {
+            name += c;
+        }
+    }
+    return name;
+}
+
+std::string CertificateStore::hostOfGroup(const QString& group)
+{
+    return QByteArray::fromPercentEncoding(group.toUtf8()).toStdString();
+}
+
+void CertificateStore::loadSavedCerts()
+{
+    for (const QString& group : m_settings.childGroups()) {
+        m_settings.beginGroup(group);
+        CertificateChain chain;
+        chain.host = hostOfGroup(group);
+        chain.remoteAddress = m_settings.value("RemoteAddress").toString().toStdString();
+        chain.cipher = m_settings.value("Cipher").toString().toStdString();
+        chain.incoming = m_settings.value("Incoming").toString().toStdString();
+        for (const QString& certificateGroup : m_settings.childGroups()) {
+            m_settings.beginGroup(certificateGroup);
+            chain.certificates.push_back(loadCertificate());
+            m_settings.endGroup();
+        }
+        const bool accepted = m_settings.value("Accepted", false).toBool();
+        m_settings.endGroup();
+        if (shouldRemoveSavedCert(chain)) {
+            LOG_DEBUG("Removing sender[" << chain.host
+                                         << "] cert because it has expired and was not accepted in its expired state.");
+            m_settings.remove(group);
+            continue;
+        }
+        CertificateResponse response;
+        response.accepted = accepted;
+        m_savedChains[chain.host] = DecidedChain(chain, response);
+    }
+}
+
+CertificateInfo CertificateStore::loadCertificate()
+{
+    CertificateInfo info;
+    const auto seconds = static_cast<long long>(m_settings.value("ExpirationDate", 0.0).toDouble());
+    info.expiration = CertificateInfo::TimePoint(std::chrono::seconds(seconds));
+    info.fingerprint = m_settings.value("CertData").toString().toStdString();
+    m_settings.beginGroup("Data");
+    for (const QString& key : m_settings.childKeys()) {
+        info.attributes[key.toStdString()] = m_settings.value(key).toString().toStdString();
+    }
+    m_settings.endGroup();
+    m_settings.beginGroup("Errors");
+    for (const QString& key : m_settings.childKeys()) {
+        bool isNumber = false;
+        const int kind = key.toInt(&isNumber);
+        if (!isNumber || kind < 0 || kind > CertificateInfo::NoError) {
+            LOG_WARN("Known sender error kind " << key.toStdString() << " is outside 0 to 15; ignored");
+            continue;
+        }
+        if (m_settings.value(key).toBool()) {
+            info.errors.push_back(static_cast<CertificateInfo::CertificateErrors>(kind));
+        }
+    }
+    m_settings.endGroup();
+    return info;
+}
+
+bool CertificateStore::shouldRemoveSavedCert(const CertificateChain& chain)
+{
+    const auto current = now();
+    return std::any_of(chain.certificates.begin(), chain.certificates.end(), [&](const CertificateInfo& c) {
+        return !c.hasError(CertificateInfo::DeprecatedCipher) && c.expiration <= current &&
+               !c.hasError(CertificateInfo::Expired);
+    });
+}
+
+bool CertificateStore::validateCert(CertificateChain& chain)
+{
+    LOG_DEBUG("Checking certificate[" << chain.host << "]");
+    checkCertificateChain(chain);
+    if (isKnownChain(chain)) {
+        return getCertResult(chain);
+    }
+    const bool fatal =
+        anyCertificate(chain, [](const CertificateInfo& c) { return c.fatalError != CertificateInfo::NoError; });
+    const bool findings = anyCertificate(chain, [](const CertificateInfo& c) { return !c.errors.empty(); });
+    if (!fatal && !findings) {
+        cacheCertificate(chain, true);
+        return true;
+    }
+    if (fatal) {
+        cacheCertificate(chain, false);
+    }
+    LOG_DEBUG("Unknown certificate[" << chain.host << "] with errors: verification needed");
+    std::shared_ptr<IUIPrompt> prompt;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        prompt = m_uiPrompt;
+    }
+    // Without anyone to ask, a chain with findings is refused: accepting it would trust exactly
+    // the certificates the checks could not.
+    std::pair<bool, bool> answer(false, false);
+    if (prompt) {
+        answer = prompt->promptForResponse(chain);
+    } else {
+        LOG_WARN("Certificate[" << chain.host << "] has findings and no prompt is installed; refused");
+    }
+    const bool accept = answer.first;
+    const bool save = answer.second;
+    LOG_DEBUG("Certificate[" << chain.host << "] will be " << (accept ? "accepted" : "denied") << " and "
+                             << (save ? "saved" : "not saved"));
+    if (save) {
+        saveCertificate(chain, accept);
+    } else if (accept) {
+        cacheCertificate(chain, true);
+    }
+    return accept;
+}
+
+void CertificateStore::setUIPrompt(std::shared_ptr<IUIPrompt> prompt)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_uiPrompt = std::move(prompt);
+}
+
+bool CertificateStore::containedSignificantErrors(const std::string& host)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto found = m_cachedChains.find(host);
+    return found != m_cachedChains.end() && !found->second.first.certificates.empty() &&
+           found->second.first.certificates.front().fatalError != CertificateInfo::NoError;
+}
+
+bool CertificateStore::isKnownChain(const CertificateChain& chain)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto cached = m_cachedChains.find(chain.host);
+    if (cached != m_cachedChains.end()) {
+        return matchingCertChains(cached->second.first, chain);
+    }
+    const auto saved = m_savedChains.find(chain.host);
+    return saved != m_savedChains.end() && matchingCertChains(saved->second.first, chain);
+}
+
+bool CertificateStore::matchingCertChains(const CertificateChain& stored, const CertificateChain& incoming)
+{
+    if (stored.host != incoming.host) {
+        LOG_WARN("Incoming certs hostname doesn't match stored cert, verification needed.");
+        return false;
+    }
+    if (stored.certificates.size() != incoming.certificates.size()) {
+        LOG_WARN("Incoming certs chain size doesn't match stored cert, verification needed.");
+        return false;
+    }
+    for (std::size_t i = 0; i < incoming.certificates.size(); ++i) {
+        const CertificateInfo& s = stored.certificates[i];
+        const CertificateInfo& c = incoming.certificates[i];
+        if (s.expiration != c.expiration) {
+            LOG_WARN("Incoming certs expiration doesn't match stored cert, verification needed.");
+            return false;
+        }
+        for (const auto& attribute : c.attributes) {
+            const auto found = s.attributes.find(attribute.first);
+            if (found == s.attributes.end() || found->second != attribute.second) {
+                LOG_WARN("Incoming certs info[" << attribute.first
+                                                << "] doesn't match the stored certs value, verification needed.");
+                return false;
+            }
+        }
+        for (const auto kind : c.errors) {
+            if (!s.hasError(kind)) {
+                LOG_WARN("Certifcate contains new errors then the one stored, verification needed.");
+                return false;
+            }
+        }
+        if (!c.fingerprint.empty() && s.fingerprint.empty()) {
+            LOG_WARN("Missing native cert on stored cert, verification needed.");
+            return false;
+        }
+        if (!c.fingerprint.empty() && c.fingerprint != s.fingerprint) {
+            LOG_WARN("Incoming certs byte data doesn't match stored data, verification needed.");
+            return false;
+        }
+        if (c.fingerprint.empty() && !s.fingerprint.empty()) {
+            LOG_WARN("Missing native cert on incoming cert, verification needed.");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CertificateStore::getCertResult(const CertificateChain& chain)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto cached = m_cachedChains.find(chain.host);
+    if (cached != m_cachedChains.end()) {
+        return cached->second.second.accepted;
+    }
+    const auto saved = m_savedChains.find(chain.host);
+    if (saved == m_savedChains.end()) {
+        return false;
+    }
+    LOG_DEBUG("Certificate[" << chain.host << "] was previously saved with result: "
+                             << (saved->second.second.accepted ? "Accepted." : "Denied."));
+    return saved->second.second.accepted;
+}
+
+void CertificateStore::cacheCertificate(const CertificateChain& chain, bool accepted)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    CertificateResponse response;
+    response.accepted = accepted;
+    m_cachedChains[chain.host] = DecidedChain(chain, response);
+}
+
+void CertificateStore::saveCertificate(const CertificateChain& chain, bool accepted)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    CertificateResponse response;
+    response.accepted = accepted;
+    m_savedChains[chain.host] = DecidedChain(chain, response);
+    m_settings.beginGroup(groupName(chain.host));
+    m_settings.remove("");
+    m_settings.setValue("Accepted", accepted);
+    m_settings.setValue("RemoteAddress", QString::fromStdString(chain.remoteAddress));
+    m_settings.setValue("Cipher", QString::fromStdString(chain.cipher));
+    m_settings.setValue("Incoming", QString::fromStdString(chain.incoming));
+    for (std::size_t i = 0; i < chain.certificates.size(); ++i) {
+        const CertificateInfo& c = chain.certificates[i];
+        m_settings.beginGroup(QString("Certificate%1").arg(i));
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(c.expiration.time_since_epoch());
+        m_settings.setValue("ExpirationDate", static_cast<double>(seconds.count()));
+        if (!c.fingerprint.empty()) {
+            m_settings.setValue("CertData", QString::fromStdString(c.fingerprint));
+        }
+        m_settings.beginGroup("Data");
+        for (const auto& attribute : c.attributes) {
+            m_settings.setValue(QString::fromStdString(attribute.first), QString::fromStdString(attribute.second));
+        }
+        m_settings.endGroup();
+        m_settings.beginGroup("Errors");
+        for (const auto kind : c.errors) {
+            m_settings.setValue(QString::number(static_cast<int>(kind)), true);
+        }
+        m_settings.endGroup();
+        m_settings.endGroup();
+    }
+    m_settings.endGroup();
+    m_settings.sync();
+}
+
+void CertificateStore::checkCertificateChain(CertificateChain& chain)
+{
+    if (chain.certificates.empty()) {
+        checkCipher(chain);
+        return;
+    }
+    const unsigned int limit = maxChainSize();
+    const bool checkName = settingIsTrue(readSetting(kCheckName, "1"));
+    if (limit != 0 && chain.certificates.size() > limit) {
+        chain.certificates.front().fatalError = CertificateInfo::ChainTooLong;
+        return;
+    }
+    const bool nameCheckDue = chain.verified ? checkName : (checkChainForErrors(chain) && checkName);
+    if (nameCheckDue && !checkHostname(chain.certificates.front(), chain.host)) {
+        chain.certificates.front().errors.push_back(CertificateInfo::HostnameMismatch);
+    }
+}
+
+void CertificateStore::checkCipher(CertificateChain& chain)
+{
+    CertificateInfo pseudo;
+    pseudo.attributes["Cipher"] = chain.cipher;
+    pseudo.errors.push_back(CertificateInfo::DeprecatedCipher);
+    chain.certificates.push_back(pseudo);
+}
+
+bool CertificateStore::checkChainForErrors(CertificateChain& chain)
+{
+    if (!checkChainForCertificateAuthority(chain)) {
+        return false;
+    }
+    for (CertificateInfo& certificate : chain.certificates) {
+        if (!checkExpiration(certificate)) {
+            certificate.errors.push_back(CertificateInfo::Expired);
+            break;
+        }
+    }
+    return true;
+}
+
+bool CertificateStore::checkChainForCertificateAuthority(CertificateChain& chain)
+{
+    auto& certificates = chain.certificates;
+    for (std::size_t i = 1; i < certificates.size(); ++i) {
+        if (!m_signatureVerifier->checkSignature(certificates[i - 1].certificate, certificates[i].certificate)) {
+            certificates[i - 1].fatalError = CertificateInfo::InvalidSignature;
+            return false;
+        }
+    }
+    CertificateInfo& last = certificates.back();
+    if (last.selfSigned) {
+        if (!m_signatureVerifier->checkSelfSigned(last.certificate)) {
+            last.fatalError = CertificateInfo::InvalidSignature;
+            return false;
+        }
+    } else {
+        certificates.front().addErrorOnce(CertificateInfo::IncompleteChain);
+    }
+    return true;
+}
+
+bool CertificateStore::checkHostname(const CertificateInfo& leaf, const std::string& host)
+{
+    const QString lowerHost = QString::fromStdString(host).toLower();
+    const QStringList hostLabels = lowerHost.split('.');
+    const bool hostIsAddress = isIPaddress(host);
+    std::vector<std::string> candidates;
+    const auto commonName = leaf.attributes.find("CommonName");
+    if (commonName != leaf.attributes.end()) {
+        candidates.push_back(commonName->second);
+    }
+    candidates.insert(candidates.end(), leaf.alternativeNames.begin(), leaf.alternativeNames.end());
+    for (const std::string& candidate : candidates) {
+        const QString name = QString::fromStdString(candidate).toLower();
+        const QStringList labels = name.split('.');
+        if (labels.size() >= 3 && labels.front() == "*" && labels.size() == hostLabels.size() && !hostIsAddress) {
+            bool same = true;
+            for (int i = 1; i < labels.size() && same; ++i) {
+                same = labels[i] == hostLabels[i];
+            }
+            if (same) {
+                return true;
+            }
+        } else if (name == lowerHost) {
+            return true;
+        }
+    }
+    LOG_DEBUG("Unable to verify hostname");
+    return false;
+}
+
+bool CertificateStore::checkExpiration(const CertificateInfo& certificate)
+{
+    return now() < certificate.expiration;
+}
+
+bool CertificateStore::isIPaddress(const std::string& text)
+{
+    boost::system::error_code error;
+    boost::asio::ip::make_address(text, error);
+    return !error;
+}
+
+} // namespace Security

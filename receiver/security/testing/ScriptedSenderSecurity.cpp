@@ -1,0 +1,237 @@
+#include "ScriptedSenderSecurity.h"
+
+#include <Ice/LocalException.h>
+
+namespace Security {
+namespace Testing {
+
+using SecurityNS::SecurityStatus;
+
+void ScriptedSenderSecurity::script(const std::string& operation, std::vector<Status> statuses)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_scripts[operation].assign(statuses.begin(), statuses.end());
+}
+
+void ScriptedSenderSecurity::setMissing(const std::string& operation)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_missing.insert(operation);
+}
+
+void ScriptedSenderSecurity::setDeniedReason(const std::string& reason)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_deniedReason = reason;
+}
+
+void ScriptedSenderSecurity::setSenderObject(const Ice::ObjectPrx& sender)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_sender = sender;
+}
+
+std::vector<std::string> ScriptedSenderSecurity::calls() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_calls;
+}
+
+std::vector<std::string> ScriptedSenderSecurity::detailedCalls() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_detailed;
+}
+
+void ScriptedSenderSecurity::hit(const Ice::Current& c, const std::vector<std::string>& arguments)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (m_missing.count(c.operation) != 0) {
+        throw Ice::OperationNotExistException(__FILE__, __LINE__, c.id, c.facet, c.operation);
+    }
+    m_calls.push_back(c.operation);
+    std::string detail = c.operation;
+    for (const auto& argument : arguments) {
+        detail += "|" + argument;
+    }
+    m_detailed.push_back(detail);
+}
+
+SecurityStatus ScriptedSenderSecurity::next(const std::string& operation)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    auto& queue = m_scripts[operation];
+    if (queue.empty()) {
+        return SecurityNS::Success;
+    }
+    const SecurityStatus status = queue.front();
+    queue.pop_front();
+    return status;
+}
+
+std::string ScriptedSenderSecurity::getId(const Ice::Current& c)
+{
+    hit(c);
+    return "scripted-sender";
+}
+
+SecurityNS::AuthenticationMethodSeq ScriptedSenderSecurity::getSupportedAuthenticationMethods(const Ice::Current& c)
+{
+    hit(c);
+    return {SecurityNS::AuthMethodUserDomainPassword};
+}
+
+void ScriptedSenderSecurity::TransmitReceiverVersion(const std::string& v, const Ice::Current& c)
+{
+    hit(c, {v});
+}
+
+void ScriptedSenderSecurity::TransmitReceiverSyncString(const std::string& s, const Ice::Current& c)
+{
+    hit(c, {s});
+}
+
+SecurityStatus ScriptedSenderSecurity::OpenContext(std::string& contextId, const Ice::Current& c)
+{
+    hit(c);
+    std::lock_guard<std::mutex> guard(m_mutex);
+    contextId = "ctx-" + std::to_string(++m_contexts);
+    auto& queue = m_scripts[c.operation];
+    if (queue.empty()) {
+        return SecurityNS::Success;
+    }
+    const SecurityStatus status = queue.front();
+    queue.pop_front();
+    return status;
+}
+
+SecurityStatus ScriptedSenderSecurity::CloseContext(const std::string& id, const Ice::Current& c)
+{
+    hit(c, {id});
+    return next(c.operation);
+}
+
+SecurityStatus ScriptedSenderSecurity::AuthenticateWindowsCredentials(const std::string&,
+                                                                      const SecurityNS::ISecurityToken&,
+                                                                      SecurityNS::ISecurityToken&,
+                                                                      const Ice::Current& c)
+{
+    hit(c);
+    return next(c.operation);
+}
+
+SecurityStatus ScriptedSenderSecurity::AuthenticateUserDomainPassword(const std::string& id, const std::string& user,
+                                                                      const std::string& domain,
+                                                                      const std::string& password,
+                                                                      const Ice::Current& c)
+{
+    hit(c, {id, user, domain, password});
+    return next(c.operation);
+}
+
+SecurityStatus ScriptedSenderSecurity::AuthenticateUsingReconnectInfo(const std::string& id, const std::string& cookie,
+                                                                      const Ice::Current& c)
+{
+    hit(c, {id, cookie});
+    return next(c.operation);
+}
+
+SecurityStatus ScriptedSenderSecurity::authenticateUserNamePassword(const std::string&, const std::string&,
+                                                                    const std::string&, const Ice::Current& c)
+{
+    hit(c);
+    return next(c.operation);
+}
+
+void ScriptedSenderSecurity::authenticatePam_async(
+    const SecurityNS::AMD_ISenderSecurityIntf_authenticatePamPtr& callback, const std::string& id,
+    const Ice::Identity& ident, const Ice::Current& c)
+{
+    hit(c, {id, ident.category + "/" + ident.name});
+    callback->ice_response(next(c.operation));
+}
+
+SecurityStatus ScriptedSenderSecurity::authenticateAnonymous(const std::string& id, const Ice::Current& c)
+{
+    hit(c, {id});
+    return next(c.operation);
+}
+
+void ScriptedSenderSecurity::EnableVessaUdpTransport(const std::string& id, const Ice::Current& c)
+{
+    hit(c, {id});
+}
+
+void ScriptedSenderSecurity::Authorize_async(const SecurityNS::AMD_ISenderSecurityIntf_AuthorizePtr& callback,
+                                             const std::string& id, const Ice::Current& c)
+{
+    hit(c, {id});
+    const SecurityStatus status = next(c.operation);
+    Ice::ObjectPrx sender;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        sender = m_sender;
+    }
+    callback->ice_response(status, status == SecurityNS::Success ? sender : Ice::ObjectPrx());
+}
+
+SecurityStatus ScriptedSenderSecurity::changePassword(const std::string& id, const std::string& user,
+                                                      const std::string& domain, const std::string& oldPassword,
+                                                      const std::string& newPassword, const Ice::Current& c)
+{
+    hit(c, {id, user, domain, oldPassword, newPassword});
+    return next(c.operation);
+}
+
+std::string ScriptedSenderSecurity::getDeniedReason(const std::string& id, const Ice::Current& c)
+{
+    hit(c, {id});
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_deniedReason;
+}
+
+void ScriptedSenderSecurity::enableStaticPort(const std::string& id, const Ice::Current& c)
+{
+    hit(c, {id});
+}
+
+void ScriptedSenderSecurity::registerReceiver(const std::string& id, const Ice::Identity& ident, const Ice::Current& c)
+{
+    hit(c, {id, ident.category + "/" + ident.name});
+}
+
+void ScriptedSenderSecurity::registerReceiverAsProxy(const std::string&, const Ice::ObjectPrx&, const Ice::Current& c)
+{
+    hit(c);
+}
+
+SecurityStatus ScriptedSenderSecurity::OpenContext2(const std::string&, std::string& contextId, const Ice::Current& c)
+{
+    hit(c);
+    contextId = "ctx2";
+    return next(c.operation);
+}
+
+Ice::StringSeq ScriptedSenderSecurity::getAvailableAuthenticatorPlugins(const Ice::Current& c)
+{
+    hit(c);
+    return {};
+}
+
+Ice::ByteSeq ScriptedSenderSecurity::getSupportedAuthenticationMethods2(const Ice::Current& c)
+{
+    hit(c);
+    return {};
+}
+
+SecurityStatus ScriptedSenderSecurity::authenticateKerberosCredentials(const std::string&,
+                                                                       const SecurityNS::ISecurityToken&,
+                                                                       SecurityNS::ISecurityToken&,
+                                                                       const Ice::Current& c)
+{
+    hit(c);
+    return next(c.operation);
+}
+
+} // namespace Testing
+} // namespace Security

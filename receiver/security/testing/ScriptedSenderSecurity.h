@@ -1,0 +1,80 @@
+#pragma once
+
+#include <ISecurityIntf.h>
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+// A sender's security service driven by a script: each operation answers the next status queued
+// for it (Success when none is left), operations named missing fail as an older sender's do
+// (Ice::OperationNotExistException). Every dispatch is recorded by name, with the arguments of the
+// authentication calls. Any Ice thread.
+namespace Security {
+namespace Testing {
+
+class ScriptedSenderSecurity : public SecurityNS::ISenderSecurityIntf {
+public:
+    using Status = SecurityNS::SecurityStatus;
+
+    void script(const std::string& operation, std::vector<Status> statuses);
+    void setMissing(const std::string& operation);
+    void setDeniedReason(const std::string& reason);
+    void setSenderObject(const Ice::ObjectPrx& sender);
+    std::vector<std::string> calls() const;
+    // Each call with its arguments joined by "|", e.g. "AuthenticateUserDomainPassword|ctx-1|user|dom|pw".
+    std::vector<std::string> detailedCalls() const;
+
+    std::string getId(const Ice::Current& c) override;
+    SecurityNS::AuthenticationMethodSeq getSupportedAuthenticationMethods(const Ice::Current& c) override;
+    void TransmitReceiverVersion(const std::string& v, const Ice::Current& c) override;
+    void TransmitReceiverSyncString(const std::string& s, const Ice::Current& c) override;
+    Status OpenContext(std::string& contextId, const Ice::Current& c) override;
+    Status CloseContext(const std::string& id, const Ice::Current& c) override;
+    Status AuthenticateWindowsCredentials(const std::string&, const SecurityNS::ISecurityToken&,
+                                          SecurityNS::ISecurityToken&, const Ice::Current& c) override;
+    Status AuthenticateUserDomainPassword(const std::string& id, const std::string& user, const std::string& domain,
+                                          const std::string& password, const Ice::Current& c) override;
+    Status AuthenticateUsingReconnectInfo(const std::string& id, const std::string& cookie,
+                                          const Ice::Current& c) override;
+    Status authenticateUserNamePassword(const std::string&, const std::string&, const std::string&,
+                                        const Ice::Current& c) override;
+    void authenticatePam_async(const SecurityNS::AMD_ISenderSecurityIntf_authenticatePamPtr& callback,
+                               const std::string& id, const Ice::Identity& ident, const Ice::Current& c) override;
+    Status authenticateAnonymous(const std::string& id, const Ice::Current& c) override;
+    void EnableVessaUdpTransport(const std::string& id, const Ice::Current& c) override;
+    void Authorize_async(const SecurityNS::AMD_ISenderSecurityIntf_AuthorizePtr& callback, const std::string& id,
+                         const Ice::Current& c) override;
+    Status changePassword(const std::string& id, const std::string& user, const std::string& domain,
+                          const std::string& oldPassword, const std::string& newPassword,
+                          const Ice::Current& c) override;
+    std::string getDeniedReason(const std::string& id, const Ice::Current& c) override;
+    void enableStaticPort(const std::string& id, const Ice::Current& c) override;
+    void registerReceiver(const std::string& id, const Ice::Identity& ident, const Ice::Current& c) override;
+    void registerReceiverAsProxy(const std::string&, const Ice::ObjectPrx&, const Ice::Current& c) override;
+    Status OpenContext2(const std::string&, std::string& contextId, const Ice::Current& c) override;
+    Ice::StringSeq getAvailableAuthenticatorPlugins(const Ice::Current& c) override;
+    Ice::ByteSeq getSupportedAuthenticationMethods2(const Ice::Current& c) override;
+    Status authenticateKerberosCredentials(const std::string&, const SecurityNS::ISecurityToken&,
+                                           SecurityNS::ISecurityToken&, const Ice::Current& c) override;
+
+private:
+    // Records the call and throws for a missing operation.
+    void hit(const Ice::Current& c, const std::vector<std::string>& arguments = {});
+    Status next(const std::string& operation);
+
+    mutable std::mutex m_mutex;
+    std::map<std::string, std::deque<Status>> m_scripts;
+    std::set<std::string> m_missing;
+    std::vector<std::string> m_calls;
+    std::vector<std::string> m_detailed;
+    std::string m_deniedReason = "none";
+    Ice::ObjectPrx m_sender;
+    int m_contexts = 0;
+};
+
+} // namespace Testing
+} // namespace Security

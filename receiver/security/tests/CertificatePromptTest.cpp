@@ -1,0 +1,246 @@
+#include "receiver/security/CertificatePrompt.h"
+#include "receiver/security/CertificatePromptDialog.h"
+
+#include "Properties/PropertiesGlobalAccessor.h"
+#include "Properties/PropertiesSystem.h"
+#include "Properties/testing/LogCapture.h"
+#include "core/LegacyProtocol/testing/TestPki.h"
+#include "platform/Trust/Trust.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace Security;
+
+namespace {
+
+struct Shown {
+    bool dialog = false;
+    QStringList errors;
+    QString prompt;
+    QStringList visibleButtons;
+};
+
+// Asks on a worker thread while this (the UI) thread runs events; button is pressed when the
+// dialog appears (empty: Escape).
+std::pair<bool, bool> ask(CertificatePrompt& prompt, const CertificateChain& chain, const QString& button, Shown& shown)
+{
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CertificatePromptDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            return;
+        }
+        poll.stop();
+        shown.dialog = true;
+        auto* errors = dialog->findChild<QListWidget*>("errors");
+        for (int i = 0; i < errors->count(); ++i) {
+            shown.errors << errors->item(i)->text();
+        }
+        shown.prompt = dialog->findChild<QLabel*>("prompt")->text();
+        for (const char* name : {"deny", "acceptOnce", "acceptAlways", "close"}) {
+            if (!dialog->findChild<QPushButton*>(name)->isHidden()) {
+                shown.visibleButtons << name;
+            }
+        }
+        if (button.isEmpty()) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(dialog->findChild<QPushButton*>(button), Qt::LeftButton);
+        }
+    });
+    poll.start(10);
+    std::atomic<bool> done{false};
+    std::pair<bool, bool> answer;
+    std::thread worker([&] {
+        answer = prompt.promptForResponse(chain);
+        done = true;
+    });
+    QElapsedTimer limit;
+    limit.start();
+    while (!done && limit.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    worker.join();
+    return answer;
+}
+
+CertificateChain chainWith(std::vector<CertificateInfo::CertificateErrors> leafErrors,
+                           CertificateInfo::CertificateErrors fatal = CertificateInfo::NoError)
+{
+    CertificateChain chain;
+    chain.host = "sender.example";
+    CertificateInfo leaf;
+    leaf.errors = leafErrors;
+    leaf.fatalError = fatal;
+    leaf.attributes["CommonName"] = "sender.example";
+    leaf.derFingerprint = "aa:bb";
+    chain.certificates.push_back(leaf);
+    return chain;
+}
+
+struct PolicyRow {
+    const char* name;
+    const char* policy;
+    CertificateChain chain;
+    const char* button;
+    bool dialog;
+    std::pair<bool, bool> answer;
+    QStringList buttons;
+    const char* prompt;
+};
+
+class CertificatePromptTest : public ::testing::Test {
+protected:
+    void SetUp() override { setPolicy("Prompt"); }
+    void TearDown() override { PropertiesGlobalAccessor::ClearInstance(); }
+    void setPolicy(const char* policy)
+    {
+        PropertyInfo info;
+        info.name = "Network.Certificate.VerificationPolicy";
+        info.value = policy;
+        m_properties =
+            std::make_shared<Utilities::PropertiesSystem>("Telvane", std::initializer_list<PropertyInfo>{info});
+        PropertiesGlobalAccessor::Initialize(m_properties);
+    }
+    std::shared_ptr<Utilities::PropertiesSystem> m_properties;
+};
+
+TEST_F(CertificatePromptTest, PolicyTable)
+{
+    const QStringList all{"deny", "acceptOnce", "acceptAlways"};
+    const QStringList closeOnly{"close"};
+    const PolicyRow table[] = {
+        {"prompt accept always",
+         "Prompt",
+         chainWith({CertificateInfo::SelfSigned}),
+         "acceptAlways",
+         true,
+         {true, true},
+         all,
+         "Do you want to connect anyway?"},
+        {"prompt accept once",
+         "Prompt",
+         chainWith({CertificateInfo::SelfSigned}),
+         "acceptOnce",
+         true,
+         {true, false},
+         all,
+         "Do you want to connect anyway?"},
+        {"prompt deny",
+         "Prompt",
+         chainWith({CertificateInfo::SelfSigned}),
+         "deny",
+         true,
+         {false, false},
+         all,
+         "Do you want to connect anyway?"},
+        {"escape denies",
+         "Prompt",
+         chainWith({CertificateInfo::SelfSigned}),
+         "",
+         true,
+         {false, false},
+         all,
+         "Do you want to connect anyway?"},
+        {"letter case is prompt",
+         "accept",
+         chainWith({CertificateInfo::SelfSigned}),
+         "acceptOnce",
+         true,
+         {true, false},
+         all,
+         "Do you want to connect anyway?"},
+        {"accept policy", "Accept", chainWith({CertificateInfo::SelfSigned}), "", false, {true, false}, {}, ""},
+        {"deny policy",
+         "Deny",
+         chainWith({CertificateInfo::SelfSigned}),
+         "close",
+         true,
+         {false, false},
+         closeOnly,
+         "Connection cannot proceed due to VerificationPolicy setting of \"Deny\""},
+        {"fatal",
+         "Prompt",
+         chainWith({}, CertificateInfo::Revoked),
+         "close",
+         true,
+         {false, false},
+         closeOnly,
+         "Connection cannot proceed with fatal certificate issues."},
+    };
+    CertificatePrompt prompt;
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        setPolicy(row.policy);
+        LogCapture log;
+        Shown shown;
+        EXPECT_EQ(ask(prompt, row.chain, row.button, shown), row.answer);
+        EXPECT_EQ(shown.dialog, row.dialog);
+        if (row.dialog) {
+            EXPECT_EQ(shown.visibleButtons, row.buttons);
+            EXPECT_EQ(shown.prompt.toStdString(), row.prompt);
+        } else {
+            EXPECT_TRUE(log.anyLineHolds("automatically accepted"));
+            EXPECT_TRUE(log.anyLineHolds("self signed"));
+        }
+    }
+}
+
+TEST(CertificateLinesTest, ErrorLinesByPositionFatalFirstNoDuplicates)
+{
+    CertificateChain chain =
+        chainWith({CertificateInfo::Expired, CertificateInfo::HostnameMismatch, CertificateInfo::Expired},
+                  CertificateInfo::Revoked);
+    CertificateInfo issuer;
+    issuer.fatalError = CertificateInfo::InvalidSignature;
+    chain.certificates.push_back(issuer);
+    bool fatal = false;
+    const QStringList lines = CertificatePrompt::errorLines(chain, fatal);
+    EXPECT_TRUE(fatal);
+    EXPECT_EQ(lines,
+              (QStringList{"<b>Fatal:</b> The certificate has been revoked.",
+                           "The certificate has expired or is not yet valid.",
+                           "The sender address (sender.example) doesn't match any of the addresses on the "
+                           "certificate.",
+                           "<b>Fatal:</b> A signature in the certificate chain doesn't match the certificate."}));
+    CertificateChain cipherOnly;
+    cipherOnly.host = "h";
+    CertificateInfo pseudo;
+    pseudo.attributes["Cipher"] = "NULL-SHA";
+    pseudo.errors = {CertificateInfo::DeprecatedCipher};
+    cipherOnly.certificates.push_back(pseudo);
+    EXPECT_EQ(CertificatePrompt::certificateLines(cipherOnly), (QStringList{"h", "", "", "Cipher : NULL-SHA"}));
+    EXPECT_EQ(CertificatePrompt::errorLines(cipherOnly, fatal),
+              QStringList{"The connection will use a deprecated cipher."});
+}
+
+TEST(PlatformTrustTest, SelfSignedVerifiesAgainstItselfAndALeafDoesNot)
+{
+    LegacyProtocol::Testing::TestPki pki;
+    const auto self = pki.makeSelfSigned("self", "self.example", {"DNS:alt.example", "IP:127.0.0.1"});
+    const auto ca = pki.makeCa("ca", "Root");
+    const auto leaf = pki.makeLeaf("leaf", ca, "leaf.example", {});
+    EXPECT_TRUE(Platform::Trust::verifyAgainstItself(pki.readFile(self.certFile)).trusted);
+    const Platform::Trust::Evaluation evaluation = Platform::Trust::verifyAgainstItself(pki.readFile(leaf.certFile));
+    EXPECT_FALSE(evaluation.trusted);
+    EXPECT_NE(evaluation.error, 0);
+    EXPECT_FALSE(evaluation.errorText.empty());
+    Platform::Trust::Names names;
+    ASSERT_TRUE(Platform::Trust::readNames(pki.readFile(self.certFile), names));
+    EXPECT_EQ(names.commonName, "self.example");
+    EXPECT_EQ(names.alternativeNames, (std::vector<std::string>{"alt.example", "127.0.0.1"}));
+    EXPECT_FALSE(Platform::Trust::verifyAgainstItself("garbage").trusted);
+    EXPECT_EQ(Platform::Trust::derSha256("garbage"), "");
+}
+
+} // namespace

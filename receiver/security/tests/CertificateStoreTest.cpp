@@ -1,0 +1,305 @@
+#include "receiver/security/CertificateVerifier.h"
+#include "receiver/security/SignatureVerifier.h"
+#include "receiver/security/testing/ScriptedSenderSecurity.h"
+#include "receiver/security/testing/TlsPair.h"
+
+#include "Properties/PropertiesGlobalAccessor.h"
+#include "Properties/PropertiesSystem.h"
+#include "core/LegacyProtocol/testing/TestPki.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <mutex>
+
+using namespace Security;
+using LegacyProtocol::Testing::TestPki;
+using Kind = CertificateInfo::CertificateErrors;
+
+namespace {
+
+class RecordingPrompt : public IUIPrompt {
+public:
+    explicit RecordingPrompt(std::pair<bool, bool> answer) : m_answer(answer) {}
+    std::pair<bool, bool> promptForResponse(const CertificateChain& chain) override
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_asked.push_back(chain);
+        return m_answer;
+    }
+    std::vector<CertificateChain> asked()
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return m_asked;
+    }
+
+private:
+    std::pair<bool, bool> m_answer;
+    std::mutex m_mutex;
+    std::vector<CertificateChain> m_asked;
+};
+
+PropertyInfo setting(const char* name, const char* value)
+{
+    PropertyInfo info;
+    info.name = name;
+    info.value = value;
+    return info;
+}
+
+// One temporary known-senders store and the two chain settings for the whole fixture.
+class CertificateStoreTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_pki = new TestPki;
+        s_selfSigned = s_pki->makeSelfSigned("self", "localhost", {"DNS:localhost", "IP:127.0.0.1"});
+        s_ca = s_pki->makeCa("ca", "Test Root");
+        s_leaf = s_pki->makeLeaf("leaf", s_ca, "localhost", {"IP:127.0.0.1"});
+        s_intermediate = s_pki->makeLeaf("intermediate", s_ca, "Test Intermediate", {});
+        s_deepLeaf = s_pki->makeLeaf("deep", s_intermediate, "localhost", {"IP:127.0.0.1"});
+        s_wrongName = s_pki->makeSelfSigned("wrong", "other.example", {});
+        TestPki::Credential previous = s_ca;
+        std::vector<TestPki::Credential> links;
+        for (int i = 0; i < 4; ++i) {
+            previous = s_pki->makeLeaf("link" + std::to_string(i), previous, "link" + std::to_string(i),
+                                       i == 3 ? std::vector<std::string>{"IP:127.0.0.1"} : std::vector<std::string>{});
+            links.push_back(previous);
+        }
+        s_longChain = bundle("long", {links[3], links[2], links[1], links[0], s_ca});
+        s_deepChain = bundle("deepchain", {s_deepLeaf, s_intermediate, s_ca});
+        s_caChain = bundle("cachain", {s_leaf, s_ca});
+    }
+    static void TearDownTestSuite() { delete s_pki; }
+
+    static TestPki::Credential bundle(const std::string& name, const std::vector<TestPki::Credential>& parts)
+    {
+        TestPki::Credential credential;
+        credential.certFile = s_pki->dir() + "/" + name + "-bundle.pem";
+        credential.keyFile = parts.front().keyFile;
+        std::ofstream out(credential.certFile);
+        for (const auto& part : parts) {
+            out << s_pki->readFile(part.certFile);
+        }
+        return credential;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_settingsDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+        m_properties = std::make_shared<Utilities::PropertiesSystem>(
+            "Telvane", std::initializer_list<PropertyInfo>{setting("Network.CertificateVerification.MaxChainSize", "4"),
+                                                           setting("Network.CertificateVerification.CheckName", "1")});
+        PropertiesGlobalAccessor::Initialize(m_properties);
+        m_store = std::make_shared<CertificateStore>(std::make_shared<SignatureVerifier>());
+    }
+    void TearDown() override { PropertiesGlobalAccessor::ClearInstance(); }
+
+    // One handshake with a sender presenting credential; true when the connection was admitted.
+    bool connect(const TestPki::Credential& credential, const std::string& host = "127.0.0.1")
+    {
+        Testing::TlsPair tls(credential.certFile, credential.keyFile);
+        CertificateVerifier::install(tls.receiver, m_store);
+        const Ice::ObjectPrx proxy = tls.add(new Testing::ScriptedSenderSecurity, "SenderImpl", host);
+        try {
+            proxy->ice_ping();
+            return true;
+        } catch (const Ice::SecurityException&) {
+            return false;
+        } catch (const Ice::ConnectionLostException&) {
+            return false;
+        }
+    }
+
+    static TestPki* s_pki;
+    static TestPki::Credential s_selfSigned, s_ca, s_leaf, s_intermediate, s_deepLeaf, s_wrongName, s_longChain,
+        s_deepChain, s_caChain;
+
+    QTemporaryDir m_settingsDir;
+    std::shared_ptr<Utilities::PropertiesSystem> m_properties;
+    std::shared_ptr<CertificateStore> m_store;
+};
+
+TestPki* CertificateStoreTest::s_pki = nullptr;
+TestPki::Credential CertificateStoreTest::s_selfSigned, CertificateStoreTest::s_ca, CertificateStoreTest::s_leaf,
+    CertificateStoreTest::s_intermediate, CertificateStoreTest::s_deepLeaf, CertificateStoreTest::s_wrongName,
+    CertificateStoreTest::s_longChain, CertificateStoreTest::s_deepChain, CertificateStoreTest::s_caChain;
+
+struct ChainCase {
+    const char* name;
+    const TestPki::Credential* credential;
+    std::size_t length;
+    std::vector<Kind> leafErrors;
+    Kind leafFatal;
+};
+
+TEST_F(CertificateStoreTest, FindingsOfRealChains)
+{
+    const ChainCase cases[] = {
+        // OpenSSL's own verdict on a lone self-signed certificate becomes the self-signed finding.
+        {"self-signed leaf",
+         &CertificateStoreTest::s_selfSigned,
+         1,
+         {CertificateInfo::SelfSigned},
+         CertificateInfo::NoError},
+        {"CA to leaf", &CertificateStoreTest::s_caChain, 2, {CertificateInfo::UntrustedRoot}, CertificateInfo::NoError},
+        // The test intermediate is no CA, which OpenSSL reports as a constraint violation.
+        {"CA to intermediate to leaf",
+         &CertificateStoreTest::s_deepChain,
+         3,
+         {CertificateInfo::InvalidConstraints},
+         CertificateInfo::NoError},
+        {"leaf alone", &CertificateStoreTest::s_leaf, 1, {CertificateInfo::IncompleteChain}, CertificateInfo::NoError},
+        {"five certificates",
+         &CertificateStoreTest::s_longChain,
+         5,
+         {CertificateInfo::InvalidConstraints},
+         CertificateInfo::ChainTooLong},
+        {"wrong name",
+         &CertificateStoreTest::s_wrongName,
+         1,
+         {CertificateInfo::SelfSigned, CertificateInfo::HostnameMismatch},
+         CertificateInfo::NoError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto prompt = std::make_shared<RecordingPrompt>(std::make_pair(false, false));
+        m_store->setUIPrompt(prompt);
+        EXPECT_FALSE(connect(*c.credential));
+        const auto asked = prompt->asked();
+        ASSERT_EQ(asked.size(), 1u);
+        const CertificateChain& chain = asked.front();
+        ASSERT_EQ(chain.certificates.size(), c.length);
+        const CertificateInfo& leaf = chain.certificates.front();
+        EXPECT_EQ(leaf.errors, c.leafErrors);
+        EXPECT_EQ(leaf.fatalError, c.leafFatal);
+        EXPECT_EQ(chain.host, "127.0.0.1");
+        EXPECT_EQ(chain.incoming, "False");
+        EXPECT_EQ(leaf.derFingerprint.size(), 95u);
+        EXPECT_EQ(leaf.fingerprint.size(), 95u);
+        EXPECT_NE(leaf.fingerprint, leaf.derFingerprint);
+        if (c.leafFatal != CertificateInfo::NoError) {
+            EXPECT_TRUE(m_store->containedSignificantErrors("127.0.0.1"));
+        }
+    }
+}
+
+TEST_F(CertificateStoreTest, SavedAnswerIsReusedAfterReload)
+{
+    const auto prompt = std::make_shared<RecordingPrompt>(std::make_pair(true, true));
+    m_store->setUIPrompt(prompt);
+    EXPECT_TRUE(connect(s_selfSigned));
+    EXPECT_TRUE(connect(s_selfSigned));
+    EXPECT_EQ(prompt->asked().size(), 1u);
+    {
+        QSettings saved(QSettings::NativeFormat, QSettings::UserScope, "Tavix", "KnownSenders");
+        EXPECT_TRUE(saved.value("127.0.0.1/Accepted").toBool());
+        EXPECT_EQ(saved.value("127.0.0.1/Incoming").toString(), "False");
+        EXPECT_EQ(saved.value("127.0.0.1/Certificate0/Data/CommonName").toString(), "localhost");
+        EXPECT_TRUE(saved.value("127.0.0.1/Certificate0/Errors/2").toBool());
+        EXPECT_EQ(saved.value("127.0.0.1/Certificate0/CertData").toString().size(), 95);
+    }
+    // A new store (the next run) knows the chain without asking; the prompt it has says no.
+    m_store = std::make_shared<CertificateStore>(std::make_shared<SignatureVerifier>());
+    const auto refusing = std::make_shared<RecordingPrompt>(std::make_pair(false, false));
+    m_store->setUIPrompt(refusing);
+    EXPECT_TRUE(connect(s_selfSigned));
+    EXPECT_TRUE(refusing->asked().empty());
+    // A replaced certificate for the same host no longer matches and is asked about.
+    EXPECT_FALSE(connect(s_wrongName));
+    EXPECT_EQ(refusing->asked().size(), 1u);
+}
+
+TEST_F(CertificateStoreTest, WithoutPromptChainsWithFindingsAreRefusedAndNothingIsKept)
+{
+    EXPECT_FALSE(connect(s_selfSigned));
+    EXPECT_FALSE(connect(s_selfSigned));
+    QSettings saved(QSettings::NativeFormat, QSettings::UserScope, "Tavix", "KnownSenders");
+    EXPECT_TRUE(saved.childGroups().isEmpty());
+}
+
+TEST_F(CertificateStoreTest, FatalChainIsCachedAsDeniedAndNotAskedAgain)
+{
+    const auto prompt = std::make_shared<RecordingPrompt>(std::make_pair(false, false));
+    m_store->setUIPrompt(prompt);
+    EXPECT_FALSE(connect(s_longChain));
+    EXPECT_FALSE(connect(s_longChain));
+    EXPECT_EQ(prompt->asked().size(), 1u);
+    EXPECT_TRUE(m_store->containedSignificantErrors("127.0.0.1"));
+    // Accepting once without saving keeps it for this run only.
+    m_properties->setPropertyValue("Network.CertificateVerification.MaxChainSize", "0", Utilities::IProperty::CODE);
+    const auto accepting = std::make_shared<RecordingPrompt>(std::make_pair(true, false));
+    m_store->setUIPrompt(accepting);
+    EXPECT_TRUE(connect(s_selfSigned));
+    EXPECT_TRUE(connect(s_selfSigned));
+    EXPECT_EQ(accepting->asked().size(), 1u);
+}
+
+TEST_F(CertificateStoreTest, HostEscapingKeepsGroupsApart)
+{
+    for (const char* host : {"a/b", "a\\b", "50%/x", "plain.example"}) {
+        EXPECT_EQ(CertificateStore::hostOfGroup(CertificateStore::groupName(host)), host);
+        EXPECT_FALSE(CertificateStore::groupName(host).contains('/'));
+        EXPECT_FALSE(CertificateStore::groupName(host).contains('\\'));
+    }
+    EXPECT_EQ(CertificateStore::groupName("plain.example"), "plain.example");
+    CertificateChain chain;
+    chain.host = "evil/Certificate0";
+    m_store->checkCertificateChain(chain);
+    m_store->saveCertificate(chain, true);
+    CertificateStore reloaded(std::make_shared<SignatureVerifier>());
+    EXPECT_TRUE(reloaded.isKnownChain(chain));
+    QSettings saved(QSettings::NativeFormat, QSettings::UserScope, "Tavix", "KnownSenders");
+    EXPECT_EQ(saved.childGroups(), QStringList{"evil%2FCertificate0"});
+}
+
+TEST_F(CertificateStoreTest, ExpiredSavedChainIsDroppedAtLoadUnlessAcceptedExpired)
+{
+    {
+        QSettings saved(QSettings::NativeFormat, QSettings::UserScope, "Tavix", "KnownSenders");
+        saved.setValue("old.example/Accepted", true);
+        saved.setValue("old.example/Certificate0/ExpirationDate", 1000.0);
+        saved.setValue("known.example/Accepted", true);
+        saved.setValue("known.example/Certificate0/ExpirationDate", 1000.0);
+        saved.setValue("known.example/Certificate0/Errors/0", true);
+    }
+    CertificateStore store(std::make_shared<SignatureVerifier>());
+    QSettings saved(QSettings::NativeFormat, QSettings::UserScope, "Tavix", "KnownSenders");
+    EXPECT_EQ(saved.childGroups(), QStringList{"known.example"});
+}
+
+TEST(HostnameTest, NamesAndWildcards)
+{
+    struct {
+        const char* name;
+        std::vector<std::string> names; // common name first
+        const char* host;
+        bool matches;
+    } table[] = {
+        {"case", {"sender.example"}, "SENDER.Example", true},
+        {"wildcard three labels", {"*.corp.example"}, "a.corp.example", true},
+        {"wildcard four labels", {"*.corp.example"}, "a.b.corp.example", false},
+        {"wildcard two labels", {"*.corp.example"}, "corp.example", false},
+        {"two-label wildcard is text", {"*.example"}, "a.example", false},
+        {"wildcard over address", {"*.0.0.1"}, "127.0.0.1", false},
+        {"alternative address", {"nothing", "127.0.0.1"}, "127.0.0.1", true},
+        {"partial label", {"a*.corp.example"}, "ab.corp.example", false},
+    };
+    for (const auto& row : table) {
+        CertificateInfo leaf;
+        leaf.attributes["CommonName"] = row.names.front();
+        leaf.alternativeNames.assign(row.names.begin() + 1, row.names.end());
+        EXPECT_EQ(CertificateStore::checkHostname(leaf, row.host), row.matches) << row.name;
+    }
+}
+
+TEST(SignatureVerifierTest, RejectsNull)
+{
+    EXPECT_THROW(CertificateStore{ISignatureVerifierPtr()}, Utilities::Exception);
+}
+
+} // namespace
