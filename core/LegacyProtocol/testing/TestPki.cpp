@@ -1,6 +1,9 @@
 #include "core/LegacyProtocol/testing/TestPki.h"
 
+#include "core/LegacyProtocol/CipherUtilities.h"
 #include "utilities/Exception.h"
+
+#include <Ice/Ice.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -161,6 +164,23 @@ void TestPki::run(const std::vector<std::string>& arguments) const
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw Utilities::Exception("TestPki - openssl " + arguments[1] + " failed: " + readFile(log));
     }
+}
+
+Ice::PropertiesPtr TestPki::tlsProperties(const Credential& ca, const Credential* identity)
+{
+    Ice::PropertiesPtr properties = Ice::createProperties();
+    Utilities::CipherUtilities::setStrongerIceSecurityDefaults(properties);
+    properties->setProperty("Ice.Default.EncodingVersion", "1.0");
+    properties->setProperty("Ice.Warn.Dispatch", "0");
+    properties->setProperty("Ice.Warn.Connections", "0");
+    properties->setProperty("IceSSL.VerifyPeer", "0");
+    properties->setProperty("IceSSL.CheckCertName", "0");
+    properties->setProperty("IceSSL.CAs", ca.certFile);
+    if (identity != nullptr) {
+        properties->setProperty("IceSSL.CertFile", identity->certFile);
+        properties->setProperty("IceSSL.KeyFile", identity->keyFile);
+    }
+    return properties;
 }
 
 } // namespace Testing

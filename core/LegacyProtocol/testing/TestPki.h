@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Ice/Properties.h>
+
 #include <string>
 #include <vector>
 
@@ -38,6 +40,10 @@ public:
 
     // The PEM text of a file written by this PKI.
     std::string readFile(const std::string& path) const;
+
+    // Properties of a test communicator on the program's stronger TLS defaults, encoding 1.0,
+    // trusting ca without checking peers or names, and presenting identity when one is given.
+    static Ice::PropertiesPtr tlsProperties(const Credential& ca, const Credential* identity);
 
 private:
     std::string path(const std::string& name, const char* suffix) const;

@@ -65,18 +65,7 @@ protected:
     static Ice::CommunicatorPtr makeCommunicator(bool withCertificate)
     {
         Ice::InitializationData init;
-        init.properties = Ice::createProperties();
-        Utilities::CipherUtilities::setStrongerIceSecurityDefaults(init.properties);
-        init.properties->setProperty("Ice.Default.EncodingVersion", "1.0");
-        init.properties->setProperty("Ice.Warn.Dispatch", "0");
-        init.properties->setProperty("Ice.Warn.Connections", "0");
-        init.properties->setProperty("IceSSL.VerifyPeer", "0");
-        init.properties->setProperty("IceSSL.CheckCertName", "0");
-        init.properties->setProperty("IceSSL.CAs", s_ca.certFile);
-        if (withCertificate) {
-            init.properties->setProperty("IceSSL.CertFile", s_leaf.certFile);
-            init.properties->setProperty("IceSSL.KeyFile", s_leaf.keyFile);
-        }
+        init.properties = TestPki::tlsProperties(s_ca, withCertificate ? &s_leaf : nullptr);
         return Ice::initialize(init);
     }
 

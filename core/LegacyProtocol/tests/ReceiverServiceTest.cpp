@@ -208,21 +208,10 @@ protected:
     static Ice::CommunicatorPtr makeCommunicator(bool server)
     {
         Ice::InitializationData init;
-        init.properties = Ice::createProperties();
-        Utilities::CipherUtilities::setStrongerIceSecurityDefaults(init.properties);
-        init.properties->setProperty("Ice.Default.EncodingVersion", "1.0");
-        init.properties->setProperty("Ice.Warn.Dispatch", "0");
-        init.properties->setProperty("Ice.Warn.Connections", "0");
-        init.properties->setProperty("IceSSL.VerifyPeer", "0");
-        init.properties->setProperty("IceSSL.CheckCertName", "0");
-        init.properties->setProperty("IceSSL.CAs", s_ca.certFile);
+        init.properties = TestPki::tlsProperties(s_ca, server ? &s_leaf : nullptr);
         // Requests of one connection are dispatched in the order they arrive, as frames need.
         init.properties->setProperty("Ice.ThreadPool.Server.Size", "2");
         init.properties->setProperty("Ice.ThreadPool.Server.Serialize", "1");
-        if (server) {
-            init.properties->setProperty("IceSSL.CertFile", s_leaf.certFile);
-            init.properties->setProperty("IceSSL.KeyFile", s_leaf.keyFile);
-        }
         return Ice::initialize(init);
     }
 
