@@ -351,9 +351,11 @@ bool CertificateStore::checkChainForErrors(CertificateChain& chain)
     if (!checkChainForCertificateAuthority(chain)) {
         return false;
     }
+    // The TLS layer reports a certificate outside its validity period as well; the finding is
+    // recorded once, whoever found it first.
     for (CertificateInfo& certificate : chain.certificates) {
         if (!checkExpiration(certificate)) {
-            certificate.errors.push_back(CertificateInfo::Expired);
+            certificate.addErrorOnce(CertificateInfo::Expired);
             break;
         }
     }

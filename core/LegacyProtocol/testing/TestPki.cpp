@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -45,6 +46,23 @@ std::string joinAltNames(const std::vector<std::string>& altNames)
         joined += (joined.empty() ? "" : ",") + name;
     }
     return joined;
+}
+
+bool isDefault(const TestPki::Validity& validity)
+{
+    const TestPki::Validity standard;
+    return validity.fromDays == standard.fromDays && validity.toDays == standard.toDays;
+}
+
+// "openssl ca" takes its dates as ASN.1 generalised time in UTC.
+std::string generalizedTime(int daysFromNow)
+{
+    const std::time_t at = std::time(nullptr) + static_cast<std::time_t>(daysFromNow) * 24 * 60 * 60;
+    std::tm utc{};
+    gmtime_r(&at, &utc);
+    char text[32] = {0};
+    std::strftime(text, sizeof text, "%Y%m%d%H%M%SZ", &utc);
+    return text;
 }
 
 } // namespace
@@ -88,7 +106,8 @@ TestPki::Credential TestPki::makeCa(const std::string& name, const std::string& 
 }
 
 TestPki::Credential TestPki::makeLeaf(const std::string& name, const Credential& ca, const std::string& commonName,
-                                      const std::vector<std::string>& altNames, KeyType keyType)
+                                      const std::vector<std::string>& altNames, KeyType keyType,
+                                      const Validity& validity)
 {
     Credential leaf{path(name, ".pem"), path(name, ".key")};
     const std::string request = path(name, ".csr");
@@ -107,15 +126,40 @@ TestPki::Credential TestPki::makeLeaf(const std::string& name, const Credential&
     const auto key = keyArguments(keyType);
     arguments.insert(arguments.begin() + 2, key.begin(), key.end());
     run(arguments);
+    if (!isDefault(validity)) {
+        issueDated(request, &ca, std::string(), extensions, validity, leaf.certFile);
+        return leaf;
+    }
     run({"openssl", "x509", "-req", "-in", request, "-CA", ca.certFile, "-CAkey", ca.keyFile, "-CAcreateserial",
          "-days", "30", "-sha256", "-extfile", extensions, "-out", leaf.certFile});
     return leaf;
 }
 
 TestPki::Credential TestPki::makeSelfSigned(const std::string& name, const std::string& commonName,
-                                            const std::vector<std::string>& altNames, KeyType keyType)
+                                            const std::vector<std::string>& altNames, KeyType keyType,
+                                            const Validity& validity)
 {
     Credential self{path(name, ".pem"), path(name, ".key")};
+    if (!isDefault(validity)) {
+        const std::string request = path(name, ".csr");
+        const std::string extensions = path(name, ".ext");
+        {
+            // The extensions "openssl req -x509" gives a self-signed certificate of its own accord.
+            std::ofstream ext(extensions);
+            ext << "basicConstraints=critical,CA:TRUE\n"
+                << "subjectKeyIdentifier=hash\n";
+            if (!altNames.empty()) {
+                ext << "subjectAltName=" << joinAltNames(altNames) << "\n";
+            }
+        }
+        std::vector<std::string> arguments{"openssl", "req",        "-nodes", "-subj", "/CN=" + commonName,
+                                           "-keyout", self.keyFile, "-out",   request};
+        const auto key = keyArguments(keyType);
+        arguments.insert(arguments.begin() + 2, key.begin(), key.end());
+        run(arguments);
+        issueDated(request, nullptr, self.keyFile, extensions, validity, self.certFile);
+        return self;
+    }
     std::vector<std::string> arguments{"openssl", "req",        "-x509", "-nodes",
                                        "-days",   "30",         "-subj", "/CN=" + commonName,
                                        "-keyout", self.keyFile, "-out",  self.certFile};
@@ -127,6 +171,43 @@ TestPki::Credential TestPki::makeSelfSigned(const std::string& name, const std::
     }
     run(arguments);
     return self;
+}
+
+void TestPki::issueDated(const std::string& request, const Credential* ca, const std::string& selfKeyFile,
+                         const std::string& extensions, const Validity& validity, const std::string& certFile)
+{
+    const std::string database = m_dir + "/ca-database";
+    const std::string config = database + "/ca.cnf";
+    if (!std::filesystem::exists(config)) {
+        std::filesystem::create_directory(database);
+        std::ofstream(database + "/index.txt").close();
+        // Only the common name is asked of a request, and one subject may be issued many times.
+        std::ofstream cnf(config);
+        cnf << "[ca]\ndefault_ca = test\n"
+            << "[test]\n"
+            << "database = " << database << "/index.txt\n"
+            << "new_certs_dir = " << database << "\n"
+            << "serial = " << database << "/serial\n"
+            << "default_md = sha256\n"
+            << "policy = commonNameOnly\n"
+            << "unique_subject = no\n"
+            << "[commonNameOnly]\ncommonName = supplied\n";
+    }
+    std::vector<std::string> arguments{"openssl",     "ca",
+                                       "-batch",      "-notext",
+                                       "-config",     config,
+                                       "-in",         request,
+                                       "-out",        certFile,
+                                       "-extfile",    extensions,
+                                       "-startdate",  generalizedTime(validity.fromDays),
+                                       "-enddate",    generalizedTime(validity.toDays),
+                                       "-rand_serial"};
+    if (ca != nullptr) {
+        arguments.insert(arguments.end(), {"-cert", ca->certFile, "-keyfile", ca->keyFile});
+    } else {
+        arguments.insert(arguments.end(), {"-selfsign", "-keyfile", selfKeyFile});
+    }
+    run(arguments);
 }
 
 std::string TestPki::readFile(const std::string& file) const

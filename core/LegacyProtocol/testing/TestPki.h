@@ -7,12 +7,21 @@
 
 // A throw-away public-key infrastructure for tests: certificate authorities, leaf certificates
 // signed by them and self-signed certificates, made with the openssl command line into a fresh
-// temporary folder that the destructor removes. PEM files, unencrypted keys.
+// temporary folder that the destructor removes. PEM files, unencrypted keys. Certificates are
+// valid from now for 30 days unless a Validity says otherwise; those with a period of their own
+// are issued by "openssl ca" against a throw-away database in the same folder.
 //
 // Not thread-safe; one instance per test or fixture. Every operation throws Utilities::Exception
 // with openssl's output when a command fails; names must be plain file stems ([A-Za-z0-9_-]).
 namespace LegacyProtocol {
 namespace Testing {
+
+// A validity period in whole days from now; negative days lie in the past, so {-30, -1} has
+// expired and {1, 30} is not yet valid.
+struct CertificateValidity {
+    int fromDays = 0;
+    int toDays = 30;
+};
 
 class TestPki {
 public:
@@ -22,6 +31,7 @@ public:
     };
 
     enum class KeyType { Rsa2048, EcP256 };
+    using Validity = CertificateValidity;
 
     TestPki();
     ~TestPki();
@@ -34,9 +44,11 @@ public:
     Credential makeCa(const std::string& name, const std::string& commonName, KeyType keyType = KeyType::Rsa2048);
     // Signed by ca; altNames are subjectAltName entries such as "DNS:localhost" or "IP:127.0.0.1".
     Credential makeLeaf(const std::string& name, const Credential& ca, const std::string& commonName,
-                        const std::vector<std::string>& altNames, KeyType keyType = KeyType::Rsa2048);
+                        const std::vector<std::string>& altNames, KeyType keyType = KeyType::Rsa2048,
+                        const Validity& validity = Validity());
     Credential makeSelfSigned(const std::string& name, const std::string& commonName,
-                              const std::vector<std::string>& altNames, KeyType keyType = KeyType::Rsa2048);
+                              const std::vector<std::string>& altNames, KeyType keyType = KeyType::Rsa2048,
+                              const Validity& validity = Validity());
 
     // The PEM text of a file written by this PKI.
     std::string readFile(const std::string& path) const;
@@ -48,6 +60,10 @@ public:
 private:
     std::string path(const std::string& name, const char* suffix) const;
     void run(const std::vector<std::string>& arguments) const;
+    // Issues the request for validity with "openssl ca": by ca, or by the request's own key when
+    // ca is null.
+    void issueDated(const std::string& request, const Credential* ca, const std::string& selfKeyFile,
+                    const std::string& extensions, const Validity& validity, const std::string& certFile);
 
     std::string m_dir;
 };

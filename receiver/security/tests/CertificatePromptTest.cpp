@@ -231,6 +231,21 @@ TEST(PlatformTrustTest, SelfSignedVerifiesAgainstItselfAndALeafDoesNot)
     const auto ca = pki.makeCa("ca", "Root");
     const auto leaf = pki.makeLeaf("leaf", ca, "leaf.example", {});
     EXPECT_TRUE(Platform::Trust::verifyAgainstItself(pki.readFile(self.certFile)).trusted);
+    // Being outside its validity period is a finding of the chain checks, never a broken
+    // signature: the certificate still verifies against itself.
+    using LegacyProtocol::Testing::TestPki;
+    const struct {
+        const char* name;
+        TestPki::Validity validity;
+    } periods[] = {{"expired", {-30, -1}}, {"not yet valid", {1, 30}}};
+    for (const auto& period : periods) {
+        const auto dated = pki.makeSelfSigned(std::string("dated") + (period.validity.fromDays < 0 ? "past" : "future"),
+                                              "dated.example", {}, TestPki::KeyType::EcP256, period.validity);
+        const Platform::Trust::Evaluation datedEvaluation =
+            Platform::Trust::verifyAgainstItself(pki.readFile(dated.certFile));
+        EXPECT_TRUE(datedEvaluation.trusted) << period.name;
+        EXPECT_EQ(datedEvaluation.error, 0) << period.name << ": " << datedEvaluation.errorText;
+    }
     const Platform::Trust::Evaluation evaluation = Platform::Trust::verifyAgainstItself(pki.readFile(leaf.certFile));
     EXPECT_FALSE(evaluation.trusted);
     EXPECT_NE(evaluation.error, 0);

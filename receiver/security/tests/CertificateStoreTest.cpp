@@ -1,3 +1,4 @@
+#include "receiver/security/CertificatePrompt.h"
 #include "receiver/security/CertificateVerifier.h"
 #include "receiver/security/SignatureVerifier.h"
 #include "receiver/security/testing/ScriptedSenderSecurity.h"
@@ -12,6 +13,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <IceSSL/Plugin.h>
+
+#include <chrono>
 #include <fstream>
 #include <mutex>
 
@@ -41,6 +45,35 @@ private:
     std::mutex m_mutex;
     std::vector<CertificateChain> m_asked;
 };
+
+// Hands each handshake to the program's verifier and keeps the TLS layer's own verdict, which
+// IceSSL takes from OpenSSL's verification of the sender's chain.
+class TrustRecordingVerifier : public IceSSL::CertificateVerifier {
+public:
+    explicit TrustRecordingVerifier(std::shared_ptr<CertificateStore> store)
+        : m_verifier(new Security::CertificateVerifier(std::move(store)))
+    {
+    }
+    bool verify(const IceSSL::ConnectionInfoPtr& info) override
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            m_trust.push_back(IceSSL::getTrustError(info));
+        }
+        return m_verifier->verify(info);
+    }
+    std::vector<IceSSL::TrustError> trust()
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return m_trust;
+    }
+
+private:
+    IceSSL::CertificateVerifierPtr m_verifier;
+    std::mutex m_mutex;
+    std::vector<IceSSL::TrustError> m_trust;
+};
+using TrustRecordingVerifierPtr = IceUtil::Handle<TrustRecordingVerifier>;
 
 PropertyInfo setting(const char* name, const char* value)
 {
@@ -72,6 +105,18 @@ protected:
         s_longChain = bundle("long", {links[3], links[2], links[1], links[0], s_ca});
         s_deepChain = bundle("deepchain", {s_deepLeaf, s_intermediate, s_ca});
         s_caChain = bundle("cachain", {s_leaf, s_ca});
+        const TestPki::Validity expired{-30, -1};
+        const TestPki::Validity notYetValid{1, 30};
+        s_expiredSelf = s_pki->makeSelfSigned("expired-self", "localhost", {"DNS:localhost", "IP:127.0.0.1"},
+                                              TestPki::KeyType::Rsa2048, expired);
+        s_futureSelf = s_pki->makeSelfSigned("future-self", "localhost", {"DNS:localhost", "IP:127.0.0.1"},
+                                             TestPki::KeyType::Rsa2048, notYetValid);
+        s_expiredChain = bundle("expiredchain", {s_pki->makeLeaf("expired-leaf", s_ca, "localhost", {"IP:127.0.0.1"},
+                                                                 TestPki::KeyType::Rsa2048, expired),
+                                                 s_ca});
+        s_futureChain = bundle("futurechain", {s_pki->makeLeaf("future-leaf", s_ca, "localhost", {"IP:127.0.0.1"},
+                                                               TestPki::KeyType::Rsa2048, notYetValid),
+                                               s_ca});
     }
     static void TearDownTestSuite() { delete s_pki; }
 
@@ -100,10 +145,16 @@ protected:
     void TearDown() override { PropertiesGlobalAccessor::ClearInstance(); }
 
     // One handshake with a sender presenting credential; true when the connection was admitted.
-    bool connect(const TestPki::Credential& credential, const std::string& host = "127.0.0.1")
+    // With a recorder, the recorder stands in for the installed verifier and hands on to its own.
+    bool connect(const TestPki::Credential& credential, const std::string& host = "127.0.0.1",
+                 const TrustRecordingVerifierPtr& recorder = nullptr)
     {
         Testing::TlsPair tls(credential.certFile, credential.keyFile);
         CertificateVerifier::install(tls.receiver, m_store);
+        if (recorder) {
+            IceSSL::PluginPtr::dynamicCast(tls.receiver->getPluginManager()->getPlugin("IceSSL"))
+                ->setCertificateVerifier(recorder);
+        }
         const Ice::ObjectPrx proxy = tls.add(new Testing::ScriptedSenderSecurity, "SenderImpl", host);
         try {
             proxy->ice_ping();
@@ -115,9 +166,16 @@ protected:
         }
     }
 
+    // The known-senders settings emptied and a store made over them, as at a first start.
+    void freshStore()
+    {
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Tavix", "KnownSenders").clear();
+        m_store = std::make_shared<CertificateStore>(std::make_shared<SignatureVerifier>());
+    }
+
     static TestPki* s_pki;
     static TestPki::Credential s_selfSigned, s_ca, s_leaf, s_intermediate, s_deepLeaf, s_wrongName, s_longChain,
-        s_deepChain, s_caChain;
+        s_deepChain, s_caChain, s_expiredSelf, s_futureSelf, s_expiredChain, s_futureChain;
 
     QTemporaryDir m_settingsDir;
     std::shared_ptr<Utilities::PropertiesSystem> m_properties;
@@ -127,7 +185,9 @@ protected:
 TestPki* CertificateStoreTest::s_pki = nullptr;
 TestPki::Credential CertificateStoreTest::s_selfSigned, CertificateStoreTest::s_ca, CertificateStoreTest::s_leaf,
     CertificateStoreTest::s_intermediate, CertificateStoreTest::s_deepLeaf, CertificateStoreTest::s_wrongName,
-    CertificateStoreTest::s_longChain, CertificateStoreTest::s_deepChain, CertificateStoreTest::s_caChain;
+    CertificateStoreTest::s_longChain, CertificateStoreTest::s_deepChain, CertificateStoreTest::s_caChain,
+    CertificateStoreTest::s_expiredSelf, CertificateStoreTest::s_futureSelf, CertificateStoreTest::s_expiredChain,
+    CertificateStoreTest::s_futureChain;
 
 struct ChainCase {
     const char* name;
@@ -237,6 +297,100 @@ TEST_F(CertificateStoreTest, FatalChainIsCachedAsDeniedAndNotAskedAgain)
     EXPECT_TRUE(connect(s_selfSigned));
     EXPECT_TRUE(connect(s_selfSigned));
     EXPECT_EQ(accepting->asked().size(), 1u);
+}
+
+// Certificates outside their validity period, over real handshakes: OpenSSL's time verdict is
+// what the TLS layer reports, the finding is asked about, and an answer to remember survives a
+// restart because the chain was accepted in its expired state.
+TEST_F(CertificateStoreTest, CertificatesOutsideTheirValidityPeriod)
+{
+    const QString expiredText = "The certificate has expired or is not yet valid.";
+    const QString selfSignedText =
+        "The certificate authority cannot be verified because the certificate is self signed.";
+    struct {
+        const char* name;
+        const TestPki::Credential* credential;
+        std::size_t length;
+        std::vector<Kind> leafErrors;
+        QStringList errorLines;
+        bool inThePast;
+    } table[] = {
+        {"expired self-signed leaf",
+         &s_expiredSelf,
+         1,
+         {Kind::Expired, Kind::SelfSigned},
+         {expiredText, selfSignedText},
+         true},
+        // The untrusted root is not reported beside the time verdict: IceSSL keeps one finding
+        // per handshake, OpenSSL's last.
+        {"CA to expired leaf", &s_expiredChain, 2, {Kind::Expired}, {expiredText}, true},
+        {"not yet valid self-signed leaf",
+         &s_futureSelf,
+         1,
+         {Kind::Expired, Kind::SelfSigned},
+         {expiredText, selfSignedText},
+         false},
+        {"CA to leaf not yet valid", &s_futureChain, 2, {Kind::Expired}, {expiredText}, false},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        freshStore();
+        const TrustRecordingVerifierPtr recorder = new TrustRecordingVerifier(m_store);
+        EXPECT_FALSE(connect(*row.credential, "127.0.0.1", recorder)) << "no prompt refuses";
+        EXPECT_EQ(recorder->trust(), std::vector<IceSSL::TrustError>{IceSSL::ICE_ENUM(TrustError, InvalidTime)});
+        EXPECT_FALSE(m_store->containedSignificantErrors("127.0.0.1"));
+
+        const auto denying = std::make_shared<RecordingPrompt>(std::make_pair(false, false));
+        m_store->setUIPrompt(denying);
+        EXPECT_FALSE(connect(*row.credential));
+        EXPECT_FALSE(connect(*row.credential));
+        const auto asked = denying->asked();
+        ASSERT_EQ(asked.size(), 2u) << "a denial without saving is asked again";
+        const CertificateChain& chain = asked.front();
+        EXPECT_FALSE(chain.verified);
+        ASSERT_EQ(chain.certificates.size(), row.length);
+        const CertificateInfo& leaf = chain.certificates.front();
+        EXPECT_EQ(leaf.errors, row.leafErrors);
+        EXPECT_EQ(leaf.fatalError, Kind::NoError);
+        for (std::size_t i = 1; i < chain.certificates.size(); ++i) {
+            EXPECT_TRUE(chain.certificates[i].errors.empty()) << "certificate " << i;
+        }
+        EXPECT_EQ(leaf.expiration < CertificateInfo::TimePoint(std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::system_clock::now().time_since_epoch())),
+                  row.inThePast);
+        bool fatal = true;
+        EXPECT_EQ(CertificatePrompt::errorLines(chain, fatal), row.errorLines);
+        EXPECT_FALSE(fatal);
+        {
+            QSettings saved(QSettings::NativeFormat, QSettings::UserScope, "Tavix", "KnownSenders");
+            EXPECT_TRUE(saved.childGroups().isEmpty());
+        }
+
+        const auto accepting = std::make_shared<RecordingPrompt>(std::make_pair(true, true));
+        m_store->setUIPrompt(accepting);
+        EXPECT_TRUE(connect(*row.credential));
+        EXPECT_TRUE(connect(*row.credential));
+        EXPECT_EQ(accepting->asked().size(), 1u);
+        {
+            QSettings saved(QSettings::NativeFormat, QSettings::UserScope, "Tavix", "KnownSenders");
+            EXPECT_TRUE(saved.value("127.0.0.1/Accepted").toBool());
+            EXPECT_TRUE(saved.value("127.0.0.1/Certificate0/Errors/0").toBool());
+            EXPECT_EQ(saved.value("127.0.0.1/Certificate0/Errors/2").toBool(), leaf.selfSigned);
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(leaf.expiration.time_since_epoch());
+            EXPECT_EQ(saved.value("127.0.0.1/Certificate0/ExpirationDate").toDouble(),
+                      static_cast<double>(seconds.count()));
+            EXPECT_EQ(saved.value("127.0.0.1/Certificate0/CertData").toString().toStdString(), leaf.fingerprint);
+        }
+
+        // The next start keeps the chain and admits it without asking the prompt, which says no.
+        m_store = std::make_shared<CertificateStore>(std::make_shared<SignatureVerifier>());
+        const auto refusing = std::make_shared<RecordingPrompt>(std::make_pair(false, false));
+        m_store->setUIPrompt(refusing);
+        EXPECT_TRUE(connect(*row.credential));
+        EXPECT_TRUE(refusing->asked().empty());
+        QSettings saved(QSettings::NativeFormat, QSettings::UserScope, "Tavix", "KnownSenders");
+        EXPECT_EQ(saved.childGroups(), QStringList{"127.0.0.1"});
+    }
 }
 
 TEST_F(CertificateStoreTest, HostEscapingKeepsGroupsApart)
