@@ -375,7 +375,7 @@ void PrintTo(const HostileCase& hostile, std::ostream* out)
 
 Imagery::IImage image(int bpp, std::size_t bytes)
 {
-    Imagery::IImage result;
+    Imagery::IImage result{};
     result.codec = OrvCodec::RAW;
     result.bitsPerPixel = bpp;
     result.data.assign(bytes, 0xff);
