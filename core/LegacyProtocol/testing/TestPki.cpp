@@ -109,30 +109,43 @@ TestPki::Credential TestPki::makeLeaf(const std::string& name, const Credential&
                                       const std::vector<std::string>& altNames, KeyType keyType,
                                       const Validity& validity)
 {
-    Credential leaf{path(name, ".pem"), path(name, ".key")};
+    std::string extensions = "basicConstraints=critical,CA:FALSE\n"
+                             "keyUsage=critical,digitalSignature,keyEncipherment\n"
+                             "extendedKeyUsage=serverAuth,clientAuth\n";
+    if (!altNames.empty()) {
+        extensions += "subjectAltName=" + joinAltNames(altNames) + "\n";
+    }
+    return makeSigned(name, ca, commonName, extensions, keyType, validity);
+}
+
+TestPki::Credential TestPki::makeIntermediateCa(const std::string& name, const Credential& ca,
+                                                const std::string& commonName, KeyType keyType)
+{
+    return makeSigned(name, ca, commonName,
+                      "basicConstraints=critical,CA:TRUE\n"
+                      "keyUsage=critical,keyCertSign,cRLSign\n",
+                      keyType, Validity());
+}
+
+TestPki::Credential TestPki::makeSigned(const std::string& name, const Credential& ca, const std::string& commonName,
+                                        const std::string& extensionLines, KeyType keyType, const Validity& validity)
+{
+    Credential signedCredential{path(name, ".pem"), path(name, ".key")};
     const std::string request = path(name, ".csr");
     const std::string extensions = path(name, ".ext");
-    {
-        std::ofstream ext(extensions);
-        ext << "basicConstraints=critical,CA:FALSE\n"
-            << "keyUsage=critical,digitalSignature,keyEncipherment\n"
-            << "extendedKeyUsage=serverAuth,clientAuth\n";
-        if (!altNames.empty()) {
-            ext << "subjectAltName=" << joinAltNames(altNames) << "\n";
-        }
-    }
-    std::vector<std::string> arguments{"openssl", "req",        "-nodes", "-subj", "/CN=" + commonName,
-                                       "-keyout", leaf.keyFile, "-out",   request};
+    std::ofstream(extensions) << extensionLines;
+    std::vector<std::string> arguments{
+        "openssl", "req", "-nodes", "-subj", "/CN=" + commonName, "-keyout", signedCredential.keyFile, "-out", request};
     const auto key = keyArguments(keyType);
     arguments.insert(arguments.begin() + 2, key.begin(), key.end());
     run(arguments);
     if (!isDefault(validity)) {
-        issueDated(request, &ca, std::string(), extensions, validity, leaf.certFile);
-        return leaf;
+        issueDated(request, &ca, std::string(), extensions, validity, signedCredential.certFile);
+        return signedCredential;
     }
     run({"openssl", "x509", "-req", "-in", request, "-CA", ca.certFile, "-CAkey", ca.keyFile, "-CAcreateserial",
-         "-days", "30", "-sha256", "-extfile", extensions, "-out", leaf.certFile});
-    return leaf;
+         "-days", "30", "-sha256", "-extfile", extensions, "-out", signedCredential.certFile});
+    return signedCredential;
 }
 
 TestPki::Credential TestPki::makeSelfSigned(const std::string& name, const std::string& commonName,

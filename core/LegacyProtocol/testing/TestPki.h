@@ -46,6 +46,9 @@ public:
     Credential makeLeaf(const std::string& name, const Credential& ca, const std::string& commonName,
                         const std::vector<std::string>& altNames, KeyType keyType = KeyType::Rsa2048,
                         const Validity& validity = Validity());
+    // A certificate authority signed by ca, for chains with intermediates.
+    Credential makeIntermediateCa(const std::string& name, const Credential& ca, const std::string& commonName,
+                                  KeyType keyType = KeyType::Rsa2048);
     Credential makeSelfSigned(const std::string& name, const std::string& commonName,
                               const std::vector<std::string>& altNames, KeyType keyType = KeyType::Rsa2048,
                               const Validity& validity = Validity());
@@ -60,6 +63,8 @@ public:
 private:
     std::string path(const std::string& name, const char* suffix) const;
     void run(const std::vector<std::string>& arguments) const;
+    Credential makeSigned(const std::string& name, const Credential& ca, const std::string& commonName,
+                          const std::string& extensionLines, KeyType keyType, const Validity& validity);
     // Issues the request for validity with "openssl ca": by ca, or by the request's own key when
     // ca is null.
     void issueDated(const std::string& request, const Credential* ca, const std::string& selfKeyFile,

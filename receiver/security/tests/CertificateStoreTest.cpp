@@ -8,6 +8,7 @@
 #include "Properties/PropertiesSystem.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -75,6 +76,18 @@ private:
 };
 using TrustRecordingVerifierPtr = IceUtil::Handle<TrustRecordingVerifier>;
 
+// The DER bytes of one PEM certificate: its base64 body between the armour lines.
+QByteArray derOf(const std::string& pem)
+{
+    QByteArray body;
+    for (const QByteArray& line : QByteArray::fromStdString(pem).split('\n')) {
+        if (!line.startsWith("-----")) {
+            body += line;
+        }
+    }
+    return QByteArray::fromBase64(body);
+}
+
 PropertyInfo setting(const char* name, const char* value)
 {
     PropertyInfo info;
@@ -105,6 +118,12 @@ protected:
         s_longChain = bundle("long", {links[3], links[2], links[1], links[0], s_ca});
         s_deepChain = bundle("deepchain", {s_deepLeaf, s_intermediate, s_ca});
         s_caChain = bundle("cachain", {s_leaf, s_ca});
+        const TestPki::Credential intermediateCa = s_pki->makeIntermediateCa("intermediate-ca", s_ca, "Test Issuing");
+        s_intermediateCaChain =
+            bundle("intermediatecachain",
+                   {s_pki->makeLeaf("issued", intermediateCa, "localhost", {"IP:127.0.0.1"}), intermediateCa, s_ca});
+        s_dnsNameOnly = s_pki->makeSelfSigned("dnsonly", "other.example", {"DNS:localhost"});
+        s_addressWildcard = s_pki->makeSelfSigned("addresswildcard", "other.example", {"DNS:*.0.0.1"});
         const TestPki::Validity expired{-30, -1};
         const TestPki::Validity notYetValid{1, 30};
         s_expiredSelf = s_pki->makeSelfSigned("expired-self", "localhost", {"DNS:localhost", "IP:127.0.0.1"},
@@ -175,7 +194,8 @@ protected:
 
     static TestPki* s_pki;
     static TestPki::Credential s_selfSigned, s_ca, s_leaf, s_intermediate, s_deepLeaf, s_wrongName, s_longChain,
-        s_deepChain, s_caChain, s_expiredSelf, s_futureSelf, s_expiredChain, s_futureChain;
+        s_deepChain, s_caChain, s_expiredSelf, s_futureSelf, s_expiredChain, s_futureChain, s_intermediateCaChain,
+        s_dnsNameOnly, s_addressWildcard;
 
     QTemporaryDir m_settingsDir;
     std::shared_ptr<Utilities::PropertiesSystem> m_properties;
@@ -187,7 +207,8 @@ TestPki::Credential CertificateStoreTest::s_selfSigned, CertificateStoreTest::s_
     CertificateStoreTest::s_intermediate, CertificateStoreTest::s_deepLeaf, CertificateStoreTest::s_wrongName,
     CertificateStoreTest::s_longChain, CertificateStoreTest::s_deepChain, CertificateStoreTest::s_caChain,
     CertificateStoreTest::s_expiredSelf, CertificateStoreTest::s_futureSelf, CertificateStoreTest::s_expiredChain,
-    CertificateStoreTest::s_futureChain;
+    CertificateStoreTest::s_futureChain, CertificateStoreTest::s_intermediateCaChain,
+    CertificateStoreTest::s_dnsNameOnly, CertificateStoreTest::s_addressWildcard;
 
 struct ChainCase {
     const char* name;
@@ -195,6 +216,7 @@ struct ChainCase {
     std::size_t length;
     std::vector<Kind> leafErrors;
     Kind leafFatal;
+    const char* host = "127.0.0.1";
 };
 
 TEST_F(CertificateStoreTest, FindingsOfRealChains)
@@ -208,7 +230,7 @@ TEST_F(CertificateStoreTest, FindingsOfRealChains)
          CertificateInfo::NoError},
         {"CA to leaf", &CertificateStoreTest::s_caChain, 2, {CertificateInfo::UntrustedRoot}, CertificateInfo::NoError},
         // The test intermediate is no CA, which OpenSSL reports as a constraint violation.
-        {"CA to intermediate to leaf",
+        {"intermediate that is no CA",
          &CertificateStoreTest::s_deepChain,
          3,
          {CertificateInfo::InvalidConstraints},
@@ -224,12 +246,30 @@ TEST_F(CertificateStoreTest, FindingsOfRealChains)
          1,
          {CertificateInfo::SelfSigned, CertificateInfo::HostnameMismatch},
          CertificateInfo::NoError},
+        {"CA to intermediate CA to leaf",
+         &CertificateStoreTest::s_intermediateCaChain,
+         3,
+         {CertificateInfo::UntrustedRoot},
+         CertificateInfo::NoError},
+        // The dialled name is found among the alternative names although the common name differs.
+        {"alternative DNS name",
+         &CertificateStoreTest::s_dnsNameOnly,
+         1,
+         {CertificateInfo::SelfSigned},
+         CertificateInfo::NoError,
+         "localhost"},
+        {"alternative wildcard never matches an address",
+         &CertificateStoreTest::s_addressWildcard,
+         1,
+         {CertificateInfo::SelfSigned, CertificateInfo::HostnameMismatch},
+         CertificateInfo::NoError},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        freshStore();
         const auto prompt = std::make_shared<RecordingPrompt>(std::make_pair(false, false));
         m_store->setUIPrompt(prompt);
-        EXPECT_FALSE(connect(*c.credential));
+        EXPECT_FALSE(connect(*c.credential, c.host));
         const auto asked = prompt->asked();
         ASSERT_EQ(asked.size(), 1u);
         const CertificateChain& chain = asked.front();
@@ -237,14 +277,20 @@ TEST_F(CertificateStoreTest, FindingsOfRealChains)
         const CertificateInfo& leaf = chain.certificates.front();
         EXPECT_EQ(leaf.errors, c.leafErrors);
         EXPECT_EQ(leaf.fatalError, c.leafFatal);
-        EXPECT_EQ(chain.host, "127.0.0.1");
+        EXPECT_EQ(chain.host, c.host);
+        EXPECT_EQ(chain.remoteAddress, "127.0.0.1");
         EXPECT_EQ(chain.incoming, "False");
-        EXPECT_EQ(leaf.derFingerprint.size(), 95u);
+        // Shown: the standard fingerprint over the DER bytes; stored: the hash of the PEM text that
+        // stores written before keep.
+        EXPECT_EQ(leaf.derFingerprint,
+                  QCryptographicHash::hash(derOf(leaf.pemText), QCryptographicHash::Sha256).toHex(':').toStdString());
+        EXPECT_EQ(leaf.fingerprint,
+                  QCryptographicHash::hash(QByteArray::fromStdString(leaf.pemText), QCryptographicHash::Sha256)
+                      .toHex(':')
+                      .toStdString());
         EXPECT_EQ(leaf.fingerprint.size(), 95u);
         EXPECT_NE(leaf.fingerprint, leaf.derFingerprint);
-        if (c.leafFatal != CertificateInfo::NoError) {
-            EXPECT_TRUE(m_store->containedSignificantErrors("127.0.0.1"));
-        }
+        EXPECT_EQ(m_store->containedSignificantErrors(c.host), c.leafFatal != CertificateInfo::NoError);
     }
 }
 
