@@ -97,9 +97,13 @@ void recordTrustFinding(CertificateChain& chain, IceSSL::TrustError trust)
         }
     }
     // A self-signed leaf that the TLS layer did not verify is never trusted by itself, whatever
-    // the TLS layer's finding said.
+    // the TLS layer's finding said. Nor is the self-signed root of a longer chain: the TLS layer
+    // keeps one finding per handshake, OpenSSL's last, so an expired leaf or a constraint would
+    // otherwise hide that nobody vouches for the root.
     if (leaf.selfSigned && !chain.verified) {
         leaf.addErrorOnce(CertificateInfo::SelfSigned);
+    } else if (!chain.verified && chain.certificates.size() > 1 && chain.certificates.back().selfSigned) {
+        leaf.addErrorOnce(CertificateInfo::UntrustedRoot);
     }
 }
 

@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <IceSSL/ConnectionInfo.h>
 #include <IceSSL/Plugin.h>
+#include <IceUtil/Exception.h>
 
 #include <chrono>
 #include <fstream>
@@ -233,13 +235,13 @@ TEST_F(CertificateStoreTest, FindingsOfRealChains)
         {"intermediate that is no CA",
          &CertificateStoreTest::s_deepChain,
          3,
-         {CertificateInfo::InvalidConstraints},
+         {CertificateInfo::InvalidConstraints, CertificateInfo::UntrustedRoot},
          CertificateInfo::NoError},
         {"leaf alone", &CertificateStoreTest::s_leaf, 1, {CertificateInfo::IncompleteChain}, CertificateInfo::NoError},
         {"five certificates",
          &CertificateStoreTest::s_longChain,
          5,
-         {CertificateInfo::InvalidConstraints},
+         {CertificateInfo::InvalidConstraints, CertificateInfo::UntrustedRoot},
          CertificateInfo::ChainTooLong},
         {"wrong name",
          &CertificateStoreTest::s_wrongName,
@@ -351,6 +353,7 @@ TEST_F(CertificateStoreTest, FatalChainIsCachedAsDeniedAndNotAskedAgain)
 TEST_F(CertificateStoreTest, CertificatesOutsideTheirValidityPeriod)
 {
     const QString expiredText = "The certificate has expired or is not yet valid.";
+    const QString rootText = "The root certificate is not trusted.";
     const QString selfSignedText =
         "The certificate authority cannot be verified because the certificate is self signed.";
     struct {
@@ -367,16 +370,20 @@ TEST_F(CertificateStoreTest, CertificatesOutsideTheirValidityPeriod)
          {Kind::Expired, Kind::SelfSigned},
          {expiredText, selfSignedText},
          true},
-        // The untrusted root is not reported beside the time verdict: IceSSL keeps one finding
-        // per handshake, OpenSSL's last.
-        {"CA to expired leaf", &s_expiredChain, 2, {Kind::Expired}, {expiredText}, true},
+        // The TLS layer names only the time; that nobody vouches for the root is still said.
+        {"CA to expired leaf", &s_expiredChain, 2, {Kind::Expired, Kind::UntrustedRoot}, {expiredText, rootText}, true},
         {"not yet valid self-signed leaf",
          &s_futureSelf,
          1,
          {Kind::Expired, Kind::SelfSigned},
          {expiredText, selfSignedText},
          false},
-        {"CA to leaf not yet valid", &s_futureChain, 2, {Kind::Expired}, {expiredText}, false},
+        {"CA to leaf not yet valid",
+         &s_futureChain,
+         2,
+         {Kind::Expired, Kind::UntrustedRoot},
+         {expiredText, rootText},
+         false},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
@@ -405,7 +412,8 @@ TEST_F(CertificateStoreTest, CertificatesOutsideTheirValidityPeriod)
                                         std::chrono::system_clock::now().time_since_epoch())),
                   row.inThePast);
         bool fatal = true;
-        EXPECT_EQ(CertificatePrompt::errorLines(chain, fatal), row.errorLines);
+        EXPECT_EQ(CertificatePrompt::errorLines(chain, fatal).join(" | ").toStdString(),
+                  row.errorLines.join(" | ").toStdString());
         EXPECT_FALSE(fatal);
         {
             QSettings saved(QSettings::NativeFormat, QSettings::UserScope, "Tavix", "KnownSenders");
@@ -437,6 +445,104 @@ TEST_F(CertificateStoreTest, CertificatesOutsideTheirValidityPeriod)
         QSettings saved(QSettings::NativeFormat, QSettings::UserScope, "Tavix", "KnownSenders");
         EXPECT_EQ(saved.childGroups(), QStringList{"127.0.0.1"});
     }
+}
+
+// The TLS layer's one trust finding as recorded on the leaf, for findings no test handshake can
+// produce (revocation, a bad signature) and for chains the TLS layer verified.
+TEST_F(CertificateStoreTest, TrustFindingOfTheTlsLayerOnTheLeaf)
+{
+    using Trust = IceSSL::TrustError;
+    const std::vector<const TestPki::Credential*> selfSigned{&s_selfSigned};
+    const std::vector<const TestPki::Credential*> caChain{&s_leaf, &s_ca};
+    const std::vector<const TestPki::Credential*> leafAlone{&s_leaf};
+    const struct {
+        const char* name;
+        const std::vector<const TestPki::Credential*>* certificates;
+        bool verified;
+        Trust trust;
+        std::vector<Kind> leafErrors;
+        Kind leafFatal;
+    } table[] = {
+        {"self-signed, partial chain",
+         &selfSigned,
+         false,
+         IceSSL::ICE_ENUM(TrustError, PartialChain),
+         {Kind::SelfSigned},
+         Kind::NoError},
+        {"self-signed, untrusted root",
+         &selfSigned,
+         false,
+         IceSSL::ICE_ENUM(TrustError, UntrustedRoot),
+         {Kind::SelfSigned},
+         Kind::NoError},
+        // The chain checks judge signatures themselves, and fatally.
+        {"self-signed, bad signature",
+         &selfSigned,
+         false,
+         IceSSL::ICE_ENUM(TrustError, InvalidSignature),
+         {Kind::SelfSigned},
+         Kind::NoError},
+        {"self-signed, verified", &selfSigned, true, IceSSL::ICE_ENUM(TrustError, NoError), {}, Kind::NoError},
+        {"revoked leaf", &caChain, false, IceSSL::ICE_ENUM(TrustError, Revoked), {Kind::UntrustedRoot}, Kind::Revoked},
+        {"CA chain, bad signature",
+         &caChain,
+         false,
+         IceSSL::ICE_ENUM(TrustError, InvalidSignature),
+         {Kind::UntrustedRoot},
+         Kind::NoError},
+        {"CA chain, finding outside the table",
+         &caChain,
+         false,
+         IceSSL::ICE_ENUM(TrustError, ChainTooLong),
+         {Kind::UnknownFailure, Kind::UntrustedRoot},
+         Kind::NoError},
+        {"CA chain, verified", &caChain, true, IceSSL::ICE_ENUM(TrustError, NoError), {}, Kind::NoError},
+        {"CA chain, verified, other name",
+         &caChain,
+         true,
+         IceSSL::ICE_ENUM(TrustError, HostNameMismatch),
+         {Kind::HostnameMismatch},
+         Kind::NoError},
+        {"leaf alone",
+         &leafAlone,
+         false,
+         IceSSL::ICE_ENUM(TrustError, PartialChain),
+         {Kind::IncompleteChain},
+         Kind::NoError},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        IceSSL::ConnectionInfoPtr info = new IceSSL::ConnectionInfo;
+        info->verified = row.verified;
+        info->incoming = true;
+        info->cipher = "TLS_AES_256_GCM_SHA384";
+        for (const TestPki::Credential* credential : *row.certificates) {
+            info->certs.push_back(IceSSL::Certificate::load(credential->certFile));
+        }
+        const CertificateChain chain = translateInfo(info, "sender.example", row.trust);
+        EXPECT_EQ(chain.verified, row.verified);
+        EXPECT_EQ(chain.incoming, "True");
+        EXPECT_EQ(chain.host, "sender.example");
+        EXPECT_EQ(chain.cipher, "TLS_AES_256_GCM_SHA384");
+        EXPECT_EQ(chain.remoteAddress, "");
+        ASSERT_EQ(chain.certificates.size(), row.certificates->size());
+        EXPECT_EQ(chain.certificates.front().errors, row.leafErrors);
+        EXPECT_EQ(chain.certificates.front().fatalError, row.leafFatal);
+        for (std::size_t i = 1; i < chain.certificates.size(); ++i) {
+            EXPECT_TRUE(chain.certificates[i].errors.empty()) << "certificate " << i;
+        }
+    }
+    EXPECT_THROW(translateInfo(nullptr, "sender.example", IceSSL::ICE_ENUM(TrustError, NoError)),
+                 IceUtil::NullHandleException);
+}
+
+TEST_F(CertificateStoreTest, VerifierIsInstalledOnlyOverTlsAndAStore)
+{
+    Ice::CommunicatorPtr plain = Ice::initialize();
+    EXPECT_THROW(CertificateVerifier::install(plain, m_store), Utilities::Exception);
+    plain->destroy();
+    Testing::TlsPair tls(s_selfSigned.certFile, s_selfSigned.keyFile);
+    EXPECT_THROW(CertificateVerifier::install(tls.receiver, nullptr), Utilities::Exception);
 }
 
 TEST_F(CertificateStoreTest, HostEscapingKeepsGroupsApart)
