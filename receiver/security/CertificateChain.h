@@ -44,6 +44,9 @@ struct CertificateInfo {
     CertificateErrors fatalError = NoError;
     bool selfSigned = false;
     TimePoint expiration{};
+    // The start of the validity period; the epoch when unknown (certificates read from the store,
+    // the pseudo-certificate), which never makes a certificate "not yet valid".
+    TimePoint validFrom{};
     // SHA-256 of the PEM text as the known-senders store keeps it ("aa:bb:..."); compared between
     // chains.
     std::string fingerprint;

@@ -415,7 +415,10 @@ bool CertificateStore::checkHostname(const CertificateInfo& leaf, const std::str
 
 bool CertificateStore::checkExpiration(const CertificateInfo& certificate)
 {
-    return now() < certificate.expiration;
+    // The expiry finding says "expired or is not yet valid", and a certificate from the future
+    // is no more trustworthy than one from the past.
+    const auto current = now();
+    return certificate.validFrom <= current && current < certificate.expiration;
 }
 
 bool CertificateStore::isIPaddress(const std::string& text)

@@ -48,6 +48,7 @@ public:
     bool checkChainForErrors(CertificateChain& chain);
     bool checkChainForCertificateAuthority(CertificateChain& chain);
     static bool checkHostname(const CertificateInfo& leaf, const std::string& host);
+    // True inside the validity period: from validFrom (inclusive) to expiration (exclusive).
     static bool checkExpiration(const CertificateInfo& certificate);
     static bool isIPaddress(const std::string& text);
 

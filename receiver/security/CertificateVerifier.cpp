@@ -70,6 +70,8 @@ CertificateInfo describe(const IceSSL::CertificatePtr& certificate)
     }
     info.expiration =
         CertificateInfo::TimePoint(std::chrono::microseconds(certificate->getNotAfter().toMicroSeconds()));
+    info.validFrom =
+        CertificateInfo::TimePoint(std::chrono::microseconds(certificate->getNotBefore().toMicroSeconds()));
     info.pemText = pem;
     info.fingerprint = storeFingerprint(pem);
     info.derFingerprint = Platform::Trust::derSha256(pem);

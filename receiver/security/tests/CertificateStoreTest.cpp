@@ -132,12 +132,12 @@ protected:
                                               TestPki::KeyType::Rsa2048, expired);
         s_futureSelf = s_pki->makeSelfSigned("future-self", "localhost", {"DNS:localhost", "IP:127.0.0.1"},
                                              TestPki::KeyType::Rsa2048, notYetValid);
-        s_expiredChain = bundle("expiredchain", {s_pki->makeLeaf("expired-leaf", s_ca, "localhost", {"IP:127.0.0.1"},
-                                                                 TestPki::KeyType::Rsa2048, expired),
-                                                 s_ca});
-        s_futureChain = bundle("futurechain", {s_pki->makeLeaf("future-leaf", s_ca, "localhost", {"IP:127.0.0.1"},
-                                                               TestPki::KeyType::Rsa2048, notYetValid),
-                                               s_ca});
+        s_expiredLeaf =
+            s_pki->makeLeaf("expired-leaf", s_ca, "localhost", {"IP:127.0.0.1"}, TestPki::KeyType::Rsa2048, expired);
+        s_expiredChain = bundle("expiredchain", {s_expiredLeaf, s_ca});
+        s_futureLeaf =
+            s_pki->makeLeaf("future-leaf", s_ca, "localhost", {"IP:127.0.0.1"}, TestPki::KeyType::Rsa2048, notYetValid);
+        s_futureChain = bundle("futurechain", {s_futureLeaf, s_ca});
     }
     static void TearDownTestSuite() { delete s_pki; }
 
@@ -197,7 +197,7 @@ protected:
     static TestPki* s_pki;
     static TestPki::Credential s_selfSigned, s_ca, s_leaf, s_intermediate, s_deepLeaf, s_wrongName, s_longChain,
         s_deepChain, s_caChain, s_expiredSelf, s_futureSelf, s_expiredChain, s_futureChain, s_intermediateCaChain,
-        s_dnsNameOnly, s_addressWildcard;
+        s_dnsNameOnly, s_addressWildcard, s_expiredLeaf, s_futureLeaf;
 
     QTemporaryDir m_settingsDir;
     std::shared_ptr<Utilities::PropertiesSystem> m_properties;
@@ -210,7 +210,8 @@ TestPki::Credential CertificateStoreTest::s_selfSigned, CertificateStoreTest::s_
     CertificateStoreTest::s_longChain, CertificateStoreTest::s_deepChain, CertificateStoreTest::s_caChain,
     CertificateStoreTest::s_expiredSelf, CertificateStoreTest::s_futureSelf, CertificateStoreTest::s_expiredChain,
     CertificateStoreTest::s_futureChain, CertificateStoreTest::s_intermediateCaChain,
-    CertificateStoreTest::s_dnsNameOnly, CertificateStoreTest::s_addressWildcard;
+    CertificateStoreTest::s_dnsNameOnly, CertificateStoreTest::s_addressWildcard, CertificateStoreTest::s_expiredLeaf,
+    CertificateStoreTest::s_futureLeaf;
 
 struct ChainCase {
     const char* name;
@@ -444,6 +445,53 @@ TEST_F(CertificateStoreTest, CertificatesOutsideTheirValidityPeriod)
         EXPECT_TRUE(refusing->asked().empty());
         QSettings saved(QSettings::NativeFormat, QSettings::UserScope, "Tavix", "KnownSenders");
         EXPECT_EQ(saved.childGroups(), QStringList{"127.0.0.1"});
+    }
+}
+
+// The chain checks find a certificate outside its validity period on their own, should the TLS
+// layer have named something else.
+TEST_F(CertificateStoreTest, ChainChecksFindTheValidityPeriodThemselves)
+{
+    const struct {
+        const char* name;
+        const TestPki::Credential* leaf;
+        std::vector<Kind> leafErrors;
+    } table[] = {
+        {"valid", &s_leaf, {Kind::UntrustedRoot}},
+        {"expired", &s_expiredLeaf, {Kind::UntrustedRoot, Kind::Expired}},
+        {"not yet valid", &s_futureLeaf, {Kind::UntrustedRoot, Kind::Expired}},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        IceSSL::ConnectionInfoPtr info = new IceSSL::ConnectionInfo;
+        info->verified = false;
+        info->incoming = false;
+        info->certs = {IceSSL::Certificate::load(row.leaf->certFile), IceSSL::Certificate::load(s_ca.certFile)};
+        CertificateChain chain = translateInfo(info, "127.0.0.1", IceSSL::ICE_ENUM(TrustError, NoError));
+        m_store->checkCertificateChain(chain);
+        EXPECT_EQ(chain.certificates.front().errors, row.leafErrors);
+        EXPECT_TRUE(chain.certificates.back().errors.empty());
+    }
+
+    using std::chrono::hours;
+    const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+    const struct {
+        const char* name;
+        CertificateInfo::TimePoint validFrom;
+        CertificateInfo::TimePoint expiration;
+        bool valid;
+    } periods[] = {
+        {"inside", now - hours(1), now + hours(1), true},
+        {"expired", now - hours(2), now - hours(1), false},
+        {"not yet valid", now + hours(1), now + hours(2), false},
+        {"start unknown, as read from the store", CertificateInfo::TimePoint(), now + hours(1), true},
+        {"pseudo-certificate", CertificateInfo::TimePoint(), CertificateInfo::TimePoint(), false},
+    };
+    for (const auto& period : periods) {
+        CertificateInfo certificate;
+        certificate.validFrom = period.validFrom;
+        certificate.expiration = period.expiration;
+        EXPECT_EQ(CertificateStore::checkExpiration(certificate), period.valid) << period.name;
     }
 }
 
