@@ -18,9 +18,13 @@
 #include <IceSSL/Plugin.h>
 #include <IceUtil/Exception.h>
 
+#include <cctype>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <mutex>
+#include <stdexcept>
 
 using namespace Security;
 using LegacyProtocol::Testing::TestPki;
@@ -101,54 +105,95 @@ PropertyInfo setting(const char* name, const char* value)
 // One temporary known-senders store and the two chain settings for the whole fixture.
 class CertificateStoreTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { s_pki = new TestPki; }
+    static void TearDownTestSuite()
     {
-        s_pki = new TestPki;
-        s_selfSigned = s_pki->makeSelfSigned("self", "localhost", {"DNS:localhost", "IP:127.0.0.1"});
-        s_ca = s_pki->makeCa("ca", "Test Root");
-        s_leaf = s_pki->makeLeaf("leaf", s_ca, "localhost", {"IP:127.0.0.1"});
-        s_intermediate = s_pki->makeLeaf("intermediate", s_ca, "Test Intermediate", {});
-        s_deepLeaf = s_pki->makeLeaf("deep", s_intermediate, "localhost", {"IP:127.0.0.1"});
-        s_wrongName = s_pki->makeSelfSigned("wrong", "other.example", {});
-        TestPki::Credential previous = s_ca;
-        std::vector<TestPki::Credential> links;
-        for (int i = 0; i < 4; ++i) {
-            previous = s_pki->makeLeaf("link" + std::to_string(i), previous, "link" + std::to_string(i),
-                                       i == 3 ? std::vector<std::string>{"IP:127.0.0.1"} : std::vector<std::string>{});
-            links.push_back(previous);
+        s_made.clear();
+        delete s_pki;
+        s_pki = nullptr;
+    }
+
+    // The certificate or chain of that name, made on first use so that a test process pays only
+    // for the certificates its own test needs (every test runs in a process of its own). EC keys
+    // for the same reason.
+    static const TestPki::Credential& pki(const std::string& name)
+    {
+        auto found = s_made.find(name);
+        if (found == s_made.end()) {
+            found = s_made.emplace(name, make(name)).first;
         }
-        s_longChain = bundle("long", {links[3], links[2], links[1], links[0], s_ca});
-        s_deepChain = bundle("deepchain", {s_deepLeaf, s_intermediate, s_ca});
-        s_caChain = bundle("cachain", {s_leaf, s_ca});
-        const TestPki::Credential intermediateCa = s_pki->makeIntermediateCa("intermediate-ca", s_ca, "Test Issuing");
-        s_intermediateCaChain =
-            bundle("intermediatecachain",
-                   {s_pki->makeLeaf("issued", intermediateCa, "localhost", {"IP:127.0.0.1"}), intermediateCa, s_ca});
-        s_dnsNameOnly = s_pki->makeSelfSigned("dnsonly", "other.example", {"DNS:localhost"});
-        s_addressWildcard = s_pki->makeSelfSigned("addresswildcard", "other.example", {"DNS:*.0.0.1"});
+        return found->second;
+    }
+
+    static TestPki::Credential make(const std::string& name)
+    {
+        const auto ec = TestPki::KeyType::EcP256;
+        const std::vector<std::string> loopback{"DNS:localhost", "IP:127.0.0.1"};
         const TestPki::Validity expired{-30, -1};
         const TestPki::Validity notYetValid{1, 30};
-        s_expiredSelf = s_pki->makeSelfSigned("expired-self", "localhost", {"DNS:localhost", "IP:127.0.0.1"},
-                                              TestPki::KeyType::Rsa2048, expired);
-        s_futureSelf = s_pki->makeSelfSigned("future-self", "localhost", {"DNS:localhost", "IP:127.0.0.1"},
-                                             TestPki::KeyType::Rsa2048, notYetValid);
-        s_expiredLeaf =
-            s_pki->makeLeaf("expired-leaf", s_ca, "localhost", {"IP:127.0.0.1"}, TestPki::KeyType::Rsa2048, expired);
-        s_expiredChain = bundle("expiredchain", {s_expiredLeaf, s_ca});
-        s_futureLeaf =
-            s_pki->makeLeaf("future-leaf", s_ca, "localhost", {"IP:127.0.0.1"}, TestPki::KeyType::Rsa2048, notYetValid);
-        s_futureChain = bundle("futurechain", {s_futureLeaf, s_ca});
+        const std::map<std::string, std::function<TestPki::Credential()>> recipes = {
+            {"self", [&] { return s_pki->makeSelfSigned(name, "localhost", loopback, ec); }},
+            {"wrong", [&] { return s_pki->makeSelfSigned(name, "other.example", {}, ec); }},
+            {"dnsonly", [&] { return s_pki->makeSelfSigned(name, "other.example", {"DNS:localhost"}, ec); }},
+            {"addresswildcard", [&] { return s_pki->makeSelfSigned(name, "other.example", {"DNS:*.0.0.1"}, ec); }},
+            {"expired-self", [&] { return s_pki->makeSelfSigned(name, "localhost", loopback, ec, expired); }},
+            {"future-self", [&] { return s_pki->makeSelfSigned(name, "localhost", loopback, ec, notYetValid); }},
+            {"ca", [&] { return s_pki->makeCa(name, "Test Root", ec); }},
+            {"intermediate-ca", [&] { return s_pki->makeIntermediateCa(name, pki("ca"), "Test Issuing", ec); }},
+            {"leaf", [&] { return s_pki->makeLeaf(name, pki("ca"), "localhost", {"IP:127.0.0.1"}, ec); }},
+            {"expired-leaf",
+             [&] { return s_pki->makeLeaf(name, pki("ca"), "localhost", {"IP:127.0.0.1"}, ec, expired); }},
+            {"future-leaf",
+             [&] { return s_pki->makeLeaf(name, pki("ca"), "localhost", {"IP:127.0.0.1"}, ec, notYetValid); }},
+            {"issued",
+             [&] { return s_pki->makeLeaf(name, pki("intermediate-ca"), "localhost", {"IP:127.0.0.1"}, ec); }},
+            {"intermediate", [&] { return s_pki->makeLeaf(name, pki("ca"), "Test Intermediate", {}, ec); }},
+            {"deep", [&] { return s_pki->makeLeaf(name, pki("intermediate"), "localhost", {"IP:127.0.0.1"}, ec); }},
+            {"link0", [&] { return s_pki->makeLeaf(name, pki("ca"), name, {}, ec); }},
+            {"link1", [&] { return s_pki->makeLeaf(name, pki("link0"), name, {}, ec); }},
+            {"link2", [&] { return s_pki->makeLeaf(name, pki("link1"), name, {}, ec); }},
+            {"link3", [&] { return s_pki->makeLeaf(name, pki("link2"), name, {"IP:127.0.0.1"}, ec); }},
+            {"cachain",
+             [&] {
+                 return bundle(name, {"leaf", "ca"});
+             }},
+            {"deepchain",
+             [&] {
+                 return bundle(name, {"deep", "intermediate", "ca"});
+             }},
+            {"intermediatecachain",
+             [&] {
+                 return bundle(name, {"issued", "intermediate-ca", "ca"});
+             }},
+            {"long",
+             [&] {
+                 return bundle(name, {"link3", "link2", "link1", "link0", "ca"});
+             }},
+            {"expiredchain",
+             [&] {
+                 return bundle(name, {"expired-leaf", "ca"});
+             }},
+            {"futurechain",
+             [&] {
+                 return bundle(name, {"future-leaf", "ca"});
+             }},
+        };
+        const auto recipe = recipes.find(name);
+        if (recipe == recipes.end()) {
+            throw std::invalid_argument("no test certificate " + name);
+        }
+        return recipe->second();
     }
-    static void TearDownTestSuite() { delete s_pki; }
 
-    static TestPki::Credential bundle(const std::string& name, const std::vector<TestPki::Credential>& parts)
+    // The certificates of parts, leaf first, in one file, with the leaf's key.
+    static TestPki::Credential bundle(const std::string& name, const std::vector<std::string>& parts)
     {
         TestPki::Credential credential;
         credential.certFile = s_pki->dir() + "/" + name + "-bundle.pem";
-        credential.keyFile = parts.front().keyFile;
+        credential.keyFile = pki(parts.front()).keyFile;
         std::ofstream out(credential.certFile);
         for (const auto& part : parts) {
-            out << s_pki->readFile(part.certFile);
+            out << s_pki->readFile(pki(part).certFile);
         }
         return credential;
     }
@@ -187,17 +232,8 @@ protected:
         }
     }
 
-    // The known-senders settings emptied and a store made over them, as at a first start.
-    void freshStore()
-    {
-        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Tavix", "KnownSenders").clear();
-        m_store = std::make_shared<CertificateStore>(std::make_shared<SignatureVerifier>());
-    }
-
     static TestPki* s_pki;
-    static TestPki::Credential s_selfSigned, s_ca, s_leaf, s_intermediate, s_deepLeaf, s_wrongName, s_longChain,
-        s_deepChain, s_caChain, s_expiredSelf, s_futureSelf, s_expiredChain, s_futureChain, s_intermediateCaChain,
-        s_dnsNameOnly, s_addressWildcard, s_expiredLeaf, s_futureLeaf;
+    static std::map<std::string, TestPki::Credential> s_made;
 
     QTemporaryDir m_settingsDir;
     std::shared_ptr<Utilities::PropertiesSystem> m_properties;
@@ -205,104 +241,113 @@ protected:
 };
 
 TestPki* CertificateStoreTest::s_pki = nullptr;
-TestPki::Credential CertificateStoreTest::s_selfSigned, CertificateStoreTest::s_ca, CertificateStoreTest::s_leaf,
-    CertificateStoreTest::s_intermediate, CertificateStoreTest::s_deepLeaf, CertificateStoreTest::s_wrongName,
-    CertificateStoreTest::s_longChain, CertificateStoreTest::s_deepChain, CertificateStoreTest::s_caChain,
-    CertificateStoreTest::s_expiredSelf, CertificateStoreTest::s_futureSelf, CertificateStoreTest::s_expiredChain,
-    CertificateStoreTest::s_futureChain, CertificateStoreTest::s_intermediateCaChain,
-    CertificateStoreTest::s_dnsNameOnly, CertificateStoreTest::s_addressWildcard, CertificateStoreTest::s_expiredLeaf,
-    CertificateStoreTest::s_futureLeaf;
+std::map<std::string, TestPki::Credential> CertificateStoreTest::s_made;
 
 struct ChainCase {
     const char* name;
-    const TestPki::Credential* credential;
+    const char* credential;
     std::size_t length;
     std::vector<Kind> leafErrors;
     Kind leafFatal;
     const char* host = "127.0.0.1";
 };
 
-TEST_F(CertificateStoreTest, FindingsOfRealChains)
+void PrintTo(const ChainCase& row, std::ostream* out)
 {
-    const ChainCase cases[] = {
-        // OpenSSL's own verdict on a lone self-signed certificate becomes the self-signed finding.
-        {"self-signed leaf",
-         &CertificateStoreTest::s_selfSigned,
-         1,
-         {CertificateInfo::SelfSigned},
-         CertificateInfo::NoError},
-        {"CA to leaf", &CertificateStoreTest::s_caChain, 2, {CertificateInfo::UntrustedRoot}, CertificateInfo::NoError},
-        // The test intermediate is no CA, which OpenSSL reports as a constraint violation.
-        {"intermediate that is no CA",
-         &CertificateStoreTest::s_deepChain,
-         3,
-         {CertificateInfo::InvalidConstraints, CertificateInfo::UntrustedRoot},
-         CertificateInfo::NoError},
-        {"leaf alone", &CertificateStoreTest::s_leaf, 1, {CertificateInfo::IncompleteChain}, CertificateInfo::NoError},
-        {"five certificates",
-         &CertificateStoreTest::s_longChain,
-         5,
-         {CertificateInfo::InvalidConstraints, CertificateInfo::UntrustedRoot},
-         CertificateInfo::ChainTooLong},
-        {"wrong name",
-         &CertificateStoreTest::s_wrongName,
-         1,
-         {CertificateInfo::SelfSigned, CertificateInfo::HostnameMismatch},
-         CertificateInfo::NoError},
-        {"CA to intermediate CA to leaf",
-         &CertificateStoreTest::s_intermediateCaChain,
-         3,
-         {CertificateInfo::UntrustedRoot},
-         CertificateInfo::NoError},
-        // The dialled name is found among the alternative names although the common name differs.
-        {"alternative DNS name",
-         &CertificateStoreTest::s_dnsNameOnly,
-         1,
-         {CertificateInfo::SelfSigned},
-         CertificateInfo::NoError,
-         "localhost"},
-        {"alternative wildcard never matches an address",
-         &CertificateStoreTest::s_addressWildcard,
-         1,
-         {CertificateInfo::SelfSigned, CertificateInfo::HostnameMismatch},
-         CertificateInfo::NoError},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        freshStore();
-        const auto prompt = std::make_shared<RecordingPrompt>(std::make_pair(false, false));
-        m_store->setUIPrompt(prompt);
-        EXPECT_FALSE(connect(*c.credential, c.host));
-        const auto asked = prompt->asked();
-        ASSERT_EQ(asked.size(), 1u);
-        const CertificateChain& chain = asked.front();
-        ASSERT_EQ(chain.certificates.size(), c.length);
-        const CertificateInfo& leaf = chain.certificates.front();
-        EXPECT_EQ(leaf.errors, c.leafErrors);
-        EXPECT_EQ(leaf.fatalError, c.leafFatal);
-        EXPECT_EQ(chain.host, c.host);
-        EXPECT_EQ(chain.remoteAddress, "127.0.0.1");
-        EXPECT_EQ(chain.incoming, "False");
-        // Shown: the standard fingerprint over the DER bytes; stored: the hash of the PEM text that
-        // stores written before keep.
-        EXPECT_EQ(leaf.derFingerprint,
-                  QCryptographicHash::hash(derOf(leaf.pemText), QCryptographicHash::Sha256).toHex(':').toStdString());
-        EXPECT_EQ(leaf.fingerprint,
-                  QCryptographicHash::hash(QByteArray::fromStdString(leaf.pemText), QCryptographicHash::Sha256)
-                      .toHex(':')
-                      .toStdString());
-        EXPECT_EQ(leaf.fingerprint.size(), 95u);
-        EXPECT_NE(leaf.fingerprint, leaf.derFingerprint);
-        EXPECT_EQ(m_store->containedSignificantErrors(c.host), c.leafFatal != CertificateInfo::NoError);
-    }
+    *out << row.name;
 }
+
+// A row's name as a test name: its words joined, each starting with a capital.
+std::string testName(const char* name)
+{
+    std::string joined;
+    bool capital = true;
+    for (const char* c = name; *c != '\0'; ++c) {
+        if (!std::isalnum(static_cast<unsigned char>(*c))) {
+            capital = true;
+            continue;
+        }
+        joined += capital ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+        capital = false;
+    }
+    return joined;
+}
+
+const ChainCase kChainCases[] = {
+    // OpenSSL's own verdict on a lone self-signed certificate becomes the self-signed finding.
+    {"self-signed leaf", "self", 1, {CertificateInfo::SelfSigned}, CertificateInfo::NoError},
+    {"CA to leaf", "cachain", 2, {CertificateInfo::UntrustedRoot}, CertificateInfo::NoError},
+    // The test intermediate is no CA, which OpenSSL reports as a constraint violation.
+    {"intermediate that is no CA",
+     "deepchain",
+     3,
+     {CertificateInfo::InvalidConstraints, CertificateInfo::UntrustedRoot},
+     CertificateInfo::NoError},
+    {"leaf alone", "leaf", 1, {CertificateInfo::IncompleteChain}, CertificateInfo::NoError},
+    {"five certificates",
+     "long",
+     5,
+     {CertificateInfo::InvalidConstraints, CertificateInfo::UntrustedRoot},
+     CertificateInfo::ChainTooLong},
+    {"wrong name",
+     "wrong",
+     1,
+     {CertificateInfo::SelfSigned, CertificateInfo::HostnameMismatch},
+     CertificateInfo::NoError},
+    {"CA to intermediate CA to leaf",
+     "intermediatecachain",
+     3,
+     {CertificateInfo::UntrustedRoot},
+     CertificateInfo::NoError},
+    // The dialled name is found among the alternative names although the common name differs.
+    {"alternative DNS name", "dnsonly", 1, {CertificateInfo::SelfSigned}, CertificateInfo::NoError, "localhost"},
+    {"alternative wildcard never matches an address",
+     "addresswildcard",
+     1,
+     {CertificateInfo::SelfSigned, CertificateInfo::HostnameMismatch},
+     CertificateInfo::NoError},
+};
+
+class RealChainTest : public CertificateStoreTest, public ::testing::WithParamInterface<ChainCase> {};
+
+TEST_P(RealChainTest, FindingsAskedAbout)
+{
+    const ChainCase& c = GetParam();
+    const auto prompt = std::make_shared<RecordingPrompt>(std::make_pair(false, false));
+    m_store->setUIPrompt(prompt);
+    EXPECT_FALSE(connect(pki(c.credential), c.host));
+    const auto asked = prompt->asked();
+    ASSERT_EQ(asked.size(), 1u);
+    const CertificateChain& chain = asked.front();
+    ASSERT_EQ(chain.certificates.size(), c.length);
+    const CertificateInfo& leaf = chain.certificates.front();
+    EXPECT_EQ(leaf.errors, c.leafErrors);
+    EXPECT_EQ(leaf.fatalError, c.leafFatal);
+    EXPECT_EQ(chain.host, c.host);
+    EXPECT_EQ(chain.remoteAddress, "127.0.0.1");
+    EXPECT_EQ(chain.incoming, "False");
+    // Shown: the standard fingerprint over the DER bytes; stored: the hash of the PEM text that
+    // stores written before keep.
+    EXPECT_EQ(leaf.derFingerprint,
+              QCryptographicHash::hash(derOf(leaf.pemText), QCryptographicHash::Sha256).toHex(':').toStdString());
+    EXPECT_EQ(leaf.fingerprint,
+              QCryptographicHash::hash(QByteArray::fromStdString(leaf.pemText), QCryptographicHash::Sha256)
+                  .toHex(':')
+                  .toStdString());
+    EXPECT_EQ(leaf.fingerprint.size(), 95u);
+    EXPECT_NE(leaf.fingerprint, leaf.derFingerprint);
+    EXPECT_EQ(m_store->containedSignificantErrors(c.host), c.leafFatal != CertificateInfo::NoError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, RealChainTest, ::testing::ValuesIn(kChainCases),
+                         [](const ::testing::TestParamInfo<ChainCase>& info) { return testName(info.param.name); });
 
 TEST_F(CertificateStoreTest, SavedAnswerIsReusedAfterReload)
 {
     const auto prompt = std::make_shared<RecordingPrompt>(std::make_pair(true, true));
     m_store->setUIPrompt(prompt);
-    EXPECT_TRUE(connect(s_selfSigned));
-    EXPECT_TRUE(connect(s_selfSigned));
+    EXPECT_TRUE(connect(pki("self")));
+    EXPECT_TRUE(connect(pki("self")));
     EXPECT_EQ(prompt->asked().size(), 1u);
     {
         QSettings saved(QSettings::NativeFormat, QSettings::UserScope, "Tavix", "KnownSenders");
@@ -316,17 +361,17 @@ TEST_F(CertificateStoreTest, SavedAnswerIsReusedAfterReload)
     m_store = std::make_shared<CertificateStore>(std::make_shared<SignatureVerifier>());
     const auto refusing = std::make_shared<RecordingPrompt>(std::make_pair(false, false));
     m_store->setUIPrompt(refusing);
-    EXPECT_TRUE(connect(s_selfSigned));
+    EXPECT_TRUE(connect(pki("self")));
     EXPECT_TRUE(refusing->asked().empty());
     // A replaced certificate for the same host no longer matches and is asked about.
-    EXPECT_FALSE(connect(s_wrongName));
+    EXPECT_FALSE(connect(pki("wrong")));
     EXPECT_EQ(refusing->asked().size(), 1u);
 }
 
 TEST_F(CertificateStoreTest, WithoutPromptChainsWithFindingsAreRefusedAndNothingIsKept)
 {
-    EXPECT_FALSE(connect(s_selfSigned));
-    EXPECT_FALSE(connect(s_selfSigned));
+    EXPECT_FALSE(connect(pki("self")));
+    EXPECT_FALSE(connect(pki("self")));
     QSettings saved(QSettings::NativeFormat, QSettings::UserScope, "Tavix", "KnownSenders");
     EXPECT_TRUE(saved.childGroups().isEmpty());
 }
@@ -335,118 +380,134 @@ TEST_F(CertificateStoreTest, FatalChainIsCachedAsDeniedAndNotAskedAgain)
 {
     const auto prompt = std::make_shared<RecordingPrompt>(std::make_pair(false, false));
     m_store->setUIPrompt(prompt);
-    EXPECT_FALSE(connect(s_longChain));
-    EXPECT_FALSE(connect(s_longChain));
+    EXPECT_FALSE(connect(pki("long")));
+    EXPECT_FALSE(connect(pki("long")));
     EXPECT_EQ(prompt->asked().size(), 1u);
     EXPECT_TRUE(m_store->containedSignificantErrors("127.0.0.1"));
     // Accepting once without saving keeps it for this run only.
     m_properties->setPropertyValue("Network.CertificateVerification.MaxChainSize", "0", Utilities::IProperty::CODE);
     const auto accepting = std::make_shared<RecordingPrompt>(std::make_pair(true, false));
     m_store->setUIPrompt(accepting);
-    EXPECT_TRUE(connect(s_selfSigned));
-    EXPECT_TRUE(connect(s_selfSigned));
+    EXPECT_TRUE(connect(pki("self")));
+    EXPECT_TRUE(connect(pki("self")));
     EXPECT_EQ(accepting->asked().size(), 1u);
 }
+
+// The finding texts the prompt shows.
+const char* const kExpiredText = "The certificate has expired or is not yet valid.";
+const char* const kRootText = "The root certificate is not trusted.";
+const char* const kSelfSignedText =
+    "The certificate authority cannot be verified because the certificate is self signed.";
+
+struct ValidityCase {
+    const char* name;
+    const char* credential;
+    std::size_t length;
+    std::vector<Kind> leafErrors;
+    std::vector<const char*> errorLines;
+    bool inThePast;
+};
+
+void PrintTo(const ValidityCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const ValidityCase kValidityCases[] = {
+    {"expired self-signed leaf",
+     "expired-self",
+     1,
+     {Kind::Expired, Kind::SelfSigned},
+     {kExpiredText, kSelfSignedText},
+     true},
+    // The TLS layer names only the time; that nobody vouches for the root is still said.
+    {"CA to expired leaf", "expiredchain", 2, {Kind::Expired, Kind::UntrustedRoot}, {kExpiredText, kRootText}, true},
+    {"not yet valid self-signed leaf",
+     "future-self",
+     1,
+     {Kind::Expired, Kind::SelfSigned},
+     {kExpiredText, kSelfSignedText},
+     false},
+    {"CA to leaf not yet valid",
+     "futurechain",
+     2,
+     {Kind::Expired, Kind::UntrustedRoot},
+     {kExpiredText, kRootText},
+     false},
+};
+
+class ValidityPeriodTest : public CertificateStoreTest, public ::testing::WithParamInterface<ValidityCase> {};
 
 // Certificates outside their validity period, over real handshakes: OpenSSL's time verdict is
 // what the TLS layer reports, the finding is asked about, and an answer to remember survives a
 // restart because the chain was accepted in its expired state.
-TEST_F(CertificateStoreTest, CertificatesOutsideTheirValidityPeriod)
+TEST_P(ValidityPeriodTest, FindingDecisionsAndWhatIsKept)
 {
-    const QString expiredText = "The certificate has expired or is not yet valid.";
-    const QString rootText = "The root certificate is not trusted.";
-    const QString selfSignedText =
-        "The certificate authority cannot be verified because the certificate is self signed.";
-    struct {
-        const char* name;
-        const TestPki::Credential* credential;
-        std::size_t length;
-        std::vector<Kind> leafErrors;
-        QStringList errorLines;
-        bool inThePast;
-    } table[] = {
-        {"expired self-signed leaf",
-         &s_expiredSelf,
-         1,
-         {Kind::Expired, Kind::SelfSigned},
-         {expiredText, selfSignedText},
-         true},
-        // The TLS layer names only the time; that nobody vouches for the root is still said.
-        {"CA to expired leaf", &s_expiredChain, 2, {Kind::Expired, Kind::UntrustedRoot}, {expiredText, rootText}, true},
-        {"not yet valid self-signed leaf",
-         &s_futureSelf,
-         1,
-         {Kind::Expired, Kind::SelfSigned},
-         {expiredText, selfSignedText},
-         false},
-        {"CA to leaf not yet valid",
-         &s_futureChain,
-         2,
-         {Kind::Expired, Kind::UntrustedRoot},
-         {expiredText, rootText},
-         false},
-    };
-    for (const auto& row : table) {
-        SCOPED_TRACE(row.name);
-        freshStore();
-        const TrustRecordingVerifierPtr recorder = new TrustRecordingVerifier(m_store);
-        EXPECT_FALSE(connect(*row.credential, "127.0.0.1", recorder)) << "no prompt refuses";
-        EXPECT_EQ(recorder->trust(), std::vector<IceSSL::TrustError>{IceSSL::ICE_ENUM(TrustError, InvalidTime)});
-        EXPECT_FALSE(m_store->containedSignificantErrors("127.0.0.1"));
+    const ValidityCase& row = GetParam();
+    const TrustRecordingVerifierPtr recorder = new TrustRecordingVerifier(m_store);
+    EXPECT_FALSE(connect(pki(row.credential), "127.0.0.1", recorder)) << "no prompt refuses";
+    EXPECT_EQ(recorder->trust(), std::vector<IceSSL::TrustError>{IceSSL::ICE_ENUM(TrustError, InvalidTime)});
+    EXPECT_FALSE(m_store->containedSignificantErrors("127.0.0.1"));
 
-        const auto denying = std::make_shared<RecordingPrompt>(std::make_pair(false, false));
-        m_store->setUIPrompt(denying);
-        EXPECT_FALSE(connect(*row.credential));
-        EXPECT_FALSE(connect(*row.credential));
-        const auto asked = denying->asked();
-        ASSERT_EQ(asked.size(), 2u) << "a denial without saving is asked again";
-        const CertificateChain& chain = asked.front();
-        EXPECT_FALSE(chain.verified);
-        ASSERT_EQ(chain.certificates.size(), row.length);
-        const CertificateInfo& leaf = chain.certificates.front();
-        EXPECT_EQ(leaf.errors, row.leafErrors);
-        EXPECT_EQ(leaf.fatalError, Kind::NoError);
-        for (std::size_t i = 1; i < chain.certificates.size(); ++i) {
-            EXPECT_TRUE(chain.certificates[i].errors.empty()) << "certificate " << i;
-        }
-        EXPECT_EQ(leaf.expiration < CertificateInfo::TimePoint(std::chrono::duration_cast<std::chrono::microseconds>(
-                                        std::chrono::system_clock::now().time_since_epoch())),
-                  row.inThePast);
-        bool fatal = true;
-        EXPECT_EQ(CertificatePrompt::errorLines(chain, fatal).join(" | ").toStdString(),
-                  row.errorLines.join(" | ").toStdString());
-        EXPECT_FALSE(fatal);
-        {
-            QSettings saved(QSettings::NativeFormat, QSettings::UserScope, "Tavix", "KnownSenders");
-            EXPECT_TRUE(saved.childGroups().isEmpty());
-        }
-
-        const auto accepting = std::make_shared<RecordingPrompt>(std::make_pair(true, true));
-        m_store->setUIPrompt(accepting);
-        EXPECT_TRUE(connect(*row.credential));
-        EXPECT_TRUE(connect(*row.credential));
-        EXPECT_EQ(accepting->asked().size(), 1u);
-        {
-            QSettings saved(QSettings::NativeFormat, QSettings::UserScope, "Tavix", "KnownSenders");
-            EXPECT_TRUE(saved.value("127.0.0.1/Accepted").toBool());
-            EXPECT_TRUE(saved.value("127.0.0.1/Certificate0/Errors/0").toBool());
-            EXPECT_EQ(saved.value("127.0.0.1/Certificate0/Errors/2").toBool(), leaf.selfSigned);
-            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(leaf.expiration.time_since_epoch());
-            EXPECT_EQ(saved.value("127.0.0.1/Certificate0/ExpirationDate").toDouble(),
-                      static_cast<double>(seconds.count()));
-            EXPECT_EQ(saved.value("127.0.0.1/Certificate0/CertData").toString().toStdString(), leaf.fingerprint);
-        }
-
-        // The next start keeps the chain and admits it without asking the prompt, which says no.
-        m_store = std::make_shared<CertificateStore>(std::make_shared<SignatureVerifier>());
-        const auto refusing = std::make_shared<RecordingPrompt>(std::make_pair(false, false));
-        m_store->setUIPrompt(refusing);
-        EXPECT_TRUE(connect(*row.credential));
-        EXPECT_TRUE(refusing->asked().empty());
-        QSettings saved(QSettings::NativeFormat, QSettings::UserScope, "Tavix", "KnownSenders");
-        EXPECT_EQ(saved.childGroups(), QStringList{"127.0.0.1"});
+    const auto denying = std::make_shared<RecordingPrompt>(std::make_pair(false, false));
+    m_store->setUIPrompt(denying);
+    EXPECT_FALSE(connect(pki(row.credential)));
+    EXPECT_FALSE(connect(pki(row.credential)));
+    const auto asked = denying->asked();
+    ASSERT_EQ(asked.size(), 2u) << "a denial without saving is asked again";
+    const CertificateChain& chain = asked.front();
+    EXPECT_FALSE(chain.verified);
+    ASSERT_EQ(chain.certificates.size(), row.length);
+    const CertificateInfo& leaf = chain.certificates.front();
+    EXPECT_EQ(leaf.errors, row.leafErrors);
+    EXPECT_EQ(leaf.fatalError, Kind::NoError);
+    for (std::size_t i = 1; i < chain.certificates.size(); ++i) {
+        EXPECT_TRUE(chain.certificates[i].errors.empty()) << "certificate " << i;
     }
+    EXPECT_EQ(leaf.expiration < CertificateInfo::TimePoint(std::chrono::duration_cast<std::chrono::microseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())),
+              row.inThePast);
+    bool fatal = true;
+    QStringList expectedLines;
+    for (const char* line : row.errorLines) {
+        expectedLines << line;
+    }
+    EXPECT_EQ(CertificatePrompt::errorLines(chain, fatal).join(" | ").toStdString(),
+              expectedLines.join(" | ").toStdString());
+    EXPECT_FALSE(fatal);
+    {
+        QSettings saved(QSettings::NativeFormat, QSettings::UserScope, "Tavix", "KnownSenders");
+        EXPECT_TRUE(saved.childGroups().isEmpty());
+    }
+
+    const auto accepting = std::make_shared<RecordingPrompt>(std::make_pair(true, true));
+    m_store->setUIPrompt(accepting);
+    EXPECT_TRUE(connect(pki(row.credential)));
+    EXPECT_TRUE(connect(pki(row.credential)));
+    EXPECT_EQ(accepting->asked().size(), 1u);
+    {
+        QSettings saved(QSettings::NativeFormat, QSettings::UserScope, "Tavix", "KnownSenders");
+        EXPECT_TRUE(saved.value("127.0.0.1/Accepted").toBool());
+        EXPECT_TRUE(saved.value("127.0.0.1/Certificate0/Errors/0").toBool());
+        EXPECT_EQ(saved.value("127.0.0.1/Certificate0/Errors/2").toBool(), leaf.selfSigned);
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(leaf.expiration.time_since_epoch());
+        EXPECT_EQ(saved.value("127.0.0.1/Certificate0/ExpirationDate").toDouble(),
+                  static_cast<double>(seconds.count()));
+        EXPECT_EQ(saved.value("127.0.0.1/Certificate0/CertData").toString().toStdString(), leaf.fingerprint);
+    }
+
+    // The next start keeps the chain and admits it without asking the prompt, which says no.
+    m_store = std::make_shared<CertificateStore>(std::make_shared<SignatureVerifier>());
+    const auto refusing = std::make_shared<RecordingPrompt>(std::make_pair(false, false));
+    m_store->setUIPrompt(refusing);
+    EXPECT_TRUE(connect(pki(row.credential)));
+    EXPECT_TRUE(refusing->asked().empty());
+    QSettings saved(QSettings::NativeFormat, QSettings::UserScope, "Tavix", "KnownSenders");
+    EXPECT_EQ(saved.childGroups(), QStringList{"127.0.0.1"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Periods, ValidityPeriodTest, ::testing::ValuesIn(kValidityCases),
+                         [](const ::testing::TestParamInfo<ValidityCase>& info) { return testName(info.param.name); });
 
 // The chain checks find a certificate outside its validity period on their own, should the TLS
 // layer have named something else.
@@ -454,19 +515,20 @@ TEST_F(CertificateStoreTest, ChainChecksFindTheValidityPeriodThemselves)
 {
     const struct {
         const char* name;
-        const TestPki::Credential* leaf;
+        const char* leaf;
         std::vector<Kind> leafErrors;
     } table[] = {
-        {"valid", &s_leaf, {Kind::UntrustedRoot}},
-        {"expired", &s_expiredLeaf, {Kind::UntrustedRoot, Kind::Expired}},
-        {"not yet valid", &s_futureLeaf, {Kind::UntrustedRoot, Kind::Expired}},
+        {"valid", "leaf", {Kind::UntrustedRoot}},
+        {"expired", "expired-leaf", {Kind::UntrustedRoot, Kind::Expired}},
+        {"not yet valid", "future-leaf", {Kind::UntrustedRoot, Kind::Expired}},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
         IceSSL::ConnectionInfoPtr info = new IceSSL::ConnectionInfo;
         info->verified = false;
         info->incoming = false;
-        info->certs = {IceSSL::Certificate::load(row.leaf->certFile), IceSSL::Certificate::load(s_ca.certFile)};
+        info->certs = {IceSSL::Certificate::load(pki(row.leaf).certFile),
+                       IceSSL::Certificate::load(pki("ca").certFile)};
         CertificateChain chain = translateInfo(info, "127.0.0.1", IceSSL::ICE_ENUM(TrustError, NoError));
         m_store->checkCertificateChain(chain);
         EXPECT_EQ(chain.certificates.front().errors, row.leafErrors);
@@ -500,12 +562,12 @@ TEST_F(CertificateStoreTest, ChainChecksFindTheValidityPeriodThemselves)
 TEST_F(CertificateStoreTest, TrustFindingOfTheTlsLayerOnTheLeaf)
 {
     using Trust = IceSSL::TrustError;
-    const std::vector<const TestPki::Credential*> selfSigned{&s_selfSigned};
-    const std::vector<const TestPki::Credential*> caChain{&s_leaf, &s_ca};
-    const std::vector<const TestPki::Credential*> leafAlone{&s_leaf};
+    const std::vector<const char*> selfSigned{"self"};
+    const std::vector<const char*> caChain{"leaf", "ca"};
+    const std::vector<const char*> leafAlone{"leaf"};
     const struct {
         const char* name;
-        const std::vector<const TestPki::Credential*>* certificates;
+        const std::vector<const char*>* certificates;
         bool verified;
         Trust trust;
         std::vector<Kind> leafErrors;
@@ -564,8 +626,8 @@ TEST_F(CertificateStoreTest, TrustFindingOfTheTlsLayerOnTheLeaf)
         info->verified = row.verified;
         info->incoming = true;
         info->cipher = "TLS_AES_256_GCM_SHA384";
-        for (const TestPki::Credential* credential : *row.certificates) {
-            info->certs.push_back(IceSSL::Certificate::load(credential->certFile));
+        for (const char* credential : *row.certificates) {
+            info->certs.push_back(IceSSL::Certificate::load(pki(credential).certFile));
         }
         const CertificateChain chain = translateInfo(info, "sender.example", row.trust);
         EXPECT_EQ(chain.verified, row.verified);
@@ -589,7 +651,7 @@ TEST_F(CertificateStoreTest, VerifierIsInstalledOnlyOverTlsAndAStore)
     Ice::CommunicatorPtr plain = Ice::initialize();
     EXPECT_THROW(CertificateVerifier::install(plain, m_store), Utilities::Exception);
     plain->destroy();
-    Testing::TlsPair tls(s_selfSigned.certFile, s_selfSigned.keyFile);
+    Testing::TlsPair tls(pki("self").certFile, pki("self").keyFile);
     EXPECT_THROW(CertificateVerifier::install(tls.receiver, nullptr), Utilities::Exception);
 }
 
