@@ -3,10 +3,10 @@
 // flow table with its context, pipeline and channel; the packet-queue boundary is the harness.
 // Both flows stay locked for the whole test, as the core holds them around its work, so the real
 // timers cannot fire in between; a test fires a channel's timer by hand instead.
+#include "transport/src/ipq/controlChannel.h"
 #include "transport/src/bridge/queueManager.h"
 #include "transport/src/core/coreServices.h"
 #include "transport/src/flow/flowTable.h"
-#include "transport/src/ipq/controlChannel.h"
 #include "transport/src/npu/bufferNpu.h"
 #include "transport/src/pipeline/pipeline.h"
 #include "transport/tests/testing/TransportFixture.h"
@@ -25,8 +25,8 @@ using Notice = std::pair<uint32_t, uint64_t>;
 
 struct End {
     flowContext_t* flow = nullptr;
-    std::deque<Bytes> outbox;      // what it sent
-    std::vector<Bytes> delivered;  // what reached its application side
+    std::deque<Bytes> outbox;     // what it sent
+    std::vector<Bytes> delivered; // what reached its application side
     std::vector<Notice> notices;
 };
 
@@ -242,9 +242,13 @@ TEST_F(ControlChannelTest, EveryMessageSignedWithAnotherSecretIsDroppedCountedAn
         bool established;
     };
     const Case cases[] = {
-        {"hello", [](ControlChannelTest& t) { eventContext_t c = context(t.m_server);
-                                              controlChannelInitiateHandshake(&c, 0);
-                                              t.m_client.outbox.swap(t.m_server.outbox); }, 0, false},
+        {"hello",
+         [](ControlChannelTest& t) {
+             eventContext_t c = context(t.m_server);
+             controlChannelInitiateHandshake(&c, 0);
+             t.m_client.outbox.swap(t.m_server.outbox);
+         },
+         0, false},
         {"reply acknowledgement",
          [](ControlChannelTest& t) {
              eventContext_t c = context(t.m_client);
@@ -262,13 +266,29 @@ TEST_F(ControlChannelTest, EveryMessageSignedWithAnotherSecretIsDroppedCountedAn
              t.m_client.outbox.swap(t.m_server.outbox);
          },
          0, false},
-        {"service report", [](ControlChannelTest& t) { eventContext_t c = context(t.m_client);
-                                                       controlChannelServiceReport(&c); }, 1, true},
-        {"reset", [](ControlChannelTest& t) { eventContext_t c = context(t.m_client);
-                                              controlChannelInitiateReset(&c); }, 1, true},
-        {"disconnect FIN", [](ControlChannelTest& t) { eventContext_t c = context(t.m_client);
-                                                       controlChannelInitiateGoodbye(&c, 0); }, 1, true},
-        {"data", [](ControlChannelTest& t) { ASSERT_TRUE(sendData(t.m_client, Bytes{1, 2, 3})); }, 1, true},
+        {"service report",
+         [](ControlChannelTest& t) {
+             eventContext_t c = context(t.m_client);
+             controlChannelServiceReport(&c);
+         },
+         1, true},
+        {"reset",
+         [](ControlChannelTest& t) {
+             eventContext_t c = context(t.m_client);
+             controlChannelInitiateReset(&c);
+         },
+         1, true},
+        {"disconnect FIN",
+         [](ControlChannelTest& t) {
+             eventContext_t c = context(t.m_client);
+             controlChannelInitiateGoodbye(&c, 0);
+         },
+         1, true},
+        {"data",
+         [](ControlChannelTest& t) {
+             ASSERT_TRUE(sendData(t.m_client, Bytes{1, 2, 3}));
+         },
+         1, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -493,8 +513,8 @@ TEST_F(ControlChannelTest, DataForAConnectionThisEndNoLongerHasIsAnsweredWithARe
 
 // A feature that holds egress data back at disconnect until told it has drained.
 struct Holder {
-    int held = 0;           // units still to send
-    uint8_t progress = 0;   // what it reports while waiting
+    int held = 0;         // units still to send
+    uint8_t progress = 0; // what it reports while waiting
     int waits = 0;
 };
 Holder g_holder;

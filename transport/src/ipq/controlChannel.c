@@ -364,8 +364,8 @@ static uint64_t classifyIngress(eventContext_t* context, apu_t* unit, int* drop)
         return CC_EV_TRANSPARENT_PACKET;
     }
     if (mismatch) {
-        CLOG(4, "flow %p, secret mismatch for base-header apu %u (%p)!\n", (void*)context->flow,
-             (unsigned)unit->number, (void*)unit);
+        CLOG(4, "flow %p, secret mismatch for base-header apu %u (%p)!\n", (void*)context->flow, (unsigned)unit->number,
+             (void*)unit);
         *drop = 1;
         return CC_EV_RX_DATA_PACKET;
     }
@@ -467,8 +467,8 @@ static void runCleanupLoop(eventContext_t* context, featureInstance_t* first, ui
     int clean = result == 1;
     // A feature given up on (no progress for a whole cleanup period) answers 1 to a status of 1.
     while (result == 0 && status == 1) {
-        result = dispatchEventFrom(&fresh, fresh.current, FLOW_EVENT_DISCONNECT, FLOW_SKIP_DISCONNECT, NULL, &status,
-                                   NULL);
+        result =
+            dispatchEventFrom(&fresh, fresh.current, FLOW_EVENT_DISCONNECT, FLOW_SKIP_DISCONNECT, NULL, &status, NULL);
     }
     if (result == 0) {
         return;
@@ -536,7 +536,7 @@ void featureContinueDisconnectCleanup(eventContext_t* context)
 static void onDisconnectReady(eventContext_t* context, int clean)
 {
     controlChannel_t* cc = context->flow->controlChannel;
-    cc->flags &= (uint16_t)~(CC_FLAG_PREPARING | CC_FLAG_READY | CC_FLAG_UNCLEAN);
+    cc->flags &= (uint16_t) ~(CC_FLAG_PREPARING | CC_FLAG_READY | CC_FLAG_UNCLEAN);
     cc->flags |= CC_FLAG_READY;
     if (!clean) {
         cc->flags |= CC_FLAG_UNCLEAN;
