@@ -472,6 +472,23 @@ TEST_F(ControlChannelTest, AnUnansweredFinIsResentThenGivenUp)
     EXPECT_EQ(m_client.notices.back(), (Notice{FLOW_NOTIFY_TERMINATED, 2}));
 }
 
+TEST_F(ControlChannelTest, SimultaneousFinsMeetInTheThirdWait)
+{
+    establish();
+    eventContext_t a = context(m_client);
+    eventContext_t b = context(m_server);
+    controlChannelInitiateGoodbye(&a, 0);
+    controlChannelInitiateGoodbye(&b, 0);
+    ASSERT_TRUE(deliver(m_server, take(m_client)));
+    ASSERT_TRUE(deliver(m_client, take(m_server)));
+    EXPECT_EQ(state(m_client), CC_DISCONNECT_FIN_WAIT_3);
+    EXPECT_EQ(state(m_server), CC_DISCONNECT_FIN_WAIT_3);
+    ASSERT_TRUE(deliver(m_server, take(m_client)));
+    ASSERT_TRUE(deliver(m_client, take(m_server)));
+    EXPECT_EQ(state(m_client), CC_TERMINATED);
+    EXPECT_EQ(state(m_server), CC_TERMINATED);
+}
+
 TEST_F(ControlChannelTest, DeletingAnEstablishedFlowResetsThePeer)
 {
     establish();
@@ -641,6 +658,24 @@ TEST_F(FeatureControlChannelTest, APeerFinWhileDataIsHeldIsAcknowledgedAndOurFin
     ASSERT_TRUE(deliver(m_server, take(m_client)));
     EXPECT_EQ(state(m_server), CC_TERMINATED);
     EXPECT_FALSE(cc(m_server)->flags & CC_FLAG_UNCLEAN);
+}
+
+TEST_F(FeatureControlChannelTest, APeerThatNeverSendsItsFinIsGivenUpOnAfterTheIngressChecks)
+{
+    establish();
+    g_holder.held = 3; // the server's endpoint never drains
+    eventContext_t c = context(m_client);
+    controlChannelInitiateGoodbye(&c, 0);
+    ASSERT_TRUE(deliver(m_server, take(m_client)));
+    ASSERT_TRUE(deliver(m_client, take(m_server)));
+    ASSERT_EQ(state(m_client), CC_DISCONNECT_FIN_WAIT_2);
+    // No feature here answers ingress-data checks, so each tick counts one idle check.
+    fire(m_client, CC_TIMER_DISCONNECT);
+    EXPECT_EQ(state(m_client), CC_DISCONNECT_FIN_WAIT_2);
+    fire(m_client, CC_TIMER_DISCONNECT);
+    EXPECT_EQ(state(m_client), CC_TERMINATED);
+    EXPECT_TRUE(cc(m_client)->flags & CC_FLAG_TIMED_OUT);
+    EXPECT_EQ(m_client.notices.back(), (Notice{FLOW_NOTIFY_TERMINATED, 2}));
 }
 
 TEST_F(FeatureControlChannelTest, AFeatureWithoutProgressIsGivenUpOnAfterOneCleanupPeriod)

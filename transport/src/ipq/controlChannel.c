@@ -572,12 +572,27 @@ void controlChannelPostPrepareToDisconnect(eventContext_t* context)
     flowContextNotify(context->flow, FLOW_NOTIFY_DISCONNECT_REQUEST, 0, 0);
 }
 
+/* Whether any feature of the flow answers ingress-data checks at all. */
+static int anyIngressChecker(const flowContext_t* flow)
+{
+    for (featureInstance_t* i = flow->pipeline != NULL ? flow->pipeline->first : NULL; i != NULL; i = i->next) {
+        if (i->featureClass->ingressCheck != NULL && !(i->featureClass->flags & FLOW_SKIP_INGRESS_CHECK)) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int controlChannelIsIngressReceivingGDData(eventContext_t* context)
 {
     eventContext_t fresh;
     prepareContext(&fresh, context->flow);
     CLOG(5, "flow %p, checking for ingress data hadndling...\n", (void*)context->flow);
-    int result = dispatchEvent(&fresh, FLOW_EVENT_INGRESS_CHECK, FLOW_SKIP_INGRESS_CHECK, NULL, NULL, NULL);
+    // Without a feature to ask, nothing reports new data: a peer that never sends its FIN must
+    // not hold the flow open for ever.
+    int result = anyIngressChecker(context->flow)
+                     ? dispatchEvent(&fresh, FLOW_EVENT_INGRESS_CHECK, FLOW_SKIP_INGRESS_CHECK, NULL, NULL, NULL)
+                     : 0;
     CLOG(5, "flow %p, is %s handling ingress data...\n", (void*)context->flow, result == 1 ? "" : "NOT ");
     return result == 1;
 }
