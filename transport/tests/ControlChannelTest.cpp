@@ -56,6 +56,22 @@ void notify(uint32_t, void* owner, uint32_t code, const flowNotifyInfo_t* info)
 
 // Secrets are drawn from the core's random source; a fixed sequence keeps every run the same.
 uint32_t g_nextRandom;
+
+// The tests register their own classes under the library's feature numbers: whatever features
+// the build links in are taken out first.
+void collectNumber(featureClass_t* featureClass, uint64_t, void* numbers)
+{
+    static_cast<std::vector<uint64_t>*>(numbers)->push_back(featureClass->number);
+}
+
+void clearFeatures()
+{
+    std::vector<uint64_t> numbers;
+    foreachFeatureDefinition(collectNumber, &numbers);
+    for (uint64_t n : numbers) {
+        unregisterPipelineFeature(n);
+    }
+}
 uint32_t fixedRandom()
 {
     g_nextRandom = g_nextRandom * 1103515245u + 12345u;
@@ -73,6 +89,7 @@ protected:
         apuSetAttributeCatalogue(ipqSchemaCatalogue(), IPQ_SCHEMA_CATALOGUE_SIZE);
         ASSERT_EQ(init_module_apu(&m_apuModule), 0);
         ASSERT_EQ(init_module_pipeline(&m_pipelineModule), 0);
+        clearFeatures();
         ASSERT_EQ(init_module_control_channel(&m_ccModule), 0);
         registerFeatures();
         m_savedQueues = cachedApiProviders[CACHED_API_PACKET_QUEUE];
