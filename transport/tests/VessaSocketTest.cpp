@@ -191,6 +191,7 @@ TEST_F(VessaSocketTest, NonBlockingCallsReturnAtOnce)
 TEST_F(VessaSocketTest, ABlockedFlowRefusesNonBlockingSendsAndWakesBlockedOnesOnClose)
 {
     FakeCoreSettings settings;
+    settings.segmentBytes = 1200;
     settings.windowDatagrams = 1;
     settings.creditEvery = 1u << 30;
     settings.blockAfterSegments = 4;
