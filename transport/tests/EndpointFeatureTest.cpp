@@ -294,3 +294,84 @@ TEST_F(EndpointFeatureTest, IngressDataCheckAnswersPerFlow)
 }
 
 } // namespace
+
+namespace {
+
+bool setGlobal(tkeyMnode_t* node, uint32_t value)
+{
+    dtreeContext_t context;
+    EXPECT_EQ(dtreeConstructor(&context, DTREE_GLOBAL_CONFIG, DTREE_SET), 0);
+    EXPECT_EQ(dtreeAddSetU32Value(&context, node, value), 0);
+    bool applied = dtreeCheck(&context) == 1 && dtreeApply(&context) == 1;
+    dtreeDestructor(&context);
+    return applied;
+}
+
+TEST_F(EndpointFeatureTest, GlobalSettingsThroughTheTreeAreValidated)
+{
+    struct {
+        tkeyMnode_t* node;
+        uint32_t value;
+        bool applied;
+        uint32_t mtuAfter, modeAfter;
+        const char* log;
+    } cases[] = {
+        {&dtreeGcfgVessaep[2], 2000, false, 1500, 1, "mtu validation failed 2000"},
+        {&dtreeGcfgVessaep[2], 100, false, 1500, 1, "mtu validation failed 100"},
+        {&dtreeGcfgVessaep[2], 1200, true, 1200, 1, "set global VessaUDP MTU : 1200"},
+        {&dtreeGcfgVessaep[1], 3, false, 1200, 1, "CCTUNE validation failed 3"},
+        {&dtreeGcfgVessaep[1], 2, true, 1200, 2, "set global VessaUDP CC Mode : 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log);
+        EXPECT_EQ(setGlobal(c.node, c.value), c.applied);
+        EXPECT_EQ(getvessaepMtu(nullptr), c.mtuAfter);
+        EXPECT_EQ(getvessaepCcTuneMode(nullptr), c.modeAfter);
+        EXPECT_TRUE(m_log.contains(c.log));
+    }
+    setvessaepMtu(1500);
+    setvessaepCcTuneMode(1);
+    dtreeContext_t context;
+    ASSERT_EQ(dtreeConstructor(&context, DTREE_GLOBAL_CONFIG, DTREE_GET), 0);
+    ASSERT_EQ(dtreeAddGetBranchNode(&context, &dtreeGcfgVessaep[0]), 0);
+    EXPECT_EQ(dtreeFetch(&context), 1);
+    uint32_t mtu = 0, mode = 0;
+    EXPECT_EQ(dtreeFindU32Value(&context, &dtreeGcfgVessaep[2], &mtu), 0);
+    EXPECT_EQ(dtreeFindU32Value(&context, &dtreeGcfgVessaep[1], &mode), 0);
+    EXPECT_EQ(mtu, 1500u);
+    EXPECT_EQ(mode, 1u);
+    dtreeDestructor(&context);
+}
+
+TEST_F(EndpointFeatureTest, FlowSettingsReachTheFlowsEndpointOnly)
+{
+    struct {
+        tkeyMnode_t* node;
+        uint32_t value;
+        int status;
+        uint32_t mss;
+        uint8_t mode;
+    } cases[] = {
+        {&dtreeFcfgVessaep[2], 1500, 0, 1500, 1}, // stored as given, no 100 taken off
+        {&dtreeFcfgVessaep[2], 0, 7, 1500, 1},    // no segment size of 0
+        {&dtreeFcfgVessaep[2], 1600, 7, 1500, 1}, {&dtreeFcfgVessaep[1], 2, 0, 1500, 2},
+        {&dtreeFcfgVessaep[1], 5, 7, 1500, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        flowContext_t* f = static_cast<flowContext_t*>(m_flows->lockFlow(m_link.flows[0]));
+        dtreeContext_t settings;
+        ASSERT_EQ(dtreeConstructor(&settings, DTREE_FLOW_CONFIG, DTREE_SET), 0);
+        settings.flow = f;
+        ASSERT_EQ(dtreeAddSetU32Value(&settings, c.node, c.value), 0);
+        EXPECT_EQ(setFlowContextConfiguration(f, &settings), c.status);
+        dtreeDestructor(&settings);
+        EXPECT_EQ(context(0)->egressMss, c.mss);
+        EXPECT_EQ(context(0)->ingressMss, c.mss);
+        EXPECT_EQ(context(0)->ccTuneMode, c.mode);
+        EXPECT_EQ(context(1)->egressMss, 1500u) << "the other flow keeps its own";
+        m_flows->unlockFlow(f);
+    }
+}
+
+} // namespace

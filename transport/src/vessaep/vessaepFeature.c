@@ -3,6 +3,7 @@
  * endpoint context per flow, reached by the pipeline's hooks; its host calls go to the flow's
  * pipeline, timers and statistics through the event context of the hook that is running.
  */
+#include "transport/src/vessaep/vessaepFeature.h"
 #include "transport/src/core/coreServices.h"
 #include "transport/src/log/logApi.h"
 #include "transport/src/pipeline/pipeline.h"
@@ -13,13 +14,6 @@
 
 #define FEATURE_FLAGS                                                                                                  \
     (FEATURE_FLAG_NO_HANDSHAKE | FEATURE_FLAG_NO_SERVICE | FEATURE_FLAG_BLOCKS_EGRESS | FEATURE_FLAG_BLOCKS_INGRESS)
-
-typedef struct vessaepInstance {
-    vessaepContext_t endpoint;
-    eventContext_t* event; /* the event of the hook that is running */
-    flowContext_t* flow;
-    group_t* group;
-} vessaepInstance_t;
 
 static vessaepInstance_t* instanceOf(void* opaque)
 {
@@ -301,6 +295,10 @@ int init_vessaep_feature_t(featureClass_t* featureClass)
     featureClass->timer = vessaepTimerHook;
     featureClass->ioctl = vessaepIoctlHook;
     logApiSetupCategory(VESSAEP_CATEGORY, "VESSAEP", 5, 1, 0);
+    vessaEpRegisterGlobalConfig();
+    vessaEpRegisterFlowConfig();
+    vessaEpRegisterGlobalStats();
+    vessaEpRegisterFlowStats();
     logApiPrintf(VESSAEP_CATEGORY, 5, "feature 'vessaep_feature' class %p initialized\n", (void*)featureClass);
     return 0;
 }
