@@ -4,6 +4,7 @@
 #include "transport/src/bridge/queueManager.h"
 #include "transport/src/core/coreServices.h"
 #include "transport/src/flow/flowTable.h"
+#include "transport/src/ipq/controlChannel.h"
 #include "transport/src/npu/bufferNpu.h"
 #include "transport/src/pipeline/pipeline.h"
 #include "transport/src/vessaep/vessaepContext.h"
@@ -110,6 +111,12 @@ protected:
             ASSERT_EQ(initializeFlowContext(m_flow[i], nullptr), 0);
             m_flows->unlockFlow(m_flow[i]);
         }
+        pairSecrets();
+    }
+
+    // The secrets a handshake would have exchanged.
+    void pairSecrets()
+    {
         vessaFlow_t* a = m_flow[0]->wire;
         vessaFlow_t* b = m_flow[1]->wire;
         a->cc.ownSecret = a->cc.altOwnSecret = 0x13572468;
@@ -185,17 +192,28 @@ protected:
                 pending[i].emplace_back(data[i]->begin() + o, data[i]->begin() + o + n);
             }
         }
+        return pump(
+            [&] {
+                offer(0, pending[0]);
+                offer(1, pending[1]);
+                std::lock_guard<std::mutex> lock(m_link.mutex);
+                return m_link.delivered[1].size() >= forward.size() && m_link.delivered[0].size() >= backward.size();
+            },
+            bound);
+    }
+
+    // Carries datagrams between the flows until done() holds or the bound passes.
+    template <typename Done> bool pump(Done done, std::chrono::seconds bound)
+    {
         auto deadline = std::chrono::steady_clock::now() + bound;
         while (std::chrono::steady_clock::now() < deadline) {
-            offer(0, pending[0]);
-            offer(1, pending[1]);
+            if (done()) {
+                return true;
+            }
             Bytes datagram;
             int to = -1;
             {
                 std::unique_lock<std::mutex> lock(m_link.mutex);
-                if (m_link.delivered[1].size() >= forward.size() && m_link.delivered[0].size() >= backward.size()) {
-                    return true;
-                }
                 m_link.arrived.wait_for(lock, std::chrono::milliseconds(5),
                                         [&] { return !m_link.wire[0].empty() || !m_link.wire[1].empty(); });
                 for (int i = 0; i < 2 && to < 0; ++i) {
@@ -210,7 +228,7 @@ protected:
                 receive(to, datagram);
             }
         }
-        return false;
+        return done();
     }
 
     Link m_link;
@@ -372,6 +390,49 @@ TEST_F(EndpointFeatureTest, FlowSettingsReachTheFlowsEndpointOnly)
         EXPECT_EQ(context(1)->egressMss, 1500u) << "the other flow keeps its own";
         m_flows->unlockFlow(f);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EndpointFeatureTest, DisconnectWaitsForTheEgressBufferToDrain)
+{
+    auto disconnect = [&](uint8_t* status) {
+        flowContext_t* f = static_cast<flowContext_t*>(m_flows->lockFlow(m_link.flows[0]));
+        eventContext_t c;
+        prepareContext(&c, f);
+        int result = dispatchEvent(&c, FLOW_EVENT_DISCONNECT, FLOW_SKIP_DISCONNECT, nullptr, status, nullptr);
+        m_flows->unlockFlow(f);
+        return result;
+    };
+    {
+        flowContext_t* f = static_cast<flowContext_t*>(m_flows->lockFlow(m_link.flows[0]));
+        ASSERT_EQ(controlChannelKeepReady(f), 1);
+        m_flows->unlockFlow(f);
+    }
+    pairSecrets();
+    uint8_t status = 0;
+    EXPECT_EQ(disconnect(&status), 1) << "nothing buffered: ready at once";
+    {
+        std::lock_guard<std::mutex> lock(m_link.mutex);
+        m_link.lossBasisPoints = 10000;
+    }
+    std::deque<Bytes> pending{pattern(1400, 1), pattern(1400, 2), pattern(1400, 3)};
+    offer(0, pending);
+    EXPECT_EQ(disconnect(nullptr), 0) << "data buffered and no status to report into";
+    EXPECT_EQ(disconnect(&status), 0) << "the cleanup waits for the buffer";
+    EXPECT_EQ(m_flow[0]->pipeline->busyFeature, endpoint(0));
+    EXPECT_EQ(m_flow[0]->pipeline->busyProgress, 100);
+    EXPECT_EQ(status, 0);
+    {
+        std::lock_guard<std::mutex> lock(m_link.mutex);
+        m_link.lossBasisPoints = 0;
+    }
+    // The lost segments come again when the retransmission timer expires, on the timer thread.
+    ASSERT_TRUE(pump([&] { return m_log.contains("ebm just got empty"); }, std::chrono::seconds(30)));
+    EXPECT_EQ(m_log.count("ebm just got empty, let core continue cleanup!"), 1u);
+    EXPECT_EQ(disconnect(&status), 1);
 }
 
 } // namespace

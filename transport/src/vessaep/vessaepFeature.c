@@ -5,6 +5,7 @@
  */
 #include "transport/src/vessaep/vessaepFeature.h"
 #include "transport/src/core/coreServices.h"
+#include "transport/src/ipq/controlChannel.h"
 #include "transport/src/log/logApi.h"
 #include "transport/src/pipeline/pipeline.h"
 #include "transport/src/vessaep/vessaepContext.h"
@@ -102,12 +103,7 @@ static void hostDisarmTimer(void* opaque, void* timer)
 
 static void hostContinueDisconnect(void* opaque)
 {
-    pipelineContext_t* pipeline = instanceOf(opaque)->flow->pipeline;
-    /* The disconnect waits for the busy feature's progress to stop changing: reporting it done
-     * lets the wait end at its next check. */
-    if (pipeline != NULL && pipeline->busyFeature == instanceOf(opaque)->event->current) {
-        pipeline->busyProgress = 0;
-    }
+    featureContinueDisconnectCleanup(instanceOf(opaque)->event);
 }
 
 static void hostCount(void* opaque, int direction, uint32_t kind, uint32_t bytes)
@@ -224,8 +220,8 @@ static int vessaepIngressHook(eventContext_t* context, apu_t* unit)
     return 1;
 }
 
-/* The cleanup waits while the egress buffer drains: each call reports its progress, and the wait
- * ends once the same progress is reported twice in a row. */
+/* The cleanup waits while the egress buffer drains; it gives up on the endpoint once the buffer
+ * stops draining for a whole cleanup period. */
 static int vessaepDisconnectHook(eventContext_t* context, void* input, void* output)
 {
     (void)output;
@@ -239,16 +235,7 @@ static int vessaepDisconnectHook(eventContext_t* context, void* input, void* out
     }
     uint8_t progress = 0;
     disconnectEbmProgressCheck(&i->endpoint, &progress);
-    pipelineContext_t* pipeline = context->pipeline;
-    if (pipeline == NULL) {
-        return 1;
-    }
-    if (pipeline->busyFeature == context->current && pipeline->busyProgress == progress) {
-        return 1;
-    }
-    pipeline->busyFeature = context->current;
-    pipeline->busyProgress = progress;
-    return 0;
+    return featureWaitForDisconnectCleanup(context, done, progress);
 }
 
 static int vessaepIngressCheckHook(eventContext_t* context, void* input, void* output)
