@@ -228,6 +228,10 @@ TEST_F(EndpointTest, TimeOutsBackOffAndTheFlowIsClosedAtTheLimit)
     EXPECT_TRUE(m_log.contains("time-outs without acknowledgement, closing the flow"));
     EXPECT_EQ(ctx.ebmBytes, 1000u) << "nothing grows while the peer is silent";
     EXPECT_EQ(ctx.egressLossState, 2u);
+    uint64_t sent = link.end(0).sentDatagrams;
+    link.runUntil([] { return false; }, 600 * kSecond);
+    EXPECT_EQ(link.end(0).sentDatagrams, sent) << "no retransmission after the close";
+    EXPECT_FALSE(ctx.egressRtoArmed);
 }
 
 TEST_F(EndpointTest, ZeroWindowTimeOutSendsExactlyOneSegment)

@@ -315,6 +315,8 @@ static void noteExpiry(vessaepContext_t* c, uint32_t previousRtoMs)
         c->closeReported = 1;
         PLOG(2, "flow %p, egress-tx %u time-outs without acknowledgement, closing the flow.\n", FLOW(c),
              c->egressRtoCount);
+        /* Nothing more goes to a peer that has given no sign of life: the flow is done. */
+        pepStopAllTimers(c);
         if (c->host.closed != NULL) {
             c->host.closed(c->host.opaque, VESSAEP_CLOSE_RETRANSMISSION_LIMIT);
         }
