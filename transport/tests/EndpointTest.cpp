@@ -373,3 +373,42 @@ TEST_F(EndpointTest, SuspiciousAcknowledgementIsIgnored)
 }
 
 } // namespace
+
+namespace {
+
+// A peer that sends endpoint headers with arbitrary numbers: nothing breaks, the ingress buffer
+// stays within its bound, and the real peer's transfer completes afterwards.
+TEST_F(EndpointTest, ArbitraryHeadersFromThePeerAreSurvived)
+{
+    EndpointLink link({});
+    ASSERT_TRUE(link.start());
+    Bytes data = pattern(40000, 12);
+    link.write(0, data, 1400);
+    std::mt19937 rng(77);
+    for (int i = 0; i < 3000; ++i) {
+        apu_t* unit = link.applicationUnit(link.end(0), pattern(rng() % 1500, i));
+        ASSERT_NE(unit, nullptr);
+        vessaepSegment_t s{};
+        // Mostly near the real numbers, sometimes anywhere.
+        s.sequence = rng() % 4 == 0 ? rng() : rng() % 200000;
+        s.acknowledgement = rng() % 4 == 0 ? rng() : rng() % 50000;
+        s.window = rng() % 65536;
+        s.length = static_cast<uint32_t>(vessaepPayloadLength(unit));
+        s.sackCount = rng() % 2;
+        s.sackLeft = rng() % 100000;
+        s.sackRight = s.sackLeft + rng() % 20000;
+        vessaepTxSyncApuAttributes(unit, &s);
+        Bytes datagram = link.serialize(link.end(0), unit);
+        apuFree(unit);
+        link.receive(link.end(1), datagram);
+        ASSERT_LE(link.end(1).ctx.ibmBytes, VESSAEP_BUFFER_LIMIT_BYTES + 64u * 1500u);
+    }
+    // What the forged units put in order is the peer's problem; the stream from the real sender
+    // to the other direction still works.
+    Bytes reply = pattern(20000, 13);
+    link.write(1, reply, 1400);
+    ASSERT_TRUE(link.runUntil([&] { return link.end(0).delivered.size() >= reply.size(); }, 600 * kSecond));
+    EXPECT_TRUE(Bytes(link.end(0).delivered.begin(), link.end(0).delivered.begin() + reply.size()) == reply);
+}
+
+} // namespace
