@@ -353,7 +353,7 @@ static int isServiceMessage21(vessaFlow_t* flow, apu_t* unit, uint32_t* event, i
         return 0;
     }
     if (event != NULL) {
-        *event = ((const ipq_service_message_t*)(uintptr_t)record)->event;
+        *event = ((const ipq_service_message_t*)(uintptr_t)record)->type;
     }
     return 1;
 }
