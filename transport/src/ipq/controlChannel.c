@@ -198,3 +198,8 @@ int controlChannelConsumeApu(controlChannel_t* channel, apu_t* unit)
     apuFree(unit);
     return 1;
 }
+
+void controlChannelDelete(struct flowContext* flow)
+{
+    (void)flow;
+}

@@ -52,6 +52,8 @@ void controlChannelHandshakeTimeout(controlChannel_t* channel);
 /* 1 when the unit was a handshake message and has been consumed (and freed); 0 otherwise. */
 int controlChannelConsumeApu(controlChannel_t* channel, apu_t* unit);
 const char* controlChannelStateName(ccStateId_t state);
+struct flowContext;
+void controlChannelDelete(struct flowContext* flow);
 
 #ifdef __cplusplus
 }
