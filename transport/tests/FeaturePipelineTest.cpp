@@ -5,6 +5,7 @@
 #include "transport/src/bridge/queueManager.h"
 #include "transport/src/core/coreServices.h"
 #include "transport/src/flow/flowTable.h"
+#include "transport/src/ipq/featureHandshake.h"
 #include "transport/src/ipq/serviceMessage.h"
 #include "transport/src/netmon/netmon.h"
 #include "transport/src/npu/bufferNpu.h"
@@ -591,7 +592,7 @@ TEST_F(FeaturePipelineTest, ServiceReportCarriesTheMonitorsBlock)
     eventContext_t context;
     prepareContext(&context, a);
     outgoing.origin = &context;
-    EXPECT_EQ(1, dispatchEvent(&context, FLOW_EVENT_SERVICE, FLOW_SKIP_SERVICE, nullptr, nullptr, &outgoing));
+    EXPECT_EQ(1, initiatePipelineServiceEvent(&context, &outgoing));
     EXPECT_EQ(1u, outgoing.requestCount) << "only the monitor adds a block";
     Bytes payload(serviceMessageGetPayloadSize(&context, &outgoing));
     ASSERT_EQ(6u + 3 + NETMON_REPORT_BYTES, payload.size());
@@ -603,9 +604,76 @@ TEST_F(FeaturePipelineTest, ServiceReportCarriesTheMonitorsBlock)
     prepareContext(&receiving, b);
     ipq_service_message_t* incoming = nullptr;
     ASSERT_EQ(1, serviceMessageDeserialize(&receiving, unit, payload.data(), payload.size(), &incoming));
-    EXPECT_EQ(1, dispatchEvent(&receiving, FLOW_EVENT_SERVICE, FLOW_SKIP_SERVICE, nullptr, incoming, nullptr));
+    EXPECT_EQ(1, handlePipelineServiceEvent(&receiving, incoming));
     EXPECT_EQ(7u, b->statistics->latestPeerReport.egressNetPackets);
     apuFree(unit);
+}
+
+// The test features' own handshake and service blocks, when a dispatch includes them: the handshake
+// block read back on the other side logs its bytes, the service block is the fixed pattern.
+TEST_F(FeaturePipelineTest, TestFeatureBlocksWhenADispatchIncludesThem)
+{
+    flowContext_t* a = makeFlow(bit(FEATURE_TEST1) | bit(FEATURE_TEST2));
+    openCategory(TESTFEAT_CATEGORY);
+    eventContext_t context;
+    prepareContext(&context, a);
+    featureHandshakeList_t local;
+    featureHandshakeInit(&local);
+    EXPECT_EQ(1, dispatchEvent(&context, FLOW_EVENT_HANDSHAKE, 0, nullptr, nullptr, &local));
+    ASSERT_NE(nullptr, local.first);
+    EXPECT_EQ(Bytes({0x12, 0x34, 0x56, 0x78, 0xAB, 0xCD, 0xA5}),
+              Bytes(local.first->data, local.first->data + local.first->dataLength));
+    EXPECT_EQ(1, dispatchEvent(&context, FLOW_EVENT_HANDSHAKE, 0, nullptr, &local, nullptr));
+    EXPECT_TRUE(m_log.contains("7 bytes 12345678 ABCD A5"));
+    featureHandshakeCleanup(&local);
+
+    ipq_service_message_t outgoing{};
+    outgoing.type = SERVICE_REPORT;
+    outgoing.origin = &context;
+    EXPECT_EQ(1, dispatchEvent(&context, FLOW_EVENT_SERVICE, 0, nullptr, nullptr, &outgoing));
+    ASSERT_EQ(2u, outgoing.requestCount);
+    Bytes payload(serviceMessageGetPayloadSize(&context, &outgoing));
+    ASSERT_EQ(1, serviceMessageSerialize(&context, &outgoing, payload.data(), payload.size()));
+    serviceMessageFreeRequests(&outgoing);
+    EXPECT_EQ(Bytes({0x00, 0x13, FEATURE_ID_TEST1, FEATURE_ID_TEST1, 0xED, 0xAB, 0xBA, 0xFE, 0xED, 0xAB, 0xBA}),
+              Bytes(payload.begin() + 6, payload.begin() + 17));
+    apu_t* unit = flowContextCreateApu(a);
+    ipq_service_message_t* incoming = nullptr;
+    ASSERT_EQ(1, serviceMessageDeserialize(&context, unit, payload.data(), payload.size(), &incoming));
+    EXPECT_EQ(1, dispatchEvent(&context, FLOW_EVENT_SERVICE, 0, nullptr, incoming, nullptr));
+    EXPECT_EQ(2u, m_log.count("reading SERVICE_REPORT block for feature"));
+    apuFree(unit);
+}
+
+// A receiver with block FEC passes on what a sender without it sent; the monitor's flow statistics
+// node hands out that flow's whole statistics instance.
+TEST_F(FeaturePipelineTest, UnitsWithoutFecHeaderPassAndFlowStatisticsAreReadable)
+{
+    flowContext_t* a = makeFlow(bit(FEATURE_NETMON));
+    flowContext_t* b = makeFlow(bit(FEATURE_BLOCKFEC) | bit(FEATURE_NETMON));
+    pair(a, b);
+    for (unsigned n = 0; n < 4; ++n)
+        send(a, appUnit(n, 25));
+    std::vector<Bytes> wire = datagrams(a);
+    ASSERT_EQ(4u, wire.size());
+    receive(b, wire[0]);
+    receive(b, wire[3]); // two lost in a row: a burst for the statistics
+    std::vector<Bytes> up = delivered(b);
+    ASSERT_EQ(2u, up.size());
+    EXPECT_EQ(appUnit(3, 25), up[1]);
+    EXPECT_EQ(1u, b->statistics->current.lossEvents);
+    EXPECT_EQ(2u, b->statistics->current.lostPacketSum);
+
+    dtreeContext_t context;
+    ASSERT_EQ(0, dtreeConstructor(&context, DTREE_FLOW_STATS, DTREE_GET));
+    ASSERT_EQ(0, dtreeAddGetExternalDataNode(&context, &dtreeFstatsNetmon[1]));
+    ASSERT_EQ(0, getFlowContextConfiguration(b, &context));
+    const void* data = nullptr;
+    uint64_t length = 0;
+    ASSERT_EQ(0, dtreeFindExternalData(&context, &dtreeFstatsNetmon[1], &data, &length));
+    ASSERT_EQ(568u, length);
+    EXPECT_EQ(0, memcmp(data, b->statistics, 568));
+    dtreeDestructor(&context);
 }
 
 } // namespace

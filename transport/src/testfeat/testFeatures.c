@@ -1,6 +1,7 @@
 #include "transport/src/testfeat/testFeatures.h"
 
 #include "transport/src/core/coreServices.h"
+#include "transport/src/ipq/featureHandshake.h"
 #include "transport/src/ipq/serviceMessage.h"
 #include "transport/src/log/logApi.h"
 
@@ -64,6 +65,35 @@ static int ioctl(eventContext_t* context, void* input, void* output)
     featureIoctl_t* query = output;
     if (query != NULL && query->id == FEATURE_IOCTL_MTU) {
         query->value += TESTFEAT_HEADER_OVERHEAD;
+    }
+    return 1;
+}
+
+/* ---- handshake block ---- */
+
+static const uint8_t s_handshakeBlock[TESTFEAT_HANDSHAKE_BYTES] = {0x12, 0x34, 0x56, 0x78, 0xAB, 0xCD, 0xA5};
+
+int testFeatureHandshakeHook(eventContext_t* context, void* remote, void* local)
+{
+    if (local != NULL) {
+        featureHandshakeInsert(context, local, s_handshakeBlock, sizeof(s_handshakeBlock));
+    }
+    if (remote == NULL) {
+        return 1;
+    }
+    featureHandshakeNode_t* node = NULL;
+    unsigned number = (unsigned)context->current->featureClass->number;
+    if (!featureHandshakeExtract(context, remote, &node) || node == NULL) {
+        TLOG(2, "flow %p handshake subheader %u NOT found\n", (void*)context->flow, number);
+    } else if (node->dataLength < TESTFEAT_HANDSHAKE_BYTES || node->data == NULL) {
+        TLOG(2, "flow %p handshake subheader %u length %u < %u\n", (void*)context->flow, number,
+             (unsigned)node->dataLength, (unsigned)TESTFEAT_HANDSHAKE_BYTES);
+    } else {
+        const uint8_t* d = node->data;
+        TLOG(5, "flow %p subheader %u %u-%u/%u %u bytes %08X %04X %02X\n", (void*)context->flow, number,
+             (unsigned)node->minVersion, (unsigned)node->maxVersion, (unsigned)node->negotiatedVersion,
+             (unsigned)node->dataLength, (unsigned)((uint32_t)d[0] << 24 | (uint32_t)d[1] << 16 | d[2] << 8 | d[3]),
+             (unsigned)(d[4] << 8 | d[5]), (unsigned)d[6]);
     }
     return 1;
 }
@@ -360,6 +390,7 @@ static void fill(featureClass_t* featureClass, uint32_t publicId, int (*classIni
     featureClass->destruct = destruct;
     featureClass->egress = egress;
     featureClass->ingress = ingress;
+    featureClass->handshake = testFeatureHandshakeHook;
     featureClass->service = testFeatureServiceHook;
     featureClass->ioctl = ioctl;
     featureClass->classData = &s_global;

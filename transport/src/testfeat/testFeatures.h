@@ -22,6 +22,7 @@ extern "C" {
 #define TESTFEAT_CATEGORY 20
 #define TESTFEAT_HEADER_OVERHEAD 4
 #define TESTFEAT_SERVICE_BYTES 16
+#define TESTFEAT_HANDSHAKE_BYTES 7
 #define TESTFEAT_STATS_BYTES 48
 #define TESTFEAT_CLASS_FLAGS                                                                                           \
     (FEATURE_FLAG_STICKY | FEATURE_FLAG_NO_HANDSHAKE | FEATURE_FLAG_NO_DISCONNECT | FEATURE_FLAG_NO_SERVICE)
@@ -45,8 +46,13 @@ typedef struct testInstance {
 const testGlobalSettings_t* testFeatureGlobalSettings(void);
 
 /* The service hook of both features: adds the 16-byte block to an outgoing report, reads (logs) the
- * peer's. Also reachable when a class is dispatched service events. */
+ * peer's. Like the handshake hook, reached only by a dispatch that includes the features. */
 int testFeatureServiceHook(eventContext_t* context, void* received, void* building);
+
+/* The handshake hook of both features: inserts the fixed 7-byte block into the local list, reads
+ * (logs) the peer's from a negotiated remote list. The class flags leave handshakes to the library,
+ * so this runs only when a dispatch includes the features. */
+int testFeatureHandshakeHook(eventContext_t* context, void* remote, void* local);
 
 #ifdef __cplusplus
 }
