@@ -253,8 +253,9 @@ static testInstance_t* flowInstance(void* argument)
 
 static void* slotOf(tkeyTnode_t* leaf, void* argument, size_t* size)
 {
-    return leaf->mnode->name[0] == 'g' ? globalSlot(leaf->mnode, size)
-                                       : flowSlot(flowInstance(argument), leaf->mnode, size);
+    const dtreeContext_t* context = argument;
+    int flow = context != NULL && context->scope == 1;
+    return flow ? flowSlot(flowInstance(argument), leaf->mnode, size) : globalSlot(leaf->mnode, size);
 }
 
 static int getHandler(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* argument)
