@@ -676,4 +676,30 @@ TEST_F(FeaturePipelineTest, UnitsWithoutFecHeaderPassAndFlowStatisticsAreReadabl
     dtreeDestructor(&context);
 }
 
+// A feature instance without its private state (a failed construction kept in place) must not
+// cost the units passing it: they go on unchanged in both directions.
+TEST_F(FeaturePipelineTest, FeaturesWithoutStatePassUnitsOn)
+{
+    for (uint64_t feature : {FEATURE_BLOCKFEC, FEATURE_PBENC}) {
+        SCOPED_TRACE(feature);
+        flowContext_t* a = makeFlow(bit(feature) | bit(FEATURE_NETMON));
+        flowContext_t* b = makeFlow(bit(feature) | bit(FEATURE_NETMON));
+        pair(a, b);
+        uint32_t id = feature == FEATURE_BLOCKFEC ? FEATURE_ID_BLOCKFEC : FEATURE_ID_PBENC;
+        featureInstance_t* sender = getPipelineFeature(a, id);
+        featureInstance_t* receiver = getPipelineFeature(b, id);
+        void* saved[2] = {sender->data, receiver->data};
+        sender->data = receiver->data = nullptr;
+        send(a, appUnit(9, 33));
+        std::vector<Bytes> wire = datagrams(a);
+        ASSERT_EQ(1u, wire.size());
+        receive(b, wire[0]);
+        sender->data = saved[0];
+        receiver->data = saved[1];
+        std::vector<Bytes> up = delivered(b);
+        ASSERT_EQ(1u, up.size());
+        EXPECT_EQ(appUnit(9, 33), up[0]);
+    }
+}
+
 } // namespace

@@ -310,6 +310,13 @@ static int blockfecEgress(eventContext_t* context, apu_t* unit)
     if (flow->stats != NULL) {
         flow->stats->countEgressPacket(flow->statistics, STATS_FEATURE_BLOCKFEC, 0, 0);
     }
+    if (instance == NULL) {
+        /* Logged as a failure, but the unit is not the one to pay for it: it goes on unprotected. */
+        BLOG(5, "dispatch_fec_egress() passthrough: direction %d\n", (int)context->direction);
+        BLOG(2, "Flow %p, blockfecEgressRxTrigger failure for apu %p!\n", (void*)flow, (void*)unit);
+        pipelineAdvanceApuEgress(context, unit);
+        return 1;
+    }
     instance->context = context;
     if (flow->statistics != NULL) {
         blockfecUpdateLossPicture(instance->encoder, flow->statistics->latestPeerReport.networkLoss,
@@ -379,12 +386,12 @@ static int blockfecIngress(eventContext_t* context, apu_t* unit)
     if (flow->stats != NULL) {
         flow->stats->countIngressPacket(flow->statistics, STATS_FEATURE_BLOCKFEC, 0, 0);
     }
-    instance->context = context;
-    fecUnit_t* fu = receivedUnit(flow, unit);
+    fecUnit_t* fu = instance != NULL ? receivedUnit(flow, unit) : NULL;
     if (fu == NULL) {
         pipelineAdvanceApuIngress(context, unit);
         return 1;
     }
+    instance->context = context;
     fecDecDecode(instance->decoder, fu, unit);
     return 1;
 }
@@ -395,6 +402,9 @@ static int blockfecDisconnect(eventContext_t* context, void* input, void* output
     (void)output;
     blockfecInstance_t* instance = context->current->data;
     BLOG(5, "flow %p, blockfec_disconnect_event!\n", (void*)context->flow);
+    if (instance == NULL) {
+        return 1;
+    }
     instance->context = context;
     fecEncFlush(instance->encoder, FEC_FLUSH_DISCARD);
     return 1;
@@ -405,6 +415,9 @@ static int blockfecHandleTimerCallbacks(eventContext_t* context, void* input, vo
     (void)output;
     blockfecInstance_t* instance = context->current->data;
     pipelineTimer_t* record = input;
+    if (instance == NULL) {
+        return 1;
+    }
     instance->context = context;
     if (record == instance->encoderTimer) {
         fecEncFlush(instance->encoder, FEC_FLUSH_CLOSE);

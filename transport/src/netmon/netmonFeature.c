@@ -42,14 +42,18 @@ static void destruct(eventContext_t* context)
 
 static int egress(eventContext_t* context, apu_t* unit)
 {
-    netmonStampEgress(context->current->data, unit, (uint32_t)(nowUs() / 1000));
+    if (context->current->data != NULL) {
+        netmonStampEgress(context->current->data, unit, (uint32_t)(nowUs() / 1000));
+    }
     pipelineAdvanceApuEgress(context, unit);
     return 1;
 }
 
 static int ingress(eventContext_t* context, apu_t* unit)
 {
-    netmonProcessIngressRx(context->current->data, context->flow->wire, unit, (uint32_t)(nowUs() / 1000));
+    if (context->current->data != NULL) {
+        netmonProcessIngressRx(context->current->data, context->flow->wire, unit, (uint32_t)(nowUs() / 1000));
+    }
     pipelineAdvanceApuIngress(context, unit);
     return 1;
 }

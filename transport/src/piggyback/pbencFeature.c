@@ -31,7 +31,9 @@ static void destruct(eventContext_t* context)
 
 static int egress(eventContext_t* context, apu_t* unit)
 {
-    pbencEgress(context->current->data, context->flow->wire, unit);
+    if (context->current->data != NULL) {
+        pbencEgress(context->current->data, context->flow->wire, unit);
+    }
     pipelineAdvanceApuEgress(context, unit);
     return 1;
 }
@@ -43,6 +45,10 @@ static void passUp(void* argument, apu_t* unit)
 
 static int ingress(eventContext_t* context, apu_t* unit)
 {
+    if (context->current->data == NULL) {
+        pipelineAdvanceApuIngress(context, unit);
+        return 1;
+    }
     pbencIngress(context->current->data, context->flow->wire, unit, passUp, context);
     return 1;
 }
@@ -51,7 +57,7 @@ static int ioctl(eventContext_t* context, void* input, void* output)
 {
     const featureIoctl_t* announce = input;
     featureIoctl_t* query = output;
-    if (announce != NULL && announce->id == FEATURE_IOCTL_MTU) {
+    if (announce != NULL && announce->id == FEATURE_IOCTL_MTU && context->current->data != NULL) {
         pbencSetBudget(context->current->data, announce->value);
         logApiPrintf(PBENC_CATEGORY, 5, "flow %p, max PIGGY bytes is %u\n", (void*)context->flow,
                      (unsigned)announce->value);
