@@ -56,6 +56,22 @@ void notify(uint32_t, void* owner, uint32_t code, const flowNotifyInfo_t* info)
 
 // Secrets are drawn from the core's random source; a fixed sequence keeps every run the same.
 uint32_t g_nextRandom;
+
+// The tests register their own classes under the library's feature numbers: whatever features
+// the build links in are taken out first.
+void collectNumber(featureClass_t* featureClass, uint64_t, void* numbers)
+{
+    static_cast<std::vector<uint64_t>*>(numbers)->push_back(featureClass->number);
+}
+
+void clearFeatures()
+{
+    std::vector<uint64_t> numbers;
+    foreachFeatureDefinition(collectNumber, &numbers);
+    for (uint64_t n : numbers) {
+        unregisterPipelineFeature(n);
+    }
+}
 uint32_t fixedRandom()
 {
     g_nextRandom = g_nextRandom * 1103515245u + 12345u;
@@ -73,7 +89,9 @@ protected:
         apuSetAttributeCatalogue(ipqSchemaCatalogue(), IPQ_SCHEMA_CATALOGUE_SIZE);
         ASSERT_EQ(init_module_apu(&m_apuModule), 0);
         ASSERT_EQ(init_module_pipeline(&m_pipelineModule), 0);
+        clearFeatures();
         ASSERT_EQ(init_module_control_channel(&m_ccModule), 0);
+        registerFeatures();
         m_savedQueues = cachedApiProviders[CACHED_API_PACKET_QUEUE];
         cachedApiProviders[CACHED_API_PACKET_QUEUE] = &m_queues;
         m_flows = static_cast<flow_api_t*>(cachedApiProviders[CACHED_API_FLOW]);
@@ -103,6 +121,8 @@ protected:
         boostrapped_osif.core_rand = m_rand;
         TransportTest::TearDown();
     }
+
+    virtual void registerFeatures() {}
 
     static controlChannel_t* cc(End& e) { return e.flow->controlChannel; }
     static uint64_t state(End& e) { return cc(e)->fsm->fsmGetState(cc(e)->instance); }
@@ -454,6 +474,160 @@ TEST_F(ControlChannelTest, DataForAConnectionThisEndNoLongerHasIsAnsweredWithARe
     ASSERT_TRUE(deliver(m_client, take(m_server)));
     EXPECT_EQ(cc(m_client)->droppedMessages, dropped + 1);
     EXPECT_EQ(state(m_client), CC_ESTABLISHED);
+}
+
+// ---- with features ----
+
+// A feature that holds egress data back at disconnect until told it has drained.
+struct Holder {
+    int held = 0;           // units still to send
+    uint8_t progress = 0;   // what it reports while waiting
+    int waits = 0;
+};
+Holder g_holder;
+
+int holderDisconnect(eventContext_t* c, void* input, void*)
+{
+    if (g_holder.held == 0) {
+        return 1;
+    }
+    auto* status = static_cast<uint8_t*>(input);
+    if (status == nullptr) {
+        return 0; // only asked
+    }
+    if (*status == 1) {
+        return 1; // given up on
+    }
+    g_holder.waits++;
+    return featureWaitForDisconnectCleanup(c, status, g_holder.progress);
+}
+
+void* constructAny(eventContext_t* c)
+{
+    return c->current;
+}
+
+class FeatureControlChannelTest : public ControlChannelTest {
+protected:
+    void registerFeatures() override
+    {
+        g_holder = Holder();
+        // Numbers, names, weights, public ids and flags of the library's endpoint, FEC and monitor.
+        const struct {
+            uint64_t number;
+            const char* name;
+            uint64_t weight;
+            uint32_t id;
+            uint64_t flags;
+        } rows[] = {{FEATURE_VESSAEP, "vessaep", 5, FEATURE_ID_VESSAEP, 58},
+                    {FEATURE_BLOCKFEC, "blockfec", 6, FEATURE_ID_BLOCKFEC, 42},
+                    {FEATURE_NETMON, "netmon", 99, FEATURE_ID_NETMON, 6}};
+        for (size_t i = 0; i < 3; ++i) {
+            m_classes[i] = featureClass_t{};
+            m_classes[i].publicId = rows[i].id;
+            m_classes[i].flags = rows[i].flags;
+            m_classes[i].construct = constructAny;
+            if (rows[i].number == FEATURE_VESSAEP) {
+                m_classes[i].disconnect = holderDisconnect;
+            }
+            ASSERT_EQ(registerPipelineFeature(rows[i].number, rows[i].name, rows[i].weight, &m_classes[i]), 0);
+        }
+    }
+
+    static void configure(End& e, uint64_t required, uint64_t optional)
+    {
+        pipelineUninitializePipeline(e.flow);
+        ASSERT_EQ(pipelineInitializePipeline(e.flow, required, 0, optional), 0);
+    }
+
+    featureClass_t m_classes[3]{};
+};
+
+constexpr uint64_t kEndpoint = FEATURE_BIT(FEATURE_VESSAEP);
+constexpr uint64_t kFec = FEATURE_BIT(FEATURE_BLOCKFEC);
+constexpr uint64_t kMonitor = FEATURE_BIT(FEATURE_NETMON);
+
+TEST_F(FeatureControlChannelTest, BothEndsAgreeOnTheFeaturesTheyShare)
+{
+    configure(m_client, kEndpoint | kMonitor, 0);
+    configure(m_server, kEndpoint | kMonitor, kFec);
+    eventContext_t c = context(m_client);
+    controlChannelInitiateHandshake(&c, 0);
+    ASSERT_TRUE(deliver(m_server, take(m_client)));
+    // The client does not offer block FEC: the server drops its optional instance.
+    EXPECT_EQ(getPipelineFeature(m_server.flow, FEATURE_ID_BLOCKFEC), nullptr);
+    EXPECT_EQ(m_server.flow->pipeline->optional, 0u);
+    ASSERT_TRUE(deliver(m_client, take(m_server)));
+    ASSERT_TRUE(deliver(m_server, take(m_client)));
+    EXPECT_EQ(state(m_client), CC_ESTABLISHED);
+    EXPECT_EQ(state(m_server), CC_ESTABLISHED);
+    featureInstance_t* endpoint = getPipelineFeature(m_client.flow, FEATURE_ID_VESSAEP);
+    ASSERT_NE(endpoint, nullptr);
+    EXPECT_EQ(endpoint->negotiatedVersion, 0) << "versions 0-0 on both ends give 0";
+    EXPECT_EQ(endpoint->handshakeResult & 1, 1) << "the peer requires it";
+}
+
+TEST_F(FeatureControlChannelTest, AMissingRequiredFeatureMakesThePeerIncompatible)
+{
+    configure(m_client, kEndpoint | kMonitor, 0);
+    configure(m_server, kMonitor, 0);
+    openCategory(HANDSHAKE_CATEGORY);
+    eventContext_t c = context(m_client);
+    controlChannelInitiateHandshake(&c, 0);
+    ASSERT_TRUE(deliver(m_server, take(m_client)));
+    EXPECT_EQ(state(m_server), CC_UNESTABLISHED);
+    EXPECT_TRUE(m_log.contains("remote/local req'd feature mismatch"));
+    ASSERT_FALSE(m_server.notices.empty());
+    EXPECT_EQ(m_server.notices[0], (Notice{FLOW_NOTIFY_CONNECT_FAILED, 3}));
+    // Its reply still tells the client, whose own negotiation fails the same way.
+    ASSERT_TRUE(deliver(m_client, take(m_server)));
+    EXPECT_EQ(state(m_client), CC_UNESTABLISHED);
+    EXPECT_EQ(m_client.notices.back(), (Notice{FLOW_NOTIFY_CONNECT_FAILED, 3}));
+    EXPECT_TRUE(m_client.outbox.empty()) << "no acknowledgement to an incompatible peer";
+}
+
+TEST_F(FeatureControlChannelTest, APeerFinWhileDataIsHeldIsAcknowledgedAndOurFinFollowsTheDrain)
+{
+    establish();
+    g_holder.held = 3;
+    eventContext_t c = context(m_client);
+    controlChannelInitiateGoodbye(&c, 0);
+    ASSERT_TRUE(deliver(m_server, take(m_client)));
+    EXPECT_EQ(state(m_server), CC_DISCONNECT_CORE_WAIT);
+    ASSERT_EQ(m_server.outbox.size(), 1u) << "an ACK now, the FIN later";
+    ASSERT_TRUE(deliver(m_client, take(m_server)));
+    EXPECT_EQ(state(m_client), CC_DISCONNECT_FIN_WAIT_2);
+    // The endpoint drains and says so.
+    g_holder.held = 0;
+    eventContext_t s = context(m_server);
+    s.current = getPipelineFeature(m_server.flow, FEATURE_ID_VESSAEP);
+    featureContinueDisconnectCleanup(&s);
+    EXPECT_EQ(state(m_server), CC_DISCONNECT_LAST_ACK);
+    ASSERT_TRUE(deliver(m_client, take(m_server)));
+    EXPECT_EQ(state(m_client), CC_TERMINATED);
+    ASSERT_TRUE(deliver(m_server, take(m_client)));
+    EXPECT_EQ(state(m_server), CC_TERMINATED);
+    EXPECT_FALSE(cc(m_server)->flags & CC_FLAG_UNCLEAN);
+}
+
+TEST_F(FeatureControlChannelTest, AFeatureWithoutProgressIsGivenUpOnAfterOneCleanupPeriod)
+{
+    establish();
+    g_holder.held = 1;
+    eventContext_t c = context(m_client);
+    ASSERT_EQ(controlChannelIsDisconnectReady(&c), 0);
+    EXPECT_EQ(controlChannelPrepareToDisconnect(&c, 0), 0);
+    EXPECT_EQ(state(m_client), CC_ESTABLISHED);
+    EXPECT_TRUE(m_client.outbox.empty());
+    g_holder.progress = 1;
+    fire(m_client, CC_TIMER_CLEANUP);
+    EXPECT_EQ(state(m_client), CC_ESTABLISHED) << "it made progress: another period";
+    EXPECT_FALSE(cc(m_client)->flags & CC_FLAG_UNCLEAN);
+    fire(m_client, CC_TIMER_CLEANUP); // the same progress value as a period ago
+    EXPECT_TRUE(cc(m_client)->flags & CC_FLAG_UNCLEAN);
+    EXPECT_EQ(state(m_client), CC_DISCONNECT_FIN_WAIT_1) << "the disconnect goes on without it";
+    EXPECT_EQ(m_client.outbox.size(), 1u);
+    EXPECT_EQ(m_client.notices.front(), (Notice{FLOW_NOTIFY_DISCONNECT_REQUEST, 99}));
 }
 
 } // namespace

@@ -33,6 +33,22 @@ struct Recorder {
 
 Recorder* g_rec;
 
+// The tests register their own classes under the library's feature numbers: whatever features
+// the build links in are taken out first.
+void collectNumber(featureClass_t* featureClass, uint64_t, void* numbers)
+{
+    static_cast<std::vector<uint64_t>*>(numbers)->push_back(featureClass->number);
+}
+
+void clearFeatures()
+{
+    std::vector<uint64_t> numbers;
+    foreachFeatureDefinition(collectNumber, &numbers);
+    for (uint64_t n : numbers) {
+        unregisterPipelineFeature(n);
+    }
+}
+
 std::string nameOf(eventContext_t* c)
 {
     return c->current->featureClass->name;
@@ -177,6 +193,7 @@ protected:
         apuSetAttributeCatalogue(ipqSchemaCatalogue(), IPQ_SCHEMA_CATALOGUE_SIZE);
         ASSERT_EQ(init_module_apu(&m_apuModule), 0);
         ASSERT_EQ(init_module_pipeline(&m_module), 0);
+        clearFeatures();
         openCategory(PIPELINE_CATEGORY);
         for (size_t i = 0; i < 6; ++i) {
             const FeatureRow& r = kFeatures[i];

@@ -282,7 +282,11 @@ void controlChannelOnTimer(eventContext_t* context, uint32_t timer)
         post(context, CC_EV_RX_HANDSHAKE_TIMEOUT, NULL);
         break;
     case CC_TIMER_CLEANUP:
+        context->flow->controlChannel->cleanupExpired = 1;
         featureInitiateDisconnectCleanup(context);
+        if (context->flow->controlChannel != NULL) {
+            context->flow->controlChannel->cleanupExpired = 0;
+        }
         break;
     case CC_TIMER_DISCONNECT:
         post(context, CC_EV_RX_DISCONNECT_TIMEOUT, NULL);
@@ -498,7 +502,9 @@ int featureWaitForDisconnectCleanup(eventContext_t* context, uint8_t* status, ui
     if (pipeline == NULL || cc == NULL) {
         return 0;
     }
-    if (pipeline->busyFeature == context->current && pipeline->busyProgress == progress) {
+    // Given up only when a whole cleanup period went by without progress: the readiness check that
+    // first named the feature busy is no period of waiting.
+    if (cc->cleanupExpired && pipeline->busyFeature == context->current && pipeline->busyProgress == progress) {
         if (status != NULL) {
             *status = 1;
         }

@@ -110,6 +110,7 @@ typedef struct controlChannel {
     uint8_t localFeaturesBuilt;
     void (*onDisconnectReady)(eventContext_t* context, int clean);
     uint16_t flags;
+    uint8_t cleanupExpired; /* set while the cleanup timer's expiry runs the cleanup */
     uint64_t droppedMessages;  /* failed the keyed check or the parse: never acted upon */
     uint64_t rejectedEvents;   /* not admitted in the channel's state */
 } controlChannel_t;
@@ -142,7 +143,11 @@ void controlChannelOnTimer(eventContext_t* context, uint32_t timer);
 /* The local feature list of the handshake, built on first use; none without a channel. */
 featureHandshakeList_t* controlChannelLocalFeatures(flowContext_t* flow);
 
-/* Disconnect cleanup, called by features from their disconnect hooks. */
+/* Disconnect cleanup, called by features from their disconnect hooks. A disconnect hook given no
+ * status word is only asked whether it is ready (1) or not (0); given one, a feature that still
+ * holds data calls featureWaitForDisconnectCleanup with its progress and answers 0, and answers 1
+ * once the status word is 1 (given up on). A feature that has drained calls
+ * featureContinueDisconnectCleanup with itself current. */
 int featureWaitForDisconnectCleanup(eventContext_t* context, uint8_t* status, uint8_t progress);
 void featureContinueDisconnectCleanup(eventContext_t* context);
 
