@@ -293,21 +293,36 @@ unsigned recoverable(unsigned k, unsigned m, unsigned lostData, unsigned lostPar
     return lostData & ~missing;
 }
 
+// Latency timers long enough that a slow, loaded test machine never closes a block early; the
+// decoder's still closes the last blocks of a run, after its two seconds.
+void patientTimers(flowContext_t* flow)
+{
+    auto* fec = static_cast<blockfecInstance_t*>(getPipelineFeature(flow, FEATURE_ID_BLOCKFEC)->data);
+    fec->encoder->latencyTimeout = 10000;
+    fec->decoder->latencyTimeout = 2000;
+}
+
 // A video flow at 3 % reported loss sends blocks of ten data units and six parity units; over a
-// seeded lossy link the receiver passes up, in order and once each, every unit that arrived or that
-// the code restores; the rest are lost.
+// seeded link that loses, repeats and swaps neighbouring datagrams, the receiver passes up, in order
+// and once each, every unit that arrived or that the code restores; the rest are lost.
 TEST_F(FeaturePipelineTest, BlockFecRestoresWhatTheCodeAllowsOverALossyLink)
 {
     struct {
         const char* name;
-        double loss;
+        double loss, duplicate, swap;
         unsigned seed;
-    } cases[] = {{"no loss", 0.0, 1}, {"1 %", 0.01, 2}, {"5 %", 0.05, 3}, {"10 %", 0.10, 4}};
+    } cases[] = {{"no loss", 0.0, 0.0, 0.0, 1},
+                 {"1 %", 0.01, 0.0, 0.0, 2},
+                 {"5 %", 0.05, 0.0, 0.0, 3},
+                 {"10 %", 0.10, 0.0, 0.0, 4},
+                 {"5 % with repeats and swaps", 0.05, 0.05, 0.05, 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         flowContext_t* a = makeFlow(bit(FEATURE_BLOCKFEC) | bit(FEATURE_NETMON));
         flowContext_t* b = makeFlow(bit(FEATURE_BLOCKFEC) | bit(FEATURE_NETMON));
         pair(a, b);
+        patientTimers(a);
+        patientTimers(b);
         peerReports(a, 300, 0);
         const unsigned units = 300;
         for (unsigned n = 0; n < units; ++n)
@@ -316,8 +331,9 @@ TEST_F(FeaturePipelineTest, BlockFecRestoresWhatTheCodeAllowsOverALossyLink)
         ASSERT_EQ(units / 10 * 16, wire.size()) << "ten data and six parity units per block";
 
         std::mt19937 random(c.seed);
-        std::bernoulli_distribution drop(c.loss);
+        std::bernoulli_distribution drop(c.loss), repeat(c.duplicate), swap(c.swap);
         std::vector<unsigned> expected;
+        std::vector<size_t> arrivals;
         for (unsigned block = 0; block < units / 10; ++block) {
             unsigned lostData = 0, lostParity = 0;
             for (unsigned i = 0; i < 16; ++i) {
@@ -325,13 +341,20 @@ TEST_F(FeaturePipelineTest, BlockFecRestoresWhatTheCodeAllowsOverALossyLink)
                     (i < 10 ? lostData |= 1u << i : lostParity |= 1u << (i - 10));
                     continue;
                 }
-                receive(b, wire[block * 16 + i]);
+                arrivals.push_back(block * 16 + i);
+                if (repeat(random))
+                    arrivals.push_back(block * 16 + i);
             }
             unsigned back = recoverable(10, 6, lostData, lostParity);
             for (unsigned i = 0; i < 10; ++i)
                 if (!(lostData & (1u << i)) || (back & (1u << i)))
                     expected.push_back(block * 10 + i);
         }
+        for (size_t i = 0; i + 1 < arrivals.size(); ++i)
+            if (swap(random))
+                std::swap(arrivals[i], arrivals[i + 1]);
+        for (size_t i : arrivals)
+            receive(b, wire[i]);
         // A block left with a gap is given up on when the decoder's latency timer fires.
         ASSERT_TRUE(waitDelivered(b, expected.size()));
         std::vector<Bytes> up = delivered(b);
@@ -475,15 +498,21 @@ TEST(BlockFecLossPicture, BurstyFlagHasADeadBand)
     }
 }
 
-// An audio flow: every packet also carries up to three earlier ones; over a seeded lossy link a
-// packet comes up when it or one of the three after it arrived, in order and once.
+// An audio flow: every packet also carries up to three earlier ones; over a seeded link that loses,
+// repeats and swaps neighbouring datagrams a packet comes up when it or one of the three after it
+// arrived, in order and once.
 TEST_F(FeaturePipelineTest, PiggybackCoversShortLossesOfAnAudioFlow)
 {
     struct {
         const char* name;
         double loss;
         unsigned seed;
-    } cases[] = {{"no loss", 0.0, 21}, {"1 %", 0.01, 22}, {"5 %", 0.05, 23}, {"10 %", 0.10, 24}};
+        double duplicate, swap;
+    } cases[] = {{"no loss", 0.0, 21, 0, 0},
+                 {"1 %", 0.01, 22, 0, 0},
+                 {"5 %", 0.05, 23, 0, 0},
+                 {"10 %", 0.10, 24, 0, 0},
+                 {"5 % with repeats and swaps", 0.05, 25, 0.05, 0.05}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         flowContext_t* a = makeFlow(bit(FEATURE_PBENC) | bit(FEATURE_NETMON));
@@ -491,17 +520,25 @@ TEST_F(FeaturePipelineTest, PiggybackCoversShortLossesOfAnAudioFlow)
         pair(a, b);
         updateFlowContextMTU(a);
         std::mt19937 random(c.seed);
-        std::bernoulli_distribution drop(c.loss);
+        std::bernoulli_distribution drop(c.loss), repeat(c.duplicate), swap(c.swap);
         const unsigned n = 400;
         std::vector<bool> arrived(n);
+        std::vector<Bytes> link;
         for (unsigned id = 0; id < n; ++id) {
             send(a, appUnit(id, 20 + id % 40));
             std::vector<Bytes> wire = datagrams(a);
             ASSERT_EQ(1u, wire.size());
             arrived[id] = !drop(random);
             if (arrived[id])
-                receive(b, wire[0]);
+                link.push_back(wire[0]);
+            if (arrived[id] && repeat(random))
+                link.push_back(wire[0]);
         }
+        for (size_t i = 0; i + 1 < link.size(); ++i)
+            if (swap(random))
+                std::swap(link[i], link[i + 1]);
+        for (const Bytes& d : link)
+            receive(b, d);
         std::vector<unsigned> expected;
         for (unsigned id = 0; id < n; ++id) {
             bool covered = false;
