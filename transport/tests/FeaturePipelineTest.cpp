@@ -152,7 +152,7 @@ protected:
     }
 
     // Sends one application unit through the flow's egress, as the core does, with the flow locked.
-    void send(flowContext_t* flow, const Bytes& data)
+    void send(flowContext_t* flow, const Bytes& data, void (*attach)(apu_t*) = nullptr)
     {
         ASSERT_EQ(flow, m_flows->lockFlow(static_cast<int32_t>(flow->number)));
         apu_t* unit = flowContextCreateApu(flow);
@@ -161,6 +161,8 @@ protected:
         uint64_t length = 0;
         memcpy(apuGetPayload(unit, 6, nullptr, &length), data.data(), data.size());
         flow->wire->cc.header->openHeader(flow->wire, unit);
+        if (attach != nullptr)
+            attach(unit);
         eventContext_t context;
         prepareContext(&context, flow);
         dispatchEgressApu(&context, unit);
@@ -695,9 +697,25 @@ TEST_F(FeaturePipelineTest, UnitsWithoutFecHeaderPassAndFlowStatisticsAreReadabl
     ASSERT_EQ(4u, wire.size());
     receive(b, wire[0]);
     receive(b, wire[3]); // two lost in a row: a burst for the statistics
+    // Headers a sender without the feature could not have meant: a length that is not the
+    // payload's, and a data index that fits no block. Both units still go up as they are.
+    send(a, appUnit(4, 25), [](apu_t* unit) {
+        auto* h =
+            reinterpret_cast<blockfec_header_t*>(static_cast<uintptr_t>(apuCreateAttribute(unit, IPQ_ATTR_BLOCKFEC)));
+        h->payloadLength = 999;
+    });
+    send(a, appUnit(5, 25), [](apu_t* unit) {
+        auto* h =
+            reinterpret_cast<blockfec_header_t*>(static_cast<uintptr_t>(apuCreateAttribute(unit, IPQ_ATTR_BLOCKFEC)));
+        h->payloadLength = 25;
+        h->index = 12;
+    });
+    for (const Bytes& d : datagrams(a))
+        receive(b, d);
     std::vector<Bytes> up = delivered(b);
-    ASSERT_EQ(2u, up.size());
+    ASSERT_EQ(3u, up.size());
     EXPECT_EQ(appUnit(3, 25), up[1]);
+    EXPECT_EQ(appUnit(4, 25), up[2]) << "a wrong length passes unprotected";
     EXPECT_EQ(1u, b->statistics->current.lossEvents);
     EXPECT_EQ(2u, b->statistics->current.lostPacketSum);
 

@@ -384,4 +384,28 @@ TEST_F(FecSessionTest, SeededLossyLinkDeliversInOrderWhatTheCodeAllows)
     }
 }
 
+// A parity that names another code than the block's first parity cannot be combined with it: it is
+// refused, and the block is still restored from the parity that fits.
+TEST_F(FecSessionTest, AParityOfAnotherCodeIsRefused)
+{
+    openCategory(BLOCKFEC_CATEGORY);
+    setLoss(300, 0);
+    encode(0, 3);
+    fecEncFlush(m_enc, FEC_FLUSH_CLOSE);
+    ASSERT_EQ(6u, m_h.wire.size()); // three data, three parity of (3, 3)
+    WireUnit stranger = m_h.wire[4];
+    stranger.header.code.m = 2; // parity 1 of a (3, 2) code: a free position, another code
+    m_h.wire.push_back(stranger);
+    receive(0);
+    receive(2);
+    receive(3); // parity 0 of (3, 3) fixes the code of the block
+    receive(6); // the stranger
+    EXPECT_EQ(2u, m_rx.dropped.count(1000)) << "parity packets are dropped once their bytes are kept, or refused";
+    EXPECT_TRUE(m_log.contains("names another code"));
+    receive(4);
+    receive(5);
+    ASSERT_EQ(3u, m_rx.delivered.size());
+    EXPECT_EQ(payloadOf(1), m_rx.delivered[1].payload);
+}
+
 } // namespace
