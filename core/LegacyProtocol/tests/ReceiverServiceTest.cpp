@@ -375,7 +375,8 @@ void PrintTo(const HostileCase& hostile, std::ostream* out)
 
 Imagery::IImage image(int bpp, std::size_t bytes)
 {
-    Imagery::IImage result;
+    // Value-initialised: the generated struct leaves its integers unset otherwise.
+    Imagery::IImage result{};
     result.codec = OrvCodec::RAW;
     result.bitsPerPixel = bpp;
     result.data.assign(bytes, 0xff);
