@@ -5,6 +5,7 @@
 #include "core/LegacyProtocol/testing/LegacyLoopback.h"
 #include "core/LegacyProtocol/testing/RecordingServants.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
+#include "receiver/connection/ISenderProxy.h"
 #include "utilities/Exception.h"
 #include "utilities/testing/LogCapture.h"
 
@@ -771,6 +772,146 @@ TEST_F(SenderSystemTest, ReceiverRegisteredAgainReplacesTheProxyWhileOthersReadI
     EXPECT_EQ(empty, 0);
     EXPECT_NE(m_loop->senderSystem->receiverProxy(), m_receiver);
     EXPECT_EQ(failureOf([&] { m_loop->senderSystem->receiverProxy()->isConnectionCompleteSupported(); }), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SenderSystemTest, RouterSwapsWhileRequestsRunLoseNoRequest)
+{
+    auto first = std::make_shared<SenderRouters>();
+    auto second = std::make_shared<SenderRouters>();
+    ICodecService& codec = m_loop->senderSystem->codecControl();
+    const auto proxy = OrvCodec::ICodecIntfPrx::uncheckedCast(m_loop->senderService("CodecIntf"));
+    const int lanes = 4;
+    const int callsPerLane = 60;
+    std::atomic<int> refused{0};
+    std::atomic<int> other{0};
+    std::atomic<int> running{lanes};
+    std::vector<std::thread> threads;
+    for (int lane = 0; lane < lanes; ++lane) {
+        // Own connections, so the sender's pool dispatches the lanes side by side.
+        const auto laneProxy = proxy->ice_connectionId("lane-" + std::to_string(lane));
+        threads.emplace_back([&, laneProxy] {
+            for (int i = 0; i < callsPerLane; ++i) {
+                const std::string failure = failureOf([&] { laneProxy->getQualityFactor(); });
+                if (failure.find("Legacy Codec Service") != std::string::npos) {
+                    ++refused;
+                } else if (!failure.empty()) {
+                    ++other;
+                }
+            }
+            --running;
+        });
+    }
+    while (running > 0) {
+        codec.installRouter(std::weak_ptr<ICodecRouter>(first));
+        codec.installRouter(std::weak_ptr<ICodecRouter>(second));
+        codec.installRouter(std::weak_ptr<ICodecRouter>());
+        std::this_thread::yield();
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(first->count("getQualityFactor") + second->count("getQualityFactor") + refused,
+              static_cast<std::size_t>(lanes * callsPerLane));
+}
+
+// A TCP listener on 127.0.0.1 that never accepts: connections complete in the kernel and then
+// nothing answers, as with a peer that hangs.
+class SilentPeer {
+public:
+    SilentPeer()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(m_socket, 16) != 0 ||
+            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("no listener");
+        }
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentPeer() { ::close(m_socket); }
+    std::string endpoint() const { return "ssl -h 127.0.0.1 -p " + std::to_string(m_port) + " -t infinite"; }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+};
+
+// The receiver's view of a sender whose main object answers but whose display, codec, lens and
+// stream-control objects sit behind a peer that never answers.
+class HangingServicesProxy : public ISenderProxy {
+public:
+    HangingServicesProxy(Sender::ISenderIntfPrx main, Ice::ObjectPrx hanging) : m_main(main), m_hanging(hanging) {}
+    void registerReceiver(const Ice::Identity& identity) override { m_main->registerReceiver(identity); }
+    Ice::ObjectPrx getSenderDisplay() override { return m_hanging; }
+    Ice::ObjectPrx getStreamControl() override { return m_hanging; }
+    Ice::ObjectPrx getLens() override { return m_hanging; }
+    Ice::ObjectPrx getCodecIntf() override { return m_hanging; }
+
+private:
+    Sender::ISenderIntfPrx m_main;
+    Ice::ObjectPrx m_hanging;
+};
+
+// Runs action on a thread of its own; false when it has not finished within the bound (the thread
+// is then left behind, so the run stays bounded).
+bool finishesWithinBound(std::function<void()> action)
+{
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool done = false;
+    };
+    auto state = std::make_shared<State>();
+    std::thread worker([state, action] {
+        action();
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->done = true;
+        state->changed.notify_all();
+    });
+    bool done = false;
+    {
+        std::unique_lock<std::mutex> lock(state->mutex);
+        done = state->changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return state->done; });
+    }
+    if (done) {
+        worker.join();
+    } else {
+        worker.detach();
+    }
+    return done;
+}
+
+TEST_F(SenderSystemTest, TeardownOfBothHalvesDoesNotWaitForAPeerThatHangs)
+{
+    SilentPeer peer;
+    const auto hanging = m_loop->receiverCommunicator->stringToProxy("hanging:" + peer.endpoint());
+    LegacyProtocol::Testing::LoopbackConnection connection;
+    connection.net = std::make_shared<IceNetwork>(INetwork::AdapterList{{NetworkMode::ssl, m_loop->receiverAdapter}},
+                                                  NetworkMode::ssl, 20000, std::map<std::string, Ice::ObjectPrx>());
+    auto receiverSystem = LegacyProtocolFactory::createReceiverSystem(&connection);
+    const auto main = Sender::ISenderIntfPrx::uncheckedCast(m_loop->senderService("SenderImpl"));
+    receiverSystem->initializeRemoteProxies(std::make_shared<HangingServicesProxy>(main, hanging));
+    // A connection attempt to the sender's services is under way and never completes.
+    receiverSystem->displayProxy()->underlyingProxy()->begin_ice_getConnection();
+    auto held = std::make_shared<std::shared_ptr<IReceiverSystem>>(std::move(receiverSystem));
+    EXPECT_TRUE(finishesWithinBound([held] { held->reset(); }));
+
+    // The sender half's own teardown, paired with a receiver session that hangs.
+    const auto session = OrvCore::SessionIceIntfPrx::uncheckedCast(
+        m_loop->senderCommunicator->stringToProxy("session:" + peer.endpoint()));
+    OrvCore::SenderSessionIceIntfPrx::uncheckedCast(m_loop->senderService("SenderDeviceFactory"))
+        ->connectRemoteSessionAsProxy(session);
+    auto sender = std::make_shared<std::shared_ptr<ISenderSystem>>(std::move(m_loop->senderSystem));
+    EXPECT_TRUE(finishesWithinBound([sender] { sender->reset(); }));
 }
 
 } // namespace
