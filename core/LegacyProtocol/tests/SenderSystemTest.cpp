@@ -915,3 +915,40 @@ TEST_F(SenderSystemTest, TeardownOfBothHalvesDoesNotWaitForAPeerThatHangs)
 }
 
 } // namespace
+
+namespace {
+
+struct CloseCase {
+    const char* name;
+    bool force;
+    bool graceful; // what the next call on the closed connection reports
+};
+
+void PrintTo(const CloseCase& close, std::ostream* out)
+{
+    *out << close.name;
+}
+
+class CloseConnectionTest : public SenderSystemTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseConnectionTest, ClosesTheReceiversConnectionInTheAskedMode)
+{
+    const CloseCase& close = GetParam();
+    m_receiver->isConnectionCompleteSupported();
+    const Ice::ConnectionPtr connection = m_receiver->connection();
+    ASSERT_TRUE(connection);
+    m_receiver->closeConnection(close.force);
+    try {
+        m_receiver->isConnectionCompleteSupported();
+        FAIL() << "the connection still carries calls";
+    } catch (const Ice::ConnectionManuallyClosedException& error) {
+        EXPECT_EQ(error.graceful, close.graceful);
+    }
+}
+
+const CloseCase kCloses[] = {{"Forceful", true, false}, {"Graceful", false, true}};
+
+INSTANTIATE_TEST_SUITE_P(Table, CloseConnectionTest, ::testing::ValuesIn(kCloses),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
