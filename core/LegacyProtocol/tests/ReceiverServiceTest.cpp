@@ -375,6 +375,7 @@ void PrintTo(const HostileCase& hostile, std::ostream* out)
 
 Imagery::IImage image(int bpp, std::size_t bytes)
 {
+    // Value-initialised: the generated struct leaves its integers unset otherwise.
     Imagery::IImage result{};
     result.codec = OrvCodec::RAW;
     result.bitsPerPixel = bpp;

@@ -1,0 +1,290 @@
+// Legacy image-update frames from the sender half to the receiver half over TLS on 127.0.0.1,
+// with a video router that does nothing: frames/s and MB/s of piece data for 1 KB, 16 KB and
+// 256 KB pieces (one piece a frame: begin, the batched piece and end, then a flush), the p50 and
+// p99 latency from the sender's call to the router for frames sent one at a time, and the MB/s of
+// a plain TLS socket carrying the same bytes in the same run, with the ratio of the two.
+#include "core/LegacyProtocol/testing/LegacyLoopback.h"
+#include "core/LegacyProtocol/testing/TestPki.h"
+
+#include <benchmark/benchmark.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using LegacyProtocol::Testing::LegacyLoopback;
+using LegacyProtocol::Testing::TestPki;
+using Clock = std::chrono::steady_clock;
+
+const int kWaitMs = 60000;
+
+std::int64_t nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// Counts frames and, when asked, the time each piece took from the sender's call to here.
+class NullVideoRouter : public IReceiverVideoRouter {
+public:
+    void beginImageUpdate() override {}
+    void putImageUpdate(LegacyProtocol::ImageCodec, short, short, short, short,
+                        const std::vector<unsigned char>& data) override
+    {
+        if (!m_recording || data.size() < sizeof(std::int64_t)) {
+            return;
+        }
+        std::int64_t sent = 0;
+        std::memcpy(&sent, data.data(), sizeof sent);
+        m_latenciesNs.push_back(nowNs() - sent);
+    }
+    void putCopy(short, short, short, short, short, short) override {}
+    void endImageUpdate(int) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_frames;
+        m_changed.notify_all();
+    }
+    void changeDisplayResolution(const LegacyProtocol::DisplaySize&) override {}
+    void setCursorShape(const LegacyProtocol::ICursorShapeData&) override {}
+    void setCursorPosition(short, short) override {}
+    void lensEnabled() override {}
+    void lensDisabled() override {}
+    void lensViewport(const std::vector<LegacyProtocol::LensViewport>&) override {}
+
+    long long frames()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_frames;
+    }
+    bool waitForFrames(long long count)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return m_frames >= count; });
+    }
+    // Only the frame thread writes the latencies, and only between these calls.
+    void recordLatencies(bool on) { m_recording = on; }
+    std::vector<std::int64_t> takeLatencies() { return std::move(m_latenciesNs); }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    long long m_frames = 0;
+    std::atomic<bool> m_recording{false};
+    std::vector<std::int64_t> m_latenciesNs;
+};
+
+// One TLS connection over loopback TCP between two threads of this process, on the same
+// certificate the Ice endpoint uses.
+class TlsCopy {
+public:
+    explicit TlsCopy(const TestPki::Credential& server)
+    {
+        m_serverContext = SSL_CTX_new(TLS_server_method());
+        m_clientContext = SSL_CTX_new(TLS_client_method());
+        if (!m_serverContext || !m_clientContext ||
+            SSL_CTX_use_certificate_file(m_serverContext, server.certFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+            SSL_CTX_use_PrivateKey_file(m_serverContext, server.keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+            throw std::runtime_error("TLS contexts");
+        }
+        SSL_CTX_set_verify(m_clientContext, SSL_VERIFY_NONE, nullptr);
+    }
+    ~TlsCopy()
+    {
+        SSL_CTX_free(m_serverContext);
+        SSL_CTX_free(m_clientContext);
+    }
+
+    // Seconds to carry total bytes in writes of chunk bytes, from the first write until the
+    // reader has them all (the handshake is not counted).
+    double copy(std::size_t chunk, std::size_t total)
+    {
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener, 1) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("listener");
+        }
+        std::thread reader([&] {
+            const int socket = ::accept(listener, nullptr, nullptr);
+            SSL* ssl = SSL_new(m_serverContext);
+            SSL_set_fd(ssl, socket);
+            if (SSL_accept(ssl) == 1) {
+                std::vector<unsigned char> buffer(256 * 1024);
+                std::size_t received = 0;
+                while (received < total) {
+                    const int n = SSL_read(ssl, buffer.data(), static_cast<int>(buffer.size()));
+                    if (n <= 0) {
+                        break;
+                    }
+                    received += static_cast<std::size_t>(n);
+                }
+                const unsigned char done = 1;
+                SSL_write(ssl, &done, 1);
+            }
+            SSL_shutdown(ssl);
+            SSL_free(ssl);
+            ::close(socket);
+        });
+        const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int one = 1;
+        ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            throw std::runtime_error("connect");
+        }
+        SSL* ssl = SSL_new(m_clientContext);
+        SSL_set_fd(ssl, socket);
+        if (SSL_connect(ssl) != 1) {
+            throw std::runtime_error("TLS handshake");
+        }
+        std::vector<unsigned char> data(chunk, 0x5a);
+        const auto start = Clock::now();
+        for (std::size_t sent = 0; sent < total; sent += chunk) {
+            SSL_write(ssl, data.data(), static_cast<int>(std::min(chunk, total - sent)));
+        }
+        unsigned char done = 0;
+        SSL_read(ssl, &done, 1);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        reader.join();
+        SSL_shutdown(ssl);
+        SSL_free(ssl);
+        ::close(socket);
+        ::close(listener);
+        return seconds;
+    }
+
+private:
+    SSL_CTX* m_serverContext = nullptr;
+    SSL_CTX* m_clientContext = nullptr;
+};
+
+struct Environment {
+    Environment()
+        : ca(pki.makeCa("ca", "Bench CA", TestPki::KeyType::EcP256)),
+          sender(pki.makeLeaf("sender", ca, "sender.bench", {"IP:127.0.0.1"}, TestPki::KeyType::EcP256)),
+          loop(ca, sender), tls(sender), router(std::make_shared<NullVideoRouter>())
+    {
+        loop.connect();
+        loop.receiverSystem->receiver().installRouter(std::weak_ptr<IReceiverVideoRouter>(router));
+        receiver = loop.senderSystem->receiverProxy();
+    }
+
+    TestPki pki;
+    TestPki::Credential ca;
+    TestPki::Credential sender;
+    LegacyLoopback loop;
+    TlsCopy tls;
+    std::shared_ptr<NullVideoRouter> router;
+    std::shared_ptr<IReceiverProxy> receiver;
+};
+
+std::unique_ptr<Environment> g_environment;
+
+Environment& environment()
+{
+    if (!g_environment) {
+        g_environment = std::make_unique<Environment>();
+    }
+    return *g_environment;
+}
+
+void sendFrame(IReceiverProxy& receiver, std::vector<unsigned char>& piece)
+{
+    const std::int64_t sent = nowNs();
+    std::memcpy(piece.data(), &sent, sizeof sent);
+    receiver.beginImageUpdate();
+    receiver.putImageUpdate(LegacyProtocol::Tavix3, 0, 0, 64, 64, piece);
+    receiver.endImageUpdate(1);
+    receiver.flushBatches();
+}
+
+double percentileUs(std::vector<std::int64_t> values, double fraction)
+{
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t index = std::min(values.size() - 1, static_cast<std::size_t>(fraction * values.size()));
+    return static_cast<double>(values[index]) / 1000.0;
+}
+
+void BM_LegacyFrames(benchmark::State& state)
+{
+    Environment& env = environment();
+    const std::size_t pieceBytes = static_cast<std::size_t>(state.range(0));
+    const int burst = pieceBytes >= 256 * 1024 ? 16 : pieceBytes >= 16 * 1024 ? 64 : 256;
+    std::vector<unsigned char> piece(pieceBytes, 0x5a);
+    long long frames = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const long long target = env.router->frames() + burst;
+        const auto start = Clock::now();
+        for (int i = 0; i < burst; ++i) {
+            sendFrame(*env.receiver, piece);
+        }
+        if (!env.router->waitForFrames(target)) {
+            state.SkipWithError("frames did not arrive");
+            return;
+        }
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(elapsed);
+        seconds += elapsed;
+        frames += burst;
+    }
+
+    // Latency of frames sent one at a time, so no frame waits behind another.
+    env.router->recordLatencies(true);
+    for (int i = 0; i < 300; ++i) {
+        const long long target = env.router->frames() + 1;
+        sendFrame(*env.receiver, piece);
+        env.router->waitForFrames(target);
+    }
+    env.router->recordLatencies(false);
+    const auto latencies = env.router->takeLatencies();
+
+    const double bytes = static_cast<double>(frames) * static_cast<double>(pieceBytes);
+    const double tlsSeconds = env.tls.copy(pieceBytes, static_cast<std::size_t>(bytes));
+    const double legacyMBps = bytes / seconds / 1e6;
+    const double tlsMBps = bytes / tlsSeconds / 1e6;
+    state.counters["frames_per_s"] = static_cast<double>(frames) / seconds;
+    state.counters["MB_per_s"] = legacyMBps;
+    state.counters["tls_MB_per_s"] = tlsMBps;
+    state.counters["tls_over_legacy"] = tlsMBps / legacyMBps;
+    state.counters["p50_us"] = percentileUs(latencies, 0.50);
+    state.counters["p99_us"] = percentileUs(latencies, 0.99);
+}
+BENCHMARK(BM_LegacyFrames)->Arg(1024)->Arg(16 * 1024)->Arg(256 * 1024)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+// Our own main: the environment's communicators must be destroyed before static destruction.
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    g_environment.reset();
+    benchmark::Shutdown();
+    return 0;
+}
