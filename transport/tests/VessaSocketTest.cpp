@@ -160,6 +160,7 @@ TEST_F(VessaSocketTest, AReadSmallerThanAUnitContinuesOnTheNextRead)
 
 TEST_F(VessaSocketTest, SendLimitsAndTargets)
 {
+    LogCapture log;
     SocketPair p = pair();
     ASSERT_NE(p.server, nullptr);
     std::vector<uint8_t> big(VESSA_MAX_SEND_LENGTH + 1);
@@ -169,9 +170,11 @@ TEST_F(VessaSocketTest, SendLimitsAndTargets)
     EXPECT_EQ(vessaSend(p.client, big.data(), 0, 0, nullptr), 0) << "an empty message on a connected socket";
     EXPECT_EQ(vessaSend(nullptr, big.data(), 1, 0, nullptr), -1);
     EXPECT_EQ(vessaSend(p.listener, big.data(), 1, 0, nullptr), -1) << "a listener has no flow";
+    EXPECT_TRUE(log.contains("Could not find flowId for bridgesocket."));
     vessaSocketConfiguration client = socketConfiguration(VESSA_MODE_CLIENT);
     vessaSocket_t idle = track(vessaSocket(nullptr, &client));
     EXPECT_EQ(vessaSend(idle, big.data(), 1, 0, nullptr), -1) << "unconnected, no destination";
+    EXPECT_TRUE(log.contains("No remote address for non-connected bridgeSocket."));
     EXPECT_EQ(vessaSend(p.client, big.data(), VESSA_MAX_SEND_LENGTH, 0, nullptr),
               static_cast<ssize_t>(VESSA_MAX_SEND_LENGTH));
     EXPECT_EQ(readExactly(p.server, VESSA_MAX_SEND_LENGTH).size(), VESSA_MAX_SEND_LENGTH);
