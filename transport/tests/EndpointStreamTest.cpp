@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <string>
@@ -72,6 +73,21 @@ int streamBody(const StreamCase& c)
     }
     if (!answered.get() || readExactly(client, answer.size()) != answer) {
         return 16;
+    }
+    // The figures over the library's own core, through the shared library's set of features: the
+    // bytes on the wire are at least what the applications wrote, each way.
+    vessaStats clientStats{};
+    vessaStats serverStats{};
+    if (vessasockstats(client, &clientStats, VESSA_STATS_ALL) != 0 ||
+        vessasockstats(server, &serverStats, VESSA_STATS_ALL) != 0) {
+        return 18;
+    }
+    if (clientStats.egressTxBytes < sent.size() || serverStats.ingressRxBytes < sent.size() ||
+        serverStats.egressTxBytes < answer.size() || clientStats.egressTxPackets == 0) {
+        fprintf(stderr, "client sent %llu bytes in %u packets, server received %llu, server sent %llu\n",
+                (unsigned long long)clientStats.egressTxBytes, clientStats.egressTxPackets,
+                (unsigned long long)serverStats.ingressRxBytes, (unsigned long long)serverStats.egressTxBytes);
+        return 19;
     }
     vessaClose(client);
     vessaClose(server);

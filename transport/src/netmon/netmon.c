@@ -13,10 +13,18 @@ static netmonInstanceAccessor_t s_accessor;
 static uint32_t s_periodic;
 static uint32_t s_logPeriod = NETMON_MIN_LOG_PERIOD;
 
+static uint32_t unitLength(apu_t* unit)
+{
+    uint64_t length = apuGetLength(unit);
+    return length > UINT32_MAX ? UINT32_MAX : (uint32_t)length;
+}
+
 int netmonStampEgress(netmonInstance_t* instance, apu_t* unit, uint32_t nowMs)
 {
+    // Counted with the unit's length: a count of 0 bytes would leave every byte figure of the
+    // statistics record at 0 while the packets go on counting.
     if (instance->stats != NULL) {
-        instance->stats->countEgressPacket(instance->flowStats, STATS_FEATURE_NETMON, 0, 0);
+        instance->stats->countEgressPacket(instance->flowStats, STATS_FEATURE_NETMON, unitLength(unit), 0);
     }
     netmon_attribute_t* stamp = (netmon_attribute_t*)(uintptr_t)apuCreateAttribute(unit, IPQ_ATTR_NETMON);
     if (stamp == NULL) {
@@ -31,7 +39,7 @@ int netmonStampEgress(netmonInstance_t* instance, apu_t* unit, uint32_t nowMs)
 int netmonProcessIngressRx(netmonInstance_t* instance, void* flow, apu_t* unit, uint32_t nowMs)
 {
     if (instance->stats != NULL) {
-        instance->stats->countIngressPacket(instance->flowStats, STATS_FEATURE_NETMON, 0, 0);
+        instance->stats->countIngressPacket(instance->flowStats, STATS_FEATURE_NETMON, unitLength(unit), 0);
     }
     uint64_t value = 0;
     if (!apuDeserializeAttribute(flow, unit, IPQ_ATTR_NETMON, 0, &value) || value == 0) {
