@@ -13,11 +13,6 @@ namespace IceVessaSocket {
 
 namespace {
 
-struct TransportCall {
-    const char* name;
-    bool present;
-};
-
 // The transport carries IPv4 only. An IPv6 address is never cut down to its first bytes: an
 // IPv4-mapped address and the unspecified address have an IPv4 meaning, anything else is refused.
 bool toIpv4(const IceInternal::Address& address, sockaddr_in& out)
@@ -67,34 +62,6 @@ void requireTransport()
 
 } // namespace
 
-bool transportLinked()
-{
-    return missingTransportCall()[0] == '\0';
-}
-
-const char* missingTransportCall()
-{
-    const TransportCall calls[] = {
-        {"vessaInitialize", &vessaInitialize != 0},
-        {"vessaShutdown", &vessaShutdown != 0},
-        {"vessasetsockopt", &vessasetsockopt != 0},
-        {"vessaSocket", &vessaSocket != 0},
-        {"vessaConnect", &vessaConnect != 0},
-        {"vessaAccept", &vessaAccept != 0},
-        {"vessaSend", &vessaSend != 0},
-        {"vessaRecv", &vessaRecv != 0},
-        {"vessaSockName", &vessaSockName != 0},
-        {"vessaPeerName", &vessaPeerName != 0},
-        {"vessaClose", &vessaClose != 0},
-    };
-    for (size_t i = 0; i < sizeof(calls) / sizeof(calls[0]); ++i) {
-        if (!calls[i].present) {
-            return calls[i].name;
-        }
-    }
-    return "";
-}
-
 SocketHandle::SocketHandle(vessaSocket_t socket) : m_socket(socket) {}
 
 SocketHandle::~SocketHandle() {}
@@ -125,7 +92,7 @@ void SocketHandle::close()
         return;
     }
     const int saved = errno;
-    if (vessaClose(socket) == -1) {
+    if (transport().close(socket) == -1) {
         throw Ice::SocketException(__FILE__, __LINE__, IceInternal::getSocketErrno());
     }
     errno = saved;
@@ -138,7 +105,7 @@ void SocketHandle::closeNoThrow()
         return;
     }
     const int saved = errno;
-    vessaClose(socket);
+    transport().close(socket);
     errno = saved;
 }
 
@@ -158,7 +125,7 @@ SocketHandlePtr createVessaSocket(const IceInternal::Address& address, bool serv
     configuration.flags[2] = 1;
     configuration.mediaType = VESSA_MEDIA_DATA;
     errno = 0;
-    vessaSocket_t socket = vessaSocket(server ? &target : 0, &configuration);
+    vessaSocket_t socket = transport().socket(server ? &target : 0, &configuration);
     if (socket == 0) {
         throw Ice::SocketException(__FILE__, __LINE__, IceInternal::getSocketErrno());
     }
@@ -191,7 +158,7 @@ bool doVessaConnect(const SocketHandlePtr& socket, const IceInternal::Address& a
         }
         // Cleared first: a failure that leaves errno alone must not read as an earlier error.
         errno = 0;
-        if (vessaConnect(handle, &remote) >= 0) {
+        if (transport().connect(handle, &remote) >= 0) {
             return true;
         }
         if (!IceInternal::interrupted() || attempt >= maxInterruptedRetries) {
@@ -220,7 +187,7 @@ SocketHandlePtr doVessaAccept(const SocketHandlePtr& listener)
             throw Ice::SocketException(__FILE__, __LINE__, ECONNABORTED);
         }
         errno = 0;
-        vessaSocket_t accepted = vessaAccept(handle, 0, 0);
+        vessaSocket_t accepted = transport().accept(handle, 0, 0);
         if (accepted != 0) {
             return new SocketHandle(accepted);
         }
@@ -236,7 +203,7 @@ void vessaFdToLocalAddress(const SocketHandlePtr& socket, IceInternal::Address& 
     std::memset(&local, 0, sizeof(local));
     const vessaSocket_t handle = socket->get();
     errno = 0;
-    if (handle == 0 || vessaSockName(handle, &local) == -1) {
+    if (handle == 0 || transport().sockName(handle, &local) == -1) {
         const int error = IceInternal::getSocketErrno();
         closeKeepingErrno(socket);
         throw Ice::SocketException(__FILE__, __LINE__, error);
@@ -253,7 +220,7 @@ bool vessaFdToRemoteAddress(const SocketHandlePtr& socket, IceInternal::Address&
         throw Ice::SocketException(__FILE__, __LINE__, ENOTCONN);
     }
     errno = 0;
-    if (vessaPeerName(handle, &remote) == -1) {
+    if (transport().peerName(handle, &remote) == -1) {
         // The library reports a socket without a peer without touching errno; a cleared errno
         // therefore counts as "no peer" as well as ENOTCONN does.
         if (errno == 0 || IceInternal::notConnected()) {

@@ -153,7 +153,7 @@ size_t WriteThread::impl(Ice::Byte* data, size_t length, bool block)
         const vessaSocket_t handle = openHandle(socket());
         // Cleared first: a failure that leaves errno alone must not read as an earlier error.
         errno = 0;
-        const ssize_t r = vessaSend(handle, data + total, chunk, flags, 0);
+        const ssize_t r = transport().send(handle, data + total, chunk, flags, 0);
         if (r > 0) {
             total += static_cast<size_t>(r);
             chunk = std::min(chunk, length - total);
@@ -194,7 +194,7 @@ size_t ReadThread::impl(Ice::Byte* data, size_t length, bool block)
     while (total < length) {
         const vessaSocket_t handle = openHandle(socket());
         errno = 0;
-        const ssize_t r = vessaRecv(handle, data + total, length - total, flags, 0);
+        const ssize_t r = transport().recv(handle, data + total, length - total, flags, 0);
         if (r > 0) {
             total += static_cast<size_t>(r);
             if (block) {

@@ -87,7 +87,7 @@ std::string startTransport()
     }
     errno = 0;
     const int libraryErrorBefore = *vessaErrnoLocation();
-    const int rc = vessaInitialize();
+    const int rc = transport().initialize();
     if (rc == 0) {
         return std::string();
     }
@@ -156,7 +156,7 @@ void Plugin::applyTransportOptions() const
         }
         // A refused option keeps the transport's own value; the communicator still starts, but
         // the operator learns that the setting did not take.
-        if (vessasetsockopt(optionProperties[i].option, &value, sizeof(value)) != 0) {
+        if (transport().setsockopt(optionProperties[i].option, &value, sizeof(value)) != 0) {
             std::ostringstream text;
             text << "IceVessaSocket: the transport refused " << optionProperties[i].property << " = " << value;
             m_communicator->getLogger()->warning(text.str());
@@ -170,7 +170,7 @@ void Plugin::destroy()
     if (m_counted) {
         m_counted = false;
         if (--pluginCount == 0) {
-            vessaShutdown();
+            transport().shutdown();
             transportStopped = true;
         }
     }

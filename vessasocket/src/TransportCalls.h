@@ -1,8 +1,10 @@
 #pragma once
 
-// The transport library's calls as the plug-in uses them. They are bound weakly so that the
-// plug-in still loads against a transport build that lacks them; transportLinked() tells whether
-// every call is there, and nothing reaches a socket call without that check having passed.
+// The transport library's calls as the plug-in makes them: through one table, which holds the
+// library's functions. They are bound weakly, so that the plug-in still loads against a transport
+// build that lacks some; transportLinked() tells whether every call is there, and nothing reaches
+// a socket call without that check having passed. Tests may put a table of their own in place to
+// make the transport fail in ways a real network cannot be made to on demand.
 #include "transport/include/vessaSocket.h"
 
 extern "C" {
@@ -25,11 +27,31 @@ int vessagetsockopt(int option, int* value, int* length) __attribute__((weak));
 
 namespace IceVessaSocket {
 
-// True when the transport library offers every call the plug-in makes (vessagetsockopt, which
-// only diagnostics use, is not required). Thread-safe.
+struct TransportCalls {
+    int (*initialize)(void);
+    int (*shutdown)(void);
+    int (*setsockopt)(int option, const int* value, int length);
+    vessaSocket_t (*socket)(const struct sockaddr_in* local, const vessaSocketConfiguration* configuration);
+    int (*connect)(vessaSocket_t socket, const struct sockaddr_in* remote);
+    vessaSocket_t (*accept)(vessaSocket_t listener, struct sockaddr_in* peer, int flags);
+    ssize_t (*send)(vessaSocket_t socket, const void* buffer, size_t length, int flags, const struct sockaddr_in* to);
+    ssize_t (*recv)(vessaSocket_t socket, void* buffer, size_t length, int flags, struct sockaddr_in* from);
+    int (*sockName)(vessaSocket_t socket, struct sockaddr_in* address);
+    int (*peerName)(vessaSocket_t socket, struct sockaddr_in* address);
+    int (*close)(vessaSocket_t socket);
+};
+
+// The calls in use. Thread-safe.
+const TransportCalls& transport();
+
+// Puts calls in place for the whole process, or the library's own again for null. For tests:
+// the caller makes sure no transport call is in flight meanwhile. The table must outlive its use.
+void replaceTransportCalls(const TransportCalls* calls);
+
+// True when every call of the table in use is present. Thread-safe.
 bool transportLinked();
 
-// The first call the transport library lacks, for error messages; empty when none is missing.
+// The first call the table in use lacks, for error messages; empty when none is missing.
 const char* missingTransportCall();
 
 } // namespace IceVessaSocket
