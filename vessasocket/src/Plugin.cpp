@@ -29,8 +29,6 @@ const Ice::Short plainEndpointType = 10000;
 // communicators of a process. Destroyed at exit, after which the plug-in runs unlocked.
 IceUtil::Mutex* staticMutex = 0;
 int pluginCount = 0;
-// The transport cannot be started again once stopped; remembered to say so when asked.
-bool transportStopped = false;
 
 class Init {
 public:
@@ -82,7 +80,7 @@ std::string startTransport()
     if (!transportLinked()) {
         return std::string("the transport library lacks the call ") + missingTransportCall();
     }
-    if (transportStopped) {
+    if (transportStopped()) {
         return "the transport library was stopped earlier in this process and cannot be started again";
     }
     errno = 0;
@@ -171,7 +169,7 @@ void Plugin::destroy()
         m_counted = false;
         if (--pluginCount == 0) {
             transport().shutdown();
-            transportStopped = true;
+            markTransportStopped();
         }
     }
     m_communicator = 0;

@@ -12,6 +12,7 @@ const TransportCalls libraryCalls = {
 };
 
 std::atomic<const TransportCalls*> current(&libraryCalls);
+std::atomic<bool> stopped(false);
 
 } // namespace
 
@@ -23,6 +24,17 @@ const TransportCalls& transport()
 void replaceTransportCalls(const TransportCalls* calls)
 {
     current.store(calls != 0 ? calls : &libraryCalls, std::memory_order_release);
+    stopped.store(false);
+}
+
+bool transportStopped()
+{
+    return stopped.load();
+}
+
+void markTransportStopped()
+{
+    stopped.store(true);
 }
 
 const char* missingTransportCall()

@@ -46,7 +46,13 @@ const TransportCalls& transport();
 
 // Puts calls in place for the whole process, or the library's own again for null. For tests:
 // the caller makes sure no transport call is in flight meanwhile. The table must outlive its use.
+// A table put in place is a transport of its own, not yet stopped.
 void replaceTransportCalls(const TransportCalls* calls);
+
+// Whether the transport in use has been stopped; it cannot be started again. Called with the
+// plug-ins' static lock held.
+bool transportStopped();
+void markTransportStopped();
 
 // True when every call of the table in use is present. Thread-safe.
 bool transportLinked();

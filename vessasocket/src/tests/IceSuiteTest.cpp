@@ -1,11 +1,13 @@
 // Ice's own kind of echo and operations suite between two communicators on 127.0.0.1, run over
 // tcp and again over each of the plug-in's protocols, plain and with TLS above the transport.
 #include "core/LegacyProtocol/testing/TestPki.h"
+#include "vessasocket/src/tests/testing/LoopbackTransport.h"
 #include "vessasocket/src/tests/testing/TransportKeeper.h"
 
 #include <VessaEcho.h>
 
 #include <Ice/Ice.h>
+#include <IceSSL/ConnectionInfo.h>
 #include <IceUtil/Monitor.h>
 #include <gtest/gtest.h>
 
@@ -52,13 +54,15 @@ private:
 struct SuiteProtocol {
     const char* name;
     bool tls;
-    bool transport;
+    bool transport; // the plug-in's protocols
+    bool inMemory;  // over the in-memory stand-in of the transport library
+    const char* label;
 };
 
 // Cases are shown by name in test listings.
 void PrintTo(const SuiteProtocol& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.label;
 }
 
 VessaSocketTest::Bytes pattern(size_t size, unsigned seed)
@@ -105,7 +109,9 @@ protected:
 
     void SetUp() override
     {
-        if (GetParam().transport) {
+        if (GetParam().inMemory) {
+            m_loopback.reset(new VessaSocketTesting::LoopbackTransport);
+        } else if (GetParam().transport) {
             ASSERT_EQ(VessaSocketTesting::keepTransportRunning(), "");
         }
         Ice::InitializationData server;
@@ -132,6 +138,10 @@ protected:
         if (m_server) {
             m_server->destroy();
         }
+        if (m_loopback) {
+            EXPECT_EQ(m_loopback->openSockets(), 0) << "every socket is closed with its communicator";
+            m_loopback.reset();
+        }
     }
 
     static std::unique_ptr<TestPki> s_pki;
@@ -139,6 +149,7 @@ protected:
     static TestPki::Credential s_server;
     static TestPki::Credential s_client;
 
+    std::unique_ptr<VessaSocketTesting::LoopbackTransport> m_loopback;
     Ice::CommunicatorPtr m_server;
     Ice::CommunicatorPtr m_client;
     Ice::ObjectAdapterPtr m_adapter;
@@ -207,6 +218,7 @@ TEST_P(IceSuiteTest, ConnectionInfoNamesBothEnds)
 {
     m_echo->ice_ping();
     Ice::ConnectionInfoPtr info = m_echo->ice_getConnection()->getInfo();
+    EXPECT_EQ(static_cast<bool>(IceSSL::ConnectionInfoPtr::dynamicCast(info)), GetParam().tls);
     while (info->underlying) {
         info = info->underlying;
     }
@@ -219,19 +231,27 @@ TEST_P(IceSuiteTest, ConnectionInfoNamesBothEnds)
 
 std::string protocolName(const ::testing::TestParamInfo<SuiteProtocol>& info)
 {
-    return info.param.name;
+    return info.param.label;
 }
 
 INSTANTIATE_TEST_SUITE_P(Tcp, IceSuiteTest,
-                         ::testing::Values(SuiteProtocol{"tcp", false, false}, SuiteProtocol{"ssl", true, false}),
+                         ::testing::Values(SuiteProtocol{"tcp", false, false, false, "tcp"},
+                                           SuiteProtocol{"ssl", true, false, false, "ssl"}),
                          protocolName);
 
 // DISABLED_ until the transport library exports its socket calls (they are being built); the rows
 // are the same suite over the plug-in's three protocols.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Transport, IceSuiteTest,
-                         ::testing::Values(SuiteProtocol{"vessasocket", false, true},
-                                           SuiteProtocol{"vessassl", true, true},
-                                           SuiteProtocol{"vessatls", true, true}),
+                         ::testing::Values(SuiteProtocol{"vessasocket", false, true, false, "vessasocket"},
+                                           SuiteProtocol{"vessassl", true, true, false, "vessassl"},
+                                           SuiteProtocol{"vessatls", true, true, false, "vessatls"}),
+                         protocolName);
+
+// The plug-in's threads under Ice's thread pools over the in-memory stand-in of the transport:
+// the plug-in's own share of the suite, whatever state the transport library is in.
+INSTANTIATE_TEST_SUITE_P(InMemory, IceSuiteTest,
+                         ::testing::Values(SuiteProtocol{"vessasocket", false, true, true, "vessasocket"},
+                                           SuiteProtocol{"vessatls", true, true, true, "vessatls"}),
                          protocolName);
 
 } // namespace
