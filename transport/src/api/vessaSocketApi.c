@@ -1,0 +1,334 @@
+/* The public socket calls: library start and stop, sockets, connect and accept, send and receive,
+ * addresses, close, options and statistics. Every socket call finds its record through the socket
+ * table and holds the record's lock shared until it returns. */
+#include "transport/include/vessaSocket.h"
+
+#include "transport/src/api/vessaExport.h"
+#include "transport/src/api/vessaOptions.h"
+#include "transport/src/bridge/bridgeConnection.h"
+#include "transport/src/bridge/bridgeCore.h"
+#include "transport/src/bridge/bridgeSocket.h"
+#include "transport/src/bridge/bridgeStream.h"
+#include "transport/src/bridge/cleanupManager.h"
+#include "transport/src/bridge/ingressRx.h"
+#include "transport/src/bridge/threadErrno.h"
+#include "transport/src/bridge/trafficLight.h"
+#include "transport/src/core/coreServices.h"
+#include "transport/src/log/logApi.h"
+
+#include <errno.h>
+#include <string.h>
+
+#define ALOG(level, ...) logApiPrintf(BRIDGE_CATEGORY, level, __VA_ARGS__)
+
+enum { VESSA_NEVER_STARTED = 0, VESSA_RUNNING = 1, VESSA_SHUT_DOWN = 2 };
+
+static int isVessaInitialized = VESSA_NEVER_STARTED;
+
+static int running(void)
+{
+    return __atomic_load_n(&isVessaInitialized, __ATOMIC_ACQUIRE) == VESSA_RUNNING;
+}
+
+// A handle that is not (or no longer) in the socket table: closed twice, used after close, or
+// never ours.
+static bridgeSocket_t* lockHandle(vessaSocket_t handle)
+{
+    bridgeSocket_t* socket = validateAndLockBridgeSocketHandle(handle);
+    if (socket == NULL) {
+        errno = EBADF;
+    }
+    return socket;
+}
+
+int vessaInitialize(void)
+{
+    if (__atomic_load_n(&isVessaInitialized, __ATOMIC_ACQUIRE) != VESSA_NEVER_STARTED) {
+        return -1;
+    }
+    static core_osif_t platform;
+    threadErrno = 0;
+    vessa_install_osfuncs(&platform, NULL);
+    if (bridgeCore()->initialize == NULL || bridgeCore()->initialize(&platform) != 0) {
+        ALOG(1, "%s: Initialization failed\n", "vessaInitialize");
+        threadErrno = THREAD_ERRNO_INIT;
+        return -1;
+    }
+    if (!initBridgeInfoManager()) {
+        ALOG(1, "%s: Bridge init failed\n", "vessaInitialize");
+        threadErrno = THREAD_ERRNO_LOCK;
+        bridgeCore()->shutdown();
+        return -1;
+    }
+    ALOG(5, "%s: OK\n", "vessaInitialize");
+    __atomic_store_n(&isVessaInitialized, VESSA_RUNNING, __ATOMIC_RELEASE);
+    return 0;
+}
+
+int vessaShutdown(void)
+{
+    if (!running()) {
+        return -1;
+    }
+    __atomic_store_n(&isVessaInitialized, VESSA_SHUT_DOWN, __ATOMIC_RELEASE);
+    ALOG(5, "%s beginning\n", "vessaShutdown");
+    invalidateAndCloseAllBridgeSockets();
+    shutdownCleanupManager();
+    // The threads stop before the core's providers go: they still call into the flows.
+    shutdownTrafficLight();
+    shutdownIngressRxManager();
+    bridgeCore()->shutdown();
+    shutdownBridgeInfoManager();
+    vessa_uninstall_osfuncs();
+    return 0;
+}
+
+static int optionValue(const int* value, int length, uint32_t* out)
+{
+    if (value == NULL || length != (int)sizeof(int)) {
+        return -1;
+    }
+    *out = (uint32_t)*value;
+    return 0;
+}
+
+int vessasetsockopt(int option, const int* value, int length)
+{
+    uint32_t v = 0;
+    if (!running() || optionValue(value, length, &v) != 0) {
+        return -1;
+    }
+    return bridgesetsockopt(option, v);
+}
+
+int vessaSetConfig(int option, const int* value, int length)
+{
+    return vessasetsockopt(option, value, length);
+}
+
+int vessagetsockopt(int option, int* value, int* length)
+{
+    if (!running() || value == NULL || length == NULL) {
+        return -1;
+    }
+    uint32_t v = 0;
+    int rc = bridgegetsockopt(option, &v);
+    if (rc == 1) {
+        return 0;
+    }
+    if (rc != 0) {
+        return -1;
+    }
+    *value = (int)v;
+    *length = (int)sizeof(int);
+    return 0;
+}
+
+int vessaGetConfig(int option, int* value, int* length)
+{
+    return vessagetsockopt(option, value, length);
+}
+
+vessaSocket_t vessaSocket(const struct sockaddr_in* local, const vessaSocketConfiguration* configuration)
+{
+    if (!running() || configuration == NULL) {
+        return NULL;
+    }
+    if (!bridgeSocketCountInc()) {
+        return NULL;
+    }
+    fdInfo_t* info = allocFdInfoForLocalAddress(local);
+    if (info == NULL) {
+        ALOG(2, "Error creating fdInfo for new socket!\n");
+        bridgeSocketCountDec();
+        return NULL;
+    }
+    ALOG(5, "Creating bridgeSocket_t for new socket!\n");
+    vessaSocketConfiguration copy = *configuration;
+    if (copy.mode == VESSA_MODE_ACCEPTED) {
+        // Only the library makes accepted sockets; a caller asking for one gets a client.
+        copy.mode = VESSA_MODE_CLIENT;
+    }
+    bridgeSocket_t* socket = allocBridgeSocket(info, &copy);
+    if (socket == NULL) {
+        ALOG(2, "Error creating bridgeSocket_t for new socket!\n");
+        if (invalidateFdInfo(info) == 0) {
+            freeAndCloseFdInfo(info);
+        }
+        bridgeSocketCountDec();
+        return NULL;
+    }
+    return bridgeSocketHandle(socket);
+}
+
+int vessaConnect(vessaSocket_t handle, const struct sockaddr_in* remote)
+{
+    if (!running()) {
+        return -1;
+    }
+    if (remote == NULL) {
+        errno = EINVAL;
+        return -1;
+    }
+    bridgeSocket_t* socket = lockHandle(handle);
+    if (socket == NULL) {
+        return -1;
+    }
+    int rc;
+    if (socket->configuration.mode != VESSA_MODE_CLIENT || bridgeSocketGetState(socket) != BRIDGE_SOCKET_IDLE) {
+        // One flow per client socket: a second connect, or a connect on a listener, is refused.
+        errno = EISCONN;
+        rc = -1;
+    } else {
+        rc = connectToServer(socket, remote);
+    }
+    unlockBridgeSocket(socket);
+    return rc;
+}
+
+vessaSocket_t vessaAccept(vessaSocket_t handle, struct sockaddr_in* peer, int flags)
+{
+    if (!running()) {
+        return NULL;
+    }
+    bridgeSocket_t* listener = validateAndLockBridgeSocketHandle(handle);
+    if (listener == NULL) {
+        return NULL;
+    }
+    bridgeSocket_t* accepted =
+        listener->configuration.mode == VESSA_MODE_LISTENER ? acceptNewClientConnection(listener, flags) : NULL;
+    if (accepted != NULL && peer != NULL) {
+        getConnectedAddressForBridgeSocket(accepted, peer);
+    }
+    unlockBridgeSocket(listener);
+    return bridgeSocketHandle(accepted);
+}
+
+ssize_t vessaSend(vessaSocket_t handle, const void* buffer, size_t length, int flags, const struct sockaddr_in* to)
+{
+    if (!running()) {
+        return -1;
+    }
+    if (handle == NULL || buffer == NULL || length > VESSA_MAX_SEND_LENGTH) {
+        ALOG(2, "%s:%d invalid args. buffer:vessa_socket:len %p:%p:%d !\n", "vessaSend", 317, buffer, (void*)handle,
+             (int)length);
+        errno = EINVAL;
+        return -1;
+    }
+    bridgeSocket_t* socket = lockHandle(handle);
+    if (socket == NULL) {
+        ALOG(2, "%s:%d can not validate vessasocket %p ! \n", "vessaSend", 325, (void*)handle);
+        // The log line may have touched errno on its way to the file.
+        errno = EBADF;
+        return -1;
+    }
+    ssize_t sent = bridgeEgressRx(socket, buffer, length, flags & (VESSA_MSG_DONTWAIT | VESSA_MSG_PEEK), to);
+    unlockBridgeSocket(socket);
+    return sent;
+}
+
+ssize_t vessaRecv(vessaSocket_t handle, void* buffer, size_t length, int flags, struct sockaddr_in* from)
+{
+    if (!running()) {
+        return -1;
+    }
+    if (buffer == NULL && length > 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    bridgeSocket_t* socket = lockHandle(handle);
+    if (socket == NULL) {
+        return -1;
+    }
+    ssize_t got = bridgeIngressTx(socket, buffer, length, flags & (VESSA_MSG_DONTWAIT | VESSA_MSG_PEEK), from);
+    unlockBridgeSocket(socket);
+    return got;
+}
+
+int vessaSockName(vessaSocket_t handle, struct sockaddr_in* address)
+{
+    if (!running() || address == NULL) {
+        return -1;
+    }
+    bridgeSocket_t* socket = lockHandle(handle);
+    if (socket == NULL) {
+        return -1;
+    }
+    int rc = getLocalAddressForBridgeSocket(socket, address);
+    unlockBridgeSocket(socket);
+    return rc;
+}
+
+int vessaPeerName(vessaSocket_t handle, struct sockaddr_in* address)
+{
+    if (!running() || address == NULL) {
+        return -1;
+    }
+    bridgeSocket_t* socket = lockHandle(handle);
+    if (socket == NULL) {
+        return -1;
+    }
+    int rc = getConnectedAddressForBridgeSocket(socket, address);
+    unlockBridgeSocket(socket);
+    return rc;
+}
+
+int vessaClose(vessaSocket_t handle)
+{
+    if (!running()) {
+        return -1;
+    }
+    bridgeSocket_t* socket = invalidateBridgeSocketHandle(handle);
+    if (socket == NULL) {
+        errno = EBADF;
+        return -1;
+    }
+    flowInfo_t* flow = getFirstFlow(socket);
+    if (socket->configuration.mode == VESSA_MODE_LISTENER) {
+        ALOG(5, "Closing bridgeSocket_t %s\n", "Listener");
+    } else if (flow != NULL) {
+        ALOG(5, "Closing bridgeSocket_t Client with flow %d\n", (int)flow->flowId);
+    } else {
+        ALOG(5, "Closing bridgeSocket_t %s\n", "");
+    }
+    closeBridgeSocket(socket);
+    return 0;
+}
+
+int vessasockstats(vessaSocket_t handle, vessaStats* record, vessaStats_level_e level)
+{
+    if (!running() || record == NULL) {
+        return -1;
+    }
+    if (handle == NULL) {
+        return getBridgeSocketStats(NULL, record, (int)level);
+    }
+    bridgeSocket_t* socket = validateAndLockBridgeSocketHandle(handle);
+    if (socket == NULL) {
+        ALOG(2, "invalid vessa_socket!\n");
+        return -1;
+    }
+    int rc = getBridgeSocketStats(socket, record, (int)level);
+    unlockBridgeSocket(socket);
+    return rc;
+}
+
+int vessaGetStats(vessaStats* record, vessaStats_level_e level)
+{
+    return vessasockstats(NULL, record, level);
+}
+
+int vessasockstatsclear(void)
+{
+    if (!running()) {
+        return -1;
+    }
+    return bridgeClearStats();
+}
+
+int vessaClearStats(void)
+{
+    return vessasockstatsclear();
+}
+
+void vessaLogLevel(void) {}

@@ -1,0 +1,289 @@
+#include "transport/src/bridge/bridgeConnection.h"
+
+#include "transport/src/bridge/bridgeCore.h"
+#include "transport/src/bridge/cleanupManager.h"
+#include "transport/src/log/logApi.h"
+
+#include <errno.h>
+#include <string.h>
+
+#define CLOG(level, ...) logApiPrintf(BRIDGE_CATEGORY, level, __VA_ARGS__)
+
+static void attachFlow(bridgeSocket_t* socket, flowInfo_t* flow)
+{
+    flow->owner = socket;
+    linkedListAddObject(socket->flows, flow);
+}
+
+int connectToServer(bridgeSocket_t* socket, const struct sockaddr_in* remote)
+{
+    linkedListAddObject(m_connectingSockets, socket);
+    flowInfo_t* flow = allocFlow(socket->fdInfo->fd, remote, socket);
+    if (flow == NULL) {
+        linkedListRemoveObject(m_connectingSockets, socket);
+        errno = ECONNREFUSED;
+        return -1;
+    }
+    bridgeSocketSetState(socket, BRIDGE_SOCKET_HANDSHAKING);
+    attachFlow(socket, flow);
+    bridgeCore()->connectFlow(flow->flowId, BRIDGE_HANDSHAKE_RETRIES);
+    int value = SIGNAL_VALUE_ABORT;
+    int woke = waitForSingleReadHandle(socket->connectHandle, NULL, &value);
+    if (!linkedListRemoveObject(m_connectingSockets, socket)) {
+        CLOG(2, "Error removing connecting socket from global list.\n");
+    }
+    if (woke == 1 && value != SIGNAL_VALUE_ABORT && bridgeSocketGetState(socket) == BRIDGE_SOCKET_CONNECTED) {
+        return 0;
+    }
+    errno = EHOSTUNREACH;
+    return -1;
+}
+
+bridgeSocket_t* getConnectingSocketForFlow(flowInfo_t* flow)
+{
+    bridgeSocket_t* found = NULL;
+    osif.os_rwlock_rdlock(m_connectingSockets->lock);
+    for (linkedListNode_t* node = linkedListGetFirstNode(m_connectingSockets); node != NULL && found == NULL;
+         node = linkedListGetNextNode(m_connectingSockets, node)) {
+        found = node->object == flow->owner ? node->object : NULL;
+    }
+    osif.os_rwlock_unlock(m_connectingSockets->lock);
+    return found;
+}
+
+static void finishConnect(flowInfo_t* flow, uint32_t state)
+{
+    bridgeSocket_t* socket = getConnectingSocketForFlow(flow);
+    if (socket == NULL) {
+        CLOG(2, "Error finding connecting bridge socket.\n");
+        return;
+    }
+    bridgeSocketSetState(socket, state);
+    signalFor(socket->connectHandle, SIGNAL_VALUE_EVENT);
+}
+
+void onConnectComplete(flowInfo_t* flow)
+{
+    finishConnect(flow, BRIDGE_SOCKET_CONNECTED);
+}
+
+void onConnectFailed(flowInfo_t* flow)
+{
+    finishConnect(flow, BRIDGE_SOCKET_DEFUNCT);
+}
+
+static bridgeSocket_t* firstListenerOf(fdInfo_t* info, vessaSocketConfiguration* configuration)
+{
+    bridgeSocket_t* listener = getListenerOfFdInfo(info);
+    if (listener != NULL) {
+        *configuration = listener->configuration;
+    }
+    return listener;
+}
+
+flowInfo_t* handleNewIncomingClientConnection(int fd, const struct sockaddr_in* remote)
+{
+    fdInfo_t* info = getFdInfoForSocket(fd);
+    if (info == NULL) {
+        return NULL;
+    }
+    if (!bridgeSocketCountInc()) {
+        CLOG(3, "Can't accept client: Maximum bridge sockets reached\n");
+        return NULL;
+    }
+    vessaSocketConfiguration configuration;
+    bridgeSocket_t* listener = firstListenerOf(info, &configuration);
+    flowInfo_t* flow = listener != NULL ? allocFlow(fd, remote, listener) : NULL;
+    if (listener == NULL || flow == NULL) {
+        if (listener == NULL) {
+            CLOG(5, "Unable to resolve listeningSocketConfiguration for new client connection. \n");
+        } else {
+            CLOG(2, "Unable to resolve flow for the new client connection. \n");
+        }
+        bridgeSocketCountDec();
+        return NULL;
+    }
+    configuration.mode = VESSA_MODE_ACCEPTED;
+    bridgeSocket_t* accepted = allocBridgeSocket(flow->fdInfo, &configuration);
+    if (accepted == NULL) {
+        CLOG(2, "Unable to allocate bridge socket for new client connection. \n");
+        invalidateFlowInfo(flow);
+        linkedListNode_t node = {flow, NULL, NULL};
+        freeFlowInfo(&node);
+        bridgeSocketCountDec();
+        return NULL;
+    }
+    // The socket is handshaking before the flow becomes reachable through it.
+    bridgeSocketSetState(accepted, BRIDGE_SOCKET_HANDSHAKING);
+    attachFlow(accepted, flow);
+    return flow;
+}
+
+void onAcceptComplete(flowInfo_t* flow, int success)
+{
+    bridgeSocket_t* accepted = flow->owner;
+    bridgeSocket_t* listener = getListenerOfFdInfo(flow->fdInfo);
+    if (listener == NULL || accepted == NULL) {
+        CLOG(2, "Error finding listeningSocket for this flowId.\n");
+        return;
+    }
+    bridgeSocketSetState(accepted, success ? BRIDGE_SOCKET_CONNECTED : BRIDGE_SOCKET_DEFUNCT);
+    linkedListAddObject(listener->pending, accepted);
+    signalFor(listener->acceptHandle, SIGNAL_VALUE_EVENT);
+}
+
+bridgeSocket_t* getNextAcceptableSocket(bridgeSocket_t* listener)
+{
+    return linkedListRemoveFirstObject(listener->pending);
+}
+
+static void disposeOfFailedAccept(bridgeSocket_t* socket)
+{
+    if (invalidateBridgeSocket(socket) == 0) {
+        osif.os_rwlock_wrlock(socket->lock);
+        freeBridgeSocket(socket);
+    }
+}
+
+bridgeSocket_t* acceptNewClientConnection(bridgeSocket_t* listener, int flags)
+{
+    struct timeval zero = {0, 0};
+    const struct timeval* limit = (flags & VESSA_MSG_DONTWAIT) != 0 ? &zero : NULL;
+    int value = SIGNAL_VALUE_EVENT;
+    while (waitForSingleReadHandle(listener->acceptHandle, limit, &value) == 1) {
+        if (value == SIGNAL_VALUE_ABORT || __atomic_load_n(&listener->closed, __ATOMIC_ACQUIRE)) {
+            // The next waiter on a closing listener must wake too.
+            signalFor(listener->acceptHandle, SIGNAL_VALUE_ABORT);
+            return NULL;
+        }
+        bridgeSocket_t* socket = getNextAcceptableSocket(listener);
+        if (socket == NULL) {
+            continue;
+        }
+        if (bridgeSocketGetState(socket) == BRIDGE_SOCKET_CONNECTED) {
+            __atomic_store_n(&socket->handedOut, 1, __ATOMIC_RELEASE);
+            return socket;
+        }
+        disposeOfFailedAccept(socket);
+    }
+    CLOG(6, "Unblocked because of error.\n");
+    return NULL;
+}
+
+flowInfo_t* getFlowInfoForNewMultiflowEndpoint(bridgeSocket_t* socket, const struct sockaddr_in* remote)
+{
+    flowInfo_t* flow = allocFlow(socket->fdInfo->fd, remote, socket);
+    if (flow != NULL) {
+        attachFlow(socket, flow);
+    }
+    return flow;
+}
+
+static void logUnexpectedMode(void)
+{
+    CLOG(2, "Connection completion callback for bridge socket that isn't connection-oriented!\n");
+}
+
+static void onHandshakeEnd(flowInfo_t* flow, int success)
+{
+    switch (flow->owner->configuration.mode) {
+    case VESSA_MODE_CLIENT:
+        if (success) {
+            onConnectComplete(flow);
+        } else {
+            onConnectFailed(flow);
+        }
+        break;
+    case VESSA_MODE_ACCEPTED:
+        onAcceptComplete(flow, success);
+        break;
+    default:
+        logUnexpectedMode();
+        break;
+    }
+}
+
+static void setPermission(flowInfo_t* flow, const void* eventData, int raise)
+{
+    uint32_t direction = 0;
+    if (eventData == NULL) {
+        return;
+    }
+    memcpy(&direction, eventData, sizeof(direction));
+    signalHandler_t* handle = direction == 0 ? flow->egressPermission : direction == 1 ? flow->ingressPermission : NULL;
+    if (handle == NULL) {
+        return;
+    }
+    if (raise) {
+        signalFor(handle, SIGNAL_VALUE_EVENT);
+    } else {
+        clearSignal(handle);
+    }
+}
+
+void handleCoreEvent(uint32_t flowId, void* userData, uint32_t event, void* eventData)
+{
+    (void)flowId;
+    flowInfo_t* flow = userData;
+    if (flow == NULL || flow->owner == NULL) {
+        CLOG(2, "%s: Core event for unknown flow!\n", "handleCoreEvent");
+        return;
+    }
+    switch (event) {
+    case BRIDGE_EVENT_CONNECTED:
+        if (eventData != NULL) {
+            memcpy(&flow->mtu, (const uint8_t*)eventData + 8, sizeof(flow->mtu));
+        }
+        onHandshakeEnd(flow, 1);
+        break;
+    case BRIDGE_EVENT_HANDSHAKE_FAILED:
+        onHandshakeEnd(flow, 0);
+        break;
+    case BRIDGE_EVENT_DISCONNECTING:
+        onDisconnectBridgeSocket(flow->owner);
+        break;
+    case BRIDGE_EVENT_TERMINATED:
+        if (bridgeSocketGetState(flow->owner) == BRIDGE_SOCKET_HANDSHAKING) {
+            onHandshakeEnd(flow, 0);
+        } else {
+            onDisconnectBridgeSocketComplete(flow->owner);
+        }
+        break;
+    case BRIDGE_EVENT_BLOCKED:
+        setPermission(flow, eventData, 0);
+        break;
+    case BRIDGE_EVENT_UNBLOCKED:
+        setPermission(flow, eventData, 1);
+        break;
+    default:
+        break;
+    }
+}
+
+void onDisconnectBridgeSocket(bridgeSocket_t* socket)
+{
+    CLOG(5, "%s\n", "onDisconnectBridgeSocket");
+    if (bridgeSocketGetState(socket) == BRIDGE_SOCKET_CONNECTED) {
+        bridgeSocketSetState(socket, BRIDGE_SOCKET_DISCONNECTING);
+    }
+    signalFor(socket->receiveQueue->signal, SIGNAL_VALUE_ABORT);
+    if (socket->configuration.mode == VESSA_MODE_LISTENER) {
+        return;
+    }
+    osif.os_rwlock_rdlock(socket->flows->lock);
+    for (linkedListNode_t* node = linkedListGetFirstNode(socket->flows); node != NULL;
+         node = linkedListGetNextNode(socket->flows, node)) {
+        flowInfo_t* flow = node->object;
+        __atomic_store_n(&flow->disconnected, 1, __ATOMIC_RELEASE);
+        signalFor(flow->egressPermission, SIGNAL_VALUE_ABORT);
+    }
+    osif.os_rwlock_unlock(socket->flows->lock);
+}
+
+void onDisconnectBridgeSocketComplete(bridgeSocket_t* socket)
+{
+    CLOG(5, "%s\n", "onDisconnectBridgeSocketComplete");
+    if (socket->disconnectComplete != NULL) {
+        signalFor(socket->disconnectComplete, SIGNAL_VALUE_EVENT);
+    }
+}

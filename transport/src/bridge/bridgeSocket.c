@@ -1,0 +1,972 @@
+#include "transport/src/bridge/bridgeSocket.h"
+
+#include "transport/src/apu/apu.h"
+#include "transport/src/bridge/bridgeConnection.h"
+#include "transport/src/bridge/bridgeCore.h"
+#include "transport/src/bridge/bridgeUdp.h"
+#include "transport/src/bridge/cleanupManager.h"
+#include "transport/src/bridge/ingressRx.h"
+#include "transport/src/bridge/threadErrno.h"
+#include "transport/src/bridge/trafficLight.h"
+#include "transport/src/dtree/dtree.h"
+#include "transport/src/log/logApi.h"
+
+#include <errno.h>
+#include <string.h>
+#include <unistd.h>
+
+#define BLOG(level, ...) logApiPrintf(BRIDGE_CATEGORY, level, __VA_ARGS__)
+
+linkedList_t* m_fileDescriptors;
+linkedList_t* m_bridgeSockets;
+linkedList_t* m_flows;
+linkedList_t* m_connectingSockets;
+linkedList_t* controlFdInfoList;
+signalHandler_t* controlHandler;
+signalHandler_t* dispatcherTaskCompleteHandler;
+osMutex_t* trafficLightRequestMutex;
+
+static uint32_t m_bridgeSocketsCount;
+static uintptr_t s_lastHandle;
+static uint32_t s_handshakeTimeoutMs = BRIDGE_DEFAULT_HANDSHAKE_TIMEOUT_MS;
+
+static void readLock(osRwlock_t* lock)
+{
+    osif.os_rwlock_rdlock(lock);
+}
+
+static void writeLock(osRwlock_t* lock)
+{
+    osif.os_rwlock_wrlock(lock);
+}
+
+static void unlock(osRwlock_t* lock)
+{
+    osif.os_rwlock_unlock(lock);
+}
+
+static int listContains(linkedList_t* list, const void* object)
+{
+    int found = 0;
+    for (linkedListNode_t* node = linkedListGetFirstNode(list); node != NULL && !found;
+         node = linkedListGetNextNode(list, node)) {
+        found = node->object == object;
+    }
+    return found;
+}
+
+/* ---- counting ---- */
+
+int bridgeSocketCountInc(void)
+{
+    int taken = 0;
+    writeLock(m_bridgeSockets->lock);
+    if (m_bridgeSocketsCount < VESSA_MAX_SOCKETS) {
+        ++m_bridgeSocketsCount;
+        taken = 1;
+    }
+    unlock(m_bridgeSockets->lock);
+    return taken;
+}
+
+void bridgeSocketCountDec(void)
+{
+    writeLock(m_bridgeSockets->lock);
+    if (m_bridgeSocketsCount > 0) {
+        --m_bridgeSocketsCount;
+    }
+    unlock(m_bridgeSockets->lock);
+}
+
+uint32_t bridgeSocketCount(void)
+{
+    uint32_t count;
+    readLock(m_bridgeSockets->lock);
+    count = m_bridgeSocketsCount;
+    unlock(m_bridgeSockets->lock);
+    return count;
+}
+
+/* ---- start-up and shut-down ---- */
+
+static void freeLists(void)
+{
+    linkedListFree(controlFdInfoList);
+    linkedListFree(m_connectingSockets);
+    linkedListFree(m_flows);
+    linkedListFree(m_bridgeSockets);
+    linkedListFree(m_fileDescriptors);
+    controlFdInfoList = m_connectingSockets = m_flows = m_bridgeSockets = m_fileDescriptors = NULL;
+}
+
+static int allocLists(void)
+{
+    static const char* const messages[] = {"Erro allocating file descriptors list.\n",
+                                           "Erro allocating bridge sockets list.\n", "Erro allocating flows list.\n",
+                                           "Erro allocating connecting sockets list.\n",
+                                           "Erro allocating control FD list.\n"};
+    linkedList_t** lists[] = {&m_fileDescriptors, &m_bridgeSockets, &m_flows, &m_connectingSockets, &controlFdInfoList};
+    for (size_t i = 0; i < sizeof(lists) / sizeof(lists[0]); ++i) {
+        *lists[i] = linkedListAlloc();
+        if (*lists[i] == NULL) {
+            BLOG(2, "%s", messages[i]);
+            freeLists();
+            return 0;
+        }
+    }
+    return 1;
+}
+
+static void freeControlHandles(void)
+{
+    freeSignalHandlerFor(dispatcherTaskCompleteHandler);
+    freeSignalHandlerFor(controlHandler);
+    dispatcherTaskCompleteHandler = controlHandler = NULL;
+    if (trafficLightRequestMutex != NULL) {
+        osif.os_mutex_cleanup(trafficLightRequestMutex);
+        trafficLightRequestMutex = NULL;
+    }
+}
+
+static int allocControlHandles(void)
+{
+    controlHandler = allocSignalHandlerForObj(controlFdInfoList, SIGNAL_TYPE_CONTROL, NULL);
+    if (controlHandler == NULL) {
+        BLOG(2, "Erro allocating control handler.\n");
+        return 0;
+    }
+    dispatcherTaskCompleteHandler = allocSignalHandlerForObj(controlFdInfoList, SIGNAL_TYPE_CONTROL, NULL);
+    if (dispatcherTaskCompleteHandler == NULL) {
+        BLOG(2, "Error allocating signal for dispatcher task completion.\n");
+        freeControlHandles();
+        return 0;
+    }
+    if (osif.os_mutex_create(&trafficLightRequestMutex) != 0) {
+        trafficLightRequestMutex = NULL;
+        BLOG(2, "Erro allocating traffic light request mutex.\n");
+        freeControlHandles();
+        return 0;
+    }
+    return 1;
+}
+
+static packetQueue_t* egressQueueOfFlow(void* flow)
+{
+    return flow != NULL && ((flowInfo_t*)flow)->fdInfo != NULL ? ((flowInfo_t*)flow)->fdInfo->egressQueue : NULL;
+}
+
+static packetQueue_t* receiveQueueOfFlow(void* flow)
+{
+    return flow != NULL && ((flowInfo_t*)flow)->owner != NULL ? ((flowInfo_t*)flow)->owner->receiveQueue : NULL;
+}
+
+static uint32_t opsGetState(bridgeSocket_t* socket)
+{
+    return bridgeSocketGetState(socket);
+}
+
+static void opsLockExclusive(bridgeSocket_t* socket)
+{
+    writeLock(socket->lock);
+}
+
+static void opsDisconnectFirstFlow(bridgeSocket_t* socket, uint32_t reason)
+{
+    flowInfo_t* flow = getFirstFlow(socket);
+    if (flow != NULL && bridgeCore()->disconnectFlow != NULL) {
+        bridgeCore()->disconnectFlow(flow->flowId, reason);
+    }
+}
+
+static signalHandler_t* opsDisconnectComplete(bridgeSocket_t* socket)
+{
+    return socket->configuration.mode == VESSA_MODE_LISTENER ? NULL : socket->disconnectComplete;
+}
+
+static const cleanupMgrSocketOps_t s_cleanupOps = {opsGetState,           bridgeSocketSetState,
+                                                   opsLockExclusive,      opsDisconnectFirstFlow,
+                                                   opsDisconnectComplete, freeBridgeSocket};
+
+int initBridgeInfoManager(void)
+{
+    static const queueManagerRoutes_t routes = {egressQueueOfFlow, receiveQueueOfFlow};
+    if (!allocLists()) {
+        return 0;
+    }
+    if (!initSignalHandler()) {
+        BLOG(2, "Erro initializing WSA.\n");
+        freeLists();
+        return 0;
+    }
+    if (!allocControlHandles()) {
+        freeLists();
+        return 0;
+    }
+    if (!initializeQueueManager()) {
+        BLOG(2, "Erro initializing queue manager.\n");
+        freeControlHandles();
+        freeLists();
+        return 0;
+    }
+    queueManagerSetRoutes(&routes);
+    cleanupMgrSetSocketOps(&s_cleanupOps);
+    m_bridgeSocketsCount = 0;
+    if (!initTrafficLight()) {
+        goto undoQueues;
+    }
+    if (!initIngressRxManager()) {
+        shutdownTrafficLight();
+        goto undoQueues;
+    }
+    if (!initCleanupManager()) {
+        BLOG(2, "Erro initializing cleanup manager.\n");
+        shutdownIngressRxManager();
+        shutdownTrafficLight();
+        goto undoQueues;
+    }
+    return 1;
+undoQueues:
+    queueManagerSetRoutes(NULL);
+    shutdownQueueManager();
+    freeControlHandles();
+    freeLists();
+    return 0;
+}
+
+int shutdownBridgeInfoManager(void)
+{
+    freeLists();
+    freeControlHandles();
+    queueManagerSetRoutes(NULL);
+    shutdownQueueManager();
+    shutdownSignalHandler();
+    return 1;
+}
+
+/* ---- descriptor records ---- */
+
+static void logBufferSizes(int fd)
+{
+    static const struct {
+        int option;
+        const char* before;
+        const char* after;
+    } buffers[] = {{SO_RCVBUF, "RECVBUF SIZE: <%d>\n", "RECVBUF SET TO SIZE: <%d>\n"},
+                   {SO_SNDBUF, "SNDBUF SIZE: <%d>\n", "SNDBUF SET TO SIZE: <%d>\n"}};
+    for (size_t i = 0; i < 2; ++i) {
+        int size = 0;
+        socklen_t length = sizeof(size);
+        if (getsockopt(fd, SOL_SOCKET, buffers[i].option, &size, &length) != 0) {
+            BLOG(2, "COULD NOT GET BUFFER SIZE. Error:%d\n", errno);
+            continue;
+        }
+        BLOG(5, buffers[i].after, size);
+    }
+}
+
+static void freeFdInfoRecord(fdInfo_t* info)
+{
+    if (info->egressQueue != NULL && !destroyQueue(QUEUE_KIND_TRANSMIT, info->egressQueue)) {
+        BLOG(2, "%s: Failed to destroy queue\n", "freeAndCloseFdInfo");
+    }
+    if (info->lock != NULL) {
+        osif.os_rwlock_cleanup(info->lock);
+    }
+    freeSignalHandlerFor(info->descriptorSignal);
+    linkedListFree(info->sockets);
+    if (info->fd >= 0 && close(info->fd) != 0) {
+        BLOG(2, "Error closing socket. %d\n", errno);
+    }
+    osif.os_free(info);
+}
+
+fdInfo_t* allocFdInfoForLocalAddress(const struct sockaddr_in* local)
+{
+    int fd = bridgeOpenUdpDescriptor(local);
+    if (fd < 0) {
+        BLOG(2, "Error on socket(): %d\n", errno);
+        threadErrno = THREAD_ERRNO_LOCK;
+        return NULL;
+    }
+    fdInfo_t* info = osif.os_malloc(sizeof(*info));
+    if (info == NULL) {
+        BLOG(2, "Error allocating fdInfo\n");
+        threadErrno = THREAD_ERRNO_NOMEM;
+        close(fd);
+        return NULL;
+    }
+    memset(info, 0, sizeof(*info));
+    info->fd = fd;
+    if (bridgeUdpLocalAddress(fd, &info->local) != 0) {
+        BLOG(2, "GETSOCKNAME FAILED FOR DEFAULT ADDR\n");
+    }
+    logBufferSizes(fd);
+    info->sockets = linkedListAlloc();
+    if (info->sockets == NULL) {
+        BLOG(2, "Error allocating linked list\n");
+        threadErrno = THREAD_ERRNO_NOMEM;
+        freeFdInfoRecord(info);
+        return NULL;
+    }
+    info->egressQueue = createQueue(QUEUE_KIND_TRANSMIT, info, QUEUE_FLAVOUR_DESCRIPTOR);
+    if (info->egressQueue == NULL) {
+        BLOG(2, "Error allocating egress TX queue\n");
+        threadErrno = THREAD_ERRNO_LOCK;
+        freeFdInfoRecord(info);
+        return NULL;
+    }
+    if (osif.os_rwlock_create(&info->lock) != 0) {
+        info->lock = NULL;
+        BLOG(2, "%s: failed to create read/write lock\n", "allocFdInfoForLocalAddress");
+        threadErrno = THREAD_ERRNO_LOCK;
+        freeFdInfoRecord(info);
+        return NULL;
+    }
+    info->descriptorSignal = allocSignalHandlerForObj(info, SIGNAL_TYPE_DESCRIPTOR, NULL);
+    if (info->descriptorSignal == NULL) {
+        BLOG(2, "Error allocing signal handler object for fdInfo\n");
+        threadErrno = THREAD_ERRNO_LOCK;
+        freeFdInfoRecord(info);
+        return NULL;
+    }
+    if (!linkedListAddObject(m_fileDescriptors, info)) {
+        BLOG(2, "Error adding object to linked list\n");
+        threadErrno = THREAD_ERRNO_LOCK;
+        freeFdInfoRecord(info);
+        return NULL;
+    }
+    if (!addFdInfoToTrafficLight(info)) {
+        BLOG(2, "Failed to add fd to Traffic light\n");
+        threadErrno = THREAD_ERRNO_LOCK;
+        linkedListRemoveObject(m_fileDescriptors, info);
+        removeFdInfoFromTrafficLight(info);
+        freeFdInfoRecord(info);
+        return NULL;
+    }
+    return info;
+}
+
+int freeAndCloseFdInfo(fdInfo_t* info)
+{
+    if (info == NULL) {
+        return 1;
+    }
+    if (!removeFdInfoFromTrafficLight(info)) {
+        BLOG(2, "Failed to remove fdInfo from trafficlight.\n");
+    }
+    freeFdInfoRecord(info);
+    return 1;
+}
+
+/* ---- socket records ---- */
+
+static void freeSocketRecord(bridgeSocket_t* socket)
+{
+    linkedListFree(socket->flows);
+    linkedListFree(socket->pending);
+    freeSignalHandlerFor(socket->acceptHandle);
+    freeSignalHandlerFor(socket->disconnectComplete);
+    freeSignalHandlerFor(socket->connectHandle);
+    if (socket->receiveQueue != NULL) {
+        destroyQueue(QUEUE_KIND_RECEIVE, socket->receiveQueue);
+    }
+    if (socket->receiveMutex != NULL) {
+        osif.os_mutex_cleanup(socket->receiveMutex);
+    }
+    if (socket->lock != NULL) {
+        osif.os_rwlock_cleanup(socket->lock);
+    }
+    osif.os_free(socket);
+}
+
+static int allocModeHandles(bridgeSocket_t* socket)
+{
+    if (socket->configuration.mode == VESSA_MODE_LISTENER) {
+        BLOG(6, "%s: Setting up a listener socket\n", "allocBridgeSocket");
+        socket->pending = linkedListAlloc();
+        socket->acceptHandle =
+            socket->pending != NULL ? allocSignalHandlerForObj(socket->pending, SIGNAL_TYPE_CONTROL, NULL) : NULL;
+        return socket->acceptHandle != NULL;
+    }
+    socket->disconnectComplete = allocSignalHandlerForObj(socket, SIGNAL_TYPE_CONTROL, NULL);
+    socket->connectHandle = allocSignalHandlerForObj(socket, SIGNAL_TYPE_CONTROL, NULL);
+    return socket->disconnectComplete != NULL && socket->connectHandle != NULL;
+}
+
+bridgeSocket_t* allocBridgeSocket(fdInfo_t* info, const vessaSocketConfiguration* configuration)
+{
+    bridgeSocket_t* socket = osif.os_malloc(sizeof(*socket));
+    if (socket == NULL) {
+        threadErrno = THREAD_ERRNO_NOMEM;
+        return NULL;
+    }
+    memset(socket, 0, sizeof(*socket));
+    socket->configuration = *configuration;
+    socket->flows = linkedListAlloc();
+    if (socket->flows == NULL || !allocModeHandles(socket)) {
+        threadErrno = THREAD_ERRNO_NOMEM;
+        freeSocketRecord(socket);
+        return NULL;
+    }
+    socket->receiveQueue = createQueue(QUEUE_KIND_RECEIVE, NULL, QUEUE_FLAVOUR_SOCKET);
+    if (socket->receiveQueue == NULL) {
+        BLOG(2, "%s: failed to create queue\n", "allocBridgeSocket");
+        threadErrno = THREAD_ERRNO_LOCK;
+        freeSocketRecord(socket);
+        return NULL;
+    }
+    if (osif.os_rwlock_create(&socket->lock) != 0 || osif.os_mutex_create(&socket->receiveMutex) != 0) {
+        BLOG(2, "%s: failed to create read/write lock\n", "allocBridgeSocket");
+        threadErrno = THREAD_ERRNO_LOCK;
+        freeSocketRecord(socket);
+        return NULL;
+    }
+    socket->createdUs = osWallClockMicroseconds();
+    socket->handle = (__atomic_add_fetch(&s_lastHandle, 1, __ATOMIC_RELAXED) << 1) | 1u;
+    socket->fdInfo = info;
+    if (!linkedListAddObject(info->sockets, socket)) {
+        threadErrno = THREAD_ERRNO_NOMEM;
+        freeSocketRecord(socket);
+        return NULL;
+    }
+    if (!linkedListAddObject(m_bridgeSockets, socket)) {
+        linkedListRemoveObject(info->sockets, socket);
+        threadErrno = THREAD_ERRNO_NOMEM;
+        freeSocketRecord(socket);
+        return NULL;
+    }
+    bridgeSocketSetState(socket, BRIDGE_SOCKET_IDLE);
+    BLOG(6, "%s: Successfully created bridgeSocket_t\n", "allocBridgeSocket");
+    return socket;
+}
+
+/* ---- flow records ---- */
+
+static uint64_t pipelineFeaturesFor(uint32_t mediaType)
+{
+    switch (mediaType) {
+    case VESSA_MEDIA_AUDIO:
+        BLOG(5, "%s: Audio media type selected\n", "allocFlow");
+        return 0x18;
+    case VESSA_MEDIA_VIDEO:
+        BLOG(5, "%s: Video media type selected\n", "allocFlow");
+        return 0x14;
+    case VESSA_MEDIA_DATA:
+        break;
+    default:
+        BLOG(3, "%s: Unknown media type selected (%d) - defaulting to data\n", "allocFlow", (int)mediaType);
+        break;
+    }
+    BLOG(5, "%s: Data media type selected\n", "allocFlow");
+    return 0x16;
+}
+
+static void freeFlowRecord(flowInfo_t* flow)
+{
+    if (flow->ingressQueue != NULL) {
+        destroyQueue(QUEUE_KIND_RECEIVE, flow->ingressQueue);
+    }
+    freeSignalHandlerFor(flow->egressPermission);
+    freeSignalHandlerFor(flow->ingressPermission);
+    if (flow->lock != NULL) {
+        osif.os_rwlock_cleanup(flow->lock);
+    }
+    osif.os_free(flow);
+}
+
+static flowInfo_t* newFlowRecord(int fd, const struct sockaddr_in* remote)
+{
+    flowInfo_t* flow = osif.os_malloc(sizeof(*flow));
+    if (flow == NULL) {
+        threadErrno = THREAD_ERRNO_NOMEM;
+        return NULL;
+    }
+    memset(flow, 0, sizeof(*flow));
+    flow->remote = *remote;
+    flow->mtu = apuGetMtu(QUEUE_PAYLOAD_LAYER);
+    flow->flowId = BRIDGE_NO_FLOW;
+    fdInfo_t* info = getFdInfoForSocket(fd);
+    if (info == NULL) {
+        BLOG(2, "Unable to find fdInfo for FD\n");
+        osif.os_free(flow);
+        return NULL;
+    }
+    if (osif.os_rwlock_create(&flow->lock) != 0) {
+        flow->lock = NULL;
+        BLOG(2, "%s: failed to create read/write lock\n", "allocFlow");
+        freeFlowRecord(flow);
+        return NULL;
+    }
+    flow->egressPermission = allocSignalHandlerForObj(flow, SIGNAL_TYPE_BINARY, NULL);
+    flow->ingressPermission = allocSignalHandlerForObj(flow, SIGNAL_TYPE_LEVEL, NULL);
+    if (flow->egressPermission == NULL || flow->ingressPermission == NULL) {
+        BLOG(2, "%s: failed to allocSignalHandlerForObj\n", "allocFlow");
+        freeFlowRecord(flow);
+        return NULL;
+    }
+    signalFor(flow->egressPermission, SIGNAL_VALUE_EVENT);
+    signalFor(flow->ingressPermission, SIGNAL_VALUE_EVENT);
+    flow->fdInfo = info;
+    return flow;
+}
+
+flowInfo_t* allocFlow(int fd, const struct sockaddr_in* remote, bridgeSocket_t* configurationOf)
+{
+    uint64_t features[3] = {pipelineFeaturesFor(configurationOf->configuration.mediaType), 0, 0};
+    dtreeContext_t context;
+    if (dtreeConstructor(&context, DTREE_FLOW_CONFIG, DTREE_SET) != 0) {
+        return NULL;
+    }
+    if (dtreeAddSetExternalData(&context, &dtreeFcfgCore[1], features, sizeof(features)) != 0) {
+        dtreeDestructor(&context);
+        return NULL;
+    }
+    flowInfo_t* flow = newFlowRecord(fd, remote);
+    if (flow == NULL) {
+        dtreeDestructor(&context);
+        return NULL;
+    }
+    flow->flowId =
+        bridgeCore()->createFlow != NULL ? bridgeCore()->createFlow(&context, flow, handleCoreEvent) : BRIDGE_NO_FLOW;
+    dtreeDestructor(&context);
+    if (flow->flowId == BRIDGE_NO_FLOW) {
+        freeFlowRecord(flow);
+        return NULL;
+    }
+    flow->ingressQueue = createQueue(QUEUE_KIND_RECEIVE, flow, QUEUE_FLAVOUR_FLOW);
+    if (flow->ingressQueue == NULL || !linkedListAddObject(m_flows, flow)) {
+        BLOG(2, "%s: failed to create queue\n", "allocFlow");
+        bridgeCore()->deleteFlow(flow->flowId);
+        freeFlowRecord(flow);
+        return NULL;
+    }
+    if (!addFlowToBridgeIngressRx(flow)) {
+        BLOG(2, "%s: the ingress thread does not serve new flows\n", "allocFlow");
+        linkedListRemoveObject(m_flows, flow);
+        bridgeCore()->deleteFlow(flow->flowId);
+        freeFlowRecord(flow);
+        return NULL;
+    }
+    return flow;
+}
+
+int freeFlowInfo(linkedListNode_t* node)
+{
+    flowInfo_t* flow = node != NULL ? node->object : NULL;
+    if (flow == NULL) {
+        return 0;
+    }
+    if (bridgeCore()->deleteFlow != NULL) {
+        bridgeCore()->deleteFlow(flow->flowId);
+    }
+    removeFlowFromBridgeIngressRx(flow);
+    freeFlowRecord(flow);
+    node->object = NULL;
+    return 1;
+}
+
+/* Every flow leaves the flow table first, so no thread can find it any more; taking each lock
+ * once then waits for the threads that found it before. */
+static void freeSocketFlows(bridgeSocket_t* socket)
+{
+    readLock(socket->flows->lock);
+    for (linkedListNode_t* node = linkedListGetFirstNode(socket->flows); node != NULL;
+         node = linkedListGetNextNode(socket->flows, node)) {
+        invalidateFlowInfo(node->object);
+    }
+    for (linkedListNode_t* node = linkedListGetFirstNode(socket->flows); node != NULL;
+         node = linkedListGetNextNode(socket->flows, node)) {
+        flowInfo_t* flow = node->object;
+        writeLock(flow->lock);
+        unlock(flow->lock);
+    }
+    for (linkedListNode_t* node = linkedListGetFirstNode(socket->flows); node != NULL;
+         node = linkedListGetNextNode(socket->flows, node)) {
+        freeFlowInfo(node);
+    }
+    unlock(socket->flows->lock);
+}
+
+static void freePendingSockets(bridgeSocket_t* listener)
+{
+    bridgeSocket_t* pending;
+    while ((pending = linkedListRemoveFirstObject(listener->pending)) != NULL) {
+        if (invalidateBridgeSocket(pending) == 0) {
+            writeLock(pending->lock);
+            freeBridgeSocket(pending);
+        }
+    }
+}
+
+/* The descriptor goes with its last socket. Its lock is not held while the "Traffic Light"
+ * thread lets go of it, because routing takes that lock. */
+static void releaseFdInfoOf(bridgeSocket_t* socket)
+{
+    fdInfo_t* info = socket->fdInfo;
+    writeLock(info->lock);
+    linkedListRemoveObject(info->sockets, socket);
+    int last = linkedListGetCount(info->sockets) == 0;
+    unlock(info->lock);
+    if (last && invalidateFdInfo(info) == 0) {
+        writeLock(info->lock);
+        unlock(info->lock);
+        freeAndCloseFdInfo(info);
+    }
+}
+
+void freeBridgeSocket(bridgeSocket_t* socket)
+{
+    bridgeSocketSetState(socket, BRIDGE_SOCKET_DEFUNCT);
+    freeSocketFlows(socket);
+    if (socket->configuration.mode == VESSA_MODE_LISTENER) {
+        freePendingSockets(socket);
+    }
+    if (socket->readItem != NULL) {
+        freeQueueItem(&socket->readItem);
+    }
+    releaseFdInfoOf(socket);
+    unlock(socket->lock);
+    freeSocketRecord(socket);
+    bridgeSocketCountDec();
+}
+
+/* ---- table membership ---- */
+
+static int invalidate(linkedList_t* list, void* object)
+{
+    return linkedListRemoveObject(list, object) ? 0 : -1;
+}
+
+int invalidateBridgeSocket(bridgeSocket_t* socket)
+{
+    return invalidate(m_bridgeSockets, socket);
+}
+
+int invalidateFlowInfo(flowInfo_t* flow)
+{
+    return invalidate(m_flows, flow);
+}
+
+int invalidateFdInfo(fdInfo_t* info)
+{
+    return invalidate(m_fileDescriptors, info);
+}
+
+static linkedListNode_t* findHandleNode(vessaSocket_t handle)
+{
+    for (linkedListNode_t* node = linkedListGetFirstNode(m_bridgeSockets); node != NULL;
+         node = linkedListGetNextNode(m_bridgeSockets, node)) {
+        if ((uintptr_t)handle == ((bridgeSocket_t*)node->object)->handle) {
+            return node;
+        }
+    }
+    return NULL;
+}
+
+static bridgeSocket_t* findHandle(vessaSocket_t handle)
+{
+    linkedListNode_t* node = findHandleNode(handle);
+    return node != NULL ? node->object : NULL;
+}
+
+bridgeSocket_t* invalidateBridgeSocketHandle(vessaSocket_t handle)
+{
+    if (handle == NULL || m_bridgeSockets == NULL) {
+        return NULL;
+    }
+    writeLock(m_bridgeSockets->lock);
+    linkedListNode_t* node = findHandleNode(handle);
+    bridgeSocket_t* socket = node != NULL ? node->object : NULL;
+    if (node != NULL) {
+        linkedListRemoveNode(m_bridgeSockets, node);
+    }
+    unlock(m_bridgeSockets->lock);
+    return socket;
+}
+
+bridgeSocket_t* validateAndLockBridgeSocketHandle(vessaSocket_t handle)
+{
+    if (handle == NULL || m_bridgeSockets == NULL) {
+        return NULL;
+    }
+    readLock(m_bridgeSockets->lock);
+    bridgeSocket_t* socket = findHandle(handle);
+    if (socket != NULL) {
+        readLock(socket->lock);
+    }
+    unlock(m_bridgeSockets->lock);
+    return socket;
+}
+
+static int validateAndLock(linkedList_t* list, void* object, osRwlock_t* (*lockOf)(void*))
+{
+    if (object == NULL || list == NULL) {
+        return -1;
+    }
+    readLock(list->lock);
+    int found = listContains(list, object);
+    if (found) {
+        readLock(lockOf(object));
+    }
+    unlock(list->lock);
+    return found ? 0 : -1;
+}
+
+static osRwlock_t* socketLock(void* object)
+{
+    return ((bridgeSocket_t*)object)->lock;
+}
+
+static osRwlock_t* flowLock(void* object)
+{
+    return ((flowInfo_t*)object)->lock;
+}
+
+static osRwlock_t* fdInfoLock(void* object)
+{
+    return ((fdInfo_t*)object)->lock;
+}
+
+int validateAndLockBridgeSocket(bridgeSocket_t* socket)
+{
+    return validateAndLock(m_bridgeSockets, socket, socketLock);
+}
+
+int validateAndLockFlowInfo(flowInfo_t* flow)
+{
+    return validateAndLock(m_flows, flow, flowLock);
+}
+
+int validateAndLockFdInfo(fdInfo_t* info)
+{
+    return validateAndLock(m_fileDescriptors, info, fdInfoLock);
+}
+
+void unlockBridgeSocket(bridgeSocket_t* socket)
+{
+    unlock(socket->lock);
+}
+
+void unlockFlowInfo(flowInfo_t* flow)
+{
+    unlock(flow->lock);
+}
+
+void unlockFdInfo(fdInfo_t* info)
+{
+    unlock(info->lock);
+}
+
+/* ---- lookups ---- */
+
+fdInfo_t* getFdInfoForSocket(int fd)
+{
+    fdInfo_t* found = NULL;
+    readLock(m_fileDescriptors->lock);
+    for (linkedListNode_t* node = linkedListGetFirstNode(m_fileDescriptors); node != NULL && found == NULL;
+         node = linkedListGetNextNode(m_fileDescriptors, node)) {
+        fdInfo_t* info = node->object;
+        found = info->fd == fd ? info : NULL;
+    }
+    unlock(m_fileDescriptors->lock);
+    return found;
+}
+
+flowInfo_t* getFlowInfoForFlowId(uint32_t flowId)
+{
+    flowInfo_t* found = NULL;
+    readLock(m_flows->lock);
+    for (linkedListNode_t* node = linkedListGetFirstNode(m_flows); node != NULL && found == NULL;
+         node = linkedListGetNextNode(m_flows, node)) {
+        flowInfo_t* flow = node->object;
+        found = flow->flowId == flowId ? flow : NULL;
+    }
+    unlock(m_flows->lock);
+    return found;
+}
+
+flowInfo_t* getFlowInfoForFdAndRemoteAddress(const fdInfo_t* info, const struct sockaddr_in* address)
+{
+    flowInfo_t* found = NULL;
+    readLock(m_flows->lock);
+    for (linkedListNode_t* node = linkedListGetFirstNode(m_flows); node != NULL && found == NULL;
+         node = linkedListGetNextNode(m_flows, node)) {
+        flowInfo_t* flow = node->object;
+        if (flow->fdInfo == info && flow->remote.sin_port == address->sin_port &&
+            flow->remote.sin_addr.s_addr == address->sin_addr.s_addr) {
+            found = flow;
+        }
+    }
+    unlock(m_flows->lock);
+    return found;
+}
+
+flowInfo_t* getFirstFlow(bridgeSocket_t* socket)
+{
+    readLock(socket->flows->lock);
+    linkedListNode_t* node = linkedListGetFirstNode(socket->flows);
+    flowInfo_t* flow = node != NULL ? node->object : NULL;
+    unlock(socket->flows->lock);
+    return flow;
+}
+
+bridgeSocket_t* getListenerOfFdInfo(fdInfo_t* info)
+{
+    bridgeSocket_t* listener = NULL;
+    readLock(info->sockets->lock);
+    for (linkedListNode_t* node = linkedListGetFirstNode(info->sockets); node != NULL && listener == NULL;
+         node = linkedListGetNextNode(info->sockets, node)) {
+        bridgeSocket_t* socket = node->object;
+        listener = socket->configuration.mode == VESSA_MODE_LISTENER ? socket : NULL;
+    }
+    unlock(info->sockets->lock);
+    return listener;
+}
+
+linkedList_t* getBridgeSockets(void)
+{
+    return m_bridgeSockets;
+}
+
+uint32_t bridgeSocketGetState(const bridgeSocket_t* socket)
+{
+    return __atomic_load_n(&socket->state, __ATOMIC_ACQUIRE);
+}
+
+void bridgeSocketSetState(bridgeSocket_t* socket, uint32_t state)
+{
+    __atomic_store_n(&socket->state, state, __ATOMIC_RELEASE);
+}
+
+int isConnected(const bridgeSocket_t* socket)
+{
+    return bridgeSocketGetState(socket) == BRIDGE_SOCKET_CONNECTED;
+}
+
+uint32_t getBridgeSocketType(const bridgeSocket_t* socket)
+{
+    return socket->configuration.mode;
+}
+
+vessaSocket_t bridgeSocketHandle(const bridgeSocket_t* socket)
+{
+    return socket != NULL ? (vessaSocket_t)socket->handle : NULL;
+}
+
+int getLocalAddressForBridgeSocket(bridgeSocket_t* socket, struct sockaddr_in* address)
+{
+    if (socket == NULL || address == NULL) {
+        return -1;
+    }
+    flowInfo_t* flow = isConnected(socket) ? getFirstFlow(socket) : NULL;
+    *address = flow != NULL && flow->local.sin_port != 0 ? flow->local : socket->fdInfo->local;
+    return 0;
+}
+
+int getConnectedAddressForBridgeSocket(bridgeSocket_t* socket, struct sockaddr_in* address)
+{
+    if (socket == NULL || address == NULL) {
+        return -1;
+    }
+    uint32_t state = bridgeSocketGetState(socket);
+    flowInfo_t* flow =
+        state == BRIDGE_SOCKET_CONNECTED || state == BRIDGE_SOCKET_DISCONNECTING ? getFirstFlow(socket) : NULL;
+    if (flow == NULL) {
+        return -1;
+    }
+    *address = flow->remote;
+    return 0;
+}
+
+/* ---- closing ---- */
+
+int closeBridgeSocket(bridgeSocket_t* socket)
+{
+    __atomic_store_n(&socket->closed, 1, __ATOMIC_RELEASE);
+    if (socket->configuration.mode == VESSA_MODE_LISTENER) {
+        signalFor(socket->acceptHandle, SIGNAL_VALUE_ABORT);
+        bridgeSocketSetState(socket, BRIDGE_SOCKET_DEFUNCT);
+    } else {
+        signalFor(socket->connectHandle, SIGNAL_VALUE_ABORT);
+    }
+    signalFor(socket->receiveQueue->signal, SIGNAL_VALUE_ABORT);
+    readLock(socket->flows->lock);
+    for (linkedListNode_t* node = linkedListGetFirstNode(socket->flows); node != NULL;
+         node = linkedListGetNextNode(socket->flows, node)) {
+        flowInfo_t* flow = node->object;
+        __atomic_store_n(&flow->disconnected, 1, __ATOMIC_RELEASE);
+        signalFor(flow->egressPermission, SIGNAL_VALUE_ABORT);
+    }
+    unlock(socket->flows->lock);
+    addDefunctBridgeSocketToCleanupMgr(socket);
+    return 1;
+}
+
+int invalidateAndCloseAllBridgeSockets(void)
+{
+    for (;;) {
+        readLock(m_bridgeSockets->lock);
+        linkedListNode_t* node = linkedListGetFirstNode(m_bridgeSockets);
+        bridgeSocket_t* socket = node != NULL ? node->object : NULL;
+        unlock(m_bridgeSockets->lock);
+        if (socket == NULL) {
+            return 0;
+        }
+        if (invalidateBridgeSocket(socket) == 0) {
+            closeBridgeSocket(socket);
+        }
+    }
+}
+
+/* ---- reclaiming handshakes that never end ---- */
+
+void bridgeSetHandshakeTimeout(uint32_t milliseconds)
+{
+    __atomic_store_n(&s_handshakeTimeoutMs, milliseconds, __ATOMIC_RELAXED);
+}
+
+uint32_t bridgeHandshakeTimeout(void)
+{
+    return __atomic_load_n(&s_handshakeTimeoutMs, __ATOMIC_RELAXED);
+}
+
+static int isStaleHandshake(const bridgeSocket_t* socket, uint64_t nowUs)
+{
+    uint32_t state = bridgeSocketGetState(socket);
+    if (socket->configuration.mode != VESSA_MODE_ACCEPTED || socket->handedOut ||
+        (state != BRIDGE_SOCKET_HANDSHAKING && state != BRIDGE_SOCKET_DEFUNCT)) {
+        return 0;
+    }
+    return nowUs - socket->createdUs >= (uint64_t)bridgeHandshakeTimeout() * 1000u;
+}
+
+static void dropFromPendingList(bridgeSocket_t* socket)
+{
+    bridgeSocket_t* listener = getListenerOfFdInfo(socket->fdInfo);
+    if (listener != NULL && listener->pending != NULL) {
+        linkedListRemoveObject(listener->pending, socket);
+    }
+}
+
+int reclaimStaleHandshakes(uint64_t nowUs)
+{
+    int reclaimed = 0;
+    for (;;) {
+        bridgeSocket_t* stale = NULL;
+        readLock(m_bridgeSockets->lock);
+        for (linkedListNode_t* node = linkedListGetFirstNode(m_bridgeSockets); node != NULL && stale == NULL;
+             node = linkedListGetNextNode(m_bridgeSockets, node)) {
+            stale = isStaleHandshake(node->object, nowUs) ? node->object : NULL;
+        }
+        unlock(m_bridgeSockets->lock);
+        if (stale == NULL || invalidateBridgeSocket(stale) != 0) {
+            return reclaimed;
+        }
+        BLOG(3, "Reclaiming accepted socket %p: its handshake did not complete within %u ms\n", (void*)stale,
+             (unsigned)bridgeHandshakeTimeout());
+        dropFromPendingList(stale);
+        bridgeSocketSetState(stale, BRIDGE_SOCKET_DEFUNCT);
+        addDefunctBridgeSocketToCleanupMgr(stale);
+        ++reclaimed;
+    }
+}

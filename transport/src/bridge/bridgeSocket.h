@@ -1,0 +1,154 @@
+/*
+ * Bridge sockets: the records that join the public socket calls to the core's flows, and their
+ * process-wide tables. One fdInfo per UDP descriptor (a listener and its accepted sockets share
+ * one), one bridgeSocket_t per socket, one flowInfo per core flow.
+ *
+ * Public handles are not record addresses: each socket gets a handle value of its own that is never
+ * given out again, and every public call finds the record through the socket table. A closed or
+ * foreign handle therefore fails cleanly, even after its memory has gone to a new socket.
+ *
+ * Locks: a table's list lock before a record's lock; socket before its flow list before a flow;
+ * a descriptor record before a flow. validateAndLock* take a record's lock shared and leave it held;
+ * records are freed only after they left their table and their lock was taken exclusively once.
+ * Any thread may call these. Failures set threadErrno (2 system or list step, 5 memory) and log.
+ */
+#ifndef VESSA_BRIDGE_SOCKET_H
+#define VESSA_BRIDGE_SOCKET_H
+
+#include "transport/include/vessaSocket.h"
+#include "transport/src/bridge/cleanupManager.h"
+#include "transport/src/bridge/linkedList.h"
+#include "transport/src/bridge/queueManager.h"
+#include "transport/src/bridge/signalHandler.h"
+#include "transport/src/os/osif.h"
+
+#include <netinet/in.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define BRIDGE_CATEGORY 0
+#define BRIDGE_HANDSHAKE_RETRIES 10
+/* Accepted sockets whose handshake has not ended after this long are reclaimed. */
+#define BRIDGE_DEFAULT_HANDSHAKE_TIMEOUT_MS 10000
+
+typedef struct fdInfo {
+    int fd; /* first: the descriptor signal reads it */
+    packetQueue_t* egressQueue;
+    linkedList_t* sockets;
+    struct sockaddr_in local;
+    signalHandler_t* descriptorSignal;
+    osRwlock_t* lock;
+} fdInfo_t;
+
+struct bridgeSocket {
+    vessaSocketConfiguration configuration;
+    uint32_t state; /* BRIDGE_SOCKET_*; read and written atomically */
+    fdInfo_t* fdInfo;
+    linkedList_t* flows;
+    packetQueue_t* receiveQueue;
+    queueItem_t* readItem;
+    size_t readOffset;
+    /* listener */
+    signalHandler_t* acceptHandle;
+    linkedList_t* pending;
+    /* other modes */
+    signalHandler_t* disconnectComplete;
+    signalHandler_t* connectHandle;
+    osRwlock_t* lock;
+    /* One receiver at a time: the stream position is not safe for two. */
+    osMutex_t* receiveMutex;
+    uintptr_t handle;
+    uint64_t createdUs;
+    uint8_t closed;
+    uint8_t handedOut; /* accepted socket returned by vessaAccept */
+};
+
+typedef struct flowInfo {
+    struct sockaddr_in local;
+    struct sockaddr_in remote;
+    uint64_t mtu;
+    fdInfo_t* fdInfo;
+    uint32_t flowId;
+    signalHandler_t* egressPermission;
+    signalHandler_t* ingressPermission;
+    bridgeSocket_t* owner;
+    osRwlock_t* lock;
+    packetQueue_t* ingressQueue;
+    uint8_t disconnected;
+} flowInfo_t;
+
+extern linkedList_t* m_fileDescriptors;
+extern linkedList_t* m_bridgeSockets;
+extern linkedList_t* m_flows;
+extern linkedList_t* m_connectingSockets;
+extern linkedList_t* controlFdInfoList;
+extern signalHandler_t* controlHandler;
+extern signalHandler_t* dispatcherTaskCompleteHandler;
+extern osMutex_t* trafficLightRequestMutex;
+
+int initBridgeInfoManager(void);
+int shutdownBridgeInfoManager(void);
+
+int bridgeSocketCountInc(void);
+void bridgeSocketCountDec(void);
+uint32_t bridgeSocketCount(void);
+
+fdInfo_t* allocFdInfoForLocalAddress(const struct sockaddr_in* local);
+int freeAndCloseFdInfo(fdInfo_t* info);
+bridgeSocket_t* allocBridgeSocket(fdInfo_t* info, const vessaSocketConfiguration* configuration);
+flowInfo_t* allocFlow(int fd, const struct sockaddr_in* remote, bridgeSocket_t* configurationOf);
+int freeFlowInfo(linkedListNode_t* node);
+/* The caller holds the socket's lock exclusively and the socket has left the socket table. */
+void freeBridgeSocket(bridgeSocket_t* socket);
+
+int invalidateBridgeSocket(bridgeSocket_t* socket);
+int invalidateFlowInfo(flowInfo_t* flow);
+int invalidateFdInfo(fdInfo_t* info);
+/* Removes the socket with this public handle from the table; the record, or null. */
+bridgeSocket_t* invalidateBridgeSocketHandle(vessaSocket_t handle);
+/* The record of a public handle, its lock held shared; null when the handle is not valid. */
+bridgeSocket_t* validateAndLockBridgeSocketHandle(vessaSocket_t handle);
+int validateAndLockBridgeSocket(bridgeSocket_t* socket);
+int validateAndLockFlowInfo(flowInfo_t* flow);
+int validateAndLockFdInfo(fdInfo_t* info);
+void unlockBridgeSocket(bridgeSocket_t* socket);
+void unlockFlowInfo(flowInfo_t* flow);
+void unlockFdInfo(fdInfo_t* info);
+
+fdInfo_t* getFdInfoForSocket(int fd);
+flowInfo_t* getFlowInfoForFlowId(uint32_t flowId);
+flowInfo_t* getFlowInfoForFdAndRemoteAddress(const fdInfo_t* info, const struct sockaddr_in* address);
+/* The socket's first flow, or null (under the flow list's shared lock). */
+flowInfo_t* getFirstFlow(bridgeSocket_t* socket);
+/* The first listener among the descriptor's sockets, or null. */
+bridgeSocket_t* getListenerOfFdInfo(fdInfo_t* info);
+linkedList_t* getBridgeSockets(void);
+
+uint32_t bridgeSocketGetState(const bridgeSocket_t* socket);
+void bridgeSocketSetState(bridgeSocket_t* socket, uint32_t state);
+int isConnected(const bridgeSocket_t* socket);
+uint32_t getBridgeSocketType(const bridgeSocket_t* socket);
+vessaSocket_t bridgeSocketHandle(const bridgeSocket_t* socket);
+
+int getLocalAddressForBridgeSocket(bridgeSocket_t* socket, struct sockaddr_in* address);
+int getConnectedAddressForBridgeSocket(bridgeSocket_t* socket, struct sockaddr_in* address);
+
+int closeBridgeSocket(bridgeSocket_t* socket);
+int invalidateAndCloseAllBridgeSockets(void);
+
+/* How long an accepted socket may stay in its handshake before it is reclaimed. */
+void bridgeSetHandshakeTimeout(uint32_t milliseconds);
+uint32_t bridgeHandshakeTimeout(void);
+/* Reclaims accepted sockets not yet returned by vessaAccept whose handshake is older than the
+ * time-out, or has failed that long ago; the count reclaimed. Runs on "Bridge Ingress Rx". */
+int reclaimStaleHandshakes(uint64_t nowUs);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VESSA_BRIDGE_SOCKET_H */

@@ -1,0 +1,215 @@
+#include "transport/src/bridge/bridgeStream.h"
+
+#include "transport/src/bridge/bridgeConnection.h"
+#include "transport/src/bridge/bridgeCore.h"
+#include "transport/src/bridge/bridgePacketQueue.h"
+#include "transport/src/bridge/cleanupManager.h"
+#include "transport/src/log/logApi.h"
+#include "transport/src/npu/bufferNpu.h"
+
+#include <errno.h>
+
+#define SLOG(level, ...) logApiPrintf(BRIDGE_CATEGORY, level, __VA_ARGS__)
+
+/* ---- sending ---- */
+
+static flowInfo_t* chooseFlow(bridgeSocket_t* socket, const struct sockaddr_in* to)
+{
+    if (isConnected(socket)) {
+        return to != NULL ? getFlowInfoForFdAndRemoteAddress(socket->fdInfo, to) : getFirstFlow(socket);
+    }
+    if (socket->configuration.mode != VESSA_MODE_MULTIFLOW) {
+        return NULL;
+    }
+    flowInfo_t* flow = getFlowInfoForFdAndRemoteAddress(socket->fdInfo, to);
+    return flow != NULL ? flow : getFlowInfoForNewMultiflowEndpoint(socket, to);
+}
+
+static ssize_t processOneMessage(flowInfo_t* flow, const void* buffer, size_t length)
+{
+    npuDataDescriptor_t native = {length, 0, buffer};
+    apu_t* unit = apuFromNative(&native);
+    if (unit == NULL) {
+        // The context the gate locked must still be released.
+        bridgeCore()->processEgressApu(flow->flowId, 1, NULL);
+        SLOG(2, "%s: CORE ERROR %u\n", "bridgeEgressRx", 3u);
+        return -1;
+    }
+    uint32_t rc = bridgeCore()->processEgressApu(flow->flowId, 1, unit);
+    if (rc != 0) {
+        SLOG(2, "%s: CORE ERROR %u\n", "bridgeEgressRx", (unsigned)rc);
+        return -1;
+    }
+    return (ssize_t)length;
+}
+
+ssize_t bridgeEgressRx(bridgeSocket_t* socket, const void* buffer, size_t length, int flags,
+                       const struct sockaddr_in* to)
+{
+    if (to == NULL && !isConnected(socket)) {
+        SLOG(2, "No remote address for non-connected bridgeSocket.\n");
+        return -1;
+    }
+    if (socket->configuration.mode == VESSA_MODE_LISTENER) {
+        SLOG(2, "Could not find flowId for bridgesocket.\n");
+        return -1;
+    }
+    flowInfo_t* flow = chooseFlow(socket, to);
+    if (flow == NULL) {
+        SLOG(2, "Could not find flowId for bridgesocket.\n");
+        return -1;
+    }
+    if (length == 0) {
+        return 0;
+    }
+    for (;;) {
+        if (__atomic_load_n(&flow->disconnected, __ATOMIC_ACQUIRE)) {
+            return -1;
+        }
+        uint32_t rc = bridgeCore()->canProcessEgress(flow->flowId, 0, NULL);
+        if (rc == 0) {
+            return processOneMessage(flow, buffer, length);
+        }
+        if (rc != BRIDGE_CORE_BLOCKED) {
+            SLOG(2, "%s: CORE ERROR %u\n", "bridgeEgressRx", (unsigned)rc);
+            return -1;
+        }
+        if ((flags & VESSA_MSG_DONTWAIT) != 0) {
+            errno = EAGAIN;
+            return -1;
+        }
+        waitForSingleReadHandle(flow->egressPermission, NULL, NULL);
+    }
+}
+
+/* ---- receiving ---- */
+
+static int queueIsEmpty(bridgeSocket_t* socket, int* empty)
+{
+    if (pktQueueImpl.isEmpty(QUEUE_KIND_RECEIVE, socket->receiveQueue, empty) != 0) {
+        SLOG(2, "%s: isEmpty error\n", "bridgeIngressTx");
+        return -1;
+    }
+    return 0;
+}
+
+static int closing(const bridgeSocket_t* socket)
+{
+    return __atomic_load_n(&socket->closed, __ATOMIC_ACQUIRE) || bridgeSocketGetState(socket) == BRIDGE_SOCKET_DEFUNCT;
+}
+
+/* 1 when data is queued, 0 at the peer's disconnect, -1 otherwise (errno EAGAIN for a
+ * non-blocking call). */
+static int waitForData(bridgeSocket_t* socket, int flags)
+{
+    for (;;) {
+        int empty = 1;
+        if (queueIsEmpty(socket, &empty) != 0) {
+            return -1;
+        }
+        if (!empty) {
+            return 1;
+        }
+        if (bridgeSocketGetState(socket) == BRIDGE_SOCKET_DISCONNECTING) {
+            return 0;
+        }
+        if (closing(socket)) {
+            return -1;
+        }
+        if ((flags & VESSA_MSG_DONTWAIT) != 0) {
+            flowInfo_t* flow = getFirstFlow(socket);
+            SLOG(5, "%s: Setting EWOULDBLOCK for flow %d\n", "bridgeIngressTx", flow != NULL ? (int)flow->flowId : -1);
+            errno = EAGAIN;
+            return -1;
+        }
+        if (waitForSingleReadHandle(socket->receiveQueue->signal, NULL, NULL) != 1) {
+            SLOG(2, "%s %d: Signal Detection Failed\n", "bridgeIngressTx", 108);
+            return -1;
+        }
+    }
+}
+
+static void noteSource(const queueItem_t* item, struct sockaddr_in* from)
+{
+    if (from != NULL && item->flow != NULL) {
+        *from = ((const flowInfo_t*)item->flow)->remote;
+    }
+}
+
+// Copies from the unit in progress; true when the item is used up and freed.
+static int copyFromCurrent(bridgeSocket_t* socket, uint8_t* destination, size_t space, size_t* copied)
+{
+    queueItem_t* item = socket->readItem;
+    decodeQueueItem(item, NULL, destination, space, copied, socket->readOffset);
+    uint64_t protocol = 0;
+    uint64_t length = 0;
+    apu_t* unit = item->current != NULL ? item->current : item->apu;
+    apuGetPayload(unit, QUEUE_PAYLOAD_LAYER, &protocol, &length);
+    if (socket->readOffset + *copied < length) {
+        socket->readOffset += *copied;
+        SLOG(6, "%s: updating bridge socket's stream offset to %d.\n", "bridgeIngressTx", (int)socket->readOffset);
+        return 0;
+    }
+    socket->readOffset = 0;
+    item->current = unit->chainNext;
+    if (item->current != NULL) {
+        return 0;
+    }
+    freeQueueItem(&socket->readItem);
+    return 1;
+}
+
+static ssize_t copyLoop(bridgeSocket_t* socket, uint8_t* buffer, size_t length, struct sockaddr_in* from)
+{
+    size_t total = 0;
+    uint64_t remaining = 0;
+    while (total < length) {
+        if (socket->readItem == NULL) {
+            void* taken = NULL;
+            if (pktQueueImpl.dequeue(QUEUE_KIND_RECEIVE, socket->receiveQueue, &taken,
+                                     PKTQ_FLAG_NOWAIT | PKTQ_FLAG_EDGE, &remaining) != 0) {
+                SLOG(2, "%s: Peek error\n", "bridgeIngressTx");
+                return total > 0 ? (ssize_t)total : -1;
+            }
+            if (taken == NULL) {
+                break;
+            }
+            socket->readItem = taken;
+            socket->readItem->current = NULL;
+            socket->readOffset = 0;
+            noteSource(socket->readItem, from);
+        }
+        size_t copied = 0;
+        int usedUp = copyFromCurrent(socket, buffer + total, length - total, &copied);
+        total += copied;
+        if (usedUp && remaining == 0) {
+            break;
+        }
+        if (!usedUp && copied == 0) {
+            break;
+        }
+    }
+    SLOG(6, "%s: Read %d bytes.\n", "bridgeIngressTx", (int)total);
+    return (ssize_t)total;
+}
+
+ssize_t bridgeIngressTx(bridgeSocket_t* socket, void* buffer, size_t length, int flags, struct sockaddr_in* from)
+{
+    if (closing(socket) || socket->configuration.mode == VESSA_MODE_LISTENER) {
+        return -1;
+    }
+    if (length == 0) {
+        return 0;
+    }
+    // One reader at a time: the item in progress and its offset belong to the socket.
+    osif.os_mutex_lock(socket->receiveMutex);
+    ssize_t result;
+    if (socket->readItem != NULL) {
+        result = copyLoop(socket, buffer, length, from);
+    } else {
+        int ready = waitForData(socket, flags);
+        result = ready == 1 ? copyLoop(socket, buffer, length, from) : ready;
+    }
+    osif.os_mutex_unlock(socket->receiveMutex);
+    return result;
+}

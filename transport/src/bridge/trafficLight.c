@@ -1,0 +1,406 @@
+#include "transport/src/bridge/trafficLight.h"
+
+#include "transport/src/bridge/bridgeConnection.h"
+#include "transport/src/bridge/bridgePacketQueue.h"
+#include "transport/src/bridge/bridgeUdp.h"
+#include "transport/src/log/logApi.h"
+#include "transport/src/npu/bufferNpu.h"
+
+#include <errno.h>
+#include <string.h>
+
+#define TLOG(level, ...) logApiPrintf(BRIDGE_CATEGORY, level, __VA_ARGS__)
+
+enum { TRAFFIC_LIGHT_BATCH = 100 };
+
+static waitSet_t* trafficLightKqueueInstance;
+static linkedList_t* localFdInfoMap;
+static uint8_t didUpdateMapping;
+static uint8_t isNotShutDown;
+static uint8_t s_threadEnded = 1;
+static osThread_t* sendRecvThread;
+static waitSet_t* (*s_createWaitSet)(void) = waitSetCreate;
+
+void trafficLightSetWaitSetFactory(waitSet_t* (*factory)(void))
+{
+    s_createWaitSet = factory != NULL ? factory : waitSetCreate;
+}
+
+int trafficLightIsRunning(void)
+{
+    return !__atomic_load_n(&s_threadEnded, __ATOMIC_ACQUIRE);
+}
+
+static void addRegistration(waitSet_t* set, int fd, signalHandler_t* handler, int line)
+{
+    if (waitSetAddReadable(set, fd, handler) != 0) {
+        TLOG(2, "%s:%d: Errno after kevent is %d, %s\n", "updateSocketAndQueueMapping", line, errno, strerror(errno));
+    }
+}
+
+static void updateSocketAndQueueMapping(void)
+{
+    didUpdateMapping = 1;
+    linkedListFree(localFdInfoMap);
+    localFdInfoMap = linkedListAlloc();
+    waitSetClose(trafficLightKqueueInstance);
+    trafficLightKqueueInstance = s_createWaitSet();
+    if (trafficLightKqueueInstance == NULL) {
+        TLOG(2, "%s:%d: Errno getting kqueue is %d, %s\n", "updateSocketAndQueueMapping", 334, errno, strerror(errno));
+        return;
+    }
+    osif.os_rwlock_rdlock(controlFdInfoList->lock);
+    addRegistration(trafficLightKqueueInstance, getHandlerWaitDescriptor(controlHandler), controlHandler, 411);
+    for (linkedListNode_t* node = linkedListGetFirstNode(controlFdInfoList); node != NULL;
+         node = linkedListGetNextNode(controlFdInfoList, node)) {
+        fdInfo_t* info = node->object;
+        addRegistration(trafficLightKqueueInstance, info->fd, info->descriptorSignal, 411);
+        addRegistration(trafficLightKqueueInstance, getHandlerWaitDescriptor(info->egressQueue->signal),
+                        info->egressQueue->signal, 411);
+        if (localFdInfoMap != NULL) {
+            linkedListAddObject(localFdInfoMap, info);
+        }
+    }
+    osif.os_rwlock_unlock(controlFdInfoList->lock);
+}
+
+/* ---- receiving ---- */
+
+static ssize_t queueOnFlow(fdInfo_t* info, flowInfo_t* flow, const void* data, ssize_t length)
+{
+    npuDataDescriptor_t native = {(uint64_t)length, 0, data};
+    apu_t* unit = apuFromNative(&native);
+    queueItem_t* item = unit != NULL ? encodeQueueItemFromApu(flow, unit) : NULL;
+    ssize_t result = length;
+    if (item == NULL || pktQueueImpl.enqueue(QUEUE_KIND_RECEIVE, flow->ingressQueue, item, 0) != 0) {
+        TLOG(2, "%s: failed to enqueue, flowid :%d \n", "receiveIngressRx", (int)flow->flowId);
+        if (item != NULL) {
+            freeQueueItem(&item);
+        } else if (unit != NULL) {
+            apuFree(unit);
+        }
+        result = -1;
+    }
+    unlockFlowInfo(flow);
+    unlockFdInfo(info);
+    return result;
+}
+
+static void setFlowLocalAddress(flowInfo_t* flow, const fdInfo_t* info, uint32_t destination)
+{
+    flow->local = info->local;
+    if (destination != 0) {
+        flow->local.sin_addr.s_addr = destination;
+    }
+}
+
+static int mayOpenConnection(bridgeSocket_t* first)
+{
+    return first->configuration.mode == VESSA_MODE_LISTENER && first->configuration.listenBacklog > 0 &&
+           bridgeSocketGetState(first) != BRIDGE_SOCKET_DEFUNCT && !__atomic_load_n(&first->closed, __ATOMIC_ACQUIRE);
+}
+
+// Listener descriptors: known peers go to their flow, a new peer opens an accepted socket.
+static flowInfo_t* routeOnListener(fdInfo_t* info, bridgeSocket_t* first, const struct sockaddr_in* source,
+                                   uint32_t destination)
+{
+    flowInfo_t* flow = getFlowInfoForFdAndRemoteAddress(info, source);
+    if (flow != NULL && validateAndLockFlowInfo(flow) == 0) {
+        return flow;
+    }
+    if (!mayOpenConnection(first)) {
+        return NULL;
+    }
+    flow = handleNewIncomingClientConnection(info->fd, source);
+    if (flow == NULL || validateAndLockFlowInfo(flow) != 0) {
+        return NULL;
+    }
+    setFlowLocalAddress(flow, info, destination);
+    return flow;
+}
+
+static flowInfo_t* routeOnClient(fdInfo_t* info, bridgeSocket_t* first, const struct sockaddr_in* source,
+                                 uint32_t destination, int* discard)
+{
+    flowInfo_t* flow = getFirstFlow(first);
+    if (flow == NULL) {
+        *discard = 1;
+        return NULL;
+    }
+    if (validateAndLockFlowInfo(flow) != 0) {
+        return NULL;
+    }
+    if (flow->local.sin_port == 0) {
+        setFlowLocalAddress(flow, info, destination);
+    }
+    // Only the connected peer may feed a client flow.
+    if (source->sin_addr.s_addr != flow->remote.sin_addr.s_addr || source->sin_port != flow->remote.sin_port) {
+        TLOG(2, "flowInfo doesn't match %08X/%u %08X/%u\n", (unsigned)source->sin_addr.s_addr,
+             (unsigned)source->sin_port, (unsigned)flow->remote.sin_addr.s_addr, (unsigned)flow->remote.sin_port);
+        unlockFlowInfo(flow);
+        return NULL;
+    }
+    return flow;
+}
+
+static flowInfo_t* routeOnMultiflow(fdInfo_t* info, bridgeSocket_t* first, const struct sockaddr_in* source)
+{
+    flowInfo_t* flow = getFlowInfoForFdAndRemoteAddress(info, source);
+    if (flow != NULL && validateAndLockFlowInfo(flow) == 0) {
+        return flow;
+    }
+    flow = getFlowInfoForNewMultiflowEndpoint(first, source);
+    return flow != NULL && validateAndLockFlowInfo(flow) == 0 ? flow : NULL;
+}
+
+ssize_t bridgeSendBufToIngressRx(fdInfo_t* info, const void* data, ssize_t length, const struct sockaddr_in* source,
+                                 uint32_t destination)
+{
+    if (validateAndLockFdInfo(info) != 0) {
+        TLOG(6, "Couldn't find fdinfo for fD! May have been deleted.\n");
+        return -1;
+    }
+    osif.os_rwlock_rdlock(info->sockets->lock);
+    linkedListNode_t* node = linkedListGetFirstNode(info->sockets);
+    bridgeSocket_t* first = node != NULL ? node->object : NULL;
+    osif.os_rwlock_unlock(info->sockets->lock);
+    if (first == NULL) {
+        TLOG(6, "Couldn't find a bridgeSocket for fD.\n");
+        unlockFdInfo(info);
+        return -1;
+    }
+    flowInfo_t* flow = NULL;
+    int discard = 0;
+    switch (first->configuration.mode) {
+    case VESSA_MODE_LISTENER:
+    case VESSA_MODE_ACCEPTED:
+        flow = routeOnListener(info, first, source, destination);
+        break;
+    case VESSA_MODE_CLIENT:
+        flow = routeOnClient(info, first, source, destination, &discard);
+        break;
+    case VESSA_MODE_MULTIFLOW:
+        flow = routeOnMultiflow(info, first, source);
+        break;
+    default:
+        TLOG(2, "Not a valid bridgeSocket Type.\n");
+        break;
+    }
+    if (flow == NULL) {
+        unlockFdInfo(info);
+        return discard ? 0 : -1;
+    }
+    return queueOnFlow(info, flow, data, length);
+}
+
+static ssize_t bridgeRecvFromFd(fdInfo_t* info)
+{
+    uint8_t buffer[BRIDGE_UDP_MAX_DATAGRAM];
+    struct sockaddr_in source;
+    uint32_t destination = 0;
+    ssize_t length = bridgeUdpReceive(info->fd, buffer, sizeof(buffer), &source, &destination);
+    if (length < 1) {
+        return 0;
+    }
+    TLOG(6, "%s: Received %d from socket %d.\n", "bridgeRecvFromFd", (int)length, info->fd);
+    return bridgeSendBufToIngressRx(info, buffer, length, &source, destination);
+}
+
+/* ---- sending ---- */
+
+static uint32_t sourceAddressOf(const flowInfo_t* flow)
+{
+    return flow->local.sin_port != 0 ? flow->local.sin_addr.s_addr : flow->fdInfo->local.sin_addr.s_addr;
+}
+
+ssize_t bridgeSend(packetQueue_t* egressQueue)
+{
+    void* taken = NULL;
+    if (pktQueueImpl.dequeue(QUEUE_KIND_TRANSMIT, egressQueue, &taken, PKTQ_FLAG_NOWAIT, NULL) != 0) {
+        TLOG(2, "%s: Dequeue error\n", "bridgeSend");
+        return 0;
+    }
+    queueItem_t* item = taken;
+    if (item == NULL) {
+        TLOG(5, "%s: No packet in queue\n", "bridgeSend");
+        return 0;
+    }
+    flowInfo_t* flow = item->flow;
+    if (validateAndLockFlowInfo(flow) != 0) {
+        freeQueueItem(&item);
+        return 0;
+    }
+    ssize_t sent = 0;
+    for (apu_t* unit = item->apu; unit != NULL; unit = unit->chainNext) {
+        uint64_t protocol = 0;
+        uint64_t length = 0;
+        const uint8_t* payload = apuGetPayload(unit, QUEUE_PAYLOAD_LAYER, &protocol, &length);
+        if (payload == NULL) {
+            TLOG(2, "%s: Unable to get APU!\n", "bridgeSend");
+            sent = 0;
+            break;
+        }
+        sent = bridgeUdpSend(flow->fdInfo->fd, payload, (size_t)length, &flow->remote, sourceAddressOf(flow));
+        if (sent < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                TLOG(0, "Send from flow %d caused EWOULDBLOCK\n", (int)flow->flowId);
+            } else {
+                TLOG(5, "Send returned %d. Error is: %d\n", (int)sent, errno);
+            }
+            sent = 0;
+            break;
+        }
+    }
+    unlockFlowInfo(flow);
+    freeQueueItem(&item);
+    return sent;
+}
+
+/* ---- the loop ---- */
+
+static void handleEvent(const waitEvent_t* event, int index)
+{
+    if (event->flags & WAIT_EVENT_ERROR) {
+        TLOG(2, "%s:%d: Errno in kevent index %d is %d, %s\n", "startWaitLoop", 132, index, event->error,
+             strerror(event->error));
+        return;
+    }
+    signalHandler_t* handler = event->userData;
+    switch (getHandlerType(handler)) {
+    case SIGNAL_TYPE_CONTROL:
+        clearSignal(handler);
+        updateSocketAndQueueMapping();
+        signalFor(dispatcherTaskCompleteHandler, SIGNAL_VALUE_EVENT);
+        break;
+    case SIGNAL_TYPE_PULSE:
+        bridgeSend(getHandlerObject(handler));
+        clearSignal(handler);
+        break;
+    case SIGNAL_TYPE_DESCRIPTOR:
+        if (bridgeRecvFromFd(getHandlerObject(handler)) < 0) {
+            TLOG(2, "%s: Error reading from fd: %d\n", "startWaitLoop", errno);
+        }
+        break;
+    default:
+        TLOG(2, "%s: Unsupported handler type.\n", "startWaitLoop");
+        break;
+    }
+}
+
+static void endThread(void)
+{
+    // Requesters check this after every wake, so no one waits for an answer that never comes.
+    __atomic_store_n(&s_threadEnded, 1, __ATOMIC_RELEASE);
+    signalFor(dispatcherTaskCompleteHandler, SIGNAL_VALUE_ABORT);
+}
+
+static void* startWaitLoop(void* argument)
+{
+    (void)argument;
+    waitEvent_t events[TRAFFIC_LIGHT_BATCH];
+    logThreadStart("Traffic Light");
+    trafficLightKqueueInstance = s_createWaitSet();
+    if (trafficLightKqueueInstance == NULL) {
+        TLOG(3, "%s: Error getting kqueue was %d (%s)\n", "startWaitLoop", errno, strerror(errno));
+        endThread();
+        logThreadEnd("Traffic Light");
+        return NULL;
+    }
+    localFdInfoMap = linkedListAlloc();
+    if (waitSetAddReadable(trafficLightKqueueInstance, getHandlerWaitDescriptor(controlHandler), controlHandler) != 0) {
+        TLOG(2, "%s:%d: Errno after kevent is %d, %s\n", "startWaitLoop", 90, errno, strerror(errno));
+    }
+    while (__atomic_load_n(&isNotShutDown, __ATOMIC_ACQUIRE)) {
+        int count = trafficLightKqueueInstance != NULL
+                        ? waitSetWait(trafficLightKqueueInstance, events, TRAFFIC_LIGHT_BATCH, -1)
+                        : -1;
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            TLOG(2, "%s:%d: Errno after kevent is %d, %s\n", "startWaitLoop", 112, errno, strerror(errno));
+            break;
+        }
+        for (int i = 0; i < count; ++i) {
+            handleEvent(&events[i], i);
+            if (didUpdateMapping) {
+                // The rest of the batch may name records the requester is about to free.
+                didUpdateMapping = 0;
+                break;
+            }
+        }
+    }
+    linkedListFree(localFdInfoMap);
+    localFdInfoMap = NULL;
+    waitSetClose(trafficLightKqueueInstance);
+    trafficLightKqueueInstance = NULL;
+    endThread();
+    logThreadEnd("Traffic Light");
+    return NULL;
+}
+
+int initTrafficLight(void)
+{
+    __atomic_store_n(&isNotShutDown, 1, __ATOMIC_RELEASE);
+    __atomic_store_n(&s_threadEnded, 0, __ATOMIC_RELEASE);
+    if (osif.os_thread_create(&sendRecvThread, startWaitLoop, NULL) != 0) {
+        osif.os_thread_cleanup(sendRecvThread);
+        sendRecvThread = NULL;
+        __atomic_store_n(&s_threadEnded, 1, __ATOMIC_RELEASE);
+        return 0;
+    }
+    return 1;
+}
+
+void shutdownTrafficLight(void)
+{
+    if (sendRecvThread == NULL) {
+        return;
+    }
+    __atomic_store_n(&isNotShutDown, 0, __ATOMIC_RELEASE);
+    signalFor(controlHandler, SIGNAL_VALUE_EVENT);
+    osif.os_thread_join(sendRecvThread, NULL);
+    osif.os_thread_cleanup(sendRecvThread);
+    sendRecvThread = NULL;
+    // An answer the thread gave on its way out is not left for a later start.
+    while (clearSignal(dispatcherTaskCompleteHandler) >= 0) {
+    }
+    while (clearSignal(controlHandler) >= 0) {
+    }
+}
+
+// One request at a time; the requester holds no list lock while it waits, as the rebuild takes
+// the descriptor list shared.
+static int requestRebuild(void)
+{
+    int served = 0;
+    osif.os_mutex_lock(trafficLightRequestMutex);
+    if (trafficLightIsRunning() && signalFor(controlHandler, SIGNAL_VALUE_EVENT) == 1) {
+        int value = -1;
+        served =
+            waitForSingleReadHandle(dispatcherTaskCompleteHandler, NULL, &value) == 1 && value == SIGNAL_VALUE_EVENT;
+    }
+    osif.os_mutex_unlock(trafficLightRequestMutex);
+    return served;
+}
+
+int addFdInfoToTrafficLight(fdInfo_t* info)
+{
+    if (!trafficLightIsRunning() || !linkedListAddObject(controlFdInfoList, info)) {
+        return 0;
+    }
+    return requestRebuild();
+}
+
+int removeFdInfoFromTrafficLight(fdInfo_t* info)
+{
+    if (!linkedListRemoveObject(controlFdInfoList, info)) {
+        return 0;
+    }
+    TLOG(6, "Waiting for traffic light to clean up sockets.\n");
+    // A thread that has ended watches nothing, so the record is free either way.
+    requestRebuild();
+    osif.os_rwlock_wrlock(controlFdInfoList->lock);
+    osif.os_rwlock_unlock(controlFdInfoList->lock);
+    return 1;
+}

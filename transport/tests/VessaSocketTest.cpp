@@ -1,0 +1,342 @@
+// The public socket calls end to end in one process: a listener and a client on 127.0.0.1, the
+// bridge's descriptor threads, connections and the byte stream, driven by the test core
+// (FakeCore) in place of the protocol engine.
+#include "transport/include/vessaSocket.h"
+#include "transport/src/bridge/bridgeSocket.h"
+#include "transport/tests/testing/FakeCore.h"
+#include "transport/tests/testing/SocketPair.h"
+#include "transport/tests/testing/TransportFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace VessaTesting;
+using namespace std::chrono_literals;
+
+class VessaSocketTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fakeCoreConfigure(FakeCoreSettings{});
+        ASSERT_TRUE(ensureLibraryRunning());
+        ASSERT_TRUE(waitForNoSockets()) << "a previous test left sockets behind";
+    }
+    void TearDown() override
+    {
+        for (vessaSocket_t socket : m_sockets) {
+            vessaClose(socket);
+        }
+        EXPECT_TRUE(waitForNoSockets());
+        fakeCoreConfigure(FakeCoreSettings{});
+    }
+    SocketPair pair(const sockaddr_in* via = nullptr)
+    {
+        SocketPair p = connectPair(via);
+        for (vessaSocket_t s : {p.listener, p.client, p.server}) {
+            if (s != nullptr) {
+                m_sockets.push_back(s);
+            }
+        }
+        return p;
+    }
+    vessaSocket_t track(vessaSocket_t socket)
+    {
+        if (socket != nullptr) {
+            m_sockets.push_back(socket);
+        }
+        return socket;
+    }
+    std::vector<vessaSocket_t> m_sockets;
+};
+
+TEST_F(VessaSocketTest, HandshakeConnectsAndNamesBothEnds)
+{
+    SocketPair p = pair();
+    ASSERT_NE(p.server, nullptr);
+    sockaddr_in clientName{}, serverPeer{}, clientPeer{}, serverName{};
+    ASSERT_EQ(vessaSockName(p.client, &clientName), 0);
+    ASSERT_EQ(vessaPeerName(p.server, &serverPeer), 0);
+    EXPECT_EQ(serverPeer.sin_port, clientName.sin_port) << "the accepted socket's peer is the client";
+    EXPECT_EQ(serverPeer.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
+    ASSERT_EQ(vessaPeerName(p.client, &clientPeer), 0);
+    EXPECT_EQ(ntohs(clientPeer.sin_port), boundPort(p.listener));
+    ASSERT_EQ(vessaSockName(p.server, &serverName), 0);
+    EXPECT_EQ(serverName.sin_port, clientPeer.sin_port) << "accepted sockets share the listener's descriptor";
+    EXPECT_EQ(serverName.sin_addr.s_addr, htonl(INADDR_LOOPBACK)) << "the datagram's destination address";
+    sockaddr_in none{};
+    EXPECT_EQ(vessaPeerName(p.listener, &none), -1);
+}
+
+TEST_F(VessaSocketTest, PortZeroReportsTheSystemChosenPortAndSocketsOwnDescriptors)
+{
+    vessaSocketConfiguration client = socketConfiguration(VESSA_MODE_CLIENT);
+    vessaSocket_t a = track(vessaSocket(nullptr, &client));
+    vessaSocket_t b = track(vessaSocket(nullptr, &client));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(boundPort(a), 0);
+    EXPECT_NE(boundPort(a), boundPort(b)) << "two sockets, two descriptors";
+}
+
+struct TransferCase {
+    std::string name;
+    size_t bytes;
+    size_t sendChunk;
+    size_t readChunk;
+};
+
+class VessaTransferTest : public VessaSocketTest, public ::testing::WithParamInterface<TransferCase> {};
+
+TEST_P(VessaTransferTest, EveryByteArrivesInOrder)
+{
+    const TransferCase& c = GetParam();
+    SocketPair p = pair();
+    ASSERT_NE(p.server, nullptr);
+    std::vector<uint8_t> sent = patternBytes(c.bytes, static_cast<uint32_t>(c.bytes));
+    auto received = std::async(std::launch::async, [&] { return readExactly(p.server, c.bytes, c.readChunk); });
+    ASSERT_TRUE(sendAll(p.client, sent.data(), sent.size(), c.sendChunk));
+    std::vector<uint8_t> got = received.get();
+    ASSERT_EQ(got.size(), sent.size());
+    EXPECT_TRUE(got == sent) << "content differs";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, VessaTransferTest,
+    ::testing::Values(TransferCase{"oneByte", 1, 1, 1}, TransferCase{"oneSegment", 1200, 1200, 65536},
+                      TransferCase{"smallReads", 100000, 65536, 7},
+                      TransferCase{"largestMessage", VESSA_MAX_SEND_LENGTH, VESSA_MAX_SEND_LENGTH, 65536},
+                      TransferCase{"sixtyFourMiB", 64u << 20, VESSA_MAX_SEND_LENGTH, 1 << 20}),
+    [](const ::testing::TestParamInfo<TransferCase>& info) { return info.param.name; });
+
+TEST_F(VessaSocketTest, BothDirectionsCarryData)
+{
+    SocketPair p = pair();
+    ASSERT_NE(p.server, nullptr);
+    std::vector<uint8_t> request = patternBytes(5000, 7), answer = patternBytes(9000, 8);
+    ASSERT_TRUE(sendAll(p.client, request.data(), request.size()));
+    EXPECT_EQ(readExactly(p.server, request.size()), request);
+    ASSERT_TRUE(sendAll(p.server, answer.data(), answer.size()));
+    EXPECT_EQ(readExactly(p.client, answer.size()), answer);
+}
+
+TEST_F(VessaSocketTest, AReadSmallerThanAUnitContinuesOnTheNextRead)
+{
+    SocketPair p = pair();
+    ASSERT_NE(p.server, nullptr);
+    std::vector<uint8_t> unit = patternBytes(100, 3);
+    ASSERT_EQ(vessaSend(p.client, unit.data(), unit.size(), 0, nullptr), 100);
+    uint8_t buffer[40];
+    std::vector<uint8_t> got;
+    std::vector<ssize_t> counts;
+    for (int i = 0; i < 3; ++i) {
+        ssize_t n = vessaRecv(p.server, buffer, sizeof(buffer), 0, nullptr);
+        ASSERT_GT(n, 0);
+        counts.push_back(n);
+        got.insert(got.end(), buffer, buffer + n);
+    }
+    EXPECT_EQ(counts, (std::vector<ssize_t>{40, 40, 20}));
+    EXPECT_EQ(got, unit);
+}
+
+TEST_F(VessaSocketTest, SendLimitsAndTargets)
+{
+    SocketPair p = pair();
+    ASSERT_NE(p.server, nullptr);
+    std::vector<uint8_t> big(VESSA_MAX_SEND_LENGTH + 1);
+    errno = 0;
+    EXPECT_EQ(vessaSend(p.client, big.data(), big.size(), 0, nullptr), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(vessaSend(p.client, big.data(), 0, 0, nullptr), 0) << "an empty message on a connected socket";
+    EXPECT_EQ(vessaSend(nullptr, big.data(), 1, 0, nullptr), -1);
+    EXPECT_EQ(vessaSend(p.listener, big.data(), 1, 0, nullptr), -1) << "a listener has no flow";
+    vessaSocketConfiguration client = socketConfiguration(VESSA_MODE_CLIENT);
+    vessaSocket_t idle = track(vessaSocket(nullptr, &client));
+    EXPECT_EQ(vessaSend(idle, big.data(), 1, 0, nullptr), -1) << "unconnected, no destination";
+    EXPECT_EQ(vessaSend(p.client, big.data(), VESSA_MAX_SEND_LENGTH, 0, nullptr),
+              static_cast<ssize_t>(VESSA_MAX_SEND_LENGTH));
+    EXPECT_EQ(readExactly(p.server, VESSA_MAX_SEND_LENGTH).size(), VESSA_MAX_SEND_LENGTH);
+}
+
+TEST_F(VessaSocketTest, NonBlockingCallsReturnAtOnce)
+{
+    SocketPair p = pair();
+    ASSERT_NE(p.server, nullptr);
+    uint8_t buffer[16];
+    errno = 0;
+    EXPECT_EQ(vessaRecv(p.server, buffer, sizeof(buffer), VESSA_MSG_DONTWAIT, nullptr), -1);
+    EXPECT_EQ(errno, EAGAIN);
+    EXPECT_EQ(vessaAccept(p.listener, nullptr, VESSA_MSG_DONTWAIT), nullptr);
+}
+
+TEST_F(VessaSocketTest, ABlockedFlowRefusesNonBlockingSendsAndWakesBlockedOnesOnClose)
+{
+    FakeCoreSettings settings;
+    settings.windowDatagrams = 1;
+    settings.creditEvery = 1u << 30;
+    settings.blockAfterSegments = 4;
+    fakeCoreConfigure(settings);
+    SocketPair p = pair();
+    ASSERT_NE(p.server, nullptr);
+    std::vector<uint8_t> message(1200 * 8);
+    ASSERT_EQ(vessaSend(p.client, message.data(), message.size(), 0, nullptr), static_cast<ssize_t>(message.size()));
+    errno = 0;
+    EXPECT_EQ(vessaSend(p.client, message.data(), 10, VESSA_MSG_DONTWAIT, nullptr), -1);
+    EXPECT_EQ(errno, EAGAIN);
+    auto blocked = std::async(std::launch::async, [&] { return vessaSend(p.client, message.data(), 10, 0, nullptr); });
+    // Either order is correct (a send after the close fails too); the pause makes the blocked case
+    // the likely one.
+    EXPECT_EQ(blocked.wait_for(50ms), std::future_status::timeout) << "a blocked flow makes the sender wait";
+    EXPECT_EQ(vessaClose(p.client), 0);
+    EXPECT_EQ(blocked.get(), -1);
+    m_sockets.erase(std::find(m_sockets.begin(), m_sockets.end(), p.client));
+}
+
+TEST_F(VessaSocketTest, CloseWakesABlockedRead)
+{
+    SocketPair p = pair();
+    ASSERT_NE(p.server, nullptr);
+    auto reader = std::async(std::launch::async, [&] {
+        uint8_t buffer[16];
+        return vessaRecv(p.server, buffer, sizeof(buffer), 0, nullptr);
+    });
+    EXPECT_EQ(reader.wait_for(50ms), std::future_status::timeout);
+    EXPECT_EQ(vessaClose(p.server), 0);
+    EXPECT_EQ(reader.get(), -1);
+    m_sockets.erase(std::find(m_sockets.begin(), m_sockets.end(), p.server));
+}
+
+TEST_F(VessaSocketTest, ThePeersGoodbyeEndsTheStreamWithZero)
+{
+    SocketPair p = pair();
+    ASSERT_NE(p.server, nullptr);
+    std::vector<uint8_t> last = patternBytes(3000, 9);
+    ASSERT_TRUE(sendAll(p.client, last.data(), last.size()));
+    ASSERT_EQ(vessaClose(p.client), 0);
+    m_sockets.erase(std::find(m_sockets.begin(), m_sockets.end(), p.client));
+    EXPECT_EQ(readExactly(p.server, last.size()), last) << "what was sent before the close still arrives";
+    uint8_t buffer[16];
+    EXPECT_EQ(vessaRecv(p.server, buffer, sizeof(buffer), 0, nullptr), 0);
+}
+
+TEST_F(VessaSocketTest, CloseWakesABlockedAccept)
+{
+    vessaSocketConfiguration listen = socketConfiguration(VESSA_MODE_LISTENER);
+    sockaddr_in local = loopbackAddress();
+    vessaSocket_t listener = vessaSocket(&local, &listen);
+    ASSERT_NE(listener, nullptr);
+    auto accepted = std::async(std::launch::async, [&] { return vessaAccept(listener, nullptr, 0); });
+    EXPECT_EQ(accepted.wait_for(50ms), std::future_status::timeout);
+    EXPECT_EQ(vessaClose(listener), 0);
+    EXPECT_EQ(accepted.get(), nullptr);
+}
+
+TEST_F(VessaSocketTest, CloseWakesABlockedConnect)
+{
+    FakeCoreSettings settings;
+    settings.answerHellos = false;
+    fakeCoreConfigure(settings);
+    vessaSocketConfiguration listen = socketConfiguration(VESSA_MODE_LISTENER);
+    vessaSocketConfiguration client = socketConfiguration(VESSA_MODE_CLIENT);
+    sockaddr_in local = loopbackAddress();
+    vessaSocket_t listener = track(vessaSocket(&local, &listen));
+    vessaSocket_t connecting = vessaSocket(&local, &client);
+    ASSERT_NE(listener, nullptr);
+    ASSERT_NE(connecting, nullptr);
+    sockaddr_in remote = loopbackAddress(boundPort(listener));
+    auto connected = std::async(std::launch::async, [&] {
+        errno = 0;
+        int rc = vessaConnect(connecting, &remote);
+        return std::make_pair(rc, errno);
+    });
+    EXPECT_EQ(connected.wait_for(50ms), std::future_status::timeout);
+    EXPECT_EQ(vessaClose(connecting), 0);
+    auto [rc, error] = connected.get();
+    EXPECT_EQ(rc, -1);
+    EXPECT_TRUE(error == EHOSTUNREACH || error == EBADF) << error;
+}
+
+TEST_F(VessaSocketTest, ClosedHandlesAreRefusedWithEbadf)
+{
+    vessaSocketConfiguration client = socketConfiguration(VESSA_MODE_CLIENT);
+    vessaSocket_t first = vessaSocket(nullptr, &client);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(vessaClose(first), 0);
+    ASSERT_TRUE(waitForNoSockets());
+    // The next socket may well reuse the first one's memory; the old handle must still not reach it.
+    vessaSocket_t second = track(vessaSocket(nullptr, &client));
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    uint8_t byte = 0;
+    sockaddr_in address{};
+    struct Call {
+        const char* name;
+        std::function<long()> run;
+    };
+    const Call calls[] = {
+        {"close", [&] { return vessaClose(first); }},
+        {"send", [&] { return static_cast<long>(vessaSend(first, &byte, 1, 0, nullptr)); }},
+        {"recv", [&] { return static_cast<long>(vessaRecv(first, &byte, 1, VESSA_MSG_DONTWAIT, nullptr)); }},
+        {"sockname", [&] { return static_cast<long>(vessaSockName(first, &address)); }},
+        {"connect", [&] { return static_cast<long>(vessaConnect(first, &address)); }},
+    };
+    for (const Call& call : calls) {
+        errno = 0;
+        EXPECT_EQ(call.run(), -1) << call.name;
+        EXPECT_EQ(errno, EBADF) << call.name;
+    }
+    EXPECT_EQ(boundPort(second) != 0, true) << "the live socket is untouched";
+}
+
+TEST_F(VessaSocketTest, TheSocketCapCountsCreatedSockets)
+{
+    vessaSocketConfiguration client = socketConfiguration(VESSA_MODE_CLIENT);
+    for (int i = 0; i < VESSA_MAX_SOCKETS; ++i) {
+        ASSERT_NE(track(vessaSocket(nullptr, &client)), nullptr) << i;
+    }
+    EXPECT_EQ(vessaSocket(nullptr, &client), nullptr) << "the 201st socket";
+    ASSERT_EQ(vessaClose(m_sockets.back()), 0);
+    m_sockets.pop_back();
+    for (int i = 0; i < 2000 && bridgeSocketCount() == VESSA_MAX_SOCKETS; ++i) {
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_NE(track(vessaSocket(nullptr, &client)), nullptr) << "a freed socket frees a slot";
+}
+
+TEST_F(VessaSocketTest, TheSocketCapCountsAcceptedSockets)
+{
+    LogCapture log;
+    vessaSocketConfiguration listen = socketConfiguration(VESSA_MODE_LISTENER);
+    vessaSocketConfiguration client = socketConfiguration(VESSA_MODE_CLIENT);
+    sockaddr_in local = loopbackAddress();
+    vessaSocket_t listener = track(vessaSocket(&local, &listen));
+    vessaSocket_t connecting = vessaSocket(&local, &client);
+    ASSERT_NE(connecting, nullptr);
+    for (int i = 2; i < VESSA_MAX_SOCKETS; ++i) {
+        ASSERT_NE(track(vessaSocket(nullptr, &client)), nullptr) << i;
+    }
+    sockaddr_in remote = loopbackAddress(boundPort(listener));
+    auto connected = std::async(std::launch::async, [&] { return vessaConnect(connecting, &remote); });
+    for (int i = 0; i < 2000 && !log.contains("Maximum bridge sockets reached"); ++i) {
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(log.contains("Can't accept client: Maximum bridge sockets reached"));
+    EXPECT_EQ(vessaAccept(listener, nullptr, VESSA_MSG_DONTWAIT), nullptr);
+    EXPECT_EQ(bridgeSocketCount(), static_cast<uint32_t>(VESSA_MAX_SOCKETS));
+    EXPECT_EQ(vessaClose(connecting), 0);
+    EXPECT_EQ(connected.get(), -1);
+}
+
+} // namespace
