@@ -104,6 +104,9 @@ vessaSocket_t loopSocket(const struct sockaddr_in* local, const vessaSocketConfi
         s.listeners[port] = socket;
     }
     socket->local = loopback(port);
+    if (local != 0) {
+        socket->local.sin_addr = local->sin_addr;
+    }
     return add(s, socket);
 }
 
