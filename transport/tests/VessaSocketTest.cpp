@@ -6,6 +6,7 @@
 #include "transport/tests/testing/FakeCore.h"
 #include "transport/tests/testing/SocketPair.h"
 #include "transport/tests/testing/TransportFixture.h"
+#include "transport/tests/testing/UdpRelay.h"
 
 #include <gtest/gtest.h>
 
@@ -36,11 +37,17 @@ protected:
     }
     void TearDown() override
     {
+        closeAll();
+        fakeCoreConfigure(FakeCoreSettings{});
+    }
+    // Closes every socket the test opened and waits until the library has freed them.
+    void closeAll()
+    {
         for (vessaSocket_t socket : m_sockets) {
             vessaClose(socket);
         }
+        m_sockets.clear();
         EXPECT_TRUE(waitForNoSockets());
-        fakeCoreConfigure(FakeCoreSettings{});
     }
     SocketPair pair(const sockaddr_in* via = nullptr)
     {
@@ -184,6 +191,7 @@ TEST_F(VessaSocketTest, NonBlockingCallsReturnAtOnce)
 TEST_F(VessaSocketTest, ABlockedFlowRefusesNonBlockingSendsAndWakesBlockedOnesOnClose)
 {
     FakeCoreSettings settings;
+    settings.segmentBytes = 1200;
     settings.windowDatagrams = 1;
     settings.creditEvery = 1u << 30;
     settings.blockAfterSegments = 4;
@@ -338,5 +346,63 @@ TEST_F(VessaSocketTest, TheSocketCapCountsAcceptedSockets)
     EXPECT_EQ(vessaClose(connecting), 0);
     EXPECT_EQ(connected.get(), -1);
 }
+
+struct LinkCase {
+    std::string name;
+    LinkImpairment impairment;
+};
+
+class VessaLinkTest : public VessaSocketTest, public ::testing::WithParamInterface<LinkCase> {};
+
+// Through the seeded relay: every byte arrives, in order, exactly once.
+TEST_P(VessaLinkTest, TheStreamSurvivesTheLink)
+{
+    vessaSocketConfiguration listen = socketConfiguration(VESSA_MODE_LISTENER);
+    sockaddr_in local = loopbackAddress();
+    vessaSocket_t listener = track(vessaSocket(&local, &listen));
+    ASSERT_NE(listener, nullptr);
+    UdpRelay relay(loopbackAddress(boundPort(listener)), GetParam().impairment);
+    sockaddr_in via = relay.clientFacingAddress();
+    vessaSocketConfiguration clientConfiguration = socketConfiguration(VESSA_MODE_CLIENT);
+    vessaSocket_t client = track(vessaSocket(&local, &clientConfiguration));
+    ASSERT_NE(client, nullptr);
+    auto connected = std::async(std::launch::async, [&] { return vessaConnect(client, &via); });
+    vessaSocket_t server = track(vessaAccept(listener, nullptr, 0));
+    ASSERT_EQ(connected.get(), 0);
+    ASSERT_NE(server, nullptr);
+    std::vector<uint8_t> sent = patternBytes(4u << 20, 11);
+    auto received = std::async(std::launch::async, [&] { return readExactly(server, sent.size()); });
+    ASSERT_TRUE(sendAll(client, sent.data(), sent.size(), 256 * 1024));
+    std::vector<uint8_t> got = received.get();
+    ASSERT_EQ(got.size(), sent.size());
+    EXPECT_TRUE(got == sent);
+    EXPECT_GT(relay.counts().forwarded, 0u);
+    // The goodbyes travel through the relay too.
+    closeAll();
+}
+
+LinkImpairment link(uint32_t seed, uint32_t dropPer10k, uint32_t duplicatePer10k, uint32_t reorderPer10k,
+                    uint32_t delayUs)
+{
+    LinkImpairment impairment;
+    impairment.seed = seed;
+    impairment.dropPer10k = dropPer10k;
+    impairment.duplicatePer10k = duplicatePer10k;
+    impairment.reorderPer10k = reorderPer10k;
+    impairment.delayUs = delayUs;
+    return impairment;
+}
+
+INSTANTIATE_TEST_SUITE_P(LossFree, VessaLinkTest,
+                         ::testing::Values(LinkCase{"clean", link(1, 0, 0, 0, 0)},
+                                           LinkCase{"delayed", link(2, 0, 0, 0, 1000)}),
+                         [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
+
+// Loss, duplicates and reordering need the reliable endpoint's recovery; it enables these.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Lossy, VessaLinkTest,
+                         ::testing::Values(LinkCase{"loss1pct", link(3, 100, 0, 0, 0)},
+                                           LinkCase{"loss5pct", link(4, 500, 0, 0, 0)},
+                                           LinkCase{"loss5pctDuplicatesReorder", link(5, 500, 200, 200, 500)}),
+                         [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
 
 } // namespace

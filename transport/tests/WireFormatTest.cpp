@@ -187,8 +187,8 @@ TEST_F(WireTest, RecordsEncodeByteForByte)
         {"service report, no items",
          [](apu_t* u) {
              auto* r = attach<ipq_service_message_t>(u, IPQ_ATTR_SERVICE);
-             r->request = 0x01020304;
-             r->event = 0;
+             r->sequence = 0x01020304;
+             r->type = 0;
          },
          {0x01, 0x02, 0x03, 0x04, 0x00, 0x00, 0x00, 0x09, 0x80, 0x00, 0x0F}},
         {"netmon then goodbye (weight order)",
@@ -382,9 +382,9 @@ TEST_F(WireTest, ServiceMessageItemsMustFillTheBody)
             EXPECT_EQ(event, 0u);
             auto* m = get<ipq_service_message_t>(unit, IPQ_ATTR_SERVICE);
             ASSERT_NE(m, nullptr);
-            EXPECT_EQ(m->itemCount, 1u);
-            EXPECT_EQ(m->items->type, 7);
-            EXPECT_EQ(m->items->dataLength, 2u);
+            EXPECT_EQ(m->requestCount, 1u);
+            EXPECT_EQ(m->first->identifier, 7u);
+            EXPECT_EQ(m->first->bodyLength, 2u);
         } else {
             EXPECT_FALSE(found);
             EXPECT_EQ(error, 1);

@@ -1,6 +1,8 @@
 #include "transport/src/ipq/ipq.h"
 
 #include "transport/src/core/apiRegistry.h"
+#include "transport/src/core/coreServices.h"
+#include "transport/src/ipq/controlChannel.h"
 #include "transport/src/log/logApi.h"
 
 #include <string.h>
@@ -10,6 +12,8 @@
 #define HANDSHAKE_WORDS 6
 #define MAX_TLVS 64
 #define TLV_PAD 0xFE
+/* A handshake goes out as one datagram: its TLVs stay well inside the payload MTU. */
+#define TLV_AREA_BYTES 1024
 
 static const uint8_t s_magic[6] = {0xCD, 0x52, 0xD7, 0x12, 0xA7, 0x43};
 
@@ -27,8 +31,7 @@ static uint32_t getBe32(const uint8_t* p)
 
 apu_t* createFlowApu(vessaFlow_t* flow)
 {
-    (void)flow;
-    return apuAlloc(6);
+    return flowContextCreateApu(flow != NULL ? flow->context : NULL);
 }
 
 int ipqFlowSelectProviders(vessaFlow_t* flow)
@@ -38,14 +41,52 @@ int ipqFlowSelectProviders(vessaFlow_t* flow)
     return flow->cc.header != NULL && flow->cc.protocol != NULL;
 }
 
-static void gatherCapabilities(vessaFlow_t* flow, int protocol21)
+/* The pipeline's local feature list, gathered once per flow; none for a wire state of its own. */
+static featureHandshakeList_t* gatherCapabilities(vessaFlow_t* flow, int protocol21)
 {
-    if (!protocol21 || flow->cc.capsGathered) {
-        return;
+    if (!protocol21) {
+        return NULL;
     }
-    flow->cc.capsGathered = 1;
-    HSLOG(5, "===== flow %p local public caps req/supp %04X/%04X, list %u\n", (void*)flow, flow->cc.capsRequired,
-          flow->cc.capsSupported, 0u);
+    featureHandshakeList_t* list = controlChannelLocalFeatures(flow->context);
+    if (!flow->cc.capsGathered) {
+        flow->cc.capsGathered = 1;
+        if (list != NULL) {
+            flow->cc.capsRequired = (uint32_t)list->requiredMask;
+            flow->cc.capsSupported = (uint32_t)(list->requiredMask | list->optionalMask);
+        }
+        HSLOG(5, "===== flow %p local public caps req/supp %04X/%04X, list %u\n", (void*)flow, flow->cc.capsRequired,
+              flow->cc.capsSupported, list != NULL && list->first != NULL ? 1u : 0u);
+    }
+    return list;
+}
+
+/* Appends the features' elements to the TLV area; 0 when they do not fit the message's limits. */
+static int appendFeatureElements(const featureHandshakeList_t* list, uint8_t* tlvs, uint32_t* tlvBytes,
+                                 uint32_t* count, uint32_t capacity)
+{
+    if (list == NULL || list->first == NULL) {
+        return 1;
+    }
+    uint32_t room = MAX_TLVS > *count ? MAX_TLVS - *count : 0;
+    uint8_t* slots = boostrapped_osif.core_malloc((size_t)room * FEATURE_ELEMENT_SLOT_BYTES + 1);
+    if (slots == NULL) {
+        return 0;
+    }
+    featureElementBuilder_t builder = {slots, 0, room, 0};
+    int ok = featureHandshakePrepareTLVs(list, &builder) == 0;
+    for (uint64_t i = 0; ok && i < builder.next; ++i) {
+        const uint8_t* slot = slots + i * FEATURE_ELEMENT_SLOT_BYTES;
+        uint32_t bytes = 2u + slot[1];
+        if (*tlvBytes + bytes > capacity) {
+            ok = 0;
+            break;
+        }
+        memcpy(tlvs + *tlvBytes, slot, bytes);
+        *tlvBytes += bytes;
+        (*count)++;
+    }
+    boostrapped_osif.core_free(slots);
+    return ok;
 }
 
 static const ipq_schema_t* flowSchema(vessaFlow_t* flow)
@@ -67,10 +108,8 @@ static apu_t* createHandshake(vessaFlow_t* flow, uint32_t kind, int protocol21)
     if (kind > 2) {
         return NULL;
     }
-    if (kind <= 1) {
-        gatherCapabilities(flow, protocol21);
-    }
-    uint8_t tlvs[MAX_TLVS * 3];
+    const featureHandshakeList_t* features = kind <= 1 ? gatherCapabilities(flow, protocol21) : NULL;
+    uint8_t tlvs[TLV_AREA_BYTES];
     uint32_t tlvBytes = 0;
     uint32_t count = 0;
     const ipq_schema_t* schema = flowSchema(flow);
@@ -82,6 +121,11 @@ static apu_t* createHandshake(vessaFlow_t* flow, uint32_t kind, int protocol21)
     tlvs[tlvBytes++] = 1;
     tlvs[tlvBytes++] = IPQ_SCHEMA_NUMBER;
     count = 2;
+    if (features != NULL && schemaFlag(flow, 12) &&
+        !appendFeatureElements(features, tlvs, &tlvBytes, &count, TLV_AREA_BYTES - 8)) {
+        HSLOG(2, "flow %p, the feature elements do not fit a handshake message\n", (void*)flow);
+        return NULL;
+    }
     if (kind >= 1 && schemaFlag(flow, 9)) {
         // This build's endpoint metrics are disabled, so neither end asks for the metrics TLVs.
         tlvs[tlvBytes++] = 11;
@@ -209,7 +253,8 @@ static int findTlvPartition(vessaFlow_t* flow, const uint8_t** area, uint64_t* a
     return 0;
 }
 
-static int parseHandshake(vessaFlow_t* flow, apu_t* unit, int* flagOut, int protocol21)
+static int parseHandshake(vessaFlow_t* flow, apu_t* unit, featureHandshakeList_t* remote, int* flagOut,
+                          int protocol21)
 {
     const ipq_legacy_header_t* h = (const ipq_legacy_header_t*)(uintptr_t)apuGetAttribute(unit, IPQ_ATTR_LEGACY_HEADER);
     if (h == NULL || h->headerLength < HANDSHAKE_BYTES) {
@@ -265,6 +310,8 @@ static int parseHandshake(vessaFlow_t* flow, apu_t* unit, int* flagOut, int prot
             schemaValue = area[at + 2];
         } else if (type == 2 && length >= 1) {
             lowestValue = area[at + 2];
+        } else if (type == FEATURE_ELEMENT_TYPE && protocol21 && remote != NULL) {
+            featureHandshakeParseTLV(area + at, remote);
         }
         ++count;
         at += 2u + length;
@@ -292,15 +339,14 @@ static int parseHandshake(vessaFlow_t* flow, apu_t* unit, int* flagOut, int prot
 
 static int parseHandshake21(vessaFlow_t* flow, apu_t* unit, void* capabilities, int* flag)
 {
-    (void)capabilities;
-    return parseHandshake(flow, unit, flag, 1);
+    return parseHandshake(flow, unit, capabilities, flag, 1);
 }
 
 static int parseHandshake20(vessaFlow_t* flow, apu_t* unit, void* capabilities, int* flag)
 {
     (void)capabilities;
     (void)flag;
-    return parseHandshake(flow, unit, NULL, 0);
+    return parseHandshake(flow, unit, NULL, NULL, 0);
 }
 
 /* A message whose base header verified only with another secret must not be acted upon. */
@@ -353,7 +399,7 @@ static int isServiceMessage21(vessaFlow_t* flow, apu_t* unit, uint32_t* event, i
         return 0;
     }
     if (event != NULL) {
-        *event = ((const ipq_service_message_t*)(uintptr_t)record)->event;
+        *event = ((const ipq_service_message_t*)(uintptr_t)record)->type;
     }
     return 1;
 }

@@ -104,9 +104,13 @@ typedef struct ccState {
     uint16_t flagWord;
 } ccState_t;
 
-/* A flow as the wire code sees it; the context of attribute (de)serialization. */
+struct flowContext;
+
+/* A flow as the wire code sees it; the context of attribute (de)serialization. context is the flow
+ * it belongs to (none for a stand-alone wire state). */
 typedef struct vessaFlow {
     ccState_t cc;
+    struct flowContext* context;
 } vessaFlow_t;
 
 typedef struct ipq_header_info {
@@ -137,25 +141,44 @@ typedef struct ipq_reset_message {
     uint32_t marker;
 } ipq_reset_message_t;
 
-typedef void (*serviceItemWriter_t)(void* item, uint8_t* data, uint32_t length);
+struct eventContext;
+typedef struct serviceRequest serviceRequest_t;
+typedef struct ipq_service_message ipq_service_message_t;
 
-typedef struct serviceItem {
-    struct serviceItem* next;
-    uint16_t event;
-    uint8_t type;
-    uint32_t dataOffset;
-    uint32_t dataLength;
-    serviceItemWriter_t writer;
-} serviceItem_t;
+/* Writes a request's body (at most its body length) into destination; gives the bytes written. */
+typedef uint64_t (*serviceRequestWrite_t)(struct eventContext* context, ipq_service_message_t* message,
+                                          serviceRequest_t* request, uint8_t* destination);
+/* Reads a received request's body (body length bytes); gives the feature's result. */
+typedef int (*serviceRequestRead_t)(struct eventContext* context, ipq_service_message_t* message,
+                                    serviceRequest_t* request, const uint8_t* body);
 
-typedef struct ipq_service_message {
-    uint32_t request;
-    uint16_t event;
-    serviceItem_t* items;
-    uint64_t itemCount;
-    uint64_t itemBytes;
-    const uint8_t* body;
-} ipq_service_message_t;
+/* One entry of a service message. A feature describes its entry by a template of the same record
+ * (links ignored): the message type it belongs to, its public feature id, body length and functions. */
+struct serviceRequest {
+    uint32_t type;
+    uint32_t identifier; /* one byte on the wire */
+    uint64_t dataOffset; /* received: where the body starts, from the payload base */
+    uint64_t bodyLength;
+    serviceRequestWrite_t write;
+    serviceRequestRead_t read;
+    serviceRequest_t* next;
+    serviceRequest_t* previous;
+};
+
+enum { SERVICE_REPORT = 0, SERVICE_MESSAGE_OTHER = 1 };
+
+/* The value of attribute 6. origin is the event context the requests were prepared in (the
+ * serializer hands it to the write functions); payload the received payload base. */
+struct ipq_service_message {
+    uint32_t sequence;
+    uint32_t type;
+    serviceRequest_t* first;
+    serviceRequest_t* last;
+    uint64_t requestCount;
+    uint64_t requestBytes; /* sum of body length + 3 */
+    const uint8_t* payload;
+    struct eventContext* origin;
+};
 
 typedef struct __attribute__((packed)) vessaep_header {
     uint32_t sequence;

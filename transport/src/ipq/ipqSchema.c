@@ -1,6 +1,7 @@
 #include "transport/src/ipq/ipq.h"
 
 #include "transport/src/core/coreServices.h"
+#include "transport/src/ipq/serviceMessage.h"
 #include "transport/src/log/logApi.h"
 
 #include <string.h>
@@ -221,18 +222,14 @@ static void ipq_service_message_destructor(apu_t* unit, uint64_t value)
     if (m == NULL) {
         return;
     }
-    while (m->items != NULL) {
-        serviceItem_t* next = m->items->next;
-        boostrapped_osif.core_free(m->items);
-        m->items = next;
-    }
+    serviceMessageFreeRequests(m);
     boostrapped_osif.core_free(m);
 }
 
 static int ipq_service_message_serialize(void* context, apu_t* unit, uint64_t value)
 {
     ipq_service_message_t* m = AS(ipq_service_message_t, value);
-    uint64_t length = m->itemBytes + 6;
+    uint64_t length = serviceMessageGetPayloadSize(m->origin, m);
     if (length > 0xFFFF - 3) {
         SLOG(2, "addIpqSubHeader: failed to open a SUB header %u of %u bytes in length!\n", IPQ_TYPE_SERVICE,
              (unsigned)length);
@@ -242,20 +239,7 @@ static int ipq_service_message_serialize(void* context, apu_t* unit, uint64_t va
     if (body == NULL) {
         return 0;
     }
-    putBe(body, m->request, 4);
-    putBe(body + 4, m->event, 2);
-    uint64_t at = 6;
-    for (serviceItem_t* item = m->items; item != NULL && at + 3 + item->dataLength <= length; item = item->next) {
-        putBe(body + at, item->dataLength + 3, 2);
-        body[at + 2] = item->type;
-        memset(body + at + 3, 0, item->dataLength);
-        if (item->writer != NULL) {
-            item->writer(item, body + at + 3, item->dataLength);
-        }
-        item->dataOffset = (uint32_t)(at + 3);
-        at += 3 + item->dataLength;
-    }
-    return 1;
+    return serviceMessageSerialize(m->origin, m, body, length);
 }
 
 static int ipq_service_message_deserialize(void* context, apu_t* unit, int peek, apuAttributeSlot_t* slot,
@@ -266,50 +250,14 @@ static int ipq_service_message_deserialize(void* context, apu_t* unit, int peek,
     if (findSubHeader(context, unit, IPQ_TYPE_SERVICE, &body, &length) != 1) {
         return 1;
     }
-    if (length <= 5) {
-        SLOG(3, "serviceMessageDeserialize: invalid SERVICE message, the length %hu is too short!\n",
-             (unsigned short)length);
-        return 0;
-    }
-    ipq_service_message_t* m = AS(ipq_service_message_t, createAttribute(slot, value, unit, IPQ_ATTR_SERVICE));
-    if (m == NULL) {
-        return 0;
-    }
-    m->request = (uint32_t)getBe(body, 4);
-    m->event = (uint16_t)getBe(body + 4, 2);
-    m->body = body;
-    uint32_t at = 6;
-    serviceItem_t** tail = &m->items;
-    while (at + 3 <= length) {
-        uint32_t itemLength = (uint32_t)getBe(body + at, 2);
-        if (itemLength < 3 || itemLength > length - at) {
-            break;
-        }
-        serviceItem_t* item = boostrapped_osif.core_malloc(sizeof(*item));
-        if (item == NULL) {
-            SLOG(2, "serviceMessageParseRequest: flow %p, event %s\n", context,
-                 m->event == 0 ? "SERVICE_REPORT" : "SERVICE_MESSAGE_OTHER");
-            break;
-        }
-        memset(item, 0, sizeof(*item));
-        item->event = m->event;
-        item->type = body[at + 2];
-        item->dataOffset = at + 3;
-        item->dataLength = itemLength - 3;
-        *tail = item;
-        tail = &item->next;
-        m->itemCount++;
-        m->itemBytes += itemLength;
-        at += itemLength;
-    }
-    if (at != length) {
-        SLOG(3, "ipq_service_message_deserialize: invalid SERVICE REPORT message, not all data got read or data is "
-                "malformed!\n");
-        apuFreeAttribute(unit, IPQ_ATTR_SERVICE);
+    ipq_service_message_t* m = NULL;
+    if (!serviceMessageDeserialize(NULL, unit, body, length, &m)) {
         slot->value = 0;
         *value = 0;
         return 0;
     }
+    slot->value = (uint64_t)(uintptr_t)m;
+    *value = slot->value;
     dropSubHeader(context, unit, peek, IPQ_TYPE_SERVICE, body, length);
     return 1;
 }

@@ -2,6 +2,14 @@
 // layer parsers, and payloads through the handshake test and parser, the trailer and every
 // control-message test and attribute decoder. The first byte chooses the path; path 2 signs the
 // trailer with the receiver's secret first, so that the fuzzer reaches the decoders behind it.
+// With the first byte's top bit set the datagram goes the whole way in through the core: its
+// control channel and pipeline ingress, on an established flow or an unestablished one (bit 1),
+// signed with the receiving flow's secret when bit 0 is set.
+#include "transport/src/core/core.h"
+#include "transport/src/core/coreServices.h"
+#include "transport/src/flow/flowTable.h"
+#include "transport/src/bridge/queueManager.h"
+#include "transport/src/ipq/controlChannel.h"
 #include "transport/src/ipq/ipq.h"
 #include "transport/src/mempool/mempool.h"
 #include "transport/src/npu/bufferNpu.h"
@@ -9,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -17,12 +27,133 @@ module_api_t g_module{"module_apu"};
 vessaFlow_t g_flow{};
 npu_api_t g_npu{};
 
+// ---- through the core ----
+
+struct End {
+    uint32_t flow = FLOW_NONE;
+    std::deque<std::vector<uint8_t>> outbox;
+};
+
+std::mutex g_mutex; // the flows' timers send from the timer thread
+End g_sender, g_receiver, g_stranger;
+
+int isFull(uint32_t, int32_t, void*)
+{
+    return 0;
+}
+
+int enqueue(uint32_t direction, int32_t, void* owner, apu_t* unit)
+{
+    if (direction == 0) {
+        uint64_t length = 0;
+        uint8_t* p = apuGetPayload(unit, 6, nullptr, &length);
+        std::lock_guard<std::mutex> lock(g_mutex);
+        auto* end = static_cast<End*>(owner);
+        if (end->outbox.size() < 64 && p != nullptr) {
+            end->outbox.emplace_back(p, p + length);
+        }
+    }
+    apuFree(unit);
+    return 0;
+}
+
+void ingress(uint32_t flow, const std::vector<uint8_t>& bytes)
+{
+    npuDataDescriptor_t d{bytes.size(), 0, bytes.data()};
+    apu_t* unit = apuFromNative(&d);
+    if (unit != nullptr && coreCanProcessIngress(flow, 0, nullptr) == 0) {
+        coreProcessIngressAPU(flow, 1, unit);
+    } else if (unit != nullptr) {
+        apuFree(unit);
+    }
+}
+
+void pump(End& from, End& to)
+{
+    for (int i = 0; i < 8; ++i) {
+        std::vector<uint8_t> bytes;
+        {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            if (from.outbox.empty()) {
+                return;
+            }
+            bytes = from.outbox.front();
+            from.outbox.pop_front();
+        }
+        ingress(to.flow, bytes);
+    }
+}
+
+flowContext_t* contextOf(uint32_t flow)
+{
+    auto* flows = static_cast<flow_api_t*>(cachedApiProviders[CACHED_API_FLOW]);
+    return static_cast<flowContext_t*>(flows->getFlowContext(static_cast<int32_t>(flow), 0));
+}
+
+/* A fresh pair of flows through their handshake, and a third one that never connects. */
+void connectFlows()
+{
+    for (End* e : {&g_sender, &g_receiver, &g_stranger}) {
+        if (e->flow != FLOW_NONE) {
+            coreDeleteFlow(e->flow);
+        }
+        e->flow = coreCreateFlow(nullptr, e, nullptr);
+        std::lock_guard<std::mutex> lock(g_mutex);
+        e->outbox.clear();
+    }
+    coreConnectFlow(g_sender.flow, 0);
+    pump(g_sender, g_receiver);
+    pump(g_receiver, g_sender);
+    pump(g_sender, g_receiver);
+}
+
+bool g_coreReady;
+
+void setUpCore()
+{
+    core_osif_t table;
+    vessa_install_osfuncs(&table, nullptr);
+    table.core_log_message = [](const char*) {};
+    if (coreInitialize(&table) != 0) {
+        return;
+    }
+    *static_cast<packet_queue_api_t*>(getApiProvider(API_PACKET_QUEUE)) = packet_queue_api_t{isFull, enqueue};
+    connectFlows();
+    g_coreReady = true;
+}
+
+void signFor(std::vector<uint8_t>& bytes, uint32_t secret);
+
+void throughTheCore(uint8_t mode, std::vector<uint8_t> bytes)
+{
+    if (!g_coreReady) {
+        return;
+    }
+    if (coreFlowIsUnestablished(g_receiver.flow) ||
+        !controlChannelIsEstablished(contextOf(g_receiver.flow))) {
+        connectFlows();
+    }
+    End& to = (mode & 2) ? g_stranger : g_receiver;
+    if (mode & 1) {
+        signFor(bytes, contextOf(to.flow)->wire->cc.ownSecret);
+    }
+    ingress(to.flow, bytes);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_receiver.outbox.clear();
+    g_stranger.outbox.clear();
+}
+
 bool setUp()
 {
-    noapiMempoolInitialize();
-    initializeApiProviders();
+    setUpCore();
+    if (!g_coreReady) {
+        noapiMempoolInitialize();
+        initializeApiProviders();
+    }
     apuSetAttributeCatalogue(ipqSchemaCatalogue(), IPQ_SCHEMA_CATALOGUE_SIZE);
-    init_module_apu(&g_module);
+    if (!g_coreReady) {
+        init_module_apu(&g_module);
+    }
     init_buffer_npu_api_provider(&g_npu);
     ipqFlowSelectProviders(&g_flow);
     g_flow.cc.ownSecret = g_flow.cc.altOwnSecret = 0x01020304;
@@ -31,6 +162,11 @@ bool setUp()
 }
 
 void signTrailer(std::vector<uint8_t>& bytes)
+{
+    signFor(bytes, g_flow.cc.ownSecret);
+}
+
+void signFor(std::vector<uint8_t>& bytes, uint32_t secret)
 {
     if (bytes.size() < 6) {
         return;
@@ -41,7 +177,7 @@ void signTrailer(std::vector<uint8_t>& bytes)
         return;
     }
     uint32_t covered = total - 4 < 6 ? total - 4 : 6;
-    uint32_t check = message_sign(g_flow.cc.ownSecret, bytes.data() + at + 2 - covered, covered);
+    uint32_t check = message_sign(secret, bytes.data() + at + 2 - covered, covered);
     for (int i = 0; i < 4; ++i) {
         bytes[at + 2 + i] = static_cast<uint8_t>(check >> (24 - 8 * i));
     }
@@ -80,6 +216,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     std::vector<uint8_t> bytes(data + 1, data + size);
+    if (data[0] & 0x80) {
+        throughTheCore(data[0], bytes);
+        return 0;
+    }
     switch (data[0] % 3) {
     case 0: {
         bufferNpu_t* b = nullptr;

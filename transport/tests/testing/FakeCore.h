@@ -16,8 +16,9 @@
 namespace VessaTesting {
 
 struct FakeCoreSettings {
-    uint32_t segmentBytes = 1200;
-    // Datagrams a flow may have sent without credit.
+    // Datagrams of a path MTU's size, whose packet buffers stay small.
+    uint32_t segmentBytes = 1400;
+    // Datagrams a flow may have sent without credit (well within a receive buffer).
     uint32_t windowDatagrams = 128;
     // Sends beyond this many queued segments are refused as blocked (flow control).
     uint32_t blockAfterSegments = 1024;

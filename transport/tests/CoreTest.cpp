@@ -1,0 +1,301 @@
+// The core booted as the library boots it, with two flows of its own that talk through a harness
+// at the packet-queue boundary (the bridge's sockets come later). The core runs once per process,
+// so the suite boots it once and shuts it down at its end.
+#include "transport/src/bridge/queueManager.h"
+#include "transport/src/core/apiRegistry.h"
+#include "transport/src/core/core.h"
+#include "transport/src/core/coreServices.h"
+#include "transport/src/flow/flowTable.h"
+#include "transport/src/ipq/controlChannel.h"
+#include "transport/src/npu/bufferNpu.h"
+#include "transport/src/pipeline/pipeline.h"
+#include "transport/tests/testing/TransportFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct End {
+    uint32_t flow = FLOW_NONE;
+    std::deque<Bytes> outbox;
+    std::vector<Bytes> delivered;
+    std::vector<uint32_t> codes;
+};
+
+Bytes bytesOf(apu_t* unit)
+{
+    uint64_t length = 0;
+    uint8_t* p = apuGetPayload(unit, 6, nullptr, &length);
+    return p != nullptr ? Bytes(p, p + length) : Bytes();
+}
+
+int isFull(uint32_t, int32_t, void*)
+{
+    return 0;
+}
+
+int enqueue(uint32_t direction, int32_t, void* owner, apu_t* unit)
+{
+    End* end = static_cast<End*>(owner);
+    (direction == 0 ? end->outbox.emplace_back(bytesOf(unit)) : end->delivered.emplace_back(bytesOf(unit)));
+    apuFree(unit);
+    return 0;
+}
+
+void notify(uint32_t, void* owner, uint32_t code, const flowNotifyInfo_t*)
+{
+    static_cast<End*>(owner)->codes.push_back(code);
+}
+
+std::unique_ptr<VessaTesting::LogCapture> g_log;
+
+class CoreTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        g_log.reset(new VessaTesting::LogCapture());
+        core_osif_t table;
+        ASSERT_EQ(vessa_install_osfuncs(&table, nullptr), 0);
+        table.core_log_message = boostrapped_osif.core_log_message; // the capture
+        ASSERT_EQ(coreInitialize(&table), 0);
+        ASSERT_TRUE(g_log->contains("Initialize: Version: 2.6.4, revision 26633"));
+    }
+
+    static void TearDownTestSuite()
+    {
+        EXPECT_EQ(coreShutdown(), 0);
+        EXPECT_EQ(coreShutdown(), 1) << "once";
+        g_log.reset();
+    }
+
+    void SetUp() override
+    {
+        // The packet queues are the bridge's; the harness stands in for them.
+        m_queues = static_cast<packet_queue_api_t*>(getApiProvider(API_PACKET_QUEUE));
+        ASSERT_NE(m_queues, nullptr);
+        m_saved = *m_queues;
+        *m_queues = packet_queue_api_t{isFull, enqueue};
+        g_log->clear();
+    }
+
+    void TearDown() override
+    {
+        for (End* e : {&m_a, &m_b}) {
+            if (e->flow != FLOW_NONE) {
+                EXPECT_EQ(coreDeleteFlow(e->flow), 0);
+            }
+        }
+        *m_queues = m_saved;
+    }
+
+    static void create(End& e, dtreeContext_t* configuration = nullptr)
+    {
+        e.flow = coreCreateFlow(configuration, &e, notify);
+        ASSERT_NE(e.flow, FLOW_NONE);
+    }
+
+    static void deliver(End& to, const Bytes& bytes)
+    {
+        npuDataDescriptor_t d{bytes.size(), 0, bytes.data()};
+        apu_t* unit = apuFromNative(&d);
+        ASSERT_NE(unit, nullptr);
+        ASSERT_EQ(coreCanProcessIngress(to.flow, 0, nullptr), 0);
+        EXPECT_EQ(coreProcessIngressAPU(to.flow, 1, unit), 0);
+    }
+
+    static void pump(End& from, End& to)
+    {
+        while (!from.outbox.empty()) {
+            Bytes b = from.outbox.front();
+            from.outbox.pop_front();
+            deliver(to, b);
+        }
+    }
+
+    static flowContext_t* context(const End& e)
+    {
+        auto* flows = static_cast<flow_api_t*>(cachedApiProviders[CACHED_API_FLOW]);
+        return static_cast<flowContext_t*>(flows->getFlowContext(static_cast<int32_t>(e.flow), 0));
+    }
+
+    // True when nobody holds the flow's lock (taken and given back at once).
+    static bool unlocked(const End& e)
+    {
+        coreLock_t* lock = static_cast<coreLock_t*>(context(e)->lock);
+        if (osRwlockTryLock(lock, 0) != 0) {
+            return false;
+        }
+        boostrapped_osif.core_lock_unlock(lock);
+        return true;
+    }
+
+    void connect()
+    {
+        create(m_a);
+        create(m_b);
+        ASSERT_EQ(coreConnectFlow(m_a.flow, 0), 0);
+        pump(m_a, m_b);
+        pump(m_b, m_a);
+        pump(m_a, m_b);
+        ASSERT_FALSE(coreFlowIsUnestablished(m_a.flow));
+        ASSERT_FALSE(coreFlowIsUnestablished(m_b.flow));
+    }
+
+    packet_queue_api_t* m_queues = nullptr;
+    packet_queue_api_t m_saved{};
+    End m_a;
+    End m_b;
+};
+
+TEST_F(CoreTest, ASecondInitializationIsRefusedWithoutALine)
+{
+    core_osif_t table;
+    vessa_install_osfuncs(&table, nullptr);
+    table.core_log_message = boostrapped_osif.core_log_message;
+    EXPECT_EQ(coreInitialize(&table), 1);
+    EXPECT_TRUE(g_log->lines().empty());
+}
+
+TEST_F(CoreTest, FlowOperationsCheckTheIdentifierFirst)
+{
+    struct Case {
+        const char* name;
+        int result;
+        int expected;
+    };
+    const Case cases[] = {
+        {"connect none", coreConnectFlow(FLOW_NONE, 0), 1},
+        {"connect unknown", coreConnectFlow(150, 0), 1},
+        {"disconnect none", coreDisconnectFlow(FLOW_NONE, 0), 1},
+        {"disconnect unknown", coreDisconnectFlow(150, 0), 1},
+        {"can egress none", coreCanProcessEgress(FLOW_NONE, 0, nullptr), 1},
+        {"can ingress unknown", coreCanProcessIngress(150, 0, nullptr), 1},
+        {"process without unit", coreProcessEgressAPU(3, 0, nullptr), 3},
+        {"process unknown", coreProcessIngressAPU(150, 0, apuAlloc(6)), 1},
+        {"find and lock", static_cast<int>(coreFindAndLockFlow(1, nullptr, nullptr)), -1},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(k.result, k.expected) << k.name;
+    }
+    EXPECT_TRUE(coreFlowIsUnestablished(FLOW_NONE));
+    EXPECT_TRUE(coreFlowIsUnestablished(150));
+}
+
+TEST_F(CoreTest, TwoFlowsConnectThroughTheCoreAndCarryData)
+{
+    connect();
+    EXPECT_EQ(m_a.codes.back(), FLOW_NOTIFY_ESTABLISHED);
+    EXPECT_EQ(m_b.codes.back(), FLOW_NOTIFY_ESTABLISHED);
+    EXPECT_EQ(coreConnectFlow(m_a.flow, 0), 0) << "an established flow is left alone";
+    EXPECT_TRUE(m_a.outbox.empty());
+    apu_t* unit = apuAlloc(6);
+    apuInsertPayload(unit, 6, 0, 3);
+    uint64_t length = 0;
+    memcpy(apuGetPayload(unit, 6, nullptr, &length), "abc", 3);
+    ASSERT_EQ(coreCanProcessEgress(m_a.flow, 0, nullptr), 0);
+    EXPECT_FALSE(unlocked(m_a)) << "the check keeps the flow for the process call";
+    EXPECT_EQ(coreProcessEgressAPU(m_a.flow, 1, unit), 0);
+    EXPECT_TRUE(unlocked(m_a));
+    pump(m_a, m_b);
+    ASSERT_FALSE(m_b.delivered.empty());
+    EXPECT_EQ(m_b.delivered.back(), (Bytes{'a', 'b', 'c'}));
+}
+
+TEST_F(CoreTest, ABlockedDirectionIsReportedAndLeavesTheFlowUnlocked)
+{
+    // A feature that may hold egress back, first in every pipeline.
+    featureClass_t holder{};
+    holder.flags = FEATURE_FLAG_BLOCKS_EGRESS | FEATURE_FLAG_NO_HANDSHAKE;
+    holder.publicId = 40;
+    ASSERT_EQ(registerPipelineFeature(40, "holder", 0, &holder), 0);
+    create(m_a);
+    featureInstance_t* blocker = context(m_a)->pipeline->egressBlocker;
+    ASSERT_NE(blocker, nullptr);
+    EXPECT_EQ(blocker->featureClass, &holder);
+    blocker->noAdvanceEgress = 1;
+    EXPECT_EQ(coreCanProcessEgress(m_a.flow, 0, nullptr), CORE_BLOCKED);
+    EXPECT_TRUE(unlocked(m_a));
+    blocker->noAdvanceEgress = 0;
+    EXPECT_EQ(coreCanProcessEgress(m_a.flow, 0, nullptr), 0);
+    EXPECT_EQ(coreProcessEgressAPU(m_a.flow, 1, apuAlloc(6)), 0);
+    EXPECT_TRUE(unlocked(m_a));
+    coreDeleteFlow(m_a.flow);
+    m_a = End();
+    EXPECT_EQ(unregisterPipelineFeature(40), 0);
+}
+
+TEST_F(CoreTest, DisconnectNeedsAnEstablishedFlowAndEndsBothEnds)
+{
+    create(m_a);
+    EXPECT_EQ(coreDisconnectFlow(m_a.flow, 0), 3);
+    coreDeleteFlow(m_a.flow);
+    m_a = End();
+    connect();
+    EXPECT_EQ(coreDisconnectFlow(m_a.flow, 0), 0);
+    for (int round = 0; round < 3; ++round) {
+        pump(m_a, m_b);
+        pump(m_b, m_a);
+    }
+    EXPECT_EQ(context(m_a)->controlChannel->fsm->fsmGetState(context(m_a)->controlChannel->instance), CC_TERMINATED);
+    EXPECT_EQ(m_a.codes.back(), FLOW_NOTIFY_TERMINATED);
+    EXPECT_EQ(m_b.codes.back(), FLOW_NOTIFY_TERMINATED);
+}
+
+// The pipeline features value of a flow's creation request, by its bytes.
+TEST_F(CoreTest, PipelineFeaturesAreCheckedAtCreationAndFixedAfterwards)
+{
+    struct Case {
+        const char* name;
+        Bytes value;
+        bool created;
+    };
+    uint64_t good[3] = {FEATURE_BIT(FEATURE_VESSAEP), 0, FEATURE_BIT(FEATURE_NETMON)};
+    uint64_t both[3] = {FEATURE_BIT(FEATURE_VESSAEP), 0, FEATURE_BIT(FEATURE_VESSAEP)};
+    const Case cases[] = {
+        {"24 bytes", Bytes(reinterpret_cast<uint8_t*>(good), reinterpret_cast<uint8_t*>(good) + 24), true},
+        {"16 bytes", Bytes(reinterpret_cast<uint8_t*>(good), reinterpret_cast<uint8_t*>(good) + 16), false},
+        {"required and optional", Bytes(reinterpret_cast<uint8_t*>(both), reinterpret_cast<uint8_t*>(both) + 24),
+         false},
+    };
+    for (const Case& k : cases) {
+        dtreeContext_t configuration;
+        ASSERT_EQ(dtreeConstructor(&configuration, DTREE_FLOW_CONFIG, DTREE_SET), 0);
+        ASSERT_EQ(dtreeAddSetExternalData(&configuration, &dtreeFcfgCore[1], k.value.data(), k.value.size()), 0);
+        uint32_t flow = coreCreateFlow(&configuration, &m_a, notify);
+        EXPECT_EQ(flow != FLOW_NONE, k.created) << k.name;
+        if (flow != FLOW_NONE) {
+            m_a.flow = flow;
+            flowContext_t* f = context(m_a);
+            uint64_t registered = 0, none = 0;
+            pipelineGetDefaultPipeline(&registered, &none, &none);
+            EXPECT_EQ(f->pipeline->required, good[0] & registered) << k.name;
+            EXPECT_EQ(f->pipeline->optional, good[2] & registered) << k.name;
+            // The pipeline of an existing flow cannot be changed.
+            EXPECT_EQ(coreSetFlowConfiguration(flow, &configuration), 7) << k.name;
+            dtreeContext_t get;
+            ASSERT_EQ(dtreeConstructor(&get, DTREE_FLOW_CONFIG, DTREE_GET), 0);
+            ASSERT_EQ(dtreeAddGetExternalDataNode(&get, &dtreeFcfgCore[1]), 0);
+            EXPECT_EQ(coreGetFlowConfiguration(flow, &get), 0);
+            const void* data = nullptr;
+            uint64_t length = 0;
+            ASSERT_EQ(dtreeFindExternalData(&get, &dtreeFcfgCore[1], &data, &length), 0);
+            ASSERT_EQ(length, 24u);
+            uint64_t masks[3];
+            memcpy(masks, data, 24);
+            EXPECT_EQ(masks[0], f->pipeline->required);
+            dtreeDestructor(&get);
+        }
+        dtreeDestructor(&configuration);
+    }
+    EXPECT_TRUE(g_log->contains("Invalid pipeline features"));
+    EXPECT_EQ(coreSetFlowConfiguration(m_a.flow, nullptr), 7);
+}
+
+} // namespace
