@@ -3,6 +3,7 @@
 #include "vessasocket/src/Plugin.h"
 #include "vessasocket/src/IceVessaSocket.h"
 #include "vessasocket/src/TransportCalls.h"
+#include "vessasocket/src/tests/testing/ScriptedTransport.h"
 #include "vessasocket/src/tests/testing/TransportKeeper.h"
 
 #include <Ice/EndpointFactory.h>
@@ -110,14 +111,14 @@ TEST(PluginTest, FactoryMakesAPluginWhateverNameAndArguments)
     EXPECT_TRUE(IceVessaSocket::PluginPtr::dynamicCast(b));
 }
 
-// Runs body in a fresh copy of the test program, so that the process-wide registration and the
+// Runs the body in a fresh copy of the test program, so that the process-wide registration and the
 // transport's one life are its own. The child exits 0 when every expectation held.
-#define EXPECT_IN_FRESH_PROCESS(body)                                                                                  \
+#define EXPECT_IN_FRESH_PROCESS(...)                                                                                   \
     do {                                                                                                               \
         GTEST_FLAG_SET(death_test_style, "threadsafe");                                                                \
         EXPECT_EXIT(                                                                                                   \
             {                                                                                                          \
-                body;                                                                                                  \
+                __VA_ARGS__;                                                                                           \
                 std::exit(::testing::Test::HasFailure() ? 1 : 0);                                                      \
             },                                                                                                         \
             ::testing::ExitedWithCode(0), "");                                                                         \
@@ -176,6 +177,84 @@ TEST(PluginTest, CommunicatorRefusesToStartWhenTheTransportCannot)
             std::exit(5);
         }
     });
+}
+
+// Collects the warnings a communicator logs.
+class WarningLogger : public Ice::Logger {
+public:
+    void print(const std::string&) override {}
+    void trace(const std::string&, const std::string&) override {}
+    void warning(const std::string& text) override { warnings.push_back(text); }
+    void error(const std::string&) override {}
+    std::string getPrefix() override { return ""; }
+    Ice::LoggerPtr cloneWithPrefix(const std::string&) override { return this; }
+    std::vector<std::string> warnings;
+};
+
+void optionsScenario()
+{
+    VessaSocketTesting::ScriptedTransport transport;
+    transport.refuseOption(VESSA_OPT_TLR);
+    Ice::PropertiesPtr first = pluginProperties();
+    first->setProperty("IceVessaSocket.vessaUDP.mtu", "1000");
+    first->setProperty("IceVessaSocket.logLevel", "3");
+    first->setProperty("IceVessaSocket.vessaQ.opMode", "0");
+    first->setProperty("IceVessaSocket.vessaUDP.ccMode", "-2");
+    first->setProperty("IceVessaSocket.vessaQ.tlr", "5");
+    first->setProperty("IceVessaSocket.logStats", "1");
+    first->setProperty("IceVessaSocket.logStatsPeriod", "junk");
+    IceUtil::Handle<WarningLogger> logger = new WarningLogger;
+    Ice::InitializationData init;
+    init.properties = first;
+    init.logger = logger;
+    Ice::CommunicatorPtr a = Ice::initialize(init);
+    // Absent, zero and unreadable values keep the transport's own; negative ones apply.
+    const std::vector<std::pair<int, int>> expected{
+        {VESSA_OPT_LOGLEVEL, 3}, {VESSA_OPT_CCTUNE, -2}, {VESSA_OPT_NETMON_PERIODIC, 1}, {VESSA_OPT_MTU, 1000}};
+    EXPECT_EQ(transport.options(), expected);
+    bool warned = false;
+    for (size_t i = 0; i < logger->warnings.size(); ++i) {
+        warned = warned || logger->warnings[i].find("IceVessaSocket.vessaQ.tlr = 5") != std::string::npos;
+    }
+    EXPECT_TRUE(warned) << "a refused option is not passed over in silence";
+
+    Ice::PropertiesPtr second = pluginProperties();
+    second->setProperty("IceVessaSocket.vessaUDP.mtu", "1200");
+    Ice::CommunicatorPtr b = communicatorWith(second);
+    EXPECT_EQ(transport.starts(), 1) << "started once, by the first plug-in";
+    EXPECT_EQ(transport.options().back(), std::make_pair(static_cast<int>(VESSA_OPT_MTU), 1200));
+    EXPECT_EQ(IceVessaSocket::Plugin::activeCount(), 2);
+    a->destroy();
+    EXPECT_EQ(transport.stops(), 0) << "still running for the second communicator";
+    b->destroy();
+    EXPECT_EQ(transport.stops(), 1);
+    EXPECT_EQ(IceVessaSocket::Plugin::activeCount(), 0);
+}
+
+TEST(PluginTest, OptionsApplyInOrderAndEveryCommunicatorAppliesItsOwn)
+{
+    EXPECT_IN_FRESH_PROCESS(optionsScenario());
+}
+
+void failedStartScenario()
+{
+    VessaSocketTesting::ScriptedTransport transport;
+    transport.scriptStart(-1);
+    try {
+        communicatorWith(pluginProperties());
+        ADD_FAILURE() << "the communicator started without its transport";
+    } catch (const Ice::PluginInitializationException& ex) {
+        EXPECT_NE(describe(ex).find("IceVessaSocket: the transport could not be started: vessaInitialize returned -1"),
+                  std::string::npos)
+            << describe(ex);
+    }
+    EXPECT_EQ(IceVessaSocket::Plugin::activeCount(), 0);
+    EXPECT_EQ(transport.stops(), 0) << "a transport that never started is not stopped";
+}
+
+TEST(PluginTest, FailedStartNamesTheReasonAndCountsNothing)
+{
+    EXPECT_IN_FRESH_PROCESS(failedStartScenario());
 }
 
 // DISABLED_ until the transport library exports its socket calls (they are being built): without

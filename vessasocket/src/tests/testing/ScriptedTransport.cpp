@@ -27,7 +27,8 @@ ssize_t apply(const Step& step)
 ScriptedTransport* ScriptedTransport::s_current = 0;
 
 ScriptedTransport::ScriptedTransport()
-    : m_fallback(taken(0)), m_blocking(taken(0)), m_connect(taken(0)), m_released(false)
+    : m_fallback(taken(0)), m_blocking(taken(0)), m_connect(taken(0)), m_released(false), m_startResult(0),
+      m_refusedOption(-1), m_starts(0), m_stops(0)
 {
     std::memset(&m_calls, 0, sizeof(m_calls));
     m_calls.send = &ScriptedTransport::send;
@@ -37,6 +38,10 @@ ScriptedTransport::ScriptedTransport()
     m_calls.close = &ScriptedTransport::close;
     m_calls.sockName = &ScriptedTransport::sockName;
     m_calls.peerName = &ScriptedTransport::peerName;
+    m_calls.initialize = &ScriptedTransport::initialize;
+    m_calls.shutdown = &ScriptedTransport::shutdown;
+    m_calls.setsockopt = &ScriptedTransport::setsockopt;
+    m_calls.socket = &ScriptedTransport::socket;
     s_current = this;
     IceVessaSocket::replaceTransportCalls(&m_calls);
 }
@@ -84,6 +89,68 @@ void ScriptedTransport::queueAccepted(vessaSocket_t accepted)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_accepted.push_back(accepted);
     m_changed.notify_all();
+}
+
+void ScriptedTransport::scriptStart(int result)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_startResult = result;
+}
+
+void ScriptedTransport::refuseOption(int option)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_refusedOption = option;
+}
+
+int ScriptedTransport::starts() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_starts;
+}
+
+int ScriptedTransport::stops() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_stops;
+}
+
+std::vector<std::pair<int, int>> ScriptedTransport::options() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_options;
+}
+
+int ScriptedTransport::initialize(void)
+{
+    ScriptedTransport& self = *s_current;
+    std::lock_guard<std::mutex> lock(self.m_mutex);
+    ++self.m_starts;
+    return self.m_startResult;
+}
+
+int ScriptedTransport::shutdown(void)
+{
+    ScriptedTransport& self = *s_current;
+    std::lock_guard<std::mutex> lock(self.m_mutex);
+    ++self.m_stops;
+    return 0;
+}
+
+int ScriptedTransport::setsockopt(int option, const int* value, int length)
+{
+    ScriptedTransport& self = *s_current;
+    std::lock_guard<std::mutex> lock(self.m_mutex);
+    if (length != sizeof(int) || option == self.m_refusedOption) {
+        return -1;
+    }
+    self.m_options.push_back(std::make_pair(option, *value));
+    return 0;
+}
+
+vessaSocket_t ScriptedTransport::socket(const struct sockaddr_in*, const vessaSocketConfiguration*)
+{
+    return handle(8);
 }
 
 int ScriptedTransport::calls() const

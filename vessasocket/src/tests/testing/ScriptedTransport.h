@@ -54,6 +54,14 @@ public:
     // The next accept returns this handle at once; later ones block until the listener closes.
     void queueAccepted(vessaSocket_t accepted);
 
+    // vessaInitialize returns result; vessasetsockopt returns setResult for option refusedOption.
+    void scriptStart(int result);
+    void refuseOption(int option);
+    int starts() const;
+    int stops() const;
+    // Options set, in order, as (option, value).
+    std::vector<std::pair<int, int>> options() const;
+
     int calls() const;
     std::vector<size_t> lengths() const;
     int closes(vessaSocket_t socket) const;
@@ -66,6 +74,10 @@ private:
     static int connect(vessaSocket_t, const struct sockaddr_in*);
     static vessaSocket_t accept(vessaSocket_t, struct sockaddr_in*, int);
     static int close(vessaSocket_t);
+    static int initialize(void);
+    static int shutdown(void);
+    static int setsockopt(int, const int*, int);
+    static vessaSocket_t socket(const struct sockaddr_in*, const vessaSocketConfiguration*);
     static int sockName(vessaSocket_t, struct sockaddr_in*);
     static int peerName(vessaSocket_t, struct sockaddr_in*);
 
@@ -77,6 +89,11 @@ private:
     Step m_blocking;
     Step m_connect;
     bool m_released;
+    int m_startResult;
+    int m_refusedOption;
+    int m_starts;
+    int m_stops;
+    std::vector<std::pair<int, int>> m_options;
     std::deque<vessaSocket_t> m_accepted;
     std::map<vessaSocket_t, int> m_closes;
     std::vector<size_t> m_lengths;
