@@ -78,12 +78,16 @@ VessaSocketTest::Bytes pattern(size_t size, unsigned seed)
 
 class IceSuiteTest : public ::testing::TestWithParam<SuiteProtocol> {
 protected:
-    static void SetUpTestSuite()
+    // Certificates are made once per test program, and only for the TLS rows.
+    static void makePki()
     {
+        if (s_pki) {
+            return;
+        }
         s_pki.reset(new TestPki);
-        s_ca = s_pki->makeCa("ca", "Suite CA");
-        s_server = s_pki->makeLeaf("server", s_ca, "127.0.0.1", {"IP:127.0.0.1"});
-        s_client = s_pki->makeLeaf("client", s_ca, "client", {"DNS:client"});
+        s_ca = s_pki->makeCa("ca", "Suite CA", TestPki::KeyType::EcP256);
+        s_server = s_pki->makeLeaf("server", s_ca, "127.0.0.1", {"IP:127.0.0.1"}, TestPki::KeyType::EcP256);
+        s_client = s_pki->makeLeaf("client", s_ca, "client", {"DNS:client"}, TestPki::KeyType::EcP256);
     }
     static void TearDownTestSuite() { s_pki.reset(); }
 
@@ -109,6 +113,9 @@ protected:
 
     void SetUp() override
     {
+        if (GetParam().tls) {
+            makePki();
+        }
         if (GetParam().inMemory) {
             m_loopback.reset(new VessaSocketTesting::LoopbackTransport);
         } else if (GetParam().transport) {
