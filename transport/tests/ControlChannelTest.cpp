@@ -15,6 +15,7 @@
 
 #include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -241,6 +242,17 @@ TEST_F(ControlChannelTest, EveryMessageSignedWithAnotherSecretIsDroppedCountedAn
         bool established;
     };
     const Case cases[] = {
+        {"hello", [](ControlChannelTest& t) { eventContext_t c = context(t.m_server);
+                                              controlChannelInitiateHandshake(&c, 0);
+                                              t.m_client.outbox.swap(t.m_server.outbox); }, 0, false},
+        {"reply acknowledgement",
+         [](ControlChannelTest& t) {
+             eventContext_t c = context(t.m_client);
+             controlChannelInitiateHandshake(&c, 0);
+             ASSERT_TRUE(deliver(t.m_server, take(t.m_client)));
+             ASSERT_TRUE(deliver(t.m_client, take(t.m_server)));
+         },
+         0, false},
         {"reply",
          [](ControlChannelTest& t) {
              eventContext_t c = context(t.m_client);
@@ -273,7 +285,8 @@ TEST_F(ControlChannelTest, EveryMessageSignedWithAnotherSecretIsDroppedCountedAn
         // The handshake's check value sits at bytes 20 to 23, the trailer's at the datagram's end.
         size_t at = k.keyedByte == 0 ? 23 : message.size() - k.keyedByte;
         message[at] ^= 0x5A;
-        End& receiver = k.established ? m_server : m_client;
+        bool toServer = k.established || std::string(k.name) == "reply acknowledgement";
+        End& receiver = toServer ? m_server : m_client;
         uint64_t before = state(receiver);
         uint64_t dropped = cc(receiver)->droppedMessages;
         uint64_t global = controlChannelDroppedMessages();

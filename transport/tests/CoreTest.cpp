@@ -208,6 +208,36 @@ TEST_F(CoreTest, TwoFlowsConnectThroughTheCoreAndCarryData)
     EXPECT_EQ(m_b.delivered.back(), (Bytes{'a', 'b', 'c'}));
 }
 
+TEST_F(CoreTest, AFullSegmentFitsThePathMtu)
+{
+    connect();
+    uint64_t mtu = context(m_a)->mtu;
+    ASSERT_GT(mtu, 0u);
+    ASSERT_LT(mtu, apuGetMtu(6));
+    apu_t* unit = apuAlloc(6);
+    ASSERT_EQ(apuInsertPayload(unit, 6, 0, mtu), 1);
+    ASSERT_EQ(coreCanProcessEgress(m_a.flow, 0, nullptr), 0);
+    ASSERT_EQ(coreProcessEgressAPU(m_a.flow, 1, unit), 0);
+    ASSERT_EQ(m_a.outbox.size(), 1u);
+    EXPECT_LE(m_a.outbox.front().size(), apuGetMtu(6)) << "payload MTU " << mtu << " plus the library's own bytes";
+    pump(m_a, m_b);
+    ASSERT_EQ(m_b.delivered.size(), 1u);
+    EXPECT_EQ(m_b.delivered[0].size(), mtu);
+}
+
+TEST_F(CoreTest, GlobalConfigurationTakesOnlyItsKind)
+{
+    dtreeContext_t flowKind;
+    ASSERT_EQ(dtreeConstructor(&flowKind, DTREE_FLOW_CONFIG, DTREE_SET), 0);
+    EXPECT_EQ(coreSetGlobalConfiguration(&flowKind), 7);
+    EXPECT_EQ(coreGetGlobalStatistics(&flowKind), 7);
+    dtreeDestructor(&flowKind);
+    dtreeContext_t global;
+    ASSERT_EQ(dtreeConstructor(&global, DTREE_GLOBAL_CONFIG, DTREE_GET), 0);
+    EXPECT_EQ(coreGetGlobalConfiguration(&global), 0);
+    dtreeDestructor(&global);
+}
+
 TEST_F(CoreTest, ABlockedDirectionIsReportedAndLeavesTheFlowUnlocked)
 {
     // A feature that may hold egress back, first in every pipeline.

@@ -1,5 +1,5 @@
-// The shared library as its users load it: only finished calls are exported, and the library
-// error number is the calling thread's own.
+// The shared library as its users load it: the public calls are exported and nothing else, and
+// the library error number is the calling thread's own.
 #include "transport/include/vessaSocket.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +20,19 @@ protected:
     void* m_library = nullptr;
 };
 
-TEST_F(ExportsTest, OnlyFinishedCallsAreExported)
+TEST_F(ExportsTest, ThePublicCallsAndNothingElseAreExported)
 {
-    EXPECT_NE(dlsym(m_library, "vessaErrnoLocation"), nullptr);
-    EXPECT_NE(dlsym(m_library, "__startProfiling"), nullptr);
-    EXPECT_NE(dlsym(m_library, "__stopProfiling"), nullptr);
-    for (const char* internal : {"initializeApiProviders", "noapiMempoolGet", "pktQueueImpl", "osif", "tkeyRegister",
-                                 "apuAlloc", "vessaSocket", "vessaInitialize", "vessaGetStats"}) {
+    for (const char* call :
+         {"vessaErrnoLocation", "__startProfiling", "__stopProfiling", "vessaInitialize", "vessaShutdown",
+          "vessasetsockopt",    "vessaSetConfig",   "vessagetsockopt", "vessaGetConfig",  "vessaSocket",
+          "vessaConnect",       "vessaAccept",      "vessaSend",       "vessaRecv",       "vessaSockName",
+          "vessaPeerName",      "vessaClose",       "vessasockstats",  "vessaGetStats",   "vessasockstatsclear",
+          "vessaClearStats",    "vessaLogLevel"}) {
+        EXPECT_NE(dlsym(m_library, call), nullptr) << call;
+    }
+    for (const char* internal :
+         {"initializeApiProviders", "noapiMempoolGet", "pktQueueImpl", "osif", "tkeyRegister", "apuAlloc",
+          "coreInitialize", "bridgeCoreSetOps", "bridgeSend", "allocFlow", "handleCoreEvent", "m_bridgeSockets"}) {
         EXPECT_EQ(dlsym(m_library, internal), nullptr) << internal;
     }
 }

@@ -335,11 +335,13 @@ TEST_F(VessaLifecycleTest, StartsOnceAndRefusesEverythingOutsideItsRun)
     EXPECT_EXIT(std::exit(lifecycleBody()), ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(VessaLifecycleTest, InitialisationFailsCleanlyWithoutACore)
+TEST_F(VessaLifecycleTest, AFailingCoreFailsInitialisation)
 {
     EXPECT_EXIT(
         {
-            bridgeCoreSetOps(nullptr);
+            bridgeCoreOps_t failing = *fakeCoreOps();
+            failing.initialize = [](core_osif_t*) { return 1; };
+            bridgeCoreSetOps(&failing);
             int rc = vessaInitialize();
             std::exit(rc == -1 && *vessaErrnoLocation() == VESSA_ERR_CORE_INIT ? 0 : 1);
         },
@@ -499,6 +501,47 @@ TEST_F(VessaSocketApiTest, MultiFlowSocketsOpenAFlowPerPeer)
     EXPECT_EQ(readExactly(b, there.size()), there);
     ASSERT_EQ(vessaSend(b, back.data(), back.size(), 0, &toA), static_cast<ssize_t>(back.size()));
     EXPECT_EQ(readExactly(a, back.size()), back);
+}
+
+} // namespace
+
+namespace {
+
+using namespace VessaTesting;
+
+// The library's own core under the socket layer: handshake, a transfer both ways, shut-down.
+// Under CTest each test has a process of its own; this one needs it, so it runs in a child.
+int ownCoreBody()
+{
+    bridgeCoreSetOps(nullptr);
+    if (vessaInitialize() != 0) {
+        return 1;
+    }
+    SocketPair p = connectPair();
+    if (p.server == nullptr) {
+        return 2;
+    }
+    std::vector<uint8_t> sent = patternBytes(1 << 20, 21);
+    auto received = std::async(std::launch::async, [&] { return readExactly(p.server, sent.size()); });
+    // Messages of a datagram's size: segmenting larger ones is the reliable endpoint's work.
+    if (!sendAll(p.client, sent.data(), sent.size(), 1000)) {
+        vessaClose(p.server);
+        return 3;
+    }
+    if (received.get() != sent) {
+        return 4;
+    }
+    std::vector<uint8_t> answer = patternBytes(5000, 22);
+    if (!sendAll(p.server, answer.data(), answer.size()) || readExactly(p.client, answer.size()) != answer) {
+        return 5;
+    }
+    return vessaShutdown() == 0 ? 0 : 6;
+}
+
+TEST(VessaOwnCoreTest, ALoopbackConnectionCarriesData)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(ownCoreBody()), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

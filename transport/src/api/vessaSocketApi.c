@@ -41,7 +41,7 @@ static bridgeSocket_t* lockHandle(vessaSocket_t handle)
     return socket;
 }
 
-int vessaInitialize(void)
+VESSA_EXPORT int vessaInitialize(void)
 {
     if (__atomic_load_n(&isVessaInitialized, __ATOMIC_ACQUIRE) != VESSA_NEVER_STARTED) {
         return -1;
@@ -65,7 +65,7 @@ int vessaInitialize(void)
     return 0;
 }
 
-int vessaShutdown(void)
+VESSA_EXPORT int vessaShutdown(void)
 {
     if (!running()) {
         return -1;
@@ -92,7 +92,7 @@ static int optionValue(const int* value, int length, uint32_t* out)
     return 0;
 }
 
-int vessasetsockopt(int option, const int* value, int length)
+VESSA_EXPORT int vessasetsockopt(int option, const int* value, int length)
 {
     uint32_t v = 0;
     if (!running() || optionValue(value, length, &v) != 0) {
@@ -101,12 +101,12 @@ int vessasetsockopt(int option, const int* value, int length)
     return bridgesetsockopt(option, v);
 }
 
-int vessaSetConfig(int option, const int* value, int length)
+VESSA_EXPORT int vessaSetConfig(int option, const int* value, int length)
 {
     return vessasetsockopt(option, value, length);
 }
 
-int vessagetsockopt(int option, int* value, int* length)
+VESSA_EXPORT int vessagetsockopt(int option, int* value, int* length)
 {
     if (!running() || value == NULL || length == NULL) {
         return -1;
@@ -124,12 +124,12 @@ int vessagetsockopt(int option, int* value, int* length)
     return 0;
 }
 
-int vessaGetConfig(int option, int* value, int* length)
+VESSA_EXPORT int vessaGetConfig(int option, int* value, int* length)
 {
     return vessagetsockopt(option, value, length);
 }
 
-vessaSocket_t vessaSocket(const struct sockaddr_in* local, const vessaSocketConfiguration* configuration)
+VESSA_EXPORT vessaSocket_t vessaSocket(const struct sockaddr_in* local, const vessaSocketConfiguration* configuration)
 {
     if (!running() || configuration == NULL) {
         return NULL;
@@ -161,7 +161,7 @@ vessaSocket_t vessaSocket(const struct sockaddr_in* local, const vessaSocketConf
     return bridgeSocketHandle(socket);
 }
 
-int vessaConnect(vessaSocket_t handle, const struct sockaddr_in* remote)
+VESSA_EXPORT int vessaConnect(vessaSocket_t handle, const struct sockaddr_in* remote)
 {
     if (!running()) {
         return -1;
@@ -186,7 +186,7 @@ int vessaConnect(vessaSocket_t handle, const struct sockaddr_in* remote)
     return rc;
 }
 
-vessaSocket_t vessaAccept(vessaSocket_t handle, struct sockaddr_in* peer, int flags)
+VESSA_EXPORT vessaSocket_t vessaAccept(vessaSocket_t handle, struct sockaddr_in* peer, int flags)
 {
     if (!running()) {
         return NULL;
@@ -204,7 +204,8 @@ vessaSocket_t vessaAccept(vessaSocket_t handle, struct sockaddr_in* peer, int fl
     return bridgeSocketHandle(accepted);
 }
 
-ssize_t vessaSend(vessaSocket_t handle, const void* buffer, size_t length, int flags, const struct sockaddr_in* to)
+VESSA_EXPORT ssize_t vessaSend(vessaSocket_t handle, const void* buffer, size_t length, int flags,
+                               const struct sockaddr_in* to)
 {
     if (!running()) {
         return -1;
@@ -227,7 +228,7 @@ ssize_t vessaSend(vessaSocket_t handle, const void* buffer, size_t length, int f
     return sent;
 }
 
-ssize_t vessaRecv(vessaSocket_t handle, void* buffer, size_t length, int flags, struct sockaddr_in* from)
+VESSA_EXPORT ssize_t vessaRecv(vessaSocket_t handle, void* buffer, size_t length, int flags, struct sockaddr_in* from)
 {
     if (!running()) {
         return -1;
@@ -245,7 +246,7 @@ ssize_t vessaRecv(vessaSocket_t handle, void* buffer, size_t length, int flags, 
     return got;
 }
 
-int vessaSockName(vessaSocket_t handle, struct sockaddr_in* address)
+VESSA_EXPORT int vessaSockName(vessaSocket_t handle, struct sockaddr_in* address)
 {
     if (!running() || address == NULL) {
         return -1;
@@ -259,7 +260,7 @@ int vessaSockName(vessaSocket_t handle, struct sockaddr_in* address)
     return rc;
 }
 
-int vessaPeerName(vessaSocket_t handle, struct sockaddr_in* address)
+VESSA_EXPORT int vessaPeerName(vessaSocket_t handle, struct sockaddr_in* address)
 {
     if (!running() || address == NULL) {
         return -1;
@@ -273,7 +274,7 @@ int vessaPeerName(vessaSocket_t handle, struct sockaddr_in* address)
     return rc;
 }
 
-int vessaClose(vessaSocket_t handle)
+VESSA_EXPORT int vessaClose(vessaSocket_t handle)
 {
     if (!running()) {
         return -1;
@@ -295,7 +296,7 @@ int vessaClose(vessaSocket_t handle)
     return 0;
 }
 
-int vessasockstats(vessaSocket_t handle, vessaStats* record, vessaStats_level_e level)
+VESSA_EXPORT int vessasockstats(vessaSocket_t handle, vessaStats* record, vessaStats_level_e level)
 {
     if (!running() || record == NULL) {
         return -1;
@@ -313,12 +314,12 @@ int vessasockstats(vessaSocket_t handle, vessaStats* record, vessaStats_level_e 
     return rc;
 }
 
-int vessaGetStats(vessaStats* record, vessaStats_level_e level)
+VESSA_EXPORT int vessaGetStats(vessaStats* record, vessaStats_level_e level)
 {
     return vessasockstats(NULL, record, level);
 }
 
-int vessasockstatsclear(void)
+VESSA_EXPORT int vessasockstatsclear(void)
 {
     if (!running()) {
         return -1;
@@ -326,9 +327,9 @@ int vessasockstatsclear(void)
     return bridgeClearStats();
 }
 
-int vessaClearStats(void)
+VESSA_EXPORT int vessaClearStats(void)
 {
     return vessasockstatsclear();
 }
 
-void vessaLogLevel(void) {}
+VESSA_EXPORT void vessaLogLevel(void) {}

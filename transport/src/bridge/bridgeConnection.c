@@ -205,7 +205,7 @@ static void onHandshakeEnd(flowInfo_t* flow, int success)
 
 static void setPermission(flowInfo_t* flow, const void* eventData, int raise)
 {
-    uint32_t direction = 0;
+    uint64_t direction = 0;
     if (eventData == NULL) {
         return;
     }

@@ -1,21 +1,106 @@
 #include "transport/src/bridge/bridgeCore.h"
 
+#include "transport/src/core/core.h"
+
 #include <string.h>
 
-// The library's own core joins this table once it is built in; until then vessaInitialize fails
-// cleanly unless a core was set.
+/* The library's own core, as the bridge calls it. */
+
+static int libraryInitialize(core_osif_t* platform)
+{
+    return coreInitialize(platform);
+}
+
+static int libraryConnect(uint32_t flowId, uint32_t retries)
+{
+    return coreConnectFlow(flowId, retries);
+}
+
+static int libraryDisconnect(uint32_t flowId, uint32_t reason)
+{
+    return coreDisconnectFlow(flowId, reason);
+}
+
+static int libraryIsUnestablished(uint32_t flowId)
+{
+    return coreFlowIsUnestablished(flowId) ? 1 : 0;
+}
+
+static uint32_t libraryCanEgress(uint32_t flowId, int locked, void* unused)
+{
+    return (uint32_t)coreCanProcessEgress(flowId, locked, unused);
+}
+
+static uint32_t libraryCanIngress(uint32_t flowId, int locked, void* unused)
+{
+    return (uint32_t)coreCanProcessIngress(flowId, locked, unused);
+}
+
+static uint32_t libraryEgress(uint32_t flowId, int locked, apu_t* unit)
+{
+    return (uint32_t)coreProcessEgressAPU(flowId, locked, unit);
+}
+
+static uint32_t libraryIngress(uint32_t flowId, int locked, apu_t* unit)
+{
+    return (uint32_t)coreProcessIngressAPU(flowId, locked, unit);
+}
+
+/* The core's notification record is {reason or direction, MTU}, two 64-bit words, the layout the
+ * bridge's events expect. */
+static bridgeCoreEventFn_t s_eventCallback;
+
+static void libraryNotify(uint32_t flow, void* context, uint32_t code, const flowNotifyInfo_t* info)
+{
+    if (s_eventCallback != NULL) {
+        s_eventCallback(flow, context, code, (void*)info);
+    }
+}
+
+static uint32_t libraryCreateFlow(dtreeContext_t* configuration, void* userData, bridgeCoreEventFn_t callback)
+{
+    // Every bridge flow has the same callback; the core keeps the one notification hook.
+    s_eventCallback = callback;
+    return coreCreateFlow(configuration, userData, libraryNotify);
+}
+
+static int libraryDeleteFlow(uint32_t flowId)
+{
+    return coreDeleteFlow(flowId);
+}
+
+static const bridgeCoreOps_t s_libraryCore = {libraryInitialize,
+                                              coreShutdown,
+                                              libraryCreateFlow,
+                                              libraryDeleteFlow,
+                                              libraryConnect,
+                                              libraryDisconnect,
+                                              libraryIsUnestablished,
+                                              libraryCanEgress,
+                                              libraryCanIngress,
+                                              libraryEgress,
+                                              libraryIngress,
+                                              coreSetGlobalConfiguration,
+                                              coreGetGlobalConfiguration,
+                                              coreGetGlobalStatistics,
+                                              coreSetFlowConfiguration,
+                                              coreGetFlowStatistics};
+
 static bridgeCoreOps_t s_ops;
+static int s_replaced;
 
 void bridgeCoreSetOps(const bridgeCoreOps_t* ops)
 {
     if (ops == NULL) {
         memset(&s_ops, 0, sizeof(s_ops));
+        s_replaced = 0;
         return;
     }
     s_ops = *ops;
+    s_replaced = 1;
 }
 
 const bridgeCoreOps_t* bridgeCore(void)
 {
-    return &s_ops;
+    return s_replaced ? &s_ops : &s_libraryCore;
 }

@@ -58,8 +58,8 @@ typedef struct bridgeCoreOps {
     int (*getFlowStatistics)(uint32_t flowId, dtreeContext_t* context);
 } bridgeCoreOps_t;
 
-/* The table is copied; null restores the library's own core (empty while none is built in). Set
- * it only while the library is not running. */
+/* The table is copied; null restores the library's own core. Set it only while the library is
+ * not running. */
 void bridgeCoreSetOps(const bridgeCoreOps_t* ops);
 const bridgeCoreOps_t* bridgeCore(void);
 

@@ -82,8 +82,8 @@ void updateBlocked(Flow& flow)
     bool shouldBlock = flow.pending.size() >= g_settings.blockAfterSegments;
     if (shouldBlock != flow.blocked) {
         flow.blocked = shouldBlock;
-        uint32_t direction = 0;
-        raise(flow, shouldBlock ? BRIDGE_EVENT_BLOCKED : BRIDGE_EVENT_UNBLOCKED, &direction);
+        uint64_t info[2] = {0, 0};
+        raise(flow, shouldBlock ? BRIDGE_EVENT_BLOCKED : BRIDGE_EVENT_UNBLOCKED, info);
     }
 }
 
@@ -120,7 +120,7 @@ void deliver(Flow& flow, apu_t* unit)
 
 void receiveControl(Flow& flow, uint8_t type, uint32_t argument)
 {
-    uint32_t code = 0;
+    uint64_t code[2] = {0, 0};
     switch (type) {
     case kHello:
         if (g_settings.answerHellos && (flow.state == State::Unestablished || flow.state == State::Handshaking)) {
@@ -148,13 +148,13 @@ void receiveControl(Flow& flow, uint8_t type, uint32_t argument)
             flow.state = State::Closed;
             sendControl(flow, kTerminated);
             raise(flow, BRIDGE_EVENT_DISCONNECTING, nullptr);
-            raise(flow, BRIDGE_EVENT_TERMINATED, &code);
+            raise(flow, BRIDGE_EVENT_TERMINATED, code);
         }
         break;
     case kTerminated:
         if (flow.state == State::Closing) {
             flow.state = State::Closed;
-            raise(flow, BRIDGE_EVENT_TERMINATED, &code);
+            raise(flow, BRIDGE_EVENT_TERMINATED, code);
         }
         break;
     default:

@@ -1,0 +1,257 @@
+/*
+ * The reliable endpoint (`vessaep`): per flow, a reliable ordered byte stream over the flow's
+ * datagrams. Egress payload bytes are numbered, cut to the segment size and kept in the egress
+ * buffer until the peer acknowledges them; segments leave within the congestion window and the
+ * peer's window and are sent again when the peer reports them missing or a time-out expires.
+ * Ingress segments are kept in the ingress buffer, duplicates dropped, and data handed on in order.
+ * Every unit the endpoint sends carries its 19-byte sub-header (type 65, attribute `vessaep_header`).
+ *
+ * The endpoint reaches its flow only through a vessaepHost_t: the pipeline feature supplies one
+ * over the flow's pipeline and timers, the tests one over memory and a controlled clock. All entry
+ * points run under the flow's lock (unit hooks on the sending and receiving threads, timer
+ * callbacks on the timer thread); nothing here locks. Sequence numbers are 32-bit serial numbers.
+ *
+ * A unit's acknowledgement and window travel in its `vessaep_header` attribute; its sequence,
+ * length, control flags and SACK block in its `vessaep_info` attribute.
+ */
+#ifndef VESSA_VESSAEP_CONTEXT_H
+#define VESSA_VESSAEP_CONTEXT_H
+
+#include "transport/src/apu/apu.h"
+#include "transport/src/epqueue/epQueue.h"
+#include "transport/src/ipq/ipq.h"
+#include "transport/src/vessaep/ackPacing.h"
+#include "transport/src/vessaep/congestion.h"
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define VESSAEP_EGRESS 0
+#define VESSAEP_INGRESS 1
+
+#define VESSAEP_BUFFER_LIMIT_BYTES 1048576u
+#define VESSAEP_ACK_SLACK_SEGMENTS 30u
+#define VESSAEP_ACK_TIMER_MS 10u
+#define VESSAEP_PROBE_TIMER_MS 100u
+#define VESSAEP_WINDOW_UNSCALED 0xFFFFu
+#define VESSAEP_ACK_UNIT_FLAG 0x0800u
+#define VESSAEP_OPTION_SACK 0x08u
+#define VESSAEP_HEADER_OVERHEAD 21u
+#define VESSAEP_MTU_MIN 576u
+#define VESSAEP_MTU_MAX 1500u
+#define VESSAEP_MTU_OVERHEAD 100u
+/* Retransmission time-outs that expire in a row with the time-out at its 60 s cap before the flow
+ * is reported closed: the peer has acknowledged nothing for several minutes. */
+#define VESSAEP_RTO_EXPIRIES_AT_CAP 2u
+
+enum {
+    VESSAEP_TIMER_RTT_THRESH = 0,
+    VESSAEP_TIMER_INGRESS_RTO,
+    VESSAEP_TIMER_EGRESS_RTO,
+    VESSAEP_TIMER_INGRESS_ACK,
+    VESSAEP_TIMER_EGRESS_ACK,
+    VESSAEP_TIMER_PROBE,
+    VESSAEP_TIMER_COUNT
+};
+
+/* Why the endpoint gives a flow up. */
+enum { VESSAEP_CLOSE_RETRANSMISSION_LIMIT = 1 };
+
+/* What the endpoint needs of its flow. Every call runs under the flow's lock. */
+typedef struct vessaepHost {
+    void* opaque;
+    /* The context handed to attribute (de)serialization: the flow as the wire code sees it. */
+    void* wireFlow;
+    uint64_t (*nowUs)(void* opaque);
+    /* Hands a unit on, the reference with it: VESSAEP_EGRESS toward the peer, VESSAEP_INGRESS
+     * toward the application. */
+    void (*passOn)(void* opaque, int direction, apu_t* unit);
+    int (*canAdvance)(void* opaque, int direction);
+    /* Holds back (1) or releases (0) the traffic in front of the endpoint in a direction. */
+    void (*setNoAdvance)(void* opaque, int direction, int value);
+    /* A new unit of the flow with an empty payload layer and its base header open; null on failure. */
+    apu_t* (*createUnit)(void* opaque);
+    int (*createTimerGroup)(void* opaque);
+    void (*destroyTimerGroup)(void* opaque);
+    void* (*createTimer)(void* opaque, const char* name, int periodic);
+    void (*destroyTimer)(void* opaque, void* timer);
+    /* One-shot: the timer's event comes back through vessaepHandleTimerCallbacks. */
+    void (*armTimer)(void* opaque, void* timer, int direction, uint32_t ms);
+    void (*disarmTimer)(void* opaque, void* timer);
+    /* Lets the flow's disconnect go on once the egress buffer has drained. */
+    void (*continueDisconnect)(void* opaque);
+    /* Counts a unit in the flow's statistics (STATS_EVENT_* kinds). */
+    void (*count)(void* opaque, int direction, uint32_t kind, uint32_t bytes);
+    /* The flow's measured round trip; 0 when it has none. */
+    int (*roundTrip)(void* opaque, uint32_t* rttUs, uint32_t* rttVarUs);
+    /* The endpoint gave up on the flow (VESSAEP_CLOSE_*); called once. */
+    void (*closed)(void* opaque, int reason);
+} vessaepHost_t;
+
+/* The working view of one unit: its attributes read into one record. */
+typedef struct vessaepSegment {
+    uint32_t sequence;
+    uint32_t length;
+    uint32_t acknowledgement;
+    uint32_t window;
+    uint8_t sackCount;
+    uint32_t sackLeft;
+    uint32_t sackRight;
+    uint32_t ackAdvance;
+} vessaepSegment_t;
+
+typedef struct vessaepContext {
+    uint8_t egressBlocked;
+    uint32_t egressNextSeq;
+    uint16_t active;
+    uint32_t egressCwnd;
+    uint32_t egressLossState;
+    uint32_t egressDupAcks;
+    uint32_t rttUs, rttVarUs;
+    uint32_t rtoMs;
+    uint32_t egressInFlight;
+    uint32_t ebmBytes, ebmPackets;
+    uint32_t egressSndNxt;
+    uint32_t ebmEnd;
+    uint32_t egressSndUna;
+    uint32_t egressRecover;
+    uint32_t egressRetxNext;
+    uint32_t ingressForwardedEnd;
+    uint32_t ingressWindowEdge;
+    uint32_t ingressInFlight;
+    uint32_t ibmBytes, ibmPackets;
+    uint32_t ibmNext;
+    uint32_t ibmEnd;
+    uint32_t ibmStart;
+    uint32_t ingressRetxNext;
+    uint32_t peerAck;
+    uint32_t peerSackHigh;
+    uint32_t peerWindowEdge;
+    uint8_t egressRtoArmed;
+    uint32_t egressRtoCount;
+    uint8_t ingressRtoArmed;
+    uint32_t ingressRtoCount;
+    uint8_t egressAckTimerArmed, ingressAckTimerArmed, probeTimerArmed;
+    ccBlock_t cc;
+    uint8_t ingressAckPacing;
+    uint8_t egressAckPacing;
+    uint32_t egressAckNum, egressAckNumPrevious;
+    uint16_t egressAckWindow;
+    int32_t peerSackLeft;
+    uint32_t peerSackRight;
+    uint8_t peerSackValid;
+    uint32_t egressAckSent;
+    uint16_t egressWindowSent;
+    qbmQueue_t ebmQueue;
+    qbmQueue_t ibmQueue;
+    uint8_t egressMssKnown;
+    uint32_t egressMss;
+    uint8_t ingressMssKnown;
+    uint32_t ingressMss;
+    uint8_t sackToPeer, sackFromPeer;
+    uint8_t egressScalePresent, egressScale;
+    uint8_t ingressScalePresent, ingressScale;
+    vessaepHost_t host;
+    uint8_t timerGroup;
+    void* timers[VESSAEP_TIMER_COUNT];
+    uint8_t disconnectChecked, ebmEmptied;
+    uint32_t lastEbmBytes, progressMin;
+    uint32_t dupIngressSeq, dupAckNum;
+    uint8_t ccTuneMode;
+    /* The highest forwarded end the ingress-data check has reported, for this flow alone. */
+    uint32_t ingressReportedEnd;
+    /* The endpoint's own round-trip samples, used while the flow's statistics have none: one
+     * segment at a time, timed from its first transmission to its acknowledgement. */
+    uint8_t rttTiming;
+    uint32_t rttTimedEnd;
+    uint64_t rttTimedAtUs;
+    uint32_t srttUs, srttVarUs;
+    /* Time-outs in a row with the time-out at its cap, and whether the close was reported. */
+    uint32_t expiriesAtCap;
+    uint8_t closeReported;
+} vessaepContext_t;
+
+/* ---- process-wide settings ---- */
+uint8_t getvessaepCcTuneMode(const vessaepContext_t* context);
+void setvessaepCcTuneMode(uint32_t mode);
+uint32_t getvessaepMtu(const vessaepContext_t* context);
+void setvessaepMtu(uint32_t mtu);
+uint32_t getvessaepEgressBufferLimitBytes(void);
+uint32_t getvessaepAckPacingNumOfSlack(void);
+int getvessaepEgressPeriodicAckEnable(void);
+int getvessaepIngressPeriodicAckEnable(void);
+uint32_t getvessaepEgressPeriodicAckTime(void);
+uint32_t getvessaepIngressPeriodicAckTime(void);
+uint32_t getvessaepEgressProbeTime(void);
+int32_t getnumOfvessaepSessions(void);
+
+/* ---- lifecycle (0 success, 1 failure) ---- */
+int vessaepInitializeContext(vessaepContext_t* context, const vessaepHost_t* host);
+int vessaepUnInitializeContext(vessaepContext_t* context);
+void vessaepResetContext(vessaepContext_t* context);
+
+/* ---- units (0 success, 1 failure); the unit is handed on, kept or freed, never both ---- */
+int vessaepEgressRxTrigger(vessaepContext_t* context, apu_t* unit);
+int vessaepIngressRxTrigger(vessaepContext_t* context, apu_t* unit);
+int vessaepEgressTxMgrTransfer(vessaepContext_t* context, uint32_t ackFlags);
+int vessaepIngressTxMgrTransfer(vessaepContext_t* context, uint32_t ackFlags);
+/* Dispatches a timer's event by its identity; unknown timers are logged. */
+void vessaepHandleTimerCallbacks(vessaepContext_t* context, void* timer);
+/* Answers 1 once for each advance of the data handed on, per flow. */
+int hasvessaepReceivedIngressData(vessaepContext_t* context);
+
+/* Copies a unit's information into its header attribute (created when absent). */
+int vessaepTxSyncApuAttributes(apu_t* unit, const vessaepSegment_t* segment);
+
+/* ---- loss detection and timers ---- */
+int pepInit(vessaepContext_t* context);
+int pepEgressTrigger(vessaepContext_t* context, const vessaepSegment_t* segment);
+int pepIngressTrigger(vessaepContext_t* context, vessaepSegment_t* segment);
+void pepEgressTxInFlightUpdate(vessaepContext_t* context);
+void pepIngressTxInFlightUpdate(vessaepContext_t* context);
+int pepEgressTxLossAnalysis(vessaepContext_t* context, const vessaepSegment_t* segment, int event);
+void pepHandleLossDetection(vessaepContext_t* context, const vessaepSegment_t* segment);
+void pepIngressProcessRto(vessaepContext_t* context);
+void pepEgressCalcRto(vessaepContext_t* context);
+void pepEgressRtoTimerCallback(vessaepContext_t* context);
+void pepIngressRtoTimerCallback(vessaepContext_t* context);
+void pepEgressAckTimerCallback(vessaepContext_t* context);
+void pepIngressAckTimerCallback(vessaepContext_t* context);
+void pepEgressProbeTimerCallback(vessaepContext_t* context);
+void pepEgressStartAckTimer(vessaepContext_t* context);
+void pepIngressStartAckTimer(vessaepContext_t* context);
+void pepStopAllTimers(vessaepContext_t* context);
+/* Folds one round-trip sample into the endpoint's own estimate. */
+void pepRttSample(vessaepContext_t* context, uint32_t sampleUs);
+
+/* ---- acknowledgements ---- */
+int isEgressTxAckPacingReady(vessaepContext_t* context);
+int isIngressTxAckPacingReady(vessaepContext_t* context);
+/* Recomputes the acknowledgement and window to give the peer from the ingress buffer. */
+void vessaepAckState(vessaepContext_t* context);
+/* The ackFlags for the egress transmit manager; onIngress adds the immediate unit for payload that
+ * did not move the acknowledgement. */
+uint32_t vessaepEgressAckDecision(vessaepContext_t* context, int onIngress, uint32_t payloadLength);
+/* Updates the SACK block advertised to the peer for an arriving unit [seq, end). */
+void vessaepSackBlockUpdate(vessaepContext_t* context, uint32_t flags, uint32_t seq, uint32_t end);
+/* 0 sent, 2 not built. */
+int ackPacingTransmitEgressTx(vessaepContext_t* context, int duplicate, uint32_t flags);
+int ackPacingModifyExistingApu(vessaepContext_t* context, apu_t* unit, uint32_t ack, uint32_t window);
+/* 1; *progress gets the drain progress of the egress buffer in percent. */
+int disconnectEbmProgressCheck(vessaepContext_t* context, uint8_t* progress);
+
+/* ---- unit attributes ---- */
+vessaep_info_t* vessaepUnitInfo(apu_t* unit, int create);
+vessaep_header_t* vessaepUnitHeader(apu_t* unit, int create);
+/* Data bytes of the unit's payload, without the sub-headers still in it. */
+uint32_t vessaepPayloadLength(apu_t* unit);
+void vessaepReadSegment(apu_t* unit, vessaepSegment_t* segment);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VESSA_VESSAEP_CONTEXT_H */
