@@ -169,15 +169,25 @@ TestPki::Credential IceSuiteTest::s_ca;
 TestPki::Credential IceSuiteTest::s_server;
 TestPki::Credential IceSuiteTest::s_client;
 
-TEST_P(IceSuiteTest, EchoesPayloadsFromEmptyTo16MiB)
+// Sizes around the write chunk of 65536 bytes and far beyond it; 16 MiB has a case of its own to
+// keep each case short.
+TEST_P(IceSuiteTest, EchoesPayloadsFromEmptyTo1MiB)
 {
-    const size_t sizes[] = {0, 1, 1023, 65535, 65536, 65537, 200000, 1 << 20, 16 << 20};
+    const size_t sizes[] = {0, 1, 1023, 65535, 65536, 65537, 200000, 1 << 20};
     for (size_t size : sizes) {
         const VessaSocketTest::Bytes data = pattern(size, static_cast<unsigned>(size));
         const VessaSocketTest::Bytes back = m_echo->reflect(data);
         ASSERT_EQ(back.size(), size);
         EXPECT_TRUE(back == data) << size << " bytes came back altered";
     }
+}
+
+TEST_P(IceSuiteTest, Echoes16MiB)
+{
+    const VessaSocketTest::Bytes data = pattern(16 << 20, 16);
+    const VessaSocketTest::Bytes back = m_echo->reflect(data);
+    ASSERT_EQ(back.size(), data.size());
+    EXPECT_TRUE(back == data);
 }
 
 TEST_P(IceSuiteTest, ManyConcurrentCallsEachGetTheirOwnReply)
@@ -246,9 +256,8 @@ INSTANTIATE_TEST_SUITE_P(Tcp, IceSuiteTest,
                                            SuiteProtocol{"ssl", true, false, false, "ssl"}),
                          protocolName);
 
-// DISABLED_ until the transport library exports its socket calls (they are being built); the rows
-// are the same suite over the plug-in's three protocols.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Transport, IceSuiteTest,
+// The same suite over the plug-in's three protocols on the transport library itself.
+INSTANTIATE_TEST_SUITE_P(Transport, IceSuiteTest,
                          ::testing::Values(SuiteProtocol{"vessasocket", false, true, false, "vessasocket"},
                                            SuiteProtocol{"vessassl", true, true, false, "vessassl"},
                                            SuiteProtocol{"vessatls", true, true, false, "vessatls"}),

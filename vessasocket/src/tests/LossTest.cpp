@@ -10,6 +10,8 @@
 
 #include <arpa/inet.h>
 
+#include <memory>
+
 #include <ostream>
 #include <sstream>
 
@@ -42,6 +44,8 @@ TEST_P(LossTest, CallsCompleteCorrectly)
     Ice::InitializationData init;
     init.properties = VessaSocketTesting::pluginProperties();
     init.properties->setProperty("Ice.Default.Timeout", "30000");
+    // The relay outlives both communicators, so that their connection can close through it.
+    std::unique_ptr<VessaTesting::UdpRelay> relay;
     Ice::CommunicatorHolder server(Ice::initialize(init));
     Ice::CommunicatorHolder client(Ice::initialize(init));
 
@@ -58,13 +62,15 @@ TEST_P(LossTest, CallsCompleteCorrectly)
     VessaTesting::LinkImpairment impairment;
     impairment.seed = GetParam().seed;
     impairment.dropPer10k = GetParam().dropPer10k;
-    VessaTesting::UdpRelay relay(serverAddress, impairment);
+    relay.reset(new VessaTesting::UdpRelay(serverAddress, impairment));
 
     std::ostringstream text;
-    text << "echo:vessasocket -h 127.0.0.1 -p " << ntohs(relay.clientFacingAddress().sin_port);
+    text << "echo:vessasocket -h 127.0.0.1 -p " << ntohs(relay->clientFacingAddress().sin_port);
     VessaSocketTest::EchoPrx echo = VessaSocketTest::EchoPrx::uncheckedCast(client->stringToProxy(text.str()));
 
-    for (int call = 0; call < 40; ++call) {
+    // Few calls, some spanning many datagrams: each loss costs a retransmission time-out, and the
+    // case has to stay short.
+    for (int call = 0; call < 12; ++call) {
         VessaSocketTest::Bytes data(static_cast<size_t>(1 + call * 1500));
         for (size_t i = 0; i < data.size(); ++i) {
             data[i] = static_cast<Ice::Byte>(i * 7 + static_cast<size_t>(call));
@@ -72,12 +78,11 @@ TEST_P(LossTest, CallsCompleteCorrectly)
         ASSERT_TRUE(echo->reflect(data) == data) << "call " << call;
     }
     if (GetParam().dropPer10k > 0) {
-        EXPECT_GT(relay.counts().dropped, 0u) << "the relay must actually have dropped datagrams";
+        EXPECT_GT(relay->counts().dropped, 0u) << "the relay must actually have dropped datagrams";
     }
 }
 
-// DISABLED_ until the transport library exports its socket calls (they are being built).
-INSTANTIATE_TEST_SUITE_P(DISABLED_Relay, LossTest,
+INSTANTIATE_TEST_SUITE_P(Relay, LossTest,
                          ::testing::Values(LossCase{"NoLoss", 0, 1}, LossCase{"FivePercentLoss", 500, 17}),
                          [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.name); });
 

@@ -78,8 +78,7 @@ TEST(NetworkTest, ClosedHandleDescribesItselfAndKeepsErrno)
     EXPECT_EQ(errno, EMSGSIZE);
 }
 
-// The cases below are DISABLED_ until the transport library exports its socket calls (they are
-// being built); each needs a transport that runs.
+// The cases below need the transport library running.
 class NetworkTransportTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(VessaSocketTesting::keepTransportRunning(), ""); }
@@ -87,7 +86,7 @@ protected:
 
 // A failed connect closes its socket; closing it again later must not touch a socket that the
 // library made meanwhile, even one with the same handle value.
-TEST_F(NetworkTransportTest, DISABLED_FailedConnectClosesOnceAndSparesLaterSockets)
+TEST_F(NetworkTransportTest, FailedConnectClosesOnceAndSparesLaterSockets)
 {
     // A listener that is closed at once leaves a port nobody answers on.
     SocketHandlePtr listener = createVessaSocket(address("127.0.0.1", 0), true);
@@ -108,7 +107,7 @@ TEST_F(NetworkTransportTest, DISABLED_FailedConnectClosesOnceAndSparesLaterSocke
     later->close();
 }
 
-TEST_F(NetworkTransportTest, DISABLED_SocketLimitIsASocketException)
+TEST_F(NetworkTransportTest, SocketLimitIsASocketException)
 {
     std::vector<SocketHandlePtr> sockets;
     bool refused = false;
@@ -126,7 +125,7 @@ TEST_F(NetworkTransportTest, DISABLED_SocketLimitIsASocketException)
     }
 }
 
-TEST_F(NetworkTransportTest, DISABLED_AcceptAfterCloseIsRefused)
+TEST_F(NetworkTransportTest, AcceptAfterCloseIsRefused)
 {
     Ice::InitializationData init;
     init.properties = VessaSocketTesting::pluginProperties();

@@ -257,9 +257,8 @@ TEST(PluginTest, FailedStartNamesTheReasonAndCountsNothing)
     EXPECT_IN_FRESH_PROCESS(failedStartScenario());
 }
 
-// DISABLED_ until the transport library exports its socket calls (they are being built): without
-// them no communicator can start the transport.
-TEST(PluginTransportTest, DISABLED_OptionsApplyAndTheTransportOutlivesAllButTheLastPlugin)
+// On the transport library itself: an option reaches its global configuration.
+TEST(PluginTransportTest, OptionsApplyAndTheTransportOutlivesAllButTheLastPlugin)
 {
     ASSERT_EQ(keepTransportRunning(), "");
     const int before = IceVessaSocket::Plugin::activeCount();
