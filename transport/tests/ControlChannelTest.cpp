@@ -3,10 +3,10 @@
 // flow table with its context, pipeline and channel; the packet-queue boundary is the harness.
 // Both flows stay locked for the whole test, as the core holds them around its work, so the real
 // timers cannot fire in between; a test fires a channel's timer by hand instead.
+#include "transport/src/ipq/controlChannel.h"
 #include "transport/src/bridge/queueManager.h"
 #include "transport/src/core/coreServices.h"
 #include "transport/src/flow/flowTable.h"
-#include "transport/src/ipq/controlChannel.h"
 #include "transport/src/npu/bufferNpu.h"
 #include "transport/src/pipeline/pipeline.h"
 #include "transport/tests/testing/TransportFixture.h"
@@ -25,8 +25,8 @@ using Notice = std::pair<uint32_t, uint64_t>;
 
 struct End {
     flowContext_t* flow = nullptr;
-    std::deque<Bytes> outbox;      // what it sent
-    std::vector<Bytes> delivered;  // what reached its application side
+    std::deque<Bytes> outbox;     // what it sent
+    std::vector<Bytes> delivered; // what reached its application side
     std::vector<Notice> notices;
 };
 
@@ -242,9 +242,13 @@ TEST_F(ControlChannelTest, EveryMessageSignedWithAnotherSecretIsDroppedCountedAn
         bool established;
     };
     const Case cases[] = {
-        {"hello", [](ControlChannelTest& t) { eventContext_t c = context(t.m_server);
-                                              controlChannelInitiateHandshake(&c, 0);
-                                              t.m_client.outbox.swap(t.m_server.outbox); }, 0, false},
+        {"hello",
+         [](ControlChannelTest& t) {
+             eventContext_t c = context(t.m_server);
+             controlChannelInitiateHandshake(&c, 0);
+             t.m_client.outbox.swap(t.m_server.outbox);
+         },
+         0, false},
         {"reply acknowledgement",
          [](ControlChannelTest& t) {
              eventContext_t c = context(t.m_client);
@@ -262,13 +266,29 @@ TEST_F(ControlChannelTest, EveryMessageSignedWithAnotherSecretIsDroppedCountedAn
              t.m_client.outbox.swap(t.m_server.outbox);
          },
          0, false},
-        {"service report", [](ControlChannelTest& t) { eventContext_t c = context(t.m_client);
-                                                       controlChannelServiceReport(&c); }, 1, true},
-        {"reset", [](ControlChannelTest& t) { eventContext_t c = context(t.m_client);
-                                              controlChannelInitiateReset(&c); }, 1, true},
-        {"disconnect FIN", [](ControlChannelTest& t) { eventContext_t c = context(t.m_client);
-                                                       controlChannelInitiateGoodbye(&c, 0); }, 1, true},
-        {"data", [](ControlChannelTest& t) { ASSERT_TRUE(sendData(t.m_client, Bytes{1, 2, 3})); }, 1, true},
+        {"service report",
+         [](ControlChannelTest& t) {
+             eventContext_t c = context(t.m_client);
+             controlChannelServiceReport(&c);
+         },
+         1, true},
+        {"reset",
+         [](ControlChannelTest& t) {
+             eventContext_t c = context(t.m_client);
+             controlChannelInitiateReset(&c);
+         },
+         1, true},
+        {"disconnect FIN",
+         [](ControlChannelTest& t) {
+             eventContext_t c = context(t.m_client);
+             controlChannelInitiateGoodbye(&c, 0);
+         },
+         1, true},
+        {"data",
+         [](ControlChannelTest& t) {
+             ASSERT_TRUE(sendData(t.m_client, Bytes{1, 2, 3}));
+         },
+         1, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -452,6 +472,23 @@ TEST_F(ControlChannelTest, AnUnansweredFinIsResentThenGivenUp)
     EXPECT_EQ(m_client.notices.back(), (Notice{FLOW_NOTIFY_TERMINATED, 2}));
 }
 
+TEST_F(ControlChannelTest, SimultaneousFinsMeetInTheThirdWait)
+{
+    establish();
+    eventContext_t a = context(m_client);
+    eventContext_t b = context(m_server);
+    controlChannelInitiateGoodbye(&a, 0);
+    controlChannelInitiateGoodbye(&b, 0);
+    ASSERT_TRUE(deliver(m_server, take(m_client)));
+    ASSERT_TRUE(deliver(m_client, take(m_server)));
+    EXPECT_EQ(state(m_client), CC_DISCONNECT_FIN_WAIT_3);
+    EXPECT_EQ(state(m_server), CC_DISCONNECT_FIN_WAIT_3);
+    ASSERT_TRUE(deliver(m_server, take(m_client)));
+    ASSERT_TRUE(deliver(m_client, take(m_server)));
+    EXPECT_EQ(state(m_client), CC_TERMINATED);
+    EXPECT_EQ(state(m_server), CC_TERMINATED);
+}
+
 TEST_F(ControlChannelTest, DeletingAnEstablishedFlowResetsThePeer)
 {
     establish();
@@ -493,8 +530,8 @@ TEST_F(ControlChannelTest, DataForAConnectionThisEndNoLongerHasIsAnsweredWithARe
 
 // A feature that holds egress data back at disconnect until told it has drained.
 struct Holder {
-    int held = 0;           // units still to send
-    uint8_t progress = 0;   // what it reports while waiting
+    int held = 0;         // units still to send
+    uint8_t progress = 0; // what it reports while waiting
     int waits = 0;
 };
 Holder g_holder;
@@ -621,6 +658,24 @@ TEST_F(FeatureControlChannelTest, APeerFinWhileDataIsHeldIsAcknowledgedAndOurFin
     ASSERT_TRUE(deliver(m_server, take(m_client)));
     EXPECT_EQ(state(m_server), CC_TERMINATED);
     EXPECT_FALSE(cc(m_server)->flags & CC_FLAG_UNCLEAN);
+}
+
+TEST_F(FeatureControlChannelTest, APeerThatNeverSendsItsFinIsGivenUpOnAfterTheIngressChecks)
+{
+    establish();
+    g_holder.held = 3; // the server's endpoint never drains
+    eventContext_t c = context(m_client);
+    controlChannelInitiateGoodbye(&c, 0);
+    ASSERT_TRUE(deliver(m_server, take(m_client)));
+    ASSERT_TRUE(deliver(m_client, take(m_server)));
+    ASSERT_EQ(state(m_client), CC_DISCONNECT_FIN_WAIT_2);
+    // No feature here answers ingress-data checks, so each tick counts one idle check.
+    fire(m_client, CC_TIMER_DISCONNECT);
+    EXPECT_EQ(state(m_client), CC_DISCONNECT_FIN_WAIT_2);
+    fire(m_client, CC_TIMER_DISCONNECT);
+    EXPECT_EQ(state(m_client), CC_TERMINATED);
+    EXPECT_TRUE(cc(m_client)->flags & CC_FLAG_TIMED_OUT);
+    EXPECT_EQ(m_client.notices.back(), (Notice{FLOW_NOTIFY_TERMINATED, 2}));
 }
 
 TEST_F(FeatureControlChannelTest, AFeatureWithoutProgressIsGivenUpOnAfterOneCleanupPeriod)

@@ -1,9 +1,9 @@
 // The core booted as the library boots it, with two flows of its own that talk through a harness
 // at the packet-queue boundary (the bridge's sockets come later). The core runs once per process,
 // so the suite boots it once and shuts it down at its end.
+#include "transport/src/core/core.h"
 #include "transport/src/bridge/queueManager.h"
 #include "transport/src/core/apiRegistry.h"
-#include "transport/src/core/core.h"
 #include "transport/src/core/coreServices.h"
 #include "transport/src/flow/flowTable.h"
 #include "transport/src/ipq/controlChannel.h"
@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -41,8 +42,12 @@ int isFull(uint32_t, int32_t, void*)
     return 0;
 }
 
+// The channels' timers send from the timer thread.
+std::mutex g_mutex;
+
 int enqueue(uint32_t direction, int32_t, void* owner, apu_t* unit)
 {
+    std::lock_guard<std::mutex> lock(g_mutex);
     End* end = static_cast<End*>(owner);
     (direction == 0 ? end->outbox.emplace_back(bytesOf(unit)) : end->delivered.emplace_back(bytesOf(unit)));
     apuFree(unit);
@@ -51,6 +56,7 @@ int enqueue(uint32_t direction, int32_t, void* owner, apu_t* unit)
 
 void notify(uint32_t, void* owner, uint32_t code, const flowNotifyInfo_t*)
 {
+    std::lock_guard<std::mutex> lock(g_mutex);
     static_cast<End*>(owner)->codes.push_back(code);
 }
 
@@ -112,11 +118,31 @@ protected:
 
     static void pump(End& from, End& to)
     {
-        while (!from.outbox.empty()) {
-            Bytes b = from.outbox.front();
-            from.outbox.pop_front();
+        for (;;) {
+            Bytes b;
+            {
+                std::lock_guard<std::mutex> lock(g_mutex);
+                if (from.outbox.empty()) {
+                    return;
+                }
+                b = from.outbox.front();
+                from.outbox.pop_front();
+            }
             deliver(to, b);
         }
+    }
+
+    // Keeps the heartbeat out of the exchanges a test counts: the report timers wait.
+    static void quiet(const End& e)
+    {
+        auto* flows = static_cast<flow_api_t*>(cachedApiProviders[CACHED_API_FLOW]);
+        auto* f = static_cast<flowContext_t*>(flows->lockFlow(static_cast<int32_t>(e.flow)));
+        ASSERT_NE(f, nullptr);
+        controlChannel_t* cc = f->controlChannel;
+        cc->timers->disarmTimer(cc->timer[CC_TIMER_REPORT]);
+        flows->unlockFlow(f);
+        std::lock_guard<std::mutex> lock(g_mutex);
+        const_cast<End&>(e).outbox.clear();
     }
 
     static flowContext_t* context(const End& e)
@@ -146,6 +172,8 @@ protected:
         pump(m_a, m_b);
         ASSERT_FALSE(coreFlowIsUnestablished(m_a.flow));
         ASSERT_FALSE(coreFlowIsUnestablished(m_b.flow));
+        quiet(m_a);
+        quiet(m_b);
     }
 
     packet_queue_api_t* m_queues = nullptr;

@@ -1,10 +1,10 @@
 // The feature pipeline and the flow context's dispatch over the real flow table, packet units and
 // timer service. Features are small test classes registered under the library's numbers, names,
 // weights and flags; each records what its hooks saw. The packet-queue boundary is a capture.
+#include "transport/src/pipeline/pipeline.h"
 #include "transport/src/bridge/queueManager.h"
 #include "transport/src/core/coreServices.h"
 #include "transport/src/flow/flowTable.h"
-#include "transport/src/pipeline/pipeline.h"
 #include "transport/tests/testing/TransportFixture.h"
 
 #include <gtest/gtest.h>
@@ -179,9 +179,9 @@ struct FeatureRow {
 };
 
 const FeatureRow kFeatures[] = {
-    {FEATURE_VESSAEP, "vessaep", 5, FEATURE_ID_VESSAEP, 58},  {FEATURE_BLOCKFEC, "blockfec", 6, FEATURE_ID_BLOCKFEC, 42},
-    {FEATURE_PBENC, "pbenc", 6, FEATURE_ID_PBENC, 14},        {FEATURE_NETMON, "netmon", 99, FEATURE_ID_NETMON, 6},
-    {FEATURE_TEST1, "test1", 10, FEATURE_ID_TEST1, 15},       {FEATURE_TEST2, "test2", 20, FEATURE_ID_TEST2, 15},
+    {FEATURE_VESSAEP, "vessaep", 5, FEATURE_ID_VESSAEP, 58}, {FEATURE_BLOCKFEC, "blockfec", 6, FEATURE_ID_BLOCKFEC, 42},
+    {FEATURE_PBENC, "pbenc", 6, FEATURE_ID_PBENC, 14},       {FEATURE_NETMON, "netmon", 99, FEATURE_ID_NETMON, 6},
+    {FEATURE_TEST1, "test1", 10, FEATURE_ID_TEST1, 15},      {FEATURE_TEST2, "test2", 20, FEATURE_ID_TEST2, 15},
 };
 
 class PipelineTest : public VessaTesting::TransportTest {
@@ -386,15 +386,33 @@ TEST_F(PipelineTest, DispatchStopsAtTheFirstZeroAndSkippedClassesGetTheDefault)
         uint64_t current;
     };
     const Case cases[] = {
-        {"all go on", FLOW_EGRESS, 0, 0,
-         {"event vessaep", "event blockfec", "event pbenc", "event test1", "event test2", "event netmon"}, 1,
+        {"all go on",
+         FLOW_EGRESS,
+         0,
+         0,
+         {"event vessaep", "event blockfec", "event pbenc", "event test1", "event test2", "event netmon"},
+         1,
          FEATURE_NETMON},
-        {"stop at blockfec", FLOW_EGRESS, 0, FEATURE_BLOCKFEC, {"event vessaep", "event blockfec"}, 0,
+        {"stop at blockfec",
+         FLOW_EGRESS,
+         0,
+         FEATURE_BLOCKFEC,
+         {"event vessaep", "event blockfec"},
+         0,
          FEATURE_BLOCKFEC},
-        {"ingress order", FLOW_INGRESS, 0, FEATURE_TEST1, {"event netmon", "event test2", "event test1"}, 0,
+        {"ingress order",
+         FLOW_INGRESS,
+         0,
+         FEATURE_TEST1,
+         {"event netmon", "event test2", "event test1"},
+         0,
          FEATURE_TEST1},
-        {"disconnect skip mask", FLOW_EGRESS, FLOW_SKIP_DISCONNECT, FEATURE_NETMON,
-         {"event vessaep", "event blockfec", "default pbenc", "default test1", "default test2", "default netmon"}, 1,
+        {"disconnect skip mask",
+         FLOW_EGRESS,
+         FLOW_SKIP_DISCONNECT,
+         FEATURE_NETMON,
+         {"event vessaep", "event blockfec", "default pbenc", "default test1", "default test2", "default netmon"},
+         1,
          FEATURE_NETMON},
     };
     for (const Case& k : cases) {
@@ -434,7 +452,8 @@ TEST_F(PipelineTest, NoAdvanceFlagsAreCheckedAndTheOwnerHearsOfTheBlocker)
     prepareContext(&c, m_flow);
     c.current = instance(FEATURE_ID_NETMON);
     EXPECT_EQ(pipelineSetNoAdvanceForCurrent(&c, FLOW_INGRESS, 1), 0);
-    EXPECT_TRUE(m_log.contains("setNoAdvance: attempting to set INGRESS 'no-advance' flag on unsupported feature 'netmon'"));
+    EXPECT_TRUE(
+        m_log.contains("setNoAdvance: attempting to set INGRESS 'no-advance' flag on unsupported feature 'netmon'"));
     c.current = instance(FEATURE_ID_VESSAEP);
     EXPECT_EQ(pipelineSetNoAdvanceForCurrent(&c, FLOW_EGRESS, 1), 1);
     EXPECT_EQ(pipelineSetNoAdvanceForCurrent(&c, FLOW_EGRESS, 1), 0);

@@ -36,13 +36,13 @@ enum { FLOW_EGRESS = 0, FLOW_INGRESS = 1 };
 
 /* The owner's notification codes; info is {reason or direction, MTU}, none for the disconnect request. */
 enum {
-    FLOW_NOTIFY_UNESTABLISHED = 0, /* {1, 0} */
-    FLOW_NOTIFY_ESTABLISHED = 1,   /* {0, MTU} */
-    FLOW_NOTIFY_CONNECT_FAILED = 2, /* {3, 0} peer incompatible, {2, 0} handshake timed out */
+    FLOW_NOTIFY_UNESTABLISHED = 0,      /* {1, 0} */
+    FLOW_NOTIFY_ESTABLISHED = 1,        /* {0, MTU} */
+    FLOW_NOTIFY_CONNECT_FAILED = 2,     /* {3, 0} peer incompatible, {2, 0} handshake timed out */
     FLOW_NOTIFY_DISCONNECT_REQUEST = 3, /* no info: stop sending, a local disconnect has begun */
-    FLOW_NOTIFY_TERMINATED = 4,    /* {2, 0} after a time-out or retransmission limit, else {0, 0} */
-    FLOW_NOTIFY_BLOCKED = 5,       /* {direction, 0} */
-    FLOW_NOTIFY_UNBLOCKED = 6      /* {direction, 0} */
+    FLOW_NOTIFY_TERMINATED = 4,         /* {2, 0} after a time-out or retransmission limit, else {0, 0} */
+    FLOW_NOTIFY_BLOCKED = 5,            /* {direction, 0} */
+    FLOW_NOTIFY_UNBLOCKED = 6           /* {direction, 0} */
 };
 
 typedef struct flowNotifyInfo {
@@ -54,14 +54,14 @@ typedef struct flowNotifyInfo {
 typedef void (*flowNotify_t)(uint32_t flow, void* context, uint32_t code, const flowNotifyInfo_t* info);
 
 typedef struct flowContext {
-    uint32_t number;      /* the flow table's number; written there */
-    uint32_t baseLayer;   /* every unit of the flow is made with this layer (6) ... */
-    flowNotify_t notify;  /* set by the owner */
-    void* notifyContext;  /* the owner's context, also handed to the packet queues */
-    uint32_t protocol;    /* ... and this protocol (8) */
+    uint32_t number;     /* the flow table's number; written there */
+    uint32_t baseLayer;  /* every unit of the flow is made with this layer (6) ... */
+    flowNotify_t notify; /* set by the owner */
+    void* notifyContext; /* the owner's context, also handed to the packet queues */
+    uint32_t protocol;   /* ... and this protocol (8) */
     uint32_t reserved;
-    uint64_t mtu;         /* payload bytes per unit, after the library's own overhead */
-    ipq_schema_t* schema; /* the packet schema provider (API 12) */
+    uint64_t mtu;                          /* payload bytes per unit, after the library's own overhead */
+    ipq_schema_t* schema;                  /* the packet schema provider (API 12) */
     pipelineContext_t* pipeline;           /* none until a pipeline is chosen */
     struct controlChannel* controlChannel; /* made on first need */
     stats_api_t* stats;

@@ -61,8 +61,8 @@ static featureHandshakeList_t* gatherCapabilities(vessaFlow_t* flow, int protoco
 }
 
 /* Appends the features' elements to the TLV area; 0 when they do not fit the message's limits. */
-static int appendFeatureElements(const featureHandshakeList_t* list, uint8_t* tlvs, uint32_t* tlvBytes,
-                                 uint32_t* count, uint32_t capacity)
+static int appendFeatureElements(const featureHandshakeList_t* list, uint8_t* tlvs, uint32_t* tlvBytes, uint32_t* count,
+                                 uint32_t capacity)
 {
     if (list == NULL || list->first == NULL) {
         return 1;
@@ -253,8 +253,7 @@ static int findTlvPartition(vessaFlow_t* flow, const uint8_t** area, uint64_t* a
     return 0;
 }
 
-static int parseHandshake(vessaFlow_t* flow, apu_t* unit, featureHandshakeList_t* remote, int* flagOut,
-                          int protocol21)
+static int parseHandshake(vessaFlow_t* flow, apu_t* unit, featureHandshakeList_t* remote, int* flagOut, int protocol21)
 {
     const ipq_legacy_header_t* h = (const ipq_legacy_header_t*)(uintptr_t)apuGetAttribute(unit, IPQ_ATTR_LEGACY_HEADER);
     if (h == NULL || h->headerLength < HANDSHAKE_BYTES) {

@@ -364,8 +364,8 @@ static uint64_t classifyIngress(eventContext_t* context, apu_t* unit, int* drop)
         return CC_EV_TRANSPARENT_PACKET;
     }
     if (mismatch) {
-        CLOG(4, "flow %p, secret mismatch for base-header apu %u (%p)!\n", (void*)context->flow,
-             (unsigned)unit->number, (void*)unit);
+        CLOG(4, "flow %p, secret mismatch for base-header apu %u (%p)!\n", (void*)context->flow, (unsigned)unit->number,
+             (void*)unit);
         *drop = 1;
         return CC_EV_RX_DATA_PACKET;
     }
@@ -467,8 +467,8 @@ static void runCleanupLoop(eventContext_t* context, featureInstance_t* first, ui
     int clean = result == 1;
     // A feature given up on (no progress for a whole cleanup period) answers 1 to a status of 1.
     while (result == 0 && status == 1) {
-        result = dispatchEventFrom(&fresh, fresh.current, FLOW_EVENT_DISCONNECT, FLOW_SKIP_DISCONNECT, NULL, &status,
-                                   NULL);
+        result =
+            dispatchEventFrom(&fresh, fresh.current, FLOW_EVENT_DISCONNECT, FLOW_SKIP_DISCONNECT, NULL, &status, NULL);
     }
     if (result == 0) {
         return;
@@ -536,7 +536,7 @@ void featureContinueDisconnectCleanup(eventContext_t* context)
 static void onDisconnectReady(eventContext_t* context, int clean)
 {
     controlChannel_t* cc = context->flow->controlChannel;
-    cc->flags &= (uint16_t)~(CC_FLAG_PREPARING | CC_FLAG_READY | CC_FLAG_UNCLEAN);
+    cc->flags &= (uint16_t) ~(CC_FLAG_PREPARING | CC_FLAG_READY | CC_FLAG_UNCLEAN);
     cc->flags |= CC_FLAG_READY;
     if (!clean) {
         cc->flags |= CC_FLAG_UNCLEAN;
@@ -572,12 +572,27 @@ void controlChannelPostPrepareToDisconnect(eventContext_t* context)
     flowContextNotify(context->flow, FLOW_NOTIFY_DISCONNECT_REQUEST, 0, 0);
 }
 
+/* Whether any feature of the flow answers ingress-data checks at all. */
+static int anyIngressChecker(const flowContext_t* flow)
+{
+    for (featureInstance_t* i = flow->pipeline != NULL ? flow->pipeline->first : NULL; i != NULL; i = i->next) {
+        if (i->featureClass->ingressCheck != NULL && !(i->featureClass->flags & FLOW_SKIP_INGRESS_CHECK)) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int controlChannelIsIngressReceivingGDData(eventContext_t* context)
 {
     eventContext_t fresh;
     prepareContext(&fresh, context->flow);
     CLOG(5, "flow %p, checking for ingress data hadndling...\n", (void*)context->flow);
-    int result = dispatchEvent(&fresh, FLOW_EVENT_INGRESS_CHECK, FLOW_SKIP_INGRESS_CHECK, NULL, NULL, NULL);
+    // Without a feature to ask, nothing reports new data: a peer that never sends its FIN must
+    // not hold the flow open for ever.
+    int result = anyIngressChecker(context->flow)
+                     ? dispatchEvent(&fresh, FLOW_EVENT_INGRESS_CHECK, FLOW_SKIP_INGRESS_CHECK, NULL, NULL, NULL)
+                     : 0;
     CLOG(5, "flow %p, is %s handling ingress data...\n", (void*)context->flow, result == 1 ? "" : "NOT ");
     return result == 1;
 }

@@ -110,9 +110,9 @@ typedef struct controlChannel {
     uint8_t localFeaturesBuilt;
     void (*onDisconnectReady)(eventContext_t* context, int clean);
     uint16_t flags;
-    uint8_t cleanupExpired; /* set while the cleanup timer's expiry runs the cleanup */
-    uint64_t droppedMessages;  /* failed the keyed check or the parse: never acted upon */
-    uint64_t rejectedEvents;   /* not admitted in the channel's state */
+    uint8_t cleanupExpired;   /* set while the cleanup timer's expiry runs the cleanup */
+    uint64_t droppedMessages; /* failed the keyed check or the parse: never acted upon */
+    uint64_t rejectedEvents;  /* not admitted in the channel's state */
 } controlChannel_t;
 
 const char* controlChannelStateName(uint64_t state);

@@ -14,6 +14,7 @@
 
 #define CANCEL ((int32_t)0xA0000000u) /* no state change, no further actions */
 
+// clang-format off
 #define ACTION(name)                                                                                                   \
     static int32_t name(fsmInstance_t* instance, uint64_t state, uint64_t event, uint64_t* next, void* argContext,    \
                         void* argument)
@@ -26,6 +27,7 @@
     eventContext_t* c = argContext;                                                                                    \
     controlChannel_t* cc = c->flow->controlChannel;                                                                    \
     (void)cc
+// clang-format on
 
 static const char* const s_messageNames[3] = {"handshakeMessage_HELLO", "handshakeMessage_REPLY",
                                               "handshakeMessage_REPLY_ACK"};
@@ -84,8 +86,7 @@ static apu_t* newControlUnit(eventContext_t* c, uint32_t id, uint64_t* record)
         return NULL;
     }
     vessaFlow_t* wire = c->flow->wire;
-    if (!wire->cc.header->openHeader(wire, unit) ||
-        (*record = apuCreateAttribute(unit, id)) == 0) {
+    if (!wire->cc.header->openHeader(wire, unit) || (*record = apuCreateAttribute(unit, id)) == 0) {
         apuFree(unit);
         return NULL;
     }
@@ -551,6 +552,7 @@ ACTION(unblockDisconnectFlow)
 
 /* ---- the table ---- */
 
+// clang-format off
 #define STAY FSM_STAY
 #define CELL(nextState, ...)                                                                                           \
     {                                                                                                                  \
@@ -698,18 +700,35 @@ static const fsmCell_t s_cells[CC_STATE_COUNT][CC_EVENT_COUNT] = {
 #pragma GCC diagnostic pop
 #endif
 
-static const char* const s_stateNames[CC_STATE_COUNT] = {
-    "UNESTABLISHED",         "HANDSHAKE_WAIT_FOR_REPLY", "HANDSHAKE_WAIT_FOR_ACK", "ESTABLISHED",
-    "DISCONNECT_CORE_WAIT",  "DISCONNECT_LAST_ACK",      "DISCONNECT_FIN_WAIT_1",  "DISCONNECT_FIN_WAIT_2",
-    "DISCONNECT_FIN_WAIT_3", "TERMINATED"};
+// clang-format on
 
-static const char* const s_eventNames[CC_EVENT_COUNT] = {
-    "ENTRY",                  "TRANSPARENT_PACKET",     "TX_HANDSHAKE",       "RX_HANDSHAKE_HELLO",
-    "RX_HANDSHAKE_REPLY",     "RX_HANDSHAKE_REPLY_ACK", "RX_HANDSHAKE_TIMEOUT", "TX_RESET_MESSAGE",
-    "RX_RESET_MESSAGE",       "TX_SERVICE_MESSAGE",     "RX_SERVICE_MESSAGE", "TX_SERVICE_REPORT",
-    "RX_SERVICE_REPORT",      "TX_DATA_PACKET",         "RX_DATA_PACKET",     "TX_DISCONNECT",
-    "RX_DISCONNECT_FIN",      "RX_DISCONNECT_FIN_ACK",  "RX_DISCONNECT_ACK",  "RX_DISCONNECT_TIMEOUT",
-    "EXIT"};
+static const char* const s_stateNames[CC_STATE_COUNT] = {"UNESTABLISHED",          "HANDSHAKE_WAIT_FOR_REPLY",
+                                                         "HANDSHAKE_WAIT_FOR_ACK", "ESTABLISHED",
+                                                         "DISCONNECT_CORE_WAIT",   "DISCONNECT_LAST_ACK",
+                                                         "DISCONNECT_FIN_WAIT_1",  "DISCONNECT_FIN_WAIT_2",
+                                                         "DISCONNECT_FIN_WAIT_3",  "TERMINATED"};
+
+static const char* const s_eventNames[CC_EVENT_COUNT] = {"ENTRY",
+                                                         "TRANSPARENT_PACKET",
+                                                         "TX_HANDSHAKE",
+                                                         "RX_HANDSHAKE_HELLO",
+                                                         "RX_HANDSHAKE_REPLY",
+                                                         "RX_HANDSHAKE_REPLY_ACK",
+                                                         "RX_HANDSHAKE_TIMEOUT",
+                                                         "TX_RESET_MESSAGE",
+                                                         "RX_RESET_MESSAGE",
+                                                         "TX_SERVICE_MESSAGE",
+                                                         "RX_SERVICE_MESSAGE",
+                                                         "TX_SERVICE_REPORT",
+                                                         "RX_SERVICE_REPORT",
+                                                         "TX_DATA_PACKET",
+                                                         "RX_DATA_PACKET",
+                                                         "TX_DISCONNECT",
+                                                         "RX_DISCONNECT_FIN",
+                                                         "RX_DISCONNECT_FIN_ACK",
+                                                         "RX_DISCONNECT_ACK",
+                                                         "RX_DISCONNECT_TIMEOUT",
+                                                         "EXIT"};
 
 static const fsmDefinition_t s_definition = {"Control Channel FSM", CC_STATE_COUNT, s_stateNames,
                                              CC_EVENT_COUNT,        s_eventNames,   &s_cells[0][0]};

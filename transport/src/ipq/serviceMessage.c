@@ -73,8 +73,7 @@ int serviceMessagePrepareRequest(eventContext_t* context, ipq_service_message_t*
     return 1;
 }
 
-int serviceMessageMatchRequest(eventContext_t* context, ipq_service_message_t* message,
-                               const serviceRequest_t* request)
+int serviceMessageMatchRequest(eventContext_t* context, ipq_service_message_t* message, const serviceRequest_t* request)
 {
     if (message == NULL || request == NULL || request->read == NULL || message->payload == NULL) {
         return 1;
@@ -97,9 +96,8 @@ int serviceMessageSerialize(eventContext_t* context, ipq_service_message_t* mess
                             uint64_t capacity)
 {
     if (capacity < serviceMessageGetPayloadSize(context, message)) {
-        SRVLOG(2, "serviceMessageSerialize: flow %p, payload of %llu bytes exceeds the room of %llu\n",
-               flowOf(context), (unsigned long long)serviceMessageGetPayloadSize(context, message),
-               (unsigned long long)capacity);
+        SRVLOG(2, "serviceMessageSerialize: flow %p, payload of %llu bytes exceeds the room of %llu\n", flowOf(context),
+               (unsigned long long)serviceMessageGetPayloadSize(context, message), (unsigned long long)capacity);
         return 0;
     }
     putBe(destination, message->sequence, 4);
@@ -133,8 +131,8 @@ void serviceMessageFreeRequests(ipq_service_message_t* message)
     message->requestBytes = 0;
 }
 
-static int malformed(eventContext_t* context, apu_t* unit, ipq_service_message_t** out, const char* why,
-                     uint64_t at, uint64_t length)
+static int malformed(eventContext_t* context, apu_t* unit, ipq_service_message_t** out, const char* why, uint64_t at,
+                     uint64_t length)
 {
     SRVLOG(3, "ipq_service_message_deserialize: invalid SERVICE REPORT message, not all data got read or data is "
               "malformed!\n");

@@ -72,8 +72,9 @@ int unregisterPipelineFeature(uint64_t number)
         at = &(*at)->next;
     }
     if (*at == NULL) {
-        PLOG(2, "unregisterPipelineFeature: failed to find a registered feature '%u', might have already been "
-                "unregistered!\n",
+        PLOG(2,
+             "unregisterPipelineFeature: failed to find a registered feature '%u', might have already been "
+             "unregistered!\n",
              (unsigned)number);
         return 7;
     }
@@ -361,8 +362,7 @@ int pipelineInitializePipeline(flowContext_t* flow, uint64_t required, uint64_t 
 int pipelineUninitializePipeline(flowContext_t* flow)
 {
     if (flow->pipeline == NULL) {
-        PLOG(3, "pipelineUninitializePipeline: pipeline context already uninitialized for flow '%p'!\n",
-             (void*)flow);
+        PLOG(3, "pipelineUninitializePipeline: pipeline context already uninitialized for flow '%p'!\n", (void*)flow);
         return 0;
     }
     eventContext_t context;
@@ -524,7 +524,9 @@ int pipelineSetNoAdvanceForCurrent(eventContext_t* context, uint32_t direction, 
             ? NULL
             : (direction == FLOW_EGRESS ? context->pipeline->egressBlocker : context->pipeline->ingressBlocker);
     if (blocker == current && context->flow->notify != NULL) {
-        PLOG(5, value ? "flow %p connection blocked in direction '%s'\n" : "flow %p connection unblocked in direction '%s'\n",
+        PLOG(5,
+             value ? "flow %p connection blocked in direction '%s'\n"
+                   : "flow %p connection unblocked in direction '%s'\n",
              (void*)context->flow, directionName(direction));
         flowContextNotify(context->flow, value ? FLOW_NOTIFY_BLOCKED : FLOW_NOTIFY_UNBLOCKED, direction, 0);
     }

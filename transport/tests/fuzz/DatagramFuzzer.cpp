@@ -5,10 +5,10 @@
 // With the first byte's top bit set the datagram goes the whole way in through the core: its
 // control channel and pipeline ingress, on an established flow or an unestablished one (bit 1),
 // signed with the receiving flow's secret when bit 0 is set.
+#include "transport/src/bridge/queueManager.h"
 #include "transport/src/core/core.h"
 #include "transport/src/core/coreServices.h"
 #include "transport/src/flow/flowTable.h"
-#include "transport/src/bridge/queueManager.h"
 #include "transport/src/ipq/controlChannel.h"
 #include "transport/src/ipq/ipq.h"
 #include "transport/src/mempool/mempool.h"
@@ -129,8 +129,7 @@ void throughTheCore(uint8_t mode, std::vector<uint8_t> bytes)
     if (!g_coreReady) {
         return;
     }
-    if (coreFlowIsUnestablished(g_receiver.flow) ||
-        !controlChannelIsEstablished(contextOf(g_receiver.flow))) {
+    if (coreFlowIsUnestablished(g_receiver.flow) || !controlChannelIsEstablished(contextOf(g_receiver.flow))) {
         connectFlows();
     }
     End& to = (mode & 2) ? g_stranger : g_receiver;
