@@ -4,7 +4,6 @@
 #include "transport/src/bridge/queueManager.h"
 #include "transport/src/core/coreServices.h"
 #include "transport/src/flow/flowTable.h"
-#include "transport/src/ipq/controlChannel.h"
 #include "transport/src/npu/bufferNpu.h"
 #include "transport/src/pipeline/pipeline.h"
 #include "transport/src/vessaep/vessaepContext.h"
@@ -127,6 +126,14 @@ protected:
 
     void TearDown() override
     {
+        // No alarm of the endpoint should meet a flow on its way out.
+        for (int i = 0; i < 2; ++i) {
+            if (m_flow[i] != nullptr && endpoint(i) != nullptr && endpoint(i)->data != nullptr) {
+                m_flows->lockFlow(m_link.flows[i]);
+                pepStopAllTimers(context(i));
+                m_flows->unlockFlow(m_flow[i]);
+            }
+        }
         for (flowContext_t* f : m_flow) {
             if (f != nullptr) {
                 ASSERT_EQ(m_flows->lockFlow(static_cast<int32_t>(f->number)), f);
@@ -396,6 +403,8 @@ TEST_F(EndpointFeatureTest, FlowSettingsReachTheFlowsEndpointOnly)
 
 namespace {
 
+// Without a control channel the cleanup has nobody to wait for; the hook's answers and the one
+// report of the drained buffer are the endpoint's own.
 TEST_F(EndpointFeatureTest, DisconnectWaitsForTheEgressBufferToDrain)
 {
     auto disconnect = [&](uint8_t* status) {
@@ -406,12 +415,6 @@ TEST_F(EndpointFeatureTest, DisconnectWaitsForTheEgressBufferToDrain)
         m_flows->unlockFlow(f);
         return result;
     };
-    {
-        flowContext_t* f = static_cast<flowContext_t*>(m_flows->lockFlow(m_link.flows[0]));
-        ASSERT_EQ(controlChannelKeepReady(f), 1);
-        m_flows->unlockFlow(f);
-    }
-    pairSecrets();
     uint8_t status = 0;
     EXPECT_EQ(disconnect(&status), 1) << "nothing buffered: ready at once";
     {
@@ -422,9 +425,9 @@ TEST_F(EndpointFeatureTest, DisconnectWaitsForTheEgressBufferToDrain)
     offer(0, pending);
     EXPECT_EQ(disconnect(nullptr), 0) << "data buffered and no status to report into";
     EXPECT_EQ(disconnect(&status), 0) << "the cleanup waits for the buffer";
-    EXPECT_EQ(m_flow[0]->pipeline->busyFeature, endpoint(0));
-    EXPECT_EQ(m_flow[0]->pipeline->busyProgress, 100);
-    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(m_log.contains("disconnect_event ebm progress - 100 ebm bytes - 4200"));
+    uint8_t givenUp = 1;
+    EXPECT_EQ(disconnect(&givenUp), 1) << "a feature the cleanup gave up on lets it pass";
     {
         std::lock_guard<std::mutex> lock(m_link.mutex);
         m_link.lossBasisPoints = 0;

@@ -354,6 +354,17 @@ waitSet_t* noWaitSet()
     return nullptr;
 }
 
+// The thread's own wait set, then none: the thread dies in the middle of its first request.
+std::atomic<int> g_waitSetsLeft{0};
+waitSet_t* waitSetsRunningOut()
+{
+    if (g_waitSetsLeft.fetch_sub(1) > 0) {
+        return waitSetCreate();
+    }
+    errno = EMFILE;
+    return nullptr;
+}
+
 // A descriptor thread that could not start its wait must not leave requesters waiting for good.
 TEST_F(VessaLifecycleTest, RequestsToAThreadThatEndedFailAtOnce)
 {
@@ -382,6 +393,44 @@ TEST_F(VessaLifecycleTest, RequestsToAThreadThatEndedFailAtOnce)
             errno = 0;
             int rc = socket != nullptr ? vessaConnect(socket, &remote) : 0;
             std::exit(rc == -1 && errno == ECONNREFUSED && vessaShutdown() == 0 ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(VessaLifecycleTest, ARequesterWaitingWhenTheThreadDiesIsAnswered)
+{
+    EXPECT_EXIT(
+        {
+            bridgeCoreSetOps(fakeCoreOps());
+            g_waitSetsLeft = 1;
+            ingressRxSetWaitSetFactory(waitSetsRunningOut);
+            if (vessaInitialize() != 0) {
+                std::exit(1);
+            }
+            vessaSocketConfiguration client = socketConfiguration(VESSA_MODE_CLIENT);
+            vessaSocket_t first = vessaSocket(nullptr, &client);
+            vessaSocket_t second = vessaSocket(nullptr, &client);
+            sockaddr_in remote = loopbackAddress(9);
+            errno = 0;
+            int rc1 = vessaConnect(first, &remote);
+            int error1 = errno;
+            errno = 0;
+            int rc2 = vessaConnect(second, &remote);
+            bool ok = rc1 == -1 && error1 == ECONNREFUSED && rc2 == -1 && errno == ECONNREFUSED;
+            std::exit(ok && vessaShutdown() == 0 ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            bridgeCoreSetOps(fakeCoreOps());
+            g_waitSetsLeft = 1;
+            trafficLightSetWaitSetFactory(waitSetsRunningOut);
+            if (vessaInitialize() != 0) {
+                std::exit(1);
+            }
+            vessaSocketConfiguration client = socketConfiguration(VESSA_MODE_CLIENT);
+            bool ok = vessaSocket(nullptr, &client) == nullptr && vessaSocket(nullptr, &client) == nullptr;
+            std::exit(ok && vessaShutdown() == 0 ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -160,6 +161,7 @@ TEST_F(VessaSocketTest, AReadSmallerThanAUnitContinuesOnTheNextRead)
 
 TEST_F(VessaSocketTest, SendLimitsAndTargets)
 {
+    LogCapture log;
     SocketPair p = pair();
     ASSERT_NE(p.server, nullptr);
     std::vector<uint8_t> big(VESSA_MAX_SEND_LENGTH + 1);
@@ -169,9 +171,11 @@ TEST_F(VessaSocketTest, SendLimitsAndTargets)
     EXPECT_EQ(vessaSend(p.client, big.data(), 0, 0, nullptr), 0) << "an empty message on a connected socket";
     EXPECT_EQ(vessaSend(nullptr, big.data(), 1, 0, nullptr), -1);
     EXPECT_EQ(vessaSend(p.listener, big.data(), 1, 0, nullptr), -1) << "a listener has no flow";
+    EXPECT_TRUE(log.contains("Could not find flowId for bridgesocket."));
     vessaSocketConfiguration client = socketConfiguration(VESSA_MODE_CLIENT);
     vessaSocket_t idle = track(vessaSocket(nullptr, &client));
     EXPECT_EQ(vessaSend(idle, big.data(), 1, 0, nullptr), -1) << "unconnected, no destination";
+    EXPECT_TRUE(log.contains("No remote address for non-connected bridgeSocket."));
     EXPECT_EQ(vessaSend(p.client, big.data(), VESSA_MAX_SEND_LENGTH, 0, nullptr),
               static_cast<ssize_t>(VESSA_MAX_SEND_LENGTH));
     EXPECT_EQ(readExactly(p.server, VESSA_MAX_SEND_LENGTH).size(), VESSA_MAX_SEND_LENGTH);
@@ -398,11 +402,100 @@ INSTANTIATE_TEST_SUITE_P(LossFree, VessaLinkTest,
                                            LinkCase{"delayed", link(2, 0, 0, 0, 1000)}),
                          [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
 
-// Loss, duplicates and reordering need the reliable endpoint's recovery; it enables these.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Lossy, VessaLinkTest,
-                         ::testing::Values(LinkCase{"loss1pct", link(3, 100, 0, 0, 0)},
-                                           LinkCase{"loss5pct", link(4, 500, 0, 0, 0)},
-                                           LinkCase{"loss5pctDuplicatesReorder", link(5, 500, 200, 200, 500)}),
+// The same link with loss, duplicates and reordering, over the library itself as its users load
+// it (its own core and reliable endpoint recover what the link loses). Each case runs in a child
+// process: the library starts once per process.
+struct LibraryCalls {
+    decltype(&vessaInitialize) initialize;
+    decltype(&vessaSocket) socket;
+    decltype(&vessaSockName) sockName;
+    decltype(&vessaConnect) connect;
+    decltype(&vessaAccept) accept;
+    decltype(&vessaSend) send;
+    decltype(&vessaRecv) recv;
+};
+
+bool loadLibrary(LibraryCalls& calls)
+{
+    void* library = dlopen(VESSA_SOCKET_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        return false;
+    }
+    calls.initialize = reinterpret_cast<decltype(calls.initialize)>(dlsym(library, "vessaInitialize"));
+    calls.socket = reinterpret_cast<decltype(calls.socket)>(dlsym(library, "vessaSocket"));
+    calls.sockName = reinterpret_cast<decltype(calls.sockName)>(dlsym(library, "vessaSockName"));
+    calls.connect = reinterpret_cast<decltype(calls.connect)>(dlsym(library, "vessaConnect"));
+    calls.accept = reinterpret_cast<decltype(calls.accept)>(dlsym(library, "vessaAccept"));
+    calls.send = reinterpret_cast<decltype(calls.send)>(dlsym(library, "vessaSend"));
+    calls.recv = reinterpret_cast<decltype(calls.recv)>(dlsym(library, "vessaRecv"));
+    return calls.initialize && calls.socket && calls.sockName && calls.connect && calls.accept && calls.send &&
+           calls.recv;
+}
+
+// Exit codes name the step that failed.
+int lossyLinkBody(const LinkImpairment& impairment)
+{
+    LibraryCalls lib{};
+    if (!loadLibrary(lib) || lib.initialize() != 0) {
+        return 1;
+    }
+    vessaSocketConfiguration listen = socketConfiguration(VESSA_MODE_LISTENER);
+    vessaSocketConfiguration clientConfiguration = socketConfiguration(VESSA_MODE_CLIENT);
+    sockaddr_in local = loopbackAddress();
+    vessaSocket_t listener = lib.socket(&local, &listen);
+    vessaSocket_t client = lib.socket(&local, &clientConfiguration);
+    sockaddr_in bound{};
+    if (listener == nullptr || client == nullptr || lib.sockName(listener, &bound) != 0) {
+        return 2;
+    }
+    UdpRelay relay(loopbackAddress(ntohs(bound.sin_port)), impairment);
+    sockaddr_in via = relay.clientFacingAddress();
+    auto connected = std::async(std::launch::async, [&] { return lib.connect(client, &via); });
+    vessaSocket_t server = lib.accept(listener, nullptr, 0);
+    if (connected.get() != 0 || server == nullptr) {
+        return 3;
+    }
+    std::vector<uint8_t> sent = patternBytes(1u << 20, impairment.seed);
+    std::vector<uint8_t> got(sent.size());
+    std::atomic<size_t> received{0};
+    std::thread reader([&] {
+        while (received < got.size()) {
+            ssize_t n = lib.recv(server, got.data() + received, got.size() - received, 0, nullptr);
+            if (n <= 0) {
+                return;
+            }
+            received += static_cast<size_t>(n);
+        }
+    });
+    for (size_t offset = 0; offset < sent.size(); offset += 65536) {
+        if (lib.send(client, sent.data() + offset, 65536, 0, nullptr) != 65536) {
+            std::_Exit(4);
+        }
+    }
+    // A stream that stalls fails here rather than at the test's time-out.
+    for (int i = 0; i < 2500 && received < sent.size(); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    if (received < sent.size()) {
+        std::_Exit(5);
+    }
+    reader.join();
+    std::_Exit(got == sent && relay.counts().received > 0 ? 0 : 6);
+}
+
+class VessaLossyLinkTest : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(VessaLossyLinkTest, EveryByteArrivesInOrderExactlyOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(lossyLinkBody(GetParam().impairment)), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnLibrary, VessaLossyLinkTest,
+                         ::testing::Values(LinkCase{"clean", link(3, 0, 0, 0, 0)},
+                                           LinkCase{"loss1pct", link(4, 100, 0, 0, 0)},
+                                           LinkCase{"loss5pct", link(5, 500, 0, 0, 0)},
+                                           LinkCase{"loss5pctDuplicatesReorder", link(6, 500, 200, 200, 500)}),
                          [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
 
 } // namespace

@@ -933,7 +933,7 @@ uint32_t bridgeHandshakeTimeout(void)
 static int isStaleHandshake(const bridgeSocket_t* socket, uint64_t nowUs)
 {
     uint32_t state = bridgeSocketGetState(socket);
-    if (socket->configuration.mode != VESSA_MODE_ACCEPTED || socket->handedOut ||
+    if (socket->configuration.mode != VESSA_MODE_ACCEPTED || __atomic_load_n(&socket->handedOut, __ATOMIC_ACQUIRE) ||
         (state != BRIDGE_SOCKET_HANDSHAKING && state != BRIDGE_SOCKET_DEFUNCT)) {
         return 0;
     }

@@ -46,12 +46,12 @@ static ssize_t processOneMessage(flowInfo_t* flow, const void* buffer, size_t le
 ssize_t bridgeEgressRx(bridgeSocket_t* socket, const void* buffer, size_t length, int flags,
                        const struct sockaddr_in* to)
 {
-    if (to == NULL && !isConnected(socket)) {
-        SLOG(2, "No remote address for non-connected bridgeSocket.\n");
-        return -1;
-    }
     if (socket->configuration.mode == VESSA_MODE_LISTENER) {
         SLOG(2, "Could not find flowId for bridgesocket.\n");
+        return -1;
+    }
+    if (to == NULL && !isConnected(socket)) {
+        SLOG(2, "No remote address for non-connected bridgeSocket.\n");
         return -1;
     }
     flowInfo_t* flow = chooseFlow(socket, to);

@@ -123,7 +123,10 @@ static int handleEvent(const waitEvent_t* event, int index)
         clearSignal(handler);
         if (!__atomic_load_n(&isIngressRxManagerShutdown, __ATOMIC_ACQUIRE)) {
             updateKqueueFromActiveFlowList();
-            signalFor(ingressRxManagerTaskCompleteHandler, SIGNAL_VALUE_EVENT);
+            // Without a wait set the thread ends, and its way out answers the requester with an error.
+            if (bridgeKqueueInstance != NULL) {
+                signalFor(ingressRxManagerTaskCompleteHandler, SIGNAL_VALUE_EVENT);
+            }
         }
         return 0;
     }
@@ -158,9 +161,12 @@ static void* processIngressRxLoop(void* argument)
         ILOG(2, "%s: Errno after kevent is %d, %s\n", "processIngressRxLoop", errno, strerror(errno));
     }
     while (!__atomic_load_n(&isIngressRxManagerShutdown, __ATOMIC_ACQUIRE)) {
-        int count = bridgeKqueueInstance != NULL
-                        ? waitSetWait(bridgeKqueueInstance, events, INGRESS_BATCH, INGRESS_RECLAIM_PERIOD_MS)
-                        : -1;
+        int count = -1;
+        if (bridgeKqueueInstance != NULL) {
+            count = waitSetWait(bridgeKqueueInstance, events, INGRESS_BATCH, INGRESS_RECLAIM_PERIOD_MS);
+        } else {
+            errno = EBADF;
+        }
         if (count < 0) {
             if (errno == EINTR) {
                 continue;

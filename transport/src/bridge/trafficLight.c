@@ -270,7 +270,10 @@ static void handleEvent(const waitEvent_t* event, int index)
     case SIGNAL_TYPE_CONTROL:
         clearSignal(handler);
         updateSocketAndQueueMapping();
-        signalFor(dispatcherTaskCompleteHandler, SIGNAL_VALUE_EVENT);
+        // Without a wait set the thread ends, and its way out answers the requester with an error.
+        if (trafficLightKqueueInstance != NULL) {
+            signalFor(dispatcherTaskCompleteHandler, SIGNAL_VALUE_EVENT);
+        }
         break;
     case SIGNAL_TYPE_PULSE:
         bridgeSend(getHandlerObject(handler));
@@ -311,9 +314,12 @@ static void* startWaitLoop(void* argument)
         TLOG(2, "%s:%d: Errno after kevent is %d, %s\n", "startWaitLoop", 90, errno, strerror(errno));
     }
     while (__atomic_load_n(&isNotShutDown, __ATOMIC_ACQUIRE)) {
-        int count = trafficLightKqueueInstance != NULL
-                        ? waitSetWait(trafficLightKqueueInstance, events, TRAFFIC_LIGHT_BATCH, -1)
-                        : -1;
+        int count = -1;
+        if (trafficLightKqueueInstance != NULL) {
+            count = waitSetWait(trafficLightKqueueInstance, events, TRAFFIC_LIGHT_BATCH, -1);
+        } else {
+            errno = EBADF;
+        }
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
