@@ -1,0 +1,283 @@
+// Loading the plug-in into a communicator, its factories, and the process-wide start and stop of
+// the transport it drives.
+#include "vessasocket/src/Plugin.h"
+#include "vessasocket/src/IceVessaSocket.h"
+#include "vessasocket/src/TransportCalls.h"
+#include "vessasocket/src/tests/testing/ScriptedTransport.h"
+#include "vessasocket/src/tests/testing/TransportKeeper.h"
+
+#include <Ice/EndpointFactory.h>
+#include <Ice/ProtocolPluginFacade.h>
+#include <IceSSL/EndpointInfo.h>
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <sstream>
+
+namespace {
+
+using VessaSocketTesting::keepTransportRunning;
+using VessaSocketTesting::pluginProperties;
+
+// Properties that load the plug-in (and Ice's SSL plug-in beneath the secure protocols) without
+// initialising the plug-ins, so that no transport is started.
+Ice::PropertiesPtr loadOnlyProperties()
+{
+    Ice::PropertiesPtr properties = pluginProperties();
+    properties->setProperty("Ice.Plugin.IceSSL", "IceSSL:createIceSSL");
+    properties->setProperty("Ice.InitPlugins", "0");
+    return properties;
+}
+
+Ice::CommunicatorPtr communicatorWith(const Ice::PropertiesPtr& properties)
+{
+    Ice::InitializationData init;
+    init.properties = properties;
+    return Ice::initialize(init);
+}
+
+std::string describe(const Ice::Exception& ex)
+{
+    std::ostringstream text;
+    text << ex;
+    return text.str();
+}
+
+struct ProtocolCase {
+    const char* name;
+    Ice::Short type;
+    bool secure;
+};
+
+// Cases are shown by name in test listings.
+void PrintTo(const ProtocolCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PluginProtocolTest : public ::testing::TestWithParam<ProtocolCase> {};
+
+TEST_P(PluginProtocolTest, FacadeAndProxiesAnswerForTheProtocol)
+{
+    const ProtocolCase& c = GetParam();
+    Ice::CommunicatorHolder ic(communicatorWith(loadOnlyProperties()));
+    IceInternal::EndpointFactoryPtr factory =
+        IceInternal::getProtocolPluginFacade(ic.communicator())->getEndpointFactory(c.type);
+    ASSERT_TRUE(factory) << c.name;
+    EXPECT_EQ(factory->protocol(), c.name);
+
+    Ice::ObjectPrx proxy = ic->stringToProxy(std::string("echo:") + c.name + " -h 127.0.0.1 -p 4061");
+    Ice::EndpointSeq endpoints = proxy->ice_getEndpoints();
+    ASSERT_EQ(endpoints.size(), 1u);
+    Ice::EndpointInfoPtr info = endpoints[0]->getInfo();
+    EXPECT_EQ(info->type(), c.type);
+    EXPECT_EQ(info->secure(), c.secure);
+    if (c.secure) {
+        // Beneath Ice's SSL layer is the transport's endpoint, made for this protocol.
+        ASSERT_TRUE(info->underlying);
+        EXPECT_EQ(info->underlying->type(), c.type);
+        EXPECT_TRUE(info->underlying->secure());
+        EXPECT_EQ(endpoints[0]->toString().rfind(c.name, 0), 0u) << endpoints[0]->toString();
+    }
+    EXPECT_EQ(ic->proxyToString(ic->stringToProxy(ic->proxyToString(proxy))), ic->proxyToString(proxy));
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, PluginProtocolTest,
+                         ::testing::Values(ProtocolCase{"vessasocket", 10000, false}, ProtocolCase{"vessassl", 6, true},
+                                           ProtocolCase{"vessatls", 10001, true}),
+                         [](const ::testing::TestParamInfo<ProtocolCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(PluginTest, NotCreatedWhenThePropertyDoesNotNameIt)
+{
+    Ice::registerIceVessaSocket(false);
+    Ice::PropertiesPtr properties = loadOnlyProperties();
+    properties->setProperty("Ice.Plugin.IceVessaSocket", "");
+    Ice::CommunicatorHolder ic(communicatorWith(properties));
+    EXPECT_THROW(ic->getPluginManager()->getPlugin("IceVessaSocket"), Ice::NotRegisteredException);
+    EXPECT_THROW(ic->stringToProxy("echo:vessasocket -h 127.0.0.1 -p 4061"), Ice::EndpointParseException);
+}
+
+TEST(PluginTest, FactoryMakesAPluginWhateverNameAndArguments)
+{
+    Ice::CommunicatorHolder ic(communicatorWith(loadOnlyProperties()));
+    Ice::StringSeq args;
+    args.push_back("--anything");
+    Ice::PluginPtr a = createIceVessaSocket(ic.communicator(), "IceVessaSocket", Ice::StringSeq());
+    Ice::PluginPtr b = createIceVessaSocket(ic.communicator(), "other", args);
+    EXPECT_TRUE(IceVessaSocket::PluginPtr::dynamicCast(a));
+    EXPECT_TRUE(IceVessaSocket::PluginPtr::dynamicCast(b));
+}
+
+// Runs the body in a fresh copy of the test program, so that the process-wide registration and the
+// transport's one life are its own. The child exits 0 when every expectation held.
+#define EXPECT_IN_FRESH_PROCESS(...)                                                                                   \
+    do {                                                                                                               \
+        GTEST_FLAG_SET(death_test_style, "threadsafe");                                                                \
+        EXPECT_EXIT(                                                                                                   \
+            {                                                                                                          \
+                __VA_ARGS__;                                                                                           \
+                std::exit(::testing::Test::HasFailure() ? 1 : 0);                                                      \
+            },                                                                                                         \
+            ::testing::ExitedWithCode(0), "");                                                                         \
+    } while (false)
+
+TEST(PluginTest, EntryPointPropertyLoadsTheLibrary)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Ice::PropertiesPtr properties = Ice::createProperties();
+        properties->setProperty("Ice.Plugin.IceVessaSocket", "icevessasocket37:createIceVessaSocket");
+        properties->setProperty("Ice.InitPlugins", "0");
+        Ice::CommunicatorHolder ic(communicatorWith(properties));
+        Ice::PluginPtr plugin = ic->getPluginManager()->getPlugin("IceVessaSocket");
+        if (!IceVessaSocket::PluginPtr::dynamicCast(plugin)) {
+            std::exit(2);
+        }
+        ic->stringToProxy("echo:vessasocket -h 127.0.0.1 -p 4061");
+    });
+}
+
+TEST(PluginTest, RegisteredToLoadOnInitializationNeedsNoProperty)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        Ice::registerIceVessaSocket(true);
+        Ice::PropertiesPtr properties = Ice::createProperties();
+        properties->setProperty("Ice.InitPlugins", "0");
+        Ice::CommunicatorHolder ic(communicatorWith(properties));
+        if (!IceVessaSocket::PluginPtr::dynamicCast(ic->getPluginManager()->getPlugin("IceVessaSocket"))) {
+            std::exit(2);
+        }
+    });
+}
+
+// The transport has one life per process: once the last plug-in stopped it, or when it cannot
+// start at all, the communicator must refuse to start and say why, not come up without it.
+TEST(PluginTest, CommunicatorRefusesToStartWhenTheTransportCannot)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        std::string lastFailure;
+        for (int life = 0; life < 2; ++life) {
+            try {
+                Ice::InitializationData init;
+                init.properties = pluginProperties();
+                Ice::CommunicatorHolder ic(Ice::initialize(init));
+                if (IceVessaSocket::Plugin::activeCount() != 1) {
+                    std::exit(3);
+                }
+            } catch (const Ice::PluginInitializationException& ex) {
+                lastFailure = describe(ex);
+            }
+        }
+        if (lastFailure.find("IceVessaSocket: the transport could not be started") == std::string::npos) {
+            std::exit(4);
+        }
+        if (IceVessaSocket::Plugin::activeCount() != 0) {
+            std::exit(5);
+        }
+    });
+}
+
+// Collects the warnings a communicator logs.
+class WarningLogger : public Ice::Logger {
+public:
+    void print(const std::string&) override {}
+    void trace(const std::string&, const std::string&) override {}
+    void warning(const std::string& text) override { warnings.push_back(text); }
+    void error(const std::string&) override {}
+    std::string getPrefix() override { return ""; }
+    Ice::LoggerPtr cloneWithPrefix(const std::string&) override { return this; }
+    std::vector<std::string> warnings;
+};
+
+void optionsScenario()
+{
+    VessaSocketTesting::ScriptedTransport transport;
+    transport.refuseOption(VESSA_OPT_TLR);
+    Ice::PropertiesPtr first = pluginProperties();
+    first->setProperty("IceVessaSocket.vessaUDP.mtu", "1000");
+    first->setProperty("IceVessaSocket.logLevel", "3");
+    first->setProperty("IceVessaSocket.vessaQ.opMode", "0");
+    first->setProperty("IceVessaSocket.vessaUDP.ccMode", "-2");
+    first->setProperty("IceVessaSocket.vessaQ.tlr", "5");
+    first->setProperty("IceVessaSocket.logStats", "1");
+    first->setProperty("IceVessaSocket.logStatsPeriod", "junk");
+    IceUtil::Handle<WarningLogger> logger = new WarningLogger;
+    Ice::InitializationData init;
+    init.properties = first;
+    init.logger = logger;
+    Ice::CommunicatorPtr a = Ice::initialize(init);
+    // Absent, zero and unreadable values keep the transport's own; negative ones apply.
+    const std::vector<std::pair<int, int>> expected{
+        {VESSA_OPT_LOGLEVEL, 3}, {VESSA_OPT_CCTUNE, -2}, {VESSA_OPT_NETMON_PERIODIC, 1}, {VESSA_OPT_MTU, 1000}};
+    EXPECT_EQ(transport.options(), expected);
+    bool warned = false;
+    for (size_t i = 0; i < logger->warnings.size(); ++i) {
+        warned = warned || logger->warnings[i].find("IceVessaSocket.vessaQ.tlr = 5") != std::string::npos;
+    }
+    EXPECT_TRUE(warned) << "a refused option is not passed over in silence";
+
+    Ice::PropertiesPtr second = pluginProperties();
+    second->setProperty("IceVessaSocket.vessaUDP.mtu", "1200");
+    Ice::CommunicatorPtr b = communicatorWith(second);
+    EXPECT_EQ(transport.starts(), 1) << "started once, by the first plug-in";
+    EXPECT_EQ(transport.options().back(), std::make_pair(static_cast<int>(VESSA_OPT_MTU), 1200));
+    EXPECT_EQ(IceVessaSocket::Plugin::activeCount(), 2);
+    a->destroy();
+    EXPECT_EQ(transport.stops(), 0) << "still running for the second communicator";
+    b->destroy();
+    EXPECT_EQ(transport.stops(), 1);
+    EXPECT_EQ(IceVessaSocket::Plugin::activeCount(), 0);
+}
+
+TEST(PluginTest, OptionsApplyInOrderAndEveryCommunicatorAppliesItsOwn)
+{
+    EXPECT_IN_FRESH_PROCESS(optionsScenario());
+}
+
+void failedStartScenario()
+{
+    VessaSocketTesting::ScriptedTransport transport;
+    transport.scriptStart(-1);
+    try {
+        communicatorWith(pluginProperties());
+        ADD_FAILURE() << "the communicator started without its transport";
+    } catch (const Ice::PluginInitializationException& ex) {
+        EXPECT_NE(describe(ex).find("IceVessaSocket: the transport could not be started: vessaInitialize returned -1"),
+                  std::string::npos)
+            << describe(ex);
+    }
+    EXPECT_EQ(IceVessaSocket::Plugin::activeCount(), 0);
+    EXPECT_EQ(transport.stops(), 0) << "a transport that never started is not stopped";
+}
+
+TEST(PluginTest, FailedStartNamesTheReasonAndCountsNothing)
+{
+    EXPECT_IN_FRESH_PROCESS(failedStartScenario());
+}
+
+// On the transport library itself: an option reaches its global configuration.
+TEST(PluginTransportTest, OptionsApplyAndTheTransportOutlivesAllButTheLastPlugin)
+{
+    ASSERT_EQ(keepTransportRunning(), "");
+    const int before = IceVessaSocket::Plugin::activeCount();
+    Ice::PropertiesPtr properties = pluginProperties();
+    properties->setProperty("IceVessaSocket.vessaUDP.mtu", "1000");
+    properties->setProperty("IceVessaSocket.vessaQ.tlr", "0");
+    {
+        Ice::CommunicatorHolder ic(communicatorWith(properties));
+        EXPECT_EQ(IceVessaSocket::Plugin::activeCount(), before + 1);
+        ASSERT_TRUE(&vessagetsockopt != 0);
+        int value = 0;
+        int length = sizeof(value);
+        ASSERT_EQ(vessagetsockopt(VESSA_OPT_MTU, &value, &length), 0);
+        EXPECT_EQ(value, 1000);
+    }
+    EXPECT_EQ(IceVessaSocket::Plugin::activeCount(), before);
+    // Still running: a further communicator starts without complaint.
+    Ice::CommunicatorHolder again(communicatorWith(pluginProperties()));
+    EXPECT_EQ(IceVessaSocket::Plugin::activeCount(), before + 1);
+}
+
+} // namespace
