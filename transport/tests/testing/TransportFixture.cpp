@@ -4,9 +4,13 @@
 #include "transport/src/core/coreServices.h"
 #include "transport/src/log/logApi.h"
 #include "transport/src/mempool/mempool.h"
+#include "transport/src/timer/timerService.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace VessaTesting {
 namespace {
@@ -66,8 +70,47 @@ void TransportTest::SetUp()
     ASSERT_EQ(initializeApiProviders(), 0);
 }
 
+namespace {
+
+// Static, so that an alarm arriving after the bounded wait writes to live memory.
+std::atomic<unsigned> g_drainAlarms{0};
+
+void markFired(group_t*, void*, group_timer_t*, void*)
+{
+    g_drainAlarms.fetch_add(1);
+}
+
+} // namespace
+
+// Without a core there is no shutdown gate around timer callbacks: an alarm that was already
+// under way when a test removed its flows could still be looking its flow up while the providers
+// go. The "Timer" thread runs alarms one after another, so once a fresh alarm has run, every
+// earlier one has finished.
+void TransportTest::drainTimerThread()
+{
+    timer_api_t* timers = static_cast<timer_api_t*>(getApiProvider(API_TIMER));
+    if (timers == nullptr) {
+        return;
+    }
+    group_t* group = timers->addTimerGroup(TIMER_UNIT_MILLISECONDS, nullptr, timerGroupDescriptor_t{});
+    if (group == nullptr) {
+        return;
+    }
+    const unsigned before = g_drainAlarms.load();
+    group_timer_t* timer = timers->addTimer(group, "drain", markFired, 0);
+    if (timer != nullptr) {
+        timers->armTimer(timer, 1, nullptr);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (g_drainAlarms.load() == before && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    timers->removeTimerGroup(group);
+}
+
 void TransportTest::TearDown()
 {
+    drainTimerThread();
     EXPECT_EQ(deleteApiProviders(), 0);
     EXPECT_EQ(noapiMempoolShutdown(), 0);
 }

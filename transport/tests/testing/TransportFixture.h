@@ -27,6 +27,8 @@ protected:
     void TearDown() override;
     // Lets messages of every level through in one category.
     static void openCategory(unsigned long long id);
+    // Returns once every timer alarm under way has finished (bounded).
+    static void drainTimerThread();
 
     LogCapture m_log;
 };
