@@ -8,6 +8,7 @@
 #include "transport/src/pipeline/pipeline.h"
 #include "transport/src/vessaep/vessaepContext.h"
 #include "transport/tests/testing/TransportFixture.h"
+#include "transport/tests/testing/PipelineUnits.h"
 
 #include <gtest/gtest.h>
 
@@ -51,9 +52,7 @@ int isFull(uint32_t, int32_t, void*)
 // Runs under the sending flow's lock, on the test thread or the timer thread.
 int enqueue(uint32_t direction, int32_t flowId, void*, apu_t* unit)
 {
-    uint64_t length = 0;
-    uint8_t* p = apuGetPayload(unit, 6, nullptr, &length);
-    Bytes bytes = p != nullptr ? Bytes(p, p + length) : Bytes();
+    Bytes bytes = VessaTesting::payloadBytes(unit);
     apuFree(unit);
     std::lock_guard<std::mutex> lock(g_link->mutex);
     int from = indexOf(flowId);

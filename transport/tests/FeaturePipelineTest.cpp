@@ -12,6 +12,7 @@
 #include "transport/src/piggyback/pbenc.h"
 #include "transport/src/testfeat/testFeatures.h"
 #include "transport/tests/testing/TransportFixture.h"
+#include "transport/tests/testing/PipelineUnits.h"
 
 #include <gtest/gtest.h>
 
@@ -51,12 +52,7 @@ int enqueue(uint32_t direction, int32_t flow, void*, apu_t* unit)
     return 0;
 }
 
-Bytes payloadOf(apu_t* unit)
-{
-    uint64_t length = 0;
-    uint8_t* p = apuGetPayload(unit, 6, nullptr, &length);
-    return p != nullptr ? Bytes(p, p + length) : Bytes();
-}
+const auto payloadOf = VessaTesting::payloadBytes;
 
 // Payload of the n-th application unit: its number, then bytes that differ per unit.
 Bytes appUnit(unsigned n, size_t size)
