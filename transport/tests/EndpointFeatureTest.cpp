@@ -7,6 +7,7 @@
 #include "transport/src/npu/bufferNpu.h"
 #include "transport/src/pipeline/pipeline.h"
 #include "transport/src/vessaep/vessaepContext.h"
+#include "transport/tests/testing/GlobalSetting.h"
 #include "transport/tests/testing/TransportFixture.h"
 #include "transport/tests/testing/PipelineUnits.h"
 
@@ -321,15 +322,7 @@ TEST_F(EndpointFeatureTest, IngressDataCheckAnswersPerFlow)
 
 namespace {
 
-bool setGlobal(tkeyMnode_t* node, uint32_t value)
-{
-    dtreeContext_t context;
-    EXPECT_EQ(dtreeConstructor(&context, DTREE_GLOBAL_CONFIG, DTREE_SET), 0);
-    EXPECT_EQ(dtreeAddSetU32Value(&context, node, value), 0);
-    bool applied = dtreeCheck(&context) == 1 && dtreeApply(&context) == 1;
-    dtreeDestructor(&context);
-    return applied;
-}
+const auto setGlobal = VessaTesting::setGlobalU32;
 
 TEST_F(EndpointFeatureTest, GlobalSettingsThroughTheTreeAreValidated)
 {
