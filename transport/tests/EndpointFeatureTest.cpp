@@ -78,15 +78,7 @@ int enqueue(uint32_t direction, int32_t flowId, void*, apu_t* unit)
     return 0;
 }
 
-Bytes pattern(size_t n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto& x : b) {
-        x = static_cast<uint8_t>(rng());
-    }
-    return b;
-}
+const auto pattern = VessaTesting::seededBytes;
 
 class EndpointFeatureTest : public VessaTesting::TransportTest {
 protected:

@@ -1,11 +1,13 @@
 // Small helpers shared by the transport's pipeline-level tests: reading an application unit's
-// payload and emptying the feature registry. Header-only; call from the test thread.
+// payload, emptying the feature registry, seeded test data. Header-only; call from the test thread.
 #pragma once
 
 #include "transport/src/apu/apu.h"
 #include "transport/src/pipeline/pipeline.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace VessaTesting {
@@ -32,6 +34,17 @@ inline void clearFeatures()
     for (uint64_t n : numbers) {
         unregisterPipelineFeature(n);
     }
+}
+
+// n bytes drawn from a generator seeded with seed: the same bytes on every run.
+inline std::vector<uint8_t> seededBytes(size_t n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> b(n);
+    for (auto& x : b) {
+        x = static_cast<uint8_t>(rng());
+    }
+    return b;
 }
 
 } // namespace VessaTesting
