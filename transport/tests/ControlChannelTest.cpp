@@ -10,6 +10,7 @@
 #include "transport/src/npu/bufferNpu.h"
 #include "transport/src/pipeline/pipeline.h"
 #include "transport/tests/testing/TransportFixture.h"
+#include "transport/tests/testing/PipelineUnits.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using VessaTesting::clearFeatures;
+const auto bytesOf = VessaTesting::payloadBytes;
 using Notice = std::pair<uint32_t, uint64_t>;
 
 struct End {
@@ -29,13 +32,6 @@ struct End {
     std::vector<Bytes> delivered; // what reached its application side
     std::vector<Notice> notices;
 };
-
-Bytes bytesOf(apu_t* unit)
-{
-    uint64_t length = 0;
-    uint8_t* p = apuGetPayload(unit, 6, nullptr, &length);
-    return p != nullptr ? Bytes(p, p + length) : Bytes();
-}
 
 int isFull(uint32_t, int32_t, void*)
 {
@@ -58,21 +54,6 @@ void notify(uint32_t, void* owner, uint32_t code, const flowNotifyInfo_t* info)
 // Secrets are drawn from the core's random source; a fixed sequence keeps every run the same.
 uint32_t g_nextRandom;
 
-// The tests register their own classes under the library's feature numbers: whatever features
-// the build links in are taken out first.
-void collectNumber(featureClass_t* featureClass, uint64_t, void* numbers)
-{
-    static_cast<std::vector<uint64_t>*>(numbers)->push_back(featureClass->number);
-}
-
-void clearFeatures()
-{
-    std::vector<uint64_t> numbers;
-    foreachFeatureDefinition(collectNumber, &numbers);
-    for (uint64_t n : numbers) {
-        unregisterPipelineFeature(n);
-    }
-}
 uint32_t fixedRandom()
 {
     g_nextRandom = g_nextRandom * 1103515245u + 12345u;

@@ -10,6 +10,7 @@
 #include "transport/src/npu/bufferNpu.h"
 #include "transport/src/pipeline/pipeline.h"
 #include "transport/tests/testing/TransportFixture.h"
+#include "transport/tests/testing/PipelineUnits.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+const auto bytesOf = VessaTesting::payloadBytes;
 
 struct End {
     uint32_t flow = FLOW_NONE;
@@ -29,13 +31,6 @@ struct End {
     std::vector<Bytes> delivered;
     std::vector<uint32_t> codes;
 };
-
-Bytes bytesOf(apu_t* unit)
-{
-    uint64_t length = 0;
-    uint8_t* p = apuGetPayload(unit, 6, nullptr, &length);
-    return p != nullptr ? Bytes(p, p + length) : Bytes();
-}
 
 int isFull(uint32_t, int32_t, void*)
 {

@@ -1,4 +1,5 @@
 #include "transport/src/dtree/dtree.h"
+#include "transport/tests/testing/GlobalSetting.h"
 #include "transport/tests/testing/TransportFixture.h"
 
 #include <gtest/gtest.h>
@@ -132,12 +133,7 @@ const dtreeHandlers_t kVessaepHandlers = {getVessaep, validateVessaep, setVessae
 
 bool setMtu(uint32_t mtu)
 {
-    dtreeContext_t context;
-    dtreeConstructor(&context, DTREE_GLOBAL_CONFIG, DTREE_SET);
-    EXPECT_EQ(dtreeAddSetU32Value(&context, &dtreeGcfgVessaep[2], mtu), 0);
-    bool applied = dtreeCheck(&context) == 1 && dtreeApply(&context) == 1;
-    dtreeDestructor(&context);
-    return applied;
+    return VessaTesting::setGlobalU32(&dtreeGcfgVessaep[2], mtu);
 }
 
 TEST_F(DtreeTest, SettingOneLeafChangesOnlyThatValue)

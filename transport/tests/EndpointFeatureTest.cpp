@@ -7,7 +7,9 @@
 #include "transport/src/npu/bufferNpu.h"
 #include "transport/src/pipeline/pipeline.h"
 #include "transport/src/vessaep/vessaepContext.h"
+#include "transport/tests/testing/GlobalSetting.h"
 #include "transport/tests/testing/TransportFixture.h"
+#include "transport/tests/testing/PipelineUnits.h"
 
 #include <gtest/gtest.h>
 
@@ -51,9 +53,7 @@ int isFull(uint32_t, int32_t, void*)
 // Runs under the sending flow's lock, on the test thread or the timer thread.
 int enqueue(uint32_t direction, int32_t flowId, void*, apu_t* unit)
 {
-    uint64_t length = 0;
-    uint8_t* p = apuGetPayload(unit, 6, nullptr, &length);
-    Bytes bytes = p != nullptr ? Bytes(p, p + length) : Bytes();
+    Bytes bytes = VessaTesting::payloadBytes(unit);
     apuFree(unit);
     std::lock_guard<std::mutex> lock(g_link->mutex);
     int from = indexOf(flowId);
@@ -78,15 +78,7 @@ int enqueue(uint32_t direction, int32_t flowId, void*, apu_t* unit)
     return 0;
 }
 
-Bytes pattern(size_t n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto& x : b) {
-        x = static_cast<uint8_t>(rng());
-    }
-    return b;
-}
+const auto pattern = VessaTesting::seededBytes;
 
 class EndpointFeatureTest : public VessaTesting::TransportTest {
 protected:
@@ -322,15 +314,7 @@ TEST_F(EndpointFeatureTest, IngressDataCheckAnswersPerFlow)
 
 namespace {
 
-bool setGlobal(tkeyMnode_t* node, uint32_t value)
-{
-    dtreeContext_t context;
-    EXPECT_EQ(dtreeConstructor(&context, DTREE_GLOBAL_CONFIG, DTREE_SET), 0);
-    EXPECT_EQ(dtreeAddSetU32Value(&context, node, value), 0);
-    bool applied = dtreeCheck(&context) == 1 && dtreeApply(&context) == 1;
-    dtreeDestructor(&context);
-    return applied;
-}
+const auto setGlobal = VessaTesting::setGlobalU32;
 
 TEST_F(EndpointFeatureTest, GlobalSettingsThroughTheTreeAreValidated)
 {

@@ -4,6 +4,7 @@
 // every loss rate.
 #include "transport/src/vessaep/vessaepContext.h"
 #include "transport/tests/testing/EndpointLink.h"
+#include "transport/tests/testing/PipelineUnits.h"
 #include "transport/tests/testing/TransportFixture.h"
 
 #include <gtest/gtest.h>
@@ -19,15 +20,7 @@ using VessaTesting::LinkProfile;
 
 const uint64_t kSecond = 1000000;
 
-Bytes pattern(size_t n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto& x : b) {
-        x = static_cast<uint8_t>(rng());
-    }
-    return b;
-}
+const auto pattern = VessaTesting::seededBytes;
 
 class EndpointTest : public VessaTesting::TransportTest {
 protected:

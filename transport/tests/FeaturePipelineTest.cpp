@@ -12,6 +12,9 @@
 #include "transport/src/piggyback/pbenc.h"
 #include "transport/src/testfeat/testFeatures.h"
 #include "transport/tests/testing/TransportFixture.h"
+#include "transport/tests/testing/GlobalSetting.h"
+#include "transport/tests/testing/PipelineUnits.h"
+#include "transport/tests/testing/RecoveryModels.h"
 
 #include <gtest/gtest.h>
 
@@ -51,12 +54,7 @@ int enqueue(uint32_t direction, int32_t flow, void*, apu_t* unit)
     return 0;
 }
 
-Bytes payloadOf(apu_t* unit)
-{
-    uint64_t length = 0;
-    uint8_t* p = apuGetPayload(unit, 6, nullptr, &length);
-    return p != nullptr ? Bytes(p, p + length) : Bytes();
-}
+const auto payloadOf = VessaTesting::payloadBytes;
 
 // Payload of the n-th application unit: its number, then bytes that differ per unit.
 Bytes appUnit(unsigned n, size_t size)
@@ -270,29 +268,11 @@ TEST_F(FeaturePipelineTest, FeaturesTakeTheirPlacesAndOverhead)
     }
 }
 
-// What the code can give back for one block, by the decoder's rule: a parity that misses exactly one
-// data unit restores it, repeated until nothing changes. Bit i = data index i.
+// What the random-family code of k data and m parity units can give back for one block.
 unsigned recoverable(unsigned k, unsigned m, unsigned lostData, unsigned lostParity)
 {
     fecCode_t code{FEC_FAMILY_RANDOM, static_cast<uint8_t>(k), static_cast<uint8_t>(m)};
-    unsigned missing = lostData;
-    for (bool progress = true; progress && missing != 0;) {
-        progress = false;
-        for (unsigned j = 0; j < m; ++j) {
-            if (lostParity & (1u << j))
-                continue;
-            unsigned eq = fecGenGetEquation(&code, j) >> 16, covered = 0;
-            for (unsigned i = 0; i < k; ++i)
-                if (eq & (0x8000u >> i))
-                    covered |= 1u << i;
-            unsigned here = covered & missing;
-            if (here != 0 && (here & (here - 1)) == 0) {
-                missing &= ~here;
-                progress = true;
-            }
-        }
-    }
-    return lostData & ~missing;
+    return VessaTesting::fecRecoverable(code, lostData, lostParity);
 }
 
 // Latency timers long enough that a slow, loaded test machine never closes a block early; the
@@ -416,11 +396,12 @@ TEST_F(FeaturePipelineTest, BlockFecEncoderTimerClosesAShortBlock)
 
 bool setConfig(flowContext_t* flow, tkeyMnode_t* node, uint32_t value)
 {
+    if (flow == nullptr)
+        return VessaTesting::setGlobalU32(node, value);
     dtreeContext_t context;
-    dtreeConstructor(&context, flow != nullptr ? DTREE_FLOW_CONFIG : DTREE_GLOBAL_CONFIG, DTREE_SET);
+    dtreeConstructor(&context, DTREE_FLOW_CONFIG, DTREE_SET);
     EXPECT_EQ(0, dtreeAddSetU32Value(&context, node, value));
-    bool applied = flow != nullptr ? setFlowContextConfiguration(flow, &context) == 0
-                                   : dtreeCheck(&context) == 1 && dtreeApply(&context) == 1;
+    bool applied = setFlowContextConfiguration(flow, &context) == 0;
     dtreeDestructor(&context);
     return applied;
 }
@@ -541,14 +522,7 @@ TEST_F(FeaturePipelineTest, PiggybackCoversShortLossesOfAnAudioFlow)
                 std::swap(link[i], link[i + 1]);
         for (const Bytes& d : link)
             receive(b, d);
-        std::vector<unsigned> expected;
-        for (unsigned id = 0; id < n; ++id) {
-            bool covered = false;
-            for (unsigned later = id; later <= id + 3 && later < n; ++later)
-                covered = covered || arrived[later];
-            if (covered)
-                expected.push_back(id);
-        }
+        const std::vector<unsigned> expected = VessaTesting::piggybackDelivered(arrived);
         std::vector<Bytes> up = delivered(b);
         std::vector<unsigned> got;
         for (const Bytes& p : up)

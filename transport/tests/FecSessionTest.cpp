@@ -2,6 +2,7 @@
 // or repeats chosen units into a decoder, and what comes out is checked against what went in.
 #include "transport/src/blockfec/fecSession.h"
 #include "transport/src/stats/statsApi.h"
+#include "transport/tests/testing/RecoveryModels.h"
 #include "transport/tests/testing/TransportFixture.h"
 
 #include <gtest/gtest.h>
@@ -293,29 +294,6 @@ TEST_F(FecSessionTest, DuplicatesAndOddIndicesAreDropped)
     EXPECT_EQ(4u, m_rx.dropped.size());
 }
 
-// What the rule allows back for one block: a parity missing exactly one data unit restores it.
-unsigned recoverable(const fecCode_t& code, unsigned lostData, unsigned lostParity)
-{
-    unsigned missing = lostData;
-    for (bool progress = true; progress && missing != 0;) {
-        progress = false;
-        for (unsigned j = 0; j < code.m; ++j) {
-            if (lostParity & (1u << j))
-                continue;
-            unsigned eq = fecGenGetEquation(&code, j) >> 16, covered = 0;
-            for (unsigned i = 0; i < code.k; ++i)
-                if (eq & (0x8000u >> i))
-                    covered |= 1u << i;
-            unsigned here = covered & missing;
-            if (here != 0 && (here & (here - 1)) == 0) {
-                missing &= ~here;
-                progress = true;
-            }
-        }
-    }
-    return lostData & ~missing;
-}
-
 // Random loss on a seeded link, one case per loss rate: every unit either arrives, is restored
 // by the rule, or is counted lost; order holds within and across blocks; no unit comes twice and
 // every carrier is given back once.
@@ -362,7 +340,7 @@ TEST_F(FecSessionTest, SeededLossyLinkDeliversInOrderWhatTheCodeAllows)
         for (int n = 0; n < units; ++n)
             expected.insert(n);
         for (const auto& block : lostData) {
-            unsigned back = recoverable(codes[block.first], block.second, lostParity[block.first]);
+            unsigned back = VessaTesting::fecRecoverable(codes[block.first], block.second, lostParity[block.first]);
             for (unsigned i = 0; i < 10; ++i)
                 if ((block.second & (1u << i)) && !(back & (1u << i)))
                     expected.erase(static_cast<int>(block.first * 10 + i));

@@ -2,6 +2,7 @@
 // other, the report block through the real statistics service, and the configuration nodes.
 #include "transport/src/netmon/netmon.h"
 #include "transport/src/core/apiRegistry.h"
+#include "transport/tests/testing/GlobalSetting.h"
 #include "transport/tests/testing/WireLink.h"
 
 #include <gtest/gtest.h>
@@ -190,15 +191,7 @@ TEST_F(NetmonStatsTest, ReportBlockCarriesOneSidesFiguresToTheOther)
     EXPECT_EQ(123456u, m_statsB->latestPeerReport.timeStamp);
 }
 
-bool setGlobal(tkeyMnode_t* node, uint32_t value)
-{
-    dtreeContext_t context;
-    dtreeConstructor(&context, DTREE_GLOBAL_CONFIG, DTREE_SET);
-    EXPECT_EQ(0, dtreeAddSetU32Value(&context, node, value));
-    bool applied = dtreeCheck(&context) == 1 && dtreeApply(&context) == 1;
-    dtreeDestructor(&context);
-    return applied;
-}
+const auto setGlobal = VessaTesting::setGlobalU32;
 
 TEST_F(NetmonStatsTest, GlobalSettingsAreValidatedAppliedAndReadBack)
 {

@@ -1,6 +1,7 @@
 // The piggyback encoder between two ends of the wire: which copies a packet carries, that they fit
 // the sub-header's one-byte size and the budget, and which packets the receiver passes up.
 #include "transport/src/piggyback/pbenc.h"
+#include "transport/tests/testing/RecoveryModels.h"
 #include "transport/tests/testing/WireLink.h"
 
 #include <gtest/gtest.h>
@@ -211,14 +212,7 @@ TEST_F(PbencTest, SeededLossyLinkRecoversWhatTheCopiesCover)
             if (arrived[id])
                 receive(wire);
         }
-        std::vector<unsigned> expected;
-        for (unsigned id = 0; id < n; ++id) {
-            bool covered = false;
-            for (unsigned later = id; later <= id + 3 && later < n; ++later)
-                covered = covered || arrived[later];
-            if (covered)
-                expected.push_back(id);
-        }
+        const std::vector<unsigned> expected = VessaTesting::piggybackDelivered(arrived);
         EXPECT_EQ(expected, m_up);
     }
 }

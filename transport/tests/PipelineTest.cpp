@@ -6,6 +6,7 @@
 #include "transport/src/core/coreServices.h"
 #include "transport/src/flow/flowTable.h"
 #include "transport/tests/testing/TransportFixture.h"
+#include "transport/tests/testing/PipelineUnits.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include <vector>
 
 namespace {
+
+using VessaTesting::clearFeatures;
 
 struct Recorder {
     std::vector<std::string> calls;
@@ -33,21 +36,6 @@ struct Recorder {
 
 Recorder* g_rec;
 
-// The tests register their own classes under the library's feature numbers: whatever features
-// the build links in are taken out first.
-void collectNumber(featureClass_t* featureClass, uint64_t, void* numbers)
-{
-    static_cast<std::vector<uint64_t>*>(numbers)->push_back(featureClass->number);
-}
-
-void clearFeatures()
-{
-    std::vector<uint64_t> numbers;
-    foreachFeatureDefinition(collectNumber, &numbers);
-    for (uint64_t n : numbers) {
-        unregisterPipelineFeature(n);
-    }
-}
 
 std::string nameOf(eventContext_t* c)
 {

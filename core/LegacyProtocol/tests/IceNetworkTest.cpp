@@ -1,6 +1,7 @@
 #include "core/LegacyProtocol/Network/IceNetwork.h"
 #include "utilities/testing/LogCapture.h"
 #include "core/LegacyProtocol/CipherUtilities.h"
+#include "core/LegacyProtocol/testing/ExceptionText.h"
 #include "core/LegacyProtocol/testing/RecordingServants.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
 #include "utilities/Exception.h"
@@ -23,6 +24,7 @@ namespace {
 
 using Utilities::Testing::LogCapture;
 
+using LegacyProtocol::Testing::messageOf;
 using LegacyProtocol::Testing::RecordingReceiver;
 using LegacyProtocol::Testing::RecordingSender;
 using LegacyProtocol::Testing::TestPki;
@@ -32,16 +34,6 @@ std::string protocolOf(const Ice::ObjectPrx& proxy)
 {
     const std::string text = proxy->ice_getEndpoints().at(0)->toString();
     return text.substr(0, text.find(' '));
-}
-
-std::string messageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Utilities::Exception& error) {
-        return error.what();
-    }
-    return "no exception";
 }
 
 // Two communicators on 127.0.0.1 with the program's stronger TLS defaults: a sender serving

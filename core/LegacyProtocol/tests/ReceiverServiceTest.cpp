@@ -4,6 +4,7 @@
 #include "core/LegacyProtocol/LegacyProtocolFactory.h"
 #include "core/LegacyProtocol/Receiver/Services/SenderDeviceFactoryProxy.h"
 #include "core/LegacyProtocol/Network/IceNetwork.h"
+#include "core/LegacyProtocol/testing/ExceptionText.h"
 #include "core/LegacyProtocol/testing/RecordingServants.h"
 #include "utilities/Exception.h"
 #include "core/LegacyProtocol/Sender/Services/ReceiverProxy.h"
@@ -26,6 +27,7 @@
 
 namespace {
 
+using LegacyProtocol::Testing::messageOf;
 using LegacyProtocol::Testing::TestPki;
 
 const int kWaitMs = 20000;
@@ -598,16 +600,6 @@ private:
     Sender::ISenderIntfPrx m_sender;
     Ice::ObjectPrx m_display;
 };
-
-std::string messageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Utilities::Exception& error) {
-        return error.what();
-    }
-    return "no exception";
-}
 
 // A sender serving its main and display objects on TLS; a receiver that dials it and whose object
 // adapter has no endpoints, so every callback comes back over the receiver's own connection.

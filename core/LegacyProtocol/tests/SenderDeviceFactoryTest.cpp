@@ -2,6 +2,7 @@
 #include "core/LegacyProtocol/Receiver/Services/SenderDeviceFactoryProxy.h"
 #include "core/LegacyProtocol/testing/LegacyLoopback.h"
 #include "core/LegacyProtocol/testing/RecordingServants.h"
+#include "core/LegacyProtocol/testing/SenderLoopbackTest.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
 
 #include <Ice/Ice.h>
@@ -27,6 +28,7 @@ namespace {
 
 using LegacyProtocol::Testing::LegacyLoopback;
 using LegacyProtocol::Testing::RecordingReceiverSession;
+using LegacyProtocol::Testing::SenderLoopbackTest;
 using LegacyProtocol::Testing::TestPki;
 
 const int kWaitMs = 20000;
@@ -94,51 +96,26 @@ private:
     OrvCore::SessionIceIntfPrx m_peer;
 };
 
-class SenderDeviceFactoryTest : public ::testing::Test {
+class SenderDeviceFactoryTest : public SenderLoopbackTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_pki = new TestPki();
-        s_ca = s_pki->makeCa("ca", "Test CA", TestPki::KeyType::EcP256);
-        s_leaf =
-            s_pki->makeLeaf("sender", s_ca, "sender.test", {"DNS:localhost", "IP:127.0.0.1"}, TestPki::KeyType::EcP256);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_pki;
-        s_pki = nullptr;
-    }
-
     void SetUp() override
     {
-        m_loop = std::make_unique<LegacyLoopback>(s_ca, s_leaf);
-        m_loop->connect();
+        SenderLoopbackTest::SetUp();
         m_router = std::make_shared<FactoryRouter>();
         m_session = new RecordingReceiverSession();
         m_sessionIdentity = m_loop->serveOnReceiver(m_session);
         m_factory = OrvCore::SenderSessionIceIntfPrx::uncheckedCast(m_loop->senderService("SenderDeviceFactory"));
     }
 
-    void TearDown() override { m_loop.reset(); }
-
     // A twoway call from the sender to the receiver over the receiver's connection: everything the
     // sender queued on that connection before it has been dispatched once it returns.
     void senderToReceiverBarrier() { m_loop->senderSystem->receiverProxy()->isConnectionCompleteSupported(); }
 
-    static TestPki* s_pki;
-    static TestPki::Credential s_ca;
-    static TestPki::Credential s_leaf;
-
-    std::unique_ptr<LegacyLoopback> m_loop;
     std::shared_ptr<FactoryRouter> m_router;
     IceUtil::Handle<RecordingReceiverSession> m_session;
     Ice::Identity m_sessionIdentity;
     OrvCore::SenderSessionIceIntfPrx m_factory;
 };
-
-TestPki* SenderDeviceFactoryTest::s_pki = nullptr;
-TestPki::Credential SenderDeviceFactoryTest::s_ca;
-TestPki::Credential SenderDeviceFactoryTest::s_leaf;
 
 TEST_F(SenderDeviceFactoryTest, AnswersItsSessionStateWithoutARouter)
 {

@@ -3,7 +3,9 @@
 #include "core/LegacyProtocol/Receiver/Services/SenderDeviceFactoryProxy.h"
 #include "core/LegacyProtocol/Sender/Services/SenderDeviceFactory.h"
 #include "core/LegacyProtocol/testing/LegacyLoopback.h"
+#include "core/LegacyProtocol/testing/ExceptionText.h"
 #include "core/LegacyProtocol/testing/RecordingServants.h"
+#include "core/LegacyProtocol/testing/SenderLoopbackTest.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
 #include "receiver/connection/ISenderProxy.h"
 #include "utilities/Exception.h"
@@ -32,6 +34,8 @@
 namespace {
 
 using LegacyProtocol::Testing::LegacyLoopback;
+using LegacyProtocol::Testing::messageOf;
+using LegacyProtocol::Testing::SenderLoopbackTest;
 using LegacyProtocol::Testing::TestPki;
 
 const int kWaitMs = 20000;
@@ -247,35 +251,11 @@ std::string failureOf(const std::function<void()>& call)
     return "";
 }
 
-std::string messageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Utilities::Exception& error) {
-        return error.what();
-    }
-    return "no exception";
-}
-
-class SenderSystemTest : public ::testing::Test {
+class SenderSystemTest : public SenderLoopbackTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_pki = new TestPki();
-        s_ca = s_pki->makeCa("ca", "Test CA", TestPki::KeyType::EcP256);
-        s_leaf =
-            s_pki->makeLeaf("sender", s_ca, "sender.test", {"DNS:localhost", "IP:127.0.0.1"}, TestPki::KeyType::EcP256);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_pki;
-        s_pki = nullptr;
-    }
-
     void SetUp() override
     {
-        m_loop = std::make_unique<LegacyLoopback>(s_ca, s_leaf);
-        m_loop->connect();
+        SenderLoopbackTest::SetUp();
         m_receiver = m_loop->senderSystem->receiverProxy();
         m_receiverRouters = std::make_shared<ReceiverRouters>();
         m_routers = std::make_shared<SenderRouters>();
@@ -284,7 +264,7 @@ protected:
     void TearDown() override
     {
         m_receiver.reset();
-        m_loop.reset();
+        SenderLoopbackTest::TearDown();
     }
 
     void installReceiverRouters()
@@ -313,19 +293,10 @@ protected:
         return OrvCore::SenderSessionIceIntfPrx::uncheckedCast(m_loop->senderService("SenderDeviceFactory"));
     }
 
-    static TestPki* s_pki;
-    static TestPki::Credential s_ca;
-    static TestPki::Credential s_leaf;
-
-    std::unique_ptr<LegacyLoopback> m_loop;
     std::shared_ptr<IReceiverProxy> m_receiver;
     std::shared_ptr<ReceiverRouters> m_receiverRouters;
     std::shared_ptr<SenderRouters> m_routers;
 };
-
-TestPki* SenderSystemTest::s_pki = nullptr;
-TestPki::Credential SenderSystemTest::s_ca;
-TestPki::Credential SenderSystemTest::s_leaf;
 
 TEST_F(SenderSystemTest, FrameReachesTheReceiverCompleteAndInOrder)
 {

@@ -8,10 +8,6 @@
 
 enum { NODE_TLR = 1, NODE_OPERATING_MODE = 2 };
 
-#define FOR_EACH_LEAF(branch, leaf)                                                                                    \
-    for (tkeyTnode_t* leaf = tkeyTnodeGetNextLeaf(branch, NULL); leaf != NULL;                                         \
-         leaf = tkeyTnodeGetNextLeaf(branch, leaf))
-
 static uint32_t readU32(tkeyTnode_t* leaf)
 {
     tkeyValue_t v = {0, 0};
@@ -43,7 +39,7 @@ static int getGlobal(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* 
 {
     (void)transaction;
     (void)argument;
-    FOR_EACH_LEAF(branch, leaf)
+    TKEY_FOR_EACH_LEAF(branch, leaf)
     {
         if (leaf->mnode->key == NODE_TLR) {
             writeU32(leaf, get_global_tlr());
@@ -64,7 +60,7 @@ static int validateGlobal(tkeyTnode_t* branch, tkeyTransaction_t* transaction, v
 {
     (void)transaction;
     (void)argument;
-    FOR_EACH_LEAF(branch, leaf)
+    TKEY_FOR_EACH_LEAF(branch, leaf)
     {
         uint8_t id = leaf->mnode->key;
         if (id != NODE_TLR && id != NODE_OPERATING_MODE) {
@@ -82,7 +78,7 @@ static int setGlobal(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* 
 {
     (void)transaction;
     (void)argument;
-    FOR_EACH_LEAF(branch, leaf)
+    TKEY_FOR_EACH_LEAF(branch, leaf)
     {
         uint32_t value = readU32(leaf);
         if (leaf->mnode->key == NODE_OPERATING_MODE) {
@@ -110,7 +106,7 @@ static int getFlow(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* ar
 {
     (void)transaction;
     fecEncoder_t* encoder = flowEncoder(argument);
-    FOR_EACH_LEAF(branch, leaf)
+    TKEY_FOR_EACH_LEAF(branch, leaf)
     {
         if (encoder != NULL && leaf->mnode->key == NODE_OPERATING_MODE) {
             writeU32(leaf, encoder->operatingMode);
@@ -129,7 +125,7 @@ static int validateFlow(tkeyTnode_t* branch, tkeyTransaction_t* transaction, voi
 {
     (void)transaction;
     (void)argument;
-    FOR_EACH_LEAF(branch, leaf)
+    TKEY_FOR_EACH_LEAF(branch, leaf)
     {
         uint8_t id = leaf->mnode->key;
         if (id != NODE_TLR && id != NODE_OPERATING_MODE) {
@@ -145,7 +141,7 @@ static int setFlow(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* ar
 {
     (void)transaction;
     fecEncoder_t* encoder = flowEncoder(argument);
-    FOR_EACH_LEAF(branch, leaf)
+    TKEY_FOR_EACH_LEAF(branch, leaf)
     {
         uint32_t value = readU32(leaf);
         if (encoder != NULL && leaf->mnode->key == NODE_OPERATING_MODE) {
@@ -165,7 +161,7 @@ static int getStats(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* a
 {
     (void)transaction;
     (void)argument;
-    FOR_EACH_LEAF(branch, leaf)
+    TKEY_FOR_EACH_LEAF(branch, leaf)
     {
         BLOG(3, "%s: Unhandled stats %u\n", __func__, (unsigned)leaf->mnode->key);
     }

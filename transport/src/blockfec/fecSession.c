@@ -22,6 +22,18 @@ static int createLock(coreLock_t** lock)
     return boostrapped_osif.core_lock_create("blockfec", 0, 0, lock) == 0 ? FEC_OK : FEC_ERROR;
 }
 
+/* A zeroed session of size bytes with its lock made into *lock; NULL (nothing left allocated) when
+ * either fails. */
+static void* newSessionState(size_t size, coreLock_t** lock)
+{
+    void* p = zeroedAlloc(size);
+    if (p != NULL && createLock(lock) != FEC_OK) {
+        boostrapped_osif.core_free(p);
+        p = NULL;
+    }
+    return p;
+}
+
 static void lockSession(coreLock_t* lock)
 {
     boostrapped_osif.core_lock_lock(lock, 0);
@@ -43,14 +55,12 @@ static void dropCarrier(const fecSessionOps_t* ops, void* owner, void* carrier)
 
 int fecEncNewSession(fecEncoder_t** session, const fecSessionOps_t* ops, void* owner)
 {
-    fecEncoder_t* s = zeroedAlloc(sizeof(*s));
+    coreLock_t* lock = NULL;
+    fecEncoder_t* s = newSessionState(sizeof(*s), &lock);
     if (s == NULL) {
         return FEC_ERROR;
     }
-    if (createLock(&s->lock) != FEC_OK) {
-        boostrapped_osif.core_free(s);
-        return FEC_ERROR;
-    }
+    s->lock = lock;
     s->ops = ops;
     s->owner = owner;
     s->operatingMode = FEC_MODE_PROTECT;
@@ -190,14 +200,12 @@ int fecEncEncode(fecEncoder_t* session, fecUnit_t* unit, void* carrier)
 
 int fecDecNewSession(fecDecoder_t** session, const fecSessionOps_t* ops, void* owner)
 {
-    fecDecoder_t* s = zeroedAlloc(sizeof(*s));
+    coreLock_t* lock = NULL;
+    fecDecoder_t* s = newSessionState(sizeof(*s), &lock);
     if (s == NULL) {
         return FEC_ERROR;
     }
-    if (createLock(&s->lock) != FEC_OK) {
-        boostrapped_osif.core_free(s);
-        return FEC_ERROR;
-    }
+    s->lock = lock;
     s->ops = ops;
     s->owner = owner;
     s->orderingProtection = 1;

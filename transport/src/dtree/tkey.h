@@ -105,6 +105,10 @@ int tkeyFindValue(tkeyTransaction_t* transaction, tkeyMnode_t* mnode, uint32_t t
 int tkeyWriteValue(tkeyTnode_t* tnode, uint32_t type, const tkeyValue_t* value);
 int tkeyReadValue(const tkeyTnode_t* tnode, uint32_t type, tkeyValue_t* value);
 tkeyTnode_t* tkeyTnodeGetNextLeaf(tkeyTnode_t* branch, tkeyTnode_t* leaf);
+/* Declares leaf and runs the statement after it once for every leaf directly under branch, in order. */
+#define TKEY_FOR_EACH_LEAF(branch, leaf)                                                                               \
+    for (tkeyTnode_t* leaf = tkeyTnodeGetNextLeaf(branch, NULL); leaf != NULL;                                         \
+         leaf = tkeyTnodeGetNextLeaf(branch, leaf))
 /* Walks the branches: filter at each top-level branch, then the handler found at `handlerOffset`
  * in each branch's handler table. 1 when every branch was processed, 0 when one stopped. */
 int tkeyTransactionProcessBranches(tkeyTransaction_t* transaction, tkeyBranchFn_t filter, size_t handlerOffset,

@@ -108,10 +108,6 @@ void netmonSetInstanceAccessor(netmonInstanceAccessor_t accessor)
 
 /* ---- configuration and statistics handlers ---- */
 
-#define FOR_EACH_LEAF(branch, leaf)                                                                                    \
-    for (tkeyTnode_t* leaf = tkeyTnodeGetNextLeaf(branch, NULL); leaf != NULL;                                         \
-         leaf = tkeyTnodeGetNextLeaf(branch, leaf))
-
 static const stats_api_t* statsService(void)
 {
     return (const stats_api_t*)selectApiProvider(API_STATS, 1, STATS_API_VERSION);
@@ -131,7 +127,7 @@ static int getGlobal(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* 
 {
     (void)transaction;
     (void)argument;
-    FOR_EACH_LEAF(branch, leaf)
+    TKEY_FOR_EACH_LEAF(branch, leaf)
     {
         tkeyValue_t v = {0, 4};
         switch (leaf->mnode->key) {
@@ -156,7 +152,7 @@ static int validateGlobal(tkeyTnode_t* branch, tkeyTransaction_t* transaction, v
 {
     (void)transaction;
     (void)argument;
-    FOR_EACH_LEAF(branch, leaf)
+    TKEY_FOR_EACH_LEAF(branch, leaf)
     {
         uint32_t value = 0;
         switch (leaf->mnode->key) {
@@ -182,7 +178,7 @@ static int setGlobal(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* 
 {
     (void)transaction;
     (void)argument;
-    FOR_EACH_LEAF(branch, leaf)
+    TKEY_FOR_EACH_LEAF(branch, leaf)
     {
         uint32_t value = 0;
         readU32(leaf, &value);
@@ -216,7 +212,7 @@ static int getFlow(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* ar
 {
     (void)transaction;
     (void)argument;
-    FOR_EACH_LEAF(branch, leaf)
+    TKEY_FOR_EACH_LEAF(branch, leaf)
     {
         NLOG(4, " Unhandled flow setting %u\n", (unsigned)leaf->mnode->key);
     }
@@ -227,7 +223,7 @@ static int validateOrSetFlow(tkeyTnode_t* branch, tkeyTransaction_t* transaction
 {
     (void)transaction;
     (void)argument;
-    FOR_EACH_LEAF(branch, leaf)
+    TKEY_FOR_EACH_LEAF(branch, leaf)
     {
         NLOG(4, "%s: Unhandled setting %u\n", __func__, (unsigned)leaf->mnode->key);
     }
@@ -236,7 +232,7 @@ static int validateOrSetFlow(tkeyTnode_t* branch, tkeyTransaction_t* transaction
 
 static int writeInstance(tkeyTnode_t* branch, const statsInstance_t* instance, const char* function)
 {
-    FOR_EACH_LEAF(branch, leaf)
+    TKEY_FOR_EACH_LEAF(branch, leaf)
     {
         if (leaf->mnode->key == 1 && instance != NULL) {
             tkeyValue_t v = {(uint64_t)(uintptr_t)instance, sizeof(*instance)};

@@ -68,10 +68,6 @@ static int ioctl(eventContext_t* context, void* input, void* output)
     return 1;
 }
 
-#define FOR_EACH_LEAF(branch, leaf)                                                                                    \
-    for (tkeyTnode_t* leaf = tkeyTnodeGetNextLeaf(branch, NULL); leaf != NULL;                                         \
-         leaf = tkeyTnodeGetNextLeaf(branch, leaf))
-
 static int globalTop(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* argument)
 {
     (void)transaction;
@@ -88,7 +84,7 @@ static int flowTop(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* ar
 {
     (void)transaction;
     (void)argument;
-    FOR_EACH_LEAF(branch, leaf)
+    TKEY_FOR_EACH_LEAF(branch, leaf)
     {
         logApiPrintf(5, 4, "%s: Unhandled setting %u\n", __func__, (unsigned)leaf->mnode->key);
     }
@@ -111,7 +107,7 @@ static int flowStatsTop(tkeyTnode_t* branch, tkeyTransaction_t* transaction, voi
 {
     (void)transaction;
     (void)argument;
-    FOR_EACH_LEAF(branch, leaf)
+    TKEY_FOR_EACH_LEAF(branch, leaf)
     {
         logApiPrintf(PBENC_CATEGORY, 3, "%s: Unhandled stats %u\n", __func__, (unsigned)leaf->mnode->key);
     }

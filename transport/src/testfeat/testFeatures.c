@@ -155,10 +155,6 @@ int testFeatureServiceHook(eventContext_t* context, void* received, void* buildi
 
 /* ---- configuration ---- */
 
-#define FOR_EACH_LEAF(branch, leaf)                                                                                    \
-    for (tkeyTnode_t* leaf = tkeyTnodeGetNextLeaf(branch, NULL); leaf != NULL;                                         \
-         leaf = tkeyTnodeGetNextLeaf(branch, leaf))
-
 typedef struct leafValue {
     tkeyValue_t value;
     int present;
@@ -262,7 +258,7 @@ static int getHandler(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void*
 {
     (void)transaction;
     TLOG(5, "%s, %s, %s\n", __func__, branch->mnode->name, tkeyTypeStrings[branch->mnode->type]);
-    FOR_EACH_LEAF(branch, leaf)
+    TKEY_FOR_EACH_LEAF(branch, leaf)
     {
         size_t size = 0;
         void* slot = slotOf(leaf, argument, &size);
@@ -288,7 +284,7 @@ static int validateHandler(tkeyTnode_t* branch, tkeyTransaction_t* transaction, 
 {
     (void)transaction;
     (void)argument;
-    FOR_EACH_LEAF(branch, leaf)
+    TKEY_FOR_EACH_LEAF(branch, leaf)
     {
         if (!validLeaf(leaf, "validateHandler")) {
             return 0;
@@ -300,7 +296,7 @@ static int validateHandler(tkeyTnode_t* branch, tkeyTransaction_t* transaction, 
 static int setHandler(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* argument)
 {
     (void)transaction;
-    FOR_EACH_LEAF(branch, leaf)
+    TKEY_FOR_EACH_LEAF(branch, leaf)
     {
         TLOG(5, "%s Handler, Leaf: %s, %s\n", "set", leaf->mnode->name, tkeyTypeStrings[leaf->mnode->type]);
         size_t size = 0;
@@ -322,7 +318,7 @@ static int setHandler(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void*
 static int statsHandler(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* argument)
 {
     (void)transaction;
-    FOR_EACH_LEAF(branch, leaf)
+    TKEY_FOR_EACH_LEAF(branch, leaf)
     {
         if (leaf->mnode->key != 0) {
             TLOG(3, "%s: Unhandled stats %u\n", __func__, (unsigned)leaf->mnode->key);

@@ -9,10 +9,6 @@
 
 enum { LEAF_CC_TUNE_MODE = 1, LEAF_MTU = 2 };
 
-#define LEAVES(branch, leaf)                                                                                           \
-    for (tkeyTnode_t* leaf = tkeyTnodeGetNextLeaf(branch, NULL); leaf != NULL;                                         \
-         leaf = tkeyTnodeGetNextLeaf(branch, leaf))
-
 static uint32_t readU32(const tkeyTnode_t* leaf)
 {
     tkeyValue_t v = {0, 0};
@@ -47,7 +43,7 @@ static int globalGet(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* 
 {
     (void)transaction;
     (void)argument;
-    LEAVES(branch, leaf)
+    TKEY_FOR_EACH_LEAF(branch, leaf)
     {
         uint32_t value;
         if (leaf->mnode->key == LEAF_CC_TUNE_MODE) {
@@ -69,7 +65,7 @@ static int globalValidate(tkeyTnode_t* branch, tkeyTransaction_t* transaction, v
 {
     (void)transaction;
     (void)argument;
-    LEAVES(branch, leaf)
+    TKEY_FOR_EACH_LEAF(branch, leaf)
     {
         uint32_t value = readU32(leaf);
         if (leaf->mnode->key == LEAF_CC_TUNE_MODE) {
@@ -94,7 +90,7 @@ static int globalSet(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* 
 {
     (void)transaction;
     (void)argument;
-    LEAVES(branch, leaf)
+    TKEY_FOR_EACH_LEAF(branch, leaf)
     {
         uint32_t value = readU32(leaf);
         if (leaf->mnode->key == LEAF_CC_TUNE_MODE) {
@@ -117,7 +113,7 @@ static int flowGet(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* ar
 {
     (void)transaction;
     vessaepContext_t* endpoint = flowEndpoint(argument);
-    LEAVES(branch, leaf)
+    TKEY_FOR_EACH_LEAF(branch, leaf)
     {
         if (leaf->mnode->key == LEAF_CC_TUNE_MODE) {
             uint32_t mode = endpoint != NULL ? endpoint->ccTuneMode : getvessaepCcTuneMode(NULL);
@@ -141,7 +137,7 @@ static int flowValidate(tkeyTnode_t* branch, tkeyTransaction_t* transaction, voi
 {
     (void)transaction;
     (void)argument;
-    LEAVES(branch, leaf)
+    TKEY_FOR_EACH_LEAF(branch, leaf)
     {
         uint32_t value = readU32(leaf);
         if (leaf->mnode->key == LEAF_MTU) {
@@ -166,7 +162,7 @@ static int flowSet(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* ar
 {
     (void)transaction;
     vessaepContext_t* endpoint = flowEndpoint(argument);
-    LEAVES(branch, leaf)
+    TKEY_FOR_EACH_LEAF(branch, leaf)
     {
         uint32_t value = readU32(leaf);
         if (endpoint == NULL) {
@@ -187,7 +183,7 @@ static int flowSet(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* ar
 
 static int statsGet(tkeyTnode_t* branch, const char* operation, int result)
 {
-    LEAVES(branch, leaf)
+    TKEY_FOR_EACH_LEAF(branch, leaf)
     {
         CLOG(3, "%s: Unhandled stats %u\n", operation, (unsigned)leaf->mnode->key);
         return result;
