@@ -519,7 +519,7 @@ int outer(int argc, char** argv)
     }
     std::string name = "telvane-loss-" + std::to_string(getpid());
     if (!run({"ip", "netns", "add", name}, true)) {
-        std::printf("LossGoodputBench: skipped: network namespaces are not allowed here (ip netns add failed)\n");
+        std::printf("LossGoodputBench: skipped: could not make a network namespace (ip netns add failed: namespaces not allowed here, or iproute2 missing)\n");
         return 0;
     }
     struct sigaction action{};
