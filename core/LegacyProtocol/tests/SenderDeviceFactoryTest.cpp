@@ -3,6 +3,7 @@
 #include "core/LegacyProtocol/testing/LegacyLoopback.h"
 #include "core/LegacyProtocol/testing/RecordingServants.h"
 #include "core/LegacyProtocol/testing/SenderLoopbackTest.h"
+#include "core/LegacyProtocol/testing/SilentListener.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
 
 #include <Ice/Ice.h>
@@ -227,38 +228,12 @@ TEST(SenderDeviceFactoryServantTest, PairingWithoutAConnectionIsRefused)
     EXPECT_EQ(factory->installRouter(nullptr), router);
 }
 
-// A TCP listener on 127.0.0.1 that never accepts: connections complete in the kernel and then
-// nothing answers, as with a receiver that hangs.
-class SilentListener {
-public:
-    SilentListener()
-    {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(m_socket, 16) != 0 ||
-            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("no listener");
-        }
-        m_port = ntohs(address.sin_port);
-    }
-    ~SilentListener() { ::close(m_socket); }
-    int port() const { return m_port; }
-
-private:
-    int m_socket = -1;
-    int m_port = 0;
-};
-
 TEST_F(SenderDeviceFactoryTest, FarewellToAnUnresponsivePeerDoesNotHoldUpTheLastRelease)
 {
-    SilentListener listener;
+    LegacyProtocol::Testing::SilentListener listener;
     // No time-out at all: a farewell that waited for this peer would never return.
-    const auto peer = OrvCore::SessionIceIntfPrx::uncheckedCast(m_loop->senderCommunicator->stringToProxy(
-        "peer:ssl -h 127.0.0.1 -p " + std::to_string(listener.port()) + " -t infinite"));
+    const auto peer = OrvCore::SessionIceIntfPrx::uncheckedCast(
+        m_loop->senderCommunicator->stringToProxy("peer:" + listener.endpoint()));
     SenderDeviceFactoryPtr factory = new SenderDeviceFactory(nullptr);
     factory->connectRemoteSessionAsProxy(peer, Ice::Current());
     ASSERT_TRUE(factory->isPaired());

@@ -2,10 +2,11 @@
 #include "core/LegacyProtocol/LegacyProtocolFactory.h"
 #include "core/LegacyProtocol/Receiver/Services/SenderDeviceFactoryProxy.h"
 #include "core/LegacyProtocol/Sender/Services/SenderDeviceFactory.h"
-#include "core/LegacyProtocol/testing/LegacyLoopback.h"
 #include "core/LegacyProtocol/testing/ExceptionText.h"
+#include "core/LegacyProtocol/testing/LegacyLoopback.h"
 #include "core/LegacyProtocol/testing/RecordingServants.h"
 #include "core/LegacyProtocol/testing/SenderLoopbackTest.h"
+#include "core/LegacyProtocol/testing/SilentListener.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
 #include "receiver/connection/ISenderProxy.h"
 #include "utilities/Exception.h"
@@ -790,32 +791,6 @@ TEST_F(SenderSystemTest, RouterSwapsWhileRequestsRunLoseNoRequest)
               static_cast<std::size_t>(lanes * callsPerLane));
 }
 
-// A TCP listener on 127.0.0.1 that never accepts: connections complete in the kernel and then
-// nothing answers, as with a peer that hangs.
-class SilentPeer {
-public:
-    SilentPeer()
-    {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(m_socket, 16) != 0 ||
-            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("no listener");
-        }
-        m_port = ntohs(address.sin_port);
-    }
-    ~SilentPeer() { ::close(m_socket); }
-    std::string endpoint() const { return "ssl -h 127.0.0.1 -p " + std::to_string(m_port) + " -t infinite"; }
-
-private:
-    int m_socket = -1;
-    int m_port = 0;
-};
-
 // The receiver's view of a sender whose main object answers but whose display, codec, lens and
 // stream-control objects sit behind a peer that never answers.
 class HangingServicesProxy : public ISenderProxy {
@@ -863,7 +838,7 @@ bool finishesWithinBound(std::function<void()> action)
 
 TEST_F(SenderSystemTest, TeardownOfBothHalvesDoesNotWaitForAPeerThatHangs)
 {
-    SilentPeer peer;
+    LegacyProtocol::Testing::SilentListener peer;
     const auto hanging = m_loop->receiverCommunicator->stringToProxy("hanging:" + peer.endpoint());
     LegacyProtocol::Testing::LoopbackConnection connection;
     connection.net = std::make_shared<IceNetwork>(INetwork::AdapterList{{NetworkMode::ssl, m_loop->receiverAdapter}},
