@@ -14,29 +14,23 @@
 // payload, and ends at a deadline: a transfer that stalls is reported with the share that arrived.
 // CPU time is the whole process's (user + system, both ends and every library thread) per MB that
 // arrived.
+#include "bench/common/LossNamespace.h"
 #include "vessaSocket.h"
 
 #include <benchmark/benchmark.h>
 #include <srt/srt.h>
 
 #include <arpa/inet.h>
-#include <linux/ethtool.h>
-#include <linux/sockios.h>
-#include <net/if.h>
 #include <netinet/in.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <future>
 #include <string>
 #include <thread>
@@ -69,71 +63,6 @@ double cpuSeconds()
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Runs a program with fixed arguments (no shell); true when it exited with 0.
-bool run(std::vector<std::string> arguments, bool quiet = false)
-{
-    pid_t child = fork();
-    if (child < 0) {
-        return false;
-    }
-    if (child == 0) {
-        if (quiet) {
-            freopen("/dev/null", "w", stderr);
-        }
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-/* ---- the loss on the namespace's loopback ---- */
-
-bool setLoss(int permille)
-{
-    if (!run({"iptables", "-F", "INPUT"})) {
-        return false;
-    }
-    if (permille == 0) {
-        return true;
-    }
-    char probability[16];
-    std::snprintf(probability, sizeof(probability), "%.3f", permille / 1000.0);
-    return run({"iptables", "-A", "INPUT", "-i", "lo", "-m", "statistic", "--mode", "random", "--probability",
-                probability, "-j", "DROP"});
-}
-
-bool setOffload(int fd, uint32_t command)
-{
-    ethtool_value value{command, 0};
-    ifreq request{};
-    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    request.ifr_data = reinterpret_cast<char*>(&value);
-    return ioctl(fd, SIOCETHTOOL, &request) == 0;
-}
-
-bool prepareLoopback()
-{
-    if (!run({"ip", "link", "set", "lo", "mtu", "1500", "up"})) {
-        return false;
-    }
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    bool offloadOff = setOffload(fd, ETHTOOL_STSO) && setOffload(fd, ETHTOOL_SGSO);
-    close(fd);
-    if (!offloadOff) {
-        std::fprintf(stderr, "LossGoodputBench: could not turn segmentation offload off on lo; TCP's loss "
-                             "then hits whole super-packets\n");
-    }
-    return true;
-}
-
 struct Transfer {
     size_t bytes = 0;
     double seconds = 0;
@@ -158,7 +87,7 @@ Transfer measure(int permille, Send send, Receive receive)
     std::vector<uint8_t> message(kMessageBytes, 0x5A);
     std::atomic<size_t> received{0};
     std::atomic<bool> stop{false};
-    setLoss(permille);
+    LossNamespace::setLoss(permille);
     double cpuStart = cpuSeconds();
     auto start = Clock::now();
     std::thread reader([&] {
@@ -196,7 +125,7 @@ Transfer measure(int permille, Send send, Receive receive)
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     result.cpu = cpuSeconds() - cpuStart;
     result.bytes = received;
-    setLoss(0);
+    LossNamespace::setLoss(0);
     return result;
 }
 
@@ -484,7 +413,7 @@ void printSummary()
 
 int inner(int argc, char** argv)
 {
-    if (!prepareLoopback() || !setLoss(0)) {
+    if (!LossNamespace::prepareLoopback("LossGoodputBench") || !LossNamespace::setLoss(0)) {
         std::fprintf(stderr, "LossGoodputBench: could not set up the namespace's loopback or its iptables rule\n");
         return 1;
     }
@@ -502,69 +431,21 @@ int inner(int argc, char** argv)
 
 /* ---- the namespace around the run ---- */
 
-volatile sig_atomic_t g_innerPid = 0;
-
-void forwardSignal(int signal)
-{
-    if (g_innerPid > 0) {
-        kill(g_innerPid, signal == SIGALRM ? SIGKILL : signal);
-    }
-}
-
 int outer(int argc, char** argv)
 {
-    if (geteuid() != 0) {
-        std::printf("LossGoodputBench: skipped: needs root to make a network namespace and loss rules\n");
+    LossNamespace::Outcome outcome = LossNamespace::runInside("LossGoodputBench", argc, argv, 20 * 60);
+    if (!outcome.ran) {
+        std::printf("LossGoodputBench: skipped: %s\n", outcome.skipReason.c_str());
         return 0;
     }
-    std::string name = "telvane-loss-" + std::to_string(getpid());
-    if (!run({"ip", "netns", "add", name}, true)) {
-        std::printf("LossGoodputBench: skipped: could not make a network namespace (ip netns add failed: namespaces not allowed here, or iproute2 missing)\n");
-        return 0;
-    }
-    struct sigaction action{};
-    action.sa_handler = forwardSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGALRM}) {
-        sigaction(signal, &action, nullptr);
-    }
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    self[n > 0 ? n : 0] = '\0';
-    int status = 1 << 8;
-    pid_t child = fork();
-    if (child == 0) {
-        std::vector<char*> args{const_cast<char*>("ip"), const_cast<char*>("netns"), const_cast<char*>("exec"),
-                                name.data(), self, const_cast<char*>("--inner")};
-        for (int i = 1; i < argc; ++i) {
-            args.push_back(argv[i]);
-        }
-        args.push_back(nullptr);
-        execvp("ip", args.data());
-        _exit(127);
-    }
-    if (child > 0) {
-        g_innerPid = child;
-        // Every transfer has its own deadline; this bounds the whole run should one not keep it.
-        alarm(20 * 60);
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        alarm(0);
-        g_innerPid = 0;
-    }
-    run({"ip", "netns", "del", name});
-    if (WIFSIGNALED(status)) {
-        std::fprintf(stderr, "LossGoodputBench: the run inside the namespace ended by signal %d\n", WTERMSIG(status));
-        return 1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    return outcome.exitStatus;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "--inner") == 0) {
+    if (LossNamespace::isInnerRun(argc, argv)) {
         argv[1] = argv[0];
         return inner(argc - 1, argv + 1);
     }
