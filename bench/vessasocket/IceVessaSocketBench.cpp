@@ -1,7 +1,20 @@
-// Ice calls between two communicators on 127.0.0.1 over tcp and over the transport plug-in
-// ("vessasocket"), in the same run: twoway latency of a 64-byte echo (p50 and p99 in µs as
-// counters) and oneway throughput of 16 KiB requests (bytes per second). The servant echoes its
-// raw parameters, so no generated code is involved.
+// Ice calls between two communicators on 127.0.0.1 over tcp and ssl, next to the transport
+// plug-in's "vessasocket" and "vessatls", in the same run and at several loss levels: twoway
+// latency of a 64-byte echo (p50 and p99 in µs) and oneway throughput of 16 KiB requests (MB/s).
+// The servant echoes its raw parameters, so no generated code is involved.
+//
+// Loss is injected by the kernel inside a network namespace of the run's own (see
+// bench/common/LossNamespace.h), which needs root; without it only the rows without loss run, on
+// the host's loopback, and the summary says why the others were left out.
+//
+// Every link is connected before any loss is switched on, and the loss is on only while a
+// measurement runs. A measurement ends at its deadline whatever happens: each call gives up
+// after a fixed time (Ice's invocation timeout), and no new call starts after the deadline, so a
+// stalled link is reported with the calls that completed. Ice's own connection management is
+// kept from closing a connection that is merely slow under loss: connection timeouts are long,
+// ACM neither closes nor sends heartbeats, and failed calls are counted, not retried.
+#include "bench/common/LossNamespace.h"
+#include "core/LegacyProtocol/testing/TestPki.h"
 #include "vessasocket/src/IceVessaSocket.h"
 
 #include <benchmark/benchmark.h>
@@ -10,11 +23,36 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+using LegacyProtocol::Testing::TestPki;
+
+const char* const kProgram = "IceVessaSocketBench";
+
+struct Protocol {
+    const char* name;
+    bool tls;
+};
+const Protocol kProtocols[] = {{"tcp", false}, {"vessasocket", false}, {"ssl", true}, {"vessatls", true}};
+
+constexpr size_t kEchoBytes = 64;
+constexpr size_t kOnewayBytes = 16 * 1024;
+// Oneway requests between two twoway pings; the ping's reply confirms that the burst arrived.
+constexpr int kBurst = 64;
+// Under loss every drop costs a retransmission time-out, so fewer calls and a longer flow there.
+constexpr int kTwowayCalls = 5000;
+constexpr int kTwowayCallsUnderLoss = 1000;
+constexpr auto kOnewayLength = std::chrono::seconds(2);
+constexpr auto kOnewayLengthUnderLoss = std::chrono::seconds(10);
+constexpr auto kDeadline = std::chrono::seconds(30);
+constexpr int kCallTimeoutMs = 10000;
 
 class EchoBlob : public Ice::Blobject {
 public:
@@ -25,57 +63,125 @@ public:
     }
 };
 
+/* ---- the links ---- */
+
 struct Link {
     Ice::CommunicatorPtr server;
     Ice::CommunicatorPtr client;
+    // Twoway, with the call timeout.
     Ice::ObjectPrx proxy;
+    // Empty when the link is up, else why it could not be made.
+    std::string failure;
 };
 
-Ice::PropertiesPtr properties()
+std::string describe(const Ice::Exception& ex)
 {
-    Ice::PropertiesPtr p = Ice::createProperties();
-    p->setProperty("Ice.Plugin.IceVessaSocket", "1");
-    p->setProperty("Ice.Default.EncodingVersion", "1.0");
-    p->setProperty("Ice.MessageSizeMax", "32768");
-    return p;
+    std::string id = ex.ice_id();
+    return id.compare(0, 2, "::") == 0 ? id.substr(2) : id;
 }
 
-// The links of the run, destroyed at exit while Ice is still whole.
-struct Links {
-    std::map<std::string, Link> byProtocol;
-    ~Links()
-    {
-        for (std::map<std::string, Link>::iterator i = byProtocol.begin(); i != byProtocol.end(); ++i) {
+// One link per protocol for the whole run, made before any loss: the transport runs once per
+// process, and a connection made under loss would measure the handshake too. Destroyed while Ice
+// is still whole.
+class Links {
+public:
+    Links();
+    ~Links();
+    Links(const Links&) = delete;
+    Links& operator=(const Links&) = delete;
+
+    const Link& get(const std::string& protocol) const { return m_byProtocol.at(protocol); }
+
+private:
+    Ice::PropertiesPtr properties(bool tls, const TestPki::Credential& identity) const;
+    Link make(const Protocol& protocol);
+
+    std::unique_ptr<TestPki> m_pki;
+    TestPki::Credential m_ca, m_server, m_client;
+    std::map<std::string, Link> m_byProtocol;
+};
+
+Links::Links()
+{
+    try {
+        m_pki.reset(new TestPki);
+        m_ca = m_pki->makeCa("ca", "Bench CA", TestPki::KeyType::EcP256);
+        m_server = m_pki->makeLeaf("server", m_ca, "127.0.0.1", {"IP:127.0.0.1"}, TestPki::KeyType::EcP256);
+        m_client = m_pki->makeLeaf("client", m_ca, "client", {"DNS:client"}, TestPki::KeyType::EcP256);
+    } catch (const std::exception& ex) {
+        std::fprintf(stderr, "%s: no certificates for the TLS links: %s\n", kProgram, ex.what());
+        m_pki.reset();
+    }
+    Ice::registerIceVessaSocket(false);
+    for (const Protocol& protocol : kProtocols) {
+        m_byProtocol[protocol.name] = make(protocol);
+    }
+}
+
+Links::~Links()
+{
+    for (std::map<std::string, Link>::iterator i = m_byProtocol.begin(); i != m_byProtocol.end(); ++i) {
+        if (i->second.client) {
             i->second.client->destroy();
+        }
+        if (i->second.server) {
             i->second.server->destroy();
         }
     }
-};
-
-// One link per protocol for the whole run: the transport runs once per process.
-const Link& link(const std::string& protocol)
-{
-    static Links all;
-    std::map<std::string, Link>& links = all.byProtocol;
-    std::map<std::string, Link>::iterator i = links.find(protocol);
-    if (i != links.end()) {
-        return i->second;
-    }
-    Ice::registerIceVessaSocket(false);
-    Link l;
-    Ice::InitializationData init;
-    init.properties = properties();
-    l.server = Ice::initialize(init);
-    init.properties = properties();
-    l.client = Ice::initialize(init);
-    Ice::ObjectAdapterPtr adapter =
-        l.server->createObjectAdapterWithEndpoints("Bench", protocol + " -h 127.0.0.1 -p 0");
-    adapter->add(new EchoBlob, Ice::stringToIdentity("echo"));
-    adapter->activate();
-    l.proxy = l.client->stringToProxy(l.server->proxyToString(adapter->createProxy(Ice::stringToIdentity("echo"))));
-    l.proxy->ice_ping();
-    return links[protocol] = l;
 }
+
+Ice::PropertiesPtr Links::properties(bool tls, const TestPki::Credential& identity) const
+{
+    Ice::PropertiesPtr p = Ice::createProperties();
+    if (tls) {
+        Ice::PropertyDict all = TestPki::tlsProperties(m_ca, &identity)->getPropertiesForPrefix("");
+        for (Ice::PropertyDict::const_iterator i = all.begin(); i != all.end(); ++i) {
+            p->setProperty(i->first, i->second);
+        }
+    }
+    p->setProperty("Ice.Plugin.IceVessaSocket", "1");
+    p->setProperty("Ice.Default.EncodingVersion", "1.0");
+    p->setProperty("Ice.MessageSizeMax", "32768");
+    p->setProperty("Ice.Warn.Connections", "0");
+    // A connection is closed only when a read or write makes no progress for this long, far past
+    // any retransmission back-off at the loss levels measured; closing stays bounded.
+    p->setProperty("Ice.Override.Timeout", "60000");
+    p->setProperty("Ice.Override.ConnectTimeout", "10000");
+    p->setProperty("Ice.Override.CloseTimeout", "5000");
+    p->setProperty("Ice.ACM.Close", "0");
+    p->setProperty("Ice.ACM.Heartbeat", "0");
+    // A failed call is counted as such rather than hidden behind a transparent retry.
+    p->setProperty("Ice.RetryIntervals", "-1");
+    return p;
+}
+
+Link Links::make(const Protocol& protocol)
+{
+    Link l;
+    if (protocol.tls && !m_pki) {
+        l.failure = "no certificates";
+        return l;
+    }
+    try {
+        Ice::InitializationData init;
+        init.properties = properties(protocol.tls, m_server);
+        l.server = Ice::initialize(init);
+        init.properties = properties(protocol.tls, m_client);
+        l.client = Ice::initialize(init);
+        Ice::ObjectAdapterPtr adapter = l.server->createObjectAdapterWithEndpoints(
+            "Bench", std::string(protocol.name) + " -h 127.0.0.1 -p 0");
+        adapter->add(new EchoBlob, Ice::stringToIdentity("echo"));
+        adapter->activate();
+        const std::string text = l.server->proxyToString(adapter->createProxy(Ice::stringToIdentity("echo")));
+        l.proxy = l.client->stringToProxy(text)->ice_invocationTimeout(kCallTimeoutMs);
+        l.proxy->ice_ping();
+    } catch (const Ice::Exception& ex) {
+        l.failure = describe(ex);
+    }
+    return l;
+}
+
+/* ---- the measurements ---- */
 
 // Request parameters: an encapsulation holding a byte sequence of the given size.
 std::vector<Ice::Byte> parameters(const Ice::CommunicatorPtr& ic, size_t size)
@@ -89,44 +195,278 @@ std::vector<Ice::Byte> parameters(const Ice::CommunicatorPtr& ic, size_t size)
     return bytes;
 }
 
-void twowayLatency(benchmark::State& state, const std::string& protocol)
+// What one measurement got done before it ended.
+struct Outcome {
+    bool connected = false;
+    bool stalled = false; // ended by the deadline rather than by finishing
+    int failures = 0;
+    std::string firstFailure;
+    double seconds = 0;
+
+    void fail(const Ice::Exception& ex)
+    {
+        if (failures++ == 0) {
+            firstFailure = describe(ex);
+        }
+    }
+};
+
+struct Twoway : Outcome {
+    int target = 0;
+    int completed = 0;
+    double p50us = 0;
+    double p99us = 0;
+};
+
+struct Oneway : Outcome {
+    int64_t confirmedRequests = 0;
+    double mbps = 0;
+};
+
+bool g_lossAvailable = false;
+
+// Runs measure with the loss switched on, once the link has answered without loss.
+template <typename Result, typename Measure>
+Result underLoss(const Link& l, int permille, Measure measure)
 {
-    const Link& l = link(protocol);
-    const std::vector<Ice::Byte> in = parameters(l.client, 64);
+    Result result;
+    if (!l.failure.empty()) {
+        result.firstFailure = l.failure;
+        return result;
+    }
+    try {
+        l.proxy->ice_ping();
+    } catch (const Ice::Exception& ex) {
+        result.fail(ex);
+        return result;
+    }
+    result.connected = true;
+    if (g_lossAvailable) {
+        LossNamespace::setLoss(permille);
+    }
+    measure(result);
+    if (g_lossAvailable) {
+        LossNamespace::setLoss(0);
+    }
+    return result;
+}
+
+void twoway(const Link& l, Twoway& result)
+{
+    const std::vector<Ice::Byte> in = parameters(l.client, kEchoBytes);
     std::vector<Ice::Byte> out;
     std::vector<double> micros;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        l.proxy->ice_invoke("echo", Ice::Normal, in, out);
-        micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    micros.reserve(static_cast<size_t>(result.target));
+    const auto start = Clock::now();
+    for (int call = 0; call < result.target; ++call) {
+        const auto before = Clock::now();
+        if (before - start >= kDeadline) {
+            result.stalled = true;
+            break;
+        }
+        try {
+            l.proxy->ice_invoke("echo", Ice::Normal, in, out);
+            micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - before).count());
+        } catch (const Ice::Exception& ex) {
+            result.fail(ex);
+        }
     }
+    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    result.stalled = result.stalled || Clock::now() - start >= kDeadline;
+    result.completed = static_cast<int>(micros.size());
     std::sort(micros.begin(), micros.end());
     if (!micros.empty()) {
-        state.counters["p50_us"] = micros[micros.size() / 2];
-        state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+        result.p50us = micros[micros.size() / 2];
+        result.p99us = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
     }
 }
 
-void onewayThroughput(benchmark::State& state, const std::string& protocol)
+// Bursts of oneway requests, each confirmed by a twoway ping on the same connection, for length;
+// only confirmed bursts count.
+void oneway(const Link& l, Clock::duration length, Oneway& result)
 {
-    const Link& l = link(protocol);
-    const Ice::ObjectPrx oneway = l.proxy->ice_oneway();
-    const std::vector<Ice::Byte> in = parameters(l.client, 16 * 1024);
+    const Ice::ObjectPrx proxy = l.proxy->ice_oneway();
+    const std::vector<Ice::Byte> in = parameters(l.client, kOnewayBytes);
     std::vector<Ice::Byte> out;
-    const int burst = 256;
-    for (auto _ : state) {
-        for (int i = 0; i < burst; ++i) {
-            oneway->ice_invoke("echo", Ice::Normal, in, out);
+    const auto start = Clock::now();
+    while (Clock::now() - start < length) {
+        bool sent = true;
+        for (int i = 0; i < kBurst && sent; ++i) {
+            if (Clock::now() - start >= kDeadline) {
+                result.stalled = true;
+                sent = false;
+                break;
+            }
+            try {
+                proxy->ice_invoke("echo", Ice::Normal, in, out);
+            } catch (const Ice::Exception& ex) {
+                result.fail(ex);
+                sent = false;
+            }
         }
-        // A twoway call behind the burst on the same connection: the burst has left when it returns.
-        l.proxy->ice_ping();
+        if (result.stalled) {
+            break;
+        }
+        try {
+            l.proxy->ice_ping();
+            if (sent) {
+                result.confirmedRequests += kBurst;
+            }
+        } catch (const Ice::Exception& ex) {
+            result.fail(ex);
+        }
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * burst * static_cast<int64_t>(in.size()));
+    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    result.stalled = result.stalled || Clock::now() - start >= kDeadline;
+    const double bytes = static_cast<double>(result.confirmedRequests) * static_cast<double>(in.size());
+    result.mbps = result.seconds > 0 ? bytes / 1e6 / result.seconds : 0;
 }
 
-BENCHMARK_CAPTURE(twowayLatency, tcp, std::string("tcp"))->Iterations(5000)->UseRealTime();
-BENCHMARK_CAPTURE(twowayLatency, vessasocket, std::string("vessasocket"))->Iterations(5000)->UseRealTime();
-BENCHMARK_CAPTURE(onewayThroughput, tcp, std::string("tcp"))->MinTime(2.0)->UseRealTime();
-BENCHMARK_CAPTURE(onewayThroughput, vessasocket, std::string("vessasocket"))->MinTime(2.0)->UseRealTime();
+/* ---- the run ---- */
+
+struct Row {
+    std::string protocol;
+    int permille = 0;
+    Twoway twoway;
+    Oneway oneway;
+};
+std::vector<Row> g_rows;
+
+Row& row(const std::string& protocol, int permille)
+{
+    for (Row& r : g_rows) {
+        if (r.protocol == protocol && r.permille == permille) {
+            return r;
+        }
+    }
+    g_rows.push_back(Row());
+    g_rows.back().protocol = protocol;
+    g_rows.back().permille = permille;
+    return g_rows.back();
+}
+
+void counters(benchmark::State& state, const Outcome& o, int permille)
+{
+    state.counters["loss_pct"] = permille / 10.0;
+    state.counters["failures"] = o.failures;
+    state.counters["stalled"] = o.stalled ? 1 : 0;
+    if (!o.connected) {
+        state.SkipWithError(("no connection: " + o.firstFailure).c_str());
+    }
+}
+
+void registerRows(const Links& links, int permille)
+{
+    for (const Protocol& protocol : kProtocols) {
+        const std::string name = protocol.name;
+        const std::string suffix = name + "/loss_permille:" + std::to_string(permille);
+        const Link* l = &links.get(name);
+        benchmark::RegisterBenchmark(("twowayLatency/" + suffix).c_str(), [=](benchmark::State& state) {
+            Twoway result;
+            for (auto _ : state) {
+                result = underLoss<Twoway>(*l, permille, [&](Twoway& r) {
+                    r.target = permille == 0 ? kTwowayCalls : kTwowayCallsUnderLoss;
+                    twoway(*l, r);
+                });
+                state.SetIterationTime(result.seconds);
+            }
+            state.counters["p50_us"] = result.p50us;
+            state.counters["p99_us"] = result.p99us;
+            state.counters["calls"] = result.completed;
+            counters(state, result, permille);
+            row(name, permille).twoway = result;
+        })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("onewayThroughput/" + suffix).c_str(), [=](benchmark::State& state) {
+            Oneway result;
+            for (auto _ : state) {
+                result = underLoss<Oneway>(*l, permille, [&](Oneway& r) {
+                    oneway(*l, permille == 0 ? kOnewayLength : kOnewayLengthUnderLoss, r);
+                });
+                state.SetIterationTime(result.seconds);
+            }
+            state.SetBytesProcessed(result.confirmedRequests * static_cast<int64_t>(kOnewayBytes));
+            state.counters["MBps"] = result.mbps;
+            state.counters["requests"] = static_cast<double>(result.confirmedRequests);
+            counters(state, result, permille);
+            row(name, permille).oneway = result;
+        })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    }
+}
+
+std::string note(const Outcome& o)
+{
+    if (!o.connected) {
+        return "no connection (" + o.firstFailure + ")";
+    }
+    std::string text = o.stalled ? "stalled at the deadline" : "";
+    if (o.failures > 0) {
+        text += (text.empty() ? "" : ", ") + std::to_string(o.failures) + " failed (" + o.firstFailure + ")";
+    }
+    return text;
+}
+
+void printSummary(const std::string& lossSkipped)
+{
+    std::printf("\nIce calls on 127.0.0.1: twoway %zu-byte echo (%d calls, %d under loss), oneway %zu KiB requests in "
+                "bursts of %d confirmed by a twoway ping (%lld s, %lld s under loss); deadline %lld s per "
+                "measurement, calls give up after %d s\n",
+                kEchoBytes, kTwowayCalls, kTwowayCallsUnderLoss, kOnewayBytes >> 10, kBurst,
+                static_cast<long long>(kOnewayLength.count()), static_cast<long long>(kOnewayLengthUnderLoss.count()),
+                static_cast<long long>(kDeadline.count()), kCallTimeoutMs / 1000);
+    std::printf("%-12s %5s %10s %10s %13s %11s %14s  %s\n", "protocol", "loss", "p50 us", "p99 us", "twoway calls",
+                "oneway MB/s", "oneway reqs", "notes");
+    for (const Row& r : g_rows) {
+        char calls[32];
+        std::snprintf(calls, sizeof(calls), "%d/%d", r.twoway.completed, r.twoway.target);
+        std::string notes;
+        const std::string a = note(r.twoway), b = note(r.oneway);
+        if (!a.empty()) {
+            notes += "twoway: " + a;
+        }
+        if (!b.empty()) {
+            notes += (notes.empty() ? "" : "; ") + std::string("oneway: ") + b;
+        }
+        std::printf("%-12s %4.1f%% %10.1f %10.1f %13s %11.1f %14lld  %s\n", r.protocol.c_str(), r.permille / 10.0,
+                    r.twoway.p50us, r.twoway.p99us, calls, r.oneway.mbps,
+                    static_cast<long long>(r.oneway.confirmedRequests), notes.c_str());
+    }
+    if (!lossSkipped.empty()) {
+        std::printf("%s: the rows under loss were skipped: %s\n", kProgram, lossSkipped.c_str());
+    }
+}
+
+int runRows(int argc, char** argv, const std::vector<int>& lossPermille, const std::string& lossSkipped)
+{
+    benchmark::Initialize(&argc, argv);
+    {
+        Links links;
+        for (int permille : lossPermille) {
+            registerRows(links, permille);
+        }
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::ClearRegisteredBenchmarks();
+    }
+    benchmark::Shutdown();
+    printSummary(lossSkipped);
+    return 0;
+}
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    if (LossNamespace::isInnerRun(argc, argv)) {
+        argv[1] = argv[0];
+        if (!LossNamespace::prepareLoopback(kProgram) || !LossNamespace::setLoss(0)) {
+            std::fprintf(stderr, "%s: could not set up the namespace's loopback or its iptables rule\n", kProgram);
+            return 1;
+        }
+        g_lossAvailable = true;
+        return runRows(argc - 1, argv + 1, {0, 50}, "");
+    }
+    LossNamespace::Outcome outcome = LossNamespace::runInside(kProgram, argc, argv, 20 * 60);
+    if (outcome.ran) {
+        return outcome.exitStatus;
+    }
+    return runRows(argc, argv, {0}, outcome.skipReason);
+}
