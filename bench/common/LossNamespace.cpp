@@ -43,8 +43,10 @@ pid_t startInner(std::string& name, int argc, char** argv)
     self[n > 0 ? n : 0] = '\0';
     pid_t child = fork();
     if (child == 0) {
-        std::vector<char*> args{const_cast<char*>("ip"), const_cast<char*>("netns"), const_cast<char*>("exec"),
-                                name.data(), self, const_cast<char*>("--inner")};
+        std::vector<char*> args{const_cast<char*>("ip"), const_cast<char*>("netns"), const_cast<char*>("exec")};
+        args.push_back(name.data());
+        args.push_back(self);
+        args.push_back(const_cast<char*>("--inner"));
         for (int i = 1; i < argc; ++i) {
             args.push_back(argv[i]);
         }
@@ -100,7 +102,7 @@ Outcome runInside(const char* program, int argc, char** argv, unsigned boundSeco
         return outcome;
     }
     outcome.ran = true;
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = forwardSignal;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGALRM}) {
@@ -136,7 +138,8 @@ bool prepareLoopback(const char* program)
     bool offloadOff = setOffload(fd, ETHTOOL_STSO) && setOffload(fd, ETHTOOL_SGSO);
     close(fd);
     if (!offloadOff) {
-        std::fprintf(stderr, "%s: could not turn segmentation offload off on lo; TCP's loss then hits whole super-packets\n",
+        std::fprintf(stderr,
+                     "%s: could not turn segmentation offload off on lo; TCP's loss then hits whole super-packets\n",
                      program);
     }
     return true;
@@ -152,8 +155,8 @@ bool setLoss(int permille)
     }
     char probability[16];
     std::snprintf(probability, sizeof(probability), "%.3f", permille / 1000.0);
-    return runProgram({"iptables", "-A", "INPUT", "-i", "lo", "-m", "statistic", "--mode", "random",
-                       "--probability", probability, "-j", "DROP"});
+    return runProgram({"iptables", "-A", "INPUT", "-i", "lo", "-m", "statistic", "--mode", "random", "--probability",
+                       probability, "-j", "DROP"});
 }
 
 } // namespace LossNamespace

@@ -39,8 +39,12 @@ const char* const kProgram = "IceVessaSocketBench";
 struct Protocol {
     const char* name;
     bool tls;
+    // Offered by the plug-in, which only those communicators load: a transport that cannot start
+    // then costs its own rows only.
+    bool plugin;
 };
-const Protocol kProtocols[] = {{"tcp", false}, {"vessasocket", false}, {"ssl", true}, {"vessatls", true}};
+const Protocol kProtocols[] = {
+    {"tcp", false, false}, {"vessasocket", false, true}, {"ssl", true, false}, {"vessatls", true, true}};
 
 constexpr size_t kEchoBytes = 64;
 constexpr size_t kOnewayBytes = 16 * 1024;
@@ -93,7 +97,7 @@ public:
     const Link& get(const std::string& protocol) const { return m_byProtocol.at(protocol); }
 
 private:
-    Ice::PropertiesPtr properties(bool tls, const TestPki::Credential& identity) const;
+    Ice::PropertiesPtr properties(const Protocol& protocol, const TestPki::Credential& identity) const;
     Link make(const Protocol& protocol);
 
     std::unique_ptr<TestPki> m_pki;
@@ -130,16 +134,18 @@ Links::~Links()
     }
 }
 
-Ice::PropertiesPtr Links::properties(bool tls, const TestPki::Credential& identity) const
+Ice::PropertiesPtr Links::properties(const Protocol& protocol, const TestPki::Credential& identity) const
 {
     Ice::PropertiesPtr p = Ice::createProperties();
-    if (tls) {
+    if (protocol.tls) {
         Ice::PropertyDict all = TestPki::tlsProperties(m_ca, &identity)->getPropertiesForPrefix("");
         for (Ice::PropertyDict::const_iterator i = all.begin(); i != all.end(); ++i) {
             p->setProperty(i->first, i->second);
         }
     }
-    p->setProperty("Ice.Plugin.IceVessaSocket", "1");
+    if (protocol.plugin) {
+        p->setProperty("Ice.Plugin.IceVessaSocket", "1");
+    }
     p->setProperty("Ice.Default.EncodingVersion", "1.0");
     p->setProperty("Ice.MessageSizeMax", "32768");
     p->setProperty("Ice.Warn.Connections", "0");
@@ -164,12 +170,12 @@ Link Links::make(const Protocol& protocol)
     }
     try {
         Ice::InitializationData init;
-        init.properties = properties(protocol.tls, m_server);
+        init.properties = properties(protocol, m_server);
         l.server = Ice::initialize(init);
-        init.properties = properties(protocol.tls, m_client);
+        init.properties = properties(protocol, m_client);
         l.client = Ice::initialize(init);
-        Ice::ObjectAdapterPtr adapter = l.server->createObjectAdapterWithEndpoints(
-            "Bench", std::string(protocol.name) + " -h 127.0.0.1 -p 0");
+        Ice::ObjectAdapterPtr adapter =
+            l.server->createObjectAdapterWithEndpoints("Bench", std::string(protocol.name) + " -h 127.0.0.1 -p 0");
         adapter->add(new EchoBlob, Ice::stringToIdentity("echo"));
         adapter->activate();
         const std::string text = l.server->proxyToString(adapter->createProxy(Ice::stringToIdentity("echo")));
@@ -225,11 +231,10 @@ struct Oneway : Outcome {
 
 bool g_lossAvailable = false;
 
-// Runs measure with the loss switched on, once the link has answered without loss.
+// Runs measure on result with the loss switched on, once the link has answered without loss.
 template <typename Result, typename Measure>
-Result underLoss(const Link& l, int permille, Measure measure)
+Result underLoss(const Link& l, int permille, Result result, Measure measure)
 {
-    Result result;
     if (!l.failure.empty()) {
         result.firstFailure = l.failure;
         return result;
@@ -355,41 +360,52 @@ void counters(benchmark::State& state, const Outcome& o, int permille)
     }
 }
 
+// One benchmark per protocol, loss level and kind of call; each runs its measurement once.
+void twowayRow(benchmark::State& state, const Link* l, const std::string& protocol, int permille)
+{
+    Twoway result;
+    for (auto _ : state) {
+        Twoway start;
+        start.target = permille == 0 ? kTwowayCalls : kTwowayCallsUnderLoss;
+        result = underLoss(*l, permille, start, [&](Twoway& r) { twoway(*l, r); });
+        state.SetIterationTime(result.seconds);
+    }
+    state.counters["p50_us"] = result.p50us;
+    state.counters["p99_us"] = result.p99us;
+    state.counters["calls"] = result.completed;
+    counters(state, result, permille);
+    row(protocol, permille).twoway = result;
+}
+
+void onewayRow(benchmark::State& state, const Link* l, const std::string& protocol, int permille)
+{
+    Oneway result;
+    for (auto _ : state) {
+        const Clock::duration length = permille == 0 ? kOnewayLength : kOnewayLengthUnderLoss;
+        result = underLoss(*l, permille, Oneway(), [&](Oneway& r) { oneway(*l, length, r); });
+        state.SetIterationTime(result.seconds);
+    }
+    state.SetBytesProcessed(result.confirmedRequests * static_cast<int64_t>(kOnewayBytes));
+    state.counters["MBps"] = result.mbps;
+    state.counters["requests"] = static_cast<double>(result.confirmedRequests);
+    counters(state, result, permille);
+    row(protocol, permille).oneway = result;
+}
+
 void registerRows(const Links& links, int permille)
 {
     for (const Protocol& protocol : kProtocols) {
         const std::string name = protocol.name;
         const std::string suffix = name + "/loss_permille:" + std::to_string(permille);
         const Link* l = &links.get(name);
-        benchmark::RegisterBenchmark(("twowayLatency/" + suffix).c_str(), [=](benchmark::State& state) {
-            Twoway result;
-            for (auto _ : state) {
-                result = underLoss<Twoway>(*l, permille, [&](Twoway& r) {
-                    r.target = permille == 0 ? kTwowayCalls : kTwowayCallsUnderLoss;
-                    twoway(*l, r);
-                });
-                state.SetIterationTime(result.seconds);
-            }
-            state.counters["p50_us"] = result.p50us;
-            state.counters["p99_us"] = result.p99us;
-            state.counters["calls"] = result.completed;
-            counters(state, result, permille);
-            row(name, permille).twoway = result;
-        })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("onewayThroughput/" + suffix).c_str(), [=](benchmark::State& state) {
-            Oneway result;
-            for (auto _ : state) {
-                result = underLoss<Oneway>(*l, permille, [&](Oneway& r) {
-                    oneway(*l, permille == 0 ? kOnewayLength : kOnewayLengthUnderLoss, r);
-                });
-                state.SetIterationTime(result.seconds);
-            }
-            state.SetBytesProcessed(result.confirmedRequests * static_cast<int64_t>(kOnewayBytes));
-            state.counters["MBps"] = result.mbps;
-            state.counters["requests"] = static_cast<double>(result.confirmedRequests);
-            counters(state, result, permille);
-            row(name, permille).oneway = result;
-        })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("twowayLatency/" + suffix).c_str(), twowayRow, l, name, permille)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("onewayThroughput/" + suffix).c_str(), onewayRow, l, name, permille)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     }
 }
 
