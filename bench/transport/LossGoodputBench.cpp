@@ -14,6 +14,9 @@
 // payload, and ends at a deadline: a transfer that stalls is reported with the share that arrived.
 // CPU time is the whole process's (user + system, both ends and every library thread) per MB that
 // arrived.
+//
+// Our transport runs twice per round: as it comes (the block FEC protects when the receiver reports
+// loss) and with the FEC kept from opening blocks, so the summary shows what each repair path does.
 #include "bench/common/LossNamespace.h"
 #include "vessaSocket.h"
 
@@ -74,6 +77,8 @@ struct Transfer {
     // Our transport's own view of the sending flow, to tell loss recovery from pacing.
     uint32_t packetsSent = 0;
     uint32_t retransmitted = 0;
+    uint32_t parity = 0;   // block FEC parity units the sender added
+    uint32_t restored = 0; // data units the receiver's FEC decoder restored
     uint32_t roundTripUs = 0;
 };
 
@@ -145,10 +150,17 @@ ssize_t vessaRetrying(ssize_t n)
     return -1;
 }
 
-Transfer vessaTransfer(int permille)
+// With fec false the block FEC never opens a block (operating mode 2), so loss is repaired by
+// retransmission alone: the row shows what the FEC adds. Flows take the mode when they are made.
+Transfer vessaTransfer(int permille, bool fec)
 {
     static bool started = vessaInitialize() == 0;
     if (!started) {
+        return {};
+    }
+    const int operatingMode = fec ? 1 : 2;
+    if (vessasetsockopt(VESSA_OPT_OPERATING_MODE, &operatingMode, sizeof(operatingMode)) != 0) {
+        std::fprintf(stderr, "LossGoodputBench: could not set the FEC operating mode to %d\n", operatingMode);
         return {};
     }
     vessaSocketConfiguration listenConfiguration{VESSA_MODE_LISTENER, 10, {1, 1, 1}, 0, 0};
@@ -178,7 +190,11 @@ Transfer vessaTransfer(int permille)
         if (vessasockstats(client, &stats, VESSA_STATS_ALL) == 0) {
             result.packetsSent = stats.egressTxPackets;
             result.retransmitted = stats.retransmittedPackets;
+            result.parity = stats.redundantPackets;
             result.roundTripUs = stats.roundTripTime;
+        }
+        if (vessasockstats(server, &stats, VESSA_STATS_ALL) == 0) {
+            result.restored = stats.recoveredPackets;
         }
     }
     vessaClose(client);
@@ -304,6 +320,8 @@ struct Total {
         sum.stallSeconds += t.stallSeconds;
         sum.packetsSent += t.packetsSent;
         sum.retransmitted += t.retransmitted;
+        sum.parity += t.parity;
+        sum.restored += t.restored;
         sum.roundTripUs = t.roundTripUs;
         connected = connected && t.connected;
         ++transfers;
@@ -335,8 +353,8 @@ Figures figures(const Total& total)
 
 struct Row {
     int permille = 0;
-    Figures ours, tcp, srt;
-    Transfer oursRaw;
+    Figures ours, oursNoFec, tcp, srt;
+    Transfer oursRaw, oursNoFecRaw;
     double seconds[3] = {0, 0, 0};
 };
 std::vector<Row> g_rows;
@@ -347,17 +365,21 @@ void BM_LossGoodput(benchmark::State& state)
     int permille = static_cast<int>(state.range(0));
     Row row;
     row.permille = permille;
-    Total ours, tcp, srt;
+    Total ours, oursNoFec, tcp, srt;
     for (auto _ : state) {
-        Transfer a = vessaTransfer(permille);
+        Transfer a = vessaTransfer(permille, true);
         Transfer b = tcpTransfer(permille);
         Transfer c = srtTransfer(permille);
+        Transfer d = vessaTransfer(permille, false);
         ours.add(a);
         tcp.add(b);
         srt.add(c);
-        state.SetIterationTime(a.seconds + b.seconds + c.seconds);
+        oursNoFec.add(d);
+        state.SetIterationTime(a.seconds + b.seconds + c.seconds + d.seconds);
     }
     row.ours = figures(ours);
+    row.oursNoFec = figures(oursNoFec);
+    row.oursNoFecRaw = oursNoFec.sum;
     row.tcp = figures(tcp);
     row.srt = figures(srt);
     row.oursRaw = ours.sum;
@@ -366,6 +388,7 @@ void BM_LossGoodput(benchmark::State& state)
     row.seconds[2] = srt.sum.seconds;
     state.counters["loss_pct"] = permille / 10.0;
     state.counters["vessa_MBps"] = row.ours.mbps;
+    state.counters["vessa_nofec_MBps"] = row.oursNoFec.mbps;
     state.counters["tcp_MBps"] = row.tcp.mbps;
     state.counters["srt_MBps"] = row.srt.mbps;
     state.counters["vessa/tcp"] = row.tcp.mbps > 0 ? row.ours.mbps / row.tcp.mbps : 0;
@@ -396,12 +419,23 @@ void printSummary()
         std::printf("%4.1f%%  %22s %22s %22s %9.2f %9.2f\n", r.permille / 10.0, ours, tcp, srt,
                     r.tcp.mbps > 0 ? r.ours.mbps / r.tcp.mbps : 0, r.srt.mbps > 0 ? r.ours.mbps / r.srt.mbps : 0);
     }
+    std::printf("\nour transport with its block FEC never opening a block (operating mode 2), same payload:\n");
+    for (const Row& r : g_rows) {
+        std::printf("%4.1f%%  %.1f MB/s (%.2f cpu ms/MB)%s, with FEC %.1f MB/s; pauses >= 200 ms %u (%.1f s); sent %u "
+                    "packets, %u retransmitted\n",
+                    r.permille / 10.0, r.oursNoFec.mbps, r.oursNoFec.cpuMsPerMB, note(r.oursNoFec), r.ours.mbps,
+                    r.oursNoFec.stalls, r.oursNoFec.stallSeconds, r.oursNoFecRaw.packetsSent,
+                    r.oursNoFecRaw.retransmitted);
+    }
+    std::printf("\n");
     for (const Row& r : g_rows) {
         std::printf("at %.1f%% loss: pauses >= 200 ms: vessa %u (%.1f s of %.1f s), tcp %u (%.1f s of %.1f s), srt %u "
-                    "(%.1f s of %.1f s); vessa sent %u packets, %u counted as retransmitted, last round trip %u us\n",
+                    "(%.1f s of %.1f s); vessa sent %u packets: %u retransmitted, %u FEC parity (%u data units restored "
+                    "by FEC at the receiver), the rest data and acknowledgements; last round trip %u us\n",
                     r.permille / 10.0, r.ours.stalls, r.ours.stallSeconds, r.seconds[0], r.tcp.stalls,
                     r.tcp.stallSeconds, r.seconds[1], r.srt.stalls, r.srt.stallSeconds, r.seconds[2],
-                    r.oursRaw.packetsSent, r.oursRaw.retransmitted, r.oursRaw.roundTripUs);
+                    r.oursRaw.packetsSent, r.oursRaw.retransmitted, r.oursRaw.parity, r.oursRaw.restored,
+                    r.oursRaw.roundTripUs);
     }
     for (const Row& r : g_rows) {
         if (r.permille == 50) {
