@@ -25,6 +25,9 @@ struct Names {
     std::string issuerCommonName;
     // DNS names and IP addresses (as text) of the subject alternative names, in order.
     std::vector<std::string> alternativeNames;
+    // The issuer's name equals the subject's, compared as parsed names (never as text, which
+    // escapes differently from one library to the next and may not parse back at all).
+    bool selfIssued = false;
 };
 
 // False when the text is no certificate.

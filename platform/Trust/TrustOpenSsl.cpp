@@ -115,6 +115,8 @@ bool readNames(const std::string& pem, Names& names)
     names.commonName = entry(X509_get_subject_name(certificate.get()), NID_commonName);
     names.organization = entry(X509_get_subject_name(certificate.get()), NID_organizationName);
     names.issuerCommonName = entry(X509_get_issuer_name(certificate.get()), NID_commonName);
+    names.selfIssued =
+        X509_NAME_cmp(X509_get_subject_name(certificate.get()), X509_get_issuer_name(certificate.get())) == 0;
     std::unique_ptr<GENERAL_NAMES, NamesDeleter> alternatives(
         static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(certificate.get(), NID_subject_alt_name, nullptr, nullptr)));
     for (int i = 0; alternatives && i < sk_GENERAL_NAME_num(alternatives.get()); ++i) {

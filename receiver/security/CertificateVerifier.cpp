@@ -56,7 +56,9 @@ CertificateInfo describe(const IceSSL::CertificatePtr& certificate)
         pem.erase(at, 8);
     }
     Platform::Trust::Names names;
-    Platform::Trust::readNames(pem, names);
+    if (!Platform::Trust::readNames(pem, names)) {
+        throw Utilities::Exception("the TLS layer's certificate does not parse as X.509");
+    }
     info.attributes["CommonName"] = names.commonName;
     info.attributes["Organization"] = names.organization;
     info.attributes["SerialNumber"] = certificate->getSerialNumber();
@@ -64,7 +66,7 @@ CertificateInfo describe(const IceSSL::CertificatePtr& certificate)
     info.attributes["ValidTo"] = certificate->getNotAfter().toDateTime();
     info.attributes["ValidFrom"] = certificate->getNotBefore().toDateTime();
     info.certificate = certificate;
-    info.selfSigned = certificate->getIssuerDN() == certificate->getSubjectDN();
+    info.selfSigned = names.selfIssued;
     for (const auto& name : certificate->getSubjectAlternativeNames()) {
         info.alternativeNames.push_back(name.second);
     }
@@ -136,8 +138,19 @@ CertificateVerifier::CertificateVerifier(std::shared_ptr<CertificateStore> store
 
 bool CertificateVerifier::verify(const IceSSL::ConnectionInfoPtr& info)
 {
-    CertificateChain chain = translateInfo(info, IceSSL::getHost(info), IceSSL::getTrustError(info));
-    return m_store->validateCert(chain);
+    // An exception here does not refuse the connection: IceSSL hands it to the thread pool, which
+    // calls this again for the same handshake without end. Whatever cannot be judged is refused.
+    std::string host;
+    try {
+        host = IceSSL::getHost(info);
+        CertificateChain chain = translateInfo(info, host, IceSSL::getTrustError(info));
+        return m_store->validateCert(chain);
+    } catch (const std::exception& e) {
+        LOG_WARN("Certificate[" << host << "] refused: it could not be checked: " << e.what());
+    } catch (...) {
+        LOG_WARN("Certificate[" << host << "] refused: it could not be checked: unknown exception");
+    }
+    return false;
 }
 
 void CertificateVerifier::install(const Ice::CommunicatorPtr& communicator, std::shared_ptr<CertificateStore> store)

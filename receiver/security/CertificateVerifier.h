@@ -17,7 +17,8 @@ extern const std::map<IceSSL::TrustError, CertificateInfo::CertificateErrors> ic
 
 // The connection's certificates as a chain, with the TLS layer's trust finding recorded on the
 // leaf. Names come from the certificates' parsed subject, issuer and alternative names. A null
-// info throws IceUtil::NullHandleException.
+// info throws IceUtil::NullHandleException; a certificate that does not parse throws
+// Utilities::Exception.
 CertificateChain translateInfo(const IceSSL::ConnectionInfoPtr& info, const std::string& host,
                                IceSSL::TrustError trust);
 
@@ -25,6 +26,7 @@ CertificateChain translateInfo(const IceSSL::ConnectionInfoPtr& info, const std:
 class CertificateVerifier : public IceSSL::CertificateVerifier {
 public:
     explicit CertificateVerifier(std::shared_ptr<CertificateStore> store);
+    // Never throws: a chain that cannot be translated or decided is refused, with the reason logged.
     bool verify(const IceSSL::ConnectionInfoPtr& info) override;
 
     // Installs a verifier over store in the communicator's "IceSSL" plug-in. Throws

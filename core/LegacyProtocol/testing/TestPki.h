@@ -13,6 +13,8 @@
 //
 // Not thread-safe; one instance per test or fixture. Every operation throws Utilities::Exception
 // with openssl's output when a command fails; names must be plain file stems ([A-Za-z0-9_-]).
+// A common name may go on with further subject components ("host/O=Shop #1/OU=role=admin"),
+// for certificates that are not dated.
 namespace LegacyProtocol {
 namespace Testing {
 

@@ -7,6 +7,7 @@
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "Properties/PropertiesSystem.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
+#include "utilities/testing/LogCapture.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -138,7 +139,20 @@ protected:
             {"addresswildcard", [&] { return s_pki->makeSelfSigned(name, "other.example", {"DNS:*.0.0.1"}, ec); }},
             {"expired-self", [&] { return s_pki->makeSelfSigned(name, "localhost", loopback, ec, expired); }},
             {"future-self", [&] { return s_pki->makeSelfSigned(name, "localhost", loopback, ec, notYetValid); }},
+            // Names with "=", "#" and "," in their values, as shops and role names have them;
+            // TestPki takes further subject components after the common name.
+            {"punctuated-self",
+             [&] { return s_pki->makeSelfSigned(name, "localhost/O=Store #1, Ltd/OU=role=admin", loopback, ec); }},
+            {"punctuated-ca", [&] { return s_pki->makeCa(name, "Store #1 Root/OU=role=admin", ec); }},
+            {"punctuated-leaf",
+             [&] {
+                 return s_pki->makeLeaf(name, pki("punctuated-ca"), "localhost/O=Store #1/OU=role=admin",
+                                        {"IP:127.0.0.1"}, ec);
+             }},
             {"ca", [&] { return s_pki->makeCa(name, "Test Root", ec); }},
+            // Another key under the root's name, and a leaf it signed: the root's name, not its key.
+            {"forger-ca", [&] { return s_pki->makeCa(name, "Test Root", ec); }},
+            {"forged-leaf", [&] { return s_pki->makeLeaf(name, pki("forger-ca"), "localhost", {"IP:127.0.0.1"}, ec); }},
             {"intermediate-ca", [&] { return s_pki->makeIntermediateCa(name, pki("ca"), "Test Issuing", ec); }},
             {"leaf", [&] { return s_pki->makeLeaf(name, pki("ca"), "localhost", {"IP:127.0.0.1"}, ec); }},
             {"expired-leaf",
@@ -177,6 +191,15 @@ protected:
              [&] {
                  return bundle(name, {"future-leaf", "ca"});
              }},
+            {"forgedchain",
+             [&] {
+                 return bundle(name, {"forged-leaf", "ca"});
+             }},
+            {"brokenchain", [&] { return brokenSignature(name, "leaf", "ca"); }},
+            {"punctuatedchain",
+             [&] {
+                 return bundle(name, {"punctuated-leaf", "punctuated-ca"});
+             }},
         };
         const auto recipe = recipes.find(name);
         if (recipe == recipes.end()) {
@@ -195,6 +218,26 @@ protected:
         for (const auto& part : parts) {
             out << s_pki->readFile(pki(part).certFile);
         }
+        return credential;
+    }
+
+    // The leaf with the last byte of its signature changed, followed by its issuer: every name
+    // and key identifier still links the two, only the signature does not verify.
+    static TestPki::Credential brokenSignature(const std::string& name, const std::string& leaf,
+                                               const std::string& issuer)
+    {
+        QByteArray der = derOf(s_pki->readFile(pki(leaf).certFile));
+        der[der.size() - 1] = static_cast<char>(der[der.size() - 1] ^ 0x01);
+        const QByteArray body = der.toBase64();
+        std::string pem = "-----BEGIN CERTIFICATE-----\n";
+        for (int at = 0; at < body.size(); at += 64) {
+            pem += body.mid(at, 64).toStdString() + "\n";
+        }
+        pem += "-----END CERTIFICATE-----\n";
+        TestPki::Credential credential;
+        credential.certFile = s_pki->dir() + "/" + name + "-bundle.pem";
+        credential.keyFile = pki(leaf).keyFile;
+        std::ofstream(credential.certFile) << pem << s_pki->readFile(pki(issuer).certFile);
         return credential;
     }
 
@@ -250,6 +293,8 @@ struct ChainCase {
     std::vector<Kind> leafErrors;
     Kind leafFatal;
     const char* host = "127.0.0.1";
+    // The leaf's "Organization" attribute, when the row checks it.
+    const char* organization = nullptr;
 };
 
 void PrintTo(const ChainCase& row, std::ostream* out)
@@ -306,6 +351,36 @@ const ChainCase kChainCases[] = {
      1,
      {CertificateInfo::SelfSigned, CertificateInfo::HostnameMismatch},
      CertificateInfo::NoError},
+    // The issuer was sent and linked to the leaf by name and key identifier, so the TLS layer
+    // hands both over, and the broken signature is the fatal finding.
+    {"issuer sent, leaf signature broken",
+     "brokenchain",
+     2,
+     {CertificateInfo::UntrustedRoot},
+     CertificateInfo::InvalidSignature},
+    // The issuer was sent, but its key identifier is not the one the leaf names: OpenSSL does
+    // not link them, and the TLS layer hands over the chain it built, the leaf alone. What the
+    // checks then see is the same as when the sender leaves the issuer out.
+    {"issuer sent, leaf signed by another key of its name",
+     "forgedchain",
+     1,
+     {CertificateInfo::IncompleteChain},
+     CertificateInfo::NoError},
+    // Names that do not parse back from their text form are compared as parsed names.
+    {"self-signed, names holding equals and hash signs",
+     "punctuated-self",
+     1,
+     {CertificateInfo::SelfSigned},
+     CertificateInfo::NoError,
+     "127.0.0.1",
+     "Store #1, Ltd"},
+    {"CA to leaf, names holding equals and hash signs",
+     "punctuatedchain",
+     2,
+     {CertificateInfo::UntrustedRoot},
+     CertificateInfo::NoError,
+     "127.0.0.1",
+     "Store #1"},
 };
 
 class RealChainTest : public CertificateStoreTest, public ::testing::WithParamInterface<ChainCase> {};
@@ -337,6 +412,28 @@ TEST_P(RealChainTest, FindingsAskedAbout)
     EXPECT_EQ(leaf.fingerprint.size(), 95u);
     EXPECT_NE(leaf.fingerprint, leaf.derFingerprint);
     EXPECT_EQ(m_store->containedSignificantErrors(c.host), c.leafFatal != CertificateInfo::NoError);
+    if (c.organization != nullptr) {
+        EXPECT_EQ(leaf.attributes.at("Organization"), c.organization);
+        EXPECT_EQ(leaf.attributes.at("CommonName"), "localhost");
+    }
+}
+
+class ThrowingPrompt : public IUIPrompt {
+public:
+    std::pair<bool, bool> promptForResponse(const CertificateChain&) override
+    {
+        throw std::runtime_error("the prompt went away");
+    }
+};
+
+// Whatever goes wrong while a handshake is decided refuses that handshake, once, with the reason
+// in the log; IceSSL would otherwise call the verifier again for ever.
+TEST_F(CertificateStoreTest, FailureWhileDecidingRefusesTheHandshake)
+{
+    Utilities::Testing::LogCapture log(Utilities::Log::WARN);
+    m_store->setUIPrompt(std::make_shared<ThrowingPrompt>());
+    EXPECT_FALSE(connect(pki("self")));
+    EXPECT_EQ(log.linesWith("refused: it could not be checked: the prompt went away").size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, RealChainTest, ::testing::ValuesIn(kChainCases),
