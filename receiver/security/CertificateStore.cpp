@@ -11,6 +11,8 @@
 #include <boost/asio/ip/address.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace Security {
 
@@ -54,13 +56,49 @@ void CertificateInfo::addErrorOnce(CertificateErrors kind)
     }
 }
 
-CertificateStore::CertificateStore(const ISignatureVerifierPtr& verifier)
-    : m_settings(QSettings::NativeFormat, QSettings::UserScope, "Tavix", "KnownSenders"), m_signatureVerifier(verifier)
+CertificateStore::CertificateStore(const ISignatureVerifierPtr& verifier) : m_signatureVerifier(verifier)
 {
     if (!m_signatureVerifier) {
         throw Utilities::Exception("Signature Verifier cannot be null.");
     }
+    openSettings();
     loadSavedCerts();
+}
+
+void CertificateStore::openSettings()
+{
+    std::string reason;
+    if (!m_file.mayRead(reason)) {
+        LOG_WARN("Known senders are not read: " << reason
+                                                << "; no sender is known from earlier runs, and none is remembered");
+        return;
+    }
+    m_settings = std::make_unique<QSettings>(QString::fromStdString(m_file.path()), QSettings::NativeFormat);
+    // QSettings parses a section's keys only when they are first asked for, and only then
+    // reports what it could not read.
+    m_settings->allKeys();
+    if (m_settings->status() != QSettings::NoError) {
+        LOG_WARN("Known senders are not read: the file "
+                 << m_file.path() << " does not parse as a settings file; no sender is known from earlier runs, and "
+                 << "none is remembered");
+        m_settings.reset();
+    }
+}
+
+bool CertificateStore::syncSettings()
+{
+    std::string reason;
+    if (!m_file.prepareForWriting(reason)) {
+        LOG_WARN("Known senders are not written: " << reason);
+        return false;
+    }
+    m_settings->sync();
+    m_file.restrictAccess();
+    if (m_settings->status() != QSettings::NoError) {
+        LOG_WARN("Known senders could not be written to " << m_file.path());
+        return false;
+    }
+    return true;
 }
 
 QString CertificateStore::groupName(const std::string& host)
@@ -83,56 +121,81 @@ std::string CertificateStore::hostOfGroup(const QString& group)
 
 void CertificateStore::loadSavedCerts()
 {
-    for (const QString& group : m_settings.childGroups()) {
-        m_settings.beginGroup(group);
+    if (!m_settings) {
+        return;
+    }
+    bool removed = false;
+    for (const QString& group : m_settings->childGroups()) {
+        m_settings->beginGroup(group);
         CertificateChain chain;
         chain.host = hostOfGroup(group);
-        chain.remoteAddress = m_settings.value("RemoteAddress").toString().toStdString();
-        chain.cipher = m_settings.value("Cipher").toString().toStdString();
-        chain.incoming = m_settings.value("Incoming").toString().toStdString();
-        for (const QString& certificateGroup : m_settings.childGroups()) {
-            m_settings.beginGroup(certificateGroup);
-            chain.certificates.push_back(loadCertificate());
-            m_settings.endGroup();
+        chain.remoteAddress = m_settings->value("RemoteAddress").toString().toStdString();
+        chain.cipher = m_settings->value("Cipher").toString().toStdString();
+        chain.incoming = m_settings->value("Incoming").toString().toStdString();
+        for (const QString& certificateGroup : m_settings->childGroups()) {
+            m_settings->beginGroup(certificateGroup);
+            chain.certificates.push_back(loadCertificate(chain.host + " " + certificateGroup.toStdString()));
+            m_settings->endGroup();
         }
-        const bool accepted = m_settings.value("Accepted", false).toBool();
-        m_settings.endGroup();
+        const bool accepted = m_settings->value("Accepted", false).toBool();
+        m_settings->endGroup();
         if (shouldRemoveSavedCert(chain)) {
             LOG_DEBUG("Removing sender[" << chain.host
                                          << "] cert because it has expired and was not accepted in its expired state.");
-            m_settings.remove(group);
+            m_settings->remove(group);
+            removed = true;
             continue;
         }
         CertificateResponse response;
         response.accepted = accepted;
         m_savedChains[chain.host] = DecidedChain(chain, response);
     }
+    if (removed) {
+        syncSettings();
+    }
 }
 
-CertificateInfo CertificateStore::loadCertificate()
+CertificateInfo::TimePoint CertificateStore::readExpiration(const QVariant& value, const std::string& where)
+{
+    if (!value.isValid()) {
+        return CertificateInfo::TimePoint();
+    }
+    bool isNumber = false;
+    const double seconds = value.toDouble(&isNumber);
+    // Beyond these bounds the seconds no longer fit the clock's microseconds; a certificate
+    // ending there is nonsense anyway.
+    if (!isNumber || !std::isfinite(seconds) || seconds < -kMaxExpirationSeconds || seconds > kMaxExpirationSeconds) {
+        LOG_WARN("Known sender " << where << " ExpirationDate \"" << value.toString().toStdString()
+                                 << "\" is not a number of seconds between " << -kMaxExpirationSeconds << " and "
+                                 << kMaxExpirationSeconds << "; read as the epoch");
+        return CertificateInfo::TimePoint();
+    }
+    return CertificateInfo::TimePoint(std::chrono::seconds(static_cast<std::int64_t>(seconds)));
+}
+
+CertificateInfo CertificateStore::loadCertificate(const std::string& where)
 {
     CertificateInfo info;
-    const auto seconds = static_cast<long long>(m_settings.value("ExpirationDate", 0.0).toDouble());
-    info.expiration = CertificateInfo::TimePoint(std::chrono::seconds(seconds));
-    info.fingerprint = m_settings.value("CertData").toString().toStdString();
-    m_settings.beginGroup("Data");
-    for (const QString& key : m_settings.childKeys()) {
-        info.attributes[key.toStdString()] = m_settings.value(key).toString().toStdString();
+    info.expiration = readExpiration(m_settings->value("ExpirationDate"), where);
+    info.fingerprint = m_settings->value("CertData").toString().toStdString();
+    m_settings->beginGroup("Data");
+    for (const QString& key : m_settings->childKeys()) {
+        info.attributes[key.toStdString()] = m_settings->value(key).toString().toStdString();
     }
-    m_settings.endGroup();
-    m_settings.beginGroup("Errors");
-    for (const QString& key : m_settings.childKeys()) {
+    m_settings->endGroup();
+    m_settings->beginGroup("Errors");
+    for (const QString& key : m_settings->childKeys()) {
         bool isNumber = false;
         const int kind = key.toInt(&isNumber);
         if (!isNumber || kind < 0 || kind > CertificateInfo::NoError) {
             LOG_WARN("Known sender error kind " << key.toStdString() << " is outside 0 to 15; ignored");
             continue;
         }
-        if (m_settings.value(key).toBool()) {
+        if (m_settings->value(key).toBool()) {
             info.errors.push_back(static_cast<CertificateInfo::CertificateErrors>(kind));
         }
     }
-    m_settings.endGroup();
+    m_settings->endGroup();
     return info;
 }
 
@@ -149,8 +212,8 @@ bool CertificateStore::validateCert(CertificateChain& chain)
 {
     LOG_DEBUG("Checking certificate[" << chain.host << "]");
     checkCertificateChain(chain);
-    if (isKnownChain(chain)) {
-        return getCertResult(chain);
+    if (const auto earlier = knownDecision(chain)) {
+        return *earlier;
     }
     const bool fatal =
         anyCertificate(chain, [](const CertificateInfo& c) { return c.fatalError != CertificateInfo::NoError; });
@@ -205,12 +268,36 @@ bool CertificateStore::containedSignificantErrors(const std::string& host)
 bool CertificateStore::isKnownChain(const CertificateChain& chain)
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    bool saved = false;
+    return knownEntry(chain, saved) != nullptr;
+}
+
+std::optional<bool> CertificateStore::knownDecision(const CertificateChain& chain)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    bool saved = false;
+    const DecidedChain* entry = knownEntry(chain, saved);
+    if (entry == nullptr) {
+        return std::nullopt;
+    }
+    if (saved) {
+        LOG_DEBUG("Certificate[" << chain.host << "] was previously saved with result: "
+                                 << (entry->second.accepted ? "Accepted." : "Denied."));
+    }
+    return entry->second.accepted;
+}
+
+const DecidedChain* CertificateStore::knownEntry(const CertificateChain& chain, bool& saved) const
+{
+    // A cache entry for the host hides the saved one, matching or not.
     const auto cached = m_cachedChains.find(chain.host);
     if (cached != m_cachedChains.end()) {
-        return matchingCertChains(cached->second.first, chain);
+        saved = false;
+        return matchingCertChains(cached->second.first, chain) ? &cached->second : nullptr;
     }
-    const auto saved = m_savedChains.find(chain.host);
-    return saved != m_savedChains.end() && matchingCertChains(saved->second.first, chain);
+    const auto stored = m_savedChains.find(chain.host);
+    saved = true;
+    return stored != m_savedChains.end() && matchingCertChains(stored->second.first, chain) ? &stored->second : nullptr;
 }
 
 bool CertificateStore::matchingCertChains(const CertificateChain& stored, const CertificateChain& incoming)
@@ -290,34 +377,47 @@ void CertificateStore::saveCertificate(const CertificateChain& chain, bool accep
     CertificateResponse response;
     response.accepted = accepted;
     m_savedChains[chain.host] = DecidedChain(chain, response);
-    m_settings.beginGroup(groupName(chain.host));
-    m_settings.remove("");
-    m_settings.setValue("Accepted", accepted);
-    m_settings.setValue("RemoteAddress", QString::fromStdString(chain.remoteAddress));
-    m_settings.setValue("Cipher", QString::fromStdString(chain.cipher));
-    m_settings.setValue("Incoming", QString::fromStdString(chain.incoming));
+    if (!m_settings) {
+        LOG_WARN("Certificate[" << chain.host
+                                << "] is remembered for this run only: the known senders file is not used");
+        return;
+    }
+    // Checked before anything is changed, so that a refused write leaves nothing pending that
+    // QSettings would write later on its own.
+    std::string reason;
+    if (!m_file.prepareForWriting(reason)) {
+        LOG_WARN("Certificate[" << chain.host << "] is remembered for this run only: " << reason);
+        return;
+    }
+    QSettings& settings = *m_settings;
+    settings.beginGroup(groupName(chain.host));
+    settings.remove("");
+    settings.setValue("Accepted", accepted);
+    settings.setValue("RemoteAddress", QString::fromStdString(chain.remoteAddress));
+    settings.setValue("Cipher", QString::fromStdString(chain.cipher));
+    settings.setValue("Incoming", QString::fromStdString(chain.incoming));
     for (std::size_t i = 0; i < chain.certificates.size(); ++i) {
         const CertificateInfo& c = chain.certificates[i];
-        m_settings.beginGroup(QString("Certificate%1").arg(i));
+        settings.beginGroup(QString("Certificate%1").arg(i));
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(c.expiration.time_since_epoch());
-        m_settings.setValue("ExpirationDate", static_cast<double>(seconds.count()));
+        settings.setValue("ExpirationDate", static_cast<double>(seconds.count()));
         if (!c.fingerprint.empty()) {
-            m_settings.setValue("CertData", QString::fromStdString(c.fingerprint));
+            settings.setValue("CertData", QString::fromStdString(c.fingerprint));
         }
-        m_settings.beginGroup("Data");
+        settings.beginGroup("Data");
         for (const auto& attribute : c.attributes) {
-            m_settings.setValue(QString::fromStdString(attribute.first), QString::fromStdString(attribute.second));
+            settings.setValue(QString::fromStdString(attribute.first), QString::fromStdString(attribute.second));
         }
-        m_settings.endGroup();
-        m_settings.beginGroup("Errors");
+        settings.endGroup();
+        settings.beginGroup("Errors");
         for (const auto kind : c.errors) {
-            m_settings.setValue(QString::number(static_cast<int>(kind)), true);
+            settings.setValue(QString::number(static_cast<int>(kind)), true);
         }
-        m_settings.endGroup();
-        m_settings.endGroup();
+        settings.endGroup();
+        settings.endGroup();
     }
-    m_settings.endGroup();
-    m_settings.sync();
+    settings.endGroup();
+    syncSettings();
 }
 
 void CertificateStore::checkCertificateChain(CertificateChain& chain)
