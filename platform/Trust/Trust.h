@@ -33,6 +33,10 @@ struct Names {
 // False when the text is no certificate.
 bool readNames(const std::string& pem, Names& names);
 
+// True when the issuer name of the certificate equals the subject name of the other, compared as
+// parsed names; false when either text is no certificate.
+bool namesIssuer(const std::string& issuerPem, const std::string& pem);
+
 // SHA-256 over the DER bytes, lower-case hexadecimal pairs joined by ":"; empty when the text is
 // no certificate.
 std::string derSha256(const std::string& pem);

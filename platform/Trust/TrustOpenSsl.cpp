@@ -135,6 +135,14 @@ bool readNames(const std::string& pem, Names& names)
     return true;
 }
 
+bool namesIssuer(const std::string& issuerPem, const std::string& pem)
+{
+    const X509Ptr issuer = parse(issuerPem);
+    const X509Ptr certificate = parse(pem);
+    return issuer && certificate &&
+           X509_NAME_cmp(X509_get_subject_name(issuer.get()), X509_get_issuer_name(certificate.get())) == 0;
+}
+
 std::string derSha256(const std::string& pem)
 {
     const X509Ptr certificate = parse(pem);

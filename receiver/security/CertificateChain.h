@@ -65,6 +65,9 @@ struct CertificateChain {
     std::string remoteAddress;
     std::string incoming;
     std::string host;
+    // What the sender sent after its own certificate, in its order, whether or not the TLS layer
+    // linked it into certificates; empty when unknown. Neither compared nor stored.
+    std::vector<IceSSL::CertificatePtr> sent;
 };
 
 struct CertificateResponse {

@@ -2,6 +2,8 @@
 
 #include "SecuritySettings.h"
 
+#include "platform/Trust/Trust.h"
+
 #include "utilities/Cxx.h"
 #include "utilities/CxxConvert.h"
 #include "utilities/Exception.h"
@@ -478,6 +480,24 @@ bool CertificateStore::checkChainForCertificateAuthority(CertificateChain& chain
             return false;
         }
     } else {
+        // The chain stops early; when the sender did send a certificate under the issuer's name,
+        // the signature is checked against it, so that a forged signature is not taken for an
+        // issuer left out.
+        bool named = false;
+        bool signedBySent = false;
+        for (const IceSSL::CertificatePtr& sent : chain.sent) {
+            if (sent && last.certificate && Platform::Trust::namesIssuer(sent->encode(), last.pemText)) {
+                named = true;
+                if (m_signatureVerifier->checkSignature(last.certificate, sent)) {
+                    signedBySent = true;
+                    break;
+                }
+            }
+        }
+        if (named && !signedBySent) {
+            last.fatalError = CertificateInfo::InvalidSignature;
+            return false;
+        }
         certificates.front().addErrorOnce(CertificateInfo::IncompleteChain);
     }
     return true;

@@ -1,5 +1,7 @@
 #include "CertificateVerifier.h"
 
+#include "PresentedChains.h"
+
 #include "platform/Trust/Trust.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
@@ -9,6 +11,7 @@
 #include <Ice/LocalException.h>
 #include <Ice/Plugin.h>
 #include <IceSSL/ConnectionInfo.h>
+#include <IceSSL/OpenSSL.h>
 #include <IceUtil/Exception.h>
 #include <QCryptographicHash>
 
@@ -144,6 +147,11 @@ bool CertificateVerifier::verify(const IceSSL::ConnectionInfoPtr& info)
     try {
         host = IceSSL::getHost(info);
         CertificateChain chain = translateInfo(info, host, IceSSL::getTrustError(info));
+        if (!chain.certificates.empty()) {
+            for (const std::string& pem : PresentedChains::take(chain.certificates.front().derFingerprint)) {
+                chain.sent.push_back(IceSSL::Certificate::decode(pem));
+            }
+        }
         return m_store->validateCert(chain);
     } catch (const std::exception& e) {
         LOG_WARN("Certificate[" << host << "] refused: it could not be checked: " << e.what());
@@ -167,6 +175,10 @@ void CertificateVerifier::install(const Ice::CommunicatorPtr& communicator, std:
         throw Utilities::Exception("CertificateVerifier::install - the communicator has no IceSSL plug-in");
     }
     plugin->setCertificateVerifier(new CertificateVerifier(std::move(store)));
+    const IceSSL::OpenSSL::PluginPtr openSsl = IceSSL::OpenSSL::PluginPtr::dynamicCast(plugin);
+    if (openSsl) {
+        PresentedChains::install(openSsl->getContext());
+    }
 }
 
 } // namespace Security

@@ -359,13 +359,13 @@ const ChainCase kChainCases[] = {
      {CertificateInfo::UntrustedRoot},
      CertificateInfo::InvalidSignature},
     // The issuer was sent, but its key identifier is not the one the leaf names: OpenSSL does
-    // not link them, and the TLS layer hands over the chain it built, the leaf alone. What the
-    // checks then see is the same as when the sender leaves the issuer out.
+    // not link them and the TLS layer hands over the leaf alone; the signature is checked against
+    // the issuer the sender sent, and fails.
     {"issuer sent, leaf signed by another key of its name",
      "forgedchain",
      1,
      {CertificateInfo::IncompleteChain},
-     CertificateInfo::NoError},
+     CertificateInfo::InvalidSignature},
     // Names that do not parse back from their text form are compared as parsed names.
     {"self-signed, names holding equals and hash signs",
      "punctuated-self",
