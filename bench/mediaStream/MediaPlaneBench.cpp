@@ -172,8 +172,7 @@ struct Result {
 // By protocol, then payload.
 std::map<std::string, std::map<std::size_t, Result>> g_results;
 
-void sendDataRoundTrips(benchmark::State& state, const Link* link, const std::string& protocol,
-                        std::size_t payload)
+void sendDataRoundTrips(benchmark::State& state, const Link* link, const std::string& protocol, std::size_t payload)
 {
     Result& result = g_results[protocol][payload];
     if (!link->failure.empty()) {
@@ -258,9 +257,8 @@ int main(int argc, char** argv)
         for (const std::size_t payload : kPayloads) {
             for (const Protocol& protocol : kProtocols) {
                 const std::string name = protocol.name;
-                benchmark::RegisterBenchmark(
-                    ("sendData/" + name + "/payload_bytes:" + std::to_string(payload)).c_str(), sendDataRoundTrips,
-                    &links.get(name), name, payload)
+                benchmark::RegisterBenchmark(("sendData/" + name + "/payload_bytes:" + std::to_string(payload)).c_str(),
+                                             sendDataRoundTrips, &links.get(name), name, payload)
                     ->MinTime(1.0)
                     ->Unit(benchmark::kMicrosecond);
             }
