@@ -195,6 +195,7 @@ void sendDataRoundTrips(benchmark::State& state, const Link* link, const std::st
     }
     state.SetItemsProcessed(calls);
     state.SetBytesProcessed(calls * static_cast<std::int64_t>(payload));
+    // With UseRealTime the rate is per second of wall-clock time, as a sender waits it.
     state.counters["round_trips_per_s"] = benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kIsRate);
 }
 
@@ -260,6 +261,7 @@ int main(int argc, char** argv)
                 benchmark::RegisterBenchmark(("sendData/" + name + "/payload_bytes:" + std::to_string(payload)).c_str(),
                                              sendDataRoundTrips, &links.get(name), name, payload)
                     ->MinTime(1.0)
+                    ->UseRealTime()
                     ->Unit(benchmark::kMicrosecond);
             }
         }
