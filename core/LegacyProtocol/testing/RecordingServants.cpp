@@ -29,6 +29,28 @@ bool Recorder::waitForCall(const std::string& operation, std::size_t count, int 
     });
 }
 
+std::vector<std::string> Recorder::details() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_details;
+}
+
+bool Recorder::waitForDetail(const std::string& detail, int limitMs) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_called.wait_for(lock, std::chrono::milliseconds(limitMs),
+                             [&] { return std::find(m_details.begin(), m_details.end(), detail) != m_details.end(); });
+}
+
+void Recorder::hit(const Ice::Current& current, const std::string& arguments)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_details.push_back(current.operation + "(" + arguments + ")");
+    }
+    hit(current);
+}
+
 void Recorder::hit(const Ice::Current& current)
 {
     std::function<void()> thrower;

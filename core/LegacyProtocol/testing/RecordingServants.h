@@ -33,14 +33,21 @@ public:
     std::vector<std::string> calls() const;
     // Waits until operation has been dispatched at least count times; false after the limit.
     bool waitForCall(const std::string& operation, std::size_t count = 1, int limitMs = 20000) const;
+    // The operations recorded with their arguments, as "operation(arguments)".
+    std::vector<std::string> details() const;
+    // Waits until detail has been recorded; false after the limit.
+    bool waitForDetail(const std::string& detail, int limitMs = 20000) const;
 
 protected:
     void hit(const Ice::Current& current);
+    // As hit, also recording "operation(arguments)".
+    void hit(const Ice::Current& current, const std::string& arguments);
 
 private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_called;
     std::vector<std::string> m_calls;
+    std::vector<std::string> m_details;
     std::string m_failOperation;
     std::function<void()> m_thrower;
 };

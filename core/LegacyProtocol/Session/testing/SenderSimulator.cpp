@@ -1,0 +1,252 @@
+#include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
+
+#include <IceUtil/UUID.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+namespace SenderSimulator {
+namespace {
+
+using LegacyProtocol::Testing::TestPki;
+
+template <typename Base> class SessionPeer : public Base, public Peer {
+public:
+    SessionPeer() : Peer(IceUtil::generateUUID()) {}
+
+    std::string getSessionName(const Ice::Current& c) override { return hit(c), "SenderSimulator"; }
+    std::string getSessionId(const Ice::Current& c) override { return hit(c), answerSessionId(c); }
+    void enable(const Ice::Current& c) override { hit(c); }
+    void disable(const Ice::Current& c) override { hit(c); }
+    bool isEnabled(const Ice::Current& c) override { return hit(c), true; }
+    void connectRemoteSession(const Ice::Identity& identity, const Ice::Current& c) override
+    {
+        paired(identity, c);
+        hit(c);
+    }
+    void connectRemoteSessionAsProxy(const OrvCore::SessionIceIntfPrx& proxy, const Ice::Current& c) override
+    {
+        paired(proxy->ice_getIdentity(), c);
+        hit(c);
+    }
+    void disconnectRemoteSession(const Ice::Current& c) override { hit(c); }
+};
+
+class FactoryPeer : public SessionPeer<OrvCore::SenderSessionIceIntf> {
+public:
+    explicit FactoryPeer(Simulator& simulator) : m_simulator(simulator) {}
+
+    void removeDeviceSession(const std::string&, const Ice::Current& c) override { hit(c); }
+    Ice::ObjectPrx createVirtualAudioDevice(const Ice::Current& c) override { return create(c); }
+    Ice::ObjectPrx createPhysicalMicDevice(const Ice::Current& c) override { return create(c); }
+    Ice::ObjectPrx createKeybdMouseDevice(const Ice::Current& c) override { return create(c); }
+    Ice::ObjectPrx createPenDevice(const Ice::Current& c) override { return create(c); }
+    Ice::ObjectPrx createVirtualUsbDevice(const Ice::Current& c) override { return create(c); }
+    Ice::ObjectPrx createClipboardDevice(const Ice::Current& c) override { return create(c); }
+    Ice::ObjectPrx createSmartcardBusTransport(const Ice::Current& c) override { return create(c); }
+
+private:
+    // A new device peer, advertised over the protocol of the request.
+    Ice::ObjectPrx create(const Ice::Current& c)
+    {
+        hit(c);
+        const Ice::ObjectPrx local = m_simulator.addDevicePeer();
+        const std::string protocol = c.con ? c.con->type() : "tcp";
+        return c.adapter->getCommunicator()->stringToProxy(Ice::identityToString(local->ice_getIdentity()) + ":" +
+                                                           m_simulator.advertisedEndpoint(protocol));
+    }
+
+    Simulator& m_simulator;
+};
+
+// Answers the dropped operations as a sender that predates them does.
+class DroppingInterceptor : public Ice::DispatchInterceptor {
+public:
+    DroppingInterceptor(Ice::ObjectPtr servant, std::set<std::string> dropped)
+        : m_servant(std::move(servant)), m_dropped(std::move(dropped))
+    {
+    }
+
+    bool dispatch(Ice::Request& request) override
+    {
+        const Ice::Current& current = request.getCurrent();
+        if (m_dropped.count(current.operation) != 0) {
+            throw Ice::OperationNotExistException(__FILE__, __LINE__, current.id, current.facet, current.operation);
+        }
+        return m_servant->ice_dispatch(request);
+    }
+
+private:
+    Ice::ObjectPtr m_servant;
+    std::set<std::string> m_dropped;
+};
+
+} // namespace
+
+Simulator::Simulator(const TestPki::Credential& ca, const TestPki::Credential& identity)
+{
+    Ice::InitializationData init;
+    init.properties = TestPki::tlsProperties(ca, &identity);
+    init.properties->setProperty("Ice.ThreadPool.Server.Size", "4");
+    m_communicator = Ice::initialize(init);
+    m_adapter = m_communicator->createObjectAdapterWithEndpoints("SenderSimulator",
+                                                                 "tcp -h 127.0.0.1 -p 0:ssl -h 127.0.0.1 -p 0");
+    FactoryPeer* factory = new FactoryPeer(*this);
+    m_factory = factory;
+    m_holders.push_back(factory);
+    m_adapter->add(factory, Ice::stringToIdentity("SenderDeviceFactory"));
+    m_adapter->activate();
+}
+
+Simulator::~Simulator()
+{
+    m_communicator->destroy();
+}
+
+std::string Simulator::endpoint(const std::string& protocol) const
+{
+    for (const Ice::EndpointPtr& endpoint : m_adapter->getEndpoints()) {
+        const std::string text = endpoint->toString();
+        if (text.compare(0, protocol.size() + 1, protocol + " ") == 0) {
+            return text;
+        }
+    }
+    throw std::runtime_error("no " + protocol + " endpoint");
+}
+
+std::string Simulator::factoryProxy(const std::string& protocol) const
+{
+    return "SenderDeviceFactory:" + endpoint(protocol);
+}
+
+std::string Simulator::advertisedEndpoint(const std::string& protocol) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_advertisedHost.empty()) {
+        return endpoint(protocol);
+    }
+    return protocol + " -h " + m_advertisedHost + " -p " + std::to_string(m_advertisedPort);
+}
+
+Ice::ObjectPrx Simulator::addDevicePeer(Peer** made)
+{
+    SessionPeer<OrvCore::DeviceSessionIceIntf>* peer = new SessionPeer<OrvCore::DeviceSessionIceIntf>();
+    const Ice::ObjectPtr holder = peer;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_devicePeers.push_back(peer);
+        m_holders.push_back(holder);
+    }
+    if (made != nullptr) {
+        *made = peer;
+    }
+    return m_adapter->addWithUUID(wrap(holder));
+}
+
+std::vector<Peer*> Simulator::devicePeers() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_devicePeers;
+}
+
+void Simulator::dropOperations(std::set<std::string> operations)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_dropped = std::move(operations);
+}
+
+void Simulator::advertise(const std::string& host, int port)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_advertisedHost = host;
+    m_advertisedPort = port;
+}
+
+Ice::ObjectPtr Simulator::wrap(const Ice::ObjectPtr& servant) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_dropped.empty()) {
+        return servant;
+    }
+    return new DroppingInterceptor(servant, m_dropped);
+}
+
+std::vector<std::string> Peer::calls() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_calls;
+}
+
+bool Peer::waitForCall(const std::string& operation, std::size_t count, int limitMs) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_called.wait_for(lock, std::chrono::milliseconds(limitMs), [&] {
+        return static_cast<std::size_t>(std::count(m_calls.begin(), m_calls.end(), operation)) >= count;
+    });
+}
+
+std::vector<Pairing> Peer::pairings() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pairings;
+}
+
+void Peer::failWith(const std::string& operation, std::function<void()> thrower)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_failOperation = operation;
+    m_thrower = std::move(thrower);
+}
+
+void Peer::onGetSessionId(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_getSessionIdHook = std::move(hook);
+}
+
+void Peer::hit(const Ice::Current& current)
+{
+    std::function<void()> thrower;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_calls.push_back(current.operation);
+        if (current.operation == m_failOperation) {
+            thrower = m_thrower;
+        }
+    }
+    m_called.notify_all();
+    if (thrower) {
+        thrower();
+    }
+}
+
+void Peer::paired(const Ice::Identity& identity, const Ice::Current& current)
+{
+    Pairing pairing;
+    pairing.identity = identity;
+    pairing.connection = current.con;
+    if (current.con) {
+        pairing.back = OrvCore::SessionIceIntfPrx::uncheckedCast(current.con->createProxy(identity));
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pairings.push_back(pairing);
+    }
+    m_called.notify_all();
+}
+
+std::string Peer::answerSessionId(const Ice::Current&)
+{
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        hook = m_getSessionIdHook;
+    }
+    if (hook) {
+        hook();
+    }
+    return m_sessionId;
+}
+
+} // namespace SenderSimulator

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "core/LegacyProtocol/testing/TestPki.h"
+
+#include <DeviceSessionIceIntf.h>
+#include <SenderSessionIceIntf.h>
+
+#include <Ice/Ice.h>
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+// A sender as the receiver's session framework meets it: an Ice server in a communicator of its
+// own, on tcp and ssl endpoints of 127.0.0.1 (ssl with a certificate of the given test CA), built
+// from the real Slice. It serves a device factory ("SenderDeviceFactory", OrvCore::SenderSession-
+// IceIntf) whose create operations make device-session peers; every peer pairs as a sender's
+// does: connectRemoteSession builds its proxy back to the caller on the connection of the request.
+//
+// Scripts: drop operations as an older sender does (they answer OperationNotExistException),
+// advertise device proxies at another host and port, raise a Slice user exception from an
+// operation, or run a hook inside getSessionId before it answers. Peers record every operation
+// they dispatch. Thread-safe; peers are dispatched on the simulator's server pool.
+namespace SenderSimulator {
+
+class Peer;
+
+// What a peer saw of the receiver's side.
+struct Pairing {
+    Ice::Identity identity;
+    Ice::ConnectionPtr connection;
+    // Two-way proxy back to the receiver's servant over that connection.
+    OrvCore::SessionIceIntfPrx back;
+};
+
+class Simulator {
+public:
+    Simulator(const LegacyProtocol::Testing::TestPki::Credential& ca,
+              const LegacyProtocol::Testing::TestPki::Credential& identity);
+    ~Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    const Ice::CommunicatorPtr& communicator() const { return m_communicator; }
+    const Ice::ObjectAdapterPtr& adapter() const { return m_adapter; }
+    // The simulator's endpoint of a protocol ("tcp", "ssl") as text.
+    std::string endpoint(const std::string& protocol) const;
+    // The device factory's proxy text over a protocol.
+    std::string factoryProxy(const std::string& protocol) const;
+    Peer& factory() { return *m_factory; }
+
+    // Serves a new device-session peer under a fresh identity; its proxy on the adapter.
+    Ice::ObjectPrx addDevicePeer(Peer** peer = nullptr);
+    // Every device-session peer made so far, in creation order.
+    std::vector<Peer*> devicePeers() const;
+
+    // Operations that every peer made from now on answers with OperationNotExistException.
+    void dropOperations(std::set<std::string> operations);
+    // Device proxies the factory hands out name this host and port instead of the simulator's.
+    void advertise(const std::string& host, int port);
+
+    std::string advertisedEndpoint(const std::string& protocol) const;
+
+private:
+    Ice::ObjectPtr wrap(const Ice::ObjectPtr& servant) const;
+
+    Ice::CommunicatorPtr m_communicator;
+    Ice::ObjectAdapterPtr m_adapter;
+    Peer* m_factory = nullptr;
+    mutable std::mutex m_mutex;
+    std::vector<Peer*> m_devicePeers;
+    std::vector<Ice::ObjectPtr> m_holders;
+    std::set<std::string> m_dropped;
+    std::string m_advertisedHost;
+    int m_advertisedPort = 0;
+};
+
+// Answers like a sender's session object; the record and the scripts of one peer.
+class Peer {
+public:
+    virtual ~Peer() = default;
+
+    std::vector<std::string> calls() const;
+    bool waitForCall(const std::string& operation, std::size_t count = 1, int limitMs = 20000) const;
+    std::vector<Pairing> pairings() const;
+
+    // The next dispatches of operation throw what thrower throws.
+    void failWith(const std::string& operation, std::function<void()> thrower);
+    // Runs inside getSessionId, on the dispatch thread, before it answers.
+    void onGetSessionId(std::function<void()> hook);
+
+    const std::string& sessionId() const { return m_sessionId; }
+
+protected:
+    explicit Peer(std::string sessionId) : m_sessionId(std::move(sessionId)) {}
+
+    void hit(const Ice::Current& current);
+    void paired(const Ice::Identity& identity, const Ice::Current& current);
+    std::string answerSessionId(const Ice::Current& current);
+
+private:
+    const std::string m_sessionId;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_called;
+    std::vector<std::string> m_calls;
+    std::vector<Pairing> m_pairings;
+    std::string m_failOperation;
+    std::function<void()> m_thrower;
+    std::function<void()> m_getSessionIdHook;
+};
+
+} // namespace SenderSimulator

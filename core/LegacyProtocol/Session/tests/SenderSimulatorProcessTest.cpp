@@ -1,0 +1,60 @@
+// The simulator as a process of its own: it prints its CA and the device factory's proxies, and a
+// receiver-side communicator trusting that CA reaches the factory over ssl while it runs.
+
+#include "core/LegacyProtocol/testing/TestPki.h"
+
+#include <SessionIceIntf.h>
+
+#include <Ice/Ice.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(SenderSimulatorProcessTest, ServesTheFactoryUntilItsInputCloses)
+{
+    // The process reads a pipe whose writing end only this test holds: it runs until the test
+    // closes that end.
+    int input[2];
+    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+    ASSERT_EQ(fcntl(input[0], F_SETFD, 0), 0);
+    const std::string command = std::string(SENDER_SIMULATOR_PROCESS) + " 0<&" + std::to_string(input[0]) + " 2>&1";
+    FILE* process = popen(command.c_str(), "r");
+    close(input[0]);
+    ASSERT_NE(process, nullptr);
+    std::map<std::string, std::string> lines;
+    char buffer[1024];
+    while (lines.size() < 3 && std::fgets(buffer, sizeof(buffer), process) != nullptr) {
+        std::string line(buffer);
+        line.erase(line.find_last_not_of("\r\n") + 1);
+        const std::size_t space = line.find(' ');
+        ASSERT_NE(space, std::string::npos) << line;
+        lines[line.substr(0, space)] = line.substr(space + 1);
+    }
+    ASSERT_EQ(lines.size(), 3u);
+
+    LegacyProtocol::Testing::TestPki::Credential ca;
+    ca.certFile = lines.at("ca");
+    Ice::InitializationData init;
+    init.properties = LegacyProtocol::Testing::TestPki::tlsProperties(ca, nullptr);
+    Ice::CommunicatorHolder communicator(Ice::initialize(init));
+    const auto factory = OrvCore::SessionIceIntfPrx::uncheckedCast(communicator->stringToProxy(lines.at("ssl")));
+    EXPECT_EQ(factory->getSessionName(), "SenderSimulator");
+    EXPECT_EQ(factory->ice_getConnection()->type(), "ssl");
+    communicator->destroy();
+
+    close(input[1]);
+    const int status = pclose(process);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace
