@@ -221,6 +221,16 @@ static void setPermission(flowInfo_t* flow, const void* eventData, int raise)
     }
 }
 
+// The reason word of a disconnect or terminated event as the error the application sees.
+static int endErrorOf(const void* eventData)
+{
+    uint64_t why = 0;
+    if (eventData != NULL) {
+        memcpy(&why, eventData, sizeof(why));
+    }
+    return why == BRIDGE_END_TIMED_OUT ? ETIMEDOUT : why == BRIDGE_END_RESET ? ECONNRESET : 0;
+}
+
 void handleCoreEvent(uint32_t flowId, void* userData, uint32_t event, void* eventData)
 {
     (void)flowId;
@@ -240,14 +250,24 @@ void handleCoreEvent(uint32_t flowId, void* userData, uint32_t event, void* even
         onHandshakeEnd(flow, 0);
         break;
     case BRIDGE_EVENT_DISCONNECTING:
+        if (endErrorOf(eventData) != 0) {
+            bridgeSocketSetEndError(flow->owner, endErrorOf(eventData));
+        }
         onDisconnectBridgeSocket(flow->owner);
         break;
     case BRIDGE_EVENT_TERMINATED:
         if (bridgeSocketGetState(flow->owner) == BRIDGE_SOCKET_HANDSHAKING) {
             onHandshakeEnd(flow, 0);
-        } else {
-            onDisconnectBridgeSocketComplete(flow->owner);
+            break;
         }
+        // A connection that ends without a goodbye first still wakes its readers and writers.
+        if (bridgeSocketGetState(flow->owner) == BRIDGE_SOCKET_CONNECTED) {
+            if (endErrorOf(eventData) != 0) {
+                bridgeSocketSetEndError(flow->owner, endErrorOf(eventData));
+            }
+            onDisconnectBridgeSocket(flow->owner);
+        }
+        onDisconnectBridgeSocketComplete(flow->owner);
         break;
     case BRIDGE_EVENT_BLOCKED:
         setPermission(flow, eventData, 0);

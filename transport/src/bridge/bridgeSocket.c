@@ -843,6 +843,18 @@ int isConnected(const bridgeSocket_t* socket)
     return bridgeSocketGetState(socket) == BRIDGE_SOCKET_CONNECTED;
 }
 
+int bridgeSocketEndError(const bridgeSocket_t* socket)
+{
+    return __atomic_load_n(&socket->endError, __ATOMIC_ACQUIRE);
+}
+
+void bridgeSocketSetEndError(bridgeSocket_t* socket, int error)
+{
+    int none = 0;
+    // The first cause wins: a reset after a time-out does not rewrite why the flow ended.
+    __atomic_compare_exchange_n(&socket->endError, &none, error, 0, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+}
+
 uint32_t getBridgeSocketType(const bridgeSocket_t* socket)
 {
     return socket->configuration.mode;

@@ -65,6 +65,9 @@ struct bridgeSocket {
     uint64_t createdUs;
     uint8_t closed;
     uint8_t handedOut; /* accepted socket returned by vessaAccept */
+    /* Why the connection ended when it did not end in an orderly goodbye (ETIMEDOUT, ECONNRESET),
+     * else 0; set before the receivers are woken, read atomically. */
+    int endError;
 };
 
 typedef struct flowInfo {
@@ -131,6 +134,9 @@ linkedList_t* getBridgeSockets(void);
 uint32_t bridgeSocketGetState(const bridgeSocket_t* socket);
 void bridgeSocketSetState(bridgeSocket_t* socket, uint32_t state);
 int isConnected(const bridgeSocket_t* socket);
+/* The error that ended the socket's connection, 0 for an orderly end or a connection still open. */
+int bridgeSocketEndError(const bridgeSocket_t* socket);
+void bridgeSocketSetEndError(bridgeSocket_t* socket, int error);
 uint32_t getBridgeSocketType(const bridgeSocket_t* socket);
 vessaSocket_t bridgeSocketHandle(const bridgeSocket_t* socket);
 
