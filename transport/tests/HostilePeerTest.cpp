@@ -5,11 +5,17 @@
 #include "transport/include/vessaSocket.h"
 #include "transport/src/bridge/bridgeCore.h"
 #include "transport/src/bridge/bridgeSocket.h"
+#include "transport/src/bridge/ingressRx.h"
+#include "transport/src/bridge/trafficLight.h"
 #include "transport/tests/testing/SocketPair.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -159,5 +165,202 @@ TEST_P(PeerEndTest, TheSurvivorReadsEverythingThenGetsTheTimeOut)
 INSTANTIATE_TEST_SUITE_P(Silence, PeerEndTest,
                          ::testing::Values(EndCase{"killed", SIGKILL}, EndCase{"paused", SIGSTOP}),
                          [](const ::testing::TestParamInfo<EndCase>& info) { return info.param.name; });
+
+// ---- forged hellos under a low descriptor limit ----
+
+int openDescriptors()
+{
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (readdir(dir) != nullptr) {
+            ++count;
+        }
+        closedir(dir);
+    }
+    return count - 3; // ".", ".." and the directory's own descriptor
+}
+
+int rawUdp()
+{
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local = loopbackAddress();
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+uint16_t rawPort(int fd)
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof(address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
+// A real client's first datagram, caught by a plain socket that never answers: anyone who has
+// seen one hello can send it again from any port.
+std::string recordedHello()
+{
+    int catcher = rawUdp();
+    vessaSocketConfiguration configuration = socketConfiguration(VESSA_MODE_CLIENT);
+    sockaddr_in local = loopbackAddress();
+    sockaddr_in remote = loopbackAddress(rawPort(catcher));
+    vessaSocket_t client = vessaSocket(&local, &configuration);
+    auto connecting = std::async(std::launch::async, [&] { return vessaConnect(client, &remote); });
+    std::string hello;
+    pollfd watched{catcher, POLLIN, 0};
+    if (poll(&watched, 1, 5000) == 1) {
+        char buffer[2048];
+        ssize_t n = recv(catcher, buffer, sizeof(buffer), 0);
+        hello.assign(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+    }
+    vessaClose(client);
+    connecting.get();
+    close(catcher);
+    return hello;
+}
+
+// Sends the hello from count new source ports, one descriptor at a time.
+void forgeHellos(const std::string& hello, uint16_t port, int count)
+{
+    sockaddr_in to = loopbackAddress(port);
+    for (int i = 0; i < count; ++i) {
+        int fd = rawUdp();
+        if (fd < 0) {
+            continue;
+        }
+        sendto(fd, hello.data(), hello.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+        close(fd);
+    }
+}
+
+bool transfers(const SocketPair& pair, size_t bytes, uint32_t seed)
+{
+    std::vector<uint8_t> data = patternBytes(bytes, seed);
+    auto received = std::async(std::launch::async, [&] { return readExactly(pair.server, data.size()); });
+    return sendAll(pair.client, data.data(), data.size(), 65536) && received.get() == data;
+}
+
+constexpr int kForgedHellos = 600;
+
+int floodBody()
+{
+    bridgeCoreSetOps(nullptr);
+    if (vessaInitialize() != 0) {
+        return failed(10, "start");
+    }
+    bridgeSetHandshakeTimeout(1000);
+    SocketPair established = connectPair();
+    if (established.server == nullptr || !transfers(established, 256u << 10, 1)) {
+        return failed(11, "the established flow before");
+    }
+    std::string hello = recordedHello();
+    if (hello.empty()) {
+        return failed(12, "recording a hello");
+    }
+    // Room for the sockets open now and a few connections more, far less than the flood would take.
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(openDescriptors() + 64);
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return failed(13, "setrlimit");
+    }
+    // Then the rest of the process competes for descriptors: whatever one frees is taken at
+    // once, so the library must change what it watches without a descriptor of its own.
+    forgeHellos(hello, boundPort(established.listener), kForgedHellos / 2);
+    std::atomic<bool> hogging{true};
+    std::vector<int> held;
+    std::thread hog([&] {
+        while (hogging) {
+            int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                held.push_back(fd);
+            } else {
+                std::this_thread::yield();
+            }
+        }
+    });
+    forgeHellos(hello, boundPort(established.listener), kForgedHellos / 2);
+    const uint32_t forged = bridgeSocketCount();
+    const auto reclaimStart = Clock::now();
+    while (bridgeSocketCount() > 3 && Clock::now() - reclaimStart < std::chrono::seconds(15)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    bool survived = transfers(established, 256u << 10, 2);
+    hogging = false;
+    hog.join();
+    for (int fd : held) {
+        close(fd);
+    }
+    fprintf(stderr, "%u sockets after the flood, %zu descriptors held while they went\n", forged, held.size());
+    if (!trafficLightIsRunning() || !ingressRxIsRunning()) {
+        return failed(14, "the descriptor threads ended");
+    }
+    if (forged <= 3 || bridgeSocketCount() > 3) {
+        return failed(15, "the forged peers' sockets");
+    }
+    if (!survived) {
+        return failed(16, "the established flow after the flood");
+    }
+    // A good client gets through: its connection is refused at worst while descriptors are short,
+    // never for good.
+    sockaddr_in local = loopbackAddress();
+    sockaddr_in server = loopbackAddress(boundPort(established.listener));
+    vessaSocketConfiguration clientConfiguration = socketConfiguration(VESSA_MODE_CLIENT);
+    SocketPair good;
+    good.listener = established.listener;
+    const auto start = Clock::now();
+    int refusals = 0;
+    while (good.client == nullptr && Clock::now() - start < std::chrono::seconds(20)) {
+        vessaSocket_t client = vessaSocket(&local, &clientConfiguration);
+        if (client != nullptr && vessaConnect(client, &server) == 0) {
+            good.client = client;
+            break;
+        }
+        ++refusals;
+        if (client != nullptr) {
+            vessaClose(client);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    fprintf(stderr, "the good client was refused %d times\n", refusals);
+    if (good.client == nullptr) {
+        return failed(17, "the good client's connect");
+    }
+    // The forged peers' sockets that reached the accept queue come first; the good one is among them.
+    sockaddr_in clientAddress{};
+    vessaSockName(good.client, &clientAddress);
+    for (int i = 0; i < kForgedHellos + 1 && good.server == nullptr; ++i) {
+        sockaddr_in peer{};
+        vessaSocket_t accepted = vessaAccept(good.listener, &peer, VESSA_MSG_DONTWAIT);
+        if (accepted == nullptr) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        if (peer.sin_port == clientAddress.sin_port) {
+            good.server = accepted;
+        } else {
+            vessaClose(accepted);
+        }
+    }
+    if (good.server == nullptr || !transfers(good, 256u << 10, 3)) {
+        return failed(18, "the good client's transfer");
+    }
+    if (!transfers(established, 64u << 10, 4)) {
+        return failed(19, "the established flow at the end");
+    }
+    for (vessaSocket_t socket : {good.client, good.server, established.client, established.server, established.listener}) {
+        vessaClose(socket);
+    }
+    return vessaShutdown() == 0 ? 0 : failed(20, "shut-down");
+}
+
+TEST(ForgedHelloTest, UnderALowDescriptorLimitTheEstablishedFlowAndANewClientGetThrough)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(floodBody()), ::testing::ExitedWithCode(0), "");
+}
 
 } // namespace
