@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -355,6 +356,85 @@ int floodBody()
         vessaClose(socket);
     }
     return vessaShutdown() == 0 ? 0 : failed(20, "shut-down");
+}
+
+// ---- many short connections ----
+
+constexpr int kCycles = 200;
+
+int cyclesBody()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = 1024;
+    bridgeCoreSetOps(nullptr);
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0 || vessaInitialize() != 0) {
+        return failed(10, "start");
+    }
+    vessaSocketConfiguration listen = socketConfiguration(VESSA_MODE_LISTENER);
+    vessaSocketConfiguration clientConfiguration = socketConfiguration(VESSA_MODE_CLIENT);
+    sockaddr_in local = loopbackAddress();
+    vessaSocket_t listener = vessaSocket(&local, &listen);
+    if (listener == nullptr) {
+        return failed(11, "listener");
+    }
+    sockaddr_in server = loopbackAddress(boundPort(listener));
+    const int baseline = openDescriptors();
+    int most = baseline;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        vessaSocket_t client = vessaSocket(&local, &clientConfiguration);
+        if (client == nullptr) {
+            fprintf(stderr, "cycle %d: %d descriptors open\n", cycle, openDescriptors());
+            return failed(12, "a client socket was refused");
+        }
+        auto connected = std::async(std::launch::async, [&] { return vessaConnect(client, &server); });
+        vessaSocket_t accepted = vessaAccept(listener, nullptr, 0);
+        if (connected.get() != 0 || accepted == nullptr) {
+            return failed(13, "a connection was refused");
+        }
+        uint8_t byte = static_cast<uint8_t>(cycle);
+        uint8_t got = 0;
+        if (vessaSend(client, &byte, 1, 0, nullptr) != 1 || vessaRecv(accepted, &got, 1, 0, nullptr) != 1 ||
+            got != byte) {
+            return failed(14, "a byte across");
+        }
+        if (vessaClose(client) != 0 || vessaClose(accepted) != 0) {
+            return failed(15, "close");
+        }
+        most = std::max(most, openDescriptors());
+        // An orderly close gives its slot and descriptors back before it returns.
+        if (bridgeSocketCount() != 1) {
+            fprintf(stderr, "cycle %d: %u sockets left after both closes\n", cycle, bridgeSocketCount());
+            return failed(16, "the slots of closed sockets");
+        }
+    }
+    fprintf(stderr, "descriptors: %d at start, at most %d between cycles\n", baseline, most);
+    if (most > baseline + 4) {
+        return failed(17, "the descriptors of closed sockets");
+    }
+    // Shut-down with connections closing in the background is quick too.
+    std::vector<vessaSocket_t> open;
+    for (int i = 0; i < 20; ++i) {
+        SocketPair pair = connectPair(nullptr, nullptr);
+        if (pair.server == nullptr) {
+            return failed(18, "the last connections");
+        }
+        open.insert(open.end(), {pair.listener, pair.client, pair.server});
+    }
+    vessaClose(listener);
+    const auto start = Clock::now();
+    if (vessaShutdown() != 0) {
+        return failed(19, "shut-down");
+    }
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    fprintf(stderr, "shut-down with %zu sockets took %lld ms\n", open.size(), (long long)took);
+    return took < 3000 ? 0 : failed(20, "shut-down took too long");
+}
+
+TEST(ShortConnectionTest, CloseGivesTheSlotAndDescriptorsBackAndShutDownIsQuick)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(cyclesBody()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ForgedHelloTest, UnderALowDescriptorLimitTheEstablishedFlowAndANewClientGetThrough)

@@ -292,7 +292,8 @@ VESSA_EXPORT int vessaClose(vessaSocket_t handle)
     } else {
         ALOG(5, "Closing bridgeSocket_t %s\n", "");
     }
-    closeBridgeSocket(socket);
+    // An orderly goodbye is waited for, so the slot and descriptors are free when this returns.
+    closeBridgeSocketLingering(socket);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "transport/src/apu/apu.h"
 #include "transport/src/bridge/bridgeConnection.h"
 #include "transport/src/bridge/bridgeCore.h"
+#include "transport/src/bridge/bridgePacketQueue.h"
 #include "transport/src/bridge/bridgeUdp.h"
 #include "transport/src/bridge/cleanupManager.h"
 #include "transport/src/bridge/ingressRx.h"
@@ -183,9 +184,18 @@ static signalHandler_t* opsDisconnectComplete(bridgeSocket_t* socket)
     return socket->configuration.mode == VESSA_MODE_LISTENER ? NULL : socket->disconnectComplete;
 }
 
+// The goodbye's last datagrams leave through the descriptor's send queue.
+static int opsEgressDrained(bridgeSocket_t* socket)
+{
+    int empty = 0;
+    packetQueue_t* queue = socket->fdInfo != NULL ? socket->fdInfo->egressQueue : NULL;
+    return queue != NULL && pktQueueImpl.isEmpty(QUEUE_KIND_TRANSMIT, queue, &empty) == 0 && empty;
+}
+
 static const cleanupMgrSocketOps_t s_cleanupOps = {opsGetState,           bridgeSocketSetState,
                                                    opsLockExclusive,      opsDisconnectFirstFlow,
-                                                   opsDisconnectComplete, freeBridgeSocket};
+                                                   opsDisconnectComplete, freeBridgeSocket,
+                                                   opsEgressDrained};
 
 int initBridgeInfoManager(void)
 {
@@ -892,7 +902,9 @@ int getConnectedAddressForBridgeSocket(bridgeSocket_t* socket, struct sockaddr_i
 
 /* ---- closing ---- */
 
-int closeBridgeSocket(bridgeSocket_t* socket)
+// Wakes everything that waits on the socket and stops its sends; the caller has taken it out of
+// the socket table.
+static void markClosed(bridgeSocket_t* socket)
 {
     __atomic_store_n(&socket->closed, 1, __ATOMIC_RELEASE);
     if (socket->configuration.mode == VESSA_MODE_LISTENER) {
@@ -910,8 +922,19 @@ int closeBridgeSocket(bridgeSocket_t* socket)
         signalFor(flow->egressPermission, SIGNAL_VALUE_ABORT);
     }
     unlock(socket->flows->lock);
+}
+
+int closeBridgeSocket(bridgeSocket_t* socket)
+{
+    markClosed(socket);
     addDefunctBridgeSocketToCleanupMgr(socket);
     return 1;
+}
+
+int closeBridgeSocketLingering(bridgeSocket_t* socket)
+{
+    markClosed(socket);
+    return retireBridgeSocketLingering(socket, BRIDGE_CLOSE_LINGER_MS);
 }
 
 int invalidateAndCloseAllBridgeSockets(void)
