@@ -14,6 +14,9 @@
 enum { TRAFFIC_LIGHT_BATCH = 100 };
 /* A failing wait or set-up is retried after this pause, doubled each time up to the last. */
 enum { BACKOFF_FIRST_MS = 10, BACKOFF_LAST_MS = 1000 };
+/* Datagrams a flow's ingress queue holds at most; more are dropped until the ingress thread has
+ * caught up (each holds a packet buffer). */
+enum { BRIDGE_FLOW_INGRESS_LIMIT = 1024 };
 
 static waitSet_t* trafficLightKqueueInstance;
 static linkedList_t* localFdInfoMap;
@@ -117,6 +120,17 @@ static int updateSocketAndQueueMapping(void)
 
 static ssize_t queueOnFlow(fdInfo_t* info, flowInfo_t* flow, const void* data, ssize_t length)
 {
+    uint64_t waiting = 0;
+    if (pktQueueImpl.size(QUEUE_KIND_RECEIVE, flow->ingressQueue, &waiting) == 0 &&
+        waiting >= BRIDGE_FLOW_INGRESS_LIMIT) {
+        // A peer faster than the ingress thread loses the excess datagrams (the reliable ones come
+        // again), rather than growing the queue without end.
+        TLOG(5, "%s: flow %d already has %u datagrams waiting; dropped one of %d bytes\n", "receiveIngressRx",
+             (int)flow->flowId, (unsigned)BRIDGE_FLOW_INGRESS_LIMIT, (int)length);
+        unlockFlowInfo(flow);
+        unlockFdInfo(info);
+        return 0;
+    }
     npuDataDescriptor_t native = {(uint64_t)length, 0, data};
     apu_t* unit = apuFromNative(&native);
     queueItem_t* item = unit != NULL ? encodeQueueItemFromApu(flow, unit) : NULL;
