@@ -237,6 +237,12 @@ void forgeHellos(const std::string& hello, uint16_t port, int count)
     }
 }
 
+// Every socket record, half-open accepted ones included (they hold no slot of the socket table).
+uint32_t socketRecords()
+{
+    return linkedListGetCount(getBridgeSockets());
+}
+
 bool transfers(const SocketPair& pair, size_t bytes, uint32_t seed)
 {
     std::vector<uint8_t> data = patternBytes(bytes, seed);
@@ -284,9 +290,9 @@ int floodBody()
         }
     });
     forgeHellos(hello, boundPort(established.listener), kForgedHellos / 2);
-    const uint32_t forged = bridgeSocketCount();
+    const uint32_t forged = socketRecords();
     const auto reclaimStart = Clock::now();
-    while (bridgeSocketCount() > 3 && Clock::now() - reclaimStart < std::chrono::seconds(15)) {
+    while (socketRecords() > 3 && Clock::now() - reclaimStart < std::chrono::seconds(15)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     bool survived = transfers(established, 256u << 10, 2);
@@ -299,7 +305,7 @@ int floodBody()
     if (!trafficLightIsRunning() || !ingressRxIsRunning()) {
         return failed(14, "the descriptor threads ended");
     }
-    if (forged <= 3 || bridgeSocketCount() > 3) {
+    if (forged <= 3 || socketRecords() > 3) {
         return failed(15, "the forged peers' sockets");
     }
     if (!survived) {
@@ -435,6 +441,85 @@ TEST(ShortConnectionTest, CloseGivesTheSlotAndDescriptorsBackAndShutDownIsQuick)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(cyclesBody()), ::testing::ExitedWithCode(0), "");
+}
+
+constexpr uint32_t kBacklog = 16;
+constexpr int kFlood = 1000;
+
+int budgetBody()
+{
+    bridgeCoreSetOps(nullptr);
+    if (vessaInitialize() != 0) {
+        return failed(10, "start");
+    }
+    vessaSocketConfiguration listen = socketConfiguration(VESSA_MODE_LISTENER, kBacklog);
+    vessaSocketConfiguration clientConfiguration = socketConfiguration(VESSA_MODE_CLIENT);
+    sockaddr_in local = loopbackAddress();
+    SocketPair established;
+    established.listener = vessaSocket(&local, &listen);
+    sockaddr_in server = loopbackAddress(boundPort(established.listener));
+    established.client = vessaSocket(&local, &clientConfiguration);
+    auto connecting = std::async(std::launch::async, [&] { return vessaConnect(established.client, &server); });
+    established.server = vessaAccept(established.listener, nullptr, 0);
+    if (connecting.get() != 0 || established.server == nullptr || !transfers(established, 64u << 10, 1)) {
+        return failed(11, "the established flow");
+    }
+    std::string hello = recordedHello();
+    if (hello.empty()) {
+        return failed(12, "recording a hello");
+    }
+    const int descriptorsBefore = openDescriptors();
+    // Far more forged hellos than the socket table has slots, each from a port of its own.
+    forgeHellos(hello, boundPort(established.listener), kFlood);
+    // The hellos still in the descriptor's buffer are handled a moment later, and the handshakes
+    // dropped to make room are freed by the cleanup thread.
+    int descriptors = openDescriptors() - descriptorsBefore;
+    for (int i = 0; i < 500 && descriptors > static_cast<int>(kBacklog) * 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        descriptors = openDescriptors() - descriptorsBefore;
+    }
+    uint32_t halfOpen = socketRecords() - 3;
+    fprintf(stderr, "after %d forged hellos: %u half-open sockets, %d more descriptors, %u slots taken\n", kFlood,
+            halfOpen, descriptors, bridgeSocketCount());
+    if (halfOpen > kBacklog || bridgeSocketCount() != 3) {
+        return failed(13, "the half-open budget");
+    }
+    if (descriptors > static_cast<int>(kBacklog) * 3) {
+        return failed(14, "the descriptors of half-open sockets");
+    }
+    // The process still makes sockets, and a good client gets in at once, the oldest forged
+    // handshake making room for it.
+    std::vector<vessaSocket_t> made;
+    for (int i = 0; i < 50; ++i) {
+        vessaSocket_t socket = vessaSocket(&local, &clientConfiguration);
+        if (socket == nullptr) {
+            return failed(15, "a client socket while the handshakes are under way");
+        }
+        made.push_back(socket);
+    }
+    for (vessaSocket_t socket : made) {
+        vessaClose(socket);
+    }
+    SocketPair good;
+    good.listener = established.listener;
+    good.client = vessaSocket(&local, &clientConfiguration);
+    if (good.client == nullptr || vessaConnect(good.client, &server) != 0) {
+        return failed(16, "the good client's connect");
+    }
+    good.server = vessaAccept(good.listener, nullptr, 0);
+    if (good.server == nullptr || !transfers(good, 256u << 10, 2) || !transfers(established, 64u << 10, 3)) {
+        return failed(17, "the transfers after the flood");
+    }
+    for (vessaSocket_t socket : {good.client, good.server, established.client, established.server, established.listener}) {
+        vessaClose(socket);
+    }
+    return vessaShutdown() == 0 ? 0 : failed(18, "shut-down");
+}
+
+TEST(ForgedHelloTest, AFloodDisplacesOnlyOtherHandshakesAndCostsFewDescriptors)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(budgetBody()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ForgedHelloTest, UnderALowDescriptorLimitTheEstablishedFlowAndANewClientGetThrough)

@@ -67,6 +67,7 @@ struct bridgeSocket {
     uint64_t createdUs;
     uint8_t closed;
     uint8_t handedOut; /* accepted socket returned by vessaAccept */
+    uint8_t inTable;   /* holds one of the VESSA_MAX_SOCKETS slots (half-open accepted ones do not) */
     /* Why the connection ended when it did not end in an orderly goodbye (ETIMEDOUT, ECONNRESET),
      * else 0; set before the receivers are woken, read atomically. */
     int endError;
@@ -106,6 +107,18 @@ fdInfo_t* allocFdInfoForLocalAddress(const struct sockaddr_in* local);
 int freeAndCloseFdInfo(fdInfo_t* info);
 bridgeSocket_t* allocBridgeSocket(fdInfo_t* info, const vessaSocketConfiguration* configuration);
 flowInfo_t* allocFlow(int fd, const struct sockaddr_in* remote, bridgeSocket_t* configurationOf);
+/* A flow for a peer that has only said hello: without its send and receive permission signals,
+ * which allocCompletedHandles adds once the handshake completes. */
+flowInfo_t* allocHalfOpenFlow(int fd, const struct sockaddr_in* remote, bridgeSocket_t* configurationOf);
+/* Half-open accepted sockets and their flows are made without the descriptors only a connected
+ * socket needs (receive queue, connect and disconnect signals, flow permissions); this adds them.
+ * True when the socket has them all. */
+int allocCompletedHandles(bridgeSocket_t* socket);
+/* The accepted sockets of the listener's descriptor still in their handshake; the oldest of them
+ * when oldest is given. */
+uint32_t countHalfOpen(fdInfo_t* info, bridgeSocket_t** oldest);
+/* Retires a half-open accepted socket (true) unless another thread retires it already. */
+int dropHalfOpen(bridgeSocket_t* socket);
 int freeFlowInfo(linkedListNode_t* node);
 /* The caller holds the socket's lock exclusively and the socket has left the socket table. */
 void freeBridgeSocket(bridgeSocket_t* socket);
