@@ -68,8 +68,8 @@ void freeSocket(bridgeSocket_t* s)
     g_freedChanged.notify_all();
 }
 
-const cleanupMgrSocketOps_t kOps = {getState,  setState, lockExclusive, disconnectFirstFlow, disconnectCompleteHandle,
-                                    freeSocket};
+const cleanupMgrSocketOps_t kOps = {getState,   setState, lockExclusive, disconnectFirstFlow, disconnectCompleteHandle,
+                                    freeSocket, nullptr};
 
 class CleanupManagerTest : public VessaTesting::TransportTest {
 protected:
@@ -174,6 +174,37 @@ TEST_F(CleanupManagerTest, shutdownRetiresEverySocketStillQueued)
         EXPECT_TRUE(s->isFreed);
     }
     EXPECT_FALSE(m_log.contains("did not finish disconnecting"));
+}
+
+// Sockets whose peers never answer wait side by side: one silent peer delays no other socket.
+TEST_F(CleanupManagerTest, silentPeersAreWaitedForSideBySide)
+{
+    cleanupMgrSetDisconnectTimeout(300);
+    std::vector<bridgeSocket*> silent;
+    for (int i = 0; i < 5; ++i) {
+        silent.push_back(socket(BRIDGE_SOCKET_CONNECTED, false));
+        handOver(silent.back());
+    }
+    ASSERT_TRUE(waitFreed(5));
+    for (bridgeSocket* s : silent) {
+        EXPECT_GE(s->freed - s->handedOver, 300ms);
+        EXPECT_LT(s->freed - silent.front()->handedOver, 1500ms) << "one after the other would take 2 s";
+    }
+}
+
+TEST_F(CleanupManagerTest, aLingeringCloseFreesOnTheCallersThreadWhenTheGoodbyeCompletes)
+{
+    bridgeSocket* answered = socket(BRIDGE_SOCKET_CONNECTED);
+    EXPECT_TRUE(retireBridgeSocketLingering(answered, 1000));
+    EXPECT_TRUE(answered->isFreed) << "freed before the close returns";
+    EXPECT_EQ(answered->disconnectReason, static_cast<uint32_t>(CLEANUP_MGR_DISCONNECT_REASON));
+    EXPECT_EQ(answered->lockingThread, std::this_thread::get_id());
+
+    cleanupMgrSetDisconnectTimeout(200);
+    bridgeSocket* silent = socket(BRIDGE_SOCKET_CONNECTED, false);
+    EXPECT_FALSE(retireBridgeSocketLingering(silent, 20));
+    ASSERT_TRUE(waitFreed(2)) << "the thread finishes what the linger left";
+    EXPECT_EQ(m_log.count("did not finish disconnecting"), 1u);
 }
 
 TEST_F(CleanupManagerTest, handOverAfterShutdownFreesOnTheCallersThread)

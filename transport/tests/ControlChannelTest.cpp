@@ -418,7 +418,7 @@ TEST_F(ControlChannelTest, ReportsFlowEverySecondAndSilenceTerminates)
     EXPECT_EQ(state(m_client), CC_TERMINATED);
     EXPECT_EQ(m_client.outbox.size(), 10u) << "the eleventh silent tick still sends its report";
     EXPECT_EQ(m_client.notices,
-              (std::vector<Notice>{{FLOW_NOTIFY_DISCONNECT_REQUEST, 99}, {FLOW_NOTIFY_TERMINATED, 2}}));
+              (std::vector<Notice>{{FLOW_NOTIFY_DISCONNECT_REQUEST, FLOW_END_TIMED_OUT}, {FLOW_NOTIFY_TERMINATED, FLOW_END_TIMED_OUT}}));
 }
 
 TEST_F(ControlChannelTest, OrderlyDisconnectEndsBothEnds)
@@ -480,7 +480,7 @@ TEST_F(ControlChannelTest, DeletingAnEstablishedFlowResetsThePeer)
     EXPECT_EQ(state(m_server), CC_TERMINATED);
     EXPECT_TRUE(cc(m_server)->flags & CC_FLAG_RESET_RECEIVED);
     EXPECT_EQ(m_server.notices,
-              (std::vector<Notice>{{FLOW_NOTIFY_DISCONNECT_REQUEST, 99}, {FLOW_NOTIFY_TERMINATED, 0}}));
+              (std::vector<Notice>{{FLOW_NOTIFY_DISCONNECT_REQUEST, FLOW_END_RESET}, {FLOW_NOTIFY_TERMINATED, FLOW_END_RESET}}));
 }
 
 TEST_F(ControlChannelTest, DataForAConnectionThisEndNoLongerHasIsAnsweredWithAReset)
@@ -676,7 +676,7 @@ TEST_F(FeatureControlChannelTest, AFeatureWithoutProgressIsGivenUpOnAfterOneClea
     EXPECT_TRUE(cc(m_client)->flags & CC_FLAG_UNCLEAN);
     EXPECT_EQ(state(m_client), CC_DISCONNECT_FIN_WAIT_1) << "the disconnect goes on without it";
     EXPECT_EQ(m_client.outbox.size(), 1u);
-    EXPECT_EQ(m_client.notices.front(), (Notice{FLOW_NOTIFY_DISCONNECT_REQUEST, 99}));
+    EXPECT_EQ(m_client.notices.front(), (Notice{FLOW_NOTIFY_DISCONNECT_REQUEST, FLOW_END_ORDERLY}));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // segmentation, back-pressure, duplicates, acknowledgements, loss recovery, time-out back-off and
 // the close after it, flow control against a stalled application, and every byte in order at
 // every loss rate.
+#include "transport/src/mempool/mempool.h"
 #include "transport/src/vessaep/vessaepContext.h"
 #include "transport/tests/testing/EndpointLink.h"
 #include "transport/tests/testing/PipelineUnits.h"
@@ -402,6 +403,58 @@ TEST_F(EndpointTest, ArbitraryHeadersFromThePeerAreSurvived)
     link.write(1, reply, 1400);
     ASSERT_TRUE(link.runUntil([&] { return link.end(0).delivered.size() >= reply.size(); }, 600 * kSecond));
     EXPECT_TRUE(Bytes(link.end(0).delivered.begin(), link.end(0).delivered.begin() + reply.size()) == reply);
+}
+
+// Bytes the memory pools have handed out and not taken back, over every pool.
+uint64_t poolBytesHeld()
+{
+    uint64_t held = 0;
+    for (uint32_t pool = 0; pool < MEMPOOL_COUNT; ++pool) {
+        mempoolCounters_t counters{};
+        if (mempoolGetCounters(pool, &counters) == 0 && counters.getAttempts > counters.stores) {
+            held += (counters.getAttempts - counters.stores) * counters.blockSize;
+        }
+    }
+    return held;
+}
+
+// A connected peer sending one-byte segments beyond a gap: each would hold a whole packet buffer.
+// The buffers held stay under the ingress packet limit, and the real stream still completes.
+TEST_F(EndpointTest, OneByteSegmentsBeyondAGapHoldNoMoreThanThePacketLimit)
+{
+    EndpointLink link({});
+    ASSERT_TRUE(link.start());
+    Bytes data = pattern(20000, 14);
+    const uint64_t before = poolBytesHeld();
+    vessaepContext_t& receiver = link.end(1).ctx;
+    // Far past what the real peer has sent: every forged byte lies beyond a gap.
+    const uint32_t gapEnd = receiver.ibmEnd + 100000;
+    constexpr int kForged = 20000;
+    uint64_t most = 0;
+    for (int i = 0; i < kForged; ++i) {
+        apu_t* unit = link.applicationUnit(link.end(0), Bytes{static_cast<uint8_t>(i)});
+        ASSERT_NE(unit, nullptr);
+        vessaepSegment_t s{};
+        s.sequence = gapEnd + 2u * static_cast<uint32_t>(i); // never contiguous, never in order
+        s.acknowledgement = link.end(0).ctx.ibmEnd;
+        s.window = 65535;
+        s.length = 1;
+        vessaepTxSyncApuAttributes(unit, &s);
+        Bytes datagram = link.serialize(link.end(0), unit);
+        apuFree(unit);
+        link.receive(link.end(1), datagram);
+        most = std::max(most, poolBytesHeld());
+    }
+    EXPECT_LE(receiver.ibmPackets, VESSAEP_INGRESS_PACKET_LIMIT);
+    // Each held packet costs its unit and its buffer; the bound is what the limit allows.
+    const uint64_t perPacket = 4096;
+    EXPECT_LT(most - before, uint64_t{VESSAEP_INGRESS_PACKET_LIMIT} * perPacket)
+        << "held " << (most - before) << " bytes for " << kForged << " one-byte segments";
+    // The real stream, sent after the flood, still arrives whole.
+    link.write(0, data, 1400);
+    ASSERT_TRUE(link.deliverAll(120 * kSecond));
+    EXPECT_TRUE(Bytes(link.end(1).delivered.begin(), link.end(1).delivered.begin() + data.size()) == data);
+    EXPECT_GT(receiver.ibmQueue.packetsDropped, 0u) << "the stream's segments made room at the limit";
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The public calls' contract beyond the byte stream: the statistics record byte by byte, global
 // options, start and shut-down (in child processes: the library starts once per process), and the
-// socket layer's defences: reclaimed handshakes, threads that end early, serialised receivers,
+// socket layer's defences: reclaimed handshakes, descriptor threads short of descriptors, serialised receivers,
 // datagrams from the wrong peer.
 #include "transport/include/vessaSocket.h"
 #include "transport/src/bridge/bridgeCore.h"
@@ -348,13 +348,20 @@ TEST_F(VessaLifecycleTest, AFailingCoreFailsInitialisation)
         ::testing::ExitedWithCode(0), "");
 }
 
-waitSet_t* noWaitSet()
+// Wait sets that cannot be made while the process is short of descriptors, and can again once
+// the test says descriptors are back.
+std::atomic<bool> g_descriptorsShort{false};
+waitSet_t* waitSetWhileDescriptorsLast()
 {
-    errno = EMFILE;
-    return nullptr;
+    if (g_descriptorsShort) {
+        errno = EMFILE;
+        return nullptr;
+    }
+    return waitSetCreate();
 }
 
-// The thread's own wait set, then none: the thread dies in the middle of its first request.
+// The threads' wait sets made at start, none after: a thread that needed a new set for every
+// change would go deaf here.
 std::atomic<int> g_waitSetsLeft{0};
 waitSet_t* waitSetsRunningOut()
 {
@@ -365,75 +372,99 @@ waitSet_t* waitSetsRunningOut()
     return nullptr;
 }
 
-// A descriptor thread that could not start its wait must not leave requesters waiting for good.
-TEST_F(VessaLifecycleTest, RequestsToAThreadThatEndedFailAtOnce)
+using FactorySetter = void (*)(waitSet_t* (*)(void));
+
+struct ThreadCase {
+    std::string name;
+    FactorySetter setFactory;
+};
+
+class VessaThreadTest : public ::testing::TestWithParam<ThreadCase> {};
+
+// A descriptor thread that cannot make its wait set refuses requests at once (nothing waits for
+// good), keeps trying, and serves connections once descriptors are back.
+TEST_P(VessaThreadTest, RequestsFailWhileItHasNoWaitSetAndWorkOnceItHasOne)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             bridgeCoreSetOps(fakeCoreOps());
-            trafficLightSetWaitSetFactory(noWaitSet);
+            g_descriptorsShort = true;
+            GetParam().setFactory(waitSetWhileDescriptorsLast);
             if (vessaInitialize() != 0) {
                 std::exit(1);
             }
-            vessaSocketConfiguration client = socketConfiguration(VESSA_MODE_CLIENT);
-            vessaSocket_t socket = vessaSocket(nullptr, &client);
-            std::exit(socket == nullptr && *vessaErrnoLocation() == VESSA_ERR_BRIDGE && vessaShutdown() == 0 ? 0 : 2);
-        },
-        ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(
-        {
-            bridgeCoreSetOps(fakeCoreOps());
-            ingressRxSetWaitSetFactory(noWaitSet);
-            if (vessaInitialize() != 0) {
-                std::exit(1);
-            }
-            vessaSocketConfiguration client = socketConfiguration(VESSA_MODE_CLIENT);
-            vessaSocket_t socket = vessaSocket(nullptr, &client);
-            sockaddr_in remote = loopbackAddress(9);
+            // Short of descriptors: the socket or its flow is refused at once, never left waiting.
+            vessaSocketConfiguration clientConfiguration = socketConfiguration(VESSA_MODE_CLIENT);
+            sockaddr_in local = loopbackAddress();
+            sockaddr_in nowhere = loopbackAddress(9);
+            vessaSocket_t refused = vessaSocket(&local, &clientConfiguration);
             errno = 0;
-            int rc = socket != nullptr ? vessaConnect(socket, &remote) : 0;
-            std::exit(rc == -1 && errno == ECONNREFUSED && vessaShutdown() == 0 ? 0 : 2);
+            if (refused != nullptr && (vessaConnect(refused, &nowhere) != -1 || errno != ECONNREFUSED)) {
+                std::exit(2);
+            }
+            if (refused != nullptr) {
+                vessaClose(refused);
+            }
+            g_descriptorsShort = false;
+            // The thread tries again after a pause of its own: connect until it serves again.
+            SocketPair pair;
+            vessaSocketConfiguration listen = socketConfiguration(VESSA_MODE_LISTENER);
+            if (!eventually([&] {
+                    pair.listener = pair.listener != nullptr ? pair.listener : vessaSocket(&local, &listen);
+                    sockaddr_in server = loopbackAddress(boundPort(pair.listener));
+                    pair.client = pair.listener != nullptr ? vessaSocket(&local, &clientConfiguration) : nullptr;
+                    if (pair.client != nullptr && vessaConnect(pair.client, &server) == 0) {
+                        return true;
+                    }
+                    if (pair.client != nullptr) {
+                        vessaClose(pair.client);
+                    }
+                    return false;
+                })) {
+                std::exit(3);
+            }
+            pair.server = vessaAccept(pair.listener, nullptr, 0);
+            std::vector<uint8_t> data = patternBytes(4096);
+            bool ok = pair.server != nullptr && sendAll(pair.client, data.data(), data.size()) && readExactly(pair.server, data.size()) == data &&
+                      trafficLightIsRunning() && ingressRxIsRunning();
+            std::exit(ok && vessaShutdown() == 0 ? 0 : 4);
         },
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(VessaLifecycleTest, ARequesterWaitingWhenTheThreadDiesIsAnswered)
+// Once running, a thread needs no new descriptor for new sockets or flows.
+TEST_P(VessaThreadTest, NewConnectionsNeedNoNewWaitSet)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             bridgeCoreSetOps(fakeCoreOps());
             g_waitSetsLeft = 1;
-            ingressRxSetWaitSetFactory(waitSetsRunningOut);
+            GetParam().setFactory(waitSetsRunningOut);
             if (vessaInitialize() != 0) {
                 std::exit(1);
             }
-            vessaSocketConfiguration client = socketConfiguration(VESSA_MODE_CLIENT);
-            vessaSocket_t first = vessaSocket(nullptr, &client);
-            vessaSocket_t second = vessaSocket(nullptr, &client);
-            sockaddr_in remote = loopbackAddress(9);
-            errno = 0;
-            int rc1 = vessaConnect(first, &remote);
-            int error1 = errno;
-            errno = 0;
-            int rc2 = vessaConnect(second, &remote);
-            bool ok = rc1 == -1 && error1 == ECONNREFUSED && rc2 == -1 && errno == ECONNREFUSED;
-            std::exit(ok && vessaShutdown() == 0 ? 0 : 2);
-        },
-        ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(
-        {
-            bridgeCoreSetOps(fakeCoreOps());
-            g_waitSetsLeft = 1;
-            trafficLightSetWaitSetFactory(waitSetsRunningOut);
-            if (vessaInitialize() != 0) {
-                std::exit(1);
+            for (int round = 0; round < 3; ++round) {
+                SocketPair pair = connectPair();
+                std::vector<uint8_t> data = patternBytes(4096, round + 1);
+                if (pair.server == nullptr || !sendAll(pair.client, data.data(), data.size()) ||
+                    readExactly(pair.server, data.size()) != data) {
+                    std::exit(2 + round);
+                }
+                vessaClose(pair.client);
+                vessaClose(pair.server);
+                vessaClose(pair.listener);
             }
-            vessaSocketConfiguration client = socketConfiguration(VESSA_MODE_CLIENT);
-            bool ok = vessaSocket(nullptr, &client) == nullptr && vessaSocket(nullptr, &client) == nullptr;
-            std::exit(ok && vessaShutdown() == 0 ? 0 : 2);
+            std::exit(waitForNoSockets() && vessaShutdown() == 0 ? 0 : 9);
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(DescriptorThreads, VessaThreadTest,
+                         ::testing::Values(ThreadCase{"trafficLight", trafficLightSetWaitSetFactory},
+                                           ThreadCase{"ingress", ingressRxSetWaitSetFactory}),
+                         [](const ::testing::TestParamInfo<ThreadCase>& info) { return info.param.name; });
 
 /* ---- defences ---- */
 

@@ -158,6 +158,7 @@ VESSA_EXPORT vessaSocket_t vessaSocket(const struct sockaddr_in* local, const ve
         bridgeSocketCountDec();
         return NULL;
     }
+    socket->inTable = 1;
     return bridgeSocketHandle(socket);
 }
 
@@ -292,7 +293,8 @@ VESSA_EXPORT int vessaClose(vessaSocket_t handle)
     } else {
         ALOG(5, "Closing bridgeSocket_t %s\n", "");
     }
-    closeBridgeSocket(socket);
+    // An orderly goodbye is waited for, so the slot and descriptors are free when this returns.
+    closeBridgeSocketLingering(socket);
     return 0;
 }
 

@@ -81,26 +81,45 @@ static bridgeSocket_t* firstListenerOf(fdInfo_t* info, vessaSocketConfiguration*
     return listener;
 }
 
+/* Half-open peers have a budget of their own per listener, its listen backlog, apart from the
+ * socket table: a flood of hellos displaces only other half-open peers, oldest first, never an
+ * established connection or a socket the process makes. */
+static void makeRoomForHalfOpen(fdInfo_t* info, uint32_t budget)
+{
+    bridgeSocket_t* oldest = NULL;
+    for (int tries = 0; tries < 4 && countHalfOpen(info, &oldest) >= budget && oldest != NULL; ++tries) {
+        if (dropHalfOpen(oldest)) {
+            CLOG(5, "Half-open budget of %u reached: dropping the oldest handshake %p\n", (unsigned)budget,
+                 (void*)oldest);
+        }
+    }
+}
+
 flowInfo_t* handleNewIncomingClientConnection(int fd, const struct sockaddr_in* remote)
 {
     fdInfo_t* info = getFdInfoForSocket(fd);
     if (info == NULL) {
         return NULL;
     }
-    if (!bridgeSocketCountInc()) {
+    vessaSocketConfiguration configuration;
+    bridgeSocket_t* listener = firstListenerOf(info, &configuration);
+    if (listener == NULL) {
+        CLOG(5, "Unable to resolve listeningSocketConfiguration for new client connection. \n");
+        return NULL;
+    }
+    // No slot would be left for it once its handshake completed: refused before anything is made.
+    if (bridgeSocketCount() >= VESSA_MAX_SOCKETS) {
         CLOG(3, "Can't accept client: Maximum bridge sockets reached\n");
         return NULL;
     }
-    vessaSocketConfiguration configuration;
-    bridgeSocket_t* listener = firstListenerOf(info, &configuration);
-    flowInfo_t* flow = listener != NULL ? allocFlow(fd, remote, listener) : NULL;
-    if (listener == NULL || flow == NULL) {
-        if (listener == NULL) {
-            CLOG(5, "Unable to resolve listeningSocketConfiguration for new client connection. \n");
-        } else {
-            CLOG(2, "Unable to resolve flow for the new client connection. \n");
-        }
-        bridgeSocketCountDec();
+    makeRoomForHalfOpen(info, configuration.listenBacklog);
+    if (countHalfOpen(info, NULL) >= configuration.listenBacklog) {
+        CLOG(3, "Can't accept client: %u handshakes already under way\n", (unsigned)configuration.listenBacklog);
+        return NULL;
+    }
+    flowInfo_t* flow = allocHalfOpenFlow(fd, remote, listener);
+    if (flow == NULL) {
+        CLOG(2, "Unable to resolve flow for the new client connection. \n");
         return NULL;
     }
     configuration.mode = VESSA_MODE_ACCEPTED;
@@ -110,13 +129,24 @@ flowInfo_t* handleNewIncomingClientConnection(int fd, const struct sockaddr_in* 
         invalidateFlowInfo(flow);
         linkedListNode_t node = {flow, NULL, NULL};
         freeFlowInfo(&node);
-        bridgeSocketCountDec();
         return NULL;
     }
     // The socket is handshaking before the flow becomes reachable through it.
     bridgeSocketSetState(accepted, BRIDGE_SOCKET_HANDSHAKING);
     attachFlow(accepted, flow);
     return flow;
+}
+
+// A completed handshake takes a slot of the socket table and the descriptors a connected socket
+// needs; without them the connection fails as if the handshake had.
+static int completeAccepted(bridgeSocket_t* accepted)
+{
+    if (!bridgeSocketCountInc()) {
+        CLOG(3, "Can't accept client: Maximum bridge sockets reached\n");
+        return 0;
+    }
+    accepted->inTable = 1;
+    return allocCompletedHandles(accepted);
 }
 
 void onAcceptComplete(flowInfo_t* flow, int success)
@@ -126,6 +156,9 @@ void onAcceptComplete(flowInfo_t* flow, int success)
     if (listener == NULL || accepted == NULL) {
         CLOG(2, "Error finding listeningSocket for this flowId.\n");
         return;
+    }
+    if (success && !completeAccepted(accepted)) {
+        success = 0;
     }
     bridgeSocketSetState(accepted, success ? BRIDGE_SOCKET_CONNECTED : BRIDGE_SOCKET_DEFUNCT);
     linkedListAddObject(listener->pending, accepted);
@@ -221,6 +254,16 @@ static void setPermission(flowInfo_t* flow, const void* eventData, int raise)
     }
 }
 
+// The reason word of a disconnect or terminated event as the error the application sees.
+static int endErrorOf(const void* eventData)
+{
+    uint64_t why = 0;
+    if (eventData != NULL) {
+        memcpy(&why, eventData, sizeof(why));
+    }
+    return why == BRIDGE_END_TIMED_OUT ? ETIMEDOUT : why == BRIDGE_END_RESET ? ECONNRESET : 0;
+}
+
 void handleCoreEvent(uint32_t flowId, void* userData, uint32_t event, void* eventData)
 {
     (void)flowId;
@@ -240,14 +283,24 @@ void handleCoreEvent(uint32_t flowId, void* userData, uint32_t event, void* even
         onHandshakeEnd(flow, 0);
         break;
     case BRIDGE_EVENT_DISCONNECTING:
+        if (endErrorOf(eventData) != 0) {
+            bridgeSocketSetEndError(flow->owner, endErrorOf(eventData));
+        }
         onDisconnectBridgeSocket(flow->owner);
         break;
     case BRIDGE_EVENT_TERMINATED:
         if (bridgeSocketGetState(flow->owner) == BRIDGE_SOCKET_HANDSHAKING) {
             onHandshakeEnd(flow, 0);
-        } else {
-            onDisconnectBridgeSocketComplete(flow->owner);
+            break;
         }
+        // A connection that ends without a goodbye first still wakes its readers and writers.
+        if (bridgeSocketGetState(flow->owner) == BRIDGE_SOCKET_CONNECTED) {
+            if (endErrorOf(eventData) != 0) {
+                bridgeSocketSetEndError(flow->owner, endErrorOf(eventData));
+            }
+            onDisconnectBridgeSocket(flow->owner);
+        }
+        onDisconnectBridgeSocketComplete(flow->owner);
         break;
     case BRIDGE_EVENT_BLOCKED:
         setPermission(flow, eventData, 0);
@@ -266,7 +319,9 @@ void onDisconnectBridgeSocket(bridgeSocket_t* socket)
     if (bridgeSocketGetState(socket) == BRIDGE_SOCKET_CONNECTED) {
         bridgeSocketSetState(socket, BRIDGE_SOCKET_DISCONNECTING);
     }
-    signalFor(socket->receiveQueue->signal, SIGNAL_VALUE_ABORT);
+    if (socket->receiveQueue != NULL) {
+        signalFor(socket->receiveQueue->signal, SIGNAL_VALUE_ABORT);
+    }
     if (socket->configuration.mode == VESSA_MODE_LISTENER) {
         return;
     }

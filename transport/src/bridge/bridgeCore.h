@@ -29,11 +29,14 @@ enum {
     BRIDGE_EVENT_UNESTABLISHED = 0,
     BRIDGE_EVENT_CONNECTED = 1, /* data: 64-bit negotiated MTU at byte 8 */
     BRIDGE_EVENT_HANDSHAKE_FAILED = 2,
-    BRIDGE_EVENT_DISCONNECTING = 3,
-    BRIDGE_EVENT_TERMINATED = 4,
+    BRIDGE_EVENT_DISCONNECTING = 3, /* data: 64-bit reason (BRIDGE_END_*), or none */
+    BRIDGE_EVENT_TERMINATED = 4,    /* data: 64-bit reason (BRIDGE_END_*) */
     BRIDGE_EVENT_BLOCKED = 5, /* data: uint32 direction, 0 egress, 1 ingress */
     BRIDGE_EVENT_UNBLOCKED = 6
 };
+
+/* The first data word of the disconnecting and terminated events: why the connection ends. */
+enum { BRIDGE_END_ORDERLY = 0, BRIDGE_END_TIMED_OUT = 2, BRIDGE_END_RESET = 4 };
 
 typedef void (*bridgeCoreEventFn_t)(uint32_t flowId, void* userData, uint32_t event, void* eventData);
 

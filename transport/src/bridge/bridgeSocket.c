@@ -3,6 +3,7 @@
 #include "transport/src/apu/apu.h"
 #include "transport/src/bridge/bridgeConnection.h"
 #include "transport/src/bridge/bridgeCore.h"
+#include "transport/src/bridge/bridgePacketQueue.h"
 #include "transport/src/bridge/bridgeUdp.h"
 #include "transport/src/bridge/cleanupManager.h"
 #include "transport/src/bridge/ingressRx.h"
@@ -183,9 +184,18 @@ static signalHandler_t* opsDisconnectComplete(bridgeSocket_t* socket)
     return socket->configuration.mode == VESSA_MODE_LISTENER ? NULL : socket->disconnectComplete;
 }
 
+// The goodbye's last datagrams leave through the descriptor's send queue.
+static int opsEgressDrained(bridgeSocket_t* socket)
+{
+    int empty = 0;
+    packetQueue_t* queue = socket->fdInfo != NULL ? socket->fdInfo->egressQueue : NULL;
+    return queue != NULL && pktQueueImpl.isEmpty(QUEUE_KIND_TRANSMIT, queue, &empty) == 0 && empty;
+}
+
 static const cleanupMgrSocketOps_t s_cleanupOps = {opsGetState,           bridgeSocketSetState,
                                                    opsLockExclusive,      opsDisconnectFirstFlow,
-                                                   opsDisconnectComplete, freeBridgeSocket};
+                                                   opsDisconnectComplete, freeBridgeSocket,
+                                                   opsEgressDrained};
 
 int initBridgeInfoManager(void)
 {
@@ -388,9 +398,38 @@ static int allocModeHandles(bridgeSocket_t* socket)
             socket->pending != NULL ? allocSignalHandlerForObj(socket->pending, SIGNAL_TYPE_CONTROL, NULL) : NULL;
         return socket->acceptHandle != NULL;
     }
-    socket->disconnectComplete = allocSignalHandlerForObj(socket, SIGNAL_TYPE_CONTROL, NULL);
-    socket->connectHandle = allocSignalHandlerForObj(socket, SIGNAL_TYPE_CONTROL, NULL);
+    if (socket->disconnectComplete == NULL) {
+        socket->disconnectComplete = allocSignalHandlerForObj(socket, SIGNAL_TYPE_CONTROL, NULL);
+    }
+    if (socket->connectHandle == NULL) {
+        socket->connectHandle = allocSignalHandlerForObj(socket, SIGNAL_TYPE_CONTROL, NULL);
+    }
     return socket->disconnectComplete != NULL && socket->connectHandle != NULL;
+}
+
+static int allocFlowSignals(flowInfo_t* flow);
+
+int allocCompletedHandles(bridgeSocket_t* socket)
+{
+    if ((socket->connectHandle == NULL || socket->disconnectComplete == NULL) && !allocModeHandles(socket)) {
+        BLOG(2, "%s: no signals for the accepted socket: %d\n", "allocCompletedHandles", errno);
+        return 0;
+    }
+    if (socket->receiveQueue == NULL) {
+        socket->receiveQueue = createQueue(QUEUE_KIND_RECEIVE, NULL, QUEUE_FLAVOUR_SOCKET);
+        if (socket->receiveQueue == NULL) {
+            BLOG(2, "%s: no receive queue for the accepted socket: %d\n", "allocCompletedHandles", errno);
+            return 0;
+        }
+    }
+    int ok = 1;
+    readLock(socket->flows->lock);
+    for (linkedListNode_t* node = linkedListGetFirstNode(socket->flows); node != NULL && ok;
+         node = linkedListGetNextNode(socket->flows, node)) {
+        ok = allocFlowSignals(node->object);
+    }
+    unlock(socket->flows->lock);
+    return ok;
 }
 
 bridgeSocket_t* allocBridgeSocket(fdInfo_t* info, const vessaSocketConfiguration* configuration)
@@ -403,13 +442,15 @@ bridgeSocket_t* allocBridgeSocket(fdInfo_t* info, const vessaSocketConfiguration
     memset(socket, 0, sizeof(*socket));
     socket->configuration = *configuration;
     socket->flows = linkedListAlloc();
-    if (socket->flows == NULL || !allocModeHandles(socket)) {
+    // A peer that has only said hello costs no descriptor here until its handshake completes.
+    int halfOpen = configuration->mode == VESSA_MODE_ACCEPTED;
+    if (socket->flows == NULL || (!halfOpen && !allocModeHandles(socket))) {
         threadErrno = THREAD_ERRNO_NOMEM;
         freeSocketRecord(socket);
         return NULL;
     }
-    socket->receiveQueue = createQueue(QUEUE_KIND_RECEIVE, NULL, QUEUE_FLAVOUR_SOCKET);
-    if (socket->receiveQueue == NULL) {
+    socket->receiveQueue = halfOpen ? NULL : createQueue(QUEUE_KIND_RECEIVE, NULL, QUEUE_FLAVOUR_SOCKET);
+    if (!halfOpen && socket->receiveQueue == NULL) {
         BLOG(2, "%s: failed to create queue\n", "allocBridgeSocket");
         threadErrno = THREAD_ERRNO_LOCK;
         freeSocketRecord(socket);
@@ -474,7 +515,24 @@ static void freeFlowRecord(flowInfo_t* flow)
     osif.os_free(flow);
 }
 
-static flowInfo_t* newFlowRecord(int fd, const struct sockaddr_in* remote)
+static int allocFlowSignals(flowInfo_t* flow)
+{
+    if (flow->egressPermission == NULL) {
+        flow->egressPermission = allocSignalHandlerForObj(flow, SIGNAL_TYPE_BINARY, NULL);
+        if (flow->egressPermission != NULL) {
+            signalFor(flow->egressPermission, SIGNAL_VALUE_EVENT);
+        }
+    }
+    if (flow->ingressPermission == NULL) {
+        flow->ingressPermission = allocSignalHandlerForObj(flow, SIGNAL_TYPE_LEVEL, NULL);
+        if (flow->ingressPermission != NULL) {
+            signalFor(flow->ingressPermission, SIGNAL_VALUE_EVENT);
+        }
+    }
+    return flow->egressPermission != NULL && flow->ingressPermission != NULL;
+}
+
+static flowInfo_t* newFlowRecord(int fd, const struct sockaddr_in* remote, int halfOpen)
 {
     flowInfo_t* flow = osif.os_malloc(sizeof(*flow));
     if (flow == NULL) {
@@ -497,20 +555,17 @@ static flowInfo_t* newFlowRecord(int fd, const struct sockaddr_in* remote)
         freeFlowRecord(flow);
         return NULL;
     }
-    flow->egressPermission = allocSignalHandlerForObj(flow, SIGNAL_TYPE_BINARY, NULL);
-    flow->ingressPermission = allocSignalHandlerForObj(flow, SIGNAL_TYPE_LEVEL, NULL);
-    if (flow->egressPermission == NULL || flow->ingressPermission == NULL) {
+    if (!halfOpen && !allocFlowSignals(flow)) {
         BLOG(2, "%s: failed to allocSignalHandlerForObj\n", "allocFlow");
         freeFlowRecord(flow);
         return NULL;
     }
-    signalFor(flow->egressPermission, SIGNAL_VALUE_EVENT);
-    signalFor(flow->ingressPermission, SIGNAL_VALUE_EVENT);
     flow->fdInfo = info;
     return flow;
 }
 
-flowInfo_t* allocFlow(int fd, const struct sockaddr_in* remote, bridgeSocket_t* configurationOf)
+static flowInfo_t* allocFlowWith(int fd, const struct sockaddr_in* remote, bridgeSocket_t* configurationOf,
+                                 int halfOpen)
 {
     uint64_t features[3] = {pipelineFeaturesFor(configurationOf->configuration.mediaType), 0, 0};
     dtreeContext_t context;
@@ -521,7 +576,7 @@ flowInfo_t* allocFlow(int fd, const struct sockaddr_in* remote, bridgeSocket_t* 
         dtreeDestructor(&context);
         return NULL;
     }
-    flowInfo_t* flow = newFlowRecord(fd, remote);
+    flowInfo_t* flow = newFlowRecord(fd, remote, halfOpen);
     if (flow == NULL) {
         dtreeDestructor(&context);
         return NULL;
@@ -548,6 +603,16 @@ flowInfo_t* allocFlow(int fd, const struct sockaddr_in* remote, bridgeSocket_t* 
         return NULL;
     }
     return flow;
+}
+
+flowInfo_t* allocFlow(int fd, const struct sockaddr_in* remote, bridgeSocket_t* configurationOf)
+{
+    return allocFlowWith(fd, remote, configurationOf, 0);
+}
+
+flowInfo_t* allocHalfOpenFlow(int fd, const struct sockaddr_in* remote, bridgeSocket_t* configurationOf)
+{
+    return allocFlowWith(fd, remote, configurationOf, 1);
 }
 
 int freeFlowInfo(linkedListNode_t* node)
@@ -625,9 +690,12 @@ void freeBridgeSocket(bridgeSocket_t* socket)
         freeQueueItem(&socket->readItem);
     }
     releaseFdInfoOf(socket);
+    int inTable = socket->inTable;
     unlock(socket->lock);
     freeSocketRecord(socket);
-    bridgeSocketCountDec();
+    if (inTable) {
+        bridgeSocketCountDec();
+    }
 }
 
 /* ---- table membership ---- */
@@ -843,6 +911,18 @@ int isConnected(const bridgeSocket_t* socket)
     return bridgeSocketGetState(socket) == BRIDGE_SOCKET_CONNECTED;
 }
 
+int bridgeSocketEndError(const bridgeSocket_t* socket)
+{
+    return __atomic_load_n(&socket->endError, __ATOMIC_ACQUIRE);
+}
+
+void bridgeSocketSetEndError(bridgeSocket_t* socket, int error)
+{
+    int none = 0;
+    // The first cause wins: a reset after a time-out does not rewrite why the flow ended.
+    __atomic_compare_exchange_n(&socket->endError, &none, error, 0, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+}
+
 uint32_t getBridgeSocketType(const bridgeSocket_t* socket)
 {
     return socket->configuration.mode;
@@ -880,7 +960,9 @@ int getConnectedAddressForBridgeSocket(bridgeSocket_t* socket, struct sockaddr_i
 
 /* ---- closing ---- */
 
-int closeBridgeSocket(bridgeSocket_t* socket)
+// Wakes everything that waits on the socket and stops its sends; the caller has taken it out of
+// the socket table.
+static void markClosed(bridgeSocket_t* socket)
 {
     __atomic_store_n(&socket->closed, 1, __ATOMIC_RELEASE);
     if (socket->configuration.mode == VESSA_MODE_LISTENER) {
@@ -889,7 +971,9 @@ int closeBridgeSocket(bridgeSocket_t* socket)
     } else {
         signalFor(socket->connectHandle, SIGNAL_VALUE_ABORT);
     }
-    signalFor(socket->receiveQueue->signal, SIGNAL_VALUE_ABORT);
+    if (socket->receiveQueue != NULL) {
+        signalFor(socket->receiveQueue->signal, SIGNAL_VALUE_ABORT);
+    }
     readLock(socket->flows->lock);
     for (linkedListNode_t* node = linkedListGetFirstNode(socket->flows); node != NULL;
          node = linkedListGetNextNode(socket->flows, node)) {
@@ -898,8 +982,19 @@ int closeBridgeSocket(bridgeSocket_t* socket)
         signalFor(flow->egressPermission, SIGNAL_VALUE_ABORT);
     }
     unlock(socket->flows->lock);
+}
+
+int closeBridgeSocket(bridgeSocket_t* socket)
+{
+    markClosed(socket);
     addDefunctBridgeSocketToCleanupMgr(socket);
     return 1;
+}
+
+int closeBridgeSocketLingering(bridgeSocket_t* socket)
+{
+    markClosed(socket);
+    return retireBridgeSocketLingering(socket, BRIDGE_CLOSE_LINGER_MS);
 }
 
 int invalidateAndCloseAllBridgeSockets(void)
@@ -916,6 +1011,48 @@ int invalidateAndCloseAllBridgeSockets(void)
             closeBridgeSocket(socket);
         }
     }
+}
+
+/* ---- half-open accepted sockets ---- */
+
+static int isHalfOpenOf(const bridgeSocket_t* socket, const fdInfo_t* info)
+{
+    return socket->configuration.mode == VESSA_MODE_ACCEPTED && socket->fdInfo == info &&
+           !__atomic_load_n(&socket->handedOut, __ATOMIC_ACQUIRE) &&
+           bridgeSocketGetState(socket) == BRIDGE_SOCKET_HANDSHAKING;
+}
+
+uint32_t countHalfOpen(fdInfo_t* info, bridgeSocket_t** oldest)
+{
+    uint32_t count = 0;
+    bridgeSocket_t* first = NULL;
+    readLock(m_bridgeSockets->lock);
+    for (linkedListNode_t* node = linkedListGetFirstNode(m_bridgeSockets); node != NULL;
+         node = linkedListGetNextNode(m_bridgeSockets, node)) {
+        bridgeSocket_t* socket = node->object;
+        if (isHalfOpenOf(socket, info)) {
+            ++count;
+            first = first == NULL || socket->createdUs < first->createdUs ? socket : first;
+        }
+    }
+    unlock(m_bridgeSockets->lock);
+    if (oldest != NULL) {
+        *oldest = first;
+    }
+    return count;
+}
+
+static void dropFromPendingList(bridgeSocket_t* socket);
+
+int dropHalfOpen(bridgeSocket_t* socket)
+{
+    if (invalidateBridgeSocket(socket) != 0) {
+        return 0;
+    }
+    dropFromPendingList(socket);
+    bridgeSocketSetState(socket, BRIDGE_SOCKET_DEFUNCT);
+    addDefunctBridgeSocketToCleanupMgr(socket);
+    return 1;
 }
 
 /* ---- reclaiming handshakes that never end ---- */

@@ -34,6 +34,8 @@ extern "C" {
 #define BRIDGE_HANDSHAKE_RETRIES 10
 /* Accepted sockets whose handshake has not ended after this long are reclaimed. */
 #define BRIDGE_DEFAULT_HANDSHAKE_TIMEOUT_MS 10000
+/* How long a close waits for its goodbye before the cleanup manager takes over. */
+#define BRIDGE_CLOSE_LINGER_MS 1000
 
 typedef struct fdInfo {
     int fd; /* first: the descriptor signal reads it */
@@ -65,6 +67,10 @@ struct bridgeSocket {
     uint64_t createdUs;
     uint8_t closed;
     uint8_t handedOut; /* accepted socket returned by vessaAccept */
+    uint8_t inTable;   /* holds one of the VESSA_MAX_SOCKETS slots (half-open accepted ones do not) */
+    /* Why the connection ended when it did not end in an orderly goodbye (ETIMEDOUT, ECONNRESET),
+     * else 0; set before the receivers are woken, read atomically. */
+    int endError;
 };
 
 typedef struct flowInfo {
@@ -101,6 +107,18 @@ fdInfo_t* allocFdInfoForLocalAddress(const struct sockaddr_in* local);
 int freeAndCloseFdInfo(fdInfo_t* info);
 bridgeSocket_t* allocBridgeSocket(fdInfo_t* info, const vessaSocketConfiguration* configuration);
 flowInfo_t* allocFlow(int fd, const struct sockaddr_in* remote, bridgeSocket_t* configurationOf);
+/* A flow for a peer that has only said hello: without its send and receive permission signals,
+ * which allocCompletedHandles adds once the handshake completes. */
+flowInfo_t* allocHalfOpenFlow(int fd, const struct sockaddr_in* remote, bridgeSocket_t* configurationOf);
+/* Half-open accepted sockets and their flows are made without the descriptors only a connected
+ * socket needs (receive queue, connect and disconnect signals, flow permissions); this adds them.
+ * True when the socket has them all. */
+int allocCompletedHandles(bridgeSocket_t* socket);
+/* The accepted sockets of the listener's descriptor still in their handshake; the oldest of them
+ * when oldest is given. */
+uint32_t countHalfOpen(fdInfo_t* info, bridgeSocket_t** oldest);
+/* Retires a half-open accepted socket (true) unless another thread retires it already. */
+int dropHalfOpen(bridgeSocket_t* socket);
 int freeFlowInfo(linkedListNode_t* node);
 /* The caller holds the socket's lock exclusively and the socket has left the socket table. */
 void freeBridgeSocket(bridgeSocket_t* socket);
@@ -131,13 +149,20 @@ linkedList_t* getBridgeSockets(void);
 uint32_t bridgeSocketGetState(const bridgeSocket_t* socket);
 void bridgeSocketSetState(bridgeSocket_t* socket, uint32_t state);
 int isConnected(const bridgeSocket_t* socket);
+/* The error that ended the socket's connection, 0 for an orderly end or a connection still open. */
+int bridgeSocketEndError(const bridgeSocket_t* socket);
+void bridgeSocketSetEndError(bridgeSocket_t* socket, int error);
 uint32_t getBridgeSocketType(const bridgeSocket_t* socket);
 vessaSocket_t bridgeSocketHandle(const bridgeSocket_t* socket);
 
 int getLocalAddressForBridgeSocket(bridgeSocket_t* socket, struct sockaddr_in* address);
 int getConnectedAddressForBridgeSocket(bridgeSocket_t* socket, struct sockaddr_in* address);
 
+/* Closes a socket taken out of the socket table and hands it to the cleanup manager. */
 int closeBridgeSocket(bridgeSocket_t* socket);
+/* Closes it on the caller's thread: true when its goodbye completed within the linger and it is
+ * freed (slot and descriptors back), false when the cleanup manager finishes it. */
+int closeBridgeSocketLingering(bridgeSocket_t* socket);
 int invalidateAndCloseAllBridgeSockets(void);
 
 /* How long an accepted socket may stay in its handshake before it is reclaimed. */

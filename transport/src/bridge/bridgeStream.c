@@ -43,36 +43,59 @@ static ssize_t processOneMessage(flowInfo_t* flow, const void* buffer, size_t le
     return (ssize_t)length;
 }
 
+// The error of a send or receive on a connection that has ended: why it ended, else the
+// fallback (EPIPE for a send after an orderly goodbye, EBADF for a socket being closed).
+static ssize_t failEnded(const bridgeSocket_t* socket, int fallback)
+{
+    int error = bridgeSocketEndError(socket);
+    errno = error != 0 ? error : fallback;
+    return -1;
+}
+
+// Every failure sets errno after its log line, which may have touched it.
+static ssize_t failWith(int error)
+{
+    errno = error;
+    return -1;
+}
+
 ssize_t bridgeEgressRx(bridgeSocket_t* socket, const void* buffer, size_t length, int flags,
                        const struct sockaddr_in* to)
 {
     if (socket->configuration.mode == VESSA_MODE_LISTENER) {
         SLOG(2, "Could not find flowId for bridgesocket.\n");
-        return -1;
+        return failWith(ENOTCONN);
     }
     if (to == NULL && !isConnected(socket)) {
         SLOG(2, "No remote address for non-connected bridgeSocket.\n");
-        return -1;
+        uint32_t state = bridgeSocketGetState(socket);
+        return state == BRIDGE_SOCKET_DISCONNECTING || state == BRIDGE_SOCKET_DEFUNCT ? failEnded(socket, EPIPE)
+                                                                                     : failWith(ENOTCONN);
     }
     flowInfo_t* flow = chooseFlow(socket, to);
     if (flow == NULL) {
         SLOG(2, "Could not find flowId for bridgesocket.\n");
-        return -1;
+        return failWith(ENOTCONN);
     }
     if (length == 0) {
         return 0;
     }
     for (;;) {
         if (__atomic_load_n(&flow->disconnected, __ATOMIC_ACQUIRE)) {
-            return -1;
+            return failEnded(socket, EPIPE);
         }
         uint32_t rc = bridgeCore()->canProcessEgress(flow->flowId, 0, NULL);
         if (rc == 0) {
-            return processOneMessage(flow, buffer, length);
+            ssize_t sent = processOneMessage(flow, buffer, length);
+            if (sent < 0) {
+                return __atomic_load_n(&flow->disconnected, __ATOMIC_ACQUIRE) ? failEnded(socket, EPIPE)
+                                                                              : failWith(EIO);
+            }
+            return sent;
         }
         if (rc != BRIDGE_CORE_BLOCKED) {
             SLOG(2, "%s: CORE ERROR %u\n", "bridgeEgressRx", (unsigned)rc);
-            return -1;
+            return __atomic_load_n(&flow->disconnected, __ATOMIC_ACQUIRE) ? failEnded(socket, EPIPE) : failWith(EPIPE);
         }
         if ((flags & VESSA_MSG_DONTWAIT) != 0) {
             errno = EAGAIN;
@@ -98,23 +121,23 @@ static int closing(const bridgeSocket_t* socket)
     return __atomic_load_n(&socket->closed, __ATOMIC_ACQUIRE) || bridgeSocketGetState(socket) == BRIDGE_SOCKET_DEFUNCT;
 }
 
-/* 1 when data is queued, 0 at the peer's disconnect, -1 otherwise (errno EAGAIN for a
- * non-blocking call). */
+/* 1 when data is queued, 0 at the peer's orderly goodbye, -1 otherwise with errno set (EAGAIN for a
+ * non-blocking call, ETIMEDOUT or ECONNRESET once a connection that ended so is read to its end). */
 static int waitForData(bridgeSocket_t* socket, int flags)
 {
     for (;;) {
         int empty = 1;
         if (queueIsEmpty(socket, &empty) != 0) {
-            return -1;
+            return (int)failWith(EIO);
         }
         if (!empty) {
             return 1;
         }
         if (bridgeSocketGetState(socket) == BRIDGE_SOCKET_DISCONNECTING) {
-            return 0;
+            return bridgeSocketEndError(socket) != 0 ? (int)failEnded(socket, 0) : 0;
         }
         if (closing(socket)) {
-            return -1;
+            return (int)failEnded(socket, EBADF);
         }
         if ((flags & VESSA_MSG_DONTWAIT) != 0) {
             flowInfo_t* flow = getFirstFlow(socket);
@@ -124,7 +147,7 @@ static int waitForData(bridgeSocket_t* socket, int flags)
         }
         if (waitForSingleReadHandle(socket->receiveQueue->signal, NULL, NULL) != 1) {
             SLOG(2, "%s %d: Signal Detection Failed\n", "bridgeIngressTx", 108);
-            return -1;
+            return (int)failWith(EIO);
         }
     }
 }
@@ -169,7 +192,7 @@ static ssize_t copyLoop(bridgeSocket_t* socket, uint8_t* buffer, size_t length, 
             if (pktQueueImpl.dequeue(QUEUE_KIND_RECEIVE, socket->receiveQueue, &taken,
                                      PKTQ_FLAG_NOWAIT | PKTQ_FLAG_EDGE, &remaining) != 0) {
                 SLOG(2, "%s: Peek error\n", "bridgeIngressTx");
-                return total > 0 ? (ssize_t)total : -1;
+                return total > 0 ? (ssize_t)total : failWith(EIO);
             }
             if (taken == NULL) {
                 break;
@@ -195,8 +218,11 @@ static ssize_t copyLoop(bridgeSocket_t* socket, uint8_t* buffer, size_t length, 
 
 ssize_t bridgeIngressTx(bridgeSocket_t* socket, void* buffer, size_t length, int flags, struct sockaddr_in* from)
 {
-    if (closing(socket) || socket->configuration.mode == VESSA_MODE_LISTENER) {
-        return -1;
+    if (socket->configuration.mode == VESSA_MODE_LISTENER) {
+        return failWith(ENOTCONN);
+    }
+    if (closing(socket)) {
+        return failEnded(socket, EBADF);
     }
     if (length == 0) {
         return 0;

@@ -3,6 +3,7 @@
 #include "transport/src/bridge/linkedList.h"
 #include "transport/src/log/logApi.h"
 #include "transport/src/os/osif.h"
+#include "transport/src/os/waitSet.h"
 
 #include <stddef.h>
 
@@ -47,39 +48,170 @@ int cleanupMgrGetState(void)
     return loadState();
 }
 
-// The core's disconnect timers normally report the end; the bound keeps a peer that never answers
-// (or a lost terminated event) from holding the thread, and with it the library's shut-down.
-static void waitForDisconnect(bridgeSocket_t* socket)
+static uint64_t nowUs(void)
+{
+    uint32_t seconds = 0;
+    uint32_t nanoseconds = 0;
+    osif.os_get_time_tick(&seconds, &nanoseconds);
+    return (uint64_t)seconds * 1000000u + nanoseconds / 1000u;
+}
+
+/* How a socket's retirement goes on: waiting for its disconnect, then for its grace. */
+enum { RETIRE_DISCONNECTING = 0, RETIRE_GRACE = 1 };
+/* The step of the retiring thread's wait while sockets are retiring. */
+enum { RETIRE_STEP_US = 2000 };
+
+typedef struct retiring {
+    bridgeSocket_t* socket;
+    uint64_t deadlineUs;
+    int phase;
+    struct retiring* next;
+} retiring_t;
+
+/* The sockets the thread is retiring; its own. */
+static retiring_t* s_retiring;
+
+static int disconnectDone(bridgeSocket_t* socket)
 {
     signalHandler_t* done = s_ops.disconnectCompleteHandle(socket);
-    if (done == NULL) {
+    return done == NULL || waitForReadable(getHandlerWaitDescriptor(done), 0, NULL) == 1;
+}
+
+static int drained(bridgeSocket_t* socket)
+{
+    return s_ops.egressDrained != NULL && s_ops.egressDrained(socket);
+}
+
+static void freeRetired(bridgeSocket_t* socket)
+{
+    s_ops.setState(socket, BRIDGE_SOCKET_DEFUNCT);
+    s_ops.freeSocket(socket);
+}
+
+static void logGivenUp(bridgeSocket_t* socket)
+{
+    logApiPrintf(CLEANUP_CATEGORY, 3, "cleanupManager: socket %p did not finish disconnecting within %u ms; freeing it\n",
+                 (void*)socket, (unsigned)s_disconnectTimeoutMs);
+}
+
+/* Starts a socket's retirement: disconnects it when connected. The phase it is in, or -1 when it
+ * needs neither a disconnect wait nor a grace. */
+static int beginRetirement(bridgeSocket_t* socket)
+{
+    uint32_t state = s_ops.getState(socket);
+    if (state < BRIDGE_SOCKET_HANDSHAKING || state > BRIDGE_SOCKET_DISCONNECTING) {
+        return -1;
+    }
+    if (state == BRIDGE_SOCKET_CONNECTED) {
+        s_ops.disconnectFirstFlow(socket, CLEANUP_MGR_DISCONNECT_REASON);
+        // Asked once: a socket whose linger ran out and is handed over is not disconnected again.
+        s_ops.setState(socket, BRIDGE_SOCKET_DISCONNECTING);
+    }
+    return state == BRIDGE_SOCKET_CONNECTED || state == BRIDGE_SOCKET_DISCONNECTING ? RETIRE_DISCONNECTING
+                                                                                     : RETIRE_GRACE;
+}
+
+// One step of one socket; true when it was freed.
+static int advance(retiring_t* r, uint64_t now)
+{
+    if (r->phase == RETIRE_DISCONNECTING) {
+        int done = disconnectDone(r->socket);
+        if (!done && now < r->deadlineUs) {
+            return 0;
+        }
+        if (!done) {
+            logGivenUp(r->socket);
+        }
+        // The peer gets a moment to receive the goodbye before the socket's descriptor goes.
+        r->phase = RETIRE_GRACE;
+        r->deadlineUs = now + CLEANUP_MGR_GRACE_PERIOD_US;
+    }
+    if (now < r->deadlineUs && !drained(r->socket)) {
+        return 0;
+    }
+    freeRetired(r->socket);
+    return 1;
+}
+
+// The synchronous form, for a socket no thread could take.
+static void retireSocket(bridgeSocket_t* socket)
+{
+    int phase = beginRetirement(socket);
+    if (phase >= 0) {
+        retiring_t r = {socket, nowUs() + (uint64_t)s_disconnectTimeoutMs * 1000u, phase, NULL};
+        while (!advance(&r, nowUs())) {
+            osif.os_usleep(RETIRE_STEP_US);
+        }
         return;
     }
-    struct timeval limit;
-    limit.tv_sec = s_disconnectTimeoutMs / 1000;
-    limit.tv_usec = (suseconds_t)(s_disconnectTimeoutMs % 1000) * 1000;
-    if (waitForSingleReadHandle(done, &limit, NULL) != 1) {
-        logApiPrintf(CLEANUP_CATEGORY, 3,
-                     "cleanupManager: socket %p did not finish disconnecting within %u ms; freeing it\n", (void*)socket,
-                     (unsigned)s_disconnectTimeoutMs);
+    freeRetired(socket);
+}
+
+// Takes every socket handed over into the set being retired.
+static void admit(void)
+{
+    bridgeSocket_t* socket;
+    while ((socket = linkedListRemoveFirstObject(defunctBridgeSocketList)) != NULL) {
+        int phase = beginRetirement(socket);
+        retiring_t* r = phase >= 0 ? osif.os_malloc(sizeof(*r)) : NULL;
+        if (r == NULL) {
+            if (phase >= 0) {
+                retireSocket(socket);
+            } else {
+                freeRetired(socket);
+            }
+            continue;
+        }
+        uint64_t now = nowUs();
+        r->socket = socket;
+        r->phase = phase;
+        r->deadlineUs = now + (phase == RETIRE_DISCONNECTING ? (uint64_t)s_disconnectTimeoutMs * 1000u
+                                                             : (uint64_t)CLEANUP_MGR_GRACE_PERIOD_US);
+        r->next = s_retiring;
+        s_retiring = r;
     }
 }
 
-static void retireSocket(bridgeSocket_t* socket)
+static void advanceAll(void)
 {
-    uint32_t state = s_ops.getState(socket);
-    if (state >= BRIDGE_SOCKET_HANDSHAKING && state <= BRIDGE_SOCKET_DISCONNECTING) {
-        if (state == BRIDGE_SOCKET_CONNECTED) {
-            s_ops.disconnectFirstFlow(socket, CLEANUP_MGR_DISCONNECT_REASON);
+    uint64_t now = nowUs();
+    for (retiring_t** link = &s_retiring; *link != NULL;) {
+        retiring_t* r = *link;
+        if (advance(r, now)) {
+            *link = r->next;
+            osif.os_free(r);
+        } else {
+            link = &r->next;
         }
-        if (state == BRIDGE_SOCKET_CONNECTED || state == BRIDGE_SOCKET_DISCONNECTING) {
-            waitForDisconnect(socket);
-        }
-        // The peer gets a moment to receive the goodbye before the socket's descriptor goes.
-        osif.os_usleep(CLEANUP_MGR_GRACE_PERIOD_US);
     }
-    s_ops.setState(socket, BRIDGE_SOCKET_DEFUNCT);
-    s_ops.freeSocket(socket);
+}
+
+static void* cleanupManager(void* argument)
+{
+    (void)argument;
+    logThreadStart("Cleanup Manager");
+    while (loadState() == CLEANUP_MGR_RUNNING) {
+        if (s_retiring == NULL) {
+            osif.os_sem_wait(cleanupMgrSem);
+        } else {
+            // The semaphore's deadline is on the monotonic clock, as nowUs.
+            uint64_t until = nowUs() + RETIRE_STEP_US;
+            osif.os_sem_timedwait(cleanupMgrSem, (uint32_t)(until / 1000000u), (uint32_t)(until % 1000000u) * 1000u);
+        }
+        admit();
+        advanceAll();
+    }
+    // A hand-over that raced with the stop request is still retired, as is every socket under way.
+    admit();
+    while (s_retiring != NULL) {
+        advanceAll();
+        if (s_retiring != NULL) {
+            osif.os_usleep(RETIRE_STEP_US);
+        }
+    }
+    storeState(CLEANUP_MGR_STOPPED);
+    logThreadEnd("Cleanup Manager");
+    return NULL;
 }
 
 static void drain(void)
@@ -90,19 +222,36 @@ static void drain(void)
     }
 }
 
-static void* cleanupManager(void* argument)
+int retireBridgeSocketLingering(bridgeSocket_t* socket, uint32_t lingerMs)
 {
-    (void)argument;
-    logThreadStart("Cleanup Manager");
-    while (loadState() == CLEANUP_MGR_RUNNING) {
-        osif.os_sem_wait(cleanupMgrSem);
-        drain();
+    if (socket == NULL || !s_opsSet) {
+        return 0;
     }
-    // A hand-over that raced with the stop request is still retired.
-    drain();
-    storeState(CLEANUP_MGR_STOPPED);
-    logThreadEnd("Cleanup Manager");
-    return NULL;
+    s_ops.lockExclusive(socket);
+    int phase = beginRetirement(socket);
+    if (phase < 0) {
+        freeRetired(socket);
+        return 1;
+    }
+    retiring_t r = {socket, nowUs() + (uint64_t)lingerMs * 1000u, phase, NULL};
+    for (;;) {
+        uint64_t now = nowUs();
+        if (r.phase == RETIRE_DISCONNECTING && !disconnectDone(socket) && now >= r.deadlineUs) {
+            break;
+        }
+        if (advance(&r, now)) {
+            return 1;
+        }
+        osif.os_usleep(RETIRE_STEP_US / 2);
+    }
+    // The rest of the wait goes on in the background; the disconnect has been asked for already.
+    if (cleanupMgrThread == NULL || loadState() != CLEANUP_MGR_RUNNING ||
+        !linkedListAddObject(defunctBridgeSocketList, socket)) {
+        retireSocket(socket);
+        return 1;
+    }
+    osif.os_sem_post(cleanupMgrSem);
+    return 0;
 }
 
 int initCleanupManager(void)

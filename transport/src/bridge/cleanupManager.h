@@ -1,9 +1,13 @@
 /*
- * The cleanup manager: the "Cleanup Manager" thread that retires closed sockets, so that closing
- * never blocks on the network. A connected socket's first flow is disconnected (reason 1), the
- * thread waits for the disconnect to complete (bounded, see cleanupMgrSetDisconnectTimeout), gives
- * the peer a 100 ms grace period and frees the socket; a socket that never connected is freed at
- * once.
+ * The cleanup manager: retires closed sockets. A connected socket's first flow is disconnected
+ * (reason 1), the disconnect is waited for (bounded, see cleanupMgrSetDisconnectTimeout), the peer
+ * gets a grace period of up to 100 ms (ended early once the socket's last datagrams are sent) and
+ * the socket is freed; a socket that never connected is freed at once.
+ *
+ * A close retires its socket on the closing thread when the goodbye completes within a short
+ * linger, so its slot and descriptors are free when the close returns; otherwise, and for every
+ * socket handed over, the "Cleanup Manager" thread finishes the work. That thread retires all its
+ * sockets side by side, so one peer that never answers delays no other socket.
  *
  * The socket layer describes its sockets through cleanupMgrSocketOps_t, set before
  * initCleanupManager. Any thread may hand a socket over; the hand-over takes the socket's lock
@@ -50,6 +54,8 @@ typedef struct cleanupMgrSocketOps {
     signalHandler_t* (*disconnectCompleteHandle)(bridgeSocket_t* socket);
     /* Frees the socket, releasing the lock taken at hand-over. */
     void (*freeSocket)(bridgeSocket_t* socket);
+    /* Optional: true once nothing the socket queued is left to send, which ends its grace early. */
+    int (*egressDrained)(bridgeSocket_t* socket);
 } cleanupMgrSocketOps_t;
 
 /* The operations are copied. */
@@ -63,6 +69,10 @@ int initCleanupManager(void);
 /* Hands a socket over for retirement; null is ignored. Without a running manager the socket is
  * retired on the caller's thread. */
 void addDefunctBridgeSocketToCleanupMgr(bridgeSocket_t* socket);
+/* Retires a closed socket on the caller's thread when its disconnect completes within lingerMs:
+ * true, and the socket is freed. Otherwise the socket is handed over (false). Takes the socket's
+ * lock exclusively, as a hand-over does. */
+int retireBridgeSocketLingering(bridgeSocket_t* socket, uint32_t lingerMs);
 /* Stops the thread after it has retired every socket handed over; true. */
 int shutdownCleanupManager(void);
 /* The manager's state (CLEANUP_MGR_*). */

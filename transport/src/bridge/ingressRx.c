@@ -13,10 +13,14 @@
 enum { INGRESS_BATCH = 100 };
 /* The wait wakes at least this often so that stale handshakes are reclaimed on a quiet link. */
 enum { INGRESS_RECLAIM_PERIOD_MS = 1000 };
+/* A failing wait or set-up is retried after this pause, doubled each time up to the last. */
+enum { BACKOFF_FIRST_MS = 10, BACKOFF_LAST_MS = 1000 };
 
 static osThread_t* bridgeIngressRxThread;
 static waitSet_t* bridgeKqueueInstance;
 static linkedList_t* ingressRxManagerActiveFlowList;
+/* The flows the wait set watches; this thread's own. */
+static linkedList_t* watchedFlows;
 static signalHandler_t* ingressRxControlSignalHandler;
 static signalHandler_t* ingressRxManagerTaskCompleteHandler;
 static osMutex_t* ingressRxManagerRequestMutex;
@@ -34,27 +38,60 @@ int ingressRxIsRunning(void)
     return !__atomic_load_n(&s_threadEnded, __ATOMIC_ACQUIRE);
 }
 
-static void updateKqueueFromActiveFlowList(void)
+static int listHas(linkedList_t* list, const void* object)
 {
-    waitSetClose(bridgeKqueueInstance);
-    bridgeKqueueInstance = s_createWaitSet();
-    if (bridgeKqueueInstance == NULL) {
-        ILOG(2, "%s: Error getting kqueue was %d (%s)\n", "updateKqueueFromActiveFlowList", errno, strerror(errno));
-        return;
+    int found = 0;
+    osif.os_rwlock_rdlock(list->lock);
+    for (linkedListNode_t* node = linkedListGetFirstNode(list); node != NULL && !found;
+         node = linkedListGetNextNode(list, node)) {
+        found = node->object == object;
+    }
+    osif.os_rwlock_unlock(list->lock);
+    return found;
+}
+
+static flowInfo_t* firstGoneFlow(void)
+{
+    flowInfo_t* gone = NULL;
+    osif.os_rwlock_rdlock(watchedFlows->lock);
+    for (linkedListNode_t* node = linkedListGetFirstNode(watchedFlows); node != NULL && gone == NULL;
+         node = linkedListGetNextNode(watchedFlows, node)) {
+        gone = listHas(ingressRxManagerActiveFlowList, node->object) ? NULL : node->object;
+    }
+    osif.os_rwlock_unlock(watchedFlows->lock);
+    return gone;
+}
+
+/* Brings the one wait set in line with the flow list: flows that left stop being watched (their
+ * queue still exists: the requester waits for this answer before freeing it), new ones start.
+ * Updating in place takes no descriptor, so a process short of descriptors keeps its flows. False
+ * when a new flow could not be watched. */
+static int updateKqueueFromActiveFlowList(void)
+{
+    int ok = 1;
+    flowInfo_t* gone;
+    while ((gone = firstGoneFlow()) != NULL) {
+        waitSetRemove(bridgeKqueueInstance, getHandlerWaitDescriptor(gone->ingressQueue->signal));
+        linkedListRemoveObject(watchedFlows, gone);
     }
     osif.os_rwlock_rdlock(ingressRxManagerActiveFlowList->lock);
-    int failed = waitSetAddReadable(bridgeKqueueInstance, getHandlerWaitDescriptor(ingressRxControlSignalHandler),
-                                    ingressRxControlSignalHandler) != 0;
     for (linkedListNode_t* node = linkedListGetFirstNode(ingressRxManagerActiveFlowList); node != NULL;
          node = linkedListGetNextNode(ingressRxManagerActiveFlowList, node)) {
         flowInfo_t* flow = node->object;
+        if (listHas(watchedFlows, flow)) {
+            continue;
+        }
         signalHandler_t* signal = flow->ingressQueue->signal;
-        failed |= waitSetAddReadable(bridgeKqueueInstance, getHandlerWaitDescriptor(signal), signal) != 0;
-    }
-    if (failed) {
-        ILOG(2, "%s: Errno after kevent is %d, %s\n", "updateKqueueFromActiveFlowList", errno, strerror(errno));
+        if (waitSetAddReadable(bridgeKqueueInstance, getHandlerWaitDescriptor(signal), signal) != 0) {
+            ILOG(2, "%s: Errno after kevent is %d, %s\n", "updateKqueueFromActiveFlowList", errno, strerror(errno));
+            ok = 0;
+        } else if (!linkedListAddObject(watchedFlows, flow)) {
+            waitSetRemove(bridgeKqueueInstance, getHandlerWaitDescriptor(signal));
+            ok = 0;
+        }
     }
     osif.os_rwlock_unlock(ingressRxManagerActiveFlowList->lock);
+    return ok;
 }
 
 // An accepted socket whose handshake fell back leaves the table here, before anyone accepts it.
@@ -122,11 +159,9 @@ static int handleEvent(const waitEvent_t* event, int index)
     if (getHandlerType(handler) == SIGNAL_TYPE_CONTROL) {
         clearSignal(handler);
         if (!__atomic_load_n(&isIngressRxManagerShutdown, __ATOMIC_ACQUIRE)) {
-            updateKqueueFromActiveFlowList();
-            // Without a wait set the thread ends, and its way out answers the requester with an error.
-            if (bridgeKqueueInstance != NULL) {
-                signalFor(ingressRxManagerTaskCompleteHandler, SIGNAL_VALUE_EVENT);
-            }
+            // A flow that could not be watched is refused, so its socket fails instead of staying deaf.
+            signalFor(ingressRxManagerTaskCompleteHandler,
+                      updateKqueueFromActiveFlowList() ? SIGNAL_VALUE_EVENT : SIGNAL_VALUE_ABORT);
         }
         return 0;
     }
@@ -143,36 +178,64 @@ static int handleEvent(const waitEvent_t* event, int index)
     return 1;
 }
 
+static int running(void)
+{
+    return !__atomic_load_n(&isIngressRxManagerShutdown, __ATOMIC_ACQUIRE);
+}
+
+static uint32_t nextBackoff(uint32_t backoffMs)
+{
+    return backoffMs * 2 > BACKOFF_LAST_MS ? BACKOFF_LAST_MS : backoffMs * 2;
+}
+
+/* The thread's wait set, made again and again until it exists (descriptors may be short for a
+ * while). Requests that come meanwhile are refused: their flows fail and can be tried again. */
+static waitSet_t* createWaitSetPatiently(void)
+{
+    uint32_t backoffMs = BACKOFF_FIRST_MS;
+    while (running()) {
+        waitSet_t* set = s_createWaitSet();
+        if (set != NULL) {
+            if (waitSetAddReadable(set, getHandlerWaitDescriptor(ingressRxControlSignalHandler),
+                                   ingressRxControlSignalHandler) == 0) {
+                return set;
+            }
+            ILOG(2, "%s: watching the control signal failed: %d, %s\n", "processIngressRxLoop", errno,
+                 strerror(errno));
+            waitSetClose(set);
+        } else {
+            ILOG(2, "%s: Error getting kqueue was %d (%s); retrying in %u ms\n", "processIngressRxLoop", errno,
+                 strerror(errno), (unsigned)backoffMs);
+        }
+        struct timeval pause = {backoffMs / 1000, (suseconds_t)(backoffMs % 1000) * 1000};
+        int value = -1;
+        if (waitForSingleReadHandle(ingressRxControlSignalHandler, &pause, &value) == 1 && running()) {
+            signalFor(ingressRxManagerTaskCompleteHandler, SIGNAL_VALUE_ABORT);
+        }
+        backoffMs = nextBackoff(backoffMs);
+        reclaimStaleHandshakes(osWallClockMicroseconds());
+    }
+    return NULL;
+}
+
 static void* processIngressRxLoop(void* argument)
 {
     (void)argument;
     waitEvent_t events[INGRESS_BATCH];
     uint64_t lastReclaimUs = osWallClockMicroseconds();
     logThreadStart("Bridge Ingress Rx");
-    bridgeKqueueInstance = s_createWaitSet();
-    if (bridgeKqueueInstance == NULL) {
-        ILOG(3, "%s: Error getting kqueue was %d (%s)\n", "processIngressRxLoop", errno, strerror(errno));
-        endThread();
-        logThreadEnd("Bridge Ingress Rx");
-        return NULL;
-    }
-    if (waitSetAddReadable(bridgeKqueueInstance, getHandlerWaitDescriptor(ingressRxControlSignalHandler),
-                           ingressRxControlSignalHandler) != 0) {
-        ILOG(2, "%s: Errno after kevent is %d, %s\n", "processIngressRxLoop", errno, strerror(errno));
-    }
-    while (!__atomic_load_n(&isIngressRxManagerShutdown, __ATOMIC_ACQUIRE)) {
-        int count = -1;
-        if (bridgeKqueueInstance != NULL) {
-            count = waitSetWait(bridgeKqueueInstance, events, INGRESS_BATCH, INGRESS_RECLAIM_PERIOD_MS);
-        } else {
-            errno = EBADF;
-        }
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ILOG(2, "%s: Errno after kevent is %d, %s\n", "processIngressRxLoop", errno, strerror(errno));
-            break;
+    bridgeKqueueInstance = createWaitSetPatiently();
+    uint32_t backoffMs = BACKOFF_FIRST_MS;
+    while (bridgeKqueueInstance != NULL && running()) {
+        int count = waitSetWait(bridgeKqueueInstance, events, INGRESS_BATCH, INGRESS_RECLAIM_PERIOD_MS);
+        if (count < 0 && errno != EINTR) {
+            // The thread stays: every flow depends on it. A failing wait is retried later.
+            ILOG(2, "%s: Errno after kevent is %d, %s; retrying in %u ms\n", "processIngressRxLoop", errno,
+                 strerror(errno), (unsigned)backoffMs);
+            osif.os_usleep((uint64_t)backoffMs * 1000u);
+            backoffMs = nextBackoff(backoffMs);
+        } else if (count > 0) {
+            backoffMs = BACKOFF_FIRST_MS;
         }
         for (int i = 0; i < count && handleEvent(&events[i], i); ++i) {
         }
@@ -196,6 +259,8 @@ static void freeManagerResources(void)
     ingressRxControlSignalHandler = ingressRxManagerTaskCompleteHandler = NULL;
     linkedListFree(ingressRxManagerActiveFlowList);
     ingressRxManagerActiveFlowList = NULL;
+    linkedListFree(watchedFlows);
+    watchedFlows = NULL;
     if (ingressRxManagerRequestMutex != NULL) {
         osif.os_mutex_cleanup(ingressRxManagerRequestMutex);
         ingressRxManagerRequestMutex = NULL;
@@ -207,8 +272,9 @@ int initIngressRxManager(void)
     ingressRxControlSignalHandler = allocSignalHandlerForObj(NULL, SIGNAL_TYPE_CONTROL, NULL);
     ingressRxManagerTaskCompleteHandler = allocSignalHandlerForObj(NULL, SIGNAL_TYPE_CONTROL, NULL);
     ingressRxManagerActiveFlowList = linkedListAlloc();
+    watchedFlows = linkedListAlloc();
     if (ingressRxControlSignalHandler == NULL || ingressRxManagerTaskCompleteHandler == NULL ||
-        ingressRxManagerActiveFlowList == NULL || osif.os_mutex_create(&ingressRxManagerRequestMutex) != 0) {
+        ingressRxManagerActiveFlowList == NULL || watchedFlows == NULL || osif.os_mutex_create(&ingressRxManagerRequestMutex) != 0) {
         ingressRxManagerRequestMutex = NULL;
         freeManagerResources();
         return 0;

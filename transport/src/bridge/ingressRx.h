@@ -5,9 +5,10 @@
  * sockets whose handshake fell back to unestablished, and, once a second, reclaims accepted
  * sockets whose handshake outlived the handshake time-out.
  *
- * Flows are added and removed by synchronous requests; after a remove returns the thread no
- * longer watches the flow and has left any batch that named it. When the thread has ended early,
- * requests fail at once.
+ * Flows are added and removed by synchronous requests that update the thread's one wait set in
+ * place (no descriptor is needed); after a remove returns the thread no longer watches the flow
+ * and has left any batch that named it. The thread runs until shut-down, retrying a failed wait
+ * with back-off; while it has no wait set yet, requests are refused at once.
  */
 #ifndef VESSA_INGRESS_RX_H
 #define VESSA_INGRESS_RX_H

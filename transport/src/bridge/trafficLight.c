@@ -12,6 +12,11 @@
 #define TLOG(level, ...) logApiPrintf(BRIDGE_CATEGORY, level, __VA_ARGS__)
 
 enum { TRAFFIC_LIGHT_BATCH = 100 };
+/* A failing wait or set-up is retried after this pause, doubled each time up to the last. */
+enum { BACKOFF_FIRST_MS = 10, BACKOFF_LAST_MS = 1000 };
+/* Datagrams a flow's ingress queue holds at most; more are dropped until the ingress thread has
+ * caught up (each holds a packet buffer). */
+enum { BRIDGE_FLOW_INGRESS_LIMIT = 1024 };
 
 static waitSet_t* trafficLightKqueueInstance;
 static linkedList_t* localFdInfoMap;
@@ -31,43 +36,101 @@ int trafficLightIsRunning(void)
     return !__atomic_load_n(&s_threadEnded, __ATOMIC_ACQUIRE);
 }
 
-static void addRegistration(waitSet_t* set, int fd, signalHandler_t* handler, int line)
+static int watch(fdInfo_t* info)
 {
-    if (waitSetAddReadable(set, fd, handler) != 0) {
-        TLOG(2, "%s:%d: Errno after kevent is %d, %s\n", "updateSocketAndQueueMapping", line, errno, strerror(errno));
+    if (waitSetAddReadable(trafficLightKqueueInstance, info->fd, info->descriptorSignal) != 0) {
+        TLOG(2, "%s: watching descriptor %d failed: %d, %s\n", "updateSocketAndQueueMapping", info->fd, errno,
+             strerror(errno));
+        return 0;
     }
+    int signal = getHandlerWaitDescriptor(info->egressQueue->signal);
+    if (waitSetAddReadable(trafficLightKqueueInstance, signal, info->egressQueue->signal) != 0) {
+        TLOG(2, "%s: watching the send queue of descriptor %d failed: %d, %s\n", "updateSocketAndQueueMapping",
+             info->fd, errno, strerror(errno));
+        waitSetRemove(trafficLightKqueueInstance, info->fd);
+        return 0;
+    }
+    return 1;
 }
 
-static void updateSocketAndQueueMapping(void)
+static void unwatch(fdInfo_t* info)
 {
+    // Both descriptors are still open: their owner closes them only after this answer.
+    waitSetRemove(trafficLightKqueueInstance, info->fd);
+    waitSetRemove(trafficLightKqueueInstance, getHandlerWaitDescriptor(info->egressQueue->signal));
+}
+
+/* Brings the one wait set in line with the descriptor list: records that left it stop being
+ * watched, new ones start. Updating the set in place takes no descriptor, so a process short of
+ * descriptors keeps its open connections. False when a new record could not be watched. */
+static int listHas(linkedList_t* list, const void* object)
+{
+    int found = 0;
+    osif.os_rwlock_rdlock(list->lock);
+    for (linkedListNode_t* node = linkedListGetFirstNode(list); node != NULL && !found;
+         node = linkedListGetNextNode(list, node)) {
+        found = node->object == object;
+    }
+    osif.os_rwlock_unlock(list->lock);
+    return found;
+}
+
+// A record this thread watches that has left the descriptor list, or null.
+static fdInfo_t* firstGoneRecord(void)
+{
+    fdInfo_t* gone = NULL;
+    osif.os_rwlock_rdlock(localFdInfoMap->lock);
+    for (linkedListNode_t* node = linkedListGetFirstNode(localFdInfoMap); node != NULL && gone == NULL;
+         node = linkedListGetNextNode(localFdInfoMap, node)) {
+        gone = listHas(controlFdInfoList, node->object) ? NULL : node->object;
+    }
+    osif.os_rwlock_unlock(localFdInfoMap->lock);
+    return gone;
+}
+
+static int updateSocketAndQueueMapping(void)
+{
+    int ok = 1;
     didUpdateMapping = 1;
-    linkedListFree(localFdInfoMap);
-    localFdInfoMap = linkedListAlloc();
-    waitSetClose(trafficLightKqueueInstance);
-    trafficLightKqueueInstance = s_createWaitSet();
-    if (trafficLightKqueueInstance == NULL) {
-        TLOG(2, "%s:%d: Errno getting kqueue is %d, %s\n", "updateSocketAndQueueMapping", 334, errno, strerror(errno));
-        return;
+    // The requester holds the descriptor list still while this runs (it waits for the answer).
+    fdInfo_t* gone;
+    while ((gone = firstGoneRecord()) != NULL) {
+        unwatch(gone);
+        linkedListRemoveObject(localFdInfoMap, gone);
     }
     osif.os_rwlock_rdlock(controlFdInfoList->lock);
-    addRegistration(trafficLightKqueueInstance, getHandlerWaitDescriptor(controlHandler), controlHandler, 411);
     for (linkedListNode_t* node = linkedListGetFirstNode(controlFdInfoList); node != NULL;
          node = linkedListGetNextNode(controlFdInfoList, node)) {
         fdInfo_t* info = node->object;
-        addRegistration(trafficLightKqueueInstance, info->fd, info->descriptorSignal, 411);
-        addRegistration(trafficLightKqueueInstance, getHandlerWaitDescriptor(info->egressQueue->signal),
-                        info->egressQueue->signal, 411);
-        if (localFdInfoMap != NULL) {
-            linkedListAddObject(localFdInfoMap, info);
+        if (listHas(localFdInfoMap, info)) {
+            continue;
+        }
+        if (!watch(info)) {
+            ok = 0;
+        } else if (!linkedListAddObject(localFdInfoMap, info)) {
+            unwatch(info);
+            ok = 0;
         }
     }
     osif.os_rwlock_unlock(controlFdInfoList->lock);
+    return ok;
 }
 
 /* ---- receiving ---- */
 
 static ssize_t queueOnFlow(fdInfo_t* info, flowInfo_t* flow, const void* data, ssize_t length)
 {
+    uint64_t waiting = 0;
+    if (pktQueueImpl.size(QUEUE_KIND_RECEIVE, flow->ingressQueue, &waiting) == 0 &&
+        waiting >= BRIDGE_FLOW_INGRESS_LIMIT) {
+        // A peer faster than the ingress thread loses the excess datagrams (the reliable ones come
+        // again), rather than growing the queue without end.
+        TLOG(5, "%s: flow %d already has %u datagrams waiting; dropped one of %d bytes\n", "receiveIngressRx",
+             (int)flow->flowId, (unsigned)BRIDGE_FLOW_INGRESS_LIMIT, (int)length);
+        unlockFlowInfo(flow);
+        unlockFdInfo(info);
+        return 0;
+    }
     npuDataDescriptor_t native = {(uint64_t)length, 0, data};
     apu_t* unit = apuFromNative(&native);
     queueItem_t* item = unit != NULL ? encodeQueueItemFromApu(flow, unit) : NULL;
@@ -269,11 +332,9 @@ static void handleEvent(const waitEvent_t* event, int index)
     switch (getHandlerType(handler)) {
     case SIGNAL_TYPE_CONTROL:
         clearSignal(handler);
-        updateSocketAndQueueMapping();
-        // Without a wait set the thread ends, and its way out answers the requester with an error.
-        if (trafficLightKqueueInstance != NULL) {
-            signalFor(dispatcherTaskCompleteHandler, SIGNAL_VALUE_EVENT);
-        }
+        // A record that could not be watched is refused, so its socket fails instead of staying deaf.
+        signalFor(dispatcherTaskCompleteHandler,
+                  updateSocketAndQueueMapping() ? SIGNAL_VALUE_EVENT : SIGNAL_VALUE_ABORT);
         break;
     case SIGNAL_TYPE_PULSE:
         bridgeSend(getHandlerObject(handler));
@@ -297,36 +358,60 @@ static void endThread(void)
     signalFor(dispatcherTaskCompleteHandler, SIGNAL_VALUE_ABORT);
 }
 
+static int running(void)
+{
+    return __atomic_load_n(&isNotShutDown, __ATOMIC_ACQUIRE);
+}
+
+/* The thread's wait set, made again and again until it exists (descriptors may be short for a
+ * while). Requests that come meanwhile are refused: their sockets fail and can be tried again. */
+static waitSet_t* createWaitSetPatiently(void)
+{
+    uint32_t backoffMs = BACKOFF_FIRST_MS;
+    while (running()) {
+        waitSet_t* set = s_createWaitSet();
+        if (set != NULL) {
+            if (waitSetAddReadable(set, getHandlerWaitDescriptor(controlHandler), controlHandler) == 0) {
+                return set;
+            }
+            TLOG(2, "%s: watching the control signal failed: %d, %s\n", "startWaitLoop", errno, strerror(errno));
+            waitSetClose(set);
+        } else {
+            TLOG(2, "%s: Error getting kqueue was %d (%s); retrying in %u ms\n", "startWaitLoop", errno,
+                 strerror(errno), (unsigned)backoffMs);
+        }
+        struct timeval pause = {backoffMs / 1000, (suseconds_t)(backoffMs % 1000) * 1000};
+        int value = -1;
+        if (waitForSingleReadHandle(controlHandler, &pause, &value) == 1 && running()) {
+            signalFor(dispatcherTaskCompleteHandler, SIGNAL_VALUE_ABORT);
+        }
+        backoffMs = backoffMs * 2 > BACKOFF_LAST_MS ? BACKOFF_LAST_MS : backoffMs * 2;
+    }
+    return NULL;
+}
+
 static void* startWaitLoop(void* argument)
 {
     (void)argument;
     waitEvent_t events[TRAFFIC_LIGHT_BATCH];
     logThreadStart("Traffic Light");
-    trafficLightKqueueInstance = s_createWaitSet();
-    if (trafficLightKqueueInstance == NULL) {
-        TLOG(3, "%s: Error getting kqueue was %d (%s)\n", "startWaitLoop", errno, strerror(errno));
-        endThread();
-        logThreadEnd("Traffic Light");
-        return NULL;
-    }
     localFdInfoMap = linkedListAlloc();
-    if (waitSetAddReadable(trafficLightKqueueInstance, getHandlerWaitDescriptor(controlHandler), controlHandler) != 0) {
-        TLOG(2, "%s:%d: Errno after kevent is %d, %s\n", "startWaitLoop", 90, errno, strerror(errno));
-    }
-    while (__atomic_load_n(&isNotShutDown, __ATOMIC_ACQUIRE)) {
-        int count = -1;
-        if (trafficLightKqueueInstance != NULL) {
-            count = waitSetWait(trafficLightKqueueInstance, events, TRAFFIC_LIGHT_BATCH, -1);
-        } else {
-            errno = EBADF;
-        }
+    trafficLightKqueueInstance = localFdInfoMap != NULL ? createWaitSetPatiently() : NULL;
+    uint32_t backoffMs = BACKOFF_FIRST_MS;
+    while (trafficLightKqueueInstance != NULL && running()) {
+        int count = waitSetWait(trafficLightKqueueInstance, events, TRAFFIC_LIGHT_BATCH, -1);
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            TLOG(2, "%s:%d: Errno after kevent is %d, %s\n", "startWaitLoop", 112, errno, strerror(errno));
-            break;
+            // The thread stays: every connection depends on it. A failing wait is retried later.
+            TLOG(2, "%s:%d: Errno after kevent is %d, %s; retrying in %u ms\n", "startWaitLoop", 112, errno,
+                 strerror(errno), (unsigned)backoffMs);
+            osif.os_usleep((uint64_t)backoffMs * 1000u);
+            backoffMs = backoffMs * 2 > BACKOFF_LAST_MS ? BACKOFF_LAST_MS : backoffMs * 2;
+            continue;
         }
+        backoffMs = BACKOFF_FIRST_MS;
         for (int i = 0; i < count; ++i) {
             handleEvent(&events[i], i);
             if (didUpdateMapping) {

@@ -3,11 +3,13 @@
  * waits, level-triggered, on every descriptor for datagrams and on every descriptor's egress
  * transmit queue for packets; one datagram or one packet per wake. A datagram is routed to its
  * flow's ingress queue; one from a new peer on a listener's descriptor creates the accepted socket
- * first. The set of descriptors changes only through synchronous requests: the requester waits
- * until the thread has rebuilt its registrations and left any batch that named the old ones.
+ * first; a datagram for a flow that already has 1024 waiting is dropped.
+ * The set of descriptors changes only through synchronous requests: the requester waits until the
+ * thread has updated its one wait set in place (which takes no descriptor) and left any batch that
+ * named the old records; a record that could not be watched is refused.
  *
- * When the thread has ended (its wait set could not be made, or a wait failed), every request,
- * pending or later, fails at once instead of waiting for an answer that never comes.
+ * The thread runs until shut-down: a wait that fails is logged and retried with back-off. While it
+ * has no wait set (it could not be made yet) requests are refused at once, never left waiting.
  */
 #ifndef VESSA_TRAFFIC_LIGHT_H
 #define VESSA_TRAFFIC_LIGHT_H

@@ -135,6 +135,15 @@ int qbmSetCapacity(const void* context, qbmQueue_t* queue, uint32_t units)
     return 0;
 }
 
+int qbmSetPacketLimit(const void* context, qbmQueue_t* queue, uint32_t packets)
+{
+    if (!usable(context, queue, "qbmSetPacketLimit")) {
+        return 1;
+    }
+    queue->packetLimit = packets;
+    return 0;
+}
+
 int qbmGetQueueInfo(const void* context, const qbmQueue_t* queue, qbmQueueInfo_t* info)
 {
     if (!usable(context, queue, "qbmGetQueueInfo")) {
@@ -286,6 +295,32 @@ static int withinCapacity(const void* context, const qbmQueue_t* q, const qbmEnt
     return 1;
 }
 
+static uint32_t heldPackets(const qbmQueue_t* q)
+{
+    return q->inflightPackets + q->queuedPackets + q->outOfOrderPackets;
+}
+
+/* At the packet limit, out-of-order packets beyond the new one make room for it, last first; true
+ * when there is room. */
+static int withinPacketLimit(const void* context, qbmQueue_t* q, const qbmEntry_t* e)
+{
+    if (q->packetLimit == 0) {
+        return 1;
+    }
+    while (heldPackets(q) >= q->packetLimit && q->reorder != NULL && serialDiff(q->tail->sequence, e->sequence) > 0) {
+        logApiPrintf(QBM_CATEGORY, 5, "%p, packet s-%u len-%u dropped for s-%u: the queue holds %u packets\n", context,
+                     q->tail->sequence, q->tail->length, e->sequence, q->packetLimit);
+        removeOutOfOrder(q, q->tail);
+        q->packetsDropped++;
+    }
+    if (heldPackets(q) >= q->packetLimit) {
+        logApiPrintf(QBM_CATEGORY, 3, "%p, packet s-%u len-%u refused: the queue holds its limit of %u packets\n",
+                     context, e->sequence, e->length, q->packetLimit);
+        return 0;
+    }
+    return 1;
+}
+
 uint32_t qbmEnqueuePacket(const void* context, qbmQueue_t* queue, apu_t* unit, uint32_t* expected)
 {
     if (!usable(context, queue, "qbmEnqueuePacket")) {
@@ -315,7 +350,7 @@ uint32_t qbmEnqueuePacket(const void* context, qbmQueue_t* queue, apu_t* unit, u
     int inOrder = !queue->history || (before >= 0 && serialDiff(entryEnd(e), queue->expected) > 0);
     uint32_t result;
     if (inOrder || before < 0) {
-        if (!withinCapacity(context, queue, e, inOrder)) {
+        if (!withinCapacity(context, queue, e, inOrder) || !withinPacketLimit(context, queue, e)) {
             boostrapped_osif.core_free(e);
             result = QBM_RESULT_REFUSED;
         } else {

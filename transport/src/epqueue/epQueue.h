@@ -10,7 +10,10 @@
  * A queue holds at most its capacity in sequence units (QBM_DEFAULT_CAPACITY until changed) and a
  * packet beyond a gap may not end more than the capacity past the expected sequence: an insertion
  * past either bound is refused (QBM_RESULT_REFUSED), so a peer that never fills a gap cannot make
- * the queue grow without end.
+ * the queue grow without end. Sequence units are not memory: every packet holds a whole buffer
+ * however short it is, so a queue may also be given a packet limit (qbmSetPacketLimit). At the
+ * limit a packet is refused, unless out-of-order packets lie beyond it: the last of those is
+ * dropped for it (the peer sends it again), so the packets that fill a gap always find room.
  *
  * No lock: the flow's lock covers every call. The context is the caller's feature context and only
  * appears in log lines (category 16). Enqueueing hands the caller's reference of the unit to the
@@ -62,6 +65,8 @@ typedef struct qbmQueue {
     uint8_t history;
     uint32_t expected; /* while history is set: the first sequence not yet received in order */
     uint32_t capacity; /* sequence units the queue may hold */
+    uint32_t packetLimit; /* packets the queue may hold, 0 without a limit */
+    uint32_t packetsDropped; /* out-of-order packets dropped for a packet nearer the gap */
 } qbmQueue_t;
 
 typedef struct qbmQueueInfo {
@@ -89,6 +94,8 @@ typedef struct qbmSackRange {
 int qbmCreateQueue(const void* context, qbmQueue_t* queue);
 void qbmDeleteQueue(const void* context, qbmQueue_t* queue);
 int qbmSetCapacity(const void* context, qbmQueue_t* queue, uint32_t units);
+/* Packets the queue may hold at once (0: no limit). */
+int qbmSetPacketLimit(const void* context, qbmQueue_t* queue, uint32_t packets);
 int qbmGetQueueInfo(const void* context, const qbmQueue_t* queue, qbmQueueInfo_t* info);
 
 /* 0, QBM_RESULT_* flags, 1 or 2; *expected (when given) gets the expected sequence. */

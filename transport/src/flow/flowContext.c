@@ -161,7 +161,7 @@ void flowContextNotify(flowContext_t* flow, uint32_t code, uint64_t reason, uint
         return;
     }
     flowNotifyInfo_t info = {reason, mtu};
-    flow->notify(flow->number, flow->notifyContext, code, code == FLOW_NOTIFY_DISCONNECT_REQUEST ? NULL : &info);
+    flow->notify(flow->number, flow->notifyContext, code, &info);
 }
 
 /* ---- dispatch ---- */

@@ -34,15 +34,23 @@ struct controlChannel;
 
 enum { FLOW_EGRESS = 0, FLOW_INGRESS = 1 };
 
-/* The owner's notification codes; info is {reason or direction, MTU}, none for the disconnect request. */
+/* The owner's notification codes; info is {reason or direction, MTU}. */
 enum {
     FLOW_NOTIFY_UNESTABLISHED = 0,      /* {1, 0} */
     FLOW_NOTIFY_ESTABLISHED = 1,        /* {0, MTU} */
     FLOW_NOTIFY_CONNECT_FAILED = 2,     /* {3, 0} peer incompatible, {2, 0} handshake timed out */
-    FLOW_NOTIFY_DISCONNECT_REQUEST = 3, /* no info: stop sending, a local disconnect has begun */
-    FLOW_NOTIFY_TERMINATED = 4,         /* {2, 0} after a time-out or retransmission limit, else {0, 0} */
+    FLOW_NOTIFY_DISCONNECT_REQUEST = 3, /* {why, 0}: stop sending, the connection is ending */
+    FLOW_NOTIFY_TERMINATED = 4,         /* {why, 0} */
     FLOW_NOTIFY_BLOCKED = 5,            /* {direction, 0} */
     FLOW_NOTIFY_UNBLOCKED = 6           /* {direction, 0} */
+};
+
+/* Why a connection ends, the reason of the disconnect request and of the terminated notice: the
+ * owner tells its application an orderly goodbye apart from a peer that went silent or reset. */
+enum {
+    FLOW_END_ORDERLY = 0,
+    FLOW_END_TIMED_OUT = 2, /* the peer went silent, or a retransmission limit was reached */
+    FLOW_END_RESET = 4      /* the peer reset the connection */
 };
 
 typedef struct flowNotifyInfo {
@@ -50,7 +58,7 @@ typedef struct flowNotifyInfo {
     uint64_t mtu;
 } flowNotifyInfo_t;
 
-/* Called on the thread that holds the flow's lock; info is null for code 3. */
+/* Called on the thread that holds the flow's lock. */
 typedef void (*flowNotify_t)(uint32_t flow, void* context, uint32_t code, const flowNotifyInfo_t* info);
 
 typedef struct flowContext {

@@ -288,8 +288,8 @@ ACTION(handleRxTimeout)
     UNUSED_ARGS;
     if (cc->receiveTimeouts > 9) {
         CLOG(3, "flow %p [%s, %s], handleRxTimeout: max rx timeout\n", (void*)c->flow, S(state), E(event));
-        flowContextNotify(c->flow, FLOW_NOTIFY_DISCONNECT_REQUEST, 0, 0);
         cc->flags |= CC_FLAG_TIMED_OUT;
+        flowContextNotify(c->flow, FLOW_NOTIFY_DISCONNECT_REQUEST, FLOW_END_TIMED_OUT, 0);
         *next = CC_TERMINATED;
         return 0;
     }
@@ -408,8 +408,8 @@ ACTION(handleReset)
 {
     UNUSED_ARGS;
     CLOG(5, "flow %p [%s, %s], handleResetMessage apu %p...\n", (void*)c->flow, S(state), E(event), argument);
-    flowContextNotify(c->flow, FLOW_NOTIFY_DISCONNECT_REQUEST, 0, 0);
     cc->flags |= CC_FLAG_RESET_RECEIVED;
+    flowContextNotify(c->flow, FLOW_NOTIFY_DISCONNECT_REQUEST, FLOW_END_RESET, 0);
     return 0;
 }
 
@@ -544,9 +544,11 @@ ACTION(stateCoreWaitIfBufferedEgress)
 ACTION(unblockDisconnectFlow)
 {
     UNUSED_ARGS;
-    int timedOut = (cc->flags & CC_FLAG_TIMED_OUT) != 0;
-    CLOG(5, "flow %p unblockDisconnectFlow TERMINATED with %u\n", (void*)c->flow, timedOut ? 2u : 0u);
-    flowContextNotify(c->flow, FLOW_NOTIFY_TERMINATED, timedOut ? 2 : 0, 0);
+    uint32_t why = (cc->flags & CC_FLAG_TIMED_OUT)        ? FLOW_END_TIMED_OUT
+                   : (cc->flags & CC_FLAG_RESET_RECEIVED) ? FLOW_END_RESET
+                                                          : FLOW_END_ORDERLY;
+    CLOG(5, "flow %p unblockDisconnectFlow TERMINATED with %u\n", (void*)c->flow, (unsigned)why);
+    flowContextNotify(c->flow, FLOW_NOTIFY_TERMINATED, why, 0);
     return 0;
 }
 

@@ -33,6 +33,10 @@ extern "C" {
 #define VESSAEP_INGRESS 1
 
 #define VESSAEP_BUFFER_LIMIT_BYTES 1048576u
+/* Packets the ingress buffer holds at most: each holds a whole packet buffer however few bytes it
+ * carries, so the window in bytes alone does not bound memory. The window in full-size segments
+ * fits about half of it (1 MiB in 1400-byte segments is some 750). */
+#define VESSAEP_INGRESS_PACKET_LIMIT 2048u
 #define VESSAEP_ACK_SLACK_SEGMENTS 30u
 #define VESSAEP_ACK_TIMER_MS 10u
 #define VESSAEP_PROBE_TIMER_MS 100u

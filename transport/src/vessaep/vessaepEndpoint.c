@@ -240,6 +240,7 @@ int vessaepInitializeContext(vessaepContext_t* c, const vessaepHost_t* host)
     /* A peer may not make the ingress buffer hold more than the window it was given, with room for
      * the segments already on their way when the window was advertised. */
     qbmSetCapacity(c, &c->ibmQueue, VESSAEP_BUFFER_LIMIT_BYTES + 64u * VESSAEP_MTU_MAX);
+    qbmSetPacketLimit(c, &c->ibmQueue, VESSAEP_INGRESS_PACKET_LIMIT);
     pepInit(c);
     c->active = 1;
     c->peerWindowEdge = c->ingressWindowEdge = 65535;

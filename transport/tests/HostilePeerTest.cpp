@@ -1,0 +1,531 @@
+// The transport facing peers that fail or misbehave, over the library's own core on 127.0.0.1:
+// a peer that dies or stops mid-transfer, a peer that floods the receiver with out-of-order
+// fragments, forged hellos under a low descriptor limit, and many short connections. Each case runs
+// the library in a child process of its own (the library starts once per process).
+#include "transport/include/vessaSocket.h"
+#include "transport/src/bridge/bridgeCore.h"
+#include "transport/src/bridge/bridgeSocket.h"
+#include "transport/src/bridge/ingressRx.h"
+#include "transport/src/bridge/trafficLight.h"
+#include "transport/tests/testing/SocketPair.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace VessaTesting;
+using Clock = std::chrono::steady_clock;
+
+// Prints why a step failed and gives its exit code.
+int failed(int code, const char* what)
+{
+    fprintf(stderr, "step %d failed: %s (errno %d)\n", code, what, errno);
+    return code;
+}
+
+bool readByte(int fd, int timeoutMs, uint8_t* byte)
+{
+    pollfd watched{fd, POLLIN, 0};
+    return poll(&watched, 1, timeoutMs) == 1 && read(fd, byte, 1) == 1;
+}
+
+// ---- a peer that dies or stops ----
+
+struct EndCase {
+    std::string name;
+    int signal; // what happens to the peer
+};
+
+constexpr size_t kBeforeEnd = 3u << 20;
+
+// The peer: connects to the port it is given, sends kBeforeEnd bytes, says so, then idles until it
+// is killed. It never returns.
+[[noreturn]] void peerBody(int portPipe, int donePipe)
+{
+    bridgeCoreSetOps(nullptr);
+    uint8_t code = 1;
+    uint16_t port = 0;
+    if (vessaInitialize() == 0 && read(portPipe, &port, sizeof(port)) == sizeof(port)) {
+        vessaSocketConfiguration configuration = socketConfiguration(VESSA_MODE_CLIENT);
+        sockaddr_in local = loopbackAddress();
+        sockaddr_in remote = loopbackAddress(port);
+        vessaSocket_t client = vessaSocket(&local, &configuration);
+        std::vector<uint8_t> data = patternBytes(kBeforeEnd, 7);
+        if (client != nullptr && vessaConnect(client, &remote) == 0 && sendAll(client, data.data(), data.size())) {
+            code = 0;
+        }
+    }
+    if (write(donePipe, &code, 1) != 1) {
+        _exit(3);
+    }
+    for (;;) {
+        pause();
+    }
+}
+
+int endBody(const EndCase& c)
+{
+    int portPipe[2];
+    int donePipe[2];
+    if (pipe(portPipe) != 0 || pipe(donePipe) != 0) {
+        return failed(10, "pipes");
+    }
+    // The peer starts before this process starts any thread of its own.
+    pid_t peer = fork();
+    if (peer == 0) {
+        peerBody(portPipe[0], donePipe[1]);
+    }
+    bridgeCoreSetOps(nullptr);
+    if (peer < 0 || vessaInitialize() != 0) {
+        return failed(11, "start");
+    }
+    vessaSocketConfiguration listen = socketConfiguration(VESSA_MODE_LISTENER);
+    sockaddr_in local = loopbackAddress();
+    vessaSocket_t listener = vessaSocket(&local, &listen);
+    uint16_t port = boundPort(listener);
+    if (listener == nullptr || write(portPipe[1], &port, sizeof(port)) != sizeof(port)) {
+        return failed(12, "listener");
+    }
+    vessaSocket_t server = vessaAccept(listener, nullptr, 0);
+    if (server == nullptr) {
+        return failed(13, "accept");
+    }
+    std::vector<uint8_t> before = readExactly(server, kBeforeEnd);
+    uint8_t peerCode = 1;
+    if (before != patternBytes(kBeforeEnd, 7) || !readByte(donePipe[0], 20000, &peerCode) || peerCode != 0) {
+        return failed(14, "the bytes before the end");
+    }
+    kill(peer, c.signal);
+    const auto start = Clock::now();
+    // The survivor's writer fills the window the silent peer never opens; its last send must fail
+    // with the reason, not hang and not pass.
+    auto writer = std::async(std::launch::async, [&] {
+        std::vector<uint8_t> chunk(65536, 0x5a);
+        while (Clock::now() - start < std::chrono::seconds(40)) {
+            if (vessaSend(server, chunk.data(), chunk.size(), 0, nullptr) < 0) {
+                return errno;
+            }
+        }
+        return 0;
+    });
+    uint8_t byte = 0;
+    errno = 0;
+    ssize_t got = vessaRecv(server, &byte, 1, 0, nullptr);
+    int recvError = errno;
+    int sendError = writer.get();
+    fprintf(stderr, "the end was seen after %lld ms\n",
+            (long long)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    kill(peer, SIGKILL);
+    waitpid(peer, nullptr, 0);
+    if (got != -1 || recvError != ETIMEDOUT) {
+        fprintf(stderr, "vessaRecv returned %zd, errno %d\n", got, recvError);
+        return failed(15, "the reader's end");
+    }
+    errno = 0;
+    if (vessaRecv(server, &byte, 1, 0, nullptr) != -1 || errno != ETIMEDOUT) {
+        return failed(16, "a second read after the end");
+    }
+    if (sendError != ETIMEDOUT) {
+        fprintf(stderr, "vessaSend failed with errno %d\n", sendError);
+        return failed(17, "the writer's end");
+    }
+    vessaClose(server);
+    vessaClose(listener);
+    return vessaShutdown() == 0 ? 0 : failed(18, "shut-down");
+}
+
+class PeerEndTest : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(PeerEndTest, TheSurvivorReadsEverythingThenGetsTheTimeOut)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(endBody(GetParam())), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Silence, PeerEndTest,
+                         ::testing::Values(EndCase{"killed", SIGKILL}, EndCase{"paused", SIGSTOP}),
+                         [](const ::testing::TestParamInfo<EndCase>& info) { return info.param.name; });
+
+// ---- forged hellos under a low descriptor limit ----
+
+int openDescriptors()
+{
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (readdir(dir) != nullptr) {
+            ++count;
+        }
+        closedir(dir);
+    }
+    return count - 3; // ".", ".." and the directory's own descriptor
+}
+
+int rawUdp()
+{
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local = loopbackAddress();
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+uint16_t rawPort(int fd)
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof(address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
+// A real client's first datagram, caught by a plain socket that never answers: anyone who has
+// seen one hello can send it again from any port.
+std::string recordedHello()
+{
+    int catcher = rawUdp();
+    vessaSocketConfiguration configuration = socketConfiguration(VESSA_MODE_CLIENT);
+    sockaddr_in local = loopbackAddress();
+    sockaddr_in remote = loopbackAddress(rawPort(catcher));
+    vessaSocket_t client = vessaSocket(&local, &configuration);
+    auto connecting = std::async(std::launch::async, [&] { return vessaConnect(client, &remote); });
+    std::string hello;
+    pollfd watched{catcher, POLLIN, 0};
+    if (poll(&watched, 1, 5000) == 1) {
+        char buffer[2048];
+        ssize_t n = recv(catcher, buffer, sizeof(buffer), 0);
+        hello.assign(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+    }
+    vessaClose(client);
+    connecting.get();
+    close(catcher);
+    return hello;
+}
+
+// Sends the hello from count new source ports, one descriptor at a time.
+void forgeHellos(const std::string& hello, uint16_t port, int count)
+{
+    sockaddr_in to = loopbackAddress(port);
+    for (int i = 0; i < count; ++i) {
+        int fd = rawUdp();
+        if (fd < 0) {
+            continue;
+        }
+        sendto(fd, hello.data(), hello.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+        close(fd);
+    }
+}
+
+// Every socket record, half-open accepted ones included (they hold no slot of the socket table).
+uint32_t socketRecords()
+{
+    return linkedListGetCount(getBridgeSockets());
+}
+
+bool transfers(const SocketPair& pair, size_t bytes, uint32_t seed)
+{
+    std::vector<uint8_t> data = patternBytes(bytes, seed);
+    auto received = std::async(std::launch::async, [&] { return readExactly(pair.server, data.size()); });
+    return sendAll(pair.client, data.data(), data.size(), 65536) && received.get() == data;
+}
+
+constexpr int kForgedHellos = 600;
+
+int floodBody()
+{
+    bridgeCoreSetOps(nullptr);
+    if (vessaInitialize() != 0) {
+        return failed(10, "start");
+    }
+    bridgeSetHandshakeTimeout(1000);
+    SocketPair established = connectPair();
+    if (established.server == nullptr || !transfers(established, 256u << 10, 1)) {
+        return failed(11, "the established flow before");
+    }
+    std::string hello = recordedHello();
+    if (hello.empty()) {
+        return failed(12, "recording a hello");
+    }
+    // Room for the sockets open now and a few connections more, far less than the flood would take.
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(openDescriptors() + 64);
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return failed(13, "setrlimit");
+    }
+    // Then the rest of the process competes for descriptors: whatever one frees is taken at
+    // once, so the library must change what it watches without a descriptor of its own.
+    forgeHellos(hello, boundPort(established.listener), kForgedHellos / 2);
+    std::atomic<bool> hogging{true};
+    std::vector<int> held;
+    std::thread hog([&] {
+        while (hogging) {
+            int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                held.push_back(fd);
+            } else {
+                std::this_thread::yield();
+            }
+        }
+    });
+    forgeHellos(hello, boundPort(established.listener), kForgedHellos / 2);
+    const uint32_t forged = socketRecords();
+    const auto reclaimStart = Clock::now();
+    while (socketRecords() > 3 && Clock::now() - reclaimStart < std::chrono::seconds(15)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    bool survived = transfers(established, 256u << 10, 2);
+    hogging = false;
+    hog.join();
+    for (int fd : held) {
+        close(fd);
+    }
+    fprintf(stderr, "%u sockets after the flood, %zu descriptors held while they went\n", forged, held.size());
+    if (!trafficLightIsRunning() || !ingressRxIsRunning()) {
+        return failed(14, "the descriptor threads ended");
+    }
+    if (forged <= 3 || socketRecords() > 3) {
+        return failed(15, "the forged peers' sockets");
+    }
+    if (!survived) {
+        return failed(16, "the established flow after the flood");
+    }
+    // A good client gets through: its connection is refused at worst while descriptors are short,
+    // never for good.
+    sockaddr_in local = loopbackAddress();
+    sockaddr_in server = loopbackAddress(boundPort(established.listener));
+    vessaSocketConfiguration clientConfiguration = socketConfiguration(VESSA_MODE_CLIENT);
+    SocketPair good;
+    good.listener = established.listener;
+    const auto start = Clock::now();
+    int refusals = 0;
+    while (good.client == nullptr && Clock::now() - start < std::chrono::seconds(20)) {
+        vessaSocket_t client = vessaSocket(&local, &clientConfiguration);
+        if (client != nullptr && vessaConnect(client, &server) == 0) {
+            good.client = client;
+            break;
+        }
+        ++refusals;
+        if (client != nullptr) {
+            vessaClose(client);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    fprintf(stderr, "the good client was refused %d times\n", refusals);
+    if (good.client == nullptr) {
+        return failed(17, "the good client's connect");
+    }
+    // The forged peers' sockets that reached the accept queue come first; the good one is among them.
+    sockaddr_in clientAddress{};
+    vessaSockName(good.client, &clientAddress);
+    for (int i = 0; i < kForgedHellos + 1 && good.server == nullptr; ++i) {
+        sockaddr_in peer{};
+        vessaSocket_t accepted = vessaAccept(good.listener, &peer, VESSA_MSG_DONTWAIT);
+        if (accepted == nullptr) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        if (peer.sin_port == clientAddress.sin_port) {
+            good.server = accepted;
+        } else {
+            vessaClose(accepted);
+        }
+    }
+    if (good.server == nullptr || !transfers(good, 256u << 10, 3)) {
+        return failed(18, "the good client's transfer");
+    }
+    if (!transfers(established, 64u << 10, 4)) {
+        return failed(19, "the established flow at the end");
+    }
+    for (vessaSocket_t socket : {good.client, good.server, established.client, established.server, established.listener}) {
+        vessaClose(socket);
+    }
+    return vessaShutdown() == 0 ? 0 : failed(20, "shut-down");
+}
+
+// ---- many short connections ----
+
+constexpr int kCycles = 200;
+
+int cyclesBody()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = 1024;
+    bridgeCoreSetOps(nullptr);
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0 || vessaInitialize() != 0) {
+        return failed(10, "start");
+    }
+    vessaSocketConfiguration listen = socketConfiguration(VESSA_MODE_LISTENER);
+    vessaSocketConfiguration clientConfiguration = socketConfiguration(VESSA_MODE_CLIENT);
+    sockaddr_in local = loopbackAddress();
+    vessaSocket_t listener = vessaSocket(&local, &listen);
+    if (listener == nullptr) {
+        return failed(11, "listener");
+    }
+    sockaddr_in server = loopbackAddress(boundPort(listener));
+    const int baseline = openDescriptors();
+    int most = baseline;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        vessaSocket_t client = vessaSocket(&local, &clientConfiguration);
+        if (client == nullptr) {
+            fprintf(stderr, "cycle %d: %d descriptors open\n", cycle, openDescriptors());
+            return failed(12, "a client socket was refused");
+        }
+        auto connected = std::async(std::launch::async, [&] { return vessaConnect(client, &server); });
+        vessaSocket_t accepted = vessaAccept(listener, nullptr, 0);
+        if (connected.get() != 0 || accepted == nullptr) {
+            return failed(13, "a connection was refused");
+        }
+        uint8_t byte = static_cast<uint8_t>(cycle);
+        uint8_t got = 0;
+        if (vessaSend(client, &byte, 1, 0, nullptr) != 1 || vessaRecv(accepted, &got, 1, 0, nullptr) != 1 ||
+            got != byte) {
+            return failed(14, "a byte across");
+        }
+        if (vessaClose(client) != 0 || vessaClose(accepted) != 0) {
+            return failed(15, "close");
+        }
+        most = std::max(most, openDescriptors());
+        // An orderly close gives its slot and descriptors back before it returns.
+        if (bridgeSocketCount() != 1) {
+            fprintf(stderr, "cycle %d: %u sockets left after both closes\n", cycle, bridgeSocketCount());
+            return failed(16, "the slots of closed sockets");
+        }
+    }
+    fprintf(stderr, "descriptors: %d at start, at most %d between cycles\n", baseline, most);
+    if (most > baseline + 4) {
+        return failed(17, "the descriptors of closed sockets");
+    }
+    // Shut-down with connections closing in the background is quick too.
+    std::vector<vessaSocket_t> open;
+    for (int i = 0; i < 20; ++i) {
+        SocketPair pair = connectPair(nullptr, nullptr);
+        if (pair.server == nullptr) {
+            return failed(18, "the last connections");
+        }
+        open.insert(open.end(), {pair.listener, pair.client, pair.server});
+    }
+    vessaClose(listener);
+    const auto start = Clock::now();
+    if (vessaShutdown() != 0) {
+        return failed(19, "shut-down");
+    }
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    fprintf(stderr, "shut-down with %zu sockets took %lld ms\n", open.size(), (long long)took);
+    return took < 3000 ? 0 : failed(20, "shut-down took too long");
+}
+
+TEST(ShortConnectionTest, CloseGivesTheSlotAndDescriptorsBackAndShutDownIsQuick)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(cyclesBody()), ::testing::ExitedWithCode(0), "");
+}
+
+constexpr uint32_t kBacklog = 16;
+constexpr int kFlood = 1000;
+
+int budgetBody()
+{
+    bridgeCoreSetOps(nullptr);
+    if (vessaInitialize() != 0) {
+        return failed(10, "start");
+    }
+    vessaSocketConfiguration listen = socketConfiguration(VESSA_MODE_LISTENER, kBacklog);
+    vessaSocketConfiguration clientConfiguration = socketConfiguration(VESSA_MODE_CLIENT);
+    sockaddr_in local = loopbackAddress();
+    SocketPair established;
+    established.listener = vessaSocket(&local, &listen);
+    sockaddr_in server = loopbackAddress(boundPort(established.listener));
+    established.client = vessaSocket(&local, &clientConfiguration);
+    auto connecting = std::async(std::launch::async, [&] { return vessaConnect(established.client, &server); });
+    established.server = vessaAccept(established.listener, nullptr, 0);
+    if (connecting.get() != 0 || established.server == nullptr || !transfers(established, 64u << 10, 1)) {
+        return failed(11, "the established flow");
+    }
+    std::string hello = recordedHello();
+    if (hello.empty()) {
+        return failed(12, "recording a hello");
+    }
+    const int descriptorsBefore = openDescriptors();
+    // Far more forged hellos than the socket table has slots, each from a port of its own.
+    forgeHellos(hello, boundPort(established.listener), kFlood);
+    // The hellos still in the descriptor's buffer are handled a moment later, and the handshakes
+    // dropped to make room are freed by the cleanup thread.
+    int descriptors = openDescriptors() - descriptorsBefore;
+    for (int i = 0; i < 500 && descriptors > static_cast<int>(kBacklog) * 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        descriptors = openDescriptors() - descriptorsBefore;
+    }
+    uint32_t halfOpen = socketRecords() - 3;
+    fprintf(stderr, "after %d forged hellos: %u half-open sockets, %d more descriptors, %u slots taken\n", kFlood,
+            halfOpen, descriptors, bridgeSocketCount());
+    if (halfOpen > kBacklog || bridgeSocketCount() != 3) {
+        return failed(13, "the half-open budget");
+    }
+    if (descriptors > static_cast<int>(kBacklog) * 3) {
+        return failed(14, "the descriptors of half-open sockets");
+    }
+    // The process still makes sockets, and a good client gets in at once, the oldest forged
+    // handshake making room for it.
+    std::vector<vessaSocket_t> made;
+    for (int i = 0; i < 50; ++i) {
+        vessaSocket_t socket = vessaSocket(&local, &clientConfiguration);
+        if (socket == nullptr) {
+            return failed(15, "a client socket while the handshakes are under way");
+        }
+        made.push_back(socket);
+    }
+    for (vessaSocket_t socket : made) {
+        vessaClose(socket);
+    }
+    SocketPair good;
+    good.listener = established.listener;
+    good.client = vessaSocket(&local, &clientConfiguration);
+    if (good.client == nullptr || vessaConnect(good.client, &server) != 0) {
+        return failed(16, "the good client's connect");
+    }
+    good.server = vessaAccept(good.listener, nullptr, 0);
+    if (good.server == nullptr || !transfers(good, 256u << 10, 2) || !transfers(established, 64u << 10, 3)) {
+        return failed(17, "the transfers after the flood");
+    }
+    for (vessaSocket_t socket : {good.client, good.server, established.client, established.server, established.listener}) {
+        vessaClose(socket);
+    }
+    return vessaShutdown() == 0 ? 0 : failed(18, "shut-down");
+}
+
+TEST(ForgedHelloTest, AFloodDisplacesOnlyOtherHandshakesAndCostsFewDescriptors)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(budgetBody()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ForgedHelloTest, UnderALowDescriptorLimitTheEstablishedFlowAndANewClientGetThrough)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(floodBody()), ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
