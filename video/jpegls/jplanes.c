@@ -319,9 +319,21 @@ static int sampleAt(const JLSCodec* c, int x, int y, int k)
 static void buildPlanes(JLSCodec* c)
 {
     const JInfo* in = &c->info;
-    for (int k = 0; k < in->components; ++k) {
+    const int nc = in->components;
+    for (int k = 0; k < nc; ++k) {
         const int rx = in->width / c->planeW[k];
         const int ry = in->height / c->planeH[k];
+        if (c->planeW[k] == in->width && c->planeH[k] == in->height) {
+            /* A full-size plane takes its component's samples as they are. */
+            for (int y = 0; y < in->height; ++y) {
+                const uint8_t* src = c->image + (size_t)y * in->width * nc + k;
+                uint8_t* dst = planeLine(c, k, y);
+                for (int x = 0; x < in->width; ++x) {
+                    dst[x] = src[(size_t)x * nc];
+                }
+            }
+            continue;
+        }
         for (int py = 0; py < c->planeH[k]; ++py) {
             uint8_t* dst = planeLine(c, k, py);
             for (int px = 0; px < c->planeW[k]; ++px) {
