@@ -1,6 +1,7 @@
-// Megapixels per second of encoding and decoding a 1920x1080 desktop-like RGB image, lossless,
-// with our codec and with CharLS side by side; the ratio ours / CharLS is printed at the end
-// (goal: at least 1.0 in every row).
+// Megapixels per second of encoding and decoding a 1920x1080 desktop-like RGB image, lossless, in
+// each interleave mode, with our codec and with CharLS side by side; the ratio ours / CharLS is
+// printed at the end (goal: at least 1.0 in every row). CharLS takes and gives non-interleaved
+// images as planes, ours as pixel-interleaved lines, which is what a caller of each gets.
 #include "video/jpegls/tests/JpegLsTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -54,6 +55,8 @@ void oursEncode(benchmark::State& state)
 void charlsEncode(benchmark::State& state)
 {
     const int interleave = static_cast<int>(state.range(0));
+    const std::vector<uint8_t> source =
+        interleave == 0 ? toPlanar(image(), kWidth, kHeight, kComponents) : image();
     std::vector<uint8_t> out(static_cast<size_t>(kWidth) * kHeight * kComponents * 2);
     for (auto _ : state) {
         charls::jpegls_encoder encoder;
@@ -61,7 +64,7 @@ void charlsEncode(benchmark::State& state)
             .interleave_mode(static_cast<charls::interleave_mode>(interleave))
             .near_lossless(0);
         encoder.destination(out);
-        benchmark::DoNotOptimize(encoder.encode(image()));
+        benchmark::DoNotOptimize(encoder.encode(source));
     }
     setRate(state);
 }
@@ -111,10 +114,10 @@ void charlsDecode(benchmark::State& state)
     setRate(state);
 }
 
-BENCHMARK(oursEncode)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(charlsEncode)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(oursDecode)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(charlsDecode)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(oursEncode)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(charlsEncode)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(oursDecode)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(charlsDecode)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // Keeps each run's time per image so that the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -141,7 +144,7 @@ public:
     {
         std::printf("\nours / CharLS speed ratio (1920x1080 RGB, lossless, one thread):\n");
         for (const char* op : {"Encode", "Decode"}) {
-            for (const char* ilv : {"1", "2"}) {
+            for (const char* ilv : {"0", "1", "2"}) {
                 const auto ours = m_seconds.find(std::string("ours") + op + "/" + ilv);
                 const auto theirs = m_seconds.find(std::string("charls") + op + "/" + ilv);
                 if (ours != m_seconds.end() && theirs != m_seconds.end() && ours->second > 0) {

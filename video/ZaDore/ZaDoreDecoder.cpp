@@ -270,8 +270,8 @@ bool ZaDoreDecoder::cache_lup(uint32_t p, int f, uint32_t& color)
         index = m_main.bits(3);
         break;
     }
-    if (index >= static_cast<uint32_t>(f))
-        return fail("palette colour index", index, static_cast<uint64_t>(f - 1));
+    // The coded position names a cache slot, not a palette entry: with three colours two bits
+    // reach slot 3, with five to seven colours three bits reach slot 7, and both are in the cache.
     color = c[index];
     return true;
 }

@@ -87,6 +87,15 @@ static const JScan* transformScan(const JLSCodec* c)
     return c->scan ? c->scan : &c->info.scans[0];
 }
 
+/* The components the matrix transform mixes: those of the scan that carries it. A non-interleaved
+ * image codes one component per scan, so there the transform covers the frame's. Lines always hold
+ * the frame's components per pixel; the ones beyond the scan's pass through. */
+static int matrixComponents(const JLSCodec* c, const JScan* s)
+{
+    const int nc = c->info.components;
+    return s->interleave != 0 && s->components >= 1 && s->components < nc ? s->components : nc;
+}
+
 int JColor_TransformLine8b(JLSCodec* c, const uint8_t* src, uint8_t* dst, int xform)
 {
     const int width = c->info.width;
@@ -99,18 +108,23 @@ int JColor_TransformLine8b(JLSCodec* c, const uint8_t* src, uint8_t* dst, int xf
     }
     if (xform == 5) {
         const JScan* s = transformScan(c);
+        const int n = matrixComponents(c, s);
         int out[JPEGLS_MAX_COMPONENTS];
         for (int x = 0; x < width; ++x) {
             const uint8_t* p = src + x * nc;
-            for (int j = 0; j < nc; ++j) {
+            uint8_t* q = dst + x * nc;
+            for (int j = 0; j < n; ++j) {
                 int64_t sum = 32768;
-                for (int k = 0; k < nc; ++k) {
+                for (int k = 0; k < n; ++k) {
                     sum += (int64_t)p[k] * s->matrix[j][k];
                 }
                 out[j] = (int)(((s->offsetFlags[j] ? h : 0) + (sum >> 16)) & m);
             }
-            for (int j = 0; j < nc; ++j) {
-                dst[x * nc + j] = (uint8_t)out[j];
+            for (int k = n; k < nc && q != p; ++k) {
+                q[k] = p[k];
+            }
+            for (int j = 0; j < n; ++j) {
+                q[j] = (uint8_t)out[j];
             }
         }
         return 1;
@@ -175,13 +189,17 @@ int JColor_UnTransformLine8b(JLSCodec* c, const uint8_t* dec, uint8_t* out, int 
     }
     if (xform == 5) {
         const JScan* s = transformScan(c);
+        const int n = matrixComponents(c, s);
         for (int x = 0; x < width; ++x) {
             const uint8_t* d = dec + x * nc;
             uint8_t* y = out + x * nc;
-            for (int j = 0; j < nc; ++j) {
+            for (int k = n; k < nc && y != d; ++k) {
+                y[k] = d[k];
+            }
+            for (int j = 0; j < n; ++j) {
                 const int sh = s->rowShifts[j];
                 int64_t sum = (int64_t)d[j] * ((int64_t)1 << sh);
-                for (int k = 0; k < nc; ++k) {
+                for (int k = 0; k < n; ++k) {
                     if (k < j) {
                         sum += (int64_t)y[k] * s->inverseMatrix[j][k];
                     } else if (k > j) {

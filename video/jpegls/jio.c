@@ -285,6 +285,16 @@ int JIO_Overrun(const JLSCodec* c)
     return c->rend && c->fillerTotal > c->rbits;
 }
 
+int JIO_StopMarker(JLSCodec* c)
+{
+    if (!c->rend) {
+        return 0;
+    }
+    /* The reader stops in front of a marker without taking it, so its two bytes are next. */
+    const int b0 = jpeekc(c, 0), b1 = jpeekc(c, 1);
+    return b0 == 0xFF && b1 >= 0x80 ? 0xFF00 | b1 : 0;
+}
+
 void JIO_BitIOStop(JLSCodec* c)
 {
     if (c->mode == 0) {

@@ -222,6 +222,24 @@ int JPEGLS_FinishScan(JLSCodec* c)
     return JPEGLS_StartScan(c);
 }
 
+void jpeglsReportOverrun(JLSCodec* c, int line, int height)
+{
+    char where[48];
+    if (height >= 0) {
+        snprintf(where, sizeof where, "line %d of %d", line, height);
+    } else {
+        snprintf(where, sizeof where, "line %d", line);
+    }
+    const int marker = JIO_StopMarker(c);
+    if (marker >= 0xFFD0 && marker <= 0xFFD7) {
+        jprintf(c, "error : unexpected restart marker RST%d (0x%04X) in %s\n", marker & 7, marker, where);
+    } else if (marker != 0) {
+        jprintf(c, "error : coded data ended at marker 0x%04X in %s\n", marker, where);
+    } else {
+        jprintf(c, "error : coded data ended in %s\n", where);
+    }
+}
+
 int jpeglsCodeRestart(JLSCodec* c, int n)
 {
     const int r = c->info.restartInterval;
@@ -583,7 +601,7 @@ static int decodeLine(JLSCodec* c, const void** out, int sixteen)
     }
     /* Past the end of the data the filler bits look like damage; the end is the real cause. */
     if (JIO_Overrun(c)) {
-        jprintf(c, "error : coded data ended in line %d of %d\n", c->line, c->info.height);
+        jpeglsReportOverrun(c, c->line, c->info.height);
         jpeglsAbortSession(c);
         return 0;
     }

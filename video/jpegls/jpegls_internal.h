@@ -116,6 +116,7 @@ struct JLSCodec {
     int planeLines[JPEGLS_MAX_COMPONENTS];
     unsigned char* plane[JPEGLS_MAX_COMPONENTS];
     unsigned char* image;
+    size_t imageBytes; /* of the image buffer held, kept with the planes for the next image */
     size_t maxImageBytes;
     unsigned char* workLine;
 };
@@ -162,6 +163,11 @@ void JIO_PutUnary(JLSCodec* codec, int n);
 void JIO_PutUnaryMax23(JLSCodec* codec, int n);
 /* 1 when the coded data ended before the bits consumed so far. */
 int JIO_Overrun(const JLSCodec* codec);
+/* The marker (0xFFxx) the coded data stopped at, 0 when the input itself ended or the data goes on. */
+int JIO_StopMarker(JLSCodec* codec);
+/* Reports coded data that ended inside line `line` (of `height`, or -1 to leave it out), naming the
+ * marker that ended it. */
+void jpeglsReportOverrun(JLSCodec* codec, int line, int height);
 
 /* inline hot paths of the bit writer and reader */
 void jioEmitByte(JLSCodec* codec, int byte);

@@ -16,6 +16,7 @@ void jpeglsFreePlanes(JLSCodec* c)
     }
     free(c->image);
     c->image = NULL;
+    c->imageBytes = 0;
     free(c->workLine);
     c->workLine = NULL;
 }
@@ -59,6 +60,7 @@ int JPEGLS_MakePlaneBufs(JLSCodec* c)
         return 0;
     }
     c->image = (unsigned char*)calloc(1, imageBytes ? imageBytes : 1);
+    c->imageBytes = imageBytes;
     c->workLine = (unsigned char*)calloc(1, (size_t)in->width * in->components * bps + 1);
     if (!c->image || !c->workLine) {
         c->errorState = 1;
@@ -77,8 +79,50 @@ int JPEGLS_MakePlaneBufs(JLSCodec* c)
     return 1;
 }
 
+/* Whether the buffers held have the layout this image needs. */
+static int planesFit(const JLSCodec* c)
+{
+    const JInfo* in = &c->info;
+    const size_t bps = in->alphabet > 256 ? 2 : 1;
+    if (!c->image || c->imageBytes != (size_t)in->width * (size_t)in->height * (size_t)in->components * bps) {
+        return 0;
+    }
+    for (int i = 0; i < JPEGLS_MAX_COMPONENTS; ++i) {
+        const int used = i < in->components;
+        if ((c->plane[i] != NULL) != used) {
+            return 0;
+        }
+        if (used && (c->planeW[i] != in->sampX[i] * c->wu || c->planeH[i] != in->sampY[i] * c->hu ||
+                     c->planeLines[i] != (c->hu + 1) * in->sampY[i])) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+/* Gives reused planes the state of fresh ones where decoding reads before it writes: the line of
+ * zeros above the first, the first line, and the margins of every line. */
+static void clearPlaneEdges(JLSCodec* c)
+{
+    for (int i = 0; i < c->info.components; ++i) {
+        const size_t pitch = planePitch(c, i);
+        unsigned char* p = c->plane[i];
+        memset(p, 0, 2 * pitch);
+        for (int y = 2; y < c->planeLines[i]; ++y) {
+            memset(p + y * pitch, 0, PLANE_MARGIN);
+            memset(p + y * pitch + pitch - PLANE_MARGIN, 0, PLANE_MARGIN);
+        }
+    }
+}
+
 int JPEGLS_CheckNeedPlaneBufs(JLSCodec* c)
 {
+    if (JPEGLS_NeedPlaneBufs(c) && planesFit(c)) {
+        /* The next image of the same layout: the buffers are overwritten, so they are kept. */
+        c->planeMode = 1;
+        clearPlaneEdges(c);
+        return 1;
+    }
     jpeglsFreePlanes(c);
     c->planeMode = JPEGLS_NeedPlaneBufs(c);
     if (!c->planeMode) {
@@ -123,7 +167,7 @@ static int checkLine(JLSCodec* c, int ok, int line)
     }
     /* Past the end of the data the filler bits look like damage; the end is the real cause. */
     if (JIO_Overrun(c)) {
-        jprintf(c, "error : coded data ended in line %d\n", line);
+        jpeglsReportOverrun(c, line, -1);
         return 0;
     }
     if (c->corrupt) {
@@ -178,22 +222,48 @@ static void composeImage(JLSCodec* c)
         rx[k] = in->width / c->planeW[k];
         ry[k] = in->height / c->planeH[k];
     }
+    int full = 1;
+    for (int k = 0; k < nc; ++k) {
+        full &= c->planeW[k] == in->width && c->planeH[k] == in->height;
+    }
     const int xform = in->scans[0].colorXForm;
+    const int width = in->width;
     for (int y = 0; y < in->height; ++y) {
-        uint8_t* row = c->image + (size_t)y * in->width * nc;
+        uint8_t* row = c->image + (size_t)y * width * nc;
         uint8_t* target = xform ? (uint8_t*)c->cur : row;
+        const uint8_t* src[JPEGLS_MAX_COMPONENTS];
         for (int k = 0; k < nc; ++k) {
             int py = y / ry[k];
             if (py >= c->planeH[k]) {
                 py = c->planeH[k] - 1;
             }
-            const uint8_t* src = planeLine(c, k, py);
-            for (int x = 0; x < in->width; ++x) {
-                int px = x / rx[k];
-                if (px >= c->planeW[k]) {
-                    px = c->planeW[k] - 1;
+            src[k] = planeLine(c, k, py);
+        }
+        if (full && nc == 3) {
+            const uint8_t *p0 = src[0], *p1 = src[1], *p2 = src[2];
+            for (int x = 0; x < width; ++x) {
+                target[3 * x] = p0[x];
+                target[3 * x + 1] = p1[x];
+                target[3 * x + 2] = p2[x];
+            }
+        } else if (full) {
+            for (int x = 0; x < width; ++x) {
+                for (int k = 0; k < nc; ++k) {
+                    target[x * nc + k] = src[k][x];
                 }
-                target[x * nc + k] = src[px];
+            }
+        } else {
+            /* Each plane sample repeats over its rx columns; the last one covers any rest. */
+            for (int k = 0; k < nc; ++k) {
+                const int last = c->planeW[k] - 1;
+                int px = 0, left = rx[k];
+                for (int x = 0; x < width; ++x) {
+                    target[x * nc + k] = src[k][px < last ? px : last];
+                    if (--left == 0) {
+                        left = rx[k];
+                        ++px;
+                    }
+                }
             }
         }
         if (xform) {
@@ -249,9 +319,21 @@ static int sampleAt(const JLSCodec* c, int x, int y, int k)
 static void buildPlanes(JLSCodec* c)
 {
     const JInfo* in = &c->info;
-    for (int k = 0; k < in->components; ++k) {
+    const int nc = in->components;
+    for (int k = 0; k < nc; ++k) {
         const int rx = in->width / c->planeW[k];
         const int ry = in->height / c->planeH[k];
+        if (c->planeW[k] == in->width && c->planeH[k] == in->height) {
+            /* A full-size plane takes its component's samples as they are. */
+            for (int y = 0; y < in->height; ++y) {
+                const uint8_t* src = c->image + (size_t)y * in->width * nc + k;
+                uint8_t* dst = planeLine(c, k, y);
+                for (int x = 0; x < in->width; ++x) {
+                    dst[x] = src[(size_t)x * nc];
+                }
+            }
+            continue;
+        }
         for (int py = 0; py < c->planeH[k]; ++py) {
             uint8_t* dst = planeLine(c, k, py);
             for (int px = 0; px < c->planeW[k]; ++px) {

@@ -10,11 +10,13 @@
 #include "core/LegacyProtocol/Sender/Services/ReceiverProxy.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
 #include "core/LegacyProtocol/Translations.h"
+#include "video/jpegls/tests/JpegLsTestSupport.h"
 
 #include <Ice/Ice.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -104,8 +106,18 @@ public:
     void putImageUpdate(LegacyProtocol::ImageCodec codec, short x, short y, short width, short height,
                         const std::vector<unsigned char>& data) override
     {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_images.push_back(data);
+        }
         record("putImageUpdate " + std::to_string(codec) + " " + std::to_string(x) + "," + std::to_string(y) + " " +
                std::to_string(width) + "x" + std::to_string(height) + " " + std::to_string(data.size()));
+    }
+    // The data of every putImageUpdate, in arrival order.
+    std::vector<std::vector<unsigned char>> images() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_images;
     }
     void putCopy(short a, short b, short c, short d, short e, short f) override
     {
@@ -149,6 +161,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     std::vector<std::string> m_calls;
+    std::vector<std::vector<unsigned char>> m_images;
 };
 
 // Records, for every request dispatched to the service, the operation and whether it was sent
@@ -296,6 +309,45 @@ TEST_F(ReceiverServiceTest, FramesArriveCompleteAndInOrder)
     }
     EXPECT_EQ(calls[pieces + 1], "putCopy 1 2 3 4 5 6");
     EXPECT_EQ(calls[pieces + 2], "endImageUpdate " + std::to_string(pieces + 1));
+}
+
+TEST_F(ReceiverServiceTest, JpegLsStreamsOfAnotherEncoderArriveIntactAndDecode)
+{
+    // The 8-bit colour cases of the ISO/IEC 14495-1 conformance set (a 256 x 256 photograph,
+    // default thresholds, each interleave lossless and at NEAR 3), coded by CharLS, sent as a
+    // sender sends them (putImageUpdate, and putImage with its image record) over TLS.
+    installAll();
+    const int w = 256, h = 256;
+    const auto pixels = JpegLsTest::makeImage(JpegLsTest::Pattern::Photo, w, h, 3, 17);
+    std::vector<std::vector<uint8_t>> streams;
+    for (int near : {0, 3})
+        for (int interleave : {0, 1, 2})
+            streams.push_back(JpegLsTest::encodeCharLs(pixels, w, h, 3, interleave, near));
+    m_proxy->beginImageUpdate();
+    for (size_t i = 0; i < streams.size(); ++i) {
+        if (i % 2 == 0) {
+            m_proxy->putImageUpdate(LegacyProtocol::JPEGLS1, 0, 0, w, h, streams[i]);
+        } else {
+            m_proxy->flushBatches();
+            m_raw->putImage(Imagery::IImage{OrvCodec::JPEGLS1, 0, 0, w, h, 32, streams[i]});
+        }
+    }
+    m_proxy->endImageUpdate(static_cast<int>(streams.size()));
+    m_proxy->flushBatches();
+    ASSERT_TRUE(m_router->waitFor(streams.size() + 2));
+    // The two calls may be dispatched on different threads, so only the set of pieces is fixed.
+    auto received = m_router->images();
+    auto sent = streams;
+    std::sort(received.begin(), received.end());
+    std::sort(sent.begin(), sent.end());
+    ASSERT_EQ(received, sent);
+    for (const auto& stream : received) {
+        const JpegLsTest::Decoded d = JpegLsTest::decodeOurs(stream);
+        ASSERT_TRUE(d.ok) << d.messages;
+        int interleave = -1;
+        EXPECT_EQ(d.pixels, JpegLsTest::decodeCharLs(stream, interleave));
+        EXPECT_LE(JpegLsTest::maxDifference(d.pixels, pixels), d.info.scans[0].near);
+    }
 }
 
 TEST_F(ReceiverServiceTest, EachCallTravelsInItsDeclaredForm)

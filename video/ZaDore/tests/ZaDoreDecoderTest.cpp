@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,105 @@ TEST(ZaDoreDecoderTest, DctBlockOfAFlatColour)
     EXPECT_GT(grey & 0xFF, 128u);
 }
 
+TEST(ZaDoreDecoderTest, ThreeColourEventsPickByPredictionOrByCacheSlot)
+{
+    // 16 x 1. Block 0 loads yellow and magenta (f = 2) and ends on magenta; block 1 loads red,
+    // green and blue (f = 3), which leaves yellow in cache slot 3, and codes an event at every
+    // pixel: a prediction outside the palette takes two bits naming any of slots 0-3, one inside
+    // it takes one bit choosing between the other two palette colours.
+    const uint32_t Y = 0xFFFF00, M = 0xFF00FF, R = 0xFF0000, G = 0x00FF00, B = 0x0000FF;
+    Payload p;
+    p.main = mainHeader(16, 1);
+    p.main.bits("0").zaDore(1, 0).bits("10").bits("0");
+    p.main.bits("0").value(Y, 24).bits("0").value(M, 24);
+    p.main.bits("0").zaDore(6, 0);  // pixel 0: black prediction, bit 0 picks yellow; six predicted
+    p.main.zaDore(0, 0);            // pixel 7: yellow predicted, so magenta without a bit
+    p.main.bits("0").zaDore(1, 0).bits("110");
+    p.main.bits("0").value(R, 24).bits("0").value(G, 24).bits("0").value(B, 24);
+    const char* choices[8] = {"11", "00", "1", "0", "1", "0", "0", "1"};
+    for (const char* choice : choices)
+        p.main.bits(choice).zaDore(0, 0);
+    p.skip.zaDore(0, 0).zaDore(1, 0);
+    ZaDoreDecoder decoder;
+    std::vector<uint32_t> pixels(16, 0x777777);
+    ASSERT_EQ(decode(decoder, pixels, 16, 1, p), 1);
+    // Predictions of block 1: magenta (slot 3 is yellow), yellow (slot 0), then red = c0, green =
+    // c1, blue = c2, red, blue, green.
+    const std::vector<uint32_t> expected = {Y, Y, Y, Y, Y, Y, Y, M, Y, R, G, B, R, B, G, R};
+    EXPECT_EQ(pixels, expected);
+}
+
+TEST(ZaDoreDecoderTest, FiveColoursReachEveryCacheSlotUpToSeven)
+{
+    // Five new colours push the start cache (black, white, ...) to slots 5 on: slot 6 is white
+    // and slot 7 black, both beyond the palette and reachable with three bits.
+    const uint32_t colors[5] = {0x102030, 0x405060, 0x708090, 0xA0B0C0, 0xD0E0F0};
+    Payload p;
+    p.main = mainHeader(8, 1);
+    p.main.bits("0").zaDore(1, 0).bits("11110");
+    for (uint32_t c : colors)
+        p.main.bits("0").value(c, 24);
+    p.main.value(6, 3).zaDore(0, 0).value(7, 3).zaDore(0, 0).value(4, 3).zaDore(5, 0);
+    p.skip.zaDore(0, 0).zaDore(0, 0);
+    ZaDoreDecoder decoder;
+    std::vector<uint32_t> pixels(8, 0x777777);
+    ASSERT_EQ(decode(decoder, pixels, 8, 1, p), 1);
+    const std::vector<uint32_t> expected = {0xFFFFFF,  0x000000,  colors[4], colors[4],
+                                            colors[4], colors[4], colors[4], colors[4]};
+    EXPECT_EQ(pixels, expected);
+}
+
+TEST(ZaDoreDecoderTest, CacheHitMovesTheColourToTheFront)
+{
+    // 24 x 1: block 0 takes white from slot 1 by an offset of 1 (f = 1, one event at pixel 0);
+    // block 1 loads a new colour, then block 2 reuses it from slot 0 (offset 0) without its 24 bits.
+    const uint32_t C = 0x336699;
+    Payload p;
+    p.main = mainHeader(24, 1);
+    p.main.bits("0").zaDore(1, 0).bits("0").bits("1").zaDore(1, 1).zaDore(7, 0);
+    p.main.bits("0").zaDore(1, 0).bits("0").bits("0").value(C, 24).zaDore(7, 0);
+    p.main.bits("0").zaDore(3, 0).bits("0").bits("1").zaDore(0, 1).zaDore(7, 0);
+    p.skip.zaDore(0, 0).zaDore(2, 0);
+    ZaDoreDecoder decoder;
+    std::vector<uint32_t> pixels(24, 0x777777);
+    ASSERT_EQ(decode(decoder, pixels, 24, 1, p), 1);
+    // Block 2 follows its prediction (the colour to its left) up to its event at pixel 2.
+    for (int x = 0; x < 24; ++x)
+        EXPECT_EQ(pixels[x], x < 8 ? 0xFFFFFFu : C) << x;
+}
+
+TEST(ZaDoreDecoderTest, FineTableSelectAndOneVerticalFrequency)
+{
+    // One AC value at zig-zag position 1 (index 1: no horizontal, the first vertical frequency)
+    // makes every row flat and the rows differ; table_select 1 dequantises Y with table 2.
+    auto decodeBlock = [](const char* tableSelect, std::vector<uint32_t>& pixels) {
+        Payload p;
+        p.main = mainHeader(8, 8);
+        p.main.bits("1").bits(tableSelect);
+        // Y: two coefficients, the last AC value 5 (coded as 4), positive; then the DC 40.
+        p.dct.zaDore(2, 1).zaDore(4, 0).bits("0").zaDore(40, 1).bits("0");
+        p.dct.zaDore(0, 1).zaDore(0, 1);
+        p.skip.zaDore(0, 0).zaDore(0, 0);
+        ZaDoreDecoder decoder;
+        return decode(decoder, pixels, 8, 8, p);
+    };
+    std::vector<uint32_t> normal(64, 0), fine(64, 0);
+    ASSERT_EQ(decodeBlock("0", normal), 1);
+    ASSERT_EQ(decodeBlock("1", fine), 1);
+    auto spread = [](const std::vector<uint32_t>& px) {
+        for (int y = 0; y < 8; ++y)
+            for (int x = 1; x < 8; ++x)
+                EXPECT_EQ(px[8 * y + x], px[8 * y]) << x << "," << y;
+        return std::abs(int(px[0] & 0xFF) - int(px[56] & 0xFF));
+    };
+    const int normalSpread = spread(normal), fineSpread = spread(fine);
+    EXPECT_GT(fineSpread, 0);
+    ZaDoreDecoder tables;
+    ASSERT_NE(tables.quant_table(0)[1], tables.quant_table(2)[1]);
+    EXPECT_EQ(normalSpread > fineSpread, tables.quant_table(0)[1] > tables.quant_table(2)[1])
+        << normalSpread << " vs " << fineSpread;
+}
+
 struct Corrupt {
     const char* name;
     int width, height;
@@ -148,23 +248,6 @@ std::vector<Corrupt> corruptPayloads()
     add("paletteOfNineColours", 8, 8, mainHeader(8, 8).bits("0").zaDore(1, 0).bits("111111110"), {}, coded);
     add("cacheOffsetBeyond16", 8, 8, mainHeader(8, 8).bits("0").zaDore(1, 0).bits("0").bits("1").zaDore(17, 1), {},
         coded);
-    add("paletteIndexBeyondColours", 8, 8,
-        mainHeader(8, 8)
-            .bits("0")
-            .zaDore(1, 0)
-            .bits("11110")
-            .bits("1")
-            .zaDore(0, 1)
-            .bits("1")
-            .zaDore(0, 1)
-            .bits("1")
-            .zaDore(0, 1)
-            .bits("1")
-            .zaDore(0, 1)
-            .bits("1")
-            .zaDore(0, 1)
-            .value(7, 3),
-        {}, coded);
     add("coefficientCount65", 8, 8, mainHeader(8, 8).bits("1").bits("0"), BitString().zaDore(65, 1), coded);
     add("mainPartEndsEarly", 16, 8, mainHeader(16, 8).bits("0"), {}, coded);
     add("skipPartEmpty", 8, 8, mainHeader(8, 8), {}, {});

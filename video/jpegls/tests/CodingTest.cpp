@@ -309,12 +309,23 @@ TEST(JpegLsCoding, RestartMarkerChecks)
     EXPECT_FALSE(a.ok);
     EXPECT_NE(a.messages.find("error : got restart marker # 3, expected 2"), std::string::npos) << a.messages;
 
-    // Without the DRI segment the decoder expects no markers: the first RST ends the coded data.
-    auto noDri = stream;
-    const auto dri = findMarker(markers, 0xFFDD);
-    noDri.erase(noDri.begin() + static_cast<ptrdiff_t>(dri->offset),
-                noDri.begin() + static_cast<ptrdiff_t>(dri->offset + 6));
-    EXPECT_FALSE(decodeOurs(noDri).ok);
+    // Without the DRI segment the decoder expects no markers: the first RST, after line 0, ends
+    // the coded data of line 1, and the message names it.
+    for (int interleave : {1, 0}) {
+        JInfo withRestarts = info;
+        withRestarts.scans[0].interleave = interleave;
+        auto noDri = encodeOurs(withRestarts, px.data());
+        const auto dri = findMarker(listMarkers(noDri), 0xFFDD);
+        ASSERT_TRUE(dri);
+        noDri.erase(noDri.begin() + static_cast<ptrdiff_t>(dri->offset),
+                    noDri.begin() + static_cast<ptrdiff_t>(dri->offset + 6));
+        const Decoded c = decodeOurs(noDri);
+        EXPECT_FALSE(c.ok);
+        const std::string expected = interleave ? "error : unexpected restart marker RST0 (0xFFD0) in line 1 of 12"
+                                                : "error : unexpected restart marker RST0 (0xFFD0) in line 1";
+        EXPECT_NE(c.messages.find(expected), std::string::npos) << interleave << ": " << c.messages;
+        EXPECT_EQ(c.messages.find("coded data ended"), std::string::npos) << c.messages;
+    }
 
     auto missing = stream;
     const auto rst = findMarker(markers, 0xFFD1);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace JpegLsTest;
@@ -189,6 +191,38 @@ TEST(JpegLsColor, MatrixTransformRoundTrip)
         return std::vector<uint8_t>(s.begin() + static_cast<ptrdiff_t>(sos->offset), s.end());
     };
     EXPECT_EQ(tail(stream), tail(reference));
+}
+
+TEST(JpegLsColor, MatrixTransformCoversTheComponentsOfItsScan)
+{
+    // A four-component frame whose line-interleaved scan carries three: the matrix mixes those
+    // three and the fourth passes through, in both directions; pixels stay four samples apart.
+    LineCodec lc(2, 4);
+    JScan& s = lc.codec.handle->info.scans[0];
+    s.interleave = 1;
+    s.components = 3;
+    setMatrixTransformOne(s);
+    const uint8_t bgra[8] = {10, 200, 255, 77, 0, 1, 2, 250};
+    uint8_t coded[8];
+    ASSERT_TRUE(JColor_TransformLine8b(lc.codec.handle, bgra, coded, 5));
+    EXPECT_EQ(std::vector<uint8_t>(coded, coded + 8), (std::vector<uint8_t>{194, 200, 183, 77, 127, 1, 129, 250}));
+    uint8_t back[8];
+    ASSERT_TRUE(JColor_UnTransformLine8b(lc.codec.handle, coded, back, 5));
+    EXPECT_EQ(std::vector<uint8_t>(back, back + 8), std::vector<uint8_t>(bgra, bgra + 8));
+    // In place, as the line encoder applies it.
+    uint8_t line[8];
+    std::copy(bgra, bgra + 8, line);
+    ASSERT_TRUE(JColor_TransformLine8b(lc.codec.handle, line, line, 5));
+    EXPECT_EQ(std::vector<uint8_t>(line, line + 8), std::vector<uint8_t>(coded, coded + 8));
+
+    // A non-interleaved image is coded one component per scan; its matrix covers the frame.
+    const int w = 33, h = 9;
+    const auto px = makeImage(Pattern::Desktop, w, h, 3);
+    JInfo info = makeInfo(w, h, 3, 0, 0);
+    setMatrixTransformOne(info.scans[0]);
+    const Decoded d = decodeOurs(encodeOurs(info, px.data()));
+    ASSERT_TRUE(d.ok) << d.messages;
+    EXPECT_EQ(d.pixels, px);
 }
 
 TEST(JpegLsColor, PackedMatrixWithStuffedBytesReadsBack)

@@ -3,6 +3,7 @@
 #include <charls/charls.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -23,6 +24,8 @@ const char* patternName(Pattern pattern)
         return "gradient";
     case Pattern::Noise:
         return "noise";
+    case Pattern::Photo:
+        return "photo";
     }
     return "?";
 }
@@ -48,6 +51,18 @@ std::vector<uint8_t> makeImage(Pattern pattern, int width, int height, int compo
                 case Pattern::Noise:
                     v = static_cast<int>(rng() & 0xFF);
                     break;
+                case Pattern::Photo: {
+                    const double fx = x / static_cast<double>(width), fy = y / static_cast<double>(height);
+                    if (fx > 0.12 && fx < 0.3 && fy > 0.6 && fy < 0.85) {
+                        v = 90 + 30 * k; // a flat patch: run mode
+                    } else {
+                        const double tone = 118 + 70 * std::sin(6.3 * fx + 1.7 * k) * std::cos(4.1 * fy - 0.9 * k) +
+                                            30 * std::sin(23.0 * fx * fy + k);
+                        const int edge = (x + 2 * y) % 97 < 3 ? 60 : 0;
+                        v = std::clamp(static_cast<int>(tone) + edge + static_cast<int>(rng() % 9) - 4, 0, 255);
+                    }
+                    break;
+                }
                 case Pattern::Text:
                     // Glyph-like strokes: dark pixels on a light background in 8x12 cells.
                     v = (((x % 8) == 2 || (y % 12) == 5 || ((x + y) % 11) == 0) && (x / 8 + y / 12) % 3 != 0) ? 20 + k

@@ -11,7 +11,9 @@
 
 namespace JpegLsTest {
 
-enum class Pattern { Desktop, Text, Flat, Gradient, Noise };
+// Photo: smooth natural-looking tones with fine grain, a flat patch and sharp edges, in the manner
+// of the photographic test images of ISO/IEC 14495-1's conformance set.
+enum class Pattern { Desktop, Text, Flat, Gradient, Noise, Photo };
 
 const char* patternName(Pattern pattern);
 

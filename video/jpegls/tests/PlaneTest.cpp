@@ -86,6 +86,50 @@ TEST(JpegLsPlanes, FourTwoZeroTakesMeansAndReplicates)
     EXPECT_EQ(mismatches, 0);
 }
 
+TEST(JpegLsPlanes, OneCodecDecodesImageAfterImage)
+{
+    // The plane buffers are kept for the next image of the same layout: each image still decodes
+    // as on a fresh codec, whatever came before, in both directions.
+    struct Image {
+        std::vector<uint8_t> stream, fresh;
+    };
+    std::vector<Image> images;
+    auto add = [&images](Pattern pattern, int w, int h, int near, bool subsampled, uint32_t seed) {
+        JInfo info = makeInfo(w, h, 3, 0, near);
+        if (subsampled) {
+            info.scans[0].interleave = 1;
+            info.sampX[0] = info.sampY[0] = 2;
+        }
+        const auto px = makeImage(pattern, w, h, 3, seed);
+        Image image{encodeOurs(info, px.data()), {}};
+        const Decoded d = decodeOurs(image.stream);
+        ASSERT_TRUE(d.ok) << d.messages;
+        image.fresh = d.pixels;
+        images.push_back(image);
+    };
+    add(Pattern::Noise, 40, 24, 0, false, 1);
+    add(Pattern::Flat, 40, 24, 0, false, 2);
+    add(Pattern::Desktop, 40, 24, 2, false, 3);
+    add(Pattern::Noise, 40, 24, 0, true, 4);
+    add(Pattern::Text, 41, 24, 0, false, 5);
+    Codec decoder;
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < images.size(); ++i) {
+            const Decoded d = decodeOurs(decoder, images[i].stream);
+            ASSERT_TRUE(d.ok) << i << ": " << d.messages;
+            EXPECT_EQ(d.pixels, images[i].fresh) << "image " << i << " in round " << round;
+        }
+    }
+    Codec encoder;
+    for (int round = 0; round < 2; ++round) {
+        JInfo info = makeInfo(40, 24, 3, 0, 0);
+        const auto px = makeImage(round ? Pattern::Flat : Pattern::Noise, 40, 24, 3, 9);
+        std::vector<uint8_t> out;
+        ASSERT_TRUE(encodeOurs(encoder, info, px.data(), out));
+        EXPECT_EQ(out, encodeOurs(info, px.data())) << round;
+    }
+}
+
 TEST(JpegLsPlanes, SizesNotAMultipleOfTheFactorStayInside)
 {
     for (auto [w, h] : {std::pair{7, 5}, std::pair{3, 9}, std::pair{2, 2}}) {

@@ -40,7 +40,22 @@ inline uint32_t bit_length(uint32_t v)
     return v == 0 ? 0 : 32 - static_cast<uint32_t>(__builtin_clz(v));
 }
 
-const float kNormalisation[8] = {1.0f, 0.9411764f, 1.2648941f, 0.9411764f, 1.0f, 0.9411764f, 1.2648941f, 0.9411764f};
+// Positions 0 and 4 are class a, odd positions class b, 2 and 6 class c.
+int position_class(int p)
+{
+    return (p & 1) ? 1 : ((p & 3) == 0 ? 0 : 2);
+}
+
+// The normalisation of a frequency pair. The pairs of two non-trivial factors are fixed values
+// shared with the decoder, not the float products of the single factors, which come out a step
+// apart for some entries.
+float normalisation(int i)
+{
+    static const float pairs[3][3] = {{1.0f, 0.9411764f, 1.2648941f},
+                                      {0.9411764f, 0.8857866f, 1.190462f},
+                                      {1.2648941f, 1.190462f, 1.5999233f}};
+    return pairs[position_class(i / 8)][position_class(i % 8)];
+}
 
 struct Scales {
     float b;
@@ -59,7 +74,7 @@ void build_table(int32_t* table, const uint8_t* base, float scale, float dcScale
     table[0] = static_cast<int32_t>(dcScale * c + 0.5f);
     for (int i = 1; i < 64; ++i)
         table[i] = static_cast<int32_t>(
-            kNormalisation[i / 8] * kNormalisation[i % 8] * scale * 8.0f / static_cast<float>(base[i]) + 0.5f);
+            normalisation(i) * scale * 8.0f / static_cast<float>(base[i]) + 0.5f);
 }
 
 } // namespace

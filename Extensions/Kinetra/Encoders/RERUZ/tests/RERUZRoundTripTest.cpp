@@ -114,10 +114,11 @@ TEST_P(RERUZRoundTrip, DecodesWhatWasEncoded)
             EXPECT_TRUE(Testing::sameColors(source, decoded));
             continue;
         }
-        if (size.width >= 64 && size.height >= 40)
+        if (size.width >= 64 && size.height >= 40) {
             EXPECT_GE(quality, bound.minPsnr);
-        else if (bound.quality == 100)
+        } else if (bound.quality == 100) {
             EXPECT_GE(quality, kSmallImageMinPsnr);
+        }
         // Higher quality is never worse beyond rounding noise.
         EXPECT_GE(quality, previousPsnr - 0.2);
         previousPsnr = quality;

@@ -149,10 +149,11 @@ TEST_P(ZaDoreRoundTrip, DecodesWhatWasEncoded)
             EXPECT_TRUE(Testing::sameColors(source, decoded));
             continue;
         }
-        if (size.width >= 64 && size.height >= 40)
+        if (size.width >= 64 && size.height >= 40) {
             EXPECT_GE(quality, bound.minPsnr);
-        else if (bound.quality == 100)
+        } else if (bound.quality == 100) {
             EXPECT_GE(quality, kSmallImageMinPsnr);
+        }
         EXPECT_GE(quality, previousPsnr - 0.2);
         previousPsnr = quality;
     }
@@ -206,10 +207,11 @@ TEST(ZaDoreRoundTripTest, SkippedBlocksKeepTheReceiversPixels)
     for (uint32_t y = 0; y < first.height; ++y)
         for (uint32_t x = 0; x < first.width; ++x) {
             const bool changedBlock = x / 8 >= 40 / 8 && x / 8 <= 56 / 8 && y / 8 >= 20 / 8 && y / 8 <= 28 / 8;
-            if (!changedBlock)
+            if (!changedBlock) {
                 ASSERT_EQ(screen.at(x, y), before.at(x, y)) << x << "," << y;
-            else if (second.at(x, y) == 0xFF8800)
+            } else if (second.at(x, y) == 0xFF8800) {
                 ASSERT_EQ(screen.at(x, y), 0xFF8800u) << x << "," << y;
+            }
         }
 }
 
