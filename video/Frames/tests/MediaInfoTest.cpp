@@ -113,7 +113,7 @@ class FillOutFrameInfo : public ::testing::TestWithParam<OffsetCase> {};
 TEST_P(FillOutFrameInfo, PlanesStartWhereTheLayoutPutsThem)
 {
     const OffsetCase& c = GetParam();
-    MutableFrameData data = createFrameInfo(FrameInfo::Size{16, 2}, FrameInfo::Size{c.stride, c.bufferHeight},
+    MutableFrameData data = createFrameInfo(FrameInfo::Size{16, 2}, FrameInfo::Size{static_cast<unsigned int>(c.stride), c.bufferHeight},
                                             MediaInfo(c.layout, ComponentBits::Bits_8));
     static std::vector<unsigned char> buffer(1920 * 1080 * 2);
     unsigned char* base = buffer.data();
