@@ -331,6 +331,59 @@ bool copyFrame(IVideoFrame* source, IVideoFrame* destination)
     });
 }
 
+void convertNV12AreaToBGRA(const FrameData& source, int sourceX, int sourceY, FrameData& target, int targetX,
+                           int targetY, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const Planar in = planar(source);
+    const Packed out = packed(target);
+    const int chromaColumns = static_cast<int>(source.width()) / 2, chromaRows = static_cast<int>(source.height()) / 2;
+    // Interior: from the first even source column and row to the last even boundary.
+    const int x0 = (sourceX + 1) & ~1, x1 = (sourceX + width) & ~1;
+    const int y0 = (sourceY + 1) & ~1, y1 = (sourceY + height) & ~1;
+    const bool interior = x1 > x0 && y1 > y0;
+    auto pixel = [&](int x, int y) {
+        int cb = 128, cr = 128;
+        if (chromaColumns > 0 && chromaRows > 0) {
+            const long offset = static_cast<long>(std::min(y / 2, chromaRows - 1)) * in.cStep +
+                                static_cast<long>(std::min(x / 2, chromaColumns - 1)) * in.cbStep;
+            cb = in.cb[offset];
+            cr = in.cr[offset];
+        }
+        unsigned char rgb[3];
+        yuvToRgb(in.y[static_cast<long>(y) * in.yStep + x], cb, cr, rgb);
+        unsigned char* p = out.bits + static_cast<long>(targetY + y - sourceY) * out.step + 4L * (targetX + x - sourceX);
+        p[out.red] = rgb[0];
+        p[1] = rgb[1];
+        p[out.blue] = rgb[2];
+        p[3] = 255;
+    };
+    for (int y = sourceY; y < sourceY + height; ++y)
+        for (int x = sourceX; x < sourceX + width; ++x) {
+            if (interior && x >= x0 && x < x1 && y >= y0 && y < y1) {
+                x = x1 - 1;
+                continue;
+            }
+            pixel(x, y);
+        }
+    if (!interior)
+        return;
+    const int rows = y1 - y0;
+    const int first = (rows / 2) & ~1;
+    auto band = [&](int y, int count) {
+        if (count <= 0)
+            return;
+        ippiYCbCr420ToBGR_8u_P2C4R(in.y + static_cast<long>(y) * in.yStep + x0, in.yStep,
+                                   in.cb + static_cast<long>(y / 2) * in.cStep + x0, in.cStep,
+                                   out.bits + static_cast<long>(targetY + y - sourceY) * out.step +
+                                       4L * (targetX + x0 - sourceX),
+                                   out.step, IppiSize{x1 - x0, count}, 255);
+    };
+    band(y0, first);
+    band(y0 + first, rows - first);
+}
+
 bool convertFrame(IVideoFrame* source, IVideoFrame* destination)
 {
     try {

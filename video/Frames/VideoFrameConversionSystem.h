@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FrameData.h"
 #include "VideoFrameFwd.h"
 
 // Converts the pixels of one frame into another frame of another 8-bit layout (BGRA, RGBA, NV12,
@@ -20,6 +21,14 @@ namespace System {
 bool convertFrame(IVideoFrame* source, IVideoFrame* destination);
 // Same layout on both sides; mapping failures pass to the caller.
 bool copyFrame(IVideoFrame* source, IVideoFrame* destination);
+
+// Converts the area of width x height pixels at (sourceX, sourceY) of a mapped NV12 picture into
+// a mapped BGRA picture at (targetX, targetY), alpha 255: the painter's drawing of a decoded frame
+// into a surface. The caller has clipped the area to both pictures. An area that starts on an odd
+// column or row still takes each pixel's own Cb and Cr; the aligned interior goes through the
+// platform primitive in two bands, each starting on its own chroma row.
+void convertNV12AreaToBGRA(const FrameData& source, int sourceX, int sourceY, FrameData& target, int targetX,
+                           int targetY, int width, int height);
 
 namespace Private {
 bool NV12ToRGBA(IVideoFrame* source, IVideoFrame* destination);

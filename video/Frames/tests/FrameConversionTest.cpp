@@ -310,6 +310,50 @@ INSTANTIATE_TEST_SUITE_P(Layouts, SameLayoutCopies,
         return Cxx::getParser<PixelLayout>().toString(std::get<0>(info.param)) + "_" + sizeName(std::get<1>(info.param));
     });
 
+struct AreaCase {
+    const char* name;
+    int sx, sy, w, h, tx, ty;
+};
+
+class Nv12Areas : public ::testing::TestWithParam<AreaCase> {};
+
+TEST_P(Nv12Areas, EveryPixelTakesItsOwnChroma)
+{
+    const AreaCase& c = GetParam();
+    std::mt19937 random(21);
+    auto source = makeFrame(PixelLayout::NV12, 33, 21);
+    fillRandom(*source, random);
+    auto target = makeFrame(PixelLayout::BGRA, 40, 30);
+    std::fill(target->getBuffer().begin(), target->getBuffer().end(), std::uint8_t{0x11});
+    {
+        VideoFrameAccessor in(source.get(), MapMode::Read, true);
+        VideoFrameAccessor out(target.get(), MapMode::ReadWrite, true);
+        VideoFrameConversion::System::convertNV12AreaToBGRA(in.readable(), c.sx, c.sy, out.writable(), c.tx, c.ty, c.w,
+                                                            c.h);
+    }
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const Rgba got = pixelAt(*target, x, y);
+            const bool inside = x >= c.tx && x < c.tx + c.w && y >= c.ty && y < c.ty + c.h;
+            if (!inside) {
+                ASSERT_TRUE(got.r == 0x11 && got.a == 0x11) << "outside the area at " << x << "," << y;
+                continue;
+            }
+            int rgb[3];
+            referenceRgb(sampleAt(*source, c.sx + x - c.tx, c.sy + y - c.ty), rgb);
+            ASSERT_NEAR(got.r, rgb[0], 2) << x << "," << y;
+            ASSERT_NEAR(got.g, rgb[1], 2) << x << "," << y;
+            ASSERT_NEAR(got.b, rgb[2], 2) << x << "," << y;
+            ASSERT_EQ(got.a, 255);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Areas, Nv12Areas,
+    ::testing::Values(AreaCase{"Whole", 0, 0, 33, 21, 0, 0}, AreaCase{"OddLeftColumn", 3, 2, 10, 8, 5, 5},
+                      AreaCase{"OddTopRow", 4, 5, 9, 11, 0, 1}, AreaCase{"OneColumn", 7, 0, 1, 21, 39, 2},
+                      AreaCase{"OneRow", 1, 20, 32, 1, 0, 29}, AreaCase{"TwoByTwoOdd", 31, 19, 2, 2, 10, 10}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(FrameConversionTest, RefusalsLeaveBothFramesUntouched)
 {
     auto bgra = makeFrame(PixelLayout::BGRA, 8, 4);
