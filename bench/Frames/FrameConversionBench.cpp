@@ -1,6 +1,7 @@
 // Each system frame conversion and same-layout copy between two raw frames at 1080p and 4K,
 // next to libyuv's own call on the same planes (and memcpy of the same bytes for copies), one
-// thread. The ratios peer time / our time are printed after the table.
+// thread. The ratios peer time / our time are printed after the table; run with
+// --benchmark_repetitions=5 on a shared machine, and the medians are compared.
 #include "video/Frames/RawVideoFrame.h"
 #include "video/Frames/VideoFrameAccessor.h"
 #include "video/Frames/VideoFrameConversionSystem.h"
@@ -18,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -189,9 +191,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                m_seconds[run.run_name.str()] = run.GetAdjustedRealTime();
+        // With repetitions the median stands for the benchmark (the machine may be shared), else
+        // its single run.
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                m_seconds[name] = run.GetAdjustedRealTime();
+                m_fromMedian.insert(name);
+            } else if (run.run_type == Run::RT_Iteration && !m_fromMedian.count(name)) {
+                m_seconds[name] = run.GetAdjustedRealTime();
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -216,6 +228,7 @@ public:
 
 private:
     std::map<std::string, double> m_seconds;
+    std::set<std::string> m_fromMedian;
 };
 
 } // namespace

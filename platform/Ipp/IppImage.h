@@ -42,6 +42,8 @@ IppStatus ippiYCbCr420ToYCrCb420_8u_P2P3R(const Ipp8u* pSrcY, int srcYStep, cons
                                           Ipp8u* pDst[3], int dstStep[3], IppiSize roi);
 IppStatus ippiYCbCr420ToRGB_8u_P3C3R(const Ipp8u* const pSrc[3], const int srcStep[3], Ipp8u* pDst, int dstStep,
                                      IppiSize roi);
+IppStatus ippiYCbCr420ToRGB_8u_P3C4R(const Ipp8u* const pSrc[3], const int srcStep[3], Ipp8u* pDst, int dstStep,
+                                     IppiSize roi, Ipp8u alpha);
 IppStatus ippiYCrCb420ToYCbCr420_8u_P3P2R(const Ipp8u* const pSrc[3], const int srcStep[3], Ipp8u* pDstY,
                                           int dstYStep, Ipp8u* pDstCbCr, int dstCbCrStep, IppiSize roi);
 IppStatus ippiYCbCr420ToBGR_8u_P3C4R(const Ipp8u* const pSrc[3], const int srcStep[3], Ipp8u* pDst, int dstStep,
@@ -62,6 +64,9 @@ IppStatus ippiCopy_8u_C4R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstSt
 // Three bytes a source pixel onto the first three of each four-byte destination pixel; the
 // fourth byte keeps what it held.
 IppStatus ippiCopy_8u_C3AC4R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roi);
+
+// The first three bytes of each four-byte pixel; the destination's fourth byte keeps what it held.
+IppStatus ippiCopy_8u_AC4R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roi);
 
 // In place on a square one-byte image; the step may be negative (rows read upwards).
 IppStatus ippiTranspose_8u_C1IR(Ipp8u* pSrcDst, std::ptrdiff_t srcDstStep, IppiSize roi);

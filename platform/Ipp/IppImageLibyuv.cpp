@@ -7,7 +7,9 @@
 #include <libyuv/planar_functions.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 namespace Platform {
 namespace Ipp {
@@ -95,6 +97,19 @@ IppStatus ippiYCbCr420ToRGB_8u_P3C3R(const Ipp8u* const pSrc[3], const int srcSt
         return ippStsSizeErr;
     return status(libyuv::I420ToRAW(pSrc[0], srcStep[0], pSrc[1], srcStep[1], pSrc[2], srcStep[2], pDst, dstStep,
                                     roi.width, roi.height));
+}
+
+IppStatus ippiYCbCr420ToRGB_8u_P3C4R(const Ipp8u* const pSrc[3], const int srcStep[3], Ipp8u* pDst, int dstStep,
+                                     IppiSize roi, Ipp8u alpha)
+{
+    if (anyNull(pSrc, pDst) || anyNull(pSrc[0], pSrc[1], pSrc[2]))
+        return ippStsNullPtrErr;
+    if (badRoi420(roi))
+        return ippStsSizeErr;
+    const int rc = libyuv::I420ToABGR(pSrc[0], srcStep[0], pSrc[1], srcStep[1], pSrc[2], srcStep[2], pDst, dstStep,
+                                      roi.width, roi.height);
+    setAlpha(pDst, dstStep, roi, alpha);
+    return status(rc);
 }
 
 IppStatus ippiYCrCb420ToYCbCr420_8u_P3P2R(const Ipp8u* const pSrc[3], const int srcStep[3], Ipp8u* pDstY,
@@ -208,6 +223,27 @@ IppStatus ippiCopy_8u_C3AC4R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int ds
             out[1] = in[1];
             out[2] = in[2];
         }
+    }
+    return ippStsNoErr;
+}
+
+IppStatus ippiCopy_8u_AC4R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roi)
+{
+    if (anyNull(pSrc, pDst))
+        return ippStsNullPtrErr;
+    if (badRoi(roi))
+        return ippStsSizeErr;
+    // A row of the source takes the destination's alpha, then replaces the destination row: three
+    // vector passes over a row that stays in the first-level cache.
+    thread_local std::vector<Ipp8u> row;
+    const size_t bytes = static_cast<size_t>(roi.width) * 4;
+    if (row.size() < bytes)
+        row.resize(bytes);
+    for (int y = 0; y < roi.height; ++y) {
+        Ipp8u* out = pDst + static_cast<std::ptrdiff_t>(y) * dstStep;
+        std::memcpy(row.data(), pSrc + static_cast<std::ptrdiff_t>(y) * srcStep, bytes);
+        libyuv::ARGBCopyAlpha(out, 0, row.data(), 0, roi.width, 1);
+        std::memcpy(out, row.data(), bytes);
     }
     return ippStsNoErr;
 }

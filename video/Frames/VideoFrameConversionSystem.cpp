@@ -203,19 +203,21 @@ bool planarToPacked(IVideoFrame* source, IVideoFrame* destination)
             const Ipp8u* planes[3] = {in.y, in.cb, in.cr};
             const int steps[3] = {in.yStep, in.cStep, in.cStep};
             if (rgba) {
-                // Through a few rows of three-byte pixels, so the destination's alpha stays as it
-                // was; the scratch rows are kept per thread and reused.
+                // Through a band of rows in a scratch picture, so the destination's alpha stays as
+                // it was; the scratch is kept per thread and reused.
                 constexpr int band = 16;
                 thread_local std::vector<Ipp8u> scratch;
-                scratch.resize(static_cast<size_t>(3) * roi.width * band);
+                const size_t bytes = static_cast<size_t>(4) * roi.width * band;
+                if (scratch.size() < bytes)
+                    scratch.resize(bytes);
                 for (int y = 0; y < roi.height; y += band) {
                     const int rows = std::min(band, roi.height - y);
                     const Ipp8u* part[3] = {planes[0] + static_cast<long>(y) * steps[0],
                                             planes[1] + static_cast<long>(y / 2) * steps[1],
                                             planes[2] + static_cast<long>(y / 2) * steps[2]};
-                    ippiYCbCr420ToRGB_8u_P3C3R(part, steps, scratch.data(), 3 * roi.width, IppiSize{roi.width, rows});
-                    ippiCopy_8u_C3AC4R(scratch.data(), 3 * roi.width, out.bits + static_cast<long>(y) * out.step,
-                                       out.step, IppiSize{roi.width, rows});
+                    ippiYCbCr420ToRGB_8u_P3C4R(part, steps, scratch.data(), 4 * roi.width, IppiSize{roi.width, rows}, 255);
+                    ippiCopy_8u_AC4R(scratch.data(), 4 * roi.width, out.bits + static_cast<long>(y) * out.step, out.step,
+                                     IppiSize{roi.width, rows});
                 }
             } else {
                 ippiYCbCr420ToBGR_8u_P3C4R(planes, steps, out.bits, out.step, roi, 255);
@@ -283,6 +285,12 @@ bool swapRedBlue(IVideoFrame* source, IVideoFrame* destination)
 void copyRows(const unsigned char* from, unsigned long fromStride, unsigned char* to, unsigned long toStride,
               int bytes, int rows)
 {
+    // Rows without padding on either side are one piece.
+    const unsigned long total = static_cast<unsigned long>(bytes) * static_cast<unsigned long>(rows);
+    if (fromStride == toStride && fromStride == static_cast<unsigned long>(bytes) && total <= 0x7fffffffUL) {
+        ippsCopy_8u(from, to, static_cast<int>(total));
+        return;
+    }
     for (int r = 0; r < rows; ++r)
         ippsCopy_8u(from + r * fromStride, to + r * toStride, bytes);
 }

@@ -81,6 +81,12 @@ TEST(IppImageTest, ChannelSwapsAndThreeChannelCopies)
     std::vector<Ipp8u> rgba(8, 0xAA);
     ASSERT_EQ(ippiCopy_8u_C3AC4R(rgb.data(), 6, rgba.data(), 8, IppiSize{2, 1}), ippStsNoErr);
     EXPECT_EQ(rgba, (std::vector<Ipp8u>{1, 2, 3, 0xAA, 4, 5, 6, 0xAA}));
+
+    const std::vector<Ipp8u> four = counting(24);
+    std::vector<Ipp8u> kept(24, 0xBB);
+    ASSERT_EQ(ippiCopy_8u_AC4R(four.data(), 12, kept.data(), 12, IppiSize{3, 2}), ippStsNoErr);
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(kept[i], i % 4 == 3 ? 0xBB : four[i]) << i;
 }
 
 TEST(IppImageTest, PlaneOrdersFollowTheNames)
