@@ -186,10 +186,11 @@ TEST_P(BlockmapCopy, CopyChecksTheGridFirst)
         source->addChangedArea(40, 40, 1, 1);
     }
     EXPECT_EQ(messageOf([&] { target->copy(source); }), c.text);
-    if (std::string(c.text) == "(no exception)")
+    if (std::string(c.text) == "(no exception)") {
         EXPECT_EQ(target->getChangedAreas(), (std::vector<Rect>{{32, 32, 48, 48}}));
-    else
+    } else {
         EXPECT_EQ(target->getChangedAreas(), (std::vector<Rect>{{0, 0, 16, 16}})) << "unchanged on failure";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BlockmapCopy,

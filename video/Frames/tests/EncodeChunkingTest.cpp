@@ -46,8 +46,9 @@ TEST_P(ChunkSplit, RowsAreGroupedIntoChunksOfAboutAQuarterMegapixel)
     EncodeChunking chunking(std::make_shared<MemoryBlockmap>(c.width, c.height, c.blockSize));
     EXPECT_EQ(chunking.rowsPerChunk(), c.rowsPerChunk);
     ASSERT_EQ(chunking.getChunks().size(), c.chunks);
-    if (c.chunks > 0)
+    if (c.chunks > 0) {
         EXPECT_EQ(chunking.getChunks().back().rowCount(), c.lastChunkRows);
+    }
     EXPECT_TRUE(pass(chunking).empty());
 }
 
