@@ -56,5 +56,10 @@ MutableFrameData createFrameInfo(unsigned char* pixels, unsigned long width, uns
     MutableFrameData data = createFrameInfo(width, height, media);
     data.setBits(pixels);
     data.setByteStride(stride);
+    // Pixels of a planar layout come with their chroma behind the first plane; without these
+    // pointers a frame made from them would lose its colour.
+    if (pixels != nullptr && stride != 0 &&
+        (media.pixelLayout() == PixelLayout::NV12 || media.pixelLayout() == PixelLayout::YV12))
+        data.fillOutFrameInfo(pixels, stride);
     return data;
 }

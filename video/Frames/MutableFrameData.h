@@ -38,6 +38,8 @@ public:
 MutableFrameData createFrameInfo(FrameInfo::Size size, FrameInfo::Size bufferSize, const MediaInfo& media);
 // Size and buffer size both width x height, each truncated to 32 bits.
 MutableFrameData createFrameInfo(unsigned long width, unsigned long height, const MediaInfo& media);
-// As above with the first plane set to the pixels and stride; the chroma planes are not laid out.
+// As above with the first plane set to the pixels and stride. For NV12 and YV12 the chroma planes
+// are laid out behind it as fillOutFrameInfo does, so the pixels must hold the whole image at that
+// stride.
 MutableFrameData createFrameInfo(unsigned char* pixels, unsigned long width, unsigned long height,
                                  unsigned int stride, const MediaInfo& media);

@@ -273,14 +273,17 @@ TEST(MediaInfoTest, CopiesAndAssignmentsKeepThePlanes)
     EXPECT_EQ(data.uStride(), 0u);
 }
 
-TEST(MediaInfoTest, CreateFrameInfoSetsOnlyTheFirstPlane)
+TEST(MediaInfoTest, CreateFrameInfoFromPixelsLaysOutPlanarChroma)
 {
-    unsigned char pixels[16];
+    unsigned char pixels[32];
     const MutableFrameData data =
         createFrameInfo(pixels, 2, 2, 8, MediaInfo(PixelLayout::NV12, ComponentBits::Bits_8, MediaId::RawMedia));
     EXPECT_EQ(data.bits(), pixels);
     EXPECT_EQ(data.bytesPerLine(), 8u);
-    EXPECT_EQ(data.uvPtr(), nullptr);
+    EXPECT_EQ(data.uvPtr(), pixels + 16);
+    const MutableFrameData packed =
+        createFrameInfo(pixels, 2, 2, 8, MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::RawMedia));
+    EXPECT_EQ(packed.uPtr(), nullptr);
     EXPECT_EQ(data.bufferWidth(), 2u);
     EXPECT_EQ(data.orientation(), FrameOrientation::Default);
 }

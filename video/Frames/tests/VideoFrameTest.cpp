@@ -188,6 +188,20 @@ TEST(RawVideoFrameTest, FramesMadeFromPlanarPixelsGetTheirChroma)
     }
 }
 
+TEST(RawVideoFrameTest, FramesMadeFromPlanarPixelBuffersGetTheirChroma)
+{
+    // A YV12 picture of 4 x 2 at stride 6 (a padded row): Y 12 bytes, then U and V of 3 x 1.
+    std::vector<std::uint8_t> pixels = counting(12 + 3 + 3);
+    RawVideoFrame frame(createFrameInfo(pixels.data(), 4, 2, 6, kYv12));
+    VideoFrameAccessor access(&frame, MapMode::Read, true);
+    const FrameData& d = access.readable();
+    EXPECT_EQ(d.uPtr()[0], pixels[12]);
+    EXPECT_EQ(d.uPtr()[1], pixels[13]);
+    EXPECT_EQ(d.vPtr()[0], pixels[15]);
+    EXPECT_EQ(d.vPtr()[1], pixels[16]);
+    EXPECT_EQ(d.yPtr()[4 + 3], pixels[6 + 3]);
+}
+
 TEST(RawVideoFrameTest, AdoptedBuffersAreCheckedAgainstTheLayout)
 {
     const MutableFrameData data = createFrameInfo(8, 4, kNv12);
