@@ -1,0 +1,48 @@
+#pragma once
+
+// Plain geometric values shared by the frame layer, the painter and the display side. Rectangles
+// keep their right and bottom edges exclusive, so width = right - left and height = bottom - top.
+namespace Utilities {
+namespace Geometry {
+
+template <typename T>
+struct PointT {
+    T x{};
+    T y{};
+
+    bool operator==(const PointT& other) const { return x == other.x && y == other.y; }
+    bool operator!=(const PointT& other) const { return !(*this == other); }
+};
+
+template <typename T>
+struct SizeT {
+    T width{};
+    T height{};
+
+    bool operator==(const SizeT& other) const { return width == other.width && height == other.height; }
+    bool operator!=(const SizeT& other) const { return !(*this == other); }
+};
+
+template <typename T>
+struct RectangleT {
+    T left{};
+    T top{};
+    T right{};
+    T bottom{};
+
+    static RectangleT fromXYWH(T x, T y, T w, T h) { return RectangleT{x, y, x + w, y + h}; }
+    T width() const { return right - left; }
+    T height() const { return bottom - top; }
+
+    bool operator==(const RectangleT& other) const
+    {
+        return left == other.left && top == other.top && right == other.right && bottom == other.bottom;
+    }
+    bool operator!=(const RectangleT& other) const { return !(*this == other); }
+};
+
+using Point = PointT<int>;
+using Rectangle = RectangleT<int>;
+
+} // namespace Geometry
+} // namespace Utilities

@@ -1,0 +1,46 @@
+#include "VideoPoolResourceRing.h"
+
+void VideoPoolResourceRing::checkin(IVideoFramePtr frame)
+{
+    if (!frame)
+        return;
+    std::weak_ptr<VideoPoolResourceRing> self = shared_from_this();
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (m_removing)
+        return;
+    m_free.emplace_back(std::move(frame), std::move(self));
+    m_available.notify_one();
+}
+
+VideoPoolCheckout VideoPoolResourceRing::checkout(std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::recursive_mutex> guard(m_mutex);
+    if (!m_available.wait_for(guard, timeout, [this] { return !m_free.empty(); }))
+        return VideoPoolCheckout();
+    VideoPoolCheckout handle = std::move(m_free.front());
+    m_free.pop_front();
+    return handle;
+}
+
+void VideoPoolResourceRing::removeFrames(size_t count)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    m_removing = true;
+    for (; count > 0 && !m_free.empty(); --count)
+        m_free.pop_front();
+    m_removing = false;
+}
+
+size_t VideoPoolResourceRing::freeFrames() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    return m_free.size();
+}
+
+VideoPoolResourceRing::~VideoPoolResourceRing()
+{
+    // The queued states find the ring gone and release their frames themselves.
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    m_removing = true;
+    m_free.clear();
+}
