@@ -133,10 +133,11 @@ TEST_P(AdapterTest, UpdateLandsInItsRectangleAtTheLineLength)
         for (uint32_t column = 0; column < w; ++column)
             ASSERT_EQ(surface.at(11 + column, 7 + row), tight.at(column, row)) << column << "," << row;
     const double quality = psnr(source(), 20, 30, surface, 11, 7, w, h);
-    if (lossless(codec))
+    if (lossless(codec)) {
         EXPECT_EQ(quality, 1000);
-    else
+    } else {
         EXPECT_GT(quality, 28);
+    }
 }
 
 // A failed update leaves the adapter ready: the next update of the same codec decodes.
@@ -157,8 +158,9 @@ TEST_P(AdapterTest, TruncatedPayloadFailsAndTheNextUpdateDecodes)
         LogCapture log(Utilities::Log::ERROR);
         EXPECT_FALSE(decodeInto(decoder, surface, truncated, 4, 2, w, h));
         EXPECT_FALSE(log.lines().empty());
-        if (codec == LegacyProtocol::Tavix2)
+        if (codec == LegacyProtocol::Tavix2) {
             EXPECT_EQ(log.linesWith("ReruzDecoder::decode: resetting decoder due to internal error").size(), 1u);
+        }
     }
     EXPECT_EQ(surface.changedOutside(4, 2, w, h), 0u);
 
