@@ -18,6 +18,10 @@ function(telvane_add_test target)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
   set(env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  if(TELVANE_TSAN)
+    # A race fails the test instead of only printing a report.
+    list(APPEND env "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+  endif()
   if(ARG_QT)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
     # Listing the cases runs the program too, outside the test's environment; without a display

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/LegacyProtocol/ImageCodec.h"
+#include "video/decoder/DecodeResultElement.h"
+#include "video/decoder/DecodeTaskElement.h"
+#include "video/decoder/Image.h"
+#include "video/decoder/locking_queue.h"
+
+#include <boost/thread/thread.hpp>
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+
+namespace OrvCodec {
+
+class DecoderImpl;
+
+// Decodes legacy image updates on a pool of worker threads, each with its own decoder, straight
+// into the caller's surface; each finished job leaves its rectangle on the result queue, after
+// its pixels are written.
+//
+// Threads: jobs are submitted from any thread (the session's Ice thread); results are taken by one
+// consumer thread, which must not be the submitting one once more jobs are outstanding than the
+// queues hold (see below); shutDown from the owner's thread. Every wait is a Boost interruption
+// point.
+//
+// Both queues are bounded: a submitter waits while kMaxQueuedJobs jobs are queued, and a worker
+// waits while kMaxQueuedResults results are not taken, so a stalled consumer slows the submitter
+// down instead of growing memory without limit.
+//
+// Every job yields exactly one result until the pool is shut down: a job that cannot be decoded
+// (bad bytes, unknown codec, an exception in its decoder, no memory for its copy) yields one
+// with `decoded` false and an ERROR line that says why.
+class ThreadedDecoder {
+public:
+    static constexpr size_t kMaxQueuedJobs = 1024;
+    static constexpr size_t kMaxQueuedResults = 4096;
+
+    // Starts the pool: `threads` workers, at most 32; 0 means one per hardware thread, at most
+    // 16; at least one. A value above the largest int is a negative setting read as unsigned and
+    // throws Utilities::Exception.
+    explicit ThreadedDecoder(unsigned int threads);
+    ~ThreadedDecoder();
+    ThreadedDecoder(const ThreadedDecoder&) = delete;
+    ThreadedDecoder& operator=(const ThreadedDecoder&) = delete;
+
+    // The pool size for a constructor argument on a machine with `hardwareThreads` threads.
+    static unsigned poolSize(unsigned threads, unsigned hardwareThreads);
+
+    size_t threadCount() const { return m_threadCount; }
+    // Jobs queued and not yet taken by a worker.
+    size_t queuedJobs() const { return m_inputQueue.size(); }
+
+    // Copies `length` bytes and queues the job of decoding them with `codec` into the rectangle
+    // (x, y, width, height) of `output`; waits while the job queue is full. `stride` is carried in
+    // the input record. The caller's buffer is not used after the call.
+    void submitDecodingJob(LegacyProtocol::ImageCodec codec, const unsigned char* bytes, int length, unsigned x,
+                           unsigned y, unsigned width, unsigned height, unsigned stride,
+                           std::shared_ptr<Imagery::Image> output);
+
+    // Waits for and removes the next result; the consumer calls endDecodeResultUsage once it has
+    // handled it.
+    DecodeResultElement getNextDecodeResult();
+    void endDecodeResultUsage();
+
+    // Returns when every job submitted so far has been decoded and its result queued.
+    void waitForAllDecodingJobs();
+    // Returns when every queued result has been handled by the consumer.
+    void waitForAllDecodedData();
+    void waitUntilAllDecodeIsProcessed();
+
+    // Drop queued jobs (without results) and queued results.
+    void emptyInputQueue();
+    void emptyOutputQueue();
+
+    // Stops and joins the workers, then drops what is still queued. Harmless to call again.
+    void shutDown();
+
+private:
+    void workerThread();
+    bool decodeTask(const DecodeTaskElement& task, std::unique_ptr<DecoderImpl>& decoder,
+                    LegacyProtocol::ImageCodec& current);
+    void finishTask(const DecodeTaskElement& task);
+
+    std::atomic<bool> m_running{false};
+    boost::locking_queue<DecodeTaskElement> m_inputQueue{kMaxQueuedJobs};
+    boost::locking_queue<DecodeResultElement> m_outputQueue{kMaxQueuedResults};
+    boost::thread_group m_threads;
+    size_t m_threadCount = 0;
+};
+
+} // namespace OrvCodec
