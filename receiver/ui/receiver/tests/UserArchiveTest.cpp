@@ -5,7 +5,6 @@
 
 #include "Properties/testing/LogCapture.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -111,7 +110,7 @@ TEST_F(UserArchiveTest, TheTrackerWritesEachChangeAndNothingForNoChangeOrMutabil
 }
 
 // The automation interface's threads and the UI thread change one saved setting at once; the file
-// ends with the value the property ended with.
+// ends with the value the property ended with, without waiting for an event loop.
 TEST_F(UserArchiveTest, ChangesFromSeveralThreadsLeaveTheFileWithTheLastValue)
 {
     UserProperties table;
@@ -127,12 +126,11 @@ TEST_F(UserArchiveTest, ChangesFromSeveralThreadsLeaveTheFileWithTheLastValue)
     }
     for (int i = 0; i < 30; ++i) {
         property->setValue("ui-" + std::to_string(i), IProperty::USER_INTERACTION);
-        QCoreApplication::processEvents();
     }
     for (auto& writer : writers) {
         writer.join();
     }
-    QCoreApplication::processEvents();
+    // No event is served: every write must already be in the file.
     EXPECT_EQ(storedValue("Telvane.RecentSenders"), property->getValue());
 }
 
