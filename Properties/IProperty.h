@@ -15,7 +15,8 @@ namespace Utilities {
 
 // One setting: a dotted name, a text value with its default, the source of the value, two
 // mutability switches (its own, and the control switch the property tree drives) and trackers.
-// No lock: callers serialise access to one property (see Property).
+// Implementations may be called from any thread; Property says which locks it takes and under
+// which its trackers run.
 class IProperty {
 public:
     // Who supplied a value; decides whether a change of a locked property is allowed.

@@ -23,8 +23,8 @@ std::string sanitizeRoot(const std::string& rootId);
 // Sources: CODE and ADMIN_CONFIG are always unrestricted, AUTOMATIONAPI while the setting
 // AUTOMATION_API_RESTRICTED_PROPERTY is true, every other source may change only what is mutable.
 //
-// Threads: no lock of its own; the tree serialises its operations (see PropertyGraph). A child
-// system must be released before its parent.
+// Threads: no lock of its own; the tree serialises its operations (see PropertyGraph) and each
+// property locks itself (see Property). A child system must be released before its parent.
 class PropertiesSystem : public IProperties {
 public:
     explicit PropertiesSystem(std::string rootId);

@@ -27,38 +27,20 @@ bool isInheritMarkerAt(const std::string& text, std::size_t pos)
            text.compare(pos + 2, INHERIT_NAME.size(), INHERIT_NAME) == 0;
 }
 
-std::string sourceText(IProperty::Source source)
+// Every inheritance marker in value replaced by current, taken literally. Scanned by hand so that
+// the current value is inserted as it stands: a value holding "$&" or "$1" would be read as a back
+// reference by a regular-expression replacement.
+std::string substituteInheritance(const std::string& value, const std::string& current)
 {
-    return Cxx::getParser<IProperty::Source>().toString(source);
-}
-
-} // namespace
-
-Property::Property(const IProperties* owner, PropertyInfo info, Source source)
-    : m_owner(owner), m_info(std::move(info)), m_source(source)
-{
-    if (m_owner == nullptr) {
-        throw Exception("Invalid properties pointer");
-    }
-    if (m_info.name.empty()) {
-        throw Exception("Empty name supplied");
-    }
-    m_defaultValue = m_info.value;
-}
-
-std::string Property::handleInheritance(const std::string& value) const
-{
-    // Scanned by hand so that the current value is inserted as it stands: a value holding "$&" or
-    // "$1" would be read as a back reference by a regular-expression replacement.
     if (value.find('$') == std::string::npos) {
         return value;
     }
     std::string result;
-    result.reserve(value.size());
+    result.reserve(value.size() + current.size());
     std::size_t pos = 0;
     while (pos < value.size()) {
         if (isInheritMarkerAt(value, pos)) {
-            result += m_info.value;
+            result += current;
             pos += INHERIT_MARKER_SIZE;
         } else {
             result += value[pos++];
@@ -67,9 +49,67 @@ std::string Property::handleInheritance(const std::string& value) const
     return result;
 }
 
+std::string sourceText(IProperty::Source source)
+{
+    return Cxx::getParser<IProperty::Source>().toString(source);
+}
+
+} // namespace
+
+Property::Property(const IProperties* owner, PropertyInfo info, Source source)
+    : m_owner(owner), m_name(info.name), m_defaultValue(info.value), m_state(info.state), m_info(std::move(info)),
+      m_source(source)
+{
+    if (m_owner == nullptr) {
+        throw Exception("Invalid properties pointer");
+    }
+    if (m_name.empty()) {
+        throw Exception("Empty name supplied");
+    }
+}
+
+std::string Property::getValue() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_info.value;
+}
+
+bool Property::isMutable() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return isMutableLocked();
+}
+
+IProperty::Source Property::getSource() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_source;
+}
+
+PropertyState Property::getState() const
+{
+    return m_state;
+}
+
+PropertyInfo Property::getPropertyInfo() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_info;
+}
+
+std::string Property::handleInheritance(const std::string& value) const
+{
+    return substituteInheritance(value, getValue());
+}
+
 std::string Property::handleReset(const std::string& value) const
 {
     return value.empty() ? m_defaultValue : value;
+}
+
+std::string Property::resolveLocked(const std::string& value) const
+{
+    return handleReset(substituteInheritance(value, m_info.value));
 }
 
 bool Property::canSourceChangeProperty(const Source& source) const
@@ -79,81 +119,121 @@ bool Property::canSourceChangeProperty(const Source& source) const
 
 void Property::setValue(std::string value, const Source& source)
 {
-    std::string result = handleReset(handleInheritance(value));
-    if (result == m_info.value) {
-        return;
+    // An unchanged result is no change: the owner is not even asked for the source's rights.
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        if (resolveLocked(value) == m_info.value) {
+            return;
+        }
     }
-    if (!canSourceChangeProperty(source)) {
-        throw Exception("Source[" + sourceText(source) +
-                        "] is not allowed to changed the value of property: " + m_info.name);
+    // Asked with no lock held: the answer reads another property through the tree, whose locks a
+    // registration holds while it takes this property's change lock.
+    const bool unrestricted = m_owner->isSourceUnrestricted(source);
+    std::lock_guard<std::recursive_mutex> change(m_changeMutex);
+    TrackerList trackers;
+    std::string newValue;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        // Resolved again: another thread may have changed the value since the first look, and the
+        // inheritance marker must stand for the value this change replaces.
+        std::string result = resolveLocked(value);
+        if (result == m_info.value) {
+            return;
+        }
+        if (!unrestricted && !isMutableLocked()) {
+            throw Exception("Source[" + sourceText(source) +
+                            "] is not allowed to changed the value of property: " + m_name);
+        }
+        m_info.value = std::move(result);
+        m_source = source;
+        newValue = m_info.value;
+        trackers = trackersLocked();
     }
-    m_info.value = std::move(result);
-    m_source = source;
-    const std::string newValue = m_info.value;
-    notifyTrackers("value", [&newValue](IPropertyChangeTracker& tracker) { tracker.propertyChanged(newValue); });
+    notifyTrackers(trackers, "value",
+                   [&newValue](IPropertyChangeTracker& tracker) { tracker.propertyChanged(newValue); });
     warnIfDeprecated();
 }
 
 void Property::setMutable(bool isMutable, const Source& source)
 {
-    if (!canSourceChangeProperty(source)) {
-        throw Exception("Source[" + sourceText(source) +
-                        "] is not allowed to changed the mutability of property: " + m_info.name);
+    const bool unrestricted = m_owner->isSourceUnrestricted(source);
+    std::lock_guard<std::recursive_mutex> change(m_changeMutex);
+    TrackerList trackers;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        if (!unrestricted && !isMutableLocked()) {
+            throw Exception("Source[" + sourceText(source) +
+                            "] is not allowed to changed the mutability of property: " + m_name);
+        }
+        if (isMutable == m_info.isMutable) {
+            return;
+        }
+        m_info.isMutable = isMutable;
+        trackers = trackersLocked();
     }
-    if (isMutable == m_info.isMutable) {
-        return;
-    }
-    m_info.isMutable = isMutable;
-    notifyTrackers("mutability",
+    notifyTrackers(trackers, "mutability",
                    [isMutable](IPropertyChangeTracker& tracker) { tracker.propertyMutableChanged(isMutable); });
 }
 
 void Property::setControlMutable(bool controlMutable)
 {
-    if (controlMutable == m_controlMutable) {
-        return;
+    std::lock_guard<std::recursive_mutex> change(m_changeMutex);
+    TrackerList trackers;
+    bool combined = false;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        if (controlMutable == m_controlMutable) {
+            return;
+        }
+        m_controlMutable = controlMutable;
+        combined = isMutableLocked();
+        trackers = trackersLocked();
     }
-    m_controlMutable = controlMutable;
-    const bool combined = isMutable();
-    notifyTrackers("mutability",
+    notifyTrackers(trackers, "mutability",
                    [combined](IPropertyChangeTracker& tracker) { tracker.propertyMutableChanged(combined); });
 }
 
-template <typename Call> void Property::notifyTrackers(const char* what, Call call) const
+Property::TrackerList Property::trackersLocked() const
 {
     // A snapshot, so that trackers added or removed by a tracker cannot invalidate the walk and every
     // tracker stays alive for its own call.
-    std::vector<std::shared_ptr<IPropertyChangeTracker>> trackers;
+    TrackerList trackers;
     trackers.reserve(m_trackers.size());
     for (const auto& entry : m_trackers) {
         trackers.push_back(entry.second);
     }
+    return trackers;
+}
+
+template <typename Call> void Property::notifyTrackers(const TrackerList& trackers, const char* what, Call call) const
+{
     for (const auto& tracker : trackers) {
         try {
             call(*tracker);
         } catch (const std::exception& e) {
-            LOG_ERROR("Tracker[" << tracker->id() << "] failed on the " << what
-                                 << " change of property: " << m_info.name << ": " << e.what());
+            LOG_ERROR("Tracker[" << tracker->id() << "] failed on the " << what << " change of property: " << m_name
+                                 << ": " << e.what());
         } catch (...) {
-            LOG_ERROR("Tracker[" << tracker->id() << "] failed on the " << what
-                                 << " change of property: " << m_info.name << ": unknown error");
+            LOG_ERROR("Tracker[" << tracker->id() << "] failed on the " << what << " change of property: " << m_name
+                                 << ": unknown error");
         }
     }
 }
 
 void Property::warnIfDeprecated() const
 {
-    if (!m_info.state.isDeprecated()) {
+    if (!m_state.isDeprecated()) {
         return;
     }
-    LOG_WARN("Property[" << m_info.name << "] is deprecated and will be removed in a future release.");
-    if (m_info.state.hasReplacement()) {
-        LOG_WARN("Please update to this property: " << m_info.state.replacement());
+    LOG_WARN("Property[" << m_name << "] is deprecated and will be removed in a future release.");
+    if (m_state.hasReplacement()) {
+        LOG_WARN("Please update to this property: " << m_state.replacement());
     }
 }
 
 std::shared_ptr<IPropertyChangeTracker> Property::getTracker(const std::string& id) const
 {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
     const auto found = m_trackers.find(id);
     if (found == m_trackers.end()) {
         throw Exception("No tracker installed with id: " + id);
@@ -163,6 +243,7 @@ std::shared_ptr<IPropertyChangeTracker> Property::getTracker(const std::string& 
 
 bool Property::isTrackerInstalled(const std::string& id) const
 {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
     return m_trackers.count(id) != 0;
 }
 
@@ -175,12 +256,25 @@ void Property::registerTracker(std::shared_ptr<IPropertyChangeTracker> tracker)
     if (id.empty()) {
         throw Exception("Empty id supplied");
     }
-    m_trackers[std::move(id)] = std::move(tracker);
+    // A replaced tracker is released after the lock: its destructor is outside code.
+    std::shared_ptr<IPropertyChangeTracker> replaced;
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    std::shared_ptr<IPropertyChangeTracker>& slot = m_trackers[std::move(id)];
+    replaced = std::move(slot);
+    slot = std::move(tracker);
 }
 
 void Property::removeTracker(const std::string& id)
 {
-    m_trackers.erase(id);
+    // The removed tracker is released after the lock: its destructor is outside code.
+    std::shared_ptr<IPropertyChangeTracker> removed;
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    const auto found = m_trackers.find(id);
+    if (found == m_trackers.end()) {
+        return;
+    }
+    removed = std::move(found->second);
+    m_trackers.erase(found);
 }
 
 } // namespace Utilities

@@ -2,6 +2,7 @@
 
 #include "PropertiesGlobalAccessor.h"
 
+#include "utilities/CxxConvert.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Log/SecretMask.h"
 
@@ -18,9 +19,18 @@ std::string PropertyAdapter::getInternalProperty(const std::string& name) const
 void PropertyAdapter::setInternalProperty(const std::string& name, const std::string& value,
                                           Utilities::IProperty::Source source)
 {
-    const auto property = getProperty(name);
+    Utilities::IProperties* system = PropertiesGlobalAccessor::Properties();
+    const auto property = system->getProperty(name);
     try {
-        property->setValue(value, source);
+        // The companion name means the property's own lock, as it does for the property system:
+        // writing its text into the value would leave the setting open and corrupt it.
+        if (system->hasMutableSuffix(name)) {
+            bool isMutable = false;
+            Cxx::Internal::fromString<bool>()(isMutable, value);
+            property->setMutable(isMutable, source);
+        } else {
+            property->setValue(value, source);
+        }
     } catch (const std::exception& e) {
         LOG_DEBUG("Failed to set property: " << name << " with value : " << Utilities::Log::maskIfSecret(name, value)
                                              << ". Reason: " << e.what());

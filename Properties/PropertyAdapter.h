@@ -2,7 +2,9 @@
 
 #include "IPropertyAdapter.h"
 
-// The adapter over the system stored in PropertiesGlobalAccessor. No state; any thread.
+// The adapter over the system stored in PropertiesGlobalAccessor. No state; any thread. A name
+// ending in ".IsMutable" writes the property's own mutability flag, as
+// PropertiesSystem::setPropertyValue does.
 class PropertyAdapter : public Utilities::IPropertyAdapter {
 public:
     std::string getInternalProperty(const std::string& name) const override;

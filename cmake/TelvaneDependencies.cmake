@@ -1,4 +1,15 @@
 # Every outside library the project links, found once, as imported targets.
+
+# Ice's internal transport headers, unpacked by scripts/setup.sh from Debian's source package.
+# Checked first: without them the build would fail much later, deep in the transport plug-in, and
+# a machine that lacks them has not been set up at all.
+set(TELVANE_ICE_INTERNAL_DIR ${CMAKE_SOURCE_DIR}/build/_deps/ice-internal/include
+    CACHE PATH "Ice's internal C++ headers (transport plug-in interfaces)")
+if(NOT EXISTS "${TELVANE_ICE_INTERNAL_DIR}/Ice/ProtocolInstance.h")
+  message(FATAL_ERROR
+    "Ice's internal headers are missing (no ${TELVANE_ICE_INTERNAL_DIR}/Ice/ProtocolInstance.h). "
+    "Run scripts/setup.sh once to install the packages and unpack them, then configure again.")
+endif()
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(OpenSSL REQUIRED)
@@ -19,9 +30,6 @@ if(NOT TARGET Ice::Ice)
   target_link_libraries(Ice::IceSSL INTERFACE Ice::Ice OpenSSL::SSL OpenSSL::Crypto)
 endif()
 
-# Ice's internal transport headers, unpacked by scripts/setup.sh from Debian's source package.
-set(TELVANE_ICE_INTERNAL_DIR ${CMAKE_SOURCE_DIR}/build/_deps/ice-internal/include
-    CACHE PATH "Ice's internal C++ headers (transport plug-in interfaces)")
 
 find_package(Boost REQUIRED COMPONENTS filesystem thread system date_time chrono)
 

@@ -159,4 +159,29 @@ TEST(PropertyAdapterTest, ReadsAndWritesThroughTheGlobalSystem)
     EXPECT_THROW(adapter->getInternalProperty("Open"), Utilities::Exception);
 }
 
+TEST(PropertyAdapterTest, ACompanionNameLocksThePropertyAsTheSystemDoes)
+{
+    auto system = std::make_shared<PropertiesSystem>("Telvane");
+    system->registerProperty(info("ViaAdapter", false, true), IProperty::DEFAULT);
+    system->registerProperty(info("ViaSystem", false, true), IProperty::DEFAULT);
+    PropertiesGlobalAccessor::Initialize(system);
+    const auto adapter = Utilities::PropertyAdapterFactory::createPropertyAdapter();
+
+    adapter->setInternalProperty("ViaAdapter.IsMutable", "0", IProperty::ADMIN_CONFIG);
+    system->setPropertyValue("ViaSystem.IsMutable", "0", IProperty::ADMIN_CONFIG);
+    for (const std::string name : {"ViaAdapter", "ViaSystem"}) {
+        EXPECT_EQ(system->getPropertyValue(name), "v") << name;
+        EXPECT_EQ(system->getPropertyValue(name + ".IsMutable"), "0") << name;
+        adapter->setInternalProperty(name, "user", IProperty::USER_INTERACTION);
+        EXPECT_EQ(system->getPropertyValue(name), "v") << name << " took a restricted change while locked";
+    }
+    // A restricted source may not lift the lock again; an unrestricted one may.
+    adapter->setInternalProperty("ViaAdapter.IsMutable", "1", IProperty::USER_INTERACTION);
+    EXPECT_EQ(system->getPropertyValue("ViaAdapter.IsMutable"), "0");
+    adapter->setInternalProperty("ViaAdapter.IsMutable", "true", IProperty::CODE);
+    EXPECT_EQ(system->getPropertyValue("ViaAdapter.IsMutable"), "1");
+
+    PropertiesGlobalAccessor::ClearInstance();
+}
+
 } // namespace

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 using Utilities::IProperty;
 using Utilities::PropertiesSystem;
@@ -327,6 +331,151 @@ TEST_F(PropertyTest, DeprecatedPropertyWarnsAfterEveryAcceptedChangeOnly)
     EXPECT_EQ(back.kind, 4);
     EXPECT_EQ(back.options, "1;2;");
     EXPECT_EQ(property.getDefaultValue(), "1");
+}
+
+// Checks that notifications of one property arrive one at a time and in the order the values were
+// stored: every change appends one character, so each value must be longer than the one before.
+class SerialTracker : public IPropertyChangeTracker {
+public:
+    void propertyChanged(const std::string& value) override
+    {
+        if (m_inside.exchange(true)) {
+            ++m_overlaps;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (value.size() <= m_last.size()) {
+                ++m_outOfOrder;
+            }
+            m_last = value;
+            ++m_calls;
+        }
+        m_inside = false;
+    }
+    void propertyMutableChanged(bool) override {}
+    std::string id() const override { return "serial"; }
+
+    std::string last() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_last;
+    }
+    int calls() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_calls;
+    }
+    int outOfOrder() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_outOfOrder;
+    }
+    int overlaps() const { return m_overlaps; }
+
+private:
+    mutable std::mutex m_mutex;
+    std::string m_last;
+    int m_calls = 0;
+    int m_outOfOrder = 0;
+    std::atomic<bool> m_inside{false};
+    std::atomic<int> m_overlaps{0};
+};
+
+// The UI thread and the automation interface's threads write one property while others read it,
+// lock and unlock it and install trackers on it.
+TEST_F(PropertyTest, ConcurrentChangesAreNeitherLostNorReorderedAndReadsSeeWholeValues)
+{
+    constexpr int kWriters = 4;
+    constexpr int kAppends = 400;
+    Property property(&m_system, info("Telvane.Shared", "s"), IProperty::DEFAULT);
+    auto serial = std::make_shared<SerialTracker>();
+    property.registerTracker(serial);
+
+    std::atomic<bool> writing{true};
+    std::atomic<int> restrictedAccepted{0};
+    std::atomic<int> tornReads{0};
+    auto whole = [](const std::string& value) {
+        return !value.empty() && value[0] == 's' && value.find_first_not_of("xy", 1) == std::string::npos;
+    };
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kWriters; ++w) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kAppends; ++i) {
+                property.setValue("$(inherit)x", IProperty::CODE);
+            }
+        });
+    }
+    // A restricted source is refused while the property is locked and must not lose or tear a change
+    // when it is let through.
+    threads.emplace_back([&] {
+        while (writing) {
+            try {
+                property.setValue("$(inherit)y", IProperty::USER_INTERACTION);
+                ++restrictedAccepted;
+            } catch (const Utilities::Exception&) {
+            }
+        }
+    });
+    threads.emplace_back([&] {
+        bool flag = false;
+        while (writing) {
+            property.setControlMutable(flag);
+            property.setMutable(!flag, IProperty::CODE);
+            property.registerTracker(std::make_shared<TPropertyChangeTracker<std::string>>(nullptr, "churn"));
+            property.removeTracker("churn");
+            flag = !flag;
+        }
+        property.setControlMutable(true);
+        property.setMutable(true, IProperty::CODE);
+    });
+    for (int r = 0; r < 2; ++r) {
+        threads.emplace_back([&] {
+            while (writing) {
+                if (!whole(property.getValue()) || !whole(property.getPropertyInfo().value)) {
+                    ++tornReads;
+                }
+                property.isMutable();
+                property.getSource();
+                property.isTrackerInstalled("churn");
+            }
+        });
+    }
+    for (int w = 0; w < kWriters; ++w) {
+        threads[w].join();
+    }
+    writing = false;
+    for (std::size_t t = kWriters; t < threads.size(); ++t) {
+        threads[t].join();
+    }
+
+    const std::string value = property.getValue();
+    const int changes = kWriters * kAppends + restrictedAccepted.load();
+    EXPECT_EQ(value.size(), static_cast<std::size_t>(1 + changes)) << "changes were lost";
+    EXPECT_EQ(std::count(value.begin(), value.end(), 'x'), kWriters * kAppends);
+    EXPECT_EQ(tornReads.load(), 0);
+    EXPECT_EQ(serial->calls(), changes);
+    EXPECT_EQ(serial->overlaps(), 0) << "trackers of one property ran at the same time";
+    EXPECT_EQ(serial->outOfOrder(), 0);
+    EXPECT_EQ(serial->last(), value);
+    EXPECT_TRUE(property.isMutable());
+}
+
+// A tracker may change the property it watches on its own thread: the change lock is recursive.
+TEST_F(PropertyTest, ATrackerMayChangeItsOwnPropertyAgain)
+{
+    Property property(&m_system, info("Telvane.Echo", "0"), IProperty::DEFAULT);
+    std::vector<std::string> seen;
+    property.registerTracker(std::make_shared<TPropertyChangeTracker<std::string>>(
+        [&](const std::string& v) {
+            seen.push_back(v);
+            if (v == "1") {
+                property.setValue("2", IProperty::CODE);
+            }
+        },
+        "echo"));
+    property.setValue("1", IProperty::CODE);
+    EXPECT_EQ(seen, (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(property.getValue(), "2");
 }
 
 TEST(PropertyStateTest, PrintsStateAndExpirationVersion)

@@ -739,8 +739,50 @@ TEST_F(ReceiverSystemTest, RefusesBadConnectionsAndSenderProxies)
     auto system = LegacyProtocolFactory::createReceiverSystem(&m_connection);
     EXPECT_EQ(messageOf([&] { system->initializeRemoteProxies(nullptr); }), "Invalid sender proxy");
     EXPECT_FALSE(system->displayProxy());
-    m_connection.status = NetworkStatus::Disconnecting_Forceful;
 }
+
+struct TeardownCase {
+    const char* name;
+    NetworkStatus status;
+    bool graceful; // how the receiver's connection to the sender must have been closed
+};
+
+void PrintTo(const TeardownCase& teardown, std::ostream* out)
+{
+    *out << teardown.name;
+}
+
+class ReceiverSystemTeardownTest : public ReceiverSystemTest, public ::testing::WithParamInterface<TeardownCase> {};
+
+TEST_P(ReceiverSystemTeardownTest, ClosesTheSendersConnectionInTheModeTheStatusAsks)
+{
+    const TeardownCase& teardown = GetParam();
+    auto system = LegacyProtocolFactory::createReceiverSystem(&m_connection);
+    m_connection.net->registerRemoteService("Sender", m_senderPrx);
+    system->initializeRemoteProxies(std::make_shared<FakeSenderProxy>(m_senderPrx, m_displayPrx));
+    ASSERT_TRUE(system->displayProxy());
+    const Ice::ConnectionPtr connection = system->displayProxy()->underlyingProxy()->ice_getConnection();
+    ASSERT_TRUE(connection);
+    connection->throwException(); // open: nothing to report yet
+
+    m_connection.status = teardown.status;
+    system.reset();
+    try {
+        connection->throwException();
+        FAIL() << "teardown left the connection to the sender open";
+    } catch (const Ice::ConnectionManuallyClosedException& error) {
+        EXPECT_EQ(error.graceful, teardown.graceful);
+    }
+}
+
+const TeardownCase kTeardowns[] = {
+    {"Forceful", NetworkStatus::Disconnecting_Forceful, false},
+    {"Graceful", NetworkStatus::Disconnecting_Graceful, true},
+    {"WhileConnected", NetworkStatus::Connected, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ReceiverSystemTeardownTest, ::testing::ValuesIn(kTeardowns),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 

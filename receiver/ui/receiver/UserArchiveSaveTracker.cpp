@@ -5,14 +5,16 @@
 #include "utilities/Log/LogStream.h"
 #include "utilities/Log/SecretMask.h"
 
+#include <QThread>
+
 #include <chrono>
 #include <sstream>
 
 UserArchiveSaveTracker::UserArchiveSaveTracker(const std::string& organisation, const std::string& application,
                                                const std::string& propertyName)
-    : m_propertyName(QString::fromStdString(propertyName)),
-      m_settings(std::make_unique<QSettings>(QSettings::UserScope, QString::fromStdString(organisation),
-                                             QString::fromStdString(application)))
+    : m_organisation(QString::fromStdString(organisation)), m_application(QString::fromStdString(application)),
+      m_propertyName(QString::fromStdString(propertyName)),
+      m_settings(std::make_unique<QSettings>(QSettings::UserScope, m_organisation, m_application))
 {
 }
 
@@ -23,13 +25,25 @@ std::string UserArchiveSaveTracker::id() const
 
 void UserArchiveSaveTracker::propertyChanged(const std::string& value)
 {
+    // A QSettings object is a QObject that syncs itself later from its own thread's event loop, so
+    // it must not be touched from any other thread.
+    if (QThread::currentThread() == m_settings->thread()) {
+        write(*m_settings, value);
+        return;
+    }
+    QSettings settings(QSettings::UserScope, m_organisation, m_application);
+    write(settings, value);
+}
+
+void UserArchiveSaveTracker::write(QSettings& settings, const std::string& value)
+{
     const auto start = std::chrono::steady_clock::now();
-    m_settings->setValue(m_keyPrefix + m_propertyName, QVariant(QString::fromStdString(value)));
+    settings.setValue(m_keyPrefix + m_propertyName, QVariant(QString::fromStdString(value)));
+    settings.sync();
     const auto elapsed = std::chrono::steady_clock::now() - start;
 
-    if (m_settings->status() == QSettings::AccessError && !m_failureReported) {
-        m_failureReported = true;
-        LOG_ERROR("The user settings archive " << m_settings->fileName() << " cannot be written; changes of "
+    if (settings.status() == QSettings::AccessError && !m_failureReported.exchange(true)) {
+        LOG_ERROR("The user settings archive " << settings.fileName() << " cannot be written; changes of "
                                                << m_propertyName << " will not be kept");
     }
     if (g_logger.isEnabled(Utilities::Log::DEBUG)) {

@@ -36,16 +36,20 @@ struct UIDirector {
 };
 } // namespace Receiver
 
+// How a compiler may spell the anonymous namespace around the test's class in a function's name:
+// clang writes "(anonymous namespace)::", gcc "{anonymous}::".
+const std::string ANONYMOUS = R"((?:\(anonymous namespace\)::|\{anonymous\}::)?)";
+
 TEST_F(LogStatementTest, FormatsLevelWordQualifiedNameAndText)
 {
     g_logger.setLevel(Utilities::Log::DEBUG);
     Receiver::UIDirector director;
     director.createMicSession(3);
     ASSERT_EQ(m_log.lines().size(), 2u);
-    EXPECT_TRUE(std::regex_search(m_log.lines()[0], std::regex(R"(DEBUG - (\(anonymous namespace\)::)?Receiver::UIDirector::UIDirector - built\n$)")))
-        << m_log.lines()[0];
-    EXPECT_TRUE(std::regex_search(m_log.lines()[1], std::regex(R"(INFO  - (\(anonymous namespace\)::)?Receiver::UIDirector::createMicSession - mic 3\n$)")))
-        << m_log.lines()[1];
+    const std::regex built(R"(DEBUG - )" + ANONYMOUS + R"(Receiver::UIDirector::UIDirector - built\n$)");
+    const std::regex mic(R"(INFO  - )" + ANONYMOUS + R"(Receiver::UIDirector::createMicSession - mic 3\n$)");
+    EXPECT_TRUE(std::regex_search(m_log.lines()[0], built)) << m_log.lines()[0];
+    EXPECT_TRUE(std::regex_search(m_log.lines()[1], mic)) << m_log.lines()[1];
 }
 
 TEST_F(LogStatementTest, SuppressedStatementFormatsNothing)

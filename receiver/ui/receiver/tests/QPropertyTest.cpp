@@ -1,6 +1,6 @@
+#include "receiver/ui/receiver/QProperty.h"
 #include "receiver/ui/receiver/PostObject.h"
 #include "receiver/ui/receiver/QApplicationPoster.h"
-#include "receiver/ui/receiver/QProperty.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
 
@@ -10,11 +10,15 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 using Receiver::UserProperties;
 using Utilities::IProperty;
@@ -157,35 +161,131 @@ TEST_F(QPropertyTest, MetaObjectNamesAndCasts)
 class RecordingPostObject : public Utilities::PostObject {
 public:
     std::atomic<QThread*> handledOn{nullptr};
+    std::atomic<int> handledCount{0};
 
 protected:
-    void handlePostedEvent(QEvent*) override { handledOn = QThread::currentThread(); }
+    void handlePostedEvent(QEvent*) override
+    {
+        handledOn = QThread::currentThread();
+        ++handledCount;
+    }
 };
 
 struct PokeEvent : Utilities::CustomEvent<PokeEvent> {};
 
+// Runs the UI thread's events until done is set or the deadline passes.
+void serveUiUntil(const std::atomic<bool>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SIGNAL_WAIT_MS);
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+}
+
+// Waits, without serving the UI thread's events, until a thread waits for a post to the object.
+bool awaitPoster(const Utilities::PostObject& object)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SIGNAL_WAIT_MS);
+    while (!object.isAwaited() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    return object.isAwaited();
+}
+
+// A thread that posts once and reports what postToUIThread returned.
+class Poster {
+public:
+    explicit Poster(Utilities::PostObject* object)
+        : m_thread([this, object] {
+              m_handled = Receiver::QApplicationPoster::postToUIThread(new PokeEvent, object);
+              m_returned = true;
+          })
+    {
+    }
+    ~Poster()
+    {
+        // A poster that never returned cannot be joined; leaving it blocked lets the test report.
+        if (m_returned) {
+            m_thread.join();
+        } else {
+            m_thread.detach();
+        }
+    }
+    bool returnedWithin(std::chrono::milliseconds bound) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (!m_returned && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+        }
+        return m_returned;
+    }
+    bool handled() const { return m_handled; }
+
+private:
+    std::atomic<bool> m_returned{false};
+    std::atomic<bool> m_handled{false};
+    std::thread m_thread;
+};
+
 TEST_F(QPropertyTest, PosterRunsTheEventOnTheUiThreadAndWaitsForIt)
 {
     RecordingPostObject local;
-    Receiver::QApplicationPoster::postToUIThread(new PokeEvent, &local);
+    EXPECT_TRUE(Receiver::QApplicationPoster::postToUIThread(new PokeEvent, &local));
     EXPECT_TRUE(local.isHandled());
 
     RecordingPostObject* remote = nullptr;
     std::atomic<bool> returned{false};
+    std::vector<int> countAfterPost;
+    std::vector<bool> results;
     std::thread worker([&] {
         auto* object = new RecordingPostObject;
         remote = object;
-        Receiver::QApplicationPoster::postToUIThread(new PokeEvent, object);
+        // The same object serves one post after another; each waits for its own event.
+        for (int i = 0; i < 3; ++i) {
+            results.push_back(Receiver::QApplicationPoster::postToUIThread(new PokeEvent, object));
+            countAfterPost.push_back(object->handledCount);
+        }
         returned = true;
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SIGNAL_WAIT_MS);
-    while (!returned && std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
+    serveUiUntil(returned);
     worker.join();
     ASSERT_TRUE(returned);
+    EXPECT_EQ(results, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(countAfterPost, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(remote->handledOn.load(), QCoreApplication::instance()->thread());
+    EXPECT_TRUE(remote->isHandled());
     delete remote;
+}
+
+TEST_F(QPropertyTest, APostEndsUnhandledWhenItsObjectIsDestroyed)
+{
+    auto* object = new RecordingPostObject;
+    Poster poster(object);
+    ASSERT_TRUE(awaitPoster(*object));
+    delete object;
+    ASSERT_TRUE(poster.returnedWithin(std::chrono::milliseconds(SIGNAL_WAIT_MS)));
+    EXPECT_FALSE(poster.handled());
+    QCoreApplication::processEvents();
+}
+
+TEST_F(QPropertyTest, APostEndsUnhandledWhenTheEventLoopQuits)
+{
+    RecordingPostObject object;
+    std::unique_ptr<Poster> poster;
+    // The post arrives while the loop is already on its way out: it is never delivered by it.
+    QTimer::singleShot(0, [&] {
+        QCoreApplication::quit();
+        poster = std::make_unique<Poster>(&object);
+        EXPECT_TRUE(awaitPoster(object));
+    });
+    QCoreApplication::exec();
+    ASSERT_TRUE(poster);
+    ASSERT_TRUE(poster->returnedWithin(std::chrono::milliseconds(SIGNAL_WAIT_MS)));
+    EXPECT_FALSE(poster->handled());
+    EXPECT_EQ(object.handledCount.load(), 0);
+    // The event is still queued; a later loop delivers it to a reusable object, waking nobody.
+    QCoreApplication::sendPostedEvents(&object);
+    EXPECT_EQ(object.handledCount.load(), 1);
 }
 
 } // namespace

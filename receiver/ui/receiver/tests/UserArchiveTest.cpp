@@ -13,6 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 using Receiver::UserProperties;
 using Utilities::IProperty;
@@ -33,6 +37,23 @@ QSettings& archive()
 {
     static QSettings settings(QSettings::UserScope, "Tavix", "telvane");
     return settings;
+}
+
+// The value of a key as the archive file on disk holds it, read past Qt's in-process settings
+// cache; empty when the file lacks the key.
+std::optional<std::string> storedValue(const std::string& key)
+{
+    QFile file(SettingsTestEnvironment::archiveFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const std::string prefix = key + "=";
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(prefix.c_str())) {
+            return line.mid(static_cast<int>(prefix.size())).toStdString();
+        }
+    }
+    return std::nullopt;
 }
 
 void writeRaw(const QByteArray& bytes)
@@ -75,15 +96,42 @@ TEST_F(UserArchiveTest, TheTrackerWritesEachChangeAndNothingForNoChangeOrMutabil
     property->initialSaveTracker();
     LogCapture log(Utilities::Log::DEBUG);
     property->setValue("host1", IProperty::USER_INTERACTION);
-    EXPECT_EQ(archive().value("Telvane.RecentSenders").toString(), "host1");
+    EXPECT_EQ(storedValue("Telvane.RecentSenders"), "host1");
     property->setValue("host2", IProperty::USER_INTERACTION);
-    EXPECT_EQ(archive().value("Telvane.RecentSenders").toString(), "host2");
+    EXPECT_EQ(storedValue("Telvane.RecentSenders"), "host2");
     EXPECT_EQ(log.linesWith("was saved to the users archive").size(), 2u);
 
     archive().remove("Telvane.RecentSenders");
+    archive().sync();
+    ASSERT_EQ(storedValue("Telvane.RecentSenders"), std::nullopt);
     property->setValue("host2", IProperty::USER_INTERACTION);
     property->setMutable(false, IProperty::CODE);
-    EXPECT_FALSE(archive().contains("Telvane.RecentSenders"));
+    EXPECT_EQ(storedValue("Telvane.RecentSenders"), std::nullopt);
+}
+
+// The automation interface's threads and the UI thread change one saved setting at once; the file
+// ends with the value the property ended with, without waiting for an event loop.
+TEST_F(UserArchiveTest, ChangesFromSeveralThreadsLeaveTheFileWithTheLastValue)
+{
+    UserProperties table;
+    auto property = table.getQProperty("RecentSenders");
+    property->initialSaveTracker();
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 3; ++t) {
+        writers.emplace_back([&property, t] {
+            for (int i = 0; i < 30; ++i) {
+                property->setValue("t" + std::to_string(t) + "-" + std::to_string(i), IProperty::USER_INTERACTION);
+            }
+        });
+    }
+    for (int i = 0; i < 30; ++i) {
+        property->setValue("ui-" + std::to_string(i), IProperty::USER_INTERACTION);
+    }
+    for (auto& writer : writers) {
+        writer.join();
+    }
+    // No event is served: every write must already be in the file.
+    EXPECT_EQ(storedValue("Telvane.RecentSenders"), property->getValue());
 }
 
 TEST_F(UserArchiveTest, TheSaveLineNeverShowsASecret)
