@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -25,26 +24,6 @@ Ice::CommunicatorPtr communicator()
         return Ice::initialize(init);
     }();
     return instance;
-}
-
-// Ice 3.7's own check of an announced sequence size against the bytes left adds and multiplies in
-// 32 bits, so a size near 2^31 (or near 2^31 divided by the element size) passes it and the
-// unmarshaller allocates gigabytes for a few bytes of input. That fault
-// is in the library, not in this code. The inputs that show it stay in the corpus; any input that
-// announces a size of 2^25 or more anywhere (far beyond the few kilobytes an input has, so Ice
-// must refuse it) is left out here, so the run goes on to find faults of our own.
-bool announcesHugeSize(const std::uint8_t* data, std::size_t size)
-{
-    for (std::size_t i = 0; i + 5 <= size; ++i) {
-        if (data[i] == 0xFF) {
-            std::int32_t announced = 0;
-            std::memcpy(&announced, data + i + 1, sizeof announced);
-            if (announced >= (1 << 25)) {
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 void decode(std::uint8_t kind, Ice::InputStream& in)
@@ -97,8 +76,9 @@ void decode(std::uint8_t kind, Ice::InputStream& in)
     }
     case 7: {
         // The service dictionary's proxies are decoded by Ice alone, and Ice 3.7 reserves room for
-        // an announced endpoint count without checking it; a version text list stands in here.
-        Ice::StringSeq texts;
+        // an announced endpoint count without checking it; the version text list of a sender's
+        // reply stands in here.
+        LegacyProtocol::WireStrings texts;
         in.read(texts);
         break;
     }
@@ -115,9 +95,6 @@ void decode(std::uint8_t kind, Ice::InputStream& in)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0) {
-        return 0;
-    }
-    if (announcesHugeSize(data, size)) {
         return 0;
     }
     const std::vector<Ice::Byte> bytes(data + 1, data + size);

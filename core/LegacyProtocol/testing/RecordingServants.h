@@ -113,7 +113,7 @@ class RecordingReceiver : public Receiver::IReceiverIntf, public Recorder {
 public:
     void beginImageUpdate(const Ice::Current& c) override { hit(c); }
     void putImage(const Imagery::IImage&, const Ice::Current& c) override { hit(c); }
-    void putImageUpdate(OrvCodec::ImageCodec, Ice::Short, Ice::Short, Ice::Short, Ice::Short, const Ice::ByteSeq&,
+    void putImageUpdate(OrvCodec::ImageCodec, Ice::Short, Ice::Short, Ice::Short, Ice::Short, const LegacyProtocol::WireBytes&,
                         const Ice::Current& c) override
     {
         hit(c);
@@ -175,8 +175,14 @@ public:
     void registerReceiver(const std::string&, const Ice::Identity&, const Ice::Current& c) override { hit(c); }
     void registerReceiverAsProxy(const std::string&, const Ice::ObjectPrx&, const Ice::Current& c) override { hit(c); }
     Status OpenContext2(const std::string&, std::string& contextId, const Ice::Current& c) override;
-    Ice::StringSeq getAvailableAuthenticatorPlugins(const Ice::Current& c) override { return hit(c), Ice::StringSeq(); }
-    Ice::ByteSeq getSupportedAuthenticationMethods2(const Ice::Current& c) override { return hit(c), Ice::ByteSeq(); }
+    LegacyProtocol::WireStrings getAvailableAuthenticatorPlugins(const Ice::Current& c) override
+    {
+        return hit(c), LegacyProtocol::WireStrings();
+    }
+    LegacyProtocol::WireBytes getSupportedAuthenticationMethods2(const Ice::Current& c) override
+    {
+        return hit(c), LegacyProtocol::WireBytes();
+    }
     Status authenticateKerberosCredentials(const std::string&, const Token&, Token&, const Ice::Current& c) override;
 };
 
@@ -201,9 +207,9 @@ public:
     Ice::Int getSyncTimeout(const Ice::Current& c) override { return hit(c), 30000; }
     void setSyncTimeout(Ice::Int, const Ice::Current& c) override { hit(c); }
     void connectionComplete(const Ice::Current& c) override { hit(c); }
-    Ice::StringSeq getVordaVersion(const Ice::Current& c) override { return hit(c), Ice::StringSeq(); }
-    Ice::StringSeq getVordaOS(const Ice::Current& c) override { return hit(c), Ice::StringSeq(); }
-    Ice::StringSeq getVordaModel(const Ice::Current& c) override { return hit(c), Ice::StringSeq(); }
+    LegacyProtocol::WireStrings getVordaVersion(const Ice::Current& c) override { return hit(c), LegacyProtocol::WireStrings(); }
+    LegacyProtocol::WireStrings getVordaOS(const Ice::Current& c) override { return hit(c), LegacyProtocol::WireStrings(); }
+    LegacyProtocol::WireStrings getVordaModel(const Ice::Current& c) override { return hit(c), LegacyProtocol::WireStrings(); }
     std::string getVordaArch(const Ice::Current& c) override { return hit(c), ""; }
     Sender::ServiceDict getServices(const Ice::Current& c) override { return hit(c), Sender::ServiceDict(); }
 

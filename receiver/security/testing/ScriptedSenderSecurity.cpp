@@ -212,13 +212,13 @@ SecurityStatus ScriptedSenderSecurity::OpenContext2(const std::string&, std::str
     return next(c.operation);
 }
 
-Ice::StringSeq ScriptedSenderSecurity::getAvailableAuthenticatorPlugins(const Ice::Current& c)
+LegacyProtocol::WireStrings ScriptedSenderSecurity::getAvailableAuthenticatorPlugins(const Ice::Current& c)
 {
     hit(c);
     return {};
 }
 
-Ice::ByteSeq ScriptedSenderSecurity::getSupportedAuthenticationMethods2(const Ice::Current& c)
+LegacyProtocol::WireBytes ScriptedSenderSecurity::getSupportedAuthenticationMethods2(const Ice::Current& c)
 {
     hit(c);
     return {};

@@ -56,8 +56,8 @@ public:
     void registerReceiver(const std::string& id, const Ice::Identity& ident, const Ice::Current& c) override;
     void registerReceiverAsProxy(const std::string&, const Ice::ObjectPrx&, const Ice::Current& c) override;
     Status OpenContext2(const std::string&, std::string& contextId, const Ice::Current& c) override;
-    Ice::StringSeq getAvailableAuthenticatorPlugins(const Ice::Current& c) override;
-    Ice::ByteSeq getSupportedAuthenticationMethods2(const Ice::Current& c) override;
+    LegacyProtocol::WireStrings getAvailableAuthenticatorPlugins(const Ice::Current& c) override;
+    LegacyProtocol::WireBytes getSupportedAuthenticationMethods2(const Ice::Current& c) override;
     Status authenticateKerberosCredentials(const std::string&, const SecurityNS::ISecurityToken&,
                                            SecurityNS::ISecurityToken&, const Ice::Current& c) override;
 

@@ -234,7 +234,7 @@ void ReceiverService::putImage(const Imagery::IImage& image, const Ice::Current&
 }
 
 void ReceiverService::putImageUpdate(OrvCodec::ImageCodec codec, Ice::Short x, Ice::Short y, Ice::Short width,
-                                     Ice::Short height, const Ice::ByteSeq& data, const Ice::Current&)
+                                     Ice::Short height, const LegacyProtocol::WireBytes& data, const Ice::Current&)
 {
     WireChecks::checkImagePiece(codec, x, y, width, height, data.size());
     const auto domainCodec = Translations::translate(codec);

@@ -65,7 +65,7 @@ public:
     void beginImageUpdate(const Ice::Current& current) override;
     void putImage(const Imagery::IImage& image, const Ice::Current& current) override;
     void putImageUpdate(OrvCodec::ImageCodec codec, Ice::Short x, Ice::Short y, Ice::Short width, Ice::Short height,
-                        const Ice::ByteSeq& data, const Ice::Current& current) override;
+                        const LegacyProtocol::WireBytes& data, const Ice::Current& current) override;
     void isPutImageUpdateSupported(const Ice::Current& current) override;
     void putCopy(Ice::Short sourceX, Ice::Short sourceY, Ice::Short width, Ice::Short height, Ice::Short destinationX,
                  Ice::Short destinationY, const Ice::Current& current) override;
