@@ -41,11 +41,14 @@ bool PostObject::Ticket::isHandled() const
 
 void PostObject::Ticket::abandon()
 {
+    // The waiter may return and drop its ticket as soon as the lock is released; the state is kept
+    // for the wake-up.
+    const std::shared_ptr<State> state = m_state;
     {
-        std::lock_guard<std::mutex> lock(m_state->mutex);
+        std::lock_guard<std::mutex> lock(state->mutex);
         m_abandoned = true;
     }
-    m_state->changed.notify_all();
+    state->changed.notify_all();
 }
 
 PostObject::PostObject() : m_state(std::make_shared<State>()) {}
