@@ -14,6 +14,11 @@ namespace OrvCodec {
 
 namespace {
 
+using Platform::Ipp::Ipp8u;
+using Platform::Ipp::ippsCopy_8u;
+using Platform::Ipp::ippsFree;
+using Platform::Ipp::ippsMalloc_8u;
+
 constexpr unsigned kMaxHardwareThreads = 16;
 constexpr unsigned kMaxThreads = 32;
 
