@@ -1,4 +1,5 @@
 #include "video/Frames/BlockmapAccessor.h"
+#include "video/Frames/testing/ExceptionMessage.h"
 #include "video/Frames/MemoryBlockmap.h"
 #include "video/Frames/RotatableMemoryBlockmap.h"
 #include "video/Frames/testing/GridReference.h"
@@ -18,15 +19,7 @@ using FramesTesting::Cells;
 using FramesTesting::Grid;
 using Rect = Blockmap::Rectangle;
 
-std::string messageOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const Utilities::Exception& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
+using FramesTesting::messageOf;
 
 Cells cellsOf(Blockmap& map)
 {

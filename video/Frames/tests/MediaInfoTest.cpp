@@ -1,4 +1,5 @@
 #include "video/Frames/FrameData.h"
+#include "video/Frames/testing/ExceptionMessage.h"
 #include "video/Frames/MediaInfo.h"
 #include "video/Frames/MutableFrameData.h"
 
@@ -13,15 +14,7 @@
 
 namespace {
 
-std::string messageOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const Utilities::Exception& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
+using FramesTesting::messageOf;
 
 struct SizeCase {
     const char* name;

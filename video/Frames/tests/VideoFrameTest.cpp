@@ -1,4 +1,5 @@
 #include "video/Frames/BlockmapChangeTracker.h"
+#include "video/Frames/testing/ExceptionMessage.h"
 #include "video/Frames/MediaFactory.h"
 #include "video/Frames/NullChangeTracker.h"
 #include "video/Frames/RawHardwareDevice.h"
@@ -26,15 +27,7 @@ const MediaInfo kBgra(PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::RawMedi
 const MediaInfo kNv12(PixelLayout::NV12, ComponentBits::Bits_8, MediaId::RawMedia);
 const MediaInfo kYv12(PixelLayout::YV12, ComponentBits::Bits_8, MediaId::RawMedia);
 
-std::string messageOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const Utilities::Exception& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
+using FramesTesting::messageOf;
 
 std::vector<std::uint8_t> counting(size_t size)
 {
