@@ -4,6 +4,7 @@
 
 #include "core/LegacyProtocol/Session/tests/SessionFixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -261,8 +262,13 @@ TEST_P(SessionIceTest, EnableAfterDisableAsksThePeer)
     session->enable();
     session->disable();
     session->enable();
+    // Both are oneway and the peer's pool has several threads, so they may be dispatched in
+    // either order: wait for each, then check that nothing else was asked.
+    EXPECT_TRUE(peer->waitForCall("disable"));
     EXPECT_TRUE(peer->waitForCall("enable"));
-    EXPECT_EQ(peer->calls(), (std::vector<std::string>{"connectRemoteSession", "disable", "enable"}));
+    std::vector<std::string> calls = peer->calls();
+    std::sort(calls.begin(), calls.end());
+    EXPECT_EQ(calls, (std::vector<std::string>{"connectRemoteSession", "disable", "enable"}));
     session->destroy();
 }
 
