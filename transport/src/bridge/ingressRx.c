@@ -38,30 +38,6 @@ int ingressRxIsRunning(void)
     return !__atomic_load_n(&s_threadEnded, __ATOMIC_ACQUIRE);
 }
 
-static int listHas(linkedList_t* list, const void* object)
-{
-    int found = 0;
-    osif.os_rwlock_rdlock(list->lock);
-    for (linkedListNode_t* node = linkedListGetFirstNode(list); node != NULL && !found;
-         node = linkedListGetNextNode(list, node)) {
-        found = node->object == object;
-    }
-    osif.os_rwlock_unlock(list->lock);
-    return found;
-}
-
-static flowInfo_t* firstGoneFlow(void)
-{
-    flowInfo_t* gone = NULL;
-    osif.os_rwlock_rdlock(watchedFlows->lock);
-    for (linkedListNode_t* node = linkedListGetFirstNode(watchedFlows); node != NULL && gone == NULL;
-         node = linkedListGetNextNode(watchedFlows, node)) {
-        gone = listHas(ingressRxManagerActiveFlowList, node->object) ? NULL : node->object;
-    }
-    osif.os_rwlock_unlock(watchedFlows->lock);
-    return gone;
-}
-
 /* Brings the one wait set in line with the flow list: flows that left stop being watched (their
  * queue still exists: the requester waits for this answer before freeing it), new ones start.
  * Updating in place takes no descriptor, so a process short of descriptors keeps its flows. False
@@ -70,7 +46,7 @@ static int updateKqueueFromActiveFlowList(void)
 {
     int ok = 1;
     flowInfo_t* gone;
-    while ((gone = firstGoneFlow()) != NULL) {
+    while ((gone = linkedListFirstNotIn(watchedFlows, ingressRxManagerActiveFlowList)) != NULL) {
         waitSetRemove(bridgeKqueueInstance, getHandlerWaitDescriptor(gone->ingressQueue->signal));
         linkedListRemoveObject(watchedFlows, gone);
     }
@@ -78,7 +54,7 @@ static int updateKqueueFromActiveFlowList(void)
     for (linkedListNode_t* node = linkedListGetFirstNode(ingressRxManagerActiveFlowList); node != NULL;
          node = linkedListGetNextNode(ingressRxManagerActiveFlowList, node)) {
         flowInfo_t* flow = node->object;
-        if (listHas(watchedFlows, flow)) {
+        if (linkedListContains(watchedFlows, flow)) {
             continue;
         }
         signalHandler_t* signal = flow->ingressQueue->signal;

@@ -130,3 +130,31 @@ void* linkedListRemoveFirstObject(linkedList_t* list)
     osif.os_rwlock_unlock(list->lock);
     return object;
 }
+
+int linkedListContains(linkedList_t* list, const void* object)
+{
+    if (list == NULL) {
+        return 0;
+    }
+    int found = 0;
+    osif.os_rwlock_rdlock(list->lock);
+    for (linkedListNode_t* node = list->first; node != NULL && !found; node = node->next) {
+        found = node->object == object;
+    }
+    osif.os_rwlock_unlock(list->lock);
+    return found;
+}
+
+void* linkedListFirstNotIn(linkedList_t* list, linkedList_t* other)
+{
+    if (list == NULL) {
+        return NULL;
+    }
+    void* missing = NULL;
+    osif.os_rwlock_rdlock(list->lock);
+    for (linkedListNode_t* node = list->first; node != NULL && missing == NULL; node = node->next) {
+        missing = linkedListContains(other, node->object) ? NULL : node->object;
+    }
+    osif.os_rwlock_unlock(list->lock);
+    return missing;
+}

@@ -46,6 +46,11 @@ linkedListNode_t* linkedListGetFirstNode(linkedList_t* list);
 linkedListNode_t* linkedListGetNextNode(linkedList_t* list, linkedListNode_t* node);
 /* Unlinks the first node and returns its object, or null when the list is empty. */
 void* linkedListRemoveFirstObject(linkedList_t* list);
+/* True when a node holds the object; takes the shared lock itself. */
+int linkedListContains(linkedList_t* list, const void* object);
+/* The first object of `list` that `other` does not hold, or null; takes both shared locks itself,
+ * `list`'s first. */
+void* linkedListFirstNotIn(linkedList_t* list, linkedList_t* other);
 
 #ifdef __cplusplus
 }

@@ -63,38 +63,13 @@ static void unwatch(fdInfo_t* info)
 /* Brings the one wait set in line with the descriptor list: records that left it stop being
  * watched, new ones start. Updating the set in place takes no descriptor, so a process short of
  * descriptors keeps its open connections. False when a new record could not be watched. */
-static int listHas(linkedList_t* list, const void* object)
-{
-    int found = 0;
-    osif.os_rwlock_rdlock(list->lock);
-    for (linkedListNode_t* node = linkedListGetFirstNode(list); node != NULL && !found;
-         node = linkedListGetNextNode(list, node)) {
-        found = node->object == object;
-    }
-    osif.os_rwlock_unlock(list->lock);
-    return found;
-}
-
-// A record this thread watches that has left the descriptor list, or null.
-static fdInfo_t* firstGoneRecord(void)
-{
-    fdInfo_t* gone = NULL;
-    osif.os_rwlock_rdlock(localFdInfoMap->lock);
-    for (linkedListNode_t* node = linkedListGetFirstNode(localFdInfoMap); node != NULL && gone == NULL;
-         node = linkedListGetNextNode(localFdInfoMap, node)) {
-        gone = listHas(controlFdInfoList, node->object) ? NULL : node->object;
-    }
-    osif.os_rwlock_unlock(localFdInfoMap->lock);
-    return gone;
-}
-
 static int updateSocketAndQueueMapping(void)
 {
     int ok = 1;
     didUpdateMapping = 1;
     // The requester holds the descriptor list still while this runs (it waits for the answer).
     fdInfo_t* gone;
-    while ((gone = firstGoneRecord()) != NULL) {
+    while ((gone = linkedListFirstNotIn(localFdInfoMap, controlFdInfoList)) != NULL) {
         unwatch(gone);
         linkedListRemoveObject(localFdInfoMap, gone);
     }
@@ -102,7 +77,7 @@ static int updateSocketAndQueueMapping(void)
     for (linkedListNode_t* node = linkedListGetFirstNode(controlFdInfoList); node != NULL;
          node = linkedListGetNextNode(controlFdInfoList, node)) {
         fdInfo_t* info = node->object;
-        if (listHas(localFdInfoMap, info)) {
+        if (linkedListContains(localFdInfoMap, info)) {
             continue;
         }
         if (!watch(info)) {
