@@ -123,17 +123,17 @@ void PropertyGraph::inheritMutability(const std::string& path) const
     const PropertyGraph* parent = this;
     NodePtr keep;
     for (const auto& component : Cxx::split(path, delimiter())) {
-        const SubTree children = parent->getSubTree();
-        const auto found = children.find(component);
-        if (found == children.end()) {
+        // One child looked up, not the whole level copied: this runs for every property added.
+        NodePtr found = component.empty() ? nullptr : parent->NamespaceTreeNode::getChild(component);
+        if (!found) {
             return;
         }
         const PropertyPtr parentProperty = parent->getProperty();
-        const PropertyPtr childProperty = found->second->getProperty();
+        const PropertyPtr childProperty = found->getProperty();
         if (parentProperty && childProperty) {
             childProperty->setControlMutable(parentProperty->isMutable());
         }
-        keep = found->second;
+        keep = std::move(found);
         parent = keep.get();
     }
 }

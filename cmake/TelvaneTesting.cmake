@@ -35,16 +35,19 @@ function(telvane_add_test target)
     PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
 endfunction()
 
-# telvane_add_fuzzer(<target> SOURCES ... [LINK ...] [CORPUS dir] [SECONDS n])
+# telvane_add_fuzzer(<target> SOURCES ... [LINK ...] [CORPUS dir] [SEEDER target args...] [SECONDS n])
 #
 # A libFuzzer target, built only with TELVANE_FUZZ. CTest runs it for a short fixed time from the
 # seed corpus; new inputs go to a scratch folder in the build tree, crashes fail the test and leave
-# their input there to be copied into the corpus.
+# their input there to be copied into the corpus. A SEEDER is a program of the tests that writes
+# seeds into the folder it is given (inputs made by the real code, such as certificates or saved
+# stores); it runs with its arguments and the folder as a CTest fixture before the fuzzer, which
+# reads that folder as well.
 function(telvane_add_fuzzer target)
   if(NOT TELVANE_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "CORPUS;SECONDS" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "CORPUS;SECONDS" "SOURCES;LINK;SEEDER" ${ARGN})
   if(NOT ARG_SECONDS)
     set(ARG_SECONDS 10)
   endif()
@@ -56,11 +59,21 @@ function(telvane_add_fuzzer target)
   if(ARG_CORPUS)
     set(corpus_args ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_CORPUS})
   endif()
+  if(ARG_SEEDER)
+    set(seeds ${CMAKE_CURRENT_BINARY_DIR}/${target}-seeds)
+    list(POP_FRONT ARG_SEEDER seeder)
+    add_test(NAME ${target}Seeds COMMAND $<TARGET_FILE:${seeder}> ${ARG_SEEDER} ${seeds})
+    set_tests_properties(${target}Seeds PROPERTIES TIMEOUT 120 FIXTURES_SETUP ${target}Seeds LABELS fuzz)
+    list(APPEND corpus_args ${seeds})
+  endif()
   add_test(NAME ${target}
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
       $<TARGET_FILE:${target}> -max_total_time=${ARG_SECONDS} -seed=1 -rss_limit_mb=2048
       -artifact_prefix=${scratch}/ ${scratch} ${corpus_args})
   set_tests_properties(${target} PROPERTIES TIMEOUT ${ARG_SECONDS}0 LABELS fuzz)
+  if(ARG_SEEDER)
+    set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED ${target}Seeds)
+  endif()
   file(MAKE_DIRECTORY ${scratch})
 endfunction()
 

@@ -9,7 +9,9 @@
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
 
+#include <QFile>
 #include <QString>
+#include <QTemporaryFile>
 #include <boost/asio/ip/address.hpp>
 
 #include <algorithm>
@@ -44,6 +46,30 @@ unsigned int maxChainSize()
     return limit;
 }
 
+// Whether Qt can read the whole file as settings. Asked of a private copy: Qt keeps a file it
+// has parsed in a process-wide cache, and a second QSettings over the same unchanged file takes
+// the parsed keys from there and reports no error, so a malformed store refused by one store
+// object would be read, as far as Qt got, by the next.
+bool parsesAsSettings(const std::string& path)
+{
+    QFile original(QString::fromStdString(path));
+    if (!original.exists()) {
+        return true;
+    }
+    if (!original.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    QTemporaryFile copy;
+    if (!copy.open() || copy.write(original.readAll()) < 0 || !copy.flush()) {
+        return false;
+    }
+    QSettings check(copy.fileName(), QSettings::NativeFormat);
+    // QSettings parses a section's keys only when they are first asked for, and only then
+    // reports what it could not read.
+    check.allKeys();
+    return check.status() == QSettings::NoError;
+}
+
 } // namespace
 
 bool CertificateInfo::hasError(CertificateErrors kind) const
@@ -75,9 +101,13 @@ void CertificateStore::openSettings()
                                                 << "; no sender is known from earlier runs, and none is remembered");
         return;
     }
+    if (!parsesAsSettings(m_file.path())) {
+        LOG_WARN("Known senders are not read: the file "
+                 << m_file.path() << " does not parse as a settings file; no sender is known from earlier runs, and "
+                 << "none is remembered");
+        return;
+    }
     m_settings = std::make_unique<QSettings>(QString::fromStdString(m_file.path()), QSettings::NativeFormat);
-    // QSettings parses a section's keys only when they are first asked for, and only then
-    // reports what it could not read.
     m_settings->allKeys();
     if (m_settings->status() != QSettings::NoError) {
         LOG_WARN("Known senders are not read: the file "
@@ -128,6 +158,13 @@ void CertificateStore::loadSavedCerts()
     }
     bool removed = false;
     for (const QString& group : m_settings->childGroups()) {
+        // Only the store's own spelling of a host: any other would be a second group of the same
+        // host, and whichever Qt lists last would decide.
+        if (groupName(hostOfGroup(group)) != group) {
+            LOG_WARN("Known senders: the group " << group.toStdString()
+                                                 << " is not the name this program writes for its host; it is ignored");
+            continue;
+        }
         m_settings->beginGroup(group);
         CertificateChain chain;
         chain.host = hostOfGroup(group);

@@ -247,6 +247,36 @@ TEST_F(KnownSendersTest, SavedFileIsForTheUserAlone)
     EXPECT_TRUE(openStore()->isKnownChain(chain));
 }
 
+// Qt keeps a parsed file in a cache of the process and reports no error to the next reader of
+// the same unchanged file: the second store used to read, as far as Qt got, a file the first
+// had refused.
+TEST_F(KnownSendersTest, MalformedFileIsRefusedByEveryStoreOfTheProcess)
+{
+    writeStore(knownSender() + "[broken\nAccepted=\"true\n");
+    for (int open = 0; open < 3; ++open) {
+        SCOPED_TRACE(open);
+        LogCapture log(Utilities::Log::WARN);
+        const auto store = openStore();
+        EXPECT_FALSE(store->isKnownChain(knownChain()));
+        EXPECT_TRUE(log.anyLineHolds("does not parse as a settings file"));
+    }
+}
+
+// A group is read only under the name the store writes for its host: "a%23b" is how a group
+// of the host "a#b" would read if a percent escape the store never writes were decoded, and it
+// sorts after the store's own "a#b", so its acceptance used to replace the saved refusal.
+TEST_F(KnownSendersTest, GroupUnderAnotherSpellingOfTheHostIsNotRead)
+{
+    const std::string certificate = "Certificate0\\ExpirationDate=1000\nCertificate0\\Errors\\0=true\n";
+    writeStore("[a%23b]\nAccepted=false\n" + certificate + "[a%2523b]\nAccepted=true\n" + certificate);
+    CertificateChain chain = knownChain();
+    chain.host = "a#b";
+    LogCapture log(Utilities::Log::WARN);
+    const auto store = openStore();
+    EXPECT_EQ(store->knownDecision(chain), std::optional<bool>(false));
+    EXPECT_TRUE(log.anyLineHolds("a%23b is not the name this program writes for its host"));
+}
+
 class DenyingPrompt : public IUIPrompt {
 public:
     std::pair<bool, bool> promptForResponse(const CertificateChain&) override { return {false, false}; }

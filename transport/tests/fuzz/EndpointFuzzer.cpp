@@ -15,6 +15,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -170,7 +172,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     connectFlows();
     g_ready = !coreFlowIsUnestablished(g_sender.flow) && controlChannelIsEstablished(contextOf(g_receiver.flow));
     if (!g_ready) {
-        return 0;
+        // The set-up runs on a clean link, so a pair that does not come up is a fault of its own;
+        // returning quietly would leave every input stuck before the endpoint.
+        std::fprintf(stderr, "endpoint fuzzer: the connected pair did not complete its handshake\n");
+        std::abort();
     }
     size_t at = 0;
     auto next = [&]() -> uint8_t { return at < size ? data[at++] : 0; };

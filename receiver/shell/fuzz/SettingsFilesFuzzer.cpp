@@ -1,0 +1,98 @@
+// Start-up over settings files from outside: the input is cut at its first two NUL bytes into the
+// administrator's file, the user's settings archive and a connection file that the command line
+// names as a bare ".telvane" argument, and start-up reads them as the program does. Afterwards no
+// setting that a connection file may not set holds a value from it, and what the table saves
+// reads back as the same values (up to blanks at either end, which the file format trims).
+#include "StartupScratch.h"
+
+#include "receiver/shell/PropertySources.h"
+#include "receiver/ui/receiver/UserProperties.h"
+
+#include "utilities/Cxx.h"
+#include "utilities/Log/Logger.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> sections(const std::string& input, std::size_t count)
+{
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    while (parts.size() + 1 < count) {
+        const std::size_t at = input.find('\0', from);
+        if (at == std::string::npos) {
+            break;
+        }
+        parts.push_back(input.substr(from, at - from));
+        from = at + 1;
+    }
+    parts.push_back(input.substr(from));
+    parts.resize(count);
+    return parts;
+}
+
+[[noreturn]] void fail(const std::string& what)
+{
+    std::fprintf(stderr, "settings files fuzzer: %s\n", what.c_str());
+    std::abort();
+}
+
+void checkRefusedSettings(const Receiver::UserProperties& table)
+{
+    for (const auto& setting : Receiver::connectionFileRefusedSettings()) {
+        const std::string name = table.getRootId() + "." + setting;
+        const auto property = table.doesPropertyExist(name) ? table.getProperty(name) : nullptr;
+        if (property && property->getSource() == Utilities::IProperty::USER_CONFIG) {
+            fail(name + " took its value from the connection file");
+        }
+    }
+}
+
+void checkSavedReadsBack(Receiver::UserProperties& table, const StartupScratch& scratch)
+{
+    const std::string path = scratch.write("saved.properties", "");
+    if (!table.save(path)) {
+        return;
+    }
+    Receiver::UserProperties reread;
+    if (!reread.load(path)) {
+        fail("the saved settings could not be loaded");
+    }
+    for (const auto& entry : table.properties()) {
+        const auto back = reread.doesPropertyExist(entry.first) ? reread.getProperty(entry.first) : nullptr;
+        // The file's lines are trimmed on reading, so blanks at either end are not kept.
+        if (back && Cxx::trim(back->getValue()) != Cxx::trim(entry.second->getValue())) {
+            fail(entry.first + " saved as \"" + entry.second->getValue() + "\" read back as \"" + back->getValue() +
+                 "\"");
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > 64 * 1024) {
+        return 0;
+    }
+    g_logger.setLevel(Utilities::Log::DEBUG);
+    const auto parts = sections(std::string(reinterpret_cast<const char*>(data), size), 3);
+
+    StartupScratch scratch;
+    scratch.write("telvaneconfig", parts[0]);
+    std::ofstream(scratch.archiveFile(), std::ios::binary | std::ios::trunc) << parts[1];
+    const std::string connectionFile = scratch.write("sent.telvane", parts[2]);
+
+    auto table = Receiver::initializePropertiesSystem();
+    const char* argv[] = {"/bin/telvane", connectionFile.c_str()};
+    Receiver::parseProperties(table, 2, argv);
+    checkRefusedSettings(*table);
+    checkSavedReadsBack(*table, scratch);
+    return 0;
+}
