@@ -2,12 +2,24 @@
 
 #include "utilities/Log/LogStream.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
 
 UserArchiveParser::UserArchiveParser(const std::string& organisation, const std::string& application)
     : m_settings(std::make_unique<QSettings>(QSettings::UserScope, QString::fromStdString(organisation),
                                              QString::fromStdString(application)))
 {
+    // The organisation's folder also holds the known-senders store, which is used only while
+    // nobody else can write to its folder; Qt would make the folder with the process's umask
+    // (0775 under the common 002), and the store would then be refused for good.
+    const QString folder = QFileInfo(m_settings->fileName()).absolutePath();
+    if (!QFileInfo::exists(folder)) {
+        QDir().mkpath(QFileInfo(folder).absolutePath());
+        ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    }
     loadProperties();
 }
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -68,6 +70,27 @@ class UserArchiveTest : public ::testing::Test {
 protected:
     void SetUp() override { SettingsTestEnvironment::prepare(); }
 };
+
+// Under the common umask 002 Qt would make the organisation's folder group-writable, and the
+// known-senders store beside the archive would be refused from then on.
+TEST_F(UserArchiveTest, TheArchiveFolderIsMadeForTheUserAlone)
+{
+    const QString folder = QFileInfo(SettingsTestEnvironment::archiveFile()).path();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    const mode_t saved = ::umask(002);
+    {
+        UserArchiveParser parser("Tavix", "telvane");
+        UserProperties table;
+        auto property = table.getQProperty("RecentSenders");
+        property->initialSaveTracker();
+        property->setValue("host1", IProperty::USER_INTERACTION);
+    }
+    ::umask(saved);
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    EXPECT_EQ(storedValue("Telvane.RecentSenders"), "host1");
+}
 
 TEST_F(UserArchiveTest, AnEmptyArchiveGivesNoEntries)
 {
