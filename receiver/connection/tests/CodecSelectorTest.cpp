@@ -3,6 +3,7 @@
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "Properties/PropertiesSystem.h"
+#include "Properties/testing/SettingInfo.h"
 #include "utilities/TransportProtocolMismatchException.h"
 #include "utilities/testing/LogCapture.h"
 
@@ -20,22 +21,14 @@ using Utilities::Testing::LogCapture;
 
 namespace {
 
-PropertyInfo setting(const char* name, const char* value)
-{
-    PropertyInfo info;
-    info.name = name;
-    info.value = value;
-    return info;
-}
-
 // The two settings the choice reads, in a property system of their own.
 class CodecSettings : public ::testing::Test {
 protected:
     void SetUp() override
     {
         m_properties = std::make_shared<Utilities::PropertiesSystem>(
-            "Telvane", std::initializer_list<PropertyInfo>{setting("ImageCodec.UseGPU", "1"),
-                                                           setting("ImageCodec.IsH264Enabled", "1")});
+            "Telvane", std::initializer_list<PropertyInfo>{settingInfo("ImageCodec.UseGPU", "1"),
+                                                           settingInfo("ImageCodec.IsH264Enabled", "1")});
         PropertiesGlobalAccessor::Initialize(m_properties);
     }
     void TearDown() override { PropertiesGlobalAccessor::ClearInstance(); }

@@ -5,6 +5,7 @@
 // certificate's self-issued flag and the issuer-name comparison of the certificate with itself
 // must agree, since both compare the same two names.
 #include "receiver/security/CertificateStore.h"
+#include "receiver/security/testing/TrustSettings.h"
 #include "receiver/security/CertificateVerifier.h"
 #include "receiver/security/SignatureVerifier.h"
 
@@ -42,14 +43,6 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace {
 
-PropertyInfo setting(const char* name, const char* value)
-{
-    PropertyInfo info;
-    info.name = name;
-    info.value = value;
-    return info;
-}
-
 std::shared_ptr<CertificateStore> setUp()
 {
     static int argc = 1;
@@ -62,9 +55,7 @@ std::shared_ptr<CertificateStore> setUp()
     }
     // An empty store of its own: nothing is known, so every chain is decided afresh.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString(pattern));
-    PropertiesGlobalAccessor::Initialize(std::make_shared<Utilities::PropertiesSystem>(
-        "Telvane", std::initializer_list<PropertyInfo>{setting("Network.CertificateVerification.MaxChainSize", "4"),
-                                                       setting("Network.CertificateVerification.CheckName", "1")}));
+    Security::Testing::installTrustSettings();
     g_logger.setLevel(Utilities::Log::DEBUG);
     return std::make_shared<CertificateStore>(std::make_shared<SignatureVerifier>());
 }

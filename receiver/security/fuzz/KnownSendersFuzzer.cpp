@@ -4,6 +4,7 @@
 // opened afterwards either does not know the chain or knows it with the decision that was saved,
 // never the opposite one, whatever the file held beside it.
 #include "receiver/security/CertificateStore.h"
+#include "receiver/security/testing/TrustSettings.h"
 #include "receiver/security/SignatureVerifier.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
@@ -27,14 +28,6 @@ using namespace Security;
 
 namespace {
 
-PropertyInfo setting(const char* name, const char* value)
-{
-    PropertyInfo info;
-    info.name = name;
-    info.value = value;
-    return info;
-}
-
 std::string& baseFolder()
 {
     static std::string folder = [] {
@@ -53,9 +46,7 @@ bool setUp()
     static char name[] = "knownSendersFuzzer";
     static char* argv[] = {name, nullptr};
     new QCoreApplication(argc, argv); // kept for the process, as Qt wants
-    PropertiesGlobalAccessor::Initialize(std::make_shared<Utilities::PropertiesSystem>(
-        "Telvane", std::initializer_list<PropertyInfo>{setting("Network.CertificateVerification.MaxChainSize", "4"),
-                                                       setting("Network.CertificateVerification.CheckName", "1")}));
+    Security::Testing::installTrustSettings();
     g_logger.setLevel(Utilities::Log::DEBUG);
     // To read what the store did with a crashing input: KNOWN_SENDERS_FUZZER_LOG=1.
     if (std::getenv("KNOWN_SENDERS_FUZZER_LOG") != nullptr) {

@@ -4,6 +4,7 @@
 // names, a self-signed leaf and an EC key), each as trust byte, leaf length, leaf and issuer DER;
 // "knownSenders" gets stores that the real store saved, after a host line, beside damaged ones.
 #include "receiver/security/CertificateStore.h"
+#include "receiver/security/testing/TrustSettings.h"
 #include "receiver/security/SignatureVerifier.h"
 
 #include "core/LegacyProtocol/testing/TestPki.h"
@@ -81,14 +82,6 @@ std::vector<std::string> certificateSeeds()
     };
 }
 
-PropertyInfo setting(const char* name, const char* value)
-{
-    PropertyInfo info;
-    info.name = name;
-    info.value = value;
-    return info;
-}
-
 CertificateChain chainOf(const std::string& host, std::int64_t expiration, std::vector<CertificateInfo::CertificateErrors> errors)
 {
     CertificateChain chain;
@@ -105,9 +98,7 @@ std::vector<std::string> knownSendersSeeds()
 {
     QTemporaryDir home;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
-    PropertiesGlobalAccessor::Initialize(std::make_shared<Utilities::PropertiesSystem>(
-        "Telvane", std::initializer_list<PropertyInfo>{setting("Network.CertificateVerification.MaxChainSize", "4"),
-                                                       setting("Network.CertificateVerification.CheckName", "1")}));
+    Security::Testing::installTrustSettings();
     {
         CertificateStore store(std::make_shared<SignatureVerifier>());
         store.saveCertificate(chainOf("known.example", 1000, {CertificateInfo::Expired}), true);

@@ -1,4 +1,5 @@
 #include "receiver/security/CertificatePrompt.h"
+#include "receiver/security/testing/TrustSettings.h"
 #include "receiver/security/CertificateVerifier.h"
 #include "receiver/security/SignatureVerifier.h"
 #include "receiver/security/testing/ScriptedSenderSecurity.h"
@@ -93,14 +94,6 @@ QByteArray derOf(const std::string& pem)
         }
     }
     return QByteArray::fromBase64(body);
-}
-
-PropertyInfo setting(const char* name, const char* value)
-{
-    PropertyInfo info;
-    info.name = name;
-    info.value = value;
-    return info;
 }
 
 // One temporary known-senders store and the two chain settings for the whole fixture.
@@ -245,10 +238,7 @@ protected:
     {
         ASSERT_TRUE(m_settingsDir.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
-        m_properties = std::make_shared<Utilities::PropertiesSystem>(
-            "Telvane", std::initializer_list<PropertyInfo>{setting("Network.CertificateVerification.MaxChainSize", "4"),
-                                                           setting("Network.CertificateVerification.CheckName", "1")});
-        PropertiesGlobalAccessor::Initialize(m_properties);
+        m_properties = Security::Testing::installTrustSettings();
         m_store = std::make_shared<CertificateStore>(std::make_shared<SignatureVerifier>());
     }
     void TearDown() override { PropertiesGlobalAccessor::ClearInstance(); }

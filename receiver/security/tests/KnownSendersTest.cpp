@@ -1,4 +1,5 @@
 #include "receiver/security/CertificateStore.h"
+#include "receiver/security/testing/TrustSettings.h"
 #include "receiver/security/KnownSendersFile.h"
 #include "receiver/security/SignatureVerifier.h"
 
@@ -26,14 +27,6 @@ using Kind = CertificateInfo::CertificateErrors;
 using Utilities::Testing::LogCapture;
 
 namespace {
-
-PropertyInfo setting(const char* name, const char* value)
-{
-    PropertyInfo info;
-    info.name = name;
-    info.value = value;
-    return info;
-}
 
 // A sender remembered as accepted, with one certificate that was accepted while expired (so
 // that loading keeps it whatever its date).
@@ -81,10 +74,7 @@ protected:
     {
         ASSERT_TRUE(m_home.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_home.path());
-        m_properties = std::make_shared<Utilities::PropertiesSystem>(
-            "Telvane", std::initializer_list<PropertyInfo>{setting("Network.CertificateVerification.MaxChainSize", "4"),
-                                                           setting("Network.CertificateVerification.CheckName", "1")});
-        PropertiesGlobalAccessor::Initialize(m_properties);
+        m_properties = Security::Testing::installTrustSettings();
     }
     void TearDown() override { PropertiesGlobalAccessor::ClearInstance(); }
 
