@@ -144,6 +144,7 @@ TEST_F(OpenGLFrameTest, WriteMapDoesNotReadBackAndUploadsOnUnmap)
     const std::vector<std::uint8_t> written = pattern(kWidth, kHeight, kWidth * 4, 200);
     std::memcpy(data.bits(), written.data(), written.size());
     frame->unmap();
+    EXPECT_FALSE(device->getContext()->hasContext());
     EXPECT_EQ(textureOf(*frame), written);
 }
 
@@ -184,6 +185,7 @@ TEST_F(OpenGLFrameTest, StrideFollowsTheContextsRowLength)
     EXPECT_EQ(messageOf([&] { frame->map(MapMode::Read); }),
               "OpenGLVideoFrame::mapBits - GL_UNPACK_ROW_LENGTH 12 is less than the width 13");
     EXPECT_FALSE(frame->isMapped());
+    EXPECT_FALSE(device->getContext()->hasContext());
     setContextState(GL_UNPACK_ROW_LENGTH, 0);
 }
 
@@ -195,6 +197,7 @@ TEST_F(OpenGLFrameTest, FailedReadBackIsAnErrorNotStalePixels)
     setContextState(GL_PACK_SKIP_ROWS, kHeight);
     EXPECT_EQ(messageOf([&] { frame->map(MapMode::Read); }), "OpenGLFunctions::getTexImage - 502");
     EXPECT_FALSE(frame->isMapped());
+    EXPECT_FALSE(device->getContext()->hasContext());
     setContextState(GL_PACK_SKIP_ROWS, 0);
     VideoFrameAccessor accessor(frame.get(), MapMode::Read, true);
     EXPECT_EQ(mappedRows(accessor.readable()), first);
@@ -206,7 +209,9 @@ TEST_F(OpenGLFrameTest, FrameDestroyedWhileMappedLetsItsBufferGo)
     const GLuint buffer = frame->getAccessTexture();
     const GLuint texture = frame->getTexture();
     frame->map(MapMode::ReadWrite);
+    EXPECT_FALSE(device->getContext()->hasContext());
     frame.reset();
+    EXPECT_FALSE(device->getContext()->hasContext());
     OpenGLFunctions& f = *device->getFunctions();
     f.bindContext();
     EXPECT_EQ(glIsBuffer(buffer), GL_FALSE);
@@ -254,6 +259,7 @@ TEST_F(OpenGLFrameTest, ConstructionRefusals)
     EXPECT_EQ(messageOf([&] { OpenGLVideoFrame frame(narrow, device); }),
               "OpenGLVideoFrame::OpenGLVideoFrame - bytes per line 12 is less than width x 4 = 16");
     EXPECT_EQ(messageOf([&] { device->createFrame(rgba); }), "OpenGLHardwareDevice::createFrame - Format is not supported");
+    EXPECT_FALSE(device->getContext()->hasContext());
 }
 
 TEST_F(OpenGLFrameTest, DevicesAndFormats)
