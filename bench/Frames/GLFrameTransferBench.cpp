@@ -103,8 +103,7 @@ public:
                             peer->second / ours->second);
             }
         }
-        std::printf("  %-15s %8.1f MB/s\n", "memcpy/1080p",
-                    static_cast<double>(kBytes) / 1e6 / (peer->second / 1e6));
+        std::printf("  %-15s %8.1f MB/s\n", "memcpy/1080p", static_cast<double>(kBytes) / 1e6 / (peer->second / 1e6));
     }
 
 private:

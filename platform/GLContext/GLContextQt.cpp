@@ -22,10 +22,7 @@ struct Context::State {
     int swapInterval = 1;
     bool swapIntervalApplied = true;
 
-    QSurface* surface() const
-    {
-        return window != nullptr ? static_cast<QSurface*>(window) : offscreen.get();
-    }
+    QSurface* surface() const { return window != nullptr ? static_cast<QSurface*>(window) : offscreen.get(); }
 };
 
 namespace {
@@ -112,10 +109,7 @@ std::unique_ptr<Context> Context::create(std::uint64_t window, const Context* sh
     return std::unique_ptr<Context>(new Context(std::move(state)));
 }
 
-Context::Context(std::unique_ptr<State> state)
-    : m_state(std::move(state))
-{
-}
+Context::Context(std::unique_ptr<State> state) : m_state(std::move(state)) {}
 
 Context::~Context()
 {

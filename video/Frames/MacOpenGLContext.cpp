@@ -11,14 +11,39 @@ namespace {
 
 // The entry points the function table takes from the context. Other names are not given out, so
 // that the table cannot come to rely on anything outside this list.
-const std::array<const char*, 33> kEntryPoints = {
-    "glBindBufferARB", "glBufferDataARB", "glMapBufferARB", "glUnmapBufferARB", "glGenBuffersARB",
-    "glDeleteBuffersARB", "glGenFramebuffers", "glDeleteFramebuffers", "glBindFramebuffer",
-    "glFramebufferTexture2D", "glCheckFramebufferStatus", "glBindVertexArray", "glGenVertexArrays",
-    "glDeleteVertexArrays", "glVertexAttribPointer", "glEnableVertexAttribArray", "glDrawElements",
-    "glCreateShader", "glShaderSource", "glCompileShader", "glGetShaderiv", "glGetShaderInfoLog",
-    "glCreateProgram", "glAttachShader", "glLinkProgram", "glGetProgramiv", "glGetProgramInfoLog",
-    "glDeleteShader", "glUseProgram", "glActiveTexture", "glUniform1i", "glUniform1f", "glGetUniformLocation"};
+const std::array<const char*, 33> kEntryPoints = {"glBindBufferARB",
+                                                  "glBufferDataARB",
+                                                  "glMapBufferARB",
+                                                  "glUnmapBufferARB",
+                                                  "glGenBuffersARB",
+                                                  "glDeleteBuffersARB",
+                                                  "glGenFramebuffers",
+                                                  "glDeleteFramebuffers",
+                                                  "glBindFramebuffer",
+                                                  "glFramebufferTexture2D",
+                                                  "glCheckFramebufferStatus",
+                                                  "glBindVertexArray",
+                                                  "glGenVertexArrays",
+                                                  "glDeleteVertexArrays",
+                                                  "glVertexAttribPointer",
+                                                  "glEnableVertexAttribArray",
+                                                  "glDrawElements",
+                                                  "glCreateShader",
+                                                  "glShaderSource",
+                                                  "glCompileShader",
+                                                  "glGetShaderiv",
+                                                  "glGetShaderInfoLog",
+                                                  "glCreateProgram",
+                                                  "glAttachShader",
+                                                  "glLinkProgram",
+                                                  "glGetProgramiv",
+                                                  "glGetProgramInfoLog",
+                                                  "glDeleteShader",
+                                                  "glUseProgram",
+                                                  "glActiveTexture",
+                                                  "glUniform1i",
+                                                  "glUniform1f",
+                                                  "glGetUniformLocation"};
 
 bool isListed(const std::string& name)
 {
@@ -32,8 +57,7 @@ MacOpenGLContext::MacOpenGLContext(unsigned long long window)
     initContext(window);
 }
 
-MacOpenGLContext::MacOpenGLContext(const MacOpenGLContext& source)
-    : IGLContext()
+MacOpenGLContext::MacOpenGLContext(const MacOpenGLContext& source) : IGLContext()
 {
     initContext(source);
 }
@@ -64,9 +88,11 @@ void MacOpenGLContext::createPlatformContext(const Platform::GL::Context* share)
         return;
     m_privateData.reset();
     if (failure == Platform::GL::Context::Failure::Surface)
-        LOG_ERROR("unable to create pixelFormat " << "(" << reason << ")");
+        LOG_ERROR("unable to create pixelFormat "
+                  << "(" << reason << ")");
     else
-        LOG_ERROR("unable to create context" << " (" << reason << ")");
+        LOG_ERROR("unable to create context"
+                  << " (" << reason << ")");
     throw Utilities::Exception("NO WORK");
 }
 

@@ -10,10 +10,7 @@ namespace {
 // Releases the context when the loading ends, also by an exception.
 class ReleaseGuard {
 public:
-    explicit ReleaseGuard(OpenGLFunctions& functions)
-        : m_functions(functions)
-    {
-    }
+    explicit ReleaseGuard(OpenGLFunctions& functions) : m_functions(functions) {}
     ~ReleaseGuard() { m_functions.releaseContext(); }
     ReleaseGuard(const ReleaseGuard&) = delete;
     ReleaseGuard& operator=(const ReleaseGuard&) = delete;
@@ -22,8 +19,7 @@ private:
     OpenGLFunctions& m_functions;
 };
 
-template <typename Entry>
-bool load(IGLContext& context, Entry& entry, const char* name)
+template <typename Entry> bool load(IGLContext& context, Entry& entry, const char* name)
 {
     entry = reinterpret_cast<Entry>(context.loadFunction(name));
     return entry != nullptr;
@@ -43,8 +39,7 @@ std::string errorText(const char* operation, GLenum error)
 
 } // namespace
 
-OpenGLFunctions::OpenGLFunctions(std::shared_ptr<IGLContext> context)
-    : m_context(std::move(context))
+OpenGLFunctions::OpenGLFunctions(std::shared_ptr<IGLContext> context) : m_context(std::move(context))
 {
     if (!m_context)
         throw Utilities::Exception("Invalid backend");
@@ -235,8 +230,8 @@ void OpenGLFunctions::enableVertexAttribArray(GLuint index)
     check("enableVertexAttribArray");
 }
 
-void OpenGLFunctions::vertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized,
-                                          GLsizei stride, const GLvoid* pointer)
+void OpenGLFunctions::vertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                                          const GLvoid* pointer)
 {
     m_vertexAttribPointer(index, size, type, normalized, stride, pointer);
     check("vertexAttribPointer");

@@ -30,8 +30,7 @@ public:
     // With a null entry these four do nothing.
     virtual void genFrameBuffers(GLsizei n, GLuint* framebuffers);
     virtual void bindFrameBuffer(GLenum target, GLuint framebuffer);
-    virtual void framebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget, GLuint texture,
-                                      GLint level);
+    virtual void framebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level);
     // Throws "Framebuffer extensions not loaded" with a null entry.
     virtual GLenum checkFramebufferStatus(GLenum target);
     virtual void deleteFrameBuffers(GLsizei n, GLuint* framebuffers);
@@ -53,8 +52,8 @@ public:
     virtual void bindTexture(GLenum target, GLuint texture);
     virtual void texImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
                             GLint border, GLenum format, GLenum type, const GLvoid* pixels);
-    virtual void texSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width,
-                               GLsizei height, GLenum format, GLenum type, const GLvoid* pixels);
+    virtual void texSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height,
+                               GLenum format, GLenum type, const GLvoid* pixels);
     virtual void getTexImage(GLenum target, GLint level, GLenum format, GLenum type, GLvoid* pixels);
     virtual void readPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
                             GLvoid* pixels);

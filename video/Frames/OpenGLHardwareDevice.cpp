@@ -17,15 +17,13 @@ std::shared_ptr<IGLContext> contextFor(const std::shared_ptr<IGLContext>& given)
 } // namespace
 
 OpenGLHardwareDevice::OpenGLHardwareDevice(std::shared_ptr<IGLContext> context)
-    : m_context(contextFor(context))
-    , m_functions(std::make_shared<OpenGLFunctions>(m_context))
+    : m_context(contextFor(context)), m_functions(std::make_shared<OpenGLFunctions>(m_context))
 {
 }
 
 OpenGLHardwareDevice::OpenGLHardwareDevice(std::shared_ptr<IGLContext> context,
                                            std::shared_ptr<OpenGLFunctions> functions)
-    : m_context(std::move(context))
-    , m_functions(std::move(functions))
+    : m_context(std::move(context)), m_functions(std::move(functions))
 {
 }
 

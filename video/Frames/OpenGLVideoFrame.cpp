@@ -18,11 +18,7 @@ namespace {
 // Binds the context for one OpenGL step and releases it when the step ends, also by an exception.
 class ContextBinding {
 public:
-    explicit ContextBinding(OpenGLFunctions& functions)
-        : m_functions(functions)
-    {
-        m_functions.bindContext();
-    }
+    explicit ContextBinding(OpenGLFunctions& functions) : m_functions(functions) { m_functions.bindContext(); }
     ~ContextBinding() { m_functions.releaseContext(); }
     ContextBinding(const ContextBinding&) = delete;
     ContextBinding& operator=(const ContextBinding&) = delete;

@@ -24,8 +24,7 @@ std::unique_ptr<Context> makeContext(std::uint64_t window = 0, const Context* sh
 }
 
 // Runs the call on a thread of its own and waits for it.
-template <typename Call>
-void onOtherThread(Call call)
+template <typename Call> void onOtherThread(Call call)
 {
     std::thread thread(call);
     thread.join();

@@ -13,8 +13,7 @@ using FramesTesting::messageOf;
 
 namespace {
 
-template <typename Call>
-void onOtherThread(Call call)
+template <typename Call> void onOtherThread(Call call)
 {
     std::thread thread(call);
     thread.join();

@@ -58,12 +58,15 @@ TEST_P(FunctionLoading, FailsWithItsTextAndReleasesTheContextOnce)
     EXPECT_EQ(FakeGLContext::unexpectedCalls, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, FunctionLoading,
+INSTANTIATE_TEST_SUITE_P(
+    Paths, FunctionLoading,
     ::testing::Values(
         LoadCase{"Complete", "", "", "", 33},
-        LoadCase{"NoPixelBufferExtension", "GL_ARB_pixel_buffer_object", "", "Pixel Buffer Objects are not supported", 0},
+        LoadCase{"NoPixelBufferExtension", "GL_ARB_pixel_buffer_object", "", "Pixel Buffer Objects are not supported",
+                 0},
         LoadCase{"MissingBufferEntry", "", "glMapBufferARB", "Pixel Buffer Objects are not fully supported", 6},
-        LoadCase{"NoFramebufferExtension", "GL_ARB_framebuffer_object", "", "Frame Buffer Objects are not supported", 11},
+        LoadCase{"NoFramebufferExtension", "GL_ARB_framebuffer_object", "", "Frame Buffer Objects are not supported",
+                 11},
         LoadCase{"MissingFramebufferEntryIsOptional", "", "glGenFramebuffers", "", 33},
         LoadCase{"NoVertexArrayExtension", "GL_ARB_vertex_array_object", "", "Vertex Buffer Objects are not supported",
                  11},

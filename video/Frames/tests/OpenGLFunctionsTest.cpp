@@ -1,7 +1,7 @@
 // The function table over a real context: every error of a call is thrown with the operation's
 // name and the code, and the fixed-function calls the core profile lacks fail the same way.
-#include "video/Frames/MacOpenGLContext.h"
 #include "video/Frames/OpenGLFunctions.h"
+#include "video/Frames/MacOpenGLContext.h"
 #include "video/Frames/testing/ExceptionMessage.h"
 
 #include <gtest/gtest.h>
@@ -66,44 +66,45 @@ TEST_P(OpenGLErrors, CallReportsTheErrorWithItsName)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, OpenGLErrors,
-    ::testing::Values(
-        ErrorCase{"EnableBogusCap", [](OpenGLFunctions& f) { f.enable(kBogusEnum); }, "OpenGLFunctions::enable - 500"},
-        ErrorCase{"BindTextureBogusTarget", [](OpenGLFunctions& f) { f.bindTexture(kBogusEnum, 0); },
-                  "OpenGLFunctions::bindTexture - 500"},
-        ErrorCase{"PixelStoreBogusName", [](OpenGLFunctions& f) { f.pixelStorei(kBogusEnum, 0); },
-                  "OpenGLFunctions::pixelStorei - 500"},
-        ErrorCase{"GetIntegervBogusName", [](OpenGLFunctions& f) { f.getIntegerv(kBogusEnum); },
-                  "OpenGLFunctions::getIntegerv - 500"},
-        ErrorCase{"BindBufferBogusTarget", [](OpenGLFunctions& f) { f.bindBuffer(kBogusEnum, 0); },
-                  "OpenGLFunctions::bindBuffer - 500"},
-        ErrorCase{"GenTexturesNegativeCount",
-                  [](OpenGLFunctions& f) {
-                      GLuint name = 0;
-                      f.genTextures(-1, &name);
-                  },
-                  "OpenGLFunctions::genTextures - 501"},
-        ErrorCase{"UnmapUnmappedBuffer",
-                  [](OpenGLFunctions& f) {
-                      GLuint buffer = 0;
-                      f.genBuffer(1, &buffer);
-                      f.bindBuffer(GL_PIXEL_UNPACK_BUFFER, buffer);
-                      f.bufferData(GL_PIXEL_UNPACK_BUFFER, 16, nullptr, GL_DYNAMIC_DRAW);
-                      f.unmapBuffer(GL_PIXEL_UNPACK_BUFFER);
-                  },
-                  "OpenGLFunctions::unmapBuffer - 502"},
-        ErrorCase{"MatrixModeInCoreProfile", [](OpenGLFunctions& f) { f.matrixMode(0x1700); },
-                  "OpenGLFunctions::matrixMode - 502"},
-        ErrorCase{"OrthoInCoreProfile", [](OpenGLFunctions& f) { f.ortho(0, 1, 0, 1, -1, 1); },
-                  "OpenGLFunctions::ortho - 502"},
-        ErrorCase{"ImmediateDrawingReportsAtEnd",
-                  [](OpenGLFunctions& f) {
-                      f.begin(GL_TRIANGLES);
-                      f.texCoord2f(0, 0);
-                      f.vertex3f(0, 0, 0);
-                      f.end();
-                  },
-                  "OpenGLFunctions::end - 502"}),
+INSTANTIATE_TEST_SUITE_P(
+    Calls, OpenGLErrors,
+    ::testing::Values(ErrorCase{"EnableBogusCap", [](OpenGLFunctions& f) { f.enable(kBogusEnum); },
+                                "OpenGLFunctions::enable - 500"},
+                      ErrorCase{"BindTextureBogusTarget", [](OpenGLFunctions& f) { f.bindTexture(kBogusEnum, 0); },
+                                "OpenGLFunctions::bindTexture - 500"},
+                      ErrorCase{"PixelStoreBogusName", [](OpenGLFunctions& f) { f.pixelStorei(kBogusEnum, 0); },
+                                "OpenGLFunctions::pixelStorei - 500"},
+                      ErrorCase{"GetIntegervBogusName", [](OpenGLFunctions& f) { f.getIntegerv(kBogusEnum); },
+                                "OpenGLFunctions::getIntegerv - 500"},
+                      ErrorCase{"BindBufferBogusTarget", [](OpenGLFunctions& f) { f.bindBuffer(kBogusEnum, 0); },
+                                "OpenGLFunctions::bindBuffer - 500"},
+                      ErrorCase{"GenTexturesNegativeCount",
+                                [](OpenGLFunctions& f) {
+                                    GLuint name = 0;
+                                    f.genTextures(-1, &name);
+                                },
+                                "OpenGLFunctions::genTextures - 501"},
+                      ErrorCase{"UnmapUnmappedBuffer",
+                                [](OpenGLFunctions& f) {
+                                    GLuint buffer = 0;
+                                    f.genBuffer(1, &buffer);
+                                    f.bindBuffer(GL_PIXEL_UNPACK_BUFFER, buffer);
+                                    f.bufferData(GL_PIXEL_UNPACK_BUFFER, 16, nullptr, GL_DYNAMIC_DRAW);
+                                    f.unmapBuffer(GL_PIXEL_UNPACK_BUFFER);
+                                },
+                                "OpenGLFunctions::unmapBuffer - 502"},
+                      ErrorCase{"MatrixModeInCoreProfile", [](OpenGLFunctions& f) { f.matrixMode(0x1700); },
+                                "OpenGLFunctions::matrixMode - 502"},
+                      ErrorCase{"OrthoInCoreProfile", [](OpenGLFunctions& f) { f.ortho(0, 1, 0, 1, -1, 1); },
+                                "OpenGLFunctions::ortho - 502"},
+                      ErrorCase{"ImmediateDrawingReportsAtEnd",
+                                [](OpenGLFunctions& f) {
+                                    f.begin(GL_TRIANGLES);
+                                    f.texCoord2f(0, 0);
+                                    f.vertex3f(0, 0, 0);
+                                    f.end();
+                                },
+                                "OpenGLFunctions::end - 502"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OpenGLFunctionsTest, QueriesReturnWhatOpenGLWrote)

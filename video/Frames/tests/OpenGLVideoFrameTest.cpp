@@ -2,10 +2,10 @@
 // transfers each map mode makes.
 // glIsBuffer is exported by the OpenGL library but declared only with the extension prototypes.
 #define GL_GLEXT_PROTOTYPES
+#include "video/Frames/OpenGLVideoFrame.h"
 #include "video/Frames/MediaFactory.h"
 #include "video/Frames/MutableFrameData.h"
 #include "video/Frames/OpenGLHardwareDevice.h"
-#include "video/Frames/OpenGLVideoFrame.h"
 #include "video/Frames/RawHardwareDevice.h"
 #include "video/Frames/VideoFrameAccessor.h"
 #include "video/Frames/testing/ExceptionMessage.h"
@@ -258,7 +258,8 @@ TEST_F(OpenGLFrameTest, ConstructionRefusals)
     MutableFrameData narrow = createFrameInfo(pixels.data(), 4, 4, 12, kBgra);
     EXPECT_EQ(messageOf([&] { OpenGLVideoFrame frame(narrow, device); }),
               "OpenGLVideoFrame::OpenGLVideoFrame - bytes per line 12 is less than width x 4 = 16");
-    EXPECT_EQ(messageOf([&] { device->createFrame(rgba); }), "OpenGLHardwareDevice::createFrame - Format is not supported");
+    EXPECT_EQ(messageOf([&] { device->createFrame(rgba); }),
+              "OpenGLHardwareDevice::createFrame - Format is not supported");
     EXPECT_FALSE(device->getContext()->hasContext());
 }
 
