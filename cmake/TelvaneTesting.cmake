@@ -3,15 +3,17 @@ if(TELVANE_TESTS)
   include(GoogleTest)
 endif()
 
-# telvane_add_test(<target> SOURCES ... [LINK ...] [TIMEOUT seconds] [QT])
+# telvane_add_test(<target> SOURCES ... [LINK ...] [TIMEOUT seconds] [QT] [GL])
 #
 # One GoogleTest executable whose cases CTest lists one by one. Every case gets a timeout;
-# QT cases run on the offscreen platform.
+# QT cases run on the offscreen platform. GL cases (OpenGL, windows on a real X display) run,
+# listing included, under an Xvfb of their own on Mesa's software OpenGL (run-with-xvfb.sh); their
+# main is platform/GLContext/testing/GLTestMain.cpp.
 function(telvane_add_test target)
   if(NOT TELVANE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "QT" "TIMEOUT" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "QT;GL" "TIMEOUT" "SOURCES;LINK" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -22,7 +24,10 @@ function(telvane_add_test target)
     # A race fails the test instead of only printing a report.
     list(APPEND env "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
   endif()
-  if(ARG_QT)
+  if(ARG_GL)
+    set_target_properties(${target} PROPERTIES
+      CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/cmake/run-with-xvfb.sh")
+  elseif(ARG_QT)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
     # Listing the cases runs the program too, outside the test's environment; without a display
     # Qt would abort there.

@@ -16,5 +16,8 @@ for b in "$@"; do
   exe=$(find "$build/bench" -type f -executable -name "$b" | head -n 1)
   [ -n "$exe" ] || { echo "bench.sh: no benchmark named $b" >&2; exit 1; }
   echo "== $b"
-  "$exe" --benchmark_counters_tabular=true
+  # The OpenGL benchmarks need an X display with OpenGL; they get an Xvfb of their own.
+  runner=()
+  case "$b" in GL*) runner=("$repo/cmake/run-with-xvfb.sh") ;; esac
+  "${runner[@]}" "$exe" --benchmark_counters_tabular=true
 done

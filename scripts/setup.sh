@@ -21,6 +21,8 @@ packages=(
   libssl-dev openssl
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth ffmpeg iptables iproute2 libsrt-openssl-dev
+  # OpenGL tests: Mesa's software rasteriser behind GLX and EGL, under Xvfb
+  libglx-mesa0 libegl-mesa0
 )
 
 missing=()

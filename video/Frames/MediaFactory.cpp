@@ -1,6 +1,7 @@
 #include "MediaFactory.h"
 
 #include "IHardwareDevice.h"
+#include "OpenGLHardwareDevice.h"
 #include "RawHardwareDevice.h"
 
 #include "utilities/Exception.h"
@@ -10,6 +11,8 @@ IHardwareDevicePtr MediaFactory::createHWDevice(MediaId mediaId)
     switch (mediaId) {
     case MediaId::RawMedia:
         return std::make_shared<RawHardwareDevice>();
+    case MediaId::OpenGLMedia:
+        return std::make_shared<OpenGLHardwareDevice>(nullptr);
     default:
         throw Utilities::Exception("Invalid media id");
     }

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Runs a command against an X server of its own: a fresh Xvfb that picks a free display number
+# itself (-displayfd), so that many tests may start at once without racing for a number. OpenGL
+# comes from Mesa's software rasteriser, so no GPU is needed. The exit status is the command's;
+# 125 when the server does not come up.
+set -uo pipefail
+
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "run-with-xvfb: Xvfb is not installed (scripts/setup.sh installs it)" >&2
+  exit 125
+fi
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/telvane-xvfb.XXXXXX")
+server=
+cleanup() {
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+  fi
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+
+mkfifo "$dir/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
+server=$!
+
+# The server writes its display number once it accepts clients; the read ends early with
+# nothing when the server dies first.
+number=
+if ! read -r -t 30 number <"$dir/display" || [ -z "$number" ]; then
+  echo "run-with-xvfb: Xvfb did not start within 30 s:" >&2
+  cat "$dir/xvfb.log" >&2
+  exit 125
+fi
+
+export DISPLAY=":$number"
+export QT_QPA_PLATFORM=xcb
+export GALLIUM_DRIVER=llvmpipe
+"$@"
