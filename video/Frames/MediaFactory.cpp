@@ -1,5 +1,6 @@
 #include "MediaFactory.h"
 
+#include "CVHardwareDevice.h"
 #include "IHardwareDevice.h"
 #include "RawHardwareDevice.h"
 
@@ -10,6 +11,11 @@ IHardwareDevicePtr MediaFactory::createHWDevice(MediaId mediaId)
     switch (mediaId) {
     case MediaId::RawMedia:
         return std::make_shared<RawHardwareDevice>();
+    case MediaId::CVMedia:
+        return std::make_shared<CVHardwareDevice>();
+    case MediaId::OpenGLMedia:
+        // The OpenGL device arrives with the OpenGL frames.
+        throw Utilities::Exception("Invalid media id");
     default:
         throw Utilities::Exception("Invalid media id");
     }
