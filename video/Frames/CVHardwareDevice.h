@@ -20,5 +20,5 @@ public:
 
     // The pixel buffer format of a description. Throws "Only supports 8-bit component media" or
     // "Pixel layout does not have a translated OS type" (with the method name).
-    std::uint32_t getFormat(const MediaInfo& media) const;
+    virtual std::uint32_t getFormat(const MediaInfo& media) const;
 };

@@ -235,8 +235,9 @@ TEST_P(ClipCopy, MovesCornersAndCutsToBothFrames)
     int v[6] = {c.in[0], c.in[1], c.in[2], c.in[3], c.in[4], c.in[5]};
     ASSERT_EQ(backend.clipCopy(v[0], v[1], v[2], v[3], v[4], v[5], c.sizes[0], c.sizes[1], c.sizes[2], c.sizes[3]),
               c.nothing);
-    if (!c.nothing)
+    if (!c.nothing) {
         EXPECT_EQ(std::vector<int>(v, v + 6), std::vector<int>(c.out, c.out + 6));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ClipCopy, ::testing::ValuesIn(kClips),
