@@ -1,5 +1,6 @@
 #include "MediaFactory.h"
 
+#include "CVHardwareDevice.h"
 #include "IHardwareDevice.h"
 #include "OpenGLHardwareDevice.h"
 #include "RawHardwareDevice.h"
@@ -13,6 +14,8 @@ IHardwareDevicePtr MediaFactory::createHWDevice(MediaId mediaId)
         return std::make_shared<RawHardwareDevice>();
     case MediaId::OpenGLMedia:
         return std::make_shared<OpenGLHardwareDevice>(nullptr);
+    case MediaId::CVMedia:
+        return std::make_shared<CVHardwareDevice>();
     default:
         throw Utilities::Exception("Invalid media id");
     }

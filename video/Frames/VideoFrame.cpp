@@ -2,50 +2,13 @@
 
 #include "IHardwareDevice.h"
 #include "MediaFactory.h"
-#include "NullChangeTracker.h"
 #include "FrameOrderLock.h"
+#include "NullChangeTracker.h"
+#include "Painter.h"
 #include "VideoFrameAccessor.h"
 #include "VideoFrameConversionSystem.h"
 
 #include "utilities/Exception.h"
-
-#include <algorithm>
-#include <cstring>
-
-namespace {
-
-// Copies one rectangle of every plane between two mapped frames of the same layout and size.
-// 4:2:0 chroma is copied for the chroma samples the rectangle's even-aligned cover touches.
-void copyArea(const FrameData& from, FrameData& to, const IChangeTracker::Rectangle& area)
-{
-    const int width = static_cast<int>(std::min(from.width(), to.width()));
-    const int height = static_cast<int>(std::min(from.height(), to.height()));
-    const int left = std::max(area.left, 0), top = std::max(area.top, 0);
-    const int right = std::min(area.right, width), bottom = std::min(area.bottom, height);
-    if (left >= right || top >= bottom)
-        return;
-    auto rows = [](const unsigned char* src, unsigned long srcStride, unsigned char* dst, unsigned long dstStride,
-                   long x, long y, long bytes, long count) {
-        for (long r = 0; r < count; ++r)
-            std::memcpy(dst + (y + r) * dstStride + x, src + (y + r) * srcStride + x, static_cast<size_t>(bytes));
-    };
-    const long bpp = from.pixelLayout() == PixelLayout::NV12 || from.pixelLayout() == PixelLayout::YV12
-                         ? 1
-                         : from.getBytesPerLine(1);
-    rows(from.yPtr(), from.yStride(), to.yPtr(), to.yStride(), left * bpp, top, (right - left) * bpp, bottom - top);
-    const long cx0 = left / 2, cy0 = top / 2;
-    const long cx1 = std::min<long>((right + 1) / 2, width / 2), cy1 = std::min<long>((bottom + 1) / 2, height / 2);
-    if (cx1 <= cx0 || cy1 <= cy0)
-        return;
-    if (from.pixelLayout() == PixelLayout::NV12) {
-        rows(from.uvPtr(), from.uvStride(), to.uvPtr(), to.uvStride(), 2 * cx0, cy0, 2 * (cx1 - cx0), cy1 - cy0);
-    } else if (from.pixelLayout() == PixelLayout::YV12) {
-        rows(from.uPtr(), from.uStride(), to.uPtr(), to.uStride(), cx0, cy0, cx1 - cx0, cy1 - cy0);
-        rows(from.vPtr(), from.vStride(), to.vPtr(), to.vStride(), cx0, cy0, cx1 - cx0, cy1 - cy0);
-    }
-}
-
-} // namespace
 
 VideoFrame::VideoFrame(const FrameData& data, MediaId mediaId, IHardwareDevicePtr device)
     : m_frameData(static_cast<const FrameInfo&>(data))
@@ -176,14 +139,13 @@ void VideoFrame::copyChangesTo(const IVideoFramePtr& target)
         throw Utilities::Exception("Frame Attributes do not match");
     if (target.get() == this || !m_changeTracker)
         return;
+    Painter painter(target.get());
+    // Both frames are locked in one order for every pair, so copies in opposite directions on two
+    // threads cannot deadlock, and mapped once for all the rectangles: the target with its
+    // content, because only the changed rectangles are written.
     const FrameOrderLock order(this, target.get());
-    VideoFrameAccessor source(this, MapMode::Read, true);
-    VideoFrameAccessor destination(target.get(), MapMode::ReadWrite, true);
-    const FrameData& from = source.readable();
-    FrameData& to = destination.writable();
-    for (const IChangeTracker::Rectangle& area : m_changeTracker->getDirtyAreas()) {
-        copyArea(from, to, area);
-        if (target->changeTracker())
-            target->changeTracker()->addDirty(area.left, area.top, area.right - area.left, area.bottom - area.top);
-    }
+    VideoFrameAccessor source(this, MapMode::Read, false);
+    VideoFrameAccessor destination(target.get(), MapMode::ReadWrite, false);
+    for (const IChangeTracker::Rectangle& area : m_changeTracker->getDirtyAreas())
+        painter.drawFrame(this, PaintOperation::Copy, area, Utilities::Geometry::Point{area.left, area.top});
 }
