@@ -1,0 +1,6 @@
+#pragma once
+
+#include <memory>
+
+struct InputEvent;
+using InputEventPtr = std::shared_ptr<InputEvent>;

@@ -1,0 +1,19 @@
+#include "PenInputAccepted.h"
+
+#include "QtSyncPenEvent.h"
+
+namespace Receiver {
+
+PenInputAccepted::PenInputAccepted(std::shared_ptr<IControllerFacade> facade) : m_inputSystemFacade(std::move(facade))
+{
+}
+
+PenInputAccepted::~PenInputAccepted() = default;
+
+bool PenInputAccepted::event(QtSyncPenEvent* event)
+{
+    m_inputSystemFacade->handlePenEvent(event->penEvent());
+    return true;
+}
+
+} // namespace Receiver

@@ -1,0 +1,10 @@
+#include "TabletInputIgnored.h"
+
+namespace Receiver {
+
+bool TabletInputIgnored::tabletEvent(InputEventPtr)
+{
+    return false;
+}
+
+} // namespace Receiver
