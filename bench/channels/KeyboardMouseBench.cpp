@@ -55,8 +55,8 @@ struct Environment {
         const Ice::ObjectPrx local = simulator.addKeyboardMousePeer(options, peer);
         const auto proxy = OrvCore::SessionIceIntfPrx::uncheckedCast(communicator->stringToProxy(
             Ice::identityToString(local->ice_getIdentity()) + ":" + simulator.endpoint("ssl")));
-        const auto session = OrvKeybdMouse::MacKeybdMouseReceiverSessionIce::create(
-            communicator, adapter, Platform::createUsKeyboardLayout());
+        const auto session = OrvKeybdMouse::MacKeybdMouseReceiverSessionIce::create(communicator, adapter,
+                                                                                    Platform::createUsKeyboardLayout());
         sessions.push_back(session);
         session->connect(proxy, adapter, "", IceUtil::generateUUID(), "");
         bare = OrvKeybdMouse::KeybdMouseSessionIceIntfPrx::uncheckedCast(oneway ? proxy->ice_oneway()
@@ -137,10 +137,9 @@ void BM_MouseMoves(benchmark::State& state)
     double bareSeconds = 0;
     for (long long done = 0; done < moves; done += kBatch) {
         bareSeconds += timeBatch(*peer, bareNs, [&](int i) {
-            bare->handleMouseEvent(OrvKeybdMouse::IMouseInputEvent{OrvKeybdMouse::MouseMove,
-                                                                   static_cast<Ice::Short>(i % 1920),
-                                                                   static_cast<Ice::Short>(i % 1080),
-                                                                   OrvKeybdMouse::NoButton});
+            bare->handleMouseEvent(
+                OrvKeybdMouse::IMouseInputEvent{OrvKeybdMouse::MouseMove, static_cast<Ice::Short>(i % 1920),
+                                                static_cast<Ice::Short>(i % 1080), OrvKeybdMouse::NoButton});
         });
     }
     const double sessionP50 = percentileNs(sessionNs, 0.50);

@@ -141,8 +141,7 @@ std::shared_ptr<IKeyboardLayout> createServerLayout()
         return nullptr;
     }
     if (xkb_x11_setup_xkb_extension(connection.get(), XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                    XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr,
-                                    nullptr) != 1) {
+                                    XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr) != 1) {
         return nullptr;
     }
     const int32_t device = xkb_x11_get_core_keyboard_device_id(connection.get());

@@ -19,9 +19,9 @@ const char* const TABLET_FACET = "::OrvKeybdMouse::ITabletInput";
 MouseInputEventType translateMouseEvent(InputEvent::EventType type)
 {
     static const std::map<InputEvent::EventType, MouseInputEventType> table{
-        {InputEvent::MousePress, MouseDown},          {InputEvent::ExtendedMousePress, MouseOther},
-        {InputEvent::MouseRelease, MouseUp},          {InputEvent::ExtendedMouseRelease, MouseOther},
-        {InputEvent::MouseMove, MouseMove},           {InputEvent::MouseSync, MouseSync}};
+        {InputEvent::MousePress, MouseDown}, {InputEvent::ExtendedMousePress, MouseOther},
+        {InputEvent::MouseRelease, MouseUp}, {InputEvent::ExtendedMouseRelease, MouseOther},
+        {InputEvent::MouseMove, MouseMove},  {InputEvent::MouseSync, MouseSync}};
     const auto found = table.find(type);
     return found == table.end() ? MouseOther : found->second;
 }
@@ -34,17 +34,17 @@ ExtendedMouseType translateXMouseEvent(InputEvent::EventType type)
 const std::map<int, TabletInputEventType>& eventTypeMap()
 {
     static const std::map<int, TabletInputEventType> table{{InputEvent::TabletPress, TabletInputPress},
-                                                          {InputEvent::TabletMove, TabletInputMove},
-                                                          {InputEvent::TabletRelease, TabletInputRelease},
-                                                          {InputEvent::TabletEnterProximity, TabletInputEnter},
-                                                          {InputEvent::TabletLeaveProximity, TabletInputLeave}};
+                                                           {InputEvent::TabletMove, TabletInputMove},
+                                                           {InputEvent::TabletRelease, TabletInputRelease},
+                                                           {InputEvent::TabletEnterProximity, TabletInputEnter},
+                                                           {InputEvent::TabletLeaveProximity, TabletInputLeave}};
     return table;
 }
 
 const std::map<int, TabletInputPointerType>& pointerMap()
 {
     static const std::map<int, TabletInputPointerType> table{{InputEvent::Pen, TabletInputPen},
-                                                            {InputEvent::Eraser, TabletInputEraser}};
+                                                             {InputEvent::Eraser, TabletInputEraser}};
     return table;
 }
 
@@ -58,8 +58,8 @@ bool tabletInjectionEnabled()
 {
     try {
         bool enabled = false;
-        Cxx::Internal::fromString<bool>()(enabled, PropertiesGlobalAccessor::PropertiesPtr()->getPropertyValue(
-                                                       "IsQtWacomInjectionEnabled"));
+        Cxx::Internal::fromString<bool>()(
+            enabled, PropertiesGlobalAccessor::PropertiesPtr()->getPropertyValue("IsQtWacomInjectionEnabled"));
         return enabled;
     } catch (const std::exception&) {
         return false;
@@ -83,9 +83,9 @@ KeybdMouseReceiverSessionIce::KeybdMouseReceiverSessionIce(const Ice::Communicat
     m_sessionName = "KeybdMouseReceiverSessionIce";
 }
 
-void KeybdMouseReceiverSessionIce::connect(const OrvCore::SessionIceIntfPrx& peer,
-                                           const Ice::ObjectAdapterPtr& adapter, const std::string& endpoints,
-                                           const std::string& adapterName, const std::string& identityText)
+void KeybdMouseReceiverSessionIce::connect(const OrvCore::SessionIceIntfPrx& peer, const Ice::ObjectAdapterPtr& adapter,
+                                           const std::string& endpoints, const std::string& adapterName,
+                                           const std::string& identityText)
 {
     OrvCore::DeviceSessionIce<KeybdMouseReceiverSessionIntf>::connect(peer, adapter, endpoints, adapterName,
                                                                       identityText);
@@ -250,8 +250,8 @@ void KeybdMouseReceiverSessionIce::handleExtendedMouseEvent(const InputEventPtr&
     if (!m_extendedMousePrx) {
         return;
     }
-    sendExtendedMouseEvent(
-        IExtendedMouseEvent{translateXMouseEvent(event->type), low16(event->x), low16(event->y), event->extendedButton});
+    sendExtendedMouseEvent(IExtendedMouseEvent{translateXMouseEvent(event->type), low16(event->x), low16(event->y),
+                                               event->extendedButton});
 }
 
 bool KeybdMouseReceiverSessionIce::handleTabletInputEvent(const InputEventPtr& event)
@@ -407,8 +407,7 @@ void KeybdMouseReceiverSessionIce::releaseAllMouseButtons()
 {
     const std::set<MouseButton> buttons = m_pressedMouseButtons;
     for (const MouseButton button : buttons) {
-        handleMouseEvent(
-            std::make_shared<InputEvent>(InputEvent::MouseRelease, button, m_lastMouseX, m_lastMouseY, 0));
+        handleMouseEvent(std::make_shared<InputEvent>(InputEvent::MouseRelease, button, m_lastMouseX, m_lastMouseY, 0));
     }
     m_pressedMouseButtons.clear();
     const std::set<ExtendedButton> extended(m_pressedExtendedButtons.begin(), m_pressedExtendedButtons.end());

@@ -153,8 +153,7 @@ void MacKeybdMouseReceiverSessionIce::handleLegacyKeyEvent(const InputEventPtr& 
     sendKeyEvent(key);
 }
 
-int MacKeybdMouseReceiverSessionIce::translateVirtualKeyToUnicode(unsigned short virtualKey,
-                                                                  unsigned short& character)
+int MacKeybdMouseReceiverSessionIce::translateVirtualKeyToUnicode(unsigned short virtualKey, unsigned short& character)
 {
     character = 0;
     if (!m_layout) {
@@ -193,7 +192,7 @@ void MacKeybdMouseReceiverSessionIce::sendCtrlAltDel()
         InputEvent::EventType type;
         KeyValues key;
         unsigned native;
-    } sequence[] = {{InputEvent::KeyDown, RightControl, 62}, {InputEvent::KeyDown, RightAlt, 61},
+    } sequence[] = {{InputEvent::KeyDown, RightControl, 62},   {InputEvent::KeyDown, RightAlt, 61},
                     {InputEvent::KeyDown, ForwardDelete, 117}, {InputEvent::KeyUp, ForwardDelete, 117},
                     {InputEvent::KeyUp, RightAlt, 61},         {InputEvent::KeyUp, RightControl, 62}};
     for (const auto& step : sequence) {

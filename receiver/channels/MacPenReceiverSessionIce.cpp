@@ -6,7 +6,7 @@
 namespace OrvPen {
 
 IceUtil::Handle<MacPenReceiverSessionIce> MacPenReceiverSessionIce::create(const Ice::CommunicatorPtr& communicator,
-                                                                          const Ice::ObjectAdapterPtr& adapter)
+                                                                           const Ice::ObjectAdapterPtr& adapter)
 {
     IceUtil::Handle<MacPenReceiverSessionIce> session = new MacPenReceiverSessionIce(communicator, adapter);
     session->m_servant =
@@ -31,8 +31,7 @@ void MacPenReceiverSessionIce::connect(const OrvCore::SessionIceIntfPrx& peer, c
                                        const std::string& endpoints, const std::string& adapterName,
                                        const std::string& identityText)
 {
-    OrvCore::DeviceSessionIce<MacPenReceiverSessionIntf>::connect(peer, adapter, endpoints, adapterName,
-                                                                  identityText);
+    OrvCore::DeviceSessionIce<MacPenReceiverSessionIntf>::connect(peer, adapter, endpoints, adapterName, identityText);
     m_onewayPenPrx = PenSenderSessionIceIntfPrx::uncheckedCast(locked(m_onewayRemotePrx));
     m_twowayPenPrx = PenSenderSessionIceIntfPrx::uncheckedCast(locked(m_twowayRemotePrx));
     Ice::Int version = 0;

@@ -2,8 +2,8 @@
 
 #include "receiver/input/KeyValues.h"
 
-#include <KeybdMouseSessionIceIntf.h>
 #include <IExtendedMouseEvent.h>
+#include <KeybdMouseSessionIceIntf.h>
 
 #include <cstdint>
 #include <memory>

@@ -45,7 +45,8 @@ public:
     OrvCore::DeviceSessionIntfPtr createPenDevice() override
     {
         IceUtil::RecMutex::Lock lock(m_mutex);
-        const OrvPen::MacPenReceiverSessionIcePtr session = OrvPen::MacPenReceiverSessionIce::create(m_communicator, m_adapter);
+        const OrvPen::MacPenReceiverSessionIcePtr session =
+            OrvPen::MacPenReceiverSessionIce::create(m_communicator, m_adapter);
         m_deviceSessions.push_back(session);
         session->connect(OrvCore::SessionIceIntfPrx::uncheckedCast(m_sender->createPenDevice()), m_adapter, "",
                          IceUtil::generateUUID(), "");

@@ -92,7 +92,7 @@ protected:
 
     // A keyboard and mouse session paired with a new keyboard-and-mouse peer of these options.
     OrvKeybdMouse::MacKeybdMouseReceiverSessionIcePtr connect(const KeyboardMouseOptions& options,
-                                                             KeyboardMousePeer** peer)
+                                                              KeyboardMousePeer** peer)
     {
         const Ice::ObjectPrx local = m_simulator->addKeyboardMousePeer(options, peer);
         m_lastPeerProxy = local;

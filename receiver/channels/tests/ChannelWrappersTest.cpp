@@ -81,7 +81,8 @@ TEST_F(ChannelWrappersTest, HandOutAppliesTheSettingsAndTheOverrideFileEveryTime
     // The channel handed out reaches the sender.
     KeyboardMousePeer* peer = keyboardPeer();
     ASSERT_NE(peer, nullptr);
-    again->handleInputEvent(std::make_shared<InputEvent>(InputEvent::KeyDown, OrvKeybdMouse::NoKeyValue, 0UL, 50, false));
+    again->handleInputEvent(
+        std::make_shared<InputEvent>(InputEvent::KeyDown, OrvKeybdMouse::NoKeyValue, 0UL, 50, false));
     ASSERT_TRUE(peer->input().waitForCount(1));
     EXPECT_EQ(peer->input().calls().at(0).text, "handleDirectKeyInput(0,2,27,false)");
 }

@@ -86,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Systems, KeyboardCodeMapColumns,
                                            KeyboardCodeMap::MacVirtualKey),
                          [](const auto& info) {
                              return std::string(info.param == KeyboardCodeMap::WindowsScanCode ? "Windows"
-                                                : info.param == KeyboardCodeMap::X11KeyCode  ? "X11"
-                                                                                              : "Mac");
+                                                : info.param == KeyboardCodeMap::X11KeyCode    ? "X11"
+                                                                                               : "Mac");
                          });
 
 TEST(KeyboardCodeMapTest, LookupsOfTheDefaultTable)
@@ -202,8 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodFile{"bare", "{Key_A 27 30 38 50}\n", 50, 27},
                       GoodFile{"carriageReturn", "{\"Key_A\",27,30,38,50}\r\n", 50, 27},
                       GoodFile{"noFinalLineFeed", "{\"Key_B\",28,48,56,11}\n{\"Key_A\",27,30,38,50}", 50, 27},
-                      GoodFile{"newRow", "{\"Key_F13\",110,100,191,105}\n", 105, 110},
-                      GoodFile{"empty", "", 0, 27}),
+                      GoodFile{"newRow", "{\"Key_F13\",110,100,191,105}\n", 105, 110}, GoodFile{"empty", "", 0, 27}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadFile {
@@ -233,18 +232,20 @@ INSTANTIATE_TEST_SUITE_P(
     Files, KeyboardCodeMapHostileFiles,
     ::testing::Values(
         BadFile{"blankLine", GOOD_LINE + "\n{\"Key_B\",28,48,56,11}\n", "Unable to parse string: "},
-        BadFile{"sixPieces", GOOD_LINE + "{\"Key_B\",28,48,56,11,12}\n", "Unable to parse string: {\"Key_B\",28,48,56,11,12}"},
+        BadFile{"sixPieces", GOOD_LINE + "{\"Key_B\",28,48,56,11,12}\n",
+                "Unable to parse string: {\"Key_B\",28,48,56,11,12}"},
         BadFile{"notANumber", GOOD_LINE + "{\"Key_A\",27,x,38,0}\n",
                 "Error parsing codes for key Id: Key_A. Ignoring keycode map: "},
-        BadFile{"beyond32Bits", GOOD_LINE + "{\"Key_A\",27,30,4294967296,0}\n", "Error parsing codes for key Id: Key_A"},
+        BadFile{"beyond32Bits", GOOD_LINE + "{\"Key_A\",27,30,4294967296,0}\n",
+                "Error parsing codes for key Id: Key_A"},
         BadFile{"duplicateRemoteIndex", GOOD_LINE + "{\"Key_Q\",27,16,24,12}\n",
                 "remote index 27: remote index appears twice in the file"},
         BadFile{"negativeRemoteIndex", GOOD_LINE + "{\"Key_Q\",-3,16,24,12}\n", "remote index is outside 0 to 65535"},
-        BadFile{"hugeRemoteIndex", GOOD_LINE + "{\"Key_Q\",2000000000,16,24,12}\n", "remote index is outside 0 to 65535"},
+        BadFile{"hugeRemoteIndex", GOOD_LINE + "{\"Key_Q\",2000000000,16,24,12}\n",
+                "remote index is outside 0 to 65535"},
         BadFile{"codeBelowMinusOne", GOOD_LINE + "{\"Key_Q\",43,16,-7,12}\n", "a code is outside -1 to 65535"},
         BadFile{"emptyName", GOOD_LINE + "{\"\",43,16,24,12}\n", "name is empty or longer than 64 bytes"},
-        BadFile{"longLine", GOOD_LINE + "{\"Key_" + std::string(300, 'Q') + "\",43,16,24,12}\n",
-                "line 2: length"},
+        BadFile{"longLine", GOOD_LINE + "{\"Key_" + std::string(300, 'Q') + "\",43,16,24,12}\n", "line 2: length"},
         BadFile{"hugeFile", std::string(300 * 1024, '\n'), "exceeds the limit of 262144 bytes"}),
     [](const auto& info) { return std::string(info.param.name); });
 

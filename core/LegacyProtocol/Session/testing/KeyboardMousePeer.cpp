@@ -118,7 +118,8 @@ std::vector<std::pair<std::string, Ice::ObjectPtr>> KeyboardMousePeer::facets()
         facets.emplace_back(OrvKeybdMouse::IDirectKeyInput::ice_staticId(), new DirectKeyFacet(*this));
     }
     if (m_options.tablet) {
-        facets.emplace_back(OrvKeybdMouse::ITabletInput::ice_staticId(), new TabletFacet(*this, m_options.tabletAnswer));
+        facets.emplace_back(OrvKeybdMouse::ITabletInput::ice_staticId(),
+                            new TabletFacet(*this, m_options.tabletAnswer));
     }
     return facets;
 }
