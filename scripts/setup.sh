@@ -19,6 +19,8 @@ packages=(
   libavcodec-dev libavutil-dev libswscale-dev libyuv-dev libcharls-dev libturbojpeg0-dev libpixman-1-dev
   # TLS
   libssl-dev openssl
+  # keyboard layouts (the key path's character translation)
+  libxkbcommon-dev libxkbcommon-x11-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth ffmpeg iptables iproute2 libsrt-openssl-dev
   # OpenGL tests: Mesa's software rasteriser behind GLX and EGL, under Xvfb

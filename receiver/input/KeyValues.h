@@ -18,6 +18,7 @@ enum KeyValues {
     RightCommand = 8,
     Backspace = 10,
     Tab = 11,
+    KeypadClear = 12,
     Return = 13,
     CapsLock = 15,
     Escape = 16,
@@ -48,6 +49,7 @@ enum KeyValues {
     KeypadDecimal = 63,
     Keypad0 = 64,
     Keypad9 = 73,
+    KeypadLast = 74,
 };
 
 } // namespace OrvKeybdMouse

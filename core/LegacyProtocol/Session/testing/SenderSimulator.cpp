@@ -40,8 +40,14 @@ public:
     void removeDeviceSession(const std::string&, const Ice::Current& c) override { hit(c); }
     Ice::ObjectPrx createVirtualAudioDevice(const Ice::Current& c) override { return create(c); }
     Ice::ObjectPrx createPhysicalMicDevice(const Ice::Current& c) override { return create(c); }
-    Ice::ObjectPrx createKeybdMouseDevice(const Ice::Current& c) override { return create(c); }
-    Ice::ObjectPrx createPenDevice(const Ice::Current& c) override { return create(c); }
+    Ice::ObjectPrx createKeybdMouseDevice(const Ice::Current& c) override
+    {
+        return advertise(c, [this] { return m_simulator.addFactoryKeyboardMousePeer(); });
+    }
+    Ice::ObjectPrx createPenDevice(const Ice::Current& c) override
+    {
+        return advertise(c, [this] { return m_simulator.addFactoryPenPeer(); });
+    }
     Ice::ObjectPrx createVirtualUsbDevice(const Ice::Current& c) override { return create(c); }
     Ice::ObjectPrx createClipboardDevice(const Ice::Current& c) override { return create(c); }
     Ice::ObjectPrx createSmartcardBusTransport(const Ice::Current& c) override { return create(c); }
@@ -50,8 +56,13 @@ private:
     // A new device peer, advertised over the protocol of the request.
     Ice::ObjectPrx create(const Ice::Current& c)
     {
+        return advertise(c, [this] { return m_simulator.addDevicePeer(); });
+    }
+
+    template <typename Make> Ice::ObjectPrx advertise(const Ice::Current& c, Make make)
+    {
         hit(c);
-        const Ice::ObjectPrx local = m_simulator.addDevicePeer();
+        const Ice::ObjectPrx local = make();
         const std::string protocol = c.con ? c.con->type() : "tcp";
         return c.adapter->getCommunicator()->stringToProxy(Ice::identityToString(local->ice_getIdentity()) + ":" +
                                                            m_simulator.advertisedEndpoint(protocol));

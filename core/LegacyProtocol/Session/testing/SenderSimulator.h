@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -28,6 +29,9 @@
 namespace SenderSimulator {
 
 class Peer;
+class KeyboardMousePeer;
+class PenPeer;
+struct KeyboardMouseOptions;
 
 // What a peer saw of the receiver's side.
 struct Pairing {
@@ -65,6 +69,16 @@ public:
 
     std::string advertisedEndpoint(const std::string& protocol) const;
 
+    // Keyboard-and-mouse and pen peers (KeyboardMousePeer.h): served with the facets the options
+    // ask for, or answering the pen interface version given. The factory's createKeybdMouseDevice
+    // and createPenDevice make them with the options and version set here.
+    Ice::ObjectPrx addKeyboardMousePeer(const KeyboardMouseOptions& options, KeyboardMousePeer** peer = nullptr);
+    Ice::ObjectPrx addPenPeer(Ice::Int interfaceVersion, PenPeer** peer = nullptr);
+    void setKeyboardMouseOptions(const KeyboardMouseOptions& options);
+    void setPenInterfaceVersion(Ice::Int interfaceVersion);
+    Ice::ObjectPrx addFactoryKeyboardMousePeer();
+    Ice::ObjectPrx addFactoryPenPeer();
+
 private:
     Ice::ObjectPtr wrap(const Ice::ObjectPtr& servant) const;
 
@@ -77,6 +91,8 @@ private:
     std::set<std::string> m_dropped;
     std::string m_advertisedHost;
     int m_advertisedPort = 0;
+    std::shared_ptr<KeyboardMouseOptions> m_keyboardMouseOptions;
+    Ice::Int m_penInterfaceVersion = 1;
 };
 
 // Answers like a sender's session object; the record and the scripts of one peer.
