@@ -8,11 +8,16 @@
 // initialisation and written only by start-up code on the main thread before other threads exist;
 // the flags that later code changes from other threads are atomic.
 //
-// Folder mapping: the macOS folders of the design map to the XDG folders on Linux, in one place,
-// hostFolders() below (Globals.cpp):
-//   "/Library/Application Support/" -> QStandardPaths GenericConfigLocation ($XDG_CONFIG_HOME, ~/.config)
-//   "~/Library/Logs/"               -> QStandardPaths GenericDataLocation ($XDG_DATA_HOME, ~/.local/share)
-//   "~/Library/Preferences/"        -> QSettings' own native folder for "Tavix"/"telvane" (~/.config)
+// Folder mapping. The design names macOS folders; on Linux each stands for an XDG folder, and this is
+// the one place that decides which (hostFolders() in Globals.cpp). Nothing else spells a host folder.
+//   "/Library/Application Support/"  (system-wide, the administrator's)
+//        -> the first system configuration folder of QStandardPaths::GenericConfigLocation
+//           (the first entry of $XDG_CONFIG_DIRS, /etc/xdg by default); never a folder of the user
+//   "~/Library/Application Support/" -> QStandardPaths::GenericDataLocation ($XDG_DATA_HOME, ~/.local/share)
+//   "~/Library/Logs/"                -> $XDG_STATE_HOME (~/.local/state), the XDG folder for logs
+//   "~/Library/Preferences/"         -> QStandardPaths::GenericConfigLocation's user folder
+//                                       ($XDG_CONFIG_HOME, ~/.config), where QSettings keeps "Tavix"/"telvane"
+// A variable that is empty or not an absolute path counts as unset.
 namespace Receiver {
 namespace Globals {
 
@@ -20,14 +25,17 @@ namespace Globals {
 // now. Called once at static initialisation; later changes of the environment are not followed.
 struct HostFolders {
     std::string home;
-    std::string applicationSupport;
-    std::string logs;
+    std::string systemApplicationSupport;
+    std::string userApplicationSupport;
+    std::string userLogs;
+    std::string userPreferences;
 };
 HostFolders hostFolders();
 
 // The user's home folder followed by "/", taken once when the program starts ($HOME on Linux).
 extern const std::string HOME_PATH;
-// Folder of the administrator's configuration: application support + "Tavix/" + "telvane/".
+// Folder of the administrator's configuration, system-wide: the system application support folder +
+// "Tavix/" + "telvane/" (/etc/xdg/Tavix/telvane/ by default).
 extern const std::string CONFIG_PATH;
 // "telvaneconfig", the administrator's configuration file in CONFIG_PATH.
 extern const std::string CONFIG_FILE;
@@ -40,7 +48,8 @@ extern const std::string PERSISTENT_PROPERTIES_FILE;
 extern const std::string HOTKEYS_TEXT;
 // "tl.log", the log file name.
 extern const std::string LOG_FILE;
-// The log folder + "Tavix/" + "telvane/": the default folder of the log file.
+// The user's log folder + "Tavix/" + "telvane/" (~/.local/state/Tavix/telvane/ by default): the
+// default folder of the log file, and the only folder a log file named by a property file may be in.
 extern const std::string LOG_PATH;
 // Folder and name of the keyboard map override.
 extern const std::string KEYBOARD_MAP_PATH;
