@@ -9,10 +9,11 @@ namespace Utilities {
 
 namespace {
 
-// The level word, the blanks and dash after it, and the start of the text.
+// The level word with the blanks and dash after it; the text is the rest of the line. (Matching
+// the text itself with ".*" would only cost time: it always runs to the first line end.)
 const std::regex& levelPattern()
 {
-    static const std::regex pattern(R"(([A-Z]+)\s+-\s+(.*))", std::regex::ECMAScript | std::regex::optimize);
+    static const std::regex pattern(R"(([A-Z]+)\s+-\s+)", std::regex::ECMAScript | std::regex::optimize);
     return pattern;
 }
 
@@ -21,15 +22,14 @@ struct Replayed {
     int level = 0;
 };
 
-// "WORD - text\n" out of one cached line. The pattern's text group stops at the first line end;
-// the rest of a text of several lines is kept with it rather than lost.
+// "WORD - text\n" out of one cached line. A text of several lines is kept whole.
 Replayed rebuild(const std::string& cached, const std::map<std::string, int>& levels)
 {
     std::smatch match;
     if (!std::regex_search(cached, match, levelPattern())) {
         return {cached, 0};
     }
-    std::string text = cached.substr(static_cast<std::size_t>(match.position(2)));
+    std::string text = match.suffix().str();
     if (!text.empty() && text.back() == '\n') {
         text.pop_back();
     }
