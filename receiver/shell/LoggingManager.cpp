@@ -8,6 +8,8 @@
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "utilities/Log/LogStream.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -72,6 +74,12 @@ LoggingManager* LoggingManager::Instance()
     existing = s_instance.load(std::memory_order_relaxed);
     if (existing == nullptr) {
         existing = new LoggingManager();
+        // The settings' signals and the callers are on the UI thread; so is the manager, whichever
+        // thread asked first.
+        QCoreApplication* application = QCoreApplication::instance();
+        if (application != nullptr && existing->thread() != application->thread()) {
+            existing->moveToThread(application->thread());
+        }
         s_instance.store(existing, std::memory_order_release);
     }
     return existing;

@@ -278,18 +278,26 @@ TEST_F(ErrorTableTest, FromAWorkerThreadSynchronousWaitsForTheBoxAndAsynchronous
 
 TEST_F(ErrorTableTest, ASynchronousErrorGivesUpWhenTheUiLoopEnds)
 {
+    // The UI thread never serves the request (its events are swallowed); its loop ends instead, as
+    // at program end.
+    struct Swallow : QObject {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            return event->type() == Utilities::CustomEvent<ErrorEvent>::_eventId;
+        }
+    } swallow;
+    QCoreApplication::instance()->installEventFilter(&swallow);
     std::atomic<bool> finished{false};
     std::thread worker([&] {
         Error::error(1, nullptr, false);
         finished = true;
     });
-    // The UI thread never serves the request: its loop ends instead, as at program end.
     while (!finished.load()) {
-        QCoreApplication::removePostedEvents(nullptr, Utilities::CustomEvent<ErrorEvent>::_eventId);
         QTimer::singleShot(10, QCoreApplication::instance(), &QCoreApplication::quit);
         QCoreApplication::exec();
     }
     worker.join();
+    QCoreApplication::instance()->removeEventFilter(&swallow);
     EXPECT_TRUE(openBoxes().empty());
 }
 
