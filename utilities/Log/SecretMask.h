@@ -12,5 +12,11 @@ bool isSecretKey(const std::string& key);
 // neither the secret nor its length reaches a log line or a listing.
 std::string maskIfSecret(const std::string& key, const std::string& value);
 
+// A machine identifier (serial number, firmware UUID, host name) as it may appear in a log at the
+// usual levels: every character but the last four replaced by '*', a value of four characters or
+// fewer wholly masked, an empty value left empty. Enough to tell two machines apart in a support
+// case, too little to identify one.
+std::string maskIdentifier(const std::string& value);
+
 } // namespace Log
 } // namespace Utilities

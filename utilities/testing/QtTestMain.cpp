@@ -3,16 +3,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-// Qt 5.15's offscreen platform never frees the screen it registers (a cycle of the screen and
-// its private parts). Those blocks are named here so that the leak check still reports ours.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:QScreen::QScreen\n"
-           "leak:QPlatformScreen::QPlatformScreen\n"
-           "leak:QWindowSystemInterface::handleScreenAdded\n"
-           "leak:libqoffscreen.so\n"
-           "leak:QtSharedPointer::ExternalRefCountData::getAndRef\n";
-}
+#include "QtLeakSuppressions.inc"
 
 int main(int argc, char** argv)
 {

@@ -99,7 +99,7 @@ TEST_F(StartupSequenceTest, SourcesApplyInOrderUnderTheAdministratorsLocks)
                                              "Telvane.Session.0.Hostname=server\n");
 
     LogCapture log(Utilities::Log::DEBUG);
-    start({"Telvane.Log.Level=INFO", "Telvane.Audio.Quality=2", "-config", m_folder + "/user.cfg"});
+    start({"Telvane.Log.Level=WARN", "Telvane.Audio.Quality=2", "-config", m_folder + "/user.cfg"});
     Receiver::parseConnectionFile(m_table, m_folder + "/desktop.telvane");
 
     // The administrator's locks hold against the archive and the command line.
@@ -111,7 +111,7 @@ TEST_F(StartupSequenceTest, SourcesApplyInOrderUnderTheAdministratorsLocks)
     EXPECT_EQ(m_table->getProperty("RecentSenders")->getSource(), IProperty::ARCHIVE);
     EXPECT_EQ(value("Network.Timeout.Error"), "1234");
     // Later sources win where they may.
-    EXPECT_EQ(value("Log.Level"), "INFO");
+    EXPECT_EQ(value("Log.Level"), "WARN");
     EXPECT_EQ(value("ImageCodec.Quality"), "80");
     EXPECT_EQ(value("Log.Filename"), "/user/tl.log");
     EXPECT_EQ(Receiver::Globals::propertiesConfigFile, m_folder + "/telvaneconfig");
@@ -122,7 +122,7 @@ TEST_F(StartupSequenceTest, SourcesApplyInOrderUnderTheAdministratorsLocks)
     EXPECT_FALSE(log.anyLineHolds("/evil/tl.log"));
 
     // Changes after the trackers are written back; what came before them is not.
-    EXPECT_EQ(archived("Telvane.Log.Level"), "INFO");
+    EXPECT_EQ(archived("Telvane.Log.Level"), "WARN");
     EXPECT_EQ(archived("Telvane.ImageCodec.Quality"), "80");
     EXPECT_EQ(archived("Telvane.RecentSenders"), "host1");
     EXPECT_FALSE(inArchive("Telvane.Log.Filename.IsMutable"));
@@ -203,7 +203,7 @@ TEST_F(StartupSequenceTest, BrokenSourcesAreReportedAndTheRestStillApplies)
     EXPECT_TRUE(log.anyLineHolds("Ignoring ill-formed line 2 of " + m_folder + "/telvaneconfig"));
     EXPECT_TRUE(log.anyLineHolds(m_folder + "/folder.cfg is not a regular file"));
     EXPECT_EQ(value("RecentSenders"), "");
-    EXPECT_EQ(value("Log.Level"), "DEBUG");
+    EXPECT_EQ(value("Log.Level"), "INFO");
     EXPECT_EQ(value("Network.Port"), "5000");
     EXPECT_EQ(value("ImageCodec.Quality"), "90");
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Messages.h"
+
+#include "utilities/CustomEvent.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace Receiver {
+
+// One message for the error handler: an error-table id, or a media-graph message id with a free
+// text. The parent widget is watched: one destroyed before the event is handled reads as null.
+class ErrorEvent : public Utilities::CustomEvent<ErrorEvent> {
+public:
+    ErrorEvent(unsigned errorId, QWidget* parent);
+    ErrorEvent(Messages::Id::Value messageId, QString text, QWidget* parent);
+
+    unsigned getErrorId() const { return static_cast<unsigned>(m_errorId); }
+    QWidget* getParent() const { return m_parent.data(); }
+    int getMessageId() const { return m_messageId; }
+    const QString& getText() const { return m_text; }
+    bool isErrorId() const { return m_isErrorId; }
+
+private:
+    int m_messageId;
+    QString m_text;
+    int m_errorId;
+    QPointer<QWidget> m_parent;
+    bool m_isErrorId;
+};
+
+} // namespace Receiver

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "utilities/CustomEventObject.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+namespace Receiver {
+
+class ErrorEvent;
+
+// The process-wide receiver of error events: it builds and shows each message box on the UI
+// thread. Created on first use from any thread and moved to the Qt application's thread; it lives
+// until the process ends.
+class ErrorHandler : public QObject {
+    Q_OBJECT
+public:
+    // One synchronous request: shows its box on the UI thread while the requester waits.
+    class SynchronousMessageHandler : public Utilities::CustomEventObject {
+    public:
+        SynchronousMessageHandler(unsigned errorId, QWidget* parent);
+        void customEvent_(QEvent* event) override;
+
+    private:
+        unsigned m_errorId;
+        QPointer<QWidget> m_parent;
+    };
+
+    // Null when there is no Qt application to show anything.
+    static ErrorHandler* instance();
+
+    // Builds and shows one box, without waiting for it to close. UI thread.
+    void displayMessage(const ErrorEvent& event);
+    // Returns once the box has been shown on the UI thread (at once on the UI thread itself), or
+    // when the UI event loop has ended first.
+    static void displaySyncMessage(unsigned errorId, QWidget* parent);
+    void displayAsyncMessage(unsigned errorId, QWidget* parent);
+    void displayAsyncMessage(ErrorEvent* event);
+
+    // The hidden parentless window that carries the program icon for boxes without a parent;
+    // created on first use, deleted when the UI event loop ends. UI thread.
+    static QWidget* iconParent();
+
+protected:
+    void customEvent(QEvent* event) override;
+
+private:
+    ErrorHandler() = default;
+};
+
+} // namespace Receiver
