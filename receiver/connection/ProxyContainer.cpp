@@ -127,11 +127,11 @@ void ProxyContainer::closeConnections() const
     }
 }
 
-#define TELVANE_PROXY_ACCESSOR(Type, field)                                                                  \
-    Type ProxyContainer::field() const                                                                       \
-    {                                                                                                        \
-        std::lock_guard<std::mutex> lock(m_mutex);                                                           \
-        return m_proxies.field;                                                                              \
+#define TELVANE_PROXY_ACCESSOR(Type, field)                                                                            \
+    Type ProxyContainer::field() const                                                                                 \
+    {                                                                                                                  \
+        std::lock_guard<std::mutex> lock(m_mutex);                                                                     \
+        return m_proxies.field;                                                                                        \
     }
 
 TELVANE_PROXY_ACCESSOR(std::shared_ptr<ICodecProxy>, codecProxy)

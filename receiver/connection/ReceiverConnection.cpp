@@ -37,9 +37,7 @@ PropertyInfo defaultInfo(const char* name, const char* value)
 } // namespace
 
 ReceiverConnection::ReceiverConnection(std::string host, unsigned int port, IConnectionSession& session)
-    : m_host(std::move(host)),
-      m_port(port),
-      m_id(session.getId()),
+    : m_host(std::move(host)), m_port(port), m_id(session.getId()),
       m_globalProperties(PropertiesGlobalAccessor::PropertiesPtr()),
       m_statistics(Cxx::buildPath(Utilities::StatisticsAccessor::delimiter(), "Connection", m_id))
 {

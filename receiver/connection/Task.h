@@ -51,42 +51,52 @@ protected:
 
     virtual void startingTask(Args... args, const std::string& name)
     {
-        writeLine(Utilities::Log::INFO, getPrefix(args...), name, " Started", getPostFix(args...));
+        if (g_logger.isEnabled(Utilities::Log::INFO)) {
+            writeLine(Utilities::Log::INFO, getPrefix(args...), name, " Started", getPostFix(args...));
+        }
     }
     virtual void finishedTask(Args... args, const std::string& name)
     {
-        writeLine(Utilities::Log::INFO, getPrefix(args...), name, " Finished", getPostFix(args...));
+        if (g_logger.isEnabled(Utilities::Log::INFO)) {
+            writeLine(Utilities::Log::INFO, getPrefix(args...), name, " Finished", getPostFix(args...));
+        }
     }
     virtual void taskFailed(Args... args, const std::string& name, const std::string& error)
     {
-        writeLine(Utilities::Log::ERROR, getPrefix(args...), name, " failed with error: " + error,
-                  getPostFix(args...));
+        if (g_logger.isEnabled(Utilities::Log::ERROR)) {
+            writeLine(Utilities::Log::ERROR, getPrefix(args...), name, " failed with error: " + error,
+                      getPostFix(args...));
+        }
     }
     virtual void startingUndoTask(Args... args, const std::string& name)
     {
-        writeLine(Utilities::Log::INFO, getUndoPrefix(args...), name, " Started", getPostFix(args...));
+        if (g_logger.isEnabled(Utilities::Log::INFO)) {
+            writeLine(Utilities::Log::INFO, getUndoPrefix(args...), name, " Started", getPostFix(args...));
+        }
     }
     virtual void finishedUndoTask(Args... args, const std::string& name)
     {
-        writeLine(Utilities::Log::INFO, getUndoPrefix(args...), name, " Finished", getPostFix(args...));
+        if (g_logger.isEnabled(Utilities::Log::INFO)) {
+            writeLine(Utilities::Log::INFO, getUndoPrefix(args...), name, " Finished", getPostFix(args...));
+        }
     }
     virtual void undoTaskFailed(Args... args, const std::string& name, const std::string& error)
     {
-        writeLine(Utilities::Log::WARN, getUndoPrefix(args...), name, " failed with error: " + error,
-                  getPostFix(args...));
+        if (g_logger.isEnabled(Utilities::Log::WARN)) {
+            writeLine(Utilities::Log::WARN, getUndoPrefix(args...), name, " failed with error: " + error,
+                      getPostFix(args...));
+        }
     }
 
     virtual std::string getPrefix(Args...) const { return std::string(); }
     virtual std::string getUndoPrefix(Args...) const { return std::string(); }
     virtual std::string getPostFix(Args...) const { return std::string(); }
 
-    // The level is compared before anything is formatted, so a hidden line costs one comparison.
+    // Each hook compares the level before it builds any part, so a hidden line costs one
+    // comparison.
     static void writeLine(Utilities::Log::Level level, const std::string& prefix, const std::string& name,
                           const std::string& event, const std::string& postfix)
     {
-        if (!g_logger.isEnabled(level)) {
-            return;
-        }
         std::wostringstream line;
         line << Utilities::Log::levelWord(level);
         Utilities::Log::appendNarrow(line, prefix + " " + name + event + " " + postfix);

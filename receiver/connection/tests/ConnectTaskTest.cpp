@@ -74,7 +74,8 @@ TEST_P(ConnectTaskPrefixTest, StartedAndFinishedLinesCarryThePrefixAndADuration)
 {
     const PrefixCase& c = GetParam();
     std::vector<bool> flags;
-    auto task = makeTask("Initialize Network", [&](bool r) { flags.push_back(r); }, [&](bool r) { flags.push_back(r); });
+    auto task = makeTask(
+        "Initialize Network", [&](bool r) { flags.push_back(r); }, [&](bool r) { flags.push_back(r); });
     LogCapture capture(Log::INFO);
     c.undo ? task->undo(c.reconnecting) : task->perform(c.reconnecting);
 
@@ -82,7 +83,8 @@ TEST_P(ConnectTaskPrefixTest, StartedAndFinishedLinesCarryThePrefixAndADuration)
     const auto lines = bodies(capture);
     ASSERT_EQ(lines.size(), 2u);
     const std::regex started(std::string("^INFO  - \\") + c.prefix + " Initialize Network Started \\[[0-9.e+-]+ms\\]$");
-    const std::regex finished(std::string("^INFO  - \\") + c.prefix + " Initialize Network Finished \\[[0-9.e+-]+ms\\]$");
+    const std::regex finished(std::string("^INFO  - \\") + c.prefix +
+                              " Initialize Network Finished \\[[0-9.e+-]+ms\\]$");
     EXPECT_TRUE(std::regex_match(lines[0], started)) << lines[0];
     EXPECT_TRUE(std::regex_match(lines[1], finished)) << lines[1];
 }
@@ -97,8 +99,9 @@ INSTANTIATE_TEST_SUITE_P(Directions, ConnectTaskPrefixTest,
 TEST(ConnectTaskTest, FinishedShowsTheStepsDurationAndStartedTheTimeSinceTheLastStart)
 {
     const auto step = std::chrono::milliseconds(30);
-    auto task = makeTask("Slow Step", [&](bool) { std::this_thread::sleep_for(step); },
-                         [&](bool) { std::this_thread::sleep_for(step); });
+    auto task = makeTask(
+        "Slow Step", [&](bool) { std::this_thread::sleep_for(step); },
+        [&](bool) { std::this_thread::sleep_for(step); });
     LogCapture capture(Log::INFO);
     task->perform(false);
     task->undo(false);
@@ -126,13 +129,16 @@ TEST(ConnectTaskTest, AFailedPerformIsLoggedAtErrorAndRethrownUnchangedWithoutFi
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("Started"), std::string::npos);
     EXPECT_TRUE(std::regex_match(
-        lines[1], std::regex(R"(^ERROR - \[Connect Task\] Authenticate failed with error: Authentication failed\. \[[0-9.e+-]+ms\]$)")))
+        lines[1],
+        std::regex(
+            R"(^ERROR - \[Connect Task\] Authenticate failed with error: Authentication failed\. \[[0-9.e+-]+ms\]$)")))
         << lines[1];
 }
 
 TEST(ConnectTaskTest, AFailedUndoIsLoggedAtWarn)
 {
-    auto task = makeTask("Stop Monitor", [](bool) {}, [](bool) { throw std::runtime_error("monitor gone"); });
+    auto task = makeTask(
+        "Stop Monitor", [](bool) {}, [](bool) { throw std::runtime_error("monitor gone"); });
     LogCapture capture(Log::INFO);
     EXPECT_THROW(task->undo(true), std::runtime_error);
     const auto lines = bodies(capture);
@@ -189,7 +195,8 @@ protected:
 
 TEST_F(ConnectTaskStatsTest, TrackersAreNamedAfterTheTaskAndOnlyAnUndoFunctionGetsOne)
 {
-    auto both = makeTask("Initialize Connection Properties", [](bool) {}, [](bool) {});
+    auto both = makeTask(
+        "Initialize Connection Properties", [](bool) {}, [](bool) {});
     auto performOnly = makeTask("Start Sync Pulse", [](bool) {});
     both->initializeStats(m_stats);
     performOnly->initializeStats(m_stats);
@@ -201,8 +208,8 @@ TEST_F(ConnectTaskStatsTest, TrackersAreNamedAfterTheTaskAndOnlyAnUndoFunctionGe
 
 TEST_F(ConnectTaskStatsTest, AtWarnNoLineIsWrittenButDurationsAreStillRecorded)
 {
-    auto task = makeTask("Set Up Video", [](bool) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); },
-                         [](bool) {});
+    auto task = makeTask(
+        "Set Up Video", [](bool) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }, [](bool) {});
     task->initializeStats(m_stats);
     LogCapture capture(Log::WARN);
     task->perform(false);
@@ -235,7 +242,8 @@ TEST_F(ConnectTaskStatsTest, AFailedPerformAddsNoSample)
 TEST(ConnectTaskTest, WithoutStatisticsTheTaskStillPerformsAndUndoes)
 {
     int calls = 0;
-    auto task = makeTask("Plain", [&](bool) { ++calls; }, [&](bool) { ++calls; });
+    auto task = makeTask(
+        "Plain", [&](bool) { ++calls; }, [&](bool) { ++calls; });
     LogCapture quiet(Log::FATAL);
     task->perform(true);
     task->undo(true);

@@ -23,9 +23,9 @@ protected:
     {
         SenderFixture::SetUp();
         m_adapter = m_communicator->createObjectAdapter("");
-        m_connection.net = std::make_shared<IceNetwork>(INetwork::AdapterList{{NetworkMode::ssl, m_adapter}},
-                                                        NetworkMode::ssl, kTimeout,
-                                                        std::map<std::string, Ice::ObjectPrx>());
+        m_connection.net =
+            std::make_shared<IceNetwork>(INetwork::AdapterList{{NetworkMode::ssl, m_adapter}}, NetworkMode::ssl,
+                                         kTimeout, std::map<std::string, Ice::ObjectPrx>());
         m_senderProxy = dial();
         m_receiverSystem = LegacyProtocolFactory::createReceiverSystem(&m_connection);
         m_receiverSystem->initializeRemoteProxies(m_senderProxy);
@@ -61,8 +61,9 @@ TEST_F(ProxyContainerTest, ReadsEveryInterfaceAndTheyShareTheDialledConnection)
     EXPECT_EQ(container->streamControl()->getSenderStatus(), "Active");
     const Ice::ConnectionPtr shared = container->displayIntf()->ice_getCachedConnection();
     ASSERT_TRUE(shared);
-    for (const Ice::ObjectPrx& proxy : {Ice::ObjectPrx(container->senderIntf()), Ice::ObjectPrx(container->lens()),
-                                       Ice::ObjectPrx(container->codecIntf()), Ice::ObjectPrx(container->streamControl())}) {
+    for (const Ice::ObjectPrx& proxy :
+         {Ice::ObjectPrx(container->senderIntf()), Ice::ObjectPrx(container->lens()),
+          Ice::ObjectPrx(container->codecIntf()), Ice::ObjectPrx(container->streamControl())}) {
         EXPECT_EQ(proxy->ice_getCachedConnection(), shared) << proxy->ice_toString();
     }
     EXPECT_EQ(sender().connections().size(), 1u);

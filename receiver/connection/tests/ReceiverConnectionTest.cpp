@@ -1,9 +1,9 @@
 // The connection object: its defaults, status logging, destructor, codec table, toolbar lookup
 // under Qt offscreen, and the shared enumerations and reason texts.
+#include "receiver/connection/ReceiverConnection.h"
 #include "receiver/connection/ClientConnectResult.h"
 #include "receiver/connection/EmbeddedUtilities.h"
 #include "receiver/connection/IConnectionUserInterface.h"
-#include "receiver/connection/ReceiverConnection.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "Properties/PropertiesSystem.h"
@@ -30,8 +30,7 @@ public:
     }
     void tearDown() override
     {
-        m_events.push_back("tearDown in " +
-                           Cxx::getParser<NetworkStatus>().toString(m_connection.networkStatus()));
+        m_events.push_back("tearDown in " + Cxx::getParser<NetworkStatus>().toString(m_connection.networkStatus()));
     }
 
 private:
@@ -58,7 +57,10 @@ protected:
     void SetUp() override { PropertiesGlobalAccessor::Initialize(m_properties); }
     void TearDown() override { PropertiesGlobalAccessor::ClearInstance(); }
 
-    std::unique_ptr<ReceiverConnection> connect() { return std::make_unique<ReceiverConnection>("sender.test", 4000, m_session); }
+    std::unique_ptr<ReceiverConnection> connect()
+    {
+        return std::make_unique<ReceiverConnection>("sender.test", 4000, m_session);
+    }
 
     std::vector<std::string> statusLines(const LogCapture& capture) const
     {
@@ -74,7 +76,8 @@ protected:
         return texts;
     }
 
-    std::shared_ptr<Utilities::PropertiesSystem> m_properties = std::make_shared<Utilities::PropertiesSystem>("Telvane");
+    std::shared_ptr<Utilities::PropertiesSystem> m_properties =
+        std::make_shared<Utilities::PropertiesSystem>("Telvane");
     FakeSession m_session;
 };
 
@@ -158,10 +161,12 @@ TEST_P(ReceiverConnectionDestructorTest, EndsDisconnectedAfterTearingTheSequence
 
 INSTANTIATE_TEST_SUITE_P(
     Statuses, ReceiverConnectionDestructorTest,
-    ::testing::Values(
-        DestructorCase{"Connected", NetworkStatus::Connected, {"Disconnecting_Forceful", "Disconnected"}, "Disconnecting_Forceful"},
-        DestructorCase{"Warning", NetworkStatus::Warning, {"Disconnected"}, "Warning"},
-        DestructorCase{"AlreadyDisconnected", NetworkStatus::Disconnected, {}, "Disconnected"}),
+    ::testing::Values(DestructorCase{"Connected",
+                                     NetworkStatus::Connected,
+                                     {"Disconnecting_Forceful", "Disconnected"},
+                                     "Disconnecting_Forceful"},
+                      DestructorCase{"Warning", NetworkStatus::Warning, {"Disconnected"}, "Warning"},
+                      DestructorCase{"AlreadyDisconnected", NetworkStatus::Disconnected, {}, "Disconnected"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct LosslessCase {
@@ -286,8 +291,9 @@ TEST(ConnectionReasonsTest, TextsOfEveryValueAndOfValuesOutsideTheTables)
     };
     for (const ReasonCase& c : table) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(Utilities::EmbeddedUtilities::disconnectReasonToString(static_cast<EmbeddedDisconnectReason>(c.value)),
-                  c.disconnect);
+        EXPECT_EQ(
+            Utilities::EmbeddedUtilities::disconnectReasonToString(static_cast<EmbeddedDisconnectReason>(c.value)),
+            c.disconnect);
         EXPECT_EQ(Utilities::EmbeddedUtilities::connectFailedReasonToString(
                       static_cast<EmbeddedConnectFailedReason>(c.value)),
                   c.connectFailed);

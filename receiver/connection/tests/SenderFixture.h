@@ -51,7 +51,8 @@ protected:
         s_pki = new TestPki();
         s_ca = s_pki->makeCa("ca", "Test CA", TestPki::KeyType::EcP256);
         s_sender = s_pki->makeLeaf("sender", s_ca, "sender.test", {"IP:127.0.0.1"}, TestPki::KeyType::EcP256);
-        s_receiver = s_pki->makeLeaf("receiver", s_ca, "receiver.test", {"DNS:receiver.test"}, TestPki::KeyType::EcP256);
+        s_receiver =
+            s_pki->makeLeaf("receiver", s_ca, "receiver.test", {"DNS:receiver.test"}, TestPki::KeyType::EcP256);
     }
     static void TearDownTestSuite()
     {

@@ -114,14 +114,14 @@ TEST_P(HostileAnswerTest, PlainOrHostlessEndpointsAreNeverFollowed)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, HostileAnswerTest,
-    ::testing::Values(HostileAnswer{"PlainTcp", "LensIntf:tcp -h 192.0.2.1 -p 4001", 0},
-                      HostileAnswer{"PlainUdp", "LensIntf:udp -h 192.0.2.1 -p 4001", 0},
-                      HostileAnswer{"NoHostOption", "LensIntf:ssl -p 4001", 0},
-                      HostileAnswer{"NoEndpointAtAll", "LensIntf @ SenderAdapter", 0},
-                      HostileAnswer{"PlainBesideSecure", "LensIntf:tcp -h 192.0.2.1 -p 1:ssl -h 192.0.2.1 -p 2", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, HostileAnswerTest,
+                         ::testing::Values(HostileAnswer{"PlainTcp", "LensIntf:tcp -h 192.0.2.1 -p 4001", 0},
+                                           HostileAnswer{"PlainUdp", "LensIntf:udp -h 192.0.2.1 -p 4001", 0},
+                                           HostileAnswer{"NoHostOption", "LensIntf:ssl -p 4001", 0},
+                                           HostileAnswer{"NoEndpointAtAll", "LensIntf @ SenderAdapter", 0},
+                                           HostileAnswer{"PlainBesideSecure",
+                                                         "LensIntf:tcp -h 192.0.2.1 -p 1:ssl -h 192.0.2.1 -p 2", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SenderProxyTest, AMainProxyOfferedInPlainTextIsRefused)
 {

@@ -40,14 +40,8 @@ public:
     {
         return call(c), Sender::ISenderIntfPrx::uncheckedCast(object(kMain, c));
     }
-    std::string getTransportCapabilities(const Ice::Current& c) override
-    {
-        return call(c), "ssl:vessassl";
-    }
-    Ice::ObjectPrx getSenderDeviceFactory(const Ice::Current& c) override
-    {
-        return call(c), object(kDeviceFactory, c);
-    }
+    std::string getTransportCapabilities(const Ice::Current& c) override { return call(c), "ssl:vessassl"; }
+    Ice::ObjectPrx getSenderDeviceFactory(const Ice::Current& c) override { return call(c), object(kDeviceFactory, c); }
     void sync(const Ice::Current& c) override { call(c); }
     Ice::Int getSyncTimeout(const Ice::Current& c) override { return call(c), m_owner.syncTimeout(); }
     void setSyncTimeout(Ice::Int timeout, const Ice::Current& c) override
@@ -155,7 +149,8 @@ private:
     const SenderMain& m_owner;
 };
 
-template <typename T> T* keep(std::vector<std::pair<std::string, Ice::ObjectPtr>>& servants, const char* name, T* servant)
+template <typename T>
+T* keep(std::vector<std::pair<std::string, Ice::ObjectPtr>>& servants, const char* name, T* servant)
 {
     servants.emplace_back(name, Ice::ObjectPtr(servant));
     return servant;
@@ -300,7 +295,8 @@ Sender::ServiceDict SenderMain::services(const Ice::Current& c) const
     }
     Sender::ServiceDict services;
     for (const auto& entry : texts) {
-        services[entry.first] = entry.second.empty() ? nullptr : c.adapter->getCommunicator()->stringToProxy(entry.second);
+        services[entry.first] =
+            entry.second.empty() ? nullptr : c.adapter->getCommunicator()->stringToProxy(entry.second);
     }
     return services;
 }
