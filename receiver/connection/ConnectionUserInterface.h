@@ -2,15 +2,15 @@
 
 #include "receiver/connection/IConnectionUserInterface.h"
 
-#include <QObject>
 #include <QPointer>
 #include <QWidget>
 
 // The per-connection user-interface services: the session's display view and the toolbar found in
 // the view's window, the child widget named "Toolbar" at any depth. Both are guarded pointers, so
-// a window that goes leaves null behind. Made on the connecting thread and moved to the
-// application's thread; the widgets are used there only.
-class ConnectionUserInterface : public QObject, public IConnectionUserInterface {
+// a window that goes leaves null behind. Made on the connecting thread; it posts nothing and
+// handles no events, so it may be released on any thread, while the widgets are used on the UI
+// thread only.
+class ConnectionUserInterface : public IConnectionUserInterface {
 public:
     explicit ConnectionUserInterface(QWidget* displayView);
 
