@@ -1,7 +1,7 @@
 #include "core/LegacyProtocol/testing/LegacyLoopback.h"
 
 #include "core/LegacyProtocol/LegacyProtocolFactory.h"
-#include "receiver/connection/ISenderProxy.h"
+#include "receiver/connection/testing/NullSenderProxy.h"
 
 #include <Ice/Ice.h>
 
@@ -26,7 +26,7 @@ Ice::CommunicatorPtr makeCommunicator(const TestPki::Credential& ca, const TestP
 
 // The receiver's wrapper of the sender's main object: the sender's own services, reached on the
 // sender's endpoint.
-class LoopbackSenderProxy : public ISenderProxy {
+class LoopbackSenderProxy : public NullSenderProxy {
 public:
     LoopbackSenderProxy(LegacyLoopback& loopback, Sender::ISenderIntfPrx main) : m_loopback(loopback), m_main(main) {}
     void registerReceiver(const Ice::Identity& identity) override { m_main->registerReceiver(identity); }

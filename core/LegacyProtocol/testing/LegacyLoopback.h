@@ -5,7 +5,7 @@
 #include "core/LegacyProtocol/Sender/Services/ISenderSystem.h"
 #include "core/LegacyProtocol/testing/RecordingServants.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/testing/NullConnection.h"
 
 #include <Ice/Communicator.h>
 #include <Ice/ObjectAdapter.h>
@@ -16,14 +16,7 @@ namespace LegacyProtocol {
 namespace Testing {
 
 // A connection as the legacy protocol layer sees it: a network and a status set by the test.
-class LoopbackConnection : public IConnection {
-public:
-    std::shared_ptr<INetwork> network() override { return net; }
-    NetworkStatus networkStatus() override { return status; }
-
-    std::shared_ptr<INetwork> net;
-    NetworkStatus status = NetworkStatus::Connected;
-};
+using LoopbackConnection = NullConnection;
 
 // Both halves of the legacy protocol on 127.0.0.1 over TLS, each with its own communicator: a
 // sender whose SenderSystem serves on an ssl endpoint (with a recording main object that keeps the

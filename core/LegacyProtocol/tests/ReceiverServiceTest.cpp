@@ -6,6 +6,8 @@
 #include "core/LegacyProtocol/Network/IceNetwork.h"
 #include "core/LegacyProtocol/testing/ExceptionText.h"
 #include "core/LegacyProtocol/testing/RecordingServants.h"
+#include "receiver/connection/testing/NullConnection.h"
+#include "receiver/connection/testing/NullSenderProxy.h"
 #include "utilities/Exception.h"
 #include "core/LegacyProtocol/Sender/Services/ReceiverProxy.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
@@ -630,16 +632,10 @@ namespace {
 using LegacyProtocol::Testing::RecordingSender;
 using LegacyProtocol::Testing::RecordingSenderDisplay;
 
-class FakeConnection : public IConnection {
-public:
-    std::shared_ptr<INetwork> network() override { return net; }
-    NetworkStatus networkStatus() override { return status; }
-    std::shared_ptr<INetwork> net;
-    NetworkStatus status = NetworkStatus::Connected;
-};
+using FakeConnection = NullConnection;
 
 // The receiver's wrapper of the sender's main object, reduced to what the receiver system asks.
-class FakeSenderProxy : public ISenderProxy {
+class FakeSenderProxy : public NullSenderProxy {
 public:
     FakeSenderProxy(Sender::ISenderIntfPrx sender, Ice::ObjectPrx display) : m_sender(sender), m_display(display) {}
     void registerReceiver(const Ice::Identity& identity) override { m_sender->registerReceiver(identity); }

@@ -8,7 +8,7 @@
 #include "core/LegacyProtocol/testing/SenderLoopbackTest.h"
 #include "core/LegacyProtocol/testing/SilentListener.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
-#include "receiver/connection/ISenderProxy.h"
+#include "receiver/connection/testing/NullSenderProxy.h"
 #include "utilities/Exception.h"
 #include "utilities/testing/LogCapture.h"
 
@@ -793,7 +793,7 @@ TEST_F(SenderSystemTest, RouterSwapsWhileRequestsRunLoseNoRequest)
 
 // The receiver's view of a sender whose main object answers but whose display, codec, lens and
 // stream-control objects sit behind a peer that never answers.
-class HangingServicesProxy : public ISenderProxy {
+class HangingServicesProxy : public NullSenderProxy {
 public:
     HangingServicesProxy(Sender::ISenderIntfPrx main, Ice::ObjectPrx hanging) : m_main(main), m_hanging(hanging) {}
     void registerReceiver(const Ice::Identity& identity) override { m_main->registerReceiver(identity); }

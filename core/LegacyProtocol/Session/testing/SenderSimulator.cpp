@@ -1,5 +1,7 @@
 #include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
 
+#include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
+
 #include <IceUtil/UUID.h>
 
 #include <algorithm>
@@ -72,6 +74,12 @@ private:
 };
 
 // Answers the dropped operations as a sender that predates them does.
+int port(const std::string& endpoint)
+{
+    const std::size_t option = endpoint.find(" -p ");
+    return option == std::string::npos ? 0 : std::stoi(endpoint.substr(option + 4));
+}
+
 class DroppingInterceptor : public Ice::DispatchInterceptor {
 public:
     DroppingInterceptor(Ice::ObjectPtr servant, std::set<std::string> dropped)
@@ -107,12 +115,29 @@ Simulator::Simulator(const TestPki::Credential& ca, const TestPki::Credential& i
     m_factory = factory;
     m_holders.push_back(factory);
     m_adapter->add(factory, Ice::stringToIdentity("SenderDeviceFactory"));
+    m_main = std::make_unique<SenderMain>(*this);
+    m_main->addTo(m_adapter);
     m_adapter->activate();
+    m_endpoints = "tcp -h 127.0.0.1 -p " + std::to_string(port(endpoint("tcp"))) + ":ssl -h 127.0.0.1 -p " +
+                  std::to_string(port(endpoint("ssl")));
 }
 
 Simulator::~Simulator()
 {
     m_communicator->destroy();
+}
+
+void Simulator::stop()
+{
+    m_adapter->destroy();
+}
+
+void Simulator::start()
+{
+    m_adapter = m_communicator->createObjectAdapterWithEndpoints("SenderSimulator", m_endpoints);
+    m_adapter->add(m_holders.front(), Ice::stringToIdentity("SenderDeviceFactory"));
+    m_main->addTo(m_adapter);
+    m_adapter->activate();
 }
 
 std::string Simulator::endpoint(const std::string& protocol) const

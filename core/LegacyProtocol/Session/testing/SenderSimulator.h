@@ -26,12 +26,17 @@
 // advertise device proxies at another host and port, raise a Slice user exception from an
 // operation, or run a hook inside getSessionId before it answers. Peers record every operation
 // they dispatch. Thread-safe; peers are dispatched on the simulator's server pool.
+//
+// It also serves the sender's main interface and its display, codec, lens and stream-control
+// services (SenderMain, scripted there), and can be stopped and started again on the same ports,
+// as a sender that restarts.
 namespace SenderSimulator {
 
 class Peer;
 class KeyboardMousePeer;
 class PenPeer;
 struct KeyboardMouseOptions;
+class SenderMain;
 
 // What a peer saw of the receiver's side.
 struct Pairing {
@@ -79,11 +84,22 @@ public:
     Ice::ObjectPrx addFactoryKeyboardMousePeer();
     Ice::ObjectPrx addFactoryPenPeer();
 
+    // The main sender interface and its services.
+    SenderMain& senderMain() { return *m_main; }
+    // Stops serving: the endpoints close and connections to them are lost. stop and start are for
+    // the test's own thread, while no request of the receiver is being dispatched.
+    void stop();
+    // Serves again on the ports of before, with the factory and main objects (earlier device
+    // peers are gone, as with a sender that restarted).
+    void start();
+
 private:
     Ice::ObjectPtr wrap(const Ice::ObjectPtr& servant) const;
 
     Ice::CommunicatorPtr m_communicator;
     Ice::ObjectAdapterPtr m_adapter;
+    std::string m_endpoints;
+    std::unique_ptr<SenderMain> m_main;
     Peer* m_factory = nullptr;
     mutable std::mutex m_mutex;
     std::vector<Peer*> m_devicePeers;

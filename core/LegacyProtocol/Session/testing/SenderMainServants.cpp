@@ -1,0 +1,344 @@
+#include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
+
+#include <ICodecIntf.h>
+#include <IIceSenderLens.h>
+#include <ISenderDisplayIntf.h>
+#include <ISenderIntf.h>
+#include <IStreamControl.h>
+
+#include <algorithm>
+
+namespace SenderSimulator {
+namespace {
+
+// The names under which the main object hands out its services, as a sender lists them.
+const char kDisplay[] = "SenderDisplay";
+const char kCodec[] = "CodecIntf";
+const char kLens[] = "LensIntf";
+const char kStreamControl[] = "StreamControl";
+const char kDeviceFactory[] = "SenderDeviceFactory";
+const char kMain[] = "SenderImpl";
+
+class MainPeer : public Sender::ISenderIntf, public Peer {
+public:
+    explicit MainPeer(SenderMain& owner) : Peer(kMain), m_owner(owner) {}
+
+    void registerReceiver(const Ice::Identity& identity, const Ice::Current& c) override
+    {
+        m_owner.registered(c.operation, identity, c), call(c);
+    }
+    void registerReceiverForVessaUdp(const Ice::Identity& identity, const Ice::Current& c) override
+    {
+        m_owner.registered(c.operation, identity, c), call(c);
+    }
+    void registerReceiverAsProxy(const Ice::ObjectPrx&, const Ice::Current& c) override { call(c); }
+    Ice::ObjectPrx getCodecIntf(const Ice::Current& c) override { return call(c), object(kCodec, c); }
+    Ice::ObjectPrx getDisplayIntf(const Ice::Current& c) override { return call(c), object(kDisplay, c); }
+    Ice::ObjectPrx getLens(const Ice::Current& c) override { return call(c), object(kLens, c); }
+    Ice::ObjectPrx createStreamControl(const Ice::Current& c) override { return call(c), object(kStreamControl, c); }
+    Sender::ISenderIntfPrx getVessaSenderIntf(const Ice::Current& c) override
+    {
+        return call(c), Sender::ISenderIntfPrx::uncheckedCast(object(kMain, c));
+    }
+    std::string getTransportCapabilities(const Ice::Current& c) override { return call(c), "ssl:vessassl"; }
+    Ice::ObjectPrx getSenderDeviceFactory(const Ice::Current& c) override { return call(c), object(kDeviceFactory, c); }
+    void sync(const Ice::Current& c) override { call(c); }
+    Ice::Int getSyncTimeout(const Ice::Current& c) override { return call(c), m_owner.syncTimeout(); }
+    void setSyncTimeout(Ice::Int timeout, const Ice::Current& c) override
+    {
+        call(c), m_owner.storeSyncTimeout(timeout);
+    }
+    void connectionComplete(const Ice::Current& c) override { call(c); }
+    LegacyProtocol::WireStrings getVordaVersion(const Ice::Current& c) override { return call(c), texts(c); }
+    LegacyProtocol::WireStrings getVordaOS(const Ice::Current& c) override { return call(c), texts(c); }
+    LegacyProtocol::WireStrings getVordaModel(const Ice::Current& c) override { return call(c), texts(c); }
+    std::string getVordaArch(const Ice::Current& c) override { return call(c), m_owner.arch(); }
+    Sender::ServiceDict getServices(const Ice::Current& c) override { return call(c), m_owner.services(c); }
+
+private:
+    void call(const Ice::Current& c)
+    {
+        m_owner.seen(c);
+        hit(c);
+    }
+    Ice::ObjectPrx object(const char* name, const Ice::Current& c) const
+    {
+        return m_owner.objectProxy(c.operation, name, c);
+    }
+    LegacyProtocol::WireStrings texts(const Ice::Current& c) const
+    {
+        const std::vector<std::string> answer = m_owner.texts(c.operation);
+        return LegacyProtocol::WireStrings(answer.begin(), answer.end());
+    }
+
+    SenderMain& m_owner;
+};
+
+class DisplayPeer : public Sender::ISenderDisplayIntf, public Peer {
+public:
+    DisplayPeer() : Peer(kDisplay) {}
+    void requestImageUpdate(bool, const Ice::Current& c) override { hit(c); }
+    Sender::IDisplayPropertiesPtr getDisplayProperties(const Ice::Current& c) override
+    {
+        return hit(c), new Sender::IDisplayProperties(1920, 1080);
+    }
+    void setDisplayProperties(const Sender::IDisplayPropertiesPtr&, const Ice::Current& c) override { hit(c); }
+    bool isImagePrefetchEnabled(const Ice::Current& c) override { return hit(c), true; }
+    void setDisplays(const OrvDisplay::DisplayPropertiesSeq&, const Ice::Current& c) override { hit(c); }
+    void setExperienceMode(Sender::ExperienceMode, const Ice::Current& c) override { hit(c); }
+    void setMinimumImageQuality(Ice::Int, const Ice::Current& c) override { hit(c); }
+    void setMinimumUpdateRate(Ice::Int, const Ice::Current& c) override { hit(c); }
+    void setDesiredBandwidth(Ice::Int, const Ice::Current& c) override { hit(c); }
+};
+
+class CodecPeer : public OrvCodec::ICodecIntf, public Peer {
+public:
+    CodecPeer() : Peer(kCodec) {}
+    void setCodec(OrvCodec::ImageCodec, const Ice::Current& c) override { hit(c); }
+    OrvCodec::ImageCodec getCodec(const Ice::Current& c) override { return hit(c), OrvCodec::Tavix3; }
+    void setQualityFactor(Ice::Int, const Ice::Current& c) override { hit(c); }
+    Ice::Int getQualityFactor(const Ice::Current& c) override { return hit(c), 80; }
+    OrvCodec::ImageCodecSeq getSupportedCodecs(const Ice::Current& c) override
+    {
+        return hit(c), OrvCodec::ImageCodecSeq{OrvCodec::Tavix3, OrvCodec::Tavix2, OrvCodec::RAW};
+    }
+    void setQualityBoost(bool, const Ice::Current& c) override { hit(c); }
+};
+
+class LensPeer : public Sender::IIceSenderLens, public Peer {
+public:
+    LensPeer() : Peer(kLens) {}
+    bool isLensEnabled(const Ice::Current& c) override { return hit(c), false; }
+    Sender::IIceLensRectSeq getLensViewport(const Ice::Current& c) override
+    {
+        return hit(c), Sender::IIceLensRectSeq();
+    }
+};
+
+class StreamControlPeer : public MediaStream::IStreamControl, public Peer {
+public:
+    StreamControlPeer() : Peer(kStreamControl) {}
+    void enableGridPipeline(const Ice::Current& c) override { hit(c); }
+    std::string createVideoStream(Ice::Int, const Ice::Current& c) override { return hit(c), "video-plane"; }
+    void destroyVideoStream(const std::string&, const Ice::Current& c) override { hit(c); }
+    std::string getCapabilities(const Ice::Current& c) override { return hit(c), ""; }
+    std::string createCursorStream(const Ice::Current& c) override { return hit(c), "cursor-plane"; }
+    void destroyCursorStream(const std::string&, const Ice::Current& c) override { hit(c); }
+    std::string createNotificationStream(const Ice::Current& c) override { return hit(c), "notification-plane"; }
+    void destroyNotificationStream(const std::string&, const Ice::Current& c) override { hit(c); }
+    std::string getSenderStatus(const Ice::Current& c) override { return hit(c), "Active"; }
+};
+
+// Answers the operations the script has dropped as a sender that predates them does; consulted
+// on every dispatch, so a script applies to objects already served.
+class ScriptedDrops : public Ice::DispatchInterceptor {
+public:
+    ScriptedDrops(Ice::ObjectPtr servant, const SenderMain& owner) : m_servant(std::move(servant)), m_owner(owner) {}
+
+    bool dispatch(Ice::Request& request) override
+    {
+        const Ice::Current& current = request.getCurrent();
+        if (m_owner.dropped(current.operation)) {
+            throw Ice::OperationNotExistException(__FILE__, __LINE__, current.id, current.facet, current.operation);
+        }
+        return m_servant->ice_dispatch(request);
+    }
+
+private:
+    Ice::ObjectPtr m_servant;
+    const SenderMain& m_owner;
+};
+
+template <typename T>
+T* keep(std::vector<std::pair<std::string, Ice::ObjectPtr>>& servants, const char* name, T* servant)
+{
+    servants.emplace_back(name, Ice::ObjectPtr(servant));
+    return servant;
+}
+
+} // namespace
+
+SenderMain::SenderMain(Simulator& simulator) : m_simulator(simulator)
+{
+    m_main = keep(m_servants, kMain, new MainPeer(*this));
+    m_display = keep(m_servants, kDisplay, new DisplayPeer());
+    m_codec = keep(m_servants, kCodec, new CodecPeer());
+    m_lens = keep(m_servants, kLens, new LensPeer());
+    m_streamControl = keep(m_servants, kStreamControl, new StreamControlPeer());
+    m_texts["getVordaVersion"] = {"20.1.0.100"};
+    m_texts["getVordaOS"] = {"Linux"};
+    m_texts["getVordaModel"] = {"SenderSimulator"};
+}
+
+SenderMain::~SenderMain() = default;
+
+void SenderMain::addTo(const Ice::ObjectAdapterPtr& adapter)
+{
+    for (const auto& servant : m_servants) {
+        adapter->add(new ScriptedDrops(servant.second, *this), Ice::stringToIdentity(servant.first));
+    }
+}
+
+std::string SenderMain::proxy(const std::string& protocol) const
+{
+    return std::string(kMain) + ":" + m_simulator.endpoint(protocol);
+}
+
+void SenderMain::dropOperations(std::set<std::string> operations)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_dropped = std::move(operations);
+}
+
+void SenderMain::advertiseProtocol(const std::string& protocol)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_protocol = protocol;
+}
+
+void SenderMain::answerProxy(const std::string& operation, const std::string& proxyText)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_answers[operation] = proxyText;
+}
+
+void SenderMain::setServices(std::map<std::string, std::string> services)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_customServices = true;
+    m_services = std::move(services);
+}
+
+void SenderMain::setTexts(const std::string& operation, std::vector<std::string> texts)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_texts[operation] = std::move(texts);
+}
+
+void SenderMain::setArch(const std::string& arch)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_arch = arch;
+}
+
+std::vector<SenderMain::Registration> SenderMain::registrations() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_registrations;
+}
+
+std::vector<Ice::ConnectionPtr> SenderMain::connections() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_connections;
+}
+
+int SenderMain::syncTimeout() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_syncTimeout;
+}
+
+bool SenderMain::dropped(const std::string& operation) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_dropped.count(operation) != 0;
+}
+
+std::string SenderMain::endpointFor(const Ice::Current& c) const
+{
+    std::string protocol;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        protocol = m_protocol;
+    }
+    if (protocol.empty()) {
+        protocol = c.con ? c.con->type() : "ssl";
+    }
+    return m_simulator.advertisedEndpoint(protocol);
+}
+
+Ice::ObjectPrx SenderMain::objectProxy(const std::string& operation, const std::string& name,
+                                       const Ice::Current& c) const
+{
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto scripted = m_answers.find(operation);
+        if (scripted != m_answers.end()) {
+            text = scripted->second;
+            if (text.empty()) {
+                return nullptr;
+            }
+        }
+    }
+    if (text.empty()) {
+        // The device factory is the simulator's own, served under its fixed identity.
+        text = name + ":" + endpointFor(c);
+    }
+    return c.adapter->getCommunicator()->stringToProxy(text);
+}
+
+Sender::ServiceDict SenderMain::services(const Ice::Current& c) const
+{
+    std::map<std::string, std::string> texts;
+    bool custom = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        custom = m_customServices;
+        texts = m_services;
+    }
+    if (!custom) {
+        for (const char* name : {kDisplay, kCodec, kLens, kStreamControl, kDeviceFactory}) {
+            texts[name] = std::string(name) + ":" + endpointFor(c);
+        }
+    }
+    Sender::ServiceDict services;
+    for (const auto& entry : texts) {
+        services[entry.first] =
+            entry.second.empty() ? nullptr : c.adapter->getCommunicator()->stringToProxy(entry.second);
+    }
+    return services;
+}
+
+std::vector<std::string> SenderMain::texts(const std::string& operation) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_texts.find(operation);
+    return found == m_texts.end() ? std::vector<std::string>() : found->second;
+}
+
+std::string SenderMain::arch() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_arch;
+}
+
+void SenderMain::registered(const std::string& operation, const Ice::Identity& identity, const Ice::Current& c)
+{
+    Registration registration;
+    registration.operation = operation;
+    registration.identity = identity;
+    registration.connection = c.con;
+    if (c.con) {
+        registration.back = Receiver::IReceiverIntfPrx::uncheckedCast(c.con->createProxy(identity));
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_registrations.push_back(registration);
+}
+
+void SenderMain::seen(const Ice::Current& c)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (c.con && std::find(m_connections.begin(), m_connections.end(), c.con) == m_connections.end()) {
+        m_connections.push_back(c.con);
+    }
+}
+
+void SenderMain::storeSyncTimeout(int milliseconds)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_syncTimeout = milliseconds;
+}
+
+} // namespace SenderSimulator

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
+
+#include <IReceiverIntf.h>
+#include <ISenderIntf.h>
+
+#include <Ice/Ice.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+// The simulator's main sender interface (Sender::ISenderIntf, identity "SenderImpl") and the
+// services it hands out: display ("SenderDisplay"), codec ("CodecIntf"), lens ("LensIntf") and
+// stream control ("StreamControl"), each a Peer that records its operations and takes failWith
+// scripts. Every object proxy the main object returns is made as a sender makes it: the object's
+// identity on the simulator's endpoint of the request's protocol, or on the advertised address.
+//
+// Scripts, all effective at once and thread-safe:
+// - dropOperations: the named operations of the main object and its services answer
+//   OperationNotExistException, as an older sender's do;
+// - advertiseProtocol: returned proxies name that protocol ("tcp" to offer plain text) instead of
+//   the request's; with Simulator::advertise they also name another host and port;
+// - answerProxy: one operation returns exactly the given proxy text (an empty text: a null proxy);
+// - setServices: the dictionary getServices answers, name to proxy text;
+// - setTexts / setArch: what the version operations answer;
+// - getVessaSenderIntf answers the main object itself (on the advertised address), so a switch
+//   of transport can be followed without the accelerated transport.
+namespace SenderSimulator {
+
+class SenderMain {
+public:
+    explicit SenderMain(Simulator& simulator);
+    ~SenderMain();
+    SenderMain(const SenderMain&) = delete;
+    SenderMain& operator=(const SenderMain&) = delete;
+
+    // Serves the main object and its services on the adapter (again after a restart).
+    void addTo(const Ice::ObjectAdapterPtr& adapter);
+
+    // The main object's proxy text over a protocol of the simulator.
+    std::string proxy(const std::string& protocol) const;
+
+    Peer& main() { return *m_main; }
+    Peer& display() { return *m_display; }
+    Peer& codec() { return *m_codec; }
+    Peer& lens() { return *m_lens; }
+    Peer& streamControl() { return *m_streamControl; }
+
+    void dropOperations(std::set<std::string> operations);
+    void advertiseProtocol(const std::string& protocol);
+    void answerProxy(const std::string& operation, const std::string& proxyText);
+    void setServices(std::map<std::string, std::string> services);
+    void setTexts(const std::string& operation, std::vector<std::string> texts);
+    void setArch(const std::string& arch);
+
+    struct Registration {
+        std::string operation; // registerReceiver or registerReceiverForVessaUdp
+        Ice::Identity identity;
+        Ice::ConnectionPtr connection;
+        // Two-way proxy back to the receiver's object over that connection.
+        Receiver::IReceiverIntfPrx back;
+    };
+    std::vector<Registration> registrations() const;
+    // Every distinct connection a main-object request arrived on, in order of first use.
+    std::vector<Ice::ConnectionPtr> connections() const;
+    int syncTimeout() const;
+
+    // For the servants: the answers the scripts make.
+    bool dropped(const std::string& operation) const;
+    Ice::ObjectPrx objectProxy(const std::string& operation, const std::string& name, const Ice::Current& c) const;
+    Sender::ServiceDict services(const Ice::Current& c) const;
+    std::vector<std::string> texts(const std::string& operation) const;
+    std::string arch() const;
+    void registered(const std::string& operation, const Ice::Identity& identity, const Ice::Current& c);
+    void seen(const Ice::Current& c);
+    void storeSyncTimeout(int milliseconds);
+
+private:
+    std::string endpointFor(const Ice::Current& c) const;
+
+    Simulator& m_simulator;
+    Peer* m_main = nullptr;
+    Peer* m_display = nullptr;
+    Peer* m_codec = nullptr;
+    Peer* m_lens = nullptr;
+    Peer* m_streamControl = nullptr;
+    std::vector<std::pair<std::string, Ice::ObjectPtr>> m_servants;
+
+    mutable std::mutex m_mutex;
+    std::set<std::string> m_dropped;
+    std::string m_protocol;
+    std::map<std::string, std::string> m_answers;
+    bool m_customServices = false;
+    std::map<std::string, std::string> m_services;
+    std::map<std::string, std::vector<std::string>> m_texts;
+    std::string m_arch = "x86_64";
+    std::vector<Registration> m_registrations;
+    std::vector<Ice::ConnectionPtr> m_connections;
+    int m_syncTimeout = 5000;
+};
+
+} // namespace SenderSimulator

@@ -1,0 +1,162 @@
+#include "receiver/connection/ProxyContainer.h"
+
+#include "utilities/Log/LogStream.h"
+
+#include <IceUtil/Exception.h>
+
+namespace Receiver {
+
+namespace {
+
+template <typename T> const T& required(const T& value)
+{
+    if (!value) {
+        throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    }
+    return value;
+}
+
+} // namespace
+
+ProxyContainer::ProxyContainer(std::shared_ptr<IReceiverSystem> receiverSystem,
+                               std::shared_ptr<ISenderProxy> senderProxy)
+    : m_receiverSystem(std::move(receiverSystem)), m_senderProxy(std::move(senderProxy))
+{
+    required(m_receiverSystem);
+    m_proxies = read(true);
+}
+
+ProxyContainer::~ProxyContainer()
+{
+    closeConnections();
+}
+
+void ProxyContainer::init()
+{
+    replace(read(true));
+}
+
+void ProxyContainer::initComponents()
+{
+    replace(read(false));
+}
+
+void ProxyContainer::switchToVessaUdp()
+{
+    replace(read(true));
+}
+
+ProxyContainer::Proxies ProxyContainer::read(bool withSenderIntf) const
+{
+    Proxies proxies;
+    if (withSenderIntf) {
+        initSenderIntf(proxies);
+    } else {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        proxies.senderIntf = m_proxies.senderIntf;
+        proxies.senderIntfOneway = m_proxies.senderIntfOneway;
+    }
+    initSenderDisplay(proxies);
+    initCodec(proxies);
+    initStreamControl(proxies);
+    initLens(proxies);
+    return proxies;
+}
+
+void ProxyContainer::replace(Proxies proxies)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_proxies = std::move(proxies);
+}
+
+void ProxyContainer::initSenderIntf(Proxies& proxies) const
+{
+    const std::shared_ptr<ISenderProxy> sender = required(m_receiverSystem->senderProxy());
+    proxies.senderIntf = required(Sender::ISenderIntfPrx::uncheckedCast(sender->rawTwowayProxy()));
+    proxies.senderIntfOneway = Sender::ISenderIntfPrx::uncheckedCast(proxies.senderIntf->ice_oneway());
+}
+
+void ProxyContainer::initSenderDisplay(Proxies& proxies) const
+{
+    proxies.displayProxy = required(m_receiverSystem->displayProxy());
+    const Ice::ObjectPrx underlying = required(proxies.displayProxy->underlyingProxy());
+    proxies.displayIntfOneway = Sender::ISenderDisplayIntfPrx::uncheckedCast(underlying->ice_oneway());
+    proxies.displayIntf = Sender::ISenderDisplayIntfPrx::uncheckedCast(underlying->ice_twoway());
+    required(proxies.displayIntf->ice_getConnection());
+}
+
+void ProxyContainer::initCodec(Proxies& proxies) const
+{
+    proxies.codecProxy = required(m_receiverSystem->codecProxy());
+    const Ice::ObjectPrx underlying = required(proxies.codecProxy->underlyingProxy());
+    proxies.codecIntfOneway = OrvCodec::ICodecIntfPrx::uncheckedCast(underlying->ice_oneway());
+    proxies.codecIntf = OrvCodec::ICodecIntfPrx::uncheckedCast(underlying->ice_twoway());
+}
+
+void ProxyContainer::initStreamControl(Proxies& proxies) const
+{
+    proxies.streamControlProxy = required(m_receiverSystem->streamControlProxy());
+    const Ice::ObjectPrx underlying = required(proxies.streamControlProxy->underlyingProxy());
+    proxies.streamControl = MediaStream::IStreamControlPrx::uncheckedCast(underlying->ice_twoway());
+}
+
+void ProxyContainer::initLens(Proxies& proxies) const
+{
+    proxies.lensProxy = required(m_receiverSystem->lensProxy());
+    const Ice::ObjectPrx underlying = required(proxies.lensProxy->underlyingProxy());
+    proxies.lens = Sender::IIceSenderLensPrx::uncheckedCast(underlying->ice_twoway());
+}
+
+void ProxyContainer::closeConnections() const
+{
+    Ice::ConnectionPtr connection;
+    try {
+        connection = required(senderIntf())->ice_getCachedConnection();
+    } catch (const IceUtil::Exception& e) {
+        LOG_ERROR(e.what());
+        return;
+    }
+    if (!connection) {
+        return;
+    }
+    try {
+        connection->close(Ice::ConnectionCloseGracefullyWithWait);
+    } catch (const std::exception& e) {
+        // Closing runs in the destructor, which must not throw.
+        LOG_WARN("closing the sender connection failed: " << e.what());
+    }
+}
+
+#define TELVANE_PROXY_ACCESSOR(Type, field)                                                                            \
+    Type ProxyContainer::field() const                                                                                 \
+    {                                                                                                                  \
+        std::lock_guard<std::mutex> lock(m_mutex);                                                                     \
+        return m_proxies.field;                                                                                        \
+    }
+
+TELVANE_PROXY_ACCESSOR(std::shared_ptr<ICodecProxy>, codecProxy)
+TELVANE_PROXY_ACCESSOR(std::shared_ptr<ILensProxy>, lensProxy)
+TELVANE_PROXY_ACCESSOR(std::shared_ptr<ISenderDisplayProxy>, displayProxy)
+TELVANE_PROXY_ACCESSOR(std::shared_ptr<IStreamControlProxy>, streamControlProxy)
+TELVANE_PROXY_ACCESSOR(Sender::ISenderIntfPrx, senderIntf)
+TELVANE_PROXY_ACCESSOR(Sender::ISenderIntfPrx, senderIntfOneway)
+TELVANE_PROXY_ACCESSOR(Sender::ISenderDisplayIntfPrx, displayIntf)
+TELVANE_PROXY_ACCESSOR(Sender::ISenderDisplayIntfPrx, displayIntfOneway)
+TELVANE_PROXY_ACCESSOR(OrvCodec::ICodecIntfPrx, codecIntfOneway)
+TELVANE_PROXY_ACCESSOR(OrvCodec::ICodecIntfPrx, codecIntf)
+TELVANE_PROXY_ACCESSOR(Sender::IIceSenderLensPrx, lens)
+TELVANE_PROXY_ACCESSOR(MediaStream::IStreamControlPrx, streamControl)
+
+#undef TELVANE_PROXY_ACCESSOR
+
+std::shared_ptr<ISenderProxy> ProxyContainer::senderProxy() const
+{
+    return m_senderProxy;
+}
+
+std::shared_ptr<IReceiverSystem> ProxyContainer::receiverSystem() const
+{
+    return m_receiverSystem;
+}
+
+} // namespace Receiver

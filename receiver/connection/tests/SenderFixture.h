@@ -1,0 +1,109 @@
+#pragma once
+
+#include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
+#include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
+#include "core/LegacyProtocol/testing/TestPki.h"
+#include "receiver/connection/SenderProxy.h"
+
+#include <Ice/Ice.h>
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <string>
+
+namespace ConnectionTesting {
+
+using LegacyProtocol::Testing::TestPki;
+
+// Why a connection closed, as its close callback finds out: the exception's type id.
+class CloseReason : public Ice::CloseCallback {
+public:
+    void closed(const Ice::ConnectionPtr& connection) override
+    {
+        try {
+            connection->throwException();
+        } catch (const Ice::Exception& e) {
+            m_reason.set_value(e.ice_id());
+            return;
+        }
+        m_reason.set_value("none");
+    }
+    std::string wait()
+    {
+        auto future = m_reason.get_future();
+        return future.wait_for(std::chrono::seconds(20)) == std::future_status::ready ? future.get() : "timed out";
+    }
+
+private:
+    std::promise<std::string> m_reason;
+};
+
+// A TLS receiver communicator and a sender simulator on 127.0.0.1 with certificates of one test
+// CA, and the sender's main proxy as authentication would hand it over.
+class SenderFixture : public ::testing::Test {
+protected:
+    static constexpr std::uint32_t kTimeout = 7000;
+
+    static void SetUpTestSuite()
+    {
+        s_pki = new TestPki();
+        s_ca = s_pki->makeCa("ca", "Test CA", TestPki::KeyType::EcP256);
+        s_sender = s_pki->makeLeaf("sender", s_ca, "sender.test", {"IP:127.0.0.1"}, TestPki::KeyType::EcP256);
+        s_receiver =
+            s_pki->makeLeaf("receiver", s_ca, "receiver.test", {"DNS:receiver.test"}, TestPki::KeyType::EcP256);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_pki;
+        s_pki = nullptr;
+    }
+
+    void SetUp() override
+    {
+        m_simulator = std::make_unique<SenderSimulator::Simulator>(s_ca, s_sender);
+        Ice::InitializationData init;
+        init.properties = TestPki::tlsProperties(s_ca, &s_receiver);
+        m_communicator = Ice::initialize(init);
+    }
+
+    void TearDown() override
+    {
+        m_communicator->destroy();
+        m_simulator.reset();
+    }
+
+    SenderSimulator::SenderMain& sender() { return m_simulator->senderMain(); }
+
+    unsigned int sslPort() const
+    {
+        const std::string endpoint = m_simulator->endpoint("ssl");
+        return static_cast<unsigned int>(std::stoul(endpoint.substr(endpoint.find(" -p ") + 4)));
+    }
+
+    Sender::ISenderIntfPrx mainProxy(const std::string& text) const
+    {
+        return Sender::ISenderIntfPrx::uncheckedCast(m_communicator->stringToProxy(text));
+    }
+
+    std::shared_ptr<SenderProxy> dial()
+    {
+        return std::make_shared<SenderProxy>(mainProxy(sender().proxy("ssl")), "127.0.0.1", sslPort(), kTimeout);
+    }
+
+    static TestPki* s_pki;
+    static TestPki::Credential s_ca;
+    static TestPki::Credential s_sender;
+    static TestPki::Credential s_receiver;
+
+    std::unique_ptr<SenderSimulator::Simulator> m_simulator;
+    Ice::CommunicatorPtr m_communicator;
+};
+
+inline TestPki* SenderFixture::s_pki = nullptr;
+inline TestPki::Credential SenderFixture::s_ca;
+inline TestPki::Credential SenderFixture::s_sender;
+inline TestPki::Credential SenderFixture::s_receiver;
+
+} // namespace ConnectionTesting
