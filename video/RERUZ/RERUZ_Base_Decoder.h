@@ -39,7 +39,13 @@ protected:
     void decode_3_color_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h);
     void decode_graphics_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t k);
     void decode_general_block(const RERUZ_Block& block);
-    bool dct_decoder(bool dcOnly, const int32_t* table, RERUZ_DCT_Buffer& buffer, int64_t* values);
+    // Decodes one component's coefficients into values; magnitude becomes an upper bound of the sum
+    // of their absolute values. True when the cell has AC coefficients.
+    bool dct_decoder(bool dcOnly, const int32_t* table, RERUZ_DCT_Buffer& buffer, int64_t* values,
+                     int64_t& magnitude);
+    // Transforms and writes a full cell with the vector kernels; false, with nothing written, when
+    // this processor has none or the coefficients lie beyond their exact range.
+    bool vector_cell(const bool* ac, const int64_t* magnitudes, uint32_t x, uint32_t y, uint32_t w, uint32_t h);
     void GRcBc_to_RGB(bool full, uint32_t x, uint32_t y, uint32_t w, uint32_t h);
 
     template <typename Event>
@@ -49,7 +55,7 @@ protected:
     uint32_t* const* m_rows = nullptr;
 
 private:
-    bool read_group(uint32_t base, uint32_t count, const int32_t* table, int64_t* values);
+    bool read_group(uint32_t base, uint32_t count, const int32_t* table, int64_t* values, int64_t& magnitude);
 
     void refill();
 
