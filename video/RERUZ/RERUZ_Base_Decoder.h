@@ -19,7 +19,18 @@ public:
 
 protected:
     void start(const uint8_t* p, size_t length);
-    uint32_t get_bits(uint32_t n);
+    // Inline: the block decoders read most of their bits one or two at a time.
+    uint32_t get_bits(uint32_t n)
+    {
+        if (n == 0)
+            return 0;
+        if (m_bits < n)
+            refill();
+        const uint32_t value = static_cast<uint32_t>(m_window >> (64 - n));
+        m_window <<= n;
+        m_bits -= n;
+        return value;
+    }
     uint32_t get_bit() { return get_bits(1); }
     uint32_t decode_0(uint32_t k);
     uint32_t decode_1(uint32_t k);
