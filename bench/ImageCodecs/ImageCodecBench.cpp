@@ -158,6 +158,14 @@ struct ZaDoreBuffers {
     size_t bytes() const { return static_cast<size_t>(modeLength + coefficientLength + skipLength); }
 };
 
+// The streams' buffers are sized for the worst case (about 50 MB each); made once, so that zeroing
+// them does not crowd the codecs out of a profile of the benchmark.
+ZaDoreBuffers& zadoreBuffers()
+{
+    static ZaDoreBuffers buffers;
+    return buffers;
+}
+
 // Reference and source are one buffer, so every block is coded each time.
 void zadoreEncode(ZaDoreEncoder& encoder, Image& frame, ZaDoreBuffers& s)
 {
@@ -179,7 +187,7 @@ void BM_ZaDoreEncode(benchmark::State& state)
     ZaDoreEncoder encoder;
     encoder.set_quality(quality);
     Image frame = desktop();
-    ZaDoreBuffers streams;
+    ZaDoreBuffers& streams = zadoreBuffers();
     Stopwatch watch;
     watch.start();
     for (auto _ : state) {
@@ -201,7 +209,7 @@ void BM_ZaDoreDecode(benchmark::State& state)
     ZaDoreEncoder encoder;
     encoder.set_quality(quality);
     Image frame = desktop();
-    ZaDoreBuffers streams;
+    ZaDoreBuffers& streams = zadoreBuffers();
     zadoreEncode(encoder, frame, streams);
     Image decoded(kWidth, kHeight);
     ZaDoreDecoder decoder;

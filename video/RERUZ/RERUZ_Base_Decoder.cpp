@@ -59,18 +59,6 @@ void RERUZ_Base_Decoder::refill()
     }
 }
 
-uint32_t RERUZ_Base_Decoder::get_bits(uint32_t n)
-{
-    if (n == 0)
-        return 0;
-    if (m_bits < n)
-        refill();
-    const uint32_t value = static_cast<uint32_t>(m_window >> (64 - n));
-    m_window <<= n;
-    m_bits -= n;
-    return value;
-}
-
 void RERUZ_Base_Decoder::fail(const char* field, uint64_t value, uint64_t limit)
 {
     if (!m_failed) {

@@ -19,7 +19,18 @@ public:
 
 protected:
     void start(const uint8_t* p, size_t length);
-    uint32_t get_bits(uint32_t n);
+    // Inline: the block decoders read most of their bits one or two at a time.
+    uint32_t get_bits(uint32_t n)
+    {
+        if (n == 0)
+            return 0;
+        if (m_bits < n)
+            refill();
+        const uint32_t value = static_cast<uint32_t>(m_window >> (64 - n));
+        m_window <<= n;
+        m_bits -= n;
+        return value;
+    }
     uint32_t get_bit() { return get_bits(1); }
     uint32_t decode_0(uint32_t k);
     uint32_t decode_1(uint32_t k);
@@ -39,7 +50,13 @@ protected:
     void decode_3_color_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h);
     void decode_graphics_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t k);
     void decode_general_block(const RERUZ_Block& block);
-    bool dct_decoder(bool dcOnly, const int32_t* table, RERUZ_DCT_Buffer& buffer, int64_t* values);
+    // Decodes one component's coefficients into values; magnitude becomes an upper bound of the sum
+    // of their absolute values. True when the cell has AC coefficients.
+    bool dct_decoder(bool dcOnly, const int32_t* table, RERUZ_DCT_Buffer& buffer, int64_t* values,
+                     int64_t& magnitude);
+    // Transforms and writes a full cell with the vector kernels; false, with nothing written, when
+    // this processor has none or the coefficients lie beyond their exact range.
+    bool vector_cell(const bool* ac, const int64_t* magnitudes, uint32_t x, uint32_t y, uint32_t w, uint32_t h);
     void GRcBc_to_RGB(bool full, uint32_t x, uint32_t y, uint32_t w, uint32_t h);
 
     template <typename Event>
@@ -49,7 +66,7 @@ protected:
     uint32_t* const* m_rows = nullptr;
 
 private:
-    bool read_group(uint32_t base, uint32_t count, const int32_t* table, int64_t* values);
+    bool read_group(uint32_t base, uint32_t count, const int32_t* table, int64_t* values, int64_t& magnitude);
 
     void refill();
 

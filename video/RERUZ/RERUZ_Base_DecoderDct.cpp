@@ -1,7 +1,10 @@
 // The DCT cells of a RERUZ stream: coefficient coding, inverse transform and colour transform.
 #include "video/RERUZ/RERUZ_Base_Decoder.h"
 
+#include "video/RERUZ/ReruzKernels.h"
+
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -11,56 +14,11 @@ constexpr int64_t kMaxCoefficient = int64_t(1) << 34;
 constexpr int64_t kMaxDcTotal = 1 << 20;
 constexpr uint32_t kMaxGroupCount = 21;
 
-inline int64_t multiply(int64_t v, int64_t k)
-{
-    return ((v + 2048) >> 12) * k;
-}
-
-inline uint32_t to_byte(int64_t v)
-{
-    if (v <= 0)
-        return 0;
-    if (v > 16678911)
-        return 255;
-    return static_cast<uint32_t>((v + 32768) >> 16);
-}
-
-void butterfly(int64_t* v, int stride)
-{
-    const int64_t x0 = v[0], x1 = v[stride], x2 = v[2 * stride], x3 = v[3 * stride];
-    const int64_t x4 = v[4 * stride], x5 = v[5 * stride], x6 = v[6 * stride], x7 = v[7 * stride];
-    const int64_t a0 = x0 + x4, a1 = x0 - x4, a3 = x2 + x6;
-    const int64_t a2 = multiply(x2 - x6, 5793) - a3;
-    const int64_t e0 = a0 + a3, e3 = a0 - a3, e1 = a1 + a2, e2 = a1 - a2;
-    const int64_t z13 = x5 + x3, z10 = x5 - x3, z11 = x1 + x7, z12 = x1 - x7;
-    const int64_t t7 = z11 + z13;
-    const int64_t z5 = multiply(z10 - z12, 3135);
-    const int64_t t6 = multiply(z12, 4433) - z5 - t7;
-    const int64_t t5 = multiply(z11 - z13, 5793) - t6;
-    const int64_t t4 = multiply(z10, -10703) + z5 + t5;
-    v[0] = e0 + t7;
-    v[7 * stride] = e0 - t7;
-    v[stride] = e1 + t6;
-    v[6 * stride] = e1 - t6;
-    v[2 * stride] = e2 + t5;
-    v[5 * stride] = e2 - t5;
-    v[4 * stride] = e3 + t4;
-    v[3 * stride] = e3 - t4;
-}
-
 } // namespace
 
 void RERUZ_Base_Decoder::inverse_dct(int64_t* values)
 {
-    for (int r = 0; r < 8; ++r) {
-        int64_t* row = values + 8 * r;
-        if (!(row[1] | row[2] | row[3] | row[4] | row[5] | row[6] | row[7]))
-            std::fill_n(row + 1, 7, row[0]);
-        else
-            butterfly(row, 1);
-    }
-    for (int c = 0; c < 8; ++c)
-        butterfly(values + c, 8);
+    ReruzKernels::inverseDctScalar(values);
 }
 
 void RERUZ_Base_Decoder::decode_general_block(const RERUZ_Block& block)
@@ -80,6 +38,7 @@ void RERUZ_Base_Decoder::decode_general_block(const RERUZ_Block& block)
             const int32_t* gTable = m_quantTables[mode == 1 ? 2 : 0];
             const int32_t* cTable = m_quantTables[mode == 1 ? 3 : 1];
             bool ac[3] = {false, false, false};
+            int64_t magnitudes[3] = {0, 0, 0};
             for (int i = 0; i < 3; ++i) {
                 RERUZ_DCT_Buffer& buffer = m_dctBuffers[i];
                 const int32_t* table = i == 0 ? gTable : cTable;
@@ -88,21 +47,25 @@ void RERUZ_Base_Decoder::decode_general_block(const RERUZ_Block& block)
                     m_values[i][0] = static_cast<int64_t>(buffer.dc_total) * table[0];
                     continue;
                 }
-                ac[i] = dct_decoder(mode == 2, table, buffer, m_values[i]);
-                if (ac[i])
-                    inverse_dct(m_values[i]);
-                else
+                ac[i] = dct_decoder(mode == 2, table, buffer, m_values[i], magnitudes[i]);
+                if (!ac[i])
                     buffer.count_bits = 0;
             }
             if (failed())
                 return;
-            const bool full = ac[0] || ac[1] || ac[2];
-            if (full) {
-                for (int i = 0; i < 3; ++i)
-                    if (!ac[i])
-                        std::fill_n(m_values[i] + 1, 63, m_values[i][0]);
+            if (!(ac[0] || ac[1] || ac[2])) {
+                GRcBc_to_RGB(false, x, y, w, h);
+                continue;
             }
-            GRcBc_to_RGB(full, x, y, w, h);
+            if (!vector_cell(ac, magnitudes, x, y, w, h)) {
+                for (int i = 0; i < 3; ++i) {
+                    if (ac[i])
+                        inverse_dct(m_values[i]);
+                    else
+                        std::fill_n(m_values[i] + 1, 63, m_values[i][0]);
+                }
+                GRcBc_to_RGB(true, x, y, w, h);
+            }
         }
     }
     // Neighbouring run-coded blocks see the last solid colour, not the DCT pixels.
@@ -110,7 +73,37 @@ void RERUZ_Base_Decoder::decode_general_block(const RERUZ_Block& block)
     set_color(block.height, left() + block.y, m_solidColor);
 }
 
-bool RERUZ_Base_Decoder::dct_decoder(bool dcOnly, const int32_t* table, RERUZ_DCT_Buffer& buffer, int64_t* values)
+bool RERUZ_Base_Decoder::vector_cell(const bool* ac, const int64_t* magnitudes, uint32_t x, uint32_t y, uint32_t w,
+                                     uint32_t h)
+{
+    static const ReruzKernels::InverseDct inverse = ReruzKernels::inverseDct();
+    static const ReruzKernels::Color color = ReruzKernels::color();
+    if (!inverse || !color)
+        return false;
+    // Outside these bounds 32-bit lanes could overflow where the scalar form does not.
+    for (int i = 0; i < 3; ++i)
+        if (magnitudes[i] > ReruzKernels::kVectorCoefficientSum)
+            return false;
+    alignas(32) int32_t samples[3][64];
+    for (int i = 0; i < 3; ++i) {
+        if (ac[i]) {
+            for (int s = 0; s < 64; ++s)
+                samples[i][s] = static_cast<int32_t>(m_values[i][s]);
+            inverse(samples[i]);
+        } else {
+            std::fill_n(samples[i], 64, static_cast<int32_t>(m_values[i][0]));
+        }
+    }
+    alignas(32) uint32_t pixels[64];
+    color(samples[0], samples[1], samples[2], pixels);
+    // A clipped cell takes its samples consecutively, not at the 8-sample row stride.
+    for (uint32_t i = 0; i < h; ++i)
+        std::copy_n(pixels + i * w, w, m_rows[y + i] + x);
+    return true;
+}
+
+bool RERUZ_Base_Decoder::dct_decoder(bool dcOnly, const int32_t* table, RERUZ_DCT_Buffer& buffer, int64_t* values,
+                                     int64_t& magnitude)
 {
     const uint32_t d = decode_1(buffer.dc_bits);
     buffer.dc_bits = DCCodeBits[value_class(d)];
@@ -123,6 +116,7 @@ bool RERUZ_Base_Decoder::dct_decoder(bool dcOnly, const int32_t* table, RERUZ_DC
         buffer.dc_total = static_cast<int32_t>(total);
     }
     values[0] = static_cast<int64_t>(buffer.dc_total) * table[0];
+    magnitude = std::abs(values[0]);
     if (dcOnly)
         return false;
     if (buffer.count_bits == 0 && get_bit())
@@ -130,16 +124,17 @@ bool RERUZ_Base_Decoder::dct_decoder(bool dcOnly, const int32_t* table, RERUZ_DC
     std::fill_n(values + 1, 63, 0);
     const uint32_t diagonal = decode_1(buffer.count_bits);
     buffer.count_bits = ZZCodeBits[value_class(diagonal)];
-    if (!read_group(44, diagonal, table, values))
+    if (!read_group(44, diagonal, table, values, magnitude))
         return false;
     const uint32_t vertical = decode_1(buffer.count_bits);
-    if (!read_group(22, vertical, table, values))
+    if (!read_group(22, vertical, table, values, magnitude))
         return false;
     const uint32_t horizontal = decode_1(buffer.count_bits);
-    return read_group(0, horizontal, table, values);
+    return read_group(0, horizontal, table, values, magnitude);
 }
 
-bool RERUZ_Base_Decoder::read_group(uint32_t base, uint32_t count, const int32_t* table, int64_t* values)
+bool RERUZ_Base_Decoder::read_group(uint32_t base, uint32_t count, const int32_t* table, int64_t* values,
+                                    int64_t& magnitude)
 {
     if (count > kMaxGroupCount) {
         fail("coefficient group count", count, kMaxGroupCount);
@@ -158,6 +153,8 @@ bool RERUZ_Base_Decoder::read_group(uint32_t base, uint32_t count, const int32_t
             fail("coefficient", v, static_cast<uint64_t>(kMaxCoefficient / (q ? q : 1)));
             return false;
         }
+        // A slot written twice counts twice: the sum stays an upper bound.
+        magnitude += coefficient < 0 ? -coefficient : coefficient;
         if (get_bit())
             coefficient = -coefficient;
         values[BlockPath[base + slot]] = coefficient;
@@ -167,15 +164,8 @@ bool RERUZ_Base_Decoder::read_group(uint32_t base, uint32_t count, const int32_t
 
 void RERUZ_Base_Decoder::GRcBc_to_RGB(bool full, uint32_t x, uint32_t y, uint32_t w, uint32_t h)
 {
-    auto convert = [](int64_t g, int64_t rc, int64_t bc) {
-        const int64_t r = (rc + 2048) >> 12;
-        const int64_t b = (bc + 2048) >> 12;
-        const int64_t base = g + 8355840;
-        return to_byte(base + 6028 * r - 432 * b) << 16 | to_byte(base - 2799 * (r + b)) << 8 |
-               to_byte(base + 6028 * b - 432 * r);
-    };
     if (!full) {
-        const uint32_t color = convert(m_values[0][0], m_values[1][0], m_values[2][0]);
+        const uint32_t color = ReruzKernels::colorScalar(m_values[0][0], m_values[1][0], m_values[2][0]);
         for (uint32_t i = 0; i < h; ++i)
             set_color(w, m_rows[y + i] + x, color);
         return;
@@ -185,6 +175,6 @@ void RERUZ_Base_Decoder::GRcBc_to_RGB(bool full, uint32_t x, uint32_t y, uint32_
     for (uint32_t i = 0; i < h; ++i) {
         uint32_t* out = m_rows[y + i] + x;
         for (uint32_t j = 0; j < w; ++j, ++s)
-            out[j] = convert(m_values[0][s], m_values[1][s], m_values[2][s]);
+            out[j] = ReruzKernels::colorScalar(m_values[0][s], m_values[1][s], m_values[2][s]);
     }
 }

@@ -64,6 +64,9 @@ void ZaDoreDecoder::dct_reset(const uint8_t* p, size_t length)
 {
     m_dct.start(p, length);
     std::fill_n(m_dcPredictors, 3, 0);
+    // A payload rejected in the middle of a block leaves coefficients behind; they must not leak
+    // into the next stream's first block.
+    std::fill_n(m_coefficients, 64, 0);
 }
 
 int ZaDoreDecoder::decode(uint32_t* out, int pitch, int maxWidth, int maxHeight, const uint8_t* main_part,

@@ -1,6 +1,8 @@
 // The DCT blocks of a ZaDore payload, the planar path and the dequantiser tables.
 #include "video/ZaDore/ZaDoreDecoder.h"
 
+#include "video/ZaDore/ZaDoreKernels.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -13,38 +15,9 @@ inline int16_t wrap16(int32_t v)
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v)));
 }
 
-inline int16_t mulhi(int16_t a, int16_t k)
-{
-    return static_cast<int16_t>((static_cast<int32_t>(a) * k) >> 16);
-}
-
 inline uint32_t clamp_byte(int32_t v)
 {
     return static_cast<uint32_t>(std::clamp(v, 0, 255));
-}
-
-// The one-dimensional 8-point inverse transform of the 8x8 integer transform, in 16-bit lanes.
-void inverse_1d(const int16_t* d, int stride, int16_t* out, int outStride)
-{
-    const int32_t d0 = d[0], d1 = d[stride], d2 = d[2 * stride], d3 = d[3 * stride];
-    const int32_t d4 = d[4 * stride], d5 = d[5 * stride], d6 = d[6 * stride], d7 = d[7 * stride];
-    const int16_t a0 = wrap16(d0 + d4), a4 = wrap16(d0 - d4);
-    const int16_t a2 = wrap16((d2 >> 1) - d6), a6 = wrap16(d2 + (d6 >> 1));
-    const int16_t b0 = wrap16(a0 + a6), b2 = wrap16(a4 + a2), b4 = wrap16(a4 - a2), b6 = wrap16(a0 - a6);
-    const int16_t a1 = wrap16(d5 - d3 - d7 - (d7 >> 1));
-    const int16_t a3 = wrap16(d1 + d7 - d3 - (d3 >> 1));
-    const int16_t a5 = wrap16(d7 - d1 + d5 + (d5 >> 1));
-    const int16_t a7 = wrap16(d3 + d5 + d1 + (d1 >> 1));
-    const int16_t b1 = wrap16(a1 + (a7 >> 2)), b7 = wrap16(a7 - (a1 >> 2));
-    const int16_t b3 = wrap16(a3 + (a5 >> 2)), b5 = wrap16((a3 >> 2) - a5);
-    out[0] = wrap16(b0 + b7);
-    out[outStride] = wrap16(b2 + b5);
-    out[2 * outStride] = wrap16(b4 + b3);
-    out[3 * outStride] = wrap16(b6 + b1);
-    out[4 * outStride] = wrap16(b6 - b1);
-    out[5 * outStride] = wrap16(b4 - b3);
-    out[6 * outStride] = wrap16(b2 - b5);
-    out[7 * outStride] = wrap16(b0 - b7);
 }
 
 // The steps of the coarsest quality exceed 32 bits for the widest base steps; they saturate.
@@ -91,12 +64,7 @@ const ClassFactor& class_factor(int n)
 
 void ZaDoreDecoder::inverse_transform(const int16_t* coefficients, int16_t* samples)
 {
-    // Over u for each v first (intermediate[8 * x + v]), then over v for each x.
-    int16_t intermediate[64];
-    for (int v = 0; v < 8; ++v)
-        inverse_1d(coefficients + v, 8, intermediate + v, 8);
-    for (int x = 0; x < 8; ++x)
-        inverse_1d(intermediate + 8 * x, 1, samples + x, 8);
+    ZaDoreKernels::inverseTransformScalar(coefficients, samples);
 }
 
 void ZaDoreDecoder::dct_quality(int q)
@@ -174,7 +142,14 @@ bool ZaDoreDecoder::dct_decode(int16_t* samples, const int32_t* table, int16_t& 
     predictor = wrap16(sum);
     const uint32_t product = static_cast<uint32_t>(sum) * static_cast<uint32_t>(table[0]);
     m_coefficients[0] = wrap16(static_cast<int32_t>(product) >> 16);
-    inverse_transform(m_coefficients, samples);
+    if (count <= 1) {
+        // A lone DC coefficient transforms to a flat block of its value.
+        std::fill_n(samples, 64, m_coefficients[0]);
+        m_coefficients[0] = 0;
+        return true;
+    }
+    static const ZaDoreKernels::InverseTransform inverse = ZaDoreKernels::inverseTransform();
+    inverse(m_coefficients, samples);
     std::fill_n(m_coefficients, 64, 0);
     return true;
 }
@@ -188,24 +163,14 @@ bool ZaDoreDecoder::dct_block(uint32_t* out, int pitch, int w, int h)
         !dct_decode(m_samples[1], chromaTable, m_dcPredictors[1]) ||
         !dct_decode(m_samples[2], chromaTable, m_dcPredictors[2]))
         return false;
-    const bool full = w == 8 && h == 8;
-    for (int i = 0; i < 64; ++i) {
-        const int16_t y = wrap16(m_samples[0][i] + 4096);
-        const int16_t cb = m_samples[1][i];
-        const int16_t cr = m_samples[2][i];
-        const int32_t red = wrap16(cr + y + mulhi(cr, 26345)) >> 5;
-        const int32_t green = wrap16(y - cr - mulhi(cb, 22553) + mulhi(cr, 18734)) >> 5;
-        const int32_t blue = wrap16(2 * cb + y - mulhi(cb, 14942)) >> 5;
-        const uint32_t pixel = clamp_byte(red) << 16 | clamp_byte(green) << 8 | clamp_byte(blue);
-        if (full)
-            out[static_cast<ptrdiff_t>(i >> 3) * pitch + (i & 7)] = pixel;
-        else
-            m_pixels[i] = pixel;
+    static const ZaDoreKernels::Color color = ZaDoreKernels::color();
+    if (w == 8 && h == 8) {
+        color(m_samples[0], m_samples[1], m_samples[2], out, pitch);
+        return true;
     }
-    if (!full) {
-        for (int r = 0; r < h; ++r)
-            std::copy_n(m_pixels + 8 * r, w, out + static_cast<ptrdiff_t>(r) * pitch);
-    }
+    color(m_samples[0], m_samples[1], m_samples[2], m_pixels, 8);
+    for (int r = 0; r < h; ++r)
+        std::copy_n(m_pixels + 8 * r, w, out + static_cast<ptrdiff_t>(r) * pitch);
     return true;
 }
 

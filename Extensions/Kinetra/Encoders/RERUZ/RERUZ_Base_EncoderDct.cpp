@@ -2,40 +2,12 @@
 // analysis and coefficient coding.
 #include "Extensions/Kinetra/Encoders/RERUZ/RERUZ_Base_Encoder.h"
 
+#include "Extensions/Kinetra/Encoders/RERUZ/ReruzEncoderKernels.h"
+
 #include <algorithm>
 #include <cstdlib>
 
 namespace {
-
-inline int64_t multiply(int64_t v, int64_t k)
-{
-    return ((v + 2048) >> 12) * k;
-}
-
-// One 8-point pass of the scaled forward transform, in place with the given stride.
-void forward_pass(int64_t* d, int stride)
-{
-    const int64_t tmp0 = d[0] + d[7 * stride], tmp7 = d[0] - d[7 * stride];
-    const int64_t tmp1 = d[stride] + d[6 * stride], tmp6 = d[stride] - d[6 * stride];
-    const int64_t tmp2 = d[2 * stride] + d[5 * stride], tmp5 = d[2 * stride] - d[5 * stride];
-    const int64_t tmp3 = d[3 * stride] + d[4 * stride], tmp4 = d[3 * stride] - d[4 * stride];
-    const int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
-    d[0] = tmp10 + tmp11;
-    d[4 * stride] = tmp10 - tmp11;
-    const int64_t z1 = multiply(tmp12 + tmp13, 2896);
-    d[2 * stride] = tmp13 + z1;
-    d[6 * stride] = tmp13 - z1;
-    const int64_t odd10 = tmp4 + tmp5, odd11 = tmp5 + tmp6, odd12 = tmp6 + tmp7;
-    const int64_t z5 = multiply(odd10 - odd12, 1567);
-    const int64_t z2 = multiply(odd10, 2217) + z5;
-    const int64_t z4 = multiply(odd12, 5352) + z5;
-    const int64_t z3 = multiply(odd11, 2896);
-    const int64_t z11 = tmp7 + z3, z13 = tmp7 - z3;
-    d[5 * stride] = z13 + z2;
-    d[3 * stride] = z13 - z2;
-    d[stride] = z11 + z4;
-    d[7 * stride] = z11 - z4;
-}
 
 inline uint32_t channel(uint32_t color, int shift)
 {
@@ -46,12 +18,22 @@ inline uint32_t channel(uint32_t color, int shift)
 
 void RERUZ_Base_Encoder::forward_dct(const int32_t* table, int32_t* plane)
 {
+    static const ReruzEncoderKernels::ForwardDct vector = ReruzEncoderKernels::forwardDct();
     int64_t v[64];
-    std::copy_n(plane, 64, v);
-    for (int c = 0; c < 8; ++c)
-        forward_pass(v + c, 8);
-    for (int r = 0; r < 8; ++r)
-        forward_pass(v + 8 * r, 1);
+    // The colour transform keeps samples within the vector form's exact range; a plane from
+    // elsewhere is checked all the same.
+    const bool inRange = std::all_of(plane, plane + 64, [](int32_t p) {
+        return p >= -ReruzEncoderKernels::kForwardSampleLimit && p <= ReruzEncoderKernels::kForwardSampleLimit;
+    });
+    if (vector && inRange) {
+        alignas(32) int32_t lanes[64];
+        std::copy_n(plane, 64, lanes);
+        vector(lanes);
+        std::copy_n(lanes, 64, v);
+    } else {
+        std::copy_n(plane, 64, v);
+        ReruzEncoderKernels::forwardDctScalar(v);
+    }
     for (int i = 0; i < 64; ++i) {
         const int64_t level = ((v[i] + 0x8000) >> 16) * table[i];
         plane[i] = static_cast<int32_t>(std::clamp<int64_t>(level, INT32_MIN, INT32_MAX));

@@ -238,9 +238,15 @@ void ReceiverService::putImageUpdate(OrvCodec::ImageCodec codec, Ice::Short x, I
 {
     WireChecks::checkImagePiece(codec, x, y, width, height, data.size());
     const auto domainCodec = Translations::translate(codec);
-    queueVideo("putImageUpdate", data.size(),
-               [domainCodec, x, y, width, height, data](IReceiverVideoRouter& router) {
-                   router.putImageUpdate(domainCodec, x, y, width, height, data);
+    const std::size_t bytes = data.size();
+    // Copying the piece for the frame thread was the largest cost of a frame. Every caller is
+    // Ice's dispatch, which unmarshals the piece into a non-const local of its own (the image
+    // record's field for putImage) and destroys it unread once this returns, so the bytes are
+    // taken over instead.
+    std::vector<unsigned char>& unmarshalled = const_cast<LegacyProtocol::WireBytes&>(data);
+    queueVideo("putImageUpdate", bytes,
+               [domainCodec, x, y, width, height, piece = std::move(unmarshalled)](IReceiverVideoRouter& router) {
+                   router.putImageUpdate(domainCodec, x, y, width, height, piece);
                },
                1);
 }

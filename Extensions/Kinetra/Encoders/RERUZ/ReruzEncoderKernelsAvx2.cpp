@@ -1,0 +1,81 @@
+// The AVX2 form of the RERUZ forward transform: eight 32-bit lanes, one register a line of a cell.
+// Every function carries the target attribute, so the rest of the program keeps the baseline
+// instruction set and this runs only where the processor reports AVX2.
+#include "Extensions/Kinetra/Encoders/RERUZ/ReruzEncoderKernelsX86.h"
+
+#include <immintrin.h>
+
+#define TELVANE_AVX2 __attribute__((target("avx2")))
+
+namespace {
+
+TELVANE_AVX2 inline __m256i multiply(__m256i v, int32_t k)
+{
+    return _mm256_mullo_epi32(_mm256_srai_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(2048)), 12),
+                              _mm256_set1_epi32(k));
+}
+
+TELVANE_AVX2 inline void forward_pass(__m256i* d)
+{
+    const __m256i tmp0 = _mm256_add_epi32(d[0], d[7]), tmp7 = _mm256_sub_epi32(d[0], d[7]);
+    const __m256i tmp1 = _mm256_add_epi32(d[1], d[6]), tmp6 = _mm256_sub_epi32(d[1], d[6]);
+    const __m256i tmp2 = _mm256_add_epi32(d[2], d[5]), tmp5 = _mm256_sub_epi32(d[2], d[5]);
+    const __m256i tmp3 = _mm256_add_epi32(d[3], d[4]), tmp4 = _mm256_sub_epi32(d[3], d[4]);
+    const __m256i tmp10 = _mm256_add_epi32(tmp0, tmp3), tmp13 = _mm256_sub_epi32(tmp0, tmp3);
+    const __m256i tmp11 = _mm256_add_epi32(tmp1, tmp2), tmp12 = _mm256_sub_epi32(tmp1, tmp2);
+    d[0] = _mm256_add_epi32(tmp10, tmp11);
+    d[4] = _mm256_sub_epi32(tmp10, tmp11);
+    const __m256i z1 = multiply(_mm256_add_epi32(tmp12, tmp13), 2896);
+    d[2] = _mm256_add_epi32(tmp13, z1);
+    d[6] = _mm256_sub_epi32(tmp13, z1);
+    const __m256i odd10 = _mm256_add_epi32(tmp4, tmp5), odd11 = _mm256_add_epi32(tmp5, tmp6);
+    const __m256i odd12 = _mm256_add_epi32(tmp6, tmp7);
+    const __m256i z5 = multiply(_mm256_sub_epi32(odd10, odd12), 1567);
+    const __m256i z2 = _mm256_add_epi32(multiply(odd10, 2217), z5);
+    const __m256i z4 = _mm256_add_epi32(multiply(odd12, 5352), z5);
+    const __m256i z3 = multiply(odd11, 2896);
+    const __m256i z11 = _mm256_add_epi32(tmp7, z3), z13 = _mm256_sub_epi32(tmp7, z3);
+    d[5] = _mm256_add_epi32(z13, z2);
+    d[3] = _mm256_sub_epi32(z13, z2);
+    d[1] = _mm256_add_epi32(z11, z4);
+    d[7] = _mm256_sub_epi32(z11, z4);
+}
+
+TELVANE_AVX2 inline void transpose(__m256i* m)
+{
+    __m256i t[8], u[8];
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = _mm256_unpacklo_epi32(m[i], m[i + 1]);
+        t[i + 1] = _mm256_unpackhi_epi32(m[i], m[i + 1]);
+    }
+    for (int i = 0; i < 8; i += 4) {
+        u[i] = _mm256_unpacklo_epi64(t[i], t[i + 2]);
+        u[i + 1] = _mm256_unpackhi_epi64(t[i], t[i + 2]);
+        u[i + 2] = _mm256_unpacklo_epi64(t[i + 1], t[i + 3]);
+        u[i + 3] = _mm256_unpackhi_epi64(t[i + 1], t[i + 3]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        m[i] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x20);
+        m[i + 4] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x31);
+    }
+}
+
+} // namespace
+
+namespace ReruzEncoderKernels {
+
+TELVANE_AVX2 void forwardDctAvx2(int32_t* values)
+{
+    __m256i m[8];
+    for (int r = 0; r < 8; ++r)
+        m[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + 8 * r));
+    // Lanes are columns for the column pass, then rows for the row pass.
+    forward_pass(m);
+    transpose(m);
+    forward_pass(m);
+    transpose(m);
+    for (int r = 0; r < 8; ++r)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + 8 * r), m[r]);
+}
+
+} // namespace ReruzEncoderKernels

@@ -1,0 +1,17 @@
+// Processors without vector forms of the RERUZ encoder kernels: the encoder takes the scalar ones.
+#include "Extensions/Kinetra/Encoders/RERUZ/ReruzEncoderKernels.h"
+
+namespace ReruzEncoderKernels {
+
+const std::vector<Variant<ForwardDct>>& forwardDctVariants()
+{
+    static const std::vector<Variant<ForwardDct>> none;
+    return none;
+}
+
+ForwardDct forwardDct()
+{
+    return nullptr;
+}
+
+} // namespace ReruzEncoderKernels

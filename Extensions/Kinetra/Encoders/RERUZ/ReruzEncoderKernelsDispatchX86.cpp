@@ -1,0 +1,20 @@
+// Picks the RERUZ encoder kernels on x86-64: SSE2 is always there, AVX2 when the processor says so.
+#include "Extensions/Kinetra/Encoders/RERUZ/ReruzEncoderKernelsX86.h"
+
+namespace ReruzEncoderKernels {
+
+const std::vector<Variant<ForwardDct>>& forwardDctVariants()
+{
+    static const std::vector<Variant<ForwardDct>> variants = __builtin_cpu_supports("avx2")
+        ? std::vector<Variant<ForwardDct>>{{"avx2", forwardDctAvx2}, {"sse2", forwardDctSse2}}
+        : std::vector<Variant<ForwardDct>>{{"sse2", forwardDctSse2}};
+    return variants;
+}
+
+ForwardDct forwardDct()
+{
+    static const ForwardDct best = forwardDctVariants().front().fn;
+    return best;
+}
+
+} // namespace ReruzEncoderKernels

@@ -1,0 +1,85 @@
+// Every vector form of the ZaDore block kernels against the scalar reference on random blocks:
+// the format's arithmetic wraps in 16 bits, so the forms agree on every input, extremes included.
+#include "video/ZaDore/ZaDoreKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+template <typename Fn>
+std::string variantName(const testing::TestParamInfo<ZaDoreKernels::Variant<Fn>>& info)
+{
+    return info.param.name;
+}
+
+struct Range {
+    const char* name;
+    int low, high;
+};
+
+// Full 16-bit values exercise the wrapping, the small ones the clamps and the usual blocks.
+const Range kRanges[] = {
+    {"any 16-bit value", -32768, 32767},
+    {"usual magnitudes", -4096, 4096},
+    {"small values", -64, 64},
+};
+
+class ZaDoreInverseTransformKernel
+    : public testing::TestWithParam<ZaDoreKernels::Variant<ZaDoreKernels::InverseTransform>> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ZaDoreInverseTransformKernel);
+
+TEST_P(ZaDoreInverseTransformKernel, MatchesTheScalarForm)
+{
+    std::mt19937 random(46);
+    for (const Range& range : kRanges) {
+        std::uniform_int_distribution<int> value(range.low, range.high);
+        for (int trial = 0; trial < 3000; ++trial) {
+            int16_t coefficients[64];
+            for (int16_t& c : coefficients)
+                c = static_cast<int16_t>(value(random));
+            // Most blocks are sparse: keep only the first few of half of them.
+            if (trial & 1)
+                std::fill(coefficients + 1 + trial % 17, coefficients + 64, int16_t(0));
+            int16_t expected[64], actual[64];
+            ZaDoreKernels::inverseTransformScalar(coefficients, expected);
+            GetParam().fn(coefficients, actual);
+            for (int i = 0; i < 64; ++i)
+                ASSERT_EQ(actual[i], expected[i]) << range.name << ", trial " << trial << ", sample " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, ZaDoreInverseTransformKernel,
+                         testing::ValuesIn(ZaDoreKernels::inverseTransformVariants()),
+                         variantName<ZaDoreKernels::InverseTransform>);
+
+class ZaDoreColorKernel : public testing::TestWithParam<ZaDoreKernels::Variant<ZaDoreKernels::Color>> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ZaDoreColorKernel);
+
+TEST_P(ZaDoreColorKernel, MatchesTheScalarFormAndKeepsToItsBlock)
+{
+    constexpr ptrdiff_t kPitch = 11;
+    constexpr uint32_t kUntouched = 0xDEADBEEF;
+    std::mt19937 random(47);
+    for (const Range& range : kRanges) {
+        std::uniform_int_distribution<int> value(range.low, range.high);
+        for (int trial = 0; trial < 3000; ++trial) {
+            int16_t planes[3][64];
+            for (auto& plane : planes)
+                for (int16_t& v : plane)
+                    v = static_cast<int16_t>(value(random));
+            std::vector<uint32_t> expected(8 * kPitch, kUntouched), actual(8 * kPitch, kUntouched);
+            ZaDoreKernels::colorScalar(planes[0], planes[1], planes[2], expected.data(), kPitch);
+            GetParam().fn(planes[0], planes[1], planes[2], actual.data(), kPitch);
+            ASSERT_EQ(actual, expected) << range.name << ", trial " << trial;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, ZaDoreColorKernel, testing::ValuesIn(ZaDoreKernels::colorVariants()),
+                         variantName<ZaDoreKernels::Color>);
+
+} // namespace
