@@ -171,6 +171,9 @@ TEST_P(BridgePacketQueueBadTargetTest, EveryPerQueueOperationRefusesWith7)
     EXPECT_EQ(pktQueueImpl.release(group, key, nullptr, 0), 7);
     EXPECT_EQ(pktQueueImpl.isEmpty(group, key, &empty), 7);
     EXPECT_EQ(pktQueueImpl.size(group, key, &count), 7);
+    uint32_t taken = 99;
+    EXPECT_EQ(pktQueueImpl.dequeueBatch(group, key, &packet, 1, &taken, &count), 7);
+    EXPECT_EQ(taken, 0u);
     EXPECT_EQ(pktQueueImpl.queueDestroy(group, key), 7);
     EXPECT_EQ(pktQueueImpl.validateParams(group, key), 7);
 }
@@ -203,6 +206,33 @@ TEST_F(BridgePacketQueueTest, FillDrainAndRefillKeepsOrderAndSize)
         EXPECT_EQ(sizeOf(&m_key), 0u);
     }
     EXPECT_EQ(sizeOf(&m_other, 1), 0u) << "queues of the other group are separate";
+}
+
+TEST_F(BridgePacketQueueTest, BatchTakeKeepsOrderReportsTheRestAndRunsNoCallback)
+{
+    for (int round = 0; round < 2; ++round) {
+        for (auto& packet : m_packets) {
+            ASSERT_EQ(pktQueueImpl.enqueue(0, &m_key, &packet, PKTQ_FLAG_EDGE), 0);
+        }
+        m_events.clear();
+        void* taken[8] = {};
+        uint32_t count = 0;
+        uint64_t remaining = 0;
+        ASSERT_EQ(pktQueueImpl.dequeueBatch(0, &m_key, taken, 5, &count, &remaining), 0);
+        ASSERT_EQ(count, 5u);
+        EXPECT_EQ(remaining, 3u);
+        ASSERT_EQ(pktQueueImpl.dequeueBatch(0, &m_key, taken + 5, 5, &count, &remaining), 0);
+        ASSERT_EQ(count, 3u);
+        EXPECT_EQ(remaining, 0u);
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_EQ(taken[i], &m_packets[i]) << "round " << round << " item " << i;
+        }
+        EXPECT_TRUE(m_events.empty());
+        EXPECT_EQ(sizeOf(&m_key), 0u);
+        int empty = 0;
+        ASSERT_EQ(pktQueueImpl.isEmpty(0, &m_key, &empty), 0);
+        EXPECT_EQ(empty, 1);
+    }
 }
 
 TEST_F(BridgePacketQueueTest, DestroyedQueueIsGoneAndOthersStay)

@@ -446,8 +446,9 @@ TEST_F(EndpointTest, OneByteSegmentsBeyondAGapHoldNoMoreThanThePacketLimit)
         most = std::max(most, poolBytesHeld());
     }
     EXPECT_LE(receiver.ibmPackets, VESSAEP_INGRESS_PACKET_LIMIT);
-    // Each held packet costs its unit and its buffer; the bound is what the limit allows.
-    const uint64_t perPacket = 4096;
+    // Each held packet costs its unit record and its buffer block, each within one 4 KiB pool
+    // block; the bound is what the limit allows.
+    const uint64_t perPacket = 2 * 4096;
     EXPECT_LT(most - before, uint64_t{VESSAEP_INGRESS_PACKET_LIMIT} * perPacket)
         << "held " << (most - before) << " bytes for " << kForged << " one-byte segments";
     // The real stream, sent after the flood, still arrives whole.

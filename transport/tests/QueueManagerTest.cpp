@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -82,8 +83,8 @@ TEST_F(QueueManagerTest, signalTypeFollowsKindAndFlavour)
 {
     struct {
         uint32_t kind, flavour, type;
-    } cases[] = {{QUEUE_KIND_TRANSMIT, QUEUE_FLAVOUR_DESCRIPTOR, SIGNAL_TYPE_PULSE},
-                 {QUEUE_KIND_RECEIVE, QUEUE_FLAVOUR_FLOW, SIGNAL_TYPE_PULSE},
+    } cases[] = {{QUEUE_KIND_TRANSMIT, QUEUE_FLAVOUR_DESCRIPTOR, SIGNAL_TYPE_BINARY},
+                 {QUEUE_KIND_RECEIVE, QUEUE_FLAVOUR_FLOW, SIGNAL_TYPE_BINARY},
                  {QUEUE_KIND_RECEIVE, QUEUE_FLAVOUR_SOCKET, SIGNAL_TYPE_LEVEL},
                  {QUEUE_KIND_TRANSMIT, QUEUE_FLAVOUR_SOCKET, SIGNAL_TYPE_PULSE}};
     for (const auto& c : cases) {
@@ -98,21 +99,40 @@ TEST_F(QueueManagerTest, signalTypeFollowsKindAndFlavour)
     EXPECT_TRUE(m_log.contains("Failed to create ITX queue"));
 }
 
-TEST_F(QueueManagerTest, tenEgressEnqueuesWakeTheSenderTenTimes)
+// The sender's queue is drained in batches: a burst raises its signal once, a take that leaves
+// items raises it again, and an item queued after a take that emptied it raises it anew.
+TEST_F(QueueManagerTest, egressBurstWakesTheSenderOnceAndBatchesKeepOrder)
 {
+    std::vector<std::string> names;
     for (int i = 0; i < 10; ++i) {
-        ASSERT_EQ(m_provider->bridge_enqueue(QUEUE_DIRECTION_EGRESS, 3, &m_flow, unit()), 0);
+        names.push_back("packet" + std::to_string(i));
+        ASSERT_EQ(m_provider->bridge_enqueue(QUEUE_DIRECTION_EGRESS, 3, &m_flow, unit(names.back())), 0);
     }
+    std::vector<std::string> seen;
     int wakes = 0;
     while (waitForSingleReadHandle(g_egress->signal, &kNow, nullptr) == 1) {
         ++wakes;
-        queueItem_t* item = take(g_egress, QUEUE_KIND_TRANSMIT, PKTQ_FLAG_NOWAIT | PKTQ_FLAG_NO_DEQUEUED_CALLBACK);
-        ASSERT_NE(item, nullptr);
-        EXPECT_EQ(item->flow, &m_flow);
-        freeQueueItem(&item);
-        EXPECT_EQ(item, nullptr);
+        queueItem_t* items[4] = {};
+        uint32_t count = queueTakeBatch(QUEUE_KIND_TRANSMIT, g_egress, items, 4);
+        ASSERT_GT(count, 0u) << "a raised signal always finds items";
+        for (uint32_t i = 0; i < count; ++i) {
+            EXPECT_EQ(items[i]->flow, &m_flow);
+            char text[32] = {};
+            size_t copied = 0;
+            decodeQueueItem(items[i], nullptr, text, sizeof(text) - 1, &copied, 0);
+            seen.emplace_back(text, copied);
+            freeQueueItem(&items[i]);
+        }
     }
-    EXPECT_EQ(wakes, 10);
+    EXPECT_EQ(wakes, 3) << "batches of 4, 4 and 2";
+    EXPECT_EQ(seen, names);
+
+    ASSERT_EQ(m_provider->bridge_enqueue(QUEUE_DIRECTION_EGRESS, 3, &m_flow, unit()), 0);
+    EXPECT_EQ(waitForSingleReadHandle(g_egress->signal, &kNow, nullptr), 1) << "raised again once empty";
+    queueItem_t* last = nullptr;
+    EXPECT_EQ(queueTakeBatch(QUEUE_KIND_TRANSMIT, g_egress, &last, 1), 1u);
+    freeQueueItem(&last);
+    EXPECT_EQ(waitForSingleReadHandle(g_egress->signal, &kNow, nullptr), 0);
 }
 
 TEST_F(QueueManagerTest, receiveQueueSignalIsRaisedOnceAndClearedByTheTakeThatEmptiesIt)

@@ -97,6 +97,20 @@ TEST_F(TimerSourceTest, laterRequestReplacesTheEarlierOne)
     EXPECT_EQ(g_sinkCalls[0].deadline, now + 1000000);
 }
 
+// A later deadline replacing an earlier one wakes nobody, yet the sink runs at the later one only.
+TEST_F(TimerSourceTest, laterDeadlineReplacingAnEarlierOneIsServedAtTheLaterOne)
+{
+    ASSERT_EQ(m_source.set_sink(sink), 0);
+    int64_t now = m_source.get_time();
+    m_source.request_next(now, 20000000);
+    m_source.request_next(now, 120000000);
+    ASSERT_TRUE(waitFor([] { return !g_sinkCalls.empty(); }));
+    std::lock_guard<std::mutex> lock(g_mutex);
+    ASSERT_EQ(g_sinkCalls.size(), 1u);
+    EXPECT_EQ(g_sinkCalls[0].deadline, now + 120000000);
+    EXPECT_GE(g_sinkCalls[0].now, now + 120000000);
+}
+
 TEST_F(TimerSourceTest, requestWithoutASinkIsIgnored)
 {
     EXPECT_EQ(m_source.request_next(m_source.get_time(), 0), 0);

@@ -10,13 +10,21 @@ typedef struct pktQueueItem {
     struct pktQueueItem* next;
 } pktQueueItem_t;
 
+/* Nodes a queue keeps for reuse at most; a queue that once held more gives the rest back. */
+enum { PKTQ_SPARE_LIMIT = 4096 };
+
 typedef struct pktQueue {
     void* key;
+    /* A plain lock: every operation on one queue changes it, so shared holders never occur. */
     osRwlock_t* lock;
     uint8_t group1;
     uint64_t count;
     pktQueueItem_t* head;
     pktQueueItem_t* tail;
+    /* Nodes of taken items, handed out again by the next enqueues: after warm-up a queue moves
+     * items without calling the allocator. Guarded by the queue's lock. */
+    pktQueueItem_t* spare;
+    uint32_t spareCount;
     struct pktQueue* next;
 } pktQueue_t;
 
@@ -56,7 +64,9 @@ static int validateParams(uint32_t group, void* key)
  * lock and must release it. */
 static int enterQueue(uint32_t group, void* key, pktQueue_t** queue)
 {
-    if (pktQueueImpl.validateParams != NULL) {
+    // The built-in check is the lookup below; it is not made twice.
+    int builtInCheck = pktQueueImpl.validateParams == validateParams;
+    if (pktQueueImpl.validateParams != NULL && !builtInCheck) {
         int rc = pktQueueImpl.validateParams(group, key);
         if (rc != 0) {
             return rc;
@@ -71,7 +81,7 @@ static int enterQueue(uint32_t group, void* key, pktQueue_t** queue)
     *queue = findQueue(group, key);
     if (*queue == NULL) {
         osif.os_rwlock_unlock(queueGroup[group].lock);
-        return 1;
+        return builtInCheck ? 7 : 1;
     }
     return 0;
 }
@@ -101,14 +111,19 @@ static int initialize(void)
     return 0;
 }
 
-static void freeQueue(pktQueue_t* q)
+static void freeNodes(pktQueueItem_t* item)
 {
-    pktQueueItem_t* item = q->head;
     while (item != NULL) {
         pktQueueItem_t* next = item->next;
         osif.os_free(item);
         item = next;
     }
+}
+
+static void freeQueue(pktQueue_t* q)
+{
+    freeNodes(q->head);
+    freeNodes(q->spare);
     osif.os_rwlock_cleanup(q->lock);
     osif.os_free(q);
 }
@@ -142,7 +157,7 @@ static int queueCreate(uint32_t group, void* key)
         return 2;
     }
     memset(q, 0, sizeof(*q));
-    if (osif.os_rwlock_create(&q->lock) != 0) {
+    if (osRwlockCreateFlagged(&q->lock, 0) != 0) {
         osif.os_free(q);
         return 2;
     }
@@ -199,21 +214,50 @@ static int queueDestroy(uint32_t group, void* key)
     return 0;
 }
 
+// Under the queue's lock: a node from the queue's spares, else null (the caller allocates).
+static pktQueueItem_t* takeSpare(pktQueue_t* q)
+{
+    pktQueueItem_t* node = q->spare;
+    if (node != NULL) {
+        q->spare = node->next;
+        q->spareCount--;
+    }
+    return node;
+}
+
+// Under the queue's lock: keeps the node for reuse; true when kept, false when the caller frees it.
+static int keepSpare(pktQueue_t* q, pktQueueItem_t* node)
+{
+    if (q->spareCount >= PKTQ_SPARE_LIMIT) {
+        return 0;
+    }
+    node->next = q->spare;
+    q->spare = node;
+    q->spareCount++;
+    return 1;
+}
+
 static int enqueue(uint32_t group, void* key, void* packet, uint32_t flags)
 {
-    pktQueueItem_t* item = osif.os_malloc(sizeof(*item));
-    if (item == NULL) {
-        return 2;
-    }
-    item->packet = packet;
-    item->next = NULL;
     pktQueue_t* q = NULL;
     int rc = enterQueue(group, key, &q);
     if (rc != 0) {
-        osif.os_free(item);
         return rc;
     }
     osif.os_rwlock_wrlock(q->lock);
+    pktQueueItem_t* item = takeSpare(q);
+    if (item == NULL) {
+        // Allocated outside the lock, which the consumer may be waiting for.
+        osif.os_rwlock_unlock(q->lock);
+        item = osif.os_malloc(sizeof(*item));
+        if (item == NULL) {
+            leaveGroup(group);
+            return 2;
+        }
+        osif.os_rwlock_wrlock(q->lock);
+    }
+    item->packet = packet;
+    item->next = NULL;
     int wasEmpty = q->count == 0;
     if (q->tail != NULL) {
         q->tail->next = item;
@@ -221,7 +265,7 @@ static int enqueue(uint32_t group, void* key, void* packet, uint32_t flags)
         q->head = item;
     }
     q->tail = item;
-    __atomic_add_fetch(&q->count, 1, __ATOMIC_RELAXED);
+    __atomic_add_fetch(&q->count, 1, __ATOMIC_RELEASE);
     if (flags == PKTQ_FLAG_EDGE && wasEmpty) {
         callBack(callbackFns.signalDataReady, group, key);
     }
@@ -241,7 +285,7 @@ static pktQueueItem_t* unlinkHead(pktQueue_t* q)
         q->tail = NULL;
     }
     if (q->count > 0) {
-        __atomic_sub_fetch(&q->count, 1, __ATOMIC_RELAXED);
+        __atomic_sub_fetch(&q->count, 1, __ATOMIC_RELEASE);
     }
     return item;
 }
@@ -277,6 +321,9 @@ static int dequeue(uint32_t group, void* key, void** packet, uint32_t flags, uin
             if ((flags & PKTQ_FLAG_EDGE) && !(flags & PKTQ_FLAG_NO_DEQUEUED_CALLBACK) && q->count == 0) {
                 callBack(callbackFns.signalPacketDequeued, group, key);
             }
+            if (keepSpare(q, taken)) {
+                taken = NULL;
+            }
         }
     }
     osif.os_rwlock_unlock(q->lock);
@@ -304,12 +351,15 @@ static int release(uint32_t group, void* key, void* ignored, uint32_t flags)
             callBack(callbackFns.signalPacketDequeued, group, key);
         }
     }
+    int kept = taken != NULL && keepSpare(q, taken);
     osif.os_rwlock_unlock(q->lock);
     leaveGroup(group);
     if (taken == NULL) {
         return 1;
     }
-    osif.os_free(taken);
+    if (!kept) {
+        osif.os_free(taken);
+    }
     if ((flags & PKTQ_FLAG_EDGE) == 0) {
         callBack(callbackFns.signalPacketDequeued, group, key);
     }
@@ -323,12 +373,42 @@ static int isEmpty(uint32_t group, void* key, int* empty)
     if (rc != 0) {
         return rc;
     }
-    osif.os_rwlock_rdlock(q->lock);
+    // The count is published with release order after the item is linked, so a reader that sees
+    // it non-zero finds the item when it takes the lock to dequeue.
     if (empty != NULL) {
-        *empty = q->head == NULL;
+        *empty = __atomic_load_n(&q->count, __ATOMIC_ACQUIRE) == 0;
+    }
+    leaveGroup(group);
+    return 0;
+}
+
+/* Takes up to max items from the head in order under one hold of the queue's lock; no callbacks
+ * (the caller manages the queue's signal). */
+static int dequeueBatch(uint32_t group, void* key, void** packets, uint32_t max, uint32_t* taken,
+                        uint64_t* remaining)
+{
+    *taken = 0;
+    pktQueue_t* q = NULL;
+    int rc = enterQueue(group, key, &q);
+    if (rc != 0) {
+        return rc;
+    }
+    pktQueueItem_t* surplus = NULL;
+    osif.os_rwlock_wrlock(q->lock);
+    while (*taken < max && q->head != NULL) {
+        pktQueueItem_t* node = unlinkHead(q);
+        packets[(*taken)++] = node->packet;
+        if (!keepSpare(q, node)) {
+            node->next = surplus;
+            surplus = node;
+        }
+    }
+    if (remaining != NULL) {
+        *remaining = q->count;
     }
     osif.os_rwlock_unlock(q->lock);
     leaveGroup(group);
+    freeNodes(surplus);
     return 0;
 }
 
@@ -351,5 +431,5 @@ static int size(uint32_t group, void* key, uint64_t* count)
 
 pktQueueImpl_t pktQueueImpl = {
     initialize, NULL,    shutdown_, queueCreate, queueDestroy,   enqueue,
-    dequeue,    release, isEmpty,   size,        validateParams, &callbackFns,
+    dequeue,    release, isEmpty,   size,        validateParams, &callbackFns, dequeueBatch,
 };

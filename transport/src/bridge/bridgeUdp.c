@@ -1,6 +1,8 @@
+#define _GNU_SOURCE
 #include "transport/src/bridge/bridgeUdp.h"
 
 #include "transport/src/log/logApi.h"
+#include "transport/src/os/osif.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -129,4 +131,115 @@ ssize_t bridgeUdpSend(int fd, const void* payload, size_t length, const struct s
     info.ipi_addr = peer->sin_addr;
     memcpy(CMSG_DATA(message), &info, sizeof(info));
     return sendmsg(fd, &header, 0);
+}
+
+typedef union controlSpace {
+    struct cmsghdr align;
+    char bytes[256];
+} controlSpace_t;
+
+struct bridgeUdpReceiveBatch {
+    struct mmsghdr headers[BRIDGE_UDP_BATCH];
+    struct iovec vectors[BRIDGE_UDP_BATCH];
+    struct sockaddr_in sources[BRIDGE_UDP_BATCH];
+    controlSpace_t controls[BRIDGE_UDP_BATCH];
+    uint8_t* buffers;
+};
+
+bridgeUdpReceiveBatch_t* bridgeUdpReceiveBatchCreate(void)
+{
+    bridgeUdpReceiveBatch_t* batch = osif.os_malloc(sizeof(*batch));
+    if (batch == NULL) {
+        return NULL;
+    }
+    memset(batch, 0, sizeof(*batch));
+    batch->buffers = osif.os_malloc((size_t)BRIDGE_UDP_BATCH * BRIDGE_UDP_MAX_DATAGRAM);
+    if (batch->buffers == NULL) {
+        osif.os_free(batch);
+        return NULL;
+    }
+    return batch;
+}
+
+void bridgeUdpReceiveBatchFree(bridgeUdpReceiveBatch_t* batch)
+{
+    if (batch != NULL) {
+        osif.os_free(batch->buffers);
+        osif.os_free(batch);
+    }
+}
+
+int bridgeUdpReceiveMany(int fd, bridgeUdpReceiveBatch_t* batch)
+{
+    for (int i = 0; i < BRIDGE_UDP_BATCH; ++i) {
+        batch->vectors[i].iov_base = batch->buffers + (size_t)i * BRIDGE_UDP_MAX_DATAGRAM;
+        batch->vectors[i].iov_len = BRIDGE_UDP_MAX_DATAGRAM;
+        struct msghdr* header = &batch->headers[i].msg_hdr;
+        memset(header, 0, sizeof(*header));
+        header->msg_name = &batch->sources[i];
+        header->msg_namelen = sizeof(batch->sources[i]);
+        header->msg_iov = &batch->vectors[i];
+        header->msg_iovlen = 1;
+        header->msg_control = batch->controls[i].bytes;
+        header->msg_controllen = sizeof(batch->controls[i].bytes);
+        batch->headers[i].msg_len = 0;
+    }
+    int received = recvmmsg(fd, batch->headers, BRIDGE_UDP_BATCH, MSG_DONTWAIT, NULL);
+    if (received < 0) {
+        return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+    }
+    return received;
+}
+
+bridgeUdpDatagram_t bridgeUdpReceivedAt(const bridgeUdpReceiveBatch_t* batch, int index)
+{
+    bridgeUdpDatagram_t datagram;
+    datagram.data = batch->vectors[index].iov_base;
+    datagram.length = batch->headers[index].msg_len;
+    // A source the kernel did not fill in (not IPv4) matches no flow.
+    memset(&datagram.source, 0, sizeof(datagram.source));
+    if (batch->headers[index].msg_hdr.msg_namelen >= sizeof(datagram.source)) {
+        datagram.source = batch->sources[index];
+    }
+    datagram.destination = getInAddr(&batch->headers[index].msg_hdr);
+    return datagram;
+}
+
+int bridgeUdpSendMany(int fd, const bridgeUdpOutgoing_t* datagrams, int count)
+{
+    struct mmsghdr headers[BRIDGE_UDP_BATCH];
+    struct iovec vectors[BRIDGE_UDP_BATCH];
+    union {
+        struct cmsghdr align;
+        char bytes[CMSG_SPACE(sizeof(struct in_pktinfo))];
+    } controls[BRIDGE_UDP_BATCH];
+    if (count > BRIDGE_UDP_BATCH) {
+        count = BRIDGE_UDP_BATCH;
+    }
+    if (count <= 0) {
+        return 0;
+    }
+    memset(headers, 0, sizeof(headers[0]) * (size_t)count);
+    memset(controls, 0, sizeof(controls[0]) * (size_t)count);
+    for (int i = 0; i < count; ++i) {
+        vectors[i].iov_base = (void*)datagrams[i].payload;
+        vectors[i].iov_len = datagrams[i].length;
+        struct msghdr* header = &headers[i].msg_hdr;
+        header->msg_name = (void*)&datagrams[i].peer;
+        header->msg_namelen = sizeof(datagrams[i].peer);
+        header->msg_iov = &vectors[i];
+        header->msg_iovlen = 1;
+        header->msg_control = controls[i].bytes;
+        header->msg_controllen = sizeof(controls[i].bytes);
+        struct cmsghdr* message = CMSG_FIRSTHDR(header);
+        message->cmsg_level = IPPROTO_IP;
+        message->cmsg_type = IP_PKTINFO;
+        message->cmsg_len = CMSG_LEN(sizeof(struct in_pktinfo));
+        struct in_pktinfo info;
+        memset(&info, 0, sizeof(info));
+        info.ipi_spec_dst.s_addr = datagrams[i].source;
+        info.ipi_addr = datagrams[i].peer.sin_addr;
+        memcpy(CMSG_DATA(message), &info, sizeof(info));
+    }
+    return sendmmsg(fd, headers, (unsigned)count, MSG_DONTWAIT);
 }

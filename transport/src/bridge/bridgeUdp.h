@@ -45,6 +45,44 @@ ssize_t bridgeUdpReceive(int fd, void* buffer, size_t length, struct sockaddr_in
  * system choose): the length sent, or -1 (EAGAIN when the send buffer is full). */
 ssize_t bridgeUdpSend(int fd, const void* payload, size_t length, const struct sockaddr_in* peer, uint32_t source);
 
+/* Datagrams one batched receive or send takes at most: one system call moves a burst. */
+enum { BRIDGE_UDP_BATCH = 32 };
+
+/* Room for one batched receive: BRIDGE_UDP_BATCH buffers of BRIDGE_UDP_MAX_DATAGRAM bytes with their
+ * addresses and control data, made once by the one thread that reads the descriptors. */
+typedef struct bridgeUdpReceiveBatch bridgeUdpReceiveBatch_t;
+
+typedef struct bridgeUdpDatagram {
+    const uint8_t* data;
+    size_t length;
+    struct sockaddr_in source;
+    /* Destination IPv4 address (network byte order), 0 when unknown. */
+    uint32_t destination;
+} bridgeUdpDatagram_t;
+
+/* A new batch, or null (no memory). */
+bridgeUdpReceiveBatch_t* bridgeUdpReceiveBatchCreate(void);
+void bridgeUdpReceiveBatchFree(bridgeUdpReceiveBatch_t* batch);
+
+/* Receives up to BRIDGE_UDP_BATCH pending datagrams in one call without waiting: the count (0 when
+ * nothing is pending) or -1. Datagram i is described by bridgeUdpReceivedAt until the next receive
+ * into the same batch. */
+int bridgeUdpReceiveMany(int fd, bridgeUdpReceiveBatch_t* batch);
+bridgeUdpDatagram_t bridgeUdpReceivedAt(const bridgeUdpReceiveBatch_t* batch, int index);
+
+/* One datagram of a batched send: payload, peer and the source IPv4 address to send from (network
+ * byte order; 0 lets the system choose). */
+typedef struct bridgeUdpOutgoing {
+    const void* payload;
+    size_t length;
+    struct sockaddr_in peer;
+    uint32_t source;
+} bridgeUdpOutgoing_t;
+
+/* Sends the datagrams in order, as many as one call takes: the count sent from the front (the
+ * datagram after them failed, errno set), or -1 when the first one failed. */
+int bridgeUdpSendMany(int fd, const bridgeUdpOutgoing_t* datagrams, int count);
+
 #ifdef __cplusplus
 }
 #endif

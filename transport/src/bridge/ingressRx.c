@@ -11,6 +11,9 @@
 #define ILOG(level, ...) logApiPrintf(BRIDGE_CATEGORY, level, __VA_ARGS__)
 
 enum { INGRESS_BATCH = 100 };
+/* Datagrams of one flow handed to the core per wake; the rest wait for the next turn, after the
+ * other flows of the wait. */
+enum { INGRESS_ITEMS_PER_TURN = 64 };
 /* The wait wakes at least this often so that stale handshakes are reclaimed on a quiet link. */
 enum { INGRESS_RECLAIM_PERIOD_MS = 1000 };
 /* A failing wait or set-up is retried after this pause, doubled each time up to the last. */
@@ -87,18 +90,9 @@ static void retireIfHandshakeFellBack(flowInfo_t* flow)
     }
 }
 
-uint32_t processIngressRx(flowInfo_t* flow)
+// Hands one taken item to the core; the core's result.
+static uint32_t processIngressItem(flowInfo_t* flow, queueItem_t* item)
 {
-    void* taken = NULL;
-    if (pktQueueImpl.dequeue(QUEUE_KIND_RECEIVE, flow->ingressQueue, &taken, PKTQ_FLAG_NOWAIT, NULL) != 0) {
-        ILOG(2, "%s: Dequeue error!\n", "processIngressRx");
-        return 1;
-    }
-    queueItem_t* item = taken;
-    if (item == NULL) {
-        ILOG(2, "%s: Dequeue error: no packet.\n", "processIngressRx");
-        return 1;
-    }
     const bridgeCoreOps_t* core = bridgeCore();
     uint32_t rc = core->canProcessIngress != NULL ? core->canProcessIngress(flow->flowId, 0, NULL) : 1;
     if (rc == BRIDGE_CORE_BLOCKED) {
@@ -115,6 +109,32 @@ uint32_t processIngressRx(flowInfo_t* flow)
     item->apu = NULL;
     freeQueueItem(&item);
     return rc;
+}
+
+/* Takes what the flow's ingress queue holds, up to one batch, and hands it to the core in order:
+ * one wake serves a burst of datagrams. */
+static void processIngressRxBatch(flowInfo_t* flow)
+{
+    queueItem_t* items[INGRESS_ITEMS_PER_TURN];
+    uint32_t count = queueTakeBatch(QUEUE_KIND_RECEIVE, flow->ingressQueue, items, INGRESS_ITEMS_PER_TURN);
+    for (uint32_t i = 0; i < count; ++i) {
+        processIngressItem(flow, items[i]);
+    }
+}
+
+uint32_t processIngressRx(flowInfo_t* flow)
+{
+    void* taken = NULL;
+    if (pktQueueImpl.dequeue(QUEUE_KIND_RECEIVE, flow->ingressQueue, &taken, PKTQ_FLAG_NOWAIT, NULL) != 0) {
+        ILOG(2, "%s: Dequeue error!\n", "processIngressRx");
+        return 1;
+    }
+    queueItem_t* item = taken;
+    if (item == NULL) {
+        ILOG(2, "%s: Dequeue error: no packet.\n", "processIngressRx");
+        return 1;
+    }
+    return processIngressItem(flow, item);
 }
 
 static void endThread(void)
@@ -141,12 +161,19 @@ static int handleEvent(const waitEvent_t* event, int index)
         }
         return 0;
     }
-    if (getHandlerType(handler) == SIGNAL_TYPE_PULSE) {
-        clearSignal(handler);
+    uint32_t type = getHandlerType(handler);
+    if (type == SIGNAL_TYPE_PULSE || type == SIGNAL_TYPE_BINARY) {
         packetQueue_t* queue = getHandlerObject(handler);
         flowInfo_t* flow = queue->owner;
+        if (type == SIGNAL_TYPE_PULSE) {
+            clearSignal(handler);
+        }
         if (validateAndLockFlowInfo(flow) == 0) {
-            processIngressRx(flow);
+            if (type == SIGNAL_TYPE_PULSE) {
+                processIngressRx(flow);
+            } else {
+                processIngressRxBatch(flow);
+            }
             retireIfHandshakeFellBack(flow);
             unlockFlowInfo(flow);
         }

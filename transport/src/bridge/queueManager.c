@@ -35,6 +35,28 @@ void signalPacketDequeued(uint32_t kind, void* queue)
     }
 }
 
+int queueRaisesOnFirstItem(const packetQueue_t* queue)
+{
+    uint32_t type = getHandlerType(queue->signal);
+    return type == SIGNAL_TYPE_LEVEL || type == SIGNAL_TYPE_BINARY;
+}
+
+uint32_t queueTakeBatch(uint32_t kind, packetQueue_t* queue, queueItem_t** items, uint32_t max)
+{
+    // Lowered before the take: an item queued after it raises the flag again, so none is missed.
+    clearSignal(queue->signal);
+    uint32_t taken = 0;
+    uint64_t remaining = 0;
+    if (pktQueueImpl.dequeueBatch(kind, queue, (void**)items, max, &taken, &remaining) != 0) {
+        return 0;
+    }
+    if (remaining > 0) {
+        // The rest waits for the next turn, after the other queues of the wait.
+        signalFor(queue->signal, SIGNAL_VALUE_EVENT);
+    }
+    return taken;
+}
+
 void waitOnData(uint32_t kind, void* queue)
 {
     (void)kind;
@@ -71,8 +93,16 @@ packetQueue_t* createQueue(uint32_t kind, void* owner, uint32_t flavour)
         return NULL;
     }
     queue->reserved = 0;
-    uint32_t type =
-        kind == QUEUE_KIND_RECEIVE && flavour == QUEUE_FLAVOUR_SOCKET ? SIGNAL_TYPE_LEVEL : SIGNAL_TYPE_PULSE;
+    // A descriptor's send queue and a flow's ingress queue each have one consumer thread that
+    // drains them in batches, so their signal is a two-state flag raised when the queue turns
+    // non-empty: one raise stands for every item queued since the last drain.
+    uint32_t type = SIGNAL_TYPE_PULSE;
+    if (kind == QUEUE_KIND_RECEIVE && flavour == QUEUE_FLAVOUR_SOCKET) {
+        type = SIGNAL_TYPE_LEVEL;
+    } else if ((kind == QUEUE_KIND_TRANSMIT && flavour == QUEUE_FLAVOUR_DESCRIPTOR) ||
+               (kind == QUEUE_KIND_RECEIVE && flavour == QUEUE_FLAVOUR_FLOW)) {
+        type = SIGNAL_TYPE_BINARY;
+    }
     queue->signal = allocSignalHandlerForObj(queue, type, NULL);
     if (queue->signal == NULL) {
         QLOG(2, "%s: Failed to allocSignalHandlerFromObj: type %d\n", "createQueue", (int)kind);
@@ -225,11 +255,11 @@ int bridge_enqueue(uint32_t direction, int32_t flowId, void* flow, apu_t* apu)
     } else if (direction == QUEUE_DIRECTION_INGRESS) {
         queue = s_routes.receiveQueueOfFlow != NULL ? s_routes.receiveQueueOfFlow(flow) : NULL;
         kind = QUEUE_KIND_RECEIVE;
-        if (queue != NULL && getHandlerType(queue->signal) == SIGNAL_TYPE_LEVEL) {
-            flags = PKTQ_FLAG_EDGE;
-        }
     } else {
         QLOG(2, "%s: Unknown queue type.\n", "bridge_enqueue");
+    }
+    if (queue != NULL && queueRaisesOnFirstItem(queue)) {
+        flags = PKTQ_FLAG_EDGE;
     }
     queueItem_t* item = queue != NULL ? encodeQueueItemFromApu(flow, apu) : NULL;
     if (item == NULL || pktQueueImpl.enqueue(kind, queue, item, flags) != 0) {

@@ -2,8 +2,10 @@
  * The packet queue manager: bridge records over the bridge packet queue (pktQueueImpl). Each queue
  * carries a signal handle that wakes the thread waiting for it and an owner that tells that thread
  * where the queue belongs. Three queues exist per use:
- *   - a descriptor's egress transmit queue: kind 1, flavour 0, pulse signal raised on every enqueue;
- *   - a flow's ingress queue: kind 0, flavour 1, pulse signal raised on every enqueue;
+ *   - a descriptor's egress transmit queue: kind 1, flavour 0;
+ *   - a flow's ingress queue: kind 0, flavour 1;
+ *     both with a two-state signal raised when the queue turns non-empty; their one consumer
+ *     thread takes them in batches (queueTakeBatch), so a burst costs one wake, not one a packet;
  *   - a socket's receive queue: kind 0, flavour 2, level signal raised when the queue becomes
  *     non-empty and cleared when a take empties it.
  * It also provides API 11 (`packet_queue_api`), through which the core hands finished packets to
@@ -70,10 +72,18 @@ void queueManagerSetRoutes(const queueManagerRoutes_t* routes);
 int initializeQueueManager(void);
 int shutdownQueueManager(void);
 
-/* A new queue of the kind, or null (logged); the signal is a level signal for kind 0 flavour 2. */
+/* A new queue of the kind, or null (logged); the signal follows the kind and flavour as above
+ * (other combinations get a pulse signal raised on every enqueue). */
 packetQueue_t* createQueue(uint32_t kind, void* owner, uint32_t flavour);
 /* Frees any items still queued (with their units), then the queue; always true. */
 int destroyQueue(uint32_t kind, packetQueue_t* queue);
+
+/* True when an enqueue raises the queue's signal only when the queue was empty (the level and
+ * two-state signals); the other queues are raised on every enqueue. */
+int queueRaisesOnFirstItem(const packetQueue_t* queue);
+/* The consumer's take of a two-state queue: lowers the signal, takes up to max items in order and
+ * raises the signal again when items are left. The count taken. */
+uint32_t queueTakeBatch(uint32_t kind, packetQueue_t* queue, queueItem_t** items, uint32_t max);
 
 /* Items own their units. encodeQueueItem copies the bytes into a new unit; null on failure. */
 queueItem_t* encodeQueueItem(void* flow, const void* data, size_t length);

@@ -110,7 +110,8 @@ static ssize_t queueOnFlow(fdInfo_t* info, flowInfo_t* flow, const void* data, s
     apu_t* unit = apuFromNative(&native);
     queueItem_t* item = unit != NULL ? encodeQueueItemFromApu(flow, unit) : NULL;
     ssize_t result = length;
-    if (item == NULL || pktQueueImpl.enqueue(QUEUE_KIND_RECEIVE, flow->ingressQueue, item, 0) != 0) {
+    uint32_t flags = queueRaisesOnFirstItem(flow->ingressQueue) ? PKTQ_FLAG_EDGE : 0;
+    if (item == NULL || pktQueueImpl.enqueue(QUEUE_KIND_RECEIVE, flow->ingressQueue, item, flags) != 0) {
         TLOG(2, "%s: failed to enqueue, flowid :%d \n", "receiveIngressRx", (int)flow->flowId);
         if (item != NULL) {
             freeQueueItem(&item);
@@ -231,8 +232,30 @@ ssize_t bridgeSendBufToIngressRx(fdInfo_t* info, const void* data, ssize_t lengt
     return queueOnFlow(info, flow, data, length);
 }
 
+/* Made at the thread's start; the thread is the only reader of the descriptors. Null when there
+ * was no memory for it, and then each wake reads one datagram. */
+static bridgeUdpReceiveBatch_t* s_receiveBatch;
+
 static ssize_t bridgeRecvFromFd(fdInfo_t* info)
 {
+    if (s_receiveBatch != NULL) {
+        // Every datagram pending, up to a batch, in one system call.
+        int count = bridgeUdpReceiveMany(info->fd, s_receiveBatch);
+        ssize_t result = 0;
+        for (int i = 0; i < count; ++i) {
+            bridgeUdpDatagram_t datagram = bridgeUdpReceivedAt(s_receiveBatch, i);
+            if (datagram.length < 1) {
+                continue;
+            }
+            TLOG(6, "%s: Received %d from socket %d.\n", "bridgeRecvFromFd", (int)datagram.length, info->fd);
+            ssize_t routed = bridgeSendBufToIngressRx(info, datagram.data, (ssize_t)datagram.length, &datagram.source,
+                                                      datagram.destination);
+            if (routed < 0) {
+                result = routed;
+            }
+        }
+        return result;
+    }
     uint8_t buffer[BRIDGE_UDP_MAX_DATAGRAM];
     struct sockaddr_in source;
     uint32_t destination = 0;
@@ -294,6 +317,84 @@ ssize_t bridgeSend(packetQueue_t* egressQueue)
     return sent;
 }
 
+/* A batch of datagrams on their way to one descriptor. */
+typedef struct sendBatch {
+    int fd;
+    int count;
+    bridgeUdpOutgoing_t datagrams[BRIDGE_UDP_BATCH];
+} sendBatch_t;
+
+/* Sends what the batch holds. A datagram the system refuses is dropped (logged) and the ones
+ * after it still go; a full send buffer drops the rest of the batch, as a send that would block
+ * does for a single packet. */
+static void flushSendBatch(sendBatch_t* batch)
+{
+    int next = 0;
+    while (next < batch->count) {
+        int sent = bridgeUdpSendMany(batch->fd, &batch->datagrams[next], batch->count - next);
+        if (sent > 0) {
+            next += sent;
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            TLOG(0, "Send on descriptor %d caused EWOULDBLOCK; %d datagrams dropped\n", batch->fd,
+                 batch->count - next);
+            break;
+        }
+        TLOG(5, "Send returned %d. Error is: %d\n", sent, errno);
+        ++next;
+    }
+    batch->count = 0;
+}
+
+static void addToSendBatch(sendBatch_t* batch, int fd, const void* payload, size_t length,
+                           const struct sockaddr_in* peer, uint32_t source)
+{
+    if (batch->count == BRIDGE_UDP_BATCH || (batch->count > 0 && batch->fd != fd)) {
+        flushSendBatch(batch);
+    }
+    batch->fd = fd;
+    bridgeUdpOutgoing_t* datagram = &batch->datagrams[batch->count++];
+    datagram->payload = payload;
+    datagram->length = length;
+    datagram->peer = *peer;
+    datagram->source = source;
+}
+
+/* Sends every packet the descriptor's queue holds, up to a batch, with as few system calls as the
+ * batch allows; the units stay alive until the batch has gone. The count of packets taken. */
+static uint32_t bridgeSendBatch(packetQueue_t* egressQueue)
+{
+    queueItem_t* items[BRIDGE_UDP_BATCH];
+    uint32_t count = queueTakeBatch(QUEUE_KIND_TRANSMIT, egressQueue, items, BRIDGE_UDP_BATCH);
+    sendBatch_t batch;
+    batch.count = 0;
+    batch.fd = -1;
+    for (uint32_t i = 0; i < count; ++i) {
+        flowInfo_t* flow = items[i]->flow;
+        if (validateAndLockFlowInfo(flow) != 0) {
+            continue;
+        }
+        // The flow's addresses are copied under its lock; the payloads belong to the taken units.
+        for (apu_t* unit = items[i]->apu; unit != NULL; unit = unit->chainNext) {
+            uint64_t protocol = 0;
+            uint64_t length = 0;
+            const uint8_t* payload = apuGetPayload(unit, QUEUE_PAYLOAD_LAYER, &protocol, &length);
+            if (payload == NULL) {
+                TLOG(2, "%s: Unable to get APU!\n", "bridgeSend");
+                break;
+            }
+            addToSendBatch(&batch, flow->fdInfo->fd, payload, (size_t)length, &flow->remote, sourceAddressOf(flow));
+        }
+        unlockFlowInfo(flow);
+    }
+    flushSendBatch(&batch);
+    for (uint32_t i = 0; i < count; ++i) {
+        freeQueueItem(&items[i]);
+    }
+    return count;
+}
+
 /* ---- the loop ---- */
 
 static void handleEvent(const waitEvent_t* event, int index)
@@ -314,6 +415,9 @@ static void handleEvent(const waitEvent_t* event, int index)
     case SIGNAL_TYPE_PULSE:
         bridgeSend(getHandlerObject(handler));
         clearSignal(handler);
+        break;
+    case SIGNAL_TYPE_BINARY:
+        bridgeSendBatch(getHandlerObject(handler));
         break;
     case SIGNAL_TYPE_DESCRIPTOR:
         if (bridgeRecvFromFd(getHandlerObject(handler)) < 0) {
@@ -370,6 +474,7 @@ static void* startWaitLoop(void* argument)
     (void)argument;
     waitEvent_t events[TRAFFIC_LIGHT_BATCH];
     logThreadStart("Traffic Light");
+    s_receiveBatch = bridgeUdpReceiveBatchCreate();
     localFdInfoMap = linkedListAlloc();
     trafficLightKqueueInstance = localFdInfoMap != NULL ? createWaitSetPatiently() : NULL;
     uint32_t backoffMs = BACKOFF_FIRST_MS;
@@ -398,6 +503,8 @@ static void* startWaitLoop(void* argument)
     }
     linkedListFree(localFdInfoMap);
     localFdInfoMap = NULL;
+    bridgeUdpReceiveBatchFree(s_receiveBatch);
+    s_receiveBatch = NULL;
     waitSetClose(trafficLightKqueueInstance);
     trafficLightKqueueInstance = NULL;
     endThread();

@@ -139,6 +139,11 @@ int noapiMempoolPut(void* address)
         return 1;
     }
     mempoolBlock_t* block = (mempoolBlock_t*)address - 1;
+    if (!s_state.initialised && block->poolIndex != 0 && block->poolIndex <= MEMPOOL_LARGEST) {
+        // A block still in use when the pools shut down goes back to the system instead of leaking.
+        osif.os_free(block);
+        return 1;
+    }
     if (!s_state.initialised || block->poolIndex == 0 || block->poolIndex > MEMPOOL_LARGEST) {
         logApiPrintf(MEMPOOL_CATEGORY, 2, "putObject: block %p has no valid pool (%u)\n", address,
                      (unsigned)block->poolIndex);

@@ -2,6 +2,7 @@
 
 #include "transport/src/core/coreServices.h"
 #include "transport/src/log/logApi.h"
+#include "transport/src/mempool/mempool.h"
 
 #include <errno.h>
 #include <stdatomic.h>
@@ -9,6 +10,7 @@
 
 #define NLOG(level, ...) logApiPrintf(0, level, __VA_ARGS__)
 #define NPU_DEFAULT_CAPACITY 2048u
+#define NPU_POOLED_CAPACITY_MAX 65536u
 #define NPU_SAMPLE_FRAME_BYTES 121u
 
 typedef struct npuLayer {
@@ -27,6 +29,8 @@ struct bufferNpu {
     uint64_t length;
     npuLayer_t layers[NPU_LAYERS];
     uint32_t top;
+    /* The block came from the memory pools and goes back there. */
+    uint8_t pooled;
 };
 
 typedef int (*npuParse_t)(bufferNpu_t* b, npuLayer_t* l, uint32_t number, uint32_t* nextLayer, uint64_t* nextProto);
@@ -267,27 +271,47 @@ static npuLayer_t* setLayer(bufferNpu_t* b, uint32_t layer)
     return &b->layers[layer];
 }
 
-static bufferNpu_t* allocateBuffer(uint64_t capacity)
+/* A buffer and its bytes are one block, recycled through the memory pools once they run: a
+ * datagram's buffer then costs a list pop, not two allocations. Bytes from keepFrom on are cleared,
+ * so a recycled buffer shows nothing of the packet it held before; the caller writes the ones in
+ * front of it. */
+static bufferNpu_t* allocateBufferKeeping(uint64_t capacity, uint64_t keepFrom)
 {
-    bufferNpu_t* b = boostrapped_osif.core_malloc(sizeof(*b));
+    size_t total = sizeof(bufferNpu_t) + (size_t)capacity;
+    // Pools keep their blocks until shut-down, so only the sizes every packet uses are recycled;
+    // a rare huge message goes back to the system when it is done.
+    int pooled = capacity <= NPU_POOLED_CAPACITY_MAX;
+    bufferNpu_t* b = pooled ? noapiMempoolGet(MEMPOOL_BY_SIZE, total, 0) : NULL;
     if (b == NULL) {
-        return NULL;
+        pooled = 0;
+        b = boostrapped_osif.core_malloc(total);
+        if (b == NULL) {
+            return NULL;
+        }
     }
     memset(b, 0, sizeof(*b));
-    b->data = boostrapped_osif.core_malloc(capacity);
-    if (b->data == NULL) {
-        boostrapped_osif.core_free(b);
-        return NULL;
+    b->data = (uint8_t*)(b + 1);
+    if (keepFrom < capacity) {
+        memset(b->data + keepFrom, 0, (size_t)(capacity - keepFrom));
     }
     b->capacity = capacity;
+    b->pooled = (uint8_t)pooled;
     atomic_init(&b->users, 1);
     return b;
 }
 
+static bufferNpu_t* allocateBuffer(uint64_t capacity)
+{
+    return allocateBufferKeeping(capacity, 0);
+}
+
 static void releaseBuffer(bufferNpu_t* b)
 {
-    boostrapped_osif.core_free(b->data);
-    boostrapped_osif.core_free(b);
+    if (b->pooled) {
+        noapiMempoolPut(b);
+    } else {
+        boostrapped_osif.core_free(b);
+    }
 }
 
 static int bufferNpuCreate(uint32_t topLayer, bufferNpu_t** buffer)
@@ -394,7 +418,7 @@ static int appPacketParseAndAttach(const void* descriptor, bufferNpu_t** buffer,
         return 1;
     }
     uint64_t capacity = d->length <= 1500 ? 2048 : d->length <= 63488 ? 65536 : d->length + 2048;
-    bufferNpu_t* b = allocateBuffer(capacity);
+    bufferNpu_t* b = allocateBufferKeeping(capacity, d->length);
     if (b == NULL) {
         NLOG(2, "npu_alloc failed with errno %d\n", ENOMEM);
         return 1;

@@ -213,7 +213,16 @@ int osRwlockCreateFlagged(osRwlock_t** lock, int sharedAllowed)
         return 1;
     }
     l->sharedAllowed = sharedAllowed ? 1u : 0u;
-    int rc = l->sharedAllowed ? pthread_rwlock_init(&l->lock.rw, NULL) : pthread_mutex_init(&l->lock.mutex, NULL);
+    int rc;
+    if (l->sharedAllowed) {
+        rc = pthread_rwlock_init(&l->lock.rw, NULL);
+    } else {
+        pthread_mutexattr_t attributes;
+        pthread_mutexattr_init(&attributes);
+        pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
+        rc = pthread_mutex_init(&l->lock.mutex, &attributes);
+        pthread_mutexattr_destroy(&attributes);
+    }
     if (rc != 0) {
         free(l);
         return 1;

@@ -216,10 +216,17 @@ int timer_source_request_next(int64_t now, int64_t delay)
     }
     osif.os_mutex_lock(s_source.mutex);
     if (s_source.sink != NULL) {
+        int64_t deadline = delay > INT64_MAX - now ? INT64_MAX : now + delay;
+        // A thread already waiting for an earlier deadline need not be woken for a later one: it
+        // wakes at the earlier one, finds the new deadline and waits on. Timers re-armed for every
+        // packet would otherwise wake it once a packet.
+        int sooner = s_source.mode != MODE_DEADLINE || deadline < s_source.deadline;
         s_source.requestTime = now;
-        s_source.deadline = delay > INT64_MAX - now ? INT64_MAX : now + delay;
+        s_source.deadline = deadline;
         s_source.mode = MODE_DEADLINE;
-        postOnce();
+        if (sooner) {
+            postOnce();
+        }
     }
     osif.os_mutex_unlock(s_source.mutex);
     return 0;
