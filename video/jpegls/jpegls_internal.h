@@ -234,7 +234,13 @@ static inline int jioGetUnary(JLSCodec* c, int cap)
         }
         if (c->racc != 0) {
             int lz = __builtin_clzll(c->racc);
-            jioSkip(c, lz + 1);
+            if (lz == 63) {
+                /* the 1 is the accumulator's last bit: a shift by 64 is undefined */
+                c->racc = 0;
+                c->rbits -= 64;
+            } else {
+                jioSkip(c, lz + 1);
+            }
             return z + lz;
         }
         z += c->rbits;
