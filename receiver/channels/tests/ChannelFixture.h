@@ -4,6 +4,7 @@
 #include "Properties/PropertiesSystem.h"
 #include "core/LegacyProtocol/Session/testing/KeyboardMousePeer.h"
 #include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
+#include "core/LegacyProtocol/Session/testing/SimulatorPki.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
 #include "receiver/channels/MacKeybdMouseReceiverSessionIce.h"
 #include "receiver/channels/testing/FakeKeyboardLayout.h"
@@ -29,11 +30,7 @@ class ChannelFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_pki = new TestPki();
-        s_ca = s_pki->makeCa("ca", "Test CA", TestPki::KeyType::EcP256);
-        s_sender = s_pki->makeLeaf("sender", s_ca, "sender.test", {"IP:127.0.0.1"}, TestPki::KeyType::EcP256);
-        s_receiver =
-            s_pki->makeLeaf("receiver", s_ca, "receiver.test", {"DNS:receiver.test"}, TestPki::KeyType::EcP256);
+        s_pki = new SenderSimulator::SimulatorPki();
     }
     static void TearDownTestSuite()
     {
@@ -48,9 +45,9 @@ protected:
                                                            setting("Hotkeys.IsCtrlAltDeletePassThroughEnabled", "0"),
                                                            setting("KeyboardMapMode", "0")});
         PropertiesGlobalAccessor::Initialize(m_properties);
-        m_simulator = std::make_unique<SenderSimulator::Simulator>(s_ca, s_sender);
+        m_simulator = std::make_unique<SenderSimulator::Simulator>(s_pki->ca, s_pki->sender);
         Ice::InitializationData init;
-        init.properties = TestPki::tlsProperties(s_ca, &s_receiver);
+        init.properties = TestPki::tlsProperties(s_pki->ca, &s_pki->receiver);
         m_communicator = Ice::initialize(init);
         m_adapter = m_communicator->createObjectAdapter("");
         m_adapter->activate();
@@ -104,10 +101,7 @@ protected:
         return session;
     }
 
-    static inline TestPki* s_pki = nullptr;
-    static inline TestPki::Credential s_ca;
-    static inline TestPki::Credential s_sender;
-    static inline TestPki::Credential s_receiver;
+    static inline SenderSimulator::SimulatorPki* s_pki = nullptr;
 
     std::shared_ptr<Utilities::PropertiesSystem> m_properties;
     std::unique_ptr<SenderSimulator::Simulator> m_simulator;

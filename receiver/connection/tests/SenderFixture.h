@@ -2,6 +2,7 @@
 
 #include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
 #include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
+#include "core/LegacyProtocol/Session/testing/SimulatorPki.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
 #include "receiver/connection/SenderProxy.h"
 
@@ -48,11 +49,7 @@ protected:
 
     static void SetUpTestSuite()
     {
-        s_pki = new TestPki();
-        s_ca = s_pki->makeCa("ca", "Test CA", TestPki::KeyType::EcP256);
-        s_sender = s_pki->makeLeaf("sender", s_ca, "sender.test", {"IP:127.0.0.1"}, TestPki::KeyType::EcP256);
-        s_receiver =
-            s_pki->makeLeaf("receiver", s_ca, "receiver.test", {"DNS:receiver.test"}, TestPki::KeyType::EcP256);
+        s_pki = new SenderSimulator::SimulatorPki();
     }
     static void TearDownTestSuite()
     {
@@ -62,9 +59,9 @@ protected:
 
     void SetUp() override
     {
-        m_simulator = std::make_unique<SenderSimulator::Simulator>(s_ca, s_sender);
+        m_simulator = std::make_unique<SenderSimulator::Simulator>(s_pki->ca, s_pki->sender);
         Ice::InitializationData init;
-        init.properties = TestPki::tlsProperties(s_ca, &s_receiver);
+        init.properties = TestPki::tlsProperties(s_pki->ca, &s_pki->receiver);
         m_communicator = Ice::initialize(init);
     }
 
@@ -92,18 +89,12 @@ protected:
         return std::make_shared<SenderProxy>(mainProxy(sender().proxy("ssl")), "127.0.0.1", sslPort(), kTimeout);
     }
 
-    static TestPki* s_pki;
-    static TestPki::Credential s_ca;
-    static TestPki::Credential s_sender;
-    static TestPki::Credential s_receiver;
+    static SenderSimulator::SimulatorPki* s_pki;
 
     std::unique_ptr<SenderSimulator::Simulator> m_simulator;
     Ice::CommunicatorPtr m_communicator;
 };
 
-inline TestPki* SenderFixture::s_pki = nullptr;
-inline TestPki::Credential SenderFixture::s_ca;
-inline TestPki::Credential SenderFixture::s_sender;
-inline TestPki::Credential SenderFixture::s_receiver;
+inline SenderSimulator::SimulatorPki* SenderFixture::s_pki = nullptr;
 
 } // namespace ConnectionTesting

@@ -77,7 +77,7 @@ TEST_P(DeviceFactoryIceTest, IsAliveCountsOnlyPairedChannels)
     EXPECT_TRUE(channel->isConnected());
     EXPECT_FALSE(factory->isAlive());
     factory->destroy();
-    m_simulator = std::make_unique<Simulator>(s_ca, s_sender);
+    m_simulator = std::make_unique<Simulator>(s_pki->ca, s_pki->sender);
 }
 
 TEST_P(DeviceFactoryIceTest, RemoveDeviceSessionByIdFromEitherList)

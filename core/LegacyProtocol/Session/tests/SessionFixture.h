@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
+#include "core/LegacyProtocol/Session/testing/SimulatorPki.h"
 #include "core/LegacyProtocol/Session/testing/TestSessions.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
 
@@ -29,11 +30,7 @@ class SessionFixture : public ::testing::TestWithParam<std::string> {
 protected:
     static void SetUpTestSuite()
     {
-        s_pki = new TestPki();
-        s_ca = s_pki->makeCa("ca", "Test CA", TestPki::KeyType::EcP256);
-        s_sender = s_pki->makeLeaf("sender", s_ca, "sender.test", {"IP:127.0.0.1"}, TestPki::KeyType::EcP256);
-        s_receiver =
-            s_pki->makeLeaf("receiver", s_ca, "receiver.test", {"DNS:receiver.test"}, TestPki::KeyType::EcP256);
+        s_pki = new SenderSimulator::SimulatorPki();
     }
     static void TearDownTestSuite()
     {
@@ -43,9 +40,9 @@ protected:
 
     void SetUp() override
     {
-        m_simulator = std::make_unique<Simulator>(s_ca, s_sender);
+        m_simulator = std::make_unique<Simulator>(s_pki->ca, s_pki->sender);
         Ice::InitializationData init;
-        init.properties = TestPki::tlsProperties(s_ca, &s_receiver);
+        init.properties = TestPki::tlsProperties(s_pki->ca, &s_pki->receiver);
         m_communicator = Ice::initialize(init);
         m_adapter = m_communicator->createObjectAdapter("");
         m_adapter->activate();
@@ -82,10 +79,7 @@ protected:
         return peer;
     }
 
-    static inline TestPki* s_pki = nullptr;
-    static inline TestPki::Credential s_ca;
-    static inline TestPki::Credential s_sender;
-    static inline TestPki::Credential s_receiver;
+    static inline SenderSimulator::SimulatorPki* s_pki = nullptr;
 
     std::unique_ptr<Simulator> m_simulator;
     Ice::CommunicatorPtr m_communicator;

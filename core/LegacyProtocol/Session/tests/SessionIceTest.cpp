@@ -252,7 +252,7 @@ TEST_P(SessionIceTest, DisableAfterThePeerIsGoneFailsAndTheSessionIsNoLongerAliv
     // Neither does anything until the session is paired again.
     EXPECT_NO_THROW(session->enable());
     session->destroy();
-    m_simulator = std::make_unique<Simulator>(s_ca, s_sender);
+    m_simulator = std::make_unique<Simulator>(s_pki->ca, s_pki->sender);
 }
 
 TEST_P(SessionIceTest, EnableAfterDisableAsksThePeer)
