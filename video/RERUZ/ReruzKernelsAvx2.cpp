@@ -2,18 +2,14 @@
 // Every function carries the target attribute, so the rest of the program keeps the baseline
 // instruction set and these run only where the processor reports AVX2.
 #include "video/RERUZ/ReruzKernelsX86.h"
+#include "video/RERUZ/ReruzLanesAvx2.h"
 
 #include <immintrin.h>
 
-#define TELVANE_AVX2 __attribute__((target("avx2")))
-
 namespace {
 
-TELVANE_AVX2 inline __m256i multiply(__m256i v, int32_t k)
-{
-    return _mm256_mullo_epi32(_mm256_srai_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(2048)), 12),
-                              _mm256_set1_epi32(k));
-}
+using ReruzLanes::multiply;
+using ReruzLanes::transpose;
 
 TELVANE_AVX2 inline void butterfly(__m256i* x)
 {
@@ -37,25 +33,6 @@ TELVANE_AVX2 inline void butterfly(__m256i* x)
     x[5] = _mm256_sub_epi32(e2, t5);
     x[4] = _mm256_add_epi32(e3, t4);
     x[3] = _mm256_sub_epi32(e3, t4);
-}
-
-TELVANE_AVX2 inline void transpose(__m256i* m)
-{
-    __m256i t[8], u[8];
-    for (int i = 0; i < 8; i += 2) {
-        t[i] = _mm256_unpacklo_epi32(m[i], m[i + 1]);
-        t[i + 1] = _mm256_unpackhi_epi32(m[i], m[i + 1]);
-    }
-    for (int i = 0; i < 8; i += 4) {
-        u[i] = _mm256_unpacklo_epi64(t[i], t[i + 2]);
-        u[i + 1] = _mm256_unpackhi_epi64(t[i], t[i + 2]);
-        u[i + 2] = _mm256_unpacklo_epi64(t[i + 1], t[i + 3]);
-        u[i + 3] = _mm256_unpackhi_epi64(t[i + 1], t[i + 3]);
-    }
-    for (int i = 0; i < 4; ++i) {
-        m[i] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x20);
-        m[i + 4] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x31);
-    }
 }
 
 TELVANE_AVX2 inline __m256i to_byte(__m256i v)
