@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SpecialKeySequenceControl.h"
+#include "SystemKeySequenceControl.h"
 
 #include <memory>
 #include <string>

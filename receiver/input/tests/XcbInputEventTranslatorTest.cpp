@@ -1,5 +1,5 @@
 #include "receiver/input/XcbInputEventTranslator.h"
-#include "receiver/input/SpecialKeyTranslator.h"
+#include "receiver/input/SystemKeyTranslator.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xproto.h>

@@ -1,4 +1,4 @@
-#include "SpecialKeyTranslator.h"
+#include "SystemKeyTranslator.h"
 
 #include "KeyValues.h"
 
