@@ -5,8 +5,7 @@
 //
 // The servant answers as soon as it has the data, so a round trip is the cost of moving the
 // payload and its reply; a sender paces itself on exactly these replies.
-#include "core/LegacyProtocol/testing/TestPki.h"
-#include "vessasocket/src/IceVessaSocket.h"
+#include "bench/common/IceLinks.h"
 
 #include <IMediaPlane.h>
 
@@ -24,17 +23,13 @@
 
 namespace {
 
-using LegacyProtocol::Testing::TestPki;
-
 const char* const kProgram = "MediaPlaneBench";
 
-struct Protocol {
-    const char* name;
-    bool tls;
-    // Offered by the plug-in, which only those communicators load.
-    bool plugin;
-};
-const Protocol kProtocols[] = {
+using BenchCommon::IceLink;
+using BenchCommon::IceLinks;
+using BenchCommon::describeIceFailure;
+
+const std::vector<BenchCommon::IceProtocol> kProtocols = {
     {"tcp", false, false}, {"ssl", true, false}, {"vessasocket", false, true}, {"vessatls", true, true}};
 
 const std::size_t kPayloads[] = {50 * 1000, 500 * 1000};
@@ -52,117 +47,18 @@ public:
     std::atomic<std::size_t> m_bytes{0};
 };
 
-struct Link {
-    Ice::CommunicatorPtr server;
-    Ice::CommunicatorPtr client;
-    MediaStream::IMediaPlanePrx plane;
-    // Empty when the link is up, else why it could not be made.
-    std::string failure;
-};
-
-std::string describe(const Ice::Exception& ex)
+// One link per protocol for the whole run; the media plane is registered under its plane id, as
+// the receiver does.
+IceLinks::Options linkOptions()
 {
-    const std::string id = ex.ice_id();
-    return id.compare(0, 2, "::") == 0 ? id.substr(2) : id;
-}
-
-// One link per protocol for the whole run (the transport runs once per process); destroyed while
-// Ice is still whole.
-class Links {
-public:
-    Links();
-    ~Links();
-    Links(const Links&) = delete;
-    Links& operator=(const Links&) = delete;
-
-    const Link& get(const std::string& protocol) const { return m_byProtocol.at(protocol); }
-
-private:
-    Ice::PropertiesPtr properties(const Protocol& protocol, const TestPki::Credential& identity) const;
-    Link make(const Protocol& protocol);
-
-    std::unique_ptr<TestPki> m_pki;
-    TestPki::Credential m_ca, m_server, m_client;
-    std::map<std::string, Link> m_byProtocol;
-};
-
-Links::Links()
-{
-    try {
-        m_pki.reset(new TestPki);
-        m_ca = m_pki->makeCa("ca", "Bench CA", TestPki::KeyType::EcP256);
-        m_server = m_pki->makeLeaf("server", m_ca, "127.0.0.1", {"IP:127.0.0.1"}, TestPki::KeyType::EcP256);
-        m_client = m_pki->makeLeaf("client", m_ca, "client", {"DNS:client"}, TestPki::KeyType::EcP256);
-    } catch (const std::exception& ex) {
-        std::fprintf(stderr, "%s: no certificates for the TLS links: %s\n", kProgram, ex.what());
-        m_pki.reset();
-    }
-    Ice::registerIceVessaSocket(false);
-    for (const Protocol& protocol : kProtocols) {
-        m_byProtocol[protocol.name] = make(protocol);
-    }
-}
-
-Links::~Links()
-{
-    for (auto& entry : m_byProtocol) {
-        if (entry.second.client) {
-            entry.second.client->destroy();
-        }
-        if (entry.second.server) {
-            entry.second.server->destroy();
-        }
-    }
-}
-
-Ice::PropertiesPtr Links::properties(const Protocol& protocol, const TestPki::Credential& identity) const
-{
-    Ice::PropertiesPtr p = Ice::createProperties();
-    if (protocol.tls) {
-        const Ice::PropertyDict all = TestPki::tlsProperties(m_ca, &identity)->getPropertiesForPrefix("");
-        for (const auto& entry : all) {
-            p->setProperty(entry.first, entry.second);
-        }
-    }
-    if (protocol.plugin) {
-        p->setProperty("Ice.Plugin.IceVessaSocket", "1");
-    }
-    p->setProperty("Ice.Default.EncodingVersion", "1.0");
+    IceLinks::Options options;
+    options.program = kProgram;
     // A 500 KB piece and its framing, with room to spare.
-    p->setProperty("Ice.MessageSizeMax", "2048");
-    p->setProperty("Ice.Warn.Connections", "0");
-    p->setProperty("Ice.ACM.Close", "0");
-    p->setProperty("Ice.ACM.Heartbeat", "0");
-    return p;
-}
-
-Link Links::make(const Protocol& protocol)
-{
-    Link l;
-    if (protocol.tls && !m_pki) {
-        l.failure = "no certificates";
-        return l;
-    }
-    try {
-        Ice::InitializationData init;
-        init.properties = properties(protocol, m_server);
-        l.server = Ice::initialize(init);
-        init.properties = properties(protocol, m_client);
-        l.client = Ice::initialize(init);
-        Ice::ObjectAdapterPtr adapter =
-            l.server->createObjectAdapterWithEndpoints("Bench", std::string(protocol.name) + " -h 127.0.0.1 -p 0");
-        // The media plane is registered under its plane id, as the receiver does.
-        const Ice::Identity planeId = Ice::stringToIdentity("video-plane-1");
-        adapter->add(new MediaPlaneSink, planeId);
-        adapter->activate();
-        const std::string text = l.server->proxyToString(adapter->createProxy(planeId));
-        l.plane = MediaStream::IMediaPlanePrx::uncheckedCast(
-            l.client->stringToProxy(text)->ice_invocationTimeout(kCallTimeoutMs));
-        l.plane->ice_ping();
-    } catch (const Ice::Exception& ex) {
-        l.failure = describe(ex);
-    }
-    return l;
+    options.properties = {{"Ice.MessageSizeMax", "2048"}};
+    options.servant = [] { return new MediaPlaneSink; };
+    options.identity = "video-plane-1";
+    options.callTimeoutMs = kCallTimeoutMs;
+    return options;
 }
 
 struct Result {
@@ -172,7 +68,7 @@ struct Result {
 // By protocol, then payload.
 std::map<std::string, std::map<std::size_t, Result>> g_results;
 
-void sendDataRoundTrips(benchmark::State& state, const Link* link, const std::string& protocol, std::size_t payload)
+void sendDataRoundTrips(benchmark::State& state, const IceLink* link, const std::string& protocol, std::size_t payload)
 {
     Result& result = g_results[protocol][payload];
     if (!link->failure.empty()) {
@@ -182,13 +78,14 @@ void sendDataRoundTrips(benchmark::State& state, const Link* link, const std::st
     }
     const MediaStream::StreamSequence sequence{0x1234567890ABCDEFLL, 0x0FEDCBA987654321LL};
     const MediaStream::MediaData data(payload, 0x5A);
+    const auto plane = MediaStream::IMediaPlanePrx::uncheckedCast(link->proxy);
     std::int64_t calls = 0;
     for (auto _ : state) {
         try {
-            link->plane->sendData(sequence, 0, 1, data);
+            plane->sendData(sequence, 0, 1, data);
             ++calls;
         } catch (const Ice::Exception& ex) {
-            result.failure = describe(ex);
+            result.failure = describeIceFailure(ex);
             state.SkipWithError(("sendData failed: " + result.failure).c_str());
             break;
         }
@@ -231,7 +128,7 @@ void printSummary()
     std::printf("%-12s %10s %16s %10s %12s\n", "protocol", "payload", "round trips/s", "MB/s", "vs tcp");
     for (const std::size_t payload : kPayloads) {
         const double tcp = g_results["tcp"][payload].roundTripsPerSecond;
-        for (const Protocol& protocol : kProtocols) {
+        for (const BenchCommon::IceProtocol& protocol : kProtocols) {
             const Result& r = g_results[protocol.name][payload];
             if (!r.failure.empty() || r.roundTripsPerSecond <= 0) {
                 std::printf("%-12s %7zu KB %16s %10s %12s  %s\n", protocol.name, payload / 1000, "-", "-", "-",
@@ -254,9 +151,9 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     {
-        Links links;
+        IceLinks links(kProtocols, linkOptions());
         for (const std::size_t payload : kPayloads) {
-            for (const Protocol& protocol : kProtocols) {
+            for (const BenchCommon::IceProtocol& protocol : kProtocols) {
                 const std::string name = protocol.name;
                 benchmark::RegisterBenchmark(("sendData/" + name + "/payload_bytes:" + std::to_string(payload)).c_str(),
                                              sendDataRoundTrips, &links.get(name), name, payload)

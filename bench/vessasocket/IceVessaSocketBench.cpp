@@ -14,8 +14,7 @@
 // kept from closing a connection that is merely slow under loss: connection timeouts are long,
 // ACM neither closes nor sends heartbeats, and failed calls are counted, not retried.
 #include "bench/common/LossNamespace.h"
-#include "core/LegacyProtocol/testing/TestPki.h"
-#include "vessasocket/src/IceVessaSocket.h"
+#include "bench/common/IceLinks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,18 +31,14 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using LegacyProtocol::Testing::TestPki;
 
 const char* const kProgram = "IceVessaSocketBench";
 
-struct Protocol {
-    const char* name;
-    bool tls;
-    // Offered by the plug-in, which only those communicators load: a transport that cannot start
-    // then costs its own rows only.
-    bool plugin;
-};
-const Protocol kProtocols[] = {
+using BenchCommon::IceLink;
+using BenchCommon::IceLinks;
+using BenchCommon::describeIceFailure;
+
+const std::vector<BenchCommon::IceProtocol> kProtocols = {
     {"tcp", false, false}, {"vessasocket", false, true}, {"ssl", true, false}, {"vessatls", true, true}};
 
 constexpr size_t kEchoBytes = 64;
@@ -69,122 +64,26 @@ public:
 
 /* ---- the links ---- */
 
-struct Link {
-    Ice::CommunicatorPtr server;
-    Ice::CommunicatorPtr client;
-    // Twoway, with the call timeout.
-    Ice::ObjectPrx proxy;
-    // Empty when the link is up, else why it could not be made.
-    std::string failure;
-};
-
-std::string describe(const Ice::Exception& ex)
+// One link per protocol for the whole run, made before any loss: a connection made under loss
+// would measure the handshake too.
+IceLinks::Options linkOptions()
 {
-    std::string id = ex.ice_id();
-    return id.compare(0, 2, "::") == 0 ? id.substr(2) : id;
-}
-
-// One link per protocol for the whole run, made before any loss: the transport runs once per
-// process, and a connection made under loss would measure the handshake too. Destroyed while Ice
-// is still whole.
-class Links {
-public:
-    Links();
-    ~Links();
-    Links(const Links&) = delete;
-    Links& operator=(const Links&) = delete;
-
-    const Link& get(const std::string& protocol) const { return m_byProtocol.at(protocol); }
-
-private:
-    Ice::PropertiesPtr properties(const Protocol& protocol, const TestPki::Credential& identity) const;
-    Link make(const Protocol& protocol);
-
-    std::unique_ptr<TestPki> m_pki;
-    TestPki::Credential m_ca, m_server, m_client;
-    std::map<std::string, Link> m_byProtocol;
-};
-
-Links::Links()
-{
-    try {
-        m_pki.reset(new TestPki);
-        m_ca = m_pki->makeCa("ca", "Bench CA", TestPki::KeyType::EcP256);
-        m_server = m_pki->makeLeaf("server", m_ca, "127.0.0.1", {"IP:127.0.0.1"}, TestPki::KeyType::EcP256);
-        m_client = m_pki->makeLeaf("client", m_ca, "client", {"DNS:client"}, TestPki::KeyType::EcP256);
-    } catch (const std::exception& ex) {
-        std::fprintf(stderr, "%s: no certificates for the TLS links: %s\n", kProgram, ex.what());
-        m_pki.reset();
-    }
-    Ice::registerIceVessaSocket(false);
-    for (const Protocol& protocol : kProtocols) {
-        m_byProtocol[protocol.name] = make(protocol);
-    }
-}
-
-Links::~Links()
-{
-    for (std::map<std::string, Link>::iterator i = m_byProtocol.begin(); i != m_byProtocol.end(); ++i) {
-        if (i->second.client) {
-            i->second.client->destroy();
-        }
-        if (i->second.server) {
-            i->second.server->destroy();
-        }
-    }
-}
-
-Ice::PropertiesPtr Links::properties(const Protocol& protocol, const TestPki::Credential& identity) const
-{
-    Ice::PropertiesPtr p = Ice::createProperties();
-    if (protocol.tls) {
-        Ice::PropertyDict all = TestPki::tlsProperties(m_ca, &identity)->getPropertiesForPrefix("");
-        for (Ice::PropertyDict::const_iterator i = all.begin(); i != all.end(); ++i) {
-            p->setProperty(i->first, i->second);
-        }
-    }
-    if (protocol.plugin) {
-        p->setProperty("Ice.Plugin.IceVessaSocket", "1");
-    }
-    p->setProperty("Ice.Default.EncodingVersion", "1.0");
-    p->setProperty("Ice.MessageSizeMax", "32768");
-    p->setProperty("Ice.Warn.Connections", "0");
-    // A connection is closed only when a read or write makes no progress for this long, far past
-    // any retransmission back-off at the loss levels measured; closing stays bounded.
-    p->setProperty("Ice.Override.Timeout", "60000");
-    p->setProperty("Ice.Override.ConnectTimeout", "10000");
-    p->setProperty("Ice.Override.CloseTimeout", "5000");
-    p->setProperty("Ice.ACM.Close", "0");
-    p->setProperty("Ice.ACM.Heartbeat", "0");
-    // A failed call is counted as such rather than hidden behind a transparent retry.
-    p->setProperty("Ice.RetryIntervals", "-1");
-    return p;
-}
-
-Link Links::make(const Protocol& protocol)
-{
-    Link l;
-    if (protocol.tls && !m_pki) {
-        l.failure = "no certificates";
-        return l;
-    }
-    try {
-        Ice::InitializationData init;
-        init.properties = properties(protocol, m_server);
-        l.server = Ice::initialize(init);
-        init.properties = properties(protocol, m_client);
-        l.client = Ice::initialize(init);
-        Ice::ObjectAdapterPtr adapter =
-            l.server->createObjectAdapterWithEndpoints("Bench", std::string(protocol.name) + " -h 127.0.0.1 -p 0");
-        adapter->add(new EchoBlob, Ice::stringToIdentity("echo"));
-        adapter->activate();
-        const std::string text = l.server->proxyToString(adapter->createProxy(Ice::stringToIdentity("echo")));
-        l.proxy = l.client->stringToProxy(text)->ice_invocationTimeout(kCallTimeoutMs);
-        l.proxy->ice_ping();
-    } catch (const Ice::Exception& ex) {
-        l.failure = describe(ex);
-    }
-    return l;
+    IceLinks::Options options;
+    options.program = kProgram;
+    options.properties = {
+        {"Ice.MessageSizeMax", "32768"},
+        // A connection is closed only when a read or write makes no progress for this long, far
+        // past any retransmission back-off at the loss levels measured; closing stays bounded.
+        {"Ice.Override.Timeout", "60000"},
+        {"Ice.Override.ConnectTimeout", "10000"},
+        {"Ice.Override.CloseTimeout", "5000"},
+        // A failed call is counted as such rather than hidden behind a transparent retry.
+        {"Ice.RetryIntervals", "-1"},
+    };
+    options.servant = [] { return new EchoBlob; };
+    options.identity = "echo";
+    options.callTimeoutMs = kCallTimeoutMs;
+    return options;
 }
 
 /* ---- the measurements ---- */
@@ -212,7 +111,7 @@ struct Outcome {
     void fail(const Ice::Exception& ex)
     {
         if (failures++ == 0) {
-            firstFailure = describe(ex);
+            firstFailure = describeIceFailure(ex);
         }
     }
 };
@@ -233,7 +132,7 @@ bool g_lossAvailable = false;
 
 // Runs measure on result with the loss switched on, once the link has answered without loss.
 template <typename Result, typename Measure>
-Result underLoss(const Link& l, int permille, Result result, Measure measure)
+Result underLoss(const IceLink& l, int permille, Result result, Measure measure)
 {
     if (!l.failure.empty()) {
         result.firstFailure = l.failure;
@@ -256,7 +155,7 @@ Result underLoss(const Link& l, int permille, Result result, Measure measure)
     return result;
 }
 
-void twoway(const Link& l, Twoway& result)
+void twoway(const IceLink& l, Twoway& result)
 {
     const std::vector<Ice::Byte> in = parameters(l.client, kEchoBytes);
     std::vector<Ice::Byte> out;
@@ -288,7 +187,7 @@ void twoway(const Link& l, Twoway& result)
 
 // Bursts of oneway requests, each confirmed by a twoway ping on the same connection, for length;
 // only confirmed bursts count.
-void oneway(const Link& l, Clock::duration length, Oneway& result)
+void oneway(const IceLink& l, Clock::duration length, Oneway& result)
 {
     const Ice::ObjectPrx proxy = l.proxy->ice_oneway();
     const std::vector<Ice::Byte> in = parameters(l.client, kOnewayBytes);
@@ -361,7 +260,7 @@ void counters(benchmark::State& state, const Outcome& o, int permille)
 }
 
 // One benchmark per protocol, loss level and kind of call; each runs its measurement once.
-void twowayRow(benchmark::State& state, const Link* l, const std::string& protocol, int permille)
+void twowayRow(benchmark::State& state, const IceLink* l, const std::string& protocol, int permille)
 {
     Twoway result;
     for (auto _ : state) {
@@ -377,7 +276,7 @@ void twowayRow(benchmark::State& state, const Link* l, const std::string& protoc
     row(protocol, permille).twoway = result;
 }
 
-void onewayRow(benchmark::State& state, const Link* l, const std::string& protocol, int permille)
+void onewayRow(benchmark::State& state, const IceLink* l, const std::string& protocol, int permille)
 {
     Oneway result;
     for (auto _ : state) {
@@ -392,12 +291,12 @@ void onewayRow(benchmark::State& state, const Link* l, const std::string& protoc
     row(protocol, permille).oneway = result;
 }
 
-void registerRows(const Links& links, int permille)
+void registerRows(const IceLinks& links, int permille)
 {
-    for (const Protocol& protocol : kProtocols) {
+    for (const BenchCommon::IceProtocol& protocol : kProtocols) {
         const std::string name = protocol.name;
         const std::string suffix = name + "/loss_permille:" + std::to_string(permille);
-        const Link* l = &links.get(name);
+        const IceLink* l = &links.get(name);
         benchmark::RegisterBenchmark(("twowayLatency/" + suffix).c_str(), twowayRow, l, name, permille)
             ->Iterations(1)
             ->UseManualTime()
@@ -455,7 +354,7 @@ int runRows(int argc, char** argv, const std::vector<int>& lossPermille, const s
 {
     benchmark::Initialize(&argc, argv);
     {
-        Links links;
+        IceLinks links(kProtocols, linkOptions());
         for (int permille : lossPermille) {
             registerRows(links, permille);
         }
