@@ -2,6 +2,8 @@
 // next to libyuv's own call on the same planes (and memcpy of the same bytes for copies), one
 // thread. The ratios peer time / our time are printed after the table; run with
 // --benchmark_repetitions=5 on a shared machine, and the medians are compared.
+#include "PeerRatios.h"
+
 #include "video/Frames/RawVideoFrame.h"
 #include "video/Frames/VideoFrameAccessor.h"
 #include "video/Frames/VideoFrameConversionSystem.h"
@@ -187,48 +189,25 @@ void registerAll()
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public PeerRatios {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        // With repetitions the median stands for the benchmark (the machine may be shared), else
-        // its single run.
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                m_seconds[name] = run.GetAdjustedRealTime();
-                m_fromMedian.insert(name);
-            } else if (run.run_type == Run::RT_Iteration && !m_fromMedian.count(name)) {
-                m_seconds[name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
     void printRatios() const
     {
         std::printf("\npeer time / our time (1.00 = as fast; goals >= 0.95 libyuv, >= 0.80 memcpy):\n");
         for (const Case& c : cases())
             for (const auto& size : kSizes) {
                 const std::string args = "/" + std::to_string(size.first) + "/" + std::to_string(size.second);
-                const auto ours = m_seconds.find(std::string("ours/") + c.name + args);
-                if (ours == m_seconds.end() || ours->second <= 0)
+                const double* ours = seconds(std::string("ours/") + c.name + args);
+                if (ours == nullptr || *ours <= 0)
                     continue;
                 std::printf("  %-11s %4dx%-4d", c.name, size.first, size.second);
                 for (const char* peer : {"libyuv", "memcpy"}) {
-                    const auto theirs = m_seconds.find(std::string(peer) + "/" + c.name + args);
-                    if (theirs != m_seconds.end())
-                        std::printf("  %s %.2f", peer, theirs->second / ours->second);
+                    if (const double* theirs = seconds(std::string(peer) + "/" + c.name + args))
+                        std::printf("  %s %.2f", peer, *theirs / *ours);
                 }
                 std::printf("\n");
             }
     }
-
-private:
-    std::map<std::string, double> m_seconds;
-    std::set<std::string> m_fromMedian;
 };
 
 } // namespace

@@ -41,6 +41,13 @@ public:
         }
     }
 
+    // The benchmark's time in seconds, or null when it did not run.
+    const double* seconds(const std::string& name) const
+    {
+        const auto found = m_seconds.find(name);
+        return found == m_seconds.end() ? nullptr : &found->second;
+    }
+
 private:
     std::map<std::string, double> m_seconds;
     std::set<std::string> m_fromMedian;
