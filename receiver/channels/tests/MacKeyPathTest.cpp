@@ -231,6 +231,8 @@ TEST_F(MacKeyPathTest, XkbLayoutGivesTheLayoutsCharacter)
     session->handleInputEvent(key(InputEvent::KeyDown, NoKeyValue, 16));
     session->handleInputEvent(key(InputEvent::KeyDown, NoKeyValue, 24));
     EXPECT_TRUE(session->setMouseSync(true));
+    // The key goes one way and the peer's pool may dispatch it after the two-way call.
+    ASSERT_TRUE(peer->input().waitForCount(2));
     EXPECT_EQ(peer->input().sortedTexts(),
               (std::vector<std::string>{"handleKeyEvent(0,1,122,false)", "setMouseSync(true)"}));
 }
