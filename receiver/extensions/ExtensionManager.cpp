@@ -207,17 +207,35 @@ std::map<std::string, std::shared_ptr<ExtensionObject>> ExtensionManager::create
                                                                                         unsigned modeBits)
 {
     std::map<std::string, std::shared_ptr<ExtensionObject>> objects;
-    for (const auto& extension : getExtensions()) {
-        LOG_INFO("Loading Extension: " << extension->getId());
-        for (auto& object : extension->createComponents(connection, modeBits)) {
-            if (!object) {
-                continue;
+    for (const auto& entry : m_libraries) {
+        for (const auto& extension : entry.second.extensions) {
+            LOG_INFO("Loading Extension: " << extension->getId());
+            for (auto& object : extension->createComponents(connection, modeBits)) {
+                if (!object) {
+                    continue;
+                }
+                LOG_INFO("Adding " << object->getId() << " on to connection.");
+                const std::string key = object->uniqueId();
+                objects[key] = bindToLibrary(entry.second.loader, std::move(object));
             }
-            LOG_INFO("Adding " << object->getId() << " on to connection.");
-            objects[object->uniqueId()] = std::move(object);
         }
     }
     return objects;
+}
+
+std::shared_ptr<ExtensionObject> ExtensionManager::bindToLibrary(std::shared_ptr<Utilities::LibraryLoader> loader,
+                                                                 std::shared_ptr<ExtensionObject> object)
+{
+    // The object is freed by its library's code, so the library must stay mapped until then, even
+    // when a connection keeps its objects past the manager's shutdown. Members go in reverse
+    // order: the object first, then the library's reference.
+    struct Bound {
+        std::shared_ptr<Utilities::LibraryLoader> loader;
+        std::shared_ptr<ExtensionObject> object;
+    };
+    auto bound = std::make_shared<Bound>(Bound{std::move(loader), std::move(object)});
+    ExtensionObject* raw = bound->object.get();
+    return std::shared_ptr<ExtensionObject>(std::move(bound), raw);
 }
 
 void ExtensionManager::shutdown()

@@ -64,7 +64,8 @@ public:
     // Every kept extension: libraries in id order, each library's in creation order.
     std::vector<std::shared_ptr<IExtension>> getExtensions() const;
     // Every extension's objects for the connection, keyed by unique id (a later object with an id
-    // already present replaces the earlier). Exceptions from an extension reach the caller.
+    // already present replaces the earlier). Each object keeps its library open while it exists.
+    // Exceptions from an extension reach the caller.
     std::map<std::string, std::shared_ptr<ExtensionObject>> createObjects(IConnection* connection, unsigned modeBits);
 
     // The extension API version of this host: an extension must match its major and minor parts.
@@ -72,6 +73,8 @@ public:
     static constexpr unsigned kApiMinor = 4;
 
 private:
+    static std::shared_ptr<ExtensionObject> bindToLibrary(std::shared_ptr<Utilities::LibraryLoader> loader,
+                                                          std::shared_ptr<ExtensionObject> object);
     void initializeLibrary(ISystemInterface* system, const std::string& id, ExtensionDetails& details);
 
     Cxx::EnumOptions<ExtensionMode> m_modes;

@@ -197,6 +197,24 @@ TEST_F(ExtensionManagerTest, ObjectsForAConnectionAreKeyedByTheirUniqueIds)
     EXPECT_TRUE(m_log.anyLineHolds("Adding alpha-0-object on to connection."));
 }
 
+TEST_F(ExtensionManagerTest, AConnectionsObjectsKeepTheirLibraryOpenPastShutdown)
+{
+    const fs::path beta = place(TEST_EXTENSION_Beta, "libBeta.so");
+    auto manager = makeManager();
+    manager->initializeExtensions();
+    NullConnection connection;
+    auto objects = manager->createObjects(&connection, 1);
+    ASSERT_EQ(objects.size(), 1u);
+
+    manager.reset();
+    EXPECT_EQ(m_system->log->count("destroyed beta-0"), 1);
+    EXPECT_TRUE(isOpen(beta));
+    // The object's own code runs as it goes, and only then is the library closed.
+    EXPECT_EQ(objects.begin()->second->getId(), "beta-0-object");
+    objects.clear();
+    EXPECT_FALSE(isOpen(beta));
+}
+
 TEST_F(ExtensionManagerTest, ShutdownTellsEveryExtensionAndClosesTheLibraries)
 {
     const fs::path alpha = place(TEST_EXTENSION_Alpha, "libAlpha.so");
