@@ -36,7 +36,9 @@ namespace Receiver {
 // field lock guards the texts, handles and shared pointers that several threads read (never
 // held while calling out); the shared flags are atomic. The destructor stops the connect or
 // reconnect thread (its waits are stop-aware, so this ends in bounded time), drops events still
-// pending for the UI thread, and waits for the asynchronous disconnects it started.
+// pending for the UI thread, and waits for the asynchronous disconnects it started. A listener
+// must not destroy the session from inside one of its signals (deleteLater it instead): the
+// handler that emitted still has the rest of its work to do on it.
 class ReceiverSession : public IReceiverSession, public IConnectionSession {
     Q_OBJECT
 
@@ -183,7 +185,8 @@ public:
     std::shared_ptr<Utilities::IProperties> getConnectionProperties() override;
 
     // Further operations of the session.
-    virtual const std::string& getReconnectCookie();
+    // A copy: the cookie is written from Ice threads.
+    virtual std::string getReconnectCookie();
     virtual void connected(LegacyProtocol::DisplaySize size);
     virtual void reconnected(LegacyProtocol::DisplaySize size);
     virtual void triggerSignalConnectionTypeMismatch();
@@ -256,6 +259,8 @@ private:
     struct Delivery;
 
     void createReceiverConnection();
+    // Ends the current connection's threads and state; true when the session was connected.
+    bool tearDownConnection();
     void emitConnectFailedEvent(QEvent* event);
     void onLegacySenderDisconnect();
     void reapDisconnectTasks(bool waitForAll);

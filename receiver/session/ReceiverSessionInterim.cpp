@@ -19,10 +19,19 @@ namespace Receiver {
 void ReceiverSession::disconnect(EmbeddedDisconnectReason reason)
 {
     std::lock_guard<QRecursiveMutex> lock(m_stateLock);
-    const bool wasConnected = m_connected.exchange(false);
-    if (wasConnected) {
+    if (isConnected()) {
         emit signalDisconnecting(*this);
     }
+    if (tearDownConnection()) {
+        emit signalDisconnected(*this);
+        disconnectedSignal(reason);
+    }
+}
+
+bool ReceiverSession::tearDownConnection()
+{
+    std::lock_guard<QRecursiveMutex> lock(m_stateLock);
+    const bool wasConnected = m_connected.exchange(false);
     destroySyncPulseThread();
     stopImageUpdates();
     m_vessaUdpActive.store(false);
@@ -36,15 +45,12 @@ void ReceiverSession::disconnect(EmbeddedDisconnectReason reason)
     }
     destroyProxies();
     previous.reset();
-    if (wasConnected) {
-        emit signalDisconnected(*this);
-        disconnectedSignal(reason);
-    }
+    return wasConnected;
 }
 
 void ReceiverSession::reconnect(const std::string& cookie)
 {
-    disconnect(EmbeddedDisconnectReason::ClosedBySender);
+    tearDownConnection();
     reconnectAsync(cookie);
 }
 

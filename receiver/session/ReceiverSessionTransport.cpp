@@ -96,10 +96,8 @@ void ReceiverSession::setReconnectCookie(const std::string& cookie)
     m_reconnectCookie = cookie;
 }
 
-const std::string& ReceiverSession::getReconnectCookie()
+std::string ReceiverSession::getReconnectCookie()
 {
-    // The reference stays valid until the next setReconnectCookie; readers on other threads use
-    // isReconnectCookieSet or copy it at once.
     std::lock_guard<std::mutex> lock(m_fieldMutex);
     return m_reconnectCookie;
 }

@@ -327,12 +327,15 @@ TEST_F(ConnectRoadTest, ASecondLegacyDisconnectDoesNotWaitForTheFirstAndTheFirst
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::promise<void> entered;
+    std::atomic<int> calls{0};
     QObject::connect(
         &session, &IReceiverSession::signalDisconnecting, &session,
         [&](IReceiverSession&) {
-            entered.set_value();
-            released.wait();
-            throw std::runtime_error("first disconnect failed");
+            if (calls++ == 0) {
+                entered.set_value();
+                released.wait();
+                throw std::runtime_error("first disconnect failed");
+            }
         },
         Qt::DirectConnection);
 
