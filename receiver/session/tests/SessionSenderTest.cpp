@@ -7,6 +7,7 @@
 #include "core/LegacyProtocol/LegacyProtocolFactory.h"
 #include "core/LegacyProtocol/Network/IceNetwork.h"
 #include "receiver/connection/testing/NullConnection.h"
+#include "receiver/session/DisplaysAdapter.h"
 #include "receiver/session/SessionSyncPulseThread.h"
 #include "utilities/testing/LogCapture.h"
 
@@ -218,6 +219,55 @@ TEST_F(SessionSenderTest, PausingMarksTheStreamAndOnlyAConnectedMediaStreamSessi
     EXPECT_EQ(properties->getPropertyValue("Video.Stream.Status"), "Active");
     const std::string id = std::to_string(session.getId());
     EXPECT_EQ(m_mediaControl->calls(), (std::vector<std::string>{"pause " + id, "resume " + id}));
+}
+
+TEST(DisplaysAdapterTest, CopiesTheNineWireMembersInOrderAndAppends)
+{
+    LegacyProtocol::DisplayProperties left;
+    left.x = 0;
+    left.y = 0;
+    left.width = 1920;
+    left.height = 1080;
+    left.orientation = 1;
+    left.multiDisplayMode = 2;
+    left.bitsPerPixel = 32;
+    left.refreshRate = 60;
+    left.active = true;
+    LegacyProtocol::DisplayProperties right = left;
+    right.x = 1920;
+    right.active = false;
+    // Out of the wire's range: sent as the default, never as a value the sender cannot read.
+    right.orientation = 9;
+    right.multiDisplayMode = -1;
+
+    OrvDisplay::DisplaysAdapter<LegacyProtocol::DisplayProperties, OrvDisplay::DisplayProperties> adapter;
+    adapter.copyData({left, right});
+    adapter.copyData({left, right});
+    ASSERT_EQ(adapter.data().size(), 4u);
+    const OrvDisplay::DisplayProperties& first = adapter.data()[0];
+    EXPECT_EQ(first.width, 1920);
+    EXPECT_EQ(first.height, 1080);
+    EXPECT_EQ(first.orientation, OrvDisplay::Orientation90);
+    EXPECT_EQ(first.multiDisplayMode, OrvDisplay::MultiDisplayOption2);
+    EXPECT_EQ(first.bitsPerPixel, 32);
+    EXPECT_EQ(first.refreshRate, 60);
+    EXPECT_TRUE(first.active);
+    const OrvDisplay::DisplayProperties& second = adapter.data()[1];
+    EXPECT_EQ(second.x, 1920);
+    EXPECT_FALSE(second.active);
+    EXPECT_EQ(second.orientation, OrvDisplay::DefaultOrientation);
+    EXPECT_EQ(second.multiDisplayMode, OrvDisplay::DefaultMultiDisplay);
+    EXPECT_EQ(adapter.data()[3].x, 1920);
+}
+
+TEST_F(SessionSenderTest, ADisplayLayoutReachesTheSenderAsWireRecords)
+{
+    ReceiverSession& session = connectedSession();
+    LegacyProtocol::DisplayProperties display;
+    display.width = 2560;
+    display.height = 1440;
+    session.setDisplayResolution({display});
+    EXPECT_TRUE(sender().display().waitForCall("setDisplays"));
 }
 
 } // namespace
