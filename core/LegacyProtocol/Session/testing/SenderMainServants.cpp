@@ -40,7 +40,7 @@ public:
     {
         return call(c), Sender::ISenderIntfPrx::uncheckedCast(object(kMain, c));
     }
-    std::string getTransportCapabilities(const Ice::Current& c) override { return call(c), "ssl:vessassl"; }
+    std::string getTransportCapabilities(const Ice::Current& c) override { return call(c), m_owner.transportCapabilities(); }
     Ice::ObjectPrx getSenderDeviceFactory(const Ice::Current& c) override { return call(c), object(kDeviceFactory, c); }
     void sync(const Ice::Current& c) override { call(c); }
     Ice::Int getSyncTimeout(const Ice::Current& c) override { return call(c), m_owner.syncTimeout(); }
@@ -76,11 +76,12 @@ private:
 
 class DisplayPeer : public Sender::ISenderDisplayIntf, public Peer {
 public:
-    DisplayPeer() : Peer(kDisplay) {}
+    explicit DisplayPeer(SenderMain& owner) : Peer(kDisplay), m_owner(owner) {}
     void requestImageUpdate(bool, const Ice::Current& c) override { hit(c); }
     Sender::IDisplayPropertiesPtr getDisplayProperties(const Ice::Current& c) override
     {
-        return hit(c), new Sender::IDisplayProperties(1920, 1080);
+        const std::pair<int, int> size = m_owner.displaySize();
+        return hit(c), new Sender::IDisplayProperties(size.first, size.second);
     }
     void setDisplayProperties(const Sender::IDisplayPropertiesPtr&, const Ice::Current& c) override { hit(c); }
     bool isImagePrefetchEnabled(const Ice::Current& c) override { return hit(c), true; }
@@ -89,6 +90,9 @@ public:
     void setMinimumImageQuality(Ice::Int, const Ice::Current& c) override { hit(c); }
     void setMinimumUpdateRate(Ice::Int, const Ice::Current& c) override { hit(c); }
     void setDesiredBandwidth(Ice::Int, const Ice::Current& c) override { hit(c); }
+
+private:
+    SenderMain& m_owner;
 };
 
 class CodecPeer : public OrvCodec::ICodecIntf, public Peer {
@@ -161,7 +165,7 @@ T* keep(std::vector<std::pair<std::string, Ice::ObjectPtr>>& servants, const cha
 SenderMain::SenderMain(Simulator& simulator) : m_simulator(simulator)
 {
     m_main = keep(m_servants, kMain, new MainPeer(*this));
-    m_display = keep(m_servants, kDisplay, new DisplayPeer());
+    m_display = keep(m_servants, kDisplay, new DisplayPeer(*this));
     m_codec = keep(m_servants, kCodec, new CodecPeer());
     m_lens = keep(m_servants, kLens, new LensPeer());
     m_streamControl = keep(m_servants, kStreamControl, new StreamControlPeer());
@@ -231,6 +235,30 @@ std::vector<Ice::ConnectionPtr> SenderMain::connections() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_connections;
+}
+
+void SenderMain::setTransportCapabilities(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_transportCapabilities = text;
+}
+
+std::string SenderMain::transportCapabilities() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_transportCapabilities;
+}
+
+void SenderMain::setDisplaySize(int width, int height)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_displaySize = {width, height};
+}
+
+std::pair<int, int> SenderMain::displaySize() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_displaySize;
 }
 
 int SenderMain::syncTimeout() const

@@ -57,6 +57,10 @@ public:
     void setServices(std::map<std::string, std::string> services);
     void setTexts(const std::string& operation, std::vector<std::string> texts);
     void setArch(const std::string& arch);
+    // What getTransportCapabilities answers ("ssl:vessassl" unless set).
+    void setTransportCapabilities(const std::string& text);
+    // The desktop size getDisplayProperties answers (1920 x 1080 unless set).
+    void setDisplaySize(int width, int height);
 
     struct Registration {
         std::string operation; // registerReceiver or registerReceiverForVessaUdp
@@ -69,6 +73,8 @@ public:
     // Every distinct connection a main-object request arrived on, in order of first use.
     std::vector<Ice::ConnectionPtr> connections() const;
     int syncTimeout() const;
+    std::string transportCapabilities() const;
+    std::pair<int, int> displaySize() const;
 
     // For the servants: the answers the scripts make.
     bool dropped(const std::string& operation) const;
@@ -102,6 +108,8 @@ private:
     std::vector<Registration> m_registrations;
     std::vector<Ice::ConnectionPtr> m_connections;
     int m_syncTimeout = 5000;
+    std::string m_transportCapabilities = "ssl:vessassl";
+    std::pair<int, int> m_displaySize{1920, 1080};
 };
 
 } // namespace SenderSimulator

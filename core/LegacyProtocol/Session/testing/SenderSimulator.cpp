@@ -208,6 +208,18 @@ Ice::ObjectPtr Simulator::wrap(const Ice::ObjectPtr& servant) const
     return new DroppingInterceptor(servant, m_dropped);
 }
 
+std::vector<std::chrono::steady_clock::time_point> Peer::callTimes(const std::string& operation) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::chrono::steady_clock::time_point> times;
+    for (std::size_t i = 0; i < m_calls.size(); ++i) {
+        if (m_calls[i] == operation) {
+            times.push_back(m_callTimes[i]);
+        }
+    }
+    return times;
+}
+
 std::vector<std::string> Peer::calls() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -247,6 +259,7 @@ void Peer::hit(const Ice::Current& current)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_calls.push_back(current.operation);
+        m_callTimes.push_back(std::chrono::steady_clock::now());
         if (current.operation == m_failOperation) {
             thrower = m_thrower;
         }

@@ -7,6 +7,7 @@
 
 #include <Ice/Ice.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -117,6 +118,8 @@ public:
     virtual ~Peer() = default;
 
     std::vector<std::string> calls() const;
+    // When each dispatch of the operation arrived (steady clock), in arrival order.
+    std::vector<std::chrono::steady_clock::time_point> callTimes(const std::string& operation) const;
     bool waitForCall(const std::string& operation, std::size_t count = 1, int limitMs = 20000) const;
     std::vector<Pairing> pairings() const;
 
@@ -139,6 +142,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_called;
     std::vector<std::string> m_calls;
+    std::vector<std::chrono::steady_clock::time_point> m_callTimes;
     std::vector<Pairing> m_pairings;
     std::string m_failOperation;
     std::function<void()> m_thrower;

@@ -1,0 +1,45 @@
+#include "ConnectGate.h"
+
+namespace Receiver {
+
+void ConnectGate::post()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_count;
+    }
+    m_condition.notify_all();
+}
+
+ConnectGate::Outcome ConnectGate::wait(const std::function<bool()>& stopRequested, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        if (m_count > 0) {
+            --m_count;
+            return Outcome::Passed;
+        }
+        if (stopRequested && stopRequested()) {
+            return Outcome::Stopped;
+        }
+        if (m_condition.wait_until(lock, deadline) == std::cv_status::timeout && m_count == 0) {
+            return (stopRequested && stopRequested()) ? Outcome::Stopped : Outcome::TimedOut;
+        }
+    }
+}
+
+void ConnectGate::wake()
+{
+    // Taking the mutex orders the waker's stop request before the waiter's next check.
+    { std::lock_guard<std::mutex> lock(m_mutex); }
+    m_condition.notify_all();
+}
+
+int ConnectGate::count() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_count;
+}
+
+} // namespace Receiver

@@ -1,0 +1,17 @@
+#pragma once
+
+class QWidget;
+
+namespace Receiver {
+
+// The session's display view as the session drives it. UI thread.
+class IDisplayView {
+public:
+    virtual ~IDisplayView() = default;
+    // Prepares the view for a remote desktop of this size.
+    virtual void setup(int width, int height) = 0;
+    // The widget (owned by the view); may be null where there is no widget.
+    virtual QWidget* widget() = 0;
+};
+
+} // namespace Receiver

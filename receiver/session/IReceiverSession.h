@@ -1,0 +1,242 @@
+#pragma once
+
+#include "Properties/IProperties.h"
+#include "core/LegacyProtocol/LegacyProtocolTypes.h"
+#include "core/LegacyProtocol/Receiver/Services/IReceiverSystem.h"
+#include "receiver/connection/EmbeddedUtilities.h"
+#include "receiver/connection/ISenderProxy.h"
+#include "receiver/connection/ProxyContainer.h"
+#include "receiver/session/ConnectionStatus.h"
+#include "receiver/session/SessionFwd.h"
+#include "utilities/CMutex/CSignal.h"
+#include "utilities/Network/SocketAddress.h"
+#include "utilities/Statistics/IConnectionStatisticsProvider.h"
+#include "utilities/Version.h"
+
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QEvent;
+class QWidget;
+class ReceiverConnection;
+
+namespace Receiver {
+
+// The face of one receiver session (one connection to one sender) as the rest of the program sees
+// it: the UI director and windows, the session commands, the connect sequence and connection, the
+// device factory, the channel wrappers, the display model and the automation interface.
+//
+// The object belongs to the UI thread; its operations are called from the UI thread, the
+// connector thread, the session's own threads and Ice threads (see ReceiverSession for the locks).
+// Qt signals are emitted from all of these; the UI director connects them directly, so a listener
+// runs on the emitting thread. The event signals are emitted synchronously under their own lock:
+// a slot must not connect to or disconnect from the signal that calls it.
+class IReceiverSession : public QObject {
+    Q_OBJECT
+
+public:
+    IReceiverSession(QObject* parent, const QString& name);
+    ~IReceiverSession() override;
+
+    // The automation interface's view of the same life. connectFailureSignal and
+    // createVirtualDevicesSignal are never emitted by the session; pamResponseSignal and
+    // usernamePasswordSignal are emitted by the UI director.
+    OrvUtils::CSignal<> connectingSignal;
+    OrvUtils::CSignal<> connectedSignal;
+    OrvUtils::CSignal<> reconnectingSignal;
+    OrvUtils::CSignal<> reconnectedSignal;
+    OrvUtils::CSignal<> unableToConnectSignal;
+    OrvUtils::CSignal<EmbeddedDisconnectReason> disconnectedSignal;
+    OrvUtils::CSignal<> authenticatingSignal;
+    OrvUtils::CSignal<> authenticatedSignal;
+    OrvUtils::CSignal<> notAuthenticatedSignal;
+    OrvUtils::CSignal<> authorizingSignal;
+    OrvUtils::CSignal<> authorizedSignal;
+    OrvUtils::CSignal<> notAuthorizedSignal;
+    OrvUtils::CSignal<> expiredCredentialsSignal;
+    OrvUtils::CSignal<> vantorConsoleEnabledSignal;
+    OrvUtils::CSignal<> dnsLookupFailedSignal;
+    OrvUtils::CSignal<> connectFailureSignal;
+    OrvUtils::CSignal<> connectTimeoutSignal;
+    OrvUtils::CSignal<> swiftlaneSwitchTimeoutSignal;
+    OrvUtils::CSignal<> createVirtualDevicesSignal;
+    OrvUtils::CSignal<> connectionOkSignal;
+    OrvUtils::CSignal<> connectionWarningSignal;
+    OrvUtils::CSignal<> connectionErrorSignal;
+    OrvUtils::CSignal<> connectionTypeMismatchSignal;
+    OrvUtils::CSignal<> codecTypeMismatchSignal;
+    OrvUtils::CSignal<const LegacyProtocol::PamMessage&, std::string*> pamResponseSignal;
+    OrvUtils::CSignal<bool*, std::string*, std::string*> usernamePasswordSignal;
+
+    // Life cycle, identity, transports, channels, monitoring, image and display control, lens,
+    // credentials: in this order, which fixes the virtual table.
+    virtual bool connectToSender() = 0;
+    virtual std::shared_ptr<MediaStream::IVideoStreamObserver> getVideoStreamObserver() = 0;
+    virtual std::shared_ptr<MediaStream::ICursorStreamObserver> getCursorStreamObserver() = 0;
+    virtual void disconnect(EmbeddedDisconnectReason reason) = 0;
+    virtual void reconnect(const std::string& cookie) = 0;
+    virtual int getId() = 0;
+    virtual int x() = 0;
+    virtual int y() = 0;
+    virtual int width() = 0;
+    virtual int height() = 0;
+    virtual void setSocketAddress(std::shared_ptr<Utilities::SocketAddress> address) = 0;
+    virtual std::shared_ptr<Utilities::SocketAddress> getSocketAddress() = 0;
+    virtual std::shared_ptr<IDisplayModel> getDisplayModel() const = 0;
+    virtual QWidget* getDisplayView() = 0;
+    virtual int getMaxNumberOfThreads() const = 0;
+    virtual ProxyContainerPtr getProxies() = 0;
+    virtual bool isMediaStreamConnection() = 0;
+    virtual bool isVessaUdpActive() = 0;
+    virtual void clear() = 0;
+    virtual void enableMediaStream() = 0;
+    virtual void enableLegacy() = 0;
+    virtual void startImageUpdates() = 0;
+    virtual void stopImageUpdates() = 0;
+    virtual void finishConnection() = 0;
+    virtual void setShowAuthenticationDialogs() = 0;
+    virtual void setHideAuthenticationDialogs() = 0;
+    virtual bool isShowAuthenticationDialogs() = 0;
+    virtual void setEventHandlerInstalled() = 0;
+    virtual void setEventHandlerRevoked() = 0;
+    virtual bool isEventHandlerInstalled() = 0;
+    virtual void usbEnable(bool enable) = 0;
+    virtual Utilities::IConnectionStatisticsProviderPtr getConnectionStatisticsProvider() = 0;
+    virtual std::uint64_t getBandwidthReceived() = 0;
+    virtual std::uint64_t getBandwidthSent() = 0;
+    virtual std::uint64_t getNumFrameBufferUpdates() = 0;
+    virtual bool isConnected() const = 0;
+    virtual bool isConnecting() = 0;
+    virtual bool isConnectionAlive() = 0;
+    virtual ConnectionStatus getConnectionStatus() = 0;
+    virtual void connectAsync() = 0;
+    virtual void reconnectAsync(const std::string& cookie) = 0;
+    virtual bool isFirstConnectAttempt() = 0;
+    virtual bool isReconnectCookieSet() = 0;
+    virtual std::shared_ptr<ReceiverConnection> connection() = 0;
+    virtual std::shared_ptr<IDeviceFactorySession> getDeviceFactory() = 0;
+    virtual AudioSession* createAudioSession() = 0;
+    virtual MicSession* createMicSession() = 0;
+    virtual UsbSession* createUsbSession() = 0;
+    virtual void destroyUsbSession() = 0;
+    virtual KeybdMouseSession* createKeybdMouseSession() = 0;
+    virtual KeybdMouseSession* getKeybdMouseSession() = 0;
+    virtual PenSession* createPenSession() = 0;
+    virtual PenSession* getPenSession() = 0;
+    virtual SmartcardSession* createSmartcardSession() = 0;
+    virtual SmartcardSession* getSmartcardSession() = 0;
+    virtual ClipboardSession* createClipboardSession() = 0;
+    virtual ClipboardSession* getClipboardSession() = 0;
+    virtual void destroyAllSessions() = 0;
+    virtual void setErrorTimeout(int milliseconds) = 0;
+    virtual void setWarnTimeout(int milliseconds) = 0;
+    virtual void sync() = 0;
+    virtual void enableGlobalImageUpdate() = 0;
+    virtual void disableGlobalImageUpdate() = 0;
+    virtual void enableMatchReceiverResolution() = 0;
+    virtual void disableMatchReceiverResolution() = 0;
+    virtual bool isMatchReceiverResolutionEnabled() = 0;
+    virtual bool isMatchReceiverPhysicalDisplaysEnabled() = 0;
+    virtual void getInternalDisplays(int x, int y, int width, int height) = 0;
+    virtual void setDisplayResolution(const std::vector<LegacyProtocol::DisplayProperties>& displays) = 0;
+    virtual void getDisplayResolution(int* width, int* height) = 0;
+    virtual void setExperienceMode(QString mode) = 0;
+    virtual void setMinimumImageQuality(int quality) = 0;
+    virtual void setMinimumUpdateRate(int rate) = 0;
+    virtual void setDesiredBandwidth(int bandwidth) = 0;
+    virtual void emitSignalFromEvent(QEvent* event) = 0;
+    virtual void decrementNumImageRequests() = 0;
+    virtual void setMaxImageUpdateRequests(int count) = 0;
+    virtual void setAuthenticatorId(QString id) = 0;
+    virtual bool isCodecLossless() = 0;
+    virtual bool isExperienceModeSupported() = 0;
+    virtual void pauseVideoStream() = 0;
+    virtual void resumeVideoStream() = 0;
+    virtual bool getScreenResolutionUpdated() = 0;
+    virtual void setScreenResolutionUpdated(bool updated) = 0;
+    virtual void setReconnectCookie(const std::string& cookie) = 0;
+    virtual Version getSenderVersion() = 0;
+    virtual void setDisconnectCallbacks() = 0;
+    virtual void enableLens() = 0;
+    virtual void disableLens() = 0;
+    virtual bool isLensEnabled() = 0;
+    virtual std::vector<LegacyProtocol::LensViewport> getLensViewport() = 0;
+    virtual void setLensViewport(const std::vector<LegacyProtocol::LensViewport>& viewports) = 0;
+    virtual QRect getLensBoundingBox() = 0;
+
+public slots:
+    virtual void slotSetCodecQuality(int quality) = 0;
+    virtual void slotSetQualityBoost(bool isBoostEnabled) = 0;
+    virtual void slotUpdateComplete() = 0;
+    virtual void slotResolutionModified(int width, int height) = 0;
+    virtual void slotUsbDeviceConnected(const std::string& device) = 0;
+    virtual void slotUsbDeviceDisconnected(const std::string& device) = 0;
+    virtual void slotGetUsernamePassword(bool& result) = 0;
+    virtual void slotGetUsernamePassword(bool& result, std::string& username, std::string& password) = 0;
+    virtual void slotGetNewPassword(std::string hostname, bool& result, std::string& username,
+                                    std::string& oldPassword, std::string& newPassword) = 0;
+    virtual void slotPasswordChangeRequired() = 0;
+    virtual void slotPasswordChangeFailure() = 0;
+    virtual void slotNewPasswordTooShort() = 0;
+    virtual void slotOldPasswordInvalid() = 0;
+    virtual void slotStatusAuthenticating() = 0;
+    virtual void slotStatusAuthorizing() = 0;
+    virtual void slotStatusAuthenticated() = 0;
+    virtual void slotStatusAuthorized() = 0;
+    virtual void triggerSignalUnableToConnect() = 0;
+    virtual void createProxyContainer(std::shared_ptr<IReceiverSystem> legacyProtocol,
+                                      std::shared_ptr<ISenderProxy> sender) = 0;
+    virtual std::shared_ptr<Utilities::IProperties> getConnectionProperties() = 0;
+
+public:
+    virtual void getPamResponse(const LegacyProtocol::PamMessage& message, std::string& response) = 0;
+
+signals:
+    void signalConnected(IReceiverSession& session);
+    void signalDisconnectBySender(IReceiverSession& session);
+    void signalReconnect(IReceiverSession& session, const std::string& cookie);
+    void signalReconnected(IReceiverSession& session);
+    void signalDisconnecting(IReceiverSession& session);
+    void signalDisconnected(IReceiverSession& session);
+    void signalNotAuthenticatedException(IReceiverSession& session);
+    void signalNotAuthorizedException(IReceiverSession& session);
+    void signalExpiredCredentials(IReceiverSession& session);
+    void signalUserNotAllowed(IReceiverSession& session);
+    void signalAuthenticationCancelled(IReceiverSession& session);
+    void signalUnableToConnect(IReceiverSession& session);
+    void signalVantorConsoleEnabledException(IReceiverSession& session);
+    void signalConnectionOk(IReceiverSession& session);
+    void signalConnectionWarning(IReceiverSession& session);
+    void signalConnectionError(IReceiverSession& session);
+    void signalReconnectError(IReceiverSession& session);
+    void signalGetPamResponse(IReceiverSession& session, const LegacyProtocol::PamMessage& message,
+                              std::string& response);
+    void signalGetUsernamePassword(IReceiverSession& session, bool& result);
+    void signalGetUsernamePassword(IReceiverSession& session, bool& result, std::string& username,
+                                   std::string& password);
+    void signalGetNewPassword(IReceiverSession& session, std::string hostname, bool& result, std::string& username,
+                              std::string& oldPassword, std::string& newPassword);
+    void signalPasswordChangeRequired(IReceiverSession& session);
+    void signalNewPasswordTooShort(IReceiverSession& session);
+    void signalOldPasswordInvalid(IReceiverSession& session);
+    void signalPasswordChangeFailure(IReceiverSession& session);
+    void signalDnsLookupFailed(IReceiverSession& session);
+    void signalCertificateVerificationFailed(IReceiverSession& session);
+    void signalConnectTimeout(IReceiverSession& session);
+    void signalSwiftlaneSwitchTimeout(IReceiverSession& session);
+    void signalAuthenticating(IReceiverSession& session);
+    void signalAuthorizing(IReceiverSession& session);
+    void signalLensModified(IReceiverSession& session);
+    void signalCodecChanged(IReceiverSession& session);
+    void signalExperienceModeNotSupported(IReceiverSession& session);
+    void signalConnectionTypeMismatch(IReceiverSession& session);
+    void signalCodecTypeMismatch(IReceiverSession& session);
+};
+
+} // namespace Receiver

@@ -1,0 +1,326 @@
+#pragma once
+
+#include "receiver/connection/CodecSelector.h"
+#include "receiver/connection/ConnectionType.h"
+#include "receiver/connection/IConnectionSession.h"
+#include "receiver/session/ConnectGate.h"
+#include "receiver/session/IReceiverSession.h"
+#include "receiver/session/SessionCollaborators.h"
+#include "utilities/SyncPulse/SyncPulseTime.h"
+
+#include <IceUtil/Handle.h>
+#include <QMutex>
+#include <QRecursiveMutex>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace SecurityNS {
+class ReceiverSecurityContext;
+}
+
+namespace Receiver {
+
+// The one implementation of IReceiverSession: everything of one connection to one sender, and
+// the road of its connect. Made on the UI thread; the authentication half of a connect runs on
+// the connector thread (connectToSender, then finishConnection opens the connect gate), the rest
+// on the session's connect thread, a reconnect on its reconnect thread, and every outcome reaches
+// the UI thread as a posted session event that becomes Qt and event signals there.
+//
+// Locks: the connect mutex is held by a connect or reconnect thread for its whole body; the
+// field lock guards the texts, handles and shared pointers that several threads read (never
+// held while calling out); the shared flags are atomic. The destructor stops the connect or
+// reconnect thread (its waits are stop-aware, so this ends in bounded time), drops events still
+// pending for the UI thread, and waits for the asynchronous disconnects it started. A listener
+// must not destroy the session from inside one of its signals (deleteLater it instead): the
+// handler that emitted still has the rest of its work to do on it.
+class ReceiverSession : public IReceiverSession, public IConnectionSession {
+    Q_OBJECT
+
+public:
+    class ConnectReconnectThread;
+    class ConnectThread;
+    class ReconnectThread;
+    class SyncPulseThread;
+    class ConnectObject;
+    using ConnectReconnectThreadPtr = IceUtil::Handle<ConnectReconnectThread>;
+    using SyncPulseThreadPtr = IceUtil::Handle<SyncPulseThread>;
+    using ConnectionType = Receiver::ConnectionType;
+
+    // The heartbeat never runs faster than this, whatever sync time-out the sender reports.
+    static constexpr int kMinHeartbeatPeriodMs = 100;
+    // How long a connect thread waits for the connector to open the gate before it gives up.
+    static constexpr std::chrono::milliseconds kDefaultConnectGateLimit{120000};
+
+    ReceiverSession(QObject* parent, const QString& name, SessionCollaborators collaborators = {});
+    ~ReceiverSession() override;
+
+    // IConnectionSession.
+    unsigned int getId() const override;
+    QWidget* getDisplayView() const override;
+    std::unique_ptr<IConnectSequence> createConnectSequence(ReceiverConnection& connection) override;
+
+    // IReceiverSession.
+    bool connectToSender() override;
+    std::shared_ptr<MediaStream::IVideoStreamObserver> getVideoStreamObserver() override;
+    std::shared_ptr<MediaStream::ICursorStreamObserver> getCursorStreamObserver() override;
+    void disconnect(EmbeddedDisconnectReason reason) override;
+    void reconnect(const std::string& cookie) override;
+    int getId() override;
+    int x() override;
+    int y() override;
+    int width() override;
+    int height() override;
+    void setSocketAddress(std::shared_ptr<Utilities::SocketAddress> address) override;
+    std::shared_ptr<Utilities::SocketAddress> getSocketAddress() override;
+    std::shared_ptr<IDisplayModel> getDisplayModel() const override;
+    QWidget* getDisplayView() override;
+    int getMaxNumberOfThreads() const override;
+    ProxyContainerPtr getProxies() override;
+    bool isMediaStreamConnection() override;
+    bool isVessaUdpActive() override;
+    void clear() override;
+    void enableMediaStream() override;
+    void enableLegacy() override;
+    void startImageUpdates() override;
+    void stopImageUpdates() override;
+    void finishConnection() override;
+    void setShowAuthenticationDialogs() override;
+    void setHideAuthenticationDialogs() override;
+    bool isShowAuthenticationDialogs() override;
+    void setEventHandlerInstalled() override;
+    void setEventHandlerRevoked() override;
+    bool isEventHandlerInstalled() override;
+    void usbEnable(bool enable) override;
+    Utilities::IConnectionStatisticsProviderPtr getConnectionStatisticsProvider() override;
+    std::uint64_t getBandwidthReceived() override;
+    std::uint64_t getBandwidthSent() override;
+    std::uint64_t getNumFrameBufferUpdates() override;
+    bool isConnected() const override;
+    bool isConnecting() override;
+    bool isConnectionAlive() override;
+    ConnectionStatus getConnectionStatus() override;
+    void connectAsync() override;
+    void reconnectAsync(const std::string& cookie) override;
+    bool isFirstConnectAttempt() override;
+    bool isReconnectCookieSet() override;
+    std::shared_ptr<ReceiverConnection> connection() override;
+    std::shared_ptr<IDeviceFactorySession> getDeviceFactory() override;
+    AudioSession* createAudioSession() override;
+    MicSession* createMicSession() override;
+    UsbSession* createUsbSession() override;
+    void destroyUsbSession() override;
+    KeybdMouseSession* createKeybdMouseSession() override;
+    KeybdMouseSession* getKeybdMouseSession() override;
+    PenSession* createPenSession() override;
+    PenSession* getPenSession() override;
+    SmartcardSession* createSmartcardSession() override;
+    SmartcardSession* getSmartcardSession() override;
+    ClipboardSession* createClipboardSession() override;
+    ClipboardSession* getClipboardSession() override;
+    void destroyAllSessions() override;
+    void setErrorTimeout(int milliseconds) override;
+    void setWarnTimeout(int milliseconds) override;
+    void sync() override;
+    void enableGlobalImageUpdate() override;
+    void disableGlobalImageUpdate() override;
+    void enableMatchReceiverResolution() override;
+    void disableMatchReceiverResolution() override;
+    bool isMatchReceiverResolutionEnabled() override;
+    bool isMatchReceiverPhysicalDisplaysEnabled() override;
+    void getInternalDisplays(int x, int y, int width, int height) override;
+    void setDisplayResolution(const std::vector<LegacyProtocol::DisplayProperties>& displays) override;
+    void getDisplayResolution(int* width, int* height) override;
+    void setExperienceMode(QString mode) override;
+    void setMinimumImageQuality(int quality) override;
+    void setMinimumUpdateRate(int rate) override;
+    void setDesiredBandwidth(int bandwidth) override;
+    void emitSignalFromEvent(QEvent* event) override;
+    void decrementNumImageRequests() override;
+    void setMaxImageUpdateRequests(int count) override;
+    void setAuthenticatorId(QString id) override;
+    bool isCodecLossless() override;
+    bool isExperienceModeSupported() override;
+    void pauseVideoStream() override;
+    void resumeVideoStream() override;
+    bool getScreenResolutionUpdated() override;
+    void setScreenResolutionUpdated(bool updated) override;
+    void setReconnectCookie(const std::string& cookie) override;
+    Version getSenderVersion() override;
+    void setDisconnectCallbacks() override;
+    void enableLens() override;
+    void disableLens() override;
+    bool isLensEnabled() override;
+    std::vector<LegacyProtocol::LensViewport> getLensViewport() override;
+    void setLensViewport(const std::vector<LegacyProtocol::LensViewport>& viewports) override;
+    QRect getLensBoundingBox() override;
+    void getPamResponse(const LegacyProtocol::PamMessage& message, std::string& response) override;
+
+    void slotSetCodecQuality(int quality) override;
+    void slotSetQualityBoost(bool isBoostEnabled) override;
+    void slotUpdateComplete() override;
+    void slotResolutionModified(int width, int height) override;
+    void slotUsbDeviceConnected(const std::string& device) override;
+    void slotUsbDeviceDisconnected(const std::string& device) override;
+    void slotGetUsernamePassword(bool& result) override;
+    void slotGetUsernamePassword(bool& result, std::string& username, std::string& password) override;
+    void slotGetNewPassword(std::string hostname, bool& result, std::string& username, std::string& oldPassword,
+                            std::string& newPassword) override;
+    void slotPasswordChangeRequired() override;
+    void slotPasswordChangeFailure() override;
+    void slotNewPasswordTooShort() override;
+    void slotOldPasswordInvalid() override;
+    void slotStatusAuthenticating() override;
+    void slotStatusAuthorizing() override;
+    void slotStatusAuthenticated() override;
+    void slotStatusAuthorized() override;
+    void triggerSignalUnableToConnect() override;
+    void createProxyContainer(std::shared_ptr<IReceiverSystem> legacyProtocol,
+                              std::shared_ptr<ISenderProxy> sender) override;
+    std::shared_ptr<Utilities::IProperties> getConnectionProperties() override;
+
+    // Further operations of the session.
+    // A copy: the cookie is written from Ice threads.
+    virtual std::string getReconnectCookie();
+    virtual void connected(LegacyProtocol::DisplaySize size);
+    virtual void reconnected(LegacyProtocol::DisplaySize size);
+    virtual void triggerSignalConnectionTypeMismatch();
+    virtual void triggerSignalCodecTypeMismatch();
+    virtual bool detectIfSenderIsH264Only();
+    virtual void detectConnectionType();
+    virtual void createConnectThread();
+    virtual void createReconnectThread(const std::string& cookie);
+    virtual void destroyConnectReconnectThread();
+    virtual void createSyncPulseThread();
+    virtual void destroySyncPulseThread();
+    virtual void createReceiverPenSystem();
+    virtual void reportConnectionComplete();
+
+    // The connect road (connect and reconnect threads).
+    // Waits at the connect gate (unless this is the connect thread's retry), then runs the
+    // post-authentication half of the sequence. Rethrows the sequence's failure after cleaning up.
+    void connectSync(bool waitAtGate = true);
+    // Throws nothing; reports its failures by events.
+    void reconnectSync(const std::string& cookie);
+    void cleanFailedConnect();
+    void cleanFailedReconnect();
+    void useStoredCredentials();
+    void checkCodecSelectorAvailable() const;
+
+    // Hands one event to the UI thread and waits until it was handled, the session's connect or
+    // reconnect thread was stopped, or the application is closing down. Never on the UI thread.
+    // Takes the event; true only when it was handled. An event that cannot be posted (no
+    // application, the session being destroyed) is deleted and logged, and false returned. Fails
+    // with IceUtil::NullHandleException, after posting, when the session never had a connect or
+    // reconnect thread.
+    bool postCustomEvent(QEvent* event);
+    // Called by the connect sequence's authentication task; on that thread.
+    void handleAuthenticationException(int result, int status);
+    void handleTimeoutDuringSwiftlaneSwitch();
+
+    // Transport choice and connection completion (connect thread).
+    bool isSwiftlanePossibleAndSelected(const std::shared_ptr<ISenderProxy>& sender);
+    void markVessaUdpActive();
+    static std::string connectionTypeToString(ConnectionType type);
+
+    // What the connect sequence fills in.
+    void setSecurityContext(std::shared_ptr<SecurityNS::ReceiverSecurityContext> context);
+    std::shared_ptr<SecurityNS::ReceiverSecurityContext> securityContext() const;
+    void setSenderVersion(const Version& version);
+    void setSenderId(const std::string& id);
+    std::string getSenderId() const;
+    QString getAuthenticatorId() const;
+    ConnectionType connectionType() const;
+
+    // The threads' view of the session.
+    std::mutex& connectMutex() { return m_connectMutex; }
+    bool isReconnecting() const { return m_reconnecting.load(); }
+    void setReconnecting(bool reconnecting) { m_reconnecting.store(reconnecting); }
+    ConnectReconnectThreadPtr connectReconnectThread() const;
+    SyncPulseThreadPtr syncPulseThread() const;
+    const SessionCollaborators& collaborators() const { return m_collaborators; }
+    // Wakes every wait of the session that a stopped thread must leave (the gate, event posts).
+    void wakeWaiters();
+
+    // Tuning of the waits (tests shorten them).
+    void setConnectGateLimit(std::chrono::milliseconds limit);
+    void setNewSenderPause(std::chrono::milliseconds pause);
+    std::chrono::milliseconds newSenderPause() const;
+
+    static void resetSessionCount() { m_sessionCount = 0; }
+
+private:
+    struct EventLink;
+    struct Delivery;
+
+    void createReceiverConnection();
+    // Ends the current connection's threads and state; true when the session was connected.
+    bool tearDownConnection();
+    void emitConnectFailedEvent(QEvent* event);
+    void onLegacySenderDisconnect();
+    void reapDisconnectTasks(bool waitForAll);
+    // True when stored credentials may go to whatever answers at the session's address now.
+    bool recheckSenderTrust();
+    void removeConsumerFactory();
+    void destroyProxies();
+
+    static int m_sessionCount;
+
+    QRecursiveMutex m_stateLock;
+    mutable std::mutex m_fieldMutex;
+    std::string m_senderId;
+    // The asynchronous disconnects started by the legacy-sender callback; finished ones are
+    // collected (and their failures logged) each time a new one starts.
+    std::list<std::future<void>> m_disconnectTasks;
+    std::mutex m_disconnectTasksMutex;
+    const int m_sessionId;
+    std::shared_ptr<Utilities::SocketAddress> m_socketAddress;
+    std::atomic<bool> m_connected{false};
+    std::atomic<bool> m_reconnecting{false};
+    Utilities::SyncPulseTime m_syncPulse;
+    std::atomic<int> m_errorTimeout{-1};
+    std::atomic<int> m_warnTimeout{-1};
+    Utilities::IConnectionStatisticsProviderPtr m_statisticsProvider;
+    SessionCollaborators m_collaborators;
+    ProxyContainerPtr m_proxies;
+    std::unique_ptr<CodecSelector> m_codecSelector;
+    std::atomic<int> m_connectionType{static_cast<int>(ConnectionType::Legacy)};
+    Version m_senderVersion;
+    std::atomic<bool> m_fullImageWanted{true};
+    std::atomic<bool> m_screenResolutionUpdated{false};
+    std::atomic<bool> m_showAuthenticationDialogs{true};
+    std::atomic<bool> m_eventHandlerInstalled{false};
+    std::atomic<bool> m_matchReceiverResolution{false};
+    std::atomic<bool> m_imageUpdatesStarted{false};
+    QMutex m_imageRequestLock;
+    int m_outstandingImageRequests = 0;
+    int m_allowedImageRequests = 1;
+    int m_maxImageRequests = 1;
+    QString m_authenticatorId;
+    std::atomic<bool> m_firstConnectAttempt{true};
+    std::atomic<bool> m_experienceModeSupported{false};
+    std::atomic<bool> m_vessaUdpActive{false};
+    std::string m_transportCapabilities;
+    ConnectGate m_connectGate;
+    std::mutex m_connectMutex;
+    std::atomic<bool> m_lensEnabled{false};
+    std::vector<LegacyProtocol::LensViewport> m_lensViewports;
+    std::string m_reconnectCookie;
+    std::shared_ptr<ReceiverConnection> m_connection;
+    // The sequence the current connection owns; valid while m_connection holds it.
+    ISessionConnectSequence* m_sequence = nullptr;
+    std::shared_ptr<SecurityNS::ReceiverSecurityContext> m_securityContext;
+    ConnectReconnectThreadPtr m_connectReconnectThread;
+    SyncPulseThreadPtr m_syncPulseThread;
+    std::shared_ptr<EventLink> m_eventLink;
+    std::atomic<bool> m_destroying{false};
+    std::atomic<long long> m_connectGateLimitMs{kDefaultConnectGateLimit.count()};
+    std::atomic<long long> m_newSenderPauseMs{1000};
+};
+
+} // namespace Receiver

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "receiver/session/IDeviceFactorySession.h"
+#include "receiver/session/IDisplayModel.h"
+#include "receiver/session/IDisplayView.h"
+#include "receiver/session/IMediaControl.h"
+#include "receiver/session/ISenderIdSource.h"
+#include "receiver/session/ISenderTrustCheck.h"
+#include "receiver/session/ISessionConnectSequence.h"
+
+#include <memory>
+
+namespace Receiver {
+
+// The parts of the program a session works with that are made elsewhere. Any of them may be
+// missing; the session then logs what it could not do and goes on as far as it safely can (no
+// trust check means no stored credentials are resent).
+struct SessionCollaborators {
+    std::shared_ptr<ISessionConnectSequenceFactory> sequences;
+    std::shared_ptr<ISenderIdSource> senderIds;
+    std::shared_ptr<ISenderTrustCheck> trust;
+    std::shared_ptr<IDisplayModel> displayModel;
+    std::shared_ptr<IDisplayView> displayView;
+    std::shared_ptr<IMediaControl> mediaControl;
+    std::shared_ptr<IDeviceFactorySession> deviceFactory;
+};
+
+} // namespace Receiver

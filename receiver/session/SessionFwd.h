@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+
+namespace MediaStream {
+class IVideoStreamObserver;
+class ICursorStreamObserver;
+} // namespace MediaStream
+
+namespace Receiver {
+class IReceiverSession;
+class ReceiverSession;
+class IDisplayModel;
+class IDeviceFactorySession;
+// The channel-session wrappers; the session hands out plain pointers it owns.
+class AudioSession;
+class MicSession;
+class UsbSession;
+class KeybdMouseSession;
+class PenSession;
+class SmartcardSession;
+class ClipboardSession;
+
+using IReceiverSessionPtr = std::shared_ptr<IReceiverSession>;
+} // namespace Receiver

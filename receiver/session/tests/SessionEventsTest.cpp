@@ -1,0 +1,327 @@
+// Session events on their way to the UI thread: each event posted from a session thread becomes
+// its Qt signal and then its event signal, on the UI thread; authentication results become
+// events (or, for two statuses, signals on the authenticating thread); status reports are
+// silent during a reconnect.
+#include "receiver/session/tests/SessionTestSupport.h"
+
+#include "receiver/security/SecurityTypes.h"
+#include "receiver/session/ConnectReconnectThread.h"
+#include "receiver/session/SessionEvents.h"
+
+#include <QSignalSpy>
+#include <QThread>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace SessionTesting {
+namespace {
+
+using Receiver::IReceiverSession;
+using Receiver::ReceiverSession;
+
+// Counts one event signal's emissions and the thread they ran on.
+class EventCounter : public OrvUtils::CSlotBase<> {
+public:
+    ~EventCounter() override { disconnectAll(); }
+    void operator()() override
+    {
+        ++count;
+        onUiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    }
+    int count = 0;
+    bool onUiThread = false;
+};
+
+class ReasonRecorder : public OrvUtils::CSlotBase<EmbeddedDisconnectReason> {
+public:
+    ~ReasonRecorder() override { disconnectAll(); }
+    void operator()(EmbeddedDisconnectReason reason) override { reasons.push_back(reason); }
+    std::vector<EmbeddedDisconnectReason> reasons;
+};
+
+using QtSignal = void (IReceiverSession::*)(IReceiverSession&);
+
+// Every Qt signal and event signal a session event can produce, watched at once, so a row also
+// proves that nothing else fired.
+class WatchedSession : public SessionFixture {
+protected:
+    void SetUp() override
+    {
+        SessionFixture::SetUp();
+        ReceiverSession& session = makeSession();
+        const std::map<std::string, QtSignal> qtSignals = {
+            {"signalNotAuthenticatedException", &IReceiverSession::signalNotAuthenticatedException},
+            {"signalUserNotAllowed", &IReceiverSession::signalUserNotAllowed},
+            {"signalNotAuthorizedException", &IReceiverSession::signalNotAuthorizedException},
+            {"signalUnableToConnect", &IReceiverSession::signalUnableToConnect},
+            {"signalDnsLookupFailed", &IReceiverSession::signalDnsLookupFailed},
+            {"signalConnectTimeout", &IReceiverSession::signalConnectTimeout},
+            {"signalSwiftlaneSwitchTimeout", &IReceiverSession::signalSwiftlaneSwitchTimeout},
+            {"signalReconnectError", &IReceiverSession::signalReconnectError},
+            {"signalDisconnected", &IReceiverSession::signalDisconnected},
+            {"signalAuthenticationCancelled", &IReceiverSession::signalAuthenticationCancelled},
+            {"signalCertificateVerificationFailed", &IReceiverSession::signalCertificateVerificationFailed},
+            {"signalConnectionTypeMismatch", &IReceiverSession::signalConnectionTypeMismatch},
+            {"signalCodecTypeMismatch", &IReceiverSession::signalCodecTypeMismatch},
+            {"signalConnected", &IReceiverSession::signalConnected},
+            {"signalReconnected", &IReceiverSession::signalReconnected},
+            {"signalVantorConsoleEnabledException", &IReceiverSession::signalVantorConsoleEnabledException},
+            {"signalExpiredCredentials", &IReceiverSession::signalExpiredCredentials},
+        };
+        for (const auto& [name, signal] : qtSignals) {
+            m_spies[name] = std::make_unique<QSignalSpy>(&session, signal);
+        }
+        const std::map<std::string, OrvUtils::CSignal<>*> eventSignals = {
+            {"notAuthenticatedSignal", &session.notAuthenticatedSignal},
+            {"notAuthorizedSignal", &session.notAuthorizedSignal},
+            {"unableToConnectSignal", &session.unableToConnectSignal},
+            {"dnsLookupFailedSignal", &session.dnsLookupFailedSignal},
+            {"connectTimeoutSignal", &session.connectTimeoutSignal},
+            {"swiftlaneSwitchTimeoutSignal", &session.swiftlaneSwitchTimeoutSignal},
+            {"connectionErrorSignal", &session.connectionErrorSignal},
+            {"connectionTypeMismatchSignal", &session.connectionTypeMismatchSignal},
+            {"codecTypeMismatchSignal", &session.codecTypeMismatchSignal},
+            {"vantorConsoleEnabledSignal", &session.vantorConsoleEnabledSignal},
+            {"expiredCredentialsSignal", &session.expiredCredentialsSignal},
+        };
+        for (const auto& [name, signal] : eventSignals) {
+            signal->connect(m_counters[name]);
+        }
+        session.disconnectedSignal.connect(m_reasons);
+        // A poster needs the session's connect thread; this one waits at the gate until the
+        // session goes.
+        session.connectAsync();
+    }
+    void TearDown() override
+    {
+        m_spies.clear();
+        m_session.reset();
+        SessionFixture::TearDown();
+    }
+
+    // The Qt signals that fired, with their counts, and likewise the event signals.
+    std::map<std::string, int> firedQt() const
+    {
+        std::map<std::string, int> fired;
+        for (const auto& [name, spy] : m_spies) {
+            if (spy->count() > 0) {
+                fired[name] = spy->count();
+            }
+        }
+        return fired;
+    }
+    std::map<std::string, int> firedEvents() const
+    {
+        std::map<std::string, int> fired;
+        for (const auto& [name, counter] : m_counters) {
+            if (counter.count > 0) {
+                fired[name] = counter.count;
+            }
+        }
+        if (!m_reasons.reasons.empty()) {
+            fired["disconnectedSignal"] = static_cast<int>(m_reasons.reasons.size());
+        }
+        return fired;
+    }
+
+    std::map<std::string, std::unique_ptr<QSignalSpy>> m_spies;
+    std::map<std::string, EventCounter> m_counters;
+    ReasonRecorder m_reasons;
+};
+
+struct EventRow {
+    const char* name;
+    std::function<QEvent*()> make;
+    const char* qtSignal;    // "" for none
+    const char* eventSignal; // "" for none
+};
+inline void PrintTo(const EventRow& row, std::ostream* out) { *out << row.name; }
+
+class EventToSignalTest : public WatchedSession, public ::testing::WithParamInterface<EventRow> {};
+
+TEST_P(EventToSignalTest, APostedEventBecomesItsQtSignalThenItsEventSignalOnTheUiThread)
+{
+    ReceiverSession& session = *m_session;
+    const EventRow& row = GetParam();
+    EXPECT_TRUE(onWorker([&] { return session.postCustomEvent(row.make()); }));
+
+    std::map<std::string, int> expectedQt;
+    if (*row.qtSignal != '\0') {
+        expectedQt[row.qtSignal] = 1;
+    }
+    std::map<std::string, int> expectedEvents;
+    if (*row.eventSignal != '\0') {
+        expectedEvents[row.eventSignal] = 1;
+    }
+    EXPECT_EQ(firedQt(), expectedQt);
+    EXPECT_EQ(firedEvents(), expectedEvents);
+    for (const auto& [name, counter] : m_counters) {
+        if (counter.count > 0) {
+            EXPECT_TRUE(counter.onUiThread) << name;
+        }
+    }
+}
+
+using namespace Receiver;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EventToSignalTest,
+    ::testing::Values(
+        EventRow{"NotAuthenticated", [] { return new ConnectFailureNotAuthenticatedEvent(); },
+                 "signalNotAuthenticatedException", "notAuthenticatedSignal"},
+        EventRow{"NotAuthorizedStatus17", [] { return new ConnectFailureNotAuthorizedEvent(17); },
+                 "signalUserNotAllowed", "notAuthorizedSignal"},
+        EventRow{"NotAuthorizedOtherStatus", [] { return new ConnectFailureNotAuthorizedEvent(3); },
+                 "signalNotAuthorizedException", "notAuthorizedSignal"},
+        EventRow{"Unknown", [] { return new ConnectFailureUnknownEvent(); }, "signalUnableToConnect",
+                 "unableToConnectSignal"},
+        EventRow{"DnsLookup", [] { return new ConnectFailureDnsLookupEvent(); }, "signalDnsLookupFailed",
+                 "dnsLookupFailedSignal"},
+        EventRow{"ConnectTimeout", [] { return new ConnectFailureConnectTimeoutEvent(); }, "signalConnectTimeout",
+                 "connectTimeoutSignal"},
+        EventRow{"SwiftlaneSwitchTimeout", [] { return new ConnectFailureSwiftlaneSwitchTimeoutEvent(); },
+                 "signalSwiftlaneSwitchTimeout", "swiftlaneSwitchTimeoutSignal"},
+        EventRow{"ReconnectingError", [] { return new ReconnectingErrorEvent(); }, "signalReconnectError",
+                 "connectionErrorSignal"},
+        EventRow{"Disconnect", [] { return new DisconnectEvent(); }, "signalDisconnected", "disconnectedSignal"},
+        EventRow{"AuthenticationCancelled", [] { return new AuthenticationCancelledEvent(); },
+                 "signalAuthenticationCancelled", "notAuthorizedSignal"},
+        EventRow{"CertificateRefused", [] { return new ConnectFailedEvent(8); },
+                 "signalCertificateVerificationFailed", "unableToConnectSignal"},
+        EventRow{"ConnectFailedOtherCode", [] { return new ConnectFailedEvent(3); }, "", ""},
+        EventRow{"ConnectionTypeMismatch", [] { return new ConnectionTypeMismatchEvent(); },
+                 "signalConnectionTypeMismatch", "connectionTypeMismatchSignal"},
+        EventRow{"CodecTypeMismatch", [] { return new CodecTypeMismatchEvent(); }, "signalCodecTypeMismatch",
+                 "codecTypeMismatchSignal"},
+        EventRow{"UnableToConnect", [] { return new UnableToConnectEvent(); }, "signalUnableToConnect",
+                 "unableToConnectSignal"},
+        EventRow{"Connected", [] { return new ConnectedEvent({800, 600}); }, "signalConnected", ""},
+        EventRow{"Reconnected", [] { return new ReconnectedEvent({1024, 768}); }, "signalReconnected", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WatchedSession, ADisconnectEventReportsTheSenderClosedIt)
+{
+    ReceiverSession& session = *m_session;
+    EXPECT_TRUE(onWorker([&] { return session.postCustomEvent(new DisconnectEvent()); }));
+    EXPECT_EQ(m_reasons.reasons, std::vector<EmbeddedDisconnectReason>{EmbeddedDisconnectReason::ClosedBySender});
+}
+
+TEST_F(WatchedSession, AConnectedEventSetsUpTheViewAndMarksTheSessionConnected)
+{
+    ReceiverSession& session = *m_session;
+    bool connectedWhenSignalled = false;
+    QObject::connect(&session, &IReceiverSession::signalConnected,
+                     [&](IReceiverSession& s) { connectedWhenSignalled = s.isConnected(); });
+    EXPECT_TRUE(onWorker([&] { return session.postCustomEvent(new ConnectedEvent({800, 600})); }));
+    EXPECT_TRUE(connectedWhenSignalled);
+    ASSERT_EQ(m_displayView->setups.size(), 1u);
+    EXPECT_EQ(m_displayView->setups[0], (LegacyProtocol::DisplaySize{800, 600}));
+}
+
+struct AuthRow {
+    const char* name;
+    int result;
+    int status;
+    const char* qtSignal;
+    const char* eventSignal;
+};
+inline void PrintTo(const AuthRow& row, std::ostream* out) { *out << row.name; }
+
+class AuthenticationFailureTest : public WatchedSession, public ::testing::WithParamInterface<AuthRow> {};
+
+TEST_P(AuthenticationFailureTest, TheResultChoosesTheEventAndTwoStatusesSignalAtOnce)
+{
+    ReceiverSession& session = *m_session;
+    const AuthRow& row = GetParam();
+    onWorker([&] {
+        session.handleAuthenticationException(row.result, row.status);
+        return 0;
+    });
+    std::map<std::string, int> expectedQt;
+    if (*row.qtSignal != '\0') {
+        expectedQt[row.qtSignal] = 1;
+    }
+    std::map<std::string, int> expectedEvents;
+    if (*row.eventSignal != '\0') {
+        expectedEvents[row.eventSignal] = 1;
+    }
+    EXPECT_EQ(firedQt(), expectedQt);
+    EXPECT_EQ(firedEvents(), expectedEvents);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, AuthenticationFailureTest,
+    ::testing::Values(
+        AuthRow{"Failure", SecurityNS::AuthFailure, 0, "signalUnableToConnect", "unableToConnectSignal"},
+        AuthRow{"Cancelled", SecurityNS::AuthCancelled, 0, "signalAuthenticationCancelled", "notAuthorizedSignal"},
+        AuthRow{"NotAuthenticated", SecurityNS::AuthNotAuthenticated, 0, "signalNotAuthenticatedException",
+                "notAuthenticatedSignal"},
+        AuthRow{"NotAllowedUser", SecurityNS::AuthNotAuthorized, 17, "signalUserNotAllowed", "notAuthorizedSignal"},
+        AuthRow{"NotAuthorized", SecurityNS::AuthNotAuthorized, 4, "signalNotAuthorizedException",
+                "notAuthorizedSignal"},
+        AuthRow{"HostNotResolved", SecurityNS::AuthHostNotResolved, 0, "signalDnsLookupFailed",
+                "dnsLookupFailedSignal"},
+        AuthRow{"TimedOut", SecurityNS::AuthTimedOut, 0, "signalConnectTimeout", "connectTimeoutSignal"},
+        AuthRow{"TlsFailure", SecurityNS::AuthTlsFailure, 0, "signalCertificateVerificationFailed",
+                "unableToConnectSignal"},
+        AuthRow{"Success", SecurityNS::AuthSuccess, 0, "", ""},
+        AuthRow{"Unused", SecurityNS::AuthUnused, 3, "", ""},
+        AuthRow{"ConsoleEnabledWhateverTheResult", SecurityNS::AuthSuccess, 10,
+                "signalVantorConsoleEnabledException", "vantorConsoleEnabledSignal"},
+        AuthRow{"ExpiredCredentialsWhateverTheResult", SecurityNS::AuthNotAuthenticated, 11,
+                "signalExpiredCredentials", "expiredCredentialsSignal"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WatchedSession, StatusReportsAreSilentWhileReconnecting)
+{
+    ReceiverSession& session = *m_session;
+    QSignalSpy authenticating(&session, &IReceiverSession::signalAuthenticating);
+    QSignalSpy authorizing(&session, &IReceiverSession::signalAuthorizing);
+    EventCounter authenticated;
+    session.authenticatedSignal.connect(authenticated);
+    session.setReconnecting(true);
+    session.slotStatusAuthenticating();
+    session.slotStatusAuthorizing();
+    session.slotStatusAuthenticated();
+    EXPECT_EQ(authenticating.count() + authorizing.count() + authenticated.count, 0);
+    session.setReconnecting(false);
+    session.slotStatusAuthenticating();
+    session.slotStatusAuthorizing();
+    session.slotStatusAuthenticated();
+    EXPECT_EQ(authenticating.count(), 1);
+    EXPECT_EQ(authorizing.count(), 1);
+    EXPECT_EQ(authenticated.count, 1);
+}
+
+TEST_F(WatchedSession, APosterWhoseThreadWasStoppedReturnsWhileTheUiThreadIsBusy)
+{
+    ReceiverSession& session = *m_session;
+    auto poster = std::async(std::launch::async, [&] { return session.postCustomEvent(new ConnectFailureDnsLookupEvent()); });
+    // The UI thread runs no events here; only the stop can end the poster's wait.
+    session.connectReconnectThread()->stop();
+    EXPECT_FALSE(poster.get());
+    // Delivered late, it still reaches the living session.
+    ASSERT_TRUE(pumpUntil([&] { return m_spies["signalDnsLookupFailed"]->count() == 1; }));
+}
+
+TEST_F(SessionFixture, AnEventOfASessionWithoutAConnectThreadIsAnIceNullHandleError)
+{
+    ReceiverSession& session = makeSession();
+    QSignalSpy dns(&session, &IReceiverSession::signalDnsLookupFailed);
+    auto poster = std::async(std::launch::async, [&] {
+        try {
+            session.postCustomEvent(new ConnectFailureDnsLookupEvent());
+        } catch (const IceUtil::NullHandleException&) {
+            return true;
+        }
+        return false;
+    });
+    EXPECT_TRUE(poster.get());
+    // It was posted all the same.
+    ASSERT_TRUE(pumpUntil([&] { return dns.count() == 1; }));
+}
+
+} // namespace
+} // namespace SessionTesting

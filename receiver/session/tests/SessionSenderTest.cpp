@@ -1,0 +1,274 @@
+// The session against the sender simulator over TLS on 127.0.0.1: the heartbeat's cadence as
+// the sender counts it, the transport choice, the connection-complete report, the desktop size
+// and an older sender that lacks the operations.
+#include "receiver/connection/tests/SenderFixture.h"
+#include "receiver/session/tests/SessionTestSupport.h"
+
+#include "core/LegacyProtocol/LegacyProtocolFactory.h"
+#include "core/LegacyProtocol/Network/IceNetwork.h"
+#include "receiver/connection/testing/NullConnection.h"
+#include "receiver/session/DisplaysAdapter.h"
+#include "receiver/session/SessionSyncPulseThread.h"
+#include "utilities/testing/LogCapture.h"
+
+namespace SessionTesting {
+namespace {
+
+using Receiver::ReceiverSession;
+using Utilities::Testing::LogCapture;
+
+// A session whose proxy container reaches the simulated sender, as after the connect sequence's
+// authentication.
+class SessionSenderTest : public ConnectionTesting::SenderFixture, public SessionHarness {
+protected:
+    void SetUp() override
+    {
+        SenderFixture::SetUp();
+        setUpSession();
+        m_adapter = m_communicator->createObjectAdapter("");
+        m_network.net =
+            std::make_shared<IceNetwork>(INetwork::AdapterList{{NetworkMode::ssl, m_adapter}}, NetworkMode::ssl,
+                                         kTimeout, std::map<std::string, Ice::ObjectPrx>());
+    }
+    void TearDown() override
+    {
+        tearDownSession();
+        m_receiverSystem.reset();
+        m_network.net.reset();
+        SenderFixture::TearDown();
+    }
+
+    ReceiverSession& connectedSession()
+    {
+        ReceiverSession& session = makeSession();
+        const auto senderProxy = dial();
+        m_receiverSystem = LegacyProtocolFactory::createReceiverSystem(&m_network);
+        m_receiverSystem->initializeRemoteProxies(senderProxy);
+        session.createProxyContainer(m_receiverSystem, senderProxy);
+        return session;
+    }
+
+    Ice::ObjectAdapterPtr m_adapter;
+    NullConnection m_network;
+    std::shared_ptr<IReceiverSystem> m_receiverSystem;
+};
+
+struct CadenceCase {
+    const char* name;
+    int syncTimeout;
+    int periodMs;
+};
+inline void PrintTo(const CadenceCase& row, std::ostream* out) { *out << row.name; }
+
+class HeartbeatCadenceTest : public SessionSenderTest, public ::testing::WithParamInterface<CadenceCase> {};
+
+TEST_P(HeartbeatCadenceTest, HalfTheSyncTimeoutAtMostOneSecondCountedAtTheSender)
+{
+    sender().storeSyncTimeout(GetParam().syncTimeout);
+    ReceiverSession& session = connectedSession();
+    session.connected({800, 600});
+    session.createSyncPulseThread();
+    const auto pulse = session.syncPulseThread();
+    ASSERT_TRUE(pulse);
+    EXPECT_EQ(pulse->getPeriod().toMilliSeconds(), GetParam().periodMs);
+    EXPECT_EQ(pulse->getName(), "Sync: (" + std::to_string(session.getId()) + ")");
+
+    ASSERT_TRUE(sender().main().waitForCall("sync", 3));
+    const auto times = sender().main().callTimes("sync");
+    // Each pass waits a full period after the previous one ends; a late pass only adds time.
+    const auto floor = std::chrono::milliseconds(GetParam().periodMs * 8 / 10);
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        EXPECT_GE(times[i] - times[i - 1], floor) << "pulse " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, HeartbeatCadenceTest,
+                         ::testing::Values(CadenceCase{"Capped", 5000, 1000}, CadenceCase{"Half", 1500, 750},
+                                           CadenceCase{"FloorForATinyTimeout", 1, ReceiverSession::kMinHeartbeatPeriodMs},
+                                           CadenceCase{"FloorForZero", 0, ReceiverSession::kMinHeartbeatPeriodMs}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionSenderTest, TheHeartbeatSendsNothingWhileDisconnected)
+{
+    ReceiverSession& session = connectedSession();
+    IceUtil::Handle<ReceiverSession::SyncPulseThread> pulse = new ReceiverSession::SyncPulseThread(session, 1000, "");
+    for (int i = 0; i < 3; ++i) {
+        pulse->sync();
+    }
+    session.connected({800, 600});
+    pulse->sync();
+    ASSERT_TRUE(sender().main().waitForCall("sync", 1));
+    // A two-way call behind the pulses: every pulse sent before it has been read by then.
+    session.getProxies()->senderIntf()->getSyncTimeout();
+    EXPECT_EQ(sender().main().callTimes("sync").size(), 1u);
+}
+
+TEST_F(SessionSenderTest, AHeartbeatWithoutProxiesIsANullHandleError)
+{
+    ReceiverSession& session = makeSession();
+    session.connected({800, 600});
+    IceUtil::Handle<ReceiverSession::SyncPulseThread> pulse = new ReceiverSession::SyncPulseThread(session, 1000, "");
+    EXPECT_THROW(pulse->sync(), IceUtil::NullHandleException);
+}
+
+struct TransportCase {
+    const char* name;
+    const char* setting;
+    const char* capabilities;
+    bool accelerated;
+};
+inline void PrintTo(const TransportCase& row, std::ostream* out) { *out << row.name; }
+
+class TransportChoiceTest : public SessionSenderTest, public ::testing::WithParamInterface<TransportCase> {};
+
+TEST_P(TransportChoiceTest, TheSettingAndTheOfferMustBothAllowIt)
+{
+    setSetting("Network.TavixSwiftlane.Enabled", GetParam().setting);
+    sender().setTransportCapabilities(GetParam().capabilities);
+    ReceiverSession& session = connectedSession();
+    const auto proxy = session.getProxies()->senderProxy();
+    EXPECT_EQ(session.isSwiftlanePossibleAndSelected(proxy), GetParam().accelerated);
+    // Within one connection the sender is asked once.
+    EXPECT_EQ(session.isSwiftlanePossibleAndSelected(proxy), GetParam().accelerated);
+    const auto calls = sender().main().calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "getTransportCapabilities"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offers, TransportChoiceTest,
+    ::testing::Values(TransportCase{"OfferedAmongOthers", "1", "transporttype:tcp;transportype:vessaudp;", true},
+                      TransportCase{"NotOffered", "1", "transporttype:tcp;", false},
+                      TransportCase{"SwitchedOff", "0", "transportype:vessaudp;", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionSenderTest, AnOlderSenderFallsBackToTcpAndTheInfoOnlyCompletion)
+{
+    sender().dropOperations({"getTransportCapabilities", "connectionComplete", "getSyncTimeout"});
+    LogCapture log;
+    ReceiverSession& session = connectedSession();
+    const auto proxy = session.getProxies()->senderProxy();
+    EXPECT_FALSE(session.isSwiftlanePossibleAndSelected(proxy));
+    EXPECT_TRUE(log.anyLineHolds("sender does not support VessaUDP. Connection will be using TCP."));
+    // Nothing was stored, so the next call asks again.
+    EXPECT_FALSE(session.isSwiftlanePossibleAndSelected(proxy));
+
+    EXPECT_NO_THROW(session.reportConnectionComplete());
+    const auto info = log.linesWith("Sender does not support connectionComplete invocation.");
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_NE(info[0].find(" INFO "), std::string::npos) << info[0];
+    EXPECT_FALSE(log.anyLineHolds("did not work"));
+
+    // A sender that cannot tell its sync time-out gets a pulse a second.
+    session.connected({800, 600});
+    session.createSyncPulseThread();
+    EXPECT_EQ(session.syncPulseThread()->getPeriod().toMilliSeconds(), 1000);
+}
+
+TEST_F(SessionSenderTest, ConnectionCompleteReachesTheSenderAndAFailureIsOnlyLogged)
+{
+    ReceiverSession& session = connectedSession();
+    session.reportConnectionComplete();
+    EXPECT_TRUE(sender().main().waitForCall("connectionComplete"));
+
+    LogCapture log;
+    makeSession().reportConnectionComplete();
+    EXPECT_TRUE(log.anyLineHolds("The connectionComplete call to the sender did not work."));
+}
+
+TEST_F(SessionSenderTest, TheDesktopSizeComesFromTheSenderOrStaysUntouched)
+{
+    int width = -1;
+    int height = -1;
+    {
+        LogCapture log;
+        makeSession().getDisplayResolution(&width, &height);
+        EXPECT_TRUE(log.anyLineHolds("Error: Invalid pointer detected"));
+    }
+    EXPECT_EQ(width, -1);
+    EXPECT_EQ(height, -1);
+
+    sender().setDisplaySize(3840, 2160);
+    ReceiverSession& session = connectedSession();
+    session.getDisplayResolution(&width, &height);
+    EXPECT_EQ(width, 3840);
+    EXPECT_EQ(height, 2160);
+
+    // A sender that has gone: the outputs keep what they held.
+    m_simulator->stop();
+    session.getDisplayResolution(&width, &height);
+    EXPECT_EQ(width, 3840);
+    m_simulator->start();
+}
+
+TEST_F(SessionSenderTest, PausingMarksTheStreamAndOnlyAConnectedMediaStreamSessionPausesItsStreams)
+{
+    ReceiverSession& session = makeSession();
+    ASSERT_TRUE(session.connectToSender());
+    const auto properties = session.getConnectionProperties();
+    session.pauseVideoStream();
+    EXPECT_EQ(properties->getPropertyValue("Video.Stream.Status"), "Paused");
+    EXPECT_TRUE(m_mediaControl->calls().empty());
+
+    session.enableMediaStream();
+    session.pauseVideoStream();
+    EXPECT_TRUE(m_mediaControl->calls().empty());
+
+    session.connected({800, 600});
+    session.pauseVideoStream();
+    session.resumeVideoStream();
+    EXPECT_EQ(properties->getPropertyValue("Video.Stream.Status"), "Active");
+    const std::string id = std::to_string(session.getId());
+    EXPECT_EQ(m_mediaControl->calls(), (std::vector<std::string>{"pause " + id, "resume " + id}));
+}
+
+TEST(DisplaysAdapterTest, CopiesTheNineWireMembersInOrderAndAppends)
+{
+    LegacyProtocol::DisplayProperties left;
+    left.x = 0;
+    left.y = 0;
+    left.width = 1920;
+    left.height = 1080;
+    left.orientation = 1;
+    left.multiDisplayMode = 2;
+    left.bitsPerPixel = 32;
+    left.refreshRate = 60;
+    left.active = true;
+    LegacyProtocol::DisplayProperties right = left;
+    right.x = 1920;
+    right.active = false;
+    // Out of the wire's range: sent as the default, never as a value the sender cannot read.
+    right.orientation = 9;
+    right.multiDisplayMode = -1;
+
+    OrvDisplay::DisplaysAdapter<LegacyProtocol::DisplayProperties, OrvDisplay::DisplayProperties> adapter;
+    adapter.copyData({left, right});
+    adapter.copyData({left, right});
+    ASSERT_EQ(adapter.data().size(), 4u);
+    const OrvDisplay::DisplayProperties& first = adapter.data()[0];
+    EXPECT_EQ(first.width, 1920);
+    EXPECT_EQ(first.height, 1080);
+    EXPECT_EQ(first.orientation, OrvDisplay::Orientation90);
+    EXPECT_EQ(first.multiDisplayMode, OrvDisplay::MultiDisplayOption2);
+    EXPECT_EQ(first.bitsPerPixel, 32);
+    EXPECT_EQ(first.refreshRate, 60);
+    EXPECT_TRUE(first.active);
+    const OrvDisplay::DisplayProperties& second = adapter.data()[1];
+    EXPECT_EQ(second.x, 1920);
+    EXPECT_FALSE(second.active);
+    EXPECT_EQ(second.orientation, OrvDisplay::DefaultOrientation);
+    EXPECT_EQ(second.multiDisplayMode, OrvDisplay::DefaultMultiDisplay);
+    EXPECT_EQ(adapter.data()[3].x, 1920);
+}
+
+TEST_F(SessionSenderTest, ADisplayLayoutReachesTheSenderAsWireRecords)
+{
+    ReceiverSession& session = connectedSession();
+    LegacyProtocol::DisplayProperties display;
+    display.width = 2560;
+    display.height = 1440;
+    session.setDisplayResolution({display});
+    EXPECT_TRUE(sender().display().waitForCall("setDisplays"));
+}
+
+} // namespace
+} // namespace SessionTesting
