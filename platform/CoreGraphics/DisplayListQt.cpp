@@ -9,11 +9,17 @@ namespace CoreGraphics {
 
 namespace {
 
+// A plain QCoreApplication has no windowing system; only a GUI application lists screens.
+bool haveGuiApplication()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
 // Ids are positions in Qt's screen list plus one, so 0 stays free for "no display". Qt lists the
 // primary screen first, as the main display comes first here.
 QScreen* screenFor(DisplayId display)
 {
-    if (display == 0 || QGuiApplication::instance() == nullptr) {
+    if (display == 0 || !haveGuiApplication()) {
         return nullptr;
     }
     const QList<QScreen*> screens = QGuiApplication::screens();
@@ -28,7 +34,7 @@ QScreen* screenFor(DisplayId display)
 DisplayError getActiveDisplayList(uint32_t maxDisplays, std::vector<DisplayId>& displays)
 {
     displays.clear();
-    if (QGuiApplication::instance() == nullptr) {
+    if (!haveGuiApplication()) {
         return DisplayError::NoDisplayServer;
     }
     const QList<QScreen*> screens = QGuiApplication::screens();
