@@ -1,0 +1,11 @@
+#include "receiver/windows/WindowMode.h"
+
+namespace Receiver {
+
+void registerWindowModeMetaType()
+{
+    static const int id = qRegisterMetaType<WindowMode>("WindowMode");
+    (void)id;
+}
+
+} // namespace Receiver
