@@ -34,8 +34,12 @@ struct End {
     std::deque<std::vector<uint8_t>> outbox;
 };
 
-std::mutex g_mutex; // the flows' timers send from the timer thread
-End g_sender, g_receiver, g_stranger;
+// The flows' timers send from the core's timer thread, which is still running while the exit
+// handlers run: the links it writes to are never destroyed.
+std::mutex& g_mutex = *new std::mutex;
+End& g_sender = *new End;
+End& g_receiver = *new End;
+End& g_stranger = *new End;
 
 int isFull(uint32_t, int32_t, void*)
 {

@@ -32,8 +32,11 @@ struct End {
     std::deque<Bytes> outbox;
 };
 
-std::mutex g_mutex; // the flows' timers send from the timer thread
-End g_sender, g_receiver;
+// The flows' timers send from the core's timer thread, which is still running while the exit
+// handlers run: the links it writes to are never destroyed.
+std::mutex& g_mutex = *new std::mutex;
+End& g_sender = *new End;
+End& g_receiver = *new End;
 bool g_ready = false;
 
 int isFull(uint32_t, int32_t, void*)
