@@ -7,6 +7,7 @@
 #include <IStreamControl.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace SenderSimulator {
 namespace {
@@ -38,7 +39,7 @@ public:
     Ice::ObjectPrx createStreamControl(const Ice::Current& c) override { return call(c), object(kStreamControl, c); }
     Sender::ISenderIntfPrx getVessaSenderIntf(const Ice::Current& c) override
     {
-        return call(c), Sender::ISenderIntfPrx::uncheckedCast(object(kMain, c));
+        return call(c), Sender::ISenderIntfPrx::uncheckedCast(object(m_owner.mainName().c_str(), c));
     }
     std::string getTransportCapabilities(const Ice::Current& c) override { return call(c), "ssl:vessassl"; }
     Ice::ObjectPrx getSenderDeviceFactory(const Ice::Current& c) override { return call(c), object(kDeviceFactory, c); }
@@ -181,7 +182,29 @@ void SenderMain::addTo(const Ice::ObjectAdapterPtr& adapter)
 
 std::string SenderMain::proxy(const std::string& protocol) const
 {
-    return std::string(kMain) + ":" + m_simulator.endpoint(protocol);
+    return mainName() + ":" + m_simulator.endpoint(protocol);
+}
+
+std::string SenderMain::mainName() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_mainName;
+}
+
+void SenderMain::moveMain(const Ice::ObjectAdapterPtr& adapter, const std::string& name)
+{
+    std::string previous;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        previous = std::exchange(m_mainName, name);
+    }
+    for (auto& servant : m_servants) {
+        if (servant.first == previous) {
+            adapter->remove(Ice::stringToIdentity(previous));
+            servant.first = name;
+            adapter->add(new ScriptedDrops(servant.second, *this), Ice::stringToIdentity(name));
+        }
+    }
 }
 
 void SenderMain::dropOperations(std::set<std::string> operations)

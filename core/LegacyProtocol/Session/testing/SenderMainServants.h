@@ -44,6 +44,10 @@ public:
 
     // The main object's proxy text over a protocol of the simulator.
     std::string proxy(const std::string& protocol) const;
+    // The main object's identity: "SenderImpl" until moveMain.
+    std::string mainName() const;
+    // Serves the main object under another identity on the adapter (and after a restart).
+    void moveMain(const Ice::ObjectAdapterPtr& adapter, const std::string& name);
 
     Peer& main() { return *m_main; }
     Peer& display() { return *m_display; }
@@ -102,6 +106,7 @@ private:
     std::vector<Registration> m_registrations;
     std::vector<Ice::ConnectionPtr> m_connections;
     int m_syncTimeout = 5000;
+    std::string m_mainName = "SenderImpl";
 };
 
 } // namespace SenderSimulator
