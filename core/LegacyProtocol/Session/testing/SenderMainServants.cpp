@@ -83,13 +83,55 @@ public:
     {
         return hit(c), new Sender::IDisplayProperties(1920, 1080);
     }
-    void setDisplayProperties(const Sender::IDisplayPropertiesPtr&, const Ice::Current& c) override { hit(c); }
+    void setDisplayProperties(const Sender::IDisplayPropertiesPtr& size, const Ice::Current& c) override
+    {
+        note([&](SenderMain::DisplayRequests& r) {
+            r.sizes.emplace_back(size ? size->width : -1, size ? size->height : -1);
+        });
+        hit(c);
+    }
     bool isImagePrefetchEnabled(const Ice::Current& c) override { return hit(c), true; }
-    void setDisplays(const OrvDisplay::DisplayPropertiesSeq&, const Ice::Current& c) override { hit(c); }
-    void setExperienceMode(Sender::ExperienceMode, const Ice::Current& c) override { hit(c); }
-    void setMinimumImageQuality(Ice::Int, const Ice::Current& c) override { hit(c); }
-    void setMinimumUpdateRate(Ice::Int, const Ice::Current& c) override { hit(c); }
-    void setDesiredBandwidth(Ice::Int, const Ice::Current& c) override { hit(c); }
+    void setDisplays(const OrvDisplay::DisplayPropertiesSeq& displays, const Ice::Current& c) override
+    {
+        note([&](SenderMain::DisplayRequests& r) { r.layouts.emplace_back(displays.begin(), displays.end()); });
+        hit(c);
+    }
+    void setExperienceMode(Sender::ExperienceMode mode, const Ice::Current& c) override
+    {
+        note([&](SenderMain::DisplayRequests& r) { r.modes.push_back(mode); });
+        hit(c);
+    }
+    void setMinimumImageQuality(Ice::Int value, const Ice::Current& c) override
+    {
+        note([&](SenderMain::DisplayRequests& r) { r.qualities.push_back(value); });
+        hit(c);
+    }
+    void setMinimumUpdateRate(Ice::Int value, const Ice::Current& c) override
+    {
+        note([&](SenderMain::DisplayRequests& r) { r.rates.push_back(value); });
+        hit(c);
+    }
+    void setDesiredBandwidth(Ice::Int value, const Ice::Current& c) override
+    {
+        note([&](SenderMain::DisplayRequests& r) { r.bandwidths.push_back(value); });
+        hit(c);
+    }
+
+    SenderMain::DisplayRequests requests() const
+    {
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        return m_requests;
+    }
+
+private:
+    template <typename F> void note(F&& change)
+    {
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        change(m_requests);
+    }
+
+    mutable std::mutex m_requestMutex;
+    SenderMain::DisplayRequests m_requests;
 };
 
 class CodecPeer : public OrvCodec::ICodecIntf, public Peer {
@@ -183,6 +225,11 @@ void SenderMain::addTo(const Ice::ObjectAdapterPtr& adapter)
 std::string SenderMain::proxy(const std::string& protocol) const
 {
     return mainName() + ":" + m_simulator.endpoint(protocol);
+}
+
+SenderMain::DisplayRequests SenderMain::displayRequests() const
+{
+    return static_cast<const DisplayPeer*>(m_display)->requests();
 }
 
 std::string SenderMain::mainName() const
