@@ -64,8 +64,7 @@ void AuthenticationProvider::connectSignals()
     m_connections = {
         QObject::connect(context, QOverload<bool&>::of(&Context::signalGetUsernamePassword),
                          [session](bool& result) { session->slotGetUsernamePassword(result); }),
-        QObject::connect(context,
-                         QOverload<bool&, std::string&, std::string&>::of(&Context::signalGetUsernamePassword),
+        QObject::connect(context, QOverload<bool&, std::string&, std::string&>::of(&Context::signalGetUsernamePassword),
                          [session](bool& result, std::string& user, std::string& password) {
                              session->slotGetUsernamePassword(result, user, password);
                          }),

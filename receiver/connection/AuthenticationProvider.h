@@ -3,8 +3,8 @@
 #include "receiver/connection/IAuthenticationSession.h"
 #include "receiver/security/ReceiverSecurityContext.h"
 
-#include <Ice/Identity.h>
 #include <ISenderIntf.h>
+#include <Ice/Identity.h>
 #include <QMetaObject>
 
 #include <memory>
@@ -34,8 +34,8 @@ public:
     // logged and reported as (1, 0).
     SecurityNS::AuthResult authenticate(const std::string& host, unsigned int port);
     // Lets every failure through. A failed dial or set-up changes nothing but the result.
-    SecurityNS::AuthResult authenticate(const std::string& host, unsigned int port,
-                                        const std::string& authenticatorId, const std::string& reconnectCookie);
+    SecurityNS::AuthResult authenticate(const std::string& host, unsigned int port, const std::string& authenticatorId,
+                                        const std::string& reconnectCookie);
 
     void connectSignals();
     void disconnectSignals();

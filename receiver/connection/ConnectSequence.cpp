@@ -207,8 +207,8 @@ void ConnectSequence::initializeNetwork()
         adapters[NetworkMode::vessassl] = accelerated;
     }
     const auto timeout = globalSetting<unsigned int>(*settings, "Network.Timeout.Error");
-    m_connection.setNetwork(std::make_shared<IceNetwork>(adapters, NetworkMode::ssl, timeout,
-                                                         std::map<std::string, Ice::ObjectPrx>()));
+    m_connection.setNetwork(
+        std::make_shared<IceNetwork>(adapters, NetworkMode::ssl, timeout, std::map<std::string, Ice::ObjectPrx>()));
 }
 
 void ConnectSequence::createLegacyProtocolLayer()
@@ -251,9 +251,8 @@ void ConnectSequence::authenticateToSender(bool reconnecting)
         }
     } else {
         m_connection.setUserData(provider->getUserData());
-        auto senderProxy =
-            std::make_shared<SenderProxy>(provider->senderPrx(), m_connection.host(), m_connection.port(),
-                                          network->getTimeout());
+        auto senderProxy = std::make_shared<SenderProxy>(provider->senderPrx(), m_connection.host(),
+                                                         m_connection.port(), network->getTimeout());
         m_connection.setSenderProxy(senderProxy);
         const Ice::ConnectionPtr connection = senderProxy->connection();
         if (!connection) {

@@ -16,8 +16,8 @@ public:
 
     virtual void slotGetUsernamePassword(bool& result) = 0;
     virtual void slotGetUsernamePassword(bool& result, std::string& username, std::string& password) = 0;
-    virtual void slotGetNewPassword(std::string hostname, bool& result, std::string& username,
-                                    std::string& oldPassword, std::string& newPassword) = 0;
+    virtual void slotGetNewPassword(std::string hostname, bool& result, std::string& username, std::string& oldPassword,
+                                    std::string& newPassword) = 0;
     virtual void slotPasswordChangeRequired() = 0;
     virtual void slotPasswordChangeFailure() = 0;
     virtual void slotOldPasswordInvalid() = 0;

@@ -110,8 +110,8 @@ void IceFacade::createVessaAdapter()
         LOG_ERROR("Error during vessa adapater creation. Swiftlane will be disabled. Exception: " << e);
         m_vessaAdapter = m_adapter;
         try {
-            Utilities::PropertyAdapterFactory::createPropertyAdapter()->setInternalProperty(
-                kSwiftlaneAvailable, "0", Utilities::IProperty::CODE);
+            Utilities::PropertyAdapterFactory::createPropertyAdapter()->setInternalProperty(kSwiftlaneAvailable, "0",
+                                                                                            Utilities::IProperty::CODE);
         } catch (const std::exception& error) {
             LOG_ERROR("Cannot mark the accelerated transport unavailable: " << error.what());
         }
@@ -212,7 +212,8 @@ SecurityNS::SecureContextResult IceFacade::getSenderSecurityContext(const std::s
     const auto start = std::chrono::steady_clock::now();
     Ice::ObjectPrx base = m_communicator->stringToProxy(proxyString);
     if (!base) {
-        throw Utilities::Exception("Receiver::IceFacade::getSenderSecurityContext - no proxy in \"" + proxyString + "\"");
+        throw Utilities::Exception("Receiver::IceFacade::getSenderSecurityContext - no proxy in \"" + proxyString +
+                                   "\"");
     }
     base = base->ice_twoway();
     int attemptTime = timeoutMs;
@@ -348,7 +349,7 @@ SecurityNS::SecurityContextResult IceFacade::createSecurityContext(const std::st
         const std::vector<SecurityNS::AuthenticationMethod> methods = getSupportedAuthenticationMethods(proxy);
         std::shared_ptr<SecurityNS::ReceiverSecurityContext> context(
             SecurityNS::ReceiverSecurityContextFactory::createReceiverSecurityContext(methods, proxy, host, authId,
-                                                                                     reconnectCookie));
+                                                                                      reconnectCookie));
         if (!context) {
             return result;
         }

@@ -70,8 +70,7 @@ protected:
         m_security = new Security::Testing::ScriptedSenderSecurity;
         m_security->setMethods2({static_cast<unsigned char>(SecurityNS::AuthMethodUserDomainPassword)});
         m_simulator->serveSecurity(m_security);
-        m_security->setSenderObject(m_simulator->communicator()->stringToProxy(
-                                        m_simulator->senderMain().proxy("ssl")));
+        m_security->setSenderObject(m_simulator->communicator()->stringToProxy(m_simulator->senderMain().proxy("ssl")));
         m_store = std::make_shared<Security::CertificateStore>(std::make_shared<Security::SignatureVerifier>());
         m_communicator = receiverCommunicator();
     }

@@ -26,9 +26,9 @@ using Utilities::Testing::LogCapture;
 
 const char kPassword[] = "Pw-7f3a9-secret";
 
-const std::vector<std::string> kAuthenticationTasks = {
-    "Initialize Connection Properties", "Network Initialization", "Legacy Protocol Layer",
-    "Legacy Receiver Hooks Initialization", "Authenticated to sender"};
+const std::vector<std::string> kAuthenticationTasks = {"Initialize Connection Properties", "Network Initialization",
+                                                       "Legacy Protocol Layer", "Legacy Receiver Hooks Initialization",
+                                                       "Authenticated to sender"};
 
 // The connect road of one session against the simulator's security service: a real connection,
 // its real sequence, the process-wide facade over the fixture's receiver communicator.
@@ -66,10 +66,7 @@ protected:
         return lines;
     }
 
-    static bool anyLineHolds(const LogCapture& log, const std::string& text)
-    {
-        return !log.linesWith(text).empty();
-    }
+    static bool anyLineHolds(const LogCapture& log, const std::string& text) { return !log.linesWith(text).empty(); }
 
     FakeConnectSequenceSession m_session;
     std::unique_ptr<ReceiverConnection> m_connection;
@@ -129,9 +126,9 @@ TEST_F(ConnectSequenceTest, TheTrackersOfTheSequenceAndItsTasksLiveUnderConnecti
             undo.push_back(id);
         }
     }
-    EXPECT_EQ(undo, (std::vector<std::string>{"Loading_Connection_Extensions_Undo",
-                                              "Establishing_Extension_Connections_Undo",
-                                              "Preventing_macOS_Receiver_from_sleeping_Undo"}));
+    EXPECT_EQ(undo,
+              (std::vector<std::string>{"Loading_Connection_Extensions_Undo", "Establishing_Extension_Connections_Undo",
+                                        "Preventing_macOS_Receiver_from_sleeping_Undo"}));
     EXPECT_NE(time.statisticsPath().find("ConnectionTime"), std::string::npos);
 
     sequence.connect();
@@ -294,9 +291,9 @@ TEST_F(ConnectSequenceTest, AFailedSetUpIsMarkedRethrownAndStillTornDownLastFirs
     EXPECT_THROW(sequence.setupConnection(), Utilities::Exception);
     EXPECT_GT(sequence.connectionTime()[1]->getUpdateRate(), 0.0);
     m_connection.reset();
-    EXPECT_EQ(undone, (std::vector<std::string>{"Preventing macOS Receiver from sleeping",
-                                                "Establishing Extension Connections",
-                                                "Loading Connection Extensions"}));
+    EXPECT_EQ(undone,
+              (std::vector<std::string>{"Preventing macOS Receiver from sleeping", "Establishing Extension Connections",
+                                        "Loading Connection Extensions"}));
 }
 
 TEST_F(ConnectSequenceTest, AnUnreachableSenderIsAResultNotAFailure)

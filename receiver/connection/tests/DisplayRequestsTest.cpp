@@ -52,7 +52,8 @@ protected:
 
     DisplayRequests requests(Displays local = sideBySide(), int vanished = -1)
     {
-        return DisplayRequests(m_session, [local, vanished] { return std::make_shared<FakeDisplaysInfo>(local, vanished); });
+        return DisplayRequests(m_session,
+                               [local, vanished] { return std::make_shared<FakeDisplaysInfo>(local, vanished); });
     }
 
     FakeDisplayRequestSession m_session;
@@ -159,24 +160,47 @@ void refuse(SenderSimulator::SenderMain& sender, const std::string& operation, b
 
 const LayoutCase kLayoutCases[] = {
     {"Accepted", sideBySide(), nullptr, 1, {}, ""},
-    {"OlderSender", sideBySide(), [](SenderSimulator::SenderMain& s) { s.dropOperations({"setDisplays"}); }, 0,
-     {{3840, 1080}}, ""},
-    {"LayoutNotSupported", sideBySide(), [](SenderSimulator::SenderMain& s) { refuse(s, "setDisplays", true); }, 1,
-     {{3840, 1080}}, ""},
-    {"LayoutNotAuthorized", sideBySide(), [](SenderSimulator::SenderMain& s) { refuse(s, "setDisplays", false); }, 1,
-     {}, "NotAuthorized"},
-    {"SizeNotSupportedEither", sideBySide(),
+    {"OlderSender",
+     sideBySide(),
+     [](SenderSimulator::SenderMain& s) { s.dropOperations({"setDisplays"}); },
+     0,
+     {{3840, 1080}},
+     ""},
+    {"LayoutNotSupported",
+     sideBySide(),
+     [](SenderSimulator::SenderMain& s) { refuse(s, "setDisplays", true); },
+     1,
+     {{3840, 1080}},
+     ""},
+    {"LayoutNotAuthorized",
+     sideBySide(),
+     [](SenderSimulator::SenderMain& s) { refuse(s, "setDisplays", false); },
+     1,
+     {},
+     "NotAuthorized"},
+    {"SizeNotSupportedEither",
+     sideBySide(),
      [](SenderSimulator::SenderMain& s) {
          s.dropOperations({"setDisplays"});
          refuse(s, "setDisplayProperties", true);
      },
-     0, {{3840, 1080}}, "NotSupported"},
+     0,
+     {{3840, 1080}},
+     "NotSupported"},
     {"EmptyList", {}, nullptr, 0, {{1, 1}}, ""},
-    {"LeftOfTheOrigin", {display(-1280, 0, 1280, 1024), display(0, 0, 1920, 1080)},
-     [](SenderSimulator::SenderMain& s) { s.dropOperations({"setDisplays"}); }, 0, {{3200, 1080}}, ""},
+    {"LeftOfTheOrigin",
+     {display(-1280, 0, 1280, 1024), display(0, 0, 1920, 1080)},
+     [](SenderSimulator::SenderMain& s) { s.dropOperations({"setDisplays"}); },
+     0,
+     {{3200, 1080}},
+     ""},
     // The view anchors the sender's desktop at the origin, so the size is measured from there.
-    {"AwayFromTheOrigin", {display(100, 100, 800, 600)},
-     [](SenderSimulator::SenderMain& s) { s.dropOperations({"setDisplays"}); }, 0, {{900, 700}}, ""},
+    {"AwayFromTheOrigin",
+     {display(100, 100, 800, 600)},
+     [](SenderSimulator::SenderMain& s) { s.dropOperations({"setDisplays"}); },
+     0,
+     {{900, 700}},
+     ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, LayoutRequestTest, ::testing::ValuesIn(kLayoutCases),

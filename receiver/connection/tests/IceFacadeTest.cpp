@@ -1,5 +1,5 @@
-#include "receiver/connection/ConnectExceptions.h"
 #include "receiver/connection/IceFacade.h"
+#include "receiver/connection/ConnectExceptions.h"
 #include "receiver/connection/tests/ConnectFixture.h"
 
 #include "Properties/IPropertyAdapter.h"
@@ -182,16 +182,13 @@ TEST_P(DialTimeTest, HasAFloorOfFiveSeconds)
     EXPECT_EQ(IceFacade::dialTimeMs(), GetParam().dialMs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DialTimeTest,
-                         ::testing::Values(DialTimeCase{"Below", "3000", 5000}, DialTimeCase{"AtFloor", "5000", 5000},
-                                           DialTimeCase{"JustBelow", "4999", 5000},
-                                           DialTimeCase{"Above", "20000", 20000},
-                                           DialTimeCase{"Unparsable", "soon", 5000},
-                                           DialTimeCase{"Negative", "-1", 5000},
-                                           DialTimeCase{"Missing", ConnectTesting::kAbsent, 5000}),
-                         [](const ::testing::TestParamInfo<DialTimeCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, DialTimeTest,
+    ::testing::Values(DialTimeCase{"Below", "3000", 5000}, DialTimeCase{"AtFloor", "5000", 5000},
+                      DialTimeCase{"JustBelow", "4999", 5000}, DialTimeCase{"Above", "20000", 20000},
+                      DialTimeCase{"Unparsable", "soon", 5000}, DialTimeCase{"Negative", "-1", 5000},
+                      DialTimeCase{"Missing", ConnectTesting::kAbsent, 5000}),
+    [](const ::testing::TestParamInfo<DialTimeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(IceFacadeTest, DialsTheSecurityServiceOverTls)
 {
@@ -265,8 +262,7 @@ TEST_F(IceFacadeTest, SetUpOfAMalformedProxyStringThrowsAndReleasesTheLock)
 {
     EXPECT_THROW(m_facade.initializeSecurityContext("a -p 1", 4000, "", ""), Utilities::Exception);
     // The lock was released: a second set-up runs.
-    const SecurityNS::SecurityContextResult result =
-        m_facade.initializeSecurityContext("127.0.0.1", sslPort(), "", "");
+    const SecurityNS::SecurityContextResult result = m_facade.initializeSecurityContext("127.0.0.1", sslPort(), "", "");
     EXPECT_EQ(result.result, SecurityNS::AuthSuccess);
     EXPECT_TRUE(result.context);
     EXPECT_EQ(m_facade.getLastHostname(), "127.0.0.1");
@@ -387,7 +383,8 @@ TEST_F(ConnectFixture, WithoutTheTransportPlugInTheTlsAdapterStandsInForTheAccel
     EXPECT_EQ(facade.getVessaAdapter(), facade.getAdapter());
     EXPECT_EQ(facade.getAdapter()->getEndpoints().front()->toString().rfind("ssl ", 0), 0u);
     EXPECT_EQ(m_properties->getPropertyValue("Network.TavixSwiftlane.Available"), "0");
-    EXPECT_FALSE(log.linesWith("Error during vessa adapater creation. Swiftlane will be disabled. Exception: ").empty());
+    EXPECT_FALSE(
+        log.linesWith("Error during vessa adapater creation. Swiftlane will be disabled. Exception: ").empty());
 }
 
 TEST_F(ConnectFixture, WithTheTransportPlugInTheAcceleratedAdapterListensOnVessassl)
