@@ -26,6 +26,7 @@ std::string CodecSelector::queryCapabilities()
 {
     const std::string legacyOnly = MediaStream::Globals::CODEC_NC2 + ";";
     std::string capabilities;
+    m_queryFailure.clear();
     if (!m_streamControl) {
         LOG_DEBUG("Invalid stream control, unable to query sender for AVC capabilities");
         capabilities = legacyOnly;
@@ -37,6 +38,7 @@ std::string CodecSelector::queryCapabilities()
             capabilities = legacyOnly;
         } catch (const IceUtil::Exception& e) {
             LOG_DEBUG("Unable to query sender for AVC capabilities: " << e.what());
+            m_queryFailure = e.what();
             capabilities.clear();
         }
     }
@@ -81,6 +83,10 @@ ConnectionType CodecSelector::overrideUserSelectionIfNeeded(ConnectionType reque
 
 ConnectionType CodecSelector::detectCodecType()
 {
+    if (!m_queryFailure.empty()) {
+        throw Utilities::Exception("CodecSelector::detectCodecType - Unable to query sender for AVC capabilities: " +
+                                   m_queryFailure);
+    }
     const ConnectionType requested = isH264PropertyTrue() ? ConnectionType::MediaStream : ConnectionType::Legacy;
     LOG_DEBUG("user selected codec: " << connectionTypeToString(requested));
     const ConnectionType result = overrideUserSelectionIfNeeded(requested);

@@ -25,7 +25,8 @@ public:
     // True when the sender does not offer the legacy codecs.
     virtual bool detectIfSenderIsH264Only();
     // The connection type for this connection; throws Utilities::TransportProtocolMismatchException
-    // when the sender offers nothing the receiver can use.
+    // when the sender offers nothing the receiver can use, and Utilities::Exception with the Ice
+    // failure's text when the sender could not be asked (which is no mismatch).
     virtual ConnectionType detectCodecType();
 
     // Asks the sender again and replaces the stored capabilities.
@@ -44,6 +45,8 @@ private:
     std::string m_senderHost;
     std::shared_ptr<const SenderCapabilitiesParser> m_capabilities;
     MediaStream::IStreamControlPrx m_streamControl;
+    // Why the latest capability query failed; empty when it was answered.
+    std::string m_queryFailure;
 };
 
 } // namespace Receiver

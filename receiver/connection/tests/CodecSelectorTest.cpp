@@ -225,6 +225,21 @@ TEST_F(CodecSelectorTest, ChoiceFromCapabilitiesSettingAndUser)
     }
 }
 
+// A sender that could not be asked is a failure of its own, not a protocol mismatch.
+TEST_F(CodecSelectorTest, AFailedQueryIsReportedAsItsOwnCause)
+{
+    m_servant->answer = []() -> std::string { throw std::runtime_error("sender fault"); };
+    CodecSelector selector("sender.example", m_proxy, 1);
+    try {
+        selector.detectCodecType();
+        ADD_FAILURE() << "no failure";
+    } catch (const Utilities::TransportProtocolMismatchException&) {
+        ADD_FAILURE() << "reported as a mismatch";
+    } catch (const Utilities::Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("Unable to query sender for AVC capabilities"), std::string::npos);
+    }
+}
+
 // The stored flags are fixed when the selector is made; the settings are read at each decision.
 TEST_F(CodecSelectorTest, SettingsChangedBetweenDecisionsChangeTheOutcome)
 {

@@ -28,6 +28,9 @@ public:
         : m_connection(connection), m_events(events)
     {
     }
+    void connect() override {}
+    void setupConnection() override {}
+    void reconnect() override {}
     void tearDown() override
     {
         m_events.push_back("tearDown in " + Cxx::getParser<NetworkStatus>().toString(m_connection.networkStatus()));

@@ -72,7 +72,26 @@ SecurityStatus ScriptedSenderSecurity::next(const std::string& operation)
 std::string ScriptedSenderSecurity::getId(const Ice::Current& c)
 {
     hit(c);
-    return "scripted-sender";
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_id;
+}
+
+void ScriptedSenderSecurity::setPlugins(std::vector<std::string> plugins)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_plugins = std::move(plugins);
+}
+
+void ScriptedSenderSecurity::setMethods2(std::vector<unsigned char> methods)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_methods2 = std::move(methods);
+}
+
+void ScriptedSenderSecurity::setId(const std::string& id)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_id = id;
 }
 
 SecurityNS::AuthenticationMethodSeq ScriptedSenderSecurity::getSupportedAuthenticationMethods(const Ice::Current& c)
@@ -215,13 +234,19 @@ SecurityStatus ScriptedSenderSecurity::OpenContext2(const std::string&, std::str
 LegacyProtocol::WireStrings ScriptedSenderSecurity::getAvailableAuthenticatorPlugins(const Ice::Current& c)
 {
     hit(c);
-    return {};
+    std::lock_guard<std::mutex> guard(m_mutex);
+    LegacyProtocol::WireStrings plugins;
+    plugins.assign(m_plugins.begin(), m_plugins.end());
+    return plugins;
 }
 
 LegacyProtocol::WireBytes ScriptedSenderSecurity::getSupportedAuthenticationMethods2(const Ice::Current& c)
 {
     hit(c);
-    return {};
+    std::lock_guard<std::mutex> guard(m_mutex);
+    LegacyProtocol::WireBytes methods;
+    methods.assign(m_methods2.begin(), m_methods2.end());
+    return methods;
 }
 
 SecurityStatus ScriptedSenderSecurity::authenticateKerberosCredentials(const std::string&,

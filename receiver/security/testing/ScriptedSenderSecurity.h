@@ -24,6 +24,11 @@ public:
     void setMissing(const std::string& operation);
     void setDeniedReason(const std::string& reason);
     void setSenderObject(const Ice::ObjectPrx& sender);
+    // What getAvailableAuthenticatorPlugins and getSupportedAuthenticationMethods2 answer (both
+    // empty unless set), and the id getId answers ("scripted-sender").
+    void setPlugins(std::vector<std::string> plugins);
+    void setMethods2(std::vector<unsigned char> methods);
+    void setId(const std::string& id);
     std::vector<std::string> calls() const;
     // Each call with its arguments joined by "|", e.g. "AuthenticateUserDomainPassword|ctx-1|user|dom|pw".
     std::vector<std::string> detailedCalls() const;
@@ -74,6 +79,9 @@ private:
     std::string m_deniedReason = "none";
     Ice::ObjectPrx m_sender;
     int m_contexts = 0;
+    std::vector<std::string> m_plugins;
+    std::vector<unsigned char> m_methods2;
+    std::string m_id = "scripted-sender";
 };
 
 } // namespace Testing

@@ -7,6 +7,7 @@
 #include <IStreamControl.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace SenderSimulator {
 namespace {
@@ -38,7 +39,7 @@ public:
     Ice::ObjectPrx createStreamControl(const Ice::Current& c) override { return call(c), object(kStreamControl, c); }
     Sender::ISenderIntfPrx getVessaSenderIntf(const Ice::Current& c) override
     {
-        return call(c), Sender::ISenderIntfPrx::uncheckedCast(object(kMain, c));
+        return call(c), Sender::ISenderIntfPrx::uncheckedCast(object(m_owner.mainName().c_str(), c));
     }
     std::string getTransportCapabilities(const Ice::Current& c) override { return call(c), m_owner.transportCapabilities(); }
     Ice::ObjectPrx getSenderDeviceFactory(const Ice::Current& c) override { return call(c), object(kDeviceFactory, c); }
@@ -83,16 +84,56 @@ public:
         const std::pair<int, int> size = m_owner.displaySize();
         return hit(c), new Sender::IDisplayProperties(size.first, size.second);
     }
-    void setDisplayProperties(const Sender::IDisplayPropertiesPtr&, const Ice::Current& c) override { hit(c); }
+    void setDisplayProperties(const Sender::IDisplayPropertiesPtr& size, const Ice::Current& c) override
+    {
+        note([&](SenderMain::DisplayRequests& r) {
+            r.sizes.emplace_back(size ? size->width : -1, size ? size->height : -1);
+        });
+        hit(c);
+    }
     bool isImagePrefetchEnabled(const Ice::Current& c) override { return hit(c), true; }
-    void setDisplays(const OrvDisplay::DisplayPropertiesSeq&, const Ice::Current& c) override { hit(c); }
-    void setExperienceMode(Sender::ExperienceMode, const Ice::Current& c) override { hit(c); }
-    void setMinimumImageQuality(Ice::Int, const Ice::Current& c) override { hit(c); }
-    void setMinimumUpdateRate(Ice::Int, const Ice::Current& c) override { hit(c); }
-    void setDesiredBandwidth(Ice::Int, const Ice::Current& c) override { hit(c); }
+    void setDisplays(const OrvDisplay::DisplayPropertiesSeq& displays, const Ice::Current& c) override
+    {
+        note([&](SenderMain::DisplayRequests& r) { r.layouts.emplace_back(displays.begin(), displays.end()); });
+        hit(c);
+    }
+    void setExperienceMode(Sender::ExperienceMode mode, const Ice::Current& c) override
+    {
+        note([&](SenderMain::DisplayRequests& r) { r.modes.push_back(mode); });
+        hit(c);
+    }
+    void setMinimumImageQuality(Ice::Int value, const Ice::Current& c) override
+    {
+        note([&](SenderMain::DisplayRequests& r) { r.qualities.push_back(value); });
+        hit(c);
+    }
+    void setMinimumUpdateRate(Ice::Int value, const Ice::Current& c) override
+    {
+        note([&](SenderMain::DisplayRequests& r) { r.rates.push_back(value); });
+        hit(c);
+    }
+    void setDesiredBandwidth(Ice::Int value, const Ice::Current& c) override
+    {
+        note([&](SenderMain::DisplayRequests& r) { r.bandwidths.push_back(value); });
+        hit(c);
+    }
+
+    SenderMain::DisplayRequests requests() const
+    {
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        return m_requests;
+    }
 
 private:
+    template <typename F> void note(F&& change)
+    {
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        change(m_requests);
+    }
+
     SenderMain& m_owner;
+    mutable std::mutex m_requestMutex;
+    SenderMain::DisplayRequests m_requests;
 };
 
 class CodecPeer : public OrvCodec::ICodecIntf, public Peer {
@@ -185,7 +226,34 @@ void SenderMain::addTo(const Ice::ObjectAdapterPtr& adapter)
 
 std::string SenderMain::proxy(const std::string& protocol) const
 {
-    return std::string(kMain) + ":" + m_simulator.endpoint(protocol);
+    return mainName() + ":" + m_simulator.endpoint(protocol);
+}
+
+SenderMain::DisplayRequests SenderMain::displayRequests() const
+{
+    return static_cast<const DisplayPeer*>(m_display)->requests();
+}
+
+std::string SenderMain::mainName() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_mainName;
+}
+
+void SenderMain::moveMain(const Ice::ObjectAdapterPtr& adapter, const std::string& name)
+{
+    std::string previous;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        previous = std::exchange(m_mainName, name);
+    }
+    for (auto& servant : m_servants) {
+        if (servant.first == previous) {
+            adapter->remove(Ice::stringToIdentity(previous));
+            servant.first = name;
+            adapter->add(new ScriptedDrops(servant.second, *this), Ice::stringToIdentity(name));
+        }
+    }
 }
 
 void SenderMain::dropOperations(std::set<std::string> operations)

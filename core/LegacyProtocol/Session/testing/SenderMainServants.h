@@ -3,6 +3,7 @@
 #include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
 
 #include <IReceiverIntf.h>
+#include <ISenderDisplayIntf.h>
 #include <ISenderIntf.h>
 
 #include <Ice/Ice.h>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The simulator's main sender interface (Sender::ISenderIntf, identity "SenderImpl") and the
@@ -44,6 +46,21 @@ public:
 
     // The main object's proxy text over a protocol of the simulator.
     std::string proxy(const std::string& protocol) const;
+    // What the display service was asked, argument by argument, in arrival order (also the
+    // requests its scripts then refused).
+    struct DisplayRequests {
+        std::vector<std::pair<int, int>> sizes;
+        std::vector<std::vector<OrvDisplay::DisplayProperties>> layouts;
+        std::vector<int> modes;
+        std::vector<int> qualities;
+        std::vector<int> rates;
+        std::vector<int> bandwidths;
+    };
+    DisplayRequests displayRequests() const;
+    // The main object's identity: "SenderImpl" until moveMain.
+    std::string mainName() const;
+    // Serves the main object under another identity on the adapter (and after a restart).
+    void moveMain(const Ice::ObjectAdapterPtr& adapter, const std::string& name);
 
     Peer& main() { return *m_main; }
     Peer& display() { return *m_display; }
@@ -110,6 +127,7 @@ private:
     int m_syncTimeout = 5000;
     std::string m_transportCapabilities = "ssl:vessassl";
     std::pair<int, int> m_displaySize{1920, 1080};
+    std::string m_mainName = "SenderImpl";
 };
 
 } // namespace SenderSimulator

@@ -137,7 +137,22 @@ void Simulator::start()
     m_adapter = m_communicator->createObjectAdapterWithEndpoints("SenderSimulator", m_endpoints);
     m_adapter->add(m_holders.front(), Ice::stringToIdentity("SenderDeviceFactory"));
     m_main->addTo(m_adapter);
+    if (m_security) {
+        m_adapter->add(m_security, Ice::stringToIdentity("SenderImpl"));
+    }
     m_adapter->activate();
+}
+
+void Simulator::serveSecurity(const Ice::ObjectPtr& security)
+{
+    m_main->moveMain(m_adapter, "Sender");
+    m_security = security;
+    m_adapter->add(m_security, Ice::stringToIdentity("SenderImpl"));
+}
+
+std::string Simulator::securityProxy(const std::string& protocol) const
+{
+    return "SenderImpl:" + endpoint(protocol);
 }
 
 std::string Simulator::endpoint(const std::string& protocol) const

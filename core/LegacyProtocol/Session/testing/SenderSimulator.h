@@ -87,6 +87,12 @@ public:
 
     // The main sender interface and its services.
     SenderMain& senderMain() { return *m_main; }
+    // Serves security as the sender's security service under "SenderImpl", the identity a
+    // receiver dials first, and moves the main interface to "Sender", where a security service's
+    // Authorize points (also after a restart).
+    void serveSecurity(const Ice::ObjectPtr& security);
+    // The security service's proxy text over a protocol of the simulator.
+    std::string securityProxy(const std::string& protocol) const;
     // Stops serving: the endpoints close and connections to them are lost. stop and start are for
     // the test's own thread, while no request of the receiver is being dispatched.
     void stop();
@@ -110,6 +116,7 @@ private:
     int m_advertisedPort = 0;
     std::shared_ptr<KeyboardMouseOptions> m_keyboardMouseOptions;
     Ice::Int m_penInterfaceVersion = 1;
+    Ice::ObjectPtr m_security;
 };
 
 // Answers like a sender's session object; the record and the scripts of one peer.

@@ -1,0 +1,404 @@
+#include "receiver/connection/IceFacade.h"
+
+#include "Properties/IPropertyAdapter.h"
+#include "receiver/connection/ConnectExceptions.h"
+#include "receiver/security/ReceiverSecurityContextFactory.h"
+#include "utilities/CxxConvert.h"
+#include "utilities/Log/LogStream.h"
+#include "utilities/Network/IceHostText.h"
+
+#include <Ice/Ice.h>
+#include <IceUtil/UUID.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace Receiver {
+
+namespace {
+
+const char kSwiftlaneAvailable[] = "Network.TavixSwiftlane.Available";
+constexpr int kMinimumDialMs = 5000;
+constexpr int kRetryPauseMs = 250;
+// One millisecond above the second, so a sender that answers within it is not cut off by rounding.
+constexpr int kSenderIdDialMs = 1001;
+
+std::mutex g_instanceMutex;
+IceFacade* g_instance = nullptr;
+
+std::string lowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string describe(const std::exception& e)
+{
+    return e.what();
+}
+
+} // namespace
+
+IceFacade::IceFacade() = default;
+
+IceFacade::~IceFacade() = default;
+
+IceFacade* IceFacade::Instance()
+{
+    // Every caller takes the lock: the check of the pointer and its creation are one step, so no
+    // thread can see a half-made instance.
+    std::lock_guard<std::mutex> lock(g_instanceMutex);
+    if (g_instance == nullptr) {
+        static const bool registered = std::atexit(&IceFacade::destroy) == 0;
+        (void)registered;
+        g_instance = new IceFacade();
+    }
+    return g_instance;
+}
+
+void IceFacade::destroy()
+{
+    IceFacade* instance = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_instanceMutex);
+        instance = std::exchange(g_instance, nullptr);
+    }
+    delete instance;
+}
+
+void IceFacade::init(const Ice::CommunicatorPtr& communicator)
+{
+    m_communicator = communicator;
+    m_adapter = createAdapter("ssl");
+    createVessaAdapter();
+}
+
+Ice::ObjectAdapterPtr IceFacade::createAdapter(const char* endpoints) const
+{
+    if (!m_communicator) {
+        throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    }
+    Ice::ObjectAdapterPtr adapter;
+    const std::string name = IceUtil::generateUUID();
+    try {
+        adapter = m_communicator->createObjectAdapterWithEndpoints(name, endpoints);
+        LOG_DEBUG((std::string(endpoints) == "ssl" ? "creating adapter: " : "creating vessa adapter: ") << name);
+    } catch (const Ice::Exception& e) {
+        LOG_ERROR(e);
+    }
+    try {
+        if (!adapter) {
+            throw IceUtil::NullHandleException(__FILE__, __LINE__);
+        }
+        adapter->activate();
+    } catch (const Ice::Exception& e) {
+        LOG_ERROR(e);
+        throw;
+    }
+    return adapter;
+}
+
+void IceFacade::createVessaAdapter()
+{
+    try {
+        m_vessaAdapter = createAdapter("vessassl");
+    } catch (const Ice::Exception& e) {
+        LOG_ERROR("Error during vessa adapater creation. Swiftlane will be disabled. Exception: " << e);
+        m_vessaAdapter = m_adapter;
+        try {
+            Utilities::PropertyAdapterFactory::createPropertyAdapter()->setInternalProperty(kSwiftlaneAvailable, "0",
+                                                                                            Utilities::IProperty::CODE);
+        } catch (const std::exception& error) {
+            LOG_ERROR("Cannot mark the accelerated transport unavailable: " << error.what());
+        }
+    }
+}
+
+Ice::ObjectAdapterPtr IceFacade::getAdapter() const
+{
+    return m_adapter;
+}
+
+Ice::ObjectAdapterPtr IceFacade::getVessaAdapter() const
+{
+    return m_vessaAdapter;
+}
+
+Ice::CommunicatorPtr IceFacade::communicator() const
+{
+    return m_communicator;
+}
+
+std::string IceFacade::generateProxyString(const std::string& host, unsigned int port) const
+{
+    if (!host.empty() && host != "localhost") {
+        // Both checks throw before anything is put together, so a host such as "a -p 1" or
+        // "a:tcp -h b" never reaches Ice's parser as options or endpoints.
+        const std::string hostText = Utilities::iceHostText(host);
+        const std::string portText = Utilities::icePortText(port);
+        return "SenderImpl:ssl -h " + hostText + " -p " + portText;
+    }
+    if (!m_communicator) {
+        throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    }
+    const std::string configured = m_communicator->getProperties()->getProperty("Sender.Proxy");
+    if (!configured.empty()) {
+        requireSecureEndpoints(configured);
+    }
+    return configured;
+}
+
+void IceFacade::requireSecureEndpoints(const std::string& proxyText) const
+{
+    const Ice::ObjectPrx proxy = m_communicator->stringToProxy(proxyText);
+    const Ice::EndpointSeq endpoints = proxy ? proxy->ice_getEndpoints() : Ice::EndpointSeq();
+    if (endpoints.empty()) {
+        throw Utilities::Exception("Receiver::IceFacade::generateProxyString - Sender.Proxy names no endpoint");
+    }
+    for (const Ice::EndpointPtr& endpoint : endpoints) {
+        if (!endpoint->getInfo()->secure()) {
+            throw Utilities::Exception("Receiver::IceFacade::generateProxyString - Sender.Proxy endpoint \"" +
+                                       endpoint->toString() + "\" is not secure; only TLS endpoints are dialled");
+        }
+    }
+}
+
+int IceFacade::dialTimeMs()
+{
+    int value = 0;
+    try {
+        const std::string text =
+            Utilities::PropertyAdapterFactory::createPropertyAdapter()->getInternalProperty("Network.Timeout.Dialog");
+        Cxx::Internal::fromString<int>()(value, text);
+    } catch (const std::exception& e) {
+        LOG_DEBUG("Network.Timeout.Dialog unreadable, dialling for " << kMinimumDialMs << " ms: " << e.what());
+    }
+    return value < kMinimumDialMs ? kMinimumDialMs : value;
+}
+
+SecurityNS::SecurityContextResult IceFacade::initializeSecurityContext(const std::string& host, unsigned int port,
+                                                                       const std::string& authenticatorId,
+                                                                       const std::string& reconnectCookie)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    {
+        std::lock_guard<std::mutex> hostLock(m_hostMutex);
+        m_lastHostname = host;
+    }
+    const SecurityNS::SecureContextResult dialled =
+        getSenderSecurityContext(generateProxyString(host, port), dialTimeMs());
+    SecurityNS::SecurityContextResult result;
+    if (dialled.result != SecurityNS::AuthSuccess || dialled.status != SecurityNS::Success) {
+        result.result = dialled.result;
+        result.status = dialled.status;
+        return result;
+    }
+    std::string authId;
+    try {
+        authId = pickAuthId(authenticatorId, dialled.proxy);
+    } catch (...) {
+        result.result = SecurityNS::AuthFailure;
+        return result;
+    }
+    return createSecurityContext(host, dialled.proxy, authId, reconnectCookie);
+}
+
+SecurityNS::SecureContextResult IceFacade::getSenderSecurityContext(const std::string& proxyString, int timeoutMs)
+{
+    const auto start = std::chrono::steady_clock::now();
+    Ice::ObjectPrx base = m_communicator->stringToProxy(proxyString);
+    if (!base) {
+        throw Utilities::Exception("Receiver::IceFacade::getSenderSecurityContext - no proxy in \"" + proxyString +
+                                   "\"");
+    }
+    base = base->ice_twoway();
+    int attemptTime = timeoutMs;
+    SecurityNS::SecureContextResult result;
+    for (;;) {
+        try {
+            SecurityNS::ISenderSecurityIntfPrx proxy;
+            retrieveSecurityContext(base->ice_timeout(attemptTime), proxy);
+            if (attemptTime == timeoutMs) {
+                result.result = SecurityNS::AuthSuccess;
+                result.proxy = proxy;
+                return result;
+            }
+            if (!proxy) {
+                throw Utilities::Exception("invalid proxy");
+            }
+            // The attempt's connection carries the shortened time-out; the caller gets one with
+            // the full dial time, and the shortened one goes.
+            const Ice::ConnectionPtr earlier = proxy->ice_getCachedConnection();
+            const auto retimed = SecurityNS::ISenderSecurityIntfPrx::uncheckedCast(proxy->ice_timeout(timeoutMs));
+            retimed->ice_getConnection();
+            if (earlier) {
+                earlier->close(Ice::ConnectionCloseForcefully);
+            }
+            result.result = SecurityNS::AuthSuccess;
+            result.proxy = retimed;
+            return result;
+        } catch (const Utilities::DnsLookupFailureException&) {
+            result.result = SecurityNS::AuthHostNotResolved;
+            return result;
+        } catch (const Utilities::SecurityException& e) {
+            LOG_ERROR(e.what());
+            result.result = SecurityNS::AuthTlsFailure;
+            return result;
+        } catch (const Utilities::ProtocolException& e) {
+            LOG_ERROR(e.what());
+            result.result = SecurityNS::AuthTlsFailure;
+            return result;
+        } catch (const std::exception& e) {
+            const double elapsed =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (elapsed + kRetryPauseMs >= timeoutMs) {
+                LOG_DEBUG("no answer within " << timeoutMs << " ms: " << describe(e));
+                result.result = SecurityNS::AuthTimedOut;
+                return result;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(kRetryPauseMs));
+            attemptTime = timeoutMs - static_cast<int>(elapsed);
+        }
+    }
+}
+
+void IceFacade::retrieveSecurityContext(const Ice::ObjectPrx& object, SecurityNS::ISenderSecurityIntfPrx& proxy)
+{
+    try {
+        proxy = SecurityNS::ISenderSecurityIntfPrx::checkedCast(object);
+    } catch (const Ice::DNSException&) {
+        throw Utilities::DnsLookupFailureException();
+    } catch (const Ice::ConnectTimeoutException&) {
+        throw Utilities::ConnectTimeoutException();
+    } catch (const Ice::ConnectionRefusedException&) {
+        throw Utilities::ConnectionFailureException();
+    } catch (const Ice::SecurityException& e) {
+        LOG_DEBUG(e);
+        throw Utilities::SecurityException();
+    } catch (const Ice::ProtocolException& e) {
+        LOG_DEBUG(e);
+        throw Utilities::ProtocolException();
+    }
+    if (!proxy) {
+        LOG_ERROR("invalid proxy");
+    }
+}
+
+std::string IceFacade::pickAuthId(const std::string& authenticatorId, const SecurityNS::ISenderSecurityIntfPrx& proxy)
+{
+    const std::string id = lowerCase(authenticatorId);
+    if (id.empty() || id == "default") {
+        return std::string();
+    }
+    if (!proxy) {
+        throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    }
+    LegacyProtocol::WireStrings plugins;
+    try {
+        plugins = proxy->getAvailableAuthenticatorPlugins();
+    } catch (const Ice::OperationNotExistException& e) {
+        LOG_ERROR("Plugin authentication not supported by sender. " << e);
+        throw Utilities::OperationNotSupportedException();
+    } catch (const Ice::SocketException& e) {
+        LOG_ERROR("Ice::SocketException: " << e);
+        throw Utilities::ConnectionFailureException();
+    } catch (const Ice::Exception& e) {
+        LOG_ERROR("Unknown ice exception: " << e);
+        throw Utilities::UnhandledIceException();
+    }
+    for (const std::string& plugin : plugins) {
+        if (lowerCase(plugin) == id) {
+            return plugin;
+        }
+    }
+    LOG_ERROR("Authenticator unavailable with the sender.");
+    throw Utilities::AuthenticatorNotFoundException("Receiver::IceFacade::pickAuthId");
+}
+
+std::vector<SecurityNS::AuthenticationMethod>
+IceFacade::getSupportedAuthenticationMethods(const SecurityNS::ISenderSecurityIntfPrx& proxy)
+{
+    std::vector<SecurityNS::AuthenticationMethod> methods;
+    try {
+        for (const Ice::Byte value : proxy->getSupportedAuthenticationMethods2()) {
+            if (value <= static_cast<Ice::Byte>(SecurityNS::AuthMethodPam6)) {
+                methods.push_back(static_cast<SecurityNS::AuthenticationMethod>(value));
+            }
+        }
+    } catch (const Ice::OperationNotExistException&) {
+        const SecurityNS::AuthenticationMethodSeq older = proxy->getSupportedAuthenticationMethods();
+        methods.assign(older.begin(), older.end());
+    }
+    return methods;
+}
+
+SecurityNS::SecurityContextResult IceFacade::createSecurityContext(const std::string& host,
+                                                                   const SecurityNS::ISenderSecurityIntfPrx& proxy,
+                                                                   const std::string& authId,
+                                                                   const std::string& reconnectCookie)
+{
+    SecurityNS::SecurityContextResult result;
+    try {
+        if (!proxy) {
+            throw IceUtil::NullHandleException(__FILE__, __LINE__);
+        }
+        const std::vector<SecurityNS::AuthenticationMethod> methods = getSupportedAuthenticationMethods(proxy);
+        std::shared_ptr<SecurityNS::ReceiverSecurityContext> context(
+            SecurityNS::ReceiverSecurityContextFactory::createReceiverSecurityContext(methods, proxy, host, authId,
+                                                                                      reconnectCookie));
+        if (!context) {
+            return result;
+        }
+        // The sender calls the receiver's services back over the connection it was dialled on.
+        context->m_senderSecurity->ice_getConnection()->setAdapter(m_adapter);
+        result.result = SecurityNS::AuthSuccess;
+        result.context = std::move(context);
+    } catch (const std::exception& e) {
+        LOG_ERROR("Security context creation failed: " << e.what());
+        result = SecurityNS::SecurityContextResult();
+    }
+    return result;
+}
+
+std::string IceFacade::getIdOfSender(const SecurityNS::ISenderSecurityIntfPrx& proxy)
+{
+    try {
+        return proxy->getId();
+    } catch (const Ice::OperationNotExistException&) {
+        LOG_DEBUG("getId does not exist");
+    } catch (const Ice::Exception&) {
+        LOG_DEBUG("Ice Exception");
+    }
+    return std::string();
+}
+
+std::string IceFacade::getIdOfSender(const std::string& host, unsigned int port)
+{
+    const SecurityNS::SecureContextResult dialled =
+        getSenderSecurityContext(generateProxyString(host, port), kSenderIdDialMs);
+    if (dialled.result == SecurityNS::AuthTimedOut) {
+        throw Utilities::Exception("Receiver::IceFacade::getIdOfSender - Timeout getting authentication status");
+    }
+    if (dialled.result != SecurityNS::AuthSuccess || !dialled.proxy) {
+        return std::string();
+    }
+    const std::string id = getIdOfSender(dialled.proxy);
+    try {
+        dialled.proxy->ice_getConnection()->close(Ice::ConnectionCloseGracefullyWithWait);
+    } catch (const Ice::Exception& e) {
+        LOG_ERROR(e);
+    }
+    return id;
+}
+
+std::string IceFacade::getLastHostname() const
+{
+    std::lock_guard<std::mutex> lock(m_hostMutex);
+    return m_lastHostname;
+}
+
+} // namespace Receiver

@@ -1,0 +1,305 @@
+#include "receiver/connection/DisplayRequests.h"
+#include "receiver/connection/testing/FakeDisplayRequestSession.h"
+#include "receiver/connection/testing/FakeDisplaysInfo.h"
+#include "receiver/connection/tests/SenderFixture.h"
+
+#include "utilities/testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using ConnectionTesting::SenderFixture;
+using OrvDisplayInt::DisplayProperties;
+using OrvDisplayInt::Displays;
+using Receiver::DisplayRequests;
+using Utilities::Testing::LogCapture;
+
+DisplayProperties display(int x, int y, int width, int height)
+{
+    DisplayProperties d;
+    d.x = x;
+    d.y = y;
+    d.width = width;
+    d.height = height;
+    d.bitsPerPixel = 32;
+    d.refreshRate = 60;
+    return d;
+}
+
+// Two 1920x1080 displays side by side, the second rotated.
+Displays sideBySide()
+{
+    Displays displays{display(0, 0, 1920, 1080), display(1920, 0, 1920, 1080)};
+    displays[1].orientation = 1;
+    return displays;
+}
+
+// The display requests of one session against the simulator's display service over TLS.
+class DisplayRequestsTest : public SenderFixture {
+protected:
+    void SetUp() override
+    {
+        SenderFixture::SetUp();
+        m_session.display = Sender::ISenderDisplayIntfPrx::uncheckedCast(
+            m_communicator->stringToProxy("SenderDisplay:" + m_simulator->endpoint("ssl")));
+    }
+
+    DisplayRequests requests(Displays local = sideBySide(), int vanished = -1)
+    {
+        return DisplayRequests(m_session,
+                               [local, vanished] { return std::make_shared<FakeDisplaysInfo>(local, vanished); });
+    }
+
+    FakeDisplayRequestSession m_session;
+};
+
+struct InsideCase {
+    const char* name;
+    int x, y, width, height;
+    int vanished;
+    std::vector<int> xs;
+};
+
+void PrintTo(const InsideCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class InternalDisplaysTest : public DisplayRequestsTest, public ::testing::WithParamInterface<InsideCase> {};
+
+TEST_P(InternalDisplaysTest, AreTheActiveDisplaysWhollyInsideTheRectangle)
+{
+    const InsideCase& row = GetParam();
+    LogCapture log(Utilities::Log::WARN);
+    DisplayRequests subject = requests(sideBySide(), row.vanished);
+    const Displays found = subject.getInternalDisplays(row.x, row.y, row.width, row.height);
+    std::vector<int> xs;
+    for (const auto& d : found) {
+        xs.push_back(d.x);
+        EXPECT_TRUE(d.active);
+        EXPECT_EQ(d.bitsPerPixel, 0);
+        EXPECT_EQ(d.refreshRate, 0);
+    }
+    EXPECT_EQ(xs, row.xs);
+    EXPECT_EQ(log.linesWith("No active display").size(), row.vanished >= 0 ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InternalDisplaysTest,
+                         ::testing::Values(InsideCase{"Both", 0, 0, 3840, 1080, -1, {0, 1920}},
+                                           InsideCase{"OnePixelShort", 0, 0, 3839, 1080, -1, {0}},
+                                           InsideCase{"SecondOnly", 1920, 0, 1920, 1080, -1, {1920}},
+                                           InsideCase{"PartlyInside", 10, 0, 3840, 1080, -1, {1920}},
+                                           InsideCase{"None", 10, 10, 100, 100, -1, {}},
+                                           InsideCase{"DisplayVanished", 0, 0, 3840, 1080, 1, {}}),
+                         [](const ::testing::TestParamInfo<InsideCase>& info) { return std::string(info.param.name); });
+
+// What the sender does with a layout, and what the receiver then sends.
+struct LayoutCase {
+    const char* name;
+    Displays displays;
+    std::function<void(SenderSimulator::SenderMain&)> script;
+    std::size_t layouts;
+    std::vector<std::pair<int, int>> sizes;
+    // "", "NotAuthorized" or "NotSupported".
+    const char* thrown;
+};
+
+void PrintTo(const LayoutCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class LayoutRequestTest : public DisplayRequestsTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(LayoutRequestTest, FallsBackToOneSizeUnlessRefusedOutright)
+{
+    const LayoutCase& row = GetParam();
+    if (row.script) {
+        row.script(sender());
+    }
+    DisplayRequests subject = requests();
+    std::string thrown;
+    try {
+        subject.setDisplayResolution(row.displays);
+    } catch (const Sender::DisplayResolutionNotAuthorizedException&) {
+        thrown = "NotAuthorized";
+    } catch (const Sender::DisplayResolutionNotSupportedException&) {
+        thrown = "NotSupported";
+    }
+    EXPECT_EQ(thrown, row.thrown);
+    const auto asked = sender().displayRequests();
+    ASSERT_EQ(asked.layouts.size(), row.layouts);
+    if (row.layouts != 0) {
+        ASSERT_EQ(asked.layouts.front().size(), row.displays.size());
+        for (std::size_t i = 0; i < row.displays.size(); ++i) {
+            EXPECT_EQ(asked.layouts.front()[i].x, row.displays[i].x);
+            EXPECT_EQ(asked.layouts.front()[i].width, row.displays[i].width);
+            EXPECT_EQ(static_cast<int>(asked.layouts.front()[i].orientation), row.displays[i].orientation);
+        }
+    }
+    EXPECT_EQ(asked.sizes, row.sizes);
+    EXPECT_EQ(m_session.viewLayouts.size(), row.displays.empty() ? 0u : 1u);
+}
+
+// The sender answers the operation with "not supported", or with "not authorized".
+void refuse(SenderSimulator::SenderMain& sender, const std::string& operation, bool notSupported)
+{
+    sender.display().failWith(operation, [notSupported] {
+        if (notSupported) {
+            throw Sender::DisplayResolutionNotSupportedException();
+        }
+        throw Sender::DisplayResolutionNotAuthorizedException();
+    });
+}
+
+const LayoutCase kLayoutCases[] = {
+    {"Accepted", sideBySide(), nullptr, 1, {}, ""},
+    {"OlderSender",
+     sideBySide(),
+     [](SenderSimulator::SenderMain& s) { s.dropOperations({"setDisplays"}); },
+     0,
+     {{3840, 1080}},
+     ""},
+    {"LayoutNotSupported",
+     sideBySide(),
+     [](SenderSimulator::SenderMain& s) { refuse(s, "setDisplays", true); },
+     1,
+     {{3840, 1080}},
+     ""},
+    {"LayoutNotAuthorized",
+     sideBySide(),
+     [](SenderSimulator::SenderMain& s) { refuse(s, "setDisplays", false); },
+     1,
+     {},
+     "NotAuthorized"},
+    {"SizeNotSupportedEither",
+     sideBySide(),
+     [](SenderSimulator::SenderMain& s) {
+         s.dropOperations({"setDisplays"});
+         refuse(s, "setDisplayProperties", true);
+     },
+     0,
+     {{3840, 1080}},
+     "NotSupported"},
+    {"EmptyList", {}, nullptr, 0, {{1, 1}}, ""},
+    {"LeftOfTheOrigin",
+     {display(-1280, 0, 1280, 1024), display(0, 0, 1920, 1080)},
+     [](SenderSimulator::SenderMain& s) { s.dropOperations({"setDisplays"}); },
+     0,
+     {{3200, 1080}},
+     ""},
+    // The view anchors the sender's desktop at the origin, so the size is measured from there.
+    {"AwayFromTheOrigin",
+     {display(100, 100, 800, 600)},
+     [](SenderSimulator::SenderMain& s) { s.dropOperations({"setDisplays"}); },
+     0,
+     {{900, 700}},
+     ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, LayoutRequestTest, ::testing::ValuesIn(kLayoutCases),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DisplayRequestsTest, ARefusedLayoutIsLoggedWithEveryDisplaysSize)
+{
+    refuse(sender(), "setDisplays", true);
+    LogCapture log(Utilities::Log::INFO);
+    requests().setDisplayResolution(sideBySide());
+    EXPECT_EQ(log.linesWith("Requested display resolution(s) (1920x1080) (1920x1080) not supported for matching "
+                            "display layout (setDisplay)")
+                  .size(),
+              1u);
+}
+
+TEST_F(DisplayRequestsTest, ALayoutTooLargeForTheWireIsNotSupportedAndNotSent)
+{
+    sender().dropOperations({"setDisplays"});
+    const Displays huge{display(-2000000000, 0, 100, 100), display(2000000000, 0, 100, 100)};
+    EXPECT_THROW(requests().setDisplayResolution(huge), Sender::DisplayResolutionNotSupportedException);
+    EXPECT_TRUE(sender().displayRequests().sizes.empty());
+}
+
+struct ExperienceCase {
+    const char* name;
+    const char* mode;
+    bool connected;
+    bool overrideInstalled;
+    bool senderLacksIt;
+    std::vector<int> sent;
+    bool supported;
+    int notSupported;
+};
+
+void PrintTo(const ExperienceCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ExperienceModeTest : public DisplayRequestsTest, public ::testing::WithParamInterface<ExperienceCase> {};
+
+TEST_P(ExperienceModeTest, IsSentOnlyWhenItApplies)
+{
+    const ExperienceCase& row = GetParam();
+    m_session.connected = row.connected;
+    m_session.overrideInstalled = row.overrideInstalled;
+    if (row.senderLacksIt) {
+        sender().dropOperations({"setExperienceMode"});
+    }
+    LogCapture log(Utilities::Log::DEBUG);
+    DisplayRequests subject = requests();
+    subject.setExperienceMode(QString::fromLatin1(row.mode));
+    EXPECT_EQ(sender().displayRequests().modes, row.sent);
+    EXPECT_EQ(subject.isExperienceModeSupported(), row.supported);
+    EXPECT_EQ(m_session.notSupported, row.notSupported);
+    EXPECT_EQ(log.linesWith("invalid experience mode").size(),
+              row.connected && row.sent.empty() && !row.supported && !row.senderLacksIt ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExperienceModeTest,
+    ::testing::Values(ExperienceCase{"Fixed", "FixedImageQuality", true, false, false, {0}, true, 0},
+                      ExperienceCase{"AdjustImageQuality", "AdjustImageQuality", true, false, false, {1}, true, 0},
+                      ExperienceCase{"AdjustBandwidth", "AdjustBandwidth", true, false, false, {2}, true, 0},
+                      ExperienceCase{"LowerCaseIsInvalid", "adjustimagequality", true, false, false, {}, false, 0},
+                      ExperienceCase{"ExtensionOwnsTheVideo", "AdjustBandwidth", true, true, false, {}, true, 0},
+                      ExperienceCase{"NotConnected", "AdjustBandwidth", false, false, false, {}, false, 0},
+                      ExperienceCase{"OlderSender", "AdjustBandwidth", true, false, true, {}, false, 1}),
+    [](const ::testing::TestParamInfo<ExperienceCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DisplayRequestsTest, ExperienceValuesGoUnchangedAndOnlyWhenTheyApply)
+{
+    DisplayRequests subject = requests();
+    subject.setMinimumImageQuality(20);
+    subject.setMinimumUpdateRate(30);
+    subject.setDesiredBandwidth(-5);
+    m_session.overrideInstalled = true;
+    subject.setMinimumImageQuality(99);
+    m_session.overrideInstalled = false;
+    m_session.connected = false;
+    subject.setMinimumUpdateRate(99);
+    const auto asked = sender().displayRequests();
+    EXPECT_EQ(asked.qualities, std::vector<int>{20});
+    EXPECT_EQ(asked.rates, std::vector<int>{30});
+    EXPECT_EQ(asked.bandwidths, std::vector<int>{-5});
+}
+
+TEST_F(DisplayRequestsTest, AnOlderSendersMissingValueOperationsAreNoFailure)
+{
+    sender().dropOperations({"setMinimumImageQuality", "setMinimumUpdateRate"});
+    LogCapture log(Utilities::Log::DEBUG);
+    DisplayRequests subject = requests();
+    EXPECT_NO_THROW(subject.setMinimumImageQuality(20));
+    EXPECT_NO_THROW(subject.setMinimumUpdateRate(30));
+    EXPECT_EQ(log.linesWith("interface does not exist").size(), 2u);
+    m_session.display = nullptr;
+    EXPECT_NO_THROW(subject.setDesiredBandwidth(1));
+    EXPECT_EQ(log.linesWith("Unable to set the desired bandwidth ").size(), 1u);
+}
+
+} // namespace
