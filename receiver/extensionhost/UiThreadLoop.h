@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 // Whether the application's event loop can still run work, and a blocking hand-over that gives up
 // when it cannot. The services' destructors use it: they must take their widgets off the window
@@ -27,4 +29,26 @@ public:
     // application exists, otherwise posted to the application object (dropped unrun if the loop
     // never dispatches it again).
     static void post(std::function<void()> work);
+
+    // Deletes object on the application's thread and waits for it; when the event loop has ended
+    // the caller deletes it, as nothing runs there any more. Exactly one of the two deletes it.
+    // For objects whose destruction touches widgets, as a shared_ptr deleter.
+    template <class T>
+    static void destroy(T* object)
+    {
+        auto once = std::make_shared<std::atomic<bool>>(false);
+        try {
+            if (runAndWait([object, once] {
+                    if (!once->exchange(true)) {
+                        delete object;
+                    }
+                })) {
+                return;
+            }
+        } catch (...) {
+        }
+        if (!once->exchange(true)) {
+            delete object;
+        }
+    }
 };
