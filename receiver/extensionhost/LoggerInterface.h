@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ISystemLogger.h"
+#include "receiver/extensions/ISystemLogger.h"
 
 namespace Utilities {
 class Logger;

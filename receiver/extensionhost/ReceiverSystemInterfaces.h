@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ISystemInterface.h"
+#include "receiver/extensions/ISystemInterface.h"
 
 #include <memory>
 #include <string>

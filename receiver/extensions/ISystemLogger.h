@@ -6,15 +6,16 @@
 #include <memory>
 #include <string>
 
-// The host's log as an extension writes into it. Any thread.
+// The host's log as an extension reaches it. Called from any of the extension's threads; the host
+// serialises the writing. The extension formats and filters its own lines.
 class ISystemLogger {
 public:
     virtual ~ISystemLogger() = default;
-    // Writes text (UTF-8) as one line; the host adds date, time and process prefix and filters
-    // nothing: the extension formats and filters its own lines.
+    // Writes the UTF-8 text as one log line; the host adds date, time and thread and tests no level.
     virtual void print(const std::string& text) = 0;
-    // 1 FATAL to 5 DEBUG.
     virtual Utilities::Log::Level level() = 0;
+    // A callback for changes of the level, held weakly: an owner that goes unregisters itself.
     virtual void registerForLevelChange(std::weak_ptr<std::function<void(Utilities::Log::Level)>> callback) = 0;
+    // Drops the registrations whose owners are gone.
     virtual void clearExpired() = 0;
 };
