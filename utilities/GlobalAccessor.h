@@ -13,13 +13,11 @@ namespace Utilities {
 // as the owner keeps it.
 //
 // Threads: any; the stored reference is read and replaced under a mutex.
-template <typename T>
-class GlobalAccessor {
+template <typename T> class GlobalAccessor {
 public:
     // Makes the object from args, publishes a weak reference to it (replacing any earlier one) and
     // returns the owning reference.
-    template <typename... Args>
-    static std::shared_ptr<T> initialize(Args&&... args)
+    template <typename... Args> static std::shared_ptr<T> initialize(Args&&... args)
     {
         auto object = std::make_shared<T>(std::forward<Args>(args)...);
         std::lock_guard<std::mutex> lock(s_mutex);

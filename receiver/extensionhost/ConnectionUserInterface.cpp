@@ -13,8 +13,7 @@
 
 namespace {
 
-template <class T, class... Args>
-std::shared_ptr<T> makeOnUiThread(Args&&... args)
+template <class T, class... Args> std::shared_ptr<T> makeOnUiThread(Args&&... args)
 {
     return std::shared_ptr<T>(new T(std::forward<Args>(args)...), [](T* object) { UiThreadLoop::destroy(object); });
 }

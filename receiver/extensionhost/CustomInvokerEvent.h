@@ -13,8 +13,7 @@
 // std::runtime_error "Event destroyed before completion".
 //
 // Threads: made on the caller's thread, run on the receiver's (UI) thread, deleted on either.
-template <typename T>
-class CustomInvokerEvent : public CustomInvokerEventBase {
+template <typename T> class CustomInvokerEvent : public CustomInvokerEventBase {
 public:
     CustomInvokerEvent(int type, std::function<T()> work) : CustomInvokerEventBase(type), m_work(std::move(work)) {}
 
@@ -53,13 +52,8 @@ public:
     }
 
 private:
-    template <typename U = T>
-    std::enable_if_t<!std::is_void<U>::value> fulfil()
-    {
-        m_promise.set_value(m_work());
-    }
-    template <typename U = T>
-    std::enable_if_t<std::is_void<U>::value> fulfil()
+    template <typename U = T> std::enable_if_t<!std::is_void<U>::value> fulfil() { m_promise.set_value(m_work()); }
+    template <typename U = T> std::enable_if_t<std::is_void<U>::value> fulfil()
     {
         m_work();
         m_promise.set_value();

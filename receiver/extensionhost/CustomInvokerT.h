@@ -17,14 +17,12 @@
 //
 // Threads: execute from any thread. The decision is taken against the application's thread, so a
 // service object must belong to it (its creator moves it there).
-template <class Base>
-class CustomInvokerT : public Base {
+template <class Base> class CustomInvokerT : public Base {
 public:
     using Base::Base;
     ~CustomInvokerT() override = default;
 
-    template <typename T>
-    std::future<T> execute(int type, std::function<T()> work)
+    template <typename T> std::future<T> execute(int type, std::function<T()> work)
     {
         auto event = std::make_unique<CustomInvokerEvent<T>>(type + QEvent::User, std::move(work));
         std::future<T> result = event->future();

@@ -10,9 +10,7 @@
 OutputView::OutputView(QWidget* widget) : m_direct(std::make_shared<DirectOutputView>(widget)), m_name("None") {}
 
 OutputView::OutputView(std::string name, OutputView* parent, QWidget* widget)
-    : m_direct(std::make_shared<DirectOutputView>(widget)),
-      m_name(std::move(name)),
-      m_parent(parent),
+    : m_direct(std::make_shared<DirectOutputView>(widget)), m_name(std::move(name)), m_parent(parent),
       m_renderWidget(dynamic_cast<RenderWidget*>(widget))
 {
 }
@@ -95,7 +93,7 @@ std::future<void> OutputView::hide()
 }
 
 std::future<std::shared_ptr<IOutputView>> OutputView::createChildView(std::string name,
-                                                                     Utilities::Geometry::RectangleT<int> rect)
+                                                                      Utilities::Geometry::RectangleT<int> rect)
 {
     return execute<std::shared_ptr<IOutputView>>(0, [this, name = std::move(name), rect] {
         QWidget* view = m_direct->widget();

@@ -14,8 +14,7 @@
 
 // A page over a widget it does not own, named by an id. Interface is IQWidgetPage or an interface
 // derived from it. The object belongs to the UI thread; widget() and id() answer on the caller's.
-template <class Interface>
-class QWidgetPage : public CustomInvokerT<QObject>, public Interface {
+template <class Interface> class QWidgetPage : public CustomInvokerT<QObject>, public Interface {
 public:
     // Throws Utilities::Exception "Invalid view widget supplied" for a null or destroyed widget.
     QWidgetPage(QString id, QPointer<QWidget> widget) : m_pageId(std::move(id)), m_pageWidget(std::move(widget))

@@ -11,8 +11,7 @@
 #include <QCoreApplication>
 
 ReceiverSystemInterfaces::ReceiverSystemInterfaces()
-    : m_logger(std::make_shared<LoggerInterface>(g_logger)),
-      m_properties(PropertiesGlobalAccessor::PropertiesPtr()),
+    : m_logger(std::make_shared<LoggerInterface>(g_logger)), m_properties(PropertiesGlobalAccessor::PropertiesPtr()),
       m_stats(Utilities::StatisticsAccessor::instance("Telvane")->root()),
       m_applicationPath(Utilities::getProcessPath())
 {

@@ -17,8 +17,7 @@
 // the page is then left to the window's own end rather than holding the caller for ever. A
 // failing removal is logged, not fatal. A page widget that the window did not take is deleted
 // with the page.
-template <class Page>
-class SettingsPage : public Page {
+template <class Page> class SettingsPage : public Page {
 public:
     using Page::Page;
 
@@ -28,8 +27,8 @@ public:
             return;
         }
         try {
-            const bool removed = UiThreadLoop::runAndWait(
-                [domain = m_domain, id = this->id(), widget = this->pageWidget()] {
+            const bool removed =
+                UiThreadLoop::runAndWait([domain = m_domain, id = this->id(), widget = this->pageWidget()] {
                     domain->removePage(id, widget.data());
                     // A widget the options window never took (it was gone when the page came) has
                     // no other owner.

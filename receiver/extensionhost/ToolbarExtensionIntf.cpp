@@ -35,7 +35,8 @@ ToolbarExtensionIntf::~ToolbarExtensionIntf()
 void ToolbarExtensionIntf::addGroup(QString name, QWidget* group, QWidget* extension)
 {
     if (!m_toolbar || group == nullptr || extension == nullptr) {
-        LOG_ERROR("group \"" << name << "\" not added: " << (m_toolbar ? "a widget is missing" : "the toolbar is gone"));
+        LOG_ERROR("group \"" << name
+                             << "\" not added: " << (m_toolbar ? "a widget is missing" : "the toolbar is gone"));
         return;
     }
     auto* marker = m_toolbar->findChild<QWidget*>("separatorMinimizeAndClose");

@@ -13,9 +13,7 @@
 
 ToolbarGroup::ToolbarGroup(std::string name, QPointer<QWidget> group, QPointer<QWidget> extension,
                            std::shared_ptr<IDomainToolbar> domain)
-    : m_name(std::move(name)),
-      m_groupWidget(std::move(group)),
-      m_extensionWidget(std::move(extension)),
+    : m_name(std::move(name)), m_groupWidget(std::move(group)), m_extensionWidget(std::move(extension)),
       m_domain(std::move(domain))
 {
     if (m_groupWidget) {
@@ -62,7 +60,8 @@ std::future<void> ToolbarGroup::addButton(std::string text, std::function<void()
         auto* button = new QPushButton(QString::fromStdString(text), group);
         group->layout()->addWidget(button);
         if (onClick) {
-            QObject::connect(button, &QPushButton::clicked, button, [onClick] { onClick(); }, Qt::DirectConnection);
+            QObject::connect(
+                button, &QPushButton::clicked, button, [onClick] { onClick(); }, Qt::DirectConnection);
         }
     });
 }
@@ -105,9 +104,10 @@ std::future<void> ToolbarGroup::toggleExtensionVisibility()
 
 std::future<std::shared_ptr<IQWidgetPage>> ToolbarGroup::makeExtension()
 {
-    return execute<std::shared_ptr<IQWidgetPage>>(0, [name = QString::fromStdString(m_name), extension = m_extensionWidget] {
-        return std::shared_ptr<IQWidgetPage>(std::make_shared<QWidgetPage<IQWidgetPage>>(name, extension));
-    });
+    return execute<std::shared_ptr<IQWidgetPage>>(
+        0, [name = QString::fromStdString(m_name), extension = m_extensionWidget] {
+            return std::shared_ptr<IQWidgetPage>(std::make_shared<QWidgetPage<IQWidgetPage>>(name, extension));
+        });
 }
 
 std::future<std::shared_ptr<IQMLPage>> ToolbarGroup::makeExtensionQML(std::string)

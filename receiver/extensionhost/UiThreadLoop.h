@@ -33,8 +33,7 @@ public:
     // Deletes object on the application's thread and waits for it; when the event loop has ended
     // the caller deletes it, as nothing runs there any more. Exactly one of the two deletes it.
     // For objects whose destruction touches widgets, as a shared_ptr deleter.
-    template <class T>
-    static void destroy(T* object)
+    template <class T> static void destroy(T* object)
     {
         auto once = std::make_shared<std::atomic<bool>>(false);
         try {

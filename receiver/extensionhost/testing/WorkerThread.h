@@ -13,8 +13,7 @@ namespace ExtensionHostTesting {
 // Runs fn on a worker thread while the calling (UI) thread runs its event loop, so work the worker
 // hands to the UI thread can run; returns fn's result, or rethrows its exception, once it has
 // finished. The loop ends on a queued quit, so it cannot miss a worker that finishes first.
-template <typename F>
-auto onWorker(F fn) -> decltype(fn())
+template <typename F> auto onWorker(F fn) -> decltype(fn())
 {
     using Result = decltype(fn());
     QEventLoop loop;

@@ -58,9 +58,8 @@ TEST(CustomInvokerTest, FromAWorkerTheWorkRunsOnTheUiThreadAsAnEventOfType1000)
     EventTypes types;
     invoker.installEventFilter(&types);
     const std::string result = onWorker([&] {
-        auto future = invoker.execute<std::string>(0, [] {
-            return QThread::currentThread() == uiThread() ? std::string("ui") : std::string("elsewhere");
-        });
+        auto future = invoker.execute<std::string>(
+            0, [] { return QThread::currentThread() == uiThread() ? std::string("ui") : std::string("elsewhere"); });
         return future.get();
     });
     EXPECT_EQ(result, "ui");
@@ -98,11 +97,11 @@ TEST_P(CustomInvokerFailureTest, TheCallerMeetsTheWorksOwnFailure)
     EXPECT_EQ(caught, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, CustomInvokerFailureTest,
-    ::testing::Values(FailureCase{"throws", [] { throw std::logic_error("the work broke"); }, "the work broke"},
-                      FailureCase{"empty", std::function<void()>(), "bad_function_call"}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Failures, CustomInvokerFailureTest,
+                         ::testing::Values(FailureCase{"throws", [] { throw std::logic_error("the work broke"); },
+                                                       "the work broke"},
+                                           FailureCase{"empty", std::function<void()>(), "bad_function_call"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(CustomInvokerTest, AnInvokerDestroyedWithQueuedWorkFailsEachPendingFuture)
 {

@@ -1,12 +1,12 @@
 #include "receiver/extensionhost/ConnectionUserInterface.h"
-#include "receiver/extensionhost/ReceiverSystemInterfaces.h"
 #include "receiver/extensionhost/IUserInterface.h"
+#include "receiver/extensionhost/ReceiverSystemInterfaces.h"
 #include "receiver/extensionhost/SettingsWindow.h"
-#include "receiver/extensions/ILayoutMonitor.h"
-#include "receiver/extensions/ISystemLogger.h"
 #include "receiver/extensionhost/testing/FakeSettingsDomain.h"
 #include "receiver/extensionhost/testing/ToolbarFixture.h"
 #include "receiver/extensionhost/testing/WorkerThread.h"
+#include "receiver/extensions/ILayoutMonitor.h"
+#include "receiver/extensions/ISystemLogger.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "Properties/PropertiesSystem.h"
@@ -43,8 +43,7 @@ TEST_F(HostServicesTest, TheSystemInterfaceHandsOutTheHostsOwnObjects)
     ReceiverSystemInterfaces system;
     EXPECT_EQ(system.properties(), properties);
     EXPECT_EQ(system.stats(), Utilities::StatisticsAccessor::instance("Telvane")->root());
-    EXPECT_EQ(QDir(QString::fromStdString(system.getApplicationPath())),
-              QDir(QCoreApplication::applicationDirPath()));
+    EXPECT_EQ(QDir(QString::fromStdString(system.getApplicationPath())), QDir(QCoreApplication::applicationDirPath()));
     EXPECT_EQ(system.layoutMonitor(), nullptr);
     EXPECT_EQ(system.userInterface(), nullptr);
 }
@@ -129,7 +128,7 @@ TEST_F(HostServicesTest, AWindowWithoutAToolbarGivesAViewAndNoToolbar)
     ConnectionUserInterface connection(view);
     EXPECT_EQ(connection.toolbar(), nullptr);
     ASSERT_NE(connection.view(), nullptr);
-    EXPECT_EQ(connection.view()->size().get(), (Utilities::Geometry::SizeT<unsigned>{
-                                                   static_cast<unsigned>(view->width()),
-                                                   static_cast<unsigned>(view->height())}));
+    EXPECT_EQ(connection.view()->size().get(),
+              (Utilities::Geometry::SizeT<unsigned>{static_cast<unsigned>(view->width()),
+                                                    static_cast<unsigned>(view->height())}));
 }

@@ -158,9 +158,10 @@ TEST_F(OutputViewTest, RunOnUiThreadFromAWorkerGetsTheViewsWidgetOnTheUiThread)
     bool onUiThread = false;
     onWorker([&] {
         view->runOnUiThread([&](QWidget* widget) {
-              seen = widget;
-              onUiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
-          }).get();
+                seen = widget;
+                onUiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            })
+            .get();
     });
     EXPECT_EQ(seen, display);
     EXPECT_TRUE(onUiThread);

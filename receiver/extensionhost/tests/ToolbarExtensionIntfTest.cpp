@@ -70,7 +70,8 @@ TEST_F(ToolbarExtensionIntfTest, WithoutTheMarkerGroupsAreAppendedToTheRow)
     toolbar = ExtensionHostTesting::makeToolbar(false);
     domain = std::make_unique<ToolbarExtensionIntf>(toolbar.get());
     add("one");
-    EXPECT_EQ(row(), (std::vector<QString>{"", "", "separatorone", "one"})) << "the separator stays in front of its group";
+    EXPECT_EQ(row(), (std::vector<QString>{"", "", "separatorone", "one"}))
+        << "the separator stays in front of its group";
 }
 
 TEST_F(ToolbarExtensionIntfTest, ANewGroupIsHiddenWhileItsSeparatorShowsAndFollowsIt)

@@ -56,10 +56,12 @@ TEST_F(ToolbarGroupTest, ButtonsComeInCallOrderAndCallBackOnTheUiThread)
     int clicks = 0;
     bool onUiThread = false;
     onWorker([&] {
-        made->addButton("first", [&] {
-                ++clicks;
-                onUiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
-            }).get();
+        made->addButton("first",
+                        [&] {
+                            ++clicks;
+                            onUiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+                        })
+            .get();
         made->addButton("second", nullptr).get();
         made->addLabel("note").get();
     });
