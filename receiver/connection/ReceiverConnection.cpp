@@ -2,7 +2,7 @@
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "core/LegacyProtocol/ImageCodec.h"
-#include "receiver/connection/ConnectionUserInterface.h"
+#include "receiver/extensionhost/ConnectionUserInterface.h"
 #include "utilities/CxxConvert.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Statistics/StatisticsAccessor.h"

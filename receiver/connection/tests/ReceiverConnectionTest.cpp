@@ -3,7 +3,7 @@
 #include "receiver/connection/ReceiverConnection.h"
 #include "receiver/connection/ClientConnectResult.h"
 #include "receiver/connection/EmbeddedUtilities.h"
-#include "receiver/connection/IConnectionUserInterface.h"
+#include "receiver/extensionhost/IConnectionUserInterface.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "Properties/PropertiesSystem.h"
@@ -225,10 +225,12 @@ TEST_F(ReceiverConnectionTest, TheToolbarIsFoundAnywhereInTheDisplayWindow)
     m_session.view = view;
     const auto connection = connect();
     ASSERT_TRUE(connection->userInterface());
-    EXPECT_EQ(connection->userInterface()->outputView(), view);
-    EXPECT_EQ(connection->userInterface()->toolbar(), toolbar);
+    ASSERT_TRUE(connection->userInterface()->view());
+    EXPECT_EQ(connection->userInterface()->view()->widget(), view);
+    ASSERT_TRUE(connection->userInterface()->toolbar());
+    EXPECT_EQ(connection->userInterface()->toolbar()->widget(), toolbar);
     delete frame;
-    EXPECT_EQ(connection->userInterface()->toolbar(), nullptr);
+    EXPECT_EQ(connection->userInterface()->toolbar()->widget(), nullptr);
 }
 
 TEST_F(ReceiverConnectionTest, AWindowWithoutAToolbarOrNoViewGivesNoToolbar)
@@ -238,10 +240,13 @@ TEST_F(ReceiverConnectionTest, AWindowWithoutAToolbarOrNoViewGivesNoToolbar)
     auto* other = new QWidget(&window);
     other->setObjectName("Sidebar");
     m_session.view = view;
-    EXPECT_EQ(connect()->userInterface()->toolbar(), nullptr);
+    const auto withView = connect();
+    EXPECT_EQ(withView->userInterface()->toolbar(), nullptr);
+    ASSERT_TRUE(withView->userInterface()->view());
+    EXPECT_EQ(withView->userInterface()->view()->widget(), view);
     m_session.view = nullptr;
     const auto bare = connect();
-    EXPECT_EQ(bare->userInterface()->outputView(), nullptr);
+    EXPECT_EQ(bare->userInterface()->view(), nullptr);
     EXPECT_EQ(bare->userInterface()->toolbar(), nullptr);
 }
 
