@@ -36,13 +36,15 @@ struct Flow {
     bool blocked = false;
 };
 
-std::mutex g_mutex;
-std::map<uint32_t, std::shared_ptr<Flow>> g_flows;
+// The library's threads keep running into the exit handlers (a test never stops the library), so
+// what they read here is never destroyed.
+std::mutex& g_mutex = *new std::mutex;
+std::map<uint32_t, std::shared_ptr<Flow>>& g_flows = *new std::map<uint32_t, std::shared_ptr<Flow>>;
 uint32_t g_nextId = 1;
 FakeCoreSettings g_settings;
 statsInstance_t g_statistics;
 int g_clears = 0;
-std::map<std::string, long long> g_values;
+std::map<std::string, long long>& g_values = *new std::map<std::string, long long>;
 module_api_t g_apuModule{"module_apu"};
 
 std::shared_ptr<Flow> find(uint32_t id)
