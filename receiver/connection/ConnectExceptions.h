@@ -5,7 +5,8 @@
 #include <string>
 
 // The failures of dialling a sender's security service and vetting its authenticator, as the
-// Ice facade translates Ice's own. Each carries one fixed message text.
+// Ice facade translates Ice's own. Each carries one fixed message text (a connect failure may
+// carry its own).
 namespace Utilities {
 
 class DnsLookupFailureException : public Exception {
@@ -18,9 +19,11 @@ public:
     ConnectTimeoutException() : Exception("Connection timed out.") {}
 };
 
+// A connect that cannot go on; without a text it says what the user is shown.
 class ConnectionFailureException : public Exception {
 public:
     ConnectionFailureException() : Exception("Connection failed.") {}
+    explicit ConnectionFailureException(const std::string& message) : Exception(message) {}
 };
 
 class SecurityException : public Exception {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "receiver/connection/ConnectExceptions.h"
 #include "utilities/Exception.h"
 
 namespace Receiver {
@@ -17,13 +18,3 @@ public:
 };
 
 } // namespace Receiver
-
-namespace Utilities {
-
-// A connect that cannot go on, with the text shown to the user ("Connection failed.").
-class ConnectionFailureException : public Exception {
-public:
-    using Exception::Exception;
-};
-
-} // namespace Utilities
