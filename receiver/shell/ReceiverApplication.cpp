@@ -114,9 +114,7 @@ int ReceiverApplication::main(int& argc, char** argv, Ice::InitializationData& d
             }
         });
         initLogging();
-        data.threadHook = new IceThreadHook();
-        m_communicator = Ice::initialize(data);
-        initializeCertVerifiers();
+        m_communicator = createCommunicator(data, m_certificateStore);
         TouchPreference::create(new TouchPreference());
         status = run(argc, argv);
     } catch (const Ice::PluginInitializationException& exception) {
@@ -204,6 +202,21 @@ void ReceiverApplication::initLogging()
     Utilities::LogSoftwareInfo();
     Utilities::Singleton<Utilities::LogCacher>::Instance()->printCache();
     Utilities::Singleton<Utilities::LogCacher>::destroy();
+}
+
+Ice::CommunicatorPtr ReceiverApplication::createCommunicator(Ice::InitializationData& data,
+                                                             const std::shared_ptr<Security::CertificateStore>& store)
+{
+    data.threadHook = new IceThreadHook();
+    Ice::CommunicatorPtr communicator = Ice::initialize(data);
+    try {
+        // IceSSL's own peer checks are off: without the verifier every sender would be trusted.
+        Security::CertificateVerifier::install(communicator, store);
+    } catch (...) {
+        communicator->destroy();
+        throw;
+    }
+    return communicator;
 }
 
 void ReceiverApplication::initializeCertVerifiers()

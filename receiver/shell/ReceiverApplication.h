@@ -64,6 +64,10 @@ public:
     const std::shared_ptr<Security::CertificateStore>& certificateStore() const { return m_certificateStore; }
     Ice::CommunicatorPtr communicator() const { return m_communicator; }
 
+    // The communicator of data with the program's thread hook and, before anything can connect, the
+    // certificate verifier over store; throws as Ice::initialize and initializeCertVerifiers do.
+    static Ice::CommunicatorPtr createCommunicator(Ice::InitializationData& data,
+                                                   const std::shared_ptr<Security::CertificateStore>& store);
     // Installs the program's certificate verifier on the communicator's IceSSL plug-in; throws
     // when there is none (IceSSL's own peer checks are off, so TLS without it would trust anyone).
     void initializeCertVerifiers();
