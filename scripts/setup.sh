@@ -23,6 +23,8 @@ packages=(
   libxkbcommon-dev libxkbcommon-x11-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth ffmpeg iptables iproute2 libsrt-openssl-dev
+  # the program test closes the main window as a window manager would
+  libx11-dev
   # OpenGL tests: Mesa's software rasteriser behind GLX and EGL, under Xvfb
   libglx-mesa0 libegl-mesa0
 )

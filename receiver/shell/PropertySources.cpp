@@ -113,6 +113,13 @@ std::shared_ptr<ConfigFileParser> createConfigFileParser(const std::string& path
 std::shared_ptr<ConnectionFileParser> createConnectionFileParser(const std::string& path, const std::string& root)
 {
     auto reader = openPropertyFile(path, Utilities::IProperty::USER_CONFIG);
+    std::error_code error;
+    const auto size = reader ? std::filesystem::file_size(path, error) : 0;
+    if (reader && (error || size > MAX_CONNECTION_FILE_BYTES)) {
+        LOG_ERROR("The connection file " << path << " has " << size << " bytes, over the limit of "
+                                         << MAX_CONNECTION_FILE_BYTES << "; it is ignored");
+        reader.reset();
+    }
     return std::make_shared<ConnectionFileParser>(reader ? reader : std::make_shared<FileReader>(""), root);
 }
 

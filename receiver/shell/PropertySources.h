@@ -45,7 +45,12 @@ std::shared_ptr<UserProperties> initializePropertiesSystem();
 // missing file that the user named is a WARN); a path that exists but is no readable regular file
 // is logged at ERROR and gives no entries.
 std::shared_ptr<ConfigFileParser> createConfigFileParser(const std::string& path, Utilities::IProperty::Source source);
-// As createConfigFileParser with USER_CONFIG, restricted as a connection file.
+// A connection file holds a few dozen settings; a larger one is refused whole.
+constexpr std::uintmax_t MAX_CONNECTION_FILE_BYTES = 1024 * 1024;
+
+// As createConfigFileParser with USER_CONFIG, restricted as a connection file, and refused whole
+// (ERROR line) when over MAX_CONNECTION_FILE_BYTES. A link is followed; what it names must be a
+// regular file like any other settings file.
 std::shared_ptr<ConnectionFileParser> createConnectionFileParser(const std::string& path,
                                                                  const std::string& root);
 

@@ -104,8 +104,8 @@ inline void SlotLink::disconnectAllSignals()
         }
         CAutoLock signalLock(signal->m_mutex);
         CAutoLock slotLock(m_mutex);
-        auto& slots = signal->m_slots;
-        slots.erase(std::remove(slots.begin(), slots.end(), this), slots.end());
+        auto& connected = signal->m_slots;
+        connected.erase(std::remove(connected.begin(), connected.end(), this), connected.end());
         m_signals.erase(std::remove(m_signals.begin(), m_signals.end(), signal), m_signals.end());
     }
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 using Receiver::UserProperties;
@@ -211,5 +212,99 @@ TEST_F(StartupSequenceTest, BrokenSourcesAreReportedAndTheRestStillApplies)
     ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
     EXPECT_EQ(backup.readAll(), corrupt);
 }
+
+// A connection file is outside input whether the command line or the desktop hands it over: only
+// its safe settings apply, a refused key is logged by name, and a file that is no regular file or is
+// too large is refused whole.
+struct HostileFile {
+    const char* name;
+    // Makes the file (a path ending ".telvane") in the folder and returns its path.
+    std::function<std::string(const std::string& folder)> make;
+    bool fromDesktop;
+    // Whether the file's safe line applies.
+    bool safeLineApplies;
+    const char* logged;
+};
+
+void PrintTo(const HostileFile& file, std::ostream* out)
+{
+    *out << file.name;
+}
+
+const std::string SAFE_LINE = "Telvane.ImageCodec.Quality=77\n";
+const std::string UNSAFE_LINES = "Telvane.EnableLegacySecurity=1\n"
+                                 "Telvane.Log.Filename=/tmp/elsewhere.log\n"
+                                 "Telvane.Network.CertificateVerification.CA.Path=/tmp/evil-ca.pem\n"
+                                 "Telvane.Program.Automation.Ice.ProxyFile=/tmp/endpoint\n"
+                                 "Telvane.Properties.ConfigFile=/tmp/other.cfg\n";
+
+std::string written(const std::string& path, const std::string& text)
+{
+    writeFile(path, text);
+    return path;
+}
+
+const HostileFile HOSTILE_FILES[] = {
+    {"unsafeKeys", [](const std::string& f) { return written(f + "/a.telvane", UNSAFE_LINES + SAFE_LINE); }, false,
+     true, "a connection file may not set it"},
+    {"unsafeKeysFromDesktop", [](const std::string& f) { return written(f + "/a.telvane", UNSAFE_LINES + SAFE_LINE); },
+     true, true, "a connection file may not set it"},
+    {"huge",
+     [](const std::string& f) {
+         return written(f + "/big.telvane",
+                        SAFE_LINE + std::string(Receiver::MAX_CONNECTION_FILE_BYTES, '#') + "\n" + UNSAFE_LINES);
+     },
+     false, false, "over the limit of 1048576"},
+    {"binary",
+     [](const std::string& f) {
+         using namespace std::string_literals;
+         std::string text = "\xff\xfe\x00\x01Telvane.EnableLegacySecurity=1\n"s;
+         text += "\x00\x00\x00\n"s + SAFE_LINE + "Telvane.Log.Level=\x00" "DEBUG\n"s;
+         for (int i = 0; i < 4096; ++i) {
+             text += static_cast<char>((i * 131) % 256);
+         }
+         return written(f + "/bin.telvane", text + "\n" + UNSAFE_LINES);
+     },
+     false, true, "a connection file may not set it"},
+    {"symlinkToDevice",
+     [](const std::string& f) {
+         std::filesystem::create_symlink("/dev/zero", f + "/zero.telvane");
+         return f + "/zero.telvane";
+     },
+     true, false, "is not a regular file"},
+    {"symlinkToFile",
+     [](const std::string& f) {
+         written(f + "/target.cfg", UNSAFE_LINES + SAFE_LINE);
+         std::filesystem::create_symlink(f + "/target.cfg", f + "/link.telvane");
+         return f + "/link.telvane";
+     },
+     false, true, "a connection file may not set it"},
+};
+
+class HostileConnectionFileTest : public StartupSequenceTest, public ::testing::WithParamInterface<HostileFile> {};
+
+TEST_P(HostileConnectionFileTest, OnlySafeSettingsApplyAndTheRefusalIsLogged)
+{
+    const HostileFile& c = GetParam();
+    const std::string path = c.make(m_folder);
+    const std::string qualityBefore = value("ImageCodec.Quality");
+    LogCapture log(Utilities::Log::DEBUG);
+    if (c.fromDesktop) {
+        start({});
+        Receiver::parseConnectionFile(m_table, path);
+    } else {
+        start({path});
+    }
+    EXPECT_EQ(value("ImageCodec.Quality"), c.safeLineApplies ? "77" : qualityBefore);
+    EXPECT_EQ(value("EnableLegacySecurity"), "0");
+    EXPECT_NE(value("Log.Filename"), "/tmp/elsewhere.log");
+    EXPECT_EQ(value("Network.CertificateVerification.CA.Path"), "");
+    EXPECT_EQ(value("Program.Automation.Ice.ProxyFile"), "");
+    EXPECT_TRUE(log.anyLineHolds(c.logged)) << c.logged;
+    EXPECT_FALSE(log.anyLineHolds("/tmp/evil-ca.pem"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileConnectionFileTest, ::testing::ValuesIn(HOSTILE_FILES),
+                         [](const ::testing::TestParamInfo<HostileFile>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,0 +1,31 @@
+#include "DirectoryFactory.h"
+
+#include "X11FileDirectory.h"
+
+namespace Receiver {
+
+DirectoryFactory* DirectoryFactory::s_instance = nullptr;
+std::mutex DirectoryFactory::s_mutex;
+
+DirectoryFactory& DirectoryFactory::Instance()
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    if (!s_instance) {
+        s_instance = new DirectoryFactory();
+    }
+    return *s_instance;
+}
+
+DirectoryFactory::~DirectoryFactory()
+{
+    if (s_instance == this) {
+        s_instance = nullptr;
+    }
+}
+
+Directory* DirectoryFactory::createDirectory()
+{
+    return X11FileDirectory::Instance();
+}
+
+} // namespace Receiver

@@ -1,0 +1,56 @@
+#include "MainWindowStandIn.h"
+
+#include "DirectoryException.h"
+#include "DirectoryFactory.h"
+#include "Directory.h"
+#include "ReceiverApplication.h"
+#include "ReceiverProgramInfo.h"
+
+#include "utilities/Log/LogStream.h"
+
+#include <QCloseEvent>
+
+namespace Receiver {
+
+MainWindowStandIn::MainWindowStandIn(IReceiverApplication& application) : m_application(application)
+{
+    setWindowTitle(ReceiverProgramInfo::Instance()->getProductName());
+    setObjectName("MainWindow");
+    resize(480, 320);
+}
+
+void MainWindowStandIn::closeEvent(QCloseEvent* event)
+{
+    // The window stays until the shutdown has run; the shutdown ends the event loop.
+    event->ignore();
+    LOG_INFO("The main window was closed; stopping");
+    m_application.stop();
+}
+
+void UIDirectorStandIn::showMainUI()
+{
+    m_window = std::make_unique<MainWindowStandIn>(m_application);
+    m_window->show();
+    LOG_INFO("The main window is shown");
+}
+
+bool UIDirectorStandIn::refreshDirectoryModeHostNames()
+{
+    try {
+        const auto hosts = DirectoryFactory::Instance().createDirectory()->getHostNames();
+        LOG_INFO("Directory mode: " << hosts.size() << " senders for this user");
+        return true;
+    } catch (const Utilities::Exception& exception) {
+        LOG_ERROR("Directory mode: " << exception.what());
+        return false;
+    }
+}
+
+UIDirector::Factory UIDirectorStandIn::factory()
+{
+    return [](int, IReceiverApplication& application, bool, std::shared_ptr<Security::CertificateStore>) {
+        return std::unique_ptr<UIDirector>(new UIDirectorStandIn(application));
+    };
+}
+
+} // namespace Receiver

@@ -1,0 +1,125 @@
+#include "ProgramEntry.h"
+
+#include "AutomationControls.h"
+#include "Globals.h"
+#include "ReceiverProgramInfo.h"
+
+#include "utilities/Exception.h"
+#include "utilities/Log/LogStream.h"
+
+#include <algorithm>
+#include <iostream>
+#include <regex>
+
+namespace Receiver {
+
+namespace {
+
+bool isTrue(std::string value)
+{
+    for (char& c : value) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return value == "1" || value == "true";
+}
+
+std::string withoutQuotes(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '"'), text.end());
+    return text;
+}
+
+// Until the Ice automation servant is part of the program, automation cannot be set up.
+std::shared_ptr<AutomationControls> createIceAutomationControls()
+{
+    throw Utilities::Exception("the Ice automation interface is not part of this build");
+}
+
+} // namespace
+
+void displayMessage(const std::string& text)
+{
+    std::cerr << text << std::endl;
+}
+
+std::string versionLine()
+{
+    const auto* info = ReceiverProgramInfo::Instance();
+    return info->getProductName().toStdString() + " - " + info->getReceiverVersion().toStdString() +
+           "    Build Date: " + info->getDateCode().toStdString();
+}
+
+std::string usageText(const std::string& programPath)
+{
+    return "Usage: " + programPath + "\n" +
+           " [-config file]\n"
+           " [-directory file [file2, file3, ...] ]\n"
+           " [-nosplash]\n"
+           " [-v | -ver | -version]\n"
+           " [-h | -help | -?]\n";
+}
+
+std::optional<std::string> printRequest(const Utilities::IProperties& properties)
+{
+    if (isTrue(properties.getPropertyValue("Program.Print.Version"))) {
+        return versionLine();
+    }
+    if (isTrue(properties.getPropertyValue("Program.Print.Help"))) {
+        return usageText(properties.getPropertyValue("Program.Path"));
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> quotedWords(const std::string& value)
+{
+    std::vector<std::string> words;
+    static const std::regex quoted("\"([^\"]*)\"");
+    for (std::sregex_iterator it(value.begin(), value.end(), quoted), end; it != end; ++it) {
+        words.push_back((*it)[1].str());
+    }
+    return words;
+}
+
+std::optional<int> handleCommandLineProperties(const Utilities::IProperties& properties)
+{
+    if (!properties.getPropertyValue("Program.Automation.Ice.ProxyFile").empty()) {
+        Globals::isEmbeddedReceiver = true;
+        Globals::isGuiEnabled = false;
+        Globals::isShowGuiDialogs = false;
+        try {
+            AutomationControls::setInstance(createIceAutomationControls());
+            const std::string file = withoutQuotes(properties.getPropertyValue("Program.Automation.Ice.ProxyFile"));
+            if (file.empty() || file.front() == '-') {
+                displayMessage("Filename not specified with -enableIceAutomation command line option!");
+                return 1;
+            }
+            Globals::isWriteEndpointToFile = true;
+            Globals::endpointFilename = file;
+        } catch (...) {
+            displayMessage("Caught exception trying to create IceAutomationControls.");
+            return 1;
+        }
+    }
+    if (isTrue(properties.getPropertyValue("Program.Splash.Enabled"))) {
+        Globals::isShowSplash = false;
+    }
+    const std::string configFile = properties.getPropertyValue("Properties.ConfigFile");
+    if (!configFile.empty()) {
+        Globals::propertiesConfigFile = configFile;
+    }
+    const std::string directoryFiles = properties.getPropertyValue("Program.DirectoryFiles");
+    if (!directoryFiles.empty()) {
+        Globals::directoryModeReceiver = true;
+        if (directoryFiles != "1") {
+            for (auto& word : quotedWords(directoryFiles)) {
+                Globals::directoryLocations.push_back(std::move(word));
+            }
+        }
+    }
+    if (isTrue(properties.getPropertyValue("Program.X11.EnableXIM"))) {
+        LOG_WARN("-enablexim is no longer a valid command line option");
+    }
+    return std::nullopt;
+}
+
+} // namespace Receiver

@@ -1,0 +1,509 @@
+#include "ReceiverApplication.h"
+
+#include "Application.h"
+#include "AutomationControls.h"
+#include "Directory.h"
+#include "DirectoryException.h"
+#include "DirectoryFactory.h"
+#include "ErrorHandler.h"
+#include "Globals.h"
+#include "IceThreadHook.h"
+#include "LoggingManager.h"
+#include "MainWindowStandIn.h"
+#include "ReceiverProgramInfo.h"
+
+#include "Properties/PropertiesGlobalAccessor.h"
+#include "receiver/security/CertificateStore.h"
+#include "receiver/security/CertificateVerifier.h"
+#include "receiver/security/SignatureVerifier.h"
+#include "receiver/system/TouchPreference.h"
+#include "utilities/CustomEvent.h"
+#include "utilities/Log/LogCacher.h"
+#include "utilities/Log/LogStream.h"
+#include "utilities/Log/QtMsgLogger.h"
+#include "utilities/SystemInfo/SystemInfoLog.h"
+
+#include <Ice/Ice.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLocale>
+#include <QSurfaceFormat>
+#include <QTranslator>
+
+#include <cstdlib>
+#include <iostream>
+
+namespace Receiver {
+
+class DisconnectAllEvent : public Utilities::CustomEvent<DisconnectAllEvent> {};
+class StopIceEvent : public Utilities::CustomEvent<StopIceEvent> {};
+class StopHandlersEvent : public Utilities::CustomEvent<StopHandlersEvent> {};
+class StopQtEvent : public Utilities::CustomEvent<StopQtEvent> {};
+
+// Drives the ordered shutdown on a thread of its own.
+class ReceiverApplication::TheDestroyer {
+public:
+    explicit TheDestroyer(ReceiverApplication& application) : m_application(application) {}
+    void run() { m_application.runShutdown(); }
+
+private:
+    ReceiverApplication& m_application;
+};
+
+namespace {
+
+// IceUtil's interrupt callback is a plain function; the application that owns the handler is here.
+std::atomic<ReceiverApplication*> s_interruptTarget{nullptr};
+
+const std::string BANNER(53, '#');
+
+bool isTrue(std::string value)
+{
+    for (char& c : value) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return value == "1" || value == "true";
+}
+
+// Lines whose text names the method itself, written without the logger's method prefix.
+void raw(Utilities::Log::Level level, const std::string& text)
+{
+    if (g_logger.isEnabled(level)) {
+        g_logger.logMessage(std::string(Utilities::Log::levelWord(level)) + text + "\n");
+    }
+}
+
+void logError(const std::string& text)
+{
+    raw(Utilities::Log::ERROR, "Receiver::ReceiverApplication::main - " + text);
+}
+
+} // namespace
+
+ReceiverApplication::ReceiverApplication()
+    : m_certificateStore(std::make_shared<Security::CertificateStore>(std::make_shared<Security::SignatureVerifier>())),
+      m_directorFactory(UIDirectorStandIn::factory())
+{
+}
+
+ReceiverApplication::~ReceiverApplication()
+{
+    signalExit();
+    cleanupShutdownThread();
+    m_director.reset();
+    m_qtApplication.reset();
+    m_certificateStore.reset();
+    ReceiverApplication* self = this;
+    s_interruptTarget.compare_exchange_strong(self, nullptr);
+    m_ctrlCHandler.reset();
+    m_communicator = nullptr;
+}
+
+int ReceiverApplication::main(int& argc, char** argv, Ice::InitializationData& data)
+{
+    const std::string product = ReceiverProgramInfo::Instance()->getProductName().toStdString();
+    int status = 0;
+    try {
+        m_ctrlCHandler.reset();
+        m_ctrlCHandler = std::make_unique<IceUtil::CtrlCHandler>();
+        s_interruptTarget = this;
+        m_ctrlCHandler->setCallback([](int signal) {
+            if (ReceiverApplication* target = s_interruptTarget.load()) {
+                target->shutdownOnInterruptCallback(signal);
+            }
+        });
+        initLogging();
+        m_communicator = createCommunicator(data, m_certificateStore);
+        TouchPreference::create(new TouchPreference());
+        status = run(argc, argv);
+    } catch (const Ice::PluginInitializationException& exception) {
+        std::cerr << product << ": IcePluginInitializationException: " << exception.reason << std::endl;
+        logError(std::string("IceUtil::IcePluginInitializationException: ") + exception.what());
+        status = 1;
+    } catch (const IceUtil::Exception& exception) {
+        std::cerr << product << ": IceUtil::Exception: " << exception.what() << std::endl;
+        logError(std::string("IceUtil::Exception: ") + exception.what());
+        status = 1;
+    } catch (const std::exception& exception) {
+        std::cerr << product << ": std::exception: " << exception.what() << std::endl;
+        logError(std::string("std::exception: ") + exception.what());
+        status = 1;
+    } catch (const std::string& text) {
+        std::cerr << product << ": " << text << std::endl;
+        logError(text);
+        status = 1;
+    } catch (const char* text) {
+        std::cerr << product << ": " << text << std::endl;
+        logError(text);
+        status = 1;
+    } catch (...) {
+        std::cerr << product << ": unknown exception" << std::endl;
+        logError("unknown exception");
+        status = 1;
+    }
+    if (m_communicator) {
+        if (m_ctrlCHandler) {
+            m_ctrlCHandler->setCallback(nullptr);
+        }
+        s_interruptTarget = nullptr;
+        m_ctrlCHandler.reset();
+        try {
+            m_communicator->destroy();
+        } catch (const IceUtil::Exception& exception) {
+            std::cerr << product << ": " << exception << std::endl;
+            status = 1;
+        }
+        m_communicator = nullptr;
+    }
+    return status;
+}
+
+void ReceiverApplication::shutdownOnInterruptCallback(int signal)
+{
+    raw(Utilities::Log::DEBUG, "ZQApplication::shutdownOnInterruptCallback, signal: " + std::to_string(signal));
+    if (m_interrupts.fetch_add(1) > 0) {
+        // A second interrupt: the user insists.
+        std::_Exit(1);
+    }
+    // Whatever the program waits on while it ends (an Ice dispatch, a sender), an interrupt ends
+    // it within the bound.
+    std::thread([] {
+        std::this_thread::sleep_for(INTERRUPT_EXIT_BOUND);
+        std::_Exit(1);
+    }).detach();
+    quitOnInterrupt();
+}
+
+void ReceiverApplication::quitOnInterrupt()
+{
+    std::lock_guard<std::mutex> lock(m_interruptMutex);
+    m_interrupted = true;
+    if (m_qtApplication) {
+        // Queued, so that a quit asked for before the loop runs still ends it once it starts.
+        QMetaObject::invokeMethod(m_qtApplication.get(), "quit", Qt::QueuedConnection);
+    }
+}
+
+void ReceiverApplication::initLogging()
+{
+    LoggingManager::Instance()->initLogging();
+    Utilities::Singleton<Utilities::LogCacher>::Instance();
+    g_logger.setLoggerCallback([](const char*) {});
+    const auto* info = ReceiverProgramInfo::Instance();
+    LOG_INFO(BANNER);
+    LOG_INFO("#");
+    LOG_INFO("# " << info->getProductName() << " " << info->getReceiverVersion() << "    Build Date: "
+                  << info->getDateCode());
+    LOG_INFO("#");
+    LOG_INFO(BANNER);
+    qInstallMessageHandler(Utilities::QtMsgLogger::log);
+    Utilities::LogHardwareInfo();
+    Utilities::LogSoftwareInfo();
+    Utilities::Singleton<Utilities::LogCacher>::Instance()->printCache();
+    Utilities::Singleton<Utilities::LogCacher>::destroy();
+}
+
+Ice::CommunicatorPtr ReceiverApplication::createCommunicator(Ice::InitializationData& data,
+                                                             const std::shared_ptr<Security::CertificateStore>& store)
+{
+    data.threadHook = new IceThreadHook();
+    Ice::CommunicatorPtr communicator = Ice::initialize(data);
+    try {
+        // IceSSL's own peer checks are off: without the verifier every sender would be trusted.
+        Security::CertificateVerifier::install(communicator, store);
+    } catch (...) {
+        communicator->destroy();
+        throw;
+    }
+    return communicator;
+}
+
+void ReceiverApplication::initializeCertVerifiers()
+{
+    if (!m_communicator) {
+        throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    }
+    Security::CertificateVerifier::install(m_communicator, m_certificateStore);
+}
+
+void ReceiverApplication::initializeQWidgetFormat()
+{
+    QSurfaceFormat format;
+    format.setSwapInterval(0);
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setVersion(3, 3);
+    QSurfaceFormat::setDefaultFormat(format);
+}
+
+bool ReceiverApplication::shouldUseHighDPIScaling()
+{
+    try {
+        const auto property = PropertiesGlobalAccessor::PropertiesPtr()->getProperty("EnableHighDPIScaling");
+        if (property->getSource() == Utilities::IProperty::DEFAULT) {
+            return true;
+        }
+        return isTrue(property->getValue());
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+void ReceiverApplication::loadFonts()
+{
+    // The program ships no typeface of its own yet; Qt's default font is used.
+}
+
+bool ReceiverApplication::isSplashScreenEnabled() const
+{
+    const bool enabled = Globals::isShowSplash && !Globals::directoryModeReceiver;
+    raw(Utilities::Log::DEBUG, std::string("ReceiverApplication::isSplashScreenEnabled - ") + (enabled ? "true" : "false"));
+    return enabled;
+}
+
+void ReceiverApplication::initReceiverSystem(int sessionCount)
+{
+    m_director = m_directorFactory(sessionCount, *this, isSplashScreenEnabled(), m_certificateStore);
+    if (m_receiverSystemFactory) {
+        m_receiverSystemFactory();
+    }
+}
+
+void ReceiverApplication::writeEndpoint(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (file.exists()) {
+        raw(Utilities::Log::ERROR, "ReceiverApplication::writeEndpoint File already exists!");
+        throw FileAlreadyExistsException();
+    }
+    // NewOnly: a file that appears between the check and the open is not overwritten either.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Text)) {
+        raw(Utilities::Log::ERROR, "ReceiverApplication::writeEndpoint Unable to open file!");
+        throw UnableToOpenFileException();
+    }
+    file.write(QByteArray::fromStdString(AutomationControls::getInstance()->getEndpoint()));
+    file.close();
+}
+
+int ReceiverApplication::run(int argc, char** argv)
+{
+    try {
+        initializeQWidgetFormat();
+        if (shouldUseHighDPIScaling()) {
+            QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+            QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_interruptMutex);
+            if (!m_qtApplication) {
+                // Qt keeps the count by reference: it lives in this object's Qt application's
+                // lifetime, as the vector does in the caller's.
+                static int qtArgc;
+                qtArgc = argc;
+                m_qtApplication = std::make_shared<Application>(qtArgc, argv);
+            }
+            if (m_interrupted) {
+                QMetaObject::invokeMethod(m_qtApplication.get(), "quit", Qt::QueuedConnection);
+            }
+        }
+        loadFonts();
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+
+        // From the program's folder: a translation in the working directory would be whatever
+        // folder the program was started in.
+        QTranslator translator;
+        translator.load("telvane_" + QLocale::system().name(),
+                        QCoreApplication::applicationDirPath() + "/localizations");
+        QCoreApplication::installTranslator(&translator);
+
+        if (Globals::directoryModeReceiver) {
+            try {
+                Directory* directory = DirectoryFactory::Instance().createDirectory();
+                if (!Globals::directoryLocations.empty()) {
+                    QStringList paths;
+                    for (const auto& location : Globals::directoryLocations) {
+                        paths << QString::fromStdString(location);
+                    }
+                    directory->setDirectory(paths);
+                }
+            } catch (const DirectoryException::SetDirectoryException& exception) {
+                raw(Utilities::Log::ERROR, std::string("ReceiverApplication::run ") + exception.what());
+                ErrorHandler::instance()->displayAsyncMessage(11, nullptr);
+                QCoreApplication::processEvents();
+                return 0;
+            }
+            LOG_DEBUG("Service Mode: Directory");
+            initReceiverSystem(0);
+            if (!m_director->refreshDirectoryModeHostNames()) {
+                m_director.reset();
+                return 0;
+            }
+            m_director->connectAll();
+        } else if (Globals::isEmbeddedReceiver) {
+            raw(Utilities::Log::DEBUG, "ReceiverApplication::run - Mode: Embedded");
+            initReceiverSystem(0);
+        } else {
+            raw(Utilities::Log::DEBUG, "ReceiverApplication::run - Mode: Normal");
+            initReceiverSystem(1);
+        }
+
+        try {
+            AutomationControls::getInstance()->enableReceiverApp(this);
+            if (Globals::isWriteEndpointToFile) {
+                writeEndpoint(Globals::endpointFilename);
+            }
+            AutomationControls::getInstance()->wait();
+        } catch (...) {
+            raw(Utilities::Log::ERROR, "ReceiverApplication::run:");
+            throw;
+        }
+
+        if (Globals::isGuiEnabled) {
+            m_director->showMainUI();
+        }
+        m_director->activate();
+        QGuiApplication::setFallbackSessionManagementEnabled(false);
+        raw(Utilities::Log::INFO, "ReceiverApplication::run - ready");
+        const int result = QApplication::exec();
+
+        raw(Utilities::Log::DEBUG, "ReceiverApplication::run - cleanup");
+        cleanupShutdownThread();
+        m_director.reset();
+        QCoreApplication::removeTranslator(&translator);
+        raw(Utilities::Log::DEBUG, "ReceiverApplication::run - at end");
+        return result;
+    } catch (const Utilities::Exception& exception) {
+        raw(Utilities::Log::FATAL, std::string("ReceiverApplication::run ") + exception.what());
+        cleanupShutdownThread();
+        m_director.reset();
+        throw;
+    } catch (...) {
+        raw(Utilities::Log::FATAL, "ReceiverApplication::run");
+        cleanupShutdownThread();
+        m_director.reset();
+        throw;
+    }
+}
+
+void ReceiverApplication::exit()
+{
+    signalExit();
+    bool started = false;
+    {
+        std::lock_guard<std::mutex> lock(m_shutdownMutex);
+        started = m_shutdownStarted;
+    }
+    if (!started && m_qtApplication) {
+        QCoreApplication::quit();
+    }
+}
+
+void ReceiverApplication::stop()
+{
+    std::lock_guard<std::mutex> lock(m_shutdownMutex);
+    if (m_shutdownStarted) {
+        raw(Utilities::Log::DEBUG, "ReceiverApplication::stop: shutdown already in progress");
+        return;
+    }
+    m_shutdownStarted = true;
+    m_shutdownThread = std::thread([this] { TheDestroyer(*this).run(); });
+}
+
+void ReceiverApplication::runShutdown()
+{
+    if (!postAndWait(new DisconnectAllEvent()) || !postAndWait(new StopIceEvent()) ||
+        !postAndWait(new StopHandlersEvent())) {
+        return;
+    }
+    AutomationControls::getInstance()->disableReceiverApp();
+    AutomationControls::destroy();
+    postAndWait(new StopQtEvent());
+}
+
+bool ReceiverApplication::postAndWait(QEvent* event)
+{
+    std::unique_lock<std::mutex> lock(m_shutdownMutex);
+    if (m_loopEnded) {
+        delete event;
+        return false;
+    }
+    m_eventHandled = false;
+    QCoreApplication::postEvent(this, event);
+    m_shutdownHandled.wait(lock, [this] { return m_eventHandled || m_loopEnded; });
+    return m_eventHandled;
+}
+
+void ReceiverApplication::notifyHandled()
+{
+    std::lock_guard<std::mutex> lock(m_shutdownMutex);
+    m_eventHandled = true;
+    m_shutdownHandled.notify_all();
+}
+
+void ReceiverApplication::stopIce()
+{
+    if (!m_communicator) {
+        throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    }
+    m_communicator->shutdown();
+    // The dispatches still running may need the UI thread to finish, so the UI thread goes back to
+    // its loop and another thread waits for them.
+    Ice::CommunicatorPtr communicator = m_communicator;
+    m_iceWaiter = std::thread([this, communicator] {
+        communicator->waitForShutdown();
+        notifyHandled();
+    });
+}
+
+void ReceiverApplication::customEvent(QEvent* event)
+{
+    const int type = event->type();
+    const bool known = type == DisconnectAllEvent::_eventId || type == StopIceEvent::_eventId ||
+                       type == StopHandlersEvent::_eventId || type == StopQtEvent::_eventId;
+    if (!known) {
+        return;
+    }
+    bool notifyNow = true;
+    try {
+        if (type == DisconnectAllEvent::_eventId) {
+            if (m_director) {
+                m_director->disconnectAll();
+            }
+        } else if (type == StopIceEvent::_eventId) {
+            stopIce();
+            notifyNow = false;
+        } else if (type == StopHandlersEvent::_eventId) {
+            if (m_director) {
+                m_director->deactivate();
+            }
+        } else {
+            QCoreApplication::quit();
+        }
+    } catch (...) {
+        // The shutdown thread goes on; Application::notify logs what went wrong.
+        notifyHandled();
+        throw;
+    }
+    if (notifyNow) {
+        notifyHandled();
+    }
+}
+
+void ReceiverApplication::cleanupShutdownThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_shutdownMutex);
+        m_loopEnded = true;
+        m_shutdownHandled.notify_all();
+    }
+    if (m_shutdownThread.joinable()) {
+        m_shutdownThread.join();
+    }
+    if (m_iceWaiter.joinable()) {
+        m_iceWaiter.join();
+    }
+}
+
+} // namespace Receiver

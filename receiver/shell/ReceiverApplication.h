@@ -1,0 +1,125 @@
+#pragma once
+
+#include "IReceiverApplication.h"
+#include "UIDirector.h"
+
+#include <Ice/Communicator.h>
+#include <IceUtil/CtrlCHandler.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace Security {
+class CertificateStore;
+}
+
+namespace Receiver {
+
+class Application;
+
+// Thrown by writeEndpoint; no base, so main's guard reports them as unknown exceptions.
+class FileAlreadyExistsException {};
+class UnableToOpenFileException {};
+
+// The application object: logging set-up, the communicator with the program's certificate
+// verifier, the Qt application and its event loop, the mode, and the ordered shutdown.
+//
+// Shutdown: stop() starts TheDestroyer, which posts four events to this object one after the
+// other and waits for the UI thread to finish each: disconnect every session, stop Ice, stop the
+// handlers, quit the loop. Stopping Ice never blocks the UI thread: the UI thread shuts the
+// communicator down and a helper thread waits for the dispatches still running, so a dispatch that
+// waits on the UI thread can finish. When the event loop has ended before the shutdown is through
+// (an interrupt), the shutdown thread stops waiting; run joins it before returning.
+//
+// Interrupts (SIGINT, SIGTERM, SIGHUP) end the event loop directly. One that arrives before the
+// loop runs keeps the loop from starting. From the first interrupt on the program has
+// INTERRUPT_EXIT_BOUND to end, after which it exits with status 1; a second interrupt ends it at
+// once.
+//
+// Threads: main, run, customEvent, exit and the destructor on the main (UI) thread; stop on any.
+class ReceiverApplication : public IReceiverApplication {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::seconds INTERRUPT_EXIT_BOUND{10};
+
+    ReceiverApplication();
+    ~ReceiverApplication() override;
+
+    int main(int& argc, char** argv, Ice::InitializationData& data) override;
+    int run(int argc, char** argv) override;
+    UIDirector* getDirector() override { return m_director.get(); }
+    void stop() override;
+
+    // The UI director's factory; the stand-in main window's unless set before main.
+    void setDirectorFactory(UIDirector::Factory factory) { m_directorFactory = std::move(factory); }
+    // What makes the receiver system (the extensions' host); nothing until it is set.
+    void setReceiverSystemFactory(std::function<void()> factory) { m_receiverSystemFactory = std::move(factory); }
+
+    const std::shared_ptr<Security::CertificateStore>& certificateStore() const { return m_certificateStore; }
+    Ice::CommunicatorPtr communicator() const { return m_communicator; }
+
+    // The communicator of data with the program's thread hook and, before anything can connect, the
+    // certificate verifier over store; throws as Ice::initialize and initializeCertVerifiers do.
+    static Ice::CommunicatorPtr createCommunicator(Ice::InitializationData& data,
+                                                   const std::shared_ptr<Security::CertificateStore>& store);
+    // Installs the program's certificate verifier on the communicator's IceSSL plug-in; throws
+    // when there is none (IceSSL's own peer checks are off, so TLS without it would trust anyone).
+    void initializeCertVerifiers();
+    // Writes the automation endpoint to path; never overwrites a file.
+    void writeEndpoint(const std::string& path);
+    bool isSplashScreenEnabled() const;
+    void initReceiverSystem(int sessionCount);
+    static void initializeQWidgetFormat();
+    static bool shouldUseHighDPIScaling();
+    static void loadFonts();
+    static void initLogging();
+
+public slots:
+    void exit() override;
+
+protected:
+    void customEvent(QEvent* event) override;
+
+private:
+    class TheDestroyer;
+
+    void shutdownOnInterruptCallback(int signal);
+    // Posts a queued quit when the Qt application exists; else the loop is kept from starting.
+    void quitOnInterrupt();
+    void runShutdown();
+    // Posts one shutdown event and waits until the UI thread has handled it or the loop has ended;
+    // false in the second case.
+    bool postAndWait(QEvent* event);
+    void notifyHandled();
+    void stopIce();
+    void cleanupShutdownThread();
+
+    Ice::CommunicatorPtr m_communicator;
+    std::unique_ptr<IceUtil::CtrlCHandler> m_ctrlCHandler;
+    std::shared_ptr<Security::CertificateStore> m_certificateStore;
+    std::shared_ptr<Application> m_qtApplication;
+    std::unique_ptr<UIDirector> m_director;
+    UIDirector::Factory m_directorFactory;
+    std::function<void()> m_receiverSystemFactory;
+
+    std::mutex m_shutdownMutex;
+    std::condition_variable m_shutdownHandled;
+    bool m_shutdownStarted = false;
+    bool m_eventHandled = false;
+    bool m_loopEnded = false;
+    std::thread m_shutdownThread;
+    std::thread m_iceWaiter;
+
+    std::mutex m_interruptMutex;
+    bool m_interrupted = false;
+    std::atomic<int> m_interrupts{0};
+    std::thread m_interruptWatchdog;
+};
+
+} // namespace Receiver

@@ -1,0 +1,117 @@
+// The receiver program's entry: fills the settings from every source, answers -version and -help,
+// applies the start-up flags, prepares the Ice run time and hands over to the application object.
+
+#include "AutoLaunchDetectorApplication.h"
+#include "IceProperties.h"
+#include "ProgramEntry.h"
+#include "PropertySources.h"
+#include "ReceiverApplication.h"
+
+#include "utilities/CustomEventInvoker.h"
+#include "utilities/Log/IceMessageLogger.h"
+#include "utilities/Log/LogCacher.h"
+#include "utilities/Log/LogStream.h"
+#include "utilities/Singleton.h"
+
+#include <Ice/Ice.h>
+
+#include <csignal>
+#include <chrono>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+
+#include <pthread.h>
+
+namespace {
+
+bool isTrue(std::string value)
+{
+    for (char& c : value) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return value == "1" || value == "true";
+}
+
+// The file the desktop opened the program with, read as a connection file: outside input.
+void detectAutoLaunch(const std::shared_ptr<Receiver::UserProperties>& properties, int& argc, char** argv)
+{
+    if (!isTrue(properties->getPropertyValue("IsAutoLaunchOnMacEnabled"))) {
+        LOG_DEBUG("Auto launch detection on Mac is disabled.");
+        return;
+    }
+    std::string file;
+    {
+        AutoLaunchDetectorApplication detector(argc, argv);
+        detector.exec();
+        file = detector.autoLaunchFile.toStdString();
+    }
+    if (!file.empty()) {
+        Receiver::parseConnectionFile(properties, file);
+    }
+}
+
+int start(int argc, char** argv, std::chrono::steady_clock::time_point started)
+{
+    auto properties = Receiver::initializePropertiesSystem();
+    Receiver::parseProperties(properties, static_cast<std::uint32_t>(argc), argv);
+    if (g_logger.isEnabled(Utilities::Log::INFO)) {
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+        LOG_INFO("Primary Properties intialized and parsed in : " << took.count() << "ms");
+    }
+    if (auto answer = Receiver::printRequest(*properties)) {
+        Receiver::displayMessage(*answer);
+        return 0;
+    }
+    if (auto exitCode = Receiver::handleCommandLineProperties(*properties)) {
+        return *exitCode;
+    }
+    detectAutoLaunch(properties, argc, argv);
+
+    Ice::InitializationData data;
+    data.properties = Receiver::initIceProperties(*properties);
+    if (isTrue(properties->getPropertyValue("Properties.Network.ParseCommandLine"))) {
+        data.properties = Ice::createProperties(argc, argv, data.properties);
+    }
+    // When the variable is absent Qt turns a left click with Ctrl held into a right click.
+    if (isTrue(properties->getPropertyValue("IsSendCtrlLeftMouseClickAsRightMouseClickEnabled"))) {
+        unsetenv("QT_MAC_DONT_OVERRIDE_CTRL_LMB");
+    } else {
+        setenv("QT_MAC_DONT_OVERRIDE_CTRL_LMB", "1", 1);
+    }
+    data.logger = new Utilities::IceMessageLogger();
+
+    Receiver::ReceiverApplication application;
+    return application.main(argc, argv, data);
+}
+
+// Interrupts stay pending until the application's interrupt handler takes them: every thread
+// inherits this mask from the first one, so no thread that start-up makes (Qt's, Ice's, an
+// extension's) receives one and ends the process before the handler exists.
+void blockInterrupts()
+{
+    sigset_t interrupts;
+    sigemptyset(&interrupts);
+    sigaddset(&interrupts, SIGINT);
+    sigaddset(&interrupts, SIGTERM);
+    sigaddset(&interrupts, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    blockInterrupts();
+    Utilities::Singleton<Utilities::LogCacher>::Instance();
+    Utilities::CustomEventInvoker::initMainThreadId();
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        return start(argc, argv, started);
+    } catch (const std::exception& exception) {
+        std::cerr << "main: " << exception.what() << std::endl;
+    } catch (...) {
+        std::cerr << "main: Unhandled Exception." << std::endl;
+    }
+    return 1;
+}

@@ -1,0 +1,114 @@
+// windowCloser <title> <seconds>: waits on the X display for a mapped top-level window with the
+// title, then asks it to close as a window manager does (WM_DELETE_WINDOW). Exit status 0 when the
+// request was sent, 2 when no such window appeared in time, 3 without a display. Event-driven: it
+// sleeps only in select() on the X connection.
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <sys/select.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string windowName(Display* display, Window window)
+{
+    XTextProperty property;
+    if (!XGetWMName(display, window, &property) || !property.value) {
+        return {};
+    }
+    std::string name(reinterpret_cast<const char*>(property.value), property.nitems);
+    XFree(property.value);
+    return name;
+}
+
+bool isViewable(Display* display, Window window)
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+Window findWindow(Display* display, const std::string& title)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+            XSelectInput(display, children[i], PropertyChangeMask | StructureNotifyMask);
+            if (windowName(display, children[i]) == title && isViewable(display, children[i])) {
+                found = children[i];
+            }
+        }
+        XFree(children);
+    }
+    return found;
+}
+
+void sendClose(Display* display, Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+// Ignores errors about windows that went away between listing and asking.
+int ignoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: windowCloser <title> <seconds>\n");
+        return 64;
+    }
+    const std::string title = argv[1];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[2]));
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "windowCloser: no X display\n");
+        return 3;
+    }
+    XSetErrorHandler(ignoreErrors);
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    for (;;) {
+        if (Window window = findWindow(display, title)) {
+            sendClose(display, window);
+            XCloseDisplay(display);
+            return 0;
+        }
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+        }
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) {
+            std::fprintf(stderr, "windowCloser: no window \"%s\" appeared\n", title.c_str());
+            XCloseDisplay(display);
+            return 2;
+        }
+        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
+        timeval wait{static_cast<time_t>(micros / 1000000), static_cast<suseconds_t>(micros % 1000000)};
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(ConnectionNumber(display), &readable);
+        select(ConnectionNumber(display) + 1, &readable, nullptr, nullptr, &wait);
+    }
+}

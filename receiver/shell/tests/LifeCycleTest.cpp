@@ -1,0 +1,167 @@
+#include "receiver/shell/IceProperties.h"
+#include "receiver/shell/PropertySources.h"
+#include "receiver/shell/ReceiverApplication.h"
+
+#include "Properties/PropertiesGlobalAccessor.h"
+
+#include <Ice/Ice.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// The program's main makes the only Qt application of this process.
+#include "utilities/testing/QtLeakSuppressions.inc"
+
+namespace {
+
+// A flag one thread raises and another waits for.
+class Gate {
+public:
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_open; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+};
+
+// Handles one low-priority event on the UI thread.
+class UiRequest : public QObject {
+public:
+    Gate handled;
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::User) {
+            return QObject::event(event);
+        }
+        handled.open();
+        return true;
+    }
+};
+
+struct LifeCycleState {
+    Receiver::ReceiverApplication* application = nullptr;
+    Gate disconnecting;
+    UiRequest request;
+    int disconnects = 0;
+};
+
+// An Ice dispatch that, once Ice is being stopped, needs the UI thread to answer: the UI thread
+// reaches the request only if stopping Ice does not block it until every dispatch has ended.
+class NeedsTheUiThread : public Ice::Object {
+public:
+    explicit NeedsTheUiThread(LifeCycleState& shared) : m_shared(shared) {}
+    void ice_ping(const Ice::Current&) const override
+    {
+        QMetaObject::invokeMethod(&m_shared.request, [this] { m_shared.application->stop(); }, Qt::QueuedConnection);
+        m_shared.disconnecting.wait();
+        // Ice offers no notice of its shutdown to wait on; the flag is set as the UI thread asks
+        // the communicator to stop, right before it would wait for this dispatch.
+        while (!m_shared.application->communicator()->isShutdown()) {
+            std::this_thread::yield();
+        }
+        QCoreApplication::postEvent(&m_shared.request, new QEvent(QEvent::User));
+        m_shared.request.handled.wait();
+    }
+
+private:
+    LifeCycleState& m_shared;
+};
+
+class TestDirector : public Receiver::UIDirector {
+public:
+    explicit TestDirector(LifeCycleState& shared) : m_shared(shared) {}
+    ~TestDirector() override
+    {
+        if (m_client.joinable()) {
+            m_client.join();
+        }
+        if (m_caller) {
+            m_caller->destroy();
+        }
+    }
+    void showMainUI() override {}
+    void activate() override
+    {
+        const Ice::CommunicatorPtr communicator = m_shared.application->communicator();
+        Ice::ObjectAdapterPtr adapter = communicator->createObjectAdapterWithEndpoints("Test", "tcp -h 127.0.0.1 -p 0");
+        const Ice::ObjectPrx servant = adapter->add(new NeedsTheUiThread(m_shared), Ice::stringToIdentity("servant"));
+        adapter->activate();
+        m_caller = Ice::initialize();
+        const Ice::ObjectPrx proxy = m_caller->stringToProxy(servant->ice_toString());
+        m_client = std::thread([proxy] {
+            try {
+                proxy->ice_ping();
+            } catch (const Ice::Exception&) {
+            }
+        });
+    }
+    void deactivate() override {}
+    void disconnectAll() override
+    {
+        ++m_shared.disconnects;
+        // A second stop while the shutdown runs starts nothing.
+        m_shared.application->stop();
+        m_shared.disconnecting.open();
+    }
+    bool refreshDirectoryModeHostNames() override { return true; }
+    void connectAll() override {}
+
+private:
+    LifeCycleState& m_shared;
+    Ice::CommunicatorPtr m_caller;
+    std::thread m_client;
+};
+
+class ExitCounter {
+public:
+    void slotExit() { ++count; }
+    int count = 0;
+};
+
+TEST(ReceiverApplicationLifeCycleTest, ShutdownLetsAnIceDispatchThatWaitsOnTheUiThreadFinish)
+{
+    auto properties = Receiver::initializePropertiesSystem();
+    LifeCycleState shared;
+    ExitCounter exits;
+    OrvUtils::CSlot<ExitCounter> slot(&exits, &ExitCounter::slotExit);
+    int status = -1;
+    {
+        Receiver::ReceiverApplication application;
+        shared.application = &application;
+        application.signalExit.connect(slot);
+        application.setDirectorFactory([&](int, Receiver::IReceiverApplication&, bool,
+                                           std::shared_ptr<Security::CertificateStore>) {
+            return std::unique_ptr<Receiver::UIDirector>(new TestDirector(shared));
+        });
+        Ice::InitializationData data;
+        data.properties = Receiver::initIceProperties(*properties);
+        char name[] = "receiverLifeCycleTests";
+        char* argv[] = {name, nullptr};
+        int argc = 1;
+        status = application.main(argc, argv, data);
+        EXPECT_FALSE(application.communicator());
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(shared.disconnects, 1);
+    EXPECT_EQ(exits.count, 1);
+    PropertiesGlobalAccessor::ClearInstance();
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Starts the telvane program on the X display it is given (run-with-xvfb.sh) in a fresh home and
+# checks its life cycle from outside: -version and -help answer and exit 0; closing the main window
+# ends it with status 0 after the ordered shutdown; an interrupt during start-up or during the
+# shutdown ends it within the program's bound, with no sanitizer report.
+# Usage: ProgramLifeCycleTest.sh <telvane> <windowCloser> [case]
+set -uo pipefail
+# Job control: a background job then keeps the interrupt's handling instead of having it ignored,
+# also in the moment before it becomes the program.
+set -m
+telvane=$1
+closer=$2
+only=${3:-}
+bound=30
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/telvane-life.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL [$1]: $2" >&2
+  failures=$((failures + 1))
+}
+
+# A fresh home per case, so that no archive, log or known-senders file carries over.
+fresh_home() {
+  local dir="$scratch/$1"
+  mkdir -p "$dir/home" "$dir/run"
+  chmod 700 "$dir/run"
+  export HOME="$dir/home" XDG_STATE_HOME="$dir/state" XDG_CONFIG_HOME="$dir/config" \
+         XDG_DATA_HOME="$dir/data" XDG_RUNTIME_DIR="$dir/run"
+  log="$dir/state/Tavix/telvane/tl.log"
+  err="$dir/stderr"
+}
+
+# Waits until the log holds the text: tail follows the file (also before it exists).
+wait_for_log() {
+  local rc
+  coproc TAILER { exec tail -n +1 -F "$log" 2>/dev/null; }
+  timeout "$bound" grep -q -m1 -F -- "$1" <&"${TAILER[0]}"
+  rc=$?
+  kill "$TAILER_PID" 2>/dev/null
+  wait "$TAILER_PID" 2>/dev/null
+  return $rc
+}
+
+# Starts the program in the background with the interrupt at its default handling; sets pid.
+start_program() {
+  : >"$err"
+  env --default-signal=INT "$telvane" "$@" 2>"$err" &
+  pid=$!
+}
+
+# Waits for the program with the bound; sets status (124 when it had to be killed).
+wait_bounded() {
+  timeout "$bound" tail --pid="$pid" -f /dev/null
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null
+    status=124
+    return
+  fi
+  wait "$pid"
+  status=$?
+}
+
+no_sanitizer_report() {
+  if grep -q -E "Sanitizer|runtime error:" "$err"; then
+    fail "$1" "sanitizer report: $(grep -m3 -E 'Sanitizer|runtime error:' "$err")"
+  fi
+}
+
+case_version() {
+  fresh_home version
+  local out
+  out=$("$telvane" -ver 2>&1 >/dev/null); local rc=$?
+  [ "$rc" = 0 ] || fail version "status $rc"
+  [[ "$out" == *" - "*"    Build Date: "* ]] || fail version "line: $out"
+  out=$("$telvane" -help -v 2>&1 >/dev/null)
+  [[ "$out" == *"Build Date"* && "$out" != *"Usage"* ]] || fail version "version must win over help: $out"
+  out=$("$telvane" -? 2>&1 >/dev/null); rc=$?
+  [ "$rc" = 0 ] || fail help "status $rc"
+  [[ "$out" == "Usage: $telvane"*" [-h | -help | -?]"* ]] || fail help "text: $out"
+}
+
+product() {
+  "$telvane" -version 2>&1 | sed -n '1s/ - .*//p'
+}
+
+case_close() {
+  local title
+  title=$(product)
+  fresh_home close
+  start_program
+  "$closer" "$title" "$bound" || fail close "no window titled \"$title\""
+  wait_bounded
+  [ "$status" = 0 ] || fail close "status $status: $(tail -5 "$err")"
+  grep -q "The main window was closed; stopping" "$log" || fail close "no ordered shutdown in the log"
+  no_sanitizer_report close
+}
+
+case_interrupt_at_start() {
+  fresh_home interruptAtStart
+  start_program
+  # The interrupt handler exists once logging is set up; the event loop has not started yet.
+  wait_for_log "Primary Properties" || fail interruptAtStart "no start-up line in the log"
+  kill -INT "$pid"
+  wait_bounded
+  [ "$status" = 0 ] || fail interruptAtStart "status $status: $(tail -5 "$err")"
+  no_sanitizer_report interruptAtStart
+}
+
+case_interrupt_at_once() {
+  fresh_home interruptAtOnce
+  start_program
+  kill -INT "$pid"
+  wait_bounded
+  # Before the handler exists the interrupt ends the process as the system does (130).
+  [ "$status" = 0 ] || [ "$status" = 130 ] || fail interruptAtOnce "status $status: $(tail -5 "$err")"
+  no_sanitizer_report interruptAtOnce
+}
+
+case_interrupt_in_shutdown() {
+  local title
+  title=$(product)
+  fresh_home interruptInShutdown
+  start_program
+  "$closer" "$title" "$bound" || fail interruptInShutdown "no window"
+  wait_for_log "The main window was closed; stopping" || fail interruptInShutdown "no shutdown line"
+  kill -INT "$pid" 2>/dev/null
+  wait_bounded
+  [ "$status" = 0 ] || [ "$status" = 1 ] || fail interruptInShutdown "status $status: $(tail -5 "$err")"
+  no_sanitizer_report interruptInShutdown
+}
+
+for c in version close interrupt_at_start interrupt_at_once interrupt_in_shutdown; do
+  if [ -z "$only" ] || [ "$only" = "$c" ]; then
+    "case_$c"
+  fi
+done
+[ "$failures" = 0 ] && echo "all cases passed"
+exit $((failures > 0))
