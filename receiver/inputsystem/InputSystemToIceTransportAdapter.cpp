@@ -1,0 +1,99 @@
+#include "InputSystemToIceTransportAdapter.h"
+
+#include "utilities/Log/LogStream.h"
+
+#include <IceUtil/Exception.h>
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QThread>
+
+namespace Receiver {
+
+namespace {
+
+template <typename T> T& required(const IceUtil::Handle<T>& handle)
+{
+    if (!handle) {
+        throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    }
+    return *handle;
+}
+
+} // namespace
+
+std::string InputSystemToIceTransportAdapter::m_crestalName = "InputSystemToIceTransportAdapter";
+
+InputSystemToIceTransportAdapter::InputSystemToIceTransportAdapter() : m_owner(std::make_unique<QObject>()) {}
+
+InputSystemToIceTransportAdapter::~InputSystemToIceTransportAdapter()
+{
+    m_penSession = nullptr;
+    m_keyboardMouseSession = nullptr;
+}
+
+void InputSystemToIceTransportAdapter::setKeyboardMouseSession(
+    IceUtil::Handle<OrvKeybdMouse::MacKeybdMouseReceiverSessionIce> session)
+{
+    m_keyboardMouseSession = session;
+}
+
+void InputSystemToIceTransportAdapter::setPenSession(IceUtil::Handle<OrvPen::MacPenReceiverSessionIce> session)
+{
+    m_penSession = session;
+}
+
+void InputSystemToIceTransportAdapter::releaseAllActiveInput()
+{
+    if (QThread::currentThread() == m_owner->thread()) {
+        releaseHeldInput();
+        return;
+    }
+    // The held-key and held-button records belong to the thread that sends input; the release
+    // runs there after the event it is handling, and nothing can be reported back to this caller.
+    QMetaObject::invokeMethod(
+        m_owner.get(),
+        [this] {
+            try {
+                releaseHeldInput();
+            } catch (const IceUtil::NullHandleException&) {
+                LOG_DEBUG("no keyboard and mouse session yet: nothing held to release");
+            } catch (const std::exception& ex) {
+                LOG_ERROR("releasing the held input failed: " << ex.what());
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void InputSystemToIceTransportAdapter::releaseHeldInput()
+{
+    required(m_keyboardMouseSession).releaseAllKeys();
+    required(m_keyboardMouseSession).releaseAllMouseButtons();
+}
+
+void InputSystemToIceTransportAdapter::sendCtrlAltDel()
+{
+    required(m_keyboardMouseSession).sendCtrlAltDel();
+}
+
+void InputSystemToIceTransportAdapter::updateToggleState()
+{
+    OrvKeybdMouse::MacKeybdMouseReceiverSessionIce& first = required(m_keyboardMouseSession);
+    first.setCapsLockState(first.getCapsLockState());
+    OrvKeybdMouse::MacKeybdMouseReceiverSessionIce& second = required(m_keyboardMouseSession);
+    second.setScrollLockState(second.getScrollLockState());
+}
+
+bool InputSystemToIceTransportAdapter::handleInputEvent(InputEventPtr event)
+{
+    return required(m_keyboardMouseSession).handleInputEvent(event);
+}
+
+void InputSystemToIceTransportAdapter::sendPenEvent(std::shared_ptr<Pen::IPenEvent>) {}
+
+void InputSystemToIceTransportAdapter::syncMouse(int x, int y)
+{
+    required(m_keyboardMouseSession).syncMouse(x, y);
+}
+
+} // namespace Receiver
