@@ -8,6 +8,13 @@
 
 namespace Receiver {
 
+template <typename Call> void InputSystemFacade::withOperator(Call&& call) const
+{
+    if (const std::shared_ptr<InputRouterOperator> op = routerOperator()) {
+        call(*op);
+    }
+}
+
 InputSystemFacade::InputSystemFacade(std::shared_ptr<InputSystemToTransportAdapter> transportAdapter,
                                      std::shared_ptr<InputSystemToUiAdapter> uiAdapter)
     : m_transportAdapter(std::move(transportAdapter)), m_uiAdapter(std::move(uiAdapter))
@@ -18,7 +25,14 @@ InputSystemFacade::~InputSystemFacade() = default;
 
 void InputSystemFacade::setInputRouterOperator(std::shared_ptr<InputRouterOperator> routerOperator)
 {
-    m_inputRouterOperator = std::move(routerOperator);
+    std::atomic_store(&m_inputRouterOperator, std::move(routerOperator));
+}
+
+std::shared_ptr<InputRouterOperator> InputSystemFacade::routerOperator() const
+{
+    // The connection reports come from other threads and may come after the session has let its
+    // operator go.
+    return std::atomic_load(&m_inputRouterOperator);
 }
 
 void InputSystemFacade::setStickyKeyFilter(std::shared_ptr<IStickyKeyFilter> filter)
@@ -98,7 +112,7 @@ void InputSystemFacade::resetActiveGesture()
 
 void InputSystemFacade::resetGestureStates()
 {
-    m_inputRouterOperator->resetGestures();
+    withOperator([&](InputRouterOperator& op) { op.resetGestures(); });
 }
 
 void InputSystemFacade::syncMouse(int x, int y)
@@ -151,7 +165,7 @@ void InputSystemFacade::handleSetupModeDeactivation()
 void InputSystemFacade::enableSetupMode()
 {
     if (!m_isSetupModeActive) {
-        m_inputRouterOperator->enableSetupMode();
+        withOperator([&](InputRouterOperator& op) { op.enableSetupMode(); });
         m_isSetupModeActive = true;
     }
 }
@@ -159,7 +173,7 @@ void InputSystemFacade::enableSetupMode()
 void InputSystemFacade::disableSetupMode()
 {
     if (m_isSetupModeActive) {
-        m_inputRouterOperator->disableSetupMode();
+        withOperator([&](InputRouterOperator& op) { op.disableSetupMode(); });
         m_isSetupModeActive = false;
     }
 }
@@ -168,7 +182,7 @@ void InputSystemFacade::enableGameMode()
 {
     if (!m_isGameModeActive) {
         m_isGameModeActive = true;
-        m_inputRouterOperator->enableGameMode();
+        withOperator([&](InputRouterOperator& op) { op.enableGameMode(); });
         m_uiAdapter->enableGameMode();
     }
 }
@@ -177,7 +191,7 @@ void InputSystemFacade::disableGameMode()
 {
     if (m_isGameModeActive) {
         m_isGameModeActive = false;
-        m_inputRouterOperator->disableGameMode();
+        withOperator([&](InputRouterOperator& op) { op.disableGameMode(); });
         m_uiAdapter->disableGameMode();
     }
 }
@@ -193,21 +207,21 @@ void InputSystemFacade::toggleGameMode()
 
 void InputSystemFacade::handleConnectionOk()
 {
-    m_inputRouterOperator->handleConnectionOk();
+    withOperator([&](InputRouterOperator& op) { op.handleConnectionOk(); });
 }
 
 void InputSystemFacade::handleConnectionWarning()
 {
-    m_inputRouterOperator->handleConnectionWarning();
+    withOperator([&](InputRouterOperator& op) { op.handleConnectionWarning(); });
 }
 
 void InputSystemFacade::handleDisconnected()
 {
-    m_inputRouterOperator->handleDisconnected();
+    withOperator([&](InputRouterOperator& op) { op.handleDisconnected(); });
     disableGameMode();
     // The user interface leaves setup mode on its own when the session goes.
     if (m_isSetupModeActive) {
-        m_inputRouterOperator->disableSetupMode();
+        withOperator([&](InputRouterOperator& op) { op.disableSetupMode(); });
         m_isSetupModeActive = false;
     }
 }
@@ -215,13 +229,13 @@ void InputSystemFacade::handleDisconnected()
 void InputSystemFacade::handleVirtualMouseActivation()
 {
     m_uiAdapter->handleVirtualMouseActivated(true);
-    m_inputRouterOperator->enableVirtualMouse();
+    withOperator([&](InputRouterOperator& op) { op.enableVirtualMouse(); });
 }
 
 void InputSystemFacade::handleVirtualMouseDeactivation()
 {
     m_uiAdapter->handleVirtualMouseActivated(false);
-    m_inputRouterOperator->disableVirtualMouse();
+    withOperator([&](InputRouterOperator& op) { op.disableVirtualMouse(); });
 }
 
 void InputSystemFacade::handleVirtualMouseMove()
@@ -278,37 +292,37 @@ void InputSystemFacade::gestureTriggered(GestureId id)
 
 void InputSystemFacade::loadGestureMappings()
 {
-    m_inputRouterOperator->loadGestureMappings();
+    withOperator([&](InputRouterOperator& op) { op.loadGestureMappings(); });
 }
 
 void InputSystemFacade::addSpecialKeySequence(const std::string& sequence, int id)
 {
-    m_inputRouterOperator->addSpecialKeySequence(sequence, id);
+    withOperator([&](InputRouterOperator& op) { op.addSpecialKeySequence(sequence, id); });
 }
 
 void InputSystemFacade::removeSpecialKeySequence(int id)
 {
-    m_inputRouterOperator->removeSpecialKeySequence(id);
+    withOperator([&](InputRouterOperator& op) { op.removeSpecialKeySequence(id); });
 }
 
 void InputSystemFacade::enableFirstKeyPassthroughForSpecialSequences()
 {
-    m_inputRouterOperator->enableFirstKeyPassthroughForSpecialSequences();
+    withOperator([&](InputRouterOperator& op) { op.enableFirstKeyPassthroughForSpecialSequences(); });
 }
 
 void InputSystemFacade::disableFirstKeyPassthroughForSpecialSequences()
 {
-    m_inputRouterOperator->disableFirstKeyPassthroughForSpecialSequences();
+    withOperator([&](InputRouterOperator& op) { op.disableFirstKeyPassthroughForSpecialSequences(); });
 }
 
 void InputSystemFacade::enableKeyRepeatForSpecialSequences()
 {
-    m_inputRouterOperator->enableKeyRepeatForSpecialSequences();
+    withOperator([&](InputRouterOperator& op) { op.enableKeyRepeatForSpecialSequences(); });
 }
 
 void InputSystemFacade::disableKeyRepeatForSpecialSequences()
 {
-    m_inputRouterOperator->disableKeyRepeatForSpecialSequences();
+    withOperator([&](InputRouterOperator& op) { op.disableKeyRepeatForSpecialSequences(); });
 }
 
 } // namespace Receiver

@@ -24,7 +24,12 @@ class InputSystemToUiAdapter;
 // Input and mode calls come on the UI thread; handleConnectionOk and handleConnectionWarning on
 // the session's connection-status thread, handleDisconnected on the thread that reports the
 // disconnection; the facade forwards them without a lock of its own. Exceptions of the adapters
-// pass through. Operator calls require setInputRouterOperator to have run (the factory sees to it).
+// pass through. Operator calls do nothing until setInputRouterOperator has run (the factory sees
+// to it before it returns the facade) and after it was given null.
+//
+// The operator and the controllers hold the facade while the facade holds the operator: whoever
+// ends the session calls setInputRouterOperator(nullptr), which lets the operator, its controllers
+// and then the facade go.
 class InputSystemFacade : public IControllerFacade, public SpecialKeySequenceControl {
 public:
     InputSystemFacade(std::shared_ptr<InputSystemToTransportAdapter> transportAdapter,
@@ -96,6 +101,8 @@ public:
 
 private:
     bool handleInputEventFilter(InputEventPtr event);
+    std::shared_ptr<InputRouterOperator> routerOperator() const;
+    template <typename Call> void withOperator(Call&& call) const;
 
     std::shared_ptr<InputSystemToTransportAdapter> m_transportAdapter;
     std::shared_ptr<InputSystemToUiAdapter> m_uiAdapter;
