@@ -45,21 +45,27 @@ void InputSystemToIceTransportAdapter::setPenSession(IceUtil::Handle<OrvPen::Mac
 
 void InputSystemToIceTransportAdapter::releaseAllActiveInput()
 {
+    onOwnerThread([this] { releaseHeldInput(); });
+}
+
+template <typename Call> void InputSystemToIceTransportAdapter::onOwnerThread(Call&& call)
+{
     if (QThread::currentThread() == m_owner->thread()) {
-        releaseHeldInput();
+        call();
         return;
     }
-    // The held-key and held-button records belong to the thread that sends input; the release
-    // runs there after the event it is handling, and nothing can be reported back to this caller.
+    // The device session's records of held keys, held buttons and lock states belong to the thread
+    // that sends input; the call runs there after the event it is handling, and nothing can be
+    // reported back to this caller.
     QMetaObject::invokeMethod(
         m_owner.get(),
-        [this] {
+        [call = std::forward<Call>(call)] {
             try {
-                releaseHeldInput();
+                call();
             } catch (const IceUtil::NullHandleException&) {
-                LOG_DEBUG("no keyboard and mouse session yet: nothing held to release");
+                LOG_DEBUG("no keyboard and mouse session yet: nothing to send");
             } catch (const std::exception& ex) {
-                LOG_ERROR("releasing the held input failed: " << ex.what());
+                LOG_ERROR("sending to the keyboard and mouse session failed: " << ex.what());
             }
         },
         Qt::QueuedConnection);
@@ -78,10 +84,13 @@ void InputSystemToIceTransportAdapter::sendCtrlAltDel()
 
 void InputSystemToIceTransportAdapter::updateToggleState()
 {
-    OrvKeybdMouse::MacKeybdMouseReceiverSessionIce& first = required(m_keyboardMouseSession);
-    first.setCapsLockState(first.getCapsLockState());
-    OrvKeybdMouse::MacKeybdMouseReceiverSessionIce& second = required(m_keyboardMouseSession);
-    second.setScrollLockState(second.getScrollLockState());
+    // A connection that is well again refreshes the lock states from the connection-status thread.
+    onOwnerThread([this] {
+        OrvKeybdMouse::MacKeybdMouseReceiverSessionIce& first = required(m_keyboardMouseSession);
+        first.setCapsLockState(first.getCapsLockState());
+        OrvKeybdMouse::MacKeybdMouseReceiverSessionIce& second = required(m_keyboardMouseSession);
+        second.setScrollLockState(second.getScrollLockState());
+    });
 }
 
 bool InputSystemToIceTransportAdapter::handleInputEvent(InputEventPtr event)

@@ -17,12 +17,13 @@ namespace Receiver {
 // which the UI director hands over on every connection and reconnection; the pen device session
 // is only held (pen input does not travel this way on this platform). Registered per session.
 //
-// Threads: the UI thread, which must be the thread that created the adapter. The one call that
-// also comes from elsewhere, releaseAllActiveInput on a connection warning (the session's
-// connection-status thread), is posted to the creating thread: the device session's records of
-// held keys and buttons are only ever changed on the thread that sends input. Without a keyboard
-// and mouse session the input calls throw IceUtil::NullHandleException; the device session's own
-// exceptions pass through.
+// Threads: the UI thread, which must be the thread that created the adapter (it needs an event
+// loop). The calls that also come from the session's connection-status thread, releaseAllActiveInput
+// on a connection warning and updateToggleState when the connection is well again, are posted to
+// the creating thread from any other thread: the device session's records of held keys, buttons and
+// lock states are only ever used on the thread that sends input. Without a keyboard and mouse
+// session the input calls throw IceUtil::NullHandleException; the device session's own exceptions
+// pass through. Posted calls cannot throw to their caller: their failures are logged.
 class InputSystemToIceTransportAdapter : public InputSystemToTransportAdapter,
                                          public Crestal::CrestalObjectT<InputSystemToIceTransportAdapter> {
 public:
@@ -46,6 +47,7 @@ public:
 
 private:
     void releaseHeldInput();
+    template <typename Call> void onOwnerThread(Call&& call);
 
     OrvKeybdMouse::MacKeybdMouseReceiverSessionIcePtr m_keyboardMouseSession;
     OrvPen::MacPenReceiverSessionIcePtr m_penSession;
