@@ -164,24 +164,21 @@ void InputSystemFacade::handleSetupModeDeactivation()
 
 void InputSystemFacade::enableSetupMode()
 {
-    if (!m_isSetupModeActive) {
+    if (!m_isSetupModeActive.exchange(true)) {
         withOperator([&](InputRouterOperator& op) { op.enableSetupMode(); });
-        m_isSetupModeActive = true;
     }
 }
 
 void InputSystemFacade::disableSetupMode()
 {
-    if (m_isSetupModeActive) {
+    if (m_isSetupModeActive.exchange(false)) {
         withOperator([&](InputRouterOperator& op) { op.disableSetupMode(); });
-        m_isSetupModeActive = false;
     }
 }
 
 void InputSystemFacade::enableGameMode()
 {
-    if (!m_isGameModeActive) {
-        m_isGameModeActive = true;
+    if (!m_isGameModeActive.exchange(true)) {
         withOperator([&](InputRouterOperator& op) { op.enableGameMode(); });
         m_uiAdapter->enableGameMode();
     }
@@ -189,8 +186,7 @@ void InputSystemFacade::enableGameMode()
 
 void InputSystemFacade::disableGameMode()
 {
-    if (m_isGameModeActive) {
-        m_isGameModeActive = false;
+    if (m_isGameModeActive.exchange(false)) {
         withOperator([&](InputRouterOperator& op) { op.disableGameMode(); });
         m_uiAdapter->disableGameMode();
     }
@@ -220,10 +216,7 @@ void InputSystemFacade::handleDisconnected()
     withOperator([&](InputRouterOperator& op) { op.handleDisconnected(); });
     disableGameMode();
     // The user interface leaves setup mode on its own when the session goes.
-    if (m_isSetupModeActive) {
-        withOperator([&](InputRouterOperator& op) { op.disableSetupMode(); });
-        m_isSetupModeActive = false;
-    }
+    disableSetupMode();
 }
 
 void InputSystemFacade::handleVirtualMouseActivation()

@@ -6,6 +6,7 @@
 
 #include "utilities/Bitmap/PixelPoint.h"
 
+#include <atomic>
 #include <list>
 #include <memory>
 
@@ -109,8 +110,9 @@ private:
     std::shared_ptr<InputRouterOperator> m_inputRouterOperator;
     std::shared_ptr<IStickyKeyFilter> m_stickyKeyFilter;
     int m_sessionId = -1;
-    bool m_isGameModeActive = false;
-    bool m_isSetupModeActive = false;
+    // Also cleared by handleDisconnected, which may come on another thread.
+    std::atomic<bool> m_isGameModeActive{false};
+    std::atomic<bool> m_isSetupModeActive{false};
 };
 
 } // namespace Receiver

@@ -1,12 +1,8 @@
 #include "InputSystemToIceTransportAdapter.h"
 
-#include "utilities/Log/LogStream.h"
+#include "OwnerThreadQueue.h"
 
 #include <IceUtil/Exception.h>
-
-#include <QCoreApplication>
-#include <QObject>
-#include <QThread>
 
 namespace Receiver {
 
@@ -24,7 +20,7 @@ template <typename T> T& required(const IceUtil::Handle<T>& handle)
 
 std::string InputSystemToIceTransportAdapter::m_crestalName = "InputSystemToIceTransportAdapter";
 
-InputSystemToIceTransportAdapter::InputSystemToIceTransportAdapter() : m_owner(std::make_unique<QObject>()) {}
+InputSystemToIceTransportAdapter::InputSystemToIceTransportAdapter() : m_owner(std::make_unique<OwnerThreadQueue>()) {}
 
 InputSystemToIceTransportAdapter::~InputSystemToIceTransportAdapter()
 {
@@ -50,25 +46,14 @@ void InputSystemToIceTransportAdapter::releaseAllActiveInput()
 
 template <typename Call> void InputSystemToIceTransportAdapter::onOwnerThread(Call&& call)
 {
-    if (QThread::currentThread() == m_owner->thread()) {
+    if (m_owner->isOwnerThread()) {
         call();
         return;
     }
     // The device session's records of held keys, held buttons and lock states belong to the thread
     // that sends input; the call runs there after the event it is handling, and nothing can be
     // reported back to this caller.
-    QMetaObject::invokeMethod(
-        m_owner.get(),
-        [call = std::forward<Call>(call)] {
-            try {
-                call();
-            } catch (const IceUtil::NullHandleException&) {
-                LOG_DEBUG("no keyboard and mouse session yet: nothing to send");
-            } catch (const std::exception& ex) {
-                LOG_ERROR("sending to the keyboard and mouse session failed: " << ex.what());
-            }
-        },
-        Qt::QueuedConnection);
+    m_owner->post(std::forward<Call>(call));
 }
 
 void InputSystemToIceTransportAdapter::releaseHeldInput()

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-class QObject;
-
 namespace Receiver {
+
+class OwnerThreadQueue;
 
 // One session's way to the sender: input goes to the session's keyboard and mouse device session,
 // which the UI director hands over on every connection and reconnection; the pen device session
@@ -51,8 +51,9 @@ private:
 
     OrvKeybdMouse::MacKeybdMouseReceiverSessionIcePtr m_keyboardMouseSession;
     OrvPen::MacPenReceiverSessionIcePtr m_penSession;
-    // Lives on the creating thread; the target of posted releases, which die with it.
-    std::unique_ptr<QObject> m_owner;
+    // Lives on the creating thread and runs the calls of other threads there; what is still pending
+    // dies with it.
+    std::unique_ptr<OwnerThreadQueue> m_owner;
 };
 
 } // namespace Receiver
