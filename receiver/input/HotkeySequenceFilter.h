@@ -9,13 +9,13 @@
 // The answer of the hotkey-sequence filter to one event, which the accepting keyboard controller
 // acts on.
 enum SpecialKeyVerdict : int {
-    Process = 0,          // send the event now
-    Ignore = 1,           // drop it (not used)
-    Hold = 2,             // keep it back
-    FlushAndProcess = 3,  // send the held events, then this one
-    ClearHeld = 4,        // discard the held events and consume this one
-    FlushAndIgnore = 5,   // send the held events, then drop this one
-    Consumed = 6,         // used as a setup-mode key
+    Process = 0,         // send the event now
+    Ignore = 1,          // drop it (not used)
+    Hold = 2,            // keep it back
+    FlushAndProcess = 3, // send the held events, then this one
+    ClearHeld = 4,       // discard the held events and consume this one
+    FlushAndIgnore = 5,  // send the held events, then drop this one
+    Consumed = 6,        // used as a setup-mode key
 };
 
 // The state machine that matches the special keys of a key stream (shift, control, alt, space,

@@ -51,7 +51,7 @@ QuasiSequence::QuasiSequence(const QString& text, const QString& separator, int 
 int QuasiSequence::stepCode(const QString& keyWord, const QString& directionWord)
 {
     static const std::map<QString, std::pair<int, int>> codes{
-        {LSHIFT, {0, 1}}, {RSHIFT, {2, 3}}, {SHIFT, {4, 5}}, {SPACE, {6, 7}},  {LCTRL, {9, 10}}, {RCTRL, {11, 12}},
+        {LSHIFT, {0, 1}}, {RSHIFT, {2, 3}}, {SHIFT, {4, 5}},  {SPACE, {6, 7}}, {LCTRL, {9, 10}}, {RCTRL, {11, 12}},
         {CTRL, {13, 14}}, {LALT, {15, 16}}, {RALT, {17, 18}}, {ALT, {19, 20}}, {END, {21, 22}}};
     if (directionWord != DOWN && directionWord != UP) {
         return -1;

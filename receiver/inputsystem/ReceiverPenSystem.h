@@ -22,11 +22,12 @@ class ReceiverPenSystem : public Crestal::CrestalObjectT<ReceiverPenSystem>,
                           public Pen::Receiver::IPenLibraryFacade {
 public:
     // The registered pen system; the first one made stays, whatever later callers pass.
-    static std::shared_ptr<ReceiverPenSystem>
-    create(QWidget* displayView, int eventRate, bool forcedRemoting, bool disabled, double screenWidth,
-           double screenHeight, Utilities::Pixel::Point scroll, Utilities::Pixel::Rectangle view,
-           Utilities::Pixel::Rectangle handle, std::shared_ptr<Pen::Receiver::PenNativeData> nativeData,
-           std::shared_ptr<PenSenderData> senderData);
+    static std::shared_ptr<ReceiverPenSystem> create(QWidget* displayView, int eventRate, bool forcedRemoting,
+                                                     bool disabled, double screenWidth, double screenHeight,
+                                                     Utilities::Pixel::Point scroll, Utilities::Pixel::Rectangle view,
+                                                     Utilities::Pixel::Rectangle handle,
+                                                     std::shared_ptr<Pen::Receiver::PenNativeData> nativeData,
+                                                     std::shared_ptr<PenSenderData> senderData);
 
     void init(int eventRate, bool forcedRemoting, bool disabled, double screenWidth, double screenHeight,
               Utilities::Pixel::Point scroll, Utilities::Pixel::Rectangle view, Utilities::Pixel::Rectangle handle,

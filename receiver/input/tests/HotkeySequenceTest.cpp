@@ -29,7 +29,6 @@ void PrintTo(const ParseRow& row, std::ostream* os)
     *os << row.name;
 }
 
-
 class ParseTest : public ::testing::TestWithParam<ParseRow> {};
 
 TEST_P(ParseTest, GivesTheCodesOfItsSteps)
@@ -70,7 +69,6 @@ void PrintTo(const ValidateRow& row, std::ostream* os)
     *os << row.name;
 }
 
-
 class ValidateTest : public ::testing::TestWithParam<ValidateRow> {};
 
 TEST_P(ValidateTest, AnswersByStepsAndParts)
@@ -82,8 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
     Sequences, ValidateTest,
     ::testing::Values(ValidateRow{"valid", "LShift Down, Space Down, Space Up", 0},
                       ValidateRow{"fiveSteps", "LShift Down, LCtrl Down, LAlt Down, Space Down, Space Up", 0},
-                      ValidateRow{"oneStep", "LShift Down", 1},
-                      ValidateRow{"empty", "", 1},
+                      ValidateRow{"oneStep", "LShift Down", 1}, ValidateRow{"empty", "", 1},
                       ValidateRow{"sixSteps", "LShift Down, LCtrl Down, LAlt Down, Space Down, Space Up, End Down", 2},
                       ValidateRow{"startsWithSpace", "Space Down, LShift Down", 3},
                       ValidateRow{"unlistedKeyWord", "LShift Down, Tab Down, Space Up", 3},
@@ -142,7 +139,6 @@ void PrintTo(const FilterRow& row, std::ostream* os)
     *os << row.name;
 }
 
-
 class FilterTest : public ::testing::TestWithParam<FilterRow> {};
 
 TEST_P(FilterTest, AnswersEachStep)
@@ -189,13 +185,20 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   false,
                   false,
-                  {{0, Hold, {}}, {0, Ignore, {}}, {6, Hold, {}}, {7, ClearHeld, {"activated 0"}},
-                   {1, Ignore, {"deactivated 0"}}, {0, Hold, {}}}},
+                  {{0, Hold, {}},
+                   {0, Ignore, {}},
+                   {6, Hold, {}},
+                   {7, ClearHeld, {"activated 0"}},
+                   {1, Ignore, {"deactivated 0"}},
+                   {0, Hold, {}}}},
         FilterRow{"setupSequenceFirstKeyPassedOn",
                   true,
                   false,
                   false,
-                  {{0, Process, {}}, {0, Ignore, {}}, {6, Hold, {}}, {7, ClearHeld, {"activated 0"}},
+                  {{0, Process, {}},
+                   {0, Ignore, {}},
+                   {6, Hold, {}},
+                   {7, ClearHeld, {"activated 0"}},
                    {1, Process, {"deactivated 0"}}}},
         FilterRow{"shiftThenLetterReplays", false, false, false, {{0, Hold, {}}, {REGULAR, FlushAndProcess, {}}}},
         FilterRow{"shiftThenEndReplays", false, false, false, {{0, Hold, {}}, {21, FlushAndProcess, {}}}},
@@ -206,14 +209,15 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   false,
                   false,
-                  {{9, Hold, {}}, {15, Hold, {}}, {21, ClearHeld, {"activated 1"}}, {22, ClearHeld, {}},
-                   {16, ClearHeld, {}}, {10, Ignore, {"deactivated 1"}}}},
-        FilterRow{"altCtrlEnd", false, false, false, {{17, Hold, {}}, {11, Hold, {}}, {21, ClearHeld, {"activated 2"}}}},
-        FilterRow{"repeatAcknowledgedBreaksSequence",
-                  false,
-                  true,
-                  false,
-                  {{0, Hold, {}}, {0, FlushAndProcess, {}}}},
+                  {{9, Hold, {}},
+                   {15, Hold, {}},
+                   {21, ClearHeld, {"activated 1"}},
+                   {22, ClearHeld, {}},
+                   {16, ClearHeld, {}},
+                   {10, Ignore, {"deactivated 1"}}}},
+        FilterRow{
+            "altCtrlEnd", false, false, false, {{17, Hold, {}}, {11, Hold, {}}, {21, ClearHeld, {"activated 2"}}}},
+        FilterRow{"repeatAcknowledgedBreaksSequence", false, true, false, {{0, Hold, {}}, {0, FlushAndProcess, {}}}},
         FilterRow{"letterInCompletedSequenceEndsIt",
                   false,
                   false,

@@ -4,8 +4,8 @@
 #include "receiver/input/tests/InputSystemFixture.h"
 
 #include "receiver/input/DisplayView.h"
-#include "receiver/input/InputHotkeySequenceFilter.h"
 #include "receiver/input/IStickyKeyFilter.h"
+#include "receiver/input/InputHotkeySequenceFilter.h"
 #include "receiver/input/KeyboardInterceptor.h"
 
 #include <QAbstractEventDispatcher>

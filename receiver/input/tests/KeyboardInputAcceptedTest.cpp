@@ -51,7 +51,6 @@ void PrintTo(const SetupKeyRow& row, std::ostream* os)
     *os << row.name;
 }
 
-
 class SetupModeKeyTest : public InputSystemFixture, public ::testing::WithParamInterface<SetupKeyRow> {};
 
 TEST_P(SetupModeKeyTest, IsACommandNeverSent)
@@ -75,11 +74,14 @@ INSTANTIATE_TEST_SUITE_P(
         SetupKeyRow{"hideToolbar", NoKeyValue, 4, "1", {false, true}, {"ui handleSetupModeKeyPress 4"}},
         SetupKeyRow{"fitWindow", NoKeyValue, 3, "1", {false, true}, {"ui handleSetupModeKeyPress 3"}},
         SetupKeyRow{"gameMode", NoKeyValue, 5, "1", {false, true}, {"ui enableGameMode"}},
-        SetupKeyRow{"gameModeDisabledGoesToDirector", NoKeyValue, 5, "0", {false, true},
-                    {"ui handleSetupModeKeyPress 5"}},
-        SetupKeyRow{"otherLetterGoesToDirector", NoKeyValue, 12, "1", {false, true},
-                    {"ui handleSetupModeKeyPress 12"}},
-        SetupKeyRow{"capsLockAlsoRefreshesLocks", CapsLock, 57, "1", {false, true},
+        SetupKeyRow{
+            "gameModeDisabledGoesToDirector", NoKeyValue, 5, "0", {false, true}, {"ui handleSetupModeKeyPress 5"}},
+        SetupKeyRow{"otherLetterGoesToDirector", NoKeyValue, 12, "1", {false, true}, {"ui handleSetupModeKeyPress 12"}},
+        SetupKeyRow{"capsLockAlsoRefreshesLocks",
+                    CapsLock,
+                    57,
+                    "1",
+                    {false, true},
                     {"ui handleSetupModeKeyPress 57", "ui generateUpdateToggleStateEvent"}},
         SetupKeyRow{"spaceSwallowed", Space, 0, "1", {true, true}, {}},
         SetupKeyRow{"ctrlSwallowed", LeftControl, 0, "1", {true, true}, {}},
