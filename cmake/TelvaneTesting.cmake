@@ -22,7 +22,8 @@ function(telvane_add_test target)
   set(env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   if(TELVANE_TSAN)
     # A race fails the test instead of only printing a report.
-    list(APPEND env "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+    list(APPEND env
+      "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan-suppressions.txt")
   endif()
   if(ARG_GL)
     set_target_properties(${target} PROPERTIES

@@ -271,6 +271,10 @@ void InputRouterOperator::disableKeyRepeatForSpecialSequences()
     }
 }
 
+void InputRouterOperator::enableVirtualMouse() {}
+
+void InputRouterOperator::disableVirtualMouse() {}
+
 void InputRouterOperator::createGestureControllerStack(QWidget*) {}
 
 void InputRouterOperator::resetGestures() {}

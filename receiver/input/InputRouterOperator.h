@@ -74,6 +74,8 @@ public:
     void disableKeyRepeatForSpecialSequences() override;
 
     // No gesture source on this platform: these do nothing.
+    void enableVirtualMouse();
+    void disableVirtualMouse();
     void createGestureControllerStack(QWidget* view);
     void resetGestures();
     void loadGestureMappings();

@@ -2,6 +2,9 @@
 
 namespace Receiver {
 
+const boost::posix_time::time_duration InputSourceFilter::IDLE_SOURCE_TIME_PERIOD =
+    boost::posix_time::microseconds(1000000);
+
 std::shared_ptr<InputSourceFilter> InputSourceFilter::create(bool touchNoDelayMode,
                                                              boost::posix_time::time_duration switchDelay)
 {

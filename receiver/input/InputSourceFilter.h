@@ -13,6 +13,9 @@ namespace Receiver {
 // consumes nothing and allows every mouse event. Immutable; any thread.
 class InputSourceFilter {
 public:
+    // How long a source stays idle before the other may take over: one second.
+    static const boost::posix_time::time_duration IDLE_SOURCE_TIME_PERIOD;
+
     static std::shared_ptr<InputSourceFilter> create(bool touchNoDelayMode,
                                                      boost::posix_time::time_duration switchDelay);
     virtual ~InputSourceFilter();

@@ -1,0 +1,8 @@
+#include "KeyboardHookFactory.h"
+
+#include "NullKeyboardHook.h"
+
+KeyboardHook* KeyboardHookFactory::createKeyboardHook()
+{
+    return new NullKeyboardHook();
+}
