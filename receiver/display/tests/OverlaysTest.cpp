@@ -226,3 +226,17 @@ TEST(VirtualCursorOverlay, CopiesTheCursorAtItsPointOnlyWhileActive)
     overlay.updateCursor({50, 60}, cursor);
     EXPECT_EQ(overlay.getSurfaces()[0], surface) << "inactive: the previous surface stays";
 }
+
+// The pictures drawn at build time for the program's resource folder.
+TEST(ImageOverlays, TheProgramsOwnPicturesLoad)
+{
+    ConnectingOverlay connecting(TELVANE_RESOURCES_DIR "/establishingConnection.png");
+    WarningOverlay warning(TELVANE_RESOURCES_DIR "/connectionWarning.png", std::make_shared<OneSetting>("0x80b40000"));
+    auto factory = factoryOf(640, 480);
+    connecting.initialize(factory);
+    warning.initialize(factory);
+    ASSERT_EQ(connecting.getSurfaces().size(), 1u);
+    EXPECT_EQ(connecting.getSurfaces()[0]->getAttributes().width, 160u);
+    ASSERT_EQ(warning.getSurfaces().size(), 2u);
+    EXPECT_EQ(warning.getSurfaces()[1]->getAttributes().height, 84u);
+}
