@@ -241,7 +241,7 @@ void QtOpenGLRenderer::renderSurface(const IRenderResourcePtr& surface)
 {
     if (!surface || !m_context)
         return;
-    QtTexture texture(m_context->extraFunctions(), surface);
+    QtTexture texture(m_context->extraFunctions(), surface, false);
     render(texture);
 }
 

@@ -31,10 +31,10 @@ void copyRows(unsigned char* to, std::size_t toPitch, const unsigned char* from,
 
 } // namespace
 
-QtTexture::QtTexture(QOpenGLExtraFunctions* gl, const IRenderResourcePtr& surface) : m_gl(gl)
+QtTexture::QtTexture(QOpenGLExtraFunctions* gl, const IRenderResourcePtr& surface, bool withPixelBuffer) : m_gl(gl)
 {
     try {
-        createTexture(surface);
+        createTexture(surface, withPixelBuffer);
     } catch (const std::exception& e) {
         LOG_ERROR("Failed to generate Qt Texture" << e.what());
     }
@@ -55,7 +55,7 @@ QtTexture::~QtTexture()
     checkGLErrors(m_gl, "QtTexture::~QtTexture");
 }
 
-void QtTexture::createTexture(const IRenderResourcePtr& surface)
+void QtTexture::createTexture(const IRenderResourcePtr& surface, bool withPixelBuffer)
 {
     if (!surface)
         throw Utilities::Exception(": no surface");
@@ -99,9 +99,11 @@ void QtTexture::createTexture(const IRenderResourcePtr& surface)
                        GL_BGRA, GL_UNSIGNED_BYTE, pixels);
     m_gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     m_gl->glBindTexture(GL_TEXTURE_2D, 0);
-    m_gl->glFinish();
     checkGLErrors(m_gl, "QtTexture::createTexture");
-    createPBO(static_cast<int>(m_width * m_height * 4));
+    if (withPixelBuffer) {
+        m_gl->glFinish();
+        createPBO(static_cast<int>(m_width * m_height * 4));
+    }
 }
 
 void QtTexture::createPBO(int size)

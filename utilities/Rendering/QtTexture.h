@@ -16,8 +16,9 @@ namespace Rendering {
 class QtTexture {
 public:
     // Uploads the surface in full. Failures are logged ("Failed to generate Qt Texture" and the
-    // reason); the texture then holds what was made.
-    QtTexture(QOpenGLExtraFunctions* gl, const IRenderResourcePtr& surface);
+    // reason); the texture then holds what was made. A texture drawn once and dropped (an
+    // overlay's) needs no pixel buffer.
+    QtTexture(QOpenGLExtraFunctions* gl, const IRenderResourcePtr& surface, bool withPixelBuffer = true);
     ~QtTexture();
     QtTexture(const QtTexture&) = delete;
     QtTexture& operator=(const QtTexture&) = delete;
@@ -34,7 +35,7 @@ public:
     void transferPBOToTexture();
 
 private:
-    void createTexture(const IRenderResourcePtr& surface);
+    void createTexture(const IRenderResourcePtr& surface, bool withPixelBuffer);
     void createPBO(int size);
     void mapPBO();
 
