@@ -50,11 +50,11 @@ public:
 
 IRenderResourcePtr pictureOf(int width, int height)
 {
-    auto frame = MediaFactory::createMedia(
-        MediaId::RawMedia,
-        createFrameInfo(static_cast<unsigned long>(width), static_cast<unsigned long>(height),
-                        MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_8)),
-        nullptr);
+    auto frame =
+        MediaFactory::createMedia(MediaId::RawMedia,
+                                  createFrameInfo(static_cast<unsigned long>(width), static_cast<unsigned long>(height),
+                                                  MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_8)),
+                                  nullptr);
     frame->map(MapMode::ReadWrite);
     FrameData& data = frame->getWritableVideoData();
     for (int y = 0; y < height; ++y)
@@ -73,7 +73,8 @@ void installOverlays(QtOpenGLRenderer& renderer, int count)
         auto colorizer = std::make_shared<Receiver::ColorizerOverlay>();
         overlays.installOverlay("Colorizer", colorizer);
         overlays.activateOverlay("Colorizer");
-        overlays.installOverlay("Warning", std::make_shared<Receiver::WarningOverlay>("", std::make_shared<FixedSetting>()));
+        overlays.installOverlay("Warning",
+                                std::make_shared<Receiver::WarningOverlay>("", std::make_shared<FixedSetting>()));
         overlays.activateOverlay("Warning");
     }
 }
@@ -91,8 +92,8 @@ void handOverToPaint(benchmark::State& state)
     const bool shown = state.range(2) != 0;
     Testing::GLTestView view(width, height, shown);
     // A shown view paints only once the window system has exposed it.
-    for (int round = 0; shown && round < 1000 && !(view.widget->windowHandle() && view.widget->windowHandle()->isExposed());
-         ++round)
+    for (int round = 0;
+         shown && round < 1000 && !(view.widget->windowHandle() && view.widget->windowHandle()->isExposed()); ++round)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     installOverlays(*view.renderer, overlays);
     IRenderResourcePtr picture = pictureOf(width, height);

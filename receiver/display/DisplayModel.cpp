@@ -38,8 +38,7 @@ void DisplayModel::installComponent(IDisplayModelComponent* component)
     m_installOrder.push_back(id);
 }
 
-template <typename Call>
-void DisplayModel::forEachComponent(Call call)
+template <typename Call> void DisplayModel::forEachComponent(Call call)
 {
     for (int id : m_installOrder) {
         auto found = m_components.find(id);

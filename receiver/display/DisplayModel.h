@@ -41,8 +41,7 @@ private:
     enum State { NotInitialized = 0, Initialized = 1, Connected = 2 };
 
     void releaseComponents();
-    template <typename Call>
-    void forEachComponent(Call call);
+    template <typename Call> void forEachComponent(Call call);
 
     DisplayView* m_view = nullptr;
     std::map<int, std::shared_ptr<IDisplayModelComponent>> m_components;

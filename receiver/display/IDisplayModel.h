@@ -25,8 +25,7 @@ public:
 
     // The component that implements I; throws as getInternalComponent does, and with the same
     // text when the component under I's id is not an I.
-    template <typename I>
-    I& getComponent()
+    template <typename I> I& getComponent()
     {
         auto* component = dynamic_cast<I*>(getInternalComponent(componentId<I>()));
         if (!component)

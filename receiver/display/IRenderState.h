@@ -53,11 +53,9 @@ public:
     // while the viewport or the remote display has no area (before the renderer is attached), so
     // such input can be dropped. Callers pass points inside the quad; for points left of or above
     // it the int results are not meaningful.
-    template <typename T>
-    bool transformInputCoords(T& x, T& y);
+    template <typename T> bool transformInputCoords(T& x, T& y);
     // Sender point -> view point; false (point unchanged) as above.
-    template <typename T>
-    bool transformFromSenderCoords(T& x, T& y);
+    template <typename T> bool transformFromSenderCoords(T& x, T& y);
 
 signals:
     void signalRender();
@@ -87,8 +85,7 @@ inline bool IRenderState::intViewport(IntViewport& viewport)
     return true;
 }
 
-template <>
-inline bool IRenderState::transformInputCoords<float>(float& x, float& y)
+template <> inline bool IRenderState::transformInputCoords<float>(float& x, float& y)
 {
     const Utilities::Rendering::Quad quad = getViewportQuad();
     const float width = quad.x1 - quad.x0, height = quad.y1 - quad.y0;
@@ -101,8 +98,7 @@ inline bool IRenderState::transformInputCoords<float>(float& x, float& y)
     return true;
 }
 
-template <>
-inline bool IRenderState::transformInputCoords<int>(int& x, int& y)
+template <> inline bool IRenderState::transformInputCoords<int>(int& x, int& y)
 {
     IntViewport v{};
     if (!intViewport(v))
@@ -112,8 +108,7 @@ inline bool IRenderState::transformInputCoords<int>(int& x, int& y)
     return true;
 }
 
-template <>
-inline bool IRenderState::transformFromSenderCoords<int>(int& x, int& y)
+template <> inline bool IRenderState::transformFromSenderCoords<int>(int& x, int& y)
 {
     IntViewport v{};
     if (!intViewport(v))
@@ -123,8 +118,7 @@ inline bool IRenderState::transformFromSenderCoords<int>(int& x, int& y)
     return true;
 }
 
-template <>
-inline bool IRenderState::transformFromSenderCoords<float>(float& x, float& y)
+template <> inline bool IRenderState::transformFromSenderCoords<float>(float& x, float& y)
 {
     const Utilities::Rendering::Quad quad = getViewportQuad();
     const float width = quad.x1 - quad.x0, height = quad.y1 - quad.y0;

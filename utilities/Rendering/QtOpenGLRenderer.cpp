@@ -31,10 +31,14 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {BasicNearest, g_BasicFragShader},         {BasicLinear, g_BasicFragShader},
-    {BiLinear, g_BiLinearFragShader},          {Super, g_SuperFragShader},
-    {BiCubicTriang, g_BiCubicTriangFragShader}, {BiCubicBSpline, g_BiCubicBSplineFragShader},
-    {BiCubicCatMull, g_BiCubicCatMullFragShader}, {BiCubicBell, g_BiCubicBellFragShader},
+    {BasicNearest, g_BasicFragShader},
+    {BasicLinear, g_BasicFragShader},
+    {BiLinear, g_BiLinearFragShader},
+    {Super, g_SuperFragShader},
+    {BiCubicTriang, g_BiCubicTriangFragShader},
+    {BiCubicBSpline, g_BiCubicBSplineFragShader},
+    {BiCubicCatMull, g_BiCubicCatMullFragShader},
+    {BiCubicBell, g_BiCubicBellFragShader},
     {Lanzcos, g_LanzcosFragShader},
 };
 
@@ -202,8 +206,9 @@ void QtOpenGLRenderer::applyVSync()
 
 SizeF QtOpenGLRenderer::viewSize() const
 {
-    return m_widget ? sizeOf(static_cast<unsigned int>(m_widget->width()), static_cast<unsigned int>(m_widget->height()))
-                    : SizeF{};
+    return m_widget
+               ? sizeOf(static_cast<unsigned int>(m_widget->width()), static_cast<unsigned int>(m_widget->height()))
+               : SizeF{};
 }
 
 Quad QtOpenGLRenderer::getViewportQuad()
@@ -257,8 +262,8 @@ void QtOpenGLRenderer::addShader(InterpolationMode mode, const char* vertex, con
         try {
             shader->load(g_BasicVertexShader, g_BasicFragShader, m_context);
         } catch (const Utilities::Exception& basic) {
-            LOG_ERROR("Failed to load the basic shader for : " << static_cast<int>(mode) << " reason: "
-                                                               << basic.what());
+            LOG_ERROR("Failed to load the basic shader for : " << static_cast<int>(mode)
+                                                               << " reason: " << basic.what());
         }
     }
     m_shaders.push_back(std::move(shader));
@@ -397,8 +402,7 @@ void QtOpenGLRenderer::drawTexture(const QtTexture& texture)
     gl->glBindVertexArray(0);
     checkGLErrors(gl, "QtOpenGLRenderer::drawTexture vertices");
 
-    const InterpolationMode mode =
-        selectShaderMode(attributes, texture.width(), texture.height(), surface, view);
+    const InterpolationMode mode = selectShaderMode(attributes, texture.width(), texture.height(), surface, view);
     if (static_cast<std::size_t>(mode) >= m_shaders.size())
         return;
     QtGLSLShader& shader = *m_shaders[static_cast<std::size_t>(mode)];

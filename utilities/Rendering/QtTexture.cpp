@@ -137,8 +137,8 @@ void QtTexture::updatePBO(const IRenderResourcePtr& surface)
     if (!data.bits())
         return;
     // Never more than the buffer holds nor more than the frame has.
-    const std::size_t rowBytes = std::min<std::size_t>({data.bytesPerLine(), std::size_t{m_width} * 4,
-                                                        std::size_t{frame->getWidth()} * 4});
+    const std::size_t rowBytes =
+        std::min<std::size_t>({data.bytesPerLine(), std::size_t{m_width} * 4, std::size_t{frame->getWidth()} * 4});
     const std::size_t rows = std::min<std::size_t>(m_height, frame->getHeight());
     copyRows(m_mapped, std::size_t{m_width} * 4, data.bits(), data.bytesPerLine(), rowBytes, rows);
     m_pboFilled = true;

@@ -3,49 +3,47 @@
 namespace Utilities {
 namespace Rendering {
 
-#define TELVANE_FRAGMENT_HEAD                                                                                      \
-    "#version 330 core\n"                                                                                          \
-    "in vec2 TexCoord;\n"                                                                                          \
-    "out vec4 FragColor;\n"                                                                                        \
-    "uniform sampler2D texture1;\n"                                                                                \
-    "uniform float fWidth;\n"                                                                                      \
+#define TELVANE_FRAGMENT_HEAD                                                                                          \
+    "#version 330 core\n"                                                                                              \
+    "in vec2 TexCoord;\n"                                                                                              \
+    "out vec4 FragColor;\n"                                                                                            \
+    "uniform sampler2D texture1;\n"                                                                                    \
+    "uniform float fWidth;\n"                                                                                          \
     "uniform float fHeight;\n"
 
 // The texel the coordinate falls in, its top-left corner in texture coordinates, and the
 // position inside it.
-#define TELVANE_TEXEL_BASE                                                                                         \
-    "    vec2 size = vec2(fWidth, fHeight);\n"                                                                     \
-    "    vec2 scaled = TexCoord * size;\n"                                                                         \
-    "    vec2 base = vec2(ivec2(scaled)) / size;\n"                                                                \
-    "    float a = fract(scaled.x);\n"                                                                             \
+#define TELVANE_TEXEL_BASE                                                                                             \
+    "    vec2 size = vec2(fWidth, fHeight);\n"                                                                         \
+    "    vec2 scaled = TexCoord * size;\n"                                                                             \
+    "    vec2 base = vec2(ivec2(scaled)) / size;\n"                                                                    \
+    "    float a = fract(scaled.x);\n"                                                                                 \
     "    float b = fract(scaled.y);\n"
 
-#define TELVANE_BILINEAR_BODY                                                                                      \
-    TELVANE_FRAGMENT_HEAD                                                                                          \
-    "void main()\n"                                                                                                \
-    "{\n" TELVANE_TEXEL_BASE                                                                                       \
-    "    vec4 p00 = texture(texture1, base);\n"                                                                    \
-    "    vec4 p10 = texture(texture1, base + vec2(1.0 / fWidth, 0.0));\n"                                          \
-    "    vec4 p01 = texture(texture1, base + vec2(0.0, 1.0 / fHeight));\n"                                         \
-    "    vec4 p11 = texture(texture1, base + vec2(1.0 / fWidth, 1.0 / fHeight));\n"                                \
-    "    FragColor = mix(mix(p00, p10, a), mix(p01, p11, a), b);\n"                                                \
+#define TELVANE_BILINEAR_BODY                                                                                          \
+    TELVANE_FRAGMENT_HEAD                                                                                              \
+    "void main()\n"                                                                                                    \
+    "{\n" TELVANE_TEXEL_BASE "    vec4 p00 = texture(texture1, base);\n"                                               \
+    "    vec4 p10 = texture(texture1, base + vec2(1.0 / fWidth, 0.0));\n"                                              \
+    "    vec4 p01 = texture(texture1, base + vec2(0.0, 1.0 / fHeight));\n"                                             \
+    "    vec4 p11 = texture(texture1, base + vec2(1.0 / fWidth, 1.0 / fHeight));\n"                                    \
+    "    FragColor = mix(mix(p00, p10, a), mix(p01, p11, a), b);\n"                                                    \
     "}\n"
 
 // A separable 4 x 4 kernel around the texel; K is defined before the body.
-#define TELVANE_KERNEL_BODY                                                                                        \
-    "void main()\n"                                                                                                \
-    "{\n" TELVANE_TEXEL_BASE                                                                                       \
-    "    vec4 sum = vec4(0.0);\n"                                                                                  \
-    "    float weights = 0.0;\n"                                                                                   \
-    "    for (int m = -1; m <= 2; ++m) {\n"                                                                        \
-    "        for (int n = -1; n <= 2; ++n) {\n"                                                                    \
-    "            vec4 texel = texture(texture1, base + vec2(float(m) / fWidth, float(n) / fHeight));\n"           \
-    "            float w = K(float(m) - a) * K(-(float(n) - b));\n"                                                \
-    "            sum += texel * w;\n"                                                                             \
-    "            weights += w;\n"                                                                                  \
-    "        }\n"                                                                                                  \
-    "    }\n"                                                                                                      \
-    "    FragColor = sum / weights;\n"                                                                             \
+#define TELVANE_KERNEL_BODY                                                                                            \
+    "void main()\n"                                                                                                    \
+    "{\n" TELVANE_TEXEL_BASE "    vec4 sum = vec4(0.0);\n"                                                             \
+    "    float weights = 0.0;\n"                                                                                       \
+    "    for (int m = -1; m <= 2; ++m) {\n"                                                                            \
+    "        for (int n = -1; n <= 2; ++n) {\n"                                                                        \
+    "            vec4 texel = texture(texture1, base + vec2(float(m) / fWidth, float(n) / fHeight));\n"                \
+    "            float w = K(float(m) - a) * K(-(float(n) - b));\n"                                                    \
+    "            sum += texel * w;\n"                                                                                  \
+    "            weights += w;\n"                                                                                      \
+    "        }\n"                                                                                                      \
+    "    }\n"                                                                                                          \
+    "    FragColor = sum / weights;\n"                                                                                 \
     "}\n"
 
 const char* const g_BasicVertexShader = "#version 330 core\n"

@@ -56,8 +56,7 @@ private:
 };
 
 // The recording part every fake shares.
-template <typename Interface>
-class Recording : public Interface {
+template <typename Interface> class Recording : public Interface {
 public:
     Recording(IDisplayModel* model, ComponentJournal* journal, std::string name)
         : Interface(model), m_journal(journal), m_name(std::move(name))

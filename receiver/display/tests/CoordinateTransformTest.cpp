@@ -102,10 +102,10 @@ TEST(CoordinateTransformLimits, AnEmptyViewportOrRemoteDisplayLeavesThePointAlon
         Quad quad;
         std::uint32_t remoteWidth, remoteHeight;
     };
-    for (const Row& row : {Row{"no renderer", Quad{}, 1920, 1080}, Row{"no width", Quad{5, 5, 5, 600}, 1920, 1080},
-                           Row{"no height", Quad{5, 5, 800, 5}, 1920, 1080},
-                           Row{"inverted", Quad{800, 600, 5, 5}, 1920, 1080},
-                           Row{"no remote display", Quad{0, 0, 800, 600}, 0, 0}}) {
+    for (const Row& row :
+         {Row{"no renderer", Quad{}, 1920, 1080}, Row{"no width", Quad{5, 5, 5, 600}, 1920, 1080},
+          Row{"no height", Quad{5, 5, 800, 5}, 1920, 1080}, Row{"inverted", Quad{800, 600, 5, 5}, 1920, 1080},
+          Row{"no remote display", Quad{0, 0, 800, 600}, 0, 0}}) {
         FakeReceiverSession session;
         DisplayModel model{session, fakeComponentMakers(nullptr)};
         auto& render = dynamic_cast<FakeRenderState&>(model.getComponent<IRenderState>());

@@ -45,8 +45,7 @@ TEST_F(ModelFixture, HoldsOneComponentPerStateInterface)
 
 TEST_F(ModelFixture, UnknownIdsAndAMissingViewThrow)
 {
-    struct Unused {
-    };
+    struct Unused {};
     try {
         model->getInternalComponent(componentId<Unused>());
         FAIL();
@@ -128,12 +127,9 @@ TEST(DisplayModel, AComponentOfTheSameInterfaceReplacesTheEarlierOne)
 {
     FakeReceiverSession session;
     ComponentJournal journal;
-    DisplayModel model(session, {[&](IReceiverSession&, IDisplayModel* m) {
-                                     return new FakeTabletState(m, &journal, "first");
-                                 },
-                                 [&](IReceiverSession&, IDisplayModel* m) {
-                                     return new FakeTabletState(m, &journal, "second");
-                                 }});
+    DisplayModel model(
+        session, {[&](IReceiverSession&, IDisplayModel* m) { return new FakeTabletState(m, &journal, "first"); },
+                  [&](IReceiverSession&, IDisplayModel* m) { return new FakeTabletState(m, &journal, "second"); }});
     EXPECT_EQ(model.getComponentCount(), 1);
     EXPECT_EQ(journal.namesFor("destroy"), (std::vector<std::string>{"first"}));
 }

@@ -35,7 +35,8 @@ private:
 IRenderResourcePtr solidSurface(unsigned int width, unsigned int height, unsigned int color)
 {
     auto frame = MediaFactory::createMedia(
-        MediaId::RawMedia, createFrameInfo(width, height, MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_8)), nullptr);
+        MediaId::RawMedia, createFrameInfo(width, height, MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_8)),
+        nullptr);
     frame->map(MapMode::ReadWrite);
     FrameData& data = frame->getWritableVideoData();
     for (unsigned int y = 0; y < height; ++y)

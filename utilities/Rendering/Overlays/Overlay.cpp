@@ -64,8 +64,8 @@ void Overlay::enqueueSurface(const IRenderResourcePtr& surface)
         return;
     if (IVideoFramePtr frame = surface->getFrame()) {
         const SurfaceAttributes attributes = surface->getAttributes();
-        frame->setChangeTracker(
-            std::make_shared<NullChangeTracker>(static_cast<int>(attributes.width), static_cast<int>(attributes.height)));
+        frame->setChangeTracker(std::make_shared<NullChangeTracker>(static_cast<int>(attributes.width),
+                                                                    static_cast<int>(attributes.height)));
         if (frame->isMapped()) {
             frame->unmap();
             frame->map(MapMode::ReadWrite);

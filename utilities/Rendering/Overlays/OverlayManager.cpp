@@ -55,8 +55,7 @@ void OverlayManager::activateOverlay(const std::string& id)
 
 void OverlayManager::deactivateOverlay(const std::string& id)
 {
-    find(id, "OverlayManager::deactivateOverlay - Invalid overlayId, no overlay installed for id: ")
-        ->setActive(false);
+    find(id, "OverlayManager::deactivateOverlay - Invalid overlayId, no overlay installed for id: ")->setActive(false);
 }
 
 void OverlayManager::disableAllOverlays()

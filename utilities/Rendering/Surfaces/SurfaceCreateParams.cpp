@@ -37,9 +37,8 @@ MediaId mediaIdForSurfaceType(SurfaceType type)
 SurfaceType surfaceTypeForMediaId(MediaId mediaId)
 {
     static const std::map<MediaId, SurfaceType> table = {
-        {MediaId::PixmapMedia, PixmapSurface}, {MediaId::OpenGLMedia, OpenGLSurface},
-        {MediaId::D3D9Media, D3D9Surface},     {MediaId::D3D10Media, D3D10Surface},
-        {MediaId::D3D11Media, D3D11Surface},   {MediaId::RawMedia, RawSurface},
+        {MediaId::PixmapMedia, PixmapSurface}, {MediaId::OpenGLMedia, OpenGLSurface}, {MediaId::D3D9Media, D3D9Surface},
+        {MediaId::D3D10Media, D3D10Surface},   {MediaId::D3D11Media, D3D11Surface},   {MediaId::RawMedia, RawSurface},
         {MediaId::CVMedia, RawSurface},
     };
     return table.at(mediaId);

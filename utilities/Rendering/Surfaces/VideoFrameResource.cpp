@@ -112,9 +112,9 @@ void VideoFrameResource::initializeFrameResources()
 {
     if (!m_frame->isMapped() && m_attributes.cpuAccess)
         m_frame->map(MapMode::Write);
-    m_frame->setChangeTracker(std::make_shared<BlockmapChangeTracker>(
-        static_cast<int>(m_frame->getWidth()), static_cast<int>(m_frame->getHeight()), FrameOrientation::Default,
-        Resolution16));
+    m_frame->setChangeTracker(std::make_shared<BlockmapChangeTracker>(static_cast<int>(m_frame->getWidth()),
+                                                                      static_cast<int>(m_frame->getHeight()),
+                                                                      FrameOrientation::Default, Resolution16));
     m_painter = std::make_shared<Painter>(m_frame.get());
 }
 

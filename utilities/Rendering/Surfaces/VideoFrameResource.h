@@ -29,8 +29,7 @@ public:
     SurfaceAttributes getAttributes() override;
     void setAttributes(const SurfaceAttributes& attributes) override;
     void notifyOfUpdate(int x, int y, unsigned int width, unsigned int height) override;
-    void update(int x, int y, unsigned int width, unsigned int height, const RawBitmapData& data,
-                BLEND_OP op) override;
+    void update(int x, int y, unsigned int width, unsigned int height, const RawBitmapData& data, BLEND_OP op) override;
     void fillRect(const ColorRect& rect) override;
     void drawRect(const ColorRect& rect) override;
     void copyFromSurface(int x, int y, unsigned int width, unsigned int height,

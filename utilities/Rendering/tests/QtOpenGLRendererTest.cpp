@@ -1,5 +1,5 @@
-#include "utilities/Exception.h"
 #include "utilities/Rendering/QtOpenGLRenderer.h"
+#include "utilities/Exception.h"
 #include "utilities/Rendering/Surfaces/VideoFrameResource.h"
 #include "utilities/Rendering/testing/GLTestView.h"
 #include "utilities/Rendering/testing/ReferenceSampler.h"
@@ -32,9 +32,10 @@ Picture pattern(int width, int height, unsigned int seed = 0)
     Picture pixels(static_cast<std::size_t>(width * height));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            pixels[static_cast<std::size_t>(y * width + x)] =
-                0xff000000u | ((static_cast<unsigned int>(x * 7 + seed) & 0xff) << 16) |
-                ((static_cast<unsigned int>(y * 11 + seed) & 0xff) << 8) | ((static_cast<unsigned int>(x * y) + seed) & 0xff);
+            pixels[static_cast<std::size_t>(y * width + x)] = 0xff000000u |
+                                                              ((static_cast<unsigned int>(x * 7 + seed) & 0xff) << 16) |
+                                                              ((static_cast<unsigned int>(y * 11 + seed) & 0xff) << 8) |
+                                                              ((static_cast<unsigned int>(x * y) + seed) & 0xff);
     return pixels;
 }
 
@@ -59,11 +60,11 @@ IRenderResourcePtr surfaceOf(const Picture& pixels, unsigned int width, unsigned
 {
     if (pitchPixels == 0)
         pitchPixels = width;
-    auto frame = MediaFactory::createMedia(
-        MediaId::RawMedia,
-        createFrameInfo(FrameInfo::Size{width, height}, FrameInfo::Size{pitchPixels, height + 3},
-                        MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_8)),
-        nullptr);
+    auto frame = MediaFactory::createMedia(MediaId::RawMedia,
+                                           createFrameInfo(FrameInfo::Size{width, height},
+                                                           FrameInfo::Size{pitchPixels, height + 3},
+                                                           MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_8)),
+                                           nullptr);
     frame->map(MapMode::ReadWrite);
     FrameData& data = frame->getWritableVideoData();
     std::memset(data.bits(), 0x77, data.bytesPerLine() * (height + 3));
@@ -184,8 +185,7 @@ constexpr int kReferenceViewWidth = 32, kReferenceViewHeight = 20;
 
 // Each program draws a known picture enlarged to the view; the read-back matches what the
 // program's formula gives on the processor.
-class ShaderProgram : public ::testing::TestWithParam<InterpolationMode> {
-};
+class ShaderProgram : public ::testing::TestWithParam<InterpolationMode> {};
 
 // How far a drawn picture (0 to 255 a channel) lies from a program's formula: reads that fall
 // near a texel boundary may round to either side, so a few channels may be off by more.
@@ -203,8 +203,8 @@ Closeness closeness(const std::function<double(int x, int y, int c)>& drawn, con
     double total = 0;
     for (int y = 0; y < kReferenceViewHeight; ++y)
         for (int x = 0; x < kReferenceViewWidth; ++x) {
-            const auto expected = reference.program(mode, (x + 0.5f) / kReferenceViewWidth,
-                                                    (y + 0.5f) / kReferenceViewHeight);
+            const auto expected =
+                reference.program(mode, (x + 0.5f) / kReferenceViewWidth, (y + 0.5f) / kReferenceViewHeight);
             for (int c = 0; c < 3; ++c) {
                 const double difference = std::fabs(drawn(x, y, c) - expected[c] * 255.0);
                 total += difference;
@@ -246,16 +246,16 @@ INSTANTIATE_TEST_SUITE_P(AllPrograms, ShaderProgram,
 TEST(ShaderProgramReference, TheProgramsAreDistinguishable)
 {
     const ReferenceSampler reference(smooth(16, 12), 16, 12);
-    const InterpolationMode distinct[] = {BasicNearest, BasicLinear, BiLinear, BiCubicTriang, BiCubicBSpline,
-                                          BiCubicCatMull, BiCubicBell};
+    const InterpolationMode distinct[] = {BasicNearest,   BasicLinear,    BiLinear,   BiCubicTriang,
+                                          BiCubicBSpline, BiCubicCatMull, BiCubicBell};
     for (InterpolationMode drawnBy : distinct)
         for (InterpolationMode expected : distinct) {
             if (drawnBy == expected)
                 continue;
             const Closeness result = closeness(
                 [&](int x, int y, int c) {
-                    const auto value = reference.program(drawnBy, (x + 0.5f) / kReferenceViewWidth,
-                                                         (y + 0.5f) / kReferenceViewHeight);
+                    const auto value =
+                        reference.program(drawnBy, (x + 0.5f) / kReferenceViewWidth, (y + 0.5f) / kReferenceViewHeight);
                     return std::round(value[c] * 255.0);
                 },
                 reference, expected);
@@ -289,9 +289,9 @@ TEST(QtOpenGLRenderer, AutoModeChoosesTheProgramByTheDrawnSize)
         attributes.width = 1920;
         attributes.height = 1080;
         attributes.scaling = row.scaling;
-        EXPECT_EQ(renderer.selectShaderMode(attributes, 1920, 1080, SizeF{1920, 1080},
-                                            SizeF{row.viewWidth, row.viewHeight}),
-                  row.chosen)
+        EXPECT_EQ(
+            renderer.selectShaderMode(attributes, 1920, 1080, SizeF{1920, 1080}, SizeF{row.viewWidth, row.viewHeight}),
+            row.chosen)
             << row.name;
     }
     QtOpenGLRenderer fixed;

@@ -1,5 +1,5 @@
-#include "utilities/Exception.h"
 #include "utilities/Rendering/Overlays/OverlayManager.h"
+#include "utilities/Exception.h"
 #include "utilities/Rendering/Surfaces/SurfaceFactory.h"
 #include "video/Frames/IVideoFrame.h"
 

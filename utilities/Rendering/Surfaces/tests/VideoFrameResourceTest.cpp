@@ -1,7 +1,7 @@
+#include "utilities/Rendering/Surfaces/VideoFrameResource.h"
 #include "utilities/Bitmap/Bitmap.h"
 #include "utilities/Exception.h"
 #include "utilities/Rendering/Surfaces/SurfaceFactory.h"
-#include "utilities/Rendering/Surfaces/VideoFrameResource.h"
 #include "video/Frames/IVideoFrame.h"
 #include "video/Frames/MediaFactory.h"
 #include "video/Frames/MutableFrameData.h"
@@ -81,9 +81,8 @@ TEST(VideoFrameResource, RawParametersMakeSystemMemoryFramesOfTheAttributesSize)
 
 TEST(VideoFrameResource, WrappingAPixelBufferFrameReportsARawSurface)
 {
-    auto frame = MediaFactory::createMedia(MediaId::CVMedia,
-                                           createFrameInfo(8, 4, MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_8)),
-                                           nullptr);
+    auto frame = MediaFactory::createMedia(
+        MediaId::CVMedia, createFrameInfo(8, 4, MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_8)), nullptr);
     VideoFrameResource surface(frame);
     const SurfaceAttributes a = surface.getAttributes();
     EXPECT_EQ(a.type, RawSurface);
@@ -95,10 +94,9 @@ TEST(VideoFrameResource, WrappingAPixelBufferFrameReportsARawSurface)
 
 TEST(VideoFrameResource, WrongParametersAreRefused)
 {
-    struct Other : SurfaceCreateParams {
-    };
-    for (const auto& params : {std::shared_ptr<SurfaceCreateParams>(), std::shared_ptr<SurfaceCreateParams>(
-                                                                            std::make_shared<Other>())}) {
+    struct Other : SurfaceCreateParams {};
+    for (const auto& params :
+         {std::shared_ptr<SurfaceCreateParams>(), std::shared_ptr<SurfaceCreateParams>(std::make_shared<Other>())}) {
         try {
             VideoFrameResource surface(params);
             FAIL() << "accepted";
@@ -210,8 +208,7 @@ TEST(VideoFrameResource, AlphaBlendUpdateKeepsTheDestinationAlpha)
                                            {"half", 0x80ff1030u, 0x40871830u}}) {
         auto surface = makeSurface(2, 2);
         surface->fill(Color{0x10, 0x20, 0x30, 0x40});
-        surface->update(0, 0, 1, 1,
-                        RawBitmapData{1, 1, 32, 1, reinterpret_cast<const unsigned char*>(&row.source)},
+        surface->update(0, 0, 1, 1, RawBitmapData{1, 1, 32, 1, reinterpret_cast<const unsigned char*>(&row.source)},
                         ALPHA_BLEND);
         EXPECT_EQ(pixel(*surface, 0, 0), row.expected) << row.name;
         EXPECT_EQ(pixel(*surface, 1, 1), 0x40102030u) << row.name;
@@ -237,8 +234,8 @@ TEST(VideoFrameResource, OverlappingCopyMovesPixelsAndMarksOnlyTheDestination)
     surface->copyRect(2, 1, 20, 20, 0, 0);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x)
-            ASSERT_EQ(pixel(*surface, x + 2, y + 1), 0xff000000u | (static_cast<unsigned int>(y) << 8) |
-                                                         static_cast<unsigned int>(x))
+            ASSERT_EQ(pixel(*surface, x + 2, y + 1),
+                      0xff000000u | (static_cast<unsigned int>(y) << 8) | static_cast<unsigned int>(x))
                 << x << "," << y;
     const auto extents = surface->getFrame()->changeTracker()->getChangedExtents();
     // The tracker works in blocks of 16, so the destination's blocks and no others.
