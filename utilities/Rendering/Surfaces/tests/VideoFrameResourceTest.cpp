@@ -190,9 +190,10 @@ TEST(VideoFrameResource, UpdateIsClippedToTheSurface)
             for (int x = 0; x < 8; ++x)
                 written += pixel(*surface, x, y) == 0xff123456u;
         EXPECT_EQ(written, row.writtenColumns * row.writtenRows) << row.name;
-        if (row.writtenColumns > 0)
+        if (row.writtenColumns > 0) {
             EXPECT_EQ(pixel(*surface, row.x + row.writtenColumns - 1, row.y + row.writtenRows - 1), 0xff123456u)
                 << row.name;
+        }
     }
 }
 
