@@ -22,6 +22,7 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libgallium\n"
            "leak:libLLVM\n"
            "leak:libdrm.so\n"
+           "leak:libdbus-1.so\n"
            "leak:libfontconfig.so\n"
            "leak:libqxcb.so\n"
            "leak:libQt5XcbQpa.so\n"
@@ -32,6 +33,9 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:QWindowSystemInterface::handleScreenAdded\n"
            "leak:QtSharedPointer::ExternalRefCountData::getAndRef\n";
 }
+
+// Present in sanitizer builds only.
+extern "C" void __lsan_do_leak_check() __attribute__((weak));
 
 int main(int argc, char** argv)
 {
@@ -44,5 +48,10 @@ int main(int argc, char** argv)
                      qPrintable(QApplication::platformName()), reason.c_str());
         return 1;
     }
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Checked while the application lives: the window system and the OpenGL driver unload their
+    // modules when it goes, after which their blocks could no longer be told from ours.
+    if (__lsan_do_leak_check)
+        __lsan_do_leak_check();
+    return result;
 }

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 using namespace Utilities::Rendering;
@@ -370,4 +371,21 @@ TEST(QtOpenGLRenderer, PerformanceObserversHearOfEveryFrame)
     view.renderer->removePerformanceObserver("unknown");
     view.grab();
     EXPECT_EQ(observer->frames, 2);
+}
+
+// The road of a picture from a producer thread: stored and copied into the pixel buffer there
+// (the producer gives up its bounded wait, as nobody paints meanwhile), then uploaded and drawn
+// by the UI thread's next paint.
+TEST(QtOpenGLRenderer, APictureFromAProducerThreadIsShownByTheNextPaint)
+{
+    GLTestView view(24, 16);
+    handOver(view, surfaceOf(pattern(24, 16, 1), 24, 16));
+    view.grab();
+    const Picture next = pattern(24, 16, 42);
+    IRenderResourcePtr surface = surfaceOf(next, 24, 16, 30);
+    std::thread producer([&] { view.renderer->updateWithSurface(surface, false, false); });
+    producer.join();
+    EXPECT_EQ(view.renderer->getLastFrame(), surface);
+    const QImage image = view.grab();
+    EXPECT_EQ(mismatches(image, next, 24, 16), 0);
 }
