@@ -1,0 +1,45 @@
+#pragma once
+
+#include "utilities/Statistics/IConnectionStatisticsProvider.h"
+
+#include <QObject>
+
+namespace Receiver {
+
+class KeybdMouseSession;
+
+// What the display side uses of its receiver session. The session object belongs to the UI
+// thread; the queries are answered on any thread. signalConnectionOk and signalConnectionWarning
+// come from the session's connection-status thread.
+class IReceiverSession : public QObject {
+    Q_OBJECT
+
+public:
+    explicit IReceiverSession(QObject* parent = nullptr) : QObject(parent) {}
+    ~IReceiverSession() override = default;
+
+    virtual int getId() = 0;
+    virtual bool isConnected() const = 0;
+    // The value of "Decoder.ThreadPoolSize".
+    virtual int getMaxNumberOfThreads() const = 0;
+    // The sender's current display size.
+    virtual void getDisplayResolution(int* width, int* height) = 0;
+    virtual void decrementNumImageRequests() = 0;
+    virtual Utilities::IConnectionStatisticsProviderPtr getConnectionStatisticsProvider() = 0;
+    // Null before the channel sessions were created.
+    virtual KeybdMouseSession* getKeybdMouseSession() = 0;
+    virtual bool isMatchReceiverResolutionEnabled() = 0;
+    virtual bool isMatchReceiverPhysicalDisplaysEnabled() = 0;
+    virtual void pauseVideoStream() = 0;
+    virtual void resumeVideoStream() = 0;
+    virtual bool getScreenResolutionUpdated() = 0;
+    virtual void setScreenResolutionUpdated(bool updated) = 0;
+    // Records now as the sender's latest sign of activity.
+    virtual void sync() = 0;
+
+signals:
+    void signalConnectionOk(IReceiverSession& session);
+    void signalConnectionWarning(IReceiverSession& session);
+};
+
+} // namespace Receiver

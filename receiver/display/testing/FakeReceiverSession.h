@@ -1,0 +1,58 @@
+#pragma once
+
+#include "receiver/display/IReceiverSession.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace Receiver {
+namespace Testing {
+
+// A receiver session for display tests: every answer is a public field the test sets, every
+// command is counted. Thread-safe for the counters and flags; set the other fields before the
+// code under test runs.
+class FakeReceiverSession : public IReceiverSession {
+public:
+    int id = 1;
+    std::atomic<bool> connected{false};
+    int maxThreads = 4;
+    int displayWidth = 1920;
+    int displayHeight = 1080;
+    bool matchResolution = false;
+    KeybdMouseSession* keybdMouse = nullptr;
+    Utilities::IConnectionStatisticsProviderPtr statistics;
+
+    std::atomic<int> imageRequestDecrements{0};
+    std::atomic<int> pauses{0};
+    std::atomic<int> resumes{0};
+    std::atomic<int> syncs{0};
+    std::atomic<bool> screenResolutionUpdated{false};
+
+    int getId() override { return id; }
+    bool isConnected() const override { return connected; }
+    int getMaxNumberOfThreads() const override { return maxThreads; }
+    void getDisplayResolution(int* width, int* height) override
+    {
+        if (width)
+            *width = displayWidth;
+        if (height)
+            *height = displayHeight;
+    }
+    void decrementNumImageRequests() override { ++imageRequestDecrements; }
+    Utilities::IConnectionStatisticsProviderPtr getConnectionStatisticsProvider() override { return statistics; }
+    KeybdMouseSession* getKeybdMouseSession() override { return keybdMouse; }
+    bool isMatchReceiverResolutionEnabled() override { return matchResolution; }
+    bool isMatchReceiverPhysicalDisplaysEnabled() override { return true; }
+    void pauseVideoStream() override { ++pauses; }
+    void resumeVideoStream() override { ++resumes; }
+    bool getScreenResolutionUpdated() override { return screenResolutionUpdated; }
+    void setScreenResolutionUpdated(bool updated) override { screenResolutionUpdated = updated; }
+    void sync() override { ++syncs; }
+
+    // Emit the connection-status signals as the session's status thread would.
+    void reportConnectionOk() { emit signalConnectionOk(*this); }
+    void reportConnectionWarning() { emit signalConnectionWarning(*this); }
+};
+
+} // namespace Testing
+} // namespace Receiver

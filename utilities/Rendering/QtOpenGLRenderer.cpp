@@ -1,0 +1,428 @@
+#include "QtOpenGLRenderer.h"
+
+#include "GLErrors.h"
+#include "QtGLSLShader.h"
+#include "QtTexture.h"
+#include "RenderingGeometry.h"
+#include "Shaders.h"
+#include "Surfaces/SurfaceFactory.h"
+#include "utilities/Exception.h"
+#include "utilities/Log/LogStream.h"
+#include "utilities/Math/SampleWindowMovingAverage.h"
+#include "video/Frames/RawHardwareDevice.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLWidget>
+
+#include <chrono>
+
+namespace Utilities {
+namespace Rendering {
+
+namespace {
+
+constexpr auto kHandOverWait = std::chrono::milliseconds(50);
+const GLuint kIndices[6] = {0, 1, 2, 2, 1, 3};
+
+struct Program {
+    InterpolationMode mode;
+    const char* fragment;
+};
+
+const Program kPrograms[] = {
+    {BasicNearest, g_BasicFragShader},
+    {BasicLinear, g_BasicFragShader},
+    {BiLinear, g_BiLinearFragShader},
+    {Super, g_SuperFragShader},
+    {BiCubicTriang, g_BiCubicTriangFragShader},
+    {BiCubicBSpline, g_BiCubicBSplineFragShader},
+    {BiCubicCatMull, g_BiCubicCatMullFragShader},
+    {BiCubicBell, g_BiCubicBellFragShader},
+    {Lanzcos, g_LanzcosFragShader},
+};
+
+SizeF sizeOf(unsigned int width, unsigned int height)
+{
+    return SizeF{static_cast<float>(width), static_cast<float>(height)};
+}
+
+} // namespace
+
+QtOpenGLRenderer::QtOpenGLRenderer(std::shared_ptr<Utilities::Statistics> stats) : m_statsRoot(std::move(stats)) {}
+
+QtOpenGLRenderer::~QtOpenGLRenderer()
+{
+    auto* glWidget = qobject_cast<QOpenGLWidget*>(m_widget.data());
+    if (glWidget && glWidget->isValid() && m_context) {
+        glWidget->makeCurrent();
+        releaseGL();
+        glWidget->doneCurrent();
+    }
+}
+
+void QtOpenGLRenderer::releaseGL()
+{
+    if (!m_context)
+        return;
+    QOpenGLExtraFunctions* gl = m_context->extraFunctions();
+    m_texture.reset();
+    m_shaders.clear();
+    if (m_vertexArray)
+        gl->glDeleteVertexArrays(1, &m_vertexArray);
+    if (m_vertexBuffer)
+        gl->glDeleteBuffers(1, &m_vertexBuffer);
+    if (m_indexBuffer)
+        gl->glDeleteBuffers(1, &m_indexBuffer);
+    m_vertexArray = m_vertexBuffer = m_indexBuffer = 0;
+    checkGLErrors(gl, "QtOpenGLRenderer::releaseGL");
+    m_context = nullptr;
+}
+
+void QtOpenGLRenderer::attachToWindow(std::shared_ptr<IOutputView> view)
+{
+    QWidget* widget = view ? view->getWidget() : nullptr;
+    if (widget == m_widget.data())
+        return;
+    m_widget = widget;
+    if (widget)
+        connect(this, &QtOpenGLRenderer::signalScheduleRender, widget, qOverload<>(&QWidget::update));
+    if (!qobject_cast<QOpenGLWidget*>(widget))
+        throw Utilities::Exception("This Renderer is only supported with a GLWidget");
+    applyVSync();
+    m_statistics.setStatsRoot(m_statsRoot);
+    m_statistics.setStatisticsName("QtOpenGLRender");
+    for (Stats stage : Cxx::getParser<Stats>().getAllEnums()) {
+        m_statistics.addExecutionTracker(Cxx::getParser<Stats>().toString(stage),
+                                         std::make_shared<Utilities::Math::SampleWindowMovingAverage>(500.0), nullptr);
+    }
+}
+
+void QtOpenGLRenderer::startTimer(Stats stage)
+{
+    m_statistics[stage]->startTimer();
+}
+
+void QtOpenGLRenderer::stopTimer(Stats stage)
+{
+    m_statistics[stage]->markTime();
+}
+
+void QtOpenGLRenderer::updateWithSurface(IRenderResourcePtr& surface, bool, bool)
+{
+    if (!surface)
+        return;
+    startTimer(DROP_OFF);
+    std::unique_lock<std::mutex> lock(m_handOverMutex);
+    emit signalScheduleRender();
+    m_currentSurface = surface;
+    if (m_texture) {
+        const SurfaceAttributes attributes = surface->getAttributes();
+        if (attributes.width == m_texture->width() && attributes.height == m_texture->height())
+            m_texture->updatePBO(surface);
+    }
+    stopTimer(DROP_OFF);
+    startTimer(THREAD_TRANSFER);
+    // One bounded wait: the producer keeps the screen's pace but is never held longer.
+    m_handOver.wait_for(lock, kHandOverWait);
+    stopTimer(THREAD_TRANSFER);
+}
+
+void QtOpenGLRenderer::updateWithCurrentSurface()
+{
+    emit signalScheduleRender();
+}
+
+void QtOpenGLRenderer::repaint()
+{
+    emit signalScheduleRender();
+}
+
+void QtOpenGLRenderer::setScaleFactor(float factor)
+{
+    m_scaleFactor = factor;
+}
+
+void QtOpenGLRenderer::setScaleMode(ScaleMode mode)
+{
+    if (mode != m_scaleMode)
+        m_scaleMode = mode;
+}
+
+float QtOpenGLRenderer::getScaleFactor()
+{
+    return m_scaleFactor;
+}
+
+ScaleMode QtOpenGLRenderer::getScaleMode()
+{
+    return m_scaleMode;
+}
+
+void QtOpenGLRenderer::setInterpolationMode(InterpolationMode mode)
+{
+    m_interpolationMode = mode;
+}
+
+void QtOpenGLRenderer::setViewOffset(int x, int y)
+{
+    m_viewOffsetX = x;
+    m_viewOffsetY = y;
+}
+
+void QtOpenGLRenderer::addViewportOffset(int, int) {}
+
+ISurfaceFactoryPtr QtOpenGLRenderer::getSurfaceFactory()
+{
+    return std::make_shared<SurfaceFactory>(
+        std::make_shared<VideoFrameResourceCreationParams>(RawSurface, m_surfaceWidth, m_surfaceHeight, nullptr));
+}
+
+void QtOpenGLRenderer::setVSync(bool enabled)
+{
+    if (enabled == m_vSync)
+        return;
+    m_vSync = enabled;
+    m_vSyncChanged = true;
+    applyVSync();
+}
+
+void QtOpenGLRenderer::applyVSync()
+{
+    auto* glWidget = qobject_cast<QOpenGLWidget*>(m_widget.data());
+    if (!glWidget)
+        return;
+    QSurfaceFormat format = glWidget->format();
+    format.setSwapInterval(m_vSync ? 1 : 0);
+    // A widget that made its context already ignores a new format (and warns); its interval
+    // then changes with its next context.
+    if (!glWidget->isValid()) {
+        glWidget->setFormat(format);
+        m_vSyncChanged = false;
+    } else if (m_vSyncChanged) {
+        LOG_INFO("Swap interval " << format.swapInterval() << " applies to the view's next OpenGL context");
+    }
+}
+
+SizeF QtOpenGLRenderer::viewSize() const
+{
+    return m_widget
+               ? sizeOf(static_cast<unsigned int>(m_widget->width()), static_cast<unsigned int>(m_widget->height()))
+               : SizeF{};
+}
+
+Quad QtOpenGLRenderer::getViewportQuad()
+{
+    if (!m_widget)
+        return Quad{};
+    SurfaceAttributes primary;
+    primary.width = m_surfaceWidth;
+    primary.height = m_surfaceHeight;
+    return getSurfaceQuad(m_scaleMode, m_scaleFactor, primary, sizeOf(m_surfaceWidth, m_surfaceHeight), viewSize());
+}
+
+bool QtOpenGLRenderer::supportsOnDemandRender()
+{
+    return false;
+}
+
+IRenderResourcePtr QtOpenGLRenderer::getLastFrame()
+{
+    std::lock_guard<std::mutex> lock(m_handOverMutex);
+    return m_currentSurface;
+}
+
+IHardwareDevicePtr QtOpenGLRenderer::getHardwareDevice()
+{
+    return std::make_shared<RawHardwareDevice>();
+}
+
+std::vector<MediaInfo> QtOpenGLRenderer::getSupportedMediaFormats()
+{
+    return {MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::RawMedia)};
+}
+
+void QtOpenGLRenderer::renderSurface(const IRenderResourcePtr& surface)
+{
+    if (!surface || !m_context)
+        return;
+    QtTexture texture(m_context->extraFunctions(), surface, false);
+    render(texture);
+}
+
+void QtOpenGLRenderer::addShader(InterpolationMode mode, const char* vertex, const char* fragment)
+{
+    auto shader = std::make_unique<QtGLSLShader>(mode);
+    try {
+        shader->load(vertex, fragment, m_context);
+    } catch (const Utilities::Exception& e) {
+        LOG_ERROR("Failed to load shader for : " << static_cast<int>(mode) << " reason: " << e.what());
+        LOG_ERROR("Loading a basic shader in its place");
+        shader = std::make_unique<QtGLSLShader>(mode);
+        try {
+            shader->load(g_BasicVertexShader, g_BasicFragShader, m_context);
+        } catch (const Utilities::Exception& basic) {
+            LOG_ERROR("Failed to load the basic shader for : " << static_cast<int>(mode)
+                                                               << " reason: " << basic.what());
+        }
+    }
+    m_shaders.push_back(std::move(shader));
+}
+
+void QtOpenGLRenderer::initializeGL()
+{
+    auto* glWidget = qobject_cast<QOpenGLWidget*>(m_widget.data());
+    m_context = glWidget ? glWidget->context() : QOpenGLContext::currentContext();
+    if (!m_context)
+        return;
+    QOpenGLExtraFunctions* gl = m_context->extraFunctions();
+    gl->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    gl->glGenVertexArrays(1, &m_vertexArray);
+    gl->glGenBuffers(1, &m_vertexBuffer);
+    gl->glGenBuffers(1, &m_indexBuffer);
+    gl->glBindVertexArray(m_vertexArray);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
+    gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices, GL_STATIC_DRAW);
+    gl->glBindVertexArray(0);
+    checkGLErrors(gl, "QtOpenGLRenderer::initializeGL");
+    m_shaders.clear();
+    for (const Program& program : kPrograms)
+        addShader(program.mode, g_BasicVertexShader, program.fragment);
+}
+
+void QtOpenGLRenderer::resizeGL(int, int) {}
+
+void QtOpenGLRenderer::paintGL()
+{
+    if (!m_context)
+        return;
+    std::shared_ptr<QtTexture> texture;
+    bool noSurface = true;
+    {
+        std::lock_guard<std::mutex> lock(m_handOverMutex);
+        if (m_currentSurface) {
+            const SurfaceAttributes attributes = m_currentSurface->getAttributes();
+            startTimer(TRANSFER_SURFACE);
+            if (m_texture && m_texture->width() == attributes.width && m_texture->height() == attributes.height) {
+                m_texture->transferPBOToTexture();
+            } else {
+                m_texture.reset();
+                m_texture = std::make_shared<QtTexture>(m_context->extraFunctions(), m_currentSurface);
+            }
+            stopTimer(TRANSFER_SURFACE);
+            m_handOver.notify_one();
+            noSurface = false;
+        }
+        texture = m_texture;
+    }
+    renderScene(texture, noSurface);
+}
+
+void QtOpenGLRenderer::renderScene(const std::shared_ptr<QtTexture>& texture, bool noSurface)
+{
+    QOpenGLExtraFunctions* gl = m_context->extraFunctions();
+    startTimer(RENDER);
+    const auto start = std::chrono::steady_clock::now();
+    startTimer(CLEAR);
+    gl->glClear(GL_COLOR_BUFFER_BIT);
+    stopTimer(CLEAR);
+    if (texture) {
+        if (texture->width() != m_surfaceWidth || texture->height() != m_surfaceHeight) {
+            m_surfaceWidth = texture->width();
+            m_surfaceHeight = texture->height();
+            updateOverlays(getSurfaceFactory());
+        }
+        startTimer(RENDER_PRIMARY_SURFACE);
+        render(*texture);
+        stopTimer(RENDER_PRIMARY_SURFACE);
+        startTimer(RENDER_OVERLAYS);
+        renderOverlays(noSurface);
+        stopTimer(RENDER_OVERLAYS);
+    }
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    notifyObserversFrameRendered(static_cast<int>(elapsed.count()));
+    stopTimer(RENDER);
+}
+
+void QtOpenGLRenderer::render(const QtTexture& texture)
+{
+    QOpenGLExtraFunctions* gl = m_context->extraFunctions();
+    if (texture.getAttributes().blended != 0) {
+        gl->glEnable(GL_BLEND);
+        gl->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        gl->glDisable(GL_BLEND);
+    }
+    drawTexture(texture);
+}
+
+InterpolationMode QtOpenGLRenderer::selectShaderMode(const SurfaceAttributes& attributes, unsigned int textureWidth,
+                                                     unsigned int textureHeight, const SizeF& surface,
+                                                     const SizeF& view) const
+{
+    if (!isScalerNeeded(attributes, m_scaleMode, m_scaleFactor, surface, view))
+        return BasicNearest;
+    if (m_interpolationMode != Auto)
+        return m_interpolationMode;
+    if (textureWidth == 0 || textureHeight == 0)
+        return BasicNearest;
+    const SizeF drawn = getSurfaceSize(m_scaleMode, m_scaleFactor, attributes, surface, view);
+    const auto width = static_cast<float>(textureWidth), height = static_cast<float>(textureHeight);
+    if (drawn.width > width || drawn.height > height)
+        return BasicLinear;
+    const float ratio = (drawn.width / width + drawn.height / height) / 2.0f;
+    return ratio < 0.3f ? BiCubicBSpline : BiCubicCatMull;
+}
+
+void QtOpenGLRenderer::drawTexture(const QtTexture& texture)
+{
+    QOpenGLExtraFunctions* gl = m_context->extraFunctions();
+    const SizeF view = viewSize();
+    const SizeF surface = sizeOf(m_surfaceWidth, m_surfaceHeight);
+    const SizeF half{view.width / 2.0f, view.height / 2.0f};
+    const SurfaceAttributes attributes = texture.getAttributes();
+    Quad quad = getSurfaceQuad(m_scaleMode, m_scaleFactor, attributes, surface, view);
+    quad = moveQuad(quad, PointF{static_cast<float>(-m_viewOffsetX), static_cast<float>(-m_viewOffsetY)});
+    quad = normalize(quad, half, half);
+    // View y grows downwards, OpenGL's upwards; the texture's first row is the picture's top.
+    const GLfloat vertices[20] = {
+        quad.x0, -quad.y1, 0.0f, 0.0f, 1.0f, // bottom-left
+        quad.x0, -quad.y0, 0.0f, 0.0f, 0.0f, // top-left
+        quad.x1, -quad.y1, 0.0f, 1.0f, 1.0f, // bottom-right
+        quad.x1, -quad.y0, 0.0f, 1.0f, 0.0f, // top-right
+    };
+    gl->glBindVertexArray(m_vertexArray);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
+    gl->glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_DYNAMIC_DRAW);
+    gl->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(GLfloat), nullptr);
+    gl->glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(GLfloat),
+                              reinterpret_cast<const void*>(3 * sizeof(GLfloat)));
+    gl->glEnableVertexAttribArray(0);
+    gl->glEnableVertexAttribArray(1);
+    gl->glBindVertexArray(0);
+    checkGLErrors(gl, "QtOpenGLRenderer::drawTexture vertices");
+
+    const InterpolationMode mode = selectShaderMode(attributes, texture.width(), texture.height(), surface, view);
+    if (static_cast<std::size_t>(mode) >= m_shaders.size())
+        return;
+    QtGLSLShader& shader = *m_shaders[static_cast<std::size_t>(mode)];
+    const GLint filter = mode == BasicNearest ? GL_NEAREST : GL_LINEAR;
+    gl->glBindTexture(GL_TEXTURE_2D, texture.getTextureId());
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    gl->glBindTexture(GL_TEXTURE_2D, 0);
+
+    shader.setParameter("texture1", static_cast<unsigned int>(texture.getTextureId()), m_context);
+    shader.setParameter("fWidth", static_cast<float>(texture.width()), m_context);
+    shader.setParameter("fHeight", static_cast<float>(texture.height()), m_context);
+    shader.activate(m_context);
+    gl->glBindVertexArray(m_vertexArray);
+    gl->glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+    shader.deactivate(m_context);
+    gl->glBindVertexArray(0);
+    gl->glFlush();
+    checkGLErrors(gl, "QtOpenGLRenderer::drawTexture");
+}
+
+} // namespace Rendering
+} // namespace Utilities

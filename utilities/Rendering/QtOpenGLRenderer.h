@@ -1,0 +1,123 @@
+#pragma once
+
+#include "OverlayRenderer.h"
+#include "RenderingGeometry.h"
+#include "utilities/EnumParser.h"
+#include "utilities/Statistics/ExecutionDataTrackerHelper.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QtGui/qopengl.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QOpenGLContext;
+class QWidget;
+
+namespace Utilities {
+class Statistics;
+namespace Rendering {
+
+class QtGLSLShader;
+class QtTexture;
+
+// The renderer of a session's view on OpenGL 3.3 core through Qt's context classes. A producer
+// thread hands the newest primary surface over with updateWithSurface (copied into a mapped
+// pixel-unpack buffer, then a wait of at most 50 ms for the UI thread); paintGL on the UI thread
+// uploads it, draws it with the view's scaling and an interpolation program, then the active
+// overlays. All GL work happens on the UI thread in the widget's context.
+class QtOpenGLRenderer : public QObject, public OverlayRenderer {
+    Q_OBJECT
+
+public:
+    CXX_MEMBER_ENUM(Stats, DROP_OFF, THREAD_TRANSFER, TRANSFER_SURFACE, RENDER, CLEAR, RENDER_PRIMARY_SURFACE,
+                    RENDER_OVERLAYS)
+
+    // stats: the statistics node the renderer's own node goes under (the global root when empty).
+    explicit QtOpenGLRenderer(std::shared_ptr<Utilities::Statistics> stats = nullptr);
+    ~QtOpenGLRenderer() override;
+
+    // Throws Utilities::Exception "This Renderer is only supported with a GLWidget" for a widget
+    // that is not a QOpenGLWidget.
+    void attachToWindow(std::shared_ptr<IOutputView> view) override;
+    void updateWithSurface(IRenderResourcePtr& surface, bool flag1, bool flag2) override;
+    void updateWithCurrentSurface() override;
+    void repaint() override;
+    void setScaleFactor(float factor) override;
+    void setScaleMode(ScaleMode mode) override;
+    float getScaleFactor() override;
+    ScaleMode getScaleMode() override;
+    void setInterpolationMode(InterpolationMode mode) override;
+    void setViewOffset(int x, int y) override;
+    void addViewportOffset(int x, int y) override;
+    ISurfaceFactoryPtr getSurfaceFactory() override;
+    // Asks the widget's surface format for a swap interval of 1 (on) or 0 (off); a context made
+    // already keeps its interval until the widget makes a new one.
+    void setVSync(bool enabled) override;
+    bool isVSync() const { return m_vSync; }
+    Quad getViewportQuad() override;
+    bool supportsOnDemandRender() override;
+    IRenderResourcePtr getLastFrame() override;
+    IHardwareDevicePtr getHardwareDevice() override;
+    // System-memory BGRA at 8 bits: the only kind the frame layer makes for the renderer's
+    // surfaces.
+    std::vector<MediaInfo> getSupportedMediaFormats() override;
+
+    void renderSurface(const IRenderResourcePtr& surface) override;
+
+    // Widget hooks, called by the view with its context current.
+    void initializeGL();
+    void paintGL();
+    void resizeGL(int width, int height);
+    // Deletes the GL objects; the widget's context must be current. The destructor calls it
+    // itself (making the context current) while the widget is alive.
+    void releaseGL();
+
+    // The program a texture of that size and attributes is drawn with in a view of that size,
+    // with the renderer's scale mode, factor and interpolation mode.
+    InterpolationMode selectShaderMode(const SurfaceAttributes& attributes, unsigned int textureWidth,
+                                       unsigned int textureHeight, const SizeF& surface, const SizeF& view) const;
+
+    const Utilities::ExecutionDataTrackerHelper& statistics() const { return m_statistics; }
+
+signals:
+    void signalScheduleRender();
+
+private:
+    void addShader(InterpolationMode mode, const char* vertex, const char* fragment);
+    void renderScene(const std::shared_ptr<QtTexture>& texture, bool noSurface);
+    void render(const QtTexture& texture);
+    void drawTexture(const QtTexture& texture);
+    SizeF viewSize() const;
+    void applyVSync();
+    void startTimer(Stats stage);
+    void stopTimer(Stats stage);
+
+    QPointer<QWidget> m_widget;
+    std::shared_ptr<Utilities::Statistics> m_statsRoot;
+    QOpenGLContext* m_context = nullptr;
+    GLuint m_vertexArray = 0;
+    GLuint m_vertexBuffer = 0;
+    GLuint m_indexBuffer = 0;
+    bool m_vSync = true;
+    bool m_vSyncChanged = false;
+    unsigned int m_surfaceWidth = 0;
+    unsigned int m_surfaceHeight = 0;
+    int m_viewOffsetX = 0;
+    int m_viewOffsetY = 0;
+    IRenderResourcePtr m_currentSurface;
+    std::shared_ptr<QtTexture> m_texture;
+    mutable std::mutex m_handOverMutex;
+    std::condition_variable m_handOver;
+    float m_scaleFactor = 1.0f;
+    ScaleMode m_scaleMode = ScaleFactor;
+    InterpolationMode m_interpolationMode = Auto;
+    std::vector<std::unique_ptr<QtGLSLShader>> m_shaders;
+    Utilities::ExecutionDataTrackerHelper m_statistics;
+};
+
+} // namespace Rendering
+} // namespace Utilities

@@ -1,0 +1,391 @@
+#include "utilities/Rendering/QtOpenGLRenderer.h"
+#include "utilities/Exception.h"
+#include "utilities/Rendering/Surfaces/VideoFrameResource.h"
+#include "utilities/Rendering/testing/GLTestView.h"
+#include "utilities/Rendering/testing/ReferenceSampler.h"
+#include "video/Frames/IVideoFrame.h"
+#include "video/Frames/MediaFactory.h"
+#include "video/Frames/MutableFrameData.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
+
+using namespace Utilities::Rendering;
+using Utilities::Rendering::Testing::GLTestView;
+using Utilities::Rendering::Testing::ReferenceSampler;
+using Utilities::Rendering::Testing::WidgetOutputView;
+
+namespace {
+
+using Picture = std::vector<unsigned int>;
+
+// Opaque pixels (the read-back converts through premultiplied alpha otherwise), every one
+// different from its neighbours.
+Picture pattern(int width, int height, unsigned int seed = 0)
+{
+    Picture pixels(static_cast<std::size_t>(width * height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels[static_cast<std::size_t>(y * width + x)] = 0xff000000u |
+                                                              ((static_cast<unsigned int>(x * 7 + seed) & 0xff) << 16) |
+                                                              ((static_cast<unsigned int>(y * 11 + seed) & 0xff) << 8) |
+                                                              ((static_cast<unsigned int>(x * y) + seed) & 0xff);
+    return pixels;
+}
+
+// A smooth picture, so that a read a hair off a texel boundary changes little.
+Picture smooth(int width, int height)
+{
+    Picture pixels(static_cast<std::size_t>(width * height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            auto channel = [&](double fx, double fy, double phase) {
+                return static_cast<unsigned int>(127.5 + 120.0 * std::sin(x * fx + phase) * std::cos(y * fy));
+            };
+            pixels[static_cast<std::size_t>(y * width + x)] =
+                0xff000000u | channel(0.9, 0.5, 0.0) << 16 | channel(0.6, 0.8, 1.0) << 8 | channel(1.3, 0.3, 2.0);
+        }
+    return pixels;
+}
+
+// A surface over a frame whose rows lie `pitchPixels` apart (padding when wider than the picture).
+IRenderResourcePtr surfaceOf(const Picture& pixels, unsigned int width, unsigned int height,
+                             unsigned int pitchPixels = 0)
+{
+    if (pitchPixels == 0)
+        pitchPixels = width;
+    auto frame = MediaFactory::createMedia(MediaId::RawMedia,
+                                           createFrameInfo(FrameInfo::Size{width, height},
+                                                           FrameInfo::Size{pitchPixels, height + 3},
+                                                           MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_8)),
+                                           nullptr);
+    frame->map(MapMode::ReadWrite);
+    FrameData& data = frame->getWritableVideoData();
+    std::memset(data.bits(), 0x77, data.bytesPerLine() * (height + 3));
+    for (unsigned int y = 0; y < height; ++y)
+        std::memcpy(data.bits() + y * data.bytesPerLine(), pixels.data() + y * width, width * 4);
+    return std::make_shared<VideoFrameResource>(frame);
+}
+
+void handOver(GLTestView& view, IRenderResourcePtr surface)
+{
+    // On the UI thread nobody paints meanwhile: the hand-over gives up after its bounded wait.
+    view.renderer->updateWithSurface(surface, false, false);
+}
+
+// Pixels of the image that differ from the picture drawn at (left, top).
+int mismatches(const QImage& image, const Picture& picture, int width, int height, int left = 0, int top = 0)
+{
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            wrong += image.pixel(left + x, top + y) != picture[static_cast<std::size_t>(y * width + x)];
+    return wrong;
+}
+
+} // namespace
+
+TEST(QtOpenGLRenderer, PaddedFramesComeOutStraight)
+{
+    GLTestView view(61, 37);
+    const Picture first = pattern(61, 37);
+    handOver(view, surfaceOf(first, 61, 37, 64));
+    QImage image = view.grab();
+    ASSERT_EQ(image.size(), QSize(61, 37));
+    EXPECT_EQ(mismatches(image, first, 61, 37), 0) << "full upload";
+    // The next picture of the same size goes through the pixel buffer.
+    const Picture second = pattern(61, 37, 99);
+    handOver(view, surfaceOf(second, 61, 37, 70));
+    image = view.grab();
+    EXPECT_EQ(mismatches(image, second, 61, 37), 0) << "pixel-buffer transfer";
+}
+
+TEST(QtOpenGLRenderer, UnscaledPictureIsCentredOnWholePixels)
+{
+    GLTestView view(50, 40);
+    const Picture picture = pattern(31, 21);
+    handOver(view, surfaceOf(picture, 31, 21));
+    const QImage image = view.grab();
+    EXPECT_EQ(mismatches(image, picture, 31, 21, 9, 9), 0);
+    EXPECT_EQ(image.pixel(8, 9), 0xff000000u);
+    EXPECT_EQ(image.pixel(40, 30), 0xff000000u);
+    const Quad quad = view.renderer->getViewportQuad();
+    EXPECT_EQ(quad, (Quad{9, 9, 40, 30}));
+}
+
+TEST(QtOpenGLRenderer, ViewIsBlackBeforeTheFirstPicture)
+{
+    GLTestView view(20, 10);
+    const QImage image = view.grab();
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(image.pixel(x, y), 0xff000000u);
+    EXPECT_FALSE(view.renderer->getLastFrame());
+}
+
+TEST(QtOpenGLRenderer, OnlyTheNewestOfTwoHandOversIsShown)
+{
+    GLTestView view(16, 16);
+    const Picture a = pattern(16, 16, 1), b = pattern(16, 16, 2), c = pattern(16, 16, 3), d = pattern(16, 16, 4);
+    handOver(view, surfaceOf(a, 16, 16));
+    handOver(view, surfaceOf(b, 16, 16));
+    EXPECT_EQ(mismatches(view.grab(), b, 16, 16), 0) << "before the texture exists";
+    handOver(view, surfaceOf(c, 16, 16));
+    handOver(view, surfaceOf(d, 16, 16));
+    EXPECT_EQ(mismatches(view.grab(), d, 16, 16), 0) << "through the pixel buffer";
+}
+
+TEST(QtOpenGLRenderer, ARepaintWithoutANewPictureKeepsThePicture)
+{
+    GLTestView view(16, 16);
+    const Picture a = pattern(16, 16, 5);
+    handOver(view, surfaceOf(a, 16, 16));
+    view.grab();
+    EXPECT_EQ(mismatches(view.grab(), a, 16, 16), 0);
+}
+
+namespace {
+class CountingOverlay : public Overlay {
+public:
+    int initialisations = 0;
+    SurfaceAttributes lastDefaults;
+    void initializeOverlay() override
+    {
+        ++initialisations;
+        lastDefaults = getDefaultAttributesFromFactory();
+    }
+};
+} // namespace
+
+TEST(QtOpenGLRenderer, ANewPictureSizeGivesANewTextureAndReinitialisesOverlays)
+{
+    GLTestView view(64, 48);
+    auto overlay = std::make_shared<CountingOverlay>();
+    view.renderer->getOverlaySystem().installOverlay("Colorizer", overlay);
+    handOver(view, surfaceOf(pattern(32, 32), 32, 32));
+    view.grab();
+    EXPECT_EQ(overlay->initialisations, 1);
+    EXPECT_EQ(overlay->lastDefaults.width, 32u);
+    const Picture larger = pattern(48, 40, 7);
+    handOver(view, surfaceOf(larger, 48, 40));
+    const QImage image = view.grab();
+    EXPECT_EQ(overlay->initialisations, 2);
+    EXPECT_EQ(overlay->lastDefaults.width, 48u);
+    EXPECT_EQ(overlay->lastDefaults.height, 40u);
+    EXPECT_EQ(mismatches(image, larger, 48, 40, 8, 4), 0);
+}
+
+constexpr int kReferenceViewWidth = 32, kReferenceViewHeight = 20;
+
+// Each program draws a known picture enlarged to the view; the read-back matches what the
+// program's formula gives on the processor.
+class ShaderProgram : public ::testing::TestWithParam<InterpolationMode> {};
+
+// How far a drawn picture (0 to 255 a channel) lies from a program's formula: reads that fall
+// near a texel boundary may round to either side, so a few channels may be off by more.
+struct Closeness {
+    int outliers = 0;
+    double mean = 0;
+    int samples = 0;
+    bool matches() const { return outliers < samples / 50 && mean < 1.5; }
+};
+
+Closeness closeness(const std::function<double(int x, int y, int c)>& drawn, const ReferenceSampler& reference,
+                    InterpolationMode mode)
+{
+    Closeness result;
+    double total = 0;
+    for (int y = 0; y < kReferenceViewHeight; ++y)
+        for (int x = 0; x < kReferenceViewWidth; ++x) {
+            const auto expected =
+                reference.program(mode, (x + 0.5f) / kReferenceViewWidth, (y + 0.5f) / kReferenceViewHeight);
+            for (int c = 0; c < 3; ++c) {
+                const double difference = std::fabs(drawn(x, y, c) - expected[c] * 255.0);
+                total += difference;
+                result.outliers += difference > 6.0;
+                ++result.samples;
+            }
+        }
+    result.mean = total / result.samples;
+    return result;
+}
+
+TEST_P(ShaderProgram, MatchesItsFormula)
+{
+    const ReferenceSampler reference(smooth(16, 12), 16, 12);
+    GLTestView view(kReferenceViewWidth, kReferenceViewHeight);
+    view.renderer->setScaleMode(ScaleToWindow);
+    view.renderer->setInterpolationMode(GetParam());
+    handOver(view, surfaceOf(smooth(16, 12), 16, 12));
+    const QImage image = view.grab();
+    const Closeness result = closeness(
+        [&](int x, int y, int c) {
+            const QRgb got = image.pixel(x, y);
+            return double(c == 0 ? qRed(got) : c == 1 ? qGreen(got) : qBlue(got));
+        },
+        reference, GetParam());
+    EXPECT_TRUE(result.matches()) << "mode " << GetParam() << ": " << result.outliers << " of " << result.samples
+                                  << " channels off, mean " << result.mean;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPrograms, ShaderProgram,
+                         ::testing::Values(BasicNearest, BasicLinear, BiLinear, Super, BiCubicTriang, BiCubicBSpline,
+                                           BiCubicCatMull, BiCubicBell, Lanzcos),
+                         [](const ::testing::TestParamInfo<InterpolationMode>& info) {
+                             return "Mode" + std::to_string(static_cast<int>(info.param));
+                         });
+
+// A picture drawn by any other distinct program would fail the comparison above, so the test can
+// tell the programs apart.
+TEST(ShaderProgramReference, TheProgramsAreDistinguishable)
+{
+    const ReferenceSampler reference(smooth(16, 12), 16, 12);
+    const InterpolationMode distinct[] = {BasicNearest,   BasicLinear,    BiLinear,   BiCubicTriang,
+                                          BiCubicBSpline, BiCubicCatMull, BiCubicBell};
+    for (InterpolationMode drawnBy : distinct)
+        for (InterpolationMode expected : distinct) {
+            if (drawnBy == expected)
+                continue;
+            const Closeness result = closeness(
+                [&](int x, int y, int c) {
+                    const auto value =
+                        reference.program(drawnBy, (x + 0.5f) / kReferenceViewWidth, (y + 0.5f) / kReferenceViewHeight);
+                    return std::round(value[c] * 255.0);
+                },
+                reference, expected);
+            EXPECT_FALSE(result.matches()) << drawnBy << " passes for " << expected;
+        }
+}
+
+TEST(QtOpenGLRenderer, AutoModeChoosesTheProgramByTheDrawnSize)
+{
+    struct Row {
+        const char* name;
+        ScaleMode mode;
+        float factor;
+        SurfaceScaling scaling;
+        float viewWidth, viewHeight;
+        InterpolationMode chosen;
+    };
+    const std::vector<Row> rows = {
+        {"unscaled", ScaleFactor, 1.0f, ScaledWithView, 1920, 1080, BasicNearest},
+        {"unscaled in a larger view", ScaleFactor, 1.0f, ScaledWithView, 2000, 1500, BasicNearest},
+        {"enlarged", ScaleToWindow, 1.0f, ScaledWithView, 3840, 2160, BasicLinear},
+        {"half size", ScaleFactor, 0.5f, ScaledWithView, 1920, 1080, BiCubicCatMull},
+        {"quarter size", ScaleFactor, 0.25f, ScaledWithView, 1920, 1080, BiCubicBSpline},
+        {"fills the view", ScaleFactor, 0.25f, FillView, 1920, 1080, BasicNearest},
+    };
+    for (const Row& row : rows) {
+        QtOpenGLRenderer renderer;
+        renderer.setScaleMode(row.mode);
+        renderer.setScaleFactor(row.factor);
+        SurfaceAttributes attributes;
+        attributes.width = 1920;
+        attributes.height = 1080;
+        attributes.scaling = row.scaling;
+        EXPECT_EQ(
+            renderer.selectShaderMode(attributes, 1920, 1080, SizeF{1920, 1080}, SizeF{row.viewWidth, row.viewHeight}),
+            row.chosen)
+            << row.name;
+    }
+    QtOpenGLRenderer fixed;
+    fixed.setScaleMode(ScaleToWindow);
+    fixed.setInterpolationMode(BiCubicBell);
+    SurfaceAttributes attributes;
+    attributes.width = 100;
+    attributes.height = 100;
+    EXPECT_EQ(fixed.selectShaderMode(attributes, 100, 100, SizeF{100, 100}, SizeF{150, 150}), BiCubicBell);
+}
+
+TEST(QtOpenGLRenderer, AdvertisesOnlyMediaItCanCreate)
+{
+    QtOpenGLRenderer renderer;
+    const auto formats = renderer.getSupportedMediaFormats();
+    ASSERT_FALSE(formats.empty());
+    for (const MediaInfo& format : formats) {
+        auto frame =
+            MediaFactory::createMedia(format.mediaId(), createFrameInfo(4, 4, format), renderer.getHardwareDevice());
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->getMediaId(), format.mediaId());
+    }
+}
+
+TEST(QtOpenGLRenderer, AttachingNeedsAnOpenGLWidget)
+{
+    QtOpenGLRenderer renderer;
+    QWidget plain;
+    try {
+        renderer.attachToWindow(std::make_shared<WidgetOutputView>(&plain));
+        FAIL();
+    } catch (const Utilities::Exception& e) {
+        EXPECT_STREQ(e.what(), "This Renderer is only supported with a GLWidget");
+    }
+}
+
+TEST(QtOpenGLRenderer, VSyncGoesToTheViewsSurfaceFormat)
+{
+    auto renderer = std::make_unique<QtOpenGLRenderer>();
+    Testing::GLTestWidget widget(*renderer);
+    renderer->setVSync(false);
+    renderer->attachToWindow(std::make_shared<WidgetOutputView>(&widget));
+    EXPECT_EQ(widget.format().swapInterval(), 0);
+    renderer->setVSync(true);
+    EXPECT_EQ(widget.format().swapInterval(), 1);
+    EXPECT_TRUE(renderer->isVSync());
+}
+
+namespace {
+class CountingObserver : public IRendererPerformanceObserver {
+public:
+    int frames = 0;
+    void frameRendered(int milliseconds) override
+    {
+        ++frames;
+        EXPECT_GE(milliseconds, 0);
+    }
+};
+} // namespace
+
+TEST(QtOpenGLRenderer, PerformanceObserversHearOfEveryFrame)
+{
+    GLTestView view(8, 8);
+    auto observer = std::make_shared<CountingObserver>();
+    view.renderer->installPerformanceObserver("tool", observer);
+    try {
+        view.renderer->installPerformanceObserver("tool", observer);
+        FAIL();
+    } catch (const Utilities::Exception& e) {
+        EXPECT_STREQ(e.what(), "OverlayRenderer::installPerformanceObserver - name[tool] is already registered");
+    }
+    view.grab();
+    view.grab();
+    EXPECT_EQ(observer->frames, 2);
+    view.renderer->removePerformanceObserver("tool");
+    view.renderer->removePerformanceObserver("unknown");
+    view.grab();
+    EXPECT_EQ(observer->frames, 2);
+}
+
+// The road of a picture from a producer thread: stored and copied into the pixel buffer there
+// (the producer gives up its bounded wait, as nobody paints meanwhile), then uploaded and drawn
+// by the UI thread's next paint.
+TEST(QtOpenGLRenderer, APictureFromAProducerThreadIsShownByTheNextPaint)
+{
+    GLTestView view(24, 16);
+    handOver(view, surfaceOf(pattern(24, 16, 1), 24, 16));
+    view.grab();
+    const Picture next = pattern(24, 16, 42);
+    IRenderResourcePtr surface = surfaceOf(next, 24, 16, 30);
+    std::thread producer([&] { view.renderer->updateWithSurface(surface, false, false); });
+    producer.join();
+    EXPECT_EQ(view.renderer->getLastFrame(), surface);
+    const QImage image = view.grab();
+    EXPECT_EQ(mismatches(image, next, 24, 16), 0);
+}
