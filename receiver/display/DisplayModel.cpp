@@ -4,7 +4,7 @@
 
 namespace Receiver {
 
-DisplayModel::DisplayModel(IReceiverSession& session, const std::vector<ComponentMaker>& makers)
+DisplayModel::DisplayModel(IDisplaySession& session, const std::vector<ComponentMaker>& makers)
 {
     try {
         for (const auto& make : makers)

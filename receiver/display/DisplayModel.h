@@ -9,7 +9,7 @@
 
 namespace Receiver {
 
-class IReceiverSession;
+class IDisplaySession;
 
 // The container of one session's components. The map and the install order are written only
 // while the model is built, so lookups from several threads need no lock. Components are released
@@ -17,12 +17,12 @@ class IReceiverSession;
 class DisplayModel : public IDisplayModel {
 public:
     // Makes one component (the model takes it); may throw.
-    using ComponentMaker = std::function<IDisplayModelComponent*(IReceiverSession&, IDisplayModel*)>;
+    using ComponentMaker = std::function<IDisplayModelComponent*(IDisplaySession&, IDisplayModel*)>;
 
     // Builds and installs the components in the order given (the session passes render, floor
     // control, decoder, resolution, input, tablet), each fully made and installed before the next.
     // A maker that throws releases the ones installed so far and the exception passes on.
-    DisplayModel(IReceiverSession& session, const std::vector<ComponentMaker>& makers);
+    DisplayModel(IDisplaySession& session, const std::vector<ComponentMaker>& makers);
     ~DisplayModel() override;
     DisplayModel(const DisplayModel&) = delete;
     DisplayModel& operator=(const DisplayModel&) = delete;

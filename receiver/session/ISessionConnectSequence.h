@@ -11,14 +11,13 @@ namespace Receiver {
 class ReceiverSession;
 
 // What the session runs of the connect sequence its connection owns: the authentication half (on
-// the connector thread), the post-authentication half (on the connect thread) and the whole
-// sequence again for a reconnect (on the reconnect thread). Failures are the sequence's
-// exceptions; connect answers false for an authentication that did not succeed.
+// the connector thread), the post-authentication half (setupConnection, on the connect thread) and
+// the whole sequence again for a reconnect (on the reconnect thread). Failures are the sequence's
+// exceptions; authenticate answers false for an authentication that did not succeed, where the
+// plain connect leaves that outcome for the first set-up step to read.
 class ISessionConnectSequence : public IConnectSequence {
 public:
-    virtual bool connect() = 0;
-    virtual void setupConnection() = 0;
-    virtual void reconnect() = 0;
+    virtual bool authenticate() = 0;
 };
 
 // Makes the sequence for a new connection of the session; called on the thread that makes the

@@ -4,6 +4,7 @@
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "crestal/RegistryNotFoundException.h"
 #include "receiver/connection/ReceiverConnection.h"
+#include "receiver/display/IResolutionState.h"
 #include "receiver/security/ReceiverSecurityContext.h"
 #include "receiver/session/ConnectObject.h"
 #include "receiver/session/ConnectThread.h"
@@ -105,12 +106,25 @@ int ReceiverSession::y()
 
 int ReceiverSession::width()
 {
-    return m_collaborators.displayModel ? m_collaborators.displayModel->getResolution().width : 0;
+    return remoteResolution().width();
 }
 
 int ReceiverSession::height()
 {
-    return m_collaborators.displayModel ? m_collaborators.displayModel->getResolution().height : 0;
+    return remoteResolution().height();
+}
+
+// Empty while the session has no display model or its model has no resolution state yet.
+QSize ReceiverSession::remoteResolution() const
+{
+    if (!m_collaborators.displayModel) {
+        return QSize(0, 0);
+    }
+    try {
+        return m_collaborators.displayModel->getComponent<IResolutionState>().getResolution();
+    } catch (const Utilities::Exception&) {
+        return QSize(0, 0);
+    }
 }
 
 void ReceiverSession::setSocketAddress(std::shared_ptr<Utilities::SocketAddress> address)
@@ -272,7 +286,7 @@ bool ReceiverSession::connectToSender()
         LOG_ERROR("session " << m_sessionId << " has no connect sequence");
         return false;
     }
-    return sequence->connect();
+    return sequence->authenticate();
 }
 
 void ReceiverSession::finishConnection()

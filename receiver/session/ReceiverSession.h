@@ -255,6 +255,7 @@ public:
     static void resetSessionCount() { m_sessionCount = 0; }
 
 private:
+    QSize remoteResolution() const;
     struct EventLink;
     struct Delivery;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "receiver/session/IDeviceFactorySession.h"
-#include "receiver/session/IDisplayModel.h"
+#include "receiver/display/IDisplayModel.h"
 #include "receiver/session/IDisplayView.h"
 #include "receiver/session/IMediaControl.h"
 #include "receiver/session/ISenderIdSource.h"

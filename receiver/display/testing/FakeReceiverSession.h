@@ -1,6 +1,6 @@
 #pragma once
 
-#include "receiver/display/IReceiverSession.h"
+#include "receiver/display/IDisplaySession.h"
 
 #include <atomic>
 #include <mutex>
@@ -11,7 +11,7 @@ namespace Testing {
 // A receiver session for display tests: every answer is a public field the test sets, every
 // command is counted. Thread-safe for the counters and flags; set the other fields before the
 // code under test runs.
-class FakeReceiverSession : public IReceiverSession {
+class FakeReceiverSession : public IDisplaySession {
 public:
     int id = 1;
     std::atomic<bool> connected{false};

@@ -178,12 +178,12 @@ public:
 inline std::vector<DisplayModel::ComponentMaker> fakeComponentMakers(ComponentJournal* journal)
 {
     return {
-        [journal](IReceiverSession&, IDisplayModel* m) { return new FakeRenderState(m, journal, "render"); },
-        [journal](IReceiverSession&, IDisplayModel* m) { return new FakeFloorControlState(m, journal, "floor"); },
-        [journal](IReceiverSession&, IDisplayModel* m) { return new FakeDecoderState(m, journal, "decoder"); },
-        [journal](IReceiverSession&, IDisplayModel* m) { return new FakeResolutionState(m, journal, "resolution"); },
-        [journal](IReceiverSession&, IDisplayModel* m) { return new FakeInputState(m, journal, "input"); },
-        [journal](IReceiverSession&, IDisplayModel* m) { return new FakeTabletState(m, journal, "tablet"); },
+        [journal](IDisplaySession&, IDisplayModel* m) { return new FakeRenderState(m, journal, "render"); },
+        [journal](IDisplaySession&, IDisplayModel* m) { return new FakeFloorControlState(m, journal, "floor"); },
+        [journal](IDisplaySession&, IDisplayModel* m) { return new FakeDecoderState(m, journal, "decoder"); },
+        [journal](IDisplaySession&, IDisplayModel* m) { return new FakeResolutionState(m, journal, "resolution"); },
+        [journal](IDisplaySession&, IDisplayModel* m) { return new FakeInputState(m, journal, "input"); },
+        [journal](IDisplaySession&, IDisplayModel* m) { return new FakeTabletState(m, journal, "tablet"); },
     };
 }
 

@@ -116,7 +116,7 @@ TEST(DisplayModel, AFailingComponentReleasesTheOnesBuiltAndPassesOn)
     FakeReceiverSession session;
     ComponentJournal journal;
     auto makers = fakeComponentMakers(&journal);
-    makers[3] = [](IReceiverSession&, IDisplayModel*) -> IDisplayModelComponent* {
+    makers[3] = [](IDisplaySession&, IDisplayModel*) -> IDisplayModelComponent* {
         throw std::runtime_error("resolution failed");
     };
     EXPECT_THROW(DisplayModel(session, makers), std::runtime_error);
@@ -128,8 +128,8 @@ TEST(DisplayModel, AComponentOfTheSameInterfaceReplacesTheEarlierOne)
     FakeReceiverSession session;
     ComponentJournal journal;
     DisplayModel model(
-        session, {[&](IReceiverSession&, IDisplayModel* m) { return new FakeTabletState(m, &journal, "first"); },
-                  [&](IReceiverSession&, IDisplayModel* m) { return new FakeTabletState(m, &journal, "second"); }});
+        session, {[&](IDisplaySession&, IDisplayModel* m) { return new FakeTabletState(m, &journal, "first"); },
+                  [&](IDisplaySession&, IDisplayModel* m) { return new FakeTabletState(m, &journal, "second"); }});
     EXPECT_EQ(model.getComponentCount(), 1);
     EXPECT_EQ(journal.namesFor("destroy"), (std::vector<std::string>{"first"}));
 }
@@ -147,7 +147,7 @@ TEST(FakeReceiverSession, AnswersFromItsFieldsAndCountsCommands)
     EXPECT_EQ(session.pauses, 1);
     EXPECT_EQ(session.imageRequestDecrements, 1);
     int warnings = 0;
-    QObject::connect(&session, &IReceiverSession::signalConnectionWarning, [&](IReceiverSession&) { ++warnings; });
+    QObject::connect(&session, &IDisplaySession::signalConnectionWarning, [&](IDisplaySession&) { ++warnings; });
     session.reportConnectionWarning();
     EXPECT_EQ(warnings, 1);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "receiver/session/IDisplayModel.h"
+#include "receiver/display/IDisplayModel.h"
+#include "receiver/display/testing/FakeStateComponents.h"
 #include "receiver/session/IDisplayView.h"
+#include "utilities/Exception.h"
 
 #include <vector>
 
@@ -11,8 +13,20 @@ namespace Receiver::Testing {
 // sizes it is set up for. UI thread.
 class FixedDisplayModel : public IDisplayModel {
 public:
-    LegacyProtocol::DisplaySize getResolution() const override { return size; }
-    LegacyProtocol::DisplaySize size{1280, 720};
+    FixedDisplayModel() : resolution(this, nullptr, "resolution") { resolution.resolution = QSize(1280, 720); }
+    int getComponentCount() override { return 1; }
+    DisplayView* getView() override { throw Utilities::Exception("DisplayModel::getView - View not set yet"); }
+    IDisplayModelComponent* getInternalComponent(int id) override
+    {
+        if (id != componentId<IResolutionState>())
+            throw Utilities::Exception("DisplayModel::getComponent - Unknown component request.");
+        return &resolution;
+    }
+    void onConnect() override {}
+    void onDisconnect() override {}
+    void initialize(DisplayView*) override {}
+
+    FakeResolutionState resolution;
 };
 
 class RecordingDisplayView : public IDisplayView {

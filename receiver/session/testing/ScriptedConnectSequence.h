@@ -25,11 +25,12 @@ struct SequenceScript {
 class ScriptedConnectSequence : public ISessionConnectSequence {
 public:
     explicit ScriptedConnectSequence(std::shared_ptr<SequenceScript> script) : m_script(std::move(script)) {}
-    bool connect() override
+    bool authenticate() override
     {
         ++m_script->connects;
         return m_script->connect ? m_script->connect() : true;
     }
+    void connect() override { authenticate(); }
     void setupConnection() override
     {
         ++m_script->setups;

@@ -8,15 +8,16 @@ namespace Receiver {
 
 class KeybdMouseSession;
 
-// What the display side uses of its receiver session. The session object belongs to the UI
+// What the display side uses of its receiver session, apart from the session's full interface so
+// that display components and their tests depend on these calls only. The session object belongs to the UI
 // thread; the queries are answered on any thread. signalConnectionOk and signalConnectionWarning
 // come from the session's connection-status thread.
-class IReceiverSession : public QObject {
+class IDisplaySession : public QObject {
     Q_OBJECT
 
 public:
-    explicit IReceiverSession(QObject* parent = nullptr) : QObject(parent) {}
-    ~IReceiverSession() override = default;
+    explicit IDisplaySession(QObject* parent = nullptr) : QObject(parent) {}
+    ~IDisplaySession() override = default;
 
     virtual int getId() = 0;
     virtual bool isConnected() const = 0;
@@ -38,8 +39,8 @@ public:
     virtual void sync() = 0;
 
 signals:
-    void signalConnectionOk(IReceiverSession& session);
-    void signalConnectionWarning(IReceiverSession& session);
+    void signalConnectionOk(IDisplaySession& session);
+    void signalConnectionWarning(IDisplaySession& session);
 };
 
 } // namespace Receiver
