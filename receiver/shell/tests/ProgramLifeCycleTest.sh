@@ -11,7 +11,9 @@ set -m
 telvane=$1
 closer=$2
 only=${3:-}
-bound=30
+# Generous: a sanitizer build starting on a loaded two-core machine takes its time; a program that
+# ignored an interrupt or hung in its shutdown still never ends.
+bound=90
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/telvane-life.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
