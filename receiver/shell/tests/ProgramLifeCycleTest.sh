@@ -51,6 +51,14 @@ start_program() {
   : >"$err"
   env --default-signal=INT "$telvane" "$@" 2>"$err" &
   pid=$!
+  # Until the job has become the program, an interrupt would reach the shell's child, which takes
+  # it for itself, and the program would then start as if nothing had been sent.
+  local exe deadline=$((SECONDS + bound))
+  exe=$(readlink -f "$telvane")
+  while [ "$(readlink /proc/"$pid"/exe 2>/dev/null)" != "$exe" ] && kill -0 "$pid" 2>/dev/null &&
+        [ "$SECONDS" -lt "$deadline" ]; do
+    sleep 0.01
+  done
 }
 
 # Waits for the program with the bound; sets status (124 when it had to be killed).
