@@ -58,8 +58,8 @@ OrvDisplay::DisplayPropertiesSeq wireDisplays(const OrvDisplayInt::Displays& dis
         wire.orientation = d.orientation >= 0 && d.orientation <= 3
                                ? static_cast<OrvDisplay::DisplayOrientation>(d.orientation)
                                : OrvDisplay::DefaultOrientation;
-        wire.multiDisplayMode = d.multiDisplayMode >= 0 && d.multiDisplayMode <= 2
-                                    ? static_cast<OrvDisplay::MultiDisplayMode>(d.multiDisplayMode)
+        wire.multiDisplayMode = d.multiMode >= 0 && d.multiMode <= 2
+                                    ? static_cast<OrvDisplay::MultiDisplayMode>(d.multiMode)
                                     : OrvDisplay::DefaultMultiDisplay;
         wire.bitsPerPixel = d.bitsPerPixel;
         wire.refreshRate = d.refreshRate;
@@ -92,9 +92,9 @@ void DisplayRequests::addActivePhysicalDisplaysInWindow(OrvDisplayInt::Displays&
                                                         int height)
 {
     const auto info = m_displaysInfo ? m_displaysInfo() : nullptr;
-    const int count = info ? info->getActivePhysicalDisplayCount() : 0;
+    const int count = info ? info->getNumActivePhysicalDisplays() : 0;
     for (int index = 0; index < count; ++index) {
-        if (inside(info->getActivePhysicalDisplayProperties(index), x, y, width, height)) {
+        if (inside(info->getActivePhysicalDisplayProperties(static_cast<unsigned long>(index)), x, y, width, height)) {
             addActivePhysicalDisplay(index, displays);
         }
     }
@@ -106,8 +106,8 @@ void DisplayRequests::addActivePhysicalDisplay(int index, OrvDisplayInt::Display
     if (!info) {
         throw OrvDisplayInt::DisplaysException("No display information");
     }
-    OrvDisplayInt::DisplayProperties display = info->getActivePhysicalDisplayProperties(index);
-    display.multiDisplayMode = 0;
+    OrvDisplayInt::DisplayProperties display = info->getActivePhysicalDisplayProperties(static_cast<unsigned long>(index));
+    display.multiMode = 0;
     display.bitsPerPixel = 0;
     display.refreshRate = 0;
     display.active = true;

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "receiver/connection/IDisplayRequestSession.h"
-#include "receiver/connection/LocalDisplays.h"
+#include "utilities/Displays/DisplaysException.h"
+#include "utilities/Displays/IDisplaysInfo.h"
 
 #include <QString>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "receiver/connection/LocalDisplays.h"
+#include "utilities/Displays/DisplaysException.h"
+#include "utilities/Displays/IDisplaysInfo.h"
 
 #include <ISenderDisplayIntf.h>
 

@@ -35,6 +35,9 @@ struct DisplayProperties {
     std::shared_ptr<void> extraInfo;
 };
 
+// Displays in their order (index order for the local ones).
+using Displays = std::vector<DisplayProperties>;
+
 // A layout from the settings, keyed by the display number as written.
 using DisplayPropertiesMap = std::map<std::string, DisplayProperties>;
 

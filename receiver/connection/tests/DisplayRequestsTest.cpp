@@ -53,7 +53,7 @@ protected:
     DisplayRequests requests(Displays local = sideBySide(), int vanished = -1)
     {
         return DisplayRequests(m_session,
-                               [local, vanished] { return std::make_shared<FakeDisplaysInfo>(local, vanished); });
+                               [local, vanished] { return std::make_shared<VanishingDisplaysInfo>(local, vanished); });
     }
 
     FakeDisplayRequestSession m_session;
