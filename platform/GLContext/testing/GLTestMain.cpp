@@ -1,9 +1,16 @@
-// The main of the OpenGL test programs: one QGuiApplication for the whole run and, before any
-// case, one context made and dropped, so that a machine without OpenGL fails at once with the
-// reason instead of case by case.
+// The main of the OpenGL test programs: one application for the whole run (a QApplication for
+// programs built with Qt's widgets, which OpenGL widgets need, a QGuiApplication otherwise) and,
+// before any case, one context made and dropped, so that a machine without OpenGL fails at once
+// with the reason instead of case by case.
 #include "platform/GLContext/GLContext.h"
 
+#ifdef QT_WIDGETS_LIB
+#include <QApplication>
+using TestApplication = QApplication;
+#else
 #include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#endif
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -23,6 +30,7 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libgallium\n"
            "leak:libLLVM\n"
            "leak:libdrm.so\n"
+           "leak:libdbus-1.so\n"
            "leak:libfontconfig.so\n"
            "leak:libqxcb.so\n"
            "leak:libQt5XcbQpa.so\n"
@@ -34,16 +42,24 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:QtSharedPointer::ExternalRefCountData::getAndRef\n";
 }
 
+// Present in sanitizer builds only.
+extern "C" void __lsan_do_leak_check() __attribute__((weak));
+
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
+    TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     Platform::GL::Context::Failure failure = Platform::GL::Context::Failure::None;
     std::string reason;
     if (!Platform::GL::Context::create(0, nullptr, &failure, &reason)) {
         std::fprintf(stderr, "No OpenGL context on platform '%s': %s. GL tests run under cmake/run-with-xvfb.sh.\n",
-                     qPrintable(QGuiApplication::platformName()), reason.c_str());
+                     qPrintable(TestApplication::platformName()), reason.c_str());
         return 1;
     }
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Checked while the application lives: the window system and the OpenGL driver unload their
+    // modules when it goes, after which their blocks could no longer be told from ours.
+    if (__lsan_do_leak_check)
+        __lsan_do_leak_check();
+    return result;
 }
