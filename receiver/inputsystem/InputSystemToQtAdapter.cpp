@@ -1,6 +1,6 @@
 #include "InputSystemToQtAdapter.h"
 
-#include "UIDirector.h"
+#include "receiver/director/UIDirector.h"
 
 #include "receiver/input/DisplayView.h"
 #include "receiver/input/GestureNotificationController.h"

@@ -9,6 +9,7 @@
 #include "utilities/Log/LogStream.h"
 
 #include <QCloseEvent>
+#include <QVBoxLayout>
 
 namespace Receiver {
 
@@ -16,6 +17,9 @@ MainWindowStandIn::MainWindowStandIn(IReceiverApplication& application) : m_appl
 {
     setWindowTitle(ReceiverProgramInfo::Instance()->getProductName());
     setObjectName("MainWindow");
+    auto* layout = new QVBoxLayout(this);
+    m_controlPanel = new ControlForm(this);
+    layout->addWidget(m_controlPanel);
     resize(480, 320);
 }
 
@@ -27,9 +31,13 @@ void MainWindowStandIn::closeEvent(QCloseEvent* event)
     m_application.stop();
 }
 
+UIDirectorStandIn::UIDirectorStandIn(IReceiverApplication& application)
+    : m_window(std::make_unique<MainWindowStandIn>(application))
+{
+}
+
 void UIDirectorStandIn::showMainUI()
 {
-    m_window = std::make_unique<MainWindowStandIn>(m_application);
     m_window->show();
     LOG_INFO("The main window is shown");
 }
@@ -49,7 +57,7 @@ bool UIDirectorStandIn::refreshDirectoryModeHostNames()
 UIDirector::Factory UIDirectorStandIn::factory()
 {
     return [](int, IReceiverApplication& application, bool, std::shared_ptr<Security::CertificateStore>) {
-        return std::unique_ptr<UIDirector>(new UIDirectorStandIn(application));
+        return Crestal::CrestalObjectT<UIDirector>::create(new UIDirectorStandIn(application));
     };
 }
 

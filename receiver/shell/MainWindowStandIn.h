@@ -1,6 +1,8 @@
 #pragma once
 
-#include "UIDirector.h"
+#include "receiver/director/UIDirector.h"
+
+#include "receiver/ui/controlpanel/ControlForm.h"
 
 #include <QWidget>
 
@@ -8,25 +10,31 @@
 
 namespace Receiver {
 
-// The smallest main window: a top-level window titled with the product name. Closing it asks the
-// application to stop (the ordered shutdown), as closing the control panel does. Replaced by the
-// real control panel when the UI director exists.
+// The smallest main window: a top-level window titled with the product name that holds the control
+// panel's settings area, where extensions add their pages. Closing it asks the application to stop
+// (the ordered shutdown), as closing the control panel does. Replaced by the real control panel
+// when the UI director exists.
 class MainWindowStandIn : public QWidget {
     Q_OBJECT
 public:
     explicit MainWindowStandIn(IReceiverApplication& application);
+
+    ControlForm* controlPanel() const { return m_controlPanel; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     IReceiverApplication& m_application;
+    ControlForm* m_controlPanel = nullptr;
 };
 
-// The stand-in UI director: shows MainWindowStandIn and does nothing else.
+// The stand-in UI director: shows MainWindowStandIn, whose control panel it hands out, and does
+// nothing else. The window exists from construction (the extension host reads the control panel
+// before the window shows).
 class UIDirectorStandIn : public UIDirector {
 public:
-    explicit UIDirectorStandIn(IReceiverApplication& application) : m_application(application) {}
+    explicit UIDirectorStandIn(IReceiverApplication& application);
 
     void showMainUI() override;
     void activate() override {}
@@ -34,11 +42,17 @@ public:
     void disconnectAll() override {}
     bool refreshDirectoryModeHostNames() override;
     void connectAll() override {}
+    void slotQuasiKey(int) override {}
+    void slotQuasiMode(bool) override {}
+    void handleVirtualMouseActivated(bool) override {}
+    void showToolbar() override {}
+    void hideToolbar() override {}
+    ControlForm* getControlPanel() override { return m_window->controlPanel(); }
 
+    // Builds the stand-in and registers it under "UIDirector".
     static UIDirector::Factory factory();
 
 private:
-    IReceiverApplication& m_application;
     std::unique_ptr<MainWindowStandIn> m_window;
 };
 

@@ -91,7 +91,7 @@ ReceiverApplication::~ReceiverApplication()
 {
     signalExit();
     cleanupShutdownThread();
-    m_director.reset();
+    releaseDirector();
     m_qtApplication.reset();
     m_certificateStore.reset();
     ReceiverApplication* self = this;
@@ -270,6 +270,22 @@ void ReceiverApplication::initReceiverSystem(int sessionCount)
     }
 }
 
+void ReceiverApplication::releaseDirector()
+{
+    if (!m_director) {
+        return;
+    }
+    auto* registry = Crestal::CrestalRegistry::instance();
+    {
+        std::lock_guard<std::recursive_mutex> lock(registry->mutex());
+        if (registry->contains(UIDirector::m_crestalName) &&
+            registry->get<UIDirector>(UIDirector::m_crestalName) == m_director) {
+            registry->remove(UIDirector::m_crestalName);
+        }
+    }
+    m_director.reset();
+}
+
 void ReceiverApplication::writeEndpoint(const std::string& path)
 {
     QFile file(QString::fromStdString(path));
@@ -337,7 +353,7 @@ int ReceiverApplication::run(int argc, char** argv)
             LOG_DEBUG("Service Mode: Directory");
             initReceiverSystem(0);
             if (!m_director->refreshDirectoryModeHostNames()) {
-                m_director.reset();
+                releaseDirector();
                 return 0;
             }
             m_director->connectAll();
@@ -370,19 +386,19 @@ int ReceiverApplication::run(int argc, char** argv)
 
         raw(Utilities::Log::DEBUG, "ReceiverApplication::run - cleanup");
         cleanupShutdownThread();
-        m_director.reset();
+        releaseDirector();
         QCoreApplication::removeTranslator(&translator);
         raw(Utilities::Log::DEBUG, "ReceiverApplication::run - at end");
         return result;
     } catch (const Utilities::Exception& exception) {
         raw(Utilities::Log::FATAL, std::string("ReceiverApplication::run ") + exception.what());
         cleanupShutdownThread();
-        m_director.reset();
+        releaseDirector();
         throw;
     } catch (...) {
         raw(Utilities::Log::FATAL, "ReceiverApplication::run");
         cleanupShutdownThread();
-        m_director.reset();
+        releaseDirector();
         throw;
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "IReceiverApplication.h"
-#include "UIDirector.h"
+#include "receiver/director/UIDirector.h"
 
 #include <Ice/Communicator.h>
 #include <IceUtil/CtrlCHandler.h>
@@ -75,6 +75,8 @@ public:
     void writeEndpoint(const std::string& path);
     bool isSplashScreenEnabled() const;
     void initReceiverSystem(int sessionCount);
+    // Drops the application's reference and the registry's entry of its director.
+    void releaseDirector();
     static void initializeQWidgetFormat();
     static bool shouldUseHighDPIScaling();
     static void loadFonts();
@@ -104,7 +106,7 @@ private:
     std::unique_ptr<IceUtil::CtrlCHandler> m_ctrlCHandler;
     std::shared_ptr<Security::CertificateStore> m_certificateStore;
     std::shared_ptr<Application> m_qtApplication;
-    std::unique_ptr<UIDirector> m_director;
+    std::shared_ptr<UIDirector> m_director;
     UIDirector::Factory m_directorFactory;
     std::function<void()> m_receiverSystemFactory;
 

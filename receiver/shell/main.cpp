@@ -7,6 +7,11 @@
 #include "PropertySources.h"
 #include "ReceiverApplication.h"
 
+#include "receiver/extensionhost/ReceiverSystem.h"
+#include "receiver/extensionhost/ReceiverSystemInterfaces.h"
+#include "receiver/extensions/ExtensionManager.h"
+#include "utilities/GlobalAccessor.h"
+
 #include "utilities/CustomEventInvoker.h"
 #include "utilities/Log/IceMessageLogger.h"
 #include "utilities/Log/LogCacher.h"
@@ -54,6 +59,15 @@ void detectAutoLaunch(const std::shared_ptr<Receiver::UserProperties>& propertie
 int start(int argc, char** argv, std::chrono::steady_clock::time_point started)
 {
     auto properties = Receiver::initializePropertiesSystem();
+    // The extensions' libraries are opened now so that their settings exist, with their defaults,
+    // before any source is read. Only the program's own Extensions folder is read, and only files
+    // nobody but the user or root could have placed there. The system interface outlives the
+    // manager (declared first, released last).
+    auto systemInterface = std::make_shared<ReceiverSystemInterfaces>();
+    auto extensionManager = Utilities::GlobalAccessor<ExtensionManager>::initialize(
+        std::weak_ptr<ISystemInterface>(systemInterface), Cxx::EnumOptions<ExtensionMode>{ExtensionMode::Client},
+        true, std::vector<std::string>{});
+    extensionManager->discoverProperties();
     Receiver::parseProperties(properties, static_cast<std::uint32_t>(argc), argv);
     if (g_logger.isEnabled(Utilities::Log::INFO)) {
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
@@ -82,6 +96,7 @@ int start(int argc, char** argv, std::chrono::steady_clock::time_point started)
     data.logger = new Utilities::IceMessageLogger();
 
     Receiver::ReceiverApplication application;
+    application.setReceiverSystemFactory([] { Receiver::ReceiverSystem::create(); });
     return application.main(argc, argv, data);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "receiver/inputsystem/UIDirector.h"
+#include "receiver/director/UIDirector.h"
 
 #include <string>
 #include <vector>
@@ -8,7 +8,8 @@
 namespace Receiver {
 namespace Testing {
 
-// A UI director that writes down what the input system asked of it.
+// A UI director that writes down what the input system asked of it and hands out the control
+// panel a test gives it.
 class RecordingUIDirector : public UIDirector {
 public:
     void slotQuasiKey(int keyCode) override { calls.push_back("slotQuasiKey " + std::to_string(keyCode)); }
@@ -20,7 +21,17 @@ public:
     void showToolbar() override { calls.push_back("showToolbar"); }
     void hideToolbar() override { calls.push_back("hideToolbar"); }
 
+    // The application's calls are not the input system's; they are left alone.
+    void showMainUI() override {}
+    void activate() override {}
+    void deactivate() override {}
+    void disconnectAll() override {}
+    bool refreshDirectoryModeHostNames() override { return true; }
+    void connectAll() override {}
+    ControlForm* getControlPanel() override { return controlPanel; }
+
     std::vector<std::string> calls;
+    ControlForm* controlPanel = nullptr;
 };
 
 } // namespace Testing
