@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 
 namespace LossNamespace {
 
@@ -88,7 +89,7 @@ bool isInnerRun(int argc, char** argv)
     return argc > 1 && std::strcmp(argv[1], "--inner") == 0;
 }
 
-Outcome runInside(const char* program, int argc, char** argv, unsigned boundSeconds)
+Outcome runInside(const char* program, int argc, char** argv, unsigned boundSeconds, bool withPeer)
 {
     Outcome outcome;
     if (geteuid() != 0) {
@@ -100,6 +101,15 @@ Outcome runInside(const char* program, int argc, char** argv, unsigned boundSeco
         outcome.skipReason = "could not make a network namespace (ip netns add failed: namespaces not allowed "
                              "here, or iproute2 missing)";
         return outcome;
+    }
+    const std::string peer = name + "-peer";
+    if (withPeer) {
+        if (!runProgram({"ip", "netns", "add", peer}, true)) {
+            runProgram({"ip", "netns", "del", name});
+            outcome.skipReason = "could not make the second network namespace of the link";
+            return outcome;
+        }
+        setenv(kPeerVariable, peer.c_str(), 1);
     }
     outcome.ran = true;
     struct sigaction action {};
@@ -120,6 +130,9 @@ Outcome runInside(const char* program, int argc, char** argv, unsigned boundSeco
         g_innerPid = 0;
     }
     runProgram({"ip", "netns", "del", name});
+    if (withPeer) {
+        runProgram({"ip", "netns", "del", peer});
+    }
     if (WIFSIGNALED(status)) {
         std::fprintf(stderr, "%s: the run inside the namespace ended by signal %d\n", program, WTERMSIG(status));
         outcome.exitStatus = 1;

@@ -34,8 +34,12 @@ struct Outcome {
 };
 
 // The outer run: this program again, inside a fresh namespace, bounded by boundSeconds in all.
-// program names the benchmark in the lines it prints.
-Outcome runInside(const char* program, int argc, char** argv, unsigned boundSeconds);
+// program names the benchmark in the lines it prints. With withPeer a second fresh namespace is
+// made beside it (for the far end of an emulated link); the inner run finds its name in the
+// environment variable kPeerVariable. Both are deleted afterwards.
+Outcome runInside(const char* program, int argc, char** argv, unsigned boundSeconds, bool withPeer = false);
+
+constexpr const char* kPeerVariable = "TELVANE_PEER_NETNS";
 
 // Inside the namespace: brings the loopback up with a 1500-byte MTU and segmentation offloads
 // off, so TCP's segments are dropped one by one like datagrams (otherwise one drop would take a

@@ -18,30 +18,20 @@
 // Our transport runs twice per round: as it comes (the block FEC protects when the receiver reports
 // loss) and with the FEC kept from opening blocks, so the summary shows what each repair path does.
 #include "bench/common/LossNamespace.h"
-#include "vessaSocket.h"
+#include "bench/common/TransferPeers.h"
 
 #include <benchmark/benchmark.h>
-#include <srt/srt.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <syslog.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <future>
-#include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace TransferPeers;
 
 constexpr size_t kPayloadBytes = 16u << 20;
 constexpr size_t kMessageBytes = 64u << 10;
@@ -58,297 +48,22 @@ sockaddr_in loopback(uint16_t port)
     return address;
 }
 
-double cpuSeconds()
+// Both ends on 127.0.0.1; the loss rule is switched on once connected.
+Path loopbackPath(int permille)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    Path path;
+    path.listenAt = loopback(0);
+    path.connectFrom = loopback(0);
+    path.lossSwitch = [permille](bool on) { LossNamespace::setLoss(on ? permille : 0); };
+    path.payloadBytes = kPayloadBytes;
+    path.messageBytes = kMessageBytes;
+    path.deadline = kDeadline;
+    return path;
 }
-
-struct Transfer {
-    size_t bytes = 0;
-    double seconds = 0;
-    double cpu = 0;
-    bool connected = false;
-    // Pauses of 200 ms or more between two reads that brought data: time-outs rather than pacing.
-    uint32_t stalls = 0;
-    double stallSeconds = 0;
-    // Our transport's own view of the sending flow, to tell loss recovery from pacing.
-    uint32_t packetsSent = 0;
-    uint32_t retransmitted = 0;
-    uint32_t parity = 0;   // block FEC parity units the sender added
-    uint32_t restored = 0; // data units the receiver's FEC decoder restored
-    uint32_t roundTripUs = 0;
-};
-
-// Moves the payload from send to receive (each returns bytes, 0 to retry, -1 on failure) with the
-// loss switched on for the duration, bounded by the deadline.
-template <typename Send, typename Receive>
-Transfer measure(int permille, Send send, Receive receive)
-{
-    Transfer result;
-    result.connected = true;
-    std::vector<uint8_t> message(kMessageBytes, 0x5A);
-    std::atomic<size_t> received{0};
-    std::atomic<bool> stop{false};
-    LossNamespace::setLoss(permille);
-    double cpuStart = cpuSeconds();
-    auto start = Clock::now();
-    std::thread reader([&] {
-        std::vector<uint8_t> buffer(1 << 20);
-        auto lastProgress = start;
-        while (received < kPayloadBytes && !stop) {
-            ssize_t n = receive(buffer.data(), buffer.size());
-            if (n < 0) {
-                break;
-            }
-            if (n > 0) {
-                auto now = Clock::now();
-                double gap = std::chrono::duration<double>(now - lastProgress).count();
-                if (gap >= 0.2) {
-                    ++result.stalls;
-                    result.stallSeconds += gap;
-                }
-                lastProgress = now;
-            }
-            received += static_cast<size_t>(n);
-        }
-    });
-    for (size_t sent = 0; sent < kPayloadBytes && Clock::now() - start < kDeadline;) {
-        ssize_t n = send(message.data(), std::min(kMessageBytes, kPayloadBytes - sent));
-        if (n < 0) {
-            break;
-        }
-        sent += static_cast<size_t>(n);
-    }
-    while (received < kPayloadBytes && Clock::now() - start < kDeadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    stop = true;
-    reader.join();
-    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    result.cpu = cpuSeconds() - cpuStart;
-    result.bytes = received;
-    LossNamespace::setLoss(0);
-    return result;
-}
-
-/* ---- our transport ---- */
-
-// The public calls block without a bound, so both ends poll with a short sleep: a stalled flow then
-// ends at the deadline instead of hanging the run.
-ssize_t vessaRetrying(ssize_t n)
-{
-    if (n >= 0) {
-        return n;
-    }
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-        return 0;
-    }
-    return -1;
-}
-
-// With fec false the block FEC never opens a block (operating mode 2), so loss is repaired by
-// retransmission alone: the row shows what the FEC adds. Flows take the mode when they are made.
-Transfer vessaTransfer(int permille, bool fec)
-{
-    static bool started = vessaInitialize() == 0;
-    if (!started) {
-        return {};
-    }
-    const int operatingMode = fec ? 1 : 2;
-    if (vessasetsockopt(VESSA_OPT_OPERATING_MODE, &operatingMode, sizeof(operatingMode)) != 0) {
-        std::fprintf(stderr, "LossGoodputBench: could not set the FEC operating mode to %d\n", operatingMode);
-        return {};
-    }
-    vessaSocketConfiguration listenConfiguration{VESSA_MODE_LISTENER, 10, {1, 1, 1}, 0, 0};
-    vessaSocketConfiguration clientConfiguration{VESSA_MODE_CLIENT, 0, {1, 1, 1}, 0, 0};
-    sockaddr_in local = loopback(0);
-    vessaSocket_t listener = vessaSocket(&local, &listenConfiguration);
-    vessaSocket_t client = vessaSocket(&local, &clientConfiguration);
-    if (listener == nullptr || client == nullptr) {
-        return {};
-    }
-    sockaddr_in bound{};
-    vessaSockName(listener, &bound);
-    sockaddr_in remote = loopback(ntohs(bound.sin_port));
-    auto connected = std::async(std::launch::async, [&] { return vessaConnect(client, &remote); });
-    vessaSocket_t server = vessaAccept(listener, nullptr, 0);
-    Transfer result;
-    if (connected.get() == 0 && server != nullptr) {
-        result = measure(
-            permille,
-            [&](const uint8_t* data, size_t length) {
-                return vessaRetrying(vessaSend(client, data, length, VESSA_MSG_DONTWAIT, nullptr));
-            },
-            [&](uint8_t* data, size_t length) {
-                return vessaRetrying(vessaRecv(server, data, length, VESSA_MSG_DONTWAIT, nullptr));
-            });
-        vessaStats stats{};
-        if (vessasockstats(client, &stats, VESSA_STATS_ALL) == 0) {
-            result.packetsSent = stats.egressTxPackets;
-            result.retransmitted = stats.retransmittedPackets;
-            result.parity = stats.redundantPackets;
-            result.roundTripUs = stats.roundTripTime;
-        }
-        if (vessasockstats(server, &stats, VESSA_STATS_ALL) == 0) {
-            result.restored = stats.recoveredPackets;
-        }
-    }
-    vessaClose(client);
-    if (server != nullptr) {
-        vessaClose(server);
-    }
-    vessaClose(listener);
-    return result;
-}
-
-/* ---- kernel TCP ---- */
-
-ssize_t tcpRetrying(ssize_t n)
-{
-    if (n > 0) {
-        return n;
-    }
-    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0 : -1;
-}
-
-Transfer tcpTransfer(int permille)
-{
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-    sockaddr_in local = loopback(0);
-    bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof(local));
-    listen(listener, 1);
-    socklen_t length = sizeof(local);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&local), &length);
-    int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    Transfer result;
-    if (connect(client, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0) {
-        int server = accept(listener, nullptr, nullptr);
-        // Blocking calls that wake now and then, so the deadline is looked at.
-        timeval wake{0, 100000};
-        setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &wake, sizeof(wake));
-        setsockopt(server, SOL_SOCKET, SO_RCVTIMEO, &wake, sizeof(wake));
-        result = measure(
-            permille, [&](const uint8_t* data, size_t n) { return tcpRetrying(send(client, data, n, MSG_NOSIGNAL)); },
-            [&](uint8_t* data, size_t n) { return tcpRetrying(recv(server, data, n, 0)); });
-        close(server);
-    }
-    close(client);
-    close(listener);
-    return result;
-}
-
-/* ---- the peer library ---- */
-
-ssize_t srtRetrying(int n)
-{
-    if (n > 0) {
-        return n;
-    }
-    int error = srt_getlasterror(nullptr);
-    return error == SRT_EASYNCSND || error == SRT_EASYNCRCV || error == SRT_ETIMEOUT ? 0 : -1;
-}
-
-SRTSOCKET srtSocket()
-{
-    SRTSOCKET s = srt_create_socket();
-    int type = SRTT_FILE;
-    int wake = 100; // ms, so the deadline is looked at
-    srt_setsockflag(s, SRTO_TRANSTYPE, &type, sizeof(type));
-    srt_setsockflag(s, SRTO_SNDTIMEO, &wake, sizeof(wake));
-    srt_setsockflag(s, SRTO_RCVTIMEO, &wake, sizeof(wake));
-    return s;
-}
-
-Transfer srtTransfer(int permille)
-{
-    static bool started = [] {
-        srt_setloglevel(LOG_CRIT);
-        return srt_startup() >= 0;
-    }();
-    if (!started) {
-        return {};
-    }
-    SRTSOCKET listener = srtSocket();
-    sockaddr_in local = loopback(0);
-    srt_bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof(local));
-    srt_listen(listener, 1);
-    int length = sizeof(local);
-    srt_getsockname(listener, reinterpret_cast<sockaddr*>(&local), &length);
-    SRTSOCKET client = srtSocket();
-    auto connected = std::async(std::launch::async, [&] {
-        return srt_connect(client, reinterpret_cast<sockaddr*>(&local), sizeof(local));
-    });
-    SRTSOCKET server = srt_accept(listener, nullptr, nullptr);
-    Transfer result;
-    if (connected.get() != SRT_ERROR && server != SRT_INVALID_SOCK) {
-        int wake = 100;
-        srt_setsockflag(server, SRTO_RCVTIMEO, &wake, sizeof(wake));
-        result = measure(
-            permille,
-            [&](const uint8_t* data, size_t n) {
-                return srtRetrying(srt_send(client, reinterpret_cast<const char*>(data), static_cast<int>(n)));
-            },
-            [&](uint8_t* data, size_t n) {
-                return srtRetrying(srt_recv(server, reinterpret_cast<char*>(data), static_cast<int>(n)));
-            });
-        srt_close(server);
-    }
-    srt_close(client);
-    srt_close(listener);
-    return result;
-}
-
-/* ---- the figures ---- */
-
-// The sum of one protocol's transfers at one loss level.
-struct Total {
-    Transfer sum;
-    bool connected = true;
-    int transfers = 0;
-    void add(const Transfer& t)
-    {
-        sum.bytes += t.bytes;
-        sum.seconds += t.seconds;
-        sum.cpu += t.cpu;
-        sum.stalls += t.stalls;
-        sum.stallSeconds += t.stallSeconds;
-        sum.packetsSent += t.packetsSent;
-        sum.retransmitted += t.retransmitted;
-        sum.parity += t.parity;
-        sum.restored += t.restored;
-        sum.roundTripUs = t.roundTripUs;
-        connected = connected && t.connected;
-        ++transfers;
-    }
-};
-
-struct Figures {
-    double mbps = 0;
-    double cpuMsPerMB = 0;
-    double delivered = 0;
-    bool connected = false;
-    uint32_t stalls = 0;
-    double stallSeconds = 0;
-};
 
 Figures figures(const Total& total)
 {
-    const Transfer& t = total.sum;
-    Figures f;
-    f.connected = total.connected;
-    double mb = static_cast<double>(t.bytes) / 1e6;
-    f.mbps = t.seconds > 0 ? mb / t.seconds : 0;
-    f.cpuMsPerMB = mb > 0 ? t.cpu * 1e3 / mb : 0;
-    f.delivered = total.transfers > 0 ? static_cast<double>(t.bytes) / (static_cast<double>(kPayloadBytes) * total.transfers) : 0;
-    f.stalls = t.stalls;
-    f.stallSeconds = t.stallSeconds;
-    return f;
+    return TransferPeers::figures(total, kPayloadBytes);
 }
 
 struct Row {
@@ -367,10 +82,11 @@ void BM_LossGoodput(benchmark::State& state)
     row.permille = permille;
     Total ours, oursNoFec, tcp, srt;
     for (auto _ : state) {
-        Transfer a = vessaTransfer(permille, true);
-        Transfer b = tcpTransfer(permille);
-        Transfer c = srtTransfer(permille);
-        Transfer d = vessaTransfer(permille, false);
+        const Path path = loopbackPath(permille);
+        Transfer a = vessaTransfer(path, true);
+        Transfer b = tcpTransfer(path);
+        Transfer c = srtTransfer(path);
+        Transfer d = vessaTransfer(path, false);
         ours.add(a);
         tcp.add(b);
         srt.add(c);
@@ -404,9 +120,6 @@ void BM_LossGoodput(benchmark::State& state)
 
 void printSummary()
 {
-    auto note = [](const Figures& f) {
-        return !f.connected ? " (no connection)" : f.delivered < 1 ? " (stalled)" : "";
-    };
     std::printf("\n%d transfers of %zu MiB per protocol and loss level, messages of %zu KiB, deadline %lld s each\n",
                 kTransfersPerLevel, kPayloadBytes >> 20, kMessageBytes >> 10, static_cast<long long>(kDeadline.count()));
     std::printf("%-6s %22s %22s %22s %9s %9s\n", "loss", "vessa MB/s (cpu ms/MB)", "tcp MB/s (cpu ms/MB)",

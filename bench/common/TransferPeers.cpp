@@ -1,0 +1,347 @@
+#include "bench/common/TransferPeers.h"
+
+#include "vessaSocket.h"
+
+#include <srt/srt.h>
+
+#include <netinet/tcp.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace TransferPeers {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void atListener(const Path& path, const std::function<void()>& fn)
+{
+    if (path.atListener) {
+        path.atListener(fn);
+    } else {
+        fn();
+    }
+}
+
+void switchLoss(const Path& path, bool on)
+{
+    if (path.lossSwitch) {
+        path.lossSwitch(on);
+    }
+}
+
+// Moves the payload from send to receive (each returns bytes, 0 to retry, -1 on failure) with the
+// loss switched on for the duration, bounded by the deadline.
+template <typename Send, typename Receive>
+Transfer measure(const Path& path, Send send, Receive receive)
+{
+    Transfer result;
+    result.connected = true;
+    std::vector<uint8_t> message(path.messageBytes, 0x5A);
+    std::atomic<size_t> received{0};
+    std::atomic<bool> stop{false};
+    switchLoss(path, true);
+    double cpuStart = cpuSeconds();
+    auto start = Clock::now();
+    std::thread reader([&] {
+        std::vector<uint8_t> buffer(1 << 20);
+        auto lastProgress = start;
+        while (received < path.payloadBytes && !stop) {
+            ssize_t n = receive(buffer.data(), buffer.size());
+            if (n < 0) {
+                break;
+            }
+            if (n > 0) {
+                auto now = Clock::now();
+                double gap = std::chrono::duration<double>(now - lastProgress).count();
+                if (gap >= 0.2) {
+                    ++result.stalls;
+                    result.stallSeconds += gap;
+                }
+                lastProgress = now;
+            }
+            received += static_cast<size_t>(n);
+        }
+    });
+    for (size_t sent = 0; sent < path.payloadBytes && Clock::now() - start < path.deadline;) {
+        ssize_t n = send(message.data(), std::min(path.messageBytes, path.payloadBytes - sent));
+        if (n < 0) {
+            break;
+        }
+        sent += static_cast<size_t>(n);
+    }
+    while (received < path.payloadBytes && Clock::now() - start < path.deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    stop = true;
+    reader.join();
+    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    result.cpu = cpuSeconds() - cpuStart;
+    result.bytes = received;
+    switchLoss(path, false);
+    return result;
+}
+
+// The public calls block without a bound, so both ends poll with a short sleep: a stalled flow then
+// ends at the deadline instead of hanging the run.
+ssize_t vessaRetrying(ssize_t n)
+{
+    if (n >= 0) {
+        return n;
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        return 0;
+    }
+    return -1;
+}
+
+ssize_t tcpRetrying(ssize_t n)
+{
+    if (n > 0) {
+        return n;
+    }
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0 : -1;
+}
+
+bool setCongestion(int fd, const char* congestion)
+{
+    return *congestion == '\0' ||
+           setsockopt(fd, IPPROTO_TCP, TCP_CONGESTION, congestion, static_cast<socklen_t>(std::strlen(congestion))) == 0;
+}
+
+ssize_t srtRetrying(int n)
+{
+    if (n > 0) {
+        return n;
+    }
+    int error = srt_getlasterror(nullptr);
+    return error == SRT_EASYNCSND || error == SRT_EASYNCRCV || error == SRT_ETIMEOUT ? 0 : -1;
+}
+
+SRTSOCKET srtSocket()
+{
+    SRTSOCKET s = srt_create_socket();
+    int type = SRTT_FILE;
+    int wake = 100; // ms, so the deadline is looked at
+    srt_setsockflag(s, SRTO_TRANSTYPE, &type, sizeof(type));
+    srt_setsockflag(s, SRTO_SNDTIMEO, &wake, sizeof(wake));
+    srt_setsockflag(s, SRTO_RCVTIMEO, &wake, sizeof(wake));
+    return s;
+}
+
+} // namespace
+
+Transfer vessaTransfer(const Path& path, bool fec)
+{
+    static bool started = vessaInitialize() == 0;
+    if (!started) {
+        return {};
+    }
+    const int operatingMode = fec ? 1 : 2;
+    if (vessasetsockopt(VESSA_OPT_OPERATING_MODE, &operatingMode, sizeof(operatingMode)) != 0) {
+        std::fprintf(stderr, "could not set the transport's FEC operating mode to %d\n", operatingMode);
+        return {};
+    }
+    vessaSocketConfiguration listenConfiguration{VESSA_MODE_LISTENER, 10, {1, 1, 1}, 0, 0};
+    vessaSocketConfiguration clientConfiguration{VESSA_MODE_CLIENT, 0, {1, 1, 1}, 0, 0};
+    sockaddr_in listenAt = path.listenAt;
+    sockaddr_in connectFrom = path.connectFrom;
+    vessaSocket_t listener = nullptr;
+    atListener(path, [&] { listener = vessaSocket(&listenAt, &listenConfiguration); });
+    vessaSocket_t client = vessaSocket(&connectFrom, &clientConfiguration);
+    if (listener == nullptr || client == nullptr) {
+        return {};
+    }
+    sockaddr_in remote{};
+    vessaSockName(listener, &remote);
+    remote.sin_addr = path.listenAt.sin_addr;
+    auto connected = std::async(std::launch::async, [&] { return vessaConnect(client, &remote); });
+    vessaSocket_t server = vessaAccept(listener, nullptr, 0);
+    Transfer result;
+    if (connected.get() == 0 && server != nullptr) {
+        result = measure(
+            path,
+            [&](const uint8_t* data, size_t length) {
+                return vessaRetrying(vessaSend(client, data, length, VESSA_MSG_DONTWAIT, nullptr));
+            },
+            [&](uint8_t* data, size_t length) {
+                return vessaRetrying(vessaRecv(server, data, length, VESSA_MSG_DONTWAIT, nullptr));
+            });
+        vessaStats stats{};
+        if (vessasockstats(client, &stats, VESSA_STATS_ALL) == 0) {
+            result.packetsSent = stats.egressTxPackets;
+            result.retransmitted = stats.retransmittedPackets;
+            result.parity = stats.redundantPackets;
+            result.roundTripUs = stats.roundTripTime;
+        }
+        if (vessasockstats(server, &stats, VESSA_STATS_ALL) == 0) {
+            result.restored = stats.recoveredPackets;
+        }
+    }
+    vessaClose(client);
+    if (server != nullptr) {
+        vessaClose(server);
+    }
+    vessaClose(listener);
+    return result;
+}
+
+Transfer tcpTransfer(const Path& path, const char* congestion)
+{
+    int listener = -1;
+    sockaddr_in local = path.listenAt;
+    atListener(path, [&] {
+        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int one = 1;
+        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+        // An accepted socket takes the listener's congestion control.
+        setCongestion(listener, congestion);
+        bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof(local));
+        listen(listener, 1);
+    });
+    socklen_t length = sizeof(local);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&local), &length);
+    int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from = path.connectFrom;
+    bind(client, reinterpret_cast<sockaddr*>(&from), sizeof(from));
+    Transfer result;
+    if (setCongestion(client, congestion) &&
+        connect(client, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0) {
+        int server = accept(listener, nullptr, nullptr);
+        // Blocking calls that wake now and then, so the deadline is looked at.
+        timeval wake{0, 100000};
+        setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &wake, sizeof(wake));
+        setsockopt(server, SOL_SOCKET, SO_RCVTIMEO, &wake, sizeof(wake));
+        result = measure(
+            path, [&](const uint8_t* data, size_t n) { return tcpRetrying(send(client, data, n, MSG_NOSIGNAL)); },
+            [&](uint8_t* data, size_t n) { return tcpRetrying(recv(server, data, n, 0)); });
+        close(server);
+    }
+    close(client);
+    close(listener);
+    return result;
+}
+
+bool tcpCongestionAvailable(const char* name)
+{
+    std::ifstream file("/proc/sys/net/ipv4/tcp_available_congestion_control");
+    std::string word;
+    while (file >> word) {
+        if (word == name) {
+            return true;
+        }
+    }
+    // Not loaded yet: a socket that takes it loads the module when the kernel allows.
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool taken = fd >= 0 && setCongestion(fd, name);
+    if (fd >= 0) {
+        close(fd);
+    }
+    return taken;
+}
+
+Transfer srtTransfer(const Path& path)
+{
+    static bool started = [] {
+        srt_setloglevel(LOG_CRIT);
+        return srt_startup() >= 0;
+    }();
+    if (!started) {
+        return {};
+    }
+    SRTSOCKET listener = SRT_INVALID_SOCK;
+    sockaddr_in local = path.listenAt;
+    // The library's own threads own the UDP socket once it is made; it is made at bind.
+    atListener(path, [&] {
+        listener = srtSocket();
+        srt_bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof(local));
+        srt_listen(listener, 1);
+    });
+    int length = sizeof(local);
+    srt_getsockname(listener, reinterpret_cast<sockaddr*>(&local), &length);
+    SRTSOCKET client = srtSocket();
+    sockaddr_in from = path.connectFrom;
+    srt_bind(client, reinterpret_cast<sockaddr*>(&from), sizeof(from));
+    auto connected = std::async(std::launch::async, [&] {
+        return srt_connect(client, reinterpret_cast<sockaddr*>(&local), sizeof(local));
+    });
+    SRTSOCKET server = srt_accept(listener, nullptr, nullptr);
+    Transfer result;
+    if (connected.get() != SRT_ERROR && server != SRT_INVALID_SOCK) {
+        int wake = 100;
+        srt_setsockflag(server, SRTO_RCVTIMEO, &wake, sizeof(wake));
+        result = measure(
+            path,
+            [&](const uint8_t* data, size_t n) {
+                return srtRetrying(srt_send(client, reinterpret_cast<const char*>(data), static_cast<int>(n)));
+            },
+            [&](uint8_t* data, size_t n) {
+                return srtRetrying(srt_recv(server, reinterpret_cast<char*>(data), static_cast<int>(n)));
+            });
+        srt_close(server);
+    }
+    srt_close(client);
+    srt_close(listener);
+    return result;
+}
+
+void Total::add(const Transfer& t)
+{
+    sum.bytes += t.bytes;
+    sum.seconds += t.seconds;
+    sum.cpu += t.cpu;
+    sum.stalls += t.stalls;
+    sum.stallSeconds += t.stallSeconds;
+    sum.packetsSent += t.packetsSent;
+    sum.retransmitted += t.retransmitted;
+    sum.parity += t.parity;
+    sum.restored += t.restored;
+    sum.roundTripUs = t.roundTripUs;
+    connected = connected && t.connected;
+    ++transfers;
+}
+
+Figures figures(const Total& total, size_t payloadBytes)
+{
+    const Transfer& t = total.sum;
+    Figures f;
+    f.connected = total.connected;
+    double mb = static_cast<double>(t.bytes) / 1e6;
+    f.mbps = t.seconds > 0 ? mb / t.seconds : 0;
+    f.cpuMsPerMB = mb > 0 ? t.cpu * 1e3 / mb : 0;
+    f.delivered = total.transfers > 0
+                      ? static_cast<double>(t.bytes) / (static_cast<double>(payloadBytes) * total.transfers)
+                      : 0;
+    f.stalls = t.stalls;
+    f.stallSeconds = t.stallSeconds;
+    return f;
+}
+
+const char* note(const Figures& f)
+{
+    return !f.connected ? " (no connection)" : f.delivered < 1 ? " (stalled)" : "";
+}
+
+} // namespace TransferPeers
