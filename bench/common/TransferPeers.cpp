@@ -2,6 +2,7 @@
 
 #include "vessaSocket.h"
 
+#include <benchmark/benchmark.h>
 #include <srt/srt.h>
 
 #include <netinet/tcp.h>
@@ -342,6 +343,19 @@ Figures figures(const Total& total, size_t payloadBytes)
 const char* note(const Figures& f)
 {
     return !f.connected ? " (no connection)" : f.delivered < 1 ? " (stalled)" : "";
+}
+
+void runPerLossLevel(int argc, char** argv, const char* name, void (*fn)(benchmark::State&),
+                     std::initializer_list<int> permille, int iterations)
+{
+    benchmark::Initialize(&argc, argv);
+    auto* bench = benchmark::RegisterBenchmark(name, fn);
+    for (int level : permille) {
+        bench->Arg(level);
+    }
+    bench->Iterations(iterations)->UseManualTime()->Unit(benchmark::kSecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
 }
 
 } // namespace TransferPeers

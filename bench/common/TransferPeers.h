@@ -13,6 +13,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+
+namespace benchmark {
+class State;
+}
 
 namespace TransferPeers {
 
@@ -76,5 +81,10 @@ Figures figures(const Total& total, size_t payloadBytes);
 
 // " (no connection)", " (stalled)" or "".
 const char* note(const Figures& f);
+
+// Runs the benchmark fn once per loss level (its argument, in permille), each with iterations
+// transfers per protocol and the time the transfers took.
+void runPerLossLevel(int argc, char** argv, const char* name, void (*fn)(benchmark::State&),
+                     std::initializer_list<int> permille, int iterations);
 
 } // namespace TransferPeers

@@ -36,7 +36,6 @@ using namespace TransferPeers;
 constexpr size_t kPayloadBytes = 16u << 20;
 constexpr size_t kMessageBytes = 64u << 10;
 constexpr auto kDeadline = std::chrono::seconds(20);
-constexpr int kLossPermille[] = {0, 10, 50};
 constexpr int kTransfersPerLevel = 3;
 
 sockaddr_in loopback(uint16_t port)
@@ -164,14 +163,7 @@ int inner(int argc, char** argv)
         std::fprintf(stderr, "LossGoodputBench: could not set up the namespace's loopback or its iptables rule\n");
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    auto* bench = benchmark::RegisterBenchmark("BM_LossGoodput", BM_LossGoodput);
-    for (int permille : kLossPermille) {
-        bench->Arg(permille);
-    }
-    bench->Iterations(kTransfersPerLevel)->UseManualTime()->Unit(benchmark::kSecond);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    runPerLossLevel(argc, argv, "BM_LossGoodput", BM_LossGoodput, {0, 10, 50}, kTransfersPerLevel);
     printSummary();
     return 0;
 }

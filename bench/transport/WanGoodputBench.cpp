@@ -27,7 +27,6 @@ constexpr const char* kProgram = "WanGoodputBench";
 constexpr double kMegabits = 100;
 constexpr double kOneWayMs = 20;
 constexpr size_t kPayloadBytes = 8u << 20;
-constexpr int kLossPermille[] = {0, 10, 50};
 constexpr int kTransfersPerLevel = 2;
 
 WanLink* g_link = nullptr;
@@ -159,14 +158,7 @@ int inner(int argc, char** argv)
     g_link = link.get();
     g_link->setConditions(conditions(0));
     g_bbr = tcpCongestionAvailable("bbr");
-    benchmark::Initialize(&argc, argv);
-    auto* bench = benchmark::RegisterBenchmark("BM_WanGoodput", BM_WanGoodput);
-    for (int permille : kLossPermille) {
-        bench->Arg(permille);
-    }
-    bench->Iterations(kTransfersPerLevel)->UseManualTime()->Unit(benchmark::kSecond);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    runPerLossLevel(argc, argv, "BM_WanGoodput", BM_WanGoodput, {0, 10, 50}, kTransfersPerLevel);
     printSummary();
     g_link = nullptr;
     return 0;
