@@ -1,0 +1,175 @@
+// A real session on its real connect sequence against the sender simulator's security service
+// over TLS: connect, the post-authentication steps in order with their trackers, monitoring, a
+// restarted sender found by its new id, and the undo of the connection's steps, last first.
+#include "receiver/connection/tests/ConnectFixture.h"
+#include "receiver/session/tests/SessionTestSupport.h"
+
+#include "receiver/connection/IceFacade.h"
+#include "receiver/connection/ReceiverConnection.h"
+#include "platform/AppServices/AppServices.h"
+#include "receiver/session/SessionConnectSequence.h"
+#include "utilities/testing/LogCapture.h"
+
+namespace SessionTesting {
+namespace {
+
+using Receiver::IReceiverSession;
+using Receiver::ReceiverSession;
+using Utilities::Testing::LogCapture;
+
+class SessionRoadTest : public ConnectTesting::ConnectFixture {
+protected:
+    void SetUp() override
+    {
+        ConnectFixture::SetUp();
+        installSettings({{"Network.TavixSwiftlane.Enabled", "0"},
+                         {"Network.Timeout.Error", "5000"},
+                         {"Network.Timeout.Warning", "2000"},
+                         {"Decoder.ThreadPoolSize", "2"},
+                         {"ImageCodec.IsH264Enabled", "0"},
+                         {"ImageCodec.UseGPU", "0"},
+                         {"ImageCodec.Quality", "65"}});
+        Receiver::IceFacade::destroy();
+        Receiver::IceFacade::Instance()->init(m_communicator);
+        m_store->setUIPrompt(std::make_shared<ConnectTesting::CountingPrompt>(false));
+        // A sender of the legacy image updates only.
+        m_simulator->senderMain().setTexts("getCapabilities", {"enctype:NC2;"});
+        Receiver::PostAuthenticationHooks hooks;
+        hooks.startStatisticsCollection = [this] { record("startStatisticsCollection"); };
+        hooks.connectDeviceFactory = [this] { record("connectDeviceFactory"); };
+        hooks.initCodec = [this] { record("initCodec"); };
+        hooks.requestImageUpdate = [this] { record("requestImageUpdate"); };
+        m_collaborators.sequences = std::make_shared<Receiver::SessionConnectSequenceFactory>(hooks);
+        m_collaborators.trust = std::make_shared<Receiver::Testing::FixedTrustCheck>(true);
+        m_collaborators.displayView = m_displayView;
+        m_collaborators.mediaControl = std::make_shared<Receiver::Testing::RecordingMediaControl>();
+    }
+    void TearDown() override
+    {
+        m_session.reset();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Receiver::IceFacade::destroy();
+        ConnectFixture::TearDown();
+    }
+
+    void record(const std::string& call)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_calls.push_back(call);
+    }
+    std::vector<std::string> calls()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_calls;
+    }
+
+    ReceiverSession& makeSession()
+    {
+        m_session = std::make_unique<ReceiverSession>(nullptr, "ReceiverSession", m_collaborators);
+        m_session->setSocketAddress(std::make_shared<Utilities::SocketAddress>("127.0.0.1", sslPort(), true));
+        m_session->setConnectionStatusPeriod(50ms);
+        QObject::connect(m_session.get(),
+                         qOverload<IReceiverSession&, bool&, std::string&, std::string&>(
+                             &IReceiverSession::signalGetUsernamePassword),
+                         [](IReceiverSession&, bool& result, std::string& user, std::string& password) {
+                             result = true;
+                             user = "user";
+                             password = "Pw-road-2b";
+                         });
+        return *m_session;
+    }
+
+    // The UI director's connect: the command on the UI thread, the connector's half on its own.
+    void connect(ReceiverSession& session)
+    {
+        session.connectAsync();
+        ASSERT_TRUE(onWorker([&] { return session.connectToSender(); }));
+        session.finishConnection();
+        ASSERT_TRUE(pumpUntil([&] {
+            const auto connection = session.connection();
+            return connection && connection->networkStatus() == NetworkStatus::Connected && !session.isConnecting();
+        }));
+    }
+
+    static std::vector<std::string> taskLines(const LogCapture& log, const std::string& prefix)
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : log.linesWith(prefix)) {
+            const std::string rest = line.substr(line.find(prefix));
+            const auto bracket = rest.find(" [");
+            lines.push_back(bracket == std::string::npos ? rest : rest.substr(0, bracket));
+        }
+        return lines;
+    }
+
+    Receiver::SessionCollaborators m_collaborators;
+    std::shared_ptr<Receiver::Testing::RecordingDisplayView> m_displayView =
+        std::make_shared<Receiver::Testing::RecordingDisplayView>();
+    std::unique_ptr<ReceiverSession> m_session;
+    std::mutex m_mutex;
+    std::vector<std::string> m_calls;
+};
+
+TEST_F(SessionRoadTest, ConnectsThroughEveryStepInOrderThenUndoesTheThreeLastFirst)
+{
+    LogCapture log(Utilities::Log::INFO);
+    ReceiverSession& session = makeSession();
+    connect(session);
+
+    std::vector<std::string> expected;
+    for (const std::string& name : ConnectSequence::postAuthenticationTaskNames()) {
+        expected.push_back("[Connect Task] " + name + " Started");
+        expected.push_back("[Connect Task] " + name + " Finished");
+    }
+    std::vector<std::string> setUp = taskLines(log, "[Connect Task]");
+    ASSERT_GE(setUp.size(), 10u);
+    setUp.erase(setUp.begin(), setUp.begin() + 10); // the authentication steps
+    EXPECT_EQ(setUp, expected);
+    EXPECT_TRUE(session.isConnected());
+    EXPECT_EQ(session.getSenderId(), "scripted-sender");
+    EXPECT_EQ(calls(), (std::vector<std::string>{"startStatisticsCollection", "connectDeviceFactory", "initCodec",
+                                                 "requestImageUpdate"}));
+    ASSERT_TRUE(m_simulator->senderMain().main().waitForCall("connectionComplete"));
+    EXPECT_EQ(Utilities::activityReason("127.0.0.1"), "Connecting to Remote Machine 127.0.0.1");
+    const auto* sequence = dynamic_cast<Receiver::SessionConnectSequence*>(session.connection()->connectSequence());
+    ASSERT_NE(sequence, nullptr);
+    EXPECT_NO_THROW(const_cast<Receiver::SessionConnectSequence*>(sequence)->sequence().connectionTime().getDataTracker(26));
+
+    session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
+    EXPECT_EQ(taskLines(log, "[Disconnect Task]"),
+              (std::vector<std::string>{"[Disconnect Task] Preventing macOS Receiver from sleeping Started",
+                                        "[Disconnect Task] Preventing macOS Receiver from sleeping Finished",
+                                        "[Disconnect Task] Establishing Extension Connections Started",
+                                        "[Disconnect Task] Establishing Extension Connections Finished",
+                                        "[Disconnect Task] Loading Connection Extensions Started",
+                                        "[Disconnect Task] Loading Connection Extensions Finished"}));
+    EXPECT_EQ(Utilities::activityReason("127.0.0.1"), "");
+    EXPECT_TRUE(log.linesWith("ERROR").empty()) << log.linesWith("ERROR").front();
+    for (const std::string& line : log.lines()) {
+        EXPECT_EQ(line.find("Pw-road-2b"), std::string::npos) << line;
+    }
+}
+
+TEST_F(SessionRoadTest, AMonitoredSessionFindsTheRestartedSenderAndSignalsAReconnectWithItsCookie)
+{
+    ReceiverSession& session = makeSession();
+    std::promise<std::string> reconnect;
+    QObject::connect(&session, &IReceiverSession::signalReconnect,
+                     [&reconnect](IReceiverSession&, const std::string& cookie) { reconnect.set_value(cookie); });
+    connect(session);
+    session.setWarnTimeout(100);
+    session.setReconnectCookie("cookie-road-77");
+    session.sync();
+    // The sender goes and comes back as another instance on the same port.
+    m_simulator->stop();
+    m_security->setId("restarted-sender");
+    m_simulator->start();
+    auto cookie = reconnect.get_future();
+    ASSERT_TRUE(pumpUntil([&] { return cookie.wait_for(0s) == std::future_status::ready; }));
+    EXPECT_EQ(cookie.get(), "cookie-road-77");
+    session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
+}
+
+} // namespace
+} // namespace SessionTesting
