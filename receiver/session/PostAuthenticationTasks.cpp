@@ -206,13 +206,10 @@ Ice::ObjectPrx PostAuthenticationTasks::toVessaEndpoints(const Ice::ObjectPrx& p
     std::string endpoints;
     bool changed = false;
     for (const Ice::EndpointPtr& endpoint : proxy->ice_getEndpoints()) {
-        std::string text = endpoint->toString();
-        // Only the protocol word of an endpoint changes; hosts and identities may hold "ssl" too.
-        if (text.compare(0, 4, "ssl ") == 0 || text == "ssl") {
-            text = "vessassl" + text.substr(3);
-            changed = true;
-        }
-        endpoints += ":" + text;
+        const std::string text = endpoint->toString();
+        const std::string moved = toVessaEndpoint(text);
+        changed = changed || moved != text;
+        endpoints += ":" + moved;
     }
     if (!changed) {
         return proxy;
@@ -222,6 +219,15 @@ Ice::ObjectPrx PostAuthenticationTasks::toVessaEndpoints(const Ice::ObjectPrx& p
         throw IceUtil::NullHandleException(__FILE__, __LINE__);
     }
     return proxy->ice_endpoints(parsed->ice_getEndpoints());
+}
+
+std::string PostAuthenticationTasks::toVessaEndpoint(const std::string& endpointText)
+{
+    // Only the protocol word changes; hosts and options may hold "ssl" too.
+    if (endpointText == "ssl" || endpointText.compare(0, 4, "ssl ") == 0) {
+        return "vessassl" + endpointText.substr(3);
+    }
+    return endpointText;
 }
 
 void PostAuthenticationTasks::switchServicesToVessaUdp(bool)

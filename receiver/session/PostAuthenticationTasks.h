@@ -58,6 +58,9 @@ public:
     // network); the identity, facet, hosts and every other endpoint stay as they are. Throws what
     // the network throws for an endpoint it cannot make.
     static Ice::ObjectPrx toVessaEndpoints(const Ice::ObjectPrx& proxy, const INetwork& network);
+    // One endpoint's text ("ssl -h host -p port ...") with its protocol word "ssl" made
+    // "vessassl"; any other endpoint unchanged.
+    static std::string toVessaEndpoint(const std::string& endpointText);
 
 private:
     void runHook(const std::function<void()>& hook, const char* name);

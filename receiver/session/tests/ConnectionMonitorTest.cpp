@@ -8,6 +8,7 @@
 #include "core/LegacyProtocol/Network/IceNetwork.h"
 #include "receiver/connection/testing/NullConnection.h"
 #include "receiver/session/ConnectionStatusThread.h"
+#include "receiver/session/PostAuthenticationTasks.h"
 #include "utilities/testing/LogCapture.h"
 
 #include <algorithm>
@@ -237,6 +238,28 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     2, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace SessionTesting
+
+namespace SessionTesting {
+namespace {
+
+// Moving a service to the accelerated transport changes an endpoint's protocol word only.
+TEST(VessaEndpointTest, OnlyTheProtocolOfAnSslEndpointChanges)
+{
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"ssl -h 10.0.0.5 -p 4000 -t 30000", "vessassl -h 10.0.0.5 -p 4000 -t 30000"},
+        {"ssl -h ssl.example.org -p 4000", "vessassl -h ssl.example.org -p 4000"},
+        {"tcp -h ssl.example.org -p 4000", "tcp -h ssl.example.org -p 4000"},
+        {"vessassl -h 10.0.0.5 -p 4000", "vessassl -h 10.0.0.5 -p 4000"},
+        {"sslx -h 10.0.0.5 -p 4000", "sslx -h 10.0.0.5 -p 4000"},
+        {"ssl", "vessassl"},
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(Receiver::PostAuthenticationTasks::toVessaEndpoint(row.first), row.second) << row.first;
+    }
+}
 
 } // namespace
 } // namespace SessionTesting

@@ -4,6 +4,7 @@
 #include "receiver/connection/tests/ConnectFixture.h"
 #include "receiver/session/tests/SessionTestSupport.h"
 
+#include "receiver/commands/CommandFactory.h"
 #include "receiver/connection/IceFacade.h"
 #include "receiver/connection/ReceiverConnection.h"
 #include "platform/AppServices/AppServices.h"
@@ -16,6 +17,8 @@ namespace {
 using Receiver::IReceiverSession;
 using Receiver::ReceiverSession;
 using Utilities::Testing::LogCapture;
+
+const char kCookie[] = "cookie-road-77";
 
 class SessionRoadTest : public ConnectTesting::ConnectFixture {
 protected:
@@ -151,24 +154,51 @@ TEST_F(SessionRoadTest, ConnectsThroughEveryStepInOrderThenUndoesTheThreeLastFir
     }
 }
 
-TEST_F(SessionRoadTest, AMonitoredSessionFindsTheRestartedSenderAndSignalsAReconnectWithItsCookie)
+// The whole road: connect, watched; the sender is killed and restarted on its port as another
+// instance; the monitor finds the new id and signals a reconnect with the stored cookie, the
+// reconnect command reconnects with it, and the disconnect command ends the session.
+TEST_F(SessionRoadTest, AMonitoredSessionFollowsARestartedSenderWithItsCookieAndDisconnects)
 {
+    LogCapture log(Utilities::Log::DEBUG);
     ReceiverSession& session = makeSession();
     std::promise<std::string> reconnect;
+    std::atomic<bool> reconnectSignalled{false};
     QObject::connect(&session, &IReceiverSession::signalReconnect,
-                     [&reconnect](IReceiverSession&, const std::string& cookie) { reconnect.set_value(cookie); });
+                     [&](IReceiverSession&, const std::string& cookie) {
+                         if (!reconnectSignalled.exchange(true)) {
+                             reconnect.set_value(cookie);
+                         }
+                     });
+    std::atomic<int> reconnected{0};
+    QObject::connect(&session, &IReceiverSession::signalReconnected, [&](IReceiverSession&) { ++reconnected; });
     connect(session);
     session.setWarnTimeout(100);
-    session.setReconnectCookie("cookie-road-77");
+    session.setReconnectCookie(kCookie);
     session.sync();
+
     // The sender goes and comes back as another instance on the same port.
     m_simulator->stop();
     m_security->setId("restarted-sender");
     m_simulator->start();
     auto cookie = reconnect.get_future();
     ASSERT_TRUE(pumpUntil([&] { return cookie.wait_for(0s) == std::future_status::ready; }));
-    EXPECT_EQ(cookie.get(), "cookie-road-77");
-    session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
+    const std::string stored = cookie.get();
+    EXPECT_EQ(stored, kCookie);
+
+    Receiver::CommandFactory(session).createReconnectCommand(stored)->dispatch();
+    ASSERT_TRUE(pumpUntil([&] { return reconnected.load() == 1 && !session.isConnecting(); }));
+    EXPECT_TRUE(session.isConnected());
+    EXPECT_EQ(session.getSenderId(), "restarted-sender");
+    const auto detailed = m_security->detailedCalls();
+    EXPECT_TRUE(std::any_of(detailed.begin(), detailed.end(), [](const std::string& call) {
+        return call.rfind("AuthenticateUsingReconnectInfo|", 0) == 0 && call.find(kCookie) != std::string::npos;
+    })) << "the reconnect presented the stored cookie";
+
+    Receiver::CommandFactory(session).createDisconnectCommand(EmbeddedDisconnectReason::ClosedByUser)->dispatch();
+    EXPECT_FALSE(session.isConnected());
+    for (const std::string& line : log.lines()) {
+        EXPECT_EQ(line.find(kCookie), std::string::npos) << line;
+    }
 }
 
 } // namespace
