@@ -75,8 +75,8 @@ protected:
         QObject::connect(m_session.get(),
                          qOverload<IReceiverSession&, bool&, std::string&, std::string&>(
                              &IReceiverSession::signalGetUsernamePassword),
-                         [](IReceiverSession&, bool& result, std::string& user, std::string& password) {
-                             result = true;
+                         [this](IReceiverSession&, bool& result, std::string& user, std::string& password) {
+                             result = m_answerPrompt;
                              user = "user";
                              password = "Pw-road-2b";
                          });
@@ -112,7 +112,36 @@ protected:
     std::unique_ptr<ReceiverSession> m_session;
     std::mutex m_mutex;
     std::vector<std::string> m_calls;
+    bool m_answerPrompt = true;
 };
+
+TEST_F(SessionRoadTest, ACancelledAuthenticationStopsAtTheFirstStepAndItsUndosFindNothingToEnd)
+{
+    m_answerPrompt = false;
+    LogCapture log(Utilities::Log::DEBUG);
+    ReceiverSession& session = makeSession();
+    std::atomic<int> cancelled{0};
+    QObject::connect(&session, &IReceiverSession::signalAuthenticationCancelled,
+                     [&](IReceiverSession&) { ++cancelled; });
+    session.connectAsync();
+    EXPECT_FALSE(onWorker([&] { return session.connectToSender(); }));
+    session.finishConnection();
+    ASSERT_TRUE(pumpUntil([&] { return cancelled.load() == 1 && !session.isConnecting(); }));
+    EXPECT_EQ(taskLines(log, "[Connect Task]").back(),
+              "[Connect Task] Verifying Authentication Status failed with error: "
+              "PostAuthenticationTasks::verifyAuthenticationStatus - Authentication failed");
+    m_session.reset();
+    EXPECT_EQ(taskLines(log, "[Disconnect Task]"),
+              (std::vector<std::string>{"[Disconnect Task] Preventing macOS Receiver from sleeping Started",
+                                        "[Disconnect Task] Preventing macOS Receiver from sleeping Finished",
+                                        "[Disconnect Task] Establishing Extension Connections Started",
+                                        "[Disconnect Task] Establishing Extension Connections Finished",
+                                        "[Disconnect Task] Loading Connection Extensions Started",
+                                        "[Disconnect Task] Loading Connection Extensions Finished"}));
+    for (const std::string& line : log.linesWith("ERROR")) {
+        EXPECT_EQ(line.find("activity"), std::string::npos) << line;
+    }
+}
 
 TEST_F(SessionRoadTest, ConnectsThroughEveryStepInOrderThenUndoesTheThreeLastFirst)
 {
