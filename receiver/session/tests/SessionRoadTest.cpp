@@ -7,6 +7,9 @@
 #include "receiver/commands/CommandFactory.h"
 #include "receiver/connection/IceFacade.h"
 #include "receiver/connection/ReceiverConnection.h"
+#include "receiver/extensions/ExtensionObject.h"
+#include "receiver/extensions/Features.h"
+#include "receiver/extensions/IRemoteClient.h"
 #include "platform/AppServices/AppServices.h"
 #include "receiver/session/SessionConnectSequence.h"
 #include "utilities/testing/LogCapture.h"
@@ -19,6 +22,31 @@ using Receiver::ReceiverSession;
 using Utilities::Testing::LogCapture;
 
 const char kCookie[] = "cookie-road-77";
+
+// An extension's client for the connection: answers connect with a fixed result and records
+// its calls in a shared list.
+class FixedClient : public ExtensionObject, public IRemoteClient {
+public:
+    FixedClient(IConnection* connection, std::string id, ClientConnectResult result,
+                std::shared_ptr<std::vector<std::string>> calls)
+        : ExtensionObject(connection), m_id(std::move(id)), m_result(result), m_calls(std::move(calls))
+    {
+    }
+    std::string getId() const override { return m_id; }
+    unsigned features() override { return Features::RemoteClient; }
+    unsigned mode() override { return 1; }
+    ClientConnectResult connect() override
+    {
+        m_calls->push_back("connect " + m_id);
+        return m_result;
+    }
+    void disconnect() override { m_calls->push_back("disconnect " + m_id); }
+
+private:
+    std::string m_id;
+    ClientConnectResult m_result;
+    std::shared_ptr<std::vector<std::string>> m_calls;
+};
 
 class SessionRoadTest : public ConnectTesting::ConnectFixture {
 protected:
@@ -114,6 +142,35 @@ protected:
     std::vector<std::string> m_calls;
     bool m_answerPrompt = true;
 };
+
+TEST_F(SessionRoadTest, AnExtensionClientThatDoesNotConnectFailsTheConnectAndEveryClientIsDisconnected)
+{
+    auto calls = std::make_shared<std::vector<std::string>>();
+    Receiver::PostAuthenticationHooks hooks;
+    hooks.createExtensionObjects = [calls](IConnection* connection, unsigned modeBits) {
+        EXPECT_EQ(modeBits, 1u);
+        Receiver::PostAuthenticationHooks::ExtensionObjects objects;
+        objects["a"] = std::make_shared<FixedClient>(connection, "VideoClientA", ClientConnectResult::ConnectFailed, calls);
+        objects["b"] = std::make_shared<FixedClient>(connection, "VideoClientB", ClientConnectResult::Connected, calls);
+        return objects;
+    };
+    m_collaborators.sequences = std::make_shared<Receiver::SessionConnectSequenceFactory>(hooks);
+    LogCapture log(Utilities::Log::INFO);
+    ReceiverSession& session = makeSession();
+    session.connectAsync();
+    ASSERT_TRUE(onWorker([&] { return session.connectToSender(); }));
+    session.finishConnection();
+    ASSERT_TRUE(pumpUntil([&] { return !session.isConnecting(); }));
+    EXPECT_FALSE(session.isConnected());
+    EXPECT_EQ(taskLines(log, "[Connect Task]").back().rfind(
+                  "[Connect Task] Establishing Extension Connections failed with error: Failed to connect VideoClientA, "
+                  "result=ConnectFailed",
+                  0),
+              0u);
+    EXPECT_EQ(log.linesWith("Connection Failure: Failed to connect VideoClientA, result=ConnectFailed[").size(), 1u);
+    m_session.reset();
+    EXPECT_EQ(*calls, (std::vector<std::string>{"connect VideoClientA", "disconnect VideoClientA", "disconnect VideoClientB"}));
+}
 
 TEST_F(SessionRoadTest, ACancelledAuthenticationStopsAtTheFirstStepAndItsUndosFindNothingToEnd)
 {
