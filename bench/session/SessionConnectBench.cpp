@@ -20,6 +20,7 @@
 #include "receiver/security/testing/ScriptedSenderSecurity.h"
 #include "receiver/session/ReceiverSession.h"
 #include "receiver/session/SessionConnectSequence.h"
+#include "receiver/session/testing/FixedTrustCheck.h"
 #include "utilities/Log/Logger.h"
 #include "utilities/Statistics/IDataTracker.h"
 
@@ -113,6 +114,8 @@ public:
     {
         Receiver::SessionCollaborators collaborators;
         collaborators.sequences = std::make_shared<Receiver::SessionConnectSequenceFactory>();
+        // The restarted sender's certificate is the suite's: trusted again.
+        collaborators.trust = std::make_shared<Receiver::Testing::FixedTrustCheck>(true);
         auto session = std::make_unique<ReceiverSession>(nullptr, "ReceiverSession", collaborators);
         session->setSocketAddress(std::make_shared<Utilities::SocketAddress>("127.0.0.1", port(), true));
         session->setNewSenderPause(10ms);
