@@ -8,6 +8,9 @@
 #include "receiver/security/ReceiverSecurityContext.h"
 #include "receiver/session/ConnectObject.h"
 #include "receiver/session/ConnectThread.h"
+#include "receiver/session/ConnectionStatusThread.h"
+#include "receiver/session/IceFacadeSenderIds.h"
+#include "receiver/session/SessionConnectSequence.h"
 #include "receiver/session/ReconnectThread.h"
 #include "receiver/session/SessionEvents.h"
 #include "receiver/session/SessionExceptions.h"
@@ -52,6 +55,13 @@ ReceiverSession::ReceiverSession(QObject* parent, const QString& name, SessionCo
       m_eventLink(std::make_shared<EventLink>())
 {
     m_eventLink->session = this;
+    // The real connect road where no stand-in was given.
+    if (!m_collaborators.sequences) {
+        m_collaborators.sequences = std::make_shared<SessionConnectSequenceFactory>();
+    }
+    if (!m_collaborators.senderIds) {
+        m_collaborators.senderIds = std::make_shared<IceFacadeSenderIds>();
+    }
 }
 
 ReceiverSession::~ReceiverSession()
@@ -64,7 +74,7 @@ ReceiverSession::~ReceiverSession()
     } catch (const std::exception& e) {
         LOG_ERROR("disconnect while destroying the session failed: " << e.what());
     }
-    destroySyncPulseThread();
+    destroyThreads();
     // Events still queued for the UI thread find no session from here on.
     std::lock_guard<std::mutex> lock(m_eventLink->mutex);
     m_eventLink->session = nullptr;
@@ -404,7 +414,7 @@ void ReceiverSession::reconnectSync(const std::string& cookie)
 
 void ReceiverSession::cleanFailedReconnect()
 {
-    destroySyncPulseThread();
+    destroyThreads();
     removeConsumerFactory();
     stopImageUpdates();
     m_connected.store(false);
@@ -533,16 +543,18 @@ void ReceiverSession::destroyConnectReconnectThread()
 
 void ReceiverSession::createSyncPulseThread()
 {
-    const ProxyContainerPtr proxies = getProxies();
-    const Sender::ISenderIntfPrx sender = proxies ? proxies->senderIntf() : Sender::ISenderIntfPrx();
-    if (!sender) {
-        throw IceUtil::NullHandleException(__FILE__, __LINE__);
-    }
     int period = 1000;
     try {
+        const ProxyContainerPtr proxies = getProxies();
+        const Sender::ISenderIntfPrx sender = proxies ? proxies->senderIntf() : Sender::ISenderIntfPrx();
+        if (!sender) {
+            throw IceUtil::NullHandleException(__FILE__, __LINE__);
+        }
         period = sender->getSyncTimeout() / 2;
-    } catch (const Ice::OperationNotExistException&) {
-        LOG_DEBUG("sender does not tell its sync time-out; heartbeat every " << period << " ms");
+    } catch (const IceUtil::Exception& e) {
+        // A sender that cannot tell its sync time-out gets the longest heartbeat.
+        period = 1000;
+        LOG_DEBUG(e << " getting sync timeout");
     }
     if (period < kMinHeartbeatPeriodMs) {
         LOG_WARN("sender's sync time-out gives a heartbeat of " << period << " ms; using " << kMinHeartbeatPeriodMs

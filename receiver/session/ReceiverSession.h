@@ -47,9 +47,11 @@ public:
     class ConnectThread;
     class ReconnectThread;
     class SyncPulseThread;
+    class ConnectionStatusThread;
     class ConnectObject;
     using ConnectReconnectThreadPtr = IceUtil::Handle<ConnectReconnectThread>;
     using SyncPulseThreadPtr = IceUtil::Handle<SyncPulseThread>;
+    using ConnectionStatusThreadPtr = IceUtil::Handle<ConnectionStatusThread>;
     using ConnectionType = Receiver::ConnectionType;
 
     // The heartbeat never runs faster than this, whatever sync time-out the sender reports.
@@ -254,6 +256,20 @@ public:
 
     static void resetSessionCount() { m_sessionCount = 0; }
 
+    // Connection monitoring (ReceiverSessionMonitoring.cpp). The status thread judges the age of
+    // the last sync pulse once a period and reports each change of verdict while connected; on a
+    // warning, with a reconnect cookie held, it asks whether the sender restarted.
+    virtual void setSenderTimeout();
+    virtual void createConnectionStatusThread();
+    virtual void destroyConnectionStatusThread();
+    // Both monitor threads; never on either of them.
+    void destroyThreads();
+    // The sync-pulse record is reset when the monitors start: no pulse seen yet.
+    void resetSyncPulse();
+    ConnectionStatusThreadPtr connectionStatusThread() const;
+    // How often the status thread looks (1000 ms; tests shorten it).
+    void setConnectionStatusPeriod(std::chrono::milliseconds period);
+
 private:
     QSize remoteResolution() const;
     struct EventLink;
@@ -318,6 +334,8 @@ private:
     std::shared_ptr<SecurityNS::ReceiverSecurityContext> m_securityContext;
     ConnectReconnectThreadPtr m_connectReconnectThread;
     SyncPulseThreadPtr m_syncPulseThread;
+    ConnectionStatusThreadPtr m_connectionStatusThread;
+    std::atomic<long long> m_connectionStatusPeriodMs{1000};
     std::shared_ptr<EventLink> m_eventLink;
     std::atomic<bool> m_destroying{false};
     std::atomic<long long> m_connectGateLimitMs{kDefaultConnectGateLimit.count()};

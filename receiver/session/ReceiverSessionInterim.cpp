@@ -32,7 +32,7 @@ bool ReceiverSession::tearDownConnection()
 {
     std::lock_guard<QRecursiveMutex> lock(m_stateLock);
     const bool wasConnected = m_connected.exchange(false);
-    destroySyncPulseThread();
+    destroyThreads();
     stopImageUpdates();
     m_vessaUdpActive.store(false);
     std::shared_ptr<ReceiverConnection> previous;
@@ -118,28 +118,6 @@ bool ReceiverSession::isConnectionAlive()
         LOG_DEBUG(e);
         return false;
     }
-}
-
-ConnectionStatus ReceiverSession::getConnectionStatus()
-{
-    return static_cast<ConnectionStatus>(m_syncPulse.status());
-}
-
-void ReceiverSession::setErrorTimeout(int milliseconds)
-{
-    m_errorTimeout.store(milliseconds);
-    m_syncPulse.setErrorThreshold(milliseconds);
-}
-
-void ReceiverSession::setWarnTimeout(int milliseconds)
-{
-    m_warnTimeout.store(milliseconds);
-    m_syncPulse.setWarningThreshold(milliseconds);
-}
-
-void ReceiverSession::sync()
-{
-    m_syncPulse.sync();
 }
 
 AudioSession* ReceiverSession::createAudioSession() { return nullptr; }

@@ -8,11 +8,21 @@
 
 namespace Receiver::Testing {
 
-// Records "pause <id>" and "resume <id>". Any thread.
+// Records "pause <id>", "resume <id>", "destroy <id>", "destroyLocal <id>" and "start <id>".
+// Any thread.
 class RecordingMediaControl : public IMediaControl {
 public:
     void pauseAllStreams(int sessionId) override { add("pause " + std::to_string(sessionId)); }
     void resumeAllStreams(int sessionId) override { add("resume " + std::to_string(sessionId)); }
+    void destroyAllStreams(int sessionId) override { add("destroy " + std::to_string(sessionId)); }
+    void destroyAllStreamsWithoutCommunication(int sessionId) override
+    {
+        add("destroyLocal " + std::to_string(sessionId));
+    }
+    void startAllStreams(int sessionId, bool paused) override
+    {
+        add("start " + std::to_string(sessionId) + (paused ? " paused" : ""));
+    }
     std::vector<std::string> calls() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -162,16 +162,25 @@ public:
 
 class StreamControlPeer : public MediaStream::IStreamControl, public Peer {
 public:
-    StreamControlPeer() : Peer(kStreamControl) {}
+    explicit StreamControlPeer(const SenderMain& owner) : Peer(kStreamControl), m_owner(owner) {}
     void enableGridPipeline(const Ice::Current& c) override { hit(c); }
     std::string createVideoStream(Ice::Int, const Ice::Current& c) override { return hit(c), "video-plane"; }
     void destroyVideoStream(const std::string&, const Ice::Current& c) override { hit(c); }
-    std::string getCapabilities(const Ice::Current& c) override { return hit(c), ""; }
+    // The first text set for "getCapabilities", else none.
+    std::string getCapabilities(const Ice::Current& c) override
+    {
+        hit(c);
+        const std::vector<std::string> texts = m_owner.texts("getCapabilities");
+        return texts.empty() ? std::string() : texts.front();
+    }
     std::string createCursorStream(const Ice::Current& c) override { return hit(c), "cursor-plane"; }
     void destroyCursorStream(const std::string&, const Ice::Current& c) override { hit(c); }
     std::string createNotificationStream(const Ice::Current& c) override { return hit(c), "notification-plane"; }
     void destroyNotificationStream(const std::string&, const Ice::Current& c) override { hit(c); }
     std::string getSenderStatus(const Ice::Current& c) override { return hit(c), "Active"; }
+
+private:
+    const SenderMain& m_owner;
 };
 
 // Answers the operations the script has dropped as a sender that predates them does; consulted
@@ -209,7 +218,7 @@ SenderMain::SenderMain(Simulator& simulator) : m_simulator(simulator)
     m_display = keep(m_servants, kDisplay, new DisplayPeer(*this));
     m_codec = keep(m_servants, kCodec, new CodecPeer());
     m_lens = keep(m_servants, kLens, new LensPeer());
-    m_streamControl = keep(m_servants, kStreamControl, new StreamControlPeer());
+    m_streamControl = keep(m_servants, kStreamControl, new StreamControlPeer(*this));
     m_texts["getVordaVersion"] = {"20.1.0.100"};
     m_texts["getVordaOS"] = {"Linux"};
     m_texts["getVordaModel"] = {"SenderSimulator"};

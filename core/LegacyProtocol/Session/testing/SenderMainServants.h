@@ -29,7 +29,8 @@
 //   the request's; with Simulator::advertise they also name another host and port;
 // - answerProxy: one operation returns exactly the given proxy text (an empty text: a null proxy);
 // - setServices: the dictionary getServices answers, name to proxy text;
-// - setTexts / setArch: what the version operations answer;
+// - setTexts / setArch: what the version operations answer (and, for "getCapabilities", the
+//   stream control's codec offer);
 // - getVessaSenderIntf answers the main object itself (on the advertised address), so a switch
 //   of transport can be followed without the accelerated transport.
 namespace SenderSimulator {

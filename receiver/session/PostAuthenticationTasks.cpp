@@ -1,0 +1,444 @@
+#include "PostAuthenticationTasks.h"
+
+#include "Properties/IPropertyAdapter.h"
+#include "core/LegacyProtocol/Receiver/Services/SenderProxies.h"
+#include "platform/AppServices/AppServices.h"
+#include "receiver/connection/ReceiverConnection.h"
+#include "receiver/extensions/ExtensionObject.h"
+#include "receiver/extensions/Features.h"
+#include "receiver/extensions/IRemoteClient.h"
+#include "receiver/extensions/LegacyProtocolAPI.h"
+#include "receiver/extensions/VideoAPI.h"
+#include "receiver/session/ReceiverSession.h"
+#include "receiver/session/SessionEvents.h"
+#include "receiver/session/SessionExceptions.h"
+#include "utilities/CxxConvert.h"
+#include "utilities/Log/LogStream.h"
+#include "utilities/TransportProtocolMismatchException.h"
+
+#include <Ice/Connection.h>
+#include <Ice/Endpoint.h>
+#include <IceUtil/Exception.h>
+
+#include <chrono>
+#include <sstream>
+
+namespace Receiver {
+
+namespace {
+
+const char kH264Enabled[] = "ImageCodec.IsH264Enabled";
+const char kOverrideInstalled[] = "Legacy.Video.OverrideInstalled";
+constexpr unsigned kClientMode = 1;
+
+std::string textOf(const IceUtil::Exception& e)
+{
+    std::ostringstream text;
+    text << e;
+    return text.str();
+}
+
+double millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count() /
+           1000000.0;
+}
+
+PostAuthenticationHooks::ExtensionObjects remoteClients(const PostAuthenticationHooks::ExtensionObjects& objects)
+{
+    PostAuthenticationHooks::ExtensionObjects clients;
+    for (const auto& entry : objects) {
+        if (entry.second && (entry.second->features() & Features::RemoteClient) != 0) {
+            clients.insert(entry);
+        }
+    }
+    return clients;
+}
+
+std::string notAClient(const ExtensionObject& object)
+{
+    return "Object[" + object.getId() + "] contained feature : Client, but does not support the correct interface";
+}
+
+} // namespace
+
+PostAuthenticationTasks::PostAuthenticationTasks(ReceiverConnection& connection, ReceiverSession& session,
+                                                 AuthenticationOutcome authenticationResult,
+                                                 PostAuthenticationHooks hooks)
+    : m_connection(connection),
+      m_session(session),
+      m_authenticationResult(std::move(authenticationResult)),
+      m_hooks(std::move(hooks))
+{
+}
+
+ConnectSequence::PostAuthenticationSteps PostAuthenticationTasks::steps()
+{
+    using Step = ConnectSequence::Step;
+    const auto bind = [this](void (PostAuthenticationTasks::*task)(bool)) {
+        return [this, task](bool reconnecting) { (this->*task)(reconnecting); };
+    };
+    ConnectSequence::PostAuthenticationSteps steps;
+    steps["Verifying Authentication Status"] = Step{bind(&PostAuthenticationTasks::verifyAuthenticationStatus), {}};
+    steps["Retrieving Sender Services (TCP)"] = Step{bind(&PostAuthenticationTasks::retrieveSenderServices), {}};
+    steps["Initializing Codec Selection"] = Step{bind(&PostAuthenticationTasks::initializeCodecSelection), {}};
+    steps["Selecting Transport Protocol + Getting Legacy Services"] =
+        Step{bind(&PostAuthenticationTasks::selectTransportProtocol), {}};
+    steps["Switch Services to VessaUDP"] = Step{bind(&PostAuthenticationTasks::switchServicesToVessaUdp), {}};
+    steps["Initializing Primary Systems"] = Step{bind(&PostAuthenticationTasks::initializePrimarySystems), {}};
+    steps["Initializing UI + Legacy Connections"] = Step{bind(&PostAuthenticationTasks::initializeUi), {}};
+    steps["Loading Connection Extensions"] = Step{bind(&PostAuthenticationTasks::loadConnectionExtensions),
+                                                  bind(&PostAuthenticationTasks::unloadConnectionExtensions)};
+    steps["Hooking Legacy Protocol Layer"] = Step{bind(&PostAuthenticationTasks::hookLegacyProtocolLayer), {}};
+    steps["Connecting Video Layer"] = Step{bind(&PostAuthenticationTasks::connectVideoLayer), {}};
+    steps["Establishing Extension Connections"] =
+        Step{bind(&PostAuthenticationTasks::establishExtensionConnections),
+             bind(&PostAuthenticationTasks::disconnectExtensionConnections)};
+    steps["Starting Connection Status Monitors"] =
+        Step{bind(&PostAuthenticationTasks::startConnectionStatusMonitors), {}};
+    steps["Starting Video Pipeline"] = Step{bind(&PostAuthenticationTasks::startVideoPipeline), {}};
+    steps["Reporting Connection Complete"] = Step{bind(&PostAuthenticationTasks::reportConnectionComplete), {}};
+    steps["Preventing macOS Receiver from sleeping"] =
+        Step{bind(&PostAuthenticationTasks::preventSleep), bind(&PostAuthenticationTasks::allowSleep)};
+    // "Connecting Input Layer" has nothing to do; it is there for its lines and its timing.
+    return steps;
+}
+
+void PostAuthenticationTasks::runHook(const std::function<void()>& hook, const char* name)
+{
+    if (!hook) {
+        LOG_DEBUG(name << " is not available; skipped");
+        return;
+    }
+    hook();
+}
+
+void PostAuthenticationTasks::verifyAuthenticationStatus(bool reconnecting)
+{
+    const SecurityNS::AuthResult outcome = m_authenticationResult();
+    if (outcome.result == SecurityNS::AuthSuccess && outcome.status == SecurityNS::Success) {
+        return;
+    }
+    if (!reconnecting) {
+        m_session.handleAuthenticationException(outcome.result, outcome.status);
+    }
+    throw AuthenticationException("PostAuthenticationTasks::verifyAuthenticationStatus - Authentication failed");
+}
+
+void PostAuthenticationTasks::retrieveSenderServices(bool)
+{
+    const auto receiverSystem = m_connection.receiverSystem();
+    const auto senderProxy = m_connection.senderProxy();
+    if (!receiverSystem || !senderProxy) {
+        throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    }
+    receiverSystem->initializeRemoteProxies(senderProxy);
+    try {
+        const auto network = m_connection.network();
+        for (const auto& service : senderProxy->services()) {
+            network->registerRemoteService(service.first, service.second);
+        }
+    } catch (const std::exception& e) {
+        // The later services stay unregistered; the main proxies are enough to go on.
+        LOG_DEBUG("registering the sender's services ended: " << e.what());
+    }
+    m_session.createProxyContainer(receiverSystem, senderProxy);
+}
+
+void PostAuthenticationTasks::initializeCodecSelection(bool)
+{
+    if (!m_session.detectIfSenderIsH264Only()) {
+        return;
+    }
+    const auto properties = m_connection.properties();
+    PropertyInfo info;
+    info.name = kH264Enabled;
+    info.value = "1";
+    properties->addProperty(info, Utilities::IProperty::DEFAULT);
+    properties->setPropertyValue(kH264Enabled, "1", Utilities::IProperty::CODE);
+}
+
+void PostAuthenticationTasks::selectTransportProtocol(bool)
+{
+    const auto senderProxy = m_connection.senderProxy();
+    const auto receiverSystem = m_connection.receiverSystem();
+    if (m_session.isSwiftlanePossibleAndSelected(senderProxy)) {
+        try {
+            const auto network = m_connection.network();
+            if (!network || !senderProxy || !receiverSystem) {
+                throw IceUtil::NullHandleException(__FILE__, __LINE__);
+            }
+            m_session.markVessaUdpActive();
+            network->switchProtocol(NetworkMode::vessassl);
+            senderProxy->switchToVessa();
+            const Ice::ConnectionPtr connection = senderProxy->connection();
+            if (!connection) {
+                throw IceUtil::NullHandleException(__FILE__, __LINE__);
+            }
+            // The sender's callbacks come back over the accelerated connection.
+            connection->setAdapter(network->getAdapter());
+            receiverSystem->initializeRemoteProxies(senderProxy);
+        } catch (const IceUtil::Exception& e) {
+            LOG_INFO("Error while switching to Swiftlane: " << textOf(e));
+            m_session.handleTimeoutDuringSwiftlaneSwitch();
+            throw SwiftlaneSwitchException("PostAuthenticationTasks::selectTransportProtocol - Swiftlane Switch failed");
+        }
+        m_session.createProxyContainer(receiverSystem, senderProxy);
+    }
+    Version version;
+    try {
+        if (!senderProxy) {
+            throw IceUtil::NullHandleException(__FILE__, __LINE__);
+        }
+        version = Version(senderProxy->getVordaVersion());
+    } catch (const IceUtil::Exception&) {
+        return;
+    } catch (const std::exception&) {
+        LOG_WARN("Invalid versioning style on Sender.");
+        return;
+    }
+    m_connection.setRemoteVersion(version);
+    m_session.setSenderVersion(version);
+}
+
+Ice::ObjectPrx PostAuthenticationTasks::toVessaEndpoints(const Ice::ObjectPrx& proxy, const INetwork& network)
+{
+    std::string endpoints;
+    bool changed = false;
+    for (const Ice::EndpointPtr& endpoint : proxy->ice_getEndpoints()) {
+        const std::string text = endpoint->toString();
+        const std::string moved = toVessaEndpoint(text);
+        changed = changed || moved != text;
+        endpoints += ":" + moved;
+    }
+    if (!changed) {
+        return proxy;
+    }
+    const Ice::ObjectPrx parsed = network.stringToProxy("endpoints" + endpoints);
+    if (!parsed) {
+        throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    }
+    return proxy->ice_endpoints(parsed->ice_getEndpoints());
+}
+
+std::string PostAuthenticationTasks::toVessaEndpoint(const std::string& endpointText)
+{
+    // Only the protocol word changes; hosts and options may hold "ssl" too.
+    if (endpointText == "ssl" || endpointText.compare(0, 4, "ssl ") == 0) {
+        return "vessassl" + endpointText.substr(3);
+    }
+    return endpointText;
+}
+
+void PostAuthenticationTasks::switchServicesToVessaUdp(bool)
+{
+    const auto network = m_connection.network();
+    if (!network || network->networkMode() != NetworkMode::vessassl) {
+        return;
+    }
+    const auto senderProxy = m_connection.senderProxy();
+    ISenderProxy::ServiceMap services;
+    try {
+        services = senderProxy->services();
+    } catch (const std::exception& e) {
+        LOG_ERROR("the sender's services could not be read over the accelerated transport; they stay where they "
+                  "were: "
+                  << e.what());
+        return;
+    }
+    for (const auto& service : services) {
+        try {
+            network->registerRemoteService(service.first, toVessaEndpoints(service.second, *network));
+        } catch (const std::exception& e) {
+            // Reported, and the service keeps its earlier proxy rather than seeming switched.
+            LOG_ERROR("service \"" << service.first << "\" stays on its earlier transport: " << e.what());
+        }
+    }
+}
+
+void PostAuthenticationTasks::initializePrimarySystems(bool)
+{
+    runHook(m_hooks.startStatisticsCollection, "startStatisticsCollection");
+    runHook(m_hooks.getLensFromSender, "getLensFromSender");
+    runHook(m_hooks.connectDeviceFactory, "connectDeviceFactory");
+}
+
+void PostAuthenticationTasks::initializeUi(bool reconnecting)
+{
+    try {
+        const auto receiverSystem = m_connection.receiverSystem();
+        const auto display = receiverSystem ? receiverSystem->displayProxy() : nullptr;
+        if (!display) {
+            throw IceUtil::NullHandleException(__FILE__, __LINE__);
+        }
+        const LegacyProtocol::DisplaySize size = display->getDisplayProperties();
+        QEvent* event = reconnecting ? static_cast<QEvent*>(new ReconnectedEvent(size))
+                                     : static_cast<QEvent*>(new ConnectedEvent(size));
+        if (!m_session.postCustomEvent(event)) {
+            throw Utilities::Exception("PostAuthenticationTasks::initializeUi - the user interface did not take the "
+                                       "connection");
+        }
+    } catch (const IceUtil::Exception& e) {
+        throw Utilities::Exception(
+            "PostAuthenticationTasks::initializeUi - Unable to connect there was an error getting the display "
+            "properties: " +
+            textOf(e));
+    }
+}
+
+void PostAuthenticationTasks::loadConnectionExtensions(bool)
+{
+    if (!m_hooks.createExtensionObjects) {
+        LOG_DEBUG("no extension manager; the connection has no extension objects");
+        m_connection.setExtensionObjects({});
+        return;
+    }
+    m_connection.setExtensionObjects(m_hooks.createExtensionObjects(&m_connection, kClientMode));
+}
+
+void PostAuthenticationTasks::unloadConnectionExtensions(bool)
+{
+    m_connection.setExtensionObjects({});
+}
+
+void PostAuthenticationTasks::hookLegacyProtocolLayer(bool)
+{
+    LegacyProtocolAPI::initializeExtensions(m_connection.receiverSystem(), m_connection.extensionObjects());
+}
+
+void PostAuthenticationTasks::connectVideoLayer(bool)
+{
+    // The display's compositor is not yet the type the extension contract takes; the video
+    // objects receive none until the two meet.
+    VideoAPI::initializeComponents(nullptr, m_connection.extensionObjects());
+}
+
+void PostAuthenticationTasks::establishExtensionConnections(bool)
+{
+    for (const auto& entry : remoteClients(m_connection.extensionObjects())) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            auto* client = dynamic_cast<IRemoteClient*>(entry.second.get());
+            if (client == nullptr) {
+                throw Utilities::Exception("PostAuthenticationTasks::establishExtensionConnections - " +
+                                           notAClient(*entry.second));
+            }
+            const ClientConnectResult result = client->connect();
+            std::ostringstream elapsed;
+            elapsed << millisecondsSince(start);
+            if (result != ClientConnectResult::Connected) {
+                throw Utilities::Exception("Failed to connect " + entry.second->getId() + ", result=" +
+                                           Cxx::getParser<ClientConnectResult>().toString(result) + "[" +
+                                           elapsed.str() + "ms]");
+            }
+            LOG_INFO("Successfully connected: " << entry.second->getId() << "[" << elapsed.str() << "ms]");
+        } catch (const Utilities::TransportProtocolMismatchException&) {
+            throw;
+        } catch (const std::exception& e) {
+            // A client that did not connect fails the connect: its part of the connection (the
+            // video, for the video extension) would otherwise silently be missing.
+            LOG_ERROR("Connection Failure: " << e.what());
+            throw;
+        }
+    }
+}
+
+void PostAuthenticationTasks::disconnectExtensionConnections(bool)
+{
+    for (const auto& entry : remoteClients(m_connection.extensionObjects())) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            auto* client = dynamic_cast<IRemoteClient*>(entry.second.get());
+            if (client == nullptr) {
+                throw Utilities::Exception("PostAuthenticationTasks::disconnectExtensionConnections - " +
+                                           notAClient(*entry.second));
+            }
+            client->disconnect();
+            LOG_INFO("Successfully disconnected: " << entry.second->getId() << "[" << millisecondsSince(start)
+                                                   << "ms]");
+        } catch (const std::exception& e) {
+            LOG_INFO("Disconnect Failure: " << e.what());
+        }
+    }
+}
+
+void PostAuthenticationTasks::startConnectionStatusMonitors(bool)
+{
+    m_session.resetSyncPulse();
+    m_session.setSenderTimeout();
+    m_session.createConnectionStatusThread();
+    m_session.createSyncPulseThread();
+}
+
+void PostAuthenticationTasks::startVideoPipeline(bool reconnecting)
+{
+    bool overridden = false;
+    Cxx::Internal::fromString<bool>()(overridden, m_connection.properties()->getPropertyValue(kOverrideInstalled));
+    if (overridden) {
+        return;
+    }
+    m_session.detectConnectionType();
+    if (m_session.isMediaStreamConnection() && m_session.isConnected()) {
+        runHook(m_hooks.createConsumerFactory, "createConsumerFactory");
+        const auto mediaControl = m_session.collaborators().mediaControl;
+        if (reconnecting) {
+            if (mediaControl) {
+                mediaControl->destroyAllStreamsWithoutCommunication(m_session.getId());
+            } else {
+                LOG_ERROR("Cant start mediastream: no media control");
+            }
+        }
+        m_session.enableMediaStream();
+        if (mediaControl) {
+            mediaControl->startAllStreams(m_session.getId(), false);
+        } else {
+            LOG_ERROR("Cant start mediastream: no media control");
+        }
+        int quality = 0;
+        Cxx::Internal::fromString<int>()(
+            quality, Utilities::PropertyAdapterFactory::createPropertyAdapter()->getInternalProperty("ImageCodec.Quality"));
+        m_session.slotSetCodecQuality(quality);
+        return;
+    }
+    runHook(m_hooks.initCodec, "initCodec");
+    runHook(m_hooks.createRequestImageUpdateThread, "createRequestImageUpdateThread");
+    m_session.startImageUpdates();
+    runHook(m_hooks.requestImageUpdate, "requestImageUpdate");
+}
+
+void PostAuthenticationTasks::reportConnectionComplete(bool reconnecting)
+{
+    if (!reconnecting) {
+        m_session.reportConnectionComplete();
+        m_session.connectedSignal();
+    } else {
+        m_session.reconnectedSignal();
+    }
+    m_connection.updateNetworkStatus(NetworkStatus::Connected);
+}
+
+void PostAuthenticationTasks::preventSleep(bool)
+{
+    if (Utilities::startActivity(m_connection.host())) {
+        m_activityStarted.store(true);
+        LOG_DEBUG("Started activity");
+    } else {
+        LOG_ERROR("Failed to start activity");
+    }
+}
+
+void PostAuthenticationTasks::allowSleep(bool)
+{
+    if (!m_activityStarted.exchange(false)) {
+        // This connection never began one (its set-up ended earlier): nothing to end, no fault.
+        LOG_DEBUG("no activity was begun for this connection");
+        return;
+    }
+    if (Utilities::endActivity(m_connection.host())) {
+        LOG_DEBUG("Finished activity");
+    } else {
+        LOG_ERROR("Failed to finish activity");
+    }
+}
+
+} // namespace Receiver

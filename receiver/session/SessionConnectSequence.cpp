@@ -1,0 +1,85 @@
+#include "SessionConnectSequence.h"
+
+#include "receiver/session/ReceiverSession.h"
+
+namespace Receiver {
+
+SessionConnectSequence::SessionConnectSequence(ReceiverConnection& connection, ReceiverSession& session,
+                                               PostAuthenticationHooks hooks)
+    : m_session(session),
+      m_controlRouter(std::make_shared<SessionControlRouter>(session)),
+      m_tasks(connection, session, [this] { return m_sequence->authenticationResult(); }, std::move(hooks))
+{
+    IConnectSequenceSession& self = *this;
+    m_sequence = std::make_unique<ConnectSequence>(&connection, self, m_tasks.steps());
+}
+
+SessionConnectSequence::~SessionConnectSequence() = default;
+
+bool SessionConnectSequence::authenticate()
+{
+    m_sequence->connect();
+    const SecurityNS::AuthResult outcome = m_sequence->authenticationResult();
+    return outcome.result == SecurityNS::AuthSuccess && outcome.status == SecurityNS::Success;
+}
+
+void SessionConnectSequence::connect() { m_sequence->connect(); }
+void SessionConnectSequence::setupConnection() { m_sequence->setupConnection(); }
+void SessionConnectSequence::reconnect() { m_sequence->reconnect(); }
+void SessionConnectSequence::tearDown() { m_sequence->tearDown(); }
+
+std::string SessionConnectSequence::authenticatorId() const
+{
+    return m_session.getAuthenticatorId().toStdString();
+}
+
+void SessionConnectSequence::slotGetUsernamePassword(bool& result) { m_session.slotGetUsernamePassword(result); }
+void SessionConnectSequence::slotGetUsernamePassword(bool& result, std::string& username, std::string& password)
+{
+    m_session.slotGetUsernamePassword(result, username, password);
+}
+void SessionConnectSequence::slotGetNewPassword(std::string hostname, bool& result, std::string& username,
+                                                std::string& oldPassword, std::string& newPassword)
+{
+    m_session.slotGetNewPassword(std::move(hostname), result, username, oldPassword, newPassword);
+}
+void SessionConnectSequence::slotPasswordChangeRequired() { m_session.slotPasswordChangeRequired(); }
+void SessionConnectSequence::slotPasswordChangeFailure() { m_session.slotPasswordChangeFailure(); }
+void SessionConnectSequence::slotOldPasswordInvalid() { m_session.slotOldPasswordInvalid(); }
+void SessionConnectSequence::slotNewPasswordTooShort() { m_session.slotNewPasswordTooShort(); }
+void SessionConnectSequence::slotStatusAuthorizing() { m_session.slotStatusAuthorizing(); }
+void SessionConnectSequence::slotStatusAuthenticating() { m_session.slotStatusAuthenticating(); }
+void SessionConnectSequence::slotStatusAuthorized() { m_session.slotStatusAuthorized(); }
+void SessionConnectSequence::slotStatusAuthenticated() { m_session.slotStatusAuthenticated(); }
+
+IConnectSequenceSession::ReceiverRouters SessionConnectSequence::receiverRouters()
+{
+    ReceiverRouters routers;
+    routers.control = m_controlRouter;
+    return routers;
+}
+
+std::string SessionConnectSequence::getReconnectCookie() const
+{
+    return m_session.getReconnectCookie();
+}
+
+void SessionConnectSequence::setSenderId(const std::string& senderId) { m_session.setSenderId(senderId); }
+
+void SessionConnectSequence::setSecurityContext(std::shared_ptr<SecurityNS::ReceiverSecurityContext> context)
+{
+    m_session.setSecurityContext(std::move(context));
+}
+
+void SessionConnectSequence::onCodecChanged(LegacyProtocol::ImageCodec)
+{
+    emit m_session.signalCodecChanged(m_session);
+}
+
+std::unique_ptr<ISessionConnectSequence> SessionConnectSequenceFactory::create(ReceiverConnection& connection,
+                                                                               ReceiverSession& session)
+{
+    return std::make_unique<SessionConnectSequence>(connection, session, m_hooks);
+}
+
+} // namespace Receiver
