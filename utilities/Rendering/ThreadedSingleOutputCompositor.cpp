@@ -148,8 +148,17 @@ void ThreadedSingleOutputCompositor::composite(const ScreenInfo& info)
     timer->startTimer();
     const Rectangle extents = tracker->getChangedExtents();
     const Point& offset = sourcesOffset();
-    const Point destination{info.source.rect.left - offset.x + extents.left,
-                            info.source.rect.top - offset.y + extents.top};
+    const std::int64_t x = std::int64_t{info.source.rect.left} - offset.x + extents.left;
+    const std::int64_t y = std::int64_t{info.source.rect.top} - offset.y + extents.top;
+    // A source placed beyond any buffer (not the configured scene) has nothing to draw; the
+    // painter clips everything nearer.
+    if (x < -kMaximumSceneSide || y < -kMaximumSceneSide || x > kMaximumSceneSide || y > kMaximumSceneSide) {
+        LOG_ERROR("Source " << info.source.id << " at " << x << ", " << y << " lies outside the scene of "
+                            << kMaximumSceneSide << " pixels a side; its frame is dropped");
+        tracker->clear();
+        return;
+    }
+    const Point destination{static_cast<int>(x), static_cast<int>(y)};
     {
         boost::upgrade_lock<boost::upgrade_mutex> lock(m_sceneLock);
         compositePainter()->drawFrame(frame.get(), PaintOperation::Copy, extents, destination);

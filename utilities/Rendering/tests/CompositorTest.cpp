@@ -367,6 +367,20 @@ TEST_F(CompositorTest, ThreadedPathCopiesOnlyTheChangedExtentsAtTheSourcesPlace)
     EXPECT_EQ(callbacks.compositedExtents.back(), (Rect{0, 16, 32, 48}));
 }
 
+TEST_F(CompositorTest, FrameOfASourcePlacedFarOutsideTheSceneIsDropped)
+{
+    Utilities::Testing::LogCapture log(Log::ERROR);
+    auto compositor = make(renderer);
+    compositor->configureScene(
+        SceneDescription{source(0, Rect{-1280, 0, 0, 1024}), source(1, Rect{0, 0, 1920, 1080})});
+    auto frame = makeFrame(64, 32, 0xFF0000FF);
+    markChanged(*frame, Rect{0, 0, 64, 32});
+    compositor->composite(screen(frame, 1, Rect{INT32_MAX - 10, INT32_MAX - 10, INT32_MAX, INT32_MAX}));
+    EXPECT_EQ(frame->maps.load(), 0);
+    EXPECT_FALSE(frame->changeTracker()->hasChanges());
+    EXPECT_TRUE(log.anyLineHolds("lies outside the scene"));
+}
+
 class ProducerThreadsTest : public CompositorTest, public ::testing::WithParamInterface<int> {};
 
 // Every producer is one source and hands over a run of frames of changing colours; the last
