@@ -1,5 +1,7 @@
 #include "DisplayModel.h"
 
+#include "RenderState.h"
+
 #include "utilities/Log/LogStream.h"
 
 namespace Receiver {
@@ -90,6 +92,13 @@ void DisplayModel::onDisconnect()
 {
     forEachComponent([](IDisplayModelComponent& component) { component.onDisconnect(); });
     m_state = NotInitialized;
+}
+
+std::vector<DisplayModel::ComponentMaker> DisplayModel::componentMakers()
+{
+    std::vector<ComponentMaker> makers;
+    makers.push_back(RenderState::maker());
+    return makers;
 }
 
 } // namespace Receiver

@@ -37,6 +37,9 @@ public:
     // Stores the component under its id (an earlier one of that id is released).
     void installComponent(IDisplayModelComponent* component);
 
+    // The makers of the program's own components in install order, as far as they are built.
+    static std::vector<ComponentMaker> componentMakers();
+
 private:
     enum State { NotInitialized = 0, Initialized = 1, Connected = 2 };
 

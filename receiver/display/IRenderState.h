@@ -10,10 +10,13 @@
 #include <memory>
 #include <string>
 
+// The compositor contract is shared with the video extension, which names it without a namespace.
+class ICompositor;
+
 namespace Utilities {
 namespace Rendering {
 class IRenderer;
-class ICompositor;
+using ::ICompositor;
 class Overlay;
 } // namespace Rendering
 } // namespace Utilities
