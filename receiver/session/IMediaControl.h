@@ -9,6 +9,8 @@ public:
     virtual ~IMediaControl() = default;
     virtual void pauseAllStreams(int sessionId) = 0;
     virtual void resumeAllStreams(int sessionId) = 0;
+    // Drops the receiver's side of every stream of the session; nothing is sent to the sender.
+    virtual void destroyAllStreamsWithoutCommunication(int sessionId) = 0;
 };
 
 } // namespace Receiver

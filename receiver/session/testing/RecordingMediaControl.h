@@ -8,11 +8,12 @@
 
 namespace Receiver::Testing {
 
-// Records "pause <id>" and "resume <id>". Any thread.
+// Records "pause <id>", "resume <id>" and "destroy <id>". Any thread.
 class RecordingMediaControl : public IMediaControl {
 public:
     void pauseAllStreams(int sessionId) override { add("pause " + std::to_string(sessionId)); }
     void resumeAllStreams(int sessionId) override { add("resume " + std::to_string(sessionId)); }
+    void destroyAllStreamsWithoutCommunication(int sessionId) override { add("destroy " + std::to_string(sessionId)); }
     std::vector<std::string> calls() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
