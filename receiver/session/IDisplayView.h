@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPoint>
+
 class QWidget;
 
 namespace Receiver {
@@ -12,6 +14,8 @@ public:
     virtual void setup(int width, int height) = 0;
     // The widget (owned by the view); may be null where there is no widget.
     virtual QWidget* widget() = 0;
+    // Keeps the local cursor position at the end of a connection.
+    virtual void setLastCursorPosition(QPoint position) = 0;
 };
 
 } // namespace Receiver

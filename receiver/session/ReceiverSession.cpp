@@ -168,7 +168,14 @@ std::shared_ptr<ReceiverConnection> ReceiverSession::connection()
 
 std::shared_ptr<IDeviceFactorySession> ReceiverSession::getDeviceFactory()
 {
+    std::lock_guard<std::mutex> lock(m_fieldMutex);
     return m_collaborators.deviceFactory;
+}
+
+void ReceiverSession::setDeviceFactory(std::shared_ptr<IDeviceFactorySession> factory)
+{
+    std::lock_guard<std::mutex> lock(m_fieldMutex);
+    m_collaborators.deviceFactory = std::move(factory);
 }
 
 void ReceiverSession::setShowAuthenticationDialogs() { m_showAuthenticationDialogs.store(true); }
@@ -384,6 +391,13 @@ void ReceiverSession::cleanFailedConnect()
 
 void ReceiverSession::reconnectSync(const std::string& cookie)
 {
+    // The new connection asks for a full image first, as a connect does.
+    m_fullImageWanted.store(true);
+    {
+        QMutexLocker lock(&m_imageRequestLock);
+        m_outstandingImageRequests = 0;
+        m_allowedImageRequests = 1;
+    }
     setReconnectCookie(cookie);
     try {
         createReceiverConnection();
@@ -419,6 +433,17 @@ void ReceiverSession::cleanFailedReconnect()
     stopImageUpdates();
     m_connected.store(false);
     m_reconnecting.store(false);
+    std::shared_ptr<SecurityNS::ReceiverSecurityContext> context = securityContext();
+    if (context) {
+        try {
+            // A cookie or credentials that failed are not offered again.
+            context->clearStoredCredentials();
+        } catch (...) {
+            LOG_ERROR("Exception");
+            return;
+        }
+        setSecurityContext(nullptr);
+    }
     destroyProxies();
 }
 

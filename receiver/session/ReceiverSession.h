@@ -269,6 +269,13 @@ public:
     ConnectionStatusThreadPtr connectionStatusThread() const;
     // How often the status thread looks (1000 ms; tests shorten it).
     void setConnectionStatusPeriod(std::chrono::milliseconds period);
+    // Lens, disconnect and reconnect (ReceiverSessionLens.cpp, ReceiverSessionDisconnect.cpp).
+    // Asks the sender for its lens and applies it (connect thread); Ice failures are logged only.
+    void getLensFromSender();
+    // Lens off and no rectangles; one signalLensModified.
+    void initLens();
+    // The device factory of the current connection; released (after destroy) by a tear-down.
+    void setDeviceFactory(std::shared_ptr<IDeviceFactorySession> factory);
 
 private:
     QSize remoteResolution() const;
@@ -276,8 +283,6 @@ private:
     struct Delivery;
 
     void createReceiverConnection();
-    // Ends the current connection's threads and state; true when the session was connected.
-    bool tearDownConnection();
     void emitConnectFailedEvent(QEvent* event);
     void onLegacySenderDisconnect();
     void reapDisconnectTasks(bool waitForAll);
@@ -285,6 +290,29 @@ private:
     bool recheckSenderTrust();
     void removeConsumerFactory();
     void destroyProxies();
+
+    // Steps of the tear-downs, in the order disconnect and reconnect run them.
+    void notifyOthersOfDisconnect();
+    void transitionToDisconnectedState(EmbeddedDisconnectReason reason);
+    void transitionToReconnectingState();
+    void destroyThreads();
+    void destroyRequestImageUpdateThread();
+    void destroyConnectionStatusThread();
+    void resetDisplayModel();
+    void notifyOthersOfDisconnected(EmbeddedDisconnectReason reason);
+    void destroyDeviceFactory();
+    void destroyContext(EmbeddedDisconnectReason reason);
+    void disableSecurityContextClose();
+    void prepareReceiverImplForDisconnect();
+    void destroyConnection();
+    void destroyMediaStream();
+    void decreasePenConnectionCount();
+    // The rectangles of area outside keep painted opaque black on the primary surface, both cut
+    // to the remote desktop first.
+    void clearExposedFromLens(const LegacyProtocol::LensViewport& area, const LegacyProtocol::LensViewport& keep) const;
+    // The box around the rectangles cut to the remote desktop; all zero when nothing is left.
+    LegacyProtocol::LensViewport toBoundingBox(const std::vector<LegacyProtocol::LensViewport>& viewports) const;
+    std::vector<LegacyProtocol::LensViewport> lensViewportsCopy() const;
 
     static int m_sessionCount;
 
@@ -327,6 +355,8 @@ private:
     std::mutex m_connectMutex;
     std::atomic<bool> m_lensEnabled{false};
     std::vector<LegacyProtocol::LensViewport> m_lensViewports;
+    // Serialises each lens change with its painting; taken before the field lock.
+    std::mutex m_lensMutex;
     std::string m_reconnectCookie;
     std::shared_ptr<ReceiverConnection> m_connection;
     // The sequence the current connection owns; valid while m_connection holds it.

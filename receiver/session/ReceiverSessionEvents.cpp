@@ -103,12 +103,14 @@ void ReceiverSession::connected(LegacyProtocol::DisplaySize size)
 
 void ReceiverSession::reconnected(LegacyProtocol::DisplaySize size)
 {
+    LOG_DEBUG("");
     m_connected.store(true);
     m_reconnecting.store(false);
     if (m_collaborators.displayView) {
         m_collaborators.displayView->setup(size.width, size.height);
     }
     emit signalReconnected(*this);
+    createReceiverPenSystem();
 }
 
 void ReceiverSession::triggerSignalUnableToConnect()

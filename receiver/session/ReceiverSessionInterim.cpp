@@ -16,60 +16,14 @@
 
 namespace Receiver {
 
-void ReceiverSession::disconnect(EmbeddedDisconnectReason reason)
-{
-    std::lock_guard<QRecursiveMutex> lock(m_stateLock);
-    if (isConnected()) {
-        emit signalDisconnecting(*this);
-    }
-    if (tearDownConnection()) {
-        emit signalDisconnected(*this);
-        disconnectedSignal(reason);
-    }
-}
-
-bool ReceiverSession::tearDownConnection()
-{
-    std::lock_guard<QRecursiveMutex> lock(m_stateLock);
-    const bool wasConnected = m_connected.exchange(false);
-    destroyThreads();
-    stopImageUpdates();
-    m_vessaUdpActive.store(false);
-    std::shared_ptr<ReceiverConnection> previous;
-    {
-        std::lock_guard<std::mutex> fields(m_fieldMutex);
-        m_transportCapabilities.clear();
-        m_securityContext.reset();
-        previous = std::move(m_connection);
-        m_sequence = nullptr;
-    }
-    destroyProxies();
-    previous.reset();
-    return wasConnected;
-}
-
-void ReceiverSession::reconnect(const std::string& cookie)
-{
-    tearDownConnection();
-    reconnectAsync(cookie);
-}
-
-void ReceiverSession::reconnectAsync(const std::string& cookie)
-{
-    if (isConnecting()) {
-        return;
-    }
-    m_reconnecting.store(true);
-    createReconnectThread(cookie);
-}
-
-void ReceiverSession::removeConsumerFactory() {}
+// Stand-ins for the image-request pump and the legacy receiver sink until they are wired.
+void ReceiverSession::destroyRequestImageUpdateThread() {}
+void ReceiverSession::prepareReceiverImplForDisconnect() {}
 void ReceiverSession::createReceiverPenSystem() {}
 
 std::shared_ptr<MediaStream::IVideoStreamObserver> ReceiverSession::getVideoStreamObserver() { return nullptr; }
 std::shared_ptr<MediaStream::ICursorStreamObserver> ReceiverSession::getCursorStreamObserver() { return nullptr; }
 
-void ReceiverSession::clear() {}
 void ReceiverSession::enableMediaStream() { m_connectionType.store(static_cast<int>(ConnectionType::MediaStream)); }
 void ReceiverSession::enableLegacy() { m_connectionType.store(static_cast<int>(ConnectionType::Legacy)); }
 void ReceiverSession::startImageUpdates() { m_imageUpdatesStarted.store(true); }
@@ -102,22 +56,6 @@ std::uint64_t ReceiverSession::getBandwidthSent()
 std::uint64_t ReceiverSession::getNumFrameBufferUpdates()
 {
     return static_cast<std::uint64_t>(getConnectionStatisticsProvider()->getNumFramebufferUpdates());
-}
-
-bool ReceiverSession::isConnectionAlive()
-{
-    const ProxyContainerPtr proxies = getProxies();
-    const Sender::ISenderIntfPrx sender = proxies ? proxies->senderIntf() : Sender::ISenderIntfPrx();
-    if (!sender) {
-        return false;
-    }
-    try {
-        sender->ice_ping();
-        return true;
-    } catch (const IceUtil::Exception& e) {
-        LOG_DEBUG(e);
-        return false;
-    }
 }
 
 AudioSession* ReceiverSession::createAudioSession() { return nullptr; }
@@ -185,44 +123,6 @@ bool ReceiverSession::isCodecLossless()
 }
 
 bool ReceiverSession::isExperienceModeSupported() { return m_experienceModeSupported.load(); }
-
-void ReceiverSession::enableLens()
-{
-    m_lensEnabled.store(true);
-    emit signalLensModified(*this);
-}
-
-void ReceiverSession::disableLens()
-{
-    m_lensEnabled.store(false);
-    emit signalLensModified(*this);
-}
-
-bool ReceiverSession::isLensEnabled() { return m_lensEnabled.load(); }
-
-std::vector<LegacyProtocol::LensViewport> ReceiverSession::getLensViewport()
-{
-    std::lock_guard<std::mutex> lock(m_fieldMutex);
-    return m_lensViewports;
-}
-
-void ReceiverSession::setLensViewport(const std::vector<LegacyProtocol::LensViewport>& viewports)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_fieldMutex);
-        m_lensViewports = viewports;
-    }
-    emit signalLensModified(*this);
-}
-
-QRect ReceiverSession::getLensBoundingBox()
-{
-    QRect box;
-    for (const auto& viewport : getLensViewport()) {
-        box |= QRect(viewport.x, viewport.y, viewport.width, viewport.height);
-    }
-    return box;
-}
 
 void ReceiverSession::slotSetCodecQuality(int) {}
 void ReceiverSession::slotSetQualityBoost(bool) {}

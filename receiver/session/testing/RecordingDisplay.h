@@ -5,35 +5,61 @@
 #include "receiver/session/IDisplayView.h"
 #include "utilities/Exception.h"
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
 namespace Receiver::Testing {
 
-// A display model with a fixed remote resolution and a view without a widget that records the
-// sizes it is set up for. UI thread.
+// A display model with a fixed remote resolution, a floor-control state and a decoder state whose
+// primary surface the test may set, and a view without a widget that records the sizes it is set
+// up for. Resets of the components go to the journal ("floor.reset"). UI thread.
+class SurfaceDecoderState : public FakeDecoderState {
+public:
+    SurfaceDecoderState(IDisplayModel* model, ComponentJournal* journal, std::string name)
+        : FakeDecoderState(model, journal, std::move(name))
+    {
+    }
+    std::shared_ptr<Utilities::Rendering::IRenderResource> getPrimarySurface() override { return surface; }
+    std::shared_ptr<Utilities::Rendering::IRenderResource> surface;
+};
+
 class FixedDisplayModel : public IDisplayModel {
 public:
-    FixedDisplayModel() : resolution(this, nullptr, "resolution") { resolution.resolution = QSize(1280, 720); }
-    int getComponentCount() override { return 1; }
+    FixedDisplayModel()
+        : resolution(this, &journal, "resolution"), floor(this, &journal, "floor"), decoder(this, &journal, "decoder")
+    {
+        resolution.resolution = QSize(1280, 720);
+    }
+    int getComponentCount() override { return 3; }
     DisplayView* getView() override { throw Utilities::Exception("DisplayModel::getView - View not set yet"); }
     IDisplayModelComponent* getInternalComponent(int id) override
     {
-        if (id != componentId<IResolutionState>())
-            throw Utilities::Exception("DisplayModel::getComponent - Unknown component request.");
-        return &resolution;
+        if (id == componentId<IResolutionState>())
+            return &resolution;
+        if (id == componentId<IFloorControlState>())
+            return &floor;
+        if (id == componentId<IDecoderState>())
+            return &decoder;
+        throw Utilities::Exception("DisplayModel::getComponent - Unknown component request.");
     }
     void onConnect() override {}
     void onDisconnect() override {}
     void initialize(DisplayView*) override {}
 
+    ComponentJournal journal;
     FakeResolutionState resolution;
+    FakeFloorControlState floor;
+    SurfaceDecoderState decoder;
 };
 
 class RecordingDisplayView : public IDisplayView {
 public:
     void setup(int width, int height) override { setups.push_back({width, height}); }
     QWidget* widget() override { return nullptr; }
+    void setLastCursorPosition(QPoint) override { ++cursorPositions; }
     std::vector<LegacyProtocol::DisplaySize> setups;
+    std::atomic<int> cursorPositions{0};
 };
 
 } // namespace Receiver::Testing

@@ -122,6 +122,12 @@ public:
     }
     bool refreshDirectoryModeHostNames() override { return true; }
     void connectAll() override {}
+    void slotQuasiKey(int) override {}
+    void slotQuasiMode(bool) override {}
+    void handleVirtualMouseActivated(bool) override {}
+    void showToolbar() override {}
+    void hideToolbar() override {}
+    ControlForm* getControlPanel() override { return nullptr; }
 
 private:
     LifeCycleState& m_shared;
@@ -148,7 +154,7 @@ TEST(ReceiverApplicationLifeCycleTest, ShutdownLetsAnIceDispatchThatWaitsOnTheUi
         application.signalExit.connect(slot);
         application.setDirectorFactory([&](int, Receiver::IReceiverApplication&, bool,
                                            std::shared_ptr<Security::CertificateStore>) {
-            return std::unique_ptr<Receiver::UIDirector>(new TestDirector(shared));
+            return Receiver::UIDirector::create(new TestDirector(shared));
         });
         Ice::InitializationData data;
         data.properties = Receiver::initIceProperties(*properties);

@@ -152,12 +152,17 @@ public:
 
 class LensPeer : public Sender::IIceSenderLens, public Peer {
 public:
-    LensPeer() : Peer(kLens) {}
-    bool isLensEnabled(const Ice::Current& c) override { return hit(c), false; }
+    explicit LensPeer(const SenderMain& owner) : Peer(kLens), m_owner(owner) {}
+    bool isLensEnabled(const Ice::Current& c) override { return hit(c), m_owner.lensEnabled(); }
     Sender::IIceLensRectSeq getLensViewport(const Ice::Current& c) override
     {
-        return hit(c), Sender::IIceLensRectSeq();
+        hit(c);
+        const std::vector<Sender::IIceLensRect> rects = m_owner.lensViewport();
+        return Sender::IIceLensRectSeq(rects.begin(), rects.end());
     }
+
+private:
+    const SenderMain& m_owner;
 };
 
 class StreamControlPeer : public MediaStream::IStreamControl, public Peer {
@@ -217,7 +222,7 @@ SenderMain::SenderMain(Simulator& simulator) : m_simulator(simulator)
     m_main = keep(m_servants, kMain, new MainPeer(*this));
     m_display = keep(m_servants, kDisplay, new DisplayPeer(*this));
     m_codec = keep(m_servants, kCodec, new CodecPeer());
-    m_lens = keep(m_servants, kLens, new LensPeer());
+    m_lens = keep(m_servants, kLens, new LensPeer(*this));
     m_streamControl = keep(m_servants, kStreamControl, new StreamControlPeer(*this));
     m_texts["getVordaVersion"] = {"20.1.0.100"};
     m_texts["getVordaOS"] = {"Linux"};
@@ -324,6 +329,25 @@ std::string SenderMain::transportCapabilities() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_transportCapabilities;
+}
+
+void SenderMain::setLens(bool enabled, std::vector<Sender::IIceLensRect> viewport)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_lensEnabled = enabled;
+    m_lensViewport = std::move(viewport);
+}
+
+bool SenderMain::lensEnabled() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lensEnabled;
+}
+
+std::vector<Sender::IIceLensRect> SenderMain::lensViewport() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lensViewport;
 }
 
 void SenderMain::setDisplaySize(int width, int height)

@@ -2,6 +2,7 @@
 
 #include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
 
+#include <IIceSenderLens.h>
 #include <IReceiverIntf.h>
 #include <ISenderDisplayIntf.h>
 #include <ISenderIntf.h>
@@ -79,6 +80,10 @@ public:
     void setTransportCapabilities(const std::string& text);
     // The desktop size getDisplayProperties answers (1920 x 1080 unless set).
     void setDisplaySize(int width, int height);
+    // What the lens service answers (off and no rectangles unless set).
+    void setLens(bool enabled, std::vector<Sender::IIceLensRect> viewport);
+    bool lensEnabled() const;
+    std::vector<Sender::IIceLensRect> lensViewport() const;
 
     struct Registration {
         std::string operation; // registerReceiver or registerReceiverForVessaUdp
@@ -128,6 +133,8 @@ private:
     int m_syncTimeout = 5000;
     std::string m_transportCapabilities = "ssl:vessassl";
     std::pair<int, int> m_displaySize{1920, 1080};
+    bool m_lensEnabled = false;
+    std::vector<Sender::IIceLensRect> m_lensViewport;
     std::string m_mainName = "SenderImpl";
 };
 

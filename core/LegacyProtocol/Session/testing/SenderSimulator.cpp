@@ -103,14 +103,15 @@ private:
 
 } // namespace
 
-Simulator::Simulator(const TestPki::Credential& ca, const TestPki::Credential& identity)
+Simulator::Simulator(const TestPki::Credential& ca, const TestPki::Credential& identity, int tcpPort, int sslPort)
 {
     Ice::InitializationData init;
     init.properties = TestPki::tlsProperties(ca, &identity);
     init.properties->setProperty("Ice.ThreadPool.Server.Size", "4");
     m_communicator = Ice::initialize(init);
     m_adapter = m_communicator->createObjectAdapterWithEndpoints("SenderSimulator",
-                                                                 "tcp -h 127.0.0.1 -p 0:ssl -h 127.0.0.1 -p 0");
+                                                                 "tcp -h 127.0.0.1 -p " + std::to_string(tcpPort) +
+                                                                     ":ssl -h 127.0.0.1 -p " + std::to_string(sslPort));
     FactoryPeer* factory = new FactoryPeer(*this);
     m_factory = factory;
     m_holders.push_back(factory);

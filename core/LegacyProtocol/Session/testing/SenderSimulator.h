@@ -49,8 +49,9 @@ struct Pairing {
 
 class Simulator {
 public:
+    // Ports 0: any free ones.
     Simulator(const LegacyProtocol::Testing::TestPki::Credential& ca,
-              const LegacyProtocol::Testing::TestPki::Credential& identity);
+              const LegacyProtocol::Testing::TestPki::Credential& identity, int tcpPort = 0, int sslPort = 0);
     ~Simulator();
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;

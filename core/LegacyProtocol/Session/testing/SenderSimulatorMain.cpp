@@ -1,28 +1,127 @@
-// The sender simulator as a process of its own: makes a throw-away CA and a sender certificate,
-// serves the simulator, prints the CA file and the device factory's proxies, one a line, and runs
-// until its standard input closes.
+// The sender simulator as a process of its own. It prints, one "name value" a line: the CA file
+// ("ca"), the device factory's proxies ("ssl", "tcp") and the main interface's ssl proxy ("main");
+// with --sender-id also the security service's ("security"); then "ready". It runs until its
+// standard input closes.
+//
+// Options: --ca FILE --cert FILE --key FILE use these PEM files (the sender's certificate signed
+// by that CA) instead of a throw-away CA of its own, so that a receiver trusts every process
+// started with them; --ports TCP SSL serves on these ports (a restarted sender answers where the
+// old one did); --sender-id ID serves a security service whose getId answers ID and which prints
+// "call <operation>" for every dispatch, flushed at once.
+#include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
 #include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
+#include "receiver/security/testing/ScriptedSenderSecurity.h"
 
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
-int main()
+namespace {
+
+using LegacyProtocol::Testing::TestPki;
+
+std::mutex g_outputMutex;
+
+void printLine(const std::string& line)
 {
-    try {
-        LegacyProtocol::Testing::TestPki pki;
-        const auto ca = pki.makeCa("ca", "Simulator CA", LegacyProtocol::Testing::TestPki::KeyType::EcP256);
-        const auto sender = pki.makeLeaf("sender", ca, "sender.test", {"DNS:localhost", "IP:127.0.0.1"},
-                                         LegacyProtocol::Testing::TestPki::KeyType::EcP256);
-        SenderSimulator::Simulator simulator(ca, sender);
+    std::lock_guard<std::mutex> lock(g_outputMutex);
+    std::cout << line << std::endl;
+}
+
+// Prints each operation before the servant dispatches it.
+class PrintingInterceptor : public Ice::DispatchInterceptor {
+public:
+    explicit PrintingInterceptor(Ice::ObjectPtr servant) : m_servant(std::move(servant)) {}
+    bool dispatch(Ice::Request& request) override
+    {
+        printLine("call " + request.getCurrent().operation);
+        return m_servant->ice_dispatch(request);
+    }
+
+private:
+    Ice::ObjectPtr m_servant;
+};
+
+struct Options {
+    std::map<std::string, std::vector<std::string>> values;
+    bool has(const std::string& name) const { return values.count(name) != 0; }
+    const std::string& at(const std::string& name, std::size_t index = 0) const { return values.at(name).at(index); }
+};
+
+Options parse(int argc, char** argv)
+{
+    static const std::map<std::string, int> arity = {
+        {"--ca", 1}, {"--cert", 1}, {"--key", 1}, {"--ports", 2}, {"--sender-id", 1}};
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const auto known = arity.find(argv[i]);
+        if (known == arity.end() || i + known->second >= argc) {
+            throw std::invalid_argument(std::string("unknown option or missing value: ") + argv[i]);
+        }
+        std::vector<std::string>& values = options.values[argv[i]];
+        for (int k = 0; k < known->second; ++k) {
+            values.push_back(argv[++i]);
+        }
+    }
+    if (options.has("--ca") != options.has("--cert") || options.has("--ca") != options.has("--key")) {
+        throw std::invalid_argument("--ca, --cert and --key go together");
+    }
+    return options;
+}
+
+int run(const Options& options)
+{
+    std::unique_ptr<TestPki> pki;
+    TestPki::Credential ca;
+    TestPki::Credential sender;
+    if (options.has("--ca")) {
+        ca = {options.at("--ca"), std::string()};
+        sender = {options.at("--cert"), options.at("--key")};
+    } else {
+        pki = std::make_unique<TestPki>();
+        ca = pki->makeCa("ca", "Simulator CA", TestPki::KeyType::EcP256);
+        sender =
+            pki->makeLeaf("sender", ca, "sender.test", {"DNS:localhost", "IP:127.0.0.1"}, TestPki::KeyType::EcP256);
+    }
+    const int tcpPort = options.has("--ports") ? std::stoi(options.at("--ports", 0)) : 0;
+    const int sslPort = options.has("--ports") ? std::stoi(options.at("--ports", 1)) : 0;
+    SenderSimulator::Simulator simulator(ca, sender, tcpPort, sslPort);
+    IceUtil::Handle<Security::Testing::ScriptedSenderSecurity> security;
+    if (options.has("--sender-id")) {
+        security = new Security::Testing::ScriptedSenderSecurity;
+        security->setId(options.at("--sender-id"));
+        simulator.serveSecurity(new PrintingInterceptor(security));
+        security->setSenderObject(simulator.communicator()->stringToProxy(simulator.senderMain().proxy("ssl")));
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_outputMutex);
         std::cout << "ca " << ca.certFile << "\n"
                   << "ssl " << simulator.factoryProxy("ssl") << "\n"
-                  << "tcp " << simulator.factoryProxy("tcp") << std::endl;
-        std::string line;
-        while (std::getline(std::cin, line)) {
+                  << "tcp " << simulator.factoryProxy("tcp") << "\n"
+                  << "main " << simulator.senderMain().proxy("ssl") << "\n";
+        if (security) {
+            std::cout << "security " << simulator.securityProxy("ssl") << "\n";
         }
-        return 0;
+        std::cout << "ready" << std::endl;
+    }
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(parse(argc, argv));
     } catch (const std::exception& ex) {
         std::fprintf(stderr, "senderSimulator: %s\n", ex.what());
         return 1;

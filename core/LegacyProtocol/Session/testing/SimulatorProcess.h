@@ -1,0 +1,62 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/types.h>
+
+// The sender simulator's process (senderSimulatorProcess) run by a test: started with its
+// options, it is ready once it printed "ready"; its "name value" lines before that are its
+// proxies, every line is kept (with --sender-id the security service prints "call <operation>"
+// per dispatch). kill ends it at once, as a sender that crashes; start may be called again, for
+// example with "--ports" of the process before, as a sender that restarts on its ports.
+//
+// Threads: one reader thread per run collects the output; every operation is for the test's own
+// thread except lines and waitForLine, which may be called from any.
+namespace SenderSimulator {
+
+class SimulatorProcess {
+public:
+    explicit SimulatorProcess(std::string executable);
+    ~SimulatorProcess();
+    SimulatorProcess(const SimulatorProcess&) = delete;
+    SimulatorProcess& operator=(const SimulatorProcess&) = delete;
+
+    // Throws std::runtime_error when the process cannot be started or ends (or does not print
+    // "ready") within the limit; it is then killed.
+    void start(const std::vector<std::string>& options, std::chrono::milliseconds limit = std::chrono::seconds(30));
+    // SIGKILL and reap; nothing when not running.
+    void kill();
+    bool running() const { return m_pid > 0; }
+
+    // The value of a "name value" line printed before "ready" ("ssl", "main", "security", ...).
+    std::string value(const std::string& name) const;
+    // The port of a proxy or endpoint text (its "-p"), 0 when it has none.
+    static int port(const std::string& text);
+    // Every line of the current run, in order.
+    std::vector<std::string> lines() const;
+    // True once the current run printed the line.
+    bool waitForLine(const std::string& line, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+
+private:
+    void readOutput(int fd);
+    void reap();
+
+    const std::string m_executable;
+    pid_t m_pid = -1;
+    int m_input = -1;
+    std::thread m_reader;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::vector<std::string> m_lines;
+    std::map<std::string, std::string> m_values;
+    bool m_ready = false;
+    bool m_ended = false;
+};
+
+} // namespace SenderSimulator

@@ -1,0 +1,313 @@
+// The session's tear-downs against the sender simulator over TLS on 127.0.0.1, with a security
+// context opened on the simulator's scripted security service: the order of a disconnect's steps
+// as its listeners see them, when releasing the context still closes it on the sender, the
+// reconnect's own tear-down and the health query.
+#include "receiver/connection/tests/SenderFixture.h"
+#include "receiver/session/tests/SessionTestSupport.h"
+
+#include "core/LegacyProtocol/LegacyProtocolFactory.h"
+#include "core/LegacyProtocol/Network/IceNetwork.h"
+#include "crestal/CrestalRegistry.h"
+#include "receiver/connection/ReceiverConnection.h"
+#include "receiver/connection/testing/NullConnection.h"
+#include "receiver/security/ReceiverSecurityContext.h"
+#include "receiver/security/testing/ScriptedSenderSecurity.h"
+#include "receiver/session/ConnectReconnectThread.h"
+#include "receiver/session/SessionSyncPulseThread.h"
+#include "utilities/testing/LogCapture.h"
+
+#include <QSignalSpy>
+
+#include <algorithm>
+
+namespace SessionTesting {
+namespace {
+
+using Receiver::IReceiverSession;
+using Receiver::ReceiverSession;
+using Utilities::Testing::LogCapture;
+
+class ReasonRecorder : public OrvUtils::CSlotBase<EmbeddedDisconnectReason> {
+public:
+    explicit ReasonRecorder(std::function<void(EmbeddedDisconnectReason)> onReason) : m_onReason(std::move(onReason)) {}
+    ~ReasonRecorder() override { disconnectAll(); }
+    void operator()(EmbeddedDisconnectReason reason) override { m_onReason(reason); }
+
+private:
+    std::function<void(EmbeddedDisconnectReason)> m_onReason;
+};
+
+int countOf(const std::vector<std::string>& calls, const std::string& name)
+{
+    return static_cast<int>(std::count(calls.begin(), calls.end(), name));
+}
+
+class DisconnectTest : public ConnectionTesting::SenderFixture, public SessionHarness {
+protected:
+    void SetUp() override
+    {
+        SenderFixture::SetUp();
+        setUpSession();
+        m_security = new Security::Testing::ScriptedSenderSecurity;
+        m_simulator->serveSecurity(m_security);
+        m_adapter = m_communicator->createObjectAdapter("");
+        m_network.net =
+            std::make_shared<IceNetwork>(INetwork::AdapterList{{NetworkMode::ssl, m_adapter}}, NetworkMode::ssl,
+                                         kTimeout, std::map<std::string, Ice::ObjectPrx>());
+    }
+    void TearDown() override
+    {
+        tearDownSession();
+        m_receiverSystem.reset();
+        m_network.net.reset();
+        SenderFixture::TearDown();
+    }
+
+    // A session as the connect road leaves it: a connection in the given status, the sender's
+    // proxies, an open security context, the heartbeat running.
+    ReceiverSession& connectedSession(NetworkStatus status)
+    {
+        ReceiverSession& session = makeSession();
+        EXPECT_TRUE(session.connectToSender());
+        const auto senderProxy = dial();
+        m_receiverSystem = LegacyProtocolFactory::createReceiverSystem(&m_network);
+        m_receiverSystem->initializeRemoteProxies(senderProxy);
+        session.createProxyContainer(m_receiverSystem, senderProxy);
+        auto context = std::make_shared<SecurityNS::ReceiverSecurityContext>(
+            "127.0.0.1", SecurityNS::ISenderSecurityIntfPrx::uncheckedCast(
+                             m_communicator->stringToProxy(m_simulator->securityProxy("ssl"))));
+        context->openContext();
+        session.setSecurityContext(context);
+        session.connected({800, 600});
+        session.createSyncPulseThread();
+        session.connection()->updateNetworkStatus(status);
+        return session;
+    }
+
+    int closeContexts() const { return countOf(m_security->calls(), "CloseContext"); }
+
+    IceUtil::Handle<Security::Testing::ScriptedSenderSecurity> m_security;
+    Ice::ObjectAdapterPtr m_adapter;
+    NullConnection m_network;
+    std::shared_ptr<IReceiverSystem> m_receiverSystem;
+};
+
+TEST_F(DisconnectTest, TheStepsRunInOrderAndTheSenderHearsTheCloseLast)
+{
+    ReceiverSession& session = connectedSession(NetworkStatus::Connected);
+    session.setReconnectCookie("cookie");
+    session.setLensViewport({{0, 0, 10, 10}});
+    session.enableLens();
+    const auto connection = session.connection();
+    const auto pulse = session.syncPulseThread();
+    std::vector<std::string> order;
+
+    QObject::connect(&session, &IReceiverSession::signalDisconnecting, [&] {
+        order.push_back("disconnecting");
+        EXPECT_FALSE(session.isConnected());
+        EXPECT_EQ(connection->networkStatus(), NetworkStatus::Disconnecting_Graceful);
+        // The threads are still running when the listeners hear of it.
+        EXPECT_TRUE(pulse->isAlive());
+    });
+    QObject::connect(&session, &IReceiverSession::signalLensModified, [&] {
+        order.push_back("lens reset");
+        EXPECT_FALSE(session.isLensEnabled());
+        EXPECT_TRUE(session.getLensViewport().empty());
+    });
+    QObject::connect(&session, &IReceiverSession::signalDisconnected, [&] {
+        order.push_back("disconnected");
+        EXPECT_FALSE(pulse->isAlive());
+        const auto journal = m_displayModel->journal.entries();
+        EXPECT_NE(std::find(journal.begin(), journal.end(), "floor.reset"), journal.end());
+        EXPECT_TRUE(session.getProxies());
+        EXPECT_EQ(closeContexts(), 0);
+    });
+    ReasonRecorder reasons([&](EmbeddedDisconnectReason reason) {
+        order.push_back("disconnectedSignal " + std::to_string(static_cast<int>(reason)));
+    });
+    session.disconnectedSignal.connect(reasons);
+    m_deviceFactory->onDestroy = [&] {
+        order.push_back("device factory destroyed");
+        EXPECT_EQ(closeContexts(), 0);
+    };
+
+    session.disconnect(EmbeddedDisconnectReason::ClosedByUser);
+
+    EXPECT_EQ(order, (std::vector<std::string>{"disconnecting", "lens reset", "disconnected", "disconnectedSignal 2",
+                                               "device factory destroyed"}));
+    EXPECT_EQ(closeContexts(), 1);
+    EXPECT_FALSE(session.getProxies());
+    EXPECT_FALSE(session.connection());
+    EXPECT_FALSE(session.securityContext());
+    EXPECT_FALSE(session.getDeviceFactory());
+    EXPECT_EQ(m_displayView->cursorPositions.load(), 1);
+    // What outlives a connection.
+    EXPECT_TRUE(session.isReconnectCookieSet());
+    EXPECT_FALSE(session.isVessaUdpActive());
+
+    // A second disconnect only notes the cursor.
+    order.clear();
+    session.disconnect(EmbeddedDisconnectReason::ClosedByUser);
+    EXPECT_TRUE(order.empty());
+    EXPECT_EQ(m_deviceFactory->destroyed.load(), 1);
+    EXPECT_EQ(m_displayView->cursorPositions.load(), 2);
+}
+
+struct CloseCase {
+    const char* name;
+    EmbeddedDisconnectReason reason;
+    NetworkStatus before;
+    NetworkStatus after;
+    int closes;
+};
+void PrintTo(const CloseCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class CloseOnReleaseTest : public DisconnectTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseOnReleaseTest, OnlyAHealthyConnectionClosesTheContextOnTheSender)
+{
+    const CloseCase& row = GetParam();
+    ReceiverSession& session = connectedSession(row.before);
+    const auto connection = session.connection();
+    session.disconnect(row.reason);
+    EXPECT_EQ(connection->networkStatus(), row.after);
+    EXPECT_EQ(closeContexts(), row.closes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, CloseOnReleaseTest,
+    ::testing::Values(CloseCase{"ByUserWhileHealthy", EmbeddedDisconnectReason::ClosedByUser, NetworkStatus::Connected,
+                                NetworkStatus::Disconnecting_Graceful, 1},
+                      CloseCase{"OnTimeoutWhileHealthy", EmbeddedDisconnectReason::ConnectionTimeout,
+                                NetworkStatus::Connected, NetworkStatus::Disconnecting_Graceful, 1},
+                      CloseCase{"BySender", EmbeddedDisconnectReason::ClosedBySender, NetworkStatus::Connected,
+                                NetworkStatus::Disconnecting_Forceful, 0},
+                      CloseCase{"ByUserWhileWarning", EmbeddedDisconnectReason::ClosedByUser, NetworkStatus::Warning,
+                                NetworkStatus::Disconnecting_Forceful, 0},
+                      CloseCase{"ByReceiverWhileForceful", EmbeddedDisconnectReason::ClosedByReceiver,
+                                NetworkStatus::Disconnecting_Forceful, NetworkStatus::Disconnecting_Forceful, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DisconnectTest, AFailedPingBeforeThePulseSuppressesTheLaterClose)
+{
+    ReceiverSession& session = connectedSession(NetworkStatus::Connected);
+    EXPECT_TRUE(session.isConnectionAlive());
+
+    m_simulator->stop();
+    LogCapture log;
+    EXPECT_FALSE(session.isConnectionAlive());
+    m_simulator->start();
+    session.disconnect(EmbeddedDisconnectReason::ClosedByUser);
+    EXPECT_EQ(closeContexts(), 0);
+}
+
+TEST_F(DisconnectTest, APulseDecidesWithoutAPingAndADeadChannelFailsTheConnection)
+{
+    ReceiverSession& session = connectedSession(NetworkStatus::Connected);
+    session.setErrorTimeout(60000);
+    session.sync();
+    // A recent pulse is the answer: a ping would fail against a sender that has gone.
+    m_simulator->stop();
+    EXPECT_TRUE(session.isConnectionAlive());
+    m_simulator->start();
+
+    m_deviceFactory->alive.store(false);
+    EXPECT_FALSE(session.isConnectionAlive());
+    // A factory that was never paired does not count.
+    m_deviceFactory->connected.store(false);
+    EXPECT_TRUE(session.isConnectionAlive());
+    session.disconnect(EmbeddedDisconnectReason::ClosedByUser);
+    EXPECT_EQ(closeContexts(), 0);
+}
+
+TEST_F(DisconnectTest, ANotConnectedSessionIsNotTornDown)
+{
+    ReceiverSession& session = makeSession();
+    QSignalSpy disconnecting(&session, &IReceiverSession::signalDisconnecting);
+    QSignalSpy disconnected(&session, &IReceiverSession::signalDisconnected);
+    QSignalSpy lens(&session, &IReceiverSession::signalLensModified);
+    session.disconnect(EmbeddedDisconnectReason::ClosedByUser);
+    EXPECT_EQ(disconnecting.count() + disconnected.count() + lens.count(), 0);
+    EXPECT_EQ(m_deviceFactory->destroyed.load(), 0);
+    EXPECT_TRUE(session.getDeviceFactory());
+    EXPECT_EQ(m_displayView->cursorPositions.load(), 1);
+
+    LogCapture log;
+    session.reconnect("cookie");
+    EXPECT_TRUE(log.anyLineHolds("!isConnected() && !isConnecting()"));
+    EXPECT_FALSE(session.isConnecting());
+    EXPECT_FALSE(session.isReconnecting());
+}
+
+TEST_F(DisconnectTest, AReconnectTearsDownQuietlyAndStartsItsThread)
+{
+    ReceiverSession& session = connectedSession(NetworkStatus::Connected);
+    session.enableMediaStream();
+    session.setSenderId("sender-1");
+    const auto connection = session.connection();
+    const std::string factoryKey = Crestal::CrestalRegistry::getIdName(session.getId(), "ConsumerFactoryBase");
+    Crestal::CrestalRegistry::instance()->add(factoryKey, std::make_shared<Crestal::CrestalObject>());
+
+    std::promise<void> releaseReconnect;
+    std::shared_future<void> released = releaseReconnect.get_future().share();
+    m_sequences->script->reconnect = [&] { released.wait(); };
+    QSignalSpy disconnecting(&session, &IReceiverSession::signalDisconnecting);
+    QSignalSpy disconnected(&session, &IReceiverSession::signalDisconnected);
+    QSignalSpy lens(&session, &IReceiverSession::signalLensModified);
+
+    session.reconnect("cookie-2");
+
+    EXPECT_EQ(connection->networkStatus(), NetworkStatus::Reconnecting);
+    EXPECT_FALSE(session.isConnected());
+    EXPECT_TRUE(session.isReconnecting());
+    EXPECT_TRUE(session.isConnecting());
+    EXPECT_EQ(disconnecting.count() + disconnected.count(), 0);
+    EXPECT_EQ(lens.count(), 1);
+    EXPECT_FALSE(Crestal::CrestalRegistry::instance()->contains(factoryKey));
+    EXPECT_EQ(m_mediaControl->calls(), (std::vector<std::string>{"destroy " + std::to_string(session.getId())}));
+    EXPECT_EQ(m_deviceFactory->destroyed.load(), 1);
+    EXPECT_FALSE(session.getProxies());
+    // The status was Reconnecting when the context went: the sender is told.
+    EXPECT_EQ(closeContexts(), 1);
+    // The floor is left alone.
+    const auto journal = m_displayModel->journal.entries();
+    EXPECT_EQ(std::find(journal.begin(), journal.end(), "floor.reset"), journal.end());
+
+    // A second request while the thread runs starts nothing.
+    const auto thread = session.connectReconnectThread();
+    session.reconnectAsync("cookie-3");
+    EXPECT_EQ(session.connectReconnectThread(), thread);
+
+    releaseReconnect.set_value();
+    ASSERT_TRUE(pumpUntil([&] { return !session.isConnecting(); }));
+    EXPECT_EQ(m_sequences->script->reconnects.load(), 1);
+    EXPECT_EQ(session.getReconnectCookie(), "cookie-2");
+    EXPECT_FALSE(session.isReconnecting());
+}
+
+TEST_F(DisconnectTest, AFailedReconnectClearsTheStoredCredentialsAndEndsDisconnected)
+{
+    ReceiverSession& session = connectedSession(NetworkStatus::Connected);
+    session.setSenderId("sender-1");
+    m_sequences->script->reconnect = [&] {
+        session.setSecurityContext(std::make_shared<SecurityNS::ReceiverSecurityContext>(
+            "127.0.0.1", SecurityNS::ISenderSecurityIntfPrx::uncheckedCast(
+                             m_communicator->stringToProxy(m_simulator->securityProxy("ssl")))));
+        throw Utilities::Exception("the cookie was refused");
+    };
+    QSignalSpy reconnectError(&session, &IReceiverSession::signalReconnectError);
+    QSignalSpy disconnected(&session, &IReceiverSession::signalDisconnected);
+    session.reconnect("cookie");
+    ASSERT_TRUE(pumpUntil([&] { return disconnected.count() == 1 && !session.isConnecting(); }));
+    EXPECT_EQ(reconnectError.count(), 1);
+    EXPECT_FALSE(session.securityContext());
+    EXPECT_FALSE(session.getProxies());
+    EXPECT_FALSE(session.isConnected());
+    EXPECT_FALSE(session.isReconnecting());
+}
+
+} // namespace
+} // namespace SessionTesting
