@@ -74,7 +74,7 @@ ReceiverSession::~ReceiverSession()
     } catch (const std::exception& e) {
         LOG_ERROR("disconnect while destroying the session failed: " << e.what());
     }
-    destroyThreads();
+    destroyMonitorThreads();
     // Events still queued for the UI thread find no session from here on.
     std::lock_guard<std::mutex> lock(m_eventLink->mutex);
     m_eventLink->session = nullptr;
@@ -428,7 +428,7 @@ void ReceiverSession::reconnectSync(const std::string& cookie)
 
 void ReceiverSession::cleanFailedReconnect()
 {
-    destroyThreads();
+    destroyMonitorThreads();
     removeConsumerFactory();
     stopImageUpdates();
     m_connected.store(false);

@@ -263,7 +263,7 @@ public:
     virtual void createConnectionStatusThread();
     virtual void destroyConnectionStatusThread();
     // Both monitor threads; never on either of them.
-    void destroyThreads();
+    void destroyMonitorThreads();
     // The sync-pulse record is reset when the monitors start: no pulse seen yet.
     void resetSyncPulse();
     ConnectionStatusThreadPtr connectionStatusThread() const;
@@ -297,7 +297,6 @@ private:
     void transitionToReconnectingState();
     void destroyThreads();
     void destroyRequestImageUpdateThread();
-    void destroyConnectionStatusThread();
     void resetDisplayModel();
     void notifyOthersOfDisconnected(EmbeddedDisconnectReason reason);
     void destroyDeviceFactory();

@@ -142,7 +142,7 @@ void ReceiverSession::destroyConnectionStatusThread()
     }
 }
 
-void ReceiverSession::destroyThreads()
+void ReceiverSession::destroyMonitorThreads()
 {
     destroyConnectionStatusThread();
     destroySyncPulseThread();
