@@ -267,7 +267,7 @@ TEST_F(DisconnectTest, AReconnectTearsDownQuietlyAndStartsItsThread)
     EXPECT_EQ(disconnecting.count() + disconnected.count(), 0);
     EXPECT_EQ(lens.count(), 1);
     EXPECT_FALSE(Crestal::CrestalRegistry::instance()->contains(factoryKey));
-    EXPECT_EQ(m_mediaControl->calls(), (std::vector<std::string>{"destroy " + std::to_string(session.getId())}));
+    EXPECT_EQ(m_mediaControl->calls(), (std::vector<std::string>{"destroyLocal " + std::to_string(session.getId())}));
     EXPECT_EQ(m_deviceFactory->destroyed.load(), 1);
     EXPECT_FALSE(session.getProxies());
     // The status was Reconnecting when the context went: the sender is told.
