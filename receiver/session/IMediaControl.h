@@ -1,5 +1,9 @@
 #pragma once
 
+#include "utilities/Exception.h"
+
+#include <string>
+
 namespace Receiver {
 
 // The media-stream receive path's control of every stream of a session. Any thread; it
@@ -9,6 +13,13 @@ public:
     virtual ~IMediaControl() = default;
     virtual void pauseAllStreams(int sessionId) = 0;
     virtual void resumeAllStreams(int sessionId) = 0;
+    // The image quality of every video stream of the session. A media control that cannot set it
+    // throws Utilities::Exception.
+    virtual void setQuality(int sessionId, int quality)
+    {
+        throw Utilities::Exception("IMediaControl::setQuality - not supported for session " +
+                                   std::to_string(sessionId) + ", quality " + std::to_string(quality));
+    }
 };
 
 } // namespace Receiver

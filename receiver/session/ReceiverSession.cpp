@@ -9,6 +9,7 @@
 #include "receiver/session/ConnectObject.h"
 #include "receiver/session/ConnectThread.h"
 #include "receiver/session/ReconnectThread.h"
+#include "receiver/session/RequestImageUpdateThread.h"
 #include "receiver/session/SessionEvents.h"
 #include "receiver/session/SessionExceptions.h"
 #include "receiver/session/SessionSyncPulseThread.h"
@@ -52,6 +53,7 @@ ReceiverSession::ReceiverSession(QObject* parent, const QString& name, SessionCo
       m_eventLink(std::make_shared<EventLink>())
 {
     m_eventLink->session = this;
+    createImageParts();
 }
 
 ReceiverSession::~ReceiverSession()
@@ -65,6 +67,7 @@ ReceiverSession::~ReceiverSession()
         LOG_ERROR("disconnect while destroying the session failed: " << e.what());
     }
     destroySyncPulseThread();
+    destroyRequestImageUpdateThread();
     // Events still queued for the UI thread find no session from here on.
     std::lock_guard<std::mutex> lock(m_eventLink->mutex);
     m_eventLink->session = nullptr;
@@ -276,6 +279,7 @@ void ReceiverSession::createReceiverConnection()
 
 bool ReceiverSession::connectToSender()
 {
+    renewReceiverImpl();
     createReceiverConnection();
     ISessionConnectSequence* sequence = nullptr;
     {

@@ -8,11 +8,15 @@
 
 namespace Receiver::Testing {
 
-// Records "pause <id>" and "resume <id>". Any thread.
+// Records "pause <id>", "resume <id>" and "quality <id> <quality>". Any thread.
 class RecordingMediaControl : public IMediaControl {
 public:
     void pauseAllStreams(int sessionId) override { add("pause " + std::to_string(sessionId)); }
     void resumeAllStreams(int sessionId) override { add("resume " + std::to_string(sessionId)); }
+    void setQuality(int sessionId, int quality) override
+    {
+        add("quality " + std::to_string(sessionId) + " " + std::to_string(quality));
+    }
     std::vector<std::string> calls() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
