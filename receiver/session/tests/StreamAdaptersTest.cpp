@@ -5,6 +5,7 @@
 
 #include "receiver/display/LocalCursor.h"
 #include "receiver/session/CursorStreamAdapter.h"
+#include "receiver/session/GeometryUpdateEvent.h"
 #include "receiver/session/ReceiverImpl.h"
 #include "receiver/session/VideoStreamAdapter.h"
 #include "receiver/session/testing/DecodingDecoderState.h"
@@ -164,6 +165,28 @@ TEST_F(StreamAdaptersTest, FormatsSetTheResolutionAndEveryFrameCountsOnce)
     EXPECT_EQ(m_counting->statistics->getNumFramebufferUpdates(), 3);
     EXPECT_EQ(m_decoder->primarySurfaceUpdates.load(), 3);
     EXPECT_EQ(m_decoder->lastPrimarySurfaceLength.load(), 64);
+}
+
+class GeometryCounter : public QObject {
+public:
+    int recomputations = 0;
+
+protected:
+    void customEvent(QEvent* event) override
+    {
+        if (event->type() == Receiver::GeometryUpdateEvent::_eventId)
+            ++recomputations;
+    }
+};
+
+TEST(GeometryUpdateEventTest, EveryPostedEventIsDispatchedOnce)
+{
+    GeometryCounter view;
+    QCoreApplication::postEvent(&view, new Receiver::GeometryUpdateEvent());
+    QCoreApplication::postEvent(&view, new Receiver::GeometryUpdateEvent());
+    QCoreApplication::sendPostedEvents(&view);
+    EXPECT_EQ(view.recomputations, 2);
+    EXPECT_GT(Receiver::GeometryUpdateEvent::_eventId, int(QEvent::User));
 }
 
 } // namespace
