@@ -1,5 +1,9 @@
 #pragma once
 
+#include "utilities/Exception.h"
+
+#include <string>
+
 namespace Receiver {
 
 // The media-stream receive path's control of every stream of a session. Any thread; it
@@ -14,6 +18,13 @@ public:
     // The session's streams end on the receiver's side alone (the sender is gone or unhealthy).
     virtual void destroyAllStreamsWithoutCommunication(int sessionId) = 0;
     virtual void startAllStreams(int sessionId, bool paused) = 0;
+    // The image quality of every video stream of the session. A media control that cannot set it
+    // throws Utilities::Exception.
+    virtual void setQuality(int sessionId, int quality)
+    {
+        throw Utilities::Exception("IMediaControl::setQuality - not supported for session " +
+                                   std::to_string(sessionId) + ", quality " + std::to_string(quality));
+    }
 };
 
 } // namespace Receiver

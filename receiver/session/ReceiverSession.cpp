@@ -12,6 +12,7 @@
 #include "receiver/session/IceFacadeSenderIds.h"
 #include "receiver/session/SessionConnectSequence.h"
 #include "receiver/session/ReconnectThread.h"
+#include "receiver/session/RequestImageUpdateThread.h"
 #include "receiver/session/SessionEvents.h"
 #include "receiver/session/SessionExceptions.h"
 #include "receiver/session/SessionSyncPulseThread.h"
@@ -62,6 +63,7 @@ ReceiverSession::ReceiverSession(QObject* parent, const QString& name, SessionCo
     if (!m_collaborators.senderIds) {
         m_collaborators.senderIds = std::make_shared<IceFacadeSenderIds>();
     }
+    createImageParts();
 }
 
 ReceiverSession::~ReceiverSession()
@@ -75,6 +77,7 @@ ReceiverSession::~ReceiverSession()
         LOG_ERROR("disconnect while destroying the session failed: " << e.what());
     }
     destroyMonitorThreads();
+    destroyRequestImageUpdateThread();
     // Events still queued for the UI thread find no session from here on.
     std::lock_guard<std::mutex> lock(m_eventLink->mutex);
     m_eventLink->session = nullptr;
@@ -293,6 +296,7 @@ void ReceiverSession::createReceiverConnection()
 
 bool ReceiverSession::connectToSender()
 {
+    renewReceiverImpl();
     createReceiverConnection();
     ISessionConnectSequence* sequence = nullptr;
     {

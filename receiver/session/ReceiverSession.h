@@ -6,6 +6,7 @@
 #include "receiver/session/ConnectGate.h"
 #include "receiver/session/IReceiverSession.h"
 #include "receiver/session/SessionCollaborators.h"
+#include "utilities/Math/ISteadyClock.h"
 #include "utilities/SyncPulse/SyncPulseTime.h"
 
 #include <IceUtil/Handle.h>
@@ -276,8 +277,41 @@ public:
     void initLens();
     // The device factory of the current connection; released (after destroy) by a tear-down.
     void setDeviceFactory(std::shared_ptr<IDeviceFactorySession> factory);
+    // Legacy codec and image-update requests (ReceiverSessionImages.cpp).
+    class RequestImageUpdateThread;
+    using RequestImageUpdateThreadPtr = IceUtil::Handle<RequestImageUpdateThread>;
+    // Connect thread, legacy connections: asks the sender for its codecs and sets the chosen one.
+    void initCodec();
+    void onCodecChanged();
+    void enableImagePrefetch(bool enabled);
+    virtual void createRequestImageUpdateThread();
+    virtual void destroyRequestImageUpdateThread();
+    // Wakes the pump when the session is connected and has one.
+    void requestImageUpdate();
+    RequestImageUpdateThreadPtr requestImageUpdateThread() const;
+    // The legacy callback object of the current connection attempt; never null.
+    std::shared_ptr<ReceiverImpl> receiverImpl() const;
+    // Replaces the legacy callback object (each connect makes a new one); the clock is for tests.
+    void renewReceiverImpl(Utilities::ISteadyClockPtr clock = nullptr);
+    // The image-request counts: outstanding, allowed and the configured maximum.
+    struct ImageRequestCounts {
+        int outstanding;
+        int allowed;
+        int maximum;
+    };
+    ImageRequestCounts imageRequestCounts();
+    bool isFullImageWanted() const { return m_fullImageWanted.load(); }
 
 private:
+    // The pump's batch: tops the outstanding requests up to the allowed count.
+    void sendImageRequests();
+    void createImageParts();
+    bool isVideoOverrideInstalled();
+    std::shared_ptr<ReceiverImpl> m_receiverImpl;
+    std::shared_ptr<CursorStreamAdapter> m_cursorStreamAdapter;
+    std::shared_ptr<VideoStreamAdapter> m_videoStreamAdapter;
+    RequestImageUpdateThreadPtr m_requestImageUpdateThread;
+
     QSize remoteResolution() const;
     struct EventLink;
     struct Delivery;
@@ -296,7 +330,6 @@ private:
     void transitionToDisconnectedState(EmbeddedDisconnectReason reason);
     void transitionToReconnectingState();
     void destroyThreads();
-    void destroyRequestImageUpdateThread();
     void resetDisplayModel();
     void notifyOthersOfDisconnected(EmbeddedDisconnectReason reason);
     void destroyDeviceFactory();

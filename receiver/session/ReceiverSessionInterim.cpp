@@ -16,18 +16,10 @@
 
 namespace Receiver {
 
-// Stand-ins for the image-request pump and the legacy receiver sink until they are wired.
-void ReceiverSession::destroyRequestImageUpdateThread() {}
-void ReceiverSession::prepareReceiverImplForDisconnect() {}
 void ReceiverSession::createReceiverPenSystem() {}
 
-std::shared_ptr<MediaStream::IVideoStreamObserver> ReceiverSession::getVideoStreamObserver() { return nullptr; }
-std::shared_ptr<MediaStream::ICursorStreamObserver> ReceiverSession::getCursorStreamObserver() { return nullptr; }
 
 void ReceiverSession::enableMediaStream() { m_connectionType.store(static_cast<int>(ConnectionType::MediaStream)); }
-void ReceiverSession::enableLegacy() { m_connectionType.store(static_cast<int>(ConnectionType::Legacy)); }
-void ReceiverSession::startImageUpdates() { m_imageUpdatesStarted.store(true); }
-void ReceiverSession::stopImageUpdates() { m_imageUpdatesStarted.store(false); }
 void ReceiverSession::usbEnable(bool) {}
 
 Utilities::IConnectionStatisticsProviderPtr ReceiverSession::getConnectionStatisticsProvider()
@@ -72,8 +64,6 @@ ClipboardSession* ReceiverSession::createClipboardSession() { return nullptr; }
 ClipboardSession* ReceiverSession::getClipboardSession() { return nullptr; }
 void ReceiverSession::destroyAllSessions() {}
 
-void ReceiverSession::enableGlobalImageUpdate() {}
-void ReceiverSession::disableGlobalImageUpdate() {}
 void ReceiverSession::enableMatchReceiverResolution() { m_matchReceiverResolution.store(true); }
 void ReceiverSession::disableMatchReceiverResolution() { m_matchReceiverResolution.store(false); }
 bool ReceiverSession::isMatchReceiverResolutionEnabled() { return m_matchReceiverResolution.load(); }
@@ -102,32 +92,8 @@ void ReceiverSession::setMinimumImageQuality(int) {}
 void ReceiverSession::setMinimumUpdateRate(int) {}
 void ReceiverSession::setDesiredBandwidth(int) {}
 
-void ReceiverSession::decrementNumImageRequests()
-{
-    QMutexLocker lock(&m_imageRequestLock);
-    if (m_outstandingImageRequests > 0) {
-        --m_outstandingImageRequests;
-    }
-}
-
-void ReceiverSession::setMaxImageUpdateRequests(int count)
-{
-    QMutexLocker lock(&m_imageRequestLock);
-    m_maxImageRequests = count < 1 ? 1 : count;
-}
-
-bool ReceiverSession::isCodecLossless()
-{
-    const auto current = connection();
-    return current && current->isConnectionLossless();
-}
-
 bool ReceiverSession::isExperienceModeSupported() { return m_experienceModeSupported.load(); }
 
-void ReceiverSession::slotSetCodecQuality(int) {}
-void ReceiverSession::slotSetQualityBoost(bool) {}
-void ReceiverSession::slotUpdateComplete() {}
-void ReceiverSession::slotResolutionModified(int, int) {}
 void ReceiverSession::slotUsbDeviceConnected(const std::string&) {}
 void ReceiverSession::slotUsbDeviceDisconnected(const std::string&) {}
 

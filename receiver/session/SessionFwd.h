@@ -20,6 +20,10 @@ class KeybdMouseSession;
 class PenSession;
 class SmartcardSession;
 class ClipboardSession;
+// The legacy callback object and the media-stream observers of a session.
+class ReceiverImpl;
+class CursorStreamAdapter;
+class VideoStreamAdapter;
 
 using IReceiverSessionPtr = std::shared_ptr<IReceiverSession>;
 } // namespace Receiver

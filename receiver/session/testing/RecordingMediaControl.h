@@ -8,8 +8,8 @@
 
 namespace Receiver::Testing {
 
-// Records "pause <id>", "resume <id>", "destroy <id>", "destroyLocal <id>" and "start <id>".
-// Any thread.
+// Records "pause <id>", "resume <id>", "destroy <id>", "destroyLocal <id>", "start <id>" and
+// "quality <id> <quality>". Any thread.
 class RecordingMediaControl : public IMediaControl {
 public:
     void pauseAllStreams(int sessionId) override { add("pause " + std::to_string(sessionId)); }
@@ -22,6 +22,10 @@ public:
     void startAllStreams(int sessionId, bool paused) override
     {
         add("start " + std::to_string(sessionId) + (paused ? " paused" : ""));
+    }
+    void setQuality(int sessionId, int quality) override
+    {
+        add("quality " + std::to_string(sessionId) + " " + std::to_string(quality));
     }
     std::vector<std::string> calls() const
     {

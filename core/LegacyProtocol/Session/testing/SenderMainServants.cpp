@@ -78,7 +78,11 @@ private:
 class DisplayPeer : public Sender::ISenderDisplayIntf, public Peer {
 public:
     explicit DisplayPeer(SenderMain& owner) : Peer(kDisplay), m_owner(owner) {}
-    void requestImageUpdate(bool, const Ice::Current& c) override { hit(c); }
+    void requestImageUpdate(bool full, const Ice::Current& c) override
+    {
+        m_owner.imageRequested(full);
+        hit(c);
+    }
     Sender::IDisplayPropertiesPtr getDisplayProperties(const Ice::Current& c) override
     {
         const std::pair<int, int> size = m_owner.displaySize();
@@ -91,7 +95,7 @@ public:
         });
         hit(c);
     }
-    bool isImagePrefetchEnabled(const Ice::Current& c) override { return hit(c), true; }
+    bool isImagePrefetchEnabled(const Ice::Current& c) override { return hit(c), m_owner.imagePrefetch(); }
     void setDisplays(const OrvDisplay::DisplayPropertiesSeq& displays, const Ice::Current& c) override
     {
         note([&](SenderMain::DisplayRequests& r) { r.layouts.emplace_back(displays.begin(), displays.end()); });
@@ -138,16 +142,29 @@ private:
 
 class CodecPeer : public OrvCodec::ICodecIntf, public Peer {
 public:
-    CodecPeer() : Peer(kCodec) {}
-    void setCodec(OrvCodec::ImageCodec, const Ice::Current& c) override { hit(c); }
+    explicit CodecPeer(SenderMain& owner) : Peer(kCodec), m_owner(owner) {}
+    void setCodec(OrvCodec::ImageCodec codec, const Ice::Current& c) override
+    {
+        m_owner.codecSet(codec);
+        hit(c);
+    }
     OrvCodec::ImageCodec getCodec(const Ice::Current& c) override { return hit(c), OrvCodec::Tavix3; }
     void setQualityFactor(Ice::Int, const Ice::Current& c) override { hit(c); }
     Ice::Int getQualityFactor(const Ice::Current& c) override { return hit(c), 80; }
     OrvCodec::ImageCodecSeq getSupportedCodecs(const Ice::Current& c) override
     {
-        return hit(c), OrvCodec::ImageCodecSeq{OrvCodec::Tavix3, OrvCodec::Tavix2, OrvCodec::RAW};
+        hit(c);
+        const std::vector<int> codecs = m_owner.supportedCodecs();
+        OrvCodec::ImageCodecSeq answer;
+        for (const int codec : codecs) {
+            answer.push_back(static_cast<OrvCodec::ImageCodec>(codec));
+        }
+        return answer;
     }
     void setQualityBoost(bool, const Ice::Current& c) override { hit(c); }
+
+private:
+    SenderMain& m_owner;
 };
 
 class LensPeer : public Sender::IIceSenderLens, public Peer {
@@ -221,7 +238,7 @@ SenderMain::SenderMain(Simulator& simulator) : m_simulator(simulator)
 {
     m_main = keep(m_servants, kMain, new MainPeer(*this));
     m_display = keep(m_servants, kDisplay, new DisplayPeer(*this));
-    m_codec = keep(m_servants, kCodec, new CodecPeer());
+    m_codec = keep(m_servants, kCodec, new CodecPeer(*this));
     m_lens = keep(m_servants, kLens, new LensPeer(*this));
     m_streamControl = keep(m_servants, kStreamControl, new StreamControlPeer(*this));
     m_texts["getVordaVersion"] = {"20.1.0.100"};
@@ -468,6 +485,67 @@ void SenderMain::storeSyncTimeout(int milliseconds)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_syncTimeout = milliseconds;
+}
+
+void SenderMain::setImagePrefetch(bool enabled)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_imagePrefetch = enabled;
+}
+
+bool SenderMain::imagePrefetch() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_imagePrefetch;
+}
+
+void SenderMain::setSupportedCodecs(std::vector<int> codecs)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_supportedCodecs = std::move(codecs);
+}
+
+std::vector<int> SenderMain::supportedCodecs() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_supportedCodecs;
+}
+
+void SenderMain::onImageRequest(std::function<void(bool)> hook)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_imageRequestHook = std::move(hook);
+}
+
+std::vector<bool> SenderMain::imageRequests() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_imageRequests;
+}
+
+std::vector<int> SenderMain::codecsSet() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_codecsSet;
+}
+
+void SenderMain::imageRequested(bool full)
+{
+    std::function<void(bool)> hook;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_imageRequests.push_back(full);
+        hook = m_imageRequestHook;
+    }
+    if (hook) {
+        hook(full);
+    }
+}
+
+void SenderMain::codecSet(int codec)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_codecsSet.push_back(codec);
 }
 
 } // namespace SenderSimulator

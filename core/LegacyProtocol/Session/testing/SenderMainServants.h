@@ -9,6 +9,7 @@
 
 #include <Ice/Ice.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -84,6 +85,17 @@ public:
     void setLens(bool enabled, std::vector<Sender::IIceLensRect> viewport);
     bool lensEnabled() const;
     std::vector<Sender::IIceLensRect> lensViewport() const;
+    // What isImagePrefetchEnabled answers (true unless set).
+    void setImagePrefetch(bool enabled);
+    // The codec numbers getSupportedCodecs answers (Tavix3, Tavix2, RAW unless set).
+    void setSupportedCodecs(std::vector<int> codecs);
+    // Runs on the dispatch thread of every requestImageUpdate, after it was recorded, with its
+    // full-image flag (a sender's answer with an image update goes here).
+    void onImageRequest(std::function<void(bool)> hook);
+    // The full-image flags of the requestImageUpdate calls, in arrival order.
+    std::vector<bool> imageRequests() const;
+    // The codec numbers setCodec was called with, in arrival order.
+    std::vector<int> codecsSet() const;
 
     struct Registration {
         std::string operation; // registerReceiver or registerReceiverForVessaUdp
@@ -108,6 +120,10 @@ public:
     void registered(const std::string& operation, const Ice::Identity& identity, const Ice::Current& c);
     void seen(const Ice::Current& c);
     void storeSyncTimeout(int milliseconds);
+    bool imagePrefetch() const;
+    std::vector<int> supportedCodecs() const;
+    void imageRequested(bool full);
+    void codecSet(int codec);
 
 private:
     std::string endpointFor(const Ice::Current& c) const;
@@ -136,6 +152,11 @@ private:
     bool m_lensEnabled = false;
     std::vector<Sender::IIceLensRect> m_lensViewport;
     std::string m_mainName = "SenderImpl";
+    bool m_imagePrefetch = true;
+    std::vector<int> m_supportedCodecs{2, 1, 0};
+    std::function<void(bool)> m_imageRequestHook;
+    std::vector<bool> m_imageRequests;
+    std::vector<int> m_codecsSet;
 };
 
 } // namespace SenderSimulator
