@@ -40,17 +40,12 @@ int ZaDoreDecoder::truncated(const char* part)
     return -1;
 }
 
-bool ZaDoreDecoder::prefix(ZaDoreBitReader& reader, uint32_t b, uint32_t& value, const char* field)
+bool ZaDoreDecoder::ended_before(const char* field)
 {
-    if (!reader.prefix(b, value))
-        return fail(field, 32, 31);
-    if (reader.overrun()) {
-        if (!m_logged)
-            LOG_ERROR("ZaDore payload: a part ends before its " << field);
-        m_logged = true;
-        return false;
-    }
-    return true;
+    if (!m_logged)
+        LOG_ERROR("ZaDore payload: a part ends before its " << field);
+    m_logged = true;
+    return false;
 }
 
 void ZaDoreDecoder::reset()
