@@ -4,12 +4,22 @@
 
 #include <algorithm>
 
-namespace {
+constexpr RERUZ_Base_Decoder::RunLengthTable::RunLengthTable() : entries()
+{
+    for (uint32_t k = 0; k <= kMaxTailBits; ++k)
+        for (uint32_t ones = 0; ones < 32; ++ones) {
+            uint32_t value = 0, w = k, c = 0;
+            for (uint32_t i = 0; i < ones && w <= kMaxTailBits; ++i) {
+                value += 1u << w;
+                w += c & 1;
+                c = c < 5 ? c + 1 : 5;
+            }
+            entries[k][ones] = {value, w};
+        }
+}
 
-// Tails of prefix codes never exceed this many bits in a valid stream.
-constexpr uint32_t kMaxTailBits = 25;
-
-} // namespace
+// Built by the compiler (constant initialisation), so the hot path reads it without a guard.
+const RERUZ_Base_Decoder::RunLengthTable RERUZ_Base_Decoder::s_runLengths;
 
 uint32_t RERUZ_Base_Decoder::set_compression_quality(uint32_t q)
 {
@@ -87,57 +97,10 @@ uint32_t RERUZ_Base_Decoder::decode_0(uint32_t k)
     return ((1u << w) - (1u << k)) + get_bits(w);
 }
 
-namespace {
-
-// decode_1's weights and tail widths by start width and count of 1 bits, built once: the sum of the
-// weights and the final width, or a width above the limit when the code is outside the format.
-struct RunLengthTable {
-    struct Entry {
-        uint32_t base;
-        uint32_t width;
-    };
-    Entry entries[kMaxTailBits + 1][32];
-    RunLengthTable()
-    {
-        for (uint32_t k = 0; k <= kMaxTailBits; ++k)
-            for (uint32_t ones = 0; ones < 32; ++ones) {
-                uint32_t value = 0, w = k, c = 0;
-                for (uint32_t i = 0; i < ones && w <= kMaxTailBits; ++i) {
-                    value += 1u << w;
-                    w += c & 1;
-                    c = c < 5 ? c + 1 : 5;
-                }
-                entries[k][ones] = {value, w};
-            }
-    }
-};
-
-const RunLengthTable& run_length_table()
+uint32_t RERUZ_Base_Decoder::fail_tail(uint32_t width)
 {
-    static const RunLengthTable table;
-    return table;
-}
-
-} // namespace
-
-uint32_t RERUZ_Base_Decoder::decode_1(uint32_t k)
-{
-    if (m_bits < 34)
-        refill();
-    const uint32_t ones = ~m_window == 0 ? 64 : static_cast<uint32_t>(__builtin_clzll(~m_window));
-    if (ones >= 32 || k > kMaxTailBits) {
-        fail("prefix code tail", ones, kMaxTailBits);
-        return 0;
-    }
-    m_window <<= ones + 1;
-    m_bits -= ones + 1;
-    static const RunLengthTable& table = run_length_table();
-    const RunLengthTable::Entry& entry = table.entries[k][ones];
-    if (entry.width > kMaxTailBits) {
-        fail("prefix code tail", entry.width, kMaxTailBits);
-        return 0;
-    }
-    return entry.base + get_bits(entry.width);
+    fail("prefix code tail", width, kMaxTailBits);
+    return 0;
 }
 
 uint32_t RERUZ_Base_Decoder::decode_color_vector()

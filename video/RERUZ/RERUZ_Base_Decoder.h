@@ -10,6 +10,9 @@
 // limit, the image is marked corrupt (state 5) and the rest of the walk stops. One thread at a time.
 class RERUZ_Base_Decoder : public RERUZ_Base {
 public:
+    // Tails of prefix codes never exceed this many bits in a valid stream.
+    static constexpr uint32_t kMaxTailBits = 25;
+
     // Sets the quality the dequantiser tables are built for: 0 on success, 4 above 100, a sticky
     // state unchanged.
     uint32_t set_compression_quality(uint32_t q);
@@ -33,7 +36,21 @@ protected:
     }
     uint32_t get_bit() { return get_bits(1); }
     uint32_t decode_0(uint32_t k);
-    uint32_t decode_1(uint32_t k);
+    // Inline: one run length or index per event of every run-coded block.
+    [[gnu::always_inline]] uint32_t decode_1(uint32_t k)
+    {
+        if (m_bits < 34)
+            refill();
+        const uint32_t ones = ~m_window == 0 ? 64 : static_cast<uint32_t>(__builtin_clzll(~m_window));
+        if (ones >= 32 || k > kMaxTailBits)
+            return fail_tail(ones);
+        m_window <<= ones + 1;
+        m_bits -= ones + 1;
+        const RunLengthTable::Entry& entry = s_runLengths.entries[k][ones];
+        if (entry.width > kMaxTailBits)
+            return fail_tail(entry.width);
+        return entry.base + get_bits(entry.width);
+    }
     // True once a read consumed a bit beyond the data.
     bool overrun() const { return m_pastEnd * 8 > m_bits; }
     bool failed() const { return m_failed; }
@@ -52,8 +69,7 @@ protected:
     void decode_general_block(const RERUZ_Block& block);
     // Decodes one component's coefficients into values; magnitude becomes an upper bound of the sum
     // of their absolute values. True when the cell has AC coefficients.
-    bool dct_decoder(bool dcOnly, const int32_t* table, RERUZ_DCT_Buffer& buffer, int64_t* values,
-                     int64_t& magnitude);
+    bool dct_decoder(bool dcOnly, const int32_t* table, RERUZ_DCT_Buffer& buffer, int64_t* values, int64_t& magnitude);
     // Transforms and writes a full cell with the vector kernels; false, with nothing written, when
     // this processor has none or the coefficients lie beyond their exact range.
     bool vector_cell(const bool* ac, const int64_t* magnitudes, uint32_t x, uint32_t y, uint32_t w, uint32_t h);
@@ -66,6 +82,21 @@ protected:
     uint32_t* const* m_rows = nullptr;
 
 private:
+    // decode_1's weights and tail widths by start width and count of 1 bits: the sum of the
+    // weights and the final width, or a width above the limit when the code is outside the format.
+    struct RunLengthTable {
+        struct Entry {
+            uint32_t base;
+            uint32_t width;
+        };
+        Entry entries[kMaxTailBits + 1][32];
+        constexpr RunLengthTable();
+    };
+    static const RunLengthTable s_runLengths;
+
+    // Records a prefix code whose tail is wider than the format allows; returns 0.
+    uint32_t fail_tail(uint32_t width);
+
     bool read_group(uint32_t base, uint32_t count, const int32_t* table, int64_t* values, int64_t& magnitude);
 
     void refill();

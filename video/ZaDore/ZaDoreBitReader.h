@@ -36,7 +36,8 @@ public:
 
     // The prefix code E(B): a 1 and B bits for values below 2^B, else (L - B) zeros and the L bits
     // of the value. False when the code is longer than 32 value bits (outside the format).
-    bool prefix(uint32_t b, uint32_t& value)
+    // Inline in every caller: the palette and coefficient loops read one prefix code per event.
+    [[gnu::always_inline]] bool prefix(uint32_t b, uint32_t& value)
     {
         // 33 valid bits tell a prefix of 32 zeros from a shorter one.
         if (m_bits < 33)

@@ -40,17 +40,12 @@ int ZaDoreDecoder::truncated(const char* part)
     return -1;
 }
 
-bool ZaDoreDecoder::prefix(ZaDoreBitReader& reader, uint32_t b, uint32_t& value, const char* field)
+bool ZaDoreDecoder::ended_before(const char* field)
 {
-    if (!reader.prefix(b, value))
-        return fail(field, 32, 31);
-    if (reader.overrun()) {
-        if (!m_logged)
-            LOG_ERROR("ZaDore payload: a part ends before its " << field);
-        m_logged = true;
-        return false;
-    }
-    return true;
+    if (!m_logged)
+        LOG_ERROR("ZaDore payload: a part ends before its " << field);
+    m_logged = true;
+    return false;
 }
 
 void ZaDoreDecoder::reset()
@@ -147,6 +142,51 @@ int ZaDoreDecoder::decode(uint32_t* out, int pitch, int maxWidth, int maxHeight,
     return 1;
 }
 
+// Inline in doblock: one lookup per palette event.
+[[gnu::always_inline]] inline bool ZaDoreDecoder::cache_lup(uint32_t p, int f, uint32_t& color)
+{
+    const uint32_t* c = m_colorCache;
+    uint32_t index = 0;
+    switch (f) {
+    case 1:
+        color = c[0];
+        return true;
+    case 2:
+        if (p == c[0])
+            color = c[1];
+        else if (p == c[1])
+            color = c[0];
+        else
+            color = c[m_main.bit()];
+        return true;
+    case 3:
+        if (p == c[0]) {
+            color = m_main.bit() ? c[1] : c[2];
+            return true;
+        }
+        if (p == c[1]) {
+            color = m_main.bit() ? c[0] : c[2];
+            return true;
+        }
+        if (p == c[2]) {
+            color = m_main.bit() ? c[0] : c[1];
+            return true;
+        }
+        index = m_main.bits(2);
+        break;
+    case 4:
+        index = m_main.bits(2);
+        break;
+    default:
+        index = m_main.bits(3);
+        break;
+    }
+    // The coded position names a cache slot, not a palette entry: with three colours two bits
+    // reach slot 3, with five to seven colours three bits reach slot 7, and both are in the cache.
+    color = c[index];
+    return true;
+}
+
 bool ZaDoreDecoder::doblock(uint32_t* out, int pitch, int x0, int w, int h, uint32_t corner, bool previousPalette)
 {
     if (!previousPalette)
@@ -232,49 +272,5 @@ bool ZaDoreDecoder::cache_lru(int i)
     const uint32_t color = m_colorCache[i + offset];
     std::copy_backward(m_colorCache + i, m_colorCache + i + offset, m_colorCache + i + offset + 1);
     m_colorCache[i] = color;
-    return true;
-}
-
-bool ZaDoreDecoder::cache_lup(uint32_t p, int f, uint32_t& color)
-{
-    const uint32_t* c = m_colorCache;
-    uint32_t index = 0;
-    switch (f) {
-    case 1:
-        color = c[0];
-        return true;
-    case 2:
-        if (p == c[0])
-            color = c[1];
-        else if (p == c[1])
-            color = c[0];
-        else
-            color = c[m_main.bit()];
-        return true;
-    case 3:
-        if (p == c[0]) {
-            color = m_main.bit() ? c[1] : c[2];
-            return true;
-        }
-        if (p == c[1]) {
-            color = m_main.bit() ? c[0] : c[2];
-            return true;
-        }
-        if (p == c[2]) {
-            color = m_main.bit() ? c[0] : c[1];
-            return true;
-        }
-        index = m_main.bits(2);
-        break;
-    case 4:
-        index = m_main.bits(2);
-        break;
-    default:
-        index = m_main.bits(3);
-        break;
-    }
-    // The coded position names a cache slot, not a palette entry: with three colours two bits
-    // reach slot 3, with five to seven colours three bits reach slot 7, and both are in the cache.
-    color = c[index];
     return true;
 }

@@ -47,7 +47,17 @@ private:
     bool fail(const char* field, uint64_t value, uint64_t limit);
     int reject(const char* field, uint64_t value, uint64_t limit);
     int truncated(const char* part);
-    bool prefix(ZaDoreBitReader& reader, uint32_t b, uint32_t& value, const char* field);
+    // Inline: one prefix code per palette event and per coefficient; the failures are logged out
+    // of line.
+    [[gnu::always_inline]] bool prefix(ZaDoreBitReader& reader, uint32_t b, uint32_t& value, const char* field)
+    {
+        if (!reader.prefix(b, value))
+            return fail(field, 32, 31);
+        if (reader.overrun())
+            return ended_before(field);
+        return true;
+    }
+    bool ended_before(const char* field);
     bool doblock(uint32_t* out, int pitch, int x0, int w, int h, uint32_t corner, bool previousPalette);
     bool cache_lru(int i);
     bool cache_lup(uint32_t p, int f, uint32_t& color);

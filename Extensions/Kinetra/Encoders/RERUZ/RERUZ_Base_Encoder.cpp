@@ -12,25 +12,10 @@ void RERUZ_Base_Encoder::start_writer(uint8_t* out, size_t capacity)
     m_overflow = false;
 }
 
-void RERUZ_Base_Encoder::put_bits(uint32_t n, uint32_t v)
+void RERUZ_Base_Encoder::put_wide(uint32_t n, uint32_t v)
 {
-    if (n > 24) {
-        put_bits(n - 16, v >> 16);
-        put_bits(16, v & 0xFFFF);
-        return;
-    }
-    if (n == 0)
-        return;
-    m_free -= n;
-    m_accumulator |= (v & ((1u << n) - 1)) << m_free;
-    while (m_free <= 24) {
-        if (m_out < m_outEnd)
-            *m_out++ = static_cast<uint8_t>(m_accumulator >> 24);
-        else
-            m_overflow = true;
-        m_accumulator <<= 8;
-        m_free += 8;
-    }
+    put_bits(n - 16, v >> 16);
+    put_bits(16, v & 0xFFFF);
 }
 
 size_t RERUZ_Base_Encoder::stop()
@@ -59,14 +44,17 @@ void RERUZ_Base_Encoder::encode_0(uint32_t v, uint32_t k)
 
 void RERUZ_Base_Encoder::encode_1(uint32_t v, uint32_t k)
 {
-    uint32_t e = 0;
+    uint32_t e = 0, ones = 0;
     while (v >= (1u << k)) {
-        put_bits(1, 1);
+        ++ones;
         v -= 1u << k;
         k += e & 1;
         e = std::min(e + 1, 5u);
     }
-    put_bits(1, 0);
+    // The 1 bits and the closing 0 go out together, a few at a time at most.
+    for (; ones > 23; ones -= 23)
+        put_bits(23, 0x7FFFFF);
+    put_bits(ones + 1, ((1u << ones) - 1) << 1);
     put_bits(k, v);
 }
 

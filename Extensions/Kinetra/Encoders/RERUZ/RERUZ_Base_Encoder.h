@@ -12,7 +12,26 @@ public:
     // The prefix codes of the stream, public for their users' tests.
     void encode_0(uint32_t v, uint32_t k);
     void encode_1(uint32_t v, uint32_t k);
-    void put_bits(uint32_t n, uint32_t v);
+    // Inline: every symbol of every block goes through it.
+    [[gnu::always_inline]] void put_bits(uint32_t n, uint32_t v)
+    {
+        if (n > 24) {
+            put_wide(n, v);
+            return;
+        }
+        if (n == 0)
+            return;
+        m_free -= n;
+        m_accumulator |= (v & ((1u << n) - 1)) << m_free;
+        while (m_free <= 24) {
+            if (m_out < m_outEnd)
+                *m_out++ = static_cast<uint8_t>(m_accumulator >> 24);
+            else
+                m_overflow = true;
+            m_accumulator <<= 8;
+            m_free += 8;
+        }
+    }
     void start_writer(uint8_t* out, size_t capacity);
     // Writes the partly filled byte; returns the bytes written since the start.
     size_t stop();
@@ -52,6 +71,8 @@ private:
     template <typename Symbol>
     void run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t n, const uint32_t* palette,
                    uint32_t runBits, Symbol symbol);
+    // put_bits of more than 24 bits, in two parts.
+    void put_wide(uint32_t n, uint32_t v);
     void write_zone_levels(const RERUZ_DCT_Buffer& buffer, uint32_t base, uint32_t count);
 
     uint8_t* m_out = nullptr;

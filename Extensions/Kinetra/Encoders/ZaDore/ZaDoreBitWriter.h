@@ -17,8 +17,8 @@ public:
         m_overflow = false;
     }
 
-    // Writes the low n bits of v (n <= 32).
-    void put(uint32_t n, uint32_t v)
+    // Writes the low n bits of v (n <= 32). Inline: every symbol of every block goes through it.
+    [[gnu::always_inline]] void put(uint32_t n, uint32_t v)
     {
         if (n == 0)
             return;

@@ -328,6 +328,11 @@ const CodeCase kCodes[] = {
      "000000"},
     {"e1_k0_0", 1, 0, 0, "0"},
     {"e1_k1_2", 1, 2, 1, "100"},
+    // More 1 bits than one write of the coder takes at once.
+    {"e1_k0_26_ones", 1, 8388619, 0,
+     "11111111111111111111111111"
+     "0"
+     "00000000000000000000101"},
 };
 
 class RERUZCodeTest : public ::testing::TestWithParam<CodeCase> {};
