@@ -37,6 +37,14 @@ public:
     // Stores the component under its id (an earlier one of that id is released).
     void installComponent(IDisplayModelComponent* component);
 
+    // Makers of the floor control, decoder, resolution, input and tablet states, for the makers
+    // list (library receiverDisplayStates, DisplayModelStateMakers.cpp).
+    static IDisplayModelComponent* makeFloorControlState(IDisplaySession& session, IDisplayModel* model);
+    static IDisplayModelComponent* makeDecoderState(IDisplaySession& session, IDisplayModel* model);
+    static IDisplayModelComponent* makeResolutionState(IDisplaySession& session, IDisplayModel* model);
+    static IDisplayModelComponent* makeInputState(IDisplaySession& session, IDisplayModel* model);
+    static IDisplayModelComponent* makeTabletState(IDisplaySession& session, IDisplayModel* model);
+
 private:
     enum State { NotInitialized = 0, Initialized = 1, Connected = 2 };
 
