@@ -34,7 +34,8 @@ DecoderState::DecoderState(IDisplayModel* parent, IDisplaySession& session, std:
 
 DecoderState::~DecoderState()
 {
-    onDisconnect();
+    // The model is releasing its components: the surface goes without being shown again.
+    release(false);
     m_decoder.shutDown();
 }
 
@@ -110,6 +111,11 @@ void DecoderState::onConnect()
 
 void DecoderState::onDisconnect()
 {
+    release(true);
+}
+
+void DecoderState::release(bool showCleared)
+{
     std::lock_guard<std::mutex> lifecycle(m_lifecycleMutex);
     m_accepting = false;
     if (const auto w = waiter())
@@ -125,7 +131,7 @@ void DecoderState::onDisconnect()
         surface = std::move(m_primarySurface);
         m_primarySurface.reset();
     }
-    if (surface) {
+    if (surface && showCleared) {
         try {
             clearPrimarySurface(surface);
         } catch (const std::exception& e) {

@@ -80,6 +80,7 @@ private:
     void renderSurface(const SurfacePtr& surface, bool flag1);
     void drainDecoder(bool dropQueued);
     void stopWorker();
+    void release(bool showCleared);
     std::shared_ptr<DecodeWaiter> waiter();
     IRenderState* renderState();
 

@@ -204,7 +204,8 @@ void DecoderState::updateImageWorkerThread()
 
 void DecoderState::handleDecodeResult(const OrvCodec::DecodeResultElement& result)
 {
-    const SurfacePtr surface = getPrimarySurface();
+    // Results that finish after a disconnect are not shown.
+    const SurfacePtr surface = m_accepting ? getPrimarySurface() : nullptr;
     if (!surface || !result.decoded)
         return;
     try {

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QTabletEvent>
+#include <QThread>
 
 #include <atomic>
 #include <string>
@@ -54,6 +55,21 @@ TabletState::~TabletState()
 
 void TabletState::onConnect()
 {
+    // The application's event filter and the view belong to the UI thread; a connection report
+    // from another thread is handed over to it.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                try {
+                    onConnect();
+                } catch (const std::exception& e) {
+                    LOG_ERROR("TabletState::onConnect: " << e.what());
+                }
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     KeybdMouseSession* keeper = m_session.getKeybdMouseSession();
     if (!keeper)
         return;
@@ -76,6 +92,11 @@ void TabletState::enableTabletInput()
 
 void TabletState::onDisconnect()
 {
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this] { onDisconnect(); }, Qt::QueuedConnection);
+        return;
+    }
     if (m_tabletInputEnabled && m_filterInstalled && QCoreApplication::instance()) {
         QCoreApplication::instance()->removeEventFilter(this);
         m_filterInstalled = false;

@@ -16,7 +16,8 @@ class IDisplaySession;
 // inject tablet input, an application-wide event filter follows proximity (enter and leave) and
 // counts the mouse presses, releases and moves seen since the last tablet activity: once more of
 // them than the allowance ("Internal.MouseEventsSinceLastTabletEvent") arrived, the pen is taken
-// as put away. The filter never consumes an event. UI thread only; no locks.
+// as put away. The filter never consumes an event. Runs on the UI thread without locks;
+// onConnect and onDisconnect called from another thread (a connection report) are posted to it.
 class TabletState : public ITabletState {
     Q_OBJECT
 

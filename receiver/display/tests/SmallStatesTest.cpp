@@ -198,6 +198,19 @@ TEST_F(SmallStatesTest, AnUnknownPointerTypeIsLoggedOnceAndNotForwarded)
     tablet().onDisconnect();
 }
 
+TEST_F(SmallStatesTest, ADisconnectReportedOnAnotherThreadRemovesTheFilterOnTheUiThread)
+{
+    tablet().enableTabletInput();
+    QObject target;
+    std::thread status([this] { tablet().onDisconnect(); });
+    status.join();
+    sendMouseMove(&target);
+    EXPECT_EQ(tablet().mouseEventsSinceTablet(), 1) << "the filter stays until the UI thread runs the request";
+    QCoreApplication::sendPostedEvents(&tablet());
+    sendMouseMove(&target);
+    EXPECT_EQ(tablet().mouseEventsSinceTablet(), 1);
+}
+
 namespace {
 
 class VirtualCursorTest : public SmallStatesTest {
