@@ -67,6 +67,9 @@ public:
     void setColorizerOverlayEnabled(bool enabled) override;
     void setConnectingOverlayEnabled(bool enabled) override;
 
+    // Decode jobs waiting for a worker.
+    size_t queuedJobs() const { return m_decoder.queuedJobs(); }
+
 private:
     using SurfacePtr = std::shared_ptr<Utilities::Rendering::IRenderResource>;
 

@@ -344,10 +344,11 @@ TEST_F(DecoderStateTest, ADisconnectEndsAWaitingBatchWithoutRendering)
 
 namespace {
 
-// Feeds full-width strips of a large surface from an Ice-like thread until told to stop; the job
-// queue fills, so the feeder spends most of its time waiting for room.
+// Feeds JPEG-LS strips of the top-left 512x384 of a large surface from an Ice-like thread until
+// told to stop (they fit before and after the resize); the job queue fills, so the feeder spends
+// most of its time waiting for room.
 struct Feeder {
-    static constexpr uint32_t kWidth = 1024, kHeight = 768, kStrip = 16;
+    static constexpr uint32_t kWidth = 512, kHeight = 384, kStrip = 16;
     std::vector<std::vector<uint8_t>> payloads;
     std::atomic<bool> stop{false};
     std::atomic<int> sent{0};
@@ -356,7 +357,7 @@ struct Feeder {
     {
         const Picture source = desktopPicture(kWidth, kHeight);
         for (uint32_t y = 0; y < kHeight; y += kStrip)
-            payloads.push_back(encodeUpdate(LegacyProtocol::RAW, source, 0, y, kWidth, kStrip));
+            payloads.push_back(encodeUpdate(LegacyProtocol::JPEGLS1, source, 0, y, kWidth, kStrip));
     }
 
     void run(DecoderState& decoder)
@@ -364,7 +365,7 @@ struct Feeder {
         for (int i = 0; !stop; ++i) {
             const auto& payload = payloads[size_t(i) % payloads.size()];
             const int y = int((size_t(i) % payloads.size()) * kStrip);
-            decoder.decodeUpdate(LegacyProtocol::RAW, 0, y, int(kWidth), int(kStrip), payload.data(),
+            decoder.decodeUpdate(LegacyProtocol::JPEGLS1, 0, y, int(kWidth), int(kStrip), payload.data(),
                                  int(payload.size()));
             ++sent;
         }
@@ -377,16 +378,18 @@ TEST_F(DecoderStateTest, DisconnectAndResizeWhileJobsAreQueuedLeaveNoJobWritingI
 {
     Feeder feeder;
     for (int round = 0; round < 3; ++round) {
-        connect(int(Feeder::kWidth), int(Feeder::kHeight));
+        connect(1024, 768);
         feeder.stop = false;
         feeder.sent = 0;
         std::thread ice([&] { feeder.run(decoder()); });
-        while (feeder.sent < 200)
+        // Jobs are waiting for a worker when the pixels are replaced.
+        while (decoder().queuedJobs() < 100)
             std::this_thread::yield();
         // A smaller surface replaces the pixels the queued jobs were given.
         resolution().setResolution(512, 384, true);
         EXPECT_EQ(decoder().getPrimarySurface()->getAttributes().width, 512u);
-        while (feeder.sent < 400)
+        const int atResize = feeder.sent;
+        while (feeder.sent < atResize + 100 || decoder().queuedJobs() < 50)
             std::this_thread::yield();
         session.connected = false;
         model->onDisconnect();
