@@ -182,18 +182,23 @@ void DecoderState::initializePrimarySurface()
         LOG_WARN("DecoderState::initializePrimarySurface: no surface factory; legacy image updates are dropped");
         return;
     }
-    SurfacePtr surface = factory->createDataSurface();
-    auto attributes = surface->getAttributes();
-    const QSize size = getParent()->getComponent<IResolutionState>().getResolution();
-    attributes.width = static_cast<uint32_t>(std::max(0, size.width()));
-    attributes.height = static_cast<uint32_t>(std::max(0, size.height()));
-    attributes.blended = 0;
-    surface->setAttributes(attributes);
-    {
-        std::lock_guard<std::mutex> lock(m_stateMutex);
-        m_primarySurface = surface;
+    try {
+        SurfacePtr surface = factory->createDataSurface();
+        auto attributes = surface->getAttributes();
+        const QSize size = getParent()->getComponent<IResolutionState>().getResolution();
+        attributes.width = static_cast<uint32_t>(std::max(0, size.width()));
+        attributes.height = static_cast<uint32_t>(std::max(0, size.height()));
+        attributes.blended = 0;
+        surface->setAttributes(attributes);
+        {
+            std::lock_guard<std::mutex> lock(m_stateMutex);
+            m_primarySurface = surface;
+        }
+        clearPrimarySurface(surface);
+    } catch (const std::exception& e) {
+        // Without a surface the connection runs on; its legacy image updates are dropped.
+        LOG_ERROR("DecoderState::initializePrimarySurface: " << e.what());
     }
-    clearPrimarySurface(surface);
 }
 
 void DecoderState::resizePrimarySurface(int width, int height)

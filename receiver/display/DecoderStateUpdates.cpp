@@ -150,6 +150,9 @@ void DecoderState::intermediateEnd()
 
 void DecoderState::updatePrimarySurface(const unsigned char* data, int length)
 {
+    // Read before the write lock: the resolution state holds its own lock while it resizes the
+    // surface, which takes the write lock.
+    const QSize size = getParent()->getComponent<IResolutionState>().getResolution();
     std::lock_guard<std::mutex> write(m_writeMutex);
     const SurfacePtr surface = m_accepting ? getPrimarySurface() : nullptr;
     if (!surface)
@@ -171,7 +174,6 @@ void DecoderState::updatePrimarySurface(const unsigned char* data, int length)
         Platform::Ipp::ippiCopy_8u_C4R(data, static_cast<int>(sourceStride), surface->getBits(),
                                        static_cast<int>(stride),
                                        {static_cast<int>(attributes.width), static_cast<int>(attributes.height)});
-        const QSize size = getParent()->getComponent<IResolutionState>().getResolution();
         const auto width = static_cast<unsigned>(std::max(0, size.width()));
         const auto height = static_cast<unsigned>(std::max(0, size.height()));
         m_colorizerOverlay->addModify(0, 0, width, height);

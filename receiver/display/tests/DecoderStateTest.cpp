@@ -401,3 +401,21 @@ TEST_F(DecoderStateTest, DisconnectAndResizeWhileJobsAreQueuedLeaveNoJobWritingI
         EXPECT_EQ(decoder().getPrimarySurface(), nullptr);
     }
 }
+
+TEST_F(DecoderStateTest, WholeImagesOnAnIceThreadAndResizesOnAnotherNeverWaitForEachOther)
+{
+    connect(64, 48);
+    std::vector<uint8_t> image(64 * 48 * 4, 0x40);
+    std::atomic<bool> stop{false};
+    auto ice = std::async(std::launch::async, [&] {
+        while (!stop)
+            decoder().updatePrimarySurface(image.data(), int(image.size()));
+    });
+    auto ui = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 300; ++i)
+            resolution().setResolution(i % 2 ? 64 : 32, i % 2 ? 48 : 24, true);
+    });
+    EXPECT_EQ(ui.wait_for(kNoHang), std::future_status::ready);
+    stop = true;
+    EXPECT_EQ(ice.wait_for(kNoHang), std::future_status::ready);
+}
