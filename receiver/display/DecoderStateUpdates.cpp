@@ -52,12 +52,17 @@ void DecoderState::decodeUpdate(LegacyProtocol::ImageCodec codec, int x, int y, 
         return;
     }
     const auto attributes = surface->getAttributes();
-    if (!insideSurface(x, y, width, height, attributes.width, attributes.height) || width == 0 || height == 0 ||
-        !data || length <= 0) {
-        LOG_WARN("DecoderState::decodeUpdate: rectangle ("
-                 << x << ", " << y << ", " << width << "x" << height << ") with " << length
-                 << " bytes does not fit the primary surface " << attributes.width << "x" << attributes.height
-                 << "; dropped");
+    if (!insideSurface(x, y, width, height, attributes.width, attributes.height) || width == 0 || height == 0) {
+        LOG_WARN("DecoderState::decodeUpdate: rectangle (" << x << ", " << y << ", " << width << "x" << height
+                                                           << ") does not fit the primary surface " << attributes.width
+                                                           << "x" << attributes.height << "; dropped");
+        ++m_modifyUpdates;
+        countFinished();
+        return;
+    }
+    if (!data || length <= 0) {
+        LOG_WARN("DecoderState::decodeUpdate: rectangle (" << x << ", " << y << ", " << width << "x" << height
+                                                           << ") came with " << length << " bytes; dropped");
         ++m_modifyUpdates;
         countFinished();
         return;
