@@ -39,6 +39,13 @@ public:
 
     // The makers of the program's own components in install order, as far as they are built.
     static std::vector<ComponentMaker> componentMakers();
+    // Makers of the floor control, decoder, resolution, input and tablet states, for the makers
+    // list (library receiverDisplayStates, DisplayModelStateMakers.cpp).
+    static IDisplayModelComponent* makeFloorControlState(IDisplaySession& session, IDisplayModel* model);
+    static IDisplayModelComponent* makeDecoderState(IDisplaySession& session, IDisplayModel* model);
+    static IDisplayModelComponent* makeResolutionState(IDisplaySession& session, IDisplayModel* model);
+    static IDisplayModelComponent* makeInputState(IDisplaySession& session, IDisplayModel* model);
+    static IDisplayModelComponent* makeTabletState(IDisplaySession& session, IDisplayModel* model);
 
 private:
     enum State { NotInitialized = 0, Initialized = 1, Connected = 2 };

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "IFloorControlState.h"
+
+#include <atomic>
+
+class QEvent;
+
+namespace Receiver {
+
+// Whether this receiver owns the floor. The sender's word may arrive on any thread; it is posted
+// to this object, so the flag changes and signalFloorOwnerChanged is emitted on the object's own
+// thread (the UI thread), once for every word, also when the value stays the same.
+class FloorControlState : public IFloorControlState {
+    Q_OBJECT
+
+public:
+    explicit FloorControlState(IDisplayModel* parent);
+
+    bool isOwner() const override;
+    // Any thread.
+    void updateFloorOwner(bool owner) override;
+    // Any thread: the owner flag becomes false once the posted word is handled.
+    void reset() override;
+
+protected:
+    void customEvent(QEvent* event) override;
+
+private:
+    std::atomic<bool> m_owner{false};
+};
+
+} // namespace Receiver
