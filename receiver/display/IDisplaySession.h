@@ -1,5 +1,6 @@
 #pragma once
 
+#include "utilities/Displays/DisplayProperties.h"
 #include "utilities/Statistics/IConnectionStatisticsProvider.h"
 
 #include <QObject>
@@ -37,6 +38,12 @@ public:
     virtual void setScreenResolutionUpdated(bool updated) = 0;
     // Records now as the sender's latest sign of activity.
     virtual void sync() = 0;
+    // Display matching: the local monitors inside the virtual desktop (x, y, width, height) as a
+    // layout, and the request of a layout from the sender (which may refuse it with the sender's
+    // display exceptions). The sender's confirmation arrives on an Ice thread and sets the
+    // screen-resolution-updated flag, so implementations keep that flag atomic.
+    virtual OrvDisplayInt::Displays getInternalDisplays(int x, int y, int width, int height) = 0;
+    virtual void setDisplayResolution(const OrvDisplayInt::Displays& displays) = 0;
 
 signals:
     void signalConnectionOk(IDisplaySession& session);

@@ -1,8 +1,8 @@
 #include "KeyboardInterceptor.h"
 
-#include "DisplayView.h"
 #include "KeyboardHook.h"
 #include "KeyboardHookFactory.h"
+#include "receiver/view/DisplayView.h"
 
 #include <QCoreApplication>
 

@@ -2,9 +2,9 @@
 
 #include "receiver/director/UIDirector.h"
 
-#include "receiver/input/DisplayView.h"
 #include "receiver/input/GestureNotificationController.h"
 #include "receiver/input/UpdateToggleStateEvent.h"
+#include "receiver/view/DisplayView.h"
 
 #include "crestal/CrestalRegistry.h"
 #include "utilities/Log/LogStream.h"

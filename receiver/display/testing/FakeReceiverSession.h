@@ -3,7 +3,9 @@
 #include "receiver/display/IDisplaySession.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
+#include <vector>
 
 namespace Receiver {
 namespace Testing {
@@ -48,6 +50,19 @@ public:
     bool getScreenResolutionUpdated() override { return screenResolutionUpdated; }
     void setScreenResolutionUpdated(bool updated) override { screenResolutionUpdated = updated; }
     void sync() override { ++syncs; }
+
+    // Display matching: the local layout answered, every layout requested, and what the sender
+    // does with a request (the test's stand-in for the sender; may throw its display exceptions).
+    OrvDisplayInt::Displays internalDisplays;
+    std::vector<OrvDisplayInt::Displays> requestedLayouts;
+    std::function<void(const OrvDisplayInt::Displays&)> onDisplayResolution;
+    OrvDisplayInt::Displays getInternalDisplays(int, int, int, int) override { return internalDisplays; }
+    void setDisplayResolution(const OrvDisplayInt::Displays& displays) override
+    {
+        requestedLayouts.push_back(displays);
+        if (onDisplayResolution)
+            onDisplayResolution(displays);
+    }
 
     // Emit the connection-status signals as the session's status thread would.
     void reportConnectionOk() { emit signalConnectionOk(*this); }

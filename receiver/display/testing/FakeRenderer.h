@@ -33,9 +33,11 @@ public:
     }
     void updateWithCurrentSurface() override { ++m_repaints; }
     void repaint() override {}
-    void setScaleFactor(float) override {}
+    // What getScaleFactor answers; setScaleFactor stores it.
+    std::atomic<float> scaleFactor{1.0f};
+    void setScaleFactor(float factor) override { scaleFactor = factor; }
     void setScaleMode(ScaleMode) override {}
-    float getScaleFactor() override { return 1.0f; }
+    float getScaleFactor() override { return scaleFactor; }
     ScaleMode getScaleMode() override { return ScaleMode{}; }
     void setInterpolationMode(Utilities::Rendering::InterpolationMode) override {}
     void setViewOffset(int, int) override {}

@@ -13,6 +13,10 @@
 #include "receiver/display/IResolutionState.h"
 #include "receiver/display/ITabletState.h"
 
+#include <QMouseEvent>
+#include <QRect>
+#include <QWheelEvent>
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -85,7 +89,9 @@ public:
     std::uint32_t remoteWidth = 0;
     std::uint32_t remoteHeight = 0;
 
-    std::shared_ptr<Utilities::Rendering::IRenderer> getRenderer() override { return nullptr; }
+    // The renderer handed out (none unless the test sets one).
+    std::shared_ptr<Utilities::Rendering::IRenderer> renderer;
+    std::shared_ptr<Utilities::Rendering::IRenderer> getRenderer() override { return renderer; }
     std::shared_ptr<Utilities::Rendering::ICompositor> getCompositor() override { return nullptr; }
     std::shared_ptr<LocalCursor> localCursor() override { return nullptr; }
     bool installOverlay(const std::string&, std::shared_ptr<Utilities::Rendering::Overlay>) override { return false; }
@@ -93,9 +99,25 @@ public:
     bool isGlobalImageUpdatesEnabled() override { return globalImageUpdates; }
     void setVSync(bool) override {}
     void scheduleRender() override { emit signalRender(); }
-    void setScaleMode(Utilities::Rendering::ScaleMode) override {}
-    void setScaleFactor(double) override {}
-    QSize calculateDesiredViewSize(const QSize&, const QSize& windowSize) override { return windowSize; }
+    // The last scale mode and factor set, and the sizes the last viewport request passed; the
+    // desired size answered is the window size unless the test sets one.
+    Utilities::Rendering::ScaleMode scaleMode = Utilities::Rendering::ScaleMode::ScaleFactor;
+    double scaleFactor = 1.0;
+    int scaleModeCalls = 0;
+    QSize lastMinimumSize, lastWindowSize, desiredSize;
+    void setScaleMode(Utilities::Rendering::ScaleMode mode) override
+    {
+        scaleMode = mode;
+        ++scaleModeCalls;
+        emit signalUpdateViewPort();
+    }
+    void setScaleFactor(double factor) override { scaleFactor = factor; }
+    QSize calculateDesiredViewSize(const QSize& minimumSize, const QSize& windowSize) override
+    {
+        lastMinimumSize = minimumSize;
+        lastWindowSize = windowSize;
+        return desiredSize.isValid() ? desiredSize : windowSize;
+    }
     Utilities::Rendering::Quad getViewportQuad() override { return quad; }
     std::uint32_t getRemoteDisplayWidth() override { return remoteWidth; }
     std::uint32_t getRemoteDisplayHeight() override { return remoteHeight; }
@@ -129,7 +151,8 @@ public:
     std::shared_ptr<Utilities::Bitmap> getPrimarySurfaceAsBitmap(int, int, int, int) override { return nullptr; }
     void updatePrimarySurface(const unsigned char*, int) override {}
     std::shared_ptr<Utilities::Rendering::IRenderResource> getPrimarySurface() override { return nullptr; }
-    void setColorizerOverlayEnabled(bool) override {}
+    bool colorizerEnabled = false;
+    void setColorizerOverlayEnabled(bool enabled) override { colorizerEnabled = enabled; }
     void setConnectingOverlayEnabled(bool) override {}
 };
 
@@ -150,11 +173,19 @@ public:
     using Recording::Recording;
     bool mouseSync = false;
     QPoint current;
-    bool inDisplayArea(int, int) override { return true; }
-    bool mousePressEvent(QMouseEvent*) override { return false; }
-    bool mouseReleaseEvent(QMouseEvent*) override { return false; }
-    bool mouseMoveEvent(QMouseEvent*) override { return false; }
-    void mouseWheelEvent(QWheelEvent*) override {}
+    // The area that counts as the remote display (everything unless the test sets one).
+    QRect displayArea;
+    // "press 3,4", "release 3,4", "move 3,4", "wheel 3,4 120" in the order received.
+    std::vector<std::string> events;
+    bool inDisplayArea(int x, int y) override { return displayArea.isNull() || displayArea.contains(x, y); }
+    bool mousePressEvent(QMouseEvent* e) override { return record("press", e), false; }
+    bool mouseReleaseEvent(QMouseEvent* e) override { return record("release", e), false; }
+    bool mouseMoveEvent(QMouseEvent* e) override { return record("move", e), false; }
+    void mouseWheelEvent(QWheelEvent* e) override
+    {
+        events.push_back("wheel " + std::to_string(qRound(e->position().x())) + "," +
+                         std::to_string(qRound(e->position().y())) + " " + std::to_string(e->angleDelta().y()));
+    }
     bool tabletEvent(QTabletEvent*) override { return false; }
     std::shared_ptr<InputRouter> getInputRouter() override { return nullptr; }
     bool mouseMoveMatchFound(QPoint, QPoint) override { return false; }
@@ -164,14 +195,22 @@ public:
     void setMouseCurrentPos(QPoint position) override { current = position; }
     bool isMouseSyncEnabled() override { return mouseSync; }
     void setMouseSyncEnabled(bool enabled) override { mouseSync = enabled; }
+
+private:
+    void record(const char* kind, QMouseEvent* e)
+    {
+        events.push_back(std::string(kind) + " " + QString::number(e->localPos().x()).toStdString() + "," +
+                         QString::number(e->localPos().y()).toStdString());
+    }
 };
 
 class FakeTabletState : public Recording<ITabletState> {
 public:
     using Recording::Recording;
     bool tabletMode = false;
+    int tabletEvents = 0;
     bool inTabletMode() override { return tabletMode; }
-    void tabletEvent(QTabletEvent*) override {}
+    void tabletEvent(QTabletEvent*) override { ++tabletEvents; }
 };
 
 // The six fakes in install order: render, floor control, decoder, resolution, input, tablet.

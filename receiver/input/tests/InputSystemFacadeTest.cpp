@@ -3,10 +3,11 @@
 
 #include "receiver/input/tests/InputSystemFixture.h"
 
-#include "receiver/input/DisplayView.h"
 #include "receiver/input/IStickyKeyFilter.h"
 #include "receiver/input/InputHotkeySequenceFilter.h"
 #include "receiver/input/KeyboardInterceptor.h"
+#include "receiver/view/DisplayView.h"
+#include "receiver/view/testing/FakeViewParts.h"
 
 #include <QAbstractEventDispatcher>
 
@@ -133,8 +134,9 @@ TEST_F(FacadeTest, ConnectionWarningReleasesHeldInputAndIgnoresKeys)
 }
 
 // A view that answers native events as told and counts them.
-class NativeView : public DisplayView {
+class NativeView : private FakeViewParts, public DisplayView {
 public:
+    NativeView() : FakeViewParts(), DisplayView(session, nullptr, "NativeView", model) {}
     void toggleGameMode() override {}
     void centerCursor() override {}
     void handleVirtualMouseMove() override {}

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "receiver/input/DisplayView.h"
 #include "receiver/input/UpdateToggleStateEvent.h"
+#include "receiver/view/DisplayView.h"
+#include "receiver/view/testing/FakeViewParts.h"
 
 #include <QEvent>
 
@@ -12,10 +13,18 @@ namespace Receiver {
 namespace Testing {
 
 // A display view that writes down the view operations called on it and counts the toggle-state
-// events it receives. translateToViewPort doubles the point; the scale is 3.
-class RecordingDisplayView : public DisplayView {
+// events it receives. translateToViewPort doubles the point; the scale is 3. A real view over
+// fake display parts, made a child of its parent as the display window makes its view.
+class RecordingDisplayView : private FakeViewParts, public DisplayView {
 public:
-    using DisplayView::DisplayView;
+    explicit RecordingDisplayView(QWidget* parent = nullptr)
+        : FakeViewParts(), DisplayView(session, parent, "RecordingDisplayView", model)
+    {
+        // The view is made a window of its own; as a child it is hidden until shown again.
+        setParent(parent, Qt::Widget);
+        if (parent)
+            show();
+    }
 
     void toggleGameMode() override { calls.push_back("toggleGameMode"); }
     void centerCursor() override { calls.push_back("centerCursor"); }

@@ -1,0 +1,300 @@
+// The view's side of its session's events and of the user's modes: connect and disconnect, the
+// warning, setup-mode and colorizer overlays, the cursor rules, window minimise and restore, and
+// the pen system's notifications.
+#include "receiver/view/DisplayView.h"
+
+#include "crestal/CrestalRegistry.h"
+#include "receiver/channels/KeybdMouseSession.h"
+#include "receiver/display/DisplayModel.h"
+#include "receiver/display/IDecoderState.h"
+#include "receiver/display/IDisplaySession.h"
+#include "receiver/display/IFloorControlState.h"
+#include "receiver/display/IInputState.h"
+#include "receiver/display/IRenderState.h"
+#include "receiver/display/ITabletState.h"
+#include "receiver/display/LocalCursor.h"
+#include "receiver/display/SetupModeOverlay.h"
+#include "receiver/display/WarningOverlay.h"
+#include "receiver/input/InputRouter.h"
+#include "receiver/inputsystem/ReceiverPenSystem.h"
+#include "receiver/ui/receiver/UserProperties.h"
+#include "receiver/view/GeometryUpdateEvent.h"
+#include "receiver/view/VirtualCursorState.h"
+#include "utilities/Displays/IDisplaysInfo.h"
+#include "utilities/Log/LogStream.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include <mutex>
+
+namespace Receiver {
+
+using Lock = std::lock_guard<boost::recursive_mutex>;
+
+void DisplayView::connected()
+{
+    if (KeybdMouseSession* keybdMouse = m_session.getKeybdMouseSession()) {
+        const bool wanted = UserProperties::get<bool>("IsMouseSyncEnabled");
+        // A channel without its Ice object throws IceUtil::NullHandleException here, before the
+        // model is told; the application's event dispatch logs it.
+        const bool enabled = keybdMouse->getKeybdMouseSession()->setMouseSync(wanted);
+        m_model->getComponent<IInputState>().setMouseSyncEnabled(enabled);
+        LOG_DEBUG("DisplayView::connected: mouse sync " << (enabled ? "enabled" : "disabled"));
+    }
+    m_model->onConnect();
+}
+
+void DisplayView::disconnected()
+{
+    m_connectionWarning = false;
+    m_setupMode = false;
+    updateOverlays();
+    m_model->getComponent<IInputState>().setMouseSyncEnabled(false);
+    m_matchResolutionActive = false;
+    if (const auto pen = penSystem())
+        pen->handleDisconnected();
+    m_model->onDisconnect();
+}
+
+void DisplayView::updateOverlays()
+{
+    const bool warning = m_connectionWarning;
+    m_warningOverlay->setActive(warning);
+    IDecoderState& decoder = m_model->getComponent<IDecoderState>();
+    if (warning) {
+        m_setupModeOverlay->setActive(false);
+        decoder.setColorizerOverlayEnabled(false);
+    } else {
+        m_setupModeOverlay->setActive(m_setupMode);
+        decoder.setColorizerOverlayEnabled(m_colorizer);
+    }
+}
+
+void DisplayView::slotConnectionWarning(IDisplaySession&)
+{
+    if (!UserProperties::get<bool>("Network.Timeout.IsGuiEnabled"))
+        return;
+    m_connectionWarning = true;
+    updateOverlays();
+    emit signalUpdate();
+}
+
+void DisplayView::slotConnectionOk(IDisplaySession&)
+{
+    m_connectionWarning = false;
+    updateOverlays();
+    m_virtualCursorState->updateCursorState();
+    emit signalUpdate();
+}
+
+void DisplayView::slotSetConnectionWarningColor(uint color)
+{
+    m_warningOverlay->setColor(color);
+}
+
+void DisplayView::enableColorizer(bool enable)
+{
+    m_colorizer = enable;
+    updateOverlays();
+    emit signalUpdate();
+}
+
+void DisplayView::handleSetupModeActivation()
+{
+    Lock lock(m_viewLock);
+    m_setupMode = true;
+    updateOverlays();
+    updateCursor();
+    emit signalUpdate();
+}
+
+void DisplayView::handleSetupModeDeactivation()
+{
+    handleSetupModeDeactivation(true);
+}
+
+void DisplayView::handleSetupModeDeactivation(bool updateCursorNow)
+{
+    Lock lock(m_viewLock);
+    if (updateCursorNow)
+        updateCursor();
+    m_setupMode = false;
+    updateOverlays();
+    emit signalUpdate();
+}
+
+void DisplayView::setHighlightColor(double alpha, int red, int green, int blue)
+{
+    m_setupModeOverlay->setColor(static_cast<float>(alpha), static_cast<unsigned>(red), static_cast<unsigned>(green),
+                                 static_cast<unsigned>(blue));
+}
+
+void DisplayView::setHighlightColorEnable(bool enable)
+{
+    m_setupModeOverlay->setActive(enable && !m_warningOverlay->isActive());
+}
+
+void DisplayView::handleVirtualMouseActivated(bool active)
+{
+    m_virtualMouse = active;
+    Lock lock(m_viewLock);
+    if (active != m_virtualCursorState->isVirtualCursorActive())
+        m_virtualCursorState->toggleVirtualCursor(active);
+    updateCursor();
+    m_virtualCursorState->updateCursorState();
+}
+
+void DisplayView::handleVirtualMouseMove()
+{
+    updateCursor();
+}
+
+void DisplayView::updateCursor()
+{
+    Lock lock(m_viewLock);
+    const auto cursor = m_model->getComponent<IRenderState>().localCursor();
+    if (!cursor)
+        return;
+    if (!m_model->getComponent<IFloorControlState>().isOwner())
+        cursor->setVirtualCursorState(true, false);
+    else if (m_virtualCursorState->isVirtualCursorActive())
+        cursor->setCursor(Qt::BlankCursor);
+    else
+        cursor->setVirtualCursorState(false, true);
+}
+
+void DisplayView::slotFloorOwnerChanged()
+{
+    Lock lock(m_viewLock);
+    m_virtualCursorState->updateCursorState();
+    const auto cursor = m_model->getComponent<IRenderState>().localCursor();
+    if (m_model->getComponent<IFloorControlState>().isOwner()) {
+        if (cursor) {
+            if (m_virtualCursorState->isVirtualCursorActive())
+                cursor->setCursor(Qt::BlankCursor);
+            else
+                cursor->setVirtualCursorState(false, true);
+        }
+        QCoreApplication::postEvent(this, new UpdateToggleStateEvent());
+    } else if (cursor) {
+        cursor->setVirtualCursorState(true, false);
+    }
+}
+
+void DisplayView::slotSetCursorPosition()
+{
+    Lock lock(m_viewLock);
+    const auto cursor = m_model->getComponent<IRenderState>().localCursor();
+    if (!cursor || !m_model->getComponent<IFloorControlState>().isOwner())
+        return;
+    IInputState& input = m_model->getComponent<IInputState>();
+    if (!input.isMouseSyncEnabled() || m_model->getComponent<ITabletState>().inTabletMode())
+        return;
+    const Utilities::Geometry::PointT<int> sender = cursor->position();
+    QPoint position(sender.x, sender.y);
+    if (input.findMousePosition(position) && hasFocus())
+        cursor->moveCursorToSenderPosition();
+}
+
+void DisplayView::centerCursor()
+{
+    const auto cursor = m_model->getComponent<IRenderState>().localCursor();
+    if (!cursor || !m_model->getComponent<IFloorControlState>().isOwner())
+        return;
+    const QPoint centre = mapToGlobal(visibleRegion().boundingRect().center());
+    cursor->moveCursorToPosition(Utilities::Geometry::PointT<int>{centre.x(), centre.y()});
+}
+
+void DisplayView::toggleGameMode()
+{
+    if (UserProperties::get<bool>("Hotkeys.IsGameModeEnabled"))
+        setGameMode(true);
+}
+
+void DisplayView::setGameMode(bool enable)
+{
+    if (enable)
+        LOG_ERROR("DisplayView::toggleGameMode: game mode not supported on sender");
+}
+
+void DisplayView::customEvent(QEvent* event)
+{
+    if (event->type() == static_cast<QEvent::Type>(ResizeEvent::_eventId)) {
+        slotUpdateViewport();
+    } else if (event->type() == static_cast<QEvent::Type>(UpdateToggleStateEvent::eventId())) {
+        if (m_session.isConnected()) {
+            if (const auto router = getInputRouter())
+                router->updateToggleStateEvent(event);
+        } else {
+            LOG_DEBUG("DisplayView::customEvent - Session not connected. Will not handle the event.");
+        }
+    } else if (event->type() == static_cast<QEvent::Type>(GeometryUpdateEvent::_eventId)) {
+        displayViewGeometryChange();
+    }
+}
+
+void DisplayView::slotWindowMinimized()
+{
+    m_session.pauseVideoStream();
+    if (const auto pen = penSystem())
+        pen->handleDisplayViewMinimizedEvent();
+}
+
+void DisplayView::slotWindowRestored()
+{
+    m_session.resumeVideoStream();
+    if (const auto pen = penSystem())
+        pen->handleDisplayViewRestoredEvent();
+}
+
+std::shared_ptr<ReceiverPenSystem> DisplayView::penSystem() const
+{
+    return m_penSystem.lock();
+}
+
+void DisplayView::setupReceiverPenSystem()
+{
+    const auto pen = Crestal::CrestalRegistry::instance()->get<ReceiverPenSystem>(ReceiverPenSystem::m_crestalName);
+    m_penSystem = pen;
+    pen->updateDisplayView(this);
+    displayViewGeometryChange();
+    pen->handleDisplayViewFocusInEvent();
+    emit signalRequestDisplayViewHandleInfo();
+}
+
+void DisplayView::displayViewGeometryChange()
+{
+    if (const auto pen = penSystem()) {
+        Utilities::Pixel::Rectangle rectangle = getDisplayViewRect();
+        pen->notifyTranslatorOfDisplayViewChanges(rectangle);
+    }
+}
+
+void DisplayView::displayViewScrollChange()
+{
+    if (const auto pen = penSystem()) {
+        const QPoint corner = visibleRegion().boundingRect().topLeft();
+        Utilities::Pixel::Point scroll(corner.x(), corner.y());
+        pen->notifyTranslatorOfScrollChanges(scroll);
+    }
+}
+
+void DisplayView::slotDisplayViewHandleGeometryInfo(int width, int height, int x, int y)
+{
+    if (const auto pen = penSystem()) {
+        Utilities::Pixel::Rectangle rectangle(Utilities::Pixel::Point(x, y), width, height);
+        pen->notifyTranslatorOfDisplayViewHandleChanges(rectangle);
+    }
+}
+
+void DisplayView::slotReceiverResolutionChanged(int)
+{
+    if (const auto pen = penSystem()) {
+        const auto displays = OrvDisplayInt::createDisplaysInfo();
+        pen->notifyTranslatorOfReceiverScreenChanges(static_cast<double>(displays->getVirtualDisplayWidth()),
+                                                     static_cast<double>(displays->getVirtualDisplayHeight()));
+    }
+}
+
+} // namespace Receiver
