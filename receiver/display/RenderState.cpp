@@ -7,7 +7,7 @@
 #include "LocalCursor.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
-#include "receiver/input/DisplayView.h"
+#include "receiver/view/DisplayView.h"
 #include "utilities/CxxConvert.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"

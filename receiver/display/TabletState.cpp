@@ -5,7 +5,7 @@
 #include "IInputState.h"
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "receiver/channels/KeybdMouseSession.h"
-#include "receiver/input/DisplayView.h"
+#include "receiver/view/DisplayView.h"
 #include "utilities/Log/LogStream.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 #include "receiver/display/LocalCursor.h"
 #include "receiver/display/ResolutionState.h"
 #include "receiver/display/TabletState.h"
-#include "receiver/display/VirtualCursorState.h"
+#include "receiver/view/VirtualCursorState.h"
 #include "receiver/display/testing/FakeReceiverSession.h"
 #include "receiver/display/testing/FakeStateComponents.h"
 #include "receiver/input/QtSyncPenEvent.h"
