@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -412,8 +414,15 @@ TEST_F(ReceiverServiceTest, RoutersInstallSwapRestoreAndExpire)
     EXPECT_EQ(m_router->calls(), std::vector<std::string>{"setCursorPosition 2,2"});
     EXPECT_EQ(temporary->calls(), std::vector<std::string>{"setCursorPosition 1,1"});
 
-    // Only the weak reference is left once the owner lets go.
+    // Only the weak reference is left once the owner lets go. The dispatch that recorded the last
+    // call may still hold the router for a moment after recording it, so wait for it to let go.
+    std::weak_ptr<RecordingRouter> released = m_router;
     m_router.reset();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!released.expired() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(released.expired());
     EXPECT_NE(failureOf([&] { m_raw->sync(); }).find("Legacy Receiver Control"), std::string::npos);
     EXPECT_NE(failureOf([&] { m_raw->setCursorPosition(1, 1); }).find("Legacy Receiver Video"), std::string::npos);
 }

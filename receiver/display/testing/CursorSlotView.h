@@ -15,7 +15,7 @@ class CursorSlotView : public DisplayView {
     Q_OBJECT
 
 public:
-    CursorSlotView() : CursorSlotView(std::make_unique<FakeViewParts>()) {}
+    CursorSlotView() : DisplayView(parts().session, nullptr, "CursorSlotView", parts().model) {}
 
     std::atomic<int> cursorPositionCalls{0};
 
@@ -23,13 +23,13 @@ public slots:
     void slotSetCursorPosition() { ++cursorPositionCalls; }
 
 private:
-    // The parts are made before the view that uses them and kept as long as it lives.
-    explicit CursorSlotView(std::unique_ptr<FakeViewParts> parts)
-        : DisplayView(parts->session, nullptr, "CursorSlotView", parts->model), m_parts(std::move(parts))
+    // The view's own parts: they must outlive every view (a view's model records into them while it
+    // goes), so one set lives as long as the test program.
+    static FakeViewParts& parts()
     {
+        static FakeViewParts& shared = *new FakeViewParts();
+        return shared;
     }
-
-    std::unique_ptr<FakeViewParts> m_parts;
 };
 
 } // namespace Testing

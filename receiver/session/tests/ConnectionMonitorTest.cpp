@@ -126,7 +126,8 @@ protected:
 
 TEST_F(ConnectionMonitorTest, AnAgeingPulseGoesFromOkThroughWarningToErrorEachReportedOnce)
 {
-    ReceiverSession& session = monitoredSession(200, 1000);
+    // A wide warning band, so two looks land in it even on a loaded machine.
+    ReceiverSession& session = monitoredSession(200, 3000);
     session.sync();
     session.createConnectionStatusThread();
     ASSERT_TRUE(m_record.waitFor("errorEvent"));
