@@ -156,11 +156,6 @@ std::shared_ptr<ReceiverConnection> ReceiverSession::connection()
     return m_connection;
 }
 
-std::shared_ptr<IDeviceFactorySession> ReceiverSession::getDeviceFactory()
-{
-    return m_collaborators.deviceFactory;
-}
-
 void ReceiverSession::setShowAuthenticationDialogs() { m_showAuthenticationDialogs.store(true); }
 void ReceiverSession::setHideAuthenticationDialogs() { m_showAuthenticationDialogs.store(false); }
 bool ReceiverSession::isShowAuthenticationDialogs() { return m_showAuthenticationDialogs.load(); }
@@ -615,7 +610,7 @@ void ReceiverSession::setDisconnectCallbacks()
     if (!(getSenderVersion() < kDeviceCallbackVersion)) {
         return;
     }
-    const auto factory = getDeviceFactory();
+    const OrvCore::ReceiverSessionIcePtr factory = deviceFactory();
     if (!factory) {
         throw IceUtil::NullHandleException(__FILE__, __LINE__);
     }

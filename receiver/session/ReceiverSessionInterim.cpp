@@ -10,7 +10,6 @@
 #include "receiver/session/DisplaysAdapter.h"
 #include "receiver/session/SessionSyncPulseThread.h"
 #include "utilities/Log/LogStream.h"
-#include "utilities/Statistics/ConnectionStatisticsProvider.h"
 
 #include <IceUtil/Exception.h>
 
@@ -43,6 +42,7 @@ bool ReceiverSession::tearDownConnection()
         previous = std::move(m_connection);
         m_sequence = nullptr;
     }
+    destroyDeviceFactory();
     destroyProxies();
     previous.reset();
     return wasConnected;
@@ -64,7 +64,6 @@ void ReceiverSession::reconnectAsync(const std::string& cookie)
 }
 
 void ReceiverSession::removeConsumerFactory() {}
-void ReceiverSession::createReceiverPenSystem() {}
 
 std::shared_ptr<MediaStream::IVideoStreamObserver> ReceiverSession::getVideoStreamObserver() { return nullptr; }
 std::shared_ptr<MediaStream::ICursorStreamObserver> ReceiverSession::getCursorStreamObserver() { return nullptr; }
@@ -74,36 +73,6 @@ void ReceiverSession::enableMediaStream() { m_connectionType.store(static_cast<i
 void ReceiverSession::enableLegacy() { m_connectionType.store(static_cast<int>(ConnectionType::Legacy)); }
 void ReceiverSession::startImageUpdates() { m_imageUpdatesStarted.store(true); }
 void ReceiverSession::stopImageUpdates() { m_imageUpdatesStarted.store(false); }
-void ReceiverSession::usbEnable(bool) {}
-
-Utilities::IConnectionStatisticsProviderPtr ReceiverSession::getConnectionStatisticsProvider()
-{
-    std::lock_guard<std::mutex> lock(m_fieldMutex);
-    if (!m_statisticsProvider) {
-        m_statisticsProvider = std::make_shared<Utilities::NullConnectionStatisticsProvider>();
-    }
-    return m_statisticsProvider;
-}
-
-std::uint64_t ReceiverSession::getBandwidthReceived()
-{
-    const auto provider = getConnectionStatisticsProvider();
-    provider->updateBandwidthReceived();
-    return provider->getBandwidthReceived();
-}
-
-std::uint64_t ReceiverSession::getBandwidthSent()
-{
-    const auto provider = getConnectionStatisticsProvider();
-    provider->updateBandwidthSent();
-    return provider->getBandwidthSent();
-}
-
-std::uint64_t ReceiverSession::getNumFrameBufferUpdates()
-{
-    return static_cast<std::uint64_t>(getConnectionStatisticsProvider()->getNumFramebufferUpdates());
-}
-
 bool ReceiverSession::isConnectionAlive()
 {
     const ProxyContainerPtr proxies = getProxies();
@@ -141,20 +110,6 @@ void ReceiverSession::sync()
 {
     m_syncPulse.sync();
 }
-
-AudioSession* ReceiverSession::createAudioSession() { return nullptr; }
-MicSession* ReceiverSession::createMicSession() { return nullptr; }
-UsbSession* ReceiverSession::createUsbSession() { return nullptr; }
-void ReceiverSession::destroyUsbSession() {}
-KeybdMouseSession* ReceiverSession::createKeybdMouseSession() { return nullptr; }
-KeybdMouseSession* ReceiverSession::getKeybdMouseSession() { return nullptr; }
-PenSession* ReceiverSession::createPenSession() { return nullptr; }
-PenSession* ReceiverSession::getPenSession() { return nullptr; }
-SmartcardSession* ReceiverSession::createSmartcardSession() { return nullptr; }
-SmartcardSession* ReceiverSession::getSmartcardSession() { return nullptr; }
-ClipboardSession* ReceiverSession::createClipboardSession() { return nullptr; }
-ClipboardSession* ReceiverSession::getClipboardSession() { return nullptr; }
-void ReceiverSession::destroyAllSessions() {}
 
 void ReceiverSession::enableGlobalImageUpdate() {}
 void ReceiverSession::disableGlobalImageUpdate() {}
