@@ -204,7 +204,10 @@ DeviceSessionIntfPtr ReceiverSessionIce::createDevice(
     }
     try {
         const Ice::ObjectPrx answer = askSender(member, sender, timeout, adapter, ask);
-        const SessionIceIntfPrx peer = SessionIceIntfPrx::uncheckedCast(getProxy(answer));
+        // The device's own two-way questions (the keyboard's and pen's probes among them) get the
+        // same bound, so no request of the channel can hold its caller longer.
+        const SessionIceIntfPrx peer = SessionIceIntfPrx::uncheckedCast(
+            getProxy(answer)->ice_invocationTimeout(timeout > 0 ? timeout : kDefaultCreationTimeoutMs));
         {
             IceUtil::RecMutex::Lock lock(m_mutex);
             // The sender was asked without the lock: the factory may have been disconnected, or
