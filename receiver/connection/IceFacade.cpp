@@ -376,6 +376,14 @@ std::string IceFacade::getIdOfSender(const SecurityNS::ISenderSecurityIntfPrx& p
     return std::string();
 }
 
+OrvCore::ReceiverSessionIcePtr IceFacade::createReceiverSession(IReceiverSession& session) const
+{
+    if (!m_communicator || !m_adapter) {
+        throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    }
+    return OrvCore::ReceiverSessionIce::create(&session, m_communicator, m_adapter);
+}
+
 std::string IceFacade::getIdOfSender(const std::string& host, unsigned int port)
 {
     const SecurityNS::SecureContextResult dialled =

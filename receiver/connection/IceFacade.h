@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LegacyProtocol/Session/ReceiverSessionIce.h"
 #include "receiver/security/ReceiverSecurityContext.h"
 
 #include <ISecurityIntf.h>
@@ -107,6 +108,10 @@ public:
     std::string getIdOfSender(const std::string& host, unsigned int port);
 
     std::string getLastHostname() const;
+
+    // A new, unpaired device factory for the session, on the facade's communicator and TLS
+    // adapter. Throws IceUtil::NullHandleException before init.
+    OrvCore::ReceiverSessionIcePtr createReceiverSession(IReceiverSession& session) const;
 
 private:
     Ice::ObjectAdapterPtr createAdapter(const char* endpoints) const;

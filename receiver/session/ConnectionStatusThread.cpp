@@ -63,7 +63,7 @@ void ReceiverSession::ConnectionStatusThread::run()
 void ReceiverSession::ConnectionStatusThread::pass(int& last)
 {
     ConnectionStatus status = m_session.getConnectionStatus();
-    std::shared_ptr<IDeviceFactorySession> factory = m_session.getDeviceFactory();
+    OrvCore::ReceiverSessionIntfPtr factory = m_session.getDeviceFactory();
     if (factory && factory->isConnected() && !factory->isAlive() && status != ConnectionStatus::Error) {
         status = ConnectionStatus::Warning;
     }
@@ -104,7 +104,7 @@ void ReceiverSession::ConnectionStatusThread::pass(int& last)
             m_monitor.timedWait(m_period);
         }
     }
-    factory.reset();
+    factory = nullptr;
     last = verdict;
 }
 

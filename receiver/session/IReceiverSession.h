@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Properties/IProperties.h"
+#include "core/LegacyProtocol/Session/SessionIntf.h"
 #include "core/LegacyProtocol/LegacyProtocolTypes.h"
 #include "core/LegacyProtocol/Receiver/Services/IReceiverSystem.h"
 #include "receiver/connection/EmbeddedUtilities.h"
@@ -120,7 +121,8 @@ public:
     virtual bool isFirstConnectAttempt() = 0;
     virtual bool isReconnectCookieSet() = 0;
     virtual std::shared_ptr<ReceiverConnection> connection() = 0;
-    virtual std::shared_ptr<IDeviceFactorySession> getDeviceFactory() = 0;
+    // The current connection's device factory; null before connectDeviceFactory.
+    virtual OrvCore::ReceiverSessionIntfPtr getDeviceFactory() = 0;
     virtual AudioSession* createAudioSession() = 0;
     virtual MicSession* createMicSession() = 0;
     virtual UsbSession* createUsbSession() = 0;

@@ -78,6 +78,9 @@ ReceiverSession::~ReceiverSession()
     }
     destroyMonitorThreads();
     destroyRequestImageUpdateThread();
+    // A factory paired for a connection that never completed is left to end here; its servant
+    // holds it until then.
+    destroyDeviceFactory();
     // Events still queued for the UI thread find no session from here on.
     std::lock_guard<std::mutex> lock(m_eventLink->mutex);
     m_eventLink->session = nullptr;
@@ -167,18 +170,6 @@ std::shared_ptr<ReceiverConnection> ReceiverSession::connection()
 {
     std::lock_guard<std::mutex> lock(m_fieldMutex);
     return m_connection;
-}
-
-std::shared_ptr<IDeviceFactorySession> ReceiverSession::getDeviceFactory()
-{
-    std::lock_guard<std::mutex> lock(m_fieldMutex);
-    return m_collaborators.deviceFactory;
-}
-
-void ReceiverSession::setDeviceFactory(std::shared_ptr<IDeviceFactorySession> factory)
-{
-    std::lock_guard<std::mutex> lock(m_fieldMutex);
-    m_collaborators.deviceFactory = std::move(factory);
 }
 
 void ReceiverSession::setShowAuthenticationDialogs() { m_showAuthenticationDialogs.store(true); }
@@ -656,7 +647,7 @@ void ReceiverSession::setDisconnectCallbacks()
     if (!(getSenderVersion() < kDeviceCallbackVersion)) {
         return;
     }
-    const auto factory = getDeviceFactory();
+    const OrvCore::ReceiverSessionIcePtr factory = deviceFactory();
     if (!factory) {
         throw IceUtil::NullHandleException(__FILE__, __LINE__);
     }

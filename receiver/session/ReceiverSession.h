@@ -2,6 +2,15 @@
 
 #include "receiver/connection/CodecSelector.h"
 #include "receiver/connection/ConnectionType.h"
+#include "core/LegacyProtocol/Session/ReceiverSessionIce.h"
+#include "receiver/channels/IDeviceFactoryHolder.h"
+#include "receiver/channels/KeybdMouseSession.h"
+#include "receiver/channels/PenSession.h"
+#include "receiver/channels/SmartcardSession.h"
+#include "receiver/session/AudioSession.h"
+#include "receiver/session/ClipboardSession.h"
+#include "receiver/session/MicSession.h"
+#include "receiver/session/UsbSession.h"
 #include "receiver/connection/IConnectionSession.h"
 #include "receiver/session/ConnectGate.h"
 #include "receiver/session/IReceiverSession.h"
@@ -15,6 +24,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <list>
 #include <memory>
@@ -40,7 +50,7 @@ namespace Receiver {
 // pending for the UI thread, and waits for the asynchronous disconnects it started. A listener
 // must not destroy the session from inside one of its signals (deleteLater it instead): the
 // handler that emitted still has the rest of its work to do on it.
-class ReceiverSession : public IReceiverSession, public IConnectionSession {
+class ReceiverSession : public IReceiverSession, public IConnectionSession, public IDeviceFactoryHolder {
     Q_OBJECT
 
 public:
@@ -113,7 +123,7 @@ public:
     bool isFirstConnectAttempt() override;
     bool isReconnectCookieSet() override;
     std::shared_ptr<ReceiverConnection> connection() override;
-    std::shared_ptr<IDeviceFactorySession> getDeviceFactory() override;
+    OrvCore::ReceiverSessionIntfPtr getDeviceFactory() override;
     AudioSession* createAudioSession() override;
     MicSession* createMicSession() override;
     UsbSession* createUsbSession() override;
@@ -275,8 +285,6 @@ public:
     void getLensFromSender();
     // Lens off and no rectangles; one signalLensModified.
     void initLens();
-    // The device factory of the current connection; released (after destroy) by a tear-down.
-    void setDeviceFactory(std::shared_ptr<IDeviceFactorySession> factory);
     // Legacy codec and image-update requests (ReceiverSessionImages.cpp).
     class RequestImageUpdateThread;
     using RequestImageUpdateThreadPtr = IceUtil::Handle<RequestImageUpdateThread>;
@@ -301,6 +309,20 @@ public:
     };
     ImageRequestCounts imageRequestCounts();
     bool isFullImageWanted() const { return m_fullImageWanted.load(); }
+    // Statistics, the device factory and the channel wrappers (ReceiverSessionDevices.cpp).
+    // The connect sequence's set-up steps call these on the connect thread: the statistics of
+    // the sender's connection, and the pairing of a new device factory (made by the Ice facade)
+    // with the sender's. Both throw IceUtil::NullHandleException without a sender proxy; the
+    // pairing also throws what the sender's answer or the pairing throws (the factory then stays
+    // the session's until the connection is torn down).
+    virtual void startStatisticsCollection();
+    virtual void connectDeviceFactory();
+    // The factory as its concrete class (the microphone wrapper needs it); null before the
+    // pairing.
+    OrvCore::ReceiverSessionIcePtr deviceFactory() const;
+    // Drops the channel wrappers, disconnects the device factory (which ends every device
+    // channel first) and forgets it. Any thread but an Ice dispatch thread of the factory.
+    void destroyDeviceFactory();
 
 private:
     // The pump's batch: tops the outstanding requests up to the allowed count.
@@ -324,6 +346,8 @@ private:
     bool recheckSenderTrust();
     void removeConsumerFactory();
     void destroyProxies();
+    template <typename Wrapper> Wrapper* createWrapper(std::unique_ptr<Wrapper>& slot, const char* name,
+                                                       const std::function<Wrapper*()>& make);
 
     // Steps of the tear-downs, in the order disconnect and reconnect run them.
     void notifyOthersOfDisconnect();
@@ -332,7 +356,6 @@ private:
     void destroyThreads();
     void resetDisplayModel();
     void notifyOthersOfDisconnected(EmbeddedDisconnectReason reason);
-    void destroyDeviceFactory();
     void destroyContext(EmbeddedDisconnectReason reason);
     void disableSecurityContextClose();
     void prepareReceiverImplForDisconnect();
@@ -402,6 +425,17 @@ private:
     std::atomic<bool> m_destroying{false};
     std::atomic<long long> m_connectGateLimitMs{kDefaultConnectGateLimit.count()};
     std::atomic<long long> m_newSenderPauseMs{1000};
+
+    // The device factory of the current connection and the channel wrappers made through it;
+    // the factory handle under m_fieldMutex, the wrappers on the UI thread only.
+    OrvCore::ReceiverSessionIcePtr m_deviceFactory;
+    std::unique_ptr<AudioSession> m_audioSession;
+    std::unique_ptr<MicSession> m_micSession;
+    std::unique_ptr<UsbSession> m_usbSession;
+    std::unique_ptr<KeybdMouseSession> m_keybdMouseSession;
+    std::unique_ptr<PenSession> m_penSession;
+    std::unique_ptr<SmartcardSession> m_smartcardSession;
+    std::unique_ptr<ClipboardSession> m_clipboardSession;
 };
 
 } // namespace Receiver

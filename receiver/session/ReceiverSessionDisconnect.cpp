@@ -125,7 +125,7 @@ bool ReceiverSession::isConnectionAlive()
             }
             sender->ice_ping();
         }
-        const std::shared_ptr<IDeviceFactorySession> factory = getDeviceFactory();
+        const OrvCore::ReceiverSessionIntfPtr factory = getDeviceFactory();
         if (factory && factory->isConnected() && !factory->isAlive()) {
             LOG_DEBUG("the device factory's channels are no longer alive");
             disableSecurityContextClose();
@@ -208,18 +208,6 @@ void ReceiverSession::notifyOthersOfDisconnected(EmbeddedDisconnectReason reason
     LOG_DEBUG("");
     emit signalDisconnected(*this);
     disconnectedSignal(reason);
-}
-
-void ReceiverSession::destroyDeviceFactory()
-{
-    std::shared_ptr<IDeviceFactorySession> factory;
-    {
-        std::lock_guard<std::mutex> lock(m_fieldMutex);
-        factory = std::move(m_collaborators.deviceFactory);
-    }
-    if (factory) {
-        factory->destroy();
-    }
 }
 
 void ReceiverSession::disableSecurityContextClose()

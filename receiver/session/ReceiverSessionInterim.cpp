@@ -10,59 +10,12 @@
 #include "receiver/session/DisplaysAdapter.h"
 #include "receiver/session/SessionSyncPulseThread.h"
 #include "utilities/Log/LogStream.h"
-#include "utilities/Statistics/ConnectionStatisticsProvider.h"
 
 #include <IceUtil/Exception.h>
 
 namespace Receiver {
 
-void ReceiverSession::createReceiverPenSystem() {}
-
-
 void ReceiverSession::enableMediaStream() { m_connectionType.store(static_cast<int>(ConnectionType::MediaStream)); }
-void ReceiverSession::usbEnable(bool) {}
-
-Utilities::IConnectionStatisticsProviderPtr ReceiverSession::getConnectionStatisticsProvider()
-{
-    std::lock_guard<std::mutex> lock(m_fieldMutex);
-    if (!m_statisticsProvider) {
-        m_statisticsProvider = std::make_shared<Utilities::NullConnectionStatisticsProvider>();
-    }
-    return m_statisticsProvider;
-}
-
-std::uint64_t ReceiverSession::getBandwidthReceived()
-{
-    const auto provider = getConnectionStatisticsProvider();
-    provider->updateBandwidthReceived();
-    return provider->getBandwidthReceived();
-}
-
-std::uint64_t ReceiverSession::getBandwidthSent()
-{
-    const auto provider = getConnectionStatisticsProvider();
-    provider->updateBandwidthSent();
-    return provider->getBandwidthSent();
-}
-
-std::uint64_t ReceiverSession::getNumFrameBufferUpdates()
-{
-    return static_cast<std::uint64_t>(getConnectionStatisticsProvider()->getNumFramebufferUpdates());
-}
-
-AudioSession* ReceiverSession::createAudioSession() { return nullptr; }
-MicSession* ReceiverSession::createMicSession() { return nullptr; }
-UsbSession* ReceiverSession::createUsbSession() { return nullptr; }
-void ReceiverSession::destroyUsbSession() {}
-KeybdMouseSession* ReceiverSession::createKeybdMouseSession() { return nullptr; }
-KeybdMouseSession* ReceiverSession::getKeybdMouseSession() { return nullptr; }
-PenSession* ReceiverSession::createPenSession() { return nullptr; }
-PenSession* ReceiverSession::getPenSession() { return nullptr; }
-SmartcardSession* ReceiverSession::createSmartcardSession() { return nullptr; }
-SmartcardSession* ReceiverSession::getSmartcardSession() { return nullptr; }
-ClipboardSession* ReceiverSession::createClipboardSession() { return nullptr; }
-ClipboardSession* ReceiverSession::getClipboardSession() { return nullptr; }
-void ReceiverSession::destroyAllSessions() {}
 
 void ReceiverSession::enableMatchReceiverResolution() { m_matchReceiverResolution.store(true); }
 void ReceiverSession::disableMatchReceiverResolution() { m_matchReceiverResolution.store(false); }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "receiver/session/IDeviceFactorySession.h"
 #include "receiver/display/IDisplayModel.h"
 #include "receiver/session/IDisplayView.h"
 #include "receiver/session/IMediaControl.h"
@@ -22,7 +21,6 @@ struct SessionCollaborators {
     std::shared_ptr<IDisplayModel> displayModel;
     std::shared_ptr<IDisplayView> displayView;
     std::shared_ptr<IMediaControl> mediaControl;
-    std::shared_ptr<IDeviceFactorySession> deviceFactory;
 };
 
 } // namespace Receiver

@@ -11,7 +11,6 @@ namespace Receiver {
 class IReceiverSession;
 class ReceiverSession;
 class IDisplayModel;
-class IDeviceFactorySession;
 // The channel-session wrappers; the session hands out plain pointers it owns.
 class AudioSession;
 class MicSession;

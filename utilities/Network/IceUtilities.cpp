@@ -21,4 +21,21 @@ std::string getLocalIpAddressFromConnection(const Ice::ConnectionPtr& connection
     }
 }
 
+std::string getRemoteIpAddressFromConnection(const Ice::ConnectionPtr& connection)
+{
+    if (!connection) {
+        throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    }
+    try {
+        const Ice::ConnectionInfoPtr info = connection->getInfo();
+        if (!info || !info->underlying) {
+            return std::string();
+        }
+        const Ice::IPConnectionInfoPtr ip = Ice::IPConnectionInfoPtr::dynamicCast(info->underlying);
+        return ip ? ip->remoteAddress : std::string();
+    } catch (const IceUtil::Exception&) {
+        return std::string();
+    }
+}
+
 } // namespace IceUtilities

@@ -12,4 +12,10 @@ namespace IceUtilities {
 // way. Never throws; any thread.
 std::string getLocalIpAddressFromConnection(const Ice::ConnectionPtr& connection);
 
+// The peer's IP address, as text, of the IP transport under a connection's top layer (the TCP
+// connection beneath TLS). IceUtil::NullHandleException for a null connection; empty when the
+// connection yields no information, has no underlying layer or one that is not IP, or when Ice
+// fails on the way. Any thread.
+std::string getRemoteIpAddressFromConnection(const Ice::ConnectionPtr& connection);
+
 } // namespace IceUtilities

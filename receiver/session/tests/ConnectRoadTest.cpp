@@ -315,47 +315,11 @@ TEST_F(ConnectRoadTest, AReconnectWithoutARestartedSenderDisconnects)
     EXPECT_FALSE(session.isReconnecting());
 }
 
-TEST_F(ConnectRoadTest, ASecondLegacyDisconnectDoesNotWaitForTheFirstAndTheFirstFailureIsLogged)
+TEST_F(ConnectRoadTest, AnOlderSenderWithoutADeviceFactoryCannotGetLegacyDisconnectCallbacks)
 {
-    LogCapture log(Utilities::Log::INFO);
     ReceiverSession& session = makeSession();
     session.setSenderVersion(Version(7, 6, 0, 0));
-    session.setDisconnectCallbacks();
-    ASSERT_TRUE(m_deviceFactory->installed());
-    session.connected({800, 600});
-
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::promise<void> entered;
-    std::atomic<int> calls{0};
-    QObject::connect(
-        &session, &IReceiverSession::signalDisconnecting, &session,
-        [&](IReceiverSession&) {
-            if (calls++ == 0) {
-                entered.set_value();
-                released.wait();
-                throw std::runtime_error("first disconnect failed");
-            }
-        },
-        Qt::DirectConnection);
-
-    m_deviceFactory->senderClosed();
-    entered.get_future().wait();
-    // The first disconnect is still running; the second report must not wait for it.
-    m_deviceFactory->senderClosed();
-    release.set_value();
-    // The destructor waits for both disconnects and logs the first one's failure.
-    m_session.reset();
-    EXPECT_TRUE(log.anyLineHolds("first disconnect failed"));
-    EXPECT_EQ(log.linesWith("Received a session disconnect from legacy sender").size(), 2u);
-}
-
-TEST_F(ConnectRoadTest, ASenderOfVersionSevenSevenGetsNoLegacyDisconnectCallback)
-{
-    ReceiverSession& session = makeSession();
-    session.setSenderVersion(Version(7, 7, 0, 0));
-    session.setDisconnectCallbacks();
-    EXPECT_FALSE(m_deviceFactory->installed());
+    EXPECT_THROW(session.setDisconnectCallbacks(), IceUtil::NullHandleException);
 }
 
 TEST_F(ConnectRoadTest, DetectConnectionTypeBeforeTheCodecSelectorIsARuntimeError)

@@ -1,13 +1,15 @@
 // The session's tear-downs against the sender simulator over TLS on 127.0.0.1, with a security
 // context opened on the simulator's scripted security service: the order of a disconnect's steps
 // as its listeners see them, when releasing the context still closes it on the sender, the
-// reconnect's own tear-down and the health query.
+// reconnect's own tear-down and the health query, with the session's device factory paired with
+// the simulator's.
 #include "receiver/connection/tests/SenderFixture.h"
 #include "receiver/session/tests/SessionTestSupport.h"
 
 #include "core/LegacyProtocol/LegacyProtocolFactory.h"
 #include "core/LegacyProtocol/Network/IceNetwork.h"
 #include "crestal/CrestalRegistry.h"
+#include "receiver/connection/IceFacade.h"
 #include "receiver/connection/ReceiverConnection.h"
 #include "receiver/connection/testing/NullConnection.h"
 #include "receiver/security/ReceiverSecurityContext.h"
@@ -48,6 +50,8 @@ protected:
     {
         SenderFixture::SetUp();
         setUpSession();
+        Receiver::IceFacade::destroy();
+        Receiver::IceFacade::Instance()->init(m_communicator);
         m_security = new Security::Testing::ScriptedSenderSecurity;
         m_simulator->serveSecurity(m_security);
         m_adapter = m_communicator->createObjectAdapter("");
@@ -60,19 +64,33 @@ protected:
         tearDownSession();
         m_receiverSystem.reset();
         m_network.net.reset();
+        Receiver::IceFacade::destroy();
         SenderFixture::TearDown();
     }
 
-    // A session as the connect road leaves it: a connection in the given status, the sender's
-    // proxies, an open security context, the heartbeat running.
-    ReceiverSession& connectedSession(NetworkStatus status)
+    // A session with the sender's proxies and its device factory paired with the sender's; with
+    // its connection made first, as the connector does, or without one.
+    ReceiverSession& pairedSession(bool withConnection = true)
     {
         ReceiverSession& session = makeSession();
-        EXPECT_TRUE(session.connectToSender());
+        session.setSocketAddress(std::make_shared<Utilities::SocketAddress>("127.0.0.1", sslPort(), true));
+        if (withConnection) {
+            EXPECT_TRUE(session.connectToSender());
+        }
         const auto senderProxy = dial();
         m_receiverSystem = LegacyProtocolFactory::createReceiverSystem(&m_network);
         m_receiverSystem->initializeRemoteProxies(senderProxy);
         session.createProxyContainer(m_receiverSystem, senderProxy);
+        session.connectDeviceFactory();
+        EXPECT_TRUE(m_simulator->factory().waitForCall("connectRemoteSession"));
+        return session;
+    }
+
+    // A session as the connect road leaves it: a connection in the given status, the sender's
+    // proxies, the paired device factory, an open security context, the heartbeat running.
+    ReceiverSession& connectedSession(NetworkStatus status)
+    {
+        ReceiverSession& session = pairedSession();
         auto context = std::make_shared<SecurityNS::ReceiverSecurityContext>(
             "127.0.0.1", SecurityNS::ISenderSecurityIntfPrx::uncheckedCast(
                              m_communicator->stringToProxy(m_simulator->securityProxy("ssl"))));
@@ -126,15 +144,19 @@ TEST_F(DisconnectTest, TheStepsRunInOrderAndTheSenderHearsTheCloseLast)
         order.push_back("disconnectedSignal " + std::to_string(static_cast<int>(reason)));
     });
     session.disconnectedSignal.connect(reasons);
-    m_deviceFactory->onDestroy = [&] {
-        order.push_back("device factory destroyed");
-        EXPECT_EQ(closeContexts(), 0);
-    };
+    const OrvCore::ReceiverSessionIcePtr factory = session.deviceFactory();
+    ASSERT_TRUE(factory);
+    QObject::connect(&session, &IReceiverSession::signalDisconnected, [&] {
+        // The channels and the factory end after the listeners heard of it.
+        EXPECT_TRUE(factory->isConnected());
+    });
 
     session.disconnect(EmbeddedDisconnectReason::ClosedByUser);
 
-    EXPECT_EQ(order, (std::vector<std::string>{"disconnecting", "lens reset", "disconnected", "disconnectedSignal 2",
-                                               "device factory destroyed"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"disconnecting", "lens reset", "disconnected", "disconnectedSignal 2"}));
+    // The factory told the sender before the context was closed there.
+    EXPECT_FALSE(factory->isConnected());
+    EXPECT_TRUE(m_simulator->factory().waitForCall("disconnectRemoteSession"));
     EXPECT_EQ(closeContexts(), 1);
     EXPECT_FALSE(session.getProxies());
     EXPECT_FALSE(session.connection());
@@ -149,7 +171,7 @@ TEST_F(DisconnectTest, TheStepsRunInOrderAndTheSenderHearsTheCloseLast)
     order.clear();
     session.disconnect(EmbeddedDisconnectReason::ClosedByUser);
     EXPECT_TRUE(order.empty());
-    EXPECT_EQ(m_deviceFactory->destroyed.load(), 1);
+    EXPECT_FALSE(session.getDeviceFactory());
     EXPECT_EQ(m_displayView->cursorPositions.load(), 2);
 }
 
@@ -204,7 +226,7 @@ TEST_F(DisconnectTest, AFailedPingBeforeThePulseSuppressesTheLaterClose)
     EXPECT_EQ(closeContexts(), 0);
 }
 
-TEST_F(DisconnectTest, APulseDecidesWithoutAPingAndADeadChannelFailsTheConnection)
+TEST_F(DisconnectTest, APulseDecidesWithoutAPingAndAPairedFactoryIsAsked)
 {
     ReceiverSession& session = connectedSession(NetworkStatus::Connected);
     session.setErrorTimeout(60000);
@@ -214,25 +236,28 @@ TEST_F(DisconnectTest, APulseDecidesWithoutAPingAndADeadChannelFailsTheConnectio
     EXPECT_TRUE(session.isConnectionAlive());
     m_simulator->start();
 
-    m_deviceFactory->alive.store(false);
-    EXPECT_FALSE(session.isConnectionAlive());
-    // A factory that was never paired does not count.
-    m_deviceFactory->connected.store(false);
+    // A paired factory whose channels answer keeps the connection alive.
+    const OrvCore::DeviceSessionIntfPtr clipboard = session.deviceFactory()->createClipboardDevice();
+    ASSERT_TRUE(clipboard && clipboard->isConnected());
+    EXPECT_TRUE(session.isConnectionAlive());
+    // Without a device factory only the pulse counts.
+    session.destroyDeviceFactory();
     EXPECT_TRUE(session.isConnectionAlive());
     session.disconnect(EmbeddedDisconnectReason::ClosedByUser);
-    EXPECT_EQ(closeContexts(), 0);
+    // Every health query passed: the sender is told.
+    EXPECT_EQ(closeContexts(), 1);
 }
 
 TEST_F(DisconnectTest, ANotConnectedSessionIsNotTornDown)
 {
-    ReceiverSession& session = makeSession();
+    ReceiverSession& session = pairedSession(false);
     QSignalSpy disconnecting(&session, &IReceiverSession::signalDisconnecting);
     QSignalSpy disconnected(&session, &IReceiverSession::signalDisconnected);
     QSignalSpy lens(&session, &IReceiverSession::signalLensModified);
     session.disconnect(EmbeddedDisconnectReason::ClosedByUser);
     EXPECT_EQ(disconnecting.count() + disconnected.count() + lens.count(), 0);
-    EXPECT_EQ(m_deviceFactory->destroyed.load(), 0);
-    EXPECT_TRUE(session.getDeviceFactory());
+    ASSERT_TRUE(session.getDeviceFactory());
+    EXPECT_TRUE(session.getDeviceFactory()->isConnected());
     EXPECT_EQ(m_displayView->cursorPositions.load(), 1);
 
     LogCapture log;
@@ -268,7 +293,7 @@ TEST_F(DisconnectTest, AReconnectTearsDownQuietlyAndStartsItsThread)
     EXPECT_EQ(lens.count(), 1);
     EXPECT_FALSE(Crestal::CrestalRegistry::instance()->contains(factoryKey));
     EXPECT_EQ(m_mediaControl->calls(), (std::vector<std::string>{"destroyLocal " + std::to_string(session.getId())}));
-    EXPECT_EQ(m_deviceFactory->destroyed.load(), 1);
+    EXPECT_FALSE(session.getDeviceFactory());
     EXPECT_FALSE(session.getProxies());
     // The status was Reconnecting when the context went: the sender is told.
     EXPECT_EQ(closeContexts(), 1);

@@ -4,7 +4,6 @@
 #include "Properties/PropertiesSystem.h"
 #include "Properties/testing/SettingInfo.h"
 #include "receiver/session/ReceiverSession.h"
-#include "receiver/session/testing/CallbackDeviceFactory.h"
 #include "receiver/session/testing/FixedTrustCheck.h"
 #include "receiver/session/testing/RecordingDisplay.h"
 #include "receiver/session/testing/RecordingMediaControl.h"
@@ -66,7 +65,6 @@ public:
         m_collaborators.displayModel = m_displayModel;
         m_collaborators.displayView = m_displayView;
         m_collaborators.mediaControl = m_mediaControl;
-        m_collaborators.deviceFactory = m_deviceFactory;
     }
     void tearDownSession()
     {
@@ -111,8 +109,6 @@ public:
         std::make_shared<Receiver::Testing::RecordingDisplayView>();
     std::shared_ptr<Receiver::Testing::RecordingMediaControl> m_mediaControl =
         std::make_shared<Receiver::Testing::RecordingMediaControl>();
-    std::shared_ptr<Receiver::Testing::CallbackDeviceFactory> m_deviceFactory =
-        std::make_shared<Receiver::Testing::CallbackDeviceFactory>();
     Receiver::SessionCollaborators m_collaborators;
     std::unique_ptr<Receiver::ReceiverSession> m_session;
 };

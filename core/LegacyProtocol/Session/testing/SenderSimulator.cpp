@@ -64,6 +64,9 @@ private:
     template <typename Make> Ice::ObjectPrx advertise(const Ice::Current& c, Make make)
     {
         hit(c);
+        if (!m_simulator.factoryScript(c)) {
+            return nullptr;
+        }
         const Ice::ObjectPrx local = make();
         const std::string protocol = c.con ? c.con->type() : "tcp";
         return c.adapter->getCommunicator()->stringToProxy(Ice::identityToString(local->ice_getIdentity()) + ":" +
@@ -125,7 +128,48 @@ Simulator::Simulator(const TestPki::Credential& ca, const TestPki::Credential& i
 
 Simulator::~Simulator()
 {
+    releaseFactory();
     m_communicator->destroy();
+}
+
+void Simulator::answerNull(std::set<std::string> operations)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_nullAnswers = std::move(operations);
+}
+
+void Simulator::dropFactoryOperations(std::set<std::string> operations)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_factoryDropped = std::move(operations);
+}
+
+void Simulator::delayFactory(std::chrono::milliseconds delay)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_factoryDelay = delay;
+    m_factoryReleased = false;
+}
+
+void Simulator::releaseFactory()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_factoryReleased = true;
+    }
+    m_factoryRelease.notify_all();
+}
+
+bool Simulator::factoryScript(const Ice::Current& current)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_factoryDelay.count() > 0) {
+        m_factoryRelease.wait_for(lock, m_factoryDelay, [this] { return m_factoryReleased; });
+    }
+    if (m_factoryDropped.count(current.operation) != 0) {
+        throw Ice::OperationNotExistException(__FILE__, __LINE__, current.id, current.facet, current.operation);
+    }
+    return m_nullAnswers.count(current.operation) == 0;
 }
 
 void Simulator::stop()

@@ -76,6 +76,17 @@ public:
 
     std::string advertisedEndpoint(const std::string& protocol) const;
 
+    // Device-factory scripts, for the create operations of the factory (by operation name):
+    // answer a null proxy; answer OperationNotExistException as a sender without the operation;
+    // hold each create request for up to delay before answering (releaseFactory ends every hold
+    // at once, as does the simulator's destruction).
+    void answerNull(std::set<std::string> operations);
+    void dropFactoryOperations(std::set<std::string> operations);
+    void delayFactory(std::chrono::milliseconds delay);
+    void releaseFactory();
+    // Runs the factory's script for one create request; false when it is to answer null.
+    bool factoryScript(const Ice::Current& current);
+
     // Keyboard-and-mouse and pen peers (KeyboardMousePeer.h): served with the facets the options
     // ask for, or answering the pen interface version given. The factory's createKeybdMouseDevice
     // and createPenDevice make them with the options and version set here.
@@ -113,6 +124,11 @@ private:
     std::vector<Peer*> m_devicePeers;
     std::vector<Ice::ObjectPtr> m_holders;
     std::set<std::string> m_dropped;
+    std::set<std::string> m_nullAnswers;
+    std::set<std::string> m_factoryDropped;
+    std::chrono::milliseconds m_factoryDelay{0};
+    bool m_factoryReleased = false;
+    std::condition_variable m_factoryRelease;
     std::string m_advertisedHost;
     int m_advertisedPort = 0;
     std::shared_ptr<KeyboardMouseOptions> m_keyboardMouseOptions;

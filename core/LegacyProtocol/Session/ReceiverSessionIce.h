@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/LegacyProtocol/Session/DeviceFactoryIce.h"
+#include "core/LegacyProtocol/Session/ReceiverSessionException.h"
+
+#include <SenderSessionIceIntf.h>
+
+#include <Ice/Ice.h>
+#include <IceUtil/Handle.h>
+
+#include <functional>
+#include <string>
+
+namespace Receiver {
+class IReceiverSession;
+}
+namespace OrvAudio {
+class VirtualAudioDeviceSessionIce;
+}
+
+// The receiver's device factory: one per receiver session, paired with the sender's device
+// factory, through which every device channel of the connection is made. Each create operation
+// builds the receiver-side device session and, while the factory is paired, asks the sender's
+// factory for the matching session, points the answer at the address this factory is paired
+// over (the sender may advertise one the receiver cannot reach) and pairs the two.
+//
+// Time: the two requests of a creation (the sender factory's type check and the create call)
+// share one deadline, the factory's time-out (kDefaultCreationTimeoutMs when none is set), so a
+// sender that never answers costs at most that per channel. The factory's lock is not held
+// across them: the sender may call into the factory (removeDeviceSession) while it answers.
+//
+// Threads: creations on the caller's thread (the UI thread, through the channel wrappers); the
+// servant's operations on Ice dispatch threads. Failures of the sender reach the caller as the
+// sender's exception, after the lines the factory logs.
+namespace OrvCore {
+
+class ReceiverSessionIce : public DeviceFactoryIce<ReceiverSessionIntf> {
+public:
+    // The bound of one creation when the factory has no time-out of its own.
+    static constexpr Ice::Int kDefaultCreationTimeoutMs = 10000;
+
+    // The factory with its servant set (registered by the pairing, not here). The session it
+    // serves is kept for the factory's owner (null in tests of the factory alone); no operation
+    // uses it.
+    static IceUtil::Handle<ReceiverSessionIce> create(Receiver::IReceiverSession* session,
+                                                      const Ice::CommunicatorPtr& communicator,
+                                                      const Ice::ObjectAdapterPtr& adapter);
+
+    DeviceSessionIntfPtr createPhysicalAudioDevice() override;
+    DeviceSessionIntfPtr createKeybdMouseDevice() override;
+    DeviceSessionIntfPtr createPenDevice() override;
+    DeviceSessionIntfPtr createPhysicalUsbDevice() override;
+    DeviceSessionIntfPtr createClipboardDevice() override;
+    // Always null: smartcards are not carried on this platform. Takes no lock.
+    DeviceSessionIntfPtr createSmartcardDeviceTransport() override;
+    virtual IceUtil::Handle<OrvAudio::VirtualAudioDeviceSessionIce> createVirtualMicDevice();
+
+    // Gives every device session made so far its own copy of the callback, which it runs once,
+    // on an Ice dispatch thread, when the sender ends that device's pairing.
+    void setDeviceCallbacks(std::function<void()> callback);
+
+    // The proxy with every endpoint's host and port replaced by the remote address of this
+    // factory's peer connection (IPv4, IPv6 with or without a zone). Throws Utilities::Exception
+    // when the factory is not paired or the peer address cannot be read; IceUtil::
+    // NullHandleException for a null proxy.
+    Ice::ObjectPrx getProxy(const Ice::ObjectPrx& proxy);
+    // The host and port of the "remote address = " part of an Ice connection description.
+    static void parsePeerAddress(const std::string& description, std::string& host, std::string& port);
+
+    Receiver::IReceiverSession* session() const { return m_session; }
+
+private:
+    // How a member of the family logs; see createDevice.
+    enum class LogStyle { Audio, Input, Usb, Clipboard };
+    struct Member {
+        const char* method;    // qualified name on every line of the audio members
+        const char* fixedName; // "ReceiverSessionIce::createX" for the fixed texts
+        LogStyle style;
+        const char* nullAnswer; // text of the exception for a null answer; null: no test
+    };
+
+    ReceiverSessionIce(Receiver::IReceiverSession* session, const Ice::CommunicatorPtr& communicator,
+                       const Ice::ObjectAdapterPtr& adapter);
+
+    // Builds the device with make (given the adapter it is to use), and, when paired, asks the
+    // sender with ask and pairs the device with the answer through connect.
+    DeviceSessionIntfPtr
+    createDevice(const Member& member, const std::function<DeviceSessionIntfPtr(const Ice::ObjectAdapterPtr&)>& make,
+                 const std::function<Ice::ObjectPrx(const SenderSessionIceIntfPrx&)>& ask,
+                 const std::function<void(const SessionIceIntfPrx&, const Ice::ObjectAdapterPtr&)>& connect);
+    Ice::ObjectPrx askSender(const Member& member, const SessionIceIntfPrx& sender, Ice::Int timeoutMs,
+                             const Ice::ObjectAdapterPtr& adapter,
+                             const std::function<Ice::ObjectPrx(const SenderSessionIceIntfPrx&)>& ask);
+    void logFailure(const Member& member, const IceUtil::Exception& ex) const;
+
+    Receiver::IReceiverSession* m_session;
+};
+typedef IceUtil::Handle<ReceiverSessionIce> ReceiverSessionIcePtr;
+
+} // namespace OrvCore

@@ -1,0 +1,292 @@
+// What a connection carries beside the image updates: its statistics, the pairing of the
+// session's device factory with the sender's, the channel wrappers made through that factory on
+// the UI thread, and the process-wide pen system.
+#include "ReceiverSession.h"
+
+#include "Properties/IPropertyAdapter.h"
+#include "receiver/channels/KeybdMouseSession.h"
+#include "receiver/channels/PenSession.h"
+#include "receiver/channels/SmartcardSession.h"
+#include "receiver/connection/IceFacade.h"
+#include "receiver/inputsystem/PenSenderData.h"
+#include "receiver/inputsystem/ReceiverPenSystem.h"
+#include "receiver/session/AudioSession.h"
+#include "receiver/session/ClipboardSession.h"
+#include "receiver/session/MicSession.h"
+#include "receiver/session/UsbSession.h"
+#include "receiver/shell/Globals.h"
+#include "utilities/CxxConvert.h"
+#include "utilities/Log/LogStream.h"
+#include "utilities/Network/IceProxyBuilder.h"
+#include "utilities/Network/IceUtilities.h"
+#include "utilities/Statistics/ConnectionStatisticsProvider.h"
+
+#include <IceUtil/UUID.h>
+#include <QWidget>
+
+namespace Receiver {
+namespace {
+
+template <typename T> T settingOr(const char* name, T fallback)
+{
+    T value = fallback;
+    try {
+        const std::string text = Utilities::PropertyAdapterFactory::createPropertyAdapter()->getInternalProperty(name);
+        if (Cxx::Internal::fromString<T>()(value, text)) {
+            return value;
+        }
+    } catch (const std::exception& e) {
+        LOG_DEBUG(name << ": " << e.what());
+    }
+    LOG_DEBUG(name << " unreadable, the default is used");
+    return fallback;
+}
+
+Sender::ISenderIntfPrx senderInterface(const ProxyContainerPtr& proxies)
+{
+    const Sender::ISenderIntfPrx sender = proxies ? proxies->senderIntf() : Sender::ISenderIntfPrx();
+    if (!sender) {
+        throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    }
+    return sender;
+}
+
+} // namespace
+
+// --- statistics -----------------------------------------------------------------------------
+
+void ReceiverSession::startStatisticsCollection()
+{
+    const Sender::ISenderIntfPrx sender = senderInterface(getProxies());
+    try {
+        const std::string address = IceUtilities::getRemoteIpAddressFromConnection(sender->ice_getConnection());
+        auto provider =
+            std::make_shared<Utilities::ConnectionStatisticsProvider>(sender->ice_getCommunicator(), address);
+        std::lock_guard<std::mutex> lock(m_fieldMutex);
+        m_statisticsProvider = std::move(provider);
+    } catch (const Utilities::Exception& e) {
+        LOG_ERROR("Unable to create ConnectionStatistics: " << e.what());
+    }
+}
+
+Utilities::IConnectionStatisticsProviderPtr ReceiverSession::getConnectionStatisticsProvider()
+{
+    std::lock_guard<std::mutex> lock(m_fieldMutex);
+    if (!m_statisticsProvider) {
+        m_statisticsProvider = std::make_shared<Utilities::NullConnectionStatisticsProvider>();
+    }
+    return m_statisticsProvider;
+}
+
+std::uint64_t ReceiverSession::getBandwidthReceived()
+{
+    const auto provider = getConnectionStatisticsProvider();
+    provider->updateBandwidthReceived();
+    return provider->getBandwidthReceived();
+}
+
+std::uint64_t ReceiverSession::getBandwidthSent()
+{
+    const auto provider = getConnectionStatisticsProvider();
+    provider->updateBandwidthSent();
+    return provider->getBandwidthSent();
+}
+
+std::uint64_t ReceiverSession::getNumFrameBufferUpdates()
+{
+    return static_cast<std::uint64_t>(getConnectionStatisticsProvider()->getNumFramebufferUpdates());
+}
+
+// --- the device factory ---------------------------------------------------------------------
+
+void ReceiverSession::connectDeviceFactory()
+{
+    const OrvCore::ReceiverSessionIcePtr factory = IceFacade::Instance()->createReceiverSession(*this);
+    if (!factory) {
+        throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_fieldMutex);
+        m_deviceFactory = factory;
+    }
+    factory->setTimeout(m_errorTimeout.load());
+
+    const Sender::ISenderIntfPrx sender = senderInterface(getProxies());
+    const std::shared_ptr<Utilities::SocketAddress> address = getSocketAddress();
+    if (!address) {
+        throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    }
+    // The sender may name an address of its own; its factory is reached where the user dialled.
+    const auto peer = OrvCore::SessionIceIntfPrx::uncheckedCast(Utilities::IceProxyBuilder::replaceHostAndPort(
+        sender->getSenderDeviceFactory(), address->hostname(), address->port()));
+
+    Ice::ObjectAdapterPtr adapter;
+    if (isVessaUdpActive()) {
+        LOG_DEBUG("using vessa adapter");
+        adapter = IceFacade::Instance()->getVessaAdapter();
+    } else {
+        LOG_DEBUG("using tcp adapter");
+        adapter = IceFacade::Instance()->getAdapter();
+    }
+    factory->connect(peer, adapter, "", IceUtil::generateUUID(), IceUtil::generateUUID());
+}
+
+OrvCore::ReceiverSessionIntfPtr ReceiverSession::getDeviceFactory()
+{
+    std::lock_guard<std::mutex> lock(m_fieldMutex);
+    return OrvCore::ReceiverSessionIntfPtr(m_deviceFactory.get());
+}
+
+OrvCore::ReceiverSessionIcePtr ReceiverSession::deviceFactory() const
+{
+    std::lock_guard<std::mutex> lock(m_fieldMutex);
+    return m_deviceFactory;
+}
+
+void ReceiverSession::destroyDeviceFactory()
+{
+    destroyAllSessions();
+    OrvCore::ReceiverSessionIcePtr factory;
+    {
+        std::lock_guard<std::mutex> lock(m_fieldMutex);
+        factory = std::move(m_deviceFactory);
+        m_deviceFactory = nullptr;
+    }
+    if (factory) {
+        // Ends every device channel, then the factory's own pairing, and withdraws the servant
+        // that holds the factory.
+        factory->destroy();
+    }
+}
+
+// --- channel wrappers (UI thread) -------------------------------------------------------------
+
+template <typename Wrapper>
+Wrapper* ReceiverSession::createWrapper(std::unique_ptr<Wrapper>& slot, const char* name,
+                                        const std::function<Wrapper*()>& make)
+{
+    if (!isConnected()) {
+        LOG_DEBUG(name << " refused: the session is not connected");
+        return nullptr;
+    }
+    slot.reset(make());
+    return slot.get();
+}
+
+AudioSession* ReceiverSession::createAudioSession()
+{
+    return createWrapper<AudioSession>(m_audioSession, "audio session", [this] { return new AudioSession(*this); });
+}
+
+MicSession* ReceiverSession::createMicSession()
+{
+    return createWrapper<MicSession>(m_micSession, "microphone session", [this] { return new MicSession(*this); });
+}
+
+UsbSession* ReceiverSession::createUsbSession()
+{
+    return createWrapper<UsbSession>(m_usbSession, "USB session", [this] { return new UsbSession(*this); });
+}
+
+KeybdMouseSession* ReceiverSession::createKeybdMouseSession()
+{
+    return createWrapper<KeybdMouseSession>(m_keybdMouseSession, "keyboard and mouse session", [this] {
+        return new KeybdMouseSession(*this, Globals::KEYBOARD_MAP_PATH + Globals::KEYBOARD_MAP_FILE);
+    });
+}
+
+PenSession* ReceiverSession::createPenSession()
+{
+    return createWrapper<PenSession>(m_penSession, "pen session", [this] { return new PenSession(*this); });
+}
+
+SmartcardSession* ReceiverSession::createSmartcardSession()
+{
+    return createWrapper<SmartcardSession>(m_smartcardSession, "smartcard session",
+                                           [this] { return new SmartcardSession(*this); });
+}
+
+ClipboardSession* ReceiverSession::createClipboardSession()
+{
+    return createWrapper<ClipboardSession>(m_clipboardSession, "clipboard session",
+                                           [this] { return new ClipboardSession(*this); });
+}
+
+KeybdMouseSession* ReceiverSession::getKeybdMouseSession()
+{
+    return m_keybdMouseSession.get();
+}
+PenSession* ReceiverSession::getPenSession()
+{
+    return m_penSession.get();
+}
+SmartcardSession* ReceiverSession::getSmartcardSession()
+{
+    return m_smartcardSession.get();
+}
+ClipboardSession* ReceiverSession::getClipboardSession()
+{
+    return m_clipboardSession.get();
+}
+
+void ReceiverSession::destroyUsbSession()
+{
+    if (!m_usbSession) {
+        return;
+    }
+    usbEnable(false);
+    m_usbSession.reset();
+}
+
+void ReceiverSession::usbEnable(bool enable)
+{
+    if (enable && !isConnected()) {
+        return;
+    }
+    if (m_usbSession && m_usbSession->isEnabled() != enable) {
+        m_usbSession->enable(enable);
+    }
+}
+
+void ReceiverSession::destroyAllSessions()
+{
+    m_keybdMouseSession.reset();
+    m_penSession.reset();
+    m_audioSession.reset();
+    m_micSession.reset();
+    m_clipboardSession.reset();
+    m_smartcardSession.reset();
+    destroyUsbSession();
+}
+
+// --- the pen system (UI thread) ---------------------------------------------------------------
+
+void ReceiverSession::createReceiverPenSystem()
+{
+    Crestal::CrestalRegistry* registry = Crestal::CrestalRegistry::instance();
+    const std::string name = ReceiverPenSystem::m_crestalName;
+    if (registry->contains(name)) {
+        registry->get<ReceiverPenSystem>(name)->sendDeviceSetupInfo();
+    } else {
+        const int eventRate = settingOr<int>("Pen.EventRate", 0);
+        const bool forcedRemoting = settingOr<bool>("Pen.ForcedRemoting", false);
+        const bool disabled = settingOr<bool>("Pen.IsDisabled", false);
+        QWidget* view = getDisplayView();
+        const QRect rect = view ? view->geometry() : QRect();
+        std::shared_ptr<PenSenderData> senderData;
+        if (registry->contains(PenSenderData::m_crestalName)) {
+            senderData = registry->get<PenSenderData>(PenSenderData::m_crestalName);
+        } else {
+            LOG_DEBUG("Pen Sender Data not retrieved from registry, defaulting to disabled.");
+            senderData = PenSenderData::create(0, 0, false);
+        }
+        ReceiverPenSystem::create(
+            view, eventRate, forcedRemoting, disabled, rect.width(), rect.height(),
+            Utilities::Pixel::Point(rect.x(), rect.y()),
+            Utilities::Pixel::Rectangle(Utilities::Pixel::Point(rect.x(), rect.y()), rect.width(), rect.height()),
+            Utilities::Pixel::Rectangle(Utilities::Pixel::Point(0, 0), 20, 20), nullptr, senderData);
+    }
+    registry->get<ReceiverPenSystem>(name)->increaseConnectionCount();
+}
+
+} // namespace Receiver
