@@ -1,12 +1,8 @@
 // The connection monitor of a session whose proxies reach the sender simulator over TLS: the
 // verdicts as the age of the last pulse grows past small thresholds, a ping before the first
 // pulse, the time-out pushed to the sender, and the restart check on a warning.
-#include "receiver/connection/tests/SenderFixture.h"
-#include "receiver/session/tests/SessionTestSupport.h"
+#include "receiver/session/tests/SenderSessionFixture.h"
 
-#include "core/LegacyProtocol/LegacyProtocolFactory.h"
-#include "core/LegacyProtocol/Network/IceNetwork.h"
-#include "receiver/connection/testing/NullConnection.h"
 #include "receiver/session/ConnectionStatusThread.h"
 #include "receiver/session/PostAuthenticationTasks.h"
 #include "utilities/testing/LogCapture.h"
@@ -80,35 +76,19 @@ private:
     std::vector<std::string> m_entries;
 };
 
-class ConnectionMonitorTest : public ConnectionTesting::SenderFixture, public SessionHarness {
+class ConnectionMonitorTest : public SenderSessionFixture {
 protected:
     void SetUp() override
     {
-        SenderFixture::SetUp();
-        setUpSession();
+        SenderSessionFixture::SetUp();
         m_properties->registerProperty(settingInfo("Network.Timeout.Error", "5000"), Utilities::IProperty::DEFAULT);
-        m_adapter = m_communicator->createObjectAdapter("");
-        m_network.net =
-            std::make_shared<IceNetwork>(INetwork::AdapterList{{NetworkMode::ssl, m_adapter}}, NetworkMode::ssl,
-                                         kTimeout, std::map<std::string, Ice::ObjectPrx>());
-    }
-    void TearDown() override
-    {
-        tearDownSession();
-        m_receiverSystem.reset();
-        m_network.net.reset();
-        SenderFixture::TearDown();
     }
 
     // Connected to the simulated sender, as after the connect sequence's set-up, with the
     // monitor's thresholds and a short look period.
     ReceiverSession& monitoredSession(int warningMs, int errorMs)
     {
-        ReceiverSession& session = makeSession();
-        const auto senderProxy = dial();
-        m_receiverSystem = LegacyProtocolFactory::createReceiverSystem(&m_network);
-        m_receiverSystem->initializeRemoteProxies(senderProxy);
-        session.createProxyContainer(m_receiverSystem, senderProxy);
+        ReceiverSession& session = senderSession();
         session.setWarnTimeout(warningMs);
         session.setErrorTimeout(errorMs);
         session.setConnectionStatusPeriod(25ms);
@@ -118,9 +98,6 @@ protected:
         return session;
     }
 
-    Ice::ObjectAdapterPtr m_adapter;
-    NullConnection m_network;
-    std::shared_ptr<IReceiverSystem> m_receiverSystem;
     MonitorRecord m_record;
 };
 

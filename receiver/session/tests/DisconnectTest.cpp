@@ -3,15 +3,11 @@
 // as its listeners see them, when releasing the context still closes it on the sender, the
 // reconnect's own tear-down and the health query, with the session's device factory paired with
 // the simulator's.
-#include "receiver/connection/tests/SenderFixture.h"
-#include "receiver/session/tests/SessionTestSupport.h"
+#include "receiver/session/tests/SenderSessionFixture.h"
 
-#include "core/LegacyProtocol/LegacyProtocolFactory.h"
-#include "core/LegacyProtocol/Network/IceNetwork.h"
 #include "crestal/CrestalRegistry.h"
 #include "receiver/connection/IceFacade.h"
 #include "receiver/connection/ReceiverConnection.h"
-#include "receiver/connection/testing/NullConnection.h"
 #include "receiver/security/ReceiverSecurityContext.h"
 #include "receiver/security/testing/ScriptedSenderSecurity.h"
 #include "receiver/session/ConnectReconnectThread.h"
@@ -44,28 +40,14 @@ int countOf(const std::vector<std::string>& calls, const std::string& name)
     return static_cast<int>(std::count(calls.begin(), calls.end(), name));
 }
 
-class DisconnectTest : public ConnectionTesting::SenderFixture, public SessionHarness {
+class DisconnectTest : public SenderSessionFixture {
 protected:
+    DisconnectTest() { m_withIceFacade = true; }
     void SetUp() override
     {
-        SenderFixture::SetUp();
-        setUpSession();
-        Receiver::IceFacade::destroy();
-        Receiver::IceFacade::Instance()->init(m_communicator);
+        SenderSessionFixture::SetUp();
         m_security = new Security::Testing::ScriptedSenderSecurity;
         m_simulator->serveSecurity(m_security);
-        m_adapter = m_communicator->createObjectAdapter("");
-        m_network.net =
-            std::make_shared<IceNetwork>(INetwork::AdapterList{{NetworkMode::ssl, m_adapter}}, NetworkMode::ssl,
-                                         kTimeout, std::map<std::string, Ice::ObjectPrx>());
-    }
-    void TearDown() override
-    {
-        tearDownSession();
-        m_receiverSystem.reset();
-        m_network.net.reset();
-        Receiver::IceFacade::destroy();
-        SenderFixture::TearDown();
     }
 
     // A session with the sender's proxies and its device factory paired with the sender's; with
@@ -73,16 +55,11 @@ protected:
     ReceiverSession& pairedSession(bool withConnection = true)
     {
         ReceiverSession& session = makeSession();
-        session.setSocketAddress(std::make_shared<Utilities::SocketAddress>("127.0.0.1", sslPort(), true));
         if (withConnection) {
             EXPECT_TRUE(session.connectToSender());
         }
-        const auto senderProxy = dial();
-        m_receiverSystem = LegacyProtocolFactory::createReceiverSystem(&m_network);
-        m_receiverSystem->initializeRemoteProxies(senderProxy);
-        session.createProxyContainer(m_receiverSystem, senderProxy);
-        session.connectDeviceFactory();
-        EXPECT_TRUE(m_simulator->factory().waitForCall("connectRemoteSession"));
+        reachSender(session);
+        pairDeviceFactory(session);
         return session;
     }
 
@@ -105,9 +82,6 @@ protected:
     int closeContexts() const { return countOf(m_security->calls(), "CloseContext"); }
 
     IceUtil::Handle<Security::Testing::ScriptedSenderSecurity> m_security;
-    Ice::ObjectAdapterPtr m_adapter;
-    NullConnection m_network;
-    std::shared_ptr<IReceiverSystem> m_receiverSystem;
 };
 
 TEST_F(DisconnectTest, TheStepsRunInOrderAndTheSenderHearsTheCloseLast)

@@ -2,12 +2,8 @@
 // 127.0.0.1: requests outstanding and their full-image flags with prefetch answered true, false
 // or not at all and at a high copy rate, the request maximum's guard and lock, the codec the
 // sender is given, and the quality settings.
-#include "receiver/connection/tests/SenderFixture.h"
-#include "receiver/session/tests/SessionTestSupport.h"
+#include "receiver/session/tests/SenderSessionFixture.h"
 
-#include "core/LegacyProtocol/LegacyProtocolFactory.h"
-#include "core/LegacyProtocol/Network/IceNetwork.h"
-#include "receiver/connection/testing/NullConnection.h"
 #include "receiver/session/ReceiverImpl.h"
 #include "receiver/session/RequestImageUpdateThread.h"
 #include "receiver/session/testing/DecodingDecoderState.h"
@@ -23,12 +19,11 @@ using Receiver::ReceiverSession;
 using Utilities::Testing::LogCapture;
 using Utilities::Testing::ManualSteadyClock;
 
-class ImagePumpTest : public ConnectionTesting::SenderFixture, public SessionHarness {
+class ImagePumpTest : public SenderSessionFixture {
 protected:
     void SetUp() override
     {
-        SenderFixture::SetUp();
-        setUpSession();
+        SenderSessionFixture::SetUp();
         m_properties->registerProperty(
             settingInfo("Legacy.Video.DisplayStream.PreferredCodecOrder", Receiver::ReceiverImpl::kDefaultCodecOrder),
             Utilities::IProperty::DEFAULT);
@@ -37,28 +32,13 @@ protected:
         m_model->add(Receiver::componentId<Receiver::IDecoderState>(), m_decoder);
         m_model->add(Receiver::componentId<Receiver::IResolutionState>(), m_resolution);
         m_collaborators.displayModel = m_model;
-        m_adapter = m_communicator->createObjectAdapter("");
-        m_network.net =
-            std::make_shared<IceNetwork>(INetwork::AdapterList{{NetworkMode::ssl, m_adapter}}, NetworkMode::ssl,
-                                         kTimeout, std::map<std::string, Ice::ObjectPrx>());
-    }
-    void TearDown() override
-    {
-        tearDownSession();
-        m_receiverSystem.reset();
-        m_network.net.reset();
-        SenderFixture::TearDown();
     }
 
     // Connected to the simulated sender, as after the connect sequence's authentication; its
     // legacy object reads the test's clock.
     ReceiverSession& connectedSession(bool markConnected = true)
     {
-        ReceiverSession& session = makeSession();
-        const auto senderProxy = dial();
-        m_receiverSystem = LegacyProtocolFactory::createReceiverSystem(&m_network);
-        m_receiverSystem->initializeRemoteProxies(senderProxy);
-        session.createProxyContainer(m_receiverSystem, senderProxy);
+        ReceiverSession& session = senderSession();
         session.renewReceiverImpl(m_clock);
         m_decoder->onEnd = [&session] { session.decrementNumImageRequests(); };
         if (markConnected) {
@@ -89,9 +69,6 @@ protected:
     Receiver::Testing::DecodingDecoderState* m_decoder = nullptr;
     Receiver::Testing::FakeResolutionState* m_resolution = nullptr;
     std::shared_ptr<ManualSteadyClock> m_clock = ManualSteadyClock::make();
-    Ice::ObjectAdapterPtr m_adapter;
-    NullConnection m_network;
-    std::shared_ptr<IReceiverSystem> m_receiverSystem;
 };
 
 enum class Prefetch { Yes, No, Missing };

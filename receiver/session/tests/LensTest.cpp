@@ -1,12 +1,8 @@
 // The session's lens on a raw primary surface: which pixels turn black for each change of the
 // lens, how often signalLensModified fires, the bounding box of what a sender announces
 // (hostile values included), and the fetch from the simulated sender.
-#include "receiver/connection/tests/SenderFixture.h"
-#include "receiver/session/tests/SessionTestSupport.h"
+#include "receiver/session/tests/SenderSessionFixture.h"
 
-#include "core/LegacyProtocol/LegacyProtocolFactory.h"
-#include "core/LegacyProtocol/Network/IceNetwork.h"
-#include "receiver/connection/testing/NullConnection.h"
 #include "utilities/Rendering/Surfaces/VideoFrameResource.h"
 #include "utilities/testing/LogCapture.h"
 
@@ -268,43 +264,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The fetch from the sender over TLS on 127.0.0.1.
-class LensFromSenderTest : public ConnectionTesting::SenderFixture, public SessionHarness {
-protected:
-    void SetUp() override
-    {
-        SenderFixture::SetUp();
-        setUpSession();
-        m_adapter = m_communicator->createObjectAdapter("");
-        m_network.net =
-            std::make_shared<IceNetwork>(INetwork::AdapterList{{NetworkMode::ssl, m_adapter}}, NetworkMode::ssl,
-                                         kTimeout, std::map<std::string, Ice::ObjectPrx>());
-    }
-    void TearDown() override
-    {
-        tearDownSession();
-        m_receiverSystem.reset();
-        m_network.net.reset();
-        SenderFixture::TearDown();
-    }
-    ReceiverSession& connectedSession()
-    {
-        ReceiverSession& session = makeSession();
-        const auto senderProxy = dial();
-        m_receiverSystem = LegacyProtocolFactory::createReceiverSystem(&m_network);
-        m_receiverSystem->initializeRemoteProxies(senderProxy);
-        session.createProxyContainer(m_receiverSystem, senderProxy);
-        return session;
-    }
-
-    Ice::ObjectAdapterPtr m_adapter;
-    NullConnection m_network;
-    std::shared_ptr<IReceiverSystem> m_receiverSystem;
-};
+class LensFromSenderTest : public SenderSessionFixture {};
 
 TEST_F(LensFromSenderTest, AnEnabledLensWithTwoRectanglesArrivesWithTwoSignals)
 {
     sender().setLens(true, {{0, 0, 10, 10}, {20, 20, 10, 10}});
-    ReceiverSession& session = connectedSession();
+    ReceiverSession& session = senderSession();
     QSignalSpy modified(&session, &IReceiverSession::signalLensModified);
     session.getLensFromSender();
     EXPECT_TRUE(session.isLensEnabled());
@@ -320,7 +285,7 @@ TEST_F(LensFromSenderTest, NoLensServiceOrAGoneSenderLeavesTheLensAsItWas)
         session.getLensFromSender();
         EXPECT_FALSE(session.isLensEnabled());
     }
-    ReceiverSession& session = connectedSession();
+    ReceiverSession& session = senderSession();
     session.setLensViewport(kSquare);
     m_simulator->stop();
     Utilities::Testing::LogCapture log;

@@ -2,15 +2,11 @@
 // 127.0.0.1: the pairing of the factory with the sender's at the dialled address, the wrappers
 // refused before the session is connected and made through the factory after, the USB switch,
 // the statistics address, and the legacy sender's disconnect through a device channel.
-#include "receiver/connection/tests/SenderFixture.h"
-#include "receiver/session/tests/SessionTestSupport.h"
+#include "receiver/session/tests/SenderSessionFixture.h"
 
-#include "core/LegacyProtocol/LegacyProtocolFactory.h"
-#include "core/LegacyProtocol/Network/IceNetwork.h"
 #include "receiver/channels/KeybdMouseSession.h"
 #include "receiver/channels/PenSession.h"
 #include "receiver/connection/IceFacade.h"
-#include "receiver/connection/testing/NullConnection.h"
 #include "receiver/session/UsbSession.h"
 #include "utilities/Network/IceUtilities.h"
 #include "utilities/testing/LogCapture.h"
@@ -24,52 +20,17 @@ using Receiver::IReceiverSession;
 using Receiver::ReceiverSession;
 using Utilities::Testing::LogCapture;
 
-class SessionDevicesTest : public ConnectionTesting::SenderFixture, public SessionHarness {
+class SessionDevicesTest : public SenderSessionFixture {
 protected:
-    void SetUp() override
-    {
-        SenderFixture::SetUp();
-        setUpSession();
-        Receiver::IceFacade::destroy();
-        Receiver::IceFacade::Instance()->init(m_communicator);
-        m_adapter = m_communicator->createObjectAdapter("");
-        m_network.net =
-            std::make_shared<IceNetwork>(INetwork::AdapterList{{NetworkMode::ssl, m_adapter}}, NetworkMode::ssl,
-                                         kTimeout, std::map<std::string, Ice::ObjectPrx>());
-    }
-    void TearDown() override
-    {
-        tearDownSession();
-        m_receiverSystem.reset();
-        m_network.net.reset();
-        Receiver::IceFacade::destroy();
-        SenderFixture::TearDown();
-    }
-
-    // A session whose proxy container reaches the simulated sender at the address it dialled.
-    ReceiverSession& senderSession()
-    {
-        ReceiverSession& session = makeSession();
-        session.setSocketAddress(std::make_shared<Utilities::SocketAddress>("127.0.0.1", sslPort(), true));
-        const auto senderProxy = dial();
-        m_receiverSystem = LegacyProtocolFactory::createReceiverSystem(&m_network);
-        m_receiverSystem->initializeRemoteProxies(senderProxy);
-        session.createProxyContainer(m_receiverSystem, senderProxy);
-        return session;
-    }
+    SessionDevicesTest() { m_withIceFacade = true; }
 
     ReceiverSession& pairedSession()
     {
         ReceiverSession& session = senderSession();
         session.setErrorTimeout(4000);
-        session.connectDeviceFactory();
-        EXPECT_TRUE(m_simulator->factory().waitForCall("connectRemoteSession"));
+        pairDeviceFactory(session);
         return session;
     }
-
-    Ice::ObjectAdapterPtr m_adapter;
-    NullConnection m_network;
-    std::shared_ptr<IReceiverSystem> m_receiverSystem;
 };
 
 TEST_F(SessionDevicesTest, TheDeviceFactoryPairsWithTheSendersAtTheDialledAddress)

@@ -1,12 +1,8 @@
 // The session against the sender simulator over TLS on 127.0.0.1: the heartbeat's cadence as
 // the sender counts it, the transport choice, the connection-complete report, the desktop size
 // and an older sender that lacks the operations.
-#include "receiver/connection/tests/SenderFixture.h"
-#include "receiver/session/tests/SessionTestSupport.h"
+#include "receiver/session/tests/SenderSessionFixture.h"
 
-#include "core/LegacyProtocol/LegacyProtocolFactory.h"
-#include "core/LegacyProtocol/Network/IceNetwork.h"
-#include "receiver/connection/testing/NullConnection.h"
 #include "receiver/session/DisplaysAdapter.h"
 #include "receiver/session/SessionSyncPulseThread.h"
 #include "utilities/testing/LogCapture.h"
@@ -19,39 +15,7 @@ using Utilities::Testing::LogCapture;
 
 // A session whose proxy container reaches the simulated sender, as after the connect sequence's
 // authentication.
-class SessionSenderTest : public ConnectionTesting::SenderFixture, public SessionHarness {
-protected:
-    void SetUp() override
-    {
-        SenderFixture::SetUp();
-        setUpSession();
-        m_adapter = m_communicator->createObjectAdapter("");
-        m_network.net =
-            std::make_shared<IceNetwork>(INetwork::AdapterList{{NetworkMode::ssl, m_adapter}}, NetworkMode::ssl,
-                                         kTimeout, std::map<std::string, Ice::ObjectPrx>());
-    }
-    void TearDown() override
-    {
-        tearDownSession();
-        m_receiverSystem.reset();
-        m_network.net.reset();
-        SenderFixture::TearDown();
-    }
-
-    ReceiverSession& connectedSession()
-    {
-        ReceiverSession& session = makeSession();
-        const auto senderProxy = dial();
-        m_receiverSystem = LegacyProtocolFactory::createReceiverSystem(&m_network);
-        m_receiverSystem->initializeRemoteProxies(senderProxy);
-        session.createProxyContainer(m_receiverSystem, senderProxy);
-        return session;
-    }
-
-    Ice::ObjectAdapterPtr m_adapter;
-    NullConnection m_network;
-    std::shared_ptr<IReceiverSystem> m_receiverSystem;
-};
+class SessionSenderTest : public SenderSessionFixture {};
 
 struct CadenceCase {
     const char* name;
@@ -65,7 +29,7 @@ class HeartbeatCadenceTest : public SessionSenderTest, public ::testing::WithPar
 TEST_P(HeartbeatCadenceTest, HalfTheSyncTimeoutAtMostOneSecondCountedAtTheSender)
 {
     sender().storeSyncTimeout(GetParam().syncTimeout);
-    ReceiverSession& session = connectedSession();
+    ReceiverSession& session = senderSession();
     session.connected({800, 600});
     session.createSyncPulseThread();
     const auto pulse = session.syncPulseThread();
@@ -90,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Periods, HeartbeatCadenceTest,
 
 TEST_F(SessionSenderTest, TheHeartbeatSendsNothingWhileDisconnected)
 {
-    ReceiverSession& session = connectedSession();
+    ReceiverSession& session = senderSession();
     IceUtil::Handle<ReceiverSession::SyncPulseThread> pulse = new ReceiverSession::SyncPulseThread(session, 1000, "");
     for (int i = 0; i < 3; ++i) {
         pulse->sync();
@@ -125,7 +89,7 @@ TEST_P(TransportChoiceTest, TheSettingAndTheOfferMustBothAllowIt)
 {
     setSetting("Network.TavixSwiftlane.Enabled", GetParam().setting);
     sender().setTransportCapabilities(GetParam().capabilities);
-    ReceiverSession& session = connectedSession();
+    ReceiverSession& session = senderSession();
     const auto proxy = session.getProxies()->senderProxy();
     EXPECT_EQ(session.isSwiftlanePossibleAndSelected(proxy), GetParam().accelerated);
     // Within one connection the sender is asked once.
@@ -145,7 +109,7 @@ TEST_F(SessionSenderTest, AnOlderSenderFallsBackToTcpAndTheInfoOnlyCompletion)
 {
     sender().dropOperations({"getTransportCapabilities", "connectionComplete", "getSyncTimeout"});
     LogCapture log;
-    ReceiverSession& session = connectedSession();
+    ReceiverSession& session = senderSession();
     const auto proxy = session.getProxies()->senderProxy();
     EXPECT_FALSE(session.isSwiftlanePossibleAndSelected(proxy));
     EXPECT_TRUE(log.anyLineHolds("sender does not support VessaUDP. Connection will be using TCP."));
@@ -166,7 +130,7 @@ TEST_F(SessionSenderTest, AnOlderSenderFallsBackToTcpAndTheInfoOnlyCompletion)
 
 TEST_F(SessionSenderTest, ConnectionCompleteReachesTheSenderAndAFailureIsOnlyLogged)
 {
-    ReceiverSession& session = connectedSession();
+    ReceiverSession& session = senderSession();
     session.reportConnectionComplete();
     EXPECT_TRUE(sender().main().waitForCall("connectionComplete"));
 
@@ -188,7 +152,7 @@ TEST_F(SessionSenderTest, TheDesktopSizeComesFromTheSenderOrStaysUntouched)
     EXPECT_EQ(height, -1);
 
     sender().setDisplaySize(3840, 2160);
-    ReceiverSession& session = connectedSession();
+    ReceiverSession& session = senderSession();
     session.getDisplayResolution(&width, &height);
     EXPECT_EQ(width, 3840);
     EXPECT_EQ(height, 2160);
@@ -262,7 +226,7 @@ TEST(DisplaysAdapterTest, CopiesTheNineWireMembersInOrderAndAppends)
 
 TEST_F(SessionSenderTest, ADisplayLayoutReachesTheSenderAsWireRecords)
 {
-    ReceiverSession& session = connectedSession();
+    ReceiverSession& session = senderSession();
     LegacyProtocol::DisplayProperties display;
     display.width = 2560;
     display.height = 1440;
