@@ -33,24 +33,30 @@ struct Golden {
     uint64_t pixelDigest;
 };
 
-Image desktop(uint32_t w, uint32_t h) { return Testing::desktopImage(w, h); }
-Image photo(uint32_t w, uint32_t h) { return Testing::photoImage(w, h); }
-Image text(uint32_t w, uint32_t h) { return Testing::textImage(w, h); }
-Image gradient(uint32_t w, uint32_t h) { return Testing::gradientImage(w, h); }
+Image desktop(uint32_t w, uint32_t h)
+{
+    return Testing::desktopImage(w, h);
+}
+Image photo(uint32_t w, uint32_t h)
+{
+    return Testing::photoImage(w, h);
+}
+Image text(uint32_t w, uint32_t h)
+{
+    return Testing::textImage(w, h);
+}
+Image gradient(uint32_t w, uint32_t h)
+{
+    return Testing::gradientImage(w, h);
+}
 
 const Golden kGoldens[] = {
-    {"desktop_q85_boost", desktop, 640, 360, 85, true,
-     18388, 0xc5212f160345b424ull, 0xd0af80f1e48cee2eull},
-    {"desktop_q95", desktop, 640, 360, 95, false,
-     23912, 0x8a31eced7424ca98ull, 0xf96c8b5f2eef4af4ull},
-    {"photo_q10", photo, 257, 71, 10, false,
-     545, 0xf637dc577c9c4852ull, 0x6b9abdb374e768bfull},
-    {"photo_q100_boost", photo, 257, 71, 100, true,
-     12473, 0x33158e71de4146fdull, 0x3dbf1d549a84097cull},
-    {"text_q70", text, 131, 47, 70, false,
-     907, 0x629bde01b24f84d5ull, 0x0cd5e556b0635785ull},
-    {"gradient_q40", gradient, 200, 120, 40, true,
-     1249, 0x958f035598339c1aull, 0x77adb6a01f2add07ull},
+    {"desktop_q85_boost", desktop, 640, 360, 85, true, 18388, 0xc5212f160345b424ull, 0xd0af80f1e48cee2eull},
+    {"desktop_q95", desktop, 640, 360, 95, false, 23912, 0x8a31eced7424ca98ull, 0xf96c8b5f2eef4af4ull},
+    {"photo_q10", photo, 257, 71, 10, false, 545, 0xf637dc577c9c4852ull, 0x6b9abdb374e768bfull},
+    {"photo_q100_boost", photo, 257, 71, 100, true, 12473, 0x33158e71de4146fdull, 0x3dbf1d549a84097cull},
+    {"text_q70", text, 131, 47, 70, false, 907, 0x629bde01b24f84d5ull, 0x0cd5e556b0635785ull},
+    {"gradient_q40", gradient, 200, 120, 40, true, 1249, 0x958f035598339c1aull, 0x77adb6a01f2add07ull},
 };
 
 class RERUZGolden : public ::testing::TestWithParam<Golden> {};
