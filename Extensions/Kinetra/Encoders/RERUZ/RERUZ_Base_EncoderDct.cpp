@@ -18,7 +18,10 @@ inline uint32_t channel(uint32_t color, int shift)
 
 void RERUZ_Base_Encoder::forward_dct(const int32_t* table, int32_t* plane)
 {
+    static const ReruzEncoderKernels::QuantisedDct quantised = ReruzEncoderKernels::quantisedDct();
     static const ReruzEncoderKernels::ForwardDct vector = ReruzEncoderKernels::forwardDct();
+    if (quantised && quantised(table, plane))
+        return;
     int64_t v[64];
     // The colour transform keeps samples within the vector form's exact range; a plane from
     // elsewhere is checked all the same.
