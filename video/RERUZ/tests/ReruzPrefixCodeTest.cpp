@@ -175,14 +175,15 @@ struct GroupCase {
     uint32_t onesBias;
     uint32_t zerosBias;
     uint32_t maxCount;
+    // A step for every slot, or 0 for the steps of quality 90.
+    int32_t step;
 };
 
-// Zero-heavy data takes the runs of zeros; counts above 21 are outside the format.
+// Zero-heavy data takes the runs of zeros; counts above 21 are outside the format; huge steps
+// push short coefficients beyond their limit.
 const GroupCase kGroupCases[] = {
-    {"random", 0, 0, 21},
-    {"sparse", 0, 3, 21},
-    {"dense", 2, 0, 21},
-    {"badCounts", 0, 1, 30},
+    {"random", 0, 0, 21, 0},    {"sparse", 0, 3, 21, 0},          {"dense", 2, 0, 21, 0},
+    {"badCounts", 0, 1, 30, 0}, {"hugeSteps", 1, 0, 21, 1 << 30},
 };
 
 class ReruzCoefficientGroup : public ::testing::TestWithParam<GroupCase> {};
@@ -192,7 +193,10 @@ TEST_P(ReruzCoefficientGroup, FastGroupMatchesTheSerialGroup)
     const GroupCase& c = GetParam();
     Reader quality({});
     ASSERT_EQ(quality.set_compression_quality(90), 0u);
-    const int32_t* table = quality.quant_table(0);
+    int32_t steps[64];
+    for (int i = 0; i < 64; ++i)
+        steps[i] = c.step ? c.step : quality.quant_table(0)[i];
+    const int32_t* table = steps;
     std::mt19937 random(5);
     for (int round = 0; round < 3000; ++round) {
         std::vector<uint8_t> data = randomBytes(random, random() % 48, c.onesBias);
