@@ -241,8 +241,15 @@ void RERUZ_Base::set_nearest_colors(uint32_t n, uint32_t* p, uint32_t m, const u
         set_color(n, p, palette[0]);
         return;
     }
-    for (uint32_t i = 0; i < n; ++i)
-        p[i] = palette[nearest_color(m, palette, p[i])];
+    // Contexts come in runs of one colour: a repeat takes the answer of the one before.
+    uint32_t before = 0, answer = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (i == 0 || p[i] != before) {
+            before = p[i];
+            answer = palette[nearest_color(m, palette, before)];
+        }
+        p[i] = answer;
+    }
 }
 
 uint32_t RERUZ_Base::block_activity(const RERUZ_Block& block) const

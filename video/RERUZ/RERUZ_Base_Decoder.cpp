@@ -21,6 +21,31 @@ constexpr RERUZ_Base_Decoder::RunLengthTable::RunLengthTable() : entries()
 // Built by the compiler (constant initialisation), so the hot path reads it without a guard.
 const RERUZ_Base_Decoder::RunLengthTable RERUZ_Base_Decoder::s_runLengths;
 
+constexpr RERUZ_Base_Decoder::LookaheadTable::LookaheadTable() : entries()
+{
+    // Each code of ones 1 bits, a 0 and a w-bit tail fills every entry its bits begin.
+    for (uint32_t k = 0; k < kLookaheadWidths; ++k) {
+        uint32_t base = 0, w = k, c = 0;
+        for (uint32_t ones = 0; ones + 1 + w <= kLookaheadBits; ++ones) {
+            const uint32_t length = ones + 1 + w;
+            const uint32_t prefix = ((1u << ones) - 1) << 1;
+            for (uint32_t tail = 0; tail < (1u << w); ++tail) {
+                const uint32_t value = base + tail;
+                if (value >= (1u << 12))
+                    continue;
+                const uint32_t code = (prefix << w | tail) << (kLookaheadBits - length);
+                for (uint32_t rest = 0; rest < (1u << (kLookaheadBits - length)); ++rest)
+                    entries[k][code | rest] = static_cast<uint16_t>(value << 4 | length);
+            }
+            base += 1u << w;
+            w += c & 1;
+            c = c < 5 ? c + 1 : 5;
+        }
+    }
+}
+
+const RERUZ_Base_Decoder::LookaheadTable RERUZ_Base_Decoder::s_lookahead;
+
 uint32_t RERUZ_Base_Decoder::set_compression_quality(uint32_t q)
 {
     if (m_state > NoBuffers)

@@ -12,6 +12,9 @@ class RERUZ_Base_Decoder : public RERUZ_Base {
 public:
     // Tails of prefix codes never exceed this many bits in a valid stream.
     static constexpr uint32_t kMaxTailBits = 25;
+    // decode_1 looks codes of start widths below kLookaheadWidths up in this many next bits.
+    static constexpr uint32_t kLookaheadBits = 10;
+    static constexpr uint32_t kLookaheadWidths = 8;
 
     // Sets the quality the dequantiser tables are built for: 0 on success, 4 above 100, a sticky
     // state unchanged.
@@ -36,8 +39,26 @@ protected:
     }
     uint32_t get_bit() { return get_bits(1); }
     uint32_t decode_0(uint32_t k);
-    // Inline: one run length or index per event of every run-coded block.
+    // Inline: one run length or index per event of every run-coded block. Narrow starts look the
+    // code up whole in the next bits; longer codes, and those the table leaves out, are read bit by
+    // bit, and end the same way.
     [[gnu::always_inline]] uint32_t decode_1(uint32_t k)
+    {
+        if (m_bits < 34)
+            refill();
+        if (k < kLookaheadWidths) {
+            const uint16_t entry = s_lookahead.entries[k][m_window >> (64 - kLookaheadBits)];
+            if (entry != 0) {
+                const uint32_t length = entry & 15u;
+                m_window <<= length;
+                m_bits -= length;
+                return entry >> 4;
+            }
+        }
+        return decode_1_serial(k);
+    }
+    // The same code read as a run of 1 bits and a tail: the reference of the table.
+    uint32_t decode_1_serial(uint32_t k)
     {
         if (m_bits < 34)
             refill();
@@ -75,6 +96,11 @@ protected:
     bool vector_cell(const bool* ac, const int64_t* magnitudes, uint32_t x, uint32_t y, uint32_t w, uint32_t h);
     void GRcBc_to_RGB(bool full, uint32_t x, uint32_t y, uint32_t w, uint32_t h);
 
+    // One group of coefficients; runs of zeros that cost one bit each are skipped at once.
+    bool read_group(uint32_t base, uint32_t count, const int32_t* table, int64_t* values, int64_t& magnitude);
+    // The same group read one coefficient and one bit-serial code at a time: the reference.
+    bool read_group_serial(uint32_t base, uint32_t count, const int32_t* table, int64_t* values, int64_t& magnitude);
+
     template <typename Event>
     void run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t n, const uint32_t* palette,
                    uint32_t runBits, Event event);
@@ -94,10 +120,16 @@ private:
     };
     static const RunLengthTable s_runLengths;
 
+    // decode_1's codes of at most kLookaheadBits bits by start width and those bits: the value
+    // above 4 bits of code length, or 0 where the code is longer.
+    struct LookaheadTable {
+        uint16_t entries[kLookaheadWidths][1u << kLookaheadBits];
+        constexpr LookaheadTable();
+    };
+    static const LookaheadTable s_lookahead;
+
     // Records a prefix code whose tail is wider than the format allows; returns 0.
     uint32_t fail_tail(uint32_t width);
-
-    bool read_group(uint32_t base, uint32_t count, const int32_t* table, int64_t* values, int64_t& magnitude);
 
     void refill();
 

@@ -142,7 +142,52 @@ bool RERUZ_Base_Decoder::read_group(uint32_t base, uint32_t count, const int32_t
     }
     uint32_t c1 = 0, c2 = 0;
     for (uint32_t slot = count; slot >= 1; --slot) {
+        // Where a zero costs a single 0 bit and leaves the next widths at 0 too, each 0 bit ahead
+        // is one more zero: the run is taken whole.
+        if (slot != count && ACCodeBits[c2][c1] == 0 && ACCodeBits[c1][0] == 0) {
+            if (m_bits < 34)
+                refill();
+            const uint32_t zeros = m_window == 0 ? 64 : static_cast<uint32_t>(__builtin_clzll(m_window));
+            if (zeros != 0) {
+                const uint32_t run = std::min(zeros, slot);
+                m_window <<= run;
+                m_bits -= run;
+                c2 = run == 1 ? c1 : 0;
+                c1 = 0;
+                slot -= run - 1;
+                continue;
+            }
+        }
         const uint32_t v = slot == count ? decode_1(0) + 1 : decode_1(ACCodeBits[c2][c1]);
+        c2 = c1;
+        c1 = value_class(v);
+        if (v == 0)
+            continue;
+        const int64_t q = table[BlockPath[base + slot]];
+        int64_t coefficient = int64_t(v) * q + (v <= 2 ? q >> 3 : q >> 2);
+        if (coefficient > kMaxCoefficient || coefficient < -kMaxCoefficient) {
+            fail("coefficient", v, static_cast<uint64_t>(kMaxCoefficient / (q ? q : 1)));
+            return false;
+        }
+        // A slot written twice counts twice: the sum stays an upper bound.
+        magnitude += coefficient < 0 ? -coefficient : coefficient;
+        if (get_bit())
+            coefficient = -coefficient;
+        values[BlockPath[base + slot]] = coefficient;
+    }
+    return !failed();
+}
+
+bool RERUZ_Base_Decoder::read_group_serial(uint32_t base, uint32_t count, const int32_t* table, int64_t* values,
+                                           int64_t& magnitude)
+{
+    if (count > kMaxGroupCount) {
+        fail("coefficient group count", count, kMaxGroupCount);
+        return false;
+    }
+    uint32_t c1 = 0, c2 = 0;
+    for (uint32_t slot = count; slot >= 1; --slot) {
+        const uint32_t v = slot == count ? decode_1_serial(0) + 1 : decode_1_serial(ACCodeBits[c2][c1]);
         c2 = c1;
         c1 = value_class(v);
         if (v == 0)

@@ -3,12 +3,32 @@
 #include <algorithm>
 #include <cstring>
 
+constexpr RERUZ_Base_Encoder::CodeTable::CodeTable() : entries()
+{
+    for (uint32_t k0 = 0; k0 < kCodeTableWidths; ++k0)
+        for (uint32_t v0 = 0; v0 < kCodeTableValues; ++v0) {
+            uint32_t v = v0, k = k0, e = 0, ones = 0;
+            while (v >= (1u << k)) {
+                ++ones;
+                v -= 1u << k;
+                k += e & 1;
+                e = e < 5 ? e + 1 : 5;
+            }
+            const uint32_t length = ones + 1 + k;
+            if (length <= 24)
+                entries[k0][v0] = (((1u << ones) - 1) << (k + 1) | v) << 5 | length;
+        }
+}
+
+// Built by the compiler (constant initialisation), so the hot path reads it without a guard.
+const RERUZ_Base_Encoder::CodeTable RERUZ_Base_Encoder::s_codes;
+
 void RERUZ_Base_Encoder::start_writer(uint8_t* out, size_t capacity)
 {
     m_out = m_outStart = out;
     m_outEnd = out + capacity;
     m_accumulator = 0;
-    m_free = 32;
+    m_free = 64;
     m_overflow = false;
 }
 
@@ -18,16 +38,39 @@ void RERUZ_Base_Encoder::put_wide(uint32_t n, uint32_t v)
     put_bits(16, v & 0xFFFF);
 }
 
+void RERUZ_Base_Encoder::flush_word()
+{
+    const uint32_t word = static_cast<uint32_t>(m_accumulator >> 32);
+    if (m_outEnd - m_out >= 4) {
+        m_out[0] = static_cast<uint8_t>(word >> 24);
+        m_out[1] = static_cast<uint8_t>(word >> 16);
+        m_out[2] = static_cast<uint8_t>(word >> 8);
+        m_out[3] = static_cast<uint8_t>(word);
+        m_out += 4;
+    } else {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            if (m_out < m_outEnd)
+                *m_out++ = static_cast<uint8_t>(word >> shift);
+            else
+                m_overflow = true;
+        }
+    }
+    m_accumulator <<= 32;
+    m_free += 32;
+}
+
 size_t RERUZ_Base_Encoder::stop()
 {
-    if (m_free < 32) {
+    // Every byte that holds a bit, the last one padded with 0 bits.
+    for (uint32_t used = 64 - m_free; used > 0; used = used > 8 ? used - 8 : 0) {
         if (m_out < m_outEnd)
-            *m_out++ = static_cast<uint8_t>(m_accumulator >> 24);
+            *m_out++ = static_cast<uint8_t>(m_accumulator >> 56);
         else
             m_overflow = true;
-        m_accumulator = 0;
-        m_free = 32;
+        m_accumulator <<= 8;
     }
+    m_accumulator = 0;
+    m_free = 64;
     return static_cast<size_t>(m_out - m_outStart);
 }
 
@@ -42,7 +85,7 @@ void RERUZ_Base_Encoder::encode_0(uint32_t v, uint32_t k)
     put_bits(k, v);
 }
 
-void RERUZ_Base_Encoder::encode_1(uint32_t v, uint32_t k)
+void RERUZ_Base_Encoder::encode_1_serial(uint32_t v, uint32_t k)
 {
     uint32_t e = 0, ones = 0;
     while (v >= (1u << k)) {
@@ -272,11 +315,23 @@ uint32_t RERUZ_Base_Encoder::block_colors(uint32_t x, uint32_t y, uint32_t w, ui
                                           uint32_t* colors) const
 {
     uint32_t count = 0;
+    const bool wide = w > 8;
     for (uint32_t i = 0; i < h; ++i) {
         const uint32_t* row = m_source[y + i] + x;
-        for (uint32_t j = 0; j < w; ++j) {
-            const uint32_t c = row[j] & 0xFFFFFF;
-            // Runs of one colour are the common case on a desktop.
+        uint32_t j = 0;
+        while (j < w) {
+            // Runs of one colour are the common case on a desktop: across a whole tile, four
+            // pixels of the last colour found are passed over at once (in one cell the test costs
+            // more than it saves).
+            if (wide && count && j + 4 <= w) {
+                const uint32_t last = colors[count - 1];
+                if ((((row[j] ^ last) | (row[j + 1] ^ last) | (row[j + 2] ^ last) | (row[j + 3] ^ last)) & 0xFFFFFF) ==
+                    0) {
+                    j += 4;
+                    continue;
+                }
+            }
+            const uint32_t c = row[j++] & 0xFFFFFF;
             if (count && c == colors[count - 1])
                 continue;
             if (std::find(colors, colors + count, c) != colors + count)

@@ -11,7 +11,20 @@ class RERUZ_Base_Encoder : public RERUZ_Base {
 public:
     // The prefix codes of the stream, public for their users' tests.
     void encode_0(uint32_t v, uint32_t k);
-    void encode_1(uint32_t v, uint32_t k);
+    // Small values of narrow starts come whole from a table, in one write.
+    void encode_1(uint32_t v, uint32_t k)
+    {
+        if (k < kCodeTableWidths && v < kCodeTableValues) {
+            const uint32_t entry = s_codes.entries[k][v];
+            if (entry != 0) {
+                put_bits(entry & 31u, entry >> 5);
+                return;
+            }
+        }
+        encode_1_serial(v, k);
+    }
+    // The same code built bit by bit: the table's reference.
+    void encode_1_serial(uint32_t v, uint32_t k);
     // Inline: every symbol of every block goes through it.
     [[gnu::always_inline]] void put_bits(uint32_t n, uint32_t v)
     {
@@ -22,15 +35,9 @@ public:
         if (n == 0)
             return;
         m_free -= n;
-        m_accumulator |= (v & ((1u << n) - 1)) << m_free;
-        while (m_free <= 24) {
-            if (m_out < m_outEnd)
-                *m_out++ = static_cast<uint8_t>(m_accumulator >> 24);
-            else
-                m_overflow = true;
-            m_accumulator <<= 8;
-            m_free += 8;
-        }
+        m_accumulator |= static_cast<uint64_t>(v & ((1u << n) - 1)) << m_free;
+        if (m_free <= 32)
+            flush_word();
     }
     void start_writer(uint8_t* out, size_t capacity);
     // Writes the partly filled byte; returns the bytes written since the start.
@@ -73,12 +80,25 @@ private:
                    uint32_t runBits, Symbol symbol);
     // put_bits of more than 24 bits, in two parts.
     void put_wide(uint32_t n, uint32_t v);
+    // Writes the upper 32 bits of the accumulator, byte by byte where the output ends.
+    void flush_word();
+
+    static constexpr uint32_t kCodeTableWidths = 8;
+    static constexpr uint32_t kCodeTableValues = 256;
+    // encode_1's codes by start width and value: the bits above 5 bits of length, or 0 where the
+    // code is longer than one write.
+    struct CodeTable {
+        uint32_t entries[kCodeTableWidths][kCodeTableValues];
+        constexpr CodeTable();
+    };
+    static const CodeTable s_codes;
     void write_zone_levels(const RERUZ_DCT_Buffer& buffer, uint32_t base, uint32_t count);
 
     uint8_t* m_out = nullptr;
     uint8_t* m_outStart = nullptr;
     uint8_t* m_outEnd = nullptr;
-    uint32_t m_accumulator = 0;
-    uint32_t m_free = 32;
+    // Bits not yet written, from bit 63 down; m_free bits below them are empty.
+    uint64_t m_accumulator = 0;
+    uint32_t m_free = 64;
     bool m_overflow = false;
 };

@@ -18,7 +18,10 @@ inline uint32_t channel(uint32_t color, int shift)
 
 void RERUZ_Base_Encoder::forward_dct(const int32_t* table, int32_t* plane)
 {
+    static const ReruzEncoderKernels::QuantisedDct quantised = ReruzEncoderKernels::quantisedDct();
     static const ReruzEncoderKernels::ForwardDct vector = ReruzEncoderKernels::forwardDct();
+    if (quantised && quantised(table, plane))
+        return;
     int64_t v[64];
     // The colour transform keeps samples within the vector form's exact range; a plane from
     // elsewhere is checked all the same.
@@ -45,6 +48,21 @@ void RERUZ_Base_Encoder::RGB_to_GRcBc(uint32_t x, uint32_t y, uint32_t w, uint32
     int32_t* g = m_dctBuffers[0].coefficients;
     int32_t* rc = m_dctBuffers[1].coefficients;
     int32_t* bc = m_dctBuffers[2].coefficients;
+    if (w == 8 && h == 8) {
+        // A full cell needs no averages; the plain loop vectorises.
+        for (uint32_t i = 0; i < 8; ++i) {
+            const uint32_t* in = m_source[y + i] + x;
+            for (uint32_t j = 0; j < 8; ++j) {
+                const int32_t r = static_cast<int32_t>(channel(in[j], 16));
+                const int32_t gr = static_cast<int32_t>(channel(in[j], 8));
+                const int32_t b = static_cast<int32_t>(channel(in[j], 0));
+                g[8 * i + j] = (r + 2 * gr + b) * 16384 - 8355840;
+                rc[8 * i + j] = 32768 * r - 23988 * gr - 8788 * b;
+                bc[8 * i + j] = 32768 * b - 23988 * gr - 8788 * r;
+            }
+        }
+        return;
+    }
     int64_t sums[3] = {0, 0, 0};
     uint32_t s = 0;
     // A clipped cell packs its samples consecutively, as the decoder unpacks them.
@@ -134,12 +152,21 @@ void RERUZ_Base_Encoder::write_zone_levels(const RERUZ_DCT_Buffer& buffer, uint3
     for (uint32_t p = count; p >= 1; --p) {
         const int32_t c = buffer.coefficients[BlockPath[base + p]];
         const uint32_t level = static_cast<uint32_t>((std::abs(static_cast<int64_t>(c)) + 0x4000) >> 16);
-        if (p == count)
-            encode_1(level - 1, 0);
-        else
-            encode_1(level, ACCodeBits[c2][c1]);
-        if (level != 0)
-            put_bits(1, c < 0);
+        const uint32_t value = p == count ? level - 1 : level;
+        const uint32_t k = p == count ? 0 : ACCodeBits[c2][c1];
+        const uint32_t sign = c < 0;
+        // The code and its sign in one write where the table has the code.
+        const uint32_t entry = k < kCodeTableWidths && value < kCodeTableValues ? s_codes.entries[k][value] : 0;
+        if (entry != 0 && (entry & 31u) < 24) {
+            if (level != 0)
+                put_bits((entry & 31u) + 1, (entry >> 5) << 1 | sign);
+            else
+                put_bits(entry & 31u, entry >> 5);
+        } else {
+            encode_1(value, k);
+            if (level != 0)
+                put_bits(1, sign);
+        }
         c2 = c1;
         c1 = value_class(level);
     }

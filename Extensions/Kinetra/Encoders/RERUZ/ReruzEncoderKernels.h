@@ -16,8 +16,7 @@ constexpr int32_t kForwardSampleLimit = int32_t(1) << 23;
 void forwardDctScalar(int64_t* values);
 using ForwardDct = void (*)(int32_t* values);
 
-template <typename Fn>
-struct Variant {
+template <typename Fn> struct Variant {
     const char* name;
     Fn fn;
 };
@@ -26,5 +25,12 @@ struct Variant {
 const std::vector<Variant<ForwardDct>>& forwardDctVariants();
 // The best vector form, or null. Chosen once.
 ForwardDct forwardDct();
+
+// The forward transform and the quantiser step in one: each coefficient rounded to units of 65536,
+// times its table entry, clamped to 32 bits. False, with the plane unchanged, when a sample lies
+// beyond kForwardSampleLimit.
+using QuantisedDct = bool (*)(const int32_t* table, int32_t* plane);
+const std::vector<Variant<QuantisedDct>>& quantisedDctVariants();
+QuantisedDct quantisedDct();
 
 } // namespace ReruzEncoderKernels

@@ -6,6 +6,8 @@
 
 #include <immintrin.h>
 
+#include <cstdint>
+
 namespace {
 
 using ReruzLanes::multiply;
@@ -37,6 +39,14 @@ TELVANE_AVX2 inline void forward_pass(__m256i* d)
     d[7] = _mm256_sub_epi32(z11, z4);
 }
 
+// Each 64-bit lane limited to the 32-bit range.
+TELVANE_AVX2 inline __m256i clamp32(__m256i v)
+{
+    const __m256i high = _mm256_set1_epi64x(INT32_MAX), low = _mm256_set1_epi64x(INT32_MIN);
+    v = _mm256_blendv_epi8(v, high, _mm256_cmpgt_epi64(v, high));
+    return _mm256_blendv_epi8(v, low, _mm256_cmpgt_epi64(low, v));
+}
+
 } // namespace
 
 namespace ReruzEncoderKernels {
@@ -53,6 +63,36 @@ TELVANE_AVX2 void forwardDctAvx2(int32_t* values)
     transpose(m);
     for (int r = 0; r < 8; ++r)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + 8 * r), m[r]);
+}
+
+TELVANE_AVX2 bool quantisedDctAvx2(const int32_t* table, int32_t* plane)
+{
+    const __m256i limit = _mm256_set1_epi32(kForwardSampleLimit), negative = _mm256_set1_epi32(-kForwardSampleLimit);
+    __m256i m[8];
+    __m256i outside = _mm256_setzero_si256();
+    for (int r = 0; r < 8; ++r) {
+        m[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plane + 8 * r));
+        outside = _mm256_or_si256(outside,
+                                  _mm256_or_si256(_mm256_cmpgt_epi32(m[r], limit), _mm256_cmpgt_epi32(negative, m[r])));
+    }
+    if (!_mm256_testz_si256(outside, outside))
+        return false;
+    forward_pass(m);
+    transpose(m);
+    forward_pass(m);
+    transpose(m);
+    const __m256i one = _mm256_set1_epi32(1);
+    for (int r = 0; r < 8; ++r) {
+        // (x + 0x8000) >> 16 without the sum's overflow.
+        const __m256i rounded =
+            _mm256_add_epi32(_mm256_srai_epi32(m[r], 16), _mm256_and_si256(_mm256_srai_epi32(m[r], 15), one));
+        const __m256i steps = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + 8 * r));
+        const __m256i even = clamp32(_mm256_mul_epi32(rounded, steps));
+        const __m256i odd = clamp32(_mm256_mul_epi32(_mm256_srli_epi64(rounded, 32), _mm256_srli_epi64(steps, 32)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(plane + 8 * r),
+                            _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA));
+    }
+    return true;
 }
 
 } // namespace ReruzEncoderKernels

@@ -14,4 +14,15 @@ ForwardDct forwardDct()
     return nullptr;
 }
 
+const std::vector<Variant<QuantisedDct>>& quantisedDctVariants()
+{
+    static const std::vector<Variant<QuantisedDct>> none;
+    return none;
+}
+
+QuantisedDct quantisedDct()
+{
+    return nullptr;
+}
+
 } // namespace ReruzEncoderKernels

@@ -17,4 +17,19 @@ ForwardDct forwardDct()
     return best;
 }
 
+// Only AVX2 has the 64-bit products and compares the quantiser step needs in lanes.
+const std::vector<Variant<QuantisedDct>>& quantisedDctVariants()
+{
+    static const std::vector<Variant<QuantisedDct>> variants = __builtin_cpu_supports("avx2")
+        ? std::vector<Variant<QuantisedDct>>{{"avx2", quantisedDctAvx2}}
+        : std::vector<Variant<QuantisedDct>>{};
+    return variants;
+}
+
+QuantisedDct quantisedDct()
+{
+    static const QuantisedDct best = quantisedDctVariants().empty() ? nullptr : quantisedDctVariants().front().fn;
+    return best;
+}
+
 } // namespace ReruzEncoderKernels

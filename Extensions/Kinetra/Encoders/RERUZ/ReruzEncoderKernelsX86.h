@@ -7,5 +7,6 @@ namespace ReruzEncoderKernels {
 
 void forwardDctSse2(int32_t* values);
 void forwardDctAvx2(int32_t* values);
+bool quantisedDctAvx2(const int32_t* table, int32_t* plane);
 
 } // namespace ReruzEncoderKernels

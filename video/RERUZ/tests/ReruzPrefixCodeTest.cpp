@@ -1,0 +1,217 @@
+// The decoder's table-driven prefix codes and coefficient groups against their bit-serial
+// reference on the same bits: random, cut short, and built to end exactly at the end of the data.
+#include "video/RERUZ/RERUZ_Base_Decoder.h"
+#include "video/testing/BitString.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+using Testing::BitString;
+
+namespace {
+
+// The reader's protected operations, for one coder or the other.
+class Reader : public RERUZ_Base_Decoder {
+public:
+    explicit Reader(const std::vector<uint8_t>& data) { start(data.data(), data.size()); }
+    uint32_t code(bool serial, uint32_t k) { return serial ? decode_1_serial(k) : decode_1(k); }
+    bool group(bool serial, uint32_t base, uint32_t count, const int32_t* table, int64_t* values, int64_t& magnitude)
+    {
+        return serial ? read_group_serial(base, count, table, values, magnitude)
+                      : read_group(base, count, table, values, magnitude);
+    }
+    uint32_t bits(uint32_t n) { return get_bits(n); }
+    bool past() const { return overrun(); }
+    bool bad() const { return failed(); }
+};
+
+// What one pass over the data saw: every value, where it failed, and the bits that followed.
+struct Trace {
+    std::vector<int64_t> values;
+    bool failed = false;
+    bool overrun = false;
+    std::vector<uint32_t> rest;
+    bool operator==(const Trace& o) const
+    {
+        return values == o.values && failed == o.failed && overrun == o.overrun && rest == o.rest;
+    }
+};
+
+std::string describe(const Trace& t)
+{
+    std::string s = "values";
+    for (int64_t v : t.values)
+        s += " " + std::to_string(v);
+    s += t.failed ? " failed" : "";
+    s += t.overrun ? " overrun" : "";
+    for (uint32_t r : t.rest)
+        s += " rest " + std::to_string(r);
+    return s;
+}
+
+// Reads codes of the given start widths in turn until one fails or the data is used up.
+Trace readCodes(bool serial, const std::vector<uint8_t>& data, const std::vector<uint32_t>& widths)
+{
+    Reader reader(data);
+    Trace t;
+    for (uint32_t k : widths) {
+        t.values.push_back(reader.code(serial, k));
+        if (reader.bad() || reader.past())
+            break;
+    }
+    t.failed = reader.bad();
+    t.overrun = reader.past();
+    for (int i = 0; i < 3; ++i)
+        t.rest.push_back(reader.bits(13));
+    return t;
+}
+
+std::vector<uint8_t> randomBytes(std::mt19937& random, size_t n, uint32_t onesBias)
+{
+    std::vector<uint8_t> data(n);
+    // A bias towards 1 bits makes long codes and over-long ones common.
+    for (uint8_t& b : data) {
+        b = static_cast<uint8_t>(random());
+        for (uint32_t i = 0; i < onesBias; ++i)
+            b |= static_cast<uint8_t>(random());
+    }
+    return data;
+}
+
+struct CodeCase {
+    const char* name;
+    std::function<std::vector<uint8_t>(std::mt19937&)> data;
+    uint32_t maxWidth;
+};
+
+const CodeCase kCodeCases[] = {
+    {"random", [](std::mt19937& r) { return randomBytes(r, 1 + r() % 40, 0); }, 9},
+    {"mostlyOnes", [](std::mt19937& r) { return randomBytes(r, 1 + r() % 40, 2); }, 9},
+    {"wideStarts", [](std::mt19937& r) { return randomBytes(r, 1 + r() % 40, 1); }, 27},
+    {"allOnes", [](std::mt19937& r) { return std::vector<uint8_t>(1 + r() % 12, 0xFF); }, 9},
+    {"allZeros", [](std::mt19937& r) { return std::vector<uint8_t>(r() % 12, 0x00); }, 9},
+};
+
+class ReruzPrefixCode : public ::testing::TestWithParam<CodeCase> {};
+
+TEST_P(ReruzPrefixCode, TableReadsWhatTheSerialCoderReads)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        const std::vector<uint8_t> data = GetParam().data(random);
+        std::vector<uint32_t> widths(200);
+        for (uint32_t& k : widths)
+            k = random() % (GetParam().maxWidth + 1);
+        const Trace serial = readCodes(true, data, widths), table = readCodes(false, data, widths);
+        ASSERT_EQ(table, serial) << "round " << round << "\ntable:  " << describe(table)
+                                 << "\nserial: " << describe(serial);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, ReruzPrefixCode, ::testing::ValuesIn(kCodeCases),
+                         [](const ::testing::TestParamInfo<CodeCase>& info) { return std::string(info.param.name); });
+
+// Valid codes packed end to end, the last one ending within the last byte of the data, then the
+// same data one or two bytes short: each reader must end on the same value, in the same state.
+TEST(ReruzPrefixCodeTest, CodesThatEndAtTheEndOfTheDataReadTheSameWay)
+{
+    std::mt19937 random(11);
+    for (int round = 0; round < 2000; ++round) {
+        BitString s;
+        std::vector<uint32_t> widths;
+        size_t bits = 0;
+        while (bits < size_t(16 + round % 200)) {
+            const uint32_t k = random() % 8;
+            const uint32_t v = random() % 3 == 0 ? random() % 4000 : random() % 40;
+            BitString code;
+            code.rerUz1(v, k);
+            s.rerUz1(v, k);
+            widths.push_back(k);
+            bits += code.size();
+        }
+        const std::vector<uint8_t> data = s.bytes();
+        const Trace whole = readCodes(false, data, widths);
+        EXPECT_EQ(whole, readCodes(true, data, widths)) << "round " << round;
+        for (size_t cut : {size_t(1), size_t(2)}) {
+            if (data.size() < cut)
+                continue;
+            const std::vector<uint8_t> shorter(data.begin(), data.end() - static_cast<std::ptrdiff_t>(cut));
+            const Trace serial = readCodes(true, shorter, widths), table = readCodes(false, shorter, widths);
+            ASSERT_EQ(table, serial) << "round " << round << " cut " << cut << "\ntable:  " << describe(table)
+                                     << "\nserial: " << describe(serial);
+        }
+    }
+}
+
+Trace readGroups(bool serial, const std::vector<uint8_t>& data, const std::vector<std::array<uint32_t, 2>>& groups,
+                 const int32_t* table)
+{
+    Reader reader(data);
+    Trace t;
+    for (const auto& [base, count] : groups) {
+        int64_t values[64] = {};
+        int64_t magnitude = 0;
+        const bool ok = reader.group(serial, base, count, table, values, magnitude);
+        t.values.insert(t.values.end(), values, values + 64);
+        t.values.push_back(magnitude);
+        t.values.push_back(ok);
+        if (!ok || reader.past())
+            break;
+    }
+    t.failed = reader.bad();
+    t.overrun = reader.past();
+    for (int i = 0; i < 3; ++i)
+        t.rest.push_back(reader.bits(13));
+    return t;
+}
+
+struct GroupCase {
+    const char* name;
+    uint32_t onesBias;
+    uint32_t zerosBias;
+    uint32_t maxCount;
+    // A step for every slot, or 0 for the steps of quality 90.
+    int32_t step;
+};
+
+// Zero-heavy data takes the runs of zeros; counts above 21 are outside the format; huge steps
+// push short coefficients beyond their limit.
+const GroupCase kGroupCases[] = {
+    {"random", 0, 0, 21, 0},    {"sparse", 0, 3, 21, 0},          {"dense", 2, 0, 21, 0},
+    {"badCounts", 0, 1, 30, 0}, {"hugeSteps", 1, 0, 21, 1 << 30},
+};
+
+class ReruzCoefficientGroup : public ::testing::TestWithParam<GroupCase> {};
+
+TEST_P(ReruzCoefficientGroup, FastGroupMatchesTheSerialGroup)
+{
+    const GroupCase& c = GetParam();
+    Reader quality({});
+    ASSERT_EQ(quality.set_compression_quality(90), 0u);
+    int32_t steps[64];
+    for (int i = 0; i < 64; ++i)
+        steps[i] = c.step ? c.step : quality.quant_table(0)[i];
+    const int32_t* table = steps;
+    std::mt19937 random(5);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> data = randomBytes(random, random() % 48, c.onesBias);
+        for (uint8_t& b : data)
+            for (uint32_t i = 0; i < c.zerosBias; ++i)
+                b &= static_cast<uint8_t>(random());
+        std::vector<std::array<uint32_t, 2>> groups(12);
+        for (auto& g : groups)
+            g = {static_cast<uint32_t>(22 * (random() % 3)), static_cast<uint32_t>(random() % (c.maxCount + 1))};
+        const Trace serial = readGroups(true, data, groups, table), fast = readGroups(false, data, groups, table);
+        ASSERT_EQ(fast, serial) << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, ReruzCoefficientGroup, ::testing::ValuesIn(kGroupCases),
+                         [](const ::testing::TestParamInfo<GroupCase>& info) { return std::string(info.param.name); });
+
+} // namespace
