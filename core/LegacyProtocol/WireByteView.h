@@ -5,7 +5,6 @@
 #include <Ice/Config.h>
 
 #include <cstddef>
-#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -24,8 +23,6 @@ public:
     WireByteView(const Ice::Byte* begin, const Ice::Byte* end) : m_begin(begin), m_end(end) {}
     // The vector must outlive every use of the view.
     WireByteView(const std::vector<Ice::Byte>& bytes) : m_begin(bytes.data()), m_end(bytes.data() + bytes.size()) {}
-    // For literals in calls: the list lives until the end of the full expression.
-    WireByteView(std::initializer_list<Ice::Byte> bytes) : m_begin(bytes.begin()), m_end(bytes.end()) {}
 
     const Ice::Byte* begin() const { return m_begin; }
     const Ice::Byte* end() const { return m_end; }

@@ -490,8 +490,9 @@ Cursors::ICursorShapeData shape(short width, short height, Imagery::IImage andMa
 }
 
 const HostileCase kHostileCases[] = {
-    {"NegativeWidth", [](auto& p) { p->putImageUpdate(OrvCodec::Tavix2, 0, 0, -4, 4, {1}); }, "negative"},
-    {"RectanglePastDesktop", [](auto& p) { p->putImageUpdate(OrvCodec::Tavix2, 32000, 0, 1000, 4, {1}); }, "32767"},
+    {"NegativeWidth", [](auto& p) { p->putImageUpdate(OrvCodec::Tavix2, 0, 0, -4, 4, Ice::ByteSeq{1}); }, "negative"},
+    {"RectanglePastDesktop",
+     [](auto& p) { p->putImageUpdate(OrvCodec::Tavix2, 32000, 0, 1000, 4, Ice::ByteSeq{1}); }, "32767"},
     {"NoDataForPixels", [](auto& p) { p->putImageUpdate(OrvCodec::Tavix3, 0, 0, 4, 4, {}); }, "no data"},
     {"RawDataTooShort", [](auto& p) { p->putImageUpdate(OrvCodec::RAW, 0, 0, 4, 4, Ice::ByteSeq(15)); }, "RAW"},
     {"RawDataTooLong", [](auto& p) { p->putImageUpdate(OrvCodec::RAW, 0, 0, 2, 2, Ice::ByteSeq(20)); }, "RAW"},
@@ -548,7 +549,7 @@ TEST_F(ReceiverServiceTest, PieceCountAboveWhatWasSentIsCutToIt)
 {
     installAll();
     m_raw->beginImageUpdate();
-    m_raw->putImageUpdate(OrvCodec::Tavix3, 0, 0, 4, 4, {1, 2});
+    m_raw->putImageUpdate(OrvCodec::Tavix3, 0, 0, 4, 4, Ice::ByteSeq{1, 2});
     m_raw->endImageUpdate(500);
     ASSERT_TRUE(m_router->waitFor(3));
     EXPECT_EQ(m_router->calls().back(), "endImageUpdate 1");
