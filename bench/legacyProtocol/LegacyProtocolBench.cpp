@@ -2,10 +2,14 @@
 // with a video router that does nothing: frames/s and MB/s of piece data for 1 KB, 16 KB and
 // 256 KB pieces (one piece a frame: begin, the batched piece and end, then a flush), the p50 and
 // p99 latency from the sender's call to the router for frames sent one at a time, and the MB/s of
-// a plain TLS socket carrying the same bytes in the same run, with the ratio of the two.
+// a plain TLS socket carrying the same bytes in the same run (same protocol version and cipher
+// suite as the Ice connection, TCP_NODELAY on both, one write a frame, no answer awaited until the
+// burst is in), each burst of frames followed by the same bytes over the socket, with the ratio of
+// the two over all bursts and of the fastest burst of each.
 #include "core/LegacyProtocol/testing/LegacyLoopback.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
 
+#include <IceSSL/ConnectionInfo.h>
 #include <benchmark/benchmark.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -24,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -55,11 +60,14 @@ public:
         m_latenciesNs.push_back(nowNs() - sent);
     }
     void putCopy(short, short, short, short, short, short) override {}
+    // Wakes the waiting thread only once the frame it waits for is in: a wake per frame would
+    // charge the legacy path for a thread switch the plain TLS reader never makes.
     void endImageUpdate(int) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_frames;
-        m_changed.notify_all();
+        if (++m_frames == m_awaited) {
+            m_changed.notify_all();
+        }
     }
     void changeDisplayResolution(const LegacyProtocol::DisplaySize&) override {}
     void setCursorShape(const LegacyProtocol::ICursorShapeData&) override {}
@@ -76,6 +84,7 @@ public:
     bool waitForFrames(long long count)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
+        m_awaited = count;
         return m_changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return m_frames >= count; });
     }
     // Only the frame thread writes the latencies, and only between these calls.
@@ -86,6 +95,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     long long m_frames = 0;
+    long long m_awaited = 0;
     std::atomic<bool> m_recording{false};
     std::vector<std::int64_t> m_latenciesNs;
 };
@@ -94,7 +104,9 @@ private:
 // certificate the Ice endpoint uses.
 class TlsCopy {
 public:
-    explicit TlsCopy(const TestPki::Credential& server)
+    // cipher: the suite the Ice connection negotiated; the plain socket is held to the same
+    // protocol version and suite, so both sides pay for the same record protection.
+    TlsCopy(const TestPki::Credential& server, const std::string& cipher)
     {
         m_serverContext = SSL_CTX_new(TLS_server_method());
         m_clientContext = SSL_CTX_new(TLS_client_method());
@@ -104,7 +116,16 @@ public:
             throw std::runtime_error("TLS contexts");
         }
         SSL_CTX_set_verify(m_clientContext, SSL_VERIFY_NONE, nullptr);
+        for (SSL_CTX* context : {m_serverContext, m_clientContext}) {
+            if (SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION) != 1 ||
+                SSL_CTX_set_max_proto_version(context, TLS1_2_VERSION) != 1 ||
+                SSL_CTX_set_cipher_list(context, cipher.c_str()) != 1) {
+                throw std::runtime_error("TLS cipher " + cipher);
+            }
+        }
     }
+
+    const std::string& cipher() const { return m_cipher; }
     ~TlsCopy()
     {
         SSL_CTX_free(m_serverContext);
@@ -156,6 +177,7 @@ public:
         if (SSL_connect(ssl) != 1) {
             throw std::runtime_error("TLS handshake");
         }
+        m_cipher = SSL_get_cipher_name(ssl);
         std::vector<unsigned char> data(chunk, 0x5a);
         const auto start = Clock::now();
         for (std::size_t sent = 0; sent < total; sent += chunk) {
@@ -175,24 +197,32 @@ public:
 private:
     SSL_CTX* m_serverContext = nullptr;
     SSL_CTX* m_clientContext = nullptr;
+    std::string m_cipher;
 };
 
 struct Environment {
     Environment()
         : ca(pki.makeCa("ca", "Bench CA", TestPki::KeyType::EcP256)),
           sender(pki.makeLeaf("sender", ca, "sender.bench", {"IP:127.0.0.1"}, TestPki::KeyType::EcP256)),
-          loop(ca, sender), tls(sender), router(std::make_shared<NullVideoRouter>())
+          loop(ca, sender), router(std::make_shared<NullVideoRouter>())
     {
         loop.connect();
         loop.receiverSystem->receiver().installRouter(std::weak_ptr<IReceiverVideoRouter>(router));
         receiver = loop.senderSystem->receiverProxy();
+        const auto info = IceSSL::ConnectionInfoPtr::dynamicCast(receiver->connection()->getInfo());
+        if (!info) {
+            throw std::runtime_error("the legacy connection is not TLS");
+        }
+        iceCipher = info->cipher;
+        tls = std::make_unique<TlsCopy>(sender, iceCipher);
     }
 
     TestPki pki;
     TestPki::Credential ca;
     TestPki::Credential sender;
     LegacyLoopback loop;
-    TlsCopy tls;
+    std::string iceCipher;
+    std::unique_ptr<TlsCopy> tls;
     std::shared_ptr<NullVideoRouter> router;
     std::shared_ptr<IReceiverProxy> receiver;
 };
@@ -233,8 +263,12 @@ void BM_LegacyFrames(benchmark::State& state)
     const std::size_t pieceBytes = static_cast<std::size_t>(state.range(0));
     const int burst = pieceBytes >= 256 * 1024 ? 16 : pieceBytes >= 16 * 1024 ? 64 : 256;
     std::vector<unsigned char> piece(pieceBytes, 0x5a);
+    const std::size_t burstBytes = static_cast<std::size_t>(burst) * pieceBytes;
     long long frames = 0;
     double seconds = 0;
+    double tlsSeconds = 0;
+    double fastest = 1e30;
+    double tlsFastest = 1e30;
     for (auto _ : state) {
         const long long target = env.router->frames() + burst;
         const auto start = Clock::now();
@@ -248,7 +282,13 @@ void BM_LegacyFrames(benchmark::State& state)
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(elapsed);
         seconds += elapsed;
+        fastest = std::min(fastest, elapsed);
         frames += burst;
+        // The same bytes over the plain socket right after, so both see the same load on a
+        // shared machine.
+        const double tlsElapsed = env.tls->copy(pieceBytes, burstBytes);
+        tlsSeconds += tlsElapsed;
+        tlsFastest = std::min(tlsFastest, tlsElapsed);
     }
 
     // Latency of frames sent one at a time, so no frame waits behind another.
@@ -262,15 +302,18 @@ void BM_LegacyFrames(benchmark::State& state)
     const auto latencies = env.router->takeLatencies();
 
     const double bytes = static_cast<double>(frames) * static_cast<double>(pieceBytes);
-    const double tlsSeconds = env.tls.copy(pieceBytes, static_cast<std::size_t>(bytes));
     const double legacyMBps = bytes / seconds / 1e6;
     const double tlsMBps = bytes / tlsSeconds / 1e6;
     state.counters["frames_per_s"] = static_cast<double>(frames) / seconds;
     state.counters["MB_per_s"] = legacyMBps;
     state.counters["tls_MB_per_s"] = tlsMBps;
-    state.counters["tls_over_legacy"] = tlsMBps / legacyMBps;
+    state.counters["legacy_over_tls"] = legacyMBps / tlsMBps;
+    // The fastest burst of each side: what each reaches when the machine leaves it alone.
+    state.counters["best_legacy_over_tls"] = tlsFastest / fastest;
     state.counters["p50_us"] = percentileUs(latencies, 0.50);
     state.counters["p99_us"] = percentileUs(latencies, 0.99);
+    state.SetLabel(env.iceCipher == env.tls->cipher() ? env.iceCipher
+                                                      : "ice " + env.iceCipher + " tls " + env.tls->cipher());
 }
 BENCHMARK(BM_LegacyFrames)->Arg(1024)->Arg(16 * 1024)->Arg(256 * 1024)->UseManualTime()->Unit(benchmark::kMillisecond);
 

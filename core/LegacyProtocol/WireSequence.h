@@ -5,6 +5,7 @@
 #include <Ice/StreamHelpers.h>
 
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -56,7 +57,16 @@ struct StreamHelper<LegacyProtocol::WireSequence<T>, StreamHelperCategorySequenc
     static void read(S* stream, LegacyProtocol::WireSequence<T>& v)
     {
         LegacyProtocol::checkAnnouncedCount(stream, StreamableTraits<T>::minWireSize);
-        stream->read(static_cast<std::vector<T>&>(v));
+        if constexpr (std::is_same<T, Ice::Byte>::value) {
+            // Ice's own byte-vector read zero-fills the vector before copying into it; image
+            // pieces are the bulk of every message, so they are copied once, straight from the
+            // message buffer.
+            std::pair<const Ice::Byte*, const Ice::Byte*> bytes;
+            stream->read(bytes);
+            v.assign(bytes.first, bytes.second);
+        } else {
+            stream->read(static_cast<std::vector<T>&>(v));
+        }
     }
 };
 

@@ -113,8 +113,8 @@ class RecordingReceiver : public Receiver::IReceiverIntf, public Recorder {
 public:
     void beginImageUpdate(const Ice::Current& c) override { hit(c); }
     void putImage(const Imagery::IImage&, const Ice::Current& c) override { hit(c); }
-    void putImageUpdate(OrvCodec::ImageCodec, Ice::Short, Ice::Short, Ice::Short, Ice::Short, const LegacyProtocol::WireBytes&,
-                        const Ice::Current& c) override
+    void putImageUpdate(OrvCodec::ImageCodec, Ice::Short, Ice::Short, Ice::Short, Ice::Short,
+                        const LegacyProtocol::WireByteView&, const Ice::Current& c) override
     {
         hit(c);
     }

@@ -315,6 +315,37 @@ TEST_F(ReceiverServiceTest, FramesArriveCompleteAndInOrder)
     EXPECT_EQ(calls[pieces + 2], "endImageUpdate " + std::to_string(pieces + 1));
 }
 
+TEST_F(ReceiverServiceTest, EveryPieceArrivesExactWhileItsBufferIsReused)
+{
+    // Frames one after another, each waited for, so every piece after the first frame is copied
+    // into a buffer an earlier (larger or smaller) piece left behind.
+    installAll();
+    const std::vector<std::size_t> sizes = {70000, 16, 1, 4096, 300000, 5, 70000};
+    std::vector<std::vector<unsigned char>> sent;
+    std::size_t calls = 0;
+    for (int frame = 0; frame < 3; ++frame) {
+        m_proxy->beginImageUpdate();
+        for (const std::size_t size : sizes) {
+            std::vector<unsigned char> piece(size);
+            for (std::size_t i = 0; i < size; ++i) {
+                piece[i] = static_cast<unsigned char>(i * 7 + sent.size());
+            }
+            m_proxy->putImageUpdate(LegacyProtocol::Tavix3, 0, 0, 8, 8, piece);
+            sent.push_back(std::move(piece));
+        }
+        m_proxy->endImageUpdate(static_cast<int>(sizes.size()));
+        m_proxy->flushBatches();
+        calls += sizes.size() + 2;
+        ASSERT_TRUE(m_router->waitFor(calls));
+    }
+    const auto received = m_router->images();
+    ASSERT_EQ(received.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_TRUE(received[i] == sent[i]) << "piece " << i << " of " << sent[i].size() << " bytes arrived as "
+                                            << received[i].size() << " bytes or with other content";
+    }
+}
+
 TEST_F(ReceiverServiceTest, JpegLsStreamsOfAnotherEncoderArriveIntactAndDecode)
 {
     // The 8-bit colour cases of the ISO/IEC 14495-1 conformance set (a 256 x 256 photograph,
@@ -459,8 +490,9 @@ Cursors::ICursorShapeData shape(short width, short height, Imagery::IImage andMa
 }
 
 const HostileCase kHostileCases[] = {
-    {"NegativeWidth", [](auto& p) { p->putImageUpdate(OrvCodec::Tavix2, 0, 0, -4, 4, {1}); }, "negative"},
-    {"RectanglePastDesktop", [](auto& p) { p->putImageUpdate(OrvCodec::Tavix2, 32000, 0, 1000, 4, {1}); }, "32767"},
+    {"NegativeWidth", [](auto& p) { p->putImageUpdate(OrvCodec::Tavix2, 0, 0, -4, 4, Ice::ByteSeq{1}); }, "negative"},
+    {"RectanglePastDesktop",
+     [](auto& p) { p->putImageUpdate(OrvCodec::Tavix2, 32000, 0, 1000, 4, Ice::ByteSeq{1}); }, "32767"},
     {"NoDataForPixels", [](auto& p) { p->putImageUpdate(OrvCodec::Tavix3, 0, 0, 4, 4, {}); }, "no data"},
     {"RawDataTooShort", [](auto& p) { p->putImageUpdate(OrvCodec::RAW, 0, 0, 4, 4, Ice::ByteSeq(15)); }, "RAW"},
     {"RawDataTooLong", [](auto& p) { p->putImageUpdate(OrvCodec::RAW, 0, 0, 2, 2, Ice::ByteSeq(20)); }, "RAW"},
@@ -517,7 +549,7 @@ TEST_F(ReceiverServiceTest, PieceCountAboveWhatWasSentIsCutToIt)
 {
     installAll();
     m_raw->beginImageUpdate();
-    m_raw->putImageUpdate(OrvCodec::Tavix3, 0, 0, 4, 4, {1, 2});
+    m_raw->putImageUpdate(OrvCodec::Tavix3, 0, 0, 4, 4, Ice::ByteSeq{1, 2});
     m_raw->endImageUpdate(500);
     ASSERT_TRUE(m_router->waitFor(3));
     EXPECT_EQ(m_router->calls().back(), "endImageUpdate 1");

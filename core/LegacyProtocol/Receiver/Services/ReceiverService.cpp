@@ -63,7 +63,7 @@ struct ReceiverService::PamExchange {
 
 ReceiverService::ReceiverService() : ReceiverService(Limits()) {}
 
-ReceiverService::ReceiverService(Limits limits) : m_limits(limits)
+ReceiverService::ReceiverService(Limits limits) : m_limits(limits), m_pieceBuffers(limits.pieceBuffers)
 {
     m_identity.name = IceUtil::generateUUID();
     m_frameThread = std::thread([this] { frameLoop(); });
@@ -149,6 +149,15 @@ void ReceiverService::requireVideoRouter()
 
 void ReceiverService::queueVideo(const char* operation, std::size_t bytes, VideoCall call, int pieces)
 {
+    VideoJob job;
+    job.bytes = bytes;
+    job.call = std::move(call);
+    queueJob(operation, std::move(job), pieces);
+}
+
+void ReceiverService::queueJob(const char* operation, VideoJob job, int pieces)
+{
+    const std::size_t bytes = job.bytes;
     requireVideoRouter();
     std::unique_lock<std::mutex> lock(m_queueMutex);
     const auto roomFor = [&] { return m_stopping || m_queue.empty() || m_queuedBytes + bytes <= m_limits.maxQueuedBytes; };
@@ -165,7 +174,7 @@ void ReceiverService::queueVideo(const char* operation, std::size_t bytes, Video
     }
     m_piecesInFrame += pieces;
     m_queuedBytes += bytes;
-    m_queue.emplace_back(bytes, std::move(call));
+    m_queue.push_back(std::move(job));
     lock.unlock();
     m_queueChanged.notify_all();
 }
@@ -194,15 +203,23 @@ void ReceiverService::frameLoop()
         // request to a vanished object.
         if (router) {
             try {
-                job.second(*router);
+                if (job.isPiece) {
+                    const Piece& piece = job.piece;
+                    router->putImageUpdate(piece.codec, piece.x, piece.y, piece.width, piece.height, piece.data);
+                } else {
+                    job.call(*router);
+                }
             } catch (const std::exception& error) {
                 LOG_ERROR("video router failed: " << error.what());
             }
         }
         router.reset();
+        // The router had the bytes only for the call; the buffer carries the next piece.
+        m_pieceBuffers.recycle(std::move(job.piece.data));
+        job.call = nullptr;
         lock.lock();
         m_frameBusy = false;
-        m_queuedBytes -= job.first;
+        m_queuedBytes -= job.bytes;
         m_queueChanged.notify_all();
     }
 }
@@ -224,31 +241,41 @@ void ReceiverService::beginImageUpdate(const Ice::Current&)
     queueVideo("beginImageUpdate", 0, [](IReceiverVideoRouter& router) { router.beginImageUpdate(); });
 }
 
-void ReceiverService::putImage(const Imagery::IImage& image, const Ice::Current& current)
+void ReceiverService::putImage(const Imagery::IImage& image, const Ice::Current&)
 {
     const short x = LegacyProtocol::narrowToShort("putImage x", image.x);
     const short y = LegacyProtocol::narrowToShort("putImage y", image.y);
     const short width = LegacyProtocol::narrowToShort("putImage width", image.width);
     const short height = LegacyProtocol::narrowToShort("putImage height", image.height);
-    putImageUpdate(image.codec, x, y, width, height, image.data, current);
+    WireChecks::checkImagePiece(image.codec, x, y, width, height, image.data.size());
+    // Every caller is Ice's dispatch, which unmarshals the image record for this call alone and
+    // drops it unread once this returns, so its bytes are taken over instead of copied.
+    std::vector<unsigned char>& unmarshalled = const_cast<LegacyProtocol::WireBytes&>(image.data);
+    queuePiece(image.codec, x, y, width, height, std::move(unmarshalled));
 }
 
 void ReceiverService::putImageUpdate(OrvCodec::ImageCodec codec, Ice::Short x, Ice::Short y, Ice::Short width,
-                                     Ice::Short height, const LegacyProtocol::WireBytes& data, const Ice::Current&)
+                                     Ice::Short height, const LegacyProtocol::WireByteView& data, const Ice::Current&)
 {
     WireChecks::checkImagePiece(codec, x, y, width, height, data.size());
-    const auto domainCodec = Translations::translate(codec);
-    const std::size_t bytes = data.size();
-    // Copying the piece for the frame thread was the largest cost of a frame. Every caller is
-    // Ice's dispatch, which unmarshals the piece into a non-const local of its own (the image
-    // record's field for putImage) and destroys it unread once this returns, so the bytes are
-    // taken over instead.
-    std::vector<unsigned char>& unmarshalled = const_cast<LegacyProtocol::WireBytes&>(data);
-    queueVideo("putImageUpdate", bytes,
-               [domainCodec, x, y, width, height, piece = std::move(unmarshalled)](IReceiverVideoRouter& router) {
-                   router.putImageUpdate(domainCodec, x, y, width, height, piece);
-               },
-               1);
+    // The bytes lie in Ice's message buffer only while this runs: the one copy of a piece on
+    // the receiving side goes into a recycled buffer.
+    queuePiece(codec, x, y, width, height, m_pieceBuffers.copy(data.begin(), data.end()));
+}
+
+void ReceiverService::queuePiece(OrvCodec::ImageCodec codec, short x, short y, short width, short height,
+                                 std::vector<unsigned char> data)
+{
+    VideoJob job;
+    job.bytes = data.size();
+    job.isPiece = true;
+    job.piece.codec = Translations::translate(codec);
+    job.piece.x = x;
+    job.piece.y = y;
+    job.piece.width = width;
+    job.piece.height = height;
+    job.piece.data = std::move(data);
+    queueJob("putImageUpdate", std::move(job), 1);
 }
 
 void ReceiverService::isPutImageUpdateSupported(const Ice::Current&) {}

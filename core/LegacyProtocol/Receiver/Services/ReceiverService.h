@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LegacyProtocol/Receiver/Services/IReceiverService.h"
+#include "core/LegacyProtocol/Receiver/Services/PieceBufferPool.h"
 
 #include <IReceiverIntf.h>
 
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // The receiver's servant of Receiver::IReceiverIntf: forwards each sender callback, translated
 // and checked, to the router of its group, and fails with Ice::FeatureNotSupportedException
@@ -42,6 +44,8 @@ public:
         int maxPiecesPerFrame = 1 << 20;
         // How long shutdown waits for a PAM router to return before leaving its thread behind.
         int pamJoinMs = 5000;
+        // Piece buffers kept for reuse once the router is done with them.
+        PieceBufferPool::Limits pieceBuffers;
     };
 
     ReceiverService();
@@ -65,7 +69,7 @@ public:
     void beginImageUpdate(const Ice::Current& current) override;
     void putImage(const Imagery::IImage& image, const Ice::Current& current) override;
     void putImageUpdate(OrvCodec::ImageCodec codec, Ice::Short x, Ice::Short y, Ice::Short width, Ice::Short height,
-                        const LegacyProtocol::WireBytes& data, const Ice::Current& current) override;
+                        const LegacyProtocol::WireByteView& data, const Ice::Current& current) override;
     void isPutImageUpdateSupported(const Ice::Current& current) override;
     void putCopy(Ice::Short sourceX, Ice::Short sourceY, Ice::Short width, Ice::Short height, Ice::Short destinationX,
                  Ice::Short destinationY, const Ice::Current& current) override;
@@ -91,6 +95,22 @@ public:
 
 private:
     using VideoCall = std::function<void(IReceiverVideoRouter&)>;
+    // An image piece travels as data, not inside a VideoCall, so its buffer can be recycled
+    // once the router returns.
+    struct Piece {
+        LegacyProtocol::ImageCodec codec{};
+        short x = 0;
+        short y = 0;
+        short width = 0;
+        short height = 0;
+        std::vector<unsigned char> data;
+    };
+    struct VideoJob {
+        std::size_t bytes = 0;
+        VideoCall call;
+        bool isPiece = false;
+        Piece piece;
+    };
     struct PamExchange;
 
     std::shared_ptr<IReceiverControlRouter> controlRouter();
@@ -98,6 +118,9 @@ private:
     void requireVideoRouter();
     // Counts a piece of the current frame; the frame state is kept in arrival order.
     void queueVideo(const char* operation, std::size_t bytes, VideoCall call, int pieces = 0);
+    void queueJob(const char* operation, VideoJob job, int pieces);
+    void queuePiece(OrvCodec::ImageCodec codec, short x, short y, short width, short height,
+                    std::vector<unsigned char> data);
     void frameLoop();
     void reapPamThreads(bool all);
 
@@ -114,7 +137,8 @@ private:
 
     std::mutex m_queueMutex;
     std::condition_variable m_queueChanged;
-    std::deque<std::pair<std::size_t, VideoCall>> m_queue;
+    std::deque<VideoJob> m_queue;
+    PieceBufferPool m_pieceBuffers;
     std::size_t m_queuedBytes = 0;
     bool m_frameBusy = false;
     bool m_stopping = false;
