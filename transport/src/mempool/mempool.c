@@ -62,9 +62,10 @@ typedef struct mempoolThreadCache {
 static _Thread_local mempoolThreadCache_t* t_cache __attribute__((tls_model("initial-exec")));
 /* The caches of live threads, for the counters and for shut-down. */
 static mempoolThreadCache_t* s_caches;
-static mtx_t s_cachesLock;
+/* Made by the first initialisation (which no get or put overlaps) and kept for the process: a
+ * thread may end after the pools shut down. From the built-in OS table, which tests never swap. */
+static osMutex_t* s_cachesLock;
 static tss_t s_cacheKey;
-static once_flag s_cacheOnce = ONCE_FLAG_INIT;
 static int s_cacheReady;
 
 static uint32_t cacheLimit(int index)
@@ -132,7 +133,7 @@ static void drainCache(mempoolThreadCache_t* cache, int foldCounters)
 static void cacheThreadEnds(void* value)
 {
     mempoolThreadCache_t* cache = value;
-    mtx_lock(&s_cachesLock);
+    os_intf.os_mutex_lock(s_cachesLock);
     drainCache(cache, 1);
     if (cache->previous != NULL) {
         cache->previous->next = cache->next;
@@ -142,15 +143,21 @@ static void cacheThreadEnds(void* value)
     if (cache->next != NULL) {
         cache->next->previous = cache->previous;
     }
-    mtx_unlock(&s_cachesLock);
+    os_intf.os_mutex_unlock(s_cachesLock);
     t_cache = NULL;
     free(cache);
 }
 
 static void setUpCaches(void)
 {
-    s_cacheReady = mtx_init(&s_cachesLock, mtx_plain) == thrd_success &&
-                   tss_create(&s_cacheKey, cacheThreadEnds) == thrd_success;
+    if (s_cacheReady) {
+        return;
+    }
+    if (s_cachesLock == NULL && os_intf.os_mutex_create(&s_cachesLock) != 0) {
+        s_cachesLock = NULL;
+        return;
+    }
+    s_cacheReady = tss_create(&s_cacheKey, cacheThreadEnds) == thrd_success;
 }
 
 /* The calling thread's cache, made on first use; null when it cannot be made (the caller then
@@ -161,7 +168,6 @@ static mempoolThreadCache_t* threadCache(void)
     if (cache != NULL) {
         return cache;
     }
-    call_once(&s_cacheOnce, setUpCaches);
     if (!s_cacheReady) {
         return NULL;
     }
@@ -174,13 +180,13 @@ static mempoolThreadCache_t* threadCache(void)
         free(cache);
         return NULL;
     }
-    mtx_lock(&s_cachesLock);
+    os_intf.os_mutex_lock(s_cachesLock);
     cache->next = s_caches;
     if (s_caches != NULL) {
         s_caches->previous = cache;
     }
     s_caches = cache;
-    mtx_unlock(&s_cachesLock);
+    os_intf.os_mutex_unlock(s_cachesLock);
     t_cache = cache;
     return cache;
 }
@@ -209,14 +215,14 @@ int noapiMempoolInitialize(void)
             return 2;
         }
     }
-    call_once(&s_cacheOnce, setUpCaches);
+    setUpCaches();
     if (s_cacheReady) {
         // Counters start again with the pools; a cache's blocks were given back at shut-down.
-        mtx_lock(&s_cachesLock);
+        os_intf.os_mutex_lock(s_cachesLock);
         for (mempoolThreadCache_t* c = s_caches; c != NULL; c = c->next) {
             drainCache(c, 0);
         }
-        mtx_unlock(&s_cachesLock);
+        os_intf.os_mutex_unlock(s_cachesLock);
     }
     s_state.initialised = 1;
     return 0;
@@ -230,12 +236,12 @@ int noapiMempoolShutdown(void)
     // Shut-down comes after the transport's threads have stopped, so no cache is in use; their
     // blocks go back to the system with the shared lists'.
     if (s_cacheReady) {
-        mtx_lock(&s_cachesLock);
+        os_intf.os_mutex_lock(s_cachesLock);
         s_state.initialised = 0;
         for (mempoolThreadCache_t* c = s_caches; c != NULL; c = c->next) {
             drainCache(c, 0);
         }
-        mtx_unlock(&s_cachesLock);
+        os_intf.os_mutex_unlock(s_cachesLock);
     }
     for (int k = 0; k < MEMPOOL_COUNT; ++k) {
         mempoolBlock_t* block = s_state.pools[k].head;
@@ -416,7 +422,7 @@ int mempoolGetCounters(uint32_t poolId, mempoolCounters_t* counters)
     // count is seen once.
     int walk = poolId < MEMPOOL_CACHED_POOLS && s_cacheReady;
     if (walk) {
-        mtx_lock(&s_cachesLock);
+        os_intf.os_mutex_lock(s_cachesLock);
     }
     boostrapped_osif.core_lock_lock(pool->lock, 0);
     counters->blockSize = pool->blockSize;
@@ -433,7 +439,7 @@ int mempoolGetCounters(uint32_t poolId, mempoolCounters_t* counters)
             counters->stores += peek(&local->stores);
             counters->cached += __atomic_load_n(&local->count, __ATOMIC_RELAXED);
         }
-        mtx_unlock(&s_cachesLock);
+        os_intf.os_mutex_unlock(s_cachesLock);
     }
     return 0;
 }
