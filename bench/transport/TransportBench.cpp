@@ -1,6 +1,9 @@
 // Costs of the transport's per-packet bookkeeping next to the system allocator: packet-unit
 // records and packet-sized blocks from the pools, and one bridge-queue round trip, on 1 and 4
-// threads. Each figure is nanoseconds per allocate-and-release (or enqueue-and-dequeue) pair.
+// threads. Each figure is nanoseconds per allocate-and-release (or enqueue-and-dequeue) pair, with
+// the heap allocations each pair makes; the ratios to the system allocator follow the table.
+#include "bench/Frames/PeerRatios.h"
+#include "bench/common/HeapAllocationCounter.h"
 #include "transport/src/apu/apu.h"
 #include "transport/src/bridge/bridgePacketQueue.h"
 #include "transport/src/core/apiRegistry.h"
@@ -9,8 +12,28 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
+
+// Heap allocations per pair over all threads, reported by the first thread.
+class AllocationsPerPair {
+public:
+    explicit AllocationsPerPair(benchmark::State& state) : m_state(state) {}
+    ~AllocationsPerPair()
+    {
+        if (m_state.thread_index() == 0 && Bench::HeapAllocationCounter::available()) {
+            const double pairs = static_cast<double>(m_state.iterations()) * m_state.threads();
+            m_state.counters["allocs/pair"] = static_cast<double>(m_counter.allocations()) / pairs;
+        }
+    }
+
+private:
+    benchmark::State& m_state;
+    Bench::HeapAllocationCounter m_counter;
+};
 
 bool startTransport()
 {
@@ -26,6 +49,7 @@ bool startTransport()
 void BM_PacketUnitAllocFree(benchmark::State& state)
 {
     startTransport();
+    AllocationsPerPair allocations(state);
     for (auto _ : state) {
         apu_t* unit = apuAlloc(0);
         benchmark::DoNotOptimize(unit);
@@ -36,6 +60,7 @@ BENCHMARK(BM_PacketUnitAllocFree)->Threads(1)->Threads(4)->UseRealTime();
 
 void BM_MallocFreePacketUnitSize(benchmark::State& state)
 {
+    AllocationsPerPair allocations(state);
     for (auto _ : state) {
         void* block = std::calloc(1, sizeof(apu_t));
         benchmark::DoNotOptimize(block);
@@ -47,6 +72,7 @@ BENCHMARK(BM_MallocFreePacketUnitSize)->Threads(1)->Threads(4)->UseRealTime();
 void BM_PoolGetPutPacketBuffer(benchmark::State& state)
 {
     startTransport();
+    AllocationsPerPair allocations(state);
     for (auto _ : state) {
         void* block = noapiMempoolGet(MEMPOOL_BY_SIZE, 2048, 0);
         benchmark::DoNotOptimize(block);
@@ -57,6 +83,7 @@ BENCHMARK(BM_PoolGetPutPacketBuffer)->Threads(1)->Threads(4)->UseRealTime();
 
 void BM_MallocFreePacketBuffer(benchmark::State& state)
 {
+    AllocationsPerPair allocations(state);
     for (auto _ : state) {
         void* block = std::malloc(2048);
         benchmark::DoNotOptimize(block);
@@ -72,6 +99,7 @@ void BM_BridgeQueueEnqueueDequeue(benchmark::State& state)
     int key = 0;
     pktQueueImpl.queueCreate(0, &key);
     int packet = 0;
+    AllocationsPerPair allocations(state);
     for (auto _ : state) {
         pktQueueImpl.enqueue(0, &key, &packet, PKTQ_FLAG_EDGE);
         void* out = nullptr;
@@ -84,6 +112,7 @@ BENCHMARK(BM_BridgeQueueEnqueueDequeue)->Threads(1)->Threads(4)->UseRealTime();
 
 void BM_MallocFreeQueueItemSize(benchmark::State& state)
 {
+    AllocationsPerPair allocations(state);
     for (auto _ : state) {
         void* item = std::malloc(2 * sizeof(void*));
         benchmark::DoNotOptimize(item);
@@ -93,3 +122,20 @@ void BM_MallocFreeQueueItemSize(benchmark::State& state)
 BENCHMARK(BM_MallocFreeQueueItemSize)->Threads(1)->Threads(4)->UseRealTime();
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    PeerRatios reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const char* threads[] = {"1", "4"};
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const char* t : threads) {
+        const std::string suffix = std::string("/real_time/threads:") + t;
+        pairs.emplace_back("BM_PacketUnitAllocFree" + suffix, "BM_MallocFreePacketUnitSize" + suffix);
+        pairs.emplace_back("BM_PoolGetPutPacketBuffer" + suffix, "BM_MallocFreePacketBuffer" + suffix);
+    }
+    reporter.print("malloc/free time / our time (above 1.00 = faster than the system allocator):", pairs);
+    benchmark::Shutdown();
+    return 0;
+}

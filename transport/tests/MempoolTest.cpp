@@ -6,6 +6,7 @@
 
 #include <ostream>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -172,6 +173,37 @@ TEST_F(MempoolTest, EightThreadsChurnWithoutLosingOrSharingBlocks)
         stores += countersOf(pool).stores;
     }
     EXPECT_EQ(attempts, stores) << "every block handed out came back";
+}
+
+// Released blocks are kept per thread; when a thread ends, its blocks serve the others, and its
+// counts stay in the pool's figures.
+TEST_F(MempoolTest, BlocksOfAThreadThatEndsServeOtherThreads)
+{
+    constexpr int kBlocks = 100; // beyond what one thread keeps, so some travel while it runs
+    std::vector<void*> released;
+    std::thread([&released] {
+        std::vector<void*> held;
+        for (int i = 0; i < kBlocks; ++i) {
+            held.push_back(noapiMempoolGet(MEMPOOL_BY_SIZE, 1000, 0));
+        }
+        for (void* block : held) {
+            noapiMempoolPut(block);
+        }
+        released = held;
+    }).join();
+    mempoolCounters_t c = countersOf(11);
+    EXPECT_EQ(c.getAttempts, uint64_t{kBlocks});
+    EXPECT_EQ(c.stores, uint64_t{kBlocks});
+    EXPECT_EQ(c.cached, uint64_t{kBlocks}) << "every block released is held for reuse";
+    std::vector<void*> again;
+    for (int i = 0; i < kBlocks; ++i) {
+        again.push_back(noapiMempoolGet(MEMPOOL_BY_SIZE, 1000, 0));
+        EXPECT_NE(std::find(released.begin(), released.end(), again.back()), released.end()) << "block " << i << " is new";
+    }
+    EXPECT_EQ(countersOf(11).getHits, uint64_t{kBlocks});
+    for (void* block : again) {
+        noapiMempoolPut(block);
+    }
 }
 
 } // namespace

@@ -16,11 +16,26 @@ _Static_assert(sizeof(apu_t) == 256, "a packet unit is 256 bytes");
 apuAttributeEntry_t* s_apuDefinitions;
 npu_api_t* s_apuNpu;
 static atomic_ullong s_unitCounter;
+/* Unit numbers are taken from the shared counter a range at a time, so threads making units do
+ * not contend for its line; numbers stay unique and rise within a thread. */
+#define APU_NUMBER_RANGE 1024u
+static _Thread_local uint64_t t_nextNumber __attribute__((tls_model("initial-exec")));
+static _Thread_local uint64_t t_rangeEnd __attribute__((tls_model("initial-exec")));
+
+static uint64_t nextUnitNumber(void)
+{
+    if (t_nextNumber == t_rangeEnd) {
+        t_nextNumber = atomic_fetch_add(&s_unitCounter, APU_NUMBER_RANGE) + 1;
+        t_rangeEnd = t_nextNumber + APU_NUMBER_RANGE;
+    }
+    return t_nextNumber++;
+}
 
 static apu_t* newRecord(void)
 {
     mempool_api_t* pool = cachedApiProviders[CACHED_API_MEMPOOL];
-    apu_t* unit = pool != NULL ? pool->mempoolGetBySize(sizeof(apu_t), 1) : NULL;
+    // Not cleared by the pool: the record is cleared whole just below.
+    apu_t* unit = pool != NULL ? pool->mempoolGetBySize(sizeof(apu_t), 0) : NULL;
     if (unit != NULL) {
         memset(unit, 0, sizeof(*unit));
         unit->fromPool = 1;
@@ -30,7 +45,7 @@ static apu_t* newRecord(void)
             return NULL;
         }
     }
-    unit->number = atomic_fetch_add(&s_unitCounter, 1) + 1;
+    unit->number = nextUnitNumber();
     return unit;
 }
 
@@ -52,8 +67,11 @@ static void freeAttributes(apu_t* unit)
 {
     for (uint32_t id = 1; id <= APU_MAX_ATTRIBUTE; ++id) {
         apuAttributeSlot_t* slot = &unit->slots[id];
+        if (!slot->allocated) {
+            continue;
+        }
         const apuAttributeEntry_t* e = apuAttributeEntry(id);
-        if (slot->allocated && e != NULL && e->definition.free != NULL) {
+        if (e != NULL && e->definition.free != NULL) {
             e->definition.free(unit, slot->value);
         }
         memset(slot, 0, sizeof(*slot));

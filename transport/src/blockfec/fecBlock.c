@@ -1,5 +1,7 @@
 #include "transport/src/blockfec/fecBlock.h"
+#include "transport/src/blockfec/fecXor.h"
 #include "transport/src/log/logApi.h"
+#include "transport/src/mempool/mempool.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -19,19 +21,30 @@ fecBlockOrder_t fecBlockCompare(uint32_t block, uint32_t current)
     return FEC_BLOCK_OLDER;
 }
 
+static uint8_t* inlinePayload(fecUnit_t* unit)
+{
+    return (uint8_t*)(unit + 1);
+}
+
+/* A record and its payload in one block; the payload is not cleared except for one spare byte at
+ * its end, so that an empty payload still has a buffer to point at. */
 static fecUnit_t* fecUnitAllocate(uint32_t payloadSize)
 {
-    fecUnit_t* unit = calloc(1, sizeof(*unit));
+    size_t bytes = sizeof(fecUnit_t) + payloadSize + 1u;
+    fecUnit_t* unit = noapiMempoolGet(MEMPOOL_BY_SIZE, bytes, 0);
+    uint8_t fromPool = unit != NULL;
     if (unit == NULL) {
-        return NULL;
+        unit = malloc(bytes);
+        if (unit == NULL) {
+            return NULL;
+        }
     }
-    /* One spare byte so that an empty payload still has a buffer to point at. */
-    unit->payload = calloc(1, payloadSize + 1u);
-    if (unit->payload == NULL) {
-        free(unit);
-        return NULL;
-    }
+    memset(unit, 0, sizeof(*unit));
+    unit->payload = inlinePayload(unit);
+    unit->payload[payloadSize] = 0;
     unit->payloadSize = payloadSize;
+    unit->payloadCapacity = payloadSize;
+    unit->fromPool = fromPool;
     return unit;
 }
 
@@ -61,17 +74,26 @@ fecUnit_t* fecUnitCopy(const fecUnit_t* unit)
     if (copy == NULL) {
         return NULL;
     }
-    uint8_t* payload = copy->payload;
+    fecUnit_t own = *copy;
     *copy = *unit;
-    copy->payload = payload;
+    copy->payload = own.payload;
+    copy->payloadCapacity = own.payloadCapacity;
+    copy->fromPool = own.fromPool;
     memcpy(copy->payload, unit->payload, unit->payloadSize);
     return copy;
 }
 
 void fecUnitFree(fecUnit_t* unit)
 {
-    if (unit != NULL) {
+    if (unit == NULL) {
+        return;
+    }
+    if (unit->payload != inlinePayload(unit)) {
         free(unit->payload);
+    }
+    if (unit->fromPool) {
+        noapiMempoolPut(unit);
+    } else {
         free(unit);
     }
 }
@@ -104,13 +126,21 @@ int fecUnitSetSize(fecUnit_t* unit, uint32_t size, int withHeader)
         logApiPrintf(BLOCKFEC_CATEGORY, 2, "fecApuSetSize() refusing to up-size a apu!\n");
         return FEC_ERROR;
     }
-    if (size > unit->payloadSize) {
-        uint8_t* grown = realloc(unit->payload, size + 1u);
+    if (size > unit->payloadCapacity) {
+        // Outgrown: the payload moves to a block of its own.
+        uint8_t* grown = malloc(size + 1u);
         if (grown == NULL) {
             return FEC_ERROR;
         }
-        memset(grown + unit->payloadSize, 0, size + 1u - unit->payloadSize);
+        memcpy(grown, unit->payload, unit->payloadSize);
+        if (unit->payload != inlinePayload(unit)) {
+            free(unit->payload);
+        }
         unit->payload = grown;
+        unit->payloadCapacity = size;
+    }
+    if (size > unit->payloadSize) {
+        memset(unit->payload + unit->payloadSize, 0, size + 1u - unit->payloadSize);
     }
     unit->payloadSize = size;
     unit->length = (uint16_t)size;
@@ -127,17 +157,7 @@ int fecUnitXor(fecUnit_t* target, const fecUnit_t* source)
     target->length ^= source->length;
     target->indexByte ^= source->indexByte;
     target->baseWord ^= source->baseWord;
-    uint32_t i = 0;
-    for (; i + 8 <= source->payloadSize; i += 8) {
-        uint64_t a, b;
-        memcpy(&a, target->payload + i, 8);
-        memcpy(&b, source->payload + i, 8);
-        a ^= b;
-        memcpy(target->payload + i, &a, 8);
-    }
-    for (; i < source->payloadSize; ++i) {
-        target->payload[i] ^= source->payload[i];
-    }
+    fecXorInto(target->payload, source->payload, source->payloadSize);
     return FEC_OK;
 }
 

@@ -37,6 +37,10 @@ typedef struct fecUnit {
     uint16_t baseWord;   /* data: the base header's short word; parity: XOR */
     uint32_t payloadSize;
     uint8_t* payload;
+    /* Where the record lives: the payload follows it in one block (from the memory pools when
+     * they run, else the C library) until it outgrows payloadCapacity. */
+    uint32_t payloadCapacity;
+    uint8_t fromPool;
 } fecUnit_t;
 
 typedef enum fecBlockOrder {

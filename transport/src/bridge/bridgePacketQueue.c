@@ -2,6 +2,7 @@
 
 #include "transport/src/os/osif.h"
 
+#include <stdatomic.h>
 #include <stddef.h>
 #include <string.h>
 
@@ -28,14 +29,89 @@ typedef struct pktQueue {
     struct pktQueue* next;
 } pktQueue_t;
 
+/*
+ * A group's queues are read on every operation and changed only when a queue is made or
+ * destroyed, so readers announce themselves in one of several counters, each on a line of its
+ * own and picked per thread, instead of all writing one lock word: threads working on their own
+ * queues do not contend. A writer (under `lock`, which serialises writers) raises `writing` and
+ * waits until every counter is zero; a reader that sees `writing` steps back until it falls. A
+ * thread already reading the group reads on without that check, so callbacks may nest.
+ */
+enum { PKTQ_READER_STRIPES = 16, PKTQ_LINE = 64 };
+
+typedef struct readerStripe {
+    _Alignas(PKTQ_LINE) atomic_uint readers;
+} readerStripe_t;
+
 typedef struct queueGroup {
     pktQueue_t* head;
     pktQueue_t* tail;
     osRwlock_t* lock;
+    atomic_int writing;
+    readerStripe_t stripes[PKTQ_READER_STRIPES];
 } queueGroup_t;
 
 static queueGroup_t queueGroup[PKTQ_GROUPS];
 pktQueueCallbacks_t callbackFns;
+
+static atomic_uint s_nextStripe;
+static _Thread_local unsigned t_stripe __attribute__((tls_model("initial-exec")));
+static _Thread_local unsigned t_readDepth[PKTQ_GROUPS] __attribute__((tls_model("initial-exec")));
+
+static readerStripe_t* threadStripe(queueGroup_t* g)
+{
+    if (t_stripe == 0) {
+        t_stripe = atomic_fetch_add_explicit(&s_nextStripe, 1, memory_order_relaxed) % PKTQ_READER_STRIPES + 1;
+    }
+    return &g->stripes[t_stripe - 1];
+}
+
+static void readGroup(uint32_t group)
+{
+    queueGroup_t* g = &queueGroup[group];
+    readerStripe_t* stripe = threadStripe(g);
+    if (t_readDepth[group]++ != 0) {
+        atomic_fetch_add_explicit(&stripe->readers, 1, memory_order_relaxed);
+        return;
+    }
+    for (;;) {
+        atomic_fetch_add_explicit(&stripe->readers, 1, memory_order_seq_cst);
+        if (atomic_load_explicit(&g->writing, memory_order_seq_cst) == 0) {
+            return;
+        }
+        atomic_fetch_sub_explicit(&stripe->readers, 1, memory_order_release);
+        while (atomic_load_explicit(&g->writing, memory_order_acquire) != 0) {
+            osif.os_usleep(1);
+        }
+    }
+}
+
+static void unreadGroup(uint32_t group)
+{
+    t_readDepth[group]--;
+    atomic_fetch_sub_explicit(&threadStripe(&queueGroup[group])->readers, 1, memory_order_release);
+}
+
+static int writeGroup(uint32_t group)
+{
+    queueGroup_t* g = &queueGroup[group];
+    if (osif.os_rwlock_wrlock(g->lock) != 0) {
+        return 1;
+    }
+    atomic_store_explicit(&g->writing, 1, memory_order_seq_cst);
+    for (unsigned i = 0; i < PKTQ_READER_STRIPES; ++i) {
+        while (atomic_load_explicit(&g->stripes[i].readers, memory_order_seq_cst) != 0) {
+            osif.os_usleep(1);
+        }
+    }
+    return 0;
+}
+
+static void unwriteGroup(uint32_t group)
+{
+    atomic_store_explicit(&queueGroup[group].writing, 0, memory_order_release);
+    osif.os_rwlock_unlock(queueGroup[group].lock);
+}
 
 static pktQueue_t* findQueue(uint32_t group, void* key)
 {
@@ -52,11 +128,9 @@ static int validateParams(uint32_t group, void* key)
     if (group >= PKTQ_GROUPS || queueGroup[group].lock == NULL) {
         return 7;
     }
-    if (osif.os_rwlock_rdlock(queueGroup[group].lock) != 0) {
-        return 1;
-    }
+    readGroup(group);
     pktQueue_t* q = findQueue(group, key);
-    osif.os_rwlock_unlock(queueGroup[group].lock);
+    unreadGroup(group);
     return q != NULL ? 0 : 7;
 }
 
@@ -75,12 +149,10 @@ static int enterQueue(uint32_t group, void* key, pktQueue_t** queue)
     if (group >= PKTQ_GROUPS || queueGroup[group].lock == NULL) {
         return 7;
     }
-    if (osif.os_rwlock_rdlock(queueGroup[group].lock) != 0) {
-        return 1;
-    }
+    readGroup(group);
     *queue = findQueue(group, key);
     if (*queue == NULL) {
-        osif.os_rwlock_unlock(queueGroup[group].lock);
+        unreadGroup(group);
         return builtInCheck ? 7 : 1;
     }
     return 0;
@@ -88,7 +160,7 @@ static int enterQueue(uint32_t group, void* key, pktQueue_t** queue)
 
 static void leaveGroup(uint32_t group)
 {
-    osif.os_rwlock_unlock(queueGroup[group].lock);
+    unreadGroup(group);
 }
 
 static void callBack(pktQueueCallback_t callback, uint32_t group, void* key)
@@ -163,7 +235,7 @@ static int queueCreate(uint32_t group, void* key)
     }
     q->key = key;
     q->group1 = group == 1;
-    if (osif.os_rwlock_wrlock(queueGroup[group].lock) != 0) {
+    if (writeGroup(group) != 0) {
         freeQueue(q);
         return 1;
     }
@@ -173,7 +245,7 @@ static int queueCreate(uint32_t group, void* key)
         queueGroup[group].head = q;
     }
     queueGroup[group].tail = q;
-    osif.os_rwlock_unlock(queueGroup[group].lock);
+    unwriteGroup(group);
     return 0;
 }
 
@@ -188,7 +260,7 @@ static int queueDestroy(uint32_t group, void* key)
     if (group >= PKTQ_GROUPS || queueGroup[group].lock == NULL) {
         return 7;
     }
-    if (osif.os_rwlock_wrlock(queueGroup[group].lock) != 0) {
+    if (writeGroup(group) != 0) {
         return 1;
     }
     pktQueue_t* previous = NULL;
@@ -198,7 +270,7 @@ static int queueDestroy(uint32_t group, void* key)
         q = q->next;
     }
     if (q == NULL) {
-        osif.os_rwlock_unlock(queueGroup[group].lock);
+        unwriteGroup(group);
         return 1;
     }
     if (previous != NULL) {
@@ -209,7 +281,7 @@ static int queueDestroy(uint32_t group, void* key)
     if (queueGroup[group].tail == q) {
         queueGroup[group].tail = previous;
     }
-    osif.os_rwlock_unlock(queueGroup[group].lock);
+    unwriteGroup(group);
     freeQueue(q);
     return 0;
 }
@@ -265,7 +337,8 @@ static int enqueue(uint32_t group, void* key, void* packet, uint32_t flags)
         q->head = item;
     }
     q->tail = item;
-    __atomic_add_fetch(&q->count, 1, __ATOMIC_RELEASE);
+    // Changed only under the queue's lock: a plain release store publishes it to lock-free readers.
+    __atomic_store_n(&q->count, q->count + 1, __ATOMIC_RELEASE);
     if (flags == PKTQ_FLAG_EDGE && wasEmpty) {
         callBack(callbackFns.signalDataReady, group, key);
     }
@@ -285,7 +358,7 @@ static pktQueueItem_t* unlinkHead(pktQueue_t* q)
         q->tail = NULL;
     }
     if (q->count > 0) {
-        __atomic_sub_fetch(&q->count, 1, __ATOMIC_RELEASE);
+        __atomic_store_n(&q->count, q->count - 1, __ATOMIC_RELEASE);
     }
     return item;
 }

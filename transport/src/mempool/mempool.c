@@ -3,7 +3,9 @@
 #include "transport/src/core/coreServices.h"
 #include "transport/src/log/logApi.h"
 
+#include <stdlib.h>
 #include <string.h>
+#include <threads.h>
 
 #define MEMPOOL_CATEGORY 1
 
@@ -23,6 +25,7 @@ typedef struct mempoolRecord {
     uint64_t stores;
     mempoolBlock_t* head;
     mempoolBlock_t* tail;
+    uint64_t length;
     coreLock_t* lock;
 } mempoolRecord_t;
 
@@ -31,18 +34,170 @@ static struct {
     mempoolRecord_t pools[MEMPOOL_COUNT];
 } s_state;
 
+/*
+ * Each thread keeps a short stack of released blocks per pool and trades them with the shared
+ * lists half a stack at a time, so a get or a put takes no lock and touches no line another
+ * thread writes; the shared lists' lock is taken once per batch. Counters live in the owning
+ * thread's cache (only the owner writes them) and are summed when read.
+ */
+#define MEMPOOL_CACHED_POOLS 18   /* pools up to 128 KiB blocks; larger ones go straight to the lists */
+#define MEMPOOL_CACHE_BLOCKS 32   /* blocks a thread keeps per pool at most */
+#define MEMPOOL_CACHE_BYTES (1u << 20) /* and at most this many bytes per pool */
+
+typedef struct mempoolThreadPool {
+    mempoolBlock_t* head;
+    uint32_t count;
+    uint64_t getAttempts;
+    uint64_t getHits;
+    uint64_t stores;
+} mempoolThreadPool_t;
+
+typedef struct mempoolThreadCache {
+    mempoolThreadPool_t pools[MEMPOOL_CACHED_POOLS];
+    struct mempoolThreadCache* next;
+    struct mempoolThreadCache* previous;
+} mempoolThreadCache_t;
+
+/* Initial-exec: a pointer of static TLS, read without a call on every get and put. */
+static _Thread_local mempoolThreadCache_t* t_cache __attribute__((tls_model("initial-exec")));
+/* The caches of live threads, for the counters and for shut-down. */
+static mempoolThreadCache_t* s_caches;
+/* Made by the first initialisation (which no get or put overlaps) and kept for the process: a
+ * thread may end after the pools shut down. From the built-in OS table, which tests never swap. */
+static osMutex_t* s_cachesLock;
+static tss_t s_cacheKey;
+static int s_cacheReady;
+
+static uint32_t cacheLimit(int index)
+{
+    uint64_t byBytes = MEMPOOL_CACHE_BYTES >> index;
+    return byBytes < MEMPOOL_CACHE_BLOCKS ? (uint32_t)(byBytes < 2 ? 2 : byBytes) : MEMPOOL_CACHE_BLOCKS;
+}
+
+/* Owner-only counter step: a plain store that a reader on another thread may read untorn. */
+static void bump(uint64_t* counter)
+{
+    __atomic_store_n(counter, __atomic_load_n(counter, __ATOMIC_RELAXED) + 1, __ATOMIC_RELAXED);
+}
+
+static uint64_t peek(const uint64_t* counter)
+{
+    return __atomic_load_n(counter, __ATOMIC_RELAXED);
+}
+
+/* Hands a chain of count blocks, first..last, to pool index's shared list. */
+static void giveToPool(int index, mempoolBlock_t* first, mempoolBlock_t* last, uint32_t count)
+{
+    mempoolRecord_t* pool = &s_state.pools[index];
+    boostrapped_osif.core_lock_lock(pool->lock, 0);
+    last->next = pool->head;
+    pool->head = first;
+    if (pool->tail == NULL) {
+        pool->tail = last;
+    }
+    pool->length += count;
+    boostrapped_osif.core_lock_unlock(pool->lock);
+}
+
+/* Folds a cache into the shared pools (or frees its blocks when the pools are down). Called by
+ * the registry's holder only. */
+static void drainCache(mempoolThreadCache_t* cache, int foldCounters)
+{
+    for (int index = 0; index < MEMPOOL_CACHED_POOLS; ++index) {
+        mempoolThreadPool_t* local = &cache->pools[index];
+        if (s_state.initialised && local->head != NULL) {
+            mempoolBlock_t* last = local->head;
+            while (last->next != NULL) {
+                last = last->next;
+            }
+            giveToPool(index, local->head, last, local->count);
+        } else {
+            for (mempoolBlock_t* b = local->head; b != NULL;) {
+                mempoolBlock_t* next = b->next;
+                osif.os_free(b);
+                b = next;
+            }
+        }
+        if (foldCounters && s_state.initialised) {
+            mempoolRecord_t* pool = &s_state.pools[index];
+            boostrapped_osif.core_lock_lock(pool->lock, 0);
+            pool->getAttempts += local->getAttempts;
+            pool->getHits += local->getHits;
+            pool->stores += local->stores;
+            boostrapped_osif.core_lock_unlock(pool->lock);
+        }
+        memset(local, 0, sizeof(*local));
+    }
+}
+
+static void cacheThreadEnds(void* value)
+{
+    mempoolThreadCache_t* cache = value;
+    os_intf.os_mutex_lock(s_cachesLock);
+    drainCache(cache, 1);
+    if (cache->previous != NULL) {
+        cache->previous->next = cache->next;
+    } else {
+        s_caches = cache->next;
+    }
+    if (cache->next != NULL) {
+        cache->next->previous = cache->previous;
+    }
+    os_intf.os_mutex_unlock(s_cachesLock);
+    t_cache = NULL;
+    free(cache);
+}
+
+static void setUpCaches(void)
+{
+    if (s_cacheReady) {
+        return;
+    }
+    if (s_cachesLock == NULL && os_intf.os_mutex_create(&s_cachesLock) != 0) {
+        s_cachesLock = NULL;
+        return;
+    }
+    s_cacheReady = tss_create(&s_cacheKey, cacheThreadEnds) == thrd_success;
+}
+
+/* The calling thread's cache, made on first use; null when it cannot be made (the caller then
+ * uses the shared lists). */
+static mempoolThreadCache_t* threadCache(void)
+{
+    mempoolThreadCache_t* cache = t_cache;
+    if (cache != NULL) {
+        return cache;
+    }
+    if (!s_cacheReady) {
+        return NULL;
+    }
+    // From the C library, not the pools' allocator: it must outlive any shut-down of the pools.
+    cache = calloc(1, sizeof(*cache));
+    if (cache == NULL) {
+        return NULL;
+    }
+    if (tss_set(s_cacheKey, cache) != thrd_success) {
+        free(cache);
+        return NULL;
+    }
+    os_intf.os_mutex_lock(s_cachesLock);
+    cache->next = s_caches;
+    if (s_caches != NULL) {
+        s_caches->previous = cache;
+    }
+    s_caches = cache;
+    os_intf.os_mutex_unlock(s_cachesLock);
+    t_cache = cache;
+    return cache;
+}
+
 int mempoolIndexForSize(size_t size)
 {
     if (size > ((size_t)1 << MEMPOOL_LARGEST) - MEMPOOL_HEADER_BYTES - 1) {
         return -1;
     }
     uint64_t total = (uint64_t)size + MEMPOOL_HEADER_BYTES;
-    int bits = 0;
-    while (total != 0) {
-        ++bits;
-        total >>= 1;
-    }
-    return bits;
+    return 64 - __builtin_clzll(total);
 }
 
 int noapiMempoolInitialize(void)
@@ -60,6 +215,15 @@ int noapiMempoolInitialize(void)
             return 2;
         }
     }
+    setUpCaches();
+    if (s_cacheReady) {
+        // Counters start again with the pools; a cache's blocks were given back at shut-down.
+        os_intf.os_mutex_lock(s_cachesLock);
+        for (mempoolThreadCache_t* c = s_caches; c != NULL; c = c->next) {
+            drainCache(c, 0);
+        }
+        os_intf.os_mutex_unlock(s_cachesLock);
+    }
     s_state.initialised = 1;
     return 0;
 }
@@ -68,6 +232,16 @@ int noapiMempoolShutdown(void)
 {
     if (!s_state.initialised) {
         return 0;
+    }
+    // Shut-down comes after the transport's threads have stopped, so no cache is in use; their
+    // blocks go back to the system with the shared lists'.
+    if (s_cacheReady) {
+        os_intf.os_mutex_lock(s_cachesLock);
+        s_state.initialised = 0;
+        for (mempoolThreadCache_t* c = s_caches; c != NULL; c = c->next) {
+            drainCache(c, 0);
+        }
+        os_intf.os_mutex_unlock(s_cachesLock);
     }
     for (int k = 0; k < MEMPOOL_COUNT; ++k) {
         mempoolBlock_t* block = s_state.pools[k].head;
@@ -80,6 +254,51 @@ int noapiMempoolShutdown(void)
     }
     memset(&s_state, 0, sizeof(s_state));
     return 0;
+}
+
+/* Moves up to half a stack from the shared list into an empty local stack; the count moved. */
+static uint32_t refill(int index, mempoolThreadPool_t* local)
+{
+    mempoolRecord_t* pool = &s_state.pools[index];
+    uint32_t want = cacheLimit(index) / 2;
+    uint32_t moved = 0;
+    boostrapped_osif.core_lock_lock(pool->lock, 0);
+    mempoolBlock_t* first = pool->head;
+    mempoolBlock_t* last = NULL;
+    for (mempoolBlock_t* b = first; b != NULL && moved < want; b = b->next) {
+        last = b;
+        ++moved;
+    }
+    if (moved != 0) {
+        pool->head = last->next;
+        if (pool->head == NULL) {
+            pool->tail = NULL;
+        }
+        pool->length -= moved;
+        last->next = NULL;
+        local->head = first;
+        __atomic_store_n(&local->count, moved, __ATOMIC_RELAXED);
+    }
+    boostrapped_osif.core_lock_unlock(pool->lock);
+    return moved;
+}
+
+static mempoolBlock_t* takeShared(int index)
+{
+    mempoolRecord_t* pool = &s_state.pools[index];
+    boostrapped_osif.core_lock_lock(pool->lock, 0);
+    pool->getAttempts++;
+    mempoolBlock_t* block = pool->head;
+    if (block != NULL) {
+        pool->getHits++;
+        pool->head = block->next;
+        if (pool->head == NULL) {
+            pool->tail = NULL;
+        }
+        pool->length--;
+    }
+    boostrapped_osif.core_lock_unlock(pool->lock);
+    return block;
 }
 
 void* noapiMempoolGet(uint32_t poolId, size_t size, int clear)
@@ -99,17 +318,20 @@ void* noapiMempoolGet(uint32_t poolId, size_t size, int clear)
                      (unsigned long long)pool->blockSize);
         return NULL;
     }
-    boostrapped_osif.core_lock_lock(pool->lock, 0);
-    pool->getAttempts++;
-    mempoolBlock_t* block = pool->head;
-    if (block != NULL) {
-        pool->getHits++;
-        pool->head = block->next;
-        if (pool->head == NULL) {
-            pool->tail = NULL;
+    mempoolBlock_t* block = NULL;
+    mempoolThreadCache_t* cache = index < MEMPOOL_CACHED_POOLS ? threadCache() : NULL;
+    if (cache != NULL) {
+        mempoolThreadPool_t* local = &cache->pools[index];
+        bump(&local->getAttempts);
+        if (local->head != NULL || refill(index, local) != 0) {
+            block = local->head;
+            local->head = block->next;
+            __atomic_store_n(&local->count, local->count - 1, __ATOMIC_RELAXED);
+            bump(&local->getHits);
         }
+    } else {
+        block = takeShared(index);
     }
-    boostrapped_osif.core_lock_unlock(pool->lock);
     if (block != NULL) {
         if (clear == 1) {
             memset(block + 1, 0, size);
@@ -149,9 +371,35 @@ int noapiMempoolPut(void* address)
                      (unsigned)block->poolIndex);
         return 0;
     }
-    mempoolRecord_t* pool = &s_state.pools[block->poolIndex];
+    int index = block->poolIndex;
     logApiPrintf(MEMPOOL_CATEGORY, 5, "putObject for pool %hhu of size %lu\n", block->poolIndex,
                  (unsigned long)block->requestedSize);
+    mempoolThreadCache_t* cache = index < MEMPOOL_CACHED_POOLS ? threadCache() : NULL;
+    if (cache != NULL) {
+        mempoolThreadPool_t* local = &cache->pools[index];
+        bump(&local->stores);
+        uint32_t limit = cacheLimit(index);
+        if (local->count >= limit) {
+            // Full: the older half goes to the shared list in one hold of its lock.
+            mempoolBlock_t* keepLast = local->head;
+            for (uint32_t k = 1; k < limit - limit / 2; ++k) {
+                keepLast = keepLast->next;
+            }
+            mempoolBlock_t* first = keepLast->next;
+            mempoolBlock_t* last = first;
+            while (last->next != NULL) {
+                last = last->next;
+            }
+            keepLast->next = NULL;
+            giveToPool(index, first, last, limit / 2);
+            __atomic_store_n(&local->count, local->count - limit / 2, __ATOMIC_RELAXED);
+        }
+        block->next = local->head;
+        local->head = block;
+        __atomic_store_n(&local->count, local->count + 1, __ATOMIC_RELAXED);
+        return 1;
+    }
+    mempoolRecord_t* pool = &s_state.pools[index];
     boostrapped_osif.core_lock_lock(pool->lock, 0);
     pool->stores++;
     block->next = pool->head;
@@ -159,6 +407,7 @@ int noapiMempoolPut(void* address)
     if (pool->tail == NULL) {
         pool->tail = block;
     }
+    pool->length++;
     boostrapped_osif.core_lock_unlock(pool->lock);
     return 1;
 }
@@ -169,16 +418,29 @@ int mempoolGetCounters(uint32_t poolId, mempoolCounters_t* counters)
         return 1;
     }
     mempoolRecord_t* pool = &s_state.pools[poolId];
+    // The registry first: a thread that ends folds its counts into the pool under it, so each
+    // count is seen once.
+    int walk = poolId < MEMPOOL_CACHED_POOLS && s_cacheReady;
+    if (walk) {
+        os_intf.os_mutex_lock(s_cachesLock);
+    }
     boostrapped_osif.core_lock_lock(pool->lock, 0);
     counters->blockSize = pool->blockSize;
     counters->getAttempts = pool->getAttempts;
     counters->getHits = pool->getHits;
     counters->stores = pool->stores;
-    counters->cached = 0;
-    for (mempoolBlock_t* b = pool->head; b != NULL; b = b->next) {
-        counters->cached++;
-    }
+    counters->cached = pool->length;
     boostrapped_osif.core_lock_unlock(pool->lock);
+    if (walk) {
+        for (mempoolThreadCache_t* c = s_caches; c != NULL; c = c->next) {
+            mempoolThreadPool_t* local = &c->pools[poolId];
+            counters->getAttempts += peek(&local->getAttempts);
+            counters->getHits += peek(&local->getHits);
+            counters->stores += peek(&local->stores);
+            counters->cached += __atomic_load_n(&local->count, __ATOMIC_RELAXED);
+        }
+        os_intf.os_mutex_unlock(s_cachesLock);
+    }
     return 0;
 }
 
@@ -200,25 +462,37 @@ static int mempoolPut(void* address)
     return noapiMempoolPut(address);
 }
 
+static void printBlocks(const mempoolBlock_t* b, unsigned* n)
+{
+    for (; b != NULL; b = b->next) {
+        logApiPrintf(MEMPOOL_CATEGORY, 4, "\tobject #%u: %lu bytes @%p\n", (*n)++, (unsigned long)b->requestedSize,
+                     (const void*)(b + 1));
+    }
+}
+
+/* Lists the calling thread's cached blocks and the shared lists'; other threads' caches are
+ * counted but not walked, as their owners change them without a lock. */
 static void mempoolPrintStatus(void)
 {
     if (!s_state.initialised) {
         return;
     }
+    mempoolThreadCache_t* own = t_cache;
     for (unsigned k = 0; k < MEMPOOL_COUNT; ++k) {
+        mempoolCounters_t c;
+        if (mempoolGetCounters(k, &c) != 0 || c.getAttempts == 0) {
+            continue;
+        }
+        logApiPrintf(MEMPOOL_CATEGORY, 4, "pool #%u [up to 0x%llx] get attempts %llu, get hits %llu, stores %llu, cached:\n",
+                     k, (unsigned long long)c.blockSize, (unsigned long long)c.getAttempts,
+                     (unsigned long long)c.getHits, (unsigned long long)c.stores);
+        unsigned n = 0;
+        if (own != NULL && k < MEMPOOL_CACHED_POOLS) {
+            printBlocks(own->pools[k].head, &n);
+        }
         mempoolRecord_t* pool = &s_state.pools[k];
         boostrapped_osif.core_lock_lock(pool->lock, 0);
-        if (pool->getAttempts != 0) {
-            logApiPrintf(MEMPOOL_CATEGORY, 4,
-                         "pool #%u [up to 0x%llx] get attempts %llu, get hits %llu, stores %llu, cached:\n", k,
-                         (unsigned long long)pool->blockSize, (unsigned long long)pool->getAttempts,
-                         (unsigned long long)pool->getHits, (unsigned long long)pool->stores);
-            unsigned n = 0;
-            for (mempoolBlock_t* b = pool->head; b != NULL; b = b->next) {
-                logApiPrintf(MEMPOOL_CATEGORY, 4, "\tobject #%u: %lu bytes @%p\n", n++, (unsigned long)b->requestedSize,
-                             (void*)(b + 1));
-            }
-        }
+        printBlocks(pool->head, &n);
         boostrapped_osif.core_lock_unlock(pool->lock);
     }
 }

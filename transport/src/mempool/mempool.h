@@ -4,8 +4,11 @@
  * back to the system when the pools shut down. The "noapi" functions serve the core before the
  * registry exists; the mempool API provider (API 3) serves everyone afterwards.
  *
- * Any thread may get and put; each pool has its own lock. A request the pools cannot serve (a size
- * beyond the largest pool, a pool id too small for the size, no memory) returns null.
+ * Any thread may get and put. Each thread keeps a few released blocks of every pool up to 128 KiB
+ * for itself and trades them with the pool's shared list (under the pool's lock) in batches; a
+ * thread's blocks return to the shared lists when it ends, and to the system at shut-down, which
+ * must not overlap any get or put. A request the pools cannot serve (a size beyond the largest
+ * pool, a pool id too small for the size, no memory) returns null.
  */
 #ifndef VESSA_MEMPOOL_H
 #define VESSA_MEMPOOL_H
@@ -46,7 +49,8 @@ int noapiMempoolPut(void* address);
 
 /* The pool a request of this size is served from, or -1 when no pool serves it. */
 int mempoolIndexForSize(size_t size);
-/* A snapshot of one pool's counters; 0, or 1 for an unknown pool or uninitialised pools. */
+/* A snapshot of one pool's counters, every thread's share included ("cached": blocks held for
+ * reuse); 0, or 1 for an unknown pool or uninitialised pools. */
 int mempoolGetCounters(uint32_t poolId, mempoolCounters_t* counters);
 
 int init_mempool_api_provider(mempool_api_t* record);
