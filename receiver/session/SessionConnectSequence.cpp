@@ -1,5 +1,6 @@
 #include "SessionConnectSequence.h"
 
+#include "receiver/session/ReceiverImpl.h"
 #include "receiver/session/ReceiverSession.h"
 
 namespace Receiver {
@@ -60,6 +61,8 @@ IConnectSequenceSession::ReceiverRouters SessionConnectSequence::receiverRouters
 {
     ReceiverRouters routers;
     routers.control = m_controlRouter;
+    // The image pieces go to the session's legacy object, renewed before each connect.
+    routers.video = m_session.receiverImpl();
     return routers;
 }
 
