@@ -368,6 +368,10 @@ void ReceiverSession::cleanFailedConnect()
 {
     removeConsumerFactory();
     stopImageUpdates();
+    // A set-up that failed after starting the monitors or pairing the device factory would
+    // leave them watching and the sender's half waiting.
+    destroyMonitorThreads();
+    destroyDeviceFactory();
     m_connected.store(false);
     m_reconnecting.store(false);
     std::shared_ptr<SecurityNS::ReceiverSecurityContext> context = securityContext();
@@ -426,6 +430,7 @@ void ReceiverSession::cleanFailedReconnect()
     destroyMonitorThreads();
     removeConsumerFactory();
     stopImageUpdates();
+    destroyDeviceFactory();
     m_connected.store(false);
     m_reconnecting.store(false);
     std::shared_ptr<SecurityNS::ReceiverSecurityContext> context = securityContext();

@@ -1,17 +1,22 @@
 #include "SessionConnectSequence.h"
 
+#include "receiver/session/ReceiverImpl.h"
 #include "receiver/session/ReceiverSession.h"
 
 namespace Receiver {
 
 SessionConnectSequence::SessionConnectSequence(ReceiverConnection& connection, ReceiverSession& session,
-                                               PostAuthenticationHooks hooks)
+                                               PostAuthenticationHooks hooks, const StepsAdjustment& adjust)
     : m_session(session),
       m_controlRouter(std::make_shared<SessionControlRouter>(session)),
       m_tasks(connection, session, [this] { return m_sequence->authenticationResult(); }, std::move(hooks))
 {
     IConnectSequenceSession& self = *this;
-    m_sequence = std::make_unique<ConnectSequence>(&connection, self, m_tasks.steps());
+    ConnectSequence::PostAuthenticationSteps steps = m_tasks.steps();
+    if (adjust) {
+        adjust(steps);
+    }
+    m_sequence = std::make_unique<ConnectSequence>(&connection, self, std::move(steps));
 }
 
 SessionConnectSequence::~SessionConnectSequence() = default;
@@ -56,6 +61,8 @@ IConnectSequenceSession::ReceiverRouters SessionConnectSequence::receiverRouters
 {
     ReceiverRouters routers;
     routers.control = m_controlRouter;
+    // The image pieces go to the session's legacy object, renewed before each connect.
+    routers.video = m_session.receiverImpl();
     return routers;
 }
 
@@ -79,7 +86,27 @@ void SessionConnectSequence::onCodecChanged(LegacyProtocol::ImageCodec)
 std::unique_ptr<ISessionConnectSequence> SessionConnectSequenceFactory::create(ReceiverConnection& connection,
                                                                                ReceiverSession& session)
 {
-    return std::make_unique<SessionConnectSequence>(connection, session, m_hooks);
+    return std::make_unique<SessionConnectSequence>(connection, session, withSessionOperations(m_hooks, session),
+                                                    m_adjust);
+}
+
+PostAuthenticationHooks SessionConnectSequenceFactory::withSessionOperations(PostAuthenticationHooks hooks,
+                                                                            ReceiverSession& session)
+{
+    // The session outlives every connection it makes, and so every sequence holding these.
+    ReceiverSession* const owner = &session;
+    const auto fill = [owner](std::function<void()>& hook, void (ReceiverSession::*operation)()) {
+        if (!hook) {
+            hook = [owner, operation] { (owner->*operation)(); };
+        }
+    };
+    fill(hooks.startStatisticsCollection, &ReceiverSession::startStatisticsCollection);
+    fill(hooks.getLensFromSender, &ReceiverSession::getLensFromSender);
+    fill(hooks.connectDeviceFactory, &ReceiverSession::connectDeviceFactory);
+    fill(hooks.initCodec, &ReceiverSession::initCodec);
+    fill(hooks.createRequestImageUpdateThread, &ReceiverSession::createRequestImageUpdateThread);
+    fill(hooks.requestImageUpdate, &ReceiverSession::requestImageUpdate);
+    return hooks;
 }
 
 } // namespace Receiver

@@ -6,6 +6,7 @@
 #include "receiver/session/PostAuthenticationTasks.h"
 #include "receiver/session/SessionControlRouter.h"
 
+#include <functional>
 #include <memory>
 
 namespace Receiver {
@@ -18,7 +19,12 @@ class ReceiverSession;
 // threads as ConnectSequence.
 class SessionConnectSequence : public ISessionConnectSequence, private IConnectSequenceSession {
 public:
-    SessionConnectSequence(ReceiverConnection& connection, ReceiverSession& session, PostAuthenticationHooks hooks);
+    // Lets a caller wrap or replace steps before the sequence is built (a test that injects a
+    // failure into one step does).
+    using StepsAdjustment = std::function<void(ConnectSequence::PostAuthenticationSteps& steps)>;
+
+    SessionConnectSequence(ReceiverConnection& connection, ReceiverSession& session, PostAuthenticationHooks hooks,
+                           const StepsAdjustment& adjust = {});
     ~SessionConnectSequence() override;
 
     // True only when the sender admitted the receiver.
@@ -57,14 +63,23 @@ private:
     std::unique_ptr<ConnectSequence> m_sequence;
 };
 
-// Makes the real sequence for each connection of a session, with the given set-up hooks.
+// Makes the real sequence for each connection of a session, with the given set-up hooks. A
+// hook left empty that the session can perform itself (statistics, lens, device factory, codec,
+// image requests) is the session's own operation; the others stay empty and are skipped.
 class SessionConnectSequenceFactory : public ISessionConnectSequenceFactory {
 public:
-    explicit SessionConnectSequenceFactory(PostAuthenticationHooks hooks = {}) : m_hooks(std::move(hooks)) {}
+    explicit SessionConnectSequenceFactory(PostAuthenticationHooks hooks = {},
+                                           SessionConnectSequence::StepsAdjustment adjust = {})
+        : m_hooks(std::move(hooks)), m_adjust(std::move(adjust))
+    {
+    }
     std::unique_ptr<ISessionConnectSequence> create(ReceiverConnection& connection, ReceiverSession& session) override;
+    // hooks with each empty one the session can perform bound to session.
+    static PostAuthenticationHooks withSessionOperations(PostAuthenticationHooks hooks, ReceiverSession& session);
 
 private:
     PostAuthenticationHooks m_hooks;
+    SessionConnectSequence::StepsAdjustment m_adjust;
 };
 
 } // namespace Receiver

@@ -11,8 +11,15 @@
 #include "receiver/extensions/Features.h"
 #include "receiver/extensions/IRemoteClient.h"
 #include "platform/AppServices/AppServices.h"
+#include "receiver/session/ConnectionStatusThread.h"
+#include "receiver/session/RequestImageUpdateThread.h"
 #include "receiver/session/SessionConnectSequence.h"
+#include "utilities/Exception.h"
+#include "utilities/Statistics/DataTrackerHelper.h"
 #include "utilities/testing/LogCapture.h"
+
+#include <algorithm>
+#include <ostream>
 
 namespace SessionTesting {
 namespace {
@@ -286,6 +293,175 @@ TEST_F(SessionRoadTest, AMonitoredSessionFollowsARestartedSenderWithItsCookieAnd
         EXPECT_EQ(line.find(kCookie), std::string::npos) << line;
     }
 }
+
+// With no hooks given, the real sequence runs the session's own operations: statistics, the
+// lens, the device factory's pairing, the codec choice and the image requests.
+TEST_F(SessionRoadTest, TheDefaultSequenceRunsTheSessionsOwnOperations)
+{
+    m_collaborators.sequences = std::make_shared<Receiver::SessionConnectSequenceFactory>();
+    ReceiverSession& session = makeSession();
+    connect(session);
+    EXPECT_TRUE(session.isConnected());
+    ASSERT_TRUE(session.deviceFactory());
+    EXPECT_TRUE(session.deviceFactory()->isConnected());
+    EXPECT_TRUE(m_simulator->factory().waitForCall("connectRemoteSession"));
+    EXPECT_TRUE(m_simulator->senderMain().lens().waitForCall("isLensEnabled"));
+    EXPECT_FALSE(m_simulator->senderMain().codecsSet().empty());
+    ASSERT_TRUE(pumpUntil([&] { return !m_simulator->senderMain().imageRequests().empty(); }));
+    EXPECT_TRUE(session.requestImageUpdateThread());
+
+    session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
+    EXPECT_FALSE(session.deviceFactory());
+}
+
+// One set-up step fails; everything the steps before it started is ended, and the three undos
+// run last first when the connection goes.
+struct InjectedFailure {
+    const char* name;
+    int task;                // 6 to 21
+    bool uiConnected;        // the connected event reached the UI before the failure
+    bool factoryPaired;      // the device factory was paired with the sender's
+    bool completionReported; // the sender was told the connection is complete
+};
+
+void PrintTo(const InjectedFailure& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class SessionFailureTest : public SessionRoadTest, public ::testing::WithParamInterface<InjectedFailure> {
+protected:
+    void record(const std::string& signal)
+    {
+        std::lock_guard<std::mutex> lock(m_signalMutex);
+        m_signals.push_back(signal);
+    }
+    std::vector<std::string> signalsSeen()
+    {
+        std::lock_guard<std::mutex> lock(m_signalMutex);
+        return m_signals;
+    }
+
+    std::mutex m_signalMutex;
+    std::vector<std::string> m_signals;
+};
+
+TEST_P(SessionFailureTest, EndsWhatTheEarlierStepsStartedAndUndoesLastFirst)
+{
+    const InjectedFailure& row = GetParam();
+    const std::vector<std::string>& names = ConnectSequence::postAuthenticationTaskNames();
+    const std::size_t failing = static_cast<std::size_t>(row.task - 6);
+    const std::string failingName = names.at(failing);
+    auto calls = std::make_shared<std::vector<std::string>>();
+    Receiver::PostAuthenticationHooks hooks;
+    hooks.createExtensionObjects = [calls](IConnection* connection, unsigned) {
+        Receiver::PostAuthenticationHooks::ExtensionObjects objects;
+        objects["a"] = std::make_shared<FixedClient>(connection, "ClientA", ClientConnectResult::Connected, calls);
+        return objects;
+    };
+    m_collaborators.sequences = std::make_shared<Receiver::SessionConnectSequenceFactory>(
+        hooks, [failingName](ConnectSequence::PostAuthenticationSteps& steps) {
+            steps[failingName].perform = [failingName](bool) {
+                throw Utilities::Exception("injected into " + failingName);
+            };
+        });
+    LogCapture log(Utilities::Log::DEBUG);
+    ReceiverSession& session = makeSession();
+    QObject::connect(&session, &IReceiverSession::signalConnected, [this](IReceiverSession&) { record("connected"); });
+    QObject::connect(&session, &IReceiverSession::signalUnableToConnect,
+                     [this](IReceiverSession&) { record("unable to connect"); });
+    QObject::connect(&session, &IReceiverSession::signalDisconnected,
+                     [this](IReceiverSession&) { record("disconnected"); });
+    session.connectAsync();
+    ASSERT_TRUE(onWorker([&] { return session.connectToSender(); }));
+    session.finishConnection();
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto seen = signalsSeen();
+        return !session.isConnecting() && std::find(seen.begin(), seen.end(), "unable to connect") != seen.end();
+    }));
+
+    // The steps up to the failing one, each started and finished, then the failure.
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < failing; ++i) {
+        expected.push_back("[Connect Task] " + names[i] + " Started");
+        expected.push_back("[Connect Task] " + names[i] + " Finished");
+    }
+    expected.push_back("[Connect Task] " + failingName + " Started");
+    expected.push_back("[Connect Task] " + failingName + " failed with error: injected into " + failingName);
+    std::vector<std::string> setUp = taskLines(log, "[Connect Task]");
+    ASSERT_GE(setUp.size(), 10u);
+    setUp.erase(setUp.begin(), setUp.begin() + 10);
+    EXPECT_EQ(setUp, expected);
+
+    // The trackers: both phases timed (the set-up up to its failure), one sample for each step
+    // performed and none for the failing one or those after it.
+    auto* sequence = dynamic_cast<Receiver::SessionConnectSequence*>(session.connection()->connectSequence());
+    ASSERT_NE(sequence, nullptr);
+    Utilities::DataTrackerHelper& trackers = sequence->sequence().connectionTime();
+    EXPECT_GT(trackers.getDataTracker(0)->getAverage(), 0.0) << "EstablishConnection";
+    EXPECT_GT(trackers.getDataTracker(1)->getAverage(), 0.0) << "ConnectionSetup";
+    EXPECT_EQ(trackers.getDataTracker(2)->getAverage(), 0.0) << "FirstImageUpdate";
+    std::size_t index = 8; // the phases and the authentication steps come first
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const double performed = trackers.getDataTracker(index)->getAverage();
+        EXPECT_EQ(performed > 0.0, i < failing) << names[i];
+        index += ConnectSequence::hasUndo(names[i]) ? 2 : 1;
+    }
+    EXPECT_EQ(index, 27u);
+
+    const std::vector<std::string> expectedSignals =
+        row.uiConnected ? std::vector<std::string>{"connected", "unable to connect"}
+                        : std::vector<std::string>{"unable to connect"};
+    EXPECT_EQ(signalsSeen(), expectedSignals);
+    EXPECT_FALSE(session.isConnected());
+    EXPECT_FALSE(session.deviceFactory()) << "a failed set-up leaves no paired factory";
+    const auto monitor = session.connectionStatusThread();
+    EXPECT_FALSE(monitor && monitor->isRunning()) << "nor a running monitor";
+    const std::vector<std::string> factoryCalls = m_simulator->factory().calls();
+    EXPECT_EQ(std::count(factoryCalls.begin(), factoryCalls.end(), "connectRemoteSession"), row.factoryPaired ? 1 : 0);
+    const std::vector<std::string> mainCalls = m_simulator->senderMain().main().calls();
+    EXPECT_EQ(std::count(mainCalls.begin(), mainCalls.end(), "connectionComplete"), row.completionReported ? 1 : 0);
+
+    m_session.reset();
+    EXPECT_EQ(taskLines(log, "[Disconnect Task]"),
+              (std::vector<std::string>{"[Disconnect Task] Preventing macOS Receiver from sleeping Started",
+                                        "[Disconnect Task] Preventing macOS Receiver from sleeping Finished",
+                                        "[Disconnect Task] Establishing Extension Connections Started",
+                                        "[Disconnect Task] Establishing Extension Connections Finished",
+                                        "[Disconnect Task] Loading Connection Extensions Started",
+                                        "[Disconnect Task] Loading Connection Extensions Finished"}));
+    // Loaded objects are disconnected whether or not their connect ran; the activity ends only
+    // where it began, and an undo with nothing to end reports no fault.
+    const std::vector<std::string> clientCalls =
+        row.task > 17 ? std::vector<std::string>{"connect ClientA", "disconnect ClientA"}
+        : row.task > 13 ? std::vector<std::string>{"disconnect ClientA"}
+                        : std::vector<std::string>{};
+    EXPECT_EQ(*calls, clientCalls);
+    EXPECT_EQ(Utilities::activityReason("127.0.0.1"), "");
+    for (const std::string& line : log.linesWith("ERROR")) {
+        EXPECT_EQ(line.find("activity"), std::string::npos) << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachSetUpStep, SessionFailureTest,
+    ::testing::Values(InjectedFailure{"VerifyingAuthenticationStatus", 6, false, false, false},
+                      InjectedFailure{"RetrievingSenderServices", 7, false, false, false},
+                      InjectedFailure{"InitializingCodecSelection", 8, false, false, false},
+                      InjectedFailure{"SelectingTransportProtocol", 9, false, false, false},
+                      InjectedFailure{"SwitchServicesToVessaUdp", 10, false, false, false},
+                      InjectedFailure{"InitializingPrimarySystems", 11, false, false, false},
+                      InjectedFailure{"InitializingUi", 12, false, true, false},
+                      InjectedFailure{"LoadingConnectionExtensions", 13, true, true, false},
+                      InjectedFailure{"HookingLegacyProtocolLayer", 14, true, true, false},
+                      InjectedFailure{"ConnectingInputLayer", 15, true, true, false},
+                      InjectedFailure{"ConnectingVideoLayer", 16, true, true, false},
+                      InjectedFailure{"EstablishingExtensionConnections", 17, true, true, false},
+                      InjectedFailure{"StartingConnectionStatusMonitors", 18, true, true, false},
+                      InjectedFailure{"StartingVideoPipeline", 19, true, true, false},
+                      InjectedFailure{"ReportingConnectionComplete", 20, true, true, false},
+                      InjectedFailure{"PreventingSleep", 21, true, true, true}),
+    [](const ::testing::TestParamInfo<InjectedFailure>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace SessionTesting

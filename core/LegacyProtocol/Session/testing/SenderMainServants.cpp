@@ -39,7 +39,7 @@ public:
     Ice::ObjectPrx createStreamControl(const Ice::Current& c) override { return call(c), object(kStreamControl, c); }
     Sender::ISenderIntfPrx getVessaSenderIntf(const Ice::Current& c) override
     {
-        return call(c), Sender::ISenderIntfPrx::uncheckedCast(object(m_owner.mainName().c_str(), c));
+        return call(c), Sender::ISenderIntfPrx::uncheckedCast(m_owner.acceleratedMain(c));
     }
     std::string getTransportCapabilities(const Ice::Current& c) override { return call(c), m_owner.transportCapabilities(); }
     Ice::ObjectPrx getSenderDeviceFactory(const Ice::Current& c) override { return call(c), object(kDeviceFactory, c); }
@@ -402,6 +402,15 @@ std::string SenderMain::endpointFor(const Ice::Current& c) const
         protocol = c.con ? c.con->type() : "ssl";
     }
     return m_simulator.advertisedEndpoint(protocol);
+}
+
+Ice::ObjectPrx SenderMain::acceleratedMain(const Ice::Current& c) const
+{
+    if (!m_simulator.serves("vessassl")) {
+        return objectProxy(c.operation, mainName(), c);
+    }
+    return c.adapter->getCommunicator()->stringToProxy(mainName() + ":" +
+                                                       m_simulator.advertisedEndpoint("vessassl"));
 }
 
 Ice::ObjectPrx SenderMain::objectProxy(const std::string& operation, const std::string& name,

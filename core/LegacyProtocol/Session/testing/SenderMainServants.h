@@ -33,8 +33,9 @@
 // - setServices: the dictionary getServices answers, name to proxy text;
 // - setTexts / setArch: what the version operations answer (and, for "getCapabilities", the
 //   stream control's codec offer);
-// - getVessaSenderIntf answers the main object itself (on the advertised address), so a switch
-//   of transport can be followed without the accelerated transport.
+// - getVessaSenderIntf answers the main object itself: on the accelerated endpoint when the
+//   simulator serves one, else on the request's protocol (the advertised address either way), so
+//   a switch of transport can also be followed without the accelerated transport.
 namespace SenderSimulator {
 
 class SenderMain {
@@ -114,6 +115,7 @@ public:
     // For the servants: the answers the scripts make.
     bool dropped(const std::string& operation) const;
     Ice::ObjectPrx objectProxy(const std::string& operation, const std::string& name, const Ice::Current& c) const;
+    Ice::ObjectPrx acceleratedMain(const Ice::Current& c) const;
     Sender::ServiceDict services(const Ice::Current& c) const;
     std::vector<std::string> texts(const std::string& operation) const;
     std::string arch() const;

@@ -1,6 +1,7 @@
 #include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
 
 #include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
+#include "vessasocket/src/IceVessaSocket.h"
 
 #include <IceUtil/UUID.h>
 
@@ -106,15 +107,33 @@ private:
 
 } // namespace
 
-Simulator::Simulator(const TestPki::Credential& ca, const TestPki::Credential& identity, int tcpPort, int sslPort)
+Simulator::Simulator(const TestPki::Credential& ca, const TestPki::Credential& identity, int tcpPort, int sslPort,
+                     bool accelerated)
 {
     Ice::InitializationData init;
     init.properties = TestPki::tlsProperties(ca, &identity);
     init.properties->setProperty("Ice.ThreadPool.Server.Size", "4");
+    if (accelerated) {
+        Ice::registerIceVessaSocket(false);
+        init.properties->setProperty("Ice.Plugin.IceVessaSocket", "1");
+        init.properties->setProperty("Ice.Warn.Connections", "0");
+    }
     m_communicator = Ice::initialize(init);
-    m_adapter = m_communicator->createObjectAdapterWithEndpoints("SenderSimulator",
-                                                                 "tcp -h 127.0.0.1 -p " + std::to_string(tcpPort) +
-                                                                     ":ssl -h 127.0.0.1 -p " + std::to_string(sslPort));
+    const auto plain = [](int tcp, int ssl) {
+        return "tcp -h 127.0.0.1 -p " + std::to_string(tcp) + ":ssl -h 127.0.0.1 -p " + std::to_string(ssl);
+    };
+    m_adapter = m_communicator->createObjectAdapterWithEndpoints("SenderSimulator", plain(tcpPort, sslPort));
+    std::string accelerate;
+    if (accelerated) {
+        // The free ports are known only once bound; the adapter is made again on them with the
+        // accelerated endpoint added (UDP, so the ssl port's number is free for it).
+        tcpPort = port(endpoint("tcp"));
+        sslPort = port(endpoint("ssl"));
+        m_adapter->destroy();
+        accelerate = ":vessassl -h 127.0.0.1 -p " + std::to_string(sslPort);
+        m_adapter =
+            m_communicator->createObjectAdapterWithEndpoints("SenderSimulator", plain(tcpPort, sslPort) + accelerate);
+    }
     FactoryPeer* factory = new FactoryPeer(*this);
     m_factory = factory;
     m_holders.push_back(factory);
@@ -122,8 +141,7 @@ Simulator::Simulator(const TestPki::Credential& ca, const TestPki::Credential& i
     m_main = std::make_unique<SenderMain>(*this);
     m_main->addTo(m_adapter);
     m_adapter->activate();
-    m_endpoints = "tcp -h 127.0.0.1 -p " + std::to_string(port(endpoint("tcp"))) + ":ssl -h 127.0.0.1 -p " +
-                  std::to_string(port(endpoint("ssl")));
+    m_endpoints = plain(port(endpoint("tcp")), port(endpoint("ssl"))) + accelerate;
 }
 
 Simulator::~Simulator()
@@ -209,6 +227,16 @@ std::string Simulator::endpoint(const std::string& protocol) const
         }
     }
     throw std::runtime_error("no " + protocol + " endpoint");
+}
+
+bool Simulator::serves(const std::string& protocol) const
+{
+    for (const Ice::EndpointPtr& endpoint : m_adapter->getEndpoints()) {
+        if (endpoint->toString().compare(0, protocol.size() + 1, protocol + " ") == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string Simulator::factoryProxy(const std::string& protocol) const

@@ -49,17 +49,22 @@ struct Pairing {
 
 class Simulator {
 public:
-    // Ports 0: any free ones.
+    // Ports 0: any free ones. accelerated: also a "vessassl" endpoint (the reliable-UDP transport
+    // plug-in under TLS) on the ssl port's number, as a sender offering the accelerated transport
+    // serves it; the transport runs while the simulator does and cannot start again in the same
+    // process once stopped, so one accelerated simulator a process (the simulator's process).
     Simulator(const LegacyProtocol::Testing::TestPki::Credential& ca,
-              const LegacyProtocol::Testing::TestPki::Credential& identity, int tcpPort = 0, int sslPort = 0);
+              const LegacyProtocol::Testing::TestPki::Credential& identity, int tcpPort = 0, int sslPort = 0,
+              bool accelerated = false);
     ~Simulator();
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
 
     const Ice::CommunicatorPtr& communicator() const { return m_communicator; }
     const Ice::ObjectAdapterPtr& adapter() const { return m_adapter; }
-    // The simulator's endpoint of a protocol ("tcp", "ssl") as text.
+    // The simulator's endpoint of a protocol ("tcp", "ssl", "vessassl") as text.
     std::string endpoint(const std::string& protocol) const;
+    bool serves(const std::string& protocol) const;
     // The device factory's proxy text over a protocol.
     std::string factoryProxy(const std::string& protocol) const;
     Peer& factory() { return *m_factory; }

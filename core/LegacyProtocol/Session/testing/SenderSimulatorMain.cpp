@@ -6,8 +6,11 @@
 // Options: --ca FILE --cert FILE --key FILE use these PEM files (the sender's certificate signed
 // by that CA) instead of a throw-away CA of its own, so that a receiver trusts every process
 // started with them; --ports TCP SSL serves on these ports (a restarted sender answers where the
-// old one did); --sender-id ID serves a security service whose getId answers ID and which prints
-// "call <operation>" for every dispatch, flushed at once.
+// old one did); --sender-id ID serves a security service (user name and password sign-in) whose
+// getId answers ID and which prints "call <operation>" for every dispatch, flushed at once, and
+// offers legacy image updates; --accelerated also serves the reliable-UDP plug-in's "vessassl"
+// endpoint on the ssl port's number, offers it in the transport capabilities and prints it
+// ("vessassl").
 #include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
 #include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
 #include "receiver/security/testing/ScriptedSenderSecurity.h"
@@ -57,7 +60,7 @@ struct Options {
 Options parse(int argc, char** argv)
 {
     static const std::map<std::string, int> arity = {
-        {"--ca", 1}, {"--cert", 1}, {"--key", 1}, {"--ports", 2}, {"--sender-id", 1}};
+        {"--ca", 1}, {"--cert", 1}, {"--key", 1}, {"--ports", 2}, {"--sender-id", 1}, {"--accelerated", 0}};
     Options options;
     for (int i = 1; i < argc; ++i) {
         const auto known = arity.find(argv[i]);
@@ -91,13 +94,20 @@ int run(const Options& options)
     }
     const int tcpPort = options.has("--ports") ? std::stoi(options.at("--ports", 0)) : 0;
     const int sslPort = options.has("--ports") ? std::stoi(options.at("--ports", 1)) : 0;
-    SenderSimulator::Simulator simulator(ca, sender, tcpPort, sslPort);
+    SenderSimulator::Simulator simulator(ca, sender, tcpPort, sslPort, options.has("--accelerated"));
     IceUtil::Handle<Security::Testing::ScriptedSenderSecurity> security;
     if (options.has("--sender-id")) {
         security = new Security::Testing::ScriptedSenderSecurity;
         security->setId(options.at("--sender-id"));
+        // A receiver that connects for real signs in with a user name and password.
+        security->setMethods2({static_cast<unsigned char>(SecurityNS::AuthMethodUserDomainPassword)});
         simulator.serveSecurity(new PrintingInterceptor(security));
         security->setSenderObject(simulator.communicator()->stringToProxy(simulator.senderMain().proxy("ssl")));
+        // Legacy image updates, which need no stream consumer on the receiver.
+        simulator.senderMain().setTexts("getCapabilities", {"enctype:NC2;"});
+    }
+    if (simulator.serves("vessassl")) {
+        simulator.senderMain().setTransportCapabilities("transportype:vessaudp;transporttype:tcp;");
     }
     {
         std::lock_guard<std::mutex> lock(g_outputMutex);
@@ -107,6 +117,9 @@ int run(const Options& options)
                   << "main " << simulator.senderMain().proxy("ssl") << "\n";
         if (security) {
             std::cout << "security " << simulator.securityProxy("ssl") << "\n";
+        }
+        if (simulator.serves("vessassl")) {
+            std::cout << "vessassl " << simulator.endpoint("vessassl") << "\n";
         }
         std::cout << "ready" << std::endl;
     }
