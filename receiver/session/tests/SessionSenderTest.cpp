@@ -260,14 +260,38 @@ TEST(DisplaysAdapterTest, CopiesTheNineWireMembersInOrderAndAppends)
     EXPECT_EQ(adapter.data()[3].x, 1920);
 }
 
-TEST_F(SessionSenderTest, ADisplayLayoutReachesTheSenderAsWireRecords)
+// The view learns the layout before the sender is asked for it, so its smallest corner is in
+// place when the sender's confirmation arrives.
+TEST_F(SessionSenderTest, ADisplayLayoutReachesTheViewAndThenTheSender)
 {
     ReceiverSession& session = connectedSession();
-    LegacyProtocol::DisplayProperties display;
-    display.width = 2560;
-    display.height = 1440;
-    session.setDisplayResolution({display});
+    OrvDisplayInt::DisplayProperties left, right;
+    left.x = -1280;
+    left.width = 1280;
+    left.height = 1024;
+    right.width = 2560;
+    right.height = 1440;
+    session.setDisplayResolution({left, right});
     EXPECT_TRUE(sender().display().waitForCall("setDisplays"));
+    ASSERT_EQ(m_displayView->layouts.size(), 1u);
+    ASSERT_EQ(m_displayView->layouts[0].size(), 2u);
+    EXPECT_EQ(m_displayView->layouts[0][0].x, -1280);
+    const auto requested = sender().displayRequests();
+    ASSERT_EQ(requested.layouts.size(), 1u);
+    ASSERT_EQ(requested.layouts[0].size(), 2u);
+    EXPECT_EQ(requested.layouts[0][1].width, 2560);
+}
+
+// Without a layout there is nothing for the view; the sender gets the one-pixel size.
+TEST_F(SessionSenderTest, AnEmptyLayoutAsksTheSenderForOnePixel)
+{
+    ReceiverSession& session = connectedSession();
+    session.setDisplayResolution({});
+    EXPECT_TRUE(sender().display().waitForCall("setDisplayProperties"));
+    EXPECT_TRUE(m_displayView->layouts.empty());
+    const auto requested = sender().displayRequests();
+    ASSERT_EQ(requested.sizes.size(), 1u);
+    EXPECT_EQ(requested.sizes[0], std::make_pair(1, 1));
 }
 
 } // namespace
