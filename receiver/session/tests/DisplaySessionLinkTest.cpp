@@ -3,6 +3,10 @@
 #include "receiver/session/DisplaySessionLink.h"
 #include "receiver/session/tests/SessionTestSupport.h"
 
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace SessionTesting {
 namespace {
 

@@ -294,5 +294,29 @@ TEST_F(SessionSenderTest, AnEmptyLayoutAsksTheSenderForOnePixel)
     EXPECT_EQ(requested.sizes[0], std::make_pair(1, 1));
 }
 
+// The experience requests need a connected session; a sender without the mode operation makes
+// the session say so, once per attempt.
+TEST_F(SessionSenderTest, TheExperienceModeReachesTheSenderOnlyWhileConnected)
+{
+    ReceiverSession& session = connectedSession();
+    int notSupported = 0;
+    QObject::connect(&session, &Receiver::IReceiverSession::signalExperienceModeNotSupported,
+                     [&](Receiver::IReceiverSession&) { ++notSupported; });
+    session.setExperienceMode("AdjustBandwidth");
+    EXPECT_FALSE(session.isExperienceModeSupported());
+    session.connected({800, 600});
+    session.setExperienceMode("AdjustBandwidth");
+    session.setMinimumImageQuality(35);
+    EXPECT_TRUE(session.isExperienceModeSupported());
+    auto requested = sender().displayRequests();
+    EXPECT_EQ(requested.modes, std::vector<int>{2});
+    EXPECT_EQ(requested.qualities, std::vector<int>{35});
+
+    sender().dropOperations({"setExperienceMode"});
+    session.setExperienceMode("FixedImageQuality");
+    EXPECT_FALSE(session.isExperienceModeSupported());
+    EXPECT_EQ(notSupported, 1);
+}
+
 } // namespace
 } // namespace SessionTesting
