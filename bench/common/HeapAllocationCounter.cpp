@@ -66,7 +66,7 @@ void claimSlot()
     t_shared = true;
 }
 
-void countOne()
+[[maybe_unused]] void countOne()
 {
     if (t_slot == nullptr) {
         claimSlot();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utilities/Displays/DisplayProperties.h"
+
 #include <QPoint>
 
 class QWidget;
@@ -16,6 +18,9 @@ public:
     virtual QWidget* widget() = 0;
     // Keeps the local cursor position at the end of a connection.
     virtual void setLastCursorPosition(QPoint position) = 0;
+    // The layout the session is about to ask the sender for (the view keeps its smallest corner).
+    // A view without display matching ignores it.
+    virtual void updateMinXY(const OrvDisplayInt::Displays&) {}
 };
 
 } // namespace Receiver

@@ -10,6 +10,7 @@
 #include "receiver/session/ConnectionStatus.h"
 #include "receiver/session/SessionFwd.h"
 #include "utilities/CMutex/CSignal.h"
+#include "utilities/Displays/DisplayProperties.h"
 #include "utilities/Network/SocketAddress.h"
 #include "utilities/Statistics/IConnectionStatisticsProvider.h"
 #include "utilities/Version.h"
@@ -145,8 +146,12 @@ public:
     virtual void disableMatchReceiverResolution() = 0;
     virtual bool isMatchReceiverResolutionEnabled() = 0;
     virtual bool isMatchReceiverPhysicalDisplaysEnabled() = 0;
-    virtual void getInternalDisplays(int x, int y, int width, int height) = 0;
-    virtual void setDisplayResolution(const std::vector<LegacyProtocol::DisplayProperties>& displays) = 0;
+    // The active local displays wholly inside the rectangle, in index order.
+    virtual OrvDisplayInt::Displays getInternalDisplays(int x, int y, int width, int height) = 0;
+    // Tells the display view the layout and asks the sender for it; passes on the sender's
+    // refusals Sender::DisplayResolutionNotAuthorizedException and (from the single-size
+    // fallback) Sender::DisplayResolutionNotSupportedException.
+    virtual void setDisplayResolution(const OrvDisplayInt::Displays& displays) = 0;
     virtual void getDisplayResolution(int* width, int* height) = 0;
     virtual void setExperienceMode(QString mode) = 0;
     virtual void setMinimumImageQuality(int quality) = 0;

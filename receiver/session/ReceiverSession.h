@@ -146,8 +146,8 @@ public:
     void disableMatchReceiverResolution() override;
     bool isMatchReceiverResolutionEnabled() override;
     bool isMatchReceiverPhysicalDisplaysEnabled() override;
-    void getInternalDisplays(int x, int y, int width, int height) override;
-    void setDisplayResolution(const std::vector<LegacyProtocol::DisplayProperties>& displays) override;
+    OrvDisplayInt::Displays getInternalDisplays(int x, int y, int width, int height) override;
+    void setDisplayResolution(const OrvDisplayInt::Displays& displays) override;
     void getDisplayResolution(int* width, int* height) override;
     void setExperienceMode(QString mode) override;
     void setMinimumImageQuality(int quality) override;
@@ -436,6 +436,12 @@ private:
     std::unique_ptr<PenSession> m_penSession;
     std::unique_ptr<SmartcardSession> m_smartcardSession;
     std::unique_ptr<ClipboardSession> m_clipboardSession;
+
+    // The display and experience requests to the sender (ReceiverSessionDisplay.cpp). Declared
+    // last: it is made from the session and reaches the other members through it.
+    class DisplayRequestParts;
+    std::shared_ptr<DisplayRequestParts> makeDisplayRequests();
+    std::shared_ptr<DisplayRequestParts> m_displayRequests = makeDisplayRequests();
 };
 
 } // namespace Receiver

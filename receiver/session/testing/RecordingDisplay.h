@@ -13,7 +13,7 @@ namespace Receiver::Testing {
 
 // A display model with a fixed remote resolution, a floor-control state and a decoder state whose
 // primary surface the test may set, and a view without a widget that records the sizes it is set
-// up for. Resets of the components go to the journal ("floor.reset"). UI thread.
+// up for and the layouts it is told of. Resets of the components go to the journal ("floor.reset"). UI thread.
 class SurfaceDecoderState : public FakeDecoderState {
 public:
     SurfaceDecoderState(IDisplayModel* model, ComponentJournal* journal, std::string name)
@@ -58,7 +58,9 @@ public:
     void setup(int width, int height) override { setups.push_back({width, height}); }
     QWidget* widget() override { return nullptr; }
     void setLastCursorPosition(QPoint) override { ++cursorPositions; }
+    void updateMinXY(const OrvDisplayInt::Displays& displays) override { layouts.push_back(displays); }
     std::vector<LegacyProtocol::DisplaySize> setups;
+    std::vector<OrvDisplayInt::Displays> layouts;
     std::atomic<int> cursorPositions{0};
 };
 

@@ -224,14 +224,62 @@ TEST(DisplaysAdapterTest, CopiesTheNineWireMembersInOrderAndAppends)
     EXPECT_EQ(adapter.data()[3].x, 1920);
 }
 
-TEST_F(SessionSenderTest, ADisplayLayoutReachesTheSenderAsWireRecords)
+// The view learns the layout before the sender is asked for it, so its smallest corner is in
+// place when the sender's confirmation arrives.
+TEST_F(SessionSenderTest, ADisplayLayoutReachesTheViewAndThenTheSender)
 {
     ReceiverSession& session = senderSession();
-    LegacyProtocol::DisplayProperties display;
-    display.width = 2560;
-    display.height = 1440;
-    session.setDisplayResolution({display});
+    OrvDisplayInt::DisplayProperties left, right;
+    left.x = -1280;
+    left.width = 1280;
+    left.height = 1024;
+    right.width = 2560;
+    right.height = 1440;
+    session.setDisplayResolution({left, right});
     EXPECT_TRUE(sender().display().waitForCall("setDisplays"));
+    ASSERT_EQ(m_displayView->layouts.size(), 1u);
+    ASSERT_EQ(m_displayView->layouts[0].size(), 2u);
+    EXPECT_EQ(m_displayView->layouts[0][0].x, -1280);
+    const auto requested = sender().displayRequests();
+    ASSERT_EQ(requested.layouts.size(), 1u);
+    ASSERT_EQ(requested.layouts[0].size(), 2u);
+    EXPECT_EQ(requested.layouts[0][1].width, 2560);
+}
+
+// Without a layout there is nothing for the view; the sender gets the one-pixel size.
+TEST_F(SessionSenderTest, AnEmptyLayoutAsksTheSenderForOnePixel)
+{
+    ReceiverSession& session = senderSession();
+    session.setDisplayResolution({});
+    EXPECT_TRUE(sender().display().waitForCall("setDisplayProperties"));
+    EXPECT_TRUE(m_displayView->layouts.empty());
+    const auto requested = sender().displayRequests();
+    ASSERT_EQ(requested.sizes.size(), 1u);
+    EXPECT_EQ(requested.sizes[0], std::make_pair(1, 1));
+}
+
+// The experience requests need a connected session; a sender without the mode operation makes
+// the session say so, once per attempt.
+TEST_F(SessionSenderTest, TheExperienceModeReachesTheSenderOnlyWhileConnected)
+{
+    ReceiverSession& session = senderSession();
+    int notSupported = 0;
+    QObject::connect(&session, &Receiver::IReceiverSession::signalExperienceModeNotSupported,
+                     [&](Receiver::IReceiverSession&) { ++notSupported; });
+    session.setExperienceMode("AdjustBandwidth");
+    EXPECT_FALSE(session.isExperienceModeSupported());
+    session.connected({800, 600});
+    session.setExperienceMode("AdjustBandwidth");
+    session.setMinimumImageQuality(35);
+    EXPECT_TRUE(session.isExperienceModeSupported());
+    auto requested = sender().displayRequests();
+    EXPECT_EQ(requested.modes, std::vector<int>{2});
+    EXPECT_EQ(requested.qualities, std::vector<int>{35});
+
+    sender().dropOperations({"setExperienceMode"});
+    session.setExperienceMode("FixedImageQuality");
+    EXPECT_FALSE(session.isExperienceModeSupported());
+    EXPECT_EQ(notSupported, 1);
 }
 
 } // namespace

@@ -47,7 +47,9 @@ public:
     Ice::Int getSyncTimeout(const Ice::Current& c) override { return call(c), m_owner.syncTimeout(); }
     void setSyncTimeout(Ice::Int timeout, const Ice::Current& c) override
     {
-        call(c), m_owner.storeSyncTimeout(timeout);
+        // Stored before the call is recorded: a test that waited for the call reads the value.
+        m_owner.storeSyncTimeout(timeout);
+        call(c);
     }
     void connectionComplete(const Ice::Current& c) override { call(c); }
     LegacyProtocol::WireStrings getVordaVersion(const Ice::Current& c) override { return call(c), texts(c); }
