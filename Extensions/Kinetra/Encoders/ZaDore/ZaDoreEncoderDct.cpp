@@ -2,6 +2,9 @@
 // quantisation, coefficient coding, quantiser tables and the planar path.
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEncoder.h"
 
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreColorPlanes.h"
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreForwardTransform.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -13,26 +16,6 @@ constexpr int16_t kNoSample = -999;
 inline int16_t wrap16(int32_t v)
 {
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v)));
-}
-
-void forward_1d(const int16_t* x, int stride, int16_t* y, int outStride)
-{
-    const int32_t a0 = x[0] + x[7 * stride], a1 = x[stride] + x[6 * stride];
-    const int32_t a2 = x[2 * stride] + x[5 * stride], a3 = x[3 * stride] + x[4 * stride];
-    const int32_t a4 = x[0] - x[7 * stride], a5 = x[stride] - x[6 * stride];
-    const int32_t a6 = x[2 * stride] - x[5 * stride], a7 = x[3 * stride] - x[4 * stride];
-    y[0] = wrap16(a0 + a3 + a1 + a2);
-    y[4 * outStride] = wrap16(a0 + a3 - a1 - a2);
-    y[2 * outStride] = wrap16((a0 - a3) + ((a1 - a2) >> 1));
-    y[6 * outStride] = wrap16(((a0 - a3) >> 1) - (a1 - a2));
-    const int32_t b4 = a5 + a6 + a4 + (a4 >> 1);
-    const int32_t b7 = a5 - a6 + a7 + (a7 >> 1);
-    const int32_t b5 = a4 - a7 - a6 - (a6 >> 1);
-    const int32_t b6 = a4 + a7 - a5 - (a5 >> 1);
-    y[outStride] = wrap16(b4 + (b7 >> 2));
-    y[3 * outStride] = wrap16(b5 + (b6 >> 2));
-    y[5 * outStride] = wrap16(b6 - (b5 >> 2));
-    y[7 * outStride] = wrap16((b4 >> 2) - b7);
 }
 
 inline uint32_t bit_length(uint32_t v)
@@ -51,9 +34,8 @@ int position_class(int p)
 // apart for some entries.
 float normalisation(int i)
 {
-    static const float pairs[3][3] = {{1.0f, 0.9411764f, 1.2648941f},
-                                      {0.9411764f, 0.8857866f, 1.190462f},
-                                      {1.2648941f, 1.190462f, 1.5999233f}};
+    static const float pairs[3][3] = {
+        {1.0f, 0.9411764f, 1.2648941f}, {0.9411764f, 0.8857866f, 1.190462f}, {1.2648941f, 1.190462f, 1.5999233f}};
     return pairs[position_class(i / 8)][position_class(i % 8)];
 }
 
@@ -73,20 +55,14 @@ void build_table(int32_t* table, const uint8_t* base, float scale, float dcScale
 {
     table[0] = static_cast<int32_t>(dcScale * c + 0.5f);
     for (int i = 1; i < 64; ++i)
-        table[i] = static_cast<int32_t>(
-            normalisation(i) * scale * 8.0f / static_cast<float>(base[i]) + 0.5f);
+        table[i] = static_cast<int32_t>(normalisation(i) * scale * 8.0f / static_cast<float>(base[i]) + 0.5f);
 }
 
 } // namespace
 
 void ZaDoreEncoder::forward_transform(const int16_t* samples, int16_t* coefficients)
 {
-    // Along columns first (t[8 * v + x]), then along rows into 8 * h + v.
-    int16_t t[64];
-    for (int x = 0; x < 8; ++x)
-        forward_1d(samples + x, 8, t + x, 8);
-    for (int v = 0; v < 8; ++v)
-        forward_1d(t + 8 * v, 1, coefficients + v, 8);
+    ZaDoreEncoderKernels::forwardTransformScalar(samples, coefficients);
 }
 
 void ZaDoreEncoder::set_quality(int q)
@@ -153,10 +129,10 @@ bool ZaDoreEncoder::fragile_block(int parameter, const int16_t* plane)
 
 void ZaDoreEncoder::dct_block(const uint32_t* block, int pitch, int w, int h)
 {
+    static const ZaDoreEncoderKernels::ColorPlanes color = ZaDoreEncoderKernels::colorPlanes();
     // A clipped block is completed with its mean colour.
     if (w == 8 && h == 8) {
-        for (int r = 0; r < 8; ++r)
-            std::copy_n(block + static_cast<ptrdiff_t>(r) * pitch, 8, m_colors + 8 * r);
+        color(block, pitch, m_planes[0], m_planes[1], m_planes[2]);
     } else {
         std::fill_n(m_colors, 64, kNoColor);
         uint32_t sums[3] = {0, 0, 0};
@@ -171,15 +147,7 @@ void ZaDoreEncoder::dct_block(const uint32_t* block, int pitch, int w, int h)
         const uint32_t count = static_cast<uint32_t>(w * h);
         const uint32_t mean = (sums[2] / count) << 16 | (sums[1] / count) << 8 | (sums[0] / count);
         std::replace(m_colors, m_colors + 64, kNoColor, mean);
-    }
-    for (int i = 0; i < 64; ++i) {
-        const int32_t b = static_cast<int32_t>(m_colors[i] & 0xFF);
-        const int32_t g = static_cast<int32_t>((m_colors[i] >> 8) & 0xFF);
-        const int32_t r = static_cast<int32_t>((m_colors[i] >> 16) & 0xFF);
-        m_planes[0][i] =
-            wrap16(((4 * b * 7471) >> 16) + ((4 * r * 19595) >> 16) + 4 * g - ((4 * g * 27066) >> 16) - 512);
-        m_planes[1][i] = wrap16(2 * b - ((4 * r * 11059) >> 16) - ((4 * g * 21709) >> 16));
-        m_planes[2][i] = wrap16(2 * r - ((4 * g * 27439) >> 16) - ((4 * b * 5329) >> 16));
+        color(m_colors, 8, m_planes[0], m_planes[1], m_planes[2]);
     }
     const bool fragile = m_qualityBoost && fragile_block(3, m_planes[0]);
     m_mode.bit(fragile);
@@ -190,8 +158,9 @@ void ZaDoreEncoder::dct_block(const uint32_t* block, int pitch, int w, int h)
 
 void ZaDoreEncoder::dct_encode(const int16_t* samples, const int32_t* table, int16_t& predictor)
 {
+    static const ZaDoreEncoderKernels::ForwardTransform forward = ZaDoreEncoderKernels::forwardTransform();
     int16_t coefficients[64];
-    forward_transform(samples, coefficients);
+    forward(samples, coefficients);
     uint32_t levels[64];
     bool negative[64];
     for (int i = 0; i < 64; ++i) {

@@ -1,0 +1,110 @@
+// Every vector form of the ZaDore encoder's kernels against its scalar reference.
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreColorPlanes.h"
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreForwardTransform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ZaDoreEncoderKernels::ColorPlanes;
+using ZaDoreEncoderKernels::ForwardTransform;
+using ZaDoreEncoderKernels::kVectorSampleLimit;
+
+template <typename Fn> std::string variantName(const testing::TestParamInfo<ZaDoreKernels::Variant<Fn>>& info)
+{
+    return info.param.name;
+}
+
+// How the samples of a block are drawn: the vector forms work in 16-bit lanes up to the limit and
+// must hand larger blocks to the scalar form, so both sides of the limit are covered, and blocks
+// of only +-limit give the largest intermediates the lanes must hold.
+struct SampleSource {
+    const char* name;
+    int low, high;
+    bool extremesOnly;
+};
+
+const SampleSource kSources[] = {
+    {"any 16-bit value", INT16_MIN, INT16_MAX, false},
+    {"within the limit", -kVectorSampleLimit, kVectorSampleLimit, false},
+    {"the limit's two extremes", -kVectorSampleLimit, kVectorSampleLimit, true},
+    {"one beyond the limit", -kVectorSampleLimit - 1, kVectorSampleLimit + 1, true},
+    {"planar samples", -128, 127, false},
+};
+
+class ZaDoreForwardTransformKernel : public testing::TestWithParam<ZaDoreKernels::Variant<ForwardTransform>> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ZaDoreForwardTransformKernel);
+
+TEST_P(ZaDoreForwardTransformKernel, MatchesTheScalarForm)
+{
+    std::mt19937 random(146);
+    for (const SampleSource& source : kSources) {
+        std::uniform_int_distribution<int> value(source.low, source.high);
+        std::bernoulli_distribution sign(0.5);
+        for (int trial = 0; trial < 20000; ++trial) {
+            int16_t samples[64];
+            for (int16_t& s : samples)
+                s = static_cast<int16_t>(source.extremesOnly ? (sign(random) ? source.high : source.low)
+                                                             : value(random));
+            // Flat and half-flat blocks are the common ones.
+            if (trial % 5 == 0)
+                std::fill(samples + (trial % 3) * 24, samples + 64, samples[0]);
+            int16_t expected[64], actual[64];
+            ZaDoreEncoderKernels::forwardTransformScalar(samples, expected);
+            GetParam().fn(samples, actual);
+            ASSERT_TRUE(std::equal(expected, expected + 64, actual)) << source.name << ", trial " << trial;
+        }
+    }
+}
+
+// The basis patterns of the transform drive single coefficients to their extremes.
+TEST_P(ZaDoreForwardTransformKernel, MatchesTheScalarFormOnSignPatternsAtTheLimit)
+{
+    for (int pattern = 0; pattern < 256 * 256; pattern += 7) {
+        int16_t samples[64];
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                samples[8 * y + x] = static_cast<int16_t>(
+                    (((pattern >> y) ^ (pattern >> (8 + x))) & 1) ? kVectorSampleLimit : -kVectorSampleLimit);
+        int16_t expected[64], actual[64];
+        ZaDoreEncoderKernels::forwardTransformScalar(samples, expected);
+        GetParam().fn(samples, actual);
+        ASSERT_TRUE(std::equal(expected, expected + 64, actual)) << "pattern " << pattern;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, ZaDoreForwardTransformKernel,
+                         testing::ValuesIn(ZaDoreEncoderKernels::forwardTransformVariants()),
+                         variantName<ForwardTransform>);
+
+class ZaDoreColorPlanesKernel : public testing::TestWithParam<ZaDoreKernels::Variant<ColorPlanes>> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ZaDoreColorPlanesKernel);
+
+// Every colour once, with a random top byte, in blocks of a wider image.
+TEST_P(ZaDoreColorPlanesKernel, MatchesTheScalarFormOnEveryColour)
+{
+    constexpr ptrdiff_t kPitch = 13;
+    std::mt19937 random(147);
+    std::vector<uint32_t> block(8 * kPitch);
+    for (uint32_t first = 0; first < (1u << 24); first += 64) {
+        for (int i = 0; i < 64; ++i)
+            block[static_cast<size_t>((i >> 3) * kPitch + (i & 7))] =
+                (first + static_cast<uint32_t>(i)) | (random() & 0xFF000000u);
+        int16_t expected[3][64], actual[3][64];
+        ZaDoreEncoderKernels::colorPlanesScalar(block.data(), kPitch, expected[0], expected[1], expected[2]);
+        GetParam().fn(block.data(), kPitch, actual[0], actual[1], actual[2]);
+        for (int p = 0; p < 3; ++p)
+            ASSERT_TRUE(std::equal(expected[p], expected[p] + 64, actual[p]))
+                << "plane " << p << ", colours from " << std::hex << first;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, ZaDoreColorPlanesKernel,
+                         testing::ValuesIn(ZaDoreEncoderKernels::colorPlanesVariants()), variantName<ColorPlanes>);
+
+} // namespace
