@@ -1,6 +1,7 @@
 // Every vector form of the ZaDore encoder's kernels against its scalar reference.
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreColorPlanes.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreForwardTransform.h"
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreMispredictions.h"
 
 #include <gtest/gtest.h>
 
@@ -106,5 +107,32 @@ TEST_P(ZaDoreColorPlanesKernel, MatchesTheScalarFormOnEveryColour)
 
 INSTANTIATE_TEST_SUITE_P(Variants, ZaDoreColorPlanesKernel,
                          testing::ValuesIn(ZaDoreEncoderKernels::colorPlanesVariants()), variantName<ColorPlanes>);
+
+// The whole-row form of the misprediction test against the pixel-by-pixel one, on rows drawn from
+// few colours (so repeats are frequent), every row width, and top bytes that must be ignored.
+TEST(ZaDoreMispredictions, MatchThePixelByPixelForm)
+{
+    std::mt19937 random(148);
+    for (const uint32_t colors : {1u, 2u, 3u, 0x1000000u}) {
+        std::uniform_int_distribution<uint32_t> color(0, colors - 1);
+        for (int trial = 0; trial < 20000; ++trial) {
+            const int w = 1 + trial % 8;
+            uint32_t line[8], expectedUp[8], actualUp[8];
+            for (int j = 0; j < 8; ++j) {
+                line[j] = color(random) | (random() & 0xFF000000u);
+                expectedUp[j] = actualUp[j] = color(random);
+            }
+            const uint32_t d = color(random), l = color(random);
+            uint32_t expectedPredictions[8] = {}, actualPredictions[8] = {};
+            const uint32_t expected =
+                ZaDoreEncoderKernels::mispredictionsSerial(expectedUp, line, w, d, l, expectedPredictions);
+            const uint32_t actual = ZaDoreEncoderKernels::mispredictions(actualUp, line, w, d, l, actualPredictions);
+            const std::string where = std::to_string(colors) + " colours, trial " + std::to_string(trial);
+            ASSERT_EQ(actual, expected) << where;
+            ASSERT_TRUE(std::equal(expectedUp, expectedUp + 8, actualUp)) << where;
+            ASSERT_TRUE(std::equal(expectedPredictions, expectedPredictions + w, actualPredictions)) << where;
+        }
+    }
+}
 
 } // namespace
