@@ -4,6 +4,7 @@
 
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreColorPlanes.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreForwardTransform.h"
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreQuantiser.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,6 +18,16 @@ inline int16_t wrap16(int32_t v)
 {
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v)));
 }
+
+// The scan position of each coefficient index, the inverse of the scan order.
+struct ScanPositions {
+    uint8_t of[64];
+    ScanPositions()
+    {
+        for (int z = 0; z < 64; ++z)
+            of[ZaDoreTables::disorder_[z]] = static_cast<uint8_t>(z);
+    }
+};
 
 inline uint32_t bit_length(uint32_t v)
 {
@@ -161,27 +172,23 @@ void ZaDoreEncoder::dct_encode(const int16_t* samples, const int32_t* table, int
     static const ZaDoreEncoderKernels::ForwardTransform forward = ZaDoreEncoderKernels::forwardTransform();
     int16_t coefficients[64];
     forward(samples, coefficients);
+    static const ZaDoreEncoderKernels::Quantise quantise = ZaDoreEncoderKernels::quantise();
+    static const ScanPositions scan;
     uint32_t levels[64];
     bool negative[64];
-    for (int i = 0; i < 64; ++i) {
-        const int32_t magnitude = std::min(std::abs(static_cast<int32_t>(coefficients[i])), 32767);
-        // The image tables fit 16 bits; the planar ones at the top qualities do not, so the
-        // product is formed wide.
-        levels[i] = static_cast<uint32_t>((((static_cast<int64_t>(magnitude) * table[i]) >> 16) + 2) >> 3);
-        negative[i] = coefficients[i] < 0;
-    }
+    uint64_t nonzero = quantise(coefficients, table, levels, negative);
     const int32_t dc = negative[0] ? -static_cast<int32_t>(levels[0]) : static_cast<int32_t>(levels[0]);
     const int32_t diff = dc - predictor;
     predictor = wrap16(dc);
     levels[0] = static_cast<uint32_t>(std::abs(diff));
     negative[0] = diff < 0;
+    nonzero = (nonzero & ~uint64_t(1)) | (diff != 0 ? 1 : 0);
 
+    // One past the last scan position with a level: the latest among the few coefficients that
+    // have one.
     uint32_t n = 0;
-    for (int z = 63; z >= 0; --z)
-        if (levels[ZaDoreTables::disorder_[z]] != 0) {
-            n = static_cast<uint32_t>(z) + 1;
-            break;
-        }
+    for (; nonzero != 0; nonzero &= nonzero - 1)
+        n = std::max<uint32_t>(n, scan.of[__builtin_ctzll(nonzero)] + 1u);
     m_coefficients.offset_code(n);
     if (n == 0)
         return;

@@ -1,7 +1,9 @@
 // Every vector form of the ZaDore encoder's kernels against its scalar reference.
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreColorPlanes.h"
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEncoder.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreForwardTransform.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreMispredictions.h"
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreQuantiser.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +109,58 @@ TEST_P(ZaDoreColorPlanesKernel, MatchesTheScalarFormOnEveryColour)
 
 INSTANTIATE_TEST_SUITE_P(Variants, ZaDoreColorPlanesKernel,
                          testing::ValuesIn(ZaDoreEncoderKernels::colorPlanesVariants()), variantName<ColorPlanes>);
+
+using ZaDoreEncoderKernels::Quantise;
+
+class ZaDoreQuantiserKernel : public testing::TestWithParam<ZaDoreKernels::Variant<Quantise>> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ZaDoreQuantiserKernel);
+
+// The encoder's own tables at every quality (the planar ones exceed 16 bits at the top), then
+// arbitrary steps, negative and huge ones included, on coefficients from the whole 16-bit range.
+TEST_P(ZaDoreQuantiserKernel, MatchesTheScalarForm)
+{
+    std::vector<std::vector<int32_t>> tables;
+    ZaDoreEncoder encoder;
+    for (int q = 0; q <= 101; ++q) {
+        encoder.set_quality(q);
+        encoder.set_video_quality(q);
+        for (int t = 0; t < 4; ++t)
+            tables.emplace_back(encoder.quant_table(t), encoder.quant_table(t) + 64);
+        for (int t = 0; t < 2; ++t)
+            tables.emplace_back(encoder.video_table(t), encoder.video_table(t) + 64);
+    }
+    std::mt19937 random(149);
+    for (const int32_t high : {65535, INT32_MAX}) {
+        std::uniform_int_distribution<int32_t> step(high == 65535 ? 0 : INT32_MIN, high);
+        for (int i = 0; i < 50; ++i) {
+            std::vector<int32_t> table(64);
+            for (int32_t& s : table)
+                s = step(random);
+            tables.push_back(table);
+        }
+    }
+    std::uniform_int_distribution<int> value(INT16_MIN, INT16_MAX);
+    for (size_t t = 0; t < tables.size(); ++t) {
+        for (int trial = 0; trial < 40; ++trial) {
+            int16_t coefficients[64];
+            for (int16_t& c : coefficients)
+                c = static_cast<int16_t>(trial % 4 == 0 ? value(random) : value(random) >> (trial % 13));
+            coefficients[trial % 64] = INT16_MIN;
+            coefficients[(trial + 1) % 64] = 0;
+            uint32_t expectedLevels[64], actualLevels[64];
+            bool expectedNegative[64], actualNegative[64];
+            const uint64_t expected =
+                ZaDoreEncoderKernels::quantiseScalar(coefficients, tables[t].data(), expectedLevels, expectedNegative);
+            const uint64_t actual = GetParam().fn(coefficients, tables[t].data(), actualLevels, actualNegative);
+            ASSERT_EQ(actual, expected) << "table " << t << ", trial " << trial;
+            ASSERT_TRUE(std::equal(expectedLevels, expectedLevels + 64, actualLevels)) << "table " << t;
+            ASSERT_TRUE(std::equal(expectedNegative, expectedNegative + 64, actualNegative)) << "table " << t;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, ZaDoreQuantiserKernel, testing::ValuesIn(ZaDoreEncoderKernels::quantiseVariants()),
+                         variantName<Quantise>);
 
 // The whole-row form of the misprediction test against the pixel-by-pixel one, on rows drawn from
 // few colours (so repeats are frequent), every row width, and top bytes that must be ignored.
