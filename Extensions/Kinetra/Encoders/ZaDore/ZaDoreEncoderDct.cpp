@@ -3,6 +3,7 @@
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEncoder.h"
 
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreColorPlanes.h"
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEdgeBins.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreForwardTransform.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreQuantiser.h"
 
@@ -104,22 +105,13 @@ void ZaDoreEncoder::set_video_quality(int q)
 
 bool ZaDoreEncoder::fragile_block(int parameter, const int16_t* plane)
 {
-    int maxBin = 0;
-    int bins[112];
-    int n = 0;
-    for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 8; ++c) {
-            if (c < 7)
-                bins[n++] = (std::abs(plane[8 * r + c] - plane[8 * r + c + 1]) + 2) >> 2;
-            if (r < 7)
-                bins[n++] = (std::abs(plane[8 * r + c] - plane[8 * r + c + 8]) + 2) >> 2;
-        }
-    for (int i = 0; i < n; ++i)
-        maxBin = std::max(maxBin, std::min(bins[i], 255));
+    static const ZaDoreEncoderKernels::EdgeBins edges = ZaDoreEncoderKernels::edgeBins();
+    uint8_t bins[ZaDoreEncoderKernels::kEdgeCount + 1];
+    const int maxBin = edges(plane, bins);
     if (maxBin <= 12)
         return false;
-    for (int i = 0; i < n; ++i)
-        ++m_histogram[std::min(bins[i], 255)];
+    for (int i = 0; i < ZaDoreEncoderKernels::kEdgeCount; ++i)
+        ++m_histogram[bins[i]];
     const int32_t* analysis = ZaDoreTables::analysisTable();
     int64_t entropy = 0;
     int total = 0;

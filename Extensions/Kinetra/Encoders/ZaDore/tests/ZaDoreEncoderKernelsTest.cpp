@@ -1,5 +1,6 @@
 // Every vector form of the ZaDore encoder's kernels against its scalar reference.
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreColorPlanes.h"
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEdgeBins.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEncoder.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreForwardTransform.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreMispredictions.h"
@@ -109,6 +110,38 @@ TEST_P(ZaDoreColorPlanesKernel, MatchesTheScalarFormOnEveryColour)
 
 INSTANTIATE_TEST_SUITE_P(Variants, ZaDoreColorPlanesKernel,
                          testing::ValuesIn(ZaDoreEncoderKernels::colorPlanesVariants()), variantName<ColorPlanes>);
+
+using ZaDoreEncoderKernels::EdgeBins;
+
+class ZaDoreEdgeBinsKernel : public testing::TestWithParam<ZaDoreKernels::Variant<EdgeBins>> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ZaDoreEdgeBinsKernel);
+
+TEST_P(ZaDoreEdgeBinsKernel, MatchesTheScalarForm)
+{
+    std::mt19937 random(150);
+    for (const SampleSource& source : kSources) {
+        std::uniform_int_distribution<int> value(source.low, source.high);
+        std::bernoulli_distribution sign(0.5);
+        for (int trial = 0; trial < 20000; ++trial) {
+            int16_t plane[64];
+            for (int16_t& s : plane)
+                s = static_cast<int16_t>(source.extremesOnly ? (sign(random) ? source.high : source.low)
+                                                             : value(random));
+            if (trial % 5 == 0)
+                std::fill(plane + (trial % 3) * 24, plane + 64, plane[0]);
+            uint8_t expected[ZaDoreEncoderKernels::kEdgeCount + 1] = {},
+                                                                actual[ZaDoreEncoderKernels::kEdgeCount + 1] = {};
+            const int expectedMax = ZaDoreEncoderKernels::edgeBinsScalar(plane, expected);
+            const int actualMax = GetParam().fn(plane, actual);
+            ASSERT_EQ(actualMax, expectedMax) << source.name << ", trial " << trial;
+            ASSERT_TRUE(std::equal(expected, expected + ZaDoreEncoderKernels::kEdgeCount, actual))
+                << source.name << ", trial " << trial;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, ZaDoreEdgeBinsKernel, testing::ValuesIn(ZaDoreEncoderKernels::edgeBinsVariants()),
+                         variantName<EdgeBins>);
 
 using ZaDoreEncoderKernels::Quantise;
 
