@@ -191,6 +191,21 @@ void ZaDoreEncoder::dct_encode(const int16_t* samples, const int32_t* table, int
     for (int z = static_cast<int>(n) - 2; z >= 0; --z) {
         const int index = ZaDoreTables::disorder_[z];
         const uint32_t m = levels[index];
+        if (k == 0 && m == 0) {
+            // Without magnitude bits a zero is a single 1 bit and leaves none: a run of zeros is
+            // one run of 1 bits (at most 64, so two stores).
+            uint32_t zeros = 1;
+            while (z > 0 && levels[ZaDoreTables::disorder_[z - 1]] == 0) {
+                ++zeros;
+                --z;
+            }
+            if (zeros > 32) {
+                m_coefficients.put(32, ~0u);
+                zeros -= 32;
+            }
+            m_coefficients.put(zeros, ~0u);
+            continue;
+        }
         m_coefficients.prefix(k, m);
         if (m != 0) {
             k += bit_length(m);
