@@ -222,6 +222,13 @@ bool ZaDoreDecoder::doblock(uint32_t* out, int pitch, int x0, int w, int h, uint
         uint32_t* line = out + static_cast<ptrdiff_t>(r) * pitch;
         ZaDoreKernels::PredictionState s{previousLeft, m_leftColors[r]};
         previousLeft = m_leftColors[r];
+        if (events >= w) {
+            // The usual row: no event in it.
+            ZaDoreKernels::predict(columns, line, w, s);
+            events -= w;
+            m_leftColors[r] = s.l;
+            continue;
+        }
         int j = 0;
         while (j < w) {
             // The pixels before the next event follow the prediction; they need no bits.
