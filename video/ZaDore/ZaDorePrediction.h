@@ -54,19 +54,26 @@ inline void predict(uint32_t* columns, uint32_t* line, int n, PredictionState& s
             s.d = s.l = columns[7];
             return;
         }
+        const __m128i l = _mm_set1_epi32(static_cast<int>(s.l));
+        if (k == 8) {
+            // The usual row of a flat area: the left colour throughout.
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(line), l);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 4), l);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(columns), l);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(columns + 4), l);
+            return;
+        }
         const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
         const __m128i limit = _mm_set1_epi32(k);
         const __m128i run0 = _mm_cmplt_epi32(lane, limit);
         const __m128i run1 = _mm_cmplt_epi32(_mm_add_epi32(lane, _mm_set1_epi32(4)), limit);
-        const __m128i l = _mm_set1_epi32(static_cast<int>(s.l));
         const __m128i p0 = _mm_or_si128(_mm_and_si128(run0, l), _mm_andnot_si128(run0, u0));
         const __m128i p1 = _mm_or_si128(_mm_and_si128(run1, l), _mm_andnot_si128(run1, u1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(line), p0);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 4), p1);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(columns), p0);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(columns + 4), p1);
-        if (k < 8)
-            s.d = s.l = columns[7];
+        s.d = s.l = columns[7];
         return;
     }
 #endif
