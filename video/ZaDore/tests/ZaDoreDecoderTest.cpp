@@ -89,8 +89,9 @@ TEST(ZaDoreBitReaderTest, RunOfOnesMatchesReadingBitByBit)
             while (rest < expected && fast.bit() == 1)
                 ++rest;
             ASSERT_EQ(rest, expected) << "trial " << trial << ", step " << step;
-            if (expected < limit)
+            if (expected < limit) {
                 ASSERT_EQ(fast.bit(), 0u) << "trial " << trial << ", step " << step;
+            }
             ASSERT_EQ(fast.overrun(), serial.overrun()) << "trial " << trial << ", step " << step;
             const uint32_t n = static_cast<uint32_t>(random() % 20);
             ASSERT_EQ(fast.bits(n), serial.bits(n));
