@@ -56,6 +56,20 @@ public:
         return true;
     }
 
+    // Consumes the 1 bits that lead what is left, at most limit (below 64) of them, and returns how
+    // many. Bits past the end read as 0, so this never overruns; a run longer than the window
+    // stops early and the caller reads on one bit at a time.
+    [[gnu::always_inline]] uint32_t ones(uint32_t limit)
+    {
+        if (m_bits < limit)
+            refill();
+        const uint64_t inverted = ~m_window;
+        const uint32_t run = inverted == 0 ? 64 : static_cast<uint32_t>(__builtin_clzll(inverted));
+        const uint32_t n = run < limit ? run : limit;
+        skip(n);
+        return n;
+    }
+
 private:
     void skip(uint32_t n)
     {

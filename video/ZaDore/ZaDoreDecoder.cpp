@@ -1,6 +1,7 @@
 #include "video/ZaDore/ZaDoreDecoder.h"
 
 #include "utilities/Log/LogStream.h"
+#include "video/ZaDore/ZaDorePrediction.h"
 
 #include <algorithm>
 
@@ -219,27 +220,29 @@ bool ZaDoreDecoder::doblock(uint32_t* out, int pitch, int x0, int w, int h, uint
     uint32_t previousLeft = corner;
     for (int r = 0; r < h; ++r) {
         uint32_t* line = out + static_cast<ptrdiff_t>(r) * pitch;
-        uint32_t l = m_leftColors[r];
-        uint32_t d = previousLeft;
+        ZaDoreKernels::PredictionState s{previousLeft, m_leftColors[r]};
         previousLeft = m_leftColors[r];
+        if (events >= w) {
+            // The usual row: no event in it.
+            ZaDoreKernels::predict(columns, line, w, s);
+            events -= w;
+            m_leftColors[r] = s.l;
+            continue;
+        }
         int j = 0;
         while (j < w) {
             // The pixels before the next event follow the prediction; they need no bits.
             const int predicted = static_cast<int>(std::min<int64_t>(w - j, events));
-            for (const int stop = j + predicted; j < stop; ++j) {
-                const uint32_t u = columns[j];
-                const uint32_t pixel = u == d ? l : u;
-                line[j] = pixel;
-                columns[j] = pixel;
-                d = u;
-                l = pixel;
+            if (predicted > 0) {
+                ZaDoreKernels::predict(columns + j, line + j, predicted, s);
+                j += predicted;
             }
             events -= predicted;
             if (j == w)
                 break;
             const uint32_t u = columns[j];
             uint32_t pixel;
-            if (!cache_lup(u == d ? l : u, f, pixel))
+            if (!cache_lup(u == s.d ? s.l : u, f, pixel))
                 return false;
             uint32_t next = 0;
             if (!prefix(m_main, 0, next, "palette run"))
@@ -247,11 +250,11 @@ bool ZaDoreDecoder::doblock(uint32_t* out, int pitch, int x0, int w, int h, uint
             events = next;
             line[j] = pixel;
             columns[j] = pixel;
-            d = u;
-            l = pixel;
+            s.d = u;
+            s.l = pixel;
             ++j;
         }
-        m_leftColors[r] = l;
+        m_leftColors[r] = s.l;
     }
     return true;
 }

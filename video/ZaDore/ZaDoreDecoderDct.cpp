@@ -111,6 +111,14 @@ bool ZaDoreDecoder::dct_decode(int16_t* samples, const int32_t* table, int16_t& 
         return fail("coefficient count", count, kMaxCoefficientCount);
     uint32_t b = 0;
     for (uint32_t z = count; z-- > 1;) {
+        // With no bits of magnitude a zero coefficient is a single 1 bit and leaves none, so a run
+        // of zeros is a run of 1 bits, taken at once. The first coded coefficient is never zero.
+        if (b == 0 && z != count - 1) {
+            const uint32_t zeros = m_dct.ones(z);
+            if (zeros == z)
+                break;
+            z -= zeros;
+        }
         uint32_t m = 0;
         if (!prefix(m_dct, b, m, "coefficient"))
             return false;

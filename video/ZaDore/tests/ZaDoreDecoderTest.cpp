@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,40 @@ TEST(ZaDoreBitReaderTest, PrefixCodeGoldenStrings)
     reader.start(zeros.data(), zeros.size());
     uint32_t value = 0;
     EXPECT_FALSE(reader.prefix(0, value)) << "32 or more leading zeros are outside the format";
+}
+
+// A run of 1 bits taken at once against the same bits read one at a time, on streams of long
+// runs of every length up to the end of the part (and past it, where the bits read as 0), with
+// reads of other lengths between them so that runs cross the reader's window at any offset.
+TEST(ZaDoreBitReaderTest, RunOfOnesMatchesReadingBitByBit)
+{
+    std::mt19937 random(146);
+    for (int trial = 0; trial < 3000; ++trial) {
+        std::vector<uint8_t> bytes(1 + trial % 23);
+        for (uint8_t& byte : bytes)
+            byte = static_cast<uint8_t>(random() % 4 == 0 ? random() : (random() % 2 ? 0xFF : 0xFE));
+        ZaDoreBitReader fast, serial;
+        fast.start(bytes.data(), bytes.size());
+        serial.start(bytes.data(), bytes.size());
+        for (int step = 0; step < 40; ++step) {
+            const uint32_t limit = 1 + static_cast<uint32_t>(random() % 63);
+            uint32_t expected = 0;
+            while (expected < limit && serial.bit() == 1)
+                ++expected;
+            // The serial reader consumed the 0 that ended its run; the fast one leaves it.
+            const uint32_t run = fast.ones(limit);
+            uint32_t rest = run;
+            while (rest < expected && fast.bit() == 1)
+                ++rest;
+            ASSERT_EQ(rest, expected) << "trial " << trial << ", step " << step;
+            if (expected < limit) {
+                ASSERT_EQ(fast.bit(), 0u) << "trial " << trial << ", step " << step;
+            }
+            ASSERT_EQ(fast.overrun(), serial.overrun()) << "trial " << trial << ", step " << step;
+            const uint32_t n = static_cast<uint32_t>(random() % 20);
+            ASSERT_EQ(fast.bits(n), serial.bits(n));
+        }
+    }
 }
 
 TEST(ZaDoreDecoderTest, FirstSkipRunCoveringAllBlocksWritesNothing)
@@ -140,8 +175,8 @@ TEST(ZaDoreDecoderTest, ThreeColourEventsPickByPredictionOrByCacheSlot)
     p.main = mainHeader(16, 1);
     p.main.bits("0").zaDore(1, 0).bits("10").bits("0");
     p.main.bits("0").value(Y, 24).bits("0").value(M, 24);
-    p.main.bits("0").zaDore(6, 0);  // pixel 0: black prediction, bit 0 picks yellow; six predicted
-    p.main.zaDore(0, 0);            // pixel 7: yellow predicted, so magenta without a bit
+    p.main.bits("0").zaDore(6, 0); // pixel 0: black prediction, bit 0 picks yellow; six predicted
+    p.main.zaDore(0, 0);           // pixel 7: yellow predicted, so magenta without a bit
     p.main.bits("0").zaDore(1, 0).bits("110");
     p.main.bits("0").value(R, 24).bits("0").value(G, 24).bits("0").value(B, 24);
     const char* choices[8] = {"11", "00", "1", "0", "1", "0", "0", "1"};

@@ -1,16 +1,17 @@
 // Every vector form of the ZaDore block kernels against the scalar reference on random blocks:
 // the format's arithmetic wraps in 16 bits, so the forms agree on every input, extremes included.
 #include "video/ZaDore/ZaDoreKernels.h"
+#include "video/ZaDore/ZaDorePrediction.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
 namespace {
 
-template <typename Fn>
-std::string variantName(const testing::TestParamInfo<ZaDoreKernels::Variant<Fn>>& info)
+template <typename Fn> std::string variantName(const testing::TestParamInfo<ZaDoreKernels::Variant<Fn>>& info)
 {
     return info.param.name;
 }
@@ -81,5 +82,34 @@ TEST_P(ZaDoreColorKernel, MatchesTheScalarFormAndKeepsToItsBlock)
 
 INSTANTIATE_TEST_SUITE_P(Variants, ZaDoreColorKernel, testing::ValuesIn(ZaDoreKernels::colorVariants()),
                          variantName<ZaDoreKernels::Color>);
+
+// The run-and-copy form of the palette prediction against the pixel-by-pixel one, on upper rows
+// drawn from few colours (so repeats, and repeats of d, are frequent) and on every stretch length.
+TEST(ZaDorePrediction, MatchesThePixelByPixelForm)
+{
+    std::mt19937 random(48);
+    for (const uint32_t colors : {1u, 2u, 3u, 0x1000000u}) {
+        std::uniform_int_distribution<uint32_t> color(0, colors - 1);
+        for (int trial = 0; trial < 20000; ++trial) {
+            const int n = 1 + trial % 8;
+            uint32_t expectedColumns[8], actualColumns[8];
+            for (uint32_t& c : expectedColumns)
+                c = color(random);
+            std::copy_n(expectedColumns, 8, actualColumns);
+            ZaDoreKernels::PredictionState expected{color(random), color(random)};
+            ZaDoreKernels::PredictionState actual = expected;
+            uint32_t expectedLine[9], actualLine[9];
+            std::fill_n(expectedLine, 9, 0xDEADBEEF);
+            std::fill_n(actualLine, 9, 0xDEADBEEF);
+            ZaDoreKernels::predictSerial(expectedColumns, expectedLine, n, expected);
+            ZaDoreKernels::predict(actualColumns, actualLine, n, actual);
+            const std::string where = std::to_string(colors) + " colours, trial " + std::to_string(trial);
+            ASSERT_TRUE(std::equal(expectedLine, expectedLine + 9, actualLine)) << where;
+            ASSERT_TRUE(std::equal(expectedColumns, expectedColumns + 8, actualColumns)) << where;
+            ASSERT_EQ(actual.d, expected.d) << where;
+            ASSERT_EQ(actual.l, expected.l) << where;
+        }
+    }
+}
 
 } // namespace

@@ -41,7 +41,8 @@ public:
     void bit(uint32_t b) { put(1, b); }
 
     // E(B): values below 2^B as a 1 and B bits, else (L - B) zeros and the L bits of the value.
-    void prefix(uint32_t b, uint32_t v)
+    // Inline: one per coefficient.
+    [[gnu::always_inline]] void prefix(uint32_t b, uint32_t v)
     {
         const uint32_t length = v == 0 ? 0 : 32 - static_cast<uint32_t>(__builtin_clz(v));
         if (length <= b) {

@@ -1,5 +1,7 @@
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEncoder.h"
 
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreMispredictions.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -143,31 +145,28 @@ bool ZaDoreEncoder::doblock(uint32_t* block, int pitch, int x0, int w, int h, ui
     uint32_t previousLeft = corner;
     for (int r = 0; r < h; ++r) {
         const uint32_t* line = block + static_cast<ptrdiff_t>(r) * pitch;
-        uint32_t l = left[r];
-        uint32_t d = previousLeft;
+        uint32_t predictions[8];
+        uint32_t missed = ZaDoreEncoderKernels::mispredictions(up, line, w, previousLeft, left[r], predictions);
         previousLeft = left[r];
-        for (int j = 0; j < w; ++j) {
-            const uint32_t u = up[j];
-            const uint32_t p = u != d ? u : l;
-            const uint32_t pixel = line[j] & 0xFFFFFF;
-            if (pixel == p) {
-                ++run;
-            } else {
-                int index = static_cast<int>(std::find(palette, palette + colors, pixel) - palette);
-                if (index == colors) {
-                    if (colors == kMaxPaletteColors)
-                        return false;
-                    palette[colors++] = pixel;
-                }
-                runs[eventCount] = run;
-                events[eventCount++] = {p, static_cast<uint8_t>(index)};
-                run = 0;
+        // up now holds this row's colours; the pixels between two mispredicted ones lengthen the run.
+        int next = 0;
+        for (; missed != 0; missed &= missed - 1) {
+            const int j = __builtin_ctz(missed);
+            run += static_cast<uint32_t>(j - next);
+            next = j + 1;
+            const uint32_t pixel = up[j];
+            int index = static_cast<int>(std::find(palette, palette + colors, pixel) - palette);
+            if (index == colors) {
+                if (colors == kMaxPaletteColors)
+                    return false;
+                palette[colors++] = pixel;
             }
-            up[j] = pixel;
-            d = u;
-            l = pixel;
+            runs[eventCount] = run;
+            events[eventCount++] = {predictions[j], static_cast<uint8_t>(index)};
+            run = 0;
         }
-        left[r] = l;
+        run += static_cast<uint32_t>(w - next);
+        left[r] = up[w - 1];
     }
     runs[eventCount] = run;
     std::copy_n(up, w, top);

@@ -2,6 +2,11 @@
 // quantisation, coefficient coding, quantiser tables and the planar path.
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEncoder.h"
 
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreColorPlanes.h"
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEdgeBins.h"
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreForwardTransform.h"
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreQuantiser.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -15,25 +20,15 @@ inline int16_t wrap16(int32_t v)
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v)));
 }
 
-void forward_1d(const int16_t* x, int stride, int16_t* y, int outStride)
-{
-    const int32_t a0 = x[0] + x[7 * stride], a1 = x[stride] + x[6 * stride];
-    const int32_t a2 = x[2 * stride] + x[5 * stride], a3 = x[3 * stride] + x[4 * stride];
-    const int32_t a4 = x[0] - x[7 * stride], a5 = x[stride] - x[6 * stride];
-    const int32_t a6 = x[2 * stride] - x[5 * stride], a7 = x[3 * stride] - x[4 * stride];
-    y[0] = wrap16(a0 + a3 + a1 + a2);
-    y[4 * outStride] = wrap16(a0 + a3 - a1 - a2);
-    y[2 * outStride] = wrap16((a0 - a3) + ((a1 - a2) >> 1));
-    y[6 * outStride] = wrap16(((a0 - a3) >> 1) - (a1 - a2));
-    const int32_t b4 = a5 + a6 + a4 + (a4 >> 1);
-    const int32_t b7 = a5 - a6 + a7 + (a7 >> 1);
-    const int32_t b5 = a4 - a7 - a6 - (a6 >> 1);
-    const int32_t b6 = a4 + a7 - a5 - (a5 >> 1);
-    y[outStride] = wrap16(b4 + (b7 >> 2));
-    y[3 * outStride] = wrap16(b5 + (b6 >> 2));
-    y[5 * outStride] = wrap16(b6 - (b5 >> 2));
-    y[7 * outStride] = wrap16((b4 >> 2) - b7);
-}
+// The scan position of each coefficient index, the inverse of the scan order.
+struct ScanPositions {
+    uint8_t of[64];
+    ScanPositions()
+    {
+        for (int z = 0; z < 64; ++z)
+            of[ZaDoreTables::disorder_[z]] = static_cast<uint8_t>(z);
+    }
+};
 
 inline uint32_t bit_length(uint32_t v)
 {
@@ -51,9 +46,8 @@ int position_class(int p)
 // apart for some entries.
 float normalisation(int i)
 {
-    static const float pairs[3][3] = {{1.0f, 0.9411764f, 1.2648941f},
-                                      {0.9411764f, 0.8857866f, 1.190462f},
-                                      {1.2648941f, 1.190462f, 1.5999233f}};
+    static const float pairs[3][3] = {
+        {1.0f, 0.9411764f, 1.2648941f}, {0.9411764f, 0.8857866f, 1.190462f}, {1.2648941f, 1.190462f, 1.5999233f}};
     return pairs[position_class(i / 8)][position_class(i % 8)];
 }
 
@@ -73,20 +67,14 @@ void build_table(int32_t* table, const uint8_t* base, float scale, float dcScale
 {
     table[0] = static_cast<int32_t>(dcScale * c + 0.5f);
     for (int i = 1; i < 64; ++i)
-        table[i] = static_cast<int32_t>(
-            normalisation(i) * scale * 8.0f / static_cast<float>(base[i]) + 0.5f);
+        table[i] = static_cast<int32_t>(normalisation(i) * scale * 8.0f / static_cast<float>(base[i]) + 0.5f);
 }
 
 } // namespace
 
 void ZaDoreEncoder::forward_transform(const int16_t* samples, int16_t* coefficients)
 {
-    // Along columns first (t[8 * v + x]), then along rows into 8 * h + v.
-    int16_t t[64];
-    for (int x = 0; x < 8; ++x)
-        forward_1d(samples + x, 8, t + x, 8);
-    for (int v = 0; v < 8; ++v)
-        forward_1d(t + 8 * v, 1, coefficients + v, 8);
+    ZaDoreEncoderKernels::forwardTransformScalar(samples, coefficients);
 }
 
 void ZaDoreEncoder::set_quality(int q)
@@ -117,22 +105,13 @@ void ZaDoreEncoder::set_video_quality(int q)
 
 bool ZaDoreEncoder::fragile_block(int parameter, const int16_t* plane)
 {
-    int maxBin = 0;
-    int bins[112];
-    int n = 0;
-    for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 8; ++c) {
-            if (c < 7)
-                bins[n++] = (std::abs(plane[8 * r + c] - plane[8 * r + c + 1]) + 2) >> 2;
-            if (r < 7)
-                bins[n++] = (std::abs(plane[8 * r + c] - plane[8 * r + c + 8]) + 2) >> 2;
-        }
-    for (int i = 0; i < n; ++i)
-        maxBin = std::max(maxBin, std::min(bins[i], 255));
+    static const ZaDoreEncoderKernels::EdgeBins edges = ZaDoreEncoderKernels::edgeBins();
+    uint8_t bins[ZaDoreEncoderKernels::kEdgeCount + 1];
+    const int maxBin = edges(plane, bins);
     if (maxBin <= 12)
         return false;
-    for (int i = 0; i < n; ++i)
-        ++m_histogram[std::min(bins[i], 255)];
+    for (int i = 0; i < ZaDoreEncoderKernels::kEdgeCount; ++i)
+        ++m_histogram[bins[i]];
     const int32_t* analysis = ZaDoreTables::analysisTable();
     int64_t entropy = 0;
     int total = 0;
@@ -153,10 +132,10 @@ bool ZaDoreEncoder::fragile_block(int parameter, const int16_t* plane)
 
 void ZaDoreEncoder::dct_block(const uint32_t* block, int pitch, int w, int h)
 {
+    static const ZaDoreEncoderKernels::ColorPlanes color = ZaDoreEncoderKernels::colorPlanes();
     // A clipped block is completed with its mean colour.
     if (w == 8 && h == 8) {
-        for (int r = 0; r < 8; ++r)
-            std::copy_n(block + static_cast<ptrdiff_t>(r) * pitch, 8, m_colors + 8 * r);
+        color(block, pitch, m_planes[0], m_planes[1], m_planes[2]);
     } else {
         std::fill_n(m_colors, 64, kNoColor);
         uint32_t sums[3] = {0, 0, 0};
@@ -171,15 +150,7 @@ void ZaDoreEncoder::dct_block(const uint32_t* block, int pitch, int w, int h)
         const uint32_t count = static_cast<uint32_t>(w * h);
         const uint32_t mean = (sums[2] / count) << 16 | (sums[1] / count) << 8 | (sums[0] / count);
         std::replace(m_colors, m_colors + 64, kNoColor, mean);
-    }
-    for (int i = 0; i < 64; ++i) {
-        const int32_t b = static_cast<int32_t>(m_colors[i] & 0xFF);
-        const int32_t g = static_cast<int32_t>((m_colors[i] >> 8) & 0xFF);
-        const int32_t r = static_cast<int32_t>((m_colors[i] >> 16) & 0xFF);
-        m_planes[0][i] =
-            wrap16(((4 * b * 7471) >> 16) + ((4 * r * 19595) >> 16) + 4 * g - ((4 * g * 27066) >> 16) - 512);
-        m_planes[1][i] = wrap16(2 * b - ((4 * r * 11059) >> 16) - ((4 * g * 21709) >> 16));
-        m_planes[2][i] = wrap16(2 * r - ((4 * g * 27439) >> 16) - ((4 * b * 5329) >> 16));
+        color(m_colors, 8, m_planes[0], m_planes[1], m_planes[2]);
     }
     const bool fragile = m_qualityBoost && fragile_block(3, m_planes[0]);
     m_mode.bit(fragile);
@@ -190,29 +161,26 @@ void ZaDoreEncoder::dct_block(const uint32_t* block, int pitch, int w, int h)
 
 void ZaDoreEncoder::dct_encode(const int16_t* samples, const int32_t* table, int16_t& predictor)
 {
+    static const ZaDoreEncoderKernels::ForwardTransform forward = ZaDoreEncoderKernels::forwardTransform();
     int16_t coefficients[64];
-    forward_transform(samples, coefficients);
+    forward(samples, coefficients);
+    static const ZaDoreEncoderKernels::Quantise quantise = ZaDoreEncoderKernels::quantise();
+    static const ScanPositions scan;
     uint32_t levels[64];
     bool negative[64];
-    for (int i = 0; i < 64; ++i) {
-        const int32_t magnitude = std::min(std::abs(static_cast<int32_t>(coefficients[i])), 32767);
-        // The image tables fit 16 bits; the planar ones at the top qualities do not, so the
-        // product is formed wide.
-        levels[i] = static_cast<uint32_t>((((static_cast<int64_t>(magnitude) * table[i]) >> 16) + 2) >> 3);
-        negative[i] = coefficients[i] < 0;
-    }
+    uint64_t nonzero = quantise(coefficients, table, levels, negative);
     const int32_t dc = negative[0] ? -static_cast<int32_t>(levels[0]) : static_cast<int32_t>(levels[0]);
     const int32_t diff = dc - predictor;
     predictor = wrap16(dc);
     levels[0] = static_cast<uint32_t>(std::abs(diff));
     negative[0] = diff < 0;
+    nonzero = (nonzero & ~uint64_t(1)) | (diff != 0 ? 1 : 0);
 
+    // One past the last scan position with a level: the latest among the few coefficients that
+    // have one.
     uint32_t n = 0;
-    for (int z = 63; z >= 0; --z)
-        if (levels[ZaDoreTables::disorder_[z]] != 0) {
-            n = static_cast<uint32_t>(z) + 1;
-            break;
-        }
+    for (; nonzero != 0; nonzero &= nonzero - 1)
+        n = std::max<uint32_t>(n, scan.of[__builtin_ctzll(nonzero)] + 1u);
     m_coefficients.offset_code(n);
     if (n == 0)
         return;
@@ -223,6 +191,21 @@ void ZaDoreEncoder::dct_encode(const int16_t* samples, const int32_t* table, int
     for (int z = static_cast<int>(n) - 2; z >= 0; --z) {
         const int index = ZaDoreTables::disorder_[z];
         const uint32_t m = levels[index];
+        if (k == 0 && m == 0) {
+            // Without magnitude bits a zero is a single 1 bit and leaves none: a run of zeros is
+            // one run of 1 bits (at most 64, so two stores).
+            uint32_t zeros = 1;
+            while (z > 0 && levels[ZaDoreTables::disorder_[z - 1]] == 0) {
+                ++zeros;
+                --z;
+            }
+            if (zeros > 32) {
+                m_coefficients.put(32, ~0u);
+                zeros -= 32;
+            }
+            m_coefficients.put(zeros, ~0u);
+            continue;
+        }
         m_coefficients.prefix(k, m);
         if (m != 0) {
             k += bit_length(m);

@@ -1,0 +1,225 @@
+// Every vector form of the ZaDore encoder's kernels against its scalar reference.
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreColorPlanes.h"
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEdgeBins.h"
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEncoder.h"
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreForwardTransform.h"
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreMispredictions.h"
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreQuantiser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ZaDoreEncoderKernels::ColorPlanes;
+using ZaDoreEncoderKernels::ForwardTransform;
+using ZaDoreEncoderKernels::kVectorSampleLimit;
+
+template <typename Fn> std::string variantName(const testing::TestParamInfo<ZaDoreKernels::Variant<Fn>>& info)
+{
+    return info.param.name;
+}
+
+// How the samples of a block are drawn: the vector forms work in 16-bit lanes up to the limit and
+// must hand larger blocks to the scalar form, so both sides of the limit are covered, and blocks
+// of only +-limit give the largest intermediates the lanes must hold.
+struct SampleSource {
+    const char* name;
+    int low, high;
+    bool extremesOnly;
+};
+
+const SampleSource kSources[] = {
+    {"any 16-bit value", INT16_MIN, INT16_MAX, false},
+    {"within the limit", -kVectorSampleLimit, kVectorSampleLimit, false},
+    {"the limit's two extremes", -kVectorSampleLimit, kVectorSampleLimit, true},
+    {"one beyond the limit", -kVectorSampleLimit - 1, kVectorSampleLimit + 1, true},
+    {"planar samples", -128, 127, false},
+};
+
+class ZaDoreForwardTransformKernel : public testing::TestWithParam<ZaDoreKernels::Variant<ForwardTransform>> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ZaDoreForwardTransformKernel);
+
+TEST_P(ZaDoreForwardTransformKernel, MatchesTheScalarForm)
+{
+    std::mt19937 random(146);
+    for (const SampleSource& source : kSources) {
+        std::uniform_int_distribution<int> value(source.low, source.high);
+        std::bernoulli_distribution sign(0.5);
+        for (int trial = 0; trial < 20000; ++trial) {
+            int16_t samples[64];
+            for (int16_t& s : samples)
+                s = static_cast<int16_t>(source.extremesOnly ? (sign(random) ? source.high : source.low)
+                                                             : value(random));
+            // Flat and half-flat blocks are the common ones.
+            if (trial % 5 == 0)
+                std::fill(samples + (trial % 3) * 24, samples + 64, samples[0]);
+            int16_t expected[64], actual[64];
+            ZaDoreEncoderKernels::forwardTransformScalar(samples, expected);
+            GetParam().fn(samples, actual);
+            ASSERT_TRUE(std::equal(expected, expected + 64, actual)) << source.name << ", trial " << trial;
+        }
+    }
+}
+
+// The basis patterns of the transform drive single coefficients to their extremes.
+TEST_P(ZaDoreForwardTransformKernel, MatchesTheScalarFormOnSignPatternsAtTheLimit)
+{
+    for (int pattern = 0; pattern < 256 * 256; pattern += 7) {
+        int16_t samples[64];
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                samples[8 * y + x] = static_cast<int16_t>(
+                    (((pattern >> y) ^ (pattern >> (8 + x))) & 1) ? kVectorSampleLimit : -kVectorSampleLimit);
+        int16_t expected[64], actual[64];
+        ZaDoreEncoderKernels::forwardTransformScalar(samples, expected);
+        GetParam().fn(samples, actual);
+        ASSERT_TRUE(std::equal(expected, expected + 64, actual)) << "pattern " << pattern;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, ZaDoreForwardTransformKernel,
+                         testing::ValuesIn(ZaDoreEncoderKernels::forwardTransformVariants()),
+                         variantName<ForwardTransform>);
+
+class ZaDoreColorPlanesKernel : public testing::TestWithParam<ZaDoreKernels::Variant<ColorPlanes>> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ZaDoreColorPlanesKernel);
+
+// Every colour once, with a random top byte, in blocks of a wider image.
+TEST_P(ZaDoreColorPlanesKernel, MatchesTheScalarFormOnEveryColour)
+{
+    constexpr ptrdiff_t kPitch = 13;
+    std::mt19937 random(147);
+    std::vector<uint32_t> block(8 * kPitch);
+    for (uint32_t first = 0; first < (1u << 24); first += 64) {
+        for (int i = 0; i < 64; ++i)
+            block[static_cast<size_t>((i >> 3) * kPitch + (i & 7))] =
+                (first + static_cast<uint32_t>(i)) | (random() & 0xFF000000u);
+        int16_t expected[3][64], actual[3][64];
+        ZaDoreEncoderKernels::colorPlanesScalar(block.data(), kPitch, expected[0], expected[1], expected[2]);
+        GetParam().fn(block.data(), kPitch, actual[0], actual[1], actual[2]);
+        for (int p = 0; p < 3; ++p)
+            ASSERT_TRUE(std::equal(expected[p], expected[p] + 64, actual[p]))
+                << "plane " << p << ", colours from " << std::hex << first;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, ZaDoreColorPlanesKernel,
+                         testing::ValuesIn(ZaDoreEncoderKernels::colorPlanesVariants()), variantName<ColorPlanes>);
+
+using ZaDoreEncoderKernels::EdgeBins;
+
+class ZaDoreEdgeBinsKernel : public testing::TestWithParam<ZaDoreKernels::Variant<EdgeBins>> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ZaDoreEdgeBinsKernel);
+
+TEST_P(ZaDoreEdgeBinsKernel, MatchesTheScalarForm)
+{
+    std::mt19937 random(150);
+    for (const SampleSource& source : kSources) {
+        std::uniform_int_distribution<int> value(source.low, source.high);
+        std::bernoulli_distribution sign(0.5);
+        for (int trial = 0; trial < 20000; ++trial) {
+            int16_t plane[64];
+            for (int16_t& s : plane)
+                s = static_cast<int16_t>(source.extremesOnly ? (sign(random) ? source.high : source.low)
+                                                             : value(random));
+            if (trial % 5 == 0)
+                std::fill(plane + (trial % 3) * 24, plane + 64, plane[0]);
+            uint8_t expected[ZaDoreEncoderKernels::kEdgeCount + 1] = {},
+                                                                actual[ZaDoreEncoderKernels::kEdgeCount + 1] = {};
+            const int expectedMax = ZaDoreEncoderKernels::edgeBinsScalar(plane, expected);
+            const int actualMax = GetParam().fn(plane, actual);
+            ASSERT_EQ(actualMax, expectedMax) << source.name << ", trial " << trial;
+            ASSERT_TRUE(std::equal(expected, expected + ZaDoreEncoderKernels::kEdgeCount, actual))
+                << source.name << ", trial " << trial;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, ZaDoreEdgeBinsKernel, testing::ValuesIn(ZaDoreEncoderKernels::edgeBinsVariants()),
+                         variantName<EdgeBins>);
+
+using ZaDoreEncoderKernels::Quantise;
+
+class ZaDoreQuantiserKernel : public testing::TestWithParam<ZaDoreKernels::Variant<Quantise>> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ZaDoreQuantiserKernel);
+
+// The encoder's own tables at every quality (the planar ones exceed 16 bits at the top), then
+// arbitrary steps, negative and huge ones included, on coefficients from the whole 16-bit range.
+TEST_P(ZaDoreQuantiserKernel, MatchesTheScalarForm)
+{
+    std::vector<std::vector<int32_t>> tables;
+    ZaDoreEncoder encoder;
+    for (int q = 0; q <= 101; ++q) {
+        encoder.set_quality(q);
+        encoder.set_video_quality(q);
+        for (int t = 0; t < 4; ++t)
+            tables.emplace_back(encoder.quant_table(t), encoder.quant_table(t) + 64);
+        for (int t = 0; t < 2; ++t)
+            tables.emplace_back(encoder.video_table(t), encoder.video_table(t) + 64);
+    }
+    std::mt19937 random(149);
+    for (const int32_t high : {65535, INT32_MAX}) {
+        std::uniform_int_distribution<int32_t> step(high == 65535 ? 0 : INT32_MIN, high);
+        for (int i = 0; i < 50; ++i) {
+            std::vector<int32_t> table(64);
+            for (int32_t& s : table)
+                s = step(random);
+            tables.push_back(table);
+        }
+    }
+    std::uniform_int_distribution<int> value(INT16_MIN, INT16_MAX);
+    for (size_t t = 0; t < tables.size(); ++t) {
+        for (int trial = 0; trial < 40; ++trial) {
+            int16_t coefficients[64];
+            for (int16_t& c : coefficients)
+                c = static_cast<int16_t>(trial % 4 == 0 ? value(random) : value(random) >> (trial % 13));
+            coefficients[trial % 64] = INT16_MIN;
+            coefficients[(trial + 1) % 64] = 0;
+            uint32_t expectedLevels[64], actualLevels[64];
+            bool expectedNegative[64], actualNegative[64];
+            const uint64_t expected =
+                ZaDoreEncoderKernels::quantiseScalar(coefficients, tables[t].data(), expectedLevels, expectedNegative);
+            const uint64_t actual = GetParam().fn(coefficients, tables[t].data(), actualLevels, actualNegative);
+            ASSERT_EQ(actual, expected) << "table " << t << ", trial " << trial;
+            ASSERT_TRUE(std::equal(expectedLevels, expectedLevels + 64, actualLevels)) << "table " << t;
+            ASSERT_TRUE(std::equal(expectedNegative, expectedNegative + 64, actualNegative)) << "table " << t;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, ZaDoreQuantiserKernel, testing::ValuesIn(ZaDoreEncoderKernels::quantiseVariants()),
+                         variantName<Quantise>);
+
+// The whole-row form of the misprediction test against the pixel-by-pixel one, on rows drawn from
+// few colours (so repeats are frequent), every row width, and top bytes that must be ignored.
+TEST(ZaDoreMispredictions, MatchThePixelByPixelForm)
+{
+    std::mt19937 random(148);
+    for (const uint32_t colors : {1u, 2u, 3u, 0x1000000u}) {
+        std::uniform_int_distribution<uint32_t> color(0, colors - 1);
+        for (int trial = 0; trial < 20000; ++trial) {
+            const int w = 1 + trial % 8;
+            uint32_t line[8], expectedUp[8], actualUp[8];
+            for (int j = 0; j < 8; ++j) {
+                line[j] = color(random) | (random() & 0xFF000000u);
+                expectedUp[j] = actualUp[j] = color(random);
+            }
+            const uint32_t d = color(random), l = color(random);
+            uint32_t expectedPredictions[8] = {}, actualPredictions[8] = {};
+            const uint32_t expected =
+                ZaDoreEncoderKernels::mispredictionsSerial(expectedUp, line, w, d, l, expectedPredictions);
+            const uint32_t actual = ZaDoreEncoderKernels::mispredictions(actualUp, line, w, d, l, actualPredictions);
+            const std::string where = std::to_string(colors) + " colours, trial " + std::to_string(trial);
+            ASSERT_EQ(actual, expected) << where;
+            ASSERT_TRUE(std::equal(expectedUp, expectedUp + 8, actualUp)) << where;
+            ASSERT_TRUE(std::equal(expectedPredictions, expectedPredictions + w, actualPredictions)) << where;
+        }
+    }
+}
+
+} // namespace
