@@ -1,5 +1,6 @@
 // The SSE2 forms of the ZaDore block kernels: eight wrapping 16-bit lanes, a block row a register.
 #include "video/ZaDore/ZaDoreKernelsX86.h"
+#include "video/ZaDore/ZaDoreTransposeSse2.h"
 
 #include <emmintrin.h>
 
@@ -29,26 +30,6 @@ inline void inverse_1d(const __m128i* d, __m128i* out)
     out[7] = _mm_sub_epi16(b0, b7);
 }
 
-inline void transpose(const __m128i* m, __m128i* t)
-{
-    const __m128i a0 = _mm_unpacklo_epi16(m[0], m[1]), a1 = _mm_unpackhi_epi16(m[0], m[1]);
-    const __m128i a2 = _mm_unpacklo_epi16(m[2], m[3]), a3 = _mm_unpackhi_epi16(m[2], m[3]);
-    const __m128i a4 = _mm_unpacklo_epi16(m[4], m[5]), a5 = _mm_unpackhi_epi16(m[4], m[5]);
-    const __m128i a6 = _mm_unpacklo_epi16(m[6], m[7]), a7 = _mm_unpackhi_epi16(m[6], m[7]);
-    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-    t[0] = _mm_unpacklo_epi64(b0, b4);
-    t[1] = _mm_unpackhi_epi64(b0, b4);
-    t[2] = _mm_unpacklo_epi64(b1, b5);
-    t[3] = _mm_unpackhi_epi64(b1, b5);
-    t[4] = _mm_unpacklo_epi64(b2, b6);
-    t[5] = _mm_unpackhi_epi64(b2, b6);
-    t[6] = _mm_unpacklo_epi64(b3, b7);
-    t[7] = _mm_unpackhi_epi64(b3, b7);
-}
-
 } // namespace
 
 namespace ZaDoreKernels {
@@ -61,7 +42,7 @@ void inverseTransformSse2(const int16_t* coefficients, int16_t* samples)
     // The first pass runs down the columns, which lie across the registers already; the second
     // runs along the rows, so those become columns first.
     inverse_1d(m, t);
-    transpose(t, m);
+    ZaDoreKernels::transpose8x8Epi16(t, m);
     inverse_1d(m, t);
     for (int r = 0; r < 8; ++r)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + 8 * r), t[r]);

@@ -106,10 +106,10 @@ TEST_F(TransportAdapterTest, WarningsWhileKeysAreTypedLeaveNothingHeld)
     EXPECT_EQ(warnings.load(), ROUNDS);
     EXPECT_TRUE(session->pressedKeys().empty());
     // Every press arrived, and at least the last release (the pool may deliver them in any order).
-    ASSERT_TRUE(peer->input().waitForCount(ROUNDS + 1));
+    EXPECT_TRUE(peer->input().waitForText("handleDirectKeyInput(0,2,27,false)", ROUNDS));
+    EXPECT_TRUE(peer->input().waitForText("handleDirectKeyInput(1,2,27,false)", 1));
     const auto texts = peer->input().sortedTexts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "handleDirectKeyInput(0,2,27,false)"), ROUNDS);
-    EXPECT_GE(std::count(texts.begin(), texts.end(), "handleDirectKeyInput(1,2,27,false)"), 1);
 }
 
 TEST_F(TransportAdapterTest, ReleasePostedAfterTheAdapterIsGoneIsDropped)

@@ -96,17 +96,6 @@ protected:
         return *m_session;
     }
 
-    void connect(ReceiverSession& session)
-    {
-        session.connectAsync();
-        ASSERT_TRUE(onWorker([&] { return session.connectToSender(); }));
-        session.finishConnection();
-        ASSERT_TRUE(pumpUntil([&] {
-            const auto connection = session.connection();
-            return connection && connection->networkStatus() == NetworkStatus::Connected && !session.isConnecting();
-        }));
-    }
-
     // The session's calls to the sender go over the accelerated transport.
     static void expectAccelerated(ReceiverSession& session)
     {
@@ -155,7 +144,7 @@ TEST_F(AcceleratedRoadTest, ConnectsSwitchesToTheAcceleratedTransportFollowsARes
     std::atomic<int> reconnected{0};
     QObject::connect(&session, &IReceiverSession::signalReconnected, [&](IReceiverSession&) { ++reconnected; });
 
-    connect(session);
+    connectAsTheDirectorDoes(session);
     ASSERT_TRUE(session.isConnected());
     expectAccelerated(session);
     EXPECT_EQ(session.getSenderId(), "sender-1");

@@ -118,18 +118,6 @@ protected:
         return *m_session;
     }
 
-    // The UI director's connect: the command on the UI thread, the connector's half on its own.
-    void connect(ReceiverSession& session)
-    {
-        session.connectAsync();
-        ASSERT_TRUE(onWorker([&] { return session.connectToSender(); }));
-        session.finishConnection();
-        ASSERT_TRUE(pumpUntil([&] {
-            const auto connection = session.connection();
-            return connection && connection->networkStatus() == NetworkStatus::Connected && !session.isConnecting();
-        }));
-    }
-
     static std::vector<std::string> taskLines(const LogCapture& log, const std::string& prefix)
     {
         std::vector<std::string> lines;
@@ -211,7 +199,7 @@ TEST_F(SessionRoadTest, ConnectsThroughEveryStepInOrderThenUndoesTheThreeLastFir
 {
     LogCapture log(Utilities::Log::INFO);
     ReceiverSession& session = makeSession();
-    connect(session);
+    connectAsTheDirectorDoes(session);
 
     std::vector<std::string> expected;
     for (const std::string& name : ConnectSequence::postAuthenticationTaskNames()) {
@@ -264,7 +252,7 @@ TEST_F(SessionRoadTest, AMonitoredSessionFollowsARestartedSenderWithItsCookieAnd
                      });
     std::atomic<int> reconnected{0};
     QObject::connect(&session, &IReceiverSession::signalReconnected, [&](IReceiverSession&) { ++reconnected; });
-    connect(session);
+    connectAsTheDirectorDoes(session);
     session.setWarnTimeout(100);
     session.setReconnectCookie(kCookie);
     session.sync();
@@ -300,7 +288,7 @@ TEST_F(SessionRoadTest, TheDefaultSequenceRunsTheSessionsOwnOperations)
 {
     m_collaborators.sequences = std::make_shared<Receiver::SessionConnectSequenceFactory>();
     ReceiverSession& session = makeSession();
-    connect(session);
+    connectAsTheDirectorDoes(session);
     EXPECT_TRUE(session.isConnected());
     ASSERT_TRUE(session.deviceFactory());
     EXPECT_TRUE(session.deviceFactory()->isConnected());

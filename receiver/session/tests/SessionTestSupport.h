@@ -3,6 +3,7 @@
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "Properties/PropertiesSystem.h"
 #include "Properties/testing/SettingInfo.h"
+#include "receiver/connection/ReceiverConnection.h"
 #include "receiver/session/ReceiverSession.h"
 #include "receiver/session/testing/FixedTrustCheck.h"
 #include "receiver/session/testing/RecordingDisplay.h"
@@ -45,6 +46,19 @@ auto onWorker(F work) -> decltype(work())
     auto future = std::async(std::launch::async, std::move(work));
     EXPECT_TRUE(pumpUntil([&] { return future.wait_for(0s) == std::future_status::ready; }));
     return future.get();
+}
+
+// The UI director's connect: the command on the UI thread, the connector's half on a thread of its
+// own; returns once the connection is up and the connect thread has finished.
+inline void connectAsTheDirectorDoes(Receiver::ReceiverSession& session)
+{
+    session.connectAsync();
+    ASSERT_TRUE(onWorker([&] { return session.connectToSender(); }));
+    session.finishConnection();
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto connection = session.connection();
+        return connection && connection->networkStatus() == NetworkStatus::Connected && !session.isConnecting();
+    }));
 }
 
 // The settings a session reads, in a property system of their own, and a session with every

@@ -3,6 +3,7 @@
 // shifted terms keep their value while the samples stay within kVectorSampleLimit (the first pass
 // grows them at most 8.75 times, the widest shifted term of the second is 7 times its input).
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreForwardTransform.h"
+#include "video/ZaDore/ZaDoreTransposeSse2.h"
 
 #include <emmintrin.h>
 
@@ -31,26 +32,6 @@ inline void forward_1d(const __m128i* x, __m128i* y)
     y[7] = _mm_sub_epi16(_mm_srai_epi16(b4, 2), b7);
 }
 
-inline void transpose(const __m128i* m, __m128i* t)
-{
-    const __m128i a0 = _mm_unpacklo_epi16(m[0], m[1]), a1 = _mm_unpackhi_epi16(m[0], m[1]);
-    const __m128i a2 = _mm_unpacklo_epi16(m[2], m[3]), a3 = _mm_unpackhi_epi16(m[2], m[3]);
-    const __m128i a4 = _mm_unpacklo_epi16(m[4], m[5]), a5 = _mm_unpackhi_epi16(m[4], m[5]);
-    const __m128i a6 = _mm_unpacklo_epi16(m[6], m[7]), a7 = _mm_unpackhi_epi16(m[6], m[7]);
-    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-    t[0] = _mm_unpacklo_epi64(b0, b4);
-    t[1] = _mm_unpackhi_epi64(b0, b4);
-    t[2] = _mm_unpacklo_epi64(b1, b5);
-    t[3] = _mm_unpackhi_epi64(b1, b5);
-    t[4] = _mm_unpacklo_epi64(b2, b6);
-    t[5] = _mm_unpackhi_epi64(b2, b6);
-    t[6] = _mm_unpacklo_epi64(b3, b7);
-    t[7] = _mm_unpackhi_epi64(b3, b7);
-}
-
 } // namespace
 
 namespace ZaDoreEncoderKernels {
@@ -73,7 +54,7 @@ void forwardTransformSse2(const int16_t* samples, int16_t* coefficients)
     // The first pass runs down the columns, which lie across the registers already; the second
     // runs along the rows, so those become columns first.
     forward_1d(m, t);
-    transpose(t, m);
+    ZaDoreKernels::transpose8x8Epi16(t, m);
     forward_1d(m, t);
     for (int r = 0; r < 8; ++r)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(coefficients + 8 * r), t[r]);

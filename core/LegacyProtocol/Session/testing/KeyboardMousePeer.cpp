@@ -97,6 +97,16 @@ bool InputRecord::waitForCount(std::size_t count, int limitMs) const
     return m_recorded.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return m_calls.size() >= count; });
 }
 
+bool InputRecord::waitForText(const std::string& text, std::size_t count, int limitMs) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_recorded.wait_for(lock, std::chrono::milliseconds(limitMs), [&] {
+        return static_cast<std::size_t>(std::count_if(m_calls.begin(), m_calls.end(),
+                                                      [&](const InputCall& call) { return call.text == text; })) >=
+               count;
+    });
+}
+
 void InputRecord::clear()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

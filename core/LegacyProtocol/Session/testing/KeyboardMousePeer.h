@@ -43,6 +43,9 @@ public:
     std::vector<std::string> sortedTexts() const;
     // Waits until count calls have been recorded in all.
     bool waitForCount(std::size_t count, int limitMs = 20000) const;
+    // Waits until the call with this text has been recorded count times; one-way calls may arrive
+    // in any order, so a total count says nothing of one kind.
+    bool waitForText(const std::string& text, std::size_t count, int limitMs = 20000) const;
     void clear();
 
 private:
