@@ -228,6 +228,51 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BridgeUdpBatch,
                                     (std::get<2>(info.param) ? "_coalesced" : "_separate");
                          });
 
+// A sender without UDP checksums is one path the kernel refuses segmented messages on: the batch
+// still leaves whole, one message a datagram, and so do the batches after it.
+TEST(BridgeUdpTest, aPathThatRefusesSegmentationStillGetsEveryDatagram)
+{
+    sockaddr_in any = loopback();
+    Descriptor sender(&any), receiver(&any);
+    ASSERT_GE(sender.fd, 0);
+    ASSERT_GE(receiver.fd, 0);
+    int on = 1;
+    ASSERT_EQ(setsockopt(sender.fd, SOL_SOCKET, SO_NO_CHECK, &on, sizeof(on)), 0);
+    ASSERT_EQ(bridgeUdpSetCoalescing(receiver.fd, 1), 0);
+    std::vector<std::vector<unsigned char>> payloads;
+    std::vector<bridgeUdpOutgoing_t> outgoing;
+    for (size_t i = 0; i < 2 * BRIDGE_UDP_BATCH; ++i) {
+        payloads.push_back(payloadOf(i, 1000));
+    }
+    for (const auto& p : payloads) {
+        bridgeUdpOutgoing_t d{};
+        d.payload = p.data();
+        d.length = p.size();
+        d.peer = receiver.address();
+        outgoing.push_back(d);
+    }
+    for (size_t next = 0; next < outgoing.size();) {
+        int sent = bridgeUdpSendMany(sender.fd, &outgoing[next], static_cast<int>(outgoing.size() - next));
+        ASSERT_GT(sent, 0) << "errno " << errno;
+        next += static_cast<size_t>(sent);
+    }
+    bridgeUdpReceiveBatch_t* batch = bridgeUdpReceiveBatchCreate();
+    ASSERT_NE(batch, nullptr);
+    size_t got = 0;
+    while (got < payloads.size()) {
+        ASSERT_EQ(waitForReadable(receiver.fd, kBoundMs, nullptr), 1) << "after " << got << " datagrams";
+        int count = bridgeUdpReceiveMany(receiver.fd, batch);
+        ASSERT_GE(count, 0);
+        for (int i = 0; i < count; ++i, ++got) {
+            ASSERT_LT(got, payloads.size());
+            bridgeUdpDatagram_t d = bridgeUdpReceivedAt(batch, i);
+            ASSERT_EQ(d.length, payloads[got].size());
+            EXPECT_TRUE(std::equal(payloads[got].begin(), payloads[got].end(), d.data)) << "datagram " << got;
+        }
+    }
+    bridgeUdpReceiveBatchFree(batch);
+}
+
 TEST(BridgeUdpTest, destinationIsZeroWithoutControlData)
 {
     msghdr header;
