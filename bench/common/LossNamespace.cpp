@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <vector>
 
 namespace LossNamespace {
 
@@ -34,6 +35,51 @@ bool setOffload(int fd, uint32_t command)
     std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
     request.ifr_data = reinterpret_cast<char*>(&value);
     return ioctl(fd, SIOCETHTOOL, &request) == 0;
+}
+
+// Turns one named feature of lo off ("tx-udp-segmentation" has no fixed bit, so its index comes
+// from the device's feature names); true when done.
+bool setFeatureOff(int fd, const char* feature)
+{
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    std::vector<unsigned char> info(sizeof(ethtool_sset_info) + sizeof(uint32_t));
+    auto* sets = reinterpret_cast<ethtool_sset_info*>(info.data());
+    sets->cmd = ETHTOOL_GSSET_INFO;
+    sets->sset_mask = 1ull << ETH_SS_FEATURES;
+    request.ifr_data = reinterpret_cast<char*>(sets);
+    if (ioctl(fd, SIOCETHTOOL, &request) != 0 || sets->sset_mask == 0) {
+        return false;
+    }
+    uint32_t count = sets->data[0];
+    std::vector<unsigned char> names(sizeof(ethtool_gstrings) + static_cast<size_t>(count) * ETH_GSTRING_LEN);
+    auto* strings = reinterpret_cast<ethtool_gstrings*>(names.data());
+    strings->cmd = ETHTOOL_GSTRINGS;
+    strings->string_set = ETH_SS_FEATURES;
+    strings->len = count;
+    request.ifr_data = reinterpret_cast<char*>(strings);
+    if (ioctl(fd, SIOCETHTOOL, &request) != 0) {
+        return false;
+    }
+    uint32_t index = count;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (std::strncmp(reinterpret_cast<const char*>(strings->data) + i * ETH_GSTRING_LEN, feature,
+                         ETH_GSTRING_LEN) == 0) {
+            index = i;
+        }
+    }
+    if (index == count) {
+        return false;
+    }
+    uint32_t blocks = (count + 31) / 32;
+    std::vector<unsigned char> change(sizeof(ethtool_sfeatures) + blocks * sizeof(ethtool_set_features_block));
+    auto* features = reinterpret_cast<ethtool_sfeatures*>(change.data());
+    features->cmd = ETHTOOL_SFEATURES;
+    features->size = blocks;
+    features->features[index / 32].valid = 1u << (index % 32);
+    features->features[index / 32].requested = 0;
+    request.ifr_data = reinterpret_cast<char*>(features);
+    return ioctl(fd, SIOCETHTOOL, &request) >= 0;
 }
 
 // Starts "ip netns exec <name> <this program> --inner <arguments>"; the child's id, or -1.
@@ -149,10 +195,18 @@ bool prepareLoopback(const char* program)
     }
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     bool offloadOff = setOffload(fd, ETHTOOL_STSO) && setOffload(fd, ETHTOOL_SGSO);
+    // A segmented UDP message would otherwise cross lo and the loss rule whole, so loss would hit
+    // bursts of datagrams that a real device sends one by one.
+    bool udpOff = setFeatureOff(fd, "tx-udp-segmentation");
     close(fd);
     if (!offloadOff) {
         std::fprintf(stderr,
                      "%s: could not turn segmentation offload off on lo; TCP's loss then hits whole super-packets\n",
+                     program);
+    }
+    if (!udpOff) {
+        std::fprintf(stderr,
+                     "%s: could not turn UDP segmentation off on lo; loss then hits whole segmented messages\n",
                      program);
     }
     return true;

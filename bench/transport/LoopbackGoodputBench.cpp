@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -38,7 +39,34 @@ sockaddr_in loopback(uint16_t port)
 struct Transfer {
     size_t bytes = 0;
     double seconds = 0;
+    // Process-wide costs of the transfer: CPU seconds and voluntary context switches (each one a
+    // thread that went to sleep waiting for another).
+    double cpuSeconds = 0;
+    double contextSwitches = 0;
+    // The transport's own counts: datagrams sent and sent again.
+    double datagrams = 0;
+    double retransmitted = 0;
 };
+
+struct ProcessCost {
+    double cpuSeconds;
+    double contextSwitches;
+};
+
+ProcessCost processCost()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return {seconds(usage.ru_utime) + seconds(usage.ru_stime), static_cast<double>(usage.ru_nvcsw)};
+}
+
+void chargeCost(Transfer& transfer, const ProcessCost& before)
+{
+    ProcessCost after = processCost();
+    transfer.cpuSeconds = after.cpuSeconds - before.cpuSeconds;
+    transfer.contextSwitches = after.contextSwitches - before.contextSwitches;
+}
 
 /* ---- our transport ---- */
 
@@ -81,6 +109,9 @@ Transfer vessaTransfer(size_t messageBytes)
         return result;
     }
     std::vector<uint8_t> message(messageBytes, 0x5A);
+    vessaStats statsBefore{};
+    vessaGetStats(&statsBefore, VESSA_STATS_ALL);
+    ProcessCost costBefore = processCost();
     std::atomic<size_t> received{0};
     std::atomic<bool> stop{false};
     auto start = Clock::now();
@@ -109,6 +140,11 @@ Transfer vessaTransfer(size_t messageBytes)
     reader.join();
     result.bytes = received;
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    chargeCost(result, costBefore);
+    vessaStats statsAfter{};
+    vessaGetStats(&statsAfter, VESSA_STATS_ALL);
+    result.datagrams = static_cast<double>(statsAfter.egressTxPackets - statsBefore.egressTxPackets);
+    result.retransmitted = static_cast<double>(statsAfter.retransmittedPackets - statsBefore.retransmittedPackets);
     // Whatever was still in flight is read away so the next iteration starts clean.
     std::vector<uint8_t> buffer(1 << 20);
     while (vessaRecv(c.server, buffer.data(), buffer.size(), VESSA_MSG_DONTWAIT, nullptr) > 0) {
@@ -133,6 +169,7 @@ Transfer tcpTransfer(size_t messageBytes)
     connect(client, reinterpret_cast<sockaddr*>(&local), sizeof(local));
     int server = accept(listener, nullptr, nullptr);
     std::vector<uint8_t> message(messageBytes, 0x5A);
+    ProcessCost costBefore = processCost();
     auto start = Clock::now();
     std::thread reader([&] {
         std::vector<uint8_t> buffer(1 << 20);
@@ -153,6 +190,7 @@ Transfer tcpTransfer(size_t messageBytes)
     }
     reader.join();
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    chargeCost(result, costBefore);
     close(client);
     close(server);
     close(listener);
@@ -164,9 +202,15 @@ void BM_LoopbackGoodputVsTcp(benchmark::State& state)
 {
     size_t messageBytes = static_cast<size_t>(state.range(0));
     double vessaBytes = 0, vessaSeconds = 0, tcpBytes = 0, tcpSeconds = 0;
+    Transfer oursTotal, kernelTotal;
     for (auto _ : state) {
         Transfer ours = vessaTransfer(messageBytes);
         Transfer kernel = tcpTransfer(messageBytes);
+        oursTotal.cpuSeconds += ours.cpuSeconds;
+        oursTotal.contextSwitches += ours.contextSwitches;
+        oursTotal.datagrams += ours.datagrams;
+        oursTotal.retransmitted += ours.retransmitted;
+        kernelTotal.cpuSeconds += kernel.cpuSeconds;
         vessaBytes += static_cast<double>(ours.bytes);
         vessaSeconds += ours.seconds;
         tcpBytes += static_cast<double>(kernel.bytes);
@@ -179,6 +223,13 @@ void BM_LoopbackGoodputVsTcp(benchmark::State& state)
     state.counters["tcp_MBps"] = tcpRate;
     state.counters["ratio"] = tcpRate > 0 ? vessaRate / tcpRate : 0;
     state.counters["vessa_delivered"] = vessaBytes / (static_cast<double>(kTransferBytes) * state.iterations());
+    // What each one cost: CPU (in cores busy over the transfer), sleeps per datagram, and how much
+    // the transport sent again.
+    state.counters["vessa_cores"] = vessaSeconds > 0 ? oursTotal.cpuSeconds / vessaSeconds : 0;
+    state.counters["tcp_cores"] = tcpSeconds > 0 ? kernelTotal.cpuSeconds / tcpSeconds : 0;
+    state.counters["vessa_sleeps_per_dgram"] =
+        oursTotal.datagrams > 0 ? oursTotal.contextSwitches / oursTotal.datagrams : 0;
+    state.counters["vessa_retx_pct"] = oursTotal.datagrams > 0 ? 100 * oursTotal.retransmitted / oursTotal.datagrams : 0;
 }
 BENCHMARK(BM_LoopbackGoodputVsTcp)
     ->Arg(1000)
@@ -186,5 +237,33 @@ BENCHMARK(BM_LoopbackGoodputVsTcp)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// What an open connection that carries nothing costs the process: CPU over a quiet window, in
+// percent of one core (the library's threads, timers and monitor reports; the goal is under 1 %).
+void BM_IdleConnectionCpu(benchmark::State& state)
+{
+    const auto window = std::chrono::milliseconds(state.range(0));
+    VessaConnection& c = vessaConnection();
+    if (c.server == nullptr) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    double cpuSeconds = 0, wallSeconds = 0;
+    double switches = 0;
+    for (auto _ : state) {
+        ProcessCost before = processCost();
+        auto start = Clock::now();
+        std::this_thread::sleep_for(window);
+        ProcessCost after = processCost();
+        double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        cpuSeconds += after.cpuSeconds - before.cpuSeconds;
+        switches += after.contextSwitches - before.contextSwitches;
+        wallSeconds += wall;
+        state.SetIterationTime(wall);
+    }
+    state.counters["idle_core_pct"] = wallSeconds > 0 ? 100 * cpuSeconds / wallSeconds : 0;
+    state.counters["wakeups_per_s"] = wallSeconds > 0 ? switches / wallSeconds : 0;
+}
+BENCHMARK(BM_IdleConnectionCpu)->Arg(2000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -312,6 +312,97 @@ TEST_F(EpQueueTest, FetchMarkAndRetransmit)
     EXPECT_EQ(units, 100u) << "cleared acknowledgements make the packet markable again";
 }
 
+// Selective acknowledgements against a plain model of the flight: whatever mix of growing blocks,
+// new blocks, acknowledgements, cleared marks and flights sent again comes, each packet is marked
+// once, the units newly marked are what the model counts, and no packet outside a range is marked.
+TEST_F(EpQueueTest, SelectiveAcknowledgementsMatchAPlainWalkOfTheFlight)
+{
+    const uint32_t len = 100;
+    uint32_t next = 0;
+    auto sendMore = [&](uint32_t packets) {
+        for (uint32_t i = 0; i < packets; ++i, next += len) {
+            ASSERT_EQ(put(next, len), 0u);
+        }
+        ASSERT_EQ(qbmAdmitInflight(m_ctx, &m_q, UINT32_MAX, 1, nullptr, nullptr, nullptr, nullptr), 0);
+    };
+    // The model: the flight's packets and their marks, read from the queue before each call.
+    auto expectedUnits = [&](const qbmSackRange_t& r) {
+        uint32_t units = 0;
+        uint32_t packets = m_q.inflightPackets;
+        for (const qbmEntry_t* e = m_q.head; e != nullptr && packets > 0; e = e->next, --packets) {
+            bool inside = static_cast<int32_t>(e->sequence - r.start) >= 0 &&
+                          static_cast<int32_t>(e->sequence + e->length - r.end) <= 0;
+            if (inside && !(e->flags & QBM_FLAG_SACKED)) {
+                units += e->length;
+            }
+        }
+        return units;
+    };
+    auto marked = [&] {
+        std::vector<uint32_t> out;
+        for (const qbmEntry_t* e = m_q.head; e != nullptr; e = e->next) {
+            if (e->flags & QBM_FLAG_SACKED) {
+                out.push_back(e->sequence);
+            }
+        }
+        return out;
+    };
+
+    sendMore(40);
+    std::mt19937 random(45);
+    uint32_t acknowledged = 0;
+    qbmSackRange_t block{0, 0};
+    std::vector<uint32_t> model;
+    for (int step = 0; step < 2000; ++step) {
+        int action = static_cast<int>(random() % 10);
+        if (action < 4 && block.end != 0) {
+            // The block grows at its right edge, sometimes by less than a packet.
+            block.end += static_cast<uint32_t>(random() % 250);
+            block.end = std::min(block.end, next);
+        } else if (action == 4 && block.end != 0) {
+            // A packet sent again fills the hole below: the block grows at its left edge too.
+            uint32_t grow = static_cast<uint32_t>(random() % 250);
+            block.start = block.start - acknowledged > grow ? block.start - grow : acknowledged;
+            block.end = std::min(next, block.end + static_cast<uint32_t>(random() % 150));
+        } else if (action < 7) {
+            // A new hole: a block that starts somewhere in the flight, on a packet or inside one.
+            uint32_t start = acknowledged + static_cast<uint32_t>(random() % (next - acknowledged + 1));
+            block = {start, std::min(next, start + static_cast<uint32_t>(random() % 400))};
+        } else if (action == 7 && acknowledged + len <= next) {
+            acknowledged += len * (1 + static_cast<uint32_t>(random() % 3));
+            acknowledged = std::min(acknowledged, next);
+            qbmDequeuePackets(m_ctx, &m_q, acknowledged);
+            model.erase(std::remove_if(model.begin(), model.end(), [&](uint32_t s) { return s < acknowledged; }),
+                        model.end());
+            sendMore(1 + static_cast<uint32_t>(random() % 3));
+            continue;
+        } else if (action == 8 && random() % 4 == 0) {
+            qbmClearAllSACKs(m_ctx, &m_q);
+            model.clear();
+            continue;
+        } else if (action == 9 && random() % 8 == 0) {
+            // Every packet goes back to the queued region and into flight again.
+            qbmClearInflight(m_ctx, &m_q);
+            ASSERT_EQ(qbmAdmitInflight(m_ctx, &m_q, UINT32_MAX, 1, nullptr, nullptr, nullptr, nullptr), 0);
+            continue;
+        }
+        if (block.end == 0) {
+            continue;
+        }
+        uint32_t want = expectedUnits(block);
+        ASSERT_EQ(qbmSACKPackets(m_ctx, &m_q, &block), want) << "step " << step << " range " << block.start << ".."
+                                                             << block.end;
+        for (const qbmEntry_t* e = m_q.head; e != nullptr; e = e->next) {
+            if (e->sequence >= block.start && e->sequence + e->length <= block.end &&
+                std::find(model.begin(), model.end(), e->sequence) == model.end()) {
+                model.push_back(e->sequence);
+            }
+        }
+        std::sort(model.begin(), model.end());
+        ASSERT_EQ(marked(), model) << "step " << step;
+    }
+}
+
 TEST_F(EpQueueTest, TransmissionCountSaturates)
 {
     fill(1);

@@ -129,26 +129,33 @@ void* objectStoreRemoveObject(objectStore_t* store, int64_t index, void* expecte
     return removeMatching(store, index, expected, 0);
 }
 
+/* How long a lookup waits for an object's lock while it holds the store lock shared. An insert or
+ * a remove (which take the store lock exclusively) waits at most this long for such a lookup; the
+ * lookup then lets the store lock go for a moment and waits again. */
+enum { LOOKUP_WAIT_US = 1000 };
+
 void* objectStoreLookup(objectStore_t* store, int64_t index, int lock)
 {
     if (index < 0 || index >= store->capacity) {
         return NULL;
     }
-    uint64_t backoff = 1;
     for (;;) {
         boostrapped_osif.core_lock_lock(store->lock, 1);
         void* object = store->slots[index];
-        int taken = object == NULL || !lock || store->lockMode == OBJECT_STORE_NO_LOCKS ||
-                    osRwlockTryLock(objectStoreObjectLock(store, object), 0) == 0;
+        if (object == NULL || !lock || store->lockMode == OBJECT_STORE_NO_LOCKS) {
+            boostrapped_osif.core_lock_unlock(store->lock);
+            return object;
+        }
+        // The object cannot leave the store while the store lock is held, so its lock stays valid
+        // for the wait, and the holder's unlock wakes the waiter at once (a sleep and retry here
+        // cost every contended hand-over of a flow between threads a timer tick).
+        int taken = osRwlockTryLock(objectStoreObjectLock(store, object), 0) == 0 ||
+                    osRwlockTimedLock(objectStoreObjectLock(store, object), 0, LOOKUP_WAIT_US) == 0;
         boostrapped_osif.core_lock_unlock(store->lock);
         if (taken) {
             return object;
         }
-        // Waiting for the object's lock while holding the store lock would block an insert or a
-        // remove by the object's holder, so the wait happens outside it.
-        osif.os_usleep(backoff);
-        if (backoff < 1000) {
-            backoff *= 2;
-        }
+        // The holder may be waiting for the store lock to insert or remove: it goes first.
+        osif.os_usleep(1);
     }
 }

@@ -43,8 +43,10 @@ int64_t objectStoreInsert(objectStore_t* store, void* object, int lockRequest);
 void* objectStoreRemove(objectStore_t* store, int64_t index);
 /* As objectStoreRemove, but only when the slot still holds this object. */
 void* objectStoreRemoveObject(objectStore_t* store, int64_t index, void* expected);
-/* The object under a number with its lock taken when `lock` is set, or null. Never waits for an
- * object lock while holding the store lock, so it cannot deadlock with insert or remove. */
+/* The object under a number with its lock taken when `lock` is set, or null. Waits for a busy
+ * object lock while holding the store lock shared, each time for at most a millisecond before it
+ * lets the store lock go, so an insert or remove by the object's holder is delayed, never
+ * deadlocked. */
 void* objectStoreLookup(objectStore_t* store, int64_t index, int lock);
 /* The object's lock handle. */
 coreLock_t* objectStoreObjectLock(const objectStore_t* store, void* object);

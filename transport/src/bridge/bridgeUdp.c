@@ -6,9 +6,72 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <netinet/udp.h>
 #include <string.h>
 #include <sys/uio.h>
 #include <unistd.h>
+
+#ifndef SOL_UDP
+#define SOL_UDP IPPROTO_UDP
+#endif
+#ifndef UDP_SEGMENT
+#define UDP_SEGMENT 103
+#endif
+#ifndef UDP_GRO
+#define UDP_GRO 104
+#endif
+
+/* The payload one segmented message carries at most: the largest IPv4 UDP payload, with room to
+ * spare for IP options. */
+enum { SEGMENTED_MAX_BYTES = 65000 };
+/* Descriptors below this number remember a refused segmentation; higher ones never segment. */
+enum { SEGMENTATION_TRACKED_FDS = 65536 };
+
+static int s_segmentationEnabled = 1;
+/* One bit a descriptor: its path refused a segmented message, so it sends one message a datagram.
+ * Written by the one sending thread, cleared when a descriptor of the number is made. */
+static uint8_t s_segmentationRefused[SEGMENTATION_TRACKED_FDS / 8];
+
+void bridgeUdpSetSegmentation(int enabled)
+{
+    __atomic_store_n(&s_segmentationEnabled, enabled != 0, __ATOMIC_RELAXED);
+}
+
+int bridgeUdpSegmentationEnabled(void)
+{
+    return __atomic_load_n(&s_segmentationEnabled, __ATOMIC_RELAXED);
+}
+
+static int maySegment(int fd)
+{
+    if (!bridgeUdpSegmentationEnabled() || fd < 0 || fd >= SEGMENTATION_TRACKED_FDS) {
+        return 0;
+    }
+    return (__atomic_load_n(&s_segmentationRefused[fd / 8], __ATOMIC_RELAXED) & (1u << (fd % 8))) == 0;
+}
+
+static void markSegmentation(int fd, int refused)
+{
+    if (fd < 0 || fd >= SEGMENTATION_TRACKED_FDS) {
+        return;
+    }
+    uint8_t bit = (uint8_t)(1u << (fd % 8));
+    if (refused) {
+        __atomic_fetch_or(&s_segmentationRefused[fd / 8], bit, __ATOMIC_RELAXED);
+    } else {
+        __atomic_fetch_and(&s_segmentationRefused[fd / 8], (uint8_t)~bit, __ATOMIC_RELAXED);
+    }
+}
+
+int bridgeUdpSetCoalescing(int fd, int enabled)
+{
+    int on = enabled != 0;
+    if (setsockopt(fd, SOL_UDP, UDP_GRO, &on, sizeof(on)) == 0) {
+        return 0;
+    }
+    // A kernel without it never coalesces, which is what "off" asks for.
+    return on ? -1 : 0;
+}
 
 static int setBufferSizes(int fd)
 {
@@ -44,6 +107,9 @@ int bridgeOpenUdpDescriptor(const struct sockaddr_in* local)
         errno = saved;
         return -1;
     }
+    // A descriptor of the same number closed before may have refused segmentation; this one has
+    // not tried yet.
+    markSegmentation(fd, 0);
     return fd;
 }
 
@@ -138,13 +204,69 @@ typedef union controlSpace {
     char bytes[256];
 } controlSpace_t;
 
+/* One datagram of a received batch: a piece of one message. */
+typedef struct receivedSegment {
+    uint16_t message;
+    uint32_t offset;
+    uint32_t length;
+} receivedSegment_t;
+
 struct bridgeUdpReceiveBatch {
     struct mmsghdr headers[BRIDGE_UDP_BATCH];
     struct iovec vectors[BRIDGE_UDP_BATCH];
     struct sockaddr_in sources[BRIDGE_UDP_BATCH];
     controlSpace_t controls[BRIDGE_UDP_BATCH];
+    /* The destination of each message, read once for all its datagrams. */
+    uint32_t destinations[BRIDGE_UDP_BATCH];
+    receivedSegment_t segments[BRIDGE_UDP_BATCH * BRIDGE_UDP_COALESCED_MAX];
     uint8_t* buffers;
 };
+
+/* The size of each datagram a coalesced message holds, or 0 for a message of one datagram. */
+static uint32_t coalescedSegmentSize(const struct msghdr* header)
+{
+    if (header->msg_control == NULL) {
+        return 0;
+    }
+    for (struct cmsghdr* control = CMSG_FIRSTHDR((struct msghdr*)header); control != NULL;
+         control = CMSG_NXTHDR((struct msghdr*)header, control)) {
+        if (control->cmsg_level == SOL_UDP && control->cmsg_type == UDP_GRO &&
+            control->cmsg_len >= CMSG_LEN(sizeof(int))) {
+            int size = 0;
+            memcpy(&size, CMSG_DATA(control), sizeof(size));
+            return size > 0 ? (uint32_t)size : 0;
+        }
+    }
+    return 0;
+}
+
+/* Cuts message m of the batch into its datagrams from slot next on: the slot after them. Every
+ * datagram of a coalesced message has the segment size but the last, which may be shorter; a
+ * message with more pieces than the batch has room for keeps the rest in its last piece. */
+static int splitMessage(bridgeUdpReceiveBatch_t* batch, int m, int next)
+{
+    if (next >= BRIDGE_UDP_BATCH * BRIDGE_UDP_COALESCED_MAX) {
+        return next;
+    }
+    uint32_t length = batch->headers[m].msg_len;
+    uint32_t size = coalescedSegmentSize(&batch->headers[m].msg_hdr);
+    if (size == 0 || size >= length) {
+        size = length;
+    }
+    uint32_t offset = 0;
+    do {
+        uint32_t piece = length - offset < size ? length - offset : size;
+        if (next == BRIDGE_UDP_BATCH * BRIDGE_UDP_COALESCED_MAX - 1) {
+            piece = length - offset;
+        }
+        batch->segments[next].message = (uint16_t)m;
+        batch->segments[next].offset = offset;
+        batch->segments[next].length = piece;
+        ++next;
+        offset += piece;
+    } while (offset < length && next < BRIDGE_UDP_BATCH * BRIDGE_UDP_COALESCED_MAX);
+    return next;
+}
 
 bridgeUdpReceiveBatch_t* bridgeUdpReceiveBatchCreate(void)
 {
@@ -188,58 +310,144 @@ int bridgeUdpReceiveMany(int fd, bridgeUdpReceiveBatch_t* batch)
     if (received < 0) {
         return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
     }
-    return received;
+    int datagrams = 0;
+    for (int m = 0; m < received; ++m) {
+        batch->destinations[m] = getInAddr(&batch->headers[m].msg_hdr);
+        datagrams = splitMessage(batch, m, datagrams);
+    }
+    return datagrams;
 }
 
 bridgeUdpDatagram_t bridgeUdpReceivedAt(const bridgeUdpReceiveBatch_t* batch, int index)
 {
+    const receivedSegment_t* segment = &batch->segments[index];
+    int m = segment->message;
     bridgeUdpDatagram_t datagram;
-    datagram.data = batch->vectors[index].iov_base;
-    datagram.length = batch->headers[index].msg_len;
+    datagram.data = (const uint8_t*)batch->vectors[m].iov_base + segment->offset;
+    datagram.length = segment->length;
     // A source the kernel did not fill in (not IPv4) matches no flow.
     memset(&datagram.source, 0, sizeof(datagram.source));
-    if (batch->headers[index].msg_hdr.msg_namelen >= sizeof(datagram.source)) {
-        datagram.source = batch->sources[index];
+    if (batch->headers[m].msg_hdr.msg_namelen >= sizeof(datagram.source)) {
+        datagram.source = batch->sources[m];
     }
-    datagram.destination = getInAddr(&batch->headers[index].msg_hdr);
+    datagram.destination = batch->destinations[m];
     return datagram;
+}
+
+typedef union sendControl {
+    struct cmsghdr align;
+    char bytes[CMSG_SPACE(sizeof(struct in_pktinfo)) + CMSG_SPACE(sizeof(uint16_t))];
+} sendControl_t;
+
+static int samePath(const bridgeUdpOutgoing_t* a, const bridgeUdpOutgoing_t* b)
+{
+    return a->peer.sin_addr.s_addr == b->peer.sin_addr.s_addr && a->peer.sin_port == b->peer.sin_port &&
+           a->source == b->source;
+}
+
+/* The datagrams from first on that can leave as one segmented message: a run to one peer from one
+ * source whose datagrams all have the first one's size, but the last, which may be shorter. */
+static int segmentRun(const bridgeUdpOutgoing_t* datagrams, int first, int count)
+{
+    size_t size = datagrams[first].length;
+    if (size == 0 || size > SEGMENTED_MAX_BYTES / 2) {
+        return 1;
+    }
+    size_t bytes = size;
+    int run = 1;
+    while (first + run < count && run < BRIDGE_UDP_COALESCED_MAX) {
+        const bridgeUdpOutgoing_t* next = &datagrams[first + run];
+        if (!samePath(&datagrams[first], next) || next->length == 0 || next->length > size ||
+            bytes + next->length > SEGMENTED_MAX_BYTES) {
+            break;
+        }
+        bytes += next->length;
+        ++run;
+        if (next->length < size) {
+            break;
+        }
+    }
+    return run;
+}
+
+/* Fills one message for datagrams [first, first + run): segmented when run > 1. */
+static void fillMessage(struct msghdr* header, struct iovec* vectors, sendControl_t* control,
+                        const bridgeUdpOutgoing_t* datagrams, int first, int run)
+{
+    memset(header, 0, sizeof(*header));
+    memset(control, 0, sizeof(*control));
+    for (int i = 0; i < run; ++i) {
+        vectors[i].iov_base = (void*)datagrams[first + i].payload;
+        vectors[i].iov_len = datagrams[first + i].length;
+    }
+    header->msg_name = (void*)&datagrams[first].peer;
+    header->msg_namelen = sizeof(datagrams[first].peer);
+    header->msg_iov = vectors;
+    header->msg_iovlen = (size_t)run;
+    header->msg_control = control->bytes;
+    header->msg_controllen = CMSG_SPACE(sizeof(struct in_pktinfo)) + (run > 1 ? CMSG_SPACE(sizeof(uint16_t)) : 0);
+    struct cmsghdr* message = CMSG_FIRSTHDR(header);
+    message->cmsg_level = IPPROTO_IP;
+    message->cmsg_type = IP_PKTINFO;
+    message->cmsg_len = CMSG_LEN(sizeof(struct in_pktinfo));
+    struct in_pktinfo info;
+    memset(&info, 0, sizeof(info));
+    info.ipi_spec_dst.s_addr = datagrams[first].source;
+    info.ipi_addr = datagrams[first].peer.sin_addr;
+    memcpy(CMSG_DATA(message), &info, sizeof(info));
+    if (run > 1) {
+        message = CMSG_NXTHDR(header, message);
+        message->cmsg_level = SOL_UDP;
+        message->cmsg_type = UDP_SEGMENT;
+        message->cmsg_len = CMSG_LEN(sizeof(uint16_t));
+        uint16_t size = (uint16_t)datagrams[first].length;
+        memcpy(CMSG_DATA(message), &size, sizeof(size));
+    }
+}
+
+/* Errors by which a path refuses segmented messages (no checksum offload on the device, a segment
+ * above the path's MTU, a kernel without it). */
+static int refusesSegmentation(int error)
+{
+    return error == EIO || error == EINVAL || error == EOPNOTSUPP || error == ENOPROTOOPT || error == EMSGSIZE;
 }
 
 int bridgeUdpSendMany(int fd, const bridgeUdpOutgoing_t* datagrams, int count)
 {
     struct mmsghdr headers[BRIDGE_UDP_BATCH];
     struct iovec vectors[BRIDGE_UDP_BATCH];
-    union {
-        struct cmsghdr align;
-        char bytes[CMSG_SPACE(sizeof(struct in_pktinfo))];
-    } controls[BRIDGE_UDP_BATCH];
+    sendControl_t controls[BRIDGE_UDP_BATCH];
+    int runs[BRIDGE_UDP_BATCH];
     if (count > BRIDGE_UDP_BATCH) {
         count = BRIDGE_UDP_BATCH;
     }
     if (count <= 0) {
         return 0;
     }
-    memset(headers, 0, sizeof(headers[0]) * (size_t)count);
-    memset(controls, 0, sizeof(controls[0]) * (size_t)count);
-    for (int i = 0; i < count; ++i) {
-        vectors[i].iov_base = (void*)datagrams[i].payload;
-        vectors[i].iov_len = datagrams[i].length;
-        struct msghdr* header = &headers[i].msg_hdr;
-        header->msg_name = (void*)&datagrams[i].peer;
-        header->msg_namelen = sizeof(datagrams[i].peer);
-        header->msg_iov = &vectors[i];
-        header->msg_iovlen = 1;
-        header->msg_control = controls[i].bytes;
-        header->msg_controllen = sizeof(controls[i].bytes);
-        struct cmsghdr* message = CMSG_FIRSTHDR(header);
-        message->cmsg_level = IPPROTO_IP;
-        message->cmsg_type = IP_PKTINFO;
-        message->cmsg_len = CMSG_LEN(sizeof(struct in_pktinfo));
-        struct in_pktinfo info;
-        memset(&info, 0, sizeof(info));
-        info.ipi_spec_dst.s_addr = datagrams[i].source;
-        info.ipi_addr = datagrams[i].peer.sin_addr;
-        memcpy(CMSG_DATA(message), &info, sizeof(info));
+    for (;;) {
+        int segment = maySegment(fd);
+        int messages = 0;
+        for (int first = 0; first < count; first += runs[messages++]) {
+            runs[messages] = segment ? segmentRun(datagrams, first, count) : 1;
+            fillMessage(&headers[messages].msg_hdr, &vectors[first], &controls[messages], datagrams, first,
+                        runs[messages]);
+            headers[messages].msg_len = 0;
+        }
+        int sent = sendmmsg(fd, headers, (unsigned)messages, MSG_DONTWAIT);
+        if (sent > 0) {
+            int datagramsSent = 0;
+            for (int m = 0; m < sent; ++m) {
+                datagramsSent += runs[m];
+            }
+            return datagramsSent;
+        }
+        if (sent < 0 && runs[0] > 1 && refusesSegmentation(errno)) {
+            // The datagrams go again one message each; this descriptor does not try again.
+            logApiPrintf(0, 4, "%s: descriptor %d refused a segmented send (%d, %s); sending one datagram a message\n",
+                         "bridgeUdpSendMany", fd, errno, strerror(errno));
+            markSegmentation(fd, 1);
+            continue;
+        }
+        return sent < 0 ? -1 : 0;
     }
-    return sendmmsg(fd, headers, (unsigned)count, MSG_DONTWAIT);
 }

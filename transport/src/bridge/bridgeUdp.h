@@ -45,8 +45,25 @@ ssize_t bridgeUdpReceive(int fd, void* buffer, size_t length, struct sockaddr_in
  * system choose): the length sent, or -1 (EAGAIN when the send buffer is full). */
 ssize_t bridgeUdpSend(int fd, const void* payload, size_t length, const struct sockaddr_in* peer, uint32_t source);
 
-/* Datagrams one batched receive or send takes at most: one system call moves a burst. */
+/* Datagrams one batched send takes at most, and messages one batched receive takes at most: one
+ * system call moves a burst. */
 enum { BRIDGE_UDP_BATCH = 32 };
+/* Datagrams the kernel may coalesce into one received message (its own limit), so one batched
+ * receive describes at most BRIDGE_UDP_BATCH times as many datagrams. */
+enum { BRIDGE_UDP_COALESCED_MAX = 64 };
+
+/* Segmentation offload: a run of equal-sized datagrams to one peer leaves as one message that the
+ * kernel cuts into datagrams (identical on the wire to sending them one by one). On by default
+ * where the kernel has it; a descriptor whose path refuses it falls back to one message a datagram
+ * for good. The switch is process-wide and meant for benchmarks and tests. */
+void bridgeUdpSetSegmentation(int enabled);
+int bridgeUdpSegmentationEnabled(void);
+
+/* Receive coalescing: the kernel may hand a burst of equal-sized datagrams from one peer as one
+ * message, which bridgeUdpReceiveMany splits again. Only a reader that receives through
+ * bridgeUdpReceiveMany may turn it on (bridgeUdpReceive would see the burst as one datagram).
+ * 0 when set (or when the kernel lacks it and enabled is 0), -1 otherwise. */
+int bridgeUdpSetCoalescing(int fd, int enabled);
 
 /* Room for one batched receive: BRIDGE_UDP_BATCH buffers of BRIDGE_UDP_MAX_DATAGRAM bytes with their
  * addresses and control data, made once by the one thread that reads the descriptors. */
@@ -64,9 +81,9 @@ typedef struct bridgeUdpDatagram {
 bridgeUdpReceiveBatch_t* bridgeUdpReceiveBatchCreate(void);
 void bridgeUdpReceiveBatchFree(bridgeUdpReceiveBatch_t* batch);
 
-/* Receives up to BRIDGE_UDP_BATCH pending datagrams in one call without waiting: the count (0 when
- * nothing is pending) or -1. Datagram i is described by bridgeUdpReceivedAt until the next receive
- * into the same batch. */
+/* Receives up to BRIDGE_UDP_BATCH pending messages in one call without waiting: the count of
+ * datagrams they hold (0 when nothing is pending; a coalesced message holds several) or -1.
+ * Datagram i is described by bridgeUdpReceivedAt until the next receive into the same batch. */
 int bridgeUdpReceiveMany(int fd, bridgeUdpReceiveBatch_t* batch);
 bridgeUdpDatagram_t bridgeUdpReceivedAt(const bridgeUdpReceiveBatch_t* batch, int index);
 
@@ -79,8 +96,10 @@ typedef struct bridgeUdpOutgoing {
     uint32_t source;
 } bridgeUdpOutgoing_t;
 
-/* Sends the datagrams in order, as many as one call takes: the count sent from the front (the
- * datagram after them failed, errno set), or -1 when the first one failed. */
+/* Sends the datagrams in order, as many as one call takes (up to BRIDGE_UDP_BATCH): the count sent
+ * from the front (the datagram after them failed, errno set), or -1 when the first one failed.
+ * Runs of equal-sized datagrams to one peer go as one segmented message where the descriptor
+ * allows it. */
 int bridgeUdpSendMany(int fd, const bridgeUdpOutgoing_t* datagrams, int count);
 
 #ifdef __cplusplus

@@ -36,8 +36,18 @@ int trafficLightIsRunning(void)
     return !__atomic_load_n(&s_threadEnded, __ATOMIC_ACQUIRE);
 }
 
+/* Made at the thread's start; the thread is the only reader of the descriptors. Null when there
+ * was no memory for it, and then each wake reads one datagram. */
+static bridgeUdpReceiveBatch_t* s_receiveBatch;
+
 static int watch(fdInfo_t* info)
 {
+    // Only the batched receive splits what the kernel coalesced; the one-datagram read must not
+    // get it.
+    if (bridgeUdpSetCoalescing(info->fd, s_receiveBatch != NULL) != 0) {
+        TLOG(5, "%s: descriptor %d receives without coalescing: %d, %s\n", "updateSocketAndQueueMapping", info->fd,
+             errno, strerror(errno));
+    }
     if (waitSetAddReadable(trafficLightKqueueInstance, info->fd, info->descriptorSignal) != 0) {
         TLOG(2, "%s: watching descriptor %d failed: %d, %s\n", "updateSocketAndQueueMapping", info->fd, errno,
              strerror(errno));
@@ -231,10 +241,6 @@ ssize_t bridgeSendBufToIngressRx(fdInfo_t* info, const void* data, ssize_t lengt
     }
     return queueOnFlow(info, flow, data, length);
 }
-
-/* Made at the thread's start; the thread is the only reader of the descriptors. Null when there
- * was no memory for it, and then each wake reads one datagram. */
-static bridgeUdpReceiveBatch_t* s_receiveBatch;
 
 static ssize_t bridgeRecvFromFd(fdInfo_t* info)
 {

@@ -64,6 +64,9 @@ static void linkBefore(qbmQueue_t* q, qbmEntry_t* e, qbmEntry_t* before)
 
 static void unlink(qbmQueue_t* q, qbmEntry_t* e)
 {
+    if (q->sackCursor == e) {
+        q->sackCursor = NULL;
+    }
     if (e->previous != NULL) {
         e->previous->next = e->next;
     } else {
@@ -442,7 +445,16 @@ uint32_t qbmSACKPackets(const void* context, qbmQueue_t* queue, const qbmSackRan
         return 0;
     }
     uint32_t units = 0;
-    for (qbmEntry_t* e = queue->head; isInflight(queue, e); e = e->next) {
+    qbmEntry_t* e = queue->head;
+    qbmEntry_t* cursor = queue->sackCursor;
+    int fromCursor =
+        cursor != NULL && queue->sackCursorStart == range->start && serialDiff(entryEnd(cursor), range->end) <= 0;
+    if (fromCursor) {
+        // Everything from the range's start up to the cursor was marked by the earlier ranges.
+        e = cursor->next;
+    }
+    qbmEntry_t* last = NULL;
+    for (; isInflight(queue, e); e = e->next) {
         if (serialDiff(e->sequence, range->end) >= 0) {
             break;
         }
@@ -451,7 +463,14 @@ uint32_t qbmSACKPackets(const void* context, qbmQueue_t* queue, const qbmSackRan
                 units += e->length;
             }
             e->flags |= QBM_FLAG_SACKED;
+            last = e;
         }
+    }
+    if (last != NULL) {
+        queue->sackCursor = last;
+        queue->sackCursorStart = range->start;
+    } else if (!fromCursor) {
+        queue->sackCursor = NULL;
     }
     return units;
 }
@@ -464,6 +483,7 @@ void qbmClearAllSACKs(const void* context, qbmQueue_t* queue)
     for (qbmEntry_t* e = queue->head; e != NULL; e = e->next) {
         e->flags &= (uint8_t)~QBM_FLAG_SACKED;
     }
+    queue->sackCursor = NULL;
 }
 
 /* ---- transmission ---- */
@@ -586,6 +606,8 @@ void qbmClearInflight(const void* context, qbmQueue_t* queue)
         queue->transmit = queue->head;
     }
     queue->retransmit = NULL;
+    // The cursor would lie beyond the flight's new end.
+    queue->sackCursor = NULL;
     queue->queuedUnits += queue->inflightUnits;
     queue->queuedPackets += queue->inflightPackets;
     queue->inflightUnits = queue->inflightPackets = 0;

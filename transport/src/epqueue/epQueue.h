@@ -67,6 +67,11 @@ typedef struct qbmQueue {
     uint32_t capacity; /* sequence units the queue may hold */
     uint32_t packetLimit; /* packets the queue may hold, 0 without a limit */
     uint32_t packetsDropped; /* out-of-order packets dropped for a packet nearer the gap */
+    /* The last packet the latest selective acknowledgement covered, and that range's start: a
+     * peer's block mostly grows at its right edge, so the next range from the same start goes on
+     * from here instead of walking the flight from its head. Null when unknown. */
+    qbmEntry_t* sackCursor;
+    uint32_t sackCursorStart;
 } qbmQueue_t;
 
 typedef struct qbmQueueInfo {

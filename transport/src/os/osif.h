@@ -98,12 +98,17 @@ int osRwlockCreateFlagged(osRwlock_t** lock, int sharedAllowed);
 int osRwlockLock(osRwlock_t* lock, int shared);
 /* 0 when taken, non-zero when busy. */
 int osRwlockTryLock(osRwlock_t* lock, int shared);
+/* 0 when taken within the time (measured on the monotonic clock), non-zero otherwise. */
+int osRwlockTimedLock(osRwlock_t* lock, int shared, uint32_t microseconds);
 void* osThreadSelf(void);
 uint64_t osWallClockMicroseconds(void);
 /* Fills the buffer from the system's cryptographic random source; 0 on success. */
 int osRandomBytes(void* buffer, size_t length);
 /* User-mode CPU time of the calling thread; 0 on success. */
 int osThreadUserTime(int64_t* seconds, int64_t* microseconds);
+/* Names the calling thread for the system's tools (profilers, top -H); the name is cut to what the
+ * system keeps. */
+void osNameThisThread(const char* name);
 /* Writes the lock failure to the log and stops the process with SIGSEGV. */
 void osFatalLockFailure(int rc);
 

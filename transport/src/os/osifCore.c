@@ -180,6 +180,7 @@ static void logThreadLine(const char* what, const char* name)
 
 void logThreadStart(const char* name)
 {
+    osNameThisThread(name);
     logThreadLine("start", name);
 }
 

@@ -247,6 +247,20 @@ int osRwlockTryLock(osRwlock_t* lock, int shared)
     return shared ? pthread_rwlock_tryrdlock(&lock->lock.rw) : pthread_rwlock_trywrlock(&lock->lock.rw);
 }
 
+int osRwlockTimedLock(osRwlock_t* lock, int shared, uint32_t microseconds)
+{
+    struct timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    uint64_t nanoseconds = (uint64_t)deadline.tv_nsec + (uint64_t)microseconds * 1000u;
+    deadline.tv_sec += (time_t)(nanoseconds / 1000000000u);
+    deadline.tv_nsec = (long)(nanoseconds % 1000000000u);
+    if (!lock->sharedAllowed) {
+        return pthread_mutex_clocklock(&lock->lock.mutex, CLOCK_MONOTONIC, &deadline);
+    }
+    return shared ? pthread_rwlock_clockrdlock(&lock->lock.rw, CLOCK_MONOTONIC, &deadline)
+                  : pthread_rwlock_clockwrlock(&lock->lock.rw, CLOCK_MONOTONIC, &deadline);
+}
+
 static int posixRwlockCreate(osRwlock_t** lock)
 {
     return osRwlockCreateFlagged(lock, 1);
