@@ -145,6 +145,16 @@ std::vector<unsigned char> payloadOf(size_t index, size_t length)
 
 using BatchParam = std::tuple<BatchCase, bool /* segmentation */, bool /* coalescing */>;
 
+// Sends every datagram, in as many calls as the layer takes.
+void sendAll(int fd, std::vector<bridgeUdpOutgoing_t>& outgoing)
+{
+    for (size_t next = 0; next < outgoing.size();) {
+        int sent = bridgeUdpSendMany(fd, &outgoing[next], static_cast<int>(outgoing.size() - next));
+        ASSERT_GT(sent, 0) << "errno " << errno;
+        next += static_cast<size_t>(sent);
+    }
+}
+
 class BridgeUdpBatch : public ::testing::TestWithParam<BatchParam> {
 protected:
     void TearDown() override { bridgeUdpSetSegmentation(1); }
@@ -178,11 +188,7 @@ TEST_P(BridgeUdpBatch, everyDatagramArrivesWholeAndInOrderAtItsPeer)
         d.source = loopback().sin_addr.s_addr;
         outgoing.push_back(d);
     }
-    for (size_t next = 0; next < outgoing.size();) {
-        int sent = bridgeUdpSendMany(sender.fd, &outgoing[next], static_cast<int>(outgoing.size() - next));
-        ASSERT_GT(sent, 0) << "errno " << errno;
-        next += static_cast<size_t>(sent);
-    }
+    ASSERT_NO_FATAL_FAILURE(sendAll(sender.fd, outgoing));
 
     bridgeUdpReceiveBatch_t* batch = bridgeUdpReceiveBatchCreate();
     ASSERT_NE(batch, nullptr);
@@ -251,11 +257,7 @@ TEST(BridgeUdpTest, aPathThatRefusesSegmentationStillGetsEveryDatagram)
         d.peer = receiver.address();
         outgoing.push_back(d);
     }
-    for (size_t next = 0; next < outgoing.size();) {
-        int sent = bridgeUdpSendMany(sender.fd, &outgoing[next], static_cast<int>(outgoing.size() - next));
-        ASSERT_GT(sent, 0) << "errno " << errno;
-        next += static_cast<size_t>(sent);
-    }
+    ASSERT_NO_FATAL_FAILURE(sendAll(sender.fd, outgoing));
     bridgeUdpReceiveBatch_t* batch = bridgeUdpReceiveBatchCreate();
     ASSERT_NE(batch, nullptr);
     size_t got = 0;

@@ -100,6 +100,9 @@ protected:
     bool read_group(uint32_t base, uint32_t count, const int32_t* table, int64_t* values, int64_t& magnitude);
     // The same group read one coefficient and one bit-serial code at a time: the reference.
     bool read_group_serial(uint32_t base, uint32_t count, const int32_t* table, int64_t* values, int64_t& magnitude);
+    // Scales a decoded value by its slot's step, checks it against the coefficient limit, reads its
+    // sign and stores it; false, with the failure noted, when it is out of range.
+    bool put_coefficient(uint32_t v, uint32_t index, const int32_t* table, int64_t* values, int64_t& magnitude);
 
     template <typename Event>
     void run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t n, const uint32_t* palette,

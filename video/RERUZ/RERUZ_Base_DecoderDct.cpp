@@ -133,6 +133,23 @@ bool RERUZ_Base_Decoder::dct_decoder(bool dcOnly, const int32_t* table, RERUZ_DC
     return read_group(0, horizontal, table, values, magnitude);
 }
 
+inline bool RERUZ_Base_Decoder::put_coefficient(uint32_t v, uint32_t index, const int32_t* table, int64_t* values,
+                                                int64_t& magnitude)
+{
+    const int64_t q = table[index];
+    int64_t coefficient = int64_t(v) * q + (v <= 2 ? q >> 3 : q >> 2);
+    if (coefficient > kMaxCoefficient || coefficient < -kMaxCoefficient) {
+        fail("coefficient", v, static_cast<uint64_t>(kMaxCoefficient / (q ? q : 1)));
+        return false;
+    }
+    // A slot written twice counts twice: the sum stays an upper bound.
+    magnitude += coefficient < 0 ? -coefficient : coefficient;
+    if (get_bit())
+        coefficient = -coefficient;
+    values[index] = coefficient;
+    return true;
+}
+
 bool RERUZ_Base_Decoder::read_group(uint32_t base, uint32_t count, const int32_t* table, int64_t* values,
                                     int64_t& magnitude)
 {
@@ -163,17 +180,8 @@ bool RERUZ_Base_Decoder::read_group(uint32_t base, uint32_t count, const int32_t
         c1 = value_class(v);
         if (v == 0)
             continue;
-        const int64_t q = table[BlockPath[base + slot]];
-        int64_t coefficient = int64_t(v) * q + (v <= 2 ? q >> 3 : q >> 2);
-        if (coefficient > kMaxCoefficient || coefficient < -kMaxCoefficient) {
-            fail("coefficient", v, static_cast<uint64_t>(kMaxCoefficient / (q ? q : 1)));
+        if (!put_coefficient(v, BlockPath[base + slot], table, values, magnitude))
             return false;
-        }
-        // A slot written twice counts twice: the sum stays an upper bound.
-        magnitude += coefficient < 0 ? -coefficient : coefficient;
-        if (get_bit())
-            coefficient = -coefficient;
-        values[BlockPath[base + slot]] = coefficient;
     }
     return !failed();
 }
@@ -192,17 +200,8 @@ bool RERUZ_Base_Decoder::read_group_serial(uint32_t base, uint32_t count, const 
         c1 = value_class(v);
         if (v == 0)
             continue;
-        const int64_t q = table[BlockPath[base + slot]];
-        int64_t coefficient = int64_t(v) * q + (v <= 2 ? q >> 3 : q >> 2);
-        if (coefficient > kMaxCoefficient || coefficient < -kMaxCoefficient) {
-            fail("coefficient", v, static_cast<uint64_t>(kMaxCoefficient / (q ? q : 1)));
+        if (!put_coefficient(v, BlockPath[base + slot], table, values, magnitude))
             return false;
-        }
-        // A slot written twice counts twice: the sum stays an upper bound.
-        magnitude += coefficient < 0 ? -coefficient : coefficient;
-        if (get_bit())
-            coefficient = -coefficient;
-        values[BlockPath[base + slot]] = coefficient;
     }
     return !failed();
 }

@@ -133,16 +133,7 @@ TEST_F(AcceleratedRoadTest, ConnectsSwitchesToTheAcceleratedTransportFollowsARes
 
     LogCapture log(Utilities::Log::DEBUG);
     ReceiverSession& session = makeSession();
-    std::promise<std::string> reconnect;
-    std::atomic<bool> reconnectSignalled{false};
-    QObject::connect(&session, &IReceiverSession::signalReconnect,
-                     [&](IReceiverSession&, const std::string& cookie) {
-                         if (!reconnectSignalled.exchange(true)) {
-                             reconnect.set_value(cookie);
-                         }
-                     });
-    std::atomic<int> reconnected{0};
-    QObject::connect(&session, &IReceiverSession::signalReconnected, [&](IReceiverSession&) { ++reconnected; });
+    ReconnectWatch watch(session);
 
     connectAsTheDirectorDoes(session);
     ASSERT_TRUE(session.isConnected());
@@ -159,13 +150,13 @@ TEST_F(AcceleratedRoadTest, ConnectsSwitchesToTheAcceleratedTransportFollowsARes
     m_process.kill();
     m_process.start(options("sender-2"));
     ASSERT_EQ(SimulatorProcess::port(m_process.value("ssl")), m_sslPort);
-    auto cookie = reconnect.get_future();
+    auto cookie = watch.firstCookie();
     ASSERT_TRUE(pumpUntil([&] { return cookie.wait_for(0s) == std::future_status::ready; }, 60s));
     const std::string stored = cookie.get();
     EXPECT_EQ(stored, kCookie);
 
     Receiver::CommandFactory(session).createReconnectCommand(stored)->dispatch();
-    ASSERT_TRUE(pumpUntil([&] { return reconnected.load() == 1 && !session.isConnecting(); }, 60s));
+    ASSERT_TRUE(pumpUntil([&] { return watch.reconnected() == 1 && !session.isConnecting(); }, 60s));
     EXPECT_TRUE(session.isConnected());
     EXPECT_EQ(session.getSenderId(), "sender-2");
     EXPECT_TRUE(printed("call AuthenticateUsingReconnectInfo")) << "the reconnect presented the stored cookie";

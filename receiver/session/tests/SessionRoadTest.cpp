@@ -91,16 +91,8 @@ protected:
         ConnectFixture::TearDown();
     }
 
-    void record(const std::string& call)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_calls.push_back(call);
-    }
-    std::vector<std::string> calls()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_calls;
-    }
+    void record(const std::string& call) { m_calls.add(call); }
+    std::vector<std::string> calls() { return m_calls.lines(); }
 
     ReceiverSession& makeSession()
     {
@@ -133,8 +125,7 @@ protected:
     std::shared_ptr<Receiver::Testing::RecordingDisplayView> m_displayView =
         std::make_shared<Receiver::Testing::RecordingDisplayView>();
     std::unique_ptr<ReceiverSession> m_session;
-    std::mutex m_mutex;
-    std::vector<std::string> m_calls;
+    LockedLines m_calls;
     bool m_answerPrompt = true;
 };
 
@@ -242,16 +233,7 @@ TEST_F(SessionRoadTest, AMonitoredSessionFollowsARestartedSenderWithItsCookieAnd
 {
     LogCapture log(Utilities::Log::DEBUG);
     ReceiverSession& session = makeSession();
-    std::promise<std::string> reconnect;
-    std::atomic<bool> reconnectSignalled{false};
-    QObject::connect(&session, &IReceiverSession::signalReconnect,
-                     [&](IReceiverSession&, const std::string& cookie) {
-                         if (!reconnectSignalled.exchange(true)) {
-                             reconnect.set_value(cookie);
-                         }
-                     });
-    std::atomic<int> reconnected{0};
-    QObject::connect(&session, &IReceiverSession::signalReconnected, [&](IReceiverSession&) { ++reconnected; });
+    ReconnectWatch watch(session);
     connectAsTheDirectorDoes(session);
     session.setWarnTimeout(100);
     session.setReconnectCookie(kCookie);
@@ -261,13 +243,13 @@ TEST_F(SessionRoadTest, AMonitoredSessionFollowsARestartedSenderWithItsCookieAnd
     m_simulator->stop();
     m_security->setId("restarted-sender");
     m_simulator->start();
-    auto cookie = reconnect.get_future();
+    auto cookie = watch.firstCookie();
     ASSERT_TRUE(pumpUntil([&] { return cookie.wait_for(0s) == std::future_status::ready; }));
     const std::string stored = cookie.get();
     EXPECT_EQ(stored, kCookie);
 
     Receiver::CommandFactory(session).createReconnectCommand(stored)->dispatch();
-    ASSERT_TRUE(pumpUntil([&] { return reconnected.load() == 1 && !session.isConnecting(); }));
+    ASSERT_TRUE(pumpUntil([&] { return watch.reconnected() == 1 && !session.isConnecting(); }));
     EXPECT_TRUE(session.isConnected());
     EXPECT_EQ(session.getSenderId(), "restarted-sender");
     const auto detailed = m_security->detailedCalls();
@@ -319,19 +301,10 @@ void PrintTo(const InjectedFailure& row, std::ostream* os)
 
 class SessionFailureTest : public SessionRoadTest, public ::testing::WithParamInterface<InjectedFailure> {
 protected:
-    void record(const std::string& signal)
-    {
-        std::lock_guard<std::mutex> lock(m_signalMutex);
-        m_signals.push_back(signal);
-    }
-    std::vector<std::string> signalsSeen()
-    {
-        std::lock_guard<std::mutex> lock(m_signalMutex);
-        return m_signals;
-    }
+    void record(const std::string& signal) { m_signals.add(signal); }
+    std::vector<std::string> signalsSeen() { return m_signals.lines(); }
 
-    std::mutex m_signalMutex;
-    std::vector<std::string> m_signals;
+    LockedLines m_signals;
 };
 
 TEST_P(SessionFailureTest, EndsWhatTheEarlierStepsStartedAndUndoesLastFirst)

@@ -16,10 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace SessionTesting {
 
@@ -60,6 +64,49 @@ inline void connectAsTheDirectorDoes(Receiver::ReceiverSession& session)
         return connection && connection->networkStatus() == NetworkStatus::Connected && !session.isConnecting();
     }));
 }
+
+// Lines added from any thread, read as a copy.
+class LockedLines {
+public:
+    void add(const std::string& line)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lines.push_back(line);
+    }
+    std::vector<std::string> lines() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lines;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+};
+
+// What a session signals of a reconnect: the cookie of the first reconnect it asks for, and how
+// often it has reconnected. Made on the UI thread before the session connects.
+class ReconnectWatch {
+public:
+    explicit ReconnectWatch(Receiver::ReceiverSession& session)
+    {
+        QObject::connect(&session, &Receiver::IReceiverSession::signalReconnect,
+                         [this](Receiver::IReceiverSession&, const std::string& cookie) {
+                             if (!m_signalled.exchange(true)) {
+                                 m_cookie.set_value(cookie);
+                             }
+                         });
+        QObject::connect(&session, &Receiver::IReceiverSession::signalReconnected,
+                         [this](Receiver::IReceiverSession&) { ++m_reconnected; });
+    }
+    std::future<std::string> firstCookie() { return m_cookie.get_future(); }
+    int reconnected() const { return m_reconnected.load(); }
+
+private:
+    std::promise<std::string> m_cookie;
+    std::atomic<bool> m_signalled{false};
+    std::atomic<int> m_reconnected{0};
+};
 
 // The settings a session reads, in a property system of their own, and a session with every
 // collaborator a double.
