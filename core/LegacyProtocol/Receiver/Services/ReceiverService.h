@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/LegacyProtocol/Receiver/Services/IReceiverService.h"
-#include "core/LegacyProtocol/Receiver/Services/PieceBufferPool.h"
+#include "core/LegacyProtocol/Receiver/Services/ImageBufferPool.h"
 
 #include <IReceiverIntf.h>
 
@@ -45,7 +45,7 @@ public:
         // How long shutdown waits for a PAM router to return before leaving its thread behind.
         int pamJoinMs = 5000;
         // Piece buffers kept for reuse once the router is done with them.
-        PieceBufferPool::Limits pieceBuffers;
+        ImageBufferPool::Limits pieceBuffers;
     };
 
     ReceiverService();
@@ -138,7 +138,7 @@ private:
     std::mutex m_queueMutex;
     std::condition_variable m_queueChanged;
     std::deque<VideoJob> m_queue;
-    PieceBufferPool m_pieceBuffers;
+    ImageBufferPool m_pieceBuffers;
     std::size_t m_queuedBytes = 0;
     bool m_frameBusy = false;
     bool m_stopping = false;

@@ -1,15 +1,15 @@
-#include "core/LegacyProtocol/Receiver/Services/PieceBufferPool.h"
+#include "core/LegacyProtocol/Receiver/Services/ImageBufferPool.h"
 
 #include <utility>
 
-PieceBufferPool::PieceBufferPool() : PieceBufferPool(Limits()) {}
+ImageBufferPool::ImageBufferPool() : ImageBufferPool(Limits()) {}
 
-PieceBufferPool::PieceBufferPool(Limits limits) : m_limits(limits)
+ImageBufferPool::ImageBufferPool(Limits limits) : m_limits(limits)
 {
     m_kept.reserve(m_limits.maxBuffers);
 }
 
-std::vector<unsigned char> PieceBufferPool::copy(const unsigned char* begin, const unsigned char* end)
+std::vector<unsigned char> ImageBufferPool::copy(const unsigned char* begin, const unsigned char* end)
 {
     const std::size_t size = static_cast<std::size_t>(end - begin);
     std::vector<unsigned char> buffer;
@@ -43,7 +43,7 @@ std::vector<unsigned char> PieceBufferPool::copy(const unsigned char* begin, con
     return buffer;
 }
 
-void PieceBufferPool::recycle(std::vector<unsigned char>&& buffer)
+void ImageBufferPool::recycle(std::vector<unsigned char>&& buffer)
 {
     std::vector<unsigned char> dropped;
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -57,13 +57,13 @@ void PieceBufferPool::recycle(std::vector<unsigned char>&& buffer)
     m_kept.push_back(std::move(buffer));
 }
 
-std::size_t PieceBufferPool::keptBuffers() const
+std::size_t ImageBufferPool::keptBuffers() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_kept.size();
 }
 
-std::size_t PieceBufferPool::keptBytes() const
+std::size_t ImageBufferPool::keptBytes() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_keptBytes;

@@ -11,15 +11,15 @@
 //
 // Keeps at most maxBuffers buffers of at most maxBytes capacity in all; a buffer beyond either is
 // freed. Thread-safe (one short lock per call, never held while bytes are copied).
-class PieceBufferPool {
+class ImageBufferPool {
 public:
     struct Limits {
         std::size_t maxBuffers = 32;
         std::size_t maxBytes = 8u * 1024u * 1024u;
     };
 
-    PieceBufferPool();
-    explicit PieceBufferPool(Limits limits);
+    ImageBufferPool();
+    explicit ImageBufferPool(Limits limits);
 
     // A buffer holding a copy of [begin, end): the smallest kept buffer large enough, else the
     // largest kept one grown to fit, else a new one.

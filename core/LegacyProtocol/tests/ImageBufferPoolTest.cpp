@@ -1,7 +1,7 @@
 // The piece buffers: bytes copied exactly whatever buffer is reused, the fitting buffer chosen,
 // and nothing kept beyond the limits.
 
-#include "core/LegacyProtocol/Receiver/Services/PieceBufferPool.h"
+#include "core/LegacyProtocol/Receiver/Services/ImageBufferPool.h"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +28,16 @@ Buffer withCapacity(std::size_t capacity)
     return buffer;
 }
 
-Buffer copyOf(PieceBufferPool& pool, const Buffer& bytes)
+Buffer copyOf(ImageBufferPool& pool, const Buffer& bytes)
 {
     return pool.copy(bytes.data(), bytes.data() + bytes.size());
 }
 
-TEST(PieceBufferPoolTest, AReusedBufferHoldsExactlyTheNewBytes)
+TEST(ImageBufferPoolTest, AReusedBufferHoldsExactlyTheNewBytes)
 {
     // A larger piece, then smaller and larger ones through the same buffers: a stale tail or a
     // short copy shows here.
-    PieceBufferPool pool;
+    ImageBufferPool pool;
     for (const std::size_t size : {70000u, 16u, 0u, 4096u, 1u, 300000u, 5u}) {
         const Buffer sent = pattern(size, static_cast<unsigned char>(size));
         Buffer copy = copyOf(pool, sent);
@@ -46,9 +46,9 @@ TEST(PieceBufferPoolTest, AReusedBufferHoldsExactlyTheNewBytes)
     }
 }
 
-TEST(PieceBufferPoolTest, ARecycledBufferCarriesTheNextPieceWithoutAllocating)
+TEST(ImageBufferPoolTest, ARecycledBufferCarriesTheNextPieceWithoutAllocating)
 {
-    PieceBufferPool pool;
+    ImageBufferPool pool;
     Buffer first = copyOf(pool, pattern(65536, 1));
     const unsigned char* storage = first.data();
     pool.recycle(std::move(first));
@@ -58,7 +58,7 @@ TEST(PieceBufferPoolTest, ARecycledBufferCarriesTheNextPieceWithoutAllocating)
     EXPECT_EQ(pool.keptBytes(), 0u);
 }
 
-TEST(PieceBufferPoolTest, TheSmallestFittingBufferIsTakenElseTheLargestGrows)
+TEST(ImageBufferPoolTest, TheSmallestFittingBufferIsTakenElseTheLargestGrows)
 {
     struct Case {
         const char* name;
@@ -72,7 +72,7 @@ TEST(PieceBufferPoolTest, TheSmallestFittingBufferIsTakenElseTheLargestGrows)
         {"FitsNone", 20000, 0},
     };
     for (const Case& c : cases) {
-        PieceBufferPool pool;
+        ImageBufferPool pool;
         for (const std::size_t capacity : {1000u, 10000u, 100u}) {
             pool.recycle(withCapacity(capacity));
         }
@@ -90,11 +90,11 @@ TEST(PieceBufferPoolTest, TheSmallestFittingBufferIsTakenElseTheLargestGrows)
     }
 }
 
-TEST(PieceBufferPoolTest, NothingIsKeptBeyondTheLimits)
+TEST(ImageBufferPoolTest, NothingIsKeptBeyondTheLimits)
 {
     struct Case {
         const char* name;
-        PieceBufferPool::Limits limits;
+        ImageBufferPool::Limits limits;
         std::vector<std::size_t> recycled;
         std::size_t keptBuffers;
         std::size_t keptBytes;
@@ -106,7 +106,7 @@ TEST(PieceBufferPoolTest, NothingIsKeptBeyondTheLimits)
         {"EmptyBuffersAreNotKept", {8, 1000}, {0, 0}, 0, 0},
     };
     for (const Case& c : cases) {
-        PieceBufferPool pool(c.limits);
+        ImageBufferPool pool(c.limits);
         for (const std::size_t capacity : c.recycled) {
             pool.recycle(withCapacity(capacity));
         }
