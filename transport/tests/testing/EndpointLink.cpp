@@ -179,6 +179,9 @@ Bytes EndpointLink::serialize(End& from, apu_t* unit)
     return out;
 }
 
+// What IPv4 and UDP add to every datagram on a real link.
+constexpr uint64_t kIpUdpHeaderBytes = 28;
+
 void EndpointLink::transmit(End& from, apu_t* unit)
 {
     const vessaep_info_t* info = vessaepUnitInfo(unit, 0);
@@ -201,9 +204,22 @@ void EndpointLink::transmit(End& from, apu_t* unit)
     } else if (m_rng() % 10000 < m_profile.duplicateBasisPoints) {
         copies = 2;
     }
+    uint64_t sentUs = m_nowUs;
+    if (copies != 0 && m_profile.megabitsPerSecond != 0) {
+        const uint64_t nowNs = m_nowUs * 1000u;
+        const uint64_t waitingNs = from.wireFreeNs > nowNs ? from.wireFreeNs - nowNs : 0;
+        const uint64_t waitingBytes = waitingNs * m_profile.megabitsPerSecond / 8000u;
+        const uint64_t onWire = bytes.size() + kIpUdpHeaderBytes;
+        if (waitingBytes + onWire > m_profile.queueBytes) {
+            from.queueDrops++;
+            return;
+        }
+        from.wireFreeNs = std::max(from.wireFreeNs, nowNs) + onWire * 8000u / m_profile.megabitsPerSecond;
+        sentUs = from.wireFreeNs / 1000u;
+    }
     for (int i = 0; i < copies; ++i) {
         uint64_t jitter = m_profile.jitterUs != 0 ? m_rng() % m_profile.jitterUs : 0;
-        uint64_t at = m_nowUs + m_profile.delayUs + jitter;
+        uint64_t at = sentUs + m_profile.delayUs + jitter;
         m_arrivals.emplace(at, Arrival{at, m_order++, 1 - from.index, bytes});
     }
 }

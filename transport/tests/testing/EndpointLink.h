@@ -26,6 +26,10 @@ struct LinkProfile {
     uint32_t delayUs = 5000;           // one way
     uint32_t jitterUs = 0;             // added uniformly: reorders datagrams
     unsigned seed = 1;
+    // A bottleneck in each direction: datagrams leave one after another at this rate (0: no cap)
+    // and one that finds queueBytes already waiting is dropped, as at a drop-tail router.
+    uint32_t megabitsPerSecond = 0;
+    uint32_t queueBytes = 0;
 };
 
 class EndpointLink;
@@ -49,6 +53,8 @@ struct End {
     bool failTimers = false;
     Bytes delivered;
     uint64_t sentDatagrams = 0, sentBytes = 0, ackUnits = 0, retransmitted = 0;
+    uint64_t queueDrops = 0;   // datagrams of this end the bottleneck's full queue dropped
+    uint64_t wireFreeNs = 0;   // when this end's bottleneck has sent everything given to it
     uint64_t continues = 0;
     int closedReason = 0;
     uint32_t rttUs = 0, rttVarUs = 0; // what the flow's statistics offer (0: none)
