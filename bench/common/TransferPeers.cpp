@@ -55,16 +55,38 @@ void switchLoss(const Path& path, bool on)
 // Moves the payload from send to receive (each returns bytes, 0 to retry, -1 on failure) with the
 // loss switched on for the duration, bounded by the deadline.
 template <typename Send, typename Receive>
-Transfer measure(const Path& path, Send send, Receive receive)
+Transfer measure(const Path& path, Send send, Receive receive, const std::function<void(Tick&)>& transportTick = {})
 {
     Transfer result;
     result.connected = true;
     std::vector<uint8_t> message(path.messageBytes, 0x5A);
     std::atomic<size_t> received{0};
     std::atomic<bool> stop{false};
+    const size_t steadyMark = static_cast<size_t>(static_cast<double>(path.payloadBytes) * path.steadyFrom);
+    size_t steadyStartBytes = 0;
+    Clock::time_point steadyStart{};
+    bool steadyStarted = false;
     switchLoss(path, true);
     double cpuStart = cpuSeconds();
     auto start = Clock::now();
+    std::thread ticker;
+    if (path.tickEvery.count() > 0) {
+        ticker = std::thread([&] {
+            for (auto next = start; !stop; next += path.tickEvery) {
+                std::this_thread::sleep_until(next);
+                Tick tick;
+                tick.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+                tick.received = received;
+                if (transportTick) {
+                    transportTick(tick);
+                }
+                if (path.linkTick) {
+                    path.linkTick(tick);
+                }
+                result.timeline.push_back(tick);
+            }
+        });
+    }
     std::thread reader([&] {
         std::vector<uint8_t> buffer(1 << 20);
         auto lastProgress = start;
@@ -83,6 +105,11 @@ Transfer measure(const Path& path, Send send, Receive receive)
                 lastProgress = now;
             }
             received += static_cast<size_t>(n);
+            if (!steadyStarted && received >= steadyMark) {
+                steadyStarted = true;
+                steadyStart = Clock::now();
+                steadyStartBytes = received;
+            }
         }
     });
     for (size_t sent = 0; sent < path.payloadBytes && Clock::now() - start < path.deadline;) {
@@ -97,7 +124,15 @@ Transfer measure(const Path& path, Send send, Receive receive)
     }
     stop = true;
     reader.join();
-    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (ticker.joinable()) {
+        ticker.join();
+    }
+    const auto end = Clock::now();
+    result.seconds = std::chrono::duration<double>(end - start).count();
+    if (steadyStarted) {
+        result.steadyBytes = received - steadyStartBytes;
+        result.steadySeconds = std::chrono::duration<double>(end - steadyStart).count();
+    }
     result.cpu = cpuSeconds() - cpuStart;
     result.bytes = received;
     switchLoss(path, false);
@@ -156,13 +191,24 @@ SRTSOCKET srtSocket()
 
 Transfer vessaTransfer(const Path& path, bool fec)
 {
+    VessaSettings settings;
+    settings.fec = fec;
+    return vessaTransfer(path, settings);
+}
+
+Transfer vessaTransfer(const Path& path, const VessaSettings& settings)
+{
     static bool started = vessaInitialize() == 0;
     if (!started) {
         return {};
     }
-    const int operatingMode = fec ? 1 : 2;
+    const int operatingMode = settings.fec ? 1 : 2;
     if (vessasetsockopt(VESSA_OPT_OPERATING_MODE, &operatingMode, sizeof(operatingMode)) != 0) {
         std::fprintf(stderr, "could not set the transport's FEC operating mode to %d\n", operatingMode);
+        return {};
+    }
+    if (vessasetsockopt(VESSA_OPT_CCTUNE, &settings.ccTuneMode, sizeof(settings.ccTuneMode)) != 0) {
+        std::fprintf(stderr, "could not set the transport's congestion tune mode to %d\n", settings.ccTuneMode);
         return {};
     }
     vessaSocketConfiguration listenConfiguration{VESSA_MODE_LISTENER, 10, {1, 1, 1}, 0, 0};
@@ -189,6 +235,19 @@ Transfer vessaTransfer(const Path& path, bool fec)
             },
             [&](uint8_t* data, size_t length) {
                 return vessaRetrying(vessaRecv(server, data, length, VESSA_MSG_DONTWAIT, nullptr));
+            },
+            [&](Tick& tick) {
+                vessaStats s{};
+                if (vessasockstats(client, &s, VESSA_STATS_ALL) == 0) {
+                    tick.packetsSent = s.egressTxPackets;
+                    tick.retransmitted = s.retransmittedPackets;
+                    tick.parity = s.redundantPackets;
+                    tick.roundTripUs = s.roundTripTime;
+                    tick.reportedLossBp = s.networkLoss;
+                }
+                if (vessasockstats(server, &s, VESSA_STATS_ALL) == 0) {
+                    tick.restored = s.recoveredPackets;
+                }
             });
         vessaStats stats{};
         if (vessasockstats(client, &stats, VESSA_STATS_ALL) == 0) {
@@ -320,6 +379,8 @@ void Total::add(const Transfer& t)
     sum.parity += t.parity;
     sum.restored += t.restored;
     sum.roundTripUs = t.roundTripUs;
+    sum.steadyBytes += t.steadyBytes;
+    sum.steadySeconds += t.steadySeconds;
     connected = connected && t.connected;
     ++transfers;
 }
@@ -331,6 +392,7 @@ Figures figures(const Total& total, size_t payloadBytes)
     f.connected = total.connected;
     double mb = static_cast<double>(t.bytes) / 1e6;
     f.mbps = t.seconds > 0 ? mb / t.seconds : 0;
+    f.steadyMbps = t.steadySeconds > 0 ? static_cast<double>(t.steadyBytes) / 1e6 / t.steadySeconds : 0;
     f.cpuMsPerMB = mb > 0 ? t.cpu * 1e3 / mb : 0;
     f.delivered = total.transfers > 0
                       ? static_cast<double>(t.bytes) / (static_cast<double>(payloadBytes) * total.transfers)

@@ -14,12 +14,23 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 namespace benchmark {
 class State;
 }
 
 namespace TransferPeers {
+
+// One point of a transfer's timeline: what has arrived, our transport's own counters of the
+// sending flow (zero for the other protocols) and the link's, filled by Path::linkTick.
+struct Tick {
+    double seconds = 0;
+    size_t received = 0;
+    uint32_t packetsSent = 0, retransmitted = 0, parity = 0, restored = 0, roundTripUs = 0;
+    uint16_t reportedLossBp = 0; // the loss the receiver reports, 1/10000
+    uint64_t linkQueuedBytes = 0, linkForwarded = 0, linkLost = 0, linkQueueFull = 0;
+};
 
 struct Path {
     sockaddr_in listenAt{};   // the port is chosen by the system when 0
@@ -31,6 +42,12 @@ struct Path {
     size_t payloadBytes = 16u << 20;
     size_t messageBytes = 64u << 10;
     std::chrono::seconds deadline{20};
+    // The share of the payload after which the steady rate is measured (the rest of the transfer,
+    // once slow start and the recovery from its overshoot are behind it).
+    double steadyFrom = 0.5;
+    // A timeline point every tickEvery when non-zero; linkTick adds the link's side.
+    std::chrono::milliseconds tickEvery{0};
+    std::function<void(Tick&)> linkTick;
 };
 
 struct Transfer {
@@ -47,11 +64,22 @@ struct Transfer {
     uint32_t parity = 0;   // block FEC parity units the sender added
     uint32_t restored = 0; // data units the receiver's FEC decoder restored
     uint32_t roundTripUs = 0;
+    // The part of the payload from Path::steadyFrom on and the time it took.
+    size_t steadyBytes = 0;
+    double steadySeconds = 0;
+    std::vector<Tick> timeline;
+};
+
+// Our transport's settings for one transfer; the defaults are the library's.
+struct VessaSettings {
+    bool fec = true;   // false: the block FEC never opens a block (operating mode 2)
+    int ccTuneMode = 1; // the congestion controller's tune mode (2: keep half the window after a loss)
 };
 
 // With fec false the block FEC never opens a block (operating mode 2), so loss is repaired by
 // retransmission alone.
 Transfer vessaTransfer(const Path& path, bool fec);
+Transfer vessaTransfer(const Path& path, const VessaSettings& settings);
 // congestion names the kernel's congestion control for both ends ("cubic", "bbr"); empty keeps the
 // system default. A control the kernel lacks gives a transfer that did not connect.
 Transfer tcpTransfer(const Path& path, const char* congestion = "");
@@ -70,6 +98,7 @@ struct Total {
 
 struct Figures {
     double mbps = 0; // MB/s
+    double steadyMbps = 0; // MB/s over the part from Path::steadyFrom on
     double cpuMsPerMB = 0;
     double delivered = 0; // share of the payload that arrived
     bool connected = false;

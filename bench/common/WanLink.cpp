@@ -7,7 +7,9 @@
 #include <linux/if_tun.h>
 #include <net/if.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <queue>
 
@@ -223,12 +226,20 @@ void WanLink::setConditions(const LinkShaper::Conditions& conditions)
 
 WanLink::Counters WanLink::counters() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
     Counters sum;
-    for (const Direction* d : {m_outbound.get(), m_inbound.get()}) {
-        sum.forwarded += d->counters.forwarded;
-        sum.lost += d->counters.lost;
-        sum.queueFull += d->counters.queueFull;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const Direction* d : {m_outbound.get(), m_inbound.get()}) {
+            sum.forwarded += d->counters.forwarded;
+            sum.lost += d->counters.lost;
+            sum.queueFull += d->counters.queueFull;
+        }
+        sum.queuedBytes = m_outbound->shaper.queuedBytes(nowNs());
+    }
+    std::ifstream dropped(std::string("/sys/class/net/") + kDevice + "/statistics/tx_dropped");
+    long long n = 0;
+    if (dropped >> n) {
+        sum.deviceDrops = n;
     }
     return sum;
 }
@@ -252,6 +263,13 @@ void WanLink::enterPeer() const
 
 void WanLink::forward()
 {
+    // A link's timing must not depend on the machine's load: the forwarder sleeps in ppoll between
+    // packets, so a real-time priority costs other threads nothing while it waits, and it wakes on
+    // time (no timer slack) when a packet is due.
+    sched_param priority{};
+    priority.sched_priority = 10;
+    m_realTime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority) == 0;
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     uint64_t seenVersion = 0;
     while (!m_stop.load(std::memory_order_relaxed)) {
         {

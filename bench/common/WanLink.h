@@ -31,6 +31,11 @@ public:
         uint64_t forwarded = 0;
         uint64_t lost = 0;
         uint64_t queueFull = 0;
+        // Bytes waiting at the near end's bottleneck now (the direction the client sends in).
+        uint64_t queuedBytes = 0;
+        // Packets the near TUN device dropped before the forwarder read them (a forwarder that
+        // falls behind); -1 when the kernel's count cannot be read.
+        int64_t deviceDrops = -1;
     };
 
     // Inside the near namespace: makes both TUN devices, addresses them, starts the forwarder.
@@ -84,4 +89,9 @@ private:
     uint64_t m_conditionsVersion = 0;
     std::atomic<bool> m_stop{false};
     std::thread m_forwarder;
+    // Whether the forwarder got a real-time priority (it is then not delayed by a loaded machine).
+    std::atomic<bool> m_realTime{false};
+
+public:
+    bool forwarderRealTime() const { return m_realTime; }
 };
