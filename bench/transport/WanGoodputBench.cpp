@@ -196,7 +196,8 @@ void printSummary()
             }
             char text[64];
             std::snprintf(text, sizeof(text), "%.2f / %.2f%s", f.mbps, f.steadyMbps, note(f));
-            std::printf("%4.1f%%  %-16s %22s\n", r.permille / 10.0, name, text);
+            std::printf("%4.1f%%  %-16s %22s   %u pauses of 200 ms or more, %.2f s in all\n", r.permille / 10.0, name,
+                        text, f.stalls, f.stallSeconds);
         };
         for (size_t v = 0; v < kVariantCount; ++v) {
             line(kVariants[v].name, r.ours[v], true);
