@@ -77,17 +77,16 @@ size_t OpThread::perform(Ice::Byte* data, size_t length)
     if (n >= length) {
         return n;
     }
-    if (n > 0) {
-        ready(true);
-        return n;
-    }
+    // The transport has nothing more just now, so the rest goes to the thread at once: reporting
+    // ready here would only bring Ice back to find nothing and hand it over then, one more round
+    // through its thread pool for every message that arrives or leaves in pieces.
     ready(false);
-    m_buffer = data;
+    m_buffer = data + n;
     m_done = 0;
-    m_length = length;
+    m_length = length - n;
     m_pending = true;
     notify();
-    return 0;
+    return n;
 }
 
 void OpThread::run()
@@ -188,7 +187,7 @@ size_t ReadThread::impl(Ice::Byte* data, size_t length, bool block)
     if (length == 0) {
         return 0;
     }
-    const int flags = block ? 0 : VESSA_MSG_DONTWAIT;
+    int flags = block ? 0 : VESSA_MSG_DONTWAIT;
     size_t total = 0;
     int interruptions = 0;
     while (total < length) {
@@ -197,10 +196,15 @@ size_t ReadThread::impl(Ice::Byte* data, size_t length, bool block)
         const ssize_t r = transport().recv(handle, data + total, length - total, flags, 0);
         if (r > 0) {
             total += static_cast<size_t>(r);
-            if (block) {
-                return total;
-            }
+            // Once data has come, what else is already queued is taken without waiting, so that
+            // Ice parses as much as has arrived per wake.
+            flags = VESSA_MSG_DONTWAIT;
             continue;
+        }
+        if (total > 0) {
+            // The bytes already moved are Ice's; an end or an error that follows them is met
+            // again, and raised, by the next call.
+            return total;
         }
         if (r == 0) {
             throw Ice::ConnectionLostException(__FILE__, __LINE__, 0);

@@ -12,7 +12,7 @@
 namespace IceVessaSocket {
 
 // One direction of a connection: Ice's threads call perform(), which first tries a transfer that
-// returns at once; when the transport has nothing to give or take, the transfer is handed to this
+// returns at once; whatever of it the transport could not take or give yet is handed to this
 // thread, which blocks in the transport and reports ready(true) to Ice when done. Ice then calls
 // perform() again and collects the result, or the stored error. The monitor guards every field
 // but the handles; the ready callback is called with it held, so it must not call back into this
@@ -25,8 +25,10 @@ public:
 
     virtual void run();
 
-    // Called by one Ice thread at a time. Returns the bytes transferred (0 while a handed-over
-    // transfer is still running); raises the error the thread met, on every call after it.
+    // Called by one Ice thread at a time. Returns the bytes transferred; when that is less than
+    // length, the rest has been handed over (ready(false) reported) and later calls return 0
+    // until the thread has reported ready(true). Raises the error the thread met, on every call
+    // after it.
     size_t perform(Ice::Byte* data, size_t length);
 
     // Ends the thread: wakes it, and joins it. Returns once the thread has ended.
@@ -66,8 +68,9 @@ protected:
     virtual size_t impl(Ice::Byte* data, size_t length, bool block);
 };
 
-// Receives with the transport; a blocking transfer returns after the first receive that yields
-// data, so that Ice can parse what has arrived.
+// Receives with the transport; a blocking transfer waits for the first data only and then takes
+// what else is already queued without waiting, so that Ice can parse what has arrived. Bytes
+// received before an end or an error are returned first; the next call meets it.
 class ReadThread : public OpThread {
 public:
     ReadThread(const NativeInfoPtr& nativeInfo, const IceInternal::ReadyCallbackPtr& callback,

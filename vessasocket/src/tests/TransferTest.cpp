@@ -203,6 +203,110 @@ TEST_F(TransferTest, BlockingReadReturnsWithTheFirstData)
     EXPECT_EQ(m_data[0], 0xAB);
 }
 
+struct PartialCase {
+    const char* name;
+    IceInternal::SocketOperation operation;
+};
+
+void PrintTo(const PartialCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PartialTransferTest : public TransferTest, public ::testing::WithParamInterface<PartialCase> {
+protected:
+    OpThreadPtr thread() { return GetParam().operation == IceInternal::SocketOperationRead ? reader() : writer(); }
+};
+
+// What the transport could not move at once goes to the thread in the same call, and Ice is told
+// to wait: reporting ready instead would bring Ice straight back only to find nothing.
+TEST_P(PartialTransferTest, HandsTheRestToTheThreadInTheSameCall)
+{
+    const IceInternal::SocketOperation operation = GetParam().operation;
+    m_transport.scriptNonBlocking({taken(1000)}, failure(EAGAIN));
+    m_transport.scriptBlocking(taken(4000));
+    OpThreadPtr op = thread();
+    EXPECT_EQ(op->perform(&m_data[0], 5000), 1000u);
+    EXPECT_TRUE(m_callback->reported(operation, false));
+    EXPECT_FALSE(m_callback->reported(operation, true));
+    EXPECT_EQ(op->perform(&m_data[1000], 4000), 0u) << "still busy with the rest";
+    m_transport.release();
+    ASSERT_TRUE(m_callback->waitFor(operation, true));
+    EXPECT_EQ(op->perform(&m_data[1000], 4000), 4000u);
+    // The rest was moved from where the first part ended, not from the start again.
+    const std::vector<size_t> lengths = m_transport.lengths();
+    ASSERT_GE(lengths.size(), 3u);
+    EXPECT_EQ(lengths[0], 5000u);
+    EXPECT_EQ(lengths[1], 4000u);
+    EXPECT_EQ(lengths[2], 4000u);
+    if (operation == IceInternal::SocketOperationRead) {
+        EXPECT_EQ(m_data[999], 0xAB);
+        EXPECT_EQ(m_data[1000], 0xAB);
+        EXPECT_EQ(m_data[4999], 0xAB);
+        EXPECT_EQ(m_data[5000], 0x5A);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, PartialTransferTest,
+                         ::testing::Values(PartialCase{"Read", IceInternal::SocketOperationRead},
+                                           PartialCase{"Write", IceInternal::SocketOperationWrite}),
+                         [](const ::testing::TestParamInfo<PartialCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+struct DrainCase {
+    const char* name;
+    Step afterFirstData; // what the transport answers once the first data has come
+    size_t expected;     // bytes the handed-over read returns
+    bool nextLost;       // the call after it raises Ice::ConnectionLostException
+};
+
+void PrintTo(const DrainCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReadDrainTest : public TransferTest, public ::testing::WithParamInterface<DrainCase> {};
+
+// A blocked read that wakes takes what else is queued without waiting, and bytes that came before
+// an end or an error reach Ice before the end does.
+TEST_P(ReadDrainTest, ReturnsEverythingQueuedAndKeepsBytesBeforeAnEnd)
+{
+    const DrainCase& c = GetParam();
+    m_transport.scriptNonBlocking({failure(EAGAIN), c.afterFirstData}, failure(EAGAIN));
+    m_transport.scriptBlocking(taken(100));
+    OpThreadPtr thread = reader();
+    EXPECT_EQ(thread->perform(&m_data[0], 1000), 0u);
+    m_transport.release();
+    ASSERT_TRUE(m_callback->waitFor(IceInternal::SocketOperationRead, true));
+    EXPECT_EQ(thread->perform(&m_data[0], 1000), c.expected);
+    if (c.nextLost) {
+        m_transport.scriptNonBlocking({}, c.afterFirstData);
+        EXPECT_THROW(thread->perform(&m_data[c.expected], 1000 - c.expected), Ice::ConnectionLostException);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, ReadDrainTest,
+                         ::testing::Values(DrainCase{"QueuedDataIsTakenWithoutWaiting", taken(300), 400, false},
+                                           DrainCase{"OrderlyEndAfterData", taken(0), 100, true},
+                                           DrainCase{"ResetAfterData", failure(ECONNRESET), 100, true}),
+                         [](const ::testing::TestParamInfo<DrainCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The try on Ice's thread that meets the peer's end after some bytes returns them; the end is met
+// again, and raised, by the thread that takes the rest.
+TEST_F(TransferTest, BytesBeforeThePeersEndReachIceFirst)
+{
+    m_transport.scriptNonBlocking({taken(100)}, taken(0));
+    m_transport.scriptBlocking(taken(0));
+    OpThreadPtr thread = reader();
+    EXPECT_EQ(thread->perform(&m_data[0], 1000), 100u);
+    m_transport.release();
+    ASSERT_TRUE(m_callback->waitFor(IceInternal::SocketOperationRead, true));
+    EXPECT_THROW(thread->perform(&m_data[100], 900), Ice::ConnectionLostException);
+}
+
 TEST_F(TransferTest, ReceiveOfZeroIsAPeerThatHasGone)
 {
     m_transport.scriptNonBlocking({}, taken(0));
