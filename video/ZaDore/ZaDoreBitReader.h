@@ -20,7 +20,7 @@ public:
     bool overrun() const { return m_pastEnd * 8 > m_bits; }
 
     // Up to 32 bits.
-    uint32_t bits(uint32_t n)
+    [[gnu::always_inline]] uint32_t bits(uint32_t n)
     {
         if (n == 0)
             return 0;
@@ -32,7 +32,7 @@ public:
         return value;
     }
 
-    uint32_t bit() { return bits(1); }
+    [[gnu::always_inline]] uint32_t bit() { return bits(1); }
 
     // The prefix code E(B): a 1 and B bits for values below 2^B, else (L - B) zeros and the L bits
     // of the value. False when the code is longer than 32 value bits (outside the format).
@@ -77,7 +77,7 @@ private:
         m_bits -= n;
     }
 
-    void refill()
+    [[gnu::always_inline]] void refill()
     {
         if (m_end - m_cursor >= 8) {
             // Eight bytes at once; only the whole bytes that fit behind the valid bits are taken.

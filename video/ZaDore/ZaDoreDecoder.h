@@ -59,8 +59,10 @@ private:
     }
     bool ended_before(const char* field);
     bool doblock(uint32_t* out, int pitch, int x0, int w, int h, uint32_t corner, bool previousPalette);
-    bool cache_lru(int i);
-    bool cache_lup(uint32_t p, int f, uint32_t& color);
+    bool palette_block(ZaDoreBitReader& reader, uint32_t* out, int pitch, int x0, int w, int h, uint32_t corner,
+                       bool previousPalette);
+    bool cache_lru(ZaDoreBitReader& reader, int i);
+    bool cache_lup(ZaDoreBitReader& reader, uint32_t p, int f, uint32_t& color);
     bool dct_block(uint32_t* out, int pitch, int w, int h);
     bool dct_decode(int16_t* samples, const int32_t* table, int16_t& predictor);
 
