@@ -38,16 +38,23 @@ public:
         m_accumulator = v << m_free;
     }
 
-    void bit(uint32_t b) { put(1, b); }
+    [[gnu::always_inline]] void bit(uint32_t b) { put(1, b); }
 
     // E(B): values below 2^B as a 1 and B bits, else (L - B) zeros and the L bits of the value.
-    // Inline: one per coefficient.
+    // Inline: one per coefficient. A code of at most 32 bits is one store: the leading 1 above the
+    // B bits, or the zeros as the high bits of the L bits' word.
     [[gnu::always_inline]] void prefix(uint32_t b, uint32_t v)
     {
         const uint32_t length = v == 0 ? 0 : 32 - static_cast<uint32_t>(__builtin_clz(v));
         if (length <= b) {
-            put(1, 1);
-            put(b, v);
+            if (b < 32) {
+                put(b + 1, 1u << b | v);
+            } else {
+                put(1, 1);
+                put(b, v);
+            }
+        } else if (2 * length - b <= 32) {
+            put(2 * length - b, v);
         } else {
             put(length - b, 0);
             put(length, v);
@@ -55,9 +62,9 @@ public:
     }
 
     // S(v), R(v) and O(v) of the format.
-    void size_code(uint32_t v) { prefix(8, v); }
-    void run_code(uint32_t v) { prefix(0, v); }
-    void offset_code(uint32_t v) { prefix(1, v); }
+    [[gnu::always_inline]] void size_code(uint32_t v) { prefix(8, v); }
+    [[gnu::always_inline]] void run_code(uint32_t v) { prefix(0, v); }
+    [[gnu::always_inline]] void offset_code(uint32_t v) { prefix(1, v); }
 
     // Stores the used bytes of the last word; returns the stream's length, or -1 after an overflow.
     int finish()
@@ -79,7 +86,7 @@ public:
     bool overflowed() const { return m_overflow; }
 
 private:
-    void store_word()
+    [[gnu::always_inline]] void store_word()
     {
         if (!m_overflow && m_end - m_cursor >= 4) {
             m_cursor[0] = static_cast<uint8_t>(m_accumulator >> 24);

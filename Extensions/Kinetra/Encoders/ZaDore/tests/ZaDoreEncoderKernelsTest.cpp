@@ -1,4 +1,5 @@
 // Every vector form of the ZaDore encoder's kernels against its scalar reference.
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreBitWriter.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreColorPlanes.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEdgeBins.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEncoder.h"
@@ -219,6 +220,58 @@ TEST(ZaDoreMispredictions, MatchThePixelByPixelForm)
             ASSERT_TRUE(std::equal(expectedUp, expectedUp + 8, actualUp)) << where;
             ASSERT_TRUE(std::equal(expectedPredictions, expectedPredictions + w, actualPredictions)) << where;
         }
+    }
+}
+
+// The whole-row colour check against the pixel-by-pixel one, on rows of few colours (so rows of
+// one colour are frequent) whose top bytes must be ignored.
+TEST(ZaDoreMispredictions, RowOfColourMatchesThePixelByPixelForm)
+{
+    std::mt19937 random(149);
+    for (const uint32_t colors : {1u, 2u, 3u}) {
+        std::uniform_int_distribution<uint32_t> color(0, colors - 1);
+        for (int trial = 0; trial < 20000; ++trial) {
+            uint32_t line[8];
+            for (uint32_t& pixel : line)
+                pixel = color(random) | (random() & 0xFF000000u);
+            const uint32_t c = color(random);
+            ASSERT_EQ(ZaDoreEncoderKernels::rowOfColour(line, c), ZaDoreEncoderKernels::rowOfColourSerial(line, c))
+                << colors << " colours, trial " << trial;
+        }
+    }
+}
+
+// The prefix code written as one store where it fits in 32 bits against its two parts written
+// one after the other, for every value length and every B up to 32, at every offset in the word.
+TEST(ZaDoreBitWriterTest, PrefixCodeMatchesItsPartsWrittenApart)
+{
+    std::mt19937 random(150);
+    for (int trial = 0; trial < 3000; ++trial) {
+        std::vector<uint8_t> expectedBytes(1024), actualBytes(1024);
+        ZaDoreBitWriter expected, actual;
+        expected.start(expectedBytes.data(), expectedBytes.size());
+        actual.start(actualBytes.data(), actualBytes.size());
+        for (int step = 0; step < 20; ++step) {
+            const uint32_t b = static_cast<uint32_t>(random() % 33);
+            const uint32_t length = static_cast<uint32_t>(random() % 33);
+            const uint32_t v = length == 0 ? 0 : (static_cast<uint32_t>(random()) | 1u << (length - 1)) &
+                                                     (length == 32 ? ~0u : (1u << length) - 1);
+            if (length <= b) {
+                expected.put(1, 1);
+                expected.put(b, v);
+            } else {
+                expected.put(length - b, 0);
+                expected.put(length, v);
+            }
+            actual.prefix(b, v);
+            const uint32_t filler = static_cast<uint32_t>(random() % 32);
+            expected.put(filler, 0x5A5A5A5Au);
+            actual.put(filler, 0x5A5A5A5Au);
+        }
+        const int expectedLength = expected.finish();
+        ASSERT_EQ(actual.finish(), expectedLength) << "trial " << trial;
+        ASSERT_TRUE(std::equal(expectedBytes.begin(), expectedBytes.begin() + expectedLength, actualBytes.begin()))
+            << "trial " << trial;
     }
 }
 
