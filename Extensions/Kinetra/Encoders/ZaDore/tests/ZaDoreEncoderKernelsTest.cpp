@@ -275,4 +275,39 @@ TEST(ZaDoreBitWriterTest, PrefixCodeMatchesItsPartsWrittenApart)
     }
 }
 
+// The writer against the plainest one: every bit in a list, packed most significant first at the
+// end. A stream that needs more bytes than its capacity is reported (-1) and never written past.
+TEST(ZaDoreBitWriterTest, MatchesBitsPackedOneByOne)
+{
+    std::mt19937 random(151);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const size_t capacity = random() % 64;
+        std::vector<uint8_t> bytes(capacity + 8, 0xEE);
+        ZaDoreBitWriter writer;
+        writer.start(bytes.data(), capacity);
+        std::vector<int> bits;
+        const int puts = static_cast<int>(random() % 24);
+        for (int i = 0; i < puts; ++i) {
+            const uint32_t n = static_cast<uint32_t>(random() % 33);
+            const uint32_t v = static_cast<uint32_t>(random());
+            writer.put(n, v);
+            for (uint32_t k = n; k-- > 0;)
+                bits.push_back(static_cast<int>((v >> k) & 1));
+        }
+        const size_t needed = (bits.size() + 7) / 8;
+        const int length = writer.finish();
+        const std::string where = "trial " + std::to_string(trial);
+        ASSERT_EQ(length, needed <= capacity ? static_cast<int>(needed) : -1) << where;
+        ASSERT_TRUE(std::all_of(bytes.begin() + static_cast<ptrdiff_t>(capacity), bytes.end(),
+                                [](uint8_t b) { return b == 0xEE; }))
+            << where;
+        if (length < 0)
+            continue;
+        std::vector<uint8_t> expected(needed, 0);
+        for (size_t i = 0; i < bits.size(); ++i)
+            expected[i / 8] = static_cast<uint8_t>(expected[i / 8] | bits[i] << (7 - i % 8));
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin())) << where;
+    }
+}
+
 } // namespace
