@@ -1,6 +1,7 @@
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEncoder.h"
 
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreMispredictions.h"
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDorePaletteIndex.h"
 
 #include <algorithm>
 #include <cstring>
@@ -133,7 +134,8 @@ bool ZaDoreEncoder::doblock(uint32_t* block, int pitch, int x0, int w, int h, ui
     uint32_t up[8], left[8];
     std::copy_n(top, w, up);
     std::copy_n(m_left, 8, left);
-    uint32_t palette[kMaxPaletteColors];
+    // Every entry readable: the palette is searched eight entries at once.
+    uint32_t palette[kMaxPaletteColors] = {};
     int colors = 0;
     struct Event {
         uint32_t prediction;
@@ -170,7 +172,7 @@ bool ZaDoreEncoder::doblock(uint32_t* block, int pitch, int x0, int w, int h, ui
             run += static_cast<uint32_t>(j - next);
             next = j + 1;
             const uint32_t pixel = up[j];
-            int index = static_cast<int>(std::find(palette, palette + colors, pixel) - palette);
+            int index = ZaDoreEncoderKernels::paletteIndex(palette, colors, pixel);
             if (index == colors) {
                 if (colors == kMaxPaletteColors)
                     return false;
@@ -243,7 +245,7 @@ bool ZaDoreEncoder::doblock(uint32_t* block, int pitch, int x0, int w, int h, ui
 [[gnu::always_inline]] inline void ZaDoreEncoder::cache_lup(ZaDoreBitWriter& mode, int index, uint32_t prediction,
                                                              int n, const uint32_t* palette)
 {
-    const int predicted = static_cast<int>(std::find(palette, palette + n, prediction) - palette);
+    const int predicted = ZaDoreEncoderKernels::paletteIndex(palette, n, prediction);
     switch (n) {
     case 1:
         return;

@@ -5,6 +5,7 @@
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEncoder.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreForwardTransform.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreMispredictions.h"
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDorePaletteIndex.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreQuantiser.h"
 
 #include <gtest/gtest.h>
@@ -307,6 +308,26 @@ TEST(ZaDoreBitWriterTest, MatchesBitsPackedOneByOne)
         for (size_t i = 0; i < bits.size(); ++i)
             expected[i / 8] = static_cast<uint8_t>(expected[i / 8] | bits[i] << (7 - i % 8));
         ASSERT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin())) << where;
+    }
+}
+
+// The eight-at-once palette search against the entry-by-entry one, for every palette size, on
+// palettes with repeated colours and entries beyond the size that hold the colour sought.
+TEST(ZaDorePaletteIndex, MatchesTheEntryByEntryForm)
+{
+    std::mt19937 random(152);
+    for (const uint32_t colors : {2u, 4u, 0x1000000u}) {
+        std::uniform_int_distribution<uint32_t> color(0, colors - 1);
+        for (int trial = 0; trial < 20000; ++trial) {
+            const int count = trial % 9;
+            uint32_t palette[8];
+            for (uint32_t& entry : palette)
+                entry = color(random);
+            const uint32_t c = color(random);
+            ASSERT_EQ(ZaDoreEncoderKernels::paletteIndex(palette, count, c),
+                      ZaDoreEncoderKernels::paletteIndexSerial(palette, count, c))
+                << colors << " colours, " << count << " entries, trial " << trial;
+        }
     }
 }
 
