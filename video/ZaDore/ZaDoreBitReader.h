@@ -20,7 +20,7 @@ public:
     bool overrun() const { return m_pastEnd * 8 > m_bits; }
 
     // Up to 32 bits.
-    uint32_t bits(uint32_t n)
+    [[gnu::always_inline]] uint32_t bits(uint32_t n)
     {
         if (n == 0)
             return 0;
@@ -32,7 +32,7 @@ public:
         return value;
     }
 
-    uint32_t bit() { return bits(1); }
+    [[gnu::always_inline]] uint32_t bit() { return bits(1); }
 
     // The prefix code E(B): a 1 and B bits for values below 2^B, else (L - B) zeros and the L bits
     // of the value. False when the code is longer than 32 value bits (outside the format).
@@ -56,6 +56,46 @@ public:
         return true;
     }
 
+    enum class Code { Read, TooLong, Overrun };
+
+    // A signed value: E(B) of its magnitude, which `bump` is added to, then a sign bit (1 for
+    // negative) when the sum is not zero. Both are taken from the window in one step; a code too
+    // long for the window is read as prefix() and bit() would. TooLong as prefix() is false;
+    // Overrun when the magnitude's code, not its sign, reaches past the part.
+    [[gnu::always_inline]] Code magnitude(uint32_t b, uint32_t bump, uint32_t& value, bool& negative)
+    {
+        // 33 valid bits tell a prefix of 32 zeros from a shorter one.
+        if (m_bits < 33)
+            refill();
+        const uint64_t top = m_window;
+        const uint32_t zeros = top == 0 ? 64 : static_cast<uint32_t>(__builtin_clzll(top));
+        const uint32_t valueBits = b + zeros;
+        if (valueBits > 32)
+            return Code::TooLong;
+        const uint32_t lead = zeros == 0 ? 1 : zeros;
+        const uint32_t codeBits = lead + valueBits;
+        if (codeBits >= m_bits) {
+            if (!prefix(b, value))
+                return Code::TooLong;
+            if (overrun())
+                return Code::Overrun;
+            value += bump;
+            negative = value != 0 && bit() != 0;
+            return Code::Read;
+        }
+        // valueBits is at most 32 and lead at most 32, so neither shift reaches 64.
+        value = valueBits == 0 ? 0u : static_cast<uint32_t>((top << lead) >> (64 - valueBits));
+        value += bump;
+        if (m_pastEnd * 8 > m_bits - codeBits) {
+            skip(codeBits);
+            return Code::Overrun;
+        }
+        const uint32_t signBits = value != 0 ? 1 : 0;
+        negative = ((top << codeBits) >> 63) & signBits;
+        skip(codeBits + signBits);
+        return Code::Read;
+    }
+
     // Consumes the 1 bits that lead what is left, at most limit (below 64) of them, and returns how
     // many. Bits past the end read as 0, so this never overruns; a run longer than the window
     // stops early and the caller reads on one bit at a time.
@@ -77,7 +117,7 @@ private:
         m_bits -= n;
     }
 
-    void refill()
+    [[gnu::always_inline]] void refill()
     {
         if (m_end - m_cursor >= 8) {
             // Eight bytes at once; only the whole bytes that fit behind the valid bits are taken.

@@ -144,7 +144,8 @@ int ZaDoreDecoder::decode(uint32_t* out, int pitch, int maxWidth, int maxHeight,
 }
 
 // Inline in doblock: one lookup per palette event.
-[[gnu::always_inline]] inline bool ZaDoreDecoder::cache_lup(uint32_t p, int f, uint32_t& color)
+[[gnu::always_inline]] inline bool ZaDoreDecoder::cache_lup(ZaDoreBitReader& reader, uint32_t p, int f,
+                                                             uint32_t& color)
 {
     const uint32_t* c = m_colorCache;
     uint32_t index = 0;
@@ -158,28 +159,28 @@ int ZaDoreDecoder::decode(uint32_t* out, int pitch, int maxWidth, int maxHeight,
         else if (p == c[1])
             color = c[0];
         else
-            color = c[m_main.bit()];
+            color = c[reader.bit()];
         return true;
     case 3:
         if (p == c[0]) {
-            color = m_main.bit() ? c[1] : c[2];
+            color = reader.bit() ? c[1] : c[2];
             return true;
         }
         if (p == c[1]) {
-            color = m_main.bit() ? c[0] : c[2];
+            color = reader.bit() ? c[0] : c[2];
             return true;
         }
         if (p == c[2]) {
-            color = m_main.bit() ? c[0] : c[1];
+            color = reader.bit() ? c[0] : c[1];
             return true;
         }
-        index = m_main.bits(2);
+        index = reader.bits(2);
         break;
     case 4:
-        index = m_main.bits(2);
+        index = reader.bits(2);
         break;
     default:
-        index = m_main.bits(3);
+        index = reader.bits(3);
         break;
     }
     // The coded position names a cache slot, not a palette entry: with three colours two bits
@@ -190,10 +191,22 @@ int ZaDoreDecoder::decode(uint32_t* out, int pitch, int maxWidth, int maxHeight,
 
 bool ZaDoreDecoder::doblock(uint32_t* out, int pitch, int x0, int w, int h, uint32_t corner, bool previousPalette)
 {
+    // A copy the compiler keeps in registers through the block's events; the member would be
+    // stored and loaded again at every read.
+    ZaDoreBitReader reader = m_main;
+    const bool ok = palette_block(reader, out, pitch, x0, w, h, corner, previousPalette);
+    m_main = reader;
+    return ok;
+}
+
+[[gnu::always_inline]] inline bool ZaDoreDecoder::palette_block(ZaDoreBitReader& reader, uint32_t* out, int pitch,
+                                                                int x0, int w, int h, uint32_t corner,
+                                                                bool previousPalette)
+{
     if (!previousPalette)
         std::fill_n(m_leftColors, 8, m_colorCache[0]);
     uint32_t n = 0;
-    if (!prefix(m_main, 0, n, "palette run"))
+    if (!prefix(reader, 0, n, "palette run"))
         return false;
     int f = 0;
     int64_t events = 0;
@@ -202,22 +215,28 @@ bool ZaDoreDecoder::doblock(uint32_t* out, int pitch, int x0, int w, int h, uint
         events = INT64_MAX;
     } else {
         f = 1;
-        while (m_main.bit()) {
+        while (reader.bit()) {
             if (++f > kMaxPaletteColors)
                 return fail("palette size", static_cast<uint64_t>(f), kMaxPaletteColors);
         }
-        if (f == 2 && m_main.bit()) {
-            if (m_main.bit())
+        if (f == 2 && reader.bit()) {
+            if (reader.bit())
                 std::swap(m_colorCache[0], m_colorCache[1]);
         } else {
             for (int i = 0; i < f; ++i)
-                if (!cache_lru(i))
+                if (!cache_lru(reader, i))
                     return false;
         }
         events = static_cast<int64_t>(n) - 1;
     }
     uint32_t* columns = m_columnColors.data() + x0 + 1;
     uint32_t previousLeft = corner;
+    const bool fullRow = w == 8;
+    if (n == 0 && fullRow) {
+        // Most blocks of a desktop: no event, every row a whole-row prediction.
+        ZaDoreKernels::predictBlock8(columns, out, pitch, h, corner, m_leftColors);
+        return true;
+    }
     for (int r = 0; r < h; ++r) {
         uint32_t* line = out + static_cast<ptrdiff_t>(r) * pitch;
         ZaDoreKernels::PredictionState s{previousLeft, m_leftColors[r]};
@@ -234,7 +253,10 @@ bool ZaDoreDecoder::doblock(uint32_t* out, int pitch, int x0, int w, int h, uint
             // The pixels before the next event follow the prediction; they need no bits.
             const int predicted = static_cast<int>(std::min<int64_t>(w - j, events));
             if (predicted > 0) {
-                ZaDoreKernels::predict(columns + j, line + j, predicted, s);
+                if (fullRow)
+                    ZaDoreKernels::predictWithinRow8(columns, line, j, predicted, s);
+                else
+                    ZaDoreKernels::predict(columns + j, line + j, predicted, s);
                 j += predicted;
             }
             events -= predicted;
@@ -242,10 +264,10 @@ bool ZaDoreDecoder::doblock(uint32_t* out, int pitch, int x0, int w, int h, uint
                 break;
             const uint32_t u = columns[j];
             uint32_t pixel;
-            if (!cache_lup(u == s.d ? s.l : u, f, pixel))
+            if (!cache_lup(reader, u == s.d ? s.l : u, f, pixel))
                 return false;
             uint32_t next = 0;
-            if (!prefix(m_main, 0, next, "palette run"))
+            if (!prefix(reader, 0, next, "palette run"))
                 return false;
             events = next;
             line[j] = pixel;
@@ -259,16 +281,16 @@ bool ZaDoreDecoder::doblock(uint32_t* out, int pitch, int x0, int w, int h, uint
     return true;
 }
 
-bool ZaDoreDecoder::cache_lru(int i)
+[[gnu::always_inline]] inline bool ZaDoreDecoder::cache_lru(ZaDoreBitReader& reader, int i)
 {
-    if (m_main.bit() == 0) {
-        const uint32_t color = m_main.bits(24);
+    if (reader.bit() == 0) {
+        const uint32_t color = reader.bits(24);
         std::copy_backward(m_colorCache + i, m_colorCache + kCachePositions, m_colorCache + kCachePositions + 1);
         m_colorCache[i] = color;
         return true;
     }
     uint32_t offset = 0;
-    if (!prefix(m_main, 1, offset, "colour cache offset"))
+    if (!prefix(reader, 1, offset, "colour cache offset"))
         return false;
     if (offset > static_cast<uint32_t>(kCachePositions - i))
         return fail("colour cache position", offset + i, kCachePositions);

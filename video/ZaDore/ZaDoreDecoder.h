@@ -57,12 +57,23 @@ private:
             return ended_before(field);
         return true;
     }
+    [[gnu::always_inline]] bool magnitude(ZaDoreBitReader& reader, uint32_t b, uint32_t bump, uint32_t& value,
+                                          bool& negative, const char* field)
+    {
+        const ZaDoreBitReader::Code code = reader.magnitude(b, bump, value, negative);
+        if (code == ZaDoreBitReader::Code::Read)
+            return true;
+        return code == ZaDoreBitReader::Code::TooLong ? fail(field, 32, 31) : ended_before(field);
+    }
     bool ended_before(const char* field);
     bool doblock(uint32_t* out, int pitch, int x0, int w, int h, uint32_t corner, bool previousPalette);
-    bool cache_lru(int i);
-    bool cache_lup(uint32_t p, int f, uint32_t& color);
+    bool palette_block(ZaDoreBitReader& reader, uint32_t* out, int pitch, int x0, int w, int h, uint32_t corner,
+                       bool previousPalette);
+    bool cache_lru(ZaDoreBitReader& reader, int i);
+    bool cache_lup(ZaDoreBitReader& reader, uint32_t p, int f, uint32_t& color);
     bool dct_block(uint32_t* out, int pitch, int w, int h);
     bool dct_decode(int16_t* samples, const int32_t* table, int16_t& predictor);
+    bool dct_coefficients(ZaDoreBitReader& reader, const int32_t* table, int16_t& predictor, uint32_t& count);
 
     ZaDoreBitReader m_main;
     ZaDoreBitReader m_skip;

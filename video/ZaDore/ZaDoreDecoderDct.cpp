@@ -104,52 +104,14 @@ void ZaDoreDecoder::dct_video_quality(int q)
 
 bool ZaDoreDecoder::dct_decode(int16_t* samples, const int32_t* table, int16_t& predictor)
 {
+    // A copy the compiler keeps in registers through the coefficients; the member would be stored
+    // and loaded again at every read.
+    ZaDoreBitReader reader = m_dct;
     uint32_t count = 0;
-    if (!prefix(m_dct, 1, count, "coefficient count"))
+    const bool ok = dct_coefficients(reader, table, predictor, count);
+    m_dct = reader;
+    if (!ok)
         return false;
-    if (count > kMaxCoefficientCount)
-        return fail("coefficient count", count, kMaxCoefficientCount);
-    uint32_t b = 0;
-    for (uint32_t z = count; z-- > 1;) {
-        // With no bits of magnitude a zero coefficient is a single 1 bit and leaves none, so a run
-        // of zeros is a run of 1 bits, taken at once. The first coded coefficient is never zero.
-        if (b == 0 && z != count - 1) {
-            const uint32_t zeros = m_dct.ones(z);
-            if (zeros == z)
-                break;
-            z -= zeros;
-        }
-        uint32_t m = 0;
-        if (!prefix(m_dct, b, m, "coefficient"))
-            return false;
-        if (z == count - 1)
-            ++m;
-        if (m == 0) {
-            b >>= 1;
-            continue;
-        }
-        const bool negative = m_dct.bit();
-        b = (b + (32 - static_cast<uint32_t>(__builtin_clz(m)))) >> 1;
-        // Computed in 32 bits as the format does, wrapping; the sign goes on before the shift.
-        const uint32_t q = static_cast<uint32_t>(table[ZaDoreTables::disorder_[z]]);
-        uint32_t value = m * q + (m <= 2 ? q >> 3 : q >> 2);
-        if (negative)
-            value = 0u - value;
-        m_coefficients[ZaDoreTables::disorder_[z]] = wrap16(static_cast<int32_t>(value) >> 16);
-    }
-    uint32_t d = 0;
-    if (count != 0) {
-        if (!prefix(m_dct, b, d, "DC difference"))
-            return false;
-        if (count == 1)
-            ++d;
-    }
-    int32_t sum = predictor;
-    if (d != 0)
-        sum = static_cast<int32_t>(static_cast<uint32_t>(sum) + (m_dct.bit() ? 0u - d : d));
-    predictor = wrap16(sum);
-    const uint32_t product = static_cast<uint32_t>(sum) * static_cast<uint32_t>(table[0]);
-    m_coefficients[0] = wrap16(static_cast<int32_t>(product) >> 16);
     if (count <= 1) {
         // A lone DC coefficient transforms to a flat block of its value.
         std::fill_n(samples, 64, m_coefficients[0]);
@@ -159,6 +121,52 @@ bool ZaDoreDecoder::dct_decode(int16_t* samples, const int32_t* table, int16_t& 
     static const ZaDoreKernels::InverseTransform inverse = ZaDoreKernels::inverseTransform();
     inverse(m_coefficients, samples);
     std::fill_n(m_coefficients, 64, 0);
+    return true;
+}
+
+[[gnu::always_inline]] inline bool ZaDoreDecoder::dct_coefficients(ZaDoreBitReader& reader, const int32_t* table,
+                                                                   int16_t& predictor, uint32_t& count)
+{
+    if (!prefix(reader, 1, count, "coefficient count"))
+        return false;
+    if (count > kMaxCoefficientCount)
+        return fail("coefficient count", count, kMaxCoefficientCount);
+    uint32_t b = 0;
+    for (uint32_t z = count; z-- > 1;) {
+        // With no bits of magnitude a zero coefficient is a single 1 bit and leaves none, so a run
+        // of zeros is a run of 1 bits, taken at once. The first coded coefficient is never zero.
+        if (b == 0 && z != count - 1) {
+            const uint32_t zeros = reader.ones(z);
+            if (zeros == z)
+                break;
+            z -= zeros;
+        }
+        uint32_t m = 0;
+        bool negative = false;
+        if (!magnitude(reader, b, z == count - 1 ? 1 : 0, m, negative, "coefficient"))
+            return false;
+        if (m == 0) {
+            b >>= 1;
+            continue;
+        }
+        b = (b + (32 - static_cast<uint32_t>(__builtin_clz(m)))) >> 1;
+        // Computed in 32 bits as the format does, wrapping; the sign goes on before the shift.
+        const uint32_t q = static_cast<uint32_t>(table[ZaDoreTables::disorder_[z]]);
+        uint32_t value = m * q + (m <= 2 ? q >> 3 : q >> 2);
+        if (negative)
+            value = 0u - value;
+        m_coefficients[ZaDoreTables::disorder_[z]] = wrap16(static_cast<int32_t>(value) >> 16);
+    }
+    uint32_t d = 0;
+    bool negative = false;
+    if (count != 0 && !magnitude(reader, b, count == 1 ? 1 : 0, d, negative, "DC difference"))
+        return false;
+    int32_t sum = predictor;
+    if (d != 0)
+        sum = static_cast<int32_t>(static_cast<uint32_t>(sum) + (negative ? 0u - d : d));
+    predictor = wrap16(sum);
+    const uint32_t product = static_cast<uint32_t>(sum) * static_cast<uint32_t>(table[0]);
+    m_coefficients[0] = wrap16(static_cast<int32_t>(product) >> 16);
     return true;
 }
 

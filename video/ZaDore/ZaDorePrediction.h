@@ -2,6 +2,8 @@
 
 // The predicted pixels of a palette block row: each takes its upper neighbour, or its left one
 // where the upper row repeats (upper == upper-left). Inline in the decoder's pixel loop.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -35,8 +37,9 @@ inline void predictSerial(uint32_t* columns, uint32_t* line, int n, PredictionSt
 // The same without the chain from pixel to pixel: once an upper neighbour differs from the one
 // before it, every later pixel of the stretch equals its upper neighbour (a repeat of the upper
 // row predicts the left pixel, which is that same colour). So the stretch is a run of the left
-// colour while the upper row repeats d, then a copy of the upper row.
-inline void predict(uint32_t* columns, uint32_t* line, int n, PredictionState& s)
+// colour while the upper row repeats d, then a copy of the upper row. True when the whole stretch
+// was that run (the state is then unchanged).
+inline bool predict(uint32_t* columns, uint32_t* line, int n, PredictionState& s)
 {
     int k = 0;
 #if defined(__SSE2__)
@@ -52,7 +55,7 @@ inline void predict(uint32_t* columns, uint32_t* line, int n, PredictionState& s
             _mm_storeu_si128(reinterpret_cast<__m128i*>(line), u0);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 4), u1);
             s.d = s.l = columns[7];
-            return;
+            return false;
         }
         const __m128i l = _mm_set1_epi32(static_cast<int>(s.l));
         if (k == 8) {
@@ -61,7 +64,7 @@ inline void predict(uint32_t* columns, uint32_t* line, int n, PredictionState& s
             _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 4), l);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(columns), l);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(columns + 4), l);
-            return;
+            return true;
         }
         const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
         const __m128i limit = _mm_set1_epi32(k);
@@ -74,7 +77,7 @@ inline void predict(uint32_t* columns, uint32_t* line, int n, PredictionState& s
         _mm_storeu_si128(reinterpret_cast<__m128i*>(columns), p0);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(columns + 4), p1);
         s.d = s.l = columns[7];
-        return;
+        return false;
     }
 #endif
     for (; k < n && columns[k] == s.d; ++k) {
@@ -82,9 +85,72 @@ inline void predict(uint32_t* columns, uint32_t* line, int n, PredictionState& s
         columns[k] = s.l;
     }
     if (k == n)
-        return;
+        return true;
     std::memcpy(line + k, columns + k, static_cast<size_t>(n - k) * sizeof(uint32_t));
     s.d = s.l = columns[n - 1];
+    return false;
+}
+
+// The same for the n pixels from j of a block row eight pixels wide (columns and line point at
+// the row's first pixel), j + n <= 8: the stretch between two palette events, in one step. Only
+// the stretch is written; the pixels before it already hold this row's colours in columns.
+inline void predictWithinRow8(uint32_t* columns, uint32_t* line, int j, int n, PredictionState& s)
+{
+#if defined(__SSE2__)
+    const __m128i d = _mm_set1_epi32(static_cast<int>(s.d));
+    const __m128i u0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns));
+    const __m128i u1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + 4));
+    const unsigned same = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(u0, d)))) |
+                          static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(u1, d)))) << 4;
+    // Lanes j .. j + k - 1 take the left colour, the rest of the stretch its upper neighbour.
+    int k = __builtin_ctz(~(same >> j));
+    if (k > n)
+        k = n;
+    const __m128i lane0 = _mm_set_epi32(3, 2, 1, 0);
+    const __m128i lane1 = _mm_set_epi32(7, 6, 5, 4);
+    const __m128i first = _mm_set1_epi32(j - 1), runEnd = _mm_set1_epi32(j + k), end = _mm_set1_epi32(j + n);
+    const __m128i l = _mm_set1_epi32(static_cast<int>(s.l));
+    const __m128i inRun0 = _mm_and_si128(_mm_cmpgt_epi32(lane0, first), _mm_cmplt_epi32(lane0, runEnd));
+    const __m128i inRun1 = _mm_and_si128(_mm_cmpgt_epi32(lane1, first), _mm_cmplt_epi32(lane1, runEnd));
+    const __m128i p0 = _mm_or_si128(_mm_and_si128(inRun0, l), _mm_andnot_si128(inRun0, u0));
+    const __m128i p1 = _mm_or_si128(_mm_and_si128(inRun1, l), _mm_andnot_si128(inRun1, u1));
+    // Outside the stretch the line keeps what it holds.
+    const __m128i in0 = _mm_and_si128(_mm_cmpgt_epi32(lane0, first), _mm_cmplt_epi32(lane0, end));
+    const __m128i in1 = _mm_and_si128(_mm_cmpgt_epi32(lane1, first), _mm_cmplt_epi32(lane1, end));
+    const __m128i old0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
+    const __m128i old1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line), _mm_or_si128(_mm_and_si128(in0, p0), _mm_andnot_si128(in0, old0)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 4),
+                     _mm_or_si128(_mm_and_si128(in1, p1), _mm_andnot_si128(in1, old1)));
+    // Beyond the stretch p holds the upper neighbours unchanged.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(columns), p0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(columns + 4), p1);
+    if (k < n)
+        s.d = s.l = columns[j + n - 1];
+#else
+    predict(columns + j, line + j, n, s);
+#endif
+}
+
+// Every row of a block eight pixels wide and h high without palette events (row r at out + r *
+// pitch, its left neighbour left[r], updated; corner the upper-left one). Once a row is one run of
+// its left colour, the upper row of the next repeats its upper-left pixel, so that row and every
+// later one is its left colour throughout: the rest is a fill.
+inline void predictBlock8(uint32_t* columns, uint32_t* out, ptrdiff_t pitch, int h, uint32_t corner, uint32_t* left)
+{
+    uint32_t previousLeft = corner;
+    for (int r = 0; r < h; ++r) {
+        PredictionState s{previousLeft, left[r]};
+        previousLeft = left[r];
+        if (predict(columns, out + r * pitch, 8, s)) {
+            for (int q = r + 1; q < h; ++q)
+                std::fill_n(out + q * pitch, 8, left[q]);
+            if (r + 1 < h)
+                std::fill_n(columns, 8, left[h - 1]);
+            return;
+        }
+        left[r] = s.l;
+    }
 }
 
 } // namespace ZaDoreKernels

@@ -99,6 +99,52 @@ TEST(ZaDoreBitReaderTest, RunOfOnesMatchesReadingBitByBit)
     }
 }
 
+// A signed value read in one step against its prefix code and sign bit read one after the other,
+// as the decoder read them before: on streams of short and long zero prefixes (so codes cross the
+// window, fall back to the two-step read, run past the part and exceed 32 value bits), for every
+// magnitude width and with and without the bump of a block's first coefficient.
+TEST(ZaDoreBitReaderTest, SignedValueMatchesThePrefixCodeAndSignBitRead)
+{
+    using Code = ZaDoreBitReader::Code;
+    std::mt19937 random(246);
+    for (int trial = 0; trial < 4000; ++trial) {
+        std::vector<uint8_t> bytes(1 + trial % 29);
+        const int zeroOdds = 2 + trial % 5;
+        for (uint8_t& byte : bytes)
+            byte = static_cast<uint8_t>(random() % zeroOdds == 0 ? 0 : random());
+        ZaDoreBitReader fast, serial;
+        fast.start(bytes.data(), bytes.size());
+        serial.start(bytes.data(), bytes.size());
+        for (int step = 0; step < 30; ++step) {
+            const std::string where = "trial " + std::to_string(trial) + ", step " + std::to_string(step);
+            const uint32_t b = static_cast<uint32_t>(random() % 17);
+            const uint32_t bump = static_cast<uint32_t>(random() % 2);
+            uint32_t expected = 0;
+            Code expectedCode = Code::Read;
+            bool expectedNegative = false;
+            if (!serial.prefix(b, expected)) {
+                expectedCode = Code::TooLong;
+            } else if (serial.overrun()) {
+                expectedCode = Code::Overrun;
+            } else {
+                expected += bump;
+                expectedNegative = expected != 0 && serial.bit() != 0;
+            }
+            uint32_t value = 0;
+            bool negative = false;
+            const Code code = fast.magnitude(b, bump, value, negative);
+            ASSERT_EQ(static_cast<int>(code), static_cast<int>(expectedCode)) << where;
+            if (code != Code::Read)
+                break;
+            ASSERT_EQ(value, expected) << where;
+            ASSERT_EQ(negative, expectedNegative) << where;
+            ASSERT_EQ(fast.overrun(), serial.overrun()) << where;
+            const uint32_t n = static_cast<uint32_t>(random() % 12);
+            ASSERT_EQ(fast.bits(n), serial.bits(n)) << where;
+        }
+    }
+}
+
 TEST(ZaDoreDecoderTest, FirstSkipRunCoveringAllBlocksWritesNothing)
 {
     Payload p;

@@ -112,4 +112,71 @@ TEST(ZaDorePrediction, MatchesThePixelByPixelForm)
     }
 }
 
+// A stretch between two events, written in one step into its block row, against the same stretch
+// pixel by pixel: the pixels before and after it, in the line and in the upper row, stay as they are.
+TEST(ZaDorePrediction, StretchWithinARowMatchesThePixelByPixelForm)
+{
+    std::mt19937 random(49);
+    for (const uint32_t colors : {1u, 2u, 3u, 0x1000000u}) {
+        std::uniform_int_distribution<uint32_t> color(0, colors - 1);
+        for (int trial = 0; trial < 20000; ++trial) {
+            const int j = trial % 8;
+            const int n = 1 + (trial / 8) % (8 - j);
+            uint32_t expectedColumns[8], actualColumns[8], expectedLine[8], actualLine[8];
+            for (int i = 0; i < 8; ++i) {
+                expectedColumns[i] = color(random);
+                expectedLine[i] = 0xDEAD0000u + static_cast<uint32_t>(i);
+            }
+            std::copy_n(expectedColumns, 8, actualColumns);
+            std::copy_n(expectedLine, 8, actualLine);
+            ZaDoreKernels::PredictionState expected{color(random), color(random)};
+            ZaDoreKernels::PredictionState actual = expected;
+            ZaDoreKernels::predictSerial(expectedColumns + j, expectedLine + j, n, expected);
+            ZaDoreKernels::predictWithinRow8(actualColumns, actualLine, j, n, actual);
+            const std::string where = std::to_string(colors) + " colours, from " + std::to_string(j) + ", " +
+                                      std::to_string(n) + " pixels, trial " + std::to_string(trial);
+            ASSERT_TRUE(std::equal(expectedLine, expectedLine + 8, actualLine)) << where;
+            ASSERT_TRUE(std::equal(expectedColumns, expectedColumns + 8, actualColumns)) << where;
+            ASSERT_EQ(actual.d, expected.d) << where;
+            ASSERT_EQ(actual.l, expected.l) << where;
+        }
+    }
+}
+
+// A block without events, whose rows after the first run of the left colour are filled, against
+// every row predicted pixel by pixel; the image around the block (pitch 11) stays untouched.
+TEST(ZaDorePrediction, BlockWithoutEventsMatchesThePixelByPixelForm)
+{
+    constexpr ptrdiff_t kPitch = 11;
+    std::mt19937 random(50);
+    for (const uint32_t colors : {1u, 2u, 3u, 0x1000000u}) {
+        std::uniform_int_distribution<uint32_t> color(0, colors - 1);
+        for (int trial = 0; trial < 20000; ++trial) {
+            const int h = 1 + trial % 8;
+            uint32_t expectedColumns[8], actualColumns[8], expectedLeft[8], actualLeft[8];
+            for (int i = 0; i < 8; ++i) {
+                expectedColumns[i] = color(random);
+                expectedLeft[i] = color(random);
+            }
+            std::copy_n(expectedColumns, 8, actualColumns);
+            std::copy_n(expectedLeft, 8, actualLeft);
+            const uint32_t corner = color(random);
+            std::vector<uint32_t> expected(8 * kPitch, 0xDEADBEEF), actual(8 * kPitch, 0xDEADBEEF);
+            uint32_t previousLeft = corner;
+            for (int r = 0; r < h; ++r) {
+                ZaDoreKernels::PredictionState s{previousLeft, expectedLeft[r]};
+                previousLeft = expectedLeft[r];
+                ZaDoreKernels::predictSerial(expectedColumns, expected.data() + r * kPitch, 8, s);
+                expectedLeft[r] = s.l;
+            }
+            ZaDoreKernels::predictBlock8(actualColumns, actual.data(), kPitch, h, corner, actualLeft);
+            const std::string where = std::to_string(colors) + " colours, " + std::to_string(h) + " rows, trial " +
+                                      std::to_string(trial);
+            ASSERT_EQ(actual, expected) << where;
+            ASSERT_TRUE(std::equal(expectedColumns, expectedColumns + 8, actualColumns)) << where;
+            ASSERT_TRUE(std::equal(expectedLeft, expectedLeft + 8, actualLeft)) << where;
+        }
+    }
+}
+
 } // namespace

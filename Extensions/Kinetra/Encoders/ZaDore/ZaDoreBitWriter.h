@@ -13,41 +13,44 @@ public:
         m_start = m_cursor = buffer;
         m_end = buffer + capacity;
         m_accumulator = 0;
-        m_free = 32;
+        m_pending = 0;
         m_overflow = false;
     }
 
     // Writes the low n bits of v (n <= 32). Inline: every symbol of every block goes through it.
+    // The accumulator holds fewer than 32 pending bits between calls, so one put fills at most one
+    // word; the bits above the pending ones are stale and never stored.
     [[gnu::always_inline]] void put(uint32_t n, uint32_t v)
     {
         if (n == 0)
             return;
         if (n < 32)
             v &= (1u << n) - 1;
-        if (n <= m_free) {
-            m_free -= n;
-            m_accumulator |= m_free == 32 ? 0 : v << m_free;
-            if (m_free == 0)
-                store_word();
-            return;
+        m_accumulator = m_accumulator << n | v;
+        m_pending += n;
+        if (m_pending >= 32) {
+            m_pending -= 32;
+            store_word(static_cast<uint32_t>(m_accumulator >> m_pending));
         }
-        const uint32_t rest = n - m_free;
-        m_accumulator |= v >> rest;
-        store_word();
-        m_free = 32 - rest;
-        m_accumulator = v << m_free;
     }
 
-    void bit(uint32_t b) { put(1, b); }
+    [[gnu::always_inline]] void bit(uint32_t b) { put(1, b); }
 
     // E(B): values below 2^B as a 1 and B bits, else (L - B) zeros and the L bits of the value.
-    // Inline: one per coefficient.
+    // Inline: one per coefficient. A code of at most 32 bits is one store: the leading 1 above the
+    // B bits, or the zeros as the high bits of the L bits' word.
     [[gnu::always_inline]] void prefix(uint32_t b, uint32_t v)
     {
         const uint32_t length = v == 0 ? 0 : 32 - static_cast<uint32_t>(__builtin_clz(v));
         if (length <= b) {
-            put(1, 1);
-            put(b, v);
+            if (b < 32) {
+                put(b + 1, 1u << b | v);
+            } else {
+                put(1, 1);
+                put(b, v);
+            }
+        } else if (2 * length - b <= 32) {
+            put(2 * length - b, v);
         } else {
             put(length - b, 0);
             put(length, v);
@@ -55,22 +58,23 @@ public:
     }
 
     // S(v), R(v) and O(v) of the format.
-    void size_code(uint32_t v) { prefix(8, v); }
-    void run_code(uint32_t v) { prefix(0, v); }
-    void offset_code(uint32_t v) { prefix(1, v); }
+    [[gnu::always_inline]] void size_code(uint32_t v) { prefix(8, v); }
+    [[gnu::always_inline]] void run_code(uint32_t v) { prefix(0, v); }
+    [[gnu::always_inline]] void offset_code(uint32_t v) { prefix(1, v); }
 
     // Stores the used bytes of the last word; returns the stream's length, or -1 after an overflow.
     int finish()
     {
-        if (m_free < 32) {
-            const size_t used = (32 - m_free + 7) / 8;
+        if (m_pending > 0) {
+            const size_t used = (m_pending + 7) / 8;
+            const uint32_t word = static_cast<uint32_t>(m_accumulator << (32 - m_pending));
             if (!m_overflow && static_cast<size_t>(m_end - m_cursor) >= used) {
                 for (size_t i = 0; i < used; ++i)
-                    *m_cursor++ = static_cast<uint8_t>(m_accumulator >> (24 - 8 * i));
+                    *m_cursor++ = static_cast<uint8_t>(word >> (24 - 8 * i));
             } else {
                 m_overflow = true;
             }
-            m_free = 32;
+            m_pending = 0;
             m_accumulator = 0;
         }
         return m_overflow ? -1 : static_cast<int>(m_cursor - m_start);
@@ -79,25 +83,23 @@ public:
     bool overflowed() const { return m_overflow; }
 
 private:
-    void store_word()
+    [[gnu::always_inline]] void store_word(uint32_t word)
     {
         if (!m_overflow && m_end - m_cursor >= 4) {
-            m_cursor[0] = static_cast<uint8_t>(m_accumulator >> 24);
-            m_cursor[1] = static_cast<uint8_t>(m_accumulator >> 16);
-            m_cursor[2] = static_cast<uint8_t>(m_accumulator >> 8);
-            m_cursor[3] = static_cast<uint8_t>(m_accumulator);
+            m_cursor[0] = static_cast<uint8_t>(word >> 24);
+            m_cursor[1] = static_cast<uint8_t>(word >> 16);
+            m_cursor[2] = static_cast<uint8_t>(word >> 8);
+            m_cursor[3] = static_cast<uint8_t>(word);
             m_cursor += 4;
         } else {
             m_overflow = true;
         }
-        m_accumulator = 0;
-        m_free = 32;
     }
 
     uint8_t* m_start = nullptr;
     uint8_t* m_cursor = nullptr;
     uint8_t* m_end = nullptr;
-    uint32_t m_accumulator = 0;
-    uint32_t m_free = 32;
+    uint64_t m_accumulator = 0;
+    uint32_t m_pending = 0;
     bool m_overflow = false;
 };

@@ -1,6 +1,7 @@
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEncoder.h"
 
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreMispredictions.h"
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDorePaletteIndex.h"
 
 #include <algorithm>
 #include <cstring>
@@ -133,7 +134,8 @@ bool ZaDoreEncoder::doblock(uint32_t* block, int pitch, int x0, int w, int h, ui
     uint32_t up[8], left[8];
     std::copy_n(top, w, up);
     std::copy_n(m_left, 8, left);
-    uint32_t palette[kMaxPaletteColors];
+    // Every entry readable: the palette is searched eight entries at once.
+    uint32_t palette[kMaxPaletteColors] = {};
     int colors = 0;
     struct Event {
         uint32_t prediction;
@@ -143,8 +145,23 @@ bool ZaDoreEncoder::doblock(uint32_t* block, int pitch, int x0, int w, int h, ui
     int eventCount = 0;
     uint32_t run = 0;
     uint32_t previousLeft = corner;
+    // Once a row is all its left colour and follows its prediction, the next row's upper row
+    // repeats its upper-left pixel, so every pixel there is predicted by the left colour: a row of
+    // that colour needs no event and leaves the same state, and only its colour is checked.
+    bool flat = false;
+    uint32_t flatColour = 0;
     for (int r = 0; r < h; ++r) {
         const uint32_t* line = block + static_cast<ptrdiff_t>(r) * pitch;
+        if (flat) {
+            if (ZaDoreEncoderKernels::rowOfColour(line, left[r])) {
+                flatColour = left[r];
+                previousLeft = left[r];
+                run += 8;
+                continue;
+            }
+            std::fill_n(up, 8, flatColour);
+            flat = false;
+        }
         uint32_t predictions[8];
         uint32_t missed = ZaDoreEncoderKernels::mispredictions(up, line, w, previousLeft, left[r], predictions);
         previousLeft = left[r];
@@ -155,7 +172,7 @@ bool ZaDoreEncoder::doblock(uint32_t* block, int pitch, int x0, int w, int h, ui
             run += static_cast<uint32_t>(j - next);
             next = j + 1;
             const uint32_t pixel = up[j];
-            int index = static_cast<int>(std::find(palette, palette + colors, pixel) - palette);
+            int index = ZaDoreEncoderKernels::paletteIndex(palette, colors, pixel);
             if (index == colors) {
                 if (colors == kMaxPaletteColors)
                     return false;
@@ -166,75 +183,87 @@ bool ZaDoreEncoder::doblock(uint32_t* block, int pitch, int x0, int w, int h, ui
             run = 0;
         }
         run += static_cast<uint32_t>(w - next);
+        if (next == 0 && w == 8 && ZaDoreEncoderKernels::rowOfColour(up, left[r])) {
+            flat = true;
+            flatColour = left[r];
+        }
         left[r] = up[w - 1];
     }
+    if (flat)
+        std::fill_n(up, 8, flatColour);
     runs[eventCount] = run;
     std::copy_n(up, w, top);
     std::copy_n(left, 8, m_left);
 
-    m_mode.bit(0);
     if (eventCount == 0) {
+        m_mode.bit(0);
         m_mode.run_code(0);
         return true;
     }
-    m_mode.run_code(runs[0] + 1);
-    m_mode.put(static_cast<uint32_t>(colors), (1u << colors) - 2);
+    // A copy the compiler keeps in registers through the block's codes; the member would be stored
+    // and loaded again at every code.
+    ZaDoreBitWriter mode = m_mode;
+    mode.bit(0);
+    mode.run_code(runs[0] + 1);
+    mode.put(static_cast<uint32_t>(colors), (1u << colors) - 2);
     if (colors == 2 && palette[0] == m_colorCache[0] && palette[1] == m_colorCache[1]) {
-        m_mode.put(2, 2);
+        mode.put(2, 2);
     } else if (colors == 2 && palette[0] == m_colorCache[1] && palette[1] == m_colorCache[0]) {
-        m_mode.put(2, 3);
+        mode.put(2, 3);
         std::swap(m_colorCache[0], m_colorCache[1]);
     } else {
         if (colors == 2)
-            m_mode.bit(0);
+            mode.bit(0);
         for (int k = 0; k < colors; ++k)
-            cache_lru(palette[k], k);
+            cache_lru(mode, palette[k], k);
     }
     for (int i = 0; i < eventCount; ++i) {
-        cache_lup(events[i].index, events[i].prediction, colors, palette);
-        m_mode.run_code(runs[i + 1]);
+        cache_lup(mode, events[i].index, events[i].prediction, colors, palette);
+        mode.run_code(runs[i + 1]);
     }
+    m_mode = mode;
     return true;
 }
 
-void ZaDoreEncoder::cache_lru(uint32_t color, int k)
+[[gnu::always_inline]] inline void ZaDoreEncoder::cache_lru(ZaDoreBitWriter& mode, uint32_t color, int k)
 {
     for (int p = k; p <= kCachePositions; ++p) {
         if (m_colorCache[p] == color) {
-            m_mode.bit(1);
-            m_mode.offset_code(static_cast<uint32_t>(p - k));
+            mode.bit(1);
+            mode.offset_code(static_cast<uint32_t>(p - k));
             std::copy_backward(m_colorCache + k, m_colorCache + p, m_colorCache + p + 1);
             m_colorCache[k] = color;
             return;
         }
     }
-    m_mode.bit(0);
-    m_mode.put(24, color);
+    mode.bit(0);
+    mode.put(24, color);
     std::copy_backward(m_colorCache + k, m_colorCache + kCachePositions, m_colorCache + kCachePositions + 1);
     m_colorCache[k] = color;
 }
 
-void ZaDoreEncoder::cache_lup(int index, uint32_t prediction, int n, const uint32_t* palette)
+[[gnu::always_inline]] inline void ZaDoreEncoder::cache_lup(ZaDoreBitWriter& mode, int index, uint32_t prediction,
+                                                             int n, const uint32_t* palette)
 {
-    const int predicted = static_cast<int>(std::find(palette, palette + n, prediction) - palette);
+    const int predicted = ZaDoreEncoderKernels::paletteIndex(palette, n, prediction);
     switch (n) {
     case 1:
         return;
     case 2:
         if (predicted == n)
-            m_mode.put(1, static_cast<uint32_t>(index));
+            mode.put(1, static_cast<uint32_t>(index));
         return;
     case 3:
         if (predicted < n)
-            m_mode.put(1, index == (predicted == 0 ? 1 : 0));
+            mode.put(1, index == (predicted == 0 ? 1 : 0));
         else
-            m_mode.put(2, static_cast<uint32_t>(index));
+            mode.put(2, static_cast<uint32_t>(index));
         return;
     case 4:
-        m_mode.put(2, static_cast<uint32_t>(index));
+        mode.put(2, static_cast<uint32_t>(index));
         return;
     default:
-        m_mode.put(3, static_cast<uint32_t>(index));
+        mode.put(3, static_cast<uint32_t>(index));
         return;
     }
 }

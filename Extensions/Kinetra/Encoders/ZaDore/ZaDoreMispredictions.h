@@ -64,4 +64,27 @@ inline uint32_t mispredictions(uint32_t* up, const uint32_t* line, int w, uint32
     return mispredictionsSerial(up, line, w, d, l, predictions);
 }
 
+// True when every pixel of a row of eight has the colour c (the low 24 bits compared).
+inline bool rowOfColourSerial(const uint32_t* line, uint32_t c)
+{
+    for (int j = 0; j < 8; ++j)
+        if ((line[j] & 0xFFFFFF) != c)
+            return false;
+    return true;
+}
+
+inline bool rowOfColour(const uint32_t* line, uint32_t c)
+{
+#if defined(__SSE2__)
+    const __m128i colour = _mm_set1_epi32(0xFFFFFF);
+    const __m128i want = _mm_set1_epi32(static_cast<int>(c));
+    const __m128i x0 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)), colour);
+    const __m128i x1 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 4)), colour);
+    const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(x0, want), _mm_cmpeq_epi32(x1, want));
+    return _mm_movemask_epi8(same) == 0xFFFF;
+#else
+    return rowOfColourSerial(line, c);
+#endif
+}
+
 } // namespace ZaDoreEncoderKernels

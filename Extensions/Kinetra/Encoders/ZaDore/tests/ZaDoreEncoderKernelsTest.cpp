@@ -1,9 +1,11 @@
 // Every vector form of the ZaDore encoder's kernels against its scalar reference.
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreBitWriter.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreColorPlanes.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEdgeBins.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEncoder.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreForwardTransform.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreMispredictions.h"
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDorePaletteIndex.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreQuantiser.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +220,113 @@ TEST(ZaDoreMispredictions, MatchThePixelByPixelForm)
             ASSERT_EQ(actual, expected) << where;
             ASSERT_TRUE(std::equal(expectedUp, expectedUp + 8, actualUp)) << where;
             ASSERT_TRUE(std::equal(expectedPredictions, expectedPredictions + w, actualPredictions)) << where;
+        }
+    }
+}
+
+// The whole-row colour check against the pixel-by-pixel one, on rows of few colours (so rows of
+// one colour are frequent) whose top bytes must be ignored.
+TEST(ZaDoreMispredictions, RowOfColourMatchesThePixelByPixelForm)
+{
+    std::mt19937 random(149);
+    for (const uint32_t colors : {1u, 2u, 3u}) {
+        std::uniform_int_distribution<uint32_t> color(0, colors - 1);
+        for (int trial = 0; trial < 20000; ++trial) {
+            uint32_t line[8];
+            for (uint32_t& pixel : line)
+                pixel = color(random) | (random() & 0xFF000000u);
+            const uint32_t c = color(random);
+            ASSERT_EQ(ZaDoreEncoderKernels::rowOfColour(line, c), ZaDoreEncoderKernels::rowOfColourSerial(line, c))
+                << colors << " colours, trial " << trial;
+        }
+    }
+}
+
+// The prefix code written as one store where it fits in 32 bits against its two parts written
+// one after the other, for every value length and every B up to 32, at every offset in the word.
+TEST(ZaDoreBitWriterTest, PrefixCodeMatchesItsPartsWrittenApart)
+{
+    std::mt19937 random(150);
+    for (int trial = 0; trial < 3000; ++trial) {
+        std::vector<uint8_t> expectedBytes(1024), actualBytes(1024);
+        ZaDoreBitWriter expected, actual;
+        expected.start(expectedBytes.data(), expectedBytes.size());
+        actual.start(actualBytes.data(), actualBytes.size());
+        for (int step = 0; step < 20; ++step) {
+            const uint32_t b = static_cast<uint32_t>(random() % 33);
+            const uint32_t length = static_cast<uint32_t>(random() % 33);
+            const uint32_t v = length == 0 ? 0 : (static_cast<uint32_t>(random()) | 1u << (length - 1)) &
+                                                     (length == 32 ? ~0u : (1u << length) - 1);
+            if (length <= b) {
+                expected.put(1, 1);
+                expected.put(b, v);
+            } else {
+                expected.put(length - b, 0);
+                expected.put(length, v);
+            }
+            actual.prefix(b, v);
+            const uint32_t filler = static_cast<uint32_t>(random() % 32);
+            expected.put(filler, 0x5A5A5A5Au);
+            actual.put(filler, 0x5A5A5A5Au);
+        }
+        const int expectedLength = expected.finish();
+        ASSERT_EQ(actual.finish(), expectedLength) << "trial " << trial;
+        ASSERT_TRUE(std::equal(expectedBytes.begin(), expectedBytes.begin() + expectedLength, actualBytes.begin()))
+            << "trial " << trial;
+    }
+}
+
+// The writer against the plainest one: every bit in a list, packed most significant first at the
+// end. A stream that needs more bytes than its capacity is reported (-1) and never written past.
+TEST(ZaDoreBitWriterTest, MatchesBitsPackedOneByOne)
+{
+    std::mt19937 random(151);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const size_t capacity = random() % 64;
+        std::vector<uint8_t> bytes(capacity + 8, 0xEE);
+        ZaDoreBitWriter writer;
+        writer.start(bytes.data(), capacity);
+        std::vector<int> bits;
+        const int puts = static_cast<int>(random() % 24);
+        for (int i = 0; i < puts; ++i) {
+            const uint32_t n = static_cast<uint32_t>(random() % 33);
+            const uint32_t v = static_cast<uint32_t>(random());
+            writer.put(n, v);
+            for (uint32_t k = n; k-- > 0;)
+                bits.push_back(static_cast<int>((v >> k) & 1));
+        }
+        const size_t needed = (bits.size() + 7) / 8;
+        const int length = writer.finish();
+        const std::string where = "trial " + std::to_string(trial);
+        ASSERT_EQ(length, needed <= capacity ? static_cast<int>(needed) : -1) << where;
+        ASSERT_TRUE(std::all_of(bytes.begin() + static_cast<ptrdiff_t>(capacity), bytes.end(),
+                                [](uint8_t b) { return b == 0xEE; }))
+            << where;
+        if (length < 0)
+            continue;
+        std::vector<uint8_t> expected(needed, 0);
+        for (size_t i = 0; i < bits.size(); ++i)
+            expected[i / 8] = static_cast<uint8_t>(expected[i / 8] | bits[i] << (7 - i % 8));
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin())) << where;
+    }
+}
+
+// The eight-at-once palette search against the entry-by-entry one, for every palette size, on
+// palettes with repeated colours and entries beyond the size that hold the colour sought.
+TEST(ZaDorePaletteIndex, MatchesTheEntryByEntryForm)
+{
+    std::mt19937 random(152);
+    for (const uint32_t colors : {2u, 4u, 0x1000000u}) {
+        std::uniform_int_distribution<uint32_t> color(0, colors - 1);
+        for (int trial = 0; trial < 20000; ++trial) {
+            const int count = trial % 9;
+            uint32_t palette[8];
+            for (uint32_t& entry : palette)
+                entry = color(random);
+            const uint32_t c = color(random);
+            ASSERT_EQ(ZaDoreEncoderKernels::paletteIndex(palette, count, c),
+                      ZaDoreEncoderKernels::paletteIndexSerial(palette, count, c))
+                << colors << " colours, " << count << " entries, trial " << trial;
         }
     }
 }

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -166,6 +168,56 @@ INSTANTIATE_TEST_SUITE_P(Contents, ZaDoreRoundTrip,
                              return std::string(std::get<0>(info.param).name) + "_" + std::to_string(size.width) + "x" +
                                     std::to_string(size.height);
                          });
+
+// Rows of one colour, which the encoder checks by colour alone once a block's row is its left
+// colour, mixed with rows of a few colours that break such a stretch at any row: every block is
+// a palette block, so the decoder must give back every pixel. Cases differ in how often a row is
+// one colour and whether that colour is the one on its left.
+struct FlatRowsCase {
+    const char* name;
+    int uniformPercent;
+    int leftColourPercent;
+};
+
+const FlatRowsCase kFlatRowsCases[] = {
+    {"mostly_flat", 90, 90},
+    {"flat_of_other_colours", 90, 20},
+    {"half_flat", 50, 70},
+    {"rarely_flat", 15, 50},
+};
+
+class ZaDoreFlatRows : public ::testing::TestWithParam<FlatRowsCase> {};
+
+TEST_P(ZaDoreFlatRows, DecodeToTheSourcePixels)
+{
+    const FlatRowsCase& c = GetParam();
+    const uint32_t colours[3] = {0x102030, 0xF0E0D0, 0x00FF00};
+    std::mt19937 random(146);
+    for (const Size size : {Size{64, 64}, Size{61, 45}}) {
+        Image source(size.width, size.height, 0);
+        for (uint32_t y = 0; y < size.height; ++y) {
+            for (uint32_t x = 0; x < size.width; x += 8) {
+                uint32_t* row = source.pixels.data() + static_cast<size_t>(y) * size.width + x;
+                const uint32_t n = std::min(8u, size.width - x);
+                const bool uniform = static_cast<int>(random() % 100) < c.uniformPercent;
+                const uint32_t left = x > 0 ? row[-1] : colours[random() % 3];
+                const uint32_t colour =
+                    static_cast<int>(random() % 100) < c.leftColourPercent ? left : colours[random() % 3];
+                for (uint32_t j = 0; j < n; ++j)
+                    row[j] = (uniform ? colour : colours[random() % 3]) | (random() & 0xFF000000u);
+            }
+        }
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        const Streams streams = encodeFull(source, 85);
+        ASSERT_EQ(streams.result, 0);
+        Image decoded(size.width, size.height, 0xFF00FF);
+        ASSERT_EQ(decodeInto(decoded, streams), 1);
+        EXPECT_TRUE(Testing::sameColors(source, decoded));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZaDoreFlatRows, ::testing::ValuesIn(kFlatRowsCases),
+                         [](const ::testing::TestParamInfo<FlatRowsCase>& info) { return std::string(info.param.name); });
 
 TEST(ZaDoreRoundTripTest, QualityImprovesPsnrOnPhotoContent)
 {
