@@ -314,34 +314,7 @@ void RERUZ_Base_Encoder::subdivide_block(const RERUZ_Block& block)
 uint32_t RERUZ_Base_Encoder::block_colors(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t limit,
                                           uint32_t* colors) const
 {
-    uint32_t count = 0;
-    const bool wide = w > 8;
-    for (uint32_t i = 0; i < h; ++i) {
-        const uint32_t* row = m_source[y + i] + x;
-        uint32_t j = 0;
-        while (j < w) {
-            // Runs of one colour are the common case on a desktop: across a whole tile, four
-            // pixels of the last colour found are passed over at once (in one cell the test costs
-            // more than it saves).
-            if (wide && count && j + 4 <= w) {
-                const uint32_t last = colors[count - 1];
-                if ((((row[j] ^ last) | (row[j + 1] ^ last) | (row[j + 2] ^ last) | (row[j + 3] ^ last)) & 0xFFFFFF) ==
-                    0) {
-                    j += 4;
-                    continue;
-                }
-            }
-            const uint32_t c = row[j++] & 0xFFFFFF;
-            if (count && c == colors[count - 1])
-                continue;
-            if (std::find(colors, colors + count, c) != colors + count)
-                continue;
-            if (count == limit)
-                return 0;
-            colors[count++] = c;
-        }
-    }
-    return count;
+    return m_cells.blockColours(m_source, x, y, w, h, limit, colors);
 }
 
 template <typename Symbol>
