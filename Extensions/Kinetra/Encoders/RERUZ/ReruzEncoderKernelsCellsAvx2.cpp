@@ -74,6 +74,57 @@ TELVANE_AVX2 int32_t stepBins(const int32_t* plane, int32_t* bins)
     return _mm_cvtsi128_si32(m);
 }
 
+TELVANE_AVX2 inline __m256i pixels(const uint32_t* p, __m256i mask)
+{
+    return _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), mask);
+}
+
+// Whether every pixel of the row is one of the first n (at least 1) colours, which the registers
+// hold too: the usual row, passed over without looking at single pixels. Few colours unrolled.
+TELVANE_AVX2 inline bool rowKnown(const uint32_t* row, uint32_t w, const __m256i* palette, uint32_t n,
+                                  const uint32_t* colours)
+{
+    const __m256i mask = _mm256_set1_epi32(0xFFFFFF), ones = _mm256_set1_epi32(-1);
+    __m256i all = ones;
+    uint32_t j = 0;
+    switch (n) {
+    case 1:
+        for (; j + 8 <= w; j += 8)
+            all = _mm256_and_si256(all, _mm256_cmpeq_epi32(pixels(row + j, mask), palette[0]));
+        break;
+    case 2:
+        for (; j + 8 <= w; j += 8) {
+            const __m256i v = pixels(row + j, mask);
+            all = _mm256_and_si256(all, _mm256_or_si256(_mm256_cmpeq_epi32(v, palette[0]),
+                                                        _mm256_cmpeq_epi32(v, palette[1])));
+        }
+        break;
+    case 3:
+        for (; j + 8 <= w; j += 8) {
+            const __m256i v = pixels(row + j, mask);
+            all = _mm256_and_si256(all, _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(v, palette[0]),
+                                                                        _mm256_cmpeq_epi32(v, palette[1])),
+                                                        _mm256_cmpeq_epi32(v, palette[2])));
+        }
+        break;
+    default:
+        for (; j + 8 <= w; j += 8) {
+            const __m256i v = pixels(row + j, mask);
+            __m256i known = _mm256_cmpeq_epi32(v, palette[0]);
+            for (uint32_t k = 1; k < n; ++k)
+                known = _mm256_or_si256(known, _mm256_cmpeq_epi32(v, palette[k]));
+            all = _mm256_and_si256(all, known);
+        }
+        break;
+    }
+    if (!_mm256_testc_si256(all, ones))
+        return false;
+    for (; j < w; ++j)
+        if (std::find(colours, colours + n, row[j] & 0xFFFFFF) == colours + n)
+            return false;
+    return true;
+}
+
 TELVANE_AVX2 uint32_t blockColours(const uint32_t* const* rows, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
                                    uint32_t limit, uint32_t* colours)
 {
@@ -96,6 +147,8 @@ TELVANE_AVX2 uint32_t blockColours(const uint32_t* const* rows, uint32_t x, uint
     uint32_t knownCount = 0;
     for (uint32_t i = 0; i < h; ++i) {
         const uint32_t* row = rows[y + i] + x;
+        if (count != 0 && rowKnown(row, w, palette, count, colours))
+            continue;
         uint32_t j = 0;
         for (; j + 8 <= w; j += 8) {
             const __m256i v = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + j)), mask);

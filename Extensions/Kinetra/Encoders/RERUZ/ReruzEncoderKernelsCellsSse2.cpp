@@ -107,6 +107,43 @@ struct ZoneRanks {
 // The path is constant-initialised, so it is there when this is built.
 const ZoneRanks s_zoneRanks;
 
+// Whether every pixel of the row is one of the first n (at least 1) colours, which the registers
+// hold too: the usual row, passed over without looking at single pixels. Few colours unrolled.
+inline bool rowKnown(const uint32_t* row, uint32_t w, const __m128i* palette, uint32_t n, const uint32_t* colours)
+{
+    const __m128i mask = _mm_set1_epi32(0xFFFFFF);
+    __m128i all = _mm_set1_epi32(-1);
+    uint32_t j = 0;
+    auto pixels = [&]() { return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j)), mask); };
+    switch (n) {
+    case 1:
+        for (; j + 4 <= w; j += 4)
+            all = _mm_and_si128(all, _mm_cmpeq_epi32(pixels(), palette[0]));
+        break;
+    case 2:
+        for (; j + 4 <= w; j += 4) {
+            const __m128i v = pixels();
+            all = _mm_and_si128(all, _mm_or_si128(_mm_cmpeq_epi32(v, palette[0]), _mm_cmpeq_epi32(v, palette[1])));
+        }
+        break;
+    default:
+        for (; j + 4 <= w; j += 4) {
+            const __m128i v = pixels();
+            __m128i known = _mm_cmpeq_epi32(v, palette[0]);
+            for (uint32_t k = 1; k < n; ++k)
+                known = _mm_or_si128(known, _mm_cmpeq_epi32(v, palette[k]));
+            all = _mm_and_si128(all, known);
+        }
+        break;
+    }
+    if (_mm_movemask_epi8(all) != 0xFFFF)
+        return false;
+    for (; j < w; ++j)
+        if (std::find(colours, colours + n, row[j] & 0xFFFFFF) == colours + n)
+            return false;
+    return true;
+}
+
 uint32_t blockColours(const uint32_t* const* rows, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t limit,
                       uint32_t* colours)
 {
@@ -128,6 +165,8 @@ uint32_t blockColours(const uint32_t* const* rows, uint32_t x, uint32_t y, uint3
     };
     for (uint32_t i = 0; i < h; ++i) {
         const uint32_t* row = rows[y + i] + x;
+        if (count != 0 && rowKnown(row, w, palette, count, colours))
+            continue;
         uint32_t j = 0;
         for (; j + 4 <= w; j += 4) {
             const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j)), mask);
