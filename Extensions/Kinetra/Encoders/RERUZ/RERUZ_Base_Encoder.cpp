@@ -329,7 +329,27 @@ void RERUZ_Base_Encoder::run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t 
         const uint32_t* in = m_source[y + i] + x;
         uint32_t l = side[i];
         uint32_t d = side[static_cast<int32_t>(i) - 1];
-        for (uint32_t j = 0; j < w; ++j) {
+        uint32_t j = 0;
+        // Eight predictions at once; only the pixels that miss theirs cost a code.
+        for (; j + 8 <= w; j += 8) {
+            uint32_t predictions[8];
+            const uint32_t corner = up[j + 7];
+            uint32_t misses = m_cells.predictEight(in + j, up + j, l, d, predictions);
+            uint32_t cursor = 0;
+            while (misses != 0) {
+                const uint32_t t = static_cast<uint32_t>(__builtin_ctz(misses));
+                misses &= misses - 1;
+                run += t - cursor;
+                encode_1(run, runBits);
+                symbol(in[j + t] & 0xFFFFFF, predictions[t]);
+                run = 1;
+                cursor = t + 1;
+            }
+            run += 8 - cursor;
+            l = in[j + 7] & 0xFFFFFF;
+            d = corner;
+        }
+        for (; j < w; ++j) {
             const uint32_t u = up[j];
             const uint32_t p = l == d ? u : l;
             const uint32_t pixel = in[j] & 0xFFFFFF;

@@ -51,6 +51,12 @@ struct CellKernels {
     // first appearance, the top byte ignored; 0 when it has more.
     uint32_t (*blockColours)(const uint32_t* const* rows, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
                              uint32_t limit, uint32_t* colours);
+    // The run coder's predictions for 8 pixels of a row (top byte ignored): each pixel's left and
+    // upper-left neighbours, `left` and `corner` for the first, decide between its upper neighbour
+    // and its left one (the upper when they are equal). Writes the predictions, replaces the upper
+    // row `up` by the pixels and returns the bit mask of the pixels that differ from theirs.
+    uint32_t (*predictEight)(const uint32_t* in, uint32_t* up, uint32_t left, uint32_t corner,
+                             uint32_t* predictions);
 };
 constexpr uint32_t kMaxBlockColours = 16;
 constexpr uint32_t kStepBins = 120;

@@ -125,11 +125,41 @@ TELVANE_AVX2 inline bool rowKnown(const uint32_t* row, uint32_t w, const __m256i
     return true;
 }
 
+// A whole cell: each round takes the first pixel no colour found so far matches, which is the first
+// appearance of a new colour, and strikes every pixel of that colour from the cell at once.
+TELVANE_AVX2 uint32_t cellColours(const uint32_t* const* rows, uint32_t x, uint32_t y, uint32_t limit,
+                                  uint32_t* colours)
+{
+    const __m256i mask = _mm256_set1_epi32(0xFFFFFF);
+    __m256i cell[8];
+    for (uint32_t i = 0; i < 8; ++i)
+        cell[i] = pixels(rows[y + i] + x, mask);
+    uint64_t left = ~uint64_t(0);
+    uint32_t count = 0;
+    while (left != 0) {
+        const uint32_t at = static_cast<uint32_t>(__builtin_ctzll(left));
+        if (count == limit)
+            return 0;
+        const uint32_t c = rows[y + at / 8][x + at % 8] & 0xFFFFFF;
+        colours[count++] = c;
+        const __m256i colour = _mm256_set1_epi32(static_cast<int32_t>(c));
+        uint64_t same = 0;
+        for (uint32_t i = 0; i < 8; ++i)
+            same |= static_cast<uint64_t>(
+                        static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(cell[i], colour)))))
+                    << (8 * i);
+        left &= ~same;
+    }
+    return count;
+}
+
 TELVANE_AVX2 uint32_t blockColours(const uint32_t* const* rows, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
                                    uint32_t limit, uint32_t* colours)
 {
     if (limit > ReruzEncoderKernels::kMaxBlockColours)
         return ReruzEncoderKernels::cellKernelsScalar().blockColours(rows, x, y, w, h, limit, colours);
+    if (w == 8 && h == 8)
+        return cellColours(rows, x, y, limit, colours);
     const __m256i mask = _mm256_set1_epi32(0xFFFFFF);
     __m256i palette[ReruzEncoderKernels::kMaxBlockColours];
     uint32_t count = 0;
@@ -178,13 +208,30 @@ TELVANE_AVX2 uint32_t blockColours(const uint32_t* const* rows, uint32_t x, uint
     return count;
 }
 
+TELVANE_AVX2 uint32_t predictEight(const uint32_t* in, uint32_t* up, uint32_t left, uint32_t corner,
+                                   uint32_t* predictions)
+{
+    const __m256i x = pixels(in, _mm256_set1_epi32(0xFFFFFF));
+    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(up));
+    // Each lane's left and upper-left neighbours: the lanes moved up by one, the first from outside.
+    const __m256i previous = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
+    const __m256i l = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(x, previous),
+                                         _mm256_set1_epi32(static_cast<int32_t>(left)), 1);
+    const __m256i d = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(u, previous),
+                                         _mm256_set1_epi32(static_cast<int32_t>(corner)), 1);
+    const __m256i p = _mm256_blendv_epi8(l, u, _mm256_cmpeq_epi32(l, d));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(predictions), p);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(up), x);
+    return ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(x, p)))) & 0xFFu;
+}
+
 } // namespace
 
 namespace ReruzEncoderKernels {
 
 const CellKernels& cellKernelsAvx2()
 {
-    static const CellKernels kernels{"avx2", colourPlanes, stepBins, zoneCountsSse2, blockColours};
+    static const CellKernels kernels{"avx2", colourPlanes, stepBins, zoneCountsSse2, blockColours, predictEight};
     return kernels;
 }
 

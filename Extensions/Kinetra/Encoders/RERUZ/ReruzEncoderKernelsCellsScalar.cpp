@@ -91,13 +91,28 @@ uint32_t blockColours(const uint32_t* const* rows, uint32_t x, uint32_t y, uint3
     return count;
 }
 
+uint32_t predictEight(const uint32_t* in, uint32_t* up, uint32_t left, uint32_t corner, uint32_t* predictions)
+{
+    uint32_t misses = 0;
+    for (uint32_t j = 0; j < 8; ++j) {
+        const uint32_t u = up[j], pixel = in[j] & 0xFFFFFF;
+        const uint32_t p = left == corner ? u : left;
+        predictions[j] = p;
+        misses |= static_cast<uint32_t>(pixel != p) << j;
+        up[j] = pixel;
+        corner = u;
+        left = pixel;
+    }
+    return misses;
+}
+
 } // namespace
 
 namespace ReruzEncoderKernels {
 
 const CellKernels& cellKernelsScalar()
 {
-    static const CellKernels kernels{"scalar", colourPlanes, stepBins, zoneCounts, blockColours};
+    static const CellKernels kernels{"scalar", colourPlanes, stepBins, zoneCounts, blockColours, predictEight};
     return kernels;
 }
 

@@ -144,11 +144,41 @@ inline bool rowKnown(const uint32_t* row, uint32_t w, const __m128i* palette, ui
     return true;
 }
 
+// A whole cell: each round takes the first pixel no colour found so far matches, which is the first
+// appearance of a new colour, and strikes every pixel of that colour from the cell at once.
+uint32_t cellColours(const uint32_t* const* rows, uint32_t x, uint32_t y, uint32_t limit, uint32_t* colours)
+{
+    const __m128i mask = _mm_set1_epi32(0xFFFFFF);
+    __m128i cell[16];
+    for (uint32_t i = 0; i < 16; ++i)
+        cell[i] = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[y + i / 2] + x + 4 * (i % 2))),
+                                mask);
+    uint64_t left = ~uint64_t(0);
+    uint32_t count = 0;
+    while (left != 0) {
+        const uint32_t at = static_cast<uint32_t>(__builtin_ctzll(left));
+        if (count == limit)
+            return 0;
+        const uint32_t c = rows[y + at / 8][x + at % 8] & 0xFFFFFF;
+        colours[count++] = c;
+        const __m128i colour = _mm_set1_epi32(static_cast<int32_t>(c));
+        uint64_t same = 0;
+        for (uint32_t i = 0; i < 16; ++i)
+            same |= static_cast<uint64_t>(
+                        static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(cell[i], colour)))))
+                    << (4 * i);
+        left &= ~same;
+    }
+    return count;
+}
+
 uint32_t blockColours(const uint32_t* const* rows, uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t limit,
                       uint32_t* colours)
 {
     if (limit > ReruzEncoderKernels::kMaxBlockColours)
         return ReruzEncoderKernels::cellKernelsScalar().blockColours(rows, x, y, w, h, limit, colours);
+    if (w == 8 && h == 8)
+        return cellColours(rows, x, y, limit, colours);
     const __m128i mask = _mm_set1_epi32(0xFFFFFF);
     __m128i palette[ReruzEncoderKernels::kMaxBlockColours];
     uint32_t count = 0;
@@ -190,6 +220,28 @@ uint32_t blockColours(const uint32_t* const* rows, uint32_t x, uint32_t y, uint3
     return count;
 }
 
+uint32_t predictEight(const uint32_t* in, uint32_t* up, uint32_t left, uint32_t corner, uint32_t* predictions)
+{
+    const __m128i mask = _mm_set1_epi32(0xFFFFFF);
+    uint32_t misses = 0;
+    for (int half = 0; half < 8; half += 4) {
+        const __m128i x = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + half)), mask);
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + half));
+        // Each lane's left and upper-left neighbours: the lanes moved up by one, the first from outside.
+        const __m128i l = _mm_or_si128(_mm_slli_si128(x, 4), _mm_cvtsi32_si128(static_cast<int32_t>(left)));
+        const __m128i d = _mm_or_si128(_mm_slli_si128(u, 4), _mm_cvtsi32_si128(static_cast<int32_t>(corner)));
+        const __m128i same = _mm_cmpeq_epi32(l, d);
+        const __m128i p = _mm_or_si128(_mm_and_si128(same, u), _mm_andnot_si128(same, l));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(predictions + half), p);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(up + half), x);
+        const uint32_t hits = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x, p))));
+        misses |= (~hits & 0xFu) << half;
+        left = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(x, 0xFF)));
+        corner = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(u, 0xFF)));
+    }
+    return misses;
+}
+
 } // namespace
 
 namespace ReruzEncoderKernels {
@@ -224,7 +276,7 @@ void zoneCountsSse2(const int32_t* coefficients, uint32_t* counts)
 
 const CellKernels& cellKernelsSse2()
 {
-    static const CellKernels kernels{"sse2", colourPlanes, stepBins, zoneCountsSse2, blockColours};
+    static const CellKernels kernels{"sse2", colourPlanes, stepBins, zoneCountsSse2, blockColours, predictEight};
     return kernels;
 }
 

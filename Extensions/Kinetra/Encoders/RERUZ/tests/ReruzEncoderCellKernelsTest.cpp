@@ -8,9 +8,20 @@
 
 #include <algorithm>
 #include <climits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
+
+namespace ReruzEncoderKernels {
+
+// Test names and failures show the set by its name.
+void PrintTo(const CellKernels& kernels, std::ostream* os)
+{
+    *os << kernels.name;
+}
+
+} // namespace ReruzEncoderKernels
 
 namespace {
 
@@ -181,7 +192,10 @@ TEST_P(ReruzCellKernels, BlockColoursMatchTheScalarForm)
                 p = current | (random() << 24);
             }
             const uint32_t x = random() % 40, y = random() % 8;
-            const uint32_t w = 1 + random() % std::min(33u, image.width - x), h = 1 + random() % (image.height - y);
+            // Whole cells have a path of their own; other blocks any size.
+            const bool cell = trial % 2 == 0;
+            const uint32_t w = cell ? 8 : 1 + random() % std::min(33u, image.width - x);
+            const uint32_t h = cell ? 8 : 1 + random() % (image.height - y);
             for (uint32_t limit : {1u, 3u, 8u, ReruzEncoderKernels::kMaxBlockColours, 40u}) {
                 uint32_t expected[40] = {}, actual[40] = {};
                 const uint32_t n = scalar().blockColours(image.rows.data(), x, y, w, h, limit, expected);
@@ -203,6 +217,51 @@ TEST(ReruzCellKernelsScalar, BlockColoursInOrderOfFirstAppearanceOrZeroBeyondThe
     EXPECT_EQ(std::vector<uint32_t>(colours, colours + 4), (std::vector<uint32_t>{5, 7, 9, 11}));
     EXPECT_EQ(scalar().blockColours(image.rows.data(), 0, 0, 8, 2, 3, colours), 0u);
     EXPECT_EQ(scalar().blockColours(image.rows.data(), 0, 0, 8, 1, 3, colours), 3u);
+}
+
+TEST_P(ReruzCellKernels, PredictionsMatchTheScalarForm)
+{
+    struct Case {
+        const char* name;
+        uint32_t colours;  // the pixels, upper row and neighbours are drawn from these
+    };
+    // Few colours make the equal-neighbour choice and the hits common; many make misses common.
+    const Case cases[] = {{"one colour", 1}, {"two colours", 2}, {"four colours", 4}, {"any colour", 1u << 24}};
+    std::mt19937 random(65);
+    for (const Case& c : cases)
+        for (int trial = 0; trial < 5000; ++trial) {
+            auto colour = [&] { return static_cast<uint32_t>(random() % c.colours) * 0x010101u & 0xFFFFFF; };
+            uint32_t in[8], up[8];
+            for (int j = 0; j < 8; ++j) {
+                // The pixels' top byte must not count; the upper row holds colours as stored.
+                in[j] = colour() | (random() << 24);
+                up[j] = colour();
+            }
+            const uint32_t left = colour(), corner = colour();
+            uint32_t expectedUp[8], actualUp[8], expected[8], actual[8];
+            std::copy_n(up, 8, expectedUp);
+            std::copy_n(up, 8, actualUp);
+            const uint32_t misses = scalar().predictEight(in, expectedUp, left, corner, expected);
+            ASSERT_EQ(GetParam().predictEight(in, actualUp, left, corner, actual), misses) << c.name << ", trial " << trial;
+            ASSERT_TRUE(std::equal(expected, expected + 8, actual)) << c.name << ", trial " << trial;
+            ASSERT_TRUE(std::equal(expectedUp, expectedUp + 8, actualUp)) << c.name << ", trial " << trial;
+        }
+}
+
+TEST(ReruzCellKernelsScalar, PredictionTakesTheUpperPixelWhenTheLeftMatchesTheCorner)
+{
+    // Lane 0: left 1 equals corner 1, so its upper 7 is predicted and the pixel hits. Lane 1: left 7
+    // (pixel 0) equals corner 7 (upper 0), so its upper 3 is predicted and the pixel 5 misses.
+    const uint32_t in[8] = {7, 5, 5, 5, 5, 5, 5, 5};
+    uint32_t up[8] = {7, 3, 3, 3, 3, 3, 3, 3};
+    uint32_t predictions[8];
+    const uint32_t misses = scalar().predictEight(in, up, 1, 1, predictions);
+    EXPECT_EQ(predictions[0], 7u);
+    EXPECT_EQ(predictions[1], 3u);
+    // Lane 2: left 5 differs from corner 3, so the left 5 is predicted: a hit, as are the rest.
+    EXPECT_EQ(predictions[2], 5u);
+    EXPECT_EQ(misses, 0x2u);
+    EXPECT_EQ(std::vector<uint32_t>(up, up + 8), std::vector<uint32_t>(in, in + 8));
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, ReruzCellKernels, testing::ValuesIn(ReruzEncoderKernels::cellKernelVariants()),
