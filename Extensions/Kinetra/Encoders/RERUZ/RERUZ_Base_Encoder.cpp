@@ -209,6 +209,15 @@ bool RERUZ_Base_Encoder::graphics_block(const RERUZ_Block& block) const
 
 uint32_t RERUZ_Base_Encoder::encode_tile(const RERUZ_Block& tile, const RERUZ_Block& strip, uint32_t tileWidth)
 {
+    // The tile's rows are far apart in memory, too many streams for the processor to foresee: the
+    // next tile's lines are asked for while this one is coded.
+    const uint32_t ahead = tile.x + tileWidth;
+    if (ahead < m_width)
+        for (uint32_t y = tile.y; y < tile.y + tile.height; ++y) {
+            __builtin_prefetch(m_source[y] + ahead);
+            if (ahead + 16 < m_width)
+                __builtin_prefetch(m_source[y] + ahead + 16);
+        }
     const uint32_t activity = block_activity(tile);
     if (activity == 0)
         return tile.width;

@@ -75,7 +75,6 @@ protected:
     // The cell analysis of this processor, chosen once.
     const ReruzEncoderKernels::CellKernels& m_cells = ReruzEncoderKernels::cellKernels();
     bool m_qualityBoost = false;
-    int32_t m_histogram[260] = {};
 
 private:
     template <typename Symbol>

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iterator>
+#include <cstring>
 
 namespace {
 
@@ -87,32 +87,50 @@ bool RERUZ_Base_Encoder::fragile_block(int parameter, const int32_t* plane)
         maxBin = ReruzEncoderKernels::cellKernelsScalar().stepBins(plane, bins);
     if (maxBin < 13)
         return false;
-    // The bins in use, so that the walk from the top bin down skips the empty ones.
-    uint64_t used[(ReruzEncoderKernels::kLargestStepBin + 64) / 64] = {};
-    auto count = [&](int32_t bin) {
-        ++m_histogram[bin];
-        used[bin >> 6] |= uint64_t(1) << (bin & 63);
+    // Four counts per bin, and four sets of the bins in use, taken in turn: a run of equal bins then
+    // waits on four counters instead of one. The walk from the top bin down skips the empty ones.
+    constexpr int kBins = ReruzEncoderKernels::kLargestStepBin + 1, kWords = (kBins + 63) / 64;
+    uint8_t counts[4][kBins];
+    uint64_t inUse[4][kWords];
+    std::memset(counts, 0, sizeof counts);
+    std::memset(inUse, 0, sizeof inUse);
+    auto count = [&](int lane, int32_t bin) {
+        ++counts[lane][bin];
+        inUse[lane][bin >> 6] |= uint64_t(1) << (bin & 63);
     };
-    for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 7; ++c)
-            count(bins[8 * r + c]);
-    for (int i = 64; i < 64 + 56; ++i)
-        count(bins[i]);
+    for (int r = 0; r < 8; ++r) {
+        const int32_t* across = bins + 8 * r;
+        count(0, across[0]);
+        count(1, across[1]);
+        count(2, across[2]);
+        count(3, across[3]);
+        count(0, across[4]);
+        count(1, across[5]);
+        count(2, across[6]);
+    }
+    for (int i = 64; i < 64 + 56; i += 4) {
+        count(0, bins[i]);
+        count(1, bins[i + 1]);
+        count(2, bins[i + 2]);
+        count(3, bins[i + 3]);
+    }
+    uint64_t used[kWords];
+    for (int word = 0; word < kWords; ++word)
+        used[word] = inUse[0][word] | inUse[1][word] | inUse[2][word] | inUse[3][word];
     const int32_t* analysis = analysis_table();
     int64_t entropy = 0;
     int32_t total = 0;
     int32_t edge = maxBin;
-    for (int word = static_cast<int>(std::size(used)) - 1; word >= 0; --word)
+    for (int word = kWords - 1; word >= 0; --word)
         for (uint64_t bits = used[word]; bits != 0;) {
             const int top = 63 - __builtin_clzll(bits);
             bits &= ~(uint64_t(1) << top);
             const int32_t bin = 64 * word + top;
-            const int32_t n = m_histogram[bin];
+            const int32_t n = counts[0][bin] + counts[1][bin] + counts[2][bin] + counts[3][bin];
             entropy += analysis[std::min(n, 112)];
             total += n;
             if (total < 4)
                 edge = bin;
-            m_histogram[bin] = 0;
         }
     return entropy <= static_cast<int64_t>(edge + 50) * 2048;
 }
