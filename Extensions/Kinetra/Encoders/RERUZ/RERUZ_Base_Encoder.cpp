@@ -209,6 +209,15 @@ bool RERUZ_Base_Encoder::graphics_block(const RERUZ_Block& block) const
 
 uint32_t RERUZ_Base_Encoder::encode_tile(const RERUZ_Block& tile, const RERUZ_Block& strip, uint32_t tileWidth)
 {
+    // The tile's rows are far apart in memory, too many streams for the processor to foresee: the
+    // next tile's lines are asked for while this one is coded.
+    const uint32_t ahead = tile.x + tileWidth;
+    if (ahead < m_width)
+        for (uint32_t y = tile.y; y < tile.y + tile.height; ++y) {
+            __builtin_prefetch(m_source[y] + ahead);
+            if (ahead + 16 < m_width)
+                __builtin_prefetch(m_source[y] + ahead + 16);
+        }
     const uint32_t activity = block_activity(tile);
     if (activity == 0)
         return tile.width;
@@ -314,34 +323,7 @@ void RERUZ_Base_Encoder::subdivide_block(const RERUZ_Block& block)
 uint32_t RERUZ_Base_Encoder::block_colors(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t limit,
                                           uint32_t* colors) const
 {
-    uint32_t count = 0;
-    const bool wide = w > 8;
-    for (uint32_t i = 0; i < h; ++i) {
-        const uint32_t* row = m_source[y + i] + x;
-        uint32_t j = 0;
-        while (j < w) {
-            // Runs of one colour are the common case on a desktop: across a whole tile, four
-            // pixels of the last colour found are passed over at once (in one cell the test costs
-            // more than it saves).
-            if (wide && count && j + 4 <= w) {
-                const uint32_t last = colors[count - 1];
-                if ((((row[j] ^ last) | (row[j + 1] ^ last) | (row[j + 2] ^ last) | (row[j + 3] ^ last)) & 0xFFFFFF) ==
-                    0) {
-                    j += 4;
-                    continue;
-                }
-            }
-            const uint32_t c = row[j++] & 0xFFFFFF;
-            if (count && c == colors[count - 1])
-                continue;
-            if (std::find(colors, colors + count, c) != colors + count)
-                continue;
-            if (count == limit)
-                return 0;
-            colors[count++] = c;
-        }
-    }
-    return count;
+    return m_cells.blockColours(m_source, x, y, w, h, limit, colors);
 }
 
 template <typename Symbol>
@@ -356,7 +338,27 @@ void RERUZ_Base_Encoder::run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t 
         const uint32_t* in = m_source[y + i] + x;
         uint32_t l = side[i];
         uint32_t d = side[static_cast<int32_t>(i) - 1];
-        for (uint32_t j = 0; j < w; ++j) {
+        uint32_t j = 0;
+        // Eight predictions at once; only the pixels that miss theirs cost a code.
+        for (; j + 8 <= w; j += 8) {
+            uint32_t predictions[8];
+            const uint32_t corner = up[j + 7];
+            uint32_t misses = m_cells.predictEight(in + j, up + j, l, d, predictions);
+            uint32_t cursor = 0;
+            while (misses != 0) {
+                const uint32_t t = static_cast<uint32_t>(__builtin_ctz(misses));
+                misses &= misses - 1;
+                run += t - cursor;
+                encode_1(run, runBits);
+                symbol(in[j + t] & 0xFFFFFF, predictions[t]);
+                run = 1;
+                cursor = t + 1;
+            }
+            run += 8 - cursor;
+            l = in[j + 7] & 0xFFFFFF;
+            d = corner;
+        }
+        for (; j < w; ++j) {
             const uint32_t u = up[j];
             const uint32_t p = l == d ? u : l;
             const uint32_t pixel = in[j] & 0xFFFFFF;
@@ -428,7 +430,15 @@ void RERUZ_Base_Encoder::encode_graphics_block(uint32_t x, uint32_t y, uint32_t 
     for (uint32_t i = 0; i < n; ++i)
         encode_color_vector(colors[i]);
     const uint32_t indexBits = n <= 4 ? 2 : 3;
-    run_block(x, y, w, h, n, colors, 1, [this, colors, n, indexBits](uint32_t pixel, uint32_t) {
-        put_bits(indexBits, static_cast<uint32_t>(std::find(colors, colors + n, pixel) - colors));
+    // The palette padded with a value no pixel has, so that the index is found in a fixed number of
+    // steps without a branch to mispredict on every missed prediction.
+    uint32_t palette[8];
+    for (uint32_t i = 0; i < 8; ++i)
+        palette[i] = i < n ? colors[i] : 0xFF000000u;
+    run_block(x, y, w, h, n, colors, 1, [this, &palette, indexBits](uint32_t pixel, uint32_t) {
+        uint32_t index = 0;
+        for (uint32_t k = 1; k < 8; ++k)
+            index = palette[k] == pixel ? k : index;
+        put_bits(indexBits, index);
     });
 }

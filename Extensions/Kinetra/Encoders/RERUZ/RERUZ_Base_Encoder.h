@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Extensions/Kinetra/Encoders/RERUZ/ReruzEncoderKernels.h"
 #include "video/RERUZ/RERUZ_Base.h"
 
 #include <cstddef>
@@ -71,8 +72,9 @@ protected:
     void dct_encoder(uint32_t e, const uint32_t* counts, bool allZero, RERUZ_DCT_Buffer& buffer);
 
     const uint32_t* const* m_source = nullptr;
+    // The cell analysis of this processor, chosen once.
+    const ReruzEncoderKernels::CellKernels& m_cells = ReruzEncoderKernels::cellKernels();
     bool m_qualityBoost = false;
-    int32_t m_histogram[260] = {};
 
 private:
     template <typename Symbol>

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -49,18 +50,8 @@ void RERUZ_Base_Encoder::RGB_to_GRcBc(uint32_t x, uint32_t y, uint32_t w, uint32
     int32_t* rc = m_dctBuffers[1].coefficients;
     int32_t* bc = m_dctBuffers[2].coefficients;
     if (w == 8 && h == 8) {
-        // A full cell needs no averages; the plain loop vectorises.
-        for (uint32_t i = 0; i < 8; ++i) {
-            const uint32_t* in = m_source[y + i] + x;
-            for (uint32_t j = 0; j < 8; ++j) {
-                const int32_t r = static_cast<int32_t>(channel(in[j], 16));
-                const int32_t gr = static_cast<int32_t>(channel(in[j], 8));
-                const int32_t b = static_cast<int32_t>(channel(in[j], 0));
-                g[8 * i + j] = (r + 2 * gr + b) * 16384 - 8355840;
-                rc[8 * i + j] = 32768 * r - 23988 * gr - 8788 * b;
-                bc[8 * i + j] = 32768 * b - 23988 * gr - 8788 * r;
-            }
-        }
+        // A full cell needs no averages.
+        m_cells.colourPlanes(m_source, x, y, g, rc, bc);
         return;
     }
     int64_t sums[3] = {0, 0, 0};
@@ -90,38 +81,57 @@ void RERUZ_Base_Encoder::RGB_to_GRcBc(uint32_t x, uint32_t y, uint32_t w, uint32
 bool RERUZ_Base_Encoder::fragile_block(int parameter, const int32_t* plane)
 {
     (void)parameter;
-    uint32_t maxBin = 0;
-    auto count = [&](int32_t a, int32_t b) {
-        const int64_t diff = std::llabs(static_cast<int64_t>(a) - b);
-        const uint32_t bin = static_cast<uint32_t>(std::min<int64_t>((diff + 0x8000) >> 16, 259));
-        ++m_histogram[bin];
-        maxBin = std::max(maxBin, bin);
-    };
-    for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 8; ++c) {
-            if (c < 7)
-                count(plane[8 * r + c], plane[8 * r + c + 1]);
-            if (r < 7)
-                count(plane[8 * r + c], plane[8 * r + c + 8]);
-        }
-    if (maxBin < 13) {
-        std::fill(m_histogram, m_histogram + maxBin + 1, 0);
+    int32_t bins[ReruzEncoderKernels::kStepBins];
+    int32_t maxBin = m_cells.stepBins(plane, bins);
+    if (maxBin < 0)
+        maxBin = ReruzEncoderKernels::cellKernelsScalar().stepBins(plane, bins);
+    if (maxBin < 13)
         return false;
+    // Four counts per bin, and four sets of the bins in use, taken in turn: a run of equal bins then
+    // waits on four counters instead of one. The walk from the top bin down skips the empty ones.
+    constexpr int kBins = ReruzEncoderKernels::kLargestStepBin + 1, kWords = (kBins + 63) / 64;
+    uint8_t counts[4][kBins];
+    uint64_t inUse[4][kWords];
+    std::memset(counts, 0, sizeof counts);
+    std::memset(inUse, 0, sizeof inUse);
+    auto count = [&](int lane, int32_t bin) {
+        ++counts[lane][bin];
+        inUse[lane][bin >> 6] |= uint64_t(1) << (bin & 63);
+    };
+    for (int r = 0; r < 8; ++r) {
+        const int32_t* across = bins + 8 * r;
+        count(0, across[0]);
+        count(1, across[1]);
+        count(2, across[2]);
+        count(3, across[3]);
+        count(0, across[4]);
+        count(1, across[5]);
+        count(2, across[6]);
     }
+    for (int i = 64; i < 64 + 56; i += 4) {
+        count(0, bins[i]);
+        count(1, bins[i + 1]);
+        count(2, bins[i + 2]);
+        count(3, bins[i + 3]);
+    }
+    uint64_t used[kWords];
+    for (int word = 0; word < kWords; ++word)
+        used[word] = inUse[0][word] | inUse[1][word] | inUse[2][word] | inUse[3][word];
     const int32_t* analysis = analysis_table();
     int64_t entropy = 0;
     int32_t total = 0;
-    uint32_t edge = maxBin;
-    for (int bin = static_cast<int>(maxBin); bin >= 0; --bin) {
-        const int32_t n = m_histogram[bin];
-        if (n == 0)
-            continue;
-        entropy += analysis[std::min(n, 112)];
-        total += n;
-        if (total < 4)
-            edge = static_cast<uint32_t>(bin);
-        m_histogram[bin] = 0;
-    }
+    int32_t edge = maxBin;
+    for (int word = kWords - 1; word >= 0; --word)
+        for (uint64_t bits = used[word]; bits != 0;) {
+            const int top = 63 - __builtin_clzll(bits);
+            bits &= ~(uint64_t(1) << top);
+            const int32_t bin = 64 * word + top;
+            const int32_t n = counts[0][bin] + counts[1][bin] + counts[2][bin] + counts[3][bin];
+            entropy += analysis[std::min(n, 112)];
+            total += n;
+            if (total < 4)
+                edge = bin;
+        }
     return entropy <= static_cast<int64_t>(edge + 50) * 2048;
 }
 
@@ -129,17 +139,8 @@ void RERUZ_Base_Encoder::dct_analysis(const RERUZ_DCT_Buffer& buffer, uint32_t* 
                                       uint32_t& mode) const
 {
     // Zone A (horizontal) is path slots 1..21, zone B 23..43, zone C 45..65.
-    allZero = true;
-    for (int zone = 0; zone < 3; ++zone) {
-        counts[zone] = 0;
-        for (uint32_t p = 21; p >= 1; --p) {
-            if (std::abs(buffer.coefficients[BlockPath[22 * zone + p]]) >= 0xC000) {
-                counts[zone] = p;
-                allZero = false;
-                break;
-            }
-        }
-    }
+    m_cells.zoneCounts(buffer.coefficients, counts);
+    allZero = (counts[0] | counts[1] | counts[2]) == 0;
     if (!allZero)
         mode = 0;
     else

@@ -20,7 +20,6 @@ uint32_t RERUZ_Encoder::set_compression_quality(uint32_t q)
         return m_state;
     }
     set_quality(1, q);
-    std::fill(std::begin(m_histogram), std::end(m_histogram), 0);
     return 0;
 }
 

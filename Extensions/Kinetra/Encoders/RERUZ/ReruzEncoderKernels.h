@@ -33,4 +33,39 @@ using QuantisedDct = bool (*)(const int32_t* table, int32_t* plane);
 const std::vector<Variant<QuantisedDct>>& quantisedDctVariants();
 QuantisedDct quantisedDct();
 
+// The analysis of a cell and of a run-coded area, one set per instruction set; the scalar set is
+// the reference the others match exactly.
+struct CellKernels {
+    const char* name;
+    // The three colour planes of a whole 8x8 cell at (x, y), raster order.
+    void (*colourPlanes)(const uint32_t* const* rows, uint32_t x, uint32_t y, int32_t* g, int32_t* rc, int32_t* bc);
+    // The step between neighbours of a plane in units of 65536, rounded, at most 259: the pair of
+    // row r, columns c and c + 1 at bins[8 * r + c] (c < 7), of rows r and r + 1, column c at
+    // bins[64 + 8 * r + c] (r < 7); other entries are undefined. Returns the largest step, or -1 from
+    // a vector form when a sample lies beyond kForwardSampleLimit (the scalar form takes any plane).
+    int32_t (*stepBins)(const int32_t* plane, int32_t* bins);
+    // Per zone of the coefficient path (slots 1..21, 23..43, 45..65), the last slot whose
+    // coefficient is at least 0xC000 in magnitude, or 0.
+    void (*zoneCounts)(const int32_t* coefficients, uint32_t* counts);
+    // Up to `limit` (at most kMaxBlockColours) distinct colours of the block in raster order of
+    // first appearance, the top byte ignored; 0 when it has more.
+    uint32_t (*blockColours)(const uint32_t* const* rows, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                             uint32_t limit, uint32_t* colours);
+    // The run coder's predictions for 8 pixels of a row (top byte ignored): each pixel's left and
+    // upper-left neighbours, `left` and `corner` for the first, decide between its upper neighbour
+    // and its left one (the upper when they are equal). Writes the predictions, replaces the upper
+    // row `up` by the pixels and returns the bit mask of the pixels that differ from theirs.
+    uint32_t (*predictEight)(const uint32_t* in, uint32_t* up, uint32_t left, uint32_t corner,
+                             uint32_t* predictions);
+};
+constexpr uint32_t kMaxBlockColours = 16;
+constexpr uint32_t kStepBins = 120;
+constexpr int32_t kLargestStepBin = 259;
+
+const CellKernels& cellKernelsScalar();
+// Every vector set this processor runs, best first; empty where there is none.
+const std::vector<CellKernels>& cellKernelVariants();
+// The best set, the scalar one where there is no vector set. Chosen once.
+const CellKernels& cellKernels();
+
 } // namespace ReruzEncoderKernels

@@ -26,3 +26,18 @@ QuantisedDct quantisedDct()
 }
 
 } // namespace ReruzEncoderKernels
+
+namespace ReruzEncoderKernels {
+
+const std::vector<CellKernels>& cellKernelVariants()
+{
+    static const std::vector<CellKernels> none;
+    return none;
+}
+
+const CellKernels& cellKernels()
+{
+    return cellKernelsScalar();
+}
+
+} // namespace ReruzEncoderKernels

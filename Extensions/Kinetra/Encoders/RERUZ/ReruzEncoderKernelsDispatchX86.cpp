@@ -32,4 +32,18 @@ QuantisedDct quantisedDct()
     return best;
 }
 
+const std::vector<CellKernels>& cellKernelVariants()
+{
+    static const std::vector<CellKernels> variants = __builtin_cpu_supports("avx2")
+        ? std::vector<CellKernels>{cellKernelsAvx2(), cellKernelsSse2()}
+        : std::vector<CellKernels>{cellKernelsSse2()};
+    return variants;
+}
+
+const CellKernels& cellKernels()
+{
+    static const CellKernels& best = cellKernelVariants().front();
+    return best;
+}
+
 } // namespace ReruzEncoderKernels

@@ -8,5 +8,9 @@ namespace ReruzEncoderKernels {
 void forwardDctSse2(int32_t* values);
 void forwardDctAvx2(int32_t* values);
 bool quantisedDctAvx2(const int32_t* table, int32_t* plane);
+const CellKernels& cellKernelsSse2();
+// Shared by the AVX2 set, whose wider lanes gain nothing here.
+void zoneCountsSse2(const int32_t* coefficients, uint32_t* counts);
+const CellKernels& cellKernelsAvx2();
 
 } // namespace ReruzEncoderKernels

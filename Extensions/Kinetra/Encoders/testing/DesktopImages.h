@@ -66,9 +66,15 @@ inline Image flatImage(uint32_t w, uint32_t h, uint32_t seed = 1)
     Random random(seed);
     const uint32_t colors[4] = {0x3A6EA5, 0xF0F0F0, 0x202020, 0xD4D0C8};
     Image image(w, h, colors[0]);
-    for (int i = 0; i < 6; ++i)
-        fillRect(image, random.below(w), random.below(h), 1 + random.below(w), 1 + random.below(h),
-                 colors[random.below(4)]);
+    for (int i = 0; i < 6; ++i) {
+        // One draw a statement: the order of a call's arguments is the compiler's choice, and the
+        // image must be the same with every compiler.
+        const uint32_t x = random.below(w);
+        const uint32_t y = random.below(h);
+        const uint32_t rw = 1 + random.below(w);
+        const uint32_t rh = 1 + random.below(h);
+        fillRect(image, x, y, rw, rh, colors[random.below(4)]);
+    }
     return image;
 }
 
