@@ -3,6 +3,7 @@
 #include "utilities/Log/LogStream.h"
 
 #include <algorithm>
+#include <cstring>
 
 constexpr RERUZ_Base_Decoder::RunLengthTable::RunLengthTable() : entries()
 {
@@ -71,15 +72,17 @@ void RERUZ_Base_Decoder::start(const uint8_t* p, size_t length)
 void RERUZ_Base_Decoder::refill()
 {
     if (m_end - m_cursor >= 8) {
-        // Eight bytes at once; only the whole bytes that fit behind the valid bits are taken.
-        uint64_t word = 0;
-        for (int i = 0; i < 8; ++i)
-            word = word << 8 | m_cursor[i];
-        const uint32_t take = (64 - m_bits) / 8;
-        m_window |= m_bits == 0 ? word : word >> m_bits;
+        // Eight bytes at once; only the whole bytes that fit behind the valid bits are taken. The
+        // bits below the taken bytes are cleared, so the window never holds bits it has not counted.
+        uint64_t word;
+        std::memcpy(&word, m_cursor, sizeof word);
+        word = __builtin_bswap64(word);
+        const uint32_t take = (64 - m_bits) >> 3;
+        // 8 * take is 24..64: the mask is shifted in two steps so that no shift reaches 64.
+        const uint64_t kept = ~((~uint64_t(0) >> (8 * take - 1)) >> 1);
+        m_window |= (word & kept) >> m_bits;
         m_cursor += take;
         m_bits += 8 * take;
-        m_window &= m_bits == 64 ? ~uint64_t(0) : ~(~uint64_t(0) >> m_bits);
         return;
     }
     // Past the end the reader supplies zeros and remembers how many.
@@ -319,13 +322,19 @@ void RERUZ_Base_Decoder::run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t 
         while (j < w) {
             // The pixels before the next event follow the prediction; they need no bits.
             const uint32_t predicted = count == 0 ? w - j : std::min(w - j, count - 1);
-            for (const uint32_t stop = j + predicted; j < stop; ++j) {
-                const uint32_t u = up[j];
-                const uint32_t pixel = l == d ? u : l;
-                up[j] = pixel;
-                out[j] = pixel;
-                d = u;
-                l = pixel;
+            const uint32_t stop = j + predicted;
+            // While left and diagonal differ the left colour repeats, and the row above takes it.
+            for (; j < stop && l != d; ++j) {
+                d = up[j];
+                up[j] = l;
+                out[j] = l;
+            }
+            // Once they agree every pixel copies the one above, which then stays as it is.
+            if (j < stop) {
+                for (uint32_t k = j; k < stop; ++k)
+                    out[k] = up[k];
+                l = d = up[stop - 1];
+                j = stop;
             }
             if (count != 0)
                 count -= predicted;
