@@ -47,6 +47,36 @@ constexpr RERUZ_Base_Decoder::LookaheadTable::LookaheadTable() : entries()
 
 const RERUZ_Base_Decoder::LookaheadTable RERUZ_Base_Decoder::s_lookahead;
 
+constexpr RERUZ_Base_Decoder::EventTable::EventTable() : entries()
+{
+    // Each event value e bits wide, then each run code of at most the remaining bits, fills every
+    // entry its bits begin; runs that need more than 9 bits of value are left to the slow read.
+    for (uint32_t e = 1; e <= 3; ++e) {
+        const uint32_t room = kLookaheadBits - e;
+        uint32_t base = 0, w = event_run_width(e), c = 0;
+        for (uint32_t ones = 0; ones + 1 + w <= room; ++ones) {
+            const uint32_t runLength = ones + 1 + w;
+            const uint32_t prefix = ((1u << ones) - 1) << 1;
+            for (uint32_t tail = 0; tail < (1u << w); ++tail) {
+                const uint32_t run = base + tail;
+                if (run >= (1u << 9))
+                    continue;
+                for (uint32_t code = 0; code < (1u << e); ++code) {
+                    const uint32_t length = e + runLength;
+                    const uint32_t bits = (code << runLength | prefix << w | tail) << (kLookaheadBits - length);
+                    for (uint32_t rest = 0; rest < (1u << (kLookaheadBits - length)); ++rest)
+                        entries[e - 1][bits | rest] = static_cast<uint16_t>(run << 7 | code << 4 | length);
+                }
+            }
+            base += 1u << w;
+            w += c & 1;
+            c = c < 5 ? c + 1 : 5;
+        }
+    }
+}
+
+const RERUZ_Base_Decoder::EventTable RERUZ_Base_Decoder::s_events;
+
 uint32_t RERUZ_Base_Decoder::set_compression_quality(uint32_t q)
 {
     if (m_state > NoBuffers)
@@ -305,7 +335,7 @@ void RERUZ_Base_Decoder::subdivide_block(const RERUZ_Block& block)
     }
 }
 
-template <typename Event>
+template <uint32_t EventBits, typename Event>
 void RERUZ_Base_Decoder::run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t n, const uint32_t* palette,
                                    uint32_t runBits, Event event)
 {
@@ -341,9 +371,17 @@ void RERUZ_Base_Decoder::run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t 
             if (j == w)
                 break;
             const uint32_t u = up[j];
-            const uint32_t pixel = event(l == d ? u : l);
-            if (!lastRow || j + 1 != w)
-                count = decode_1(runBits);
+            // The event's bits come first, then the next run, which the block's last pixel has not.
+            uint32_t code = 0;
+            if (!lastRow || j + 1 != w) {
+                if constexpr (EventBits == 0)
+                    count = decode_1(runBits);
+                else
+                    code = read_event(EventBits, count);
+            } else if constexpr (EventBits != 0) {
+                code = get_bits(EventBits);
+            }
+            const uint32_t pixel = event(l == d ? u : l, code);
             up[j] = pixel;
             out[j] = pixel;
             d = u;
@@ -373,7 +411,7 @@ void RERUZ_Base_Decoder::decode_2_color_block(uint32_t x, uint32_t y, uint32_t w
             m_pairColors[1] = decode_color_vector();
     }
     const uint32_t toggle = m_pairColors[0] ^ m_pairColors[1];
-    run_block(x, y, w, h, 2, m_pairColors, 2, [toggle](uint32_t p) { return p ^ toggle; });
+    run_block<0>(x, y, w, h, 2, m_pairColors, 2, [toggle](uint32_t p, uint32_t) { return p ^ toggle; });
 }
 
 void RERUZ_Base_Decoder::decode_3_color_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h)
@@ -381,8 +419,8 @@ void RERUZ_Base_Decoder::decode_3_color_block(uint32_t x, uint32_t y, uint32_t w
     uint32_t c[3];
     for (uint32_t& color : c)
         color = decode_color_vector();
-    run_block(x, y, w, h, 3, c, 2, [this, &c](uint32_t p) {
-        const bool first = get_bit();
+    static_assert(event_run_width(1) == 2, "three-colour runs start at width 2");
+    run_block<1>(x, y, w, h, 3, c, 2, [&c](uint32_t p, uint32_t first) {
         if (p == c[0])
             return first ? c[1] : c[2];
         if (p == c[1])
@@ -396,13 +434,16 @@ void RERUZ_Base_Decoder::decode_graphics_block(uint32_t x, uint32_t y, uint32_t 
     uint32_t palette[8];
     for (uint32_t i = 0; i < k; ++i)
         palette[i] = decode_color_vector();
-    const uint32_t indexBits = k == 4 ? 2 : 3;
-    run_block(x, y, w, h, k, palette, 1, [&](uint32_t) {
-        uint32_t index = get_bits(indexBits);
+    static_assert(event_run_width(2) == 1 && event_run_width(3) == 1, "graphics runs start at width 1");
+    auto event = [&](uint32_t, uint32_t index) {
         if (index >= k) {
             fail("graphics colour index", index, k - 1);
             index = 0;
         }
         return palette[index];
-    });
+    };
+    if (k == 4)
+        run_block<2>(x, y, w, h, k, palette, 1, event);
+    else
+        run_block<3>(x, y, w, h, k, palette, 1, event);
 }

@@ -72,6 +72,34 @@ protected:
             return fail_tail(entry.width);
         return entry.base + get_bits(entry.width);
     }
+    // The start width of the run code behind an event of e bits: three-colour blocks read one bit,
+    // graphics blocks two or three, each followed by the next run.
+    static constexpr uint32_t event_run_width(uint32_t e) { return e == 1 ? 2 : 1; }
+    // An event's e bits (1..3) and the run code behind them. Where both lie within the next
+    // kLookaheadBits bits they are taken in one look; otherwise they are read in turn.
+    [[gnu::always_inline]] uint32_t read_event(uint32_t e, uint32_t& run)
+    {
+        if (m_bits < 34)
+            refill();
+        const uint16_t entry = s_events.entries[e - 1][m_window >> (64 - kLookaheadBits)];
+        if (entry != 0) {
+            const uint32_t length = entry & 15u;
+            m_window <<= length;
+            m_bits -= length;
+            run = entry >> 7;
+            return (entry >> 4) & 7u;
+        }
+        const uint32_t code = get_bits(e);
+        run = decode_1(event_run_width(e));
+        return code;
+    }
+    // The same read bit by bit: the reference of the table.
+    uint32_t read_event_serial(uint32_t e, uint32_t& run)
+    {
+        const uint32_t code = get_bits(e);
+        run = decode_1_serial(event_run_width(e));
+        return code;
+    }
     // True once a read consumed a bit beyond the data.
     bool overrun() const { return m_pastEnd * 8 > m_bits; }
     bool failed() const { return m_failed; }
@@ -104,7 +132,8 @@ protected:
     // sign and stores it; false, with the failure noted, when it is out of range.
     bool put_coefficient(uint32_t v, uint32_t index, const int32_t* table, int64_t* values, int64_t& magnitude);
 
-    template <typename Event>
+    // EventBits: the bits each event reads before its next run (0 for none).
+    template <uint32_t EventBits, typename Event>
     void run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t n, const uint32_t* palette,
                    uint32_t runBits, Event event);
 
@@ -130,6 +159,14 @@ private:
         constexpr LookaheadTable();
     };
     static const LookaheadTable s_lookahead;
+
+    // read_event's codes by event width - 1 and the next kLookaheadBits bits: the run above 7 bits,
+    // the event's bits above 4 and the whole length, or 0 where the two do not fit.
+    struct EventTable {
+        uint16_t entries[3][1u << kLookaheadBits];
+        constexpr EventTable();
+    };
+    static const EventTable s_events;
 
     // Records a prefix code whose tail is wider than the format allows; returns 0.
     uint32_t fail_tail(uint32_t width);

@@ -25,6 +25,7 @@ public:
         return serial ? read_group_serial(base, count, table, values, magnitude)
                       : read_group(base, count, table, values, magnitude);
     }
+    uint32_t event(bool serial, uint32_t e, uint32_t& run) { return serial ? read_event_serial(e, run) : read_event(e, run); }
     uint32_t bits(uint32_t n) { return get_bits(n); }
     bool past() const { return overrun(); }
     bool bad() const { return failed(); }
@@ -108,6 +109,43 @@ TEST_P(ReruzPrefixCode, TableReadsWhatTheSerialCoderReads)
         for (uint32_t& k : widths)
             k = random() % (GetParam().maxWidth + 1);
         const Trace serial = readCodes(true, data, widths), table = readCodes(false, data, widths);
+        ASSERT_EQ(table, serial) << "round " << round << "\ntable:  " << describe(table)
+                                 << "\nserial: " << describe(serial);
+    }
+}
+
+// Events of 1..3 bits, each with the run behind it, between bare reads that move the bit position.
+Trace readEvents(bool serial, const std::vector<uint8_t>& data, const std::vector<uint32_t>& events)
+{
+    Reader reader(data);
+    Trace t;
+    for (uint32_t e : events) {
+        if (e == 0) {
+            t.values.push_back(reader.bits(1));
+        } else {
+            uint32_t run = 0;
+            t.values.push_back(reader.event(serial, e, run));
+            t.values.push_back(run);
+        }
+        if (reader.bad() || reader.past())
+            break;
+    }
+    t.failed = reader.bad();
+    t.overrun = reader.past();
+    for (int i = 0; i < 3; ++i)
+        t.rest.push_back(reader.bits(13));
+    return t;
+}
+
+TEST_P(ReruzPrefixCode, EventTableReadsWhatTheSerialReaderReads)
+{
+    std::mt19937 random(13);
+    for (int round = 0; round < 3000; ++round) {
+        const std::vector<uint8_t> data = GetParam().data(random);
+        std::vector<uint32_t> events(200);
+        for (uint32_t& e : events)
+            e = random() % 4;
+        const Trace serial = readEvents(true, data, events), table = readEvents(false, data, events);
         ASSERT_EQ(table, serial) << "round " << round << "\ntable:  " << describe(table)
                                  << "\nserial: " << describe(serial);
     }
