@@ -361,6 +361,10 @@ void RERUZ_Base_Decoder::run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t 
             }
             // Once they agree every pixel copies the one above, which then stays as it is.
             if (j < stop) {
+                // Runs are short (a cell is 8 wide): a vector loop's set-up costs more than it saves.
+#if defined(__clang__)
+#pragma clang loop vectorize(disable) interleave(disable)
+#endif
                 for (uint32_t k = j; k < stop; ++k)
                     out[k] = up[k];
                 l = d = up[stop - 1];

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -13,6 +14,20 @@ namespace {
 constexpr int64_t kMaxCoefficient = int64_t(1) << 34;
 constexpr int64_t kMaxDcTotal = 1 << 20;
 constexpr uint32_t kMaxGroupCount = 21;
+
+// By the two previous value classes (8 * older + newer): whether a zero costs a single 0 bit and
+// leaves the next width at 0 too, so that every 0 bit ahead is one more zero. Read from the shared
+// width table, which is constant-initialised before this runs.
+struct ZeroRunTable {
+    bool runs[64];
+    ZeroRunTable() : runs()
+    {
+        for (uint32_t c2 = 0; c2 < 8; ++c2)
+            for (uint32_t c1 = 0; c1 < 8; ++c1)
+                runs[8 * c2 + c1] = RERUZ_Base::ACCodeBits[c2][c1] == 0 && RERUZ_Base::ACCodeBits[c1][0] == 0;
+    }
+};
+const ZeroRunTable kZeroRuns;
 
 } // namespace
 
@@ -96,6 +111,12 @@ bool RERUZ_Base_Decoder::vector_cell(const bool* ac, const int64_t* magnitudes, 
     }
     alignas(32) uint32_t pixels[64];
     color(samples[0], samples[1], samples[2], pixels);
+    // Whole rows are copied at a fixed size, which needs no call.
+    if (w == 8) {
+        for (uint32_t i = 0; i < h; ++i)
+            std::memcpy(m_rows[y + i] + x, pixels + 8 * i, 8 * sizeof(uint32_t));
+        return true;
+    }
     // A clipped cell takes its samples consecutively, not at the 8-sample row stride.
     for (uint32_t i = 0; i < h; ++i)
         std::copy_n(pixels + i * w, w, m_rows[y + i] + x);
@@ -157,11 +178,17 @@ bool RERUZ_Base_Decoder::read_group(uint32_t base, uint32_t count, const int32_t
         fail("coefficient group count", count, kMaxGroupCount);
         return false;
     }
-    uint32_t c1 = 0, c2 = 0;
-    for (uint32_t slot = count; slot >= 1; --slot) {
+    if (count == 0)
+        return !failed();
+    // The first slot is never zero: its code holds the value less one.
+    const uint32_t first = decode_1(0) + 1;
+    uint32_t c1 = value_class(first), c2 = 0;
+    if (!put_coefficient(first, BlockPath[base + count], table, values, magnitude))
+        return false;
+    for (uint32_t slot = count - 1; slot >= 1; --slot) {
         // Where a zero costs a single 0 bit and leaves the next widths at 0 too, each 0 bit ahead
         // is one more zero: the run is taken whole.
-        if (slot != count && ACCodeBits[c2][c1] == 0 && ACCodeBits[c1][0] == 0) {
+        if (kZeroRuns.runs[8 * c2 + c1]) {
             if (m_bits < 34)
                 refill();
             const uint32_t zeros = m_window == 0 ? 64 : static_cast<uint32_t>(__builtin_clzll(m_window));
@@ -175,7 +202,7 @@ bool RERUZ_Base_Decoder::read_group(uint32_t base, uint32_t count, const int32_t
                 continue;
             }
         }
-        const uint32_t v = slot == count ? decode_1(0) + 1 : decode_1(ACCodeBits[c2][c1]);
+        const uint32_t v = decode_1(ACCodeBits[c2][c1]);
         c2 = c1;
         c1 = value_class(v);
         if (v == 0)
