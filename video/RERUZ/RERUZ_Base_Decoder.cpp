@@ -335,6 +335,27 @@ void RERUZ_Base_Decoder::subdivide_block(const RERUZ_Block& block)
     }
 }
 
+namespace {
+
+// Copies n >= 1 pixels. Runs are short (a cell is 8 wide), so fixed-size moves that may overlap
+// each other cost less than a vector loop's set-up or a call.
+inline void copy_run(uint32_t* out, const uint32_t* in, uint32_t n)
+{
+    if (n >= 4) {
+        uint32_t k = 0;
+        for (; k + 4 < n; k += 4)
+            std::memcpy(out + k, in + k, 4 * sizeof(uint32_t));
+        std::memcpy(out + n - 4, in + n - 4, 4 * sizeof(uint32_t));
+    } else if (n >= 2) {
+        std::memcpy(out, in, 2 * sizeof(uint32_t));
+        std::memcpy(out + n - 2, in + n - 2, 2 * sizeof(uint32_t));
+    } else {
+        out[0] = in[0];
+    }
+}
+
+} // namespace
+
 template <uint32_t EventBits, typename Event>
 void RERUZ_Base_Decoder::run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t n, const uint32_t* palette,
                                    uint32_t runBits, Event event)
@@ -352,26 +373,25 @@ void RERUZ_Base_Decoder::run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t 
         while (j < w) {
             // The pixels before the next event follow the prediction; they need no bits.
             const uint32_t predicted = count == 0 ? w - j : std::min(w - j, count - 1);
-            const uint32_t stop = j + predicted;
-            // While left and diagonal differ the left colour repeats, and the row above takes it.
-            for (; j < stop && l != d; ++j) {
-                d = up[j];
-                up[j] = l;
-                out[j] = l;
+            if (predicted != 0) {
+                const uint32_t stop = j + predicted;
+                // While left and diagonal differ the left colour repeats, and the row above takes it.
+                while (l != d) {
+                    d = up[j];
+                    up[j] = l;
+                    out[j] = l;
+                    if (++j == stop)
+                        break;
+                }
+                // Once they agree every pixel copies the one above, which then stays as it is.
+                if (j < stop) {
+                    copy_run(out + j, up + j, stop - j);
+                    l = d = up[stop - 1];
+                    j = stop;
+                }
+                if (count != 0)
+                    count -= predicted;
             }
-            // Once they agree every pixel copies the one above, which then stays as it is.
-            if (j < stop) {
-                // Runs are short (a cell is 8 wide): a vector loop's set-up costs more than it saves.
-#if defined(__clang__)
-#pragma clang loop vectorize(disable) interleave(disable)
-#endif
-                for (uint32_t k = j; k < stop; ++k)
-                    out[k] = up[k];
-                l = d = up[stop - 1];
-                j = stop;
-            }
-            if (count != 0)
-                count -= predicted;
             if (j == w)
                 break;
             const uint32_t u = up[j];
