@@ -335,27 +335,6 @@ void RERUZ_Base_Decoder::subdivide_block(const RERUZ_Block& block)
     }
 }
 
-namespace {
-
-// Copies n >= 1 pixels. Runs are short (a cell is 8 wide), so fixed-size moves that may overlap
-// each other cost less than a vector loop's set-up or a call.
-inline void copy_run(uint32_t* out, const uint32_t* in, uint32_t n)
-{
-    if (n >= 4) {
-        uint32_t k = 0;
-        for (; k + 4 < n; k += 4)
-            std::memcpy(out + k, in + k, 4 * sizeof(uint32_t));
-        std::memcpy(out + n - 4, in + n - 4, 4 * sizeof(uint32_t));
-    } else if (n >= 2) {
-        std::memcpy(out, in, 2 * sizeof(uint32_t));
-        std::memcpy(out + n - 2, in + n - 2, 2 * sizeof(uint32_t));
-    } else {
-        out[0] = in[0];
-    }
-}
-
-} // namespace
-
 template <uint32_t EventBits, typename Event>
 void RERUZ_Base_Decoder::run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t n, const uint32_t* palette,
                                    uint32_t runBits, Event event)
@@ -385,7 +364,7 @@ void RERUZ_Base_Decoder::run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t 
                 }
                 // Once they agree every pixel copies the one above, which then stays as it is.
                 if (j < stop) {
-                    copy_run(out + j, up + j, stop - j);
+                    copy_pixels(out + j, up + j, stop - j);
                     l = d = up[stop - 1];
                     j = stop;
                 }
@@ -420,10 +399,10 @@ void RERUZ_Base_Decoder::decode_1_color_block(uint32_t x, uint32_t y, uint32_t w
 {
     if (get_bit())
         m_solidColor = decode_color_vector();
-    set_color(w, above() + x, m_solidColor);
-    set_color(h, left() + y, m_solidColor);
+    fill_pixels(above() + x, w, m_solidColor);
+    fill_pixels(left() + y, h, m_solidColor);
     for (uint32_t i = 0; i < h; ++i)
-        set_color(w, m_rows[y + i] + x, m_solidColor);
+        fill_pixels(m_rows[y + i] + x, w, m_solidColor);
 }
 
 void RERUZ_Base_Decoder::decode_2_color_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h)

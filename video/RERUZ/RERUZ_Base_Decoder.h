@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // The block decoders of a RERUZ stream over a bounded bit reader. Every value of the stream that
 // selects a table entry or a count is checked; the first violation is logged with the field and its
@@ -99,6 +100,33 @@ protected:
         const uint32_t code = get_bits(e);
         run = decode_1_serial(event_run_width(e));
         return code;
+    }
+    // Pixel runs of the block decoders. Runs are short (a cell is 8 wide), so fixed-size moves that
+    // may overlap each other cost less than a vector loop's set-up or a call. n may be 0.
+    static void fill_pixels(uint32_t* p, uint32_t n, uint32_t c)
+    {
+        const uint32_t four[4] = {c, c, c, c};
+        if (n >= 4) {
+            for (uint32_t k = 0; k + 4 < n; k += 4)
+                std::memcpy(p + k, four, sizeof four);
+            std::memcpy(p + n - 4, four, sizeof four);
+        } else {
+            for (uint32_t k = 0; k < n; ++k)
+                p[k] = c;
+        }
+    }
+    static void copy_pixels(uint32_t* out, const uint32_t* in, uint32_t n)
+    {
+        if (n >= 4) {
+            for (uint32_t k = 0; k + 4 < n; k += 4)
+                std::memcpy(out + k, in + k, 4 * sizeof(uint32_t));
+            std::memcpy(out + n - 4, in + n - 4, 4 * sizeof(uint32_t));
+        } else if (n >= 2) {
+            std::memcpy(out, in, 2 * sizeof(uint32_t));
+            std::memcpy(out + n - 2, in + n - 2, 2 * sizeof(uint32_t));
+        } else if (n == 1) {
+            out[0] = in[0];
+        }
     }
     // True once a read consumed a bit beyond the data.
     bool overrun() const { return m_pastEnd * 8 > m_bits; }

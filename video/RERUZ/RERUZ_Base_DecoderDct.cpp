@@ -84,8 +84,8 @@ void RERUZ_Base_Decoder::decode_general_block(const RERUZ_Block& block)
         }
     }
     // Neighbouring run-coded blocks see the last solid colour, not the DCT pixels.
-    set_color(block.width, above() + block.x, m_solidColor);
-    set_color(block.height, left() + block.y, m_solidColor);
+    fill_pixels(above() + block.x, block.width, m_solidColor);
+    fill_pixels(left() + block.y, block.height, m_solidColor);
 }
 
 bool RERUZ_Base_Decoder::vector_cell(const bool* ac, const int64_t* magnitudes, uint32_t x, uint32_t y, uint32_t w,
@@ -238,7 +238,7 @@ void RERUZ_Base_Decoder::GRcBc_to_RGB(bool full, uint32_t x, uint32_t y, uint32_
     if (!full) {
         const uint32_t color = ReruzKernels::colorScalar(m_values[0][0], m_values[1][0], m_values[2][0]);
         for (uint32_t i = 0; i < h; ++i)
-            set_color(w, m_rows[y + i] + x, color);
+            fill_pixels(m_rows[y + i] + x, w, color);
         return;
     }
     // A clipped cell takes its samples consecutively, not at the 8-sample row stride.
