@@ -265,3 +265,35 @@ TEST(RERUZTablesTest, InverseTransformOfADcIsFlat)
 }
 
 } // namespace
+
+namespace {
+
+// The block decoders' pixel runs against the standard algorithms, for every length a block row
+// or column can have, between guard pixels that must stay as they were.
+class PixelRuns : public RERUZ_Base_Decoder {
+public:
+    using RERUZ_Base_Decoder::copy_pixels;
+    using RERUZ_Base_Decoder::fill_pixels;
+};
+
+TEST(RERUZPixelRunsTest, FillsAndCopiesTouchExactlyTheirPixels)
+{
+    constexpr uint32_t kGuard = 8, kGuardValue = 0xDEADBEEF;
+    for (uint32_t n = 0; n <= 130; ++n) {
+        for (uint32_t offset = 0; offset < 4; ++offset) {
+            std::vector<uint32_t> source(n + 2 * kGuard);
+            for (size_t i = 0; i < source.size(); ++i)
+                source[i] = static_cast<uint32_t>(i * 2654435761u);
+            std::vector<uint32_t> filled(n + 2 * kGuard + offset, kGuardValue), copied = filled;
+            std::vector<uint32_t> expectFilled = filled, expectCopied = filled;
+            std::fill_n(expectFilled.begin() + kGuard + offset, n, 0x00ABCDEFu);
+            std::copy_n(source.begin() + kGuard, n, expectCopied.begin() + kGuard + offset);
+            PixelRuns::fill_pixels(filled.data() + kGuard + offset, n, 0x00ABCDEF);
+            PixelRuns::copy_pixels(copied.data() + kGuard + offset, source.data() + kGuard, n);
+            ASSERT_EQ(filled, expectFilled) << "fill of " << n << " at offset " << offset;
+            ASSERT_EQ(copied, expectCopied) << "copy of " << n << " at offset " << offset;
+        }
+    }
+}
+
+} // namespace
