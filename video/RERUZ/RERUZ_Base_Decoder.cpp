@@ -342,7 +342,9 @@ void RERUZ_Base_Decoder::run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t 
     prepare_contexts(x, y, w, h, n, palette);
     uint32_t* up = above() + x;
     uint32_t* side = left() + y;
-    uint32_t count = decode_1(runBits);
+    // The predicted pixels before the next event. A run of 0 has no event behind it: the count
+    // wraps to the largest value, which no block (at most 2^21 pixels) uses up.
+    uint32_t ahead = decode_1(runBits) - 1;
     for (uint32_t i = 0; i < h; ++i) {
         uint32_t* out = m_rows[y + i] + x;
         uint32_t l = side[i];
@@ -351,7 +353,7 @@ void RERUZ_Base_Decoder::run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t 
         uint32_t j = 0;
         while (j < w) {
             // The pixels before the next event follow the prediction; they need no bits.
-            const uint32_t predicted = count == 0 ? w - j : std::min(w - j, count - 1);
+            const uint32_t predicted = std::min(w - j, ahead);
             if (predicted != 0) {
                 const uint32_t stop = j + predicted;
                 // While left and diagonal differ the left colour repeats, and the row above takes it.
@@ -368,8 +370,7 @@ void RERUZ_Base_Decoder::run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t 
                     l = d = up[stop - 1];
                     j = stop;
                 }
-                if (count != 0)
-                    count -= predicted;
+                ahead -= predicted;
             }
             if (j == w)
                 break;
@@ -377,10 +378,12 @@ void RERUZ_Base_Decoder::run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t 
             // The event's bits come first, then the next run, which the block's last pixel has not.
             uint32_t code = 0;
             if (!lastRow || j + 1 != w) {
+                uint32_t count;
                 if constexpr (EventBits == 0)
                     count = decode_1(runBits);
                 else
                     code = read_event(EventBits, count);
+                ahead = count - 1;
             } else if constexpr (EventBits != 0) {
                 code = get_bits(EventBits);
             }
