@@ -128,6 +128,21 @@ protected:
             out[0] = in[0];
         }
     }
+    // Where the reader stands, to read a stretch again.
+    struct BitPosition {
+        const uint8_t* cursor;
+        uint64_t window;
+        uint32_t bits;
+        uint32_t pastEnd;
+    };
+    BitPosition bit_position() const { return {m_cursor, m_window, m_bits, m_pastEnd}; }
+    void set_bit_position(const BitPosition& p)
+    {
+        m_cursor = p.cursor;
+        m_window = p.window;
+        m_bits = p.bits;
+        m_pastEnd = p.pastEnd;
+    }
     // True once a read consumed a bit beyond the data.
     bool overrun() const { return m_pastEnd * 8 > m_bits; }
     bool failed() const { return m_failed; }
@@ -145,20 +160,29 @@ protected:
     void decode_graphics_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t k);
     void decode_general_block(const RERUZ_Block& block);
     // Decodes one component's coefficients into values; magnitude becomes an upper bound of the sum
-    // of their absolute values. True when the cell has AC coefficients.
-    bool dct_decoder(bool dcOnly, const int32_t* table, RERUZ_DCT_Buffer& buffer, int64_t* values, int64_t& magnitude);
-    // Transforms and writes a full cell with the vector kernels; false, with nothing written, when
-    // this processor has none or the coefficients lie beyond their exact range.
-    bool vector_cell(const bool* ac, const int64_t* magnitudes, uint32_t x, uint32_t y, uint32_t w, uint32_t h);
+    // of their absolute values. True when the cell has AC coefficients. In 32-bit values a value
+    // beyond the vector kernels' range stops the cell with m_wide set, and nothing logged: the cell
+    // is read again in 64-bit values, where the format's own limits apply.
+    template <typename T>
+    bool dct_decoder(bool dcOnly, const int32_t* table, RERUZ_DCT_Buffer& buffer, T* values, int64_t& magnitude);
+    // The three components of a cell of the given mode; false once the stream failed or m_wide is set.
+    template <typename T>
+    bool decode_cell(int mode, T (*values)[64], bool* ac, int64_t* magnitudes);
+    // Transforms and writes a full cell with the vector kernels, in place on samples; false, with
+    // nothing written, when this processor has none or the coefficients lie beyond their exact range.
+    bool vector_cell(int32_t (*samples)[64], const bool* ac, const int64_t* magnitudes, uint32_t x, uint32_t y,
+                     uint32_t w, uint32_t h);
     void GRcBc_to_RGB(bool full, uint32_t x, uint32_t y, uint32_t w, uint32_t h);
 
     // One group of coefficients; runs of zeros that cost one bit each are skipped at once.
-    bool read_group(uint32_t base, uint32_t count, const int32_t* table, int64_t* values, int64_t& magnitude);
+    template <typename T>
+    bool read_group(uint32_t base, uint32_t count, const int32_t* table, T* values, int64_t& magnitude);
     // The same group read one coefficient and one bit-serial code at a time: the reference.
     bool read_group_serial(uint32_t base, uint32_t count, const int32_t* table, int64_t* values, int64_t& magnitude);
     // Scales a decoded value by its slot's step, checks it against the coefficient limit, reads its
     // sign and stores it; false, with the failure noted, when it is out of range.
-    bool put_coefficient(uint32_t v, uint32_t index, const int32_t* table, int64_t* values, int64_t& magnitude);
+    template <typename T>
+    bool put_coefficient(uint32_t v, uint32_t index, const int32_t* table, T* values, int64_t& magnitude);
 
     // EventBits: the bits each event reads before its next run (0 for none).
     template <uint32_t EventBits, typename Event>
@@ -211,4 +235,7 @@ private:
     // Coefficients and samples of the three components of the current cell, wide enough that no
     // stream can overflow them.
     int64_t m_values[3][64] = {};
+    // The same in 32 bits, as the vector kernels take them, for the cells whose values fit.
+    alignas(32) int32_t m_narrow[3][64] = {};
+    bool m_wide = false;
 };
