@@ -264,8 +264,9 @@ TEST_P(ReruzCoefficientGroup, FastGroupMatchesTheSerialGroup)
         const bool narrow = std::all_of(serial.values.begin(), serial.values.end(), [](int64_t v) {
             return v <= ReruzKernels::kVectorCoefficientSum && v >= -ReruzKernels::kVectorCoefficientSum;
         });
-        if (!serial.failed && narrow)
+        if (!serial.failed && narrow) {
             ASSERT_EQ(readGroups(GroupReader::Fast32, data, groups, table), serial) << "32-bit, round " << round;
+        }
     }
 }
 
