@@ -29,6 +29,8 @@ struct ZeroRunTable {
 };
 const ZeroRunTable kZeroRuns;
 
+static_assert(ReruzKernels::kVectorCoefficientSum < kMaxCoefficient, "the vector range lies within the format's");
+
 // Whether a value may be stored as T: 64-bit values take all the format allows, 32-bit ones what
 // the vector kernels take exactly.
 template <typename T>
@@ -218,13 +220,13 @@ inline bool RERUZ_Base_Decoder::put_coefficient(uint32_t v, uint32_t index, cons
 {
     const int64_t q = table[index];
     int64_t coefficient = int64_t(v) * q + (v <= 2 ? q >> 3 : q >> 2);
+    // The vector range lies within the format's limit, so 32-bit values need only the first test.
     if constexpr (sizeof(T) < sizeof(int64_t)) {
         if (!fits<T>(coefficient)) {
             m_wide = true;
             return false;
         }
-    }
-    if (coefficient > kMaxCoefficient || coefficient < -kMaxCoefficient) {
+    } else if (coefficient > kMaxCoefficient || coefficient < -kMaxCoefficient) {
         fail("coefficient", v, static_cast<uint64_t>(kMaxCoefficient / (q ? q : 1)));
         return false;
     }
@@ -237,8 +239,8 @@ inline bool RERUZ_Base_Decoder::put_coefficient(uint32_t v, uint32_t index, cons
 }
 
 template <typename T>
-bool RERUZ_Base_Decoder::read_group(uint32_t base, uint32_t count, const int32_t* table, T* values,
-                                    int64_t& magnitude)
+[[gnu::always_inline]] inline bool RERUZ_Base_Decoder::read_group(uint32_t base, uint32_t count, const int32_t* table,
+                                                                 T* values, int64_t& magnitude)
 {
     if (count > kMaxGroupCount) {
         fail("coefficient group count", count, kMaxGroupCount);
