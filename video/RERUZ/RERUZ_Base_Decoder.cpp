@@ -3,6 +3,7 @@
 #include "utilities/Log/LogStream.h"
 
 #include <algorithm>
+#include <cstring>
 
 constexpr RERUZ_Base_Decoder::RunLengthTable::RunLengthTable() : entries()
 {
@@ -46,6 +47,36 @@ constexpr RERUZ_Base_Decoder::LookaheadTable::LookaheadTable() : entries()
 
 const RERUZ_Base_Decoder::LookaheadTable RERUZ_Base_Decoder::s_lookahead;
 
+constexpr RERUZ_Base_Decoder::EventTable::EventTable() : entries()
+{
+    // Each event value e bits wide, then each run code of at most the remaining bits, fills every
+    // entry its bits begin; runs that need more than 9 bits of value are left to the slow read.
+    for (uint32_t e = 1; e <= 3; ++e) {
+        const uint32_t room = kLookaheadBits - e;
+        uint32_t base = 0, w = event_run_width(e), c = 0;
+        for (uint32_t ones = 0; ones + 1 + w <= room; ++ones) {
+            const uint32_t runLength = ones + 1 + w;
+            const uint32_t prefix = ((1u << ones) - 1) << 1;
+            for (uint32_t tail = 0; tail < (1u << w); ++tail) {
+                const uint32_t run = base + tail;
+                if (run >= (1u << 9))
+                    continue;
+                for (uint32_t code = 0; code < (1u << e); ++code) {
+                    const uint32_t length = e + runLength;
+                    const uint32_t bits = (code << runLength | prefix << w | tail) << (kLookaheadBits - length);
+                    for (uint32_t rest = 0; rest < (1u << (kLookaheadBits - length)); ++rest)
+                        entries[e - 1][bits | rest] = static_cast<uint16_t>(run << 7 | code << 4 | length);
+                }
+            }
+            base += 1u << w;
+            w += c & 1;
+            c = c < 5 ? c + 1 : 5;
+        }
+    }
+}
+
+const RERUZ_Base_Decoder::EventTable RERUZ_Base_Decoder::s_events;
+
 uint32_t RERUZ_Base_Decoder::set_compression_quality(uint32_t q)
 {
     if (m_state > NoBuffers)
@@ -71,15 +102,17 @@ void RERUZ_Base_Decoder::start(const uint8_t* p, size_t length)
 void RERUZ_Base_Decoder::refill()
 {
     if (m_end - m_cursor >= 8) {
-        // Eight bytes at once; only the whole bytes that fit behind the valid bits are taken.
-        uint64_t word = 0;
-        for (int i = 0; i < 8; ++i)
-            word = word << 8 | m_cursor[i];
-        const uint32_t take = (64 - m_bits) / 8;
-        m_window |= m_bits == 0 ? word : word >> m_bits;
+        // Eight bytes at once; only the whole bytes that fit behind the valid bits are taken. The
+        // bits below the taken bytes are cleared, so the window never holds bits it has not counted.
+        uint64_t word;
+        std::memcpy(&word, m_cursor, sizeof word);
+        word = __builtin_bswap64(word);
+        const uint32_t take = (64 - m_bits) >> 3;
+        // 8 * take is 24..64: the mask is shifted in two steps so that no shift reaches 64.
+        const uint64_t kept = ~((~uint64_t(0) >> (8 * take - 1)) >> 1);
+        m_window |= (word & kept) >> m_bits;
         m_cursor += take;
         m_bits += 8 * take;
-        m_window &= m_bits == 64 ? ~uint64_t(0) : ~(~uint64_t(0) >> m_bits);
         return;
     }
     // Past the end the reader supplies zeros and remembers how many.
@@ -302,14 +335,16 @@ void RERUZ_Base_Decoder::subdivide_block(const RERUZ_Block& block)
     }
 }
 
-template <typename Event>
+template <uint32_t EventBits, typename Event>
 void RERUZ_Base_Decoder::run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t n, const uint32_t* palette,
                                    uint32_t runBits, Event event)
 {
     prepare_contexts(x, y, w, h, n, palette);
     uint32_t* up = above() + x;
     uint32_t* side = left() + y;
-    uint32_t count = decode_1(runBits);
+    // The predicted pixels before the next event. A run of 0 has no event behind it: the count
+    // wraps to the largest value, which no block (at most 2^21 pixels) uses up.
+    uint32_t ahead = decode_1(runBits) - 1;
     for (uint32_t i = 0; i < h; ++i) {
         uint32_t* out = m_rows[y + i] + x;
         uint32_t l = side[i];
@@ -318,23 +353,41 @@ void RERUZ_Base_Decoder::run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t 
         uint32_t j = 0;
         while (j < w) {
             // The pixels before the next event follow the prediction; they need no bits.
-            const uint32_t predicted = count == 0 ? w - j : std::min(w - j, count - 1);
-            for (const uint32_t stop = j + predicted; j < stop; ++j) {
-                const uint32_t u = up[j];
-                const uint32_t pixel = l == d ? u : l;
-                up[j] = pixel;
-                out[j] = pixel;
-                d = u;
-                l = pixel;
+            const uint32_t predicted = std::min(w - j, ahead);
+            if (predicted != 0) {
+                const uint32_t stop = j + predicted;
+                // While left and diagonal differ the left colour repeats, and the row above takes it.
+                while (l != d) {
+                    d = up[j];
+                    up[j] = l;
+                    out[j] = l;
+                    if (++j == stop)
+                        break;
+                }
+                // Once they agree every pixel copies the one above, which then stays as it is.
+                if (j < stop) {
+                    copy_pixels(out + j, up + j, stop - j);
+                    l = d = up[stop - 1];
+                    j = stop;
+                }
+                ahead -= predicted;
             }
-            if (count != 0)
-                count -= predicted;
             if (j == w)
                 break;
             const uint32_t u = up[j];
-            const uint32_t pixel = event(l == d ? u : l);
-            if (!lastRow || j + 1 != w)
-                count = decode_1(runBits);
+            // The event's bits come first, then the next run, which the block's last pixel has not.
+            uint32_t code = 0;
+            if (!lastRow || j + 1 != w) {
+                uint32_t count;
+                if constexpr (EventBits == 0)
+                    count = decode_1(runBits);
+                else
+                    code = read_event(EventBits, count);
+                ahead = count - 1;
+            } else if constexpr (EventBits != 0) {
+                code = get_bits(EventBits);
+            }
+            const uint32_t pixel = event(l == d ? u : l, code);
             up[j] = pixel;
             out[j] = pixel;
             d = u;
@@ -349,10 +402,10 @@ void RERUZ_Base_Decoder::decode_1_color_block(uint32_t x, uint32_t y, uint32_t w
 {
     if (get_bit())
         m_solidColor = decode_color_vector();
-    set_color(w, above() + x, m_solidColor);
-    set_color(h, left() + y, m_solidColor);
+    fill_pixels(above() + x, w, m_solidColor);
+    fill_pixels(left() + y, h, m_solidColor);
     for (uint32_t i = 0; i < h; ++i)
-        set_color(w, m_rows[y + i] + x, m_solidColor);
+        fill_pixels(m_rows[y + i] + x, w, m_solidColor);
 }
 
 void RERUZ_Base_Decoder::decode_2_color_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h)
@@ -364,7 +417,7 @@ void RERUZ_Base_Decoder::decode_2_color_block(uint32_t x, uint32_t y, uint32_t w
             m_pairColors[1] = decode_color_vector();
     }
     const uint32_t toggle = m_pairColors[0] ^ m_pairColors[1];
-    run_block(x, y, w, h, 2, m_pairColors, 2, [toggle](uint32_t p) { return p ^ toggle; });
+    run_block<0>(x, y, w, h, 2, m_pairColors, 2, [toggle](uint32_t p, uint32_t) { return p ^ toggle; });
 }
 
 void RERUZ_Base_Decoder::decode_3_color_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h)
@@ -372,8 +425,8 @@ void RERUZ_Base_Decoder::decode_3_color_block(uint32_t x, uint32_t y, uint32_t w
     uint32_t c[3];
     for (uint32_t& color : c)
         color = decode_color_vector();
-    run_block(x, y, w, h, 3, c, 2, [this, &c](uint32_t p) {
-        const bool first = get_bit();
+    static_assert(event_run_width(1) == 2, "three-colour runs start at width 2");
+    run_block<1>(x, y, w, h, 3, c, 2, [&c](uint32_t p, uint32_t first) {
         if (p == c[0])
             return first ? c[1] : c[2];
         if (p == c[1])
@@ -387,13 +440,16 @@ void RERUZ_Base_Decoder::decode_graphics_block(uint32_t x, uint32_t y, uint32_t 
     uint32_t palette[8];
     for (uint32_t i = 0; i < k; ++i)
         palette[i] = decode_color_vector();
-    const uint32_t indexBits = k == 4 ? 2 : 3;
-    run_block(x, y, w, h, k, palette, 1, [&](uint32_t) {
-        uint32_t index = get_bits(indexBits);
+    static_assert(event_run_width(2) == 1 && event_run_width(3) == 1, "graphics runs start at width 1");
+    auto event = [&](uint32_t, uint32_t index) {
         if (index >= k) {
             fail("graphics colour index", index, k - 1);
             index = 0;
         }
         return palette[index];
-    });
+    };
+    if (k == 4)
+        run_block<2>(x, y, w, h, k, palette, 1, event);
+    else
+        run_block<3>(x, y, w, h, k, palette, 1, event);
 }

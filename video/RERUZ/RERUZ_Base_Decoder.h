@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // The block decoders of a RERUZ stream over a bounded bit reader. Every value of the stream that
 // selects a table entry or a count is checked; the first violation is logged with the field and its
@@ -72,6 +73,76 @@ protected:
             return fail_tail(entry.width);
         return entry.base + get_bits(entry.width);
     }
+    // The start width of the run code behind an event of e bits: three-colour blocks read one bit,
+    // graphics blocks two or three, each followed by the next run.
+    static constexpr uint32_t event_run_width(uint32_t e) { return e == 1 ? 2 : 1; }
+    // An event's e bits (1..3) and the run code behind them. Where both lie within the next
+    // kLookaheadBits bits they are taken in one look; otherwise they are read in turn.
+    [[gnu::always_inline]] uint32_t read_event(uint32_t e, uint32_t& run)
+    {
+        if (m_bits < 34)
+            refill();
+        const uint16_t entry = s_events.entries[e - 1][m_window >> (64 - kLookaheadBits)];
+        if (entry != 0) {
+            const uint32_t length = entry & 15u;
+            m_window <<= length;
+            m_bits -= length;
+            run = entry >> 7;
+            return (entry >> 4) & 7u;
+        }
+        const uint32_t code = get_bits(e);
+        run = decode_1(event_run_width(e));
+        return code;
+    }
+    // The same read bit by bit: the reference of the table.
+    uint32_t read_event_serial(uint32_t e, uint32_t& run)
+    {
+        const uint32_t code = get_bits(e);
+        run = decode_1_serial(event_run_width(e));
+        return code;
+    }
+    // Pixel runs of the block decoders. Runs are short (a cell is 8 wide), so fixed-size moves that
+    // may overlap each other cost less than a vector loop's set-up or a call. n may be 0.
+    static void fill_pixels(uint32_t* p, uint32_t n, uint32_t c)
+    {
+        const uint32_t four[4] = {c, c, c, c};
+        if (n >= 4) {
+            for (uint32_t k = 0; k + 4 < n; k += 4)
+                std::memcpy(p + k, four, sizeof four);
+            std::memcpy(p + n - 4, four, sizeof four);
+        } else {
+            for (uint32_t k = 0; k < n; ++k)
+                p[k] = c;
+        }
+    }
+    static void copy_pixels(uint32_t* out, const uint32_t* in, uint32_t n)
+    {
+        if (n >= 4) {
+            for (uint32_t k = 0; k + 4 < n; k += 4)
+                std::memcpy(out + k, in + k, 4 * sizeof(uint32_t));
+            std::memcpy(out + n - 4, in + n - 4, 4 * sizeof(uint32_t));
+        } else if (n >= 2) {
+            std::memcpy(out, in, 2 * sizeof(uint32_t));
+            std::memcpy(out + n - 2, in + n - 2, 2 * sizeof(uint32_t));
+        } else if (n == 1) {
+            out[0] = in[0];
+        }
+    }
+    // Where the reader stands, to read a stretch again.
+    struct BitPosition {
+        const uint8_t* cursor;
+        uint64_t window;
+        uint32_t bits;
+        uint32_t pastEnd;
+    };
+    BitPosition bit_position() const { return {m_cursor, m_window, m_bits, m_pastEnd}; }
+    void set_bit_position(const BitPosition& p)
+    {
+        m_cursor = p.cursor;
+        m_window = p.window;
+        m_bits = p.bits;
+        m_pastEnd = p.pastEnd;
+    }
     // True once a read consumed a bit beyond the data.
     bool overrun() const { return m_pastEnd * 8 > m_bits; }
     bool failed() const { return m_failed; }
@@ -89,22 +160,32 @@ protected:
     void decode_graphics_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t k);
     void decode_general_block(const RERUZ_Block& block);
     // Decodes one component's coefficients into values; magnitude becomes an upper bound of the sum
-    // of their absolute values. True when the cell has AC coefficients.
-    bool dct_decoder(bool dcOnly, const int32_t* table, RERUZ_DCT_Buffer& buffer, int64_t* values, int64_t& magnitude);
-    // Transforms and writes a full cell with the vector kernels; false, with nothing written, when
-    // this processor has none or the coefficients lie beyond their exact range.
-    bool vector_cell(const bool* ac, const int64_t* magnitudes, uint32_t x, uint32_t y, uint32_t w, uint32_t h);
+    // of their absolute values. True when the cell has AC coefficients. In 32-bit values a value
+    // beyond the vector kernels' range stops the cell with m_wide set, and nothing logged: the cell
+    // is read again in 64-bit values, where the format's own limits apply.
+    template <typename T>
+    bool dct_decoder(bool dcOnly, const int32_t* table, RERUZ_DCT_Buffer& buffer, T* values, int64_t& magnitude);
+    // The three components of a cell of the given mode; false once the stream failed or m_wide is set.
+    template <typename T>
+    bool decode_cell(int mode, T (*values)[64], bool* ac, int64_t* magnitudes);
+    // Transforms and writes a full cell with the vector kernels, in place on samples; false, with
+    // nothing written, when this processor has none or the coefficients lie beyond their exact range.
+    bool vector_cell(int32_t (*samples)[64], const bool* ac, const int64_t* magnitudes, uint32_t x, uint32_t y,
+                     uint32_t w, uint32_t h);
     void GRcBc_to_RGB(bool full, uint32_t x, uint32_t y, uint32_t w, uint32_t h);
 
     // One group of coefficients; runs of zeros that cost one bit each are skipped at once.
-    bool read_group(uint32_t base, uint32_t count, const int32_t* table, int64_t* values, int64_t& magnitude);
+    template <typename T>
+    bool read_group(uint32_t base, uint32_t count, const int32_t* table, T* values, int64_t& magnitude);
     // The same group read one coefficient and one bit-serial code at a time: the reference.
     bool read_group_serial(uint32_t base, uint32_t count, const int32_t* table, int64_t* values, int64_t& magnitude);
     // Scales a decoded value by its slot's step, checks it against the coefficient limit, reads its
     // sign and stores it; false, with the failure noted, when it is out of range.
-    bool put_coefficient(uint32_t v, uint32_t index, const int32_t* table, int64_t* values, int64_t& magnitude);
+    template <typename T>
+    bool put_coefficient(uint32_t v, uint32_t index, const int32_t* table, T* values, int64_t& magnitude);
 
-    template <typename Event>
+    // EventBits: the bits each event reads before its next run (0 for none).
+    template <uint32_t EventBits, typename Event>
     void run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t n, const uint32_t* palette,
                    uint32_t runBits, Event event);
 
@@ -131,6 +212,14 @@ private:
     };
     static const LookaheadTable s_lookahead;
 
+    // read_event's codes by event width - 1 and the next kLookaheadBits bits: the run above 7 bits,
+    // the event's bits above 4 and the whole length, or 0 where the two do not fit.
+    struct EventTable {
+        uint16_t entries[3][1u << kLookaheadBits];
+        constexpr EventTable();
+    };
+    static const EventTable s_events;
+
     // Records a prefix code whose tail is wider than the format allows; returns 0.
     uint32_t fail_tail(uint32_t width);
 
@@ -146,4 +235,7 @@ private:
     // Coefficients and samples of the three components of the current cell, wide enough that no
     // stream can overflow them.
     int64_t m_values[3][64] = {};
+    // The same in 32 bits, as the vector kernels take them, for the cells whose values fit.
+    alignas(32) int32_t m_narrow[3][64] = {};
+    bool m_wide = false;
 };

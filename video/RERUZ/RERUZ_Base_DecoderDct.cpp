@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -13,6 +14,33 @@ namespace {
 constexpr int64_t kMaxCoefficient = int64_t(1) << 34;
 constexpr int64_t kMaxDcTotal = 1 << 20;
 constexpr uint32_t kMaxGroupCount = 21;
+
+// By the two previous value classes (8 * older + newer): whether a zero costs a single 0 bit and
+// leaves the next width at 0 too, so that every 0 bit ahead is one more zero. Read from the shared
+// width table, which is constant-initialised before this runs.
+struct ZeroRunTable {
+    bool runs[64];
+    ZeroRunTable() : runs()
+    {
+        for (uint32_t c2 = 0; c2 < 8; ++c2)
+            for (uint32_t c1 = 0; c1 < 8; ++c1)
+                runs[8 * c2 + c1] = RERUZ_Base::ACCodeBits[c2][c1] == 0 && RERUZ_Base::ACCodeBits[c1][0] == 0;
+    }
+};
+const ZeroRunTable kZeroRuns;
+
+static_assert(ReruzKernels::kVectorCoefficientSum < kMaxCoefficient, "the vector range lies within the format's");
+
+// Whether a value may be stored as T: 64-bit values take all the format allows, 32-bit ones what
+// the vector kernels take exactly.
+template <typename T>
+constexpr bool fits(int64_t v)
+{
+    if constexpr (sizeof(T) < sizeof(int64_t))
+        return v <= ReruzKernels::kVectorCoefficientSum && v >= -ReruzKernels::kVectorCoefficientSum;
+    else
+        return true;
+}
 
 } // namespace
 
@@ -35,46 +63,91 @@ void RERUZ_Base_Decoder::decode_general_block(const RERUZ_Block& block)
                 mode = 2;
             else
                 mode = get_bit() ? 3 : 1;
-            const int32_t* gTable = m_quantTables[mode == 1 ? 2 : 0];
-            const int32_t* cTable = m_quantTables[mode == 1 ? 3 : 1];
             bool ac[3] = {false, false, false};
             int64_t magnitudes[3] = {0, 0, 0};
+            // Cells are read in 32-bit values; the rare one beyond them is read again from here.
+            const BitPosition position = bit_position();
+            uint32_t predictors[3][3];
             for (int i = 0; i < 3; ++i) {
-                RERUZ_DCT_Buffer& buffer = m_dctBuffers[i];
-                const int32_t* table = i == 0 ? gTable : cTable;
-                if (mode == 3) {
-                    buffer.dc_bits = buffer.count_bits = 0;
-                    m_values[i][0] = static_cast<int64_t>(buffer.dc_total) * table[0];
-                    continue;
-                }
-                ac[i] = dct_decoder(mode == 2, table, buffer, m_values[i], magnitudes[i]);
-                if (!ac[i])
-                    buffer.count_bits = 0;
+                const RERUZ_DCT_Buffer& b = m_dctBuffers[i];
+                predictors[i][0] = static_cast<uint32_t>(b.dc_total);
+                predictors[i][1] = b.dc_bits;
+                predictors[i][2] = b.count_bits;
             }
+            const bool narrow = decode_cell(mode, m_narrow, ac, magnitudes);
             if (failed())
                 return;
+            if (!narrow) {
+                m_wide = false;
+                set_bit_position(position);
+                for (int i = 0; i < 3; ++i) {
+                    RERUZ_DCT_Buffer& b = m_dctBuffers[i];
+                    b.dc_total = static_cast<int32_t>(predictors[i][0]);
+                    b.dc_bits = predictors[i][1];
+                    b.count_bits = predictors[i][2];
+                    ac[i] = false;
+                    magnitudes[i] = 0;
+                }
+                if (!decode_cell(mode, m_values, ac, magnitudes))
+                    return;
+            } else if (!(ac[0] || ac[1] || ac[2])) {
+                const uint32_t color = ReruzKernels::colorScalar(m_narrow[0][0], m_narrow[1][0], m_narrow[2][0]);
+                for (uint32_t i = 0; i < h; ++i)
+                    fill_pixels(m_rows[y + i] + x, w, color);
+                continue;
+            } else if (vector_cell(m_narrow, ac, magnitudes, x, y, w, h)) {
+                continue;
+            } else {
+                for (int i = 0; i < 3; ++i)
+                    std::copy_n(m_narrow[i], 64, m_values[i]);
+            }
             if (!(ac[0] || ac[1] || ac[2])) {
                 GRcBc_to_RGB(false, x, y, w, h);
                 continue;
             }
-            if (!vector_cell(ac, magnitudes, x, y, w, h)) {
-                for (int i = 0; i < 3; ++i) {
-                    if (ac[i])
-                        inverse_dct(m_values[i]);
-                    else
-                        std::fill_n(m_values[i] + 1, 63, m_values[i][0]);
-                }
-                GRcBc_to_RGB(true, x, y, w, h);
+            for (int i = 0; i < 3; ++i) {
+                if (ac[i])
+                    inverse_dct(m_values[i]);
+                else
+                    std::fill_n(m_values[i] + 1, 63, m_values[i][0]);
             }
+            GRcBc_to_RGB(true, x, y, w, h);
         }
     }
     // Neighbouring run-coded blocks see the last solid colour, not the DCT pixels.
-    set_color(block.width, above() + block.x, m_solidColor);
-    set_color(block.height, left() + block.y, m_solidColor);
+    fill_pixels(above() + block.x, block.width, m_solidColor);
+    fill_pixels(left() + block.y, block.height, m_solidColor);
 }
 
-bool RERUZ_Base_Decoder::vector_cell(const bool* ac, const int64_t* magnitudes, uint32_t x, uint32_t y, uint32_t w,
-                                     uint32_t h)
+template <typename T>
+bool RERUZ_Base_Decoder::decode_cell(int mode, T (*values)[64], bool* ac, int64_t* magnitudes)
+{
+    const int32_t* gTable = m_quantTables[mode == 1 ? 2 : 0];
+    const int32_t* cTable = m_quantTables[mode == 1 ? 3 : 1];
+    for (int i = 0; i < 3; ++i) {
+        RERUZ_DCT_Buffer& buffer = m_dctBuffers[i];
+        const int32_t* table = i == 0 ? gTable : cTable;
+        if (mode == 3) {
+            buffer.dc_bits = buffer.count_bits = 0;
+            const int64_t dc = static_cast<int64_t>(buffer.dc_total) * table[0];
+            if (!fits<T>(dc)) {
+                m_wide = true;
+                return false;
+            }
+            values[i][0] = static_cast<T>(dc);
+            continue;
+        }
+        ac[i] = dct_decoder(mode == 2, table, buffer, values[i], magnitudes[i]);
+        if (m_wide)
+            return false;
+        if (!ac[i])
+            buffer.count_bits = 0;
+    }
+    return !failed();
+}
+
+bool RERUZ_Base_Decoder::vector_cell(int32_t (*samples)[64], const bool* ac, const int64_t* magnitudes, uint32_t x,
+                                     uint32_t y, uint32_t w, uint32_t h)
 {
     static const ReruzKernels::InverseDct inverse = ReruzKernels::inverseDct();
     static const ReruzKernels::Color color = ReruzKernels::color();
@@ -84,25 +157,28 @@ bool RERUZ_Base_Decoder::vector_cell(const bool* ac, const int64_t* magnitudes, 
     for (int i = 0; i < 3; ++i)
         if (magnitudes[i] > ReruzKernels::kVectorCoefficientSum)
             return false;
-    alignas(32) int32_t samples[3][64];
     for (int i = 0; i < 3; ++i) {
-        if (ac[i]) {
-            for (int s = 0; s < 64; ++s)
-                samples[i][s] = static_cast<int32_t>(m_values[i][s]);
+        if (ac[i])
             inverse(samples[i]);
-        } else {
-            std::fill_n(samples[i], 64, static_cast<int32_t>(m_values[i][0]));
-        }
+        else
+            std::fill_n(samples[i] + 1, 63, samples[i][0]);
     }
     alignas(32) uint32_t pixels[64];
     color(samples[0], samples[1], samples[2], pixels);
+    // Whole rows are copied at a fixed size, which needs no call.
+    if (w == 8) {
+        for (uint32_t i = 0; i < h; ++i)
+            std::memcpy(m_rows[y + i] + x, pixels + 8 * i, 8 * sizeof(uint32_t));
+        return true;
+    }
     // A clipped cell takes its samples consecutively, not at the 8-sample row stride.
     for (uint32_t i = 0; i < h; ++i)
         std::copy_n(pixels + i * w, w, m_rows[y + i] + x);
     return true;
 }
 
-bool RERUZ_Base_Decoder::dct_decoder(bool dcOnly, const int32_t* table, RERUZ_DCT_Buffer& buffer, int64_t* values,
+template <typename T>
+bool RERUZ_Base_Decoder::dct_decoder(bool dcOnly, const int32_t* table, RERUZ_DCT_Buffer& buffer, T* values,
                                      int64_t& magnitude)
 {
     const uint32_t d = decode_1(buffer.dc_bits);
@@ -115,8 +191,13 @@ bool RERUZ_Base_Decoder::dct_decoder(bool dcOnly, const int32_t* table, RERUZ_DC
         }
         buffer.dc_total = static_cast<int32_t>(total);
     }
-    values[0] = static_cast<int64_t>(buffer.dc_total) * table[0];
-    magnitude = std::abs(values[0]);
+    const int64_t dc = static_cast<int64_t>(buffer.dc_total) * table[0];
+    if (!fits<T>(dc)) {
+        m_wide = true;
+        return false;
+    }
+    values[0] = static_cast<T>(dc);
+    magnitude = std::abs(dc);
     if (dcOnly)
         return false;
     if (buffer.count_bits == 0 && get_bit())
@@ -133,12 +214,19 @@ bool RERUZ_Base_Decoder::dct_decoder(bool dcOnly, const int32_t* table, RERUZ_DC
     return read_group(0, horizontal, table, values, magnitude);
 }
 
-inline bool RERUZ_Base_Decoder::put_coefficient(uint32_t v, uint32_t index, const int32_t* table, int64_t* values,
+template <typename T>
+inline bool RERUZ_Base_Decoder::put_coefficient(uint32_t v, uint32_t index, const int32_t* table, T* values,
                                                 int64_t& magnitude)
 {
     const int64_t q = table[index];
     int64_t coefficient = int64_t(v) * q + (v <= 2 ? q >> 3 : q >> 2);
-    if (coefficient > kMaxCoefficient || coefficient < -kMaxCoefficient) {
+    // The vector range lies within the format's limit, so 32-bit values need only the first test.
+    if constexpr (sizeof(T) < sizeof(int64_t)) {
+        if (!fits<T>(coefficient)) {
+            m_wide = true;
+            return false;
+        }
+    } else if (coefficient > kMaxCoefficient || coefficient < -kMaxCoefficient) {
         fail("coefficient", v, static_cast<uint64_t>(kMaxCoefficient / (q ? q : 1)));
         return false;
     }
@@ -146,22 +234,29 @@ inline bool RERUZ_Base_Decoder::put_coefficient(uint32_t v, uint32_t index, cons
     magnitude += coefficient < 0 ? -coefficient : coefficient;
     if (get_bit())
         coefficient = -coefficient;
-    values[index] = coefficient;
+    values[index] = static_cast<T>(coefficient);
     return true;
 }
 
-bool RERUZ_Base_Decoder::read_group(uint32_t base, uint32_t count, const int32_t* table, int64_t* values,
-                                    int64_t& magnitude)
+template <typename T>
+[[gnu::always_inline]] inline bool RERUZ_Base_Decoder::read_group(uint32_t base, uint32_t count, const int32_t* table,
+                                                                 T* values, int64_t& magnitude)
 {
     if (count > kMaxGroupCount) {
         fail("coefficient group count", count, kMaxGroupCount);
         return false;
     }
-    uint32_t c1 = 0, c2 = 0;
-    for (uint32_t slot = count; slot >= 1; --slot) {
+    if (count == 0)
+        return !failed();
+    // The first slot is never zero: its code holds the value less one.
+    const uint32_t first = decode_1(0) + 1;
+    uint32_t c1 = value_class(first), c2 = 0;
+    if (!put_coefficient(first, BlockPath[base + count], table, values, magnitude))
+        return false;
+    for (uint32_t slot = count - 1; slot >= 1; --slot) {
         // Where a zero costs a single 0 bit and leaves the next widths at 0 too, each 0 bit ahead
         // is one more zero: the run is taken whole.
-        if (slot != count && ACCodeBits[c2][c1] == 0 && ACCodeBits[c1][0] == 0) {
+        if (kZeroRuns.runs[8 * c2 + c1]) {
             if (m_bits < 34)
                 refill();
             const uint32_t zeros = m_window == 0 ? 64 : static_cast<uint32_t>(__builtin_clzll(m_window));
@@ -175,7 +270,7 @@ bool RERUZ_Base_Decoder::read_group(uint32_t base, uint32_t count, const int32_t
                 continue;
             }
         }
-        const uint32_t v = slot == count ? decode_1(0) + 1 : decode_1(ACCodeBits[c2][c1]);
+        const uint32_t v = decode_1(ACCodeBits[c2][c1]);
         c2 = c1;
         c1 = value_class(v);
         if (v == 0)
@@ -211,7 +306,7 @@ void RERUZ_Base_Decoder::GRcBc_to_RGB(bool full, uint32_t x, uint32_t y, uint32_
     if (!full) {
         const uint32_t color = ReruzKernels::colorScalar(m_values[0][0], m_values[1][0], m_values[2][0]);
         for (uint32_t i = 0; i < h; ++i)
-            set_color(w, m_rows[y + i] + x, color);
+            fill_pixels(m_rows[y + i] + x, w, color);
         return;
     }
     // A clipped cell takes its samples consecutively, not at the 8-sample row stride.
@@ -222,3 +317,6 @@ void RERUZ_Base_Decoder::GRcBc_to_RGB(bool full, uint32_t x, uint32_t y, uint32_
             out[j] = ReruzKernels::colorScalar(m_values[0][s], m_values[1][s], m_values[2][s]);
     }
 }
+
+template bool RERUZ_Base_Decoder::read_group<int32_t>(uint32_t, uint32_t, const int32_t*, int32_t*, int64_t&);
+template bool RERUZ_Base_Decoder::read_group<int64_t>(uint32_t, uint32_t, const int32_t*, int64_t*, int64_t&);

@@ -1,6 +1,7 @@
 // The RERUZ decoder on hand-built streams: layout, tile geometry, the activity map, and streams
 // that break the format's limits.
 #include "video/RERUZ/RERUZ_Decoder.h"
+#include "video/RERUZ/ReruzKernels.h"
 #include "video/testing/BitString.h"
 
 #include <gtest/gtest.h>
@@ -263,5 +264,105 @@ TEST(RERUZTablesTest, InverseTransformOfADcIsFlat)
     for (int64_t v : values)
         EXPECT_EQ(v, -77 * 65536);
 }
+
+} // namespace
+
+namespace {
+
+// The block decoders' pixel runs against the standard algorithms, for every length a block row
+// or column can have, between guard pixels that must stay as they were.
+class PixelRuns : public RERUZ_Base_Decoder {
+public:
+    using RERUZ_Base_Decoder::copy_pixels;
+    using RERUZ_Base_Decoder::fill_pixels;
+};
+
+TEST(RERUZPixelRunsTest, FillsAndCopiesTouchExactlyTheirPixels)
+{
+    constexpr uint32_t kGuard = 8, kGuardValue = 0xDEADBEEF;
+    for (uint32_t n = 0; n <= 130; ++n) {
+        for (uint32_t offset = 0; offset < 4; ++offset) {
+            std::vector<uint32_t> source(n + 2 * kGuard);
+            for (size_t i = 0; i < source.size(); ++i)
+                source[i] = static_cast<uint32_t>(i * 2654435761u);
+            std::vector<uint32_t> filled(n + 2 * kGuard + offset, kGuardValue), copied = filled;
+            std::vector<uint32_t> expectFilled = filled, expectCopied = filled;
+            std::fill_n(expectFilled.begin() + kGuard + offset, n, 0x00ABCDEFu);
+            std::copy_n(source.begin() + kGuard, n, expectCopied.begin() + kGuard + offset);
+            PixelRuns::fill_pixels(filled.data() + kGuard + offset, n, 0x00ABCDEF);
+            PixelRuns::copy_pixels(copied.data() + kGuard + offset, source.data() + kGuard, n);
+            ASSERT_EQ(filled, expectFilled) << "fill of " << n << " at offset " << offset;
+            ASSERT_EQ(copied, expectCopied) << "copy of " << n << " at offset " << offset;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// One full 8x8 DCT cell: per component its DC difference and the value of one AC coefficient at
+// the first diagonal slot (0 for none).
+struct CellCase {
+    const char* name;
+    int32_t dc[3];
+    uint32_t ac[3];
+};
+
+// Small values take the 32-bit vector path; values whose coefficients pass the vector range are
+// read again in 64 bits, after a component whose DC predictor the first read already moved.
+const CellCase kCellCases[] = {
+    {"small", {5, -3, 2}, {3, 0, 7}},
+    {"wideFirst", {0, 0, 0}, {3000, 0, 0}},
+    {"wideAfterDc", {9, -4, 0}, {2, 2500, 0}},
+    {"wideLast", {-7, 1, 3}, {1, 2, 4000}},
+};
+
+class RERUZCellTest : public ::testing::TestWithParam<CellCase> {};
+
+TEST_P(RERUZCellTest, CellsMatchThe64BitTransform)
+{
+    const CellCase& c = GetParam();
+    RERUZ_Decoder tables;
+    ASSERT_EQ(tables.set_compression_quality(70), 0u);
+    const uint32_t slot = RERUZ_Base::BlockPath[44 + 1];
+    const uint32_t countWidth = RERUZ_Base::ZZCodeBits[RERUZ_Base::value_class(1)];
+
+    BitString s = header(2, 70);
+    s.bits("00").bits("1").bits("0");
+    int64_t values[3][64] = {};
+    for (int i = 0; i < 3; ++i) {
+        const int32_t* table = tables.quant_table(i == 0 ? 0 : 1);
+        s.rerUz1(static_cast<uint32_t>(std::abs(c.dc[i])), 0);
+        if (c.dc[i] != 0)
+            s.bits(c.dc[i] < 0 ? "1" : "0");
+        values[i][0] = int64_t(c.dc[i]) * table[0];
+        if (c.ac[i] == 0) {
+            s.bits("1");
+            std::fill_n(values[i] + 1, 63, values[i][0]);
+            continue;
+        }
+        s.bits("0").rerUz1(1, 0).rerUz1(c.ac[i] - 1, 0).bits("0").rerUz1(0, countWidth).rerUz1(0, countWidth);
+        const int64_t q = table[slot];
+        values[i][slot] = int64_t(c.ac[i]) * q + (c.ac[i] <= 2 ? q >> 3 : q >> 2);
+        // The wide cases must pass the vector range, and stay within the format's.
+        if (c.ac[i] > 100) {
+            EXPECT_GT(values[i][slot], ReruzKernels::kVectorCoefficientSum);
+            EXPECT_LT(values[i][slot], int64_t(1) << 34);
+        }
+        RERUZ_Base_Decoder::inverse_dct(values[i]);
+    }
+    s.value(172, 9);
+
+    RERUZ_Decoder decoder;
+    Screen screen(8, 8);
+    ASSERT_EQ(screen.decode(decoder, s.bytes()), 0u);
+    for (uint32_t p = 0; p < 64; ++p)
+        ASSERT_EQ(screen.pixels[p], ReruzKernels::colorScalar(values[0][p], values[1][p], values[2][p]))
+            << "pixel " << p;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, RERUZCellTest, ::testing::ValuesIn(kCellCases),
+                         [](const ::testing::TestParamInfo<CellCase>& info) { return std::string(info.param.name); });
 
 } // namespace

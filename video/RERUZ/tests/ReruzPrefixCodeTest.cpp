@@ -1,10 +1,12 @@
 // The decoder's table-driven prefix codes and coefficient groups against their bit-serial
 // reference on the same bits: random, cut short, and built to end exactly at the end of the data.
 #include "video/RERUZ/RERUZ_Base_Decoder.h"
+#include "video/RERUZ/ReruzKernels.h"
 #include "video/testing/BitString.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <random>
@@ -25,6 +27,15 @@ public:
         return serial ? read_group_serial(base, count, table, values, magnitude)
                       : read_group(base, count, table, values, magnitude);
     }
+    // The fast group in the 32-bit values the vector kernels take, widened for the comparison.
+    bool group32(uint32_t base, uint32_t count, const int32_t* table, int64_t* values, int64_t& magnitude)
+    {
+        int32_t narrow[64] = {};
+        const bool ok = read_group(base, count, table, narrow, magnitude);
+        std::copy_n(narrow, 64, values);
+        return ok;
+    }
+    uint32_t event(bool serial, uint32_t e, uint32_t& run) { return serial ? read_event_serial(e, run) : read_event(e, run); }
     uint32_t bits(uint32_t n) { return get_bits(n); }
     bool past() const { return overrun(); }
     bool bad() const { return failed(); }
@@ -113,6 +124,43 @@ TEST_P(ReruzPrefixCode, TableReadsWhatTheSerialCoderReads)
     }
 }
 
+// Events of 1..3 bits, each with the run behind it, between bare reads that move the bit position.
+Trace readEvents(bool serial, const std::vector<uint8_t>& data, const std::vector<uint32_t>& events)
+{
+    Reader reader(data);
+    Trace t;
+    for (uint32_t e : events) {
+        if (e == 0) {
+            t.values.push_back(reader.bits(1));
+        } else {
+            uint32_t run = 0;
+            t.values.push_back(reader.event(serial, e, run));
+            t.values.push_back(run);
+        }
+        if (reader.bad() || reader.past())
+            break;
+    }
+    t.failed = reader.bad();
+    t.overrun = reader.past();
+    for (int i = 0; i < 3; ++i)
+        t.rest.push_back(reader.bits(13));
+    return t;
+}
+
+TEST_P(ReruzPrefixCode, EventTableReadsWhatTheSerialReaderReads)
+{
+    std::mt19937 random(13);
+    for (int round = 0; round < 3000; ++round) {
+        const std::vector<uint8_t> data = GetParam().data(random);
+        std::vector<uint32_t> events(200);
+        for (uint32_t& e : events)
+            e = random() % 4;
+        const Trace serial = readEvents(true, data, events), table = readEvents(false, data, events);
+        ASSERT_EQ(table, serial) << "round " << round << "\ntable:  " << describe(table)
+                                 << "\nserial: " << describe(serial);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Streams, ReruzPrefixCode, ::testing::ValuesIn(kCodeCases),
                          [](const ::testing::TestParamInfo<CodeCase>& info) { return std::string(info.param.name); });
 
@@ -148,7 +196,9 @@ TEST(ReruzPrefixCodeTest, CodesThatEndAtTheEndOfTheDataReadTheSameWay)
     }
 }
 
-Trace readGroups(bool serial, const std::vector<uint8_t>& data, const std::vector<std::array<uint32_t, 2>>& groups,
+enum class GroupReader { Serial, Fast, Fast32 };
+
+Trace readGroups(GroupReader kind, const std::vector<uint8_t>& data, const std::vector<std::array<uint32_t, 2>>& groups,
                  const int32_t* table)
 {
     Reader reader(data);
@@ -156,7 +206,9 @@ Trace readGroups(bool serial, const std::vector<uint8_t>& data, const std::vecto
     for (const auto& [base, count] : groups) {
         int64_t values[64] = {};
         int64_t magnitude = 0;
-        const bool ok = reader.group(serial, base, count, table, values, magnitude);
+        const bool ok = kind == GroupReader::Fast32 ? reader.group32(base, count, table, values, magnitude)
+                                                    : reader.group(kind == GroupReader::Serial, base, count, table,
+                                                                   values, magnitude);
         t.values.insert(t.values.end(), values, values + 64);
         t.values.push_back(magnitude);
         t.values.push_back(ok);
@@ -206,8 +258,15 @@ TEST_P(ReruzCoefficientGroup, FastGroupMatchesTheSerialGroup)
         std::vector<std::array<uint32_t, 2>> groups(12);
         for (auto& g : groups)
             g = {static_cast<uint32_t>(22 * (random() % 3)), static_cast<uint32_t>(random() % (c.maxCount + 1))};
-        const Trace serial = readGroups(true, data, groups, table), fast = readGroups(false, data, groups, table);
-        ASSERT_EQ(fast, serial) << "round " << round;
+        const Trace serial = readGroups(GroupReader::Serial, data, groups, table);
+        ASSERT_EQ(readGroups(GroupReader::Fast, data, groups, table), serial) << "round " << round;
+        // 32-bit values read the same wherever every coefficient lies within the vector range.
+        const bool narrow = std::all_of(serial.values.begin(), serial.values.end(), [](int64_t v) {
+            return v <= ReruzKernels::kVectorCoefficientSum && v >= -ReruzKernels::kVectorCoefficientSum;
+        });
+        if (!serial.failed && narrow) {
+            ASSERT_EQ(readGroups(GroupReader::Fast32, data, groups, table), serial) << "32-bit, round " << round;
+        }
     }
 }
 
