@@ -203,7 +203,8 @@ void ReceiverService::queueJob(const char* operation, VideoJob job, int pieces, 
 
 void ReceiverService::frameLoop()
 {
-    std::deque<VideoJob> taken;
+    // Swapped with the queue, so both keep their capacity and steady frames allocate no slot.
+    std::vector<VideoJob> taken;
     std::unique_lock<std::mutex> lock(m_queueMutex);
     for (;;) {
         if (m_queue.empty() && !m_stopping) {

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
@@ -150,7 +149,7 @@ private:
     std::condition_variable m_queueChanged;
     // Work for the frame thread; notified only while it waits.
     std::condition_variable m_workArrived;
-    std::deque<VideoJob> m_queue;
+    std::vector<VideoJob> m_queue;
     ImageBufferPool m_pieceBuffers;
     std::size_t m_queuedBytes = 0;
     // Piece bytes queued since the frame thread last took the queue without waking it.
