@@ -6,8 +6,17 @@
 // suite as the Ice connection, TCP_NODELAY on both, one write a frame, no answer awaited until the
 // burst is in), each burst of frames followed by the same bytes over the socket, with the ratio of
 // the two over all bursts and of the fastest burst of each.
+//
+// The ceiling rows (BM_BareIceFrames) send the same messages over the same connection, on the same
+// Ice properties and thread pools, to a servant that reads nothing and only counts the frames'
+// ends: what Ice alone costs per frame next to the plain socket. The legacy rows run a burst of
+// that bare path too, so legacy_over_bare says how far the receiver's own code is from it.
 #include "core/LegacyProtocol/testing/LegacyLoopback.h"
+#include "core/LegacyProtocol/Sender/Services/ReceiverProxy.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
+
+#include <Ice/Connection.h>
+#include <Ice/Object.h>
 
 #include <IceSSL/ConnectionInfo.h>
 #include <benchmark/benchmark.h>
@@ -21,6 +30,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -45,8 +56,38 @@ std::int64_t nowNs()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
+// Frames whose end has arrived. Wakes the waiting thread only once the frame it waits for is in:
+// a wake per frame would charge the Ice paths for a thread switch the plain TLS reader never makes.
+class FrameCounter {
+public:
+    void frameEnded()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (++m_frames == m_awaited) {
+            m_changed.notify_all();
+        }
+    }
+    long long frames()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_frames;
+    }
+    bool waitForFrames(long long count)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_awaited = count;
+        return m_changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return m_frames >= count; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    long long m_frames = 0;
+    long long m_awaited = 0;
+};
+
 // Counts frames and, when asked, the time each piece took from the sender's call to here.
-class NullVideoRouter : public IReceiverVideoRouter {
+class NullVideoRouter : public IReceiverVideoRouter, public FrameCounter {
 public:
     void beginImageUpdate() override {}
     void putImageUpdate(LegacyProtocol::ImageCodec, short, short, short, short,
@@ -60,15 +101,7 @@ public:
         m_latenciesNs.push_back(nowNs() - sent);
     }
     void putCopy(short, short, short, short, short, short) override {}
-    // Wakes the waiting thread only once the frame it waits for is in: a wake per frame would
-    // charge the legacy path for a thread switch the plain TLS reader never makes.
-    void endImageUpdate(int) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (++m_frames == m_awaited) {
-            m_changed.notify_all();
-        }
-    }
+    void endImageUpdate(int) override { frameEnded(); }
     void changeDisplayResolution(const LegacyProtocol::DisplaySize&) override {}
     void setCursorShape(const LegacyProtocol::ICursorShapeData&) override {}
     void setCursorPosition(short, short) override {}
@@ -76,28 +109,27 @@ public:
     void lensDisabled() override {}
     void lensViewport(const std::vector<LegacyProtocol::LensViewport>&) override {}
 
-    long long frames()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_frames;
-    }
-    bool waitForFrames(long long count)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_awaited = count;
-        return m_changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return m_frames >= count; });
-    }
     // Only the frame thread writes the latencies, and only between these calls.
     void recordLatencies(bool on) { m_recording = on; }
     std::vector<std::int64_t> takeLatencies() { return std::move(m_latenciesNs); }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    long long m_frames = 0;
-    long long m_awaited = 0;
     std::atomic<bool> m_recording{false};
     std::vector<std::int64_t> m_latenciesNs;
+};
+
+// The ceiling's receiver: takes every request of the callback interface in Ice's buffer, reads
+// none of it, and counts endImageUpdate; no frame thread, no copy, no check.
+class BareReceiver : public Ice::BlobjectArray, public FrameCounter {
+public:
+    bool ice_invoke(const std::pair<const Ice::Byte*, const Ice::Byte*>&, std::vector<Ice::Byte>&,
+                    const Ice::Current& current) override
+    {
+        if (current.operation == "endImageUpdate") {
+            frameEnded();
+        }
+        return true;
+    }
 };
 
 // One TLS connection over loopback TCP between two threads of this process, on the same
@@ -204,11 +236,15 @@ struct Environment {
     Environment()
         : ca(pki.makeCa("ca", "Bench CA", TestPki::KeyType::EcP256)),
           sender(pki.makeLeaf("sender", ca, "sender.bench", {"IP:127.0.0.1"}, TestPki::KeyType::EcP256)),
-          loop(ca, sender), router(std::make_shared<NullVideoRouter>())
+          loop(ca, sender), router(std::make_shared<NullVideoRouter>()), bareServant(new BareReceiver())
     {
         loop.connect();
         loop.receiverSystem->receiver().installRouter(std::weak_ptr<IReceiverVideoRouter>(router));
         receiver = loop.senderSystem->receiverProxy();
+        // Over the connection the receiver's callbacks travel on, dispatched by the same pool.
+        const Ice::Identity bareIdentity = loop.serveOnReceiver(bareServant);
+        bare = std::make_shared<ReceiverProxy>(
+            Receiver::IReceiverIntfPrx::uncheckedCast(receiver->connection()->createProxy(bareIdentity)));
         const auto info = IceSSL::ConnectionInfoPtr::dynamicCast(receiver->connection()->getInfo());
         if (!info) {
             throw std::runtime_error("the legacy connection is not TLS");
@@ -225,6 +261,8 @@ struct Environment {
     std::unique_ptr<TlsCopy> tls;
     std::shared_ptr<NullVideoRouter> router;
     std::shared_ptr<IReceiverProxy> receiver;
+    IceUtil::Handle<BareReceiver> bareServant;
+    std::shared_ptr<IReceiverProxy> bare;
 };
 
 std::unique_ptr<Environment> g_environment;
@@ -257,38 +295,73 @@ double percentileUs(std::vector<std::int64_t> values, double fraction)
     return static_cast<double>(values[index]) / 1000.0;
 }
 
+int burstFor(std::size_t pieceBytes)
+{
+    return pieceBytes >= 256 * 1024 ? 16 : pieceBytes >= 16 * 1024 ? 64 : 256;
+}
+
+// Seconds from the first call of a burst until its last frame's end reached counter; negative if
+// the frames did not arrive.
+double sendBurst(IReceiverProxy& receiver, FrameCounter& counter, std::vector<unsigned char>& piece, int burst)
+{
+    const long long target = counter.frames() + burst;
+    const auto start = Clock::now();
+    for (int i = 0; i < burst; ++i) {
+        sendFrame(receiver, piece);
+    }
+    if (!counter.waitForFrames(target)) {
+        return -1;
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The time of every burst of one path and its fastest.
+struct PathTimes {
+    double seconds = 0;
+    double fastest = 1e30;
+    void add(double elapsed)
+    {
+        seconds += elapsed;
+        fastest = std::min(fastest, elapsed);
+    }
+    double mbPerS(double bytes) const { return bytes / seconds / 1e6; }
+};
+
+void setLabel(benchmark::State& state, const Environment& env)
+{
+    state.SetLabel(env.iceCipher == env.tls->cipher() ? env.iceCipher
+                                                      : "ice " + env.iceCipher + " tls " + env.tls->cipher());
+}
+
 void BM_LegacyFrames(benchmark::State& state)
 {
     Environment& env = environment();
     const std::size_t pieceBytes = static_cast<std::size_t>(state.range(0));
-    const int burst = pieceBytes >= 256 * 1024 ? 16 : pieceBytes >= 16 * 1024 ? 64 : 256;
+    const int burst = burstFor(pieceBytes);
     std::vector<unsigned char> piece(pieceBytes, 0x5a);
     const std::size_t burstBytes = static_cast<std::size_t>(burst) * pieceBytes;
     long long frames = 0;
-    double seconds = 0;
-    double tlsSeconds = 0;
-    double fastest = 1e30;
-    double tlsFastest = 1e30;
+    PathTimes legacy;
+    PathTimes bare;
+    PathTimes tls;
     for (auto _ : state) {
-        const long long target = env.router->frames() + burst;
-        const auto start = Clock::now();
-        for (int i = 0; i < burst; ++i) {
-            sendFrame(*env.receiver, piece);
-        }
-        if (!env.router->waitForFrames(target)) {
+        const double elapsed = sendBurst(*env.receiver, *env.router, piece, burst);
+        if (elapsed < 0) {
             state.SkipWithError("frames did not arrive");
             return;
         }
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(elapsed);
-        seconds += elapsed;
-        fastest = std::min(fastest, elapsed);
+        legacy.add(elapsed);
         frames += burst;
-        // The same bytes over the plain socket right after, so both see the same load on a
-        // shared machine.
-        const double tlsElapsed = env.tls->copy(pieceBytes, burstBytes);
-        tlsSeconds += tlsElapsed;
-        tlsFastest = std::min(tlsFastest, tlsElapsed);
+        // The same frames over the bare path and the same bytes over the plain socket right
+        // after, so all three see the same load on a shared machine.
+        const double bareElapsed = sendBurst(*env.bare, *env.bareServant, piece, burst);
+        if (bareElapsed < 0) {
+            state.SkipWithError("bare frames did not arrive");
+            return;
+        }
+        bare.add(bareElapsed);
+        tls.add(env.tls->copy(pieceBytes, burstBytes));
     }
 
     // Latency of frames sent one at a time, so no frame waits behind another.
@@ -302,20 +375,50 @@ void BM_LegacyFrames(benchmark::State& state)
     const auto latencies = env.router->takeLatencies();
 
     const double bytes = static_cast<double>(frames) * static_cast<double>(pieceBytes);
-    const double legacyMBps = bytes / seconds / 1e6;
-    const double tlsMBps = bytes / tlsSeconds / 1e6;
-    state.counters["frames_per_s"] = static_cast<double>(frames) / seconds;
-    state.counters["MB_per_s"] = legacyMBps;
-    state.counters["tls_MB_per_s"] = tlsMBps;
-    state.counters["legacy_over_tls"] = legacyMBps / tlsMBps;
+    state.counters["frames_per_s"] = static_cast<double>(frames) / legacy.seconds;
+    state.counters["MB_per_s"] = legacy.mbPerS(bytes);
+    state.counters["tls_MB_per_s"] = tls.mbPerS(bytes);
+    state.counters["legacy_over_tls"] = legacy.mbPerS(bytes) / tls.mbPerS(bytes);
+    state.counters["legacy_over_bare"] = legacy.mbPerS(bytes) / bare.mbPerS(bytes);
     // The fastest burst of each side: what each reaches when the machine leaves it alone.
-    state.counters["best_legacy_over_tls"] = tlsFastest / fastest;
+    state.counters["best_legacy_over_tls"] = tls.fastest / legacy.fastest;
     state.counters["p50_us"] = percentileUs(latencies, 0.50);
     state.counters["p99_us"] = percentileUs(latencies, 0.99);
-    state.SetLabel(env.iceCipher == env.tls->cipher() ? env.iceCipher
-                                                      : "ice " + env.iceCipher + " tls " + env.tls->cipher());
+    setLabel(state, env);
 }
 BENCHMARK(BM_LegacyFrames)->Arg(1024)->Arg(16 * 1024)->Arg(256 * 1024)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The ceiling: Ice alone, the same two messages a frame, against the plain socket.
+void BM_BareIceFrames(benchmark::State& state)
+{
+    Environment& env = environment();
+    const std::size_t pieceBytes = static_cast<std::size_t>(state.range(0));
+    const int burst = burstFor(pieceBytes);
+    std::vector<unsigned char> piece(pieceBytes, 0x5a);
+    const std::size_t burstBytes = static_cast<std::size_t>(burst) * pieceBytes;
+    long long frames = 0;
+    PathTimes bare;
+    PathTimes tls;
+    for (auto _ : state) {
+        const double elapsed = sendBurst(*env.bare, *env.bareServant, piece, burst);
+        if (elapsed < 0) {
+            state.SkipWithError("frames did not arrive");
+            return;
+        }
+        state.SetIterationTime(elapsed);
+        bare.add(elapsed);
+        frames += burst;
+        tls.add(env.tls->copy(pieceBytes, burstBytes));
+    }
+    const double bytes = static_cast<double>(frames) * static_cast<double>(pieceBytes);
+    state.counters["frames_per_s"] = static_cast<double>(frames) / bare.seconds;
+    state.counters["MB_per_s"] = bare.mbPerS(bytes);
+    state.counters["tls_MB_per_s"] = tls.mbPerS(bytes);
+    state.counters["bare_over_tls"] = bare.mbPerS(bytes) / tls.mbPerS(bytes);
+    state.counters["best_bare_over_tls"] = tls.fastest / bare.fastest;
+    setLabel(state, env);
+}
+BENCHMARK(BM_BareIceFrames)->Arg(1024)->Arg(16 * 1024)->Arg(256 * 1024)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

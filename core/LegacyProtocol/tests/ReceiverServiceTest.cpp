@@ -583,6 +583,100 @@ TEST_F(ReceiverServiceTest, SlowFrameDoesNotHoldUpSync)
     EXPECT_EQ(m_router->calls().back(), "endImageUpdate 0");
 }
 
+// A frame's begin and pieces may wait for its end before the frame thread is woken; each case
+// is a way they must reach the router without that end.
+struct HandOverCase {
+    const char* name;
+    std::size_t handOverBytes;
+    std::size_t maxQueuedBytes;
+    bool drain;
+    // Calls that must reach the router: a piece that found room may still wait for the end.
+    std::size_t reached;
+};
+
+const HandOverCase kHandOverCases[] = {
+    // Every piece reaches the bytes a frame may hold back: the thread starts on each.
+    {"PiecesBeyondTheHandOverBytes", 600, 64u * 1024u * 1024u, false, 4},
+    // The second piece finds no room: the calls held back must be taken, or the sender waits for
+    // room only they can free.
+    {"QueueFullOfHeldPieces", 1024u * 1024u, 1000, false, 3},
+    {"Drain", 1024u * 1024u, 64u * 1024u * 1024u, true, 4},
+};
+
+class HandOverTest : public ReceiverServiceTest, public ::testing::WithParamInterface<HandOverCase> {
+protected:
+    ReceiverService::Limits limits() const override
+    {
+        ReceiverService::Limits limits = ReceiverServiceTest::limits();
+        limits.handOverBytes = GetParam().handOverBytes;
+        limits.maxQueuedBytes = GetParam().maxQueuedBytes;
+        return limits;
+    }
+};
+
+TEST_P(HandOverTest, FrameWithoutItsEndReachesTheRouter)
+{
+    installAll();
+    m_proxy->beginImageUpdate();
+    for (int i = 0; i < 3; ++i) {
+        m_proxy->putImageUpdate(LegacyProtocol::Tavix3, static_cast<short>(i), 0, 10, 10,
+                                std::vector<unsigned char>(600, static_cast<unsigned char>(i)));
+    }
+    m_proxy->flushBatches();
+    if (GetParam().drain) {
+        // A twoway call on the same connection returns once the pieces before it were dispatched.
+        m_raw->ice_ping();
+        ASSERT_TRUE(m_service->drain(kWaitMs));
+    }
+    const std::vector<std::string> frame = {"beginImageUpdate", "putImageUpdate 2 0,0 10x10 600",
+                                            "putImageUpdate 2 1,0 10x10 600", "putImageUpdate 2 2,0 10x10 600"};
+    const std::size_t reached = GetParam().reached;
+    ASSERT_TRUE(m_router->waitFor(reached));
+    const auto calls = m_router->calls();
+    ASSERT_LE(calls.size(), frame.size());
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(reached)),
+              std::vector<std::string>(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(reached)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HandOverTest, ::testing::ValuesIn(kHandOverCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class HeldBackSenderTest : public ReceiverServiceTest {
+protected:
+    ReceiverService::Limits limits() const override
+    {
+        ReceiverService::Limits limits = ReceiverServiceTest::limits();
+        limits.maxQueuedBytes = 1000;
+        limits.queueWaitMs = 300;
+        return limits;
+    }
+};
+
+// The frame thread takes all that is queued at once; what it holds still counts against the
+// queue's bytes until the router is done with it.
+TEST_F(HeldBackSenderTest, PieceBeyondTheQueuedBytesIsRefusedAndTheConnectionRecovers)
+{
+    installAll();
+    m_router->endGate = std::make_shared<Gate>();
+    m_raw->beginImageUpdate();
+    m_raw->putImageUpdate(OrvCodec::Tavix3, 0, 0, 10, 10, std::vector<unsigned char>(600, 1));
+    m_raw->endImageUpdate(1);
+    ASSERT_TRUE(m_router->endGate->waitUntilHeld());
+    m_raw->putImageUpdate(OrvCodec::Tavix3, 1, 0, 10, 10, std::vector<unsigned char>(600, 2));
+    const std::string failure =
+        failureOf([&] { m_raw->putImageUpdate(OrvCodec::Tavix3, 2, 0, 10, 10, std::vector<unsigned char>(600, 3)); });
+    EXPECT_NE(failure.find("bytes still wait for the display after 300 ms, limit 1000 bytes"), std::string::npos)
+        << failure;
+    m_router->endGate->open();
+    m_raw->putImageUpdate(OrvCodec::Tavix3, 3, 0, 10, 10, std::vector<unsigned char>(600, 4));
+    m_raw->endImageUpdate(0);
+    ASSERT_TRUE(m_router->waitFor(6));
+    EXPECT_EQ(m_router->calls(),
+              (std::vector<std::string>{"beginImageUpdate", "putImageUpdate 2 0,0 10x10 600", "endImageUpdate 1",
+                                        "putImageUpdate 2 1,0 10x10 600", "putImageUpdate 2 3,0 10x10 600",
+                                        "endImageUpdate 0"}));
+}
+
 TEST_F(ReceiverServiceTest, PamWaitingForTheUserDoesNotBlockSyncAndAnswersInOrder)
 {
     installAll();

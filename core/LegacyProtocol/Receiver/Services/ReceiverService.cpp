@@ -81,6 +81,7 @@ void ReceiverService::shutdown()
         m_stopping = true;
     }
     m_queueChanged.notify_all();
+    m_workArrived.notify_all();
     if (m_frameThread.joinable() && m_frameThread.get_id() != std::this_thread::get_id()) {
         m_frameThread.join();
     }
@@ -147,26 +148,38 @@ void ReceiverService::requireVideoRouter()
     }
 }
 
-void ReceiverService::queueVideo(const char* operation, std::size_t bytes, VideoCall call, int pieces)
+void ReceiverService::queueVideo(const char* operation, std::size_t bytes, VideoCall call, int pieces,
+                                 Handover handover)
 {
     VideoJob job;
     job.bytes = bytes;
     job.call = std::move(call);
-    queueJob(operation, std::move(job), pieces);
+    queueJob(operation, std::move(job), pieces, handover);
 }
 
-void ReceiverService::queueJob(const char* operation, VideoJob job, int pieces)
+void ReceiverService::queueJob(const char* operation, VideoJob job, int pieces, Handover handover)
 {
     const std::size_t bytes = job.bytes;
     requireVideoRouter();
     std::unique_lock<std::mutex> lock(m_queueMutex);
     const auto roomFor = [&] { return m_stopping || m_queue.empty() || m_queuedBytes + bytes <= m_limits.maxQueuedBytes; };
-    if (!m_queueChanged.wait_for(lock, std::chrono::milliseconds(m_limits.queueWaitMs), roomFor)) {
-        std::ostringstream text;
-        text << operation << ": " << m_queuedBytes << " bytes still wait for the display after " << m_limits.queueWaitMs
-             << " ms, limit " << m_limits.maxQueuedBytes << " bytes";
-        lock.unlock();
-        protocolError(text.str());
+    if (!roomFor()) {
+        // Calls held for their frame's end take room too: the frame thread must start on them,
+        // or this sender would wait for room only it can free.
+        if (m_frameWaiting) {
+            m_frameWaiting = false;
+            m_workArrived.notify_one();
+        }
+        ++m_roomWaiters;
+        const bool room = m_queueChanged.wait_for(lock, std::chrono::milliseconds(m_limits.queueWaitMs), roomFor);
+        --m_roomWaiters;
+        if (!room) {
+            std::ostringstream text;
+            text << operation << ": " << m_queuedBytes << " bytes still wait for the display after "
+                 << m_limits.queueWaitMs << " ms, limit " << m_limits.maxQueuedBytes << " bytes";
+            lock.unlock();
+            protocolError(text.str());
+        }
     }
     if (m_stopping) {
         lock.unlock();
@@ -175,51 +188,77 @@ void ReceiverService::queueJob(const char* operation, VideoJob job, int pieces)
     m_piecesInFrame += pieces;
     m_queuedBytes += bytes;
     m_queue.push_back(std::move(job));
+    bool wake = false;
+    if (m_frameWaiting) {
+        m_heldBytes += bytes;
+        wake = handover == Handover::Now || m_heldBytes >= m_limits.handOverBytes;
+        // One wake is enough: the thread takes everything queued when it runs.
+        m_frameWaiting = !wake;
+    }
     lock.unlock();
-    m_queueChanged.notify_all();
+    if (wake) {
+        m_workArrived.notify_one();
+    }
 }
 
 void ReceiverService::frameLoop()
 {
+    // Swapped with the queue, so both keep their capacity and steady frames allocate no slot.
+    std::vector<VideoJob> taken;
     std::unique_lock<std::mutex> lock(m_queueMutex);
     for (;;) {
-        m_queueChanged.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        if (m_queue.empty() && !m_stopping) {
+            m_frameWaiting = true;
+            m_workArrived.wait(lock, [this] { return m_stopping || (!m_frameWaiting && !m_queue.empty()); });
+            m_frameWaiting = false;
+        }
         if (m_stopping) {
             m_queue.clear();
             m_queuedBytes = 0;
             m_queueChanged.notify_all();
             return;
         }
-        auto job = std::move(m_queue.front());
-        m_queue.pop_front();
+        taken.swap(m_queue);
+        m_heldBytes = 0;
         m_frameBusy = true;
         lock.unlock();
-        std::shared_ptr<IReceiverVideoRouter> router;
-        {
-            std::lock_guard<std::mutex> routerLock(m_routerMutex);
-            router = m_videoRouter.lock();
-        }
-        // A router removed after the call was accepted: the call is dropped like a oneway
-        // request to a vanished object.
-        if (router) {
-            try {
-                if (job.isPiece) {
-                    const Piece& piece = job.piece;
-                    router->putImageUpdate(piece.codec, piece.x, piece.y, piece.width, piece.height, piece.data);
-                } else {
-                    job.call(*router);
+        std::size_t doneBytes = 0;
+        for (VideoJob& job : taken) {
+            std::shared_ptr<IReceiverVideoRouter> router;
+            {
+                std::lock_guard<std::mutex> routerLock(m_routerMutex);
+                router = m_videoRouter.lock();
+            }
+            // A router removed after the call was accepted: the call is dropped like a oneway
+            // request to a vanished object.
+            if (router) {
+                try {
+                    if (job.isPiece) {
+                        const Piece& piece = job.piece;
+                        router->putImageUpdate(piece.codec, piece.x, piece.y, piece.width, piece.height, piece.data);
+                    } else {
+                        job.call(*router);
+                    }
+                } catch (const std::exception& error) {
+                    LOG_ERROR("video router failed: " << error.what());
                 }
-            } catch (const std::exception& error) {
-                LOG_ERROR("video router failed: " << error.what());
+            }
+            router.reset();
+            // The router had the bytes only for the call; the buffer carries the next piece.
+            m_pieceBuffers.recycle(std::move(job.piece.data));
+            job.call = nullptr;
+            doneBytes += job.bytes;
+            if (m_roomWaiters.load() > 0) {
+                std::lock_guard<std::mutex> roomLock(m_queueMutex);
+                m_queuedBytes -= doneBytes;
+                doneBytes = 0;
+                m_queueChanged.notify_all();
             }
         }
-        router.reset();
-        // The router had the bytes only for the call; the buffer carries the next piece.
-        m_pieceBuffers.recycle(std::move(job.piece.data));
-        job.call = nullptr;
+        taken.clear();
         lock.lock();
+        m_queuedBytes -= doneBytes;
         m_frameBusy = false;
-        m_queuedBytes -= job.bytes;
         m_queueChanged.notify_all();
     }
 }
@@ -227,6 +266,11 @@ void ReceiverService::frameLoop()
 bool ReceiverService::drain(int limitMs)
 {
     std::unique_lock<std::mutex> lock(m_queueMutex);
+    // Calls held for a frame's end that never came are handed over now.
+    if (m_frameWaiting && !m_queue.empty()) {
+        m_frameWaiting = false;
+        m_workArrived.notify_one();
+    }
     return m_queueChanged.wait_for(lock, std::chrono::milliseconds(limitMs),
                                    [this] { return m_queue.empty() && !m_frameBusy; });
 }
@@ -238,7 +282,8 @@ void ReceiverService::beginImageUpdate(const Ice::Current&)
         std::lock_guard<std::mutex> lock(m_queueMutex);
         m_piecesInFrame = 0;
     }
-    queueVideo("beginImageUpdate", 0, [](IReceiverVideoRouter& router) { router.beginImageUpdate(); });
+    queueVideo("beginImageUpdate", 0, [](IReceiverVideoRouter& router) { router.beginImageUpdate(); }, 0,
+               Handover::WithFrameEnd);
 }
 
 void ReceiverService::putImage(const Imagery::IImage& image, const Ice::Current&)
@@ -251,7 +296,7 @@ void ReceiverService::putImage(const Imagery::IImage& image, const Ice::Current&
     // Every caller is Ice's dispatch, which unmarshals the image record for this call alone and
     // drops it unread once this returns, so its bytes are taken over instead of copied.
     std::vector<unsigned char>& unmarshalled = const_cast<LegacyProtocol::WireBytes&>(image.data);
-    queuePiece(image.codec, x, y, width, height, std::move(unmarshalled));
+    queuePiece(image.codec, x, y, width, height, std::move(unmarshalled), Handover::Now);
 }
 
 void ReceiverService::putImageUpdate(OrvCodec::ImageCodec codec, Ice::Short x, Ice::Short y, Ice::Short width,
@@ -260,11 +305,11 @@ void ReceiverService::putImageUpdate(OrvCodec::ImageCodec codec, Ice::Short x, I
     WireChecks::checkImagePiece(codec, x, y, width, height, data.size());
     // The bytes lie in Ice's message buffer only while this runs: the one copy of a piece on
     // the receiving side goes into a recycled buffer.
-    queuePiece(codec, x, y, width, height, m_pieceBuffers.copy(data.begin(), data.end()));
+    queuePiece(codec, x, y, width, height, m_pieceBuffers.copy(data.begin(), data.end()), Handover::WithFrameEnd);
 }
 
 void ReceiverService::queuePiece(OrvCodec::ImageCodec codec, short x, short y, short width, short height,
-                                 std::vector<unsigned char> data)
+                                 std::vector<unsigned char> data, Handover handover)
 {
     VideoJob job;
     job.bytes = data.size();
@@ -275,7 +320,7 @@ void ReceiverService::queuePiece(OrvCodec::ImageCodec codec, short x, short y, s
     job.piece.width = width;
     job.piece.height = height;
     job.piece.data = std::move(data);
-    queueJob("putImageUpdate", std::move(job), 1);
+    queueJob("putImageUpdate", std::move(job), 1, handover);
 }
 
 void ReceiverService::isPutImageUpdateSupported(const Ice::Current&) {}
@@ -287,7 +332,7 @@ void ReceiverService::putCopy(Ice::Short sourceX, Ice::Short sourceY, Ice::Short
                [=](IReceiverVideoRouter& router) {
                    router.putCopy(sourceX, sourceY, width, height, destinationX, destinationY);
                },
-               1);
+               1, Handover::WithFrameEnd);
 }
 
 void ReceiverService::endImageUpdate(Ice::Int pieceCount, const Ice::Current&)

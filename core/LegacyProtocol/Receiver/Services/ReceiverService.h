@@ -5,9 +5,9 @@
 
 #include <IReceiverIntf.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
@@ -26,6 +26,9 @@
 // thread and queued to the service's frame thread, which calls the video router in arrival order,
 // so a slow frame never holds up sync, disconnect or the Ice thread itself. Frame order therefore
 // needs the sender's requests dispatched in order (a serialised or single-threaded server pool).
+// A sleeping frame thread is woken by a frame's end or a call outside a frame, not by its begin
+// and pieces (up to Limits::handOverBytes of them), and never while it is awake: it takes all
+// that is queued at once, so a burst of frames costs one wake, not three a frame.
 // getPamResponse is answered from a thread of its own per exchange.
 // Bad input (negative sizes, data that does not match a stated size, a piece count that is
 // negative or above the limit, a queue that stays full) is logged at ERROR naming the field and
@@ -40,6 +43,9 @@ public:
         std::size_t maxQueuedBytes = 64u * 1024u * 1024u;
         // How long a sender is held back before its piece is refused.
         int queueWaitMs = 10000;
+        // Bytes of a frame's pieces that may wait for its end before the frame thread is woken
+        // for them, so a large frame is decoded while the rest of it arrives.
+        std::size_t handOverBytes = 1024u * 1024u;
         // Pieces one endImageUpdate may announce.
         int maxPiecesPerFrame = 1 << 20;
         // How long shutdown waits for a PAM router to return before leaving its thread behind.
@@ -117,10 +123,13 @@ private:
     std::shared_ptr<IReceiverFloorControlRouter> floorRouter();
     void requireVideoRouter();
     // Counts a piece of the current frame; the frame state is kept in arrival order.
-    void queueVideo(const char* operation, std::size_t bytes, VideoCall call, int pieces = 0);
-    void queueJob(const char* operation, VideoJob job, int pieces);
+    // Whether a queued call wakes a sleeping frame thread at once or may wait for the frame's end.
+    enum class Handover { Now, WithFrameEnd };
+    void queueVideo(const char* operation, std::size_t bytes, VideoCall call, int pieces = 0,
+                    Handover handover = Handover::Now);
+    void queueJob(const char* operation, VideoJob job, int pieces, Handover handover);
     void queuePiece(OrvCodec::ImageCodec codec, short x, short y, short width, short height,
-                    std::vector<unsigned char> data);
+                    std::vector<unsigned char> data, Handover handover);
     void frameLoop();
     void reapPamThreads(bool all);
 
@@ -136,10 +145,19 @@ private:
     std::mutex m_controlMutex;
 
     std::mutex m_queueMutex;
+    // Room in the queue and the end of the frame thread's work, for held-back senders and drain.
     std::condition_variable m_queueChanged;
-    std::deque<VideoJob> m_queue;
+    // Work for the frame thread; notified only while it waits.
+    std::condition_variable m_workArrived;
+    std::vector<VideoJob> m_queue;
     ImageBufferPool m_pieceBuffers;
     std::size_t m_queuedBytes = 0;
+    // Piece bytes queued since the frame thread last took the queue without waking it.
+    std::size_t m_heldBytes = 0;
+    bool m_frameWaiting = false;
+    // Senders waiting for room: the frame thread then gives back room after every call, not
+    // after all it took.
+    std::atomic<int> m_roomWaiters{0};
     bool m_frameBusy = false;
     bool m_stopping = false;
     long long m_piecesInFrame = 0;
