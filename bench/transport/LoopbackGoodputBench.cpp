@@ -2,21 +2,36 @@
 // on the same path in the same run. Each iteration moves the same number of bytes over both; the
 // counters give each one's MB/s and their ratio (transport / TCP). A transfer that stalls (the
 // path lost data the library could not recover) ends at a deadline and counts what arrived.
+//
+// Beside the rates: heap allocations per datagram, and the CPU of each of the library's threads
+// and of the two application threads in cores over the transfer, which tells which thread of the
+// hand-off chain (sender -> "Traffic Light" -> "Bridge Ingress Rx" -> reader) is saturated. The
+// ceiling row moves datagrams of the transport's size between two threads over loopback UDP with
+// the same batched calls (sendmmsg with UDP_SEGMENT, recvmmsg with UDP_GRO) and no protocol: what
+// one hand-off of datagrams between two threads can do on this machine.
 #include "vessaSocket.h"
+
+#include "bench/common/HeapAllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <netinet/udp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <future>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,6 +51,56 @@ sockaddr_in loopback(uint16_t port)
     return address;
 }
 
+// CPU seconds of every thread of the process, by thread id, with its name (schedstat: nanoseconds
+// on a CPU, finer than the clock ticks of stat).
+struct ThreadTimes {
+    std::map<long, std::pair<std::string, double>> threads;
+};
+
+ThreadTimes threadTimes()
+{
+    ThreadTimes times;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) {
+        return times;
+    }
+    while (dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        std::string base = std::string("/proc/self/task/") + entry->d_name;
+        std::string name;
+        std::getline(std::ifstream(base + "/comm"), name);
+        unsigned long long onCpu = 0;
+        if (std::ifstream(base + "/schedstat") >> onCpu) {
+            times.threads[std::stol(entry->d_name)] = {name, static_cast<double>(onCpu) / 1e9};
+        }
+    }
+    closedir(tasks);
+    return times;
+}
+
+// CPU seconds between two snapshots of the threads whose name starts with prefix.
+double threadSeconds(const ThreadTimes& before, const ThreadTimes& after, const std::string& prefix)
+{
+    double total = 0;
+    for (const auto& [tid, entry] : after.threads) {
+        if (entry.first.rfind(prefix, 0) != 0) {
+            continue;
+        }
+        auto earlier = before.threads.find(tid);
+        total += entry.second - (earlier != before.threads.end() ? earlier->second.second : 0.0);
+    }
+    return total;
+}
+
+double ownThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 struct Transfer {
     size_t bytes = 0;
     double seconds = 0;
@@ -46,6 +111,13 @@ struct Transfer {
     // The transport's own counts: datagrams sent and sent again.
     double datagrams = 0;
     double retransmitted = 0;
+    double allocations = 0;
+    // CPU seconds of the library's two data threads and of the application's sender and reader.
+    double trafficLightSeconds = 0;
+    double ingressSeconds = 0;
+    double senderSeconds = 0;
+    double readerSeconds = 0;
+    double roundTripUs = 0;
 };
 
 struct ProcessCost {
@@ -112,10 +184,14 @@ Transfer vessaTransfer(size_t messageBytes)
     vessaStats statsBefore{};
     vessaGetStats(&statsBefore, VESSA_STATS_ALL);
     ProcessCost costBefore = processCost();
+    ThreadTimes timesBefore = threadTimes();
+    Bench::HeapAllocationCounter allocations;
     std::atomic<size_t> received{0};
     std::atomic<bool> stop{false};
+    const double senderStart = ownThreadSeconds();
     auto start = Clock::now();
     std::thread reader([&] {
+        const double readerStart = ownThreadSeconds();
         std::vector<uint8_t> buffer(1 << 20);
         while (received < kTransferBytes && !stop) {
             ssize_t n = vessaRecv(c.server, buffer.data(), buffer.size(), VESSA_MSG_DONTWAIT, nullptr);
@@ -125,6 +201,7 @@ Transfer vessaTransfer(size_t messageBytes)
                 std::this_thread::yield();
             }
         }
+        result.readerSeconds = ownThreadSeconds() - readerStart;
     });
     for (size_t sent = 0; sent < kTransferBytes && Clock::now() - start < kDeadline;) {
         ssize_t n = vessaSend(c.client, message.data(), std::min(messageBytes, kTransferBytes - sent), 0, nullptr);
@@ -137,10 +214,19 @@ Transfer vessaTransfer(size_t messageBytes)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     stop = true;
+    ThreadTimes timesAfter = threadTimes();
     reader.join();
     result.bytes = received;
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     chargeCost(result, costBefore);
+    result.allocations = static_cast<double>(allocations.allocations());
+    result.trafficLightSeconds = threadSeconds(timesBefore, timesAfter, "Traffic Light");
+    result.ingressSeconds = threadSeconds(timesBefore, timesAfter, "Bridge Ingress");
+    result.senderSeconds = ownThreadSeconds() - senderStart;
+    vessaStats flow{};
+    if (vessasockstats(c.client, &flow, VESSA_STATS_ALL) == 0) {
+        result.roundTripUs = flow.roundTripTime;
+    }
     vessaStats statsAfter{};
     vessaGetStats(&statsAfter, VESSA_STATS_ALL);
     result.datagrams = static_cast<double>(statsAfter.egressTxPackets - statsBefore.egressTxPackets);
@@ -210,6 +296,12 @@ void BM_LoopbackGoodputVsTcp(benchmark::State& state)
         oursTotal.contextSwitches += ours.contextSwitches;
         oursTotal.datagrams += ours.datagrams;
         oursTotal.retransmitted += ours.retransmitted;
+        oursTotal.allocations += ours.allocations;
+        oursTotal.trafficLightSeconds += ours.trafficLightSeconds;
+        oursTotal.ingressSeconds += ours.ingressSeconds;
+        oursTotal.senderSeconds += ours.senderSeconds;
+        oursTotal.readerSeconds += ours.readerSeconds;
+        oursTotal.roundTripUs = ours.roundTripUs;
         kernelTotal.cpuSeconds += kernel.cpuSeconds;
         vessaBytes += static_cast<double>(ours.bytes);
         vessaSeconds += ours.seconds;
@@ -230,6 +322,19 @@ void BM_LoopbackGoodputVsTcp(benchmark::State& state)
     state.counters["vessa_sleeps_per_dgram"] =
         oursTotal.datagrams > 0 ? oursTotal.contextSwitches / oursTotal.datagrams : 0;
     state.counters["vessa_retx_pct"] = oursTotal.datagrams > 0 ? 100 * oursTotal.retransmitted / oursTotal.datagrams : 0;
+    if (Bench::HeapAllocationCounter::available()) {
+        state.counters["vessa_allocs_per_dgram"] =
+            oursTotal.datagrams > 0 ? oursTotal.allocations / oursTotal.datagrams : 0;
+    }
+    // Each thread's share of a core over the transfer: a thread near 1 is the one that holds the rate.
+    auto cores = [&](double seconds) { return vessaSeconds > 0 ? seconds / vessaSeconds : 0; };
+    state.counters["tl_cores"] = cores(oursTotal.trafficLightSeconds);
+    state.counters["ingress_cores"] = cores(oursTotal.ingressSeconds);
+    state.counters["sender_cores"] = cores(oursTotal.senderSeconds);
+    state.counters["reader_cores"] = cores(oursTotal.readerSeconds);
+    // The round trip the sender measured, and the bytes in flight it implies at the rate reached.
+    state.counters["vessa_rtt_us"] = oursTotal.roundTripUs;
+    state.counters["vessa_flight_KB"] = vessaRate * oursTotal.roundTripUs / 1e3;
 }
 BENCHMARK(BM_LoopbackGoodputVsTcp)
     ->Arg(1000)
@@ -237,6 +342,165 @@ BENCHMARK(BM_LoopbackGoodputVsTcp)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+/* ---- the ceiling: datagrams between two threads, no protocol ---- */
+
+// The size of the transport's data datagrams on loopback (its largest segment with its headers).
+constexpr size_t kCeilingDatagramBytes = 1472;
+constexpr unsigned kCeilingBatch = 32;
+// Loopback UDP drops what a full receive buffer cannot take, so the sender stays at most a quarter
+// of the receive buffer ahead of the reader, by a count the two threads share in place of
+// acknowledgements.
+constexpr size_t kCeilingCreditLimit = 4u << 20;
+
+struct CeilingResult {
+    Transfer transfer;
+    bool segmented = false;
+    bool coalesced = false;
+};
+
+CeilingResult udpCeilingTransfer()
+{
+    CeilingResult result;
+    int receiver = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int sender = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int bufferBytes = 8 << 20;
+    // Beyond the system's limit only for root; else what the limit allows.
+    if (setsockopt(receiver, SOL_SOCKET, SO_RCVBUFFORCE, &bufferBytes, sizeof(bufferBytes)) != 0) {
+        setsockopt(receiver, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof(bufferBytes));
+    }
+    setsockopt(sender, SOL_SOCKET, SO_SNDBUF, &bufferBytes, sizeof(bufferBytes));
+    int granted = 0;
+    socklen_t grantedLength = sizeof(granted);
+    getsockopt(receiver, SOL_SOCKET, SO_RCVBUF, &granted, &grantedLength);
+    const size_t credit = std::min(kCeilingCreditLimit, static_cast<size_t>(granted) / 4);
+    int on = 1;
+    result.coalesced = setsockopt(receiver, SOL_UDP, UDP_GRO, &on, sizeof(on)) == 0;
+    sockaddr_in address = loopback(0);
+    bind(receiver, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(receiver, reinterpret_cast<sockaddr*>(&address), &length);
+    connect(sender, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    // Non-blocking, so the reader can see the end of the transfer instead of waiting forever.
+    timeval wake{0, 10000};
+    setsockopt(receiver, SOL_SOCKET, SO_RCVTIMEO, &wake, sizeof(wake));
+
+    std::atomic<size_t> received{0};
+    std::atomic<bool> stop{false};
+    ProcessCost costBefore = processCost();
+    auto start = Clock::now();
+    std::thread reader([&] {
+        // Room for coalesced messages of up to 64 KiB each.
+        std::vector<uint8_t> buffers(kCeilingBatch * 65536);
+        std::vector<iovec> vectors(kCeilingBatch);
+        std::vector<mmsghdr> messages(kCeilingBatch);
+        std::vector<char> controls(kCeilingBatch * CMSG_SPACE(sizeof(int)));
+        while (!stop && received < kTransferBytes) {
+            for (unsigned i = 0; i < kCeilingBatch; ++i) {
+                vectors[i] = {buffers.data() + i * 65536, 65536};
+                messages[i] = {};
+                messages[i].msg_hdr.msg_iov = &vectors[i];
+                messages[i].msg_hdr.msg_iovlen = 1;
+                messages[i].msg_hdr.msg_control = controls.data() + i * CMSG_SPACE(sizeof(int));
+                messages[i].msg_hdr.msg_controllen = CMSG_SPACE(sizeof(int));
+            }
+            int n = recvmmsg(receiver, messages.data(), kCeilingBatch, MSG_WAITFORONE, nullptr);
+            for (int i = 0; i < n; ++i) {
+                received += messages[i].msg_len;
+            }
+        }
+    });
+    std::vector<uint8_t> payload(kCeilingBatch * kCeilingDatagramBytes, 0x5A);
+    // One segmented message carries a batch when the kernel offers UDP_SEGMENT; else one
+    // datagram a message, all in one sendmmsg.
+    int segment = static_cast<int>(kCeilingDatagramBytes);
+    result.segmented = setsockopt(sender, SOL_UDP, UDP_SEGMENT, &segment, sizeof(segment)) == 0;
+    std::vector<iovec> vectors(kCeilingBatch);
+    std::vector<mmsghdr> messages(kCeilingBatch);
+    size_t sent = 0;
+    while (sent < kTransferBytes && Clock::now() - start < kDeadline) {
+        if (sent - received.load() > credit) {
+            std::this_thread::yield();
+            continue;
+        }
+        size_t batchBytes = std::min(payload.size(), kTransferBytes - sent);
+        unsigned count;
+        if (result.segmented) {
+            vectors[0] = {payload.data(), batchBytes};
+            messages[0] = {};
+            messages[0].msg_hdr.msg_iov = &vectors[0];
+            messages[0].msg_hdr.msg_iovlen = 1;
+            count = 1;
+        } else {
+            count = static_cast<unsigned>((batchBytes + kCeilingDatagramBytes - 1) / kCeilingDatagramBytes);
+            for (unsigned i = 0; i < count; ++i) {
+                size_t at = i * kCeilingDatagramBytes;
+                vectors[i] = {payload.data() + at, std::min(kCeilingDatagramBytes, batchBytes - at)};
+                messages[i] = {};
+                messages[i].msg_hdr.msg_iov = &vectors[i];
+                messages[i].msg_hdr.msg_iovlen = 1;
+            }
+        }
+        int n = sendmmsg(sender, messages.data(), count, 0);
+        if (n <= 0) {
+            break;
+        }
+        for (int i = 0; i < n; ++i) {
+            sent += vectors[i].iov_len;
+        }
+    }
+    // A datagram the kernel dropped never arrives: the wait ends once the reader stops advancing.
+    size_t seen = received;
+    auto lastProgress = Clock::now();
+    while (received < sent && Clock::now() - lastProgress < std::chrono::milliseconds(200)) {
+        std::this_thread::yield();
+        if (received != seen) {
+            seen = received;
+            lastProgress = Clock::now();
+        }
+    }
+    result.transfer.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    result.transfer.datagrams = static_cast<double>(sent) / kCeilingDatagramBytes;
+    stop = true;
+    reader.join();
+    result.transfer.bytes = received;
+    chargeCost(result.transfer, costBefore);
+    close(sender);
+    close(receiver);
+    return result;
+}
+
+// The ceiling beside kernel TCP (64 KiB writes) and the transport in the same iteration.
+void BM_LoopbackUdpCeiling(benchmark::State& state)
+{
+    double ceilingBytes = 0, ceilingSeconds = 0, tcpBytes = 0, tcpSeconds = 0, vessaBytes = 0, vessaSeconds = 0;
+    CeilingResult last;
+    for (auto _ : state) {
+        last = udpCeilingTransfer();
+        Transfer kernel = tcpTransfer(64 * 1024);
+        Transfer ours = vessaTransfer(64 * 1024);
+        ceilingBytes += static_cast<double>(last.transfer.bytes);
+        ceilingSeconds += last.transfer.seconds;
+        tcpBytes += static_cast<double>(kernel.bytes);
+        tcpSeconds += kernel.seconds;
+        vessaBytes += static_cast<double>(ours.bytes);
+        vessaSeconds += ours.seconds;
+        state.SetIterationTime(last.transfer.seconds + kernel.seconds + ours.seconds);
+    }
+    double ceiling = ceilingSeconds > 0 ? ceilingBytes / ceilingSeconds / 1e6 : 0;
+    double tcp = tcpSeconds > 0 ? tcpBytes / tcpSeconds / 1e6 : 0;
+    double vessa = vessaSeconds > 0 ? vessaBytes / vessaSeconds / 1e6 : 0;
+    state.counters["ceiling_MBps"] = ceiling;
+    state.counters["tcp_MBps"] = tcp;
+    state.counters["vessa_MBps"] = vessa;
+    state.counters["ceiling_per_tcp"] = tcp > 0 ? ceiling / tcp : 0;
+    state.counters["vessa_per_ceiling"] = ceiling > 0 ? vessa / ceiling : 0;
+    state.counters["ceiling_delivered"] =
+        ceilingBytes / (static_cast<double>(kTransferBytes) * static_cast<double>(state.iterations()));
+    state.counters["segmented"] = last.segmented ? 1 : 0;
+    state.counters["coalesced"] = last.coalesced ? 1 : 0;
+}
+BENCHMARK(BM_LoopbackUdpCeiling)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // What an open connection that carries nothing costs the process: CPU over a quiet window, in
 // percent of one core (the library's threads, timers and monitor reports; the goal is under 1 %).

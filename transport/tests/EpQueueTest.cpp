@@ -4,6 +4,7 @@
 #include "transport/src/epqueue/epQueue.h"
 #include "transport/src/core/coreServices.h"
 #include "transport/src/ipq/ipq.h"
+#include "transport/src/mempool/mempool.h"
 #include "transport/tests/testing/TransportFixture.h"
 
 #include <gtest/gtest.h>
@@ -483,10 +484,14 @@ TEST_F(EpQueueTest, OutOfMemoryLeavesTheQueueUnchanged)
 {
     fill(1);
     apu_t* u = unit(100, 100);
+    // Entries come from the pools while they run; stopped, the entry comes from the heap, whose
+    // failure is simulated.
+    ASSERT_EQ(noapiMempoolShutdown(), 0);
     auto* saved = boostrapped_osif.core_malloc;
     boostrapped_osif.core_malloc = [](size_t) -> void* { return nullptr; };
     uint32_t rc = qbmEnqueuePacket(m_ctx, &m_q, u, nullptr);
     boostrapped_osif.core_malloc = saved;
+    ASSERT_EQ(noapiMempoolInitialize(), 0);
     EXPECT_EQ(rc, 2u);
     apuFree(u);
     EXPECT_EQ(m_q.queuedPackets, 1u);

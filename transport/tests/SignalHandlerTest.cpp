@@ -1,9 +1,11 @@
 // Signal handles: raise, clear and wait of every type, on one thread and across threads.
 #include "transport/src/bridge/signalHandler.h"
+#include "transport/src/os/waitSet.h"
 #include "transport/tests/testing/TransportFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <thread>
 #include <unistd.h>
 
@@ -172,6 +174,167 @@ TEST_F(SignalHandlerTest, manyWaitersOnALevelSignalAllWake)
     for (int r : results) {
         EXPECT_EQ(r, 1);
     }
+}
+
+// The level and two-state types keep their state in memory and touch their descriptor only for a
+// waiter outside the handle; these cases check that neither view of the state can be left behind.
+struct StateCase {
+    const char* name;
+    uint32_t type;
+    bool edge; // watched edge-triggered, as the data threads watch their queues
+};
+
+class StateSignalTest : public SignalHandlerTest, public ::testing::WithParamInterface<StateCase> {};
+
+bool descriptorRaised(int fd)
+{
+    struct pollfd watched = {fd, POLLIN, 0};
+    return poll(&watched, 1, 0) == 1;
+}
+
+// The raise of a handle nobody waits for skips the wake-up: a waiter that arrives at the same time
+// must still see it. The waiter goes back to waiting as soon as it has answered, so each raise
+// races its arrival.
+TEST_P(StateSignalTest, aWaiterRacingTheRaiseOfAQuietHandleAlwaysWakes)
+{
+    signalHandler_t* h = make(GetParam().type);
+    signalHandler_t* back = make(SIGNAL_TYPE_CONTROL);
+    const int rounds = 5000;
+    int woken = 0;
+    std::thread waiter([&] {
+        for (int i = 0; i < rounds; ++i) {
+            if (waitForSingleReadHandle(h, &kBound, nullptr) != 1) {
+                return;
+            }
+            clearSignal(h);
+            ++woken;
+            signalFor(back, SIGNAL_VALUE_EVENT);
+        }
+    });
+    for (int i = 0; i < rounds; ++i) {
+        ASSERT_EQ(signalFor(h, SIGNAL_VALUE_EVENT), 1);
+        ASSERT_EQ(waitForSingleReadHandle(back, &kBound, nullptr), 1) << "round " << i;
+    }
+    waiter.join();
+    EXPECT_EQ(woken, rounds);
+    EXPECT_EQ(waitForSingleReadHandle(h, &kNow, nullptr), 0);
+}
+
+TEST_P(StateSignalTest, theDescriptorFollowsTheStateFromTheTimeItIsHandedOut)
+{
+    if (GetParam().edge) {
+        GTEST_SKIP() << "an edge descriptor is never lowered; its own test follows";
+    }
+    signalHandler_t* h = make(GetParam().type);
+    ASSERT_EQ(signalFor(h, SIGNAL_VALUE_EVENT), 1);
+    int fd = getHandlerWaitDescriptor(h);
+    EXPECT_TRUE(descriptorRaised(fd)) << "a raise from before the hand-out shows";
+    clearSignal(h);
+    EXPECT_FALSE(descriptorRaised(fd));
+    EXPECT_EQ(waitForSingleReadHandle(h, &kNow, nullptr), 0);
+    ASSERT_EQ(signalFor(h, SIGNAL_VALUE_EVENT), 1);
+    ASSERT_EQ(signalFor(h, SIGNAL_VALUE_EVENT), 1);
+    EXPECT_TRUE(descriptorRaised(fd));
+    EXPECT_EQ(getHandlerWaitDescriptor(h), fd) << "a second hand-out is the same descriptor";
+    clearSignal(h);
+    clearSignal(h);
+    EXPECT_FALSE(descriptorRaised(fd));
+    EXPECT_EQ(waitForSingleReadHandle(h, &kNow, nullptr), 0);
+}
+
+// What "Traffic Light" does with a queue's signal: it watches the descriptor, lowers the handle and
+// takes what was queued, while another thread raises it. A raise may never be left unseen by the
+// watcher, or it sleeps with work queued.
+TEST_P(StateSignalTest, aDescriptorWatcherSeesEveryRaiseOfAnotherThread)
+{
+    signalHandler_t* h = make(GetParam().type);
+    signalHandler_t* back = make(SIGNAL_TYPE_CONTROL);
+    waitSet_t* set = waitSetCreate();
+    ASSERT_NE(set, nullptr);
+    if (GetParam().edge) {
+        ASSERT_EQ(waitSetAddEdgeReadable(set, getHandlerEdgeDescriptor(h), h), 0);
+    } else {
+        ASSERT_EQ(waitSetAddReadable(set, getHandlerWaitDescriptor(h), h), 0);
+    }
+    const int rounds = 2000;
+    int seen = 0;
+    std::thread watcher([&] {
+        for (int i = 0; i < rounds; ++i) {
+            waitEvent_t event;
+            if (waitSetWait(set, &event, 1, 20000) != 1) {
+                return;
+            }
+            clearSignal(h);
+            if (GetParam().type == SIGNAL_TYPE_LEVEL) {
+                while (clearSignal(h) >= 0) {
+                }
+            }
+            ++seen;
+            signalFor(back, SIGNAL_VALUE_EVENT);
+        }
+    });
+    for (int i = 0; i < rounds; ++i) {
+        ASSERT_EQ(signalFor(h, SIGNAL_VALUE_EVENT), 1);
+        if (i % 2 == 0 && GetParam().type == SIGNAL_TYPE_BINARY) {
+            signalFor(h, SIGNAL_VALUE_EVENT); // a raise of a raised handle
+        }
+        ASSERT_EQ(waitForSingleReadHandle(back, &kBound, nullptr), 1) << "round " << i;
+    }
+    watcher.join();
+    EXPECT_EQ(seen, rounds);
+    waitSetClose(set);
+}
+
+TEST_F(SignalHandlerTest, anEdgeWatcherIsWokenByTheRaiseOfALoweredHandleOnly)
+{
+    signalHandler_t* h = make(SIGNAL_TYPE_BINARY);
+    ASSERT_EQ(signalFor(h, SIGNAL_VALUE_EVENT), 1);
+    waitSet_t* set = waitSetCreate();
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(waitSetAddEdgeReadable(set, getHandlerEdgeDescriptor(h), h), 0);
+    waitEvent_t event;
+    EXPECT_EQ(waitSetWait(set, &event, 1, 0), 1) << "a raise from before the hand-out shows once";
+    EXPECT_EQ(event.userData, h);
+    EXPECT_EQ(waitSetWait(set, &event, 1, 0), 0) << "reported once, not while it stays raised";
+    ASSERT_EQ(signalFor(h, SIGNAL_VALUE_EVENT), 1);
+    EXPECT_EQ(waitSetWait(set, &event, 1, 0), 0) << "a raise of a raised handle wakes nobody";
+    EXPECT_EQ(clearSignal(h), 0);
+    EXPECT_EQ(waitSetWait(set, &event, 1, 0), 0);
+    EXPECT_EQ(waitForSingleReadHandle(h, &kNow, nullptr), 0) << "the clear lowered the handle itself";
+    ASSERT_EQ(signalFor(h, SIGNAL_VALUE_EVENT), 1);
+    EXPECT_EQ(waitSetWait(set, &event, 1, 0), 1);
+    waitSetClose(set);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, StateSignalTest,
+                         ::testing::Values(StateCase{"level", SIGNAL_TYPE_LEVEL, false},
+                                           StateCase{"twoState", SIGNAL_TYPE_BINARY, false},
+                                           StateCase{"twoStateEdge", SIGNAL_TYPE_BINARY, true}),
+                         [](const ::testing::TestParamInfo<StateCase>& info) { return info.param.name; });
+
+TEST_F(SignalHandlerTest, levelClearsReturnTheRaisedValuesInOrderAndAFullHandleRefuses)
+{
+    signalHandler_t* h = make(SIGNAL_TYPE_LEVEL);
+    const int raised[] = {SIGNAL_VALUE_EVENT, SIGNAL_VALUE_EVENT, SIGNAL_VALUE_ABORT, SIGNAL_VALUE_EVENT};
+    for (int value : raised) {
+        ASSERT_EQ(signalFor(h, static_cast<uint8_t>(value)), 1);
+    }
+    for (int value : raised) {
+        EXPECT_EQ(waitForSingleReadHandle(h, &kNow, nullptr), 1);
+        EXPECT_EQ(clearSignal(h), value);
+    }
+    EXPECT_EQ(clearSignal(h), -1);
+    // Alternating values need a run each; the handle holds a bounded number of them.
+    int accepted = 0;
+    while (accepted < 1000 && signalFor(h, static_cast<uint8_t>(accepted % 2)) == 1) {
+        ++accepted;
+    }
+    EXPECT_LT(accepted, 1000);
+    EXPECT_GT(accepted, 2);
+    for (int i = 0; i < accepted; ++i) {
+        EXPECT_EQ(clearSignal(h), i % 2);
+    }
+    EXPECT_EQ(waitForSingleReadHandle(h, &kNow, nullptr), 0);
 }
 
 struct DescriptorObject {

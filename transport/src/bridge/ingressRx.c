@@ -50,7 +50,7 @@ static int updateKqueueFromActiveFlowList(void)
     int ok = 1;
     flowInfo_t* gone;
     while ((gone = linkedListFirstNotIn(watchedFlows, ingressRxManagerActiveFlowList)) != NULL) {
-        waitSetRemove(bridgeKqueueInstance, getHandlerWaitDescriptor(gone->ingressQueue->signal));
+        waitSetRemove(bridgeKqueueInstance, getHandlerEdgeDescriptor(gone->ingressQueue->signal));
         linkedListRemoveObject(watchedFlows, gone);
     }
     osif.os_rwlock_rdlock(ingressRxManagerActiveFlowList->lock);
@@ -61,11 +61,12 @@ static int updateKqueueFromActiveFlowList(void)
             continue;
         }
         signalHandler_t* signal = flow->ingressQueue->signal;
-        if (waitSetAddReadable(bridgeKqueueInstance, getHandlerWaitDescriptor(signal), signal) != 0) {
+        // Edge-triggered: the flow's queue signal then costs no system call while this thread is busy.
+        if (waitSetAddEdgeReadable(bridgeKqueueInstance, getHandlerEdgeDescriptor(signal), signal) != 0) {
             ILOG(2, "%s: Errno after kevent is %d, %s\n", "updateKqueueFromActiveFlowList", errno, strerror(errno));
             ok = 0;
         } else if (!linkedListAddObject(watchedFlows, flow)) {
-            waitSetRemove(bridgeKqueueInstance, getHandlerWaitDescriptor(signal));
+            waitSetRemove(bridgeKqueueInstance, getHandlerEdgeDescriptor(signal));
             ok = 0;
         }
     }
@@ -143,7 +144,13 @@ static void endThread(void)
     signalFor(ingressRxManagerTaskCompleteHandler, SIGNAL_VALUE_ABORT);
 }
 
-// Handles one batch; false when the rest must be abandoned after a rebuild.
+static int isControlEvent(const waitEvent_t* event)
+{
+    return (event->flags & WAIT_EVENT_ERROR) == 0 && getHandlerType(event->userData) == SIGNAL_TYPE_CONTROL;
+}
+
+// Handles one batch, or the control request (answered once the wait set is rebuilt); false for the
+// latter.
 static int handleEvent(const waitEvent_t* event, int index)
 {
     if (event->flags & WAIT_EVENT_ERROR) {
@@ -240,7 +247,17 @@ static void* processIngressRxLoop(void* argument)
         } else if (count > 0) {
             backoffMs = BACKOFF_FIRST_MS;
         }
-        for (int i = 0; i < count && handleEvent(&events[i], i); ++i) {
+        // The queues are watched edge-triggered, so no reported queue may be skipped. Queues come
+        // first: a flow the control request removes is freed only after that request is answered.
+        for (int i = 0; i < count; ++i) {
+            if (!isControlEvent(&events[i])) {
+                handleEvent(&events[i], i);
+            }
+        }
+        for (int i = 0; i < count; ++i) {
+            if (isControlEvent(&events[i])) {
+                handleEvent(&events[i], i);
+            }
         }
         uint64_t nowUs = osWallClockMicroseconds();
         if (nowUs - lastReclaimUs >= INGRESS_RECLAIM_PERIOD_MS * 1000ull) {

@@ -3,6 +3,7 @@
 #include "transport/src/bridge/bridgePacketQueue.h"
 #include "transport/src/core/coreServices.h"
 #include "transport/src/log/logApi.h"
+#include "transport/src/mempool/mempool.h"
 
 #include <string.h>
 
@@ -148,14 +149,27 @@ int destroyQueue(uint32_t kind, packetQueue_t* queue)
 
 queueItem_t* encodeQueueItemFromApu(void* flow, apu_t* apu)
 {
-    queueItem_t* item = boostrapped_osif.core_malloc(sizeof(*item));
-    if (item == NULL) {
+    // One item wraps every datagram in both directions, so it comes from the pools (a per-thread
+    // cache) while they run.
+    queueItem_t* item = noapiMempoolGet(MEMPOOL_BY_SIZE, sizeof(*item), 0);
+    uint32_t pooled = item != NULL;
+    if (!pooled && (item = boostrapped_osif.core_malloc(sizeof(*item))) == NULL) {
         return NULL;
     }
+    item->pooled = pooled;
     item->flow = flow;
     item->apu = apu;
     item->current = NULL;
     return item;
+}
+
+static void releaseItem(queueItem_t* item)
+{
+    if (item->pooled) {
+        noapiMempoolPut(item);
+    } else {
+        boostrapped_osif.core_free(item);
+    }
 }
 
 queueItem_t* encodeQueueItem(void* flow, const void* data, size_t length)
@@ -220,7 +234,7 @@ int freeQueueItem(queueItem_t** item)
         apuFree(apu);
         apu = next;
     }
-    boostrapped_osif.core_free(*item);
+    releaseItem(*item);
     *item = NULL;
     return 0;
 }
@@ -265,7 +279,7 @@ int bridge_enqueue(uint32_t direction, int32_t flowId, void* flow, apu_t* apu)
     if (item == NULL || pktQueueImpl.enqueue(kind, queue, item, flags) != 0) {
         if (item != NULL) {
             // The unit stays with the caller; only the wrapper goes.
-            boostrapped_osif.core_free(item);
+            releaseItem(item);
         }
         QLOG(2, "%s: failed to enqueue, flowid :%d \n", "bridge_enqueue", (int)flowId);
         return -1;

@@ -52,6 +52,7 @@ typedef struct queueItem {
     void* flow;
     apu_t* apu;
     apu_t* current;
+    uint32_t pooled; /* from the transport's pools, else from the heap */
 } queueItem_t;
 
 typedef struct queueManagerRoutes {

@@ -9,6 +9,9 @@
  * that any number of raises set and one clear lowers, starting lowered. The value of a raise of
  * types 1 to 3 travels with it: SIGNAL_VALUE_EVENT, or SIGNAL_VALUE_ABORT when the socket closes.
  *
+ * The level and two-state types keep their state in memory: a raise or clear that no thread waits
+ * for costs no system call, and their descriptor is kept in step only once its number is handed out.
+ *
  * Any thread may raise, clear and wait; a handle is freed by its owner once nothing waits on it.
  * Failures are logged in category 0.
  */
@@ -59,6 +62,12 @@ uint32_t getHandlerType(const signalHandler_t* handle);
 void* getHandlerObject(const signalHandler_t* handle);
 /* The descriptor that becomes readable while the handle is raised, or -1 for null. */
 int getHandlerWaitDescriptor(const signalHandler_t* handle);
+/* For the level and two-state types: a descriptor that is written each time the lowered handle is
+ * raised and never drained, for an edge-triggered wait (waitSetAddEdgeReadable), so neither a
+ * clear nor a raise of a raised handle costs a system call. Its waiter reads the handle's state
+ * itself (queueTakeBatch lowers it and raises it again while items are left). A handle is watched
+ * one way only: whichever accessor comes first decides. Other types: as getHandlerWaitDescriptor. */
+int getHandlerEdgeDescriptor(const signalHandler_t* handle);
 
 #ifdef __cplusplus
 }

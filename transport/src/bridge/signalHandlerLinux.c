@@ -1,5 +1,13 @@
-/* Linux backend of the signal handles: pipes for the counting and level types, an eventfd as the
- * two-state flag, and poll() for the single-handle wait. */
+/* Linux backend of the signal handles: pipes for the counting types, poll() for their wait.
+ *
+ * The level and two-state types keep their state in memory under a small lock and wake their
+ * waiters through a condition variable, so a raise or a clear that nobody waits for costs no
+ * system call: these two types are raised and lowered once a burst on every queue of the data
+ * path. Their descriptor (an eventfd) only mirrors the state for a multi-descriptor wait, from the
+ * first time its number is handed out: for a level-triggered wait it is written and drained when
+ * the state changes (lowered to raised, raised to lowered), never for a raise of a raised handle;
+ * for an edge-triggered wait it is only written, at each raise of a lowered handle, so a clear
+ * stays in memory. */
 #define _GNU_SOURCE
 #include "transport/src/bridge/signalHandler.h"
 
@@ -9,6 +17,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <stdint.h>
 #include <string.h>
 #include <sys/eventfd.h>
@@ -17,13 +26,43 @@
 
 #define SIGNAL_CATEGORY 0
 
+enum { MIRROR_NONE = 0, MIRROR_LEVEL = 1, MIRROR_EDGE = 2 };
+
+// Pending raises of a level handle in order, as runs of one value: a close's abort after a run of
+// events needs two runs, so a few are plenty; a raise past the last run fails as a full pipe did.
+#define LEVEL_RUNS 16
+
+typedef struct levelRun {
+    uint8_t value;
+    uint32_t count;
+} levelRun_t;
+
+// The in-memory state of the level and two-state types; every field under lock.
+typedef struct memorySignal {
+    pthread_mutex_t lock;
+    pthread_cond_t changed;
+    uint32_t raises;   // two-state: 0 or 1; level: pending raises (the sum of the runs)
+    uint32_t waiters;  // threads in waitForSingleReadHandle
+    int mirrored;      // how the descriptor follows the state (MIRROR_...), once its number is handed out
+    int descriptorSet; // level mirror: the descriptor holds a raise
+    levelRun_t runs[LEVEL_RUNS];
+    uint32_t firstRun;
+    uint32_t runCount;
+} memorySignal_t;
+
 struct signalHandler {
     void* object;
     uint32_t type;
     int* descriptors;
     int* readEnd;
     int* writeEnd;
+    memorySignal_t* memory; // the level and two-state types only
 };
+
+static int inMemory(const signalHandler_t* handle)
+{
+    return handle->type == SIGNAL_TYPE_LEVEL || handle->type == SIGNAL_TYPE_BINARY;
+}
 
 static int setNonblocking(int fd)
 {
@@ -55,8 +94,8 @@ static int openPipe(int descriptors[2])
     return 0;
 }
 
-// The two-state signal is one eventfd used as a flag: any non-zero count is "raised", and reading
-// the count back to zero lowers it however many raises came before.
+// The descriptor of the level and two-state types is one eventfd used as a flag: any non-zero
+// count is "raised", and reading the count back to zero lowers it.
 static int createBinaryWriteSignal(int descriptors[2])
 {
     int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -70,23 +109,158 @@ static int createBinaryWriteSignal(int descriptors[2])
     return 0;
 }
 
-static int posixBinaryWriteSignalFor(const signalHandler_t* handle)
+// Under the handle's lock: the descriptor follows a change of the state.
+static void mirrorState(const signalHandler_t* handle, memorySignal_t* m)
 {
-    uint64_t one = 1;
-    // EAGAIN means the count is at its ceiling, which is still "raised".
-    if (write(*handle->writeEnd, &one, sizeof(one)) != (ssize_t)sizeof(one) && errno != EAGAIN) {
-        return -1;
+    if (m->mirrored == MIRROR_NONE) {
+        return;
     }
-    return 1;
+    int want = m->raises > 0;
+    uint64_t count = 1;
+    if (m->mirrored == MIRROR_EDGE) {
+        // Called for a lowered handle that was just raised (or on the hand-out of a raised one);
+        // the descriptor is never drained, so only the write itself wakes an edge-triggered wait.
+        if (want && write(*handle->writeEnd, &count, sizeof(count)) != (ssize_t)sizeof(count) && errno != EAGAIN) {
+            logApiPrintf(SIGNAL_CATEGORY, 2, "%s: Unable to raise signal %p, errno %d\n", "signalFor", (void*)handle,
+                         errno);
+        }
+        return;
+    }
+    if (want == m->descriptorSet) {
+        return;
+    }
+    if (want) {
+        // EAGAIN means the count is at its ceiling, which is still "raised".
+        if (write(*handle->writeEnd, &count, sizeof(count)) != (ssize_t)sizeof(count) && errno != EAGAIN) {
+            logApiPrintf(SIGNAL_CATEGORY, 2, "%s: Unable to raise signal %p, errno %d\n", "signalFor", (void*)handle,
+                         errno);
+            return;
+        }
+    } else if (read(*handle->readEnd, &count, sizeof(count)) < 0 && errno != EAGAIN) {
+        logApiPrintf(SIGNAL_CATEGORY, 2, "%s: Unable to lower signal %p, errno %d\n", "clearSignal", (void*)handle,
+                     errno);
+        return;
+    }
+    m->descriptorSet = want;
 }
 
-static int posixBinaryWriteClearSignal(const signalHandler_t* handle)
+static int memorySignalFor(signalHandler_t* handle, uint8_t value)
 {
-    uint64_t count;
-    if (read(*handle->readEnd, &count, sizeof(count)) < 0 && errno != EAGAIN) {
-        return -1;
+    memorySignal_t* m = handle->memory;
+    int rc = 1;
+    pthread_mutex_lock(&m->lock);
+    uint32_t before = m->raises;
+    if (handle->type == SIGNAL_TYPE_BINARY) {
+        m->raises = 1;
+    } else {
+        levelRun_t* last = m->runCount > 0 ? &m->runs[(m->firstRun + m->runCount - 1) % LEVEL_RUNS] : NULL;
+        if (last != NULL && last->value == value && last->count < UINT32_MAX) {
+            last->count++;
+            m->raises++;
+        } else if (m->runCount < LEVEL_RUNS) {
+            levelRun_t* run = &m->runs[(m->firstRun + m->runCount) % LEVEL_RUNS];
+            run->value = value;
+            run->count = 1;
+            m->runCount++;
+            m->raises++;
+        } else {
+            rc = -1;
+        }
     }
-    return 0;
+    if (before == 0 && m->raises > 0) {
+        mirrorState(handle, m);
+        if (m->waiters > 0) {
+            pthread_cond_broadcast(&m->changed);
+        }
+    }
+    pthread_mutex_unlock(&m->lock);
+    if (rc != 1) {
+        logApiPrintf(SIGNAL_CATEGORY, 2, "%s: Unable to raise signal %p, errno %d\n", "signalFor", (void*)handle,
+                     EAGAIN);
+    }
+    return rc;
+}
+
+static int memoryClearSignal(signalHandler_t* handle)
+{
+    memorySignal_t* m = handle->memory;
+    int rc = 0;
+    pthread_mutex_lock(&m->lock);
+    if (handle->type == SIGNAL_TYPE_BINARY) {
+        m->raises = 0;
+    } else if (m->runCount == 0) {
+        rc = -1;
+    } else {
+        levelRun_t* first = &m->runs[m->firstRun];
+        rc = first->value;
+        m->raises--;
+        if (--first->count == 0) {
+            m->firstRun = (m->firstRun + 1) % LEVEL_RUNS;
+            m->runCount--;
+        }
+    }
+    if (m->mirrored == MIRROR_LEVEL) {
+        mirrorState(handle, m);
+    }
+    pthread_mutex_unlock(&m->lock);
+    return rc;
+}
+
+// Waits until the handle is raised or the absolute monotonic limit (null: none) passes; nothing is
+// consumed. 1 when raised, 0 on time-out.
+static int memoryWait(signalHandler_t* handle, const struct timespec* limit)
+{
+    memorySignal_t* m = handle->memory;
+    pthread_mutex_lock(&m->lock);
+    m->waiters++;
+    int timedOut = 0;
+    while (m->raises == 0 && !timedOut) {
+        if (limit == NULL) {
+            pthread_cond_wait(&m->changed, &m->lock);
+        } else {
+            // Any failure (a limit the clock cannot take) ends the wait as a time-out would.
+            timedOut = pthread_cond_timedwait(&m->changed, &m->lock, limit) != 0 && m->raises == 0;
+        }
+    }
+    m->waiters--;
+    int raised = m->raises > 0;
+    pthread_mutex_unlock(&m->lock);
+    return raised;
+}
+
+static memorySignal_t* newMemorySignal(void)
+{
+    memorySignal_t* m = osif.os_malloc(sizeof(*m));
+    if (m == NULL) {
+        return NULL;
+    }
+    memset(m, 0, sizeof(*m));
+    pthread_condattr_t attributes;
+    int failed = pthread_condattr_init(&attributes) != 0;
+    if (!failed) {
+        failed = pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC) != 0 ||
+                 pthread_cond_init(&m->changed, &attributes) != 0;
+        pthread_condattr_destroy(&attributes);
+    }
+    if (!failed && pthread_mutex_init(&m->lock, NULL) != 0) {
+        pthread_cond_destroy(&m->changed);
+        failed = 1;
+    }
+    if (failed) {
+        logApiPrintf(SIGNAL_CATEGORY, 2, "%s: unable to create the signal's lock\n", "allocSignalHandlerForObj");
+        osif.os_free(m);
+        return NULL;
+    }
+    return m;
+}
+
+static void freeMemorySignal(memorySignal_t* m)
+{
+    if (m != NULL) {
+        pthread_cond_destroy(&m->changed);
+        pthread_mutex_destroy(&m->lock);
+        osif.os_free(m);
+    }
 }
 
 signalHandler_t* allocSignalHandlerForObj(void* object, uint32_t type, void* unused)
@@ -116,8 +290,9 @@ signalHandler_t* allocSignalHandlerForObj(void* object, uint32_t type, void* unu
     handle->descriptors = osif.os_malloc(2 * sizeof(int));
     int rc = -1;
     if (handle->descriptors != NULL) {
-        if (type == SIGNAL_TYPE_BINARY) {
-            rc = createBinaryWriteSignal(handle->descriptors);
+        if (type == SIGNAL_TYPE_BINARY || type == SIGNAL_TYPE_LEVEL) {
+            handle->memory = newMemorySignal();
+            rc = handle->memory != NULL ? createBinaryWriteSignal(handle->descriptors) : -1;
             if (rc != 0) {
                 logApiPrintf(SIGNAL_CATEGORY, 2, "%s: Error creating binary write signal!\n",
                              "allocSignalHandlerForObj");
@@ -127,6 +302,7 @@ signalHandler_t* allocSignalHandlerForObj(void* object, uint32_t type, void* unu
         }
     }
     if (rc != 0) {
+        freeMemorySignal(handle->memory);
         osif.os_free(handle->descriptors);
         osif.os_free(handle);
         return NULL;
@@ -148,6 +324,7 @@ int freeSignalHandlerFor(signalHandler_t* handle)
         }
         osif.os_free(handle->descriptors);
     }
+    freeMemorySignal(handle->memory);
     osif.os_free(handle);
     return 0;
 }
@@ -166,7 +343,8 @@ int signalFor(signalHandler_t* handle, uint8_t value)
     case SIGNAL_TYPE_DESCRIPTOR:
         return -1;
     case SIGNAL_TYPE_BINARY:
-        return posixBinaryWriteSignalFor(handle);
+    case SIGNAL_TYPE_LEVEL:
+        return memorySignalFor(handle, value);
     default:
         break;
     }
@@ -188,7 +366,8 @@ int clearSignal(signalHandler_t* handle)
     case SIGNAL_TYPE_DESCRIPTOR:
         return 0;
     case SIGNAL_TYPE_BINARY:
-        return posixBinaryWriteClearSignal(handle);
+    case SIGNAL_TYPE_LEVEL:
+        return memoryClearSignal(handle);
     default:
         break;
     }
@@ -241,7 +420,22 @@ int waitForSingleReadHandle(signalHandler_t* handle, const struct timeval* timeo
         limit.tv_sec = timeout->tv_sec;
         limit.tv_nsec = (long)timeout->tv_usec * 1000;
     }
-    int rc = pollOnce(*handle->readEnd, timeout != NULL ? &limit : NULL);
+    int rc;
+    if (inMemory(handle)) {
+        struct timespec deadline;
+        if (timeout != NULL) {
+            clock_gettime(CLOCK_MONOTONIC, &deadline);
+            deadline.tv_sec += limit.tv_sec;
+            deadline.tv_nsec += limit.tv_nsec;
+            if (deadline.tv_nsec >= 1000000000L) {
+                deadline.tv_sec++;
+                deadline.tv_nsec -= 1000000000L;
+            }
+        }
+        rc = memoryWait(handle, timeout != NULL ? &deadline : NULL);
+    } else {
+        rc = pollOnce(*handle->readEnd, timeout != NULL ? &limit : NULL);
+    }
     if (rc == 0) {
         logApiPrintf(SIGNAL_CATEGORY, 2, "%s: time-out after %lld s %ld ns\n", "waitForSingleReadHandle",
                      (long long)limit.tv_sec, limit.tv_nsec);
@@ -266,39 +460,65 @@ void* getHandlerObject(const signalHandler_t* handle)
     return handle != NULL ? handle->object : NULL;
 }
 
-int getHandlerWaitDescriptor(const signalHandler_t* handle)
+static int handOutDescriptor(const signalHandler_t* handle, int mode)
 {
-    return handle != NULL ? *handle->readEnd : -1;
+    if (handle == NULL) {
+        return -1;
+    }
+    if (inMemory(handle)) {
+        // From now on a wait outside this file may watch the descriptor, so it follows the state.
+        memorySignal_t* m = handle->memory;
+        pthread_mutex_lock(&m->lock);
+        if (m->mirrored == MIRROR_NONE) {
+            m->mirrored = mode;
+            mirrorState(handle, m);
+        }
+        pthread_mutex_unlock(&m->lock);
+    }
+    return *handle->readEnd;
 }
 
-static int isRaised(const signalHandler_t* handle)
+int getHandlerWaitDescriptor(const signalHandler_t* handle)
+{
+    return handOutDescriptor(handle, MIRROR_LEVEL);
+}
+
+int getHandlerEdgeDescriptor(const signalHandler_t* handle)
+{
+    return handOutDescriptor(handle, MIRROR_EDGE);
+}
+
+// Both views of the state must agree: a wait on the handle and a wait on its descriptor.
+static int isRaised(signalHandler_t* handle)
 {
     struct timespec zero = {0, 0};
-    return pollOnce(*handle->readEnd, &zero) == 1;
+    int descriptor = pollOnce(getHandlerWaitDescriptor(handle), &zero) == 1;
+    int memory = memoryWait(handle, &zero);
+    return descriptor == memory ? descriptor : -1;
 }
 
 // Each step checks one property the bridge relies on; the step number goes to the log on failure.
 static int testBinarySignal(signalHandler_t* handle)
 {
-    if (isRaised(handle)) {
+    if (isRaised(handle) != 0) {
         return 1;
     }
     if (signalFor(handle, SIGNAL_VALUE_EVENT) != 1) {
         return 2;
     }
-    if (!isRaised(handle)) {
+    if (isRaised(handle) != 1) {
         return 3;
     }
     if (clearSignal(handle) != 0) {
         return 4;
     }
-    if (isRaised(handle)) {
+    if (isRaised(handle) != 0) {
         return 5;
     }
     if (signalFor(handle, SIGNAL_VALUE_EVENT) != 1 || signalFor(handle, SIGNAL_VALUE_EVENT) != 1) {
         return 6;
     }
-    if (clearSignal(handle) != 0 || isRaised(handle)) {
+    if (clearSignal(handle) != 0 || isRaised(handle) != 0) {
         return 7;
     }
     return 0;

@@ -20,7 +20,6 @@ enum { BRIDGE_FLOW_INGRESS_LIMIT = 1024 };
 
 static waitSet_t* trafficLightKqueueInstance;
 static linkedList_t* localFdInfoMap;
-static uint8_t didUpdateMapping;
 static uint8_t isNotShutDown;
 static uint8_t s_threadEnded = 1;
 static osThread_t* sendRecvThread;
@@ -53,8 +52,10 @@ static int watch(fdInfo_t* info)
              strerror(errno));
         return 0;
     }
-    int signal = getHandlerWaitDescriptor(info->egressQueue->signal);
-    if (waitSetAddReadable(trafficLightKqueueInstance, signal, info->egressQueue->signal) != 0) {
+    // Edge-triggered: the send queue's signal then costs no system call while this thread is busy
+    // (its clear in queueTakeBatch touches memory only).
+    int signal = getHandlerEdgeDescriptor(info->egressQueue->signal);
+    if (waitSetAddEdgeReadable(trafficLightKqueueInstance, signal, info->egressQueue->signal) != 0) {
         TLOG(2, "%s: watching the send queue of descriptor %d failed: %d, %s\n", "updateSocketAndQueueMapping",
              info->fd, errno, strerror(errno));
         waitSetRemove(trafficLightKqueueInstance, info->fd);
@@ -67,7 +68,7 @@ static void unwatch(fdInfo_t* info)
 {
     // Both descriptors are still open: their owner closes them only after this answer.
     waitSetRemove(trafficLightKqueueInstance, info->fd);
-    waitSetRemove(trafficLightKqueueInstance, getHandlerWaitDescriptor(info->egressQueue->signal));
+    waitSetRemove(trafficLightKqueueInstance, getHandlerEdgeDescriptor(info->egressQueue->signal));
 }
 
 /* Brings the one wait set in line with the descriptor list: records that left it stop being
@@ -76,7 +77,6 @@ static void unwatch(fdInfo_t* info)
 static int updateSocketAndQueueMapping(void)
 {
     int ok = 1;
-    didUpdateMapping = 1;
     // The requester holds the descriptor list still while this runs (it waits for the answer).
     fdInfo_t* gone;
     while ((gone = linkedListFirstNotIn(localFdInfoMap, controlFdInfoList)) != NULL) {
@@ -403,6 +403,11 @@ static uint32_t bridgeSendBatch(packetQueue_t* egressQueue)
 
 /* ---- the loop ---- */
 
+static int isControlEvent(const waitEvent_t* event)
+{
+    return (event->flags & WAIT_EVENT_ERROR) == 0 && getHandlerType(event->userData) == SIGNAL_TYPE_CONTROL;
+}
+
 static void handleEvent(const waitEvent_t* event, int index)
 {
     if (event->flags & WAIT_EVENT_ERROR) {
@@ -498,12 +503,16 @@ static void* startWaitLoop(void* argument)
             continue;
         }
         backoffMs = BACKOFF_FIRST_MS;
+        // The send queues are watched edge-triggered, so no reported queue may be skipped. The
+        // control request comes last: the records it removes are freed once it is answered.
         for (int i = 0; i < count; ++i) {
-            handleEvent(&events[i], i);
-            if (didUpdateMapping) {
-                // The rest of the batch may name records the requester is about to free.
-                didUpdateMapping = 0;
-                break;
+            if (!isControlEvent(&events[i])) {
+                handleEvent(&events[i], i);
+            }
+        }
+        for (int i = 0; i < count; ++i) {
+            if (isControlEvent(&events[i])) {
+                handleEvent(&events[i], i);
             }
         }
     }

@@ -3,6 +3,7 @@
 #include "transport/src/core/coreServices.h"
 #include "transport/src/ipq/ipq.h"
 #include "transport/src/log/logApi.h"
+#include "transport/src/mempool/mempool.h"
 
 #include <stddef.h>
 #include <string.h>
@@ -79,12 +80,35 @@ static void unlink(qbmQueue_t* q, qbmEntry_t* e)
     }
 }
 
+// One entry per packet in both buffers, so entries come from the pools (a per-thread cache) while
+// they run, from the heap otherwise.
+static qbmEntry_t* newEntry(void)
+{
+    qbmEntry_t* e = noapiMempoolGet(MEMPOOL_BY_SIZE, sizeof(*e), 0);
+    int pooled = e != NULL;
+    if (!pooled && (e = boostrapped_osif.core_malloc(sizeof(*e))) == NULL) {
+        return NULL;
+    }
+    memset(e, 0, sizeof(*e));
+    e->pooled = (uint8_t)pooled;
+    return e;
+}
+
+static void releaseEntry(qbmEntry_t* e)
+{
+    if (e->pooled) {
+        noapiMempoolPut(e);
+    } else {
+        boostrapped_osif.core_free(e);
+    }
+}
+
 static void freeEntry(qbmEntry_t* e)
 {
     if (e->unit != NULL) {
         apuFree(e->unit);
     }
-    boostrapped_osif.core_free(e);
+    releaseEntry(e);
 }
 
 /* The in-flight region ends where the queued one (or, without it, the out-of-order one) starts. */
@@ -342,11 +366,10 @@ uint32_t qbmEnqueuePacket(const void* context, qbmQueue_t* queue, apu_t* unit, u
                      info->sequence, length);
         return 1;
     }
-    qbmEntry_t* e = boostrapped_osif.core_malloc(sizeof(*e));
+    qbmEntry_t* e = newEntry();
     if (e == NULL) {
         return 2;
     }
-    memset(e, 0, sizeof(*e));
     e->sequence = info->sequence;
     e->length = (uint16_t)length;
     int32_t before = serialDiff(queue->expected, e->sequence);
@@ -354,18 +377,18 @@ uint32_t qbmEnqueuePacket(const void* context, qbmQueue_t* queue, apu_t* unit, u
     uint32_t result;
     if (inOrder || before < 0) {
         if (!withinCapacity(context, queue, e, inOrder) || !withinPacketLimit(context, queue, e)) {
-            boostrapped_osif.core_free(e);
+            releaseEntry(e);
             result = QBM_RESULT_REFUSED;
         } else {
             e->unit = unit;
             result = inOrder ? enqueueInOrder(queue, e) : enqueueOutOfOrder(queue, e);
             if (result == QBM_RESULT_DUPLICATE) {
                 e->unit = NULL;
-                boostrapped_osif.core_free(e);
+                releaseEntry(e);
             }
         }
     } else {
-        boostrapped_osif.core_free(e);
+        releaseEntry(e);
         result = QBM_RESULT_DUPLICATE;
     }
     if (expected != NULL) {

@@ -48,6 +48,7 @@ typedef struct qbmEntry {
     uint32_t sequence;
     uint8_t flags;
     uint8_t transmissions;
+    uint8_t pooled; /* from the transport's pools, else from the heap */
     struct qbmEntry* previous;
     struct qbmEntry* next;
 } qbmEntry_t;

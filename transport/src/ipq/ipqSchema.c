@@ -3,6 +3,7 @@
 #include "transport/src/core/coreServices.h"
 #include "transport/src/ipq/serviceMessage.h"
 #include "transport/src/log/logApi.h"
+#include "transport/src/mempool/mempool.h"
 
 #include <string.h>
 
@@ -18,9 +19,33 @@ static uint64_t allocRecord(size_t size)
     return (uint64_t)(uintptr_t)p;
 }
 
+// The fixed-size records every data unit carries a few of (headers, endpoint and monitor
+// attributes) come from the transport's pools, which keep released blocks per thread: a heap
+// allocation for each would cost several per datagram. A prefix says where the record came from,
+// since units made before the pools start (or after they stop) fall back to the heap.
+typedef struct recordPrefix {
+    uint64_t pooled;
+    uint64_t reserved;
+} recordPrefix_t;
+
+static uint64_t allocPlainRecord(size_t size)
+{
+    recordPrefix_t* prefix = noapiMempoolGet(MEMPOOL_BY_SIZE, sizeof(*prefix) + size, 0);
+    int pooled = prefix != NULL;
+    if (!pooled) {
+        prefix = boostrapped_osif.core_malloc(sizeof(*prefix) + size);
+        if (prefix == NULL) {
+            return 0;
+        }
+    }
+    prefix->pooled = (uint64_t)pooled;
+    memset(prefix + 1, 0, size);
+    return (uint64_t)(uintptr_t)(prefix + 1);
+}
+
 static uint64_t copyRecord(uint64_t value, size_t size)
 {
-    uint64_t copy = allocRecord(size);
+    uint64_t copy = allocPlainRecord(size);
     if (copy != 0 && value != 0) {
         memcpy(AS(void, copy), AS(void, value), size);
     }
@@ -30,7 +55,15 @@ static uint64_t copyRecord(uint64_t value, size_t size)
 static void freeRecord(apu_t* unit, uint64_t value)
 {
     (void)unit;
-    boostrapped_osif.core_free(AS(void, value));
+    if (value == 0) {
+        return;
+    }
+    recordPrefix_t* prefix = AS(recordPrefix_t, value) - 1;
+    if (prefix->pooled) {
+        noapiMempoolPut(prefix);
+    } else {
+        boostrapped_osif.core_free(prefix);
+    }
 }
 
 static ipq_header_api_t* headerApi(void* context)
@@ -101,7 +134,7 @@ static uint64_t createAttribute(apuAttributeSlot_t* slot, uint64_t* value, apu_t
     static uint64_t name##_constructor(apu_t* unit)                                                                    \
     {                                                                                                                  \
         (void)unit;                                                                                                    \
-        return allocRecord(sizeof(type));                                                                              \
+        return allocPlainRecord(sizeof(type));                                                                         \
     }                                                                                                                  \
     static uint64_t name##_copy_constructor(apu_t* unit, uint64_t value)                                               \
     {                                                                                                                  \

@@ -35,6 +35,10 @@ void waitSetClose(waitSet_t* set);
 /* Watches the descriptor for readability with the user data; 0, or -1 (EEXIST when it is watched
  * already, EBADF for a closed descriptor). */
 int waitSetAddReadable(waitSet_t* set, int fd, void* userData);
+/* Watches the descriptor edge-triggered: a wait reports it once each time it is written (or, on
+ * adding, once when it is readable already), not for as long as it stays readable. For descriptors
+ * that are written to wake the waiter and never drained; 0 or -1 as above. */
+int waitSetAddEdgeReadable(waitSet_t* set, int fd, void* userData);
 /* Stops watching the descriptor; 0, or -1 (ENOENT when it was not watched). */
 int waitSetRemove(waitSet_t* set, int fd);
 /* Waits for up to maxEvents ready descriptors, at most timeoutMs milliseconds (negative: without

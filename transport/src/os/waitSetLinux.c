@@ -42,16 +42,26 @@ void waitSetClose(waitSet_t* set)
     free(set);
 }
 
-int waitSetAddReadable(waitSet_t* set, int fd, void* userData)
+static int addWatched(waitSet_t* set, int fd, void* userData, uint32_t extra)
 {
     struct epoll_event ev;
     if (set == NULL) {
         errno = EINVAL;
         return -1;
     }
-    ev.events = EPOLLIN | EPOLLRDHUP;
+    ev.events = EPOLLIN | EPOLLRDHUP | extra;
     ev.data.ptr = userData;
     return epoll_ctl(set->epollFd, EPOLL_CTL_ADD, fd, &ev) == 0 ? 0 : -1;
+}
+
+int waitSetAddReadable(waitSet_t* set, int fd, void* userData)
+{
+    return addWatched(set, fd, userData, 0);
+}
+
+int waitSetAddEdgeReadable(waitSet_t* set, int fd, void* userData)
+{
+    return addWatched(set, fd, userData, EPOLLET);
 }
 
 int waitSetRemove(waitSet_t* set, int fd)
