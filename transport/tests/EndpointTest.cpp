@@ -4,6 +4,7 @@
 // every loss rate.
 #include "transport/src/mempool/mempool.h"
 #include "transport/src/vessaep/vessaepContext.h"
+#include "transport/tests/testing/EndpointFixture.h"
 #include "transport/tests/testing/EndpointLink.h"
 #include "transport/tests/testing/PipelineUnits.h"
 #include "transport/tests/testing/TransportFixture.h"
@@ -23,22 +24,8 @@ const uint64_t kSecond = 1000000;
 
 const auto pattern = VessaTesting::seededBytes;
 
-class EndpointTest : public VessaTesting::TransportTest {
+class EndpointTest : public VessaTesting::EndpointFixture {
 protected:
-    void SetUp() override
-    {
-        TransportTest::SetUp();
-        openCategory(VESSAEP_CATEGORY);
-        setvessaepMtu(1400);
-    }
-
-    void TearDown() override
-    {
-        setvessaepMtu(1500);
-        setvessaepCcTuneMode(1);
-        TransportTest::TearDown();
-    }
-
     static std::vector<std::pair<uint32_t, uint32_t>> segments(const qbmQueue_t& q)
     {
         std::vector<std::pair<uint32_t, uint32_t>> out;

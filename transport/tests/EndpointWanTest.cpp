@@ -3,6 +3,7 @@
 // flight and the egress buffer do over a bulk transfer, and how much of the link it fills.
 // With VESSA_TIMELINE set in the environment each case prints its timeline.
 #include "transport/src/vessaep/vessaepContext.h"
+#include "transport/tests/testing/EndpointFixture.h"
 #include "transport/tests/testing/EndpointLink.h"
 #include "transport/tests/testing/PipelineUnits.h"
 #include "transport/tests/testing/TransportFixture.h"
@@ -33,22 +34,8 @@ struct Sample {
     uint64_t delivered, acks, retransmitted, queueDrops;
 };
 
-class EndpointWanTest : public VessaTesting::TransportTest {
+class EndpointWanTest : public VessaTesting::EndpointFixture {
 protected:
-    void SetUp() override
-    {
-        TransportTest::SetUp();
-        openCategory(VESSAEP_CATEGORY);
-        // The segment size a connected flow gets: the link's 1500 less the transport's headers.
-        setvessaepMtu(1400);
-    }
-    void TearDown() override
-    {
-        setvessaepMtu(1500);
-        setvessaepCcTuneMode(1);
-        TransportTest::TearDown();
-    }
-
     // Moves payload bytes from end 0 to end 1, sampling every sampleMs of virtual time.
     static std::vector<Sample> transfer(EndpointLink& link, size_t payload, uint64_t sampleMs, uint64_t limitUs)
     {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using Testing::BitString;
@@ -65,6 +66,18 @@ std::string describe(const Trace& t)
     return s;
 }
 
+// The reader's state once the codes are read: its flags, then the bits that follow, so a reader
+// that stops in the wrong place shows.
+template <typename R>
+Trace finished(R& reader, Trace t)
+{
+    t.failed = reader.bad();
+    t.overrun = reader.past();
+    for (int i = 0; i < 3; ++i)
+        t.rest.push_back(reader.bits(13));
+    return t;
+}
+
 // Reads codes of the given start widths in turn until one fails or the data is used up.
 Trace readCodes(bool serial, const std::vector<uint8_t>& data, const std::vector<uint32_t>& widths)
 {
@@ -75,11 +88,7 @@ Trace readCodes(bool serial, const std::vector<uint8_t>& data, const std::vector
         if (reader.bad() || reader.past())
             break;
     }
-    t.failed = reader.bad();
-    t.overrun = reader.past();
-    for (int i = 0; i < 3; ++i)
-        t.rest.push_back(reader.bits(13));
-    return t;
+    return finished(reader, std::move(t));
 }
 
 std::vector<uint8_t> randomBytes(std::mt19937& random, size_t n, uint32_t onesBias)
@@ -140,11 +149,7 @@ Trace readEvents(bool serial, const std::vector<uint8_t>& data, const std::vecto
         if (reader.bad() || reader.past())
             break;
     }
-    t.failed = reader.bad();
-    t.overrun = reader.past();
-    for (int i = 0; i < 3; ++i)
-        t.rest.push_back(reader.bits(13));
-    return t;
+    return finished(reader, std::move(t));
 }
 
 TEST_P(ReruzPrefixCode, EventTableReadsWhatTheSerialReaderReads)
@@ -215,11 +220,7 @@ Trace readGroups(GroupReader kind, const std::vector<uint8_t>& data, const std::
         if (!ok || reader.past())
             break;
     }
-    t.failed = reader.bad();
-    t.overrun = reader.past();
-    for (int i = 0; i < 3; ++i)
-        t.rest.push_back(reader.bits(13));
-    return t;
+    return finished(reader, std::move(t));
 }
 
 struct GroupCase {

@@ -1,6 +1,7 @@
 // Every vector set of the RERUZ encoder's cell analysis against the scalar reference, on random
 // and edge cells: colour planes, neighbour step bins, zone counts and block colours.
 #include "Extensions/Kinetra/Encoders/RERUZ/ReruzEncoderKernels.h"
+#include "Extensions/Kinetra/Encoders/RERUZ/tests/ReruzSampleDraw.h"
 
 #include "video/RERUZ/RERUZ_Base.h"
 
@@ -96,11 +97,11 @@ TEST_P(ReruzCellKernels, StepBinsMatchTheScalarFormWithinTheSampleLimit)
     };
     std::mt19937 random(62);
     for (const Case& c : cases) {
-        std::uniform_int_distribution<int32_t> sample(-c.limit, c.limit);
+        ReruzSampleDraw sample(c.limit, c.extremes);
         for (int trial = 0; trial < 2000; ++trial) {
             int32_t plane[64];
             for (int32_t& p : plane)
-                p = c.extremes ? ((random() & 1) ? c.limit : -c.limit) : sample(random);
+                p = sample(random);
             int32_t expected[ReruzEncoderKernels::kStepBins], actual[ReruzEncoderKernels::kStepBins];
             const int32_t top = scalar().stepBins(plane, expected);
             ASSERT_EQ(GetParam().stepBins(plane, actual), top) << c.name << ", trial " << trial;

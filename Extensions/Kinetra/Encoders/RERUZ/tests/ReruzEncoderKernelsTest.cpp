@@ -1,6 +1,7 @@
 // Every vector form of the RERUZ encoder kernels against the scalar reference, on random cells
 // within the range the colour transform produces, its extremes included.
 #include "Extensions/Kinetra/Encoders/RERUZ/ReruzEncoderKernels.h"
+#include "Extensions/Kinetra/Encoders/RERUZ/tests/ReruzSampleDraw.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +33,12 @@ TEST_P(ReruzForwardDctKernel, MatchesTheScalarFormOverTheSampleRange)
     };
     std::mt19937 random(46);
     for (const Case& c : cases) {
-        std::uniform_int_distribution<int32_t> sample(-c.limit, c.limit);
+        ReruzSampleDraw sample(c.limit, c.extremes);
         for (int trial = 0; trial < 3000; ++trial) {
             int32_t lanes[64];
             int64_t reference[64];
             for (int i = 0; i < 64; ++i) {
-                lanes[i] = c.extremes ? ((random() & 1) ? c.limit : -c.limit) : sample(random);
+                lanes[i] = sample(random);
                 reference[i] = lanes[i];
             }
             ReruzEncoderKernels::forwardDctScalar(reference);
@@ -85,12 +86,12 @@ TEST_P(ReruzQuantisedDctKernel, MatchesTheScalarTransformAndStep)
     };
     std::mt19937 random(47);
     for (const Case& c : cases) {
-        std::uniform_int_distribution<int32_t> sample(-c.limit, c.limit);
+        ReruzSampleDraw sample(c.limit, c.extremes);
         std::uniform_int_distribution<int32_t> step(std::min(0, c.maxStep), std::max(0, c.maxStep));
         for (int trial = 0; trial < 2000; ++trial) {
             int32_t plane[64], table[64], expected[64];
             for (int i = 0; i < 64; ++i) {
-                plane[i] = c.extremes ? ((random() & 1) ? c.limit : -c.limit) : sample(random);
+                plane[i] = sample(random);
                 table[i] = step(random);
             }
             quantisedReference(table, plane, expected);
