@@ -1,5 +1,7 @@
 #include "video/RERUZ/RERUZ_Base.h"
 
+#include "video/RERUZ/ReruzContexts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -237,19 +239,12 @@ uint32_t RERUZ_Base::nearest_color(uint32_t n, const uint32_t* palette, uint32_t
 
 void RERUZ_Base::set_nearest_colors(uint32_t n, uint32_t* p, uint32_t m, const uint32_t* palette)
 {
-    if (m == 0) {
+    if (m == 0)
         set_color(n, p, palette[0]);
-        return;
-    }
-    // Contexts come in runs of one colour: a repeat takes the answer of the one before.
-    uint32_t before = 0, answer = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        if (i == 0 || p[i] != before) {
-            before = p[i];
-            answer = palette[nearest_color(m, palette, before)];
-        }
-        p[i] = answer;
-    }
+    else if (m <= ReruzContexts::kMaxVectorPalette)
+        ReruzContexts::nearestColors(n, p, m, palette);
+    else
+        ReruzContexts::nearestColorsScalar(n, p, m, palette);
 }
 
 uint32_t RERUZ_Base::block_activity(const RERUZ_Block& block) const
@@ -274,6 +269,11 @@ void RERUZ_Base::prepare_contexts(uint32_t x, uint32_t y, uint32_t w, uint32_t h
 {
     uint32_t* up = above() + x;
     uint32_t* side = left() + y;
+    if (x != 0 && y != 0 && n != 0 && n <= ReruzContexts::kMaxVectorPalette) {
+        ReruzContexts::nearestColors(w, up, h, side, n, palette);
+        side[-1] = side[0];
+        return;
+    }
     if (y != 0)
         set_nearest_colors(w, up, n, palette);
     else
