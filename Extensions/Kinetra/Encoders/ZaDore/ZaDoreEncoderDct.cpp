@@ -176,11 +176,12 @@ void ZaDoreEncoder::dct_encode(const int16_t* samples, const int32_t* table, int
     negative[0] = diff < 0;
     nonzero = (nonzero & ~uint64_t(1)) | (diff != 0 ? 1 : 0);
 
-    // One past the last scan position with a level: the latest among the few coefficients that
-    // have one.
-    uint32_t n = 0;
+    // The scan positions that have a level, one bit each: the last of them ends the block's codes
+    // and the one below a zero ends its run.
+    uint64_t coded = 0;
     for (; nonzero != 0; nonzero &= nonzero - 1)
-        n = std::max<uint32_t>(n, scan.of[__builtin_ctzll(nonzero)] + 1u);
+        coded |= uint64_t(1) << scan.of[__builtin_ctzll(nonzero)];
+    const uint32_t n = coded == 0 ? 0 : 64 - static_cast<uint32_t>(__builtin_clzll(coded));
     m_coefficients.offset_code(n);
     if (n == 0)
         return;
@@ -193,12 +194,12 @@ void ZaDoreEncoder::dct_encode(const int16_t* samples, const int32_t* table, int
         const uint32_t m = levels[index];
         if (k == 0 && m == 0) {
             // Without magnitude bits a zero is a single 1 bit and leaves none: a run of zeros is
-            // one run of 1 bits (at most 64, so two stores).
-            uint32_t zeros = 1;
-            while (z > 0 && levels[ZaDoreTables::disorder_[z - 1]] == 0) {
-                ++zeros;
-                --z;
-            }
+            // one run of 1 bits (at most 64, so two stores). It reaches down to the nearest
+            // position with a level, or to the first position.
+            const uint64_t below = coded & ((uint64_t(1) << z) - 1);
+            const int stop = below == 0 ? -1 : 63 - __builtin_clzll(below);
+            uint32_t zeros = static_cast<uint32_t>(z - stop);
+            z = stop + 1;
             if (zeros > 32) {
                 m_coefficients.put(32, ~0u);
                 zeros -= 32;
