@@ -143,8 +143,9 @@ TEST_F(ConnectionMonitorTest, TheErrorTimeOutGoesToTheSenderAsStored)
 {
     ReceiverSession& session = monitoredSession(200, 4321);
     session.setSenderTimeout();
-    // A two-way call behind the oneway one: the sender has read it by then.
-    session.getProxies()->senderIntf()->ice_ping();
+    // The sender dispatches on a pool, so a two-way call behind the oneway one can finish first:
+    // wait for the oneway call itself, which stores the value before it is recorded.
+    ASSERT_TRUE(sender().main().waitForCall("setSyncTimeout"));
     EXPECT_EQ(sender().syncTimeout(), 4321);
 }
 
