@@ -255,20 +255,19 @@ template <typename T>
         return false;
     for (uint32_t slot = count - 1; slot >= 1; --slot) {
         // Where a zero costs a single 0 bit and leaves the next widths at 0 too, each 0 bit ahead
-        // is one more zero: the run is taken whole.
-        if (kZeroRuns.runs[8 * c2 + c1]) {
-            if (m_bits < 34)
-                refill();
-            const uint32_t zeros = m_window == 0 ? 64 : static_cast<uint32_t>(__builtin_clzll(m_window));
-            if (zeros != 0) {
-                const uint32_t run = std::min(zeros, slot);
-                m_window <<= run;
-                m_bits -= run;
-                c2 = run == 1 ? c1 : 0;
-                c1 = 0;
-                slot -= run - 1;
-                continue;
-            }
+        // is one more zero: the run is taken whole. The table's answer masks the count of 0 bits,
+        // so that one branch, not two, depends on the data.
+        if (m_bits < 34)
+            refill();
+        const uint32_t zeros = m_window == 0 ? 64 : static_cast<uint32_t>(__builtin_clzll(m_window));
+        const uint32_t run = std::min(zeros, slot) & (0u - static_cast<uint32_t>(kZeroRuns.runs[8 * c2 + c1]));
+        if (run != 0) {
+            m_window <<= run;
+            m_bits -= run;
+            c2 = run == 1 ? c1 : 0;
+            c1 = 0;
+            slot -= run - 1;
+            continue;
         }
         const uint32_t v = decode_1(ACCodeBits[c2][c1]);
         c2 = c1;
