@@ -183,6 +183,10 @@ protected:
     // sign and stores it; false, with the failure noted, when it is out of range.
     template <typename T>
     bool put_coefficient(uint32_t v, uint32_t index, const int32_t* table, T* values, int64_t& magnitude);
+    // The same in 32-bit values for any v, a zero leaving its slot and the reader as they are,
+    // without a branch on whether it is zero.
+    template <typename T>
+    bool put_coefficient_or_zero(uint32_t v, uint32_t index, const int32_t* table, T* values, int64_t& magnitude);
 
     // EventBits: the bits each event reads before its next run (0 for none).
     template <uint32_t EventBits, typename Event>
