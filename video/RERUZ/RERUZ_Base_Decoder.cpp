@@ -1,9 +1,12 @@
 #include "video/RERUZ/RERUZ_Base_Decoder.h"
 
+#include "video/RERUZ/ReruzSelect.h"
+
 #include "utilities/Log/LogStream.h"
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 constexpr RERUZ_Base_Decoder::RunLengthTable::RunLengthTable() : entries()
 {
@@ -420,13 +423,108 @@ void RERUZ_Base_Decoder::decode_2_color_block(uint32_t x, uint32_t y, uint32_t w
     run_block<0>(x, y, w, h, 2, m_pairColors, 2, [toggle](uint32_t p, uint32_t) { return p ^ toggle; });
 }
 
+namespace {
+
+constexpr uint8_t kPredicted = 0xFF;
+
+// One row of a two-pass block: each pixel takes its prediction (the left colour while left and
+// diagonal differ, else the one above) or, where events holds a value, the event's colour. Returns
+// the row's last colour.
+template <uint32_t EventBits, typename Width>
+[[gnu::always_inline]] inline uint32_t select_row(uint32_t* out, uint32_t* up, const uint8_t* events, Width w,
+                                                  uint32_t l, uint32_t d, const uint32_t* palette)
+{
+    const uint32_t c0 = palette[0], c1 = palette[1], c2 = palette[2];
+    for (uint32_t j = 0; j < w; ++j) {
+        const uint32_t u = up[j];
+        const uint32_t predicted = ReruzSelect::equal(l, d, u, l);
+        const uint32_t e = events[j];
+        uint32_t chosen;
+        if constexpr (EventBits == 1) {
+            // A three-colour event takes the first (bit 0 set) or second other colour.
+            const uint32_t first = ReruzSelect::equal(predicted, c0, c1, c0);
+            const uint32_t second = ReruzSelect::equal(predicted, c1, c2, ReruzSelect::equal(predicted, c0, c2, c1));
+            chosen = ReruzSelect::equal(e & 1, 0, second, first);
+        } else {
+            chosen = palette[e & 7];
+        }
+        const uint32_t pixel = ReruzSelect::equal(e, kPredicted, predicted, chosen);
+        up[j] = pixel;
+        out[j] = pixel;
+        d = u;
+        l = pixel;
+    }
+    return l;
+}
+
+} // namespace
+
+template <uint32_t EventBits>
+void RERUZ_Base_Decoder::mapped_run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t n,
+                                          const uint32_t* palette, uint32_t runBits)
+{
+    prepare_contexts(x, y, w, h, n, palette);
+    const uint32_t size = w * h;
+    // The event values by pixel in raster order, kPredicted where the prediction holds.
+    uint8_t events[kMaxMappedPixels];
+    std::memset(events, kPredicted, size);
+    // The next event's pixel; a run of 0 wraps it beyond the block, as in run_block.
+    uint32_t at = decode_1(runBits) - 1;
+    while (at < size - 1) {
+        uint32_t count;
+        uint32_t code = read_event(EventBits, count);
+        if constexpr (EventBits > 1) {
+            if (code >= n) {
+                fail("graphics colour index", code, n - 1);
+                code = 0;
+            }
+        }
+        events[at] = static_cast<uint8_t>(code);
+        at = count != 0 ? at + count : size;
+    }
+    // The block's last pixel has no run behind its event.
+    if (at == size - 1) {
+        uint32_t code = get_bits(EventBits);
+        if constexpr (EventBits > 1) {
+            if (code >= n) {
+                fail("graphics colour index", code, n - 1);
+                code = 0;
+            }
+        }
+        events[at] = static_cast<uint8_t>(code);
+    }
+    uint32_t* up = above() + x;
+    uint32_t* side = left() + y;
+    // Cells, the commonest blocks, take rows of a fixed width, which the compiler unrolls.
+    if (w == 8) {
+        for (uint32_t i = 0; i < h; ++i)
+            side[i] = select_row<EventBits>(m_rows[y + i] + x, up, events + 8 * i,
+                                            std::integral_constant<uint32_t, 8>(), side[i],
+                                            side[static_cast<int32_t>(i) - 1], palette);
+    } else {
+        for (uint32_t i = 0; i < h; ++i)
+            side[i] = select_row<EventBits>(m_rows[y + i] + x, up, events + w * i, w, side[i],
+                                            side[static_cast<int32_t>(i) - 1], palette);
+    }
+}
+
 void RERUZ_Base_Decoder::decode_3_color_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h)
 {
     uint32_t c[3];
     for (uint32_t& color : c)
         color = decode_color_vector();
+    three_color_runs(x, y, w, h, c);
+}
+
+void RERUZ_Base_Decoder::three_color_runs(uint32_t x, uint32_t y, uint32_t w, uint32_t h, const uint32_t* c,
+                                          bool serial)
+{
     static_assert(event_run_width(1) == 2, "three-colour runs start at width 2");
-    run_block<1>(x, y, w, h, 3, c, 2, [&c](uint32_t p, uint32_t first) {
+    if (!serial && w * h <= kMaxMappedPixels) {
+        mapped_run_block<1>(x, y, w, h, 3, c, 2);
+        return;
+    }
+    run_block<1>(x, y, w, h, 3, c, 2, [c](uint32_t p, uint32_t first) {
         if (p == c[0])
             return first ? c[1] : c[2];
         if (p == c[1])
@@ -437,10 +535,24 @@ void RERUZ_Base_Decoder::decode_3_color_block(uint32_t x, uint32_t y, uint32_t w
 
 void RERUZ_Base_Decoder::decode_graphics_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t k)
 {
-    uint32_t palette[8];
+    // Entries beyond k are read, never kept, by the selecting pixel loop.
+    uint32_t palette[8] = {};
     for (uint32_t i = 0; i < k; ++i)
         palette[i] = decode_color_vector();
+    graphics_runs(x, y, w, h, k, palette);
+}
+
+void RERUZ_Base_Decoder::graphics_runs(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t k,
+                                       const uint32_t* palette, bool serial)
+{
     static_assert(event_run_width(2) == 1 && event_run_width(3) == 1, "graphics runs start at width 1");
+    if (!serial && w * h <= kMaxMappedPixels) {
+        if (k == 4)
+            mapped_run_block<2>(x, y, w, h, k, palette, 1);
+        else
+            mapped_run_block<3>(x, y, w, h, k, palette, 1);
+        return;
+    }
     auto event = [&](uint32_t, uint32_t index) {
         if (index >= k) {
             fail("graphics colour index", index, k - 1);

@@ -183,11 +183,30 @@ protected:
     // sign and stores it; false, with the failure noted, when it is out of range.
     template <typename T>
     bool put_coefficient(uint32_t v, uint32_t index, const int32_t* table, T* values, int64_t& magnitude);
+    // The same in 32-bit values for any v, a zero leaving its slot and the reader as they are,
+    // without a branch on whether it is zero.
+    template <typename T>
+    bool put_coefficient_or_zero(uint32_t v, uint32_t index, const int32_t* table, T* values, int64_t& magnitude);
 
     // EventBits: the bits each event reads before its next run (0 for none).
     template <uint32_t EventBits, typename Event>
     void run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t n, const uint32_t* palette,
                    uint32_t runBits, Event event);
+
+    // The three-colour and graphics blocks, at most kMaxMappedPixels pixels, in two passes: the
+    // events are read into a map of the block first, a loop whose only branch on the data is the bit
+    // reader's, then each pixel selects its prediction or its event without a branch on either, as
+    // a run-length branch is a coin toss on text. Reads, writes and fails as run_block does, which
+    // stays the reference and takes any larger block.
+    static constexpr uint32_t kMaxMappedPixels = 1024;
+    template <uint32_t EventBits>
+    void mapped_run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t n, const uint32_t* palette,
+                          uint32_t runBits);
+    // The runs of a three-colour block of colours c[0..2] and of a graphics block of k (4..8)
+    // colours in palette[0..7]; serial takes run_block, the reference.
+    void three_color_runs(uint32_t x, uint32_t y, uint32_t w, uint32_t h, const uint32_t* c, bool serial = false);
+    void graphics_runs(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t k, const uint32_t* palette,
+                       bool serial = false);
 
     uint32_t* const* m_rows = nullptr;
 

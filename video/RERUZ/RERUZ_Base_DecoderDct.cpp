@@ -2,6 +2,7 @@
 #include "video/RERUZ/RERUZ_Base_Decoder.h"
 
 #include "video/RERUZ/ReruzKernels.h"
+#include "video/RERUZ/ReruzSelect.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -255,30 +256,60 @@ template <typename T>
         return false;
     for (uint32_t slot = count - 1; slot >= 1; --slot) {
         // Where a zero costs a single 0 bit and leaves the next widths at 0 too, each 0 bit ahead
-        // is one more zero: the run is taken whole.
-        if (kZeroRuns.runs[8 * c2 + c1]) {
-            if (m_bits < 34)
-                refill();
-            const uint32_t zeros = m_window == 0 ? 64 : static_cast<uint32_t>(__builtin_clzll(m_window));
-            if (zeros != 0) {
-                const uint32_t run = std::min(zeros, slot);
-                m_window <<= run;
-                m_bits -= run;
-                c2 = run == 1 ? c1 : 0;
-                c1 = 0;
-                slot -= run - 1;
-                continue;
-            }
+        // is one more zero: the run is taken whole. The table's answer masks the count of 0 bits,
+        // so that one branch, not two, depends on the data.
+        if (m_bits < 34)
+            refill();
+        const uint32_t zeros = m_window == 0 ? 64 : static_cast<uint32_t>(__builtin_clzll(m_window));
+        const uint32_t run = std::min(zeros, slot) & (0u - static_cast<uint32_t>(kZeroRuns.runs[8 * c2 + c1]));
+        if (run != 0) {
+            m_window <<= run;
+            m_bits -= run;
+            c2 = run == 1 ? c1 : 0;
+            c1 = 0;
+            slot -= run - 1;
+            continue;
         }
         const uint32_t v = decode_1(ACCodeBits[c2][c1]);
         c2 = c1;
         c1 = value_class(v);
-        if (v == 0)
-            continue;
-        if (!put_coefficient(v, BlockPath[base + slot], table, values, magnitude))
-            return false;
+        if constexpr (sizeof(T) < sizeof(int64_t)) {
+            if (!put_coefficient_or_zero(v, BlockPath[base + slot], table, values, magnitude))
+                return false;
+        } else {
+            if (v == 0)
+                continue;
+            if (!put_coefficient(v, BlockPath[base + slot], table, values, magnitude))
+                return false;
+        }
     }
     return !failed();
+}
+
+template <typename T>
+[[gnu::always_inline]] inline bool RERUZ_Base_Decoder::put_coefficient_or_zero(uint32_t v, uint32_t index,
+                                                                              const int32_t* table, T* values,
+                                                                              int64_t& magnitude)
+{
+    static_assert(sizeof(T) < sizeof(int64_t), "64-bit values take put_coefficient");
+    // A zero reads no sign and leaves its slot as it is, by masks: whether a value is zero is a
+    // coin toss for a branch.
+    const uint32_t nonzero = v != 0;
+    const int64_t q = table[index];
+    const int64_t coefficient = (int64_t(v) * q + (q >> (2 + (v <= 2)))) & -int64_t(nonzero);
+    if (!fits<T>(coefficient)) {
+        m_wide = true;
+        return false;
+    }
+    magnitude += coefficient < 0 ? -coefficient : coefficient;
+    if (m_bits < nonzero)
+        refill();
+    const uint32_t sign = static_cast<uint32_t>(m_window >> 63) & nonzero;
+    m_window <<= nonzero;
+    m_bits -= nonzero;
+    const uint32_t value = (static_cast<uint32_t>(coefficient) ^ (0u - sign)) + sign;
+    values[index] = static_cast<T>(ReruzSelect::equal(nonzero, 0, static_cast<uint32_t>(values[index]), value));
+    return true;
 }
 
 bool RERUZ_Base_Decoder::read_group_serial(uint32_t base, uint32_t count, const int32_t* table, int64_t* values,
