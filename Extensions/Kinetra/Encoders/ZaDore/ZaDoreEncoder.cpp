@@ -13,6 +13,16 @@ constexpr int kMaxPaletteColors = 8;
 // After this many DCT blocks in a row, block mode 2 stops trying palettes for the rest of the row.
 constexpr int kDctRunLimit = 9;
 
+// Nearly every block is whole: a copy of eight pixels is two vector moves, where a copy of w
+// pixels is a call.
+inline void copyRow(uint32_t* to, const uint32_t* from, int w)
+{
+    if (w == 8)
+        std::memcpy(to, from, 8 * sizeof(uint32_t));
+    else
+        std::copy_n(from, w, to);
+}
+
 } // namespace
 
 ZaDoreEncoder::ZaDoreEncoder() : m_top(1288, 0)
@@ -132,7 +142,7 @@ bool ZaDoreEncoder::doblock(uint32_t* block, int pitch, int x0, int w, int h, ui
     // The pass is made on copies of the contexts, so that a block that needs more than 8 colours
     // leaves them and the streams as they were.
     uint32_t up[8], left[8];
-    std::copy_n(top, w, up);
+    copyRow(up, top, w);
     std::copy_n(m_left, 8, left);
     // Every entry readable: the palette is searched eight entries at once.
     uint32_t palette[kMaxPaletteColors] = {};
@@ -192,7 +202,7 @@ bool ZaDoreEncoder::doblock(uint32_t* block, int pitch, int x0, int w, int h, ui
     if (flat)
         std::fill_n(up, 8, flatColour);
     runs[eventCount] = run;
-    std::copy_n(up, w, top);
+    copyRow(top, up, w);
     std::copy_n(left, 8, m_left);
 
     if (eventCount == 0) {
