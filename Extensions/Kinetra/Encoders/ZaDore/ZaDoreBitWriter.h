@@ -36,6 +36,17 @@ public:
 
     [[gnu::always_inline]] void bit(uint32_t b) { put(1, b); }
 
+    // put() without its checks, for a code of at most 32 bits (0 included) with nothing above them.
+    [[gnu::always_inline]] void put_bits(uint32_t n, uint32_t v)
+    {
+        m_accumulator = m_accumulator << n | v;
+        m_pending += n;
+        if (m_pending >= 32) {
+            m_pending -= 32;
+            store_word(static_cast<uint32_t>(m_accumulator >> m_pending));
+        }
+    }
+
     // E(B): values below 2^B as a 1 and B bits, else (L - B) zeros and the L bits of the value.
     // Inline: one per coefficient and per run. A code of at most 32 bits is one store: the leading
     // 1 above the B bits, or the zeros as the high bits of the L bits' word. Whether a value fits
@@ -48,7 +59,7 @@ public:
             const bool fits = length <= b;
             const uint32_t n = fits ? b + 1 : 2 * length - b;
             const uint32_t code = fits ? (1u << b | v) : v;
-            put_code(n, code);
+            put_bits(n, code);
         } else if (length <= b) {
             put(1, 1);
             put(b, v);
@@ -84,17 +95,6 @@ public:
     bool overflowed() const { return m_overflow; }
 
 private:
-    // put() for a code known to have 1 to 32 bits and nothing above them.
-    [[gnu::always_inline]] void put_code(uint32_t n, uint32_t v)
-    {
-        m_accumulator = m_accumulator << n | v;
-        m_pending += n;
-        if (m_pending >= 32) {
-            m_pending -= 32;
-            store_word(static_cast<uint32_t>(m_accumulator >> m_pending));
-        }
-    }
-
     [[gnu::always_inline]] void store_word(uint32_t word)
     {
         if (!m_overflow && m_end - m_cursor >= 4) {

@@ -52,7 +52,7 @@ public:
 private:
     bool doblock(uint32_t* block, int pitch, int x0, int w, int h, uint32_t corner, bool leftPalette);
     void cache_lru(ZaDoreBitWriter& mode, uint32_t color, int k);
-    void cache_lup(ZaDoreBitWriter& mode, int index, uint32_t prediction, int n, const uint32_t* palette);
+    static uint32_t cache_lup(int index, uint32_t prediction, int n, const uint32_t* palette, uint32_t& length);
     void dct_block(const uint32_t* block, int pitch, int w, int h);
     void dct_encode(const int16_t* samples, const int32_t* table, int16_t& predictor);
     bool fragile_block(int parameter, const int16_t* plane);

@@ -2,6 +2,7 @@
 // quantisation, coefficient coding, quantiser tables and the planar path.
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEncoder.h"
 
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreCoefficientCodes.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreColorPlanes.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEdgeBins.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreForwardTransform.h"
@@ -188,32 +189,8 @@ void ZaDoreEncoder::dct_encode(const int16_t* samples, const int32_t* table, int
     const int last = ZaDoreTables::disorder_[n - 1];
     m_coefficients.run_code(levels[last] - 1);
     m_coefficients.bit(negative[last]);
-    uint32_t k = bit_length(levels[last]) >> 1;
-    for (int z = static_cast<int>(n) - 2; z >= 0; --z) {
-        const int index = ZaDoreTables::disorder_[z];
-        const uint32_t m = levels[index];
-        if (k == 0 && m == 0) {
-            // Without magnitude bits a zero is a single 1 bit and leaves none: a run of zeros is
-            // one run of 1 bits (at most 64, so two stores). It reaches down to the nearest
-            // position with a level, or to the first position.
-            const uint64_t below = coded & ((uint64_t(1) << z) - 1);
-            const int stop = below == 0 ? -1 : 63 - __builtin_clzll(below);
-            uint32_t zeros = static_cast<uint32_t>(z - stop);
-            z = stop + 1;
-            if (zeros > 32) {
-                m_coefficients.put(32, ~0u);
-                zeros -= 32;
-            }
-            m_coefficients.put(zeros, ~0u);
-            continue;
-        }
-        m_coefficients.prefix(k, m);
-        if (m != 0) {
-            k += bit_length(m);
-            m_coefficients.bit(negative[index]);
-        }
-        k >>= 1;
-    }
+    ZaDoreEncoderKernels::levelCodes(m_coefficients, levels, negative, coded, static_cast<int>(n) - 1,
+                                     bit_length(levels[last]) >> 1);
 }
 
 int ZaDoreEncoder::encode_planes(const plane_t* planes, int count, uint8_t* out, int& length)

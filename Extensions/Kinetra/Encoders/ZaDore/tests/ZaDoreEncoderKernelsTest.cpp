@@ -1,5 +1,6 @@
 // Every vector form of the ZaDore encoder's kernels against its scalar reference.
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreBitWriter.h"
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreCoefficientCodes.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreColorPlanes.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEdgeBins.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEncoder.h"
@@ -327,6 +328,61 @@ TEST(ZaDorePaletteIndex, MatchesTheEntryByEntryForm)
             ASSERT_EQ(ZaDoreEncoderKernels::paletteIndex(palette, count, c),
                       ZaDoreEncoderKernels::paletteIndexSerial(palette, count, c))
                 << colors << " colours, " << count << " entries, trial " << trial;
+        }
+    }
+}
+
+// The level codes written without branches against the position-by-position form, on blocks from
+// sparse to full, small levels to ones far above any image's (which leave the fast form's range),
+// starting at every offset in the word.
+TEST(ZaDoreLevelCodes, MatchThePositionByPositionForm)
+{
+    struct Draw {
+        const char* name;
+        int density; // in 64ths, the chance of a level at a position
+        uint32_t maxLevel;
+    };
+    const Draw draws[] = {
+        {"sparse small levels", 6, 3},
+        {"half full", 32, 40},
+        {"full, large levels", 64, 4095},
+        {"levels beyond any image's", 20, 1u << 20},
+        {"largest levels", 64, 0xFFFFFFFFu},
+    };
+    std::mt19937 random(153);
+    for (const Draw& draw : draws) {
+        for (int trial = 0; trial < 4000; ++trial) {
+            uint32_t levels[64];
+            bool negative[64];
+            uint64_t coded = 0;
+            for (int z = 0; z < 64; ++z) {
+                const int index = ZaDoreTables::disorder_[z];
+                const bool level = static_cast<int>(random() % 64) < draw.density;
+                levels[index] = level ? 1 + static_cast<uint32_t>(random() % draw.maxLevel) : 0;
+                if (levels[index] > draw.maxLevel)
+                    levels[index] = draw.maxLevel;
+                negative[index] = (random() & 1) != 0;
+                if (levels[index] != 0)
+                    coded |= uint64_t(1) << z;
+            }
+            if (coded == 0)
+                continue;
+            const int last = 63 - __builtin_clzll(coded);
+            const uint32_t k = ZaDoreEncoderKernels::bitLength(levels[ZaDoreTables::disorder_[last]]) >> 1;
+            std::vector<uint8_t> expectedBytes(1024), actualBytes(1024);
+            ZaDoreBitWriter expected, actual;
+            expected.start(expectedBytes.data(), expectedBytes.size());
+            actual.start(actualBytes.data(), actualBytes.size());
+            const uint32_t offset = static_cast<uint32_t>(trial % 32);
+            expected.put(offset, 0x2A2A2A2Au);
+            actual.put(offset, 0x2A2A2A2Au);
+            ZaDoreEncoderKernels::levelCodesSerial(expected, levels, negative, coded, last, k);
+            ZaDoreEncoderKernels::levelCodes(actual, levels, negative, coded, last, k);
+            const int expectedLength = expected.finish();
+            const std::string where = std::string(draw.name) + ", trial " + std::to_string(trial);
+            ASSERT_EQ(actual.finish(), expectedLength) << where;
+            ASSERT_TRUE(std::equal(expectedBytes.begin(), expectedBytes.begin() + expectedLength, actualBytes.begin()))
+                << where;
         }
     }
 }
