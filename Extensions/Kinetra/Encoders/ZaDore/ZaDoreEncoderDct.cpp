@@ -89,11 +89,13 @@ void ZaDoreEncoder::set_quality(int q)
         for (int t = 0; t < 4; ++t)
             for (int i = 0; i < 64; ++i)
                 m_tables[t][i] = fixed[(i / 8) % 4][(i % 8) % 4];
-        return;
+    } else {
+        const Scales k = scales(q);
+        for (int t = 0; t < 4; ++t)
+            build_table(m_tables[t], ZaDoreTables::baseQuantizer(t), 16384.0f * (t < 2 ? k.b : k.c), 16384.0f, k.c);
     }
-    const Scales k = scales(q);
     for (int t = 0; t < 4; ++t)
-        build_table(m_tables[t], ZaDoreTables::baseQuantizer(t), 16384.0f * (t < 2 ? k.b : k.c), 16384.0f, k.c);
+        m_narrowSteps[t] = ZaDoreEncoderKernels::narrowSteps(m_tables[t], m_steps[t]);
 }
 
 void ZaDoreEncoder::set_video_quality(int q)
@@ -155,12 +157,14 @@ void ZaDoreEncoder::dct_block(const uint32_t* block, int pitch, int w, int h)
     }
     const bool fragile = m_qualityBoost && fragile_block(3, m_planes[0]);
     m_mode.bit(fragile);
-    dct_encode(m_planes[0], m_tables[fragile ? 2 : 0], m_dcPredictors[0]);
-    dct_encode(m_planes[1], m_tables[fragile ? 3 : 1], m_dcPredictors[1]);
-    dct_encode(m_planes[2], m_tables[fragile ? 3 : 1], m_dcPredictors[2]);
+    const int luma = fragile ? 2 : 0, chroma = fragile ? 3 : 1;
+    dct_encode(m_planes[0], m_tables[luma], steps(luma), m_dcPredictors[0]);
+    dct_encode(m_planes[1], m_tables[chroma], steps(chroma), m_dcPredictors[1]);
+    dct_encode(m_planes[2], m_tables[chroma], steps(chroma), m_dcPredictors[2]);
 }
 
-void ZaDoreEncoder::dct_encode(const int16_t* samples, const int32_t* table, int16_t& predictor)
+void ZaDoreEncoder::dct_encode(const int16_t* samples, const int32_t* table, const uint16_t* steps,
+                               int16_t& predictor)
 {
     static const ZaDoreEncoderKernels::ForwardTransform forward = ZaDoreEncoderKernels::forwardTransform();
     int16_t coefficients[64];
@@ -169,7 +173,9 @@ void ZaDoreEncoder::dct_encode(const int16_t* samples, const int32_t* table, int
     static const ScanPositions scan;
     uint32_t levels[64];
     bool negative[64];
-    uint64_t nonzero = quantise(coefficients, table, levels, negative);
+    static const ZaDoreEncoderKernels::QuantiseNarrow quantiseNarrow = ZaDoreEncoderKernels::quantiseNarrow();
+    uint64_t nonzero = steps != nullptr ? quantiseNarrow(coefficients, steps, levels, negative)
+                                        : quantise(coefficients, table, levels, negative);
     const int32_t dc = negative[0] ? -static_cast<int32_t>(levels[0]) : static_cast<int32_t>(levels[0]);
     const int32_t diff = dc - predictor;
     predictor = wrap16(dc);
@@ -218,7 +224,7 @@ int ZaDoreEncoder::encode_planes(const plane_t* planes, int count, uint8_t* out,
                 }
                 if (w * h != 64)
                     std::replace(samples, samples + 64, kNoSample, static_cast<int16_t>(sum / (w * h)));
-                dct_encode(samples, table, predictor);
+                dct_encode(samples, table, nullptr, predictor);
             }
         }
     }

@@ -198,6 +198,68 @@ TEST_P(ZaDoreQuantiserKernel, MatchesTheScalarForm)
 INSTANTIATE_TEST_SUITE_P(Variants, ZaDoreQuantiserKernel, testing::ValuesIn(ZaDoreEncoderKernels::quantiseVariants()),
                          variantName<Quantise>);
 
+class ZaDoreNarrowQuantiserKernel
+    : public testing::TestWithParam<ZaDoreKernels::Variant<ZaDoreEncoderKernels::QuantiseNarrow>> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ZaDoreNarrowQuantiserKernel);
+
+// The forms fed steps narrowed once against the scalar form on the full table: the encoder's image
+// tables at every quality, then arbitrary 16-bit steps, on coefficients from the whole 16-bit range.
+// Tables with a step outside 16 bits are refused, so the encoder keeps the full form for them.
+TEST_P(ZaDoreNarrowQuantiserKernel, MatchesTheScalarForm)
+{
+    std::vector<std::vector<int32_t>> tables;
+    ZaDoreEncoder encoder;
+    for (int q = 0; q <= 101; ++q) {
+        encoder.set_quality(q);
+        for (int t = 0; t < 4; ++t)
+            tables.emplace_back(encoder.quant_table(t), encoder.quant_table(t) + 64);
+    }
+    std::mt19937 random(154);
+    std::uniform_int_distribution<int32_t> step(0, 65535);
+    for (int i = 0; i < 50; ++i) {
+        std::vector<int32_t> table(64);
+        for (int32_t& s : table)
+            s = i % 5 == 0 ? 65535 * (i & 1) : step(random);
+        tables.push_back(table);
+    }
+    std::uniform_int_distribution<int> value(INT16_MIN, INT16_MAX);
+    for (size_t t = 0; t < tables.size(); ++t) {
+        uint16_t steps[64];
+        ASSERT_TRUE(ZaDoreEncoderKernels::narrowSteps(tables[t].data(), steps)) << "table " << t;
+        for (int trial = 0; trial < 40; ++trial) {
+            int16_t coefficients[64];
+            for (int16_t& c : coefficients)
+                c = static_cast<int16_t>(trial % 4 == 0 ? value(random) : value(random) >> (trial % 13));
+            coefficients[trial % 64] = INT16_MIN;
+            coefficients[(trial + 1) % 64] = 0;
+            uint32_t expectedLevels[64], actualLevels[64];
+            bool expectedNegative[64], actualNegative[64];
+            const uint64_t expected =
+                ZaDoreEncoderKernels::quantiseScalar(coefficients, tables[t].data(), expectedLevels, expectedNegative);
+            const uint64_t actual = GetParam().fn(coefficients, steps, actualLevels, actualNegative);
+            ASSERT_EQ(actual, expected) << "table " << t << ", trial " << trial;
+            uint32_t scalarLevels[64];
+            bool scalarNegative[64];
+            ASSERT_EQ(ZaDoreEncoderKernels::quantiseNarrowScalar(coefficients, steps, scalarLevels, scalarNegative),
+                      expected)
+                << "table " << t << ", trial " << trial;
+            ASSERT_TRUE(std::equal(expectedLevels, expectedLevels + 64, scalarLevels)) << "table " << t;
+            ASSERT_TRUE(std::equal(expectedLevels, expectedLevels + 64, actualLevels)) << "table " << t;
+            ASSERT_TRUE(std::equal(expectedNegative, expectedNegative + 64, actualNegative)) << "table " << t;
+        }
+    }
+    for (const int32_t outside : {-1, 65536, INT32_MIN, INT32_MAX}) {
+        std::vector<int32_t> table(64, 100);
+        table[37] = outside;
+        uint16_t steps[64];
+        EXPECT_FALSE(ZaDoreEncoderKernels::narrowSteps(table.data(), steps)) << outside;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, ZaDoreNarrowQuantiserKernel,
+                         testing::ValuesIn(ZaDoreEncoderKernels::quantiseNarrowVariants()),
+                         variantName<ZaDoreEncoderKernels::QuantiseNarrow>);
+
 // The whole-row form of the misprediction test against the pixel-by-pixel one, on rows drawn from
 // few colours (so repeats are frequent), every row width, and top bytes that must be ignored.
 TEST(ZaDoreMispredictions, MatchThePixelByPixelForm)
