@@ -29,6 +29,8 @@ using QuantiseNarrow = uint64_t (*)(const int16_t* coefficients, const uint16_t*
 uint64_t quantiseNarrowScalar(const int16_t* coefficients, const uint16_t* steps, uint32_t* levels, bool* negative);
 #if defined(__x86_64__) || defined(_M_X64)
 uint64_t quantiseNarrowSse2(const int16_t* coefficients, const uint16_t* steps, uint32_t* levels, bool* negative);
+// Runs only where the processor reports AVX2.
+uint64_t quantiseNarrowAvx2(const int16_t* coefficients, const uint16_t* steps, uint32_t* levels, bool* negative);
 #endif
 const std::vector<ZaDoreKernels::Variant<QuantiseNarrow>>& quantiseNarrowVariants();
 QuantiseNarrow quantiseNarrow();
