@@ -56,6 +56,8 @@ private:
     void dct_block(const uint32_t* block, int pitch, int w, int h);
     // steps: the table in 16 bits, or null when it does not fit them.
     void dct_encode(const int16_t* samples, const int32_t* table, const uint16_t* steps, int16_t& predictor);
+    // The same from the block's transform coefficients.
+    void dct_code(const int16_t* coefficients, const int32_t* table, const uint16_t* steps, int16_t& predictor);
     const uint16_t* steps(int t) const { return m_narrowSteps[t] ? m_steps[t] : nullptr; }
     bool fragile_block(int parameter, const int16_t* plane);
 

@@ -158,9 +158,14 @@ void ZaDoreEncoder::dct_block(const uint32_t* block, int pitch, int w, int h)
     const bool fragile = m_qualityBoost && fragile_block(3, m_planes[0]);
     m_mode.bit(fragile);
     const int luma = fragile ? 2 : 0, chroma = fragile ? 3 : 1;
-    dct_encode(m_planes[0], m_tables[luma], steps(luma), m_dcPredictors[0]);
-    dct_encode(m_planes[1], m_tables[chroma], steps(chroma), m_dcPredictors[1]);
-    dct_encode(m_planes[2], m_tables[chroma], steps(chroma), m_dcPredictors[2]);
+    static const ZaDoreEncoderKernels::ForwardTransformPair pair = ZaDoreEncoderKernels::forwardTransformPair();
+    static const ZaDoreEncoderKernels::ForwardTransform forward = ZaDoreEncoderKernels::forwardTransform();
+    int16_t coefficients[3][64];
+    pair(m_planes[0], m_planes[1], coefficients[0], coefficients[1]);
+    forward(m_planes[2], coefficients[2]);
+    dct_code(coefficients[0], m_tables[luma], steps(luma), m_dcPredictors[0]);
+    dct_code(coefficients[1], m_tables[chroma], steps(chroma), m_dcPredictors[1]);
+    dct_code(coefficients[2], m_tables[chroma], steps(chroma), m_dcPredictors[2]);
 }
 
 void ZaDoreEncoder::dct_encode(const int16_t* samples, const int32_t* table, const uint16_t* steps,
@@ -169,6 +174,12 @@ void ZaDoreEncoder::dct_encode(const int16_t* samples, const int32_t* table, con
     static const ZaDoreEncoderKernels::ForwardTransform forward = ZaDoreEncoderKernels::forwardTransform();
     int16_t coefficients[64];
     forward(samples, coefficients);
+    dct_code(coefficients, table, steps, predictor);
+}
+
+void ZaDoreEncoder::dct_code(const int16_t* coefficients, const int32_t* table, const uint16_t* steps,
+                             int16_t& predictor)
+{
     static const ZaDoreEncoderKernels::Quantise quantise = ZaDoreEncoderKernels::quantise();
     static const ScanPositions scan;
     uint32_t levels[64];

@@ -89,6 +89,53 @@ INSTANTIATE_TEST_SUITE_P(Variants, ZaDoreForwardTransformKernel,
                          testing::ValuesIn(ZaDoreEncoderKernels::forwardTransformVariants()),
                          variantName<ForwardTransform>);
 
+using ZaDoreEncoderKernels::ForwardTransformPair;
+
+std::vector<ZaDoreKernels::Variant<ForwardTransformPair>> pairForms()
+{
+    std::vector<ZaDoreKernels::Variant<ForwardTransformPair>> forms = ZaDoreEncoderKernels::forwardTransformPairVariants();
+    forms.push_back({"pairOfSingles", ZaDoreEncoderKernels::forwardTransformPairOfSingles});
+    return forms;
+}
+
+class ZaDoreForwardTransformPairKernel : public testing::TestWithParam<ZaDoreKernels::Variant<ForwardTransformPair>> {};
+
+// Two blocks at once against the scalar form on each, the two drawn from every pair of sources, so
+// that one block beyond the limit sits beside one within it.
+TEST_P(ZaDoreForwardTransformPairKernel, MatchesTheScalarFormOnEachBlock)
+{
+    std::mt19937 random(155);
+    std::bernoulli_distribution sign(0.5);
+    auto draw = [&](const SampleSource& source, int16_t* samples, int trial) {
+        std::uniform_int_distribution<int> value(source.low, source.high);
+        for (int i = 0; i < 64; ++i)
+            samples[i] = static_cast<int16_t>(source.extremesOnly ? (sign(random) ? source.high : source.low)
+                                                                  : value(random));
+        if (trial % 5 == 0)
+            std::fill(samples + (trial % 3) * 24, samples + 64, samples[0]);
+    };
+    for (const SampleSource& first : kSources) {
+        for (const SampleSource& second : kSources) {
+            for (int trial = 0; trial < 2000; ++trial) {
+                int16_t a[64], b[64];
+                draw(first, a, trial);
+                draw(second, b, trial + 1);
+                int16_t expectedA[64], expectedB[64], actualA[64], actualB[64];
+                ZaDoreEncoderKernels::forwardTransformScalar(a, expectedA);
+                ZaDoreEncoderKernels::forwardTransformScalar(b, expectedB);
+                GetParam().fn(a, b, actualA, actualB);
+                const std::string where = std::string(first.name) + " beside " + second.name + ", trial " +
+                                          std::to_string(trial);
+                ASSERT_TRUE(std::equal(expectedA, expectedA + 64, actualA)) << where;
+                ASSERT_TRUE(std::equal(expectedB, expectedB + 64, actualB)) << where;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, ZaDoreForwardTransformPairKernel, testing::ValuesIn(pairForms()),
+                         variantName<ForwardTransformPair>);
+
 class ZaDoreColorPlanesKernel : public testing::TestWithParam<ZaDoreKernels::Variant<ColorPlanes>> {};
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ZaDoreColorPlanesKernel);
 
