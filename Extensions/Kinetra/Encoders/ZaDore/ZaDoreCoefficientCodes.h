@@ -3,8 +3,8 @@
 // The codes of one block's levels after its last one, from the scan position below it down to
 // the first: each level as E(k) of its magnitude and a sign bit, k following the magnitudes. Inline
 // in the encoder's transform path, three blocks per coded block. The serial form, scan position by
-// scan position, is the reference; the fast form walks only the positions with a level and codes
-// each run of zeros between them at once, and writes the same bits.
+// scan position, is the reference; the fast form writes the same bits with one store per level,
+// selected without branches, and a run of zeros without magnitude bits at once.
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreBitWriter.h"
 #include "video/ZaDore/ZaDoreTables.h"
 
