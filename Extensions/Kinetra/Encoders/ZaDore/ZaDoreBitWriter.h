@@ -36,21 +36,33 @@ public:
 
     [[gnu::always_inline]] void bit(uint32_t b) { put(1, b); }
 
+    // put() without its checks, for a code of at most 32 bits (0 included) with nothing above them.
+    [[gnu::always_inline]] void put_bits(uint32_t n, uint32_t v)
+    {
+        m_accumulator = m_accumulator << n | v;
+        m_pending += n;
+        if (m_pending >= 32) {
+            m_pending -= 32;
+            store_word(static_cast<uint32_t>(m_accumulator >> m_pending));
+        }
+    }
+
     // E(B): values below 2^B as a 1 and B bits, else (L - B) zeros and the L bits of the value.
-    // Inline: one per coefficient. A code of at most 32 bits is one store: the leading 1 above the
-    // B bits, or the zeros as the high bits of the L bits' word.
+    // Inline: one per coefficient and per run. A code of at most 32 bits is one store: the leading
+    // 1 above the B bits, or the zeros as the high bits of the L bits' word. Whether a value fits
+    // its B bits changes from symbol to symbol, so the two forms are selected, not branched to.
     [[gnu::always_inline]] void prefix(uint32_t b, uint32_t v)
     {
-        const uint32_t length = v == 0 ? 0 : 32 - static_cast<uint32_t>(__builtin_clz(v));
-        if (length <= b) {
-            if (b < 32) {
-                put(b + 1, 1u << b | v);
-            } else {
-                put(1, 1);
-                put(b, v);
-            }
-        } else if (2 * length - b <= 32) {
-            put(2 * length - b, v);
+        // 2v + 1 is one bit longer than v, and never 0.
+        const uint32_t length = 63 - static_cast<uint32_t>(__builtin_clzll(2 * static_cast<uint64_t>(v) + 1));
+        if (b < 32 && 2 * length <= 32 + b) {
+            const bool fits = length <= b;
+            const uint32_t n = fits ? b + 1 : 2 * length - b;
+            const uint32_t code = fits ? (1u << b | v) : v;
+            put_bits(n, code);
+        } else if (length <= b) {
+            put(1, 1);
+            put(b, v);
         } else {
             put(length - b, 0);
             put(length, v);

@@ -13,6 +13,26 @@ constexpr int kMaxPaletteColors = 8;
 // After this many DCT blocks in a row, block mode 2 stops trying palettes for the rest of the row.
 constexpr int kDctRunLimit = 9;
 
+// Nearly every block is whole: a copy of eight pixels is two vector moves, where a copy of w
+// pixels is a call.
+inline void copyRow(uint32_t* to, const uint32_t* from, int w)
+{
+    if (w == 8)
+        std::memcpy(to, from, 8 * sizeof(uint32_t));
+    else
+        std::copy_n(from, w, to);
+}
+
+// R(v) for v below 2^16, as a code of `length` bits: the value's bits after as many zeros, or a
+// single 1 for 0.
+inline uint32_t runCode(uint32_t v, uint32_t& length)
+{
+    const uint32_t bits = 63 - static_cast<uint32_t>(__builtin_clzll(2 * static_cast<uint64_t>(v) + 1));
+    const uint32_t zero = v == 0 ? 1 : 0;
+    length = 2 * bits + zero;
+    return v | zero;
+}
+
 } // namespace
 
 ZaDoreEncoder::ZaDoreEncoder() : m_top(1288, 0)
@@ -132,7 +152,7 @@ bool ZaDoreEncoder::doblock(uint32_t* block, int pitch, int x0, int w, int h, ui
     // The pass is made on copies of the contexts, so that a block that needs more than 8 colours
     // leaves them and the streams as they were.
     uint32_t up[8], left[8];
-    std::copy_n(top, w, up);
+    copyRow(up, top, w);
     std::copy_n(m_left, 8, left);
     // Every entry readable: the palette is searched eight entries at once.
     uint32_t palette[kMaxPaletteColors] = {};
@@ -192,7 +212,7 @@ bool ZaDoreEncoder::doblock(uint32_t* block, int pitch, int x0, int w, int h, ui
     if (flat)
         std::fill_n(up, 8, flatColour);
     runs[eventCount] = run;
-    std::copy_n(up, w, top);
+    copyRow(top, up, w);
     std::copy_n(left, 8, m_left);
 
     if (eventCount == 0) {
@@ -217,9 +237,14 @@ bool ZaDoreEncoder::doblock(uint32_t* block, int pitch, int x0, int w, int h, ui
         for (int k = 0; k < colors; ++k)
             cache_lru(mode, palette[k], k);
     }
+    // Each event's choice and the run after it are one store: a run is at most 64 pixels, so its
+    // R code has at most 13 bits, and a choice at most 3.
     for (int i = 0; i < eventCount; ++i) {
-        cache_lup(mode, events[i].index, events[i].prediction, colors, palette);
-        mode.run_code(runs[i + 1]);
+        uint32_t choiceLength;
+        const uint32_t choice = cache_lup(events[i].index, events[i].prediction, colors, palette, choiceLength);
+        uint32_t runLength;
+        const uint32_t run = runCode(runs[i + 1], runLength);
+        mode.put_bits(choiceLength + runLength, choice << runLength | run);
     }
     m_mode = mode;
     return true;
@@ -242,28 +267,33 @@ bool ZaDoreEncoder::doblock(uint32_t* block, int pitch, int x0, int w, int h, ui
     m_colorCache[k] = color;
 }
 
-[[gnu::always_inline]] inline void ZaDoreEncoder::cache_lup(ZaDoreBitWriter& mode, int index, uint32_t prediction,
-                                                             int n, const uint32_t* palette)
+// The choice of an event's colour among the block's n, as a code of `length` bits.
+[[gnu::always_inline]] inline uint32_t ZaDoreEncoder::cache_lup(int index, uint32_t prediction, int n,
+                                                                 const uint32_t* palette, uint32_t& length)
 {
-    const int predicted = ZaDoreEncoderKernels::paletteIndex(palette, n, prediction);
+    const uint32_t choice = static_cast<uint32_t>(index);
     switch (n) {
     case 1:
-        return;
+        length = 0;
+        return 0;
     case 2:
-        if (predicted == n)
-            mode.put(1, static_cast<uint32_t>(index));
-        return;
-    case 3:
-        if (predicted < n)
-            mode.put(1, index == (predicted == 0 ? 1 : 0));
-        else
-            mode.put(2, static_cast<uint32_t>(index));
-        return;
+        // Only blocks of two and three colours have a choice that depends on the prediction.
+        length = ZaDoreEncoderKernels::paletteIndex(palette, n, prediction) == n ? 1 : 0;
+        return choice & length;
+    case 3: {
+        const int predicted = ZaDoreEncoderKernels::paletteIndex(palette, n, prediction);
+        if (predicted < n) {
+            length = 1;
+            return index == (predicted == 0 ? 1 : 0) ? 1 : 0;
+        }
+        length = 2;
+        return choice;
+    }
     case 4:
-        mode.put(2, static_cast<uint32_t>(index));
-        return;
+        length = 2;
+        return choice;
     default:
-        mode.put(3, static_cast<uint32_t>(index));
-        return;
+        length = 3;
+        return choice;
     }
 }

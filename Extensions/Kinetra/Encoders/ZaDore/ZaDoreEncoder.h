@@ -52,9 +52,13 @@ public:
 private:
     bool doblock(uint32_t* block, int pitch, int x0, int w, int h, uint32_t corner, bool leftPalette);
     void cache_lru(ZaDoreBitWriter& mode, uint32_t color, int k);
-    void cache_lup(ZaDoreBitWriter& mode, int index, uint32_t prediction, int n, const uint32_t* palette);
+    static uint32_t cache_lup(int index, uint32_t prediction, int n, const uint32_t* palette, uint32_t& length);
     void dct_block(const uint32_t* block, int pitch, int w, int h);
-    void dct_encode(const int16_t* samples, const int32_t* table, int16_t& predictor);
+    // steps: the table in 16 bits, or null when it does not fit them.
+    void dct_encode(const int16_t* samples, const int32_t* table, const uint16_t* steps, int16_t& predictor);
+    // The same from the block's transform coefficients.
+    void dct_code(const int16_t* coefficients, const int32_t* table, const uint16_t* steps, int16_t& predictor);
+    const uint16_t* steps(int t) const { return m_narrowSteps[t] ? m_steps[t] : nullptr; }
     bool fragile_block(int parameter, const int16_t* plane);
 
     int m_quality = 65;
@@ -70,6 +74,8 @@ private:
     int16_t m_dcPredictors[3] = {};
     int32_t m_tables[4][64] = {};
     int32_t m_videoTables[2][64] = {};
+    uint16_t m_steps[4][64] = {};
+    bool m_narrowSteps[4] = {};
     uint32_t m_colors[64] = {};
     int16_t m_planes[3][64] = {};
     uint8_t m_histogram[256] = {};

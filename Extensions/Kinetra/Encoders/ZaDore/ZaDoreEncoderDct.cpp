@@ -2,6 +2,7 @@
 // quantisation, coefficient coding, quantiser tables and the planar path.
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEncoder.h"
 
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreCoefficientCodes.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreColorPlanes.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEdgeBins.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreForwardTransform.h"
@@ -88,11 +89,13 @@ void ZaDoreEncoder::set_quality(int q)
         for (int t = 0; t < 4; ++t)
             for (int i = 0; i < 64; ++i)
                 m_tables[t][i] = fixed[(i / 8) % 4][(i % 8) % 4];
-        return;
+    } else {
+        const Scales k = scales(q);
+        for (int t = 0; t < 4; ++t)
+            build_table(m_tables[t], ZaDoreTables::baseQuantizer(t), 16384.0f * (t < 2 ? k.b : k.c), 16384.0f, k.c);
     }
-    const Scales k = scales(q);
     for (int t = 0; t < 4; ++t)
-        build_table(m_tables[t], ZaDoreTables::baseQuantizer(t), 16384.0f * (t < 2 ? k.b : k.c), 16384.0f, k.c);
+        m_narrowSteps[t] = ZaDoreEncoderKernels::narrowSteps(m_tables[t], m_steps[t]);
 }
 
 void ZaDoreEncoder::set_video_quality(int q)
@@ -154,21 +157,36 @@ void ZaDoreEncoder::dct_block(const uint32_t* block, int pitch, int w, int h)
     }
     const bool fragile = m_qualityBoost && fragile_block(3, m_planes[0]);
     m_mode.bit(fragile);
-    dct_encode(m_planes[0], m_tables[fragile ? 2 : 0], m_dcPredictors[0]);
-    dct_encode(m_planes[1], m_tables[fragile ? 3 : 1], m_dcPredictors[1]);
-    dct_encode(m_planes[2], m_tables[fragile ? 3 : 1], m_dcPredictors[2]);
+    const int luma = fragile ? 2 : 0, chroma = fragile ? 3 : 1;
+    static const ZaDoreEncoderKernels::ForwardTransformPair pair = ZaDoreEncoderKernels::forwardTransformPair();
+    static const ZaDoreEncoderKernels::ForwardTransform forward = ZaDoreEncoderKernels::forwardTransform();
+    int16_t coefficients[3][64];
+    pair(m_planes[0], m_planes[1], coefficients[0], coefficients[1]);
+    forward(m_planes[2], coefficients[2]);
+    dct_code(coefficients[0], m_tables[luma], steps(luma), m_dcPredictors[0]);
+    dct_code(coefficients[1], m_tables[chroma], steps(chroma), m_dcPredictors[1]);
+    dct_code(coefficients[2], m_tables[chroma], steps(chroma), m_dcPredictors[2]);
 }
 
-void ZaDoreEncoder::dct_encode(const int16_t* samples, const int32_t* table, int16_t& predictor)
+void ZaDoreEncoder::dct_encode(const int16_t* samples, const int32_t* table, const uint16_t* steps,
+                               int16_t& predictor)
 {
     static const ZaDoreEncoderKernels::ForwardTransform forward = ZaDoreEncoderKernels::forwardTransform();
     int16_t coefficients[64];
     forward(samples, coefficients);
+    dct_code(coefficients, table, steps, predictor);
+}
+
+void ZaDoreEncoder::dct_code(const int16_t* coefficients, const int32_t* table, const uint16_t* steps,
+                             int16_t& predictor)
+{
     static const ZaDoreEncoderKernels::Quantise quantise = ZaDoreEncoderKernels::quantise();
     static const ScanPositions scan;
     uint32_t levels[64];
     bool negative[64];
-    uint64_t nonzero = quantise(coefficients, table, levels, negative);
+    static const ZaDoreEncoderKernels::QuantiseNarrow quantiseNarrow = ZaDoreEncoderKernels::quantiseNarrow();
+    uint64_t nonzero = steps != nullptr ? quantiseNarrow(coefficients, steps, levels, negative)
+                                        : quantise(coefficients, table, levels, negative);
     const int32_t dc = negative[0] ? -static_cast<int32_t>(levels[0]) : static_cast<int32_t>(levels[0]);
     const int32_t diff = dc - predictor;
     predictor = wrap16(dc);
@@ -188,32 +206,8 @@ void ZaDoreEncoder::dct_encode(const int16_t* samples, const int32_t* table, int
     const int last = ZaDoreTables::disorder_[n - 1];
     m_coefficients.run_code(levels[last] - 1);
     m_coefficients.bit(negative[last]);
-    uint32_t k = bit_length(levels[last]) >> 1;
-    for (int z = static_cast<int>(n) - 2; z >= 0; --z) {
-        const int index = ZaDoreTables::disorder_[z];
-        const uint32_t m = levels[index];
-        if (k == 0 && m == 0) {
-            // Without magnitude bits a zero is a single 1 bit and leaves none: a run of zeros is
-            // one run of 1 bits (at most 64, so two stores). It reaches down to the nearest
-            // position with a level, or to the first position.
-            const uint64_t below = coded & ((uint64_t(1) << z) - 1);
-            const int stop = below == 0 ? -1 : 63 - __builtin_clzll(below);
-            uint32_t zeros = static_cast<uint32_t>(z - stop);
-            z = stop + 1;
-            if (zeros > 32) {
-                m_coefficients.put(32, ~0u);
-                zeros -= 32;
-            }
-            m_coefficients.put(zeros, ~0u);
-            continue;
-        }
-        m_coefficients.prefix(k, m);
-        if (m != 0) {
-            k += bit_length(m);
-            m_coefficients.bit(negative[index]);
-        }
-        k >>= 1;
-    }
+    ZaDoreEncoderKernels::levelCodes(m_coefficients, levels, negative, coded, static_cast<int>(n) - 1,
+                                     bit_length(levels[last]) >> 1);
 }
 
 int ZaDoreEncoder::encode_planes(const plane_t* planes, int count, uint8_t* out, int& length)
@@ -241,7 +235,7 @@ int ZaDoreEncoder::encode_planes(const plane_t* planes, int count, uint8_t* out,
                 }
                 if (w * h != 64)
                     std::replace(samples, samples + 64, kNoSample, static_cast<int16_t>(sum / (w * h)));
-                dct_encode(samples, table, predictor);
+                dct_encode(samples, table, nullptr, predictor);
             }
         }
     }

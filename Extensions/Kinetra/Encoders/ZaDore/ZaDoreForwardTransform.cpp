@@ -59,4 +59,33 @@ ForwardTransform forwardTransform()
     return best;
 }
 
+void forwardTransformPairOfSingles(const int16_t* first, const int16_t* second, int16_t* firstCoefficients,
+                                   int16_t* secondCoefficients)
+{
+    static const ForwardTransform single = forwardTransform();
+    single(first, firstCoefficients);
+    single(second, secondCoefficients);
+}
+
+const std::vector<ZaDoreKernels::Variant<ForwardTransformPair>>& forwardTransformPairVariants()
+{
+#if defined(__x86_64__) || defined(_M_X64)
+    static const std::vector<ZaDoreKernels::Variant<ForwardTransformPair>> variants =
+        __builtin_cpu_supports("avx2")
+            ? std::vector<ZaDoreKernels::Variant<ForwardTransformPair>>{{"avx2", forwardTransformPairAvx2}}
+            : std::vector<ZaDoreKernels::Variant<ForwardTransformPair>>{};
+#else
+    static const std::vector<ZaDoreKernels::Variant<ForwardTransformPair>> variants;
+#endif
+    return variants;
+}
+
+ForwardTransformPair forwardTransformPair()
+{
+    static const ForwardTransformPair best = forwardTransformPairVariants().empty()
+                                                 ? forwardTransformPairOfSingles
+                                                 : forwardTransformPairVariants().front().fn;
+    return best;
+}
+
 } // namespace ZaDoreEncoderKernels

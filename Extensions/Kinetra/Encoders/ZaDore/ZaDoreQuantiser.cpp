@@ -37,4 +37,41 @@ Quantise quantise()
     return best;
 }
 
+uint64_t quantiseNarrowScalar(const int16_t* coefficients, const uint16_t* steps, uint32_t* levels, bool* negative)
+{
+    int32_t table[64];
+    std::copy_n(steps, 64, table);
+    return quantiseScalar(coefficients, table, levels, negative);
+}
+
+const std::vector<ZaDoreKernels::Variant<QuantiseNarrow>>& quantiseNarrowVariants()
+{
+#if defined(__x86_64__) || defined(_M_X64)
+    static const std::vector<ZaDoreKernels::Variant<QuantiseNarrow>> variants =
+        __builtin_cpu_supports("avx2") ? std::vector<ZaDoreKernels::Variant<QuantiseNarrow>>{{"avx2", quantiseNarrowAvx2},
+                                                                                          {"sse2", quantiseNarrowSse2}}
+                                       : std::vector<ZaDoreKernels::Variant<QuantiseNarrow>>{{"sse2", quantiseNarrowSse2}};
+#else
+    static const std::vector<ZaDoreKernels::Variant<QuantiseNarrow>> variants;
+#endif
+    return variants;
+}
+
+QuantiseNarrow quantiseNarrow()
+{
+    static const QuantiseNarrow best =
+        quantiseNarrowVariants().empty() ? quantiseNarrowScalar : quantiseNarrowVariants().front().fn;
+    return best;
+}
+
+bool narrowSteps(const int32_t* table, uint16_t* steps)
+{
+    for (int i = 0; i < 64; ++i) {
+        if (table[i] < 0 || table[i] > 65535)
+            return false;
+        steps[i] = static_cast<uint16_t>(table[i]);
+    }
+    return true;
+}
+
 } // namespace ZaDoreEncoderKernels

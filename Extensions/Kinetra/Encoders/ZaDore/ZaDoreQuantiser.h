@@ -22,4 +22,20 @@ uint64_t quantiseSse2(const int16_t* coefficients, const int32_t* table, uint32_
 const std::vector<ZaDoreKernels::Variant<Quantise>>& quantiseVariants();
 Quantise quantise();
 
+// The same with the steps narrowed to 16 bits once for a table (see narrowSteps), not at every
+// block: the image tables are fixed for a quality.
+using QuantiseNarrow = uint64_t (*)(const int16_t* coefficients, const uint16_t* steps, uint32_t* levels,
+                                    bool* negative);
+uint64_t quantiseNarrowScalar(const int16_t* coefficients, const uint16_t* steps, uint32_t* levels, bool* negative);
+#if defined(__x86_64__) || defined(_M_X64)
+uint64_t quantiseNarrowSse2(const int16_t* coefficients, const uint16_t* steps, uint32_t* levels, bool* negative);
+// Runs only where the processor reports AVX2.
+uint64_t quantiseNarrowAvx2(const int16_t* coefficients, const uint16_t* steps, uint32_t* levels, bool* negative);
+#endif
+const std::vector<ZaDoreKernels::Variant<QuantiseNarrow>>& quantiseNarrowVariants();
+QuantiseNarrow quantiseNarrow();
+
+// Copies a table's steps into 16 bits; false, with steps unspecified, when one is outside 0..65535.
+bool narrowSteps(const int32_t* table, uint16_t* steps);
+
 } // namespace ZaDoreEncoderKernels

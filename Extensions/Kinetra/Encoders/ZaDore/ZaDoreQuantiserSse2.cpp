@@ -38,4 +38,24 @@ uint64_t quantiseSse2(const int16_t* coefficients, const int32_t* table, uint32_
     return nonzero;
 }
 
+uint64_t quantiseNarrowSse2(const int16_t* coefficients, const uint16_t* steps, uint32_t* levels, bool* negative)
+{
+    const __m128i zero = _mm_setzero_si128();
+    uint64_t nonzero = 0;
+    for (int i = 0; i < 64; i += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + i));
+        const __m128i magnitude = _mm_max_epi16(c, _mm_subs_epi16(zero, c));
+        const __m128i step = _mm_loadu_si128(reinterpret_cast<const __m128i*>(steps + i));
+        const __m128i level = _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(magnitude, step), _mm_set1_epi16(2)), 3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(levels + i), _mm_unpacklo_epi16(level, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(levels + i + 4), _mm_unpackhi_epi16(level, zero));
+        const __m128i sign = _mm_packs_epi16(_mm_srli_epi16(c, 15), zero);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(negative + i), sign);
+        const unsigned zeros =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(level, zero), zero))) & 0xFF;
+        nonzero |= static_cast<uint64_t>(~zeros & 0xFF) << i;
+    }
+    return nonzero;
+}
+
 } // namespace ZaDoreEncoderKernels

@@ -1,5 +1,6 @@
 // Every vector form of the ZaDore encoder's kernels against its scalar reference.
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreBitWriter.h"
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreCoefficientCodes.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreColorPlanes.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEdgeBins.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEncoder.h"
@@ -87,6 +88,53 @@ TEST_P(ZaDoreForwardTransformKernel, MatchesTheScalarFormOnSignPatternsAtTheLimi
 INSTANTIATE_TEST_SUITE_P(Variants, ZaDoreForwardTransformKernel,
                          testing::ValuesIn(ZaDoreEncoderKernels::forwardTransformVariants()),
                          variantName<ForwardTransform>);
+
+using ZaDoreEncoderKernels::ForwardTransformPair;
+
+std::vector<ZaDoreKernels::Variant<ForwardTransformPair>> pairForms()
+{
+    std::vector<ZaDoreKernels::Variant<ForwardTransformPair>> forms = ZaDoreEncoderKernels::forwardTransformPairVariants();
+    forms.push_back({"pairOfSingles", ZaDoreEncoderKernels::forwardTransformPairOfSingles});
+    return forms;
+}
+
+class ZaDoreForwardTransformPairKernel : public testing::TestWithParam<ZaDoreKernels::Variant<ForwardTransformPair>> {};
+
+// Two blocks at once against the scalar form on each, the two drawn from every pair of sources, so
+// that one block beyond the limit sits beside one within it.
+TEST_P(ZaDoreForwardTransformPairKernel, MatchesTheScalarFormOnEachBlock)
+{
+    std::mt19937 random(155);
+    std::bernoulli_distribution sign(0.5);
+    auto draw = [&](const SampleSource& source, int16_t* samples, int trial) {
+        std::uniform_int_distribution<int> value(source.low, source.high);
+        for (int i = 0; i < 64; ++i)
+            samples[i] = static_cast<int16_t>(source.extremesOnly ? (sign(random) ? source.high : source.low)
+                                                                  : value(random));
+        if (trial % 5 == 0)
+            std::fill(samples + (trial % 3) * 24, samples + 64, samples[0]);
+    };
+    for (const SampleSource& first : kSources) {
+        for (const SampleSource& second : kSources) {
+            for (int trial = 0; trial < 2000; ++trial) {
+                int16_t a[64], b[64];
+                draw(first, a, trial);
+                draw(second, b, trial + 1);
+                int16_t expectedA[64], expectedB[64], actualA[64], actualB[64];
+                ZaDoreEncoderKernels::forwardTransformScalar(a, expectedA);
+                ZaDoreEncoderKernels::forwardTransformScalar(b, expectedB);
+                GetParam().fn(a, b, actualA, actualB);
+                const std::string where = std::string(first.name) + " beside " + second.name + ", trial " +
+                                          std::to_string(trial);
+                ASSERT_TRUE(std::equal(expectedA, expectedA + 64, actualA)) << where;
+                ASSERT_TRUE(std::equal(expectedB, expectedB + 64, actualB)) << where;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, ZaDoreForwardTransformPairKernel, testing::ValuesIn(pairForms()),
+                         variantName<ForwardTransformPair>);
 
 class ZaDoreColorPlanesKernel : public testing::TestWithParam<ZaDoreKernels::Variant<ColorPlanes>> {};
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ZaDoreColorPlanesKernel);
@@ -196,6 +244,68 @@ TEST_P(ZaDoreQuantiserKernel, MatchesTheScalarForm)
 
 INSTANTIATE_TEST_SUITE_P(Variants, ZaDoreQuantiserKernel, testing::ValuesIn(ZaDoreEncoderKernels::quantiseVariants()),
                          variantName<Quantise>);
+
+class ZaDoreNarrowQuantiserKernel
+    : public testing::TestWithParam<ZaDoreKernels::Variant<ZaDoreEncoderKernels::QuantiseNarrow>> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ZaDoreNarrowQuantiserKernel);
+
+// The forms fed steps narrowed once against the scalar form on the full table: the encoder's image
+// tables at every quality, then arbitrary 16-bit steps, on coefficients from the whole 16-bit range.
+// Tables with a step outside 16 bits are refused, so the encoder keeps the full form for them.
+TEST_P(ZaDoreNarrowQuantiserKernel, MatchesTheScalarForm)
+{
+    std::vector<std::vector<int32_t>> tables;
+    ZaDoreEncoder encoder;
+    for (int q = 0; q <= 101; ++q) {
+        encoder.set_quality(q);
+        for (int t = 0; t < 4; ++t)
+            tables.emplace_back(encoder.quant_table(t), encoder.quant_table(t) + 64);
+    }
+    std::mt19937 random(154);
+    std::uniform_int_distribution<int32_t> step(0, 65535);
+    for (int i = 0; i < 50; ++i) {
+        std::vector<int32_t> table(64);
+        for (int32_t& s : table)
+            s = i % 5 == 0 ? 65535 * (i & 1) : step(random);
+        tables.push_back(table);
+    }
+    std::uniform_int_distribution<int> value(INT16_MIN, INT16_MAX);
+    for (size_t t = 0; t < tables.size(); ++t) {
+        uint16_t steps[64];
+        ASSERT_TRUE(ZaDoreEncoderKernels::narrowSteps(tables[t].data(), steps)) << "table " << t;
+        for (int trial = 0; trial < 40; ++trial) {
+            int16_t coefficients[64];
+            for (int16_t& c : coefficients)
+                c = static_cast<int16_t>(trial % 4 == 0 ? value(random) : value(random) >> (trial % 13));
+            coefficients[trial % 64] = INT16_MIN;
+            coefficients[(trial + 1) % 64] = 0;
+            uint32_t expectedLevels[64], actualLevels[64];
+            bool expectedNegative[64], actualNegative[64];
+            const uint64_t expected =
+                ZaDoreEncoderKernels::quantiseScalar(coefficients, tables[t].data(), expectedLevels, expectedNegative);
+            const uint64_t actual = GetParam().fn(coefficients, steps, actualLevels, actualNegative);
+            ASSERT_EQ(actual, expected) << "table " << t << ", trial " << trial;
+            uint32_t scalarLevels[64];
+            bool scalarNegative[64];
+            ASSERT_EQ(ZaDoreEncoderKernels::quantiseNarrowScalar(coefficients, steps, scalarLevels, scalarNegative),
+                      expected)
+                << "table " << t << ", trial " << trial;
+            ASSERT_TRUE(std::equal(expectedLevels, expectedLevels + 64, scalarLevels)) << "table " << t;
+            ASSERT_TRUE(std::equal(expectedLevels, expectedLevels + 64, actualLevels)) << "table " << t;
+            ASSERT_TRUE(std::equal(expectedNegative, expectedNegative + 64, actualNegative)) << "table " << t;
+        }
+    }
+    for (const int32_t outside : {-1, 65536, INT32_MIN, INT32_MAX}) {
+        std::vector<int32_t> table(64, 100);
+        table[37] = outside;
+        uint16_t steps[64];
+        EXPECT_FALSE(ZaDoreEncoderKernels::narrowSteps(table.data(), steps)) << outside;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, ZaDoreNarrowQuantiserKernel,
+                         testing::ValuesIn(ZaDoreEncoderKernels::quantiseNarrowVariants()),
+                         variantName<ZaDoreEncoderKernels::QuantiseNarrow>);
 
 // The whole-row form of the misprediction test against the pixel-by-pixel one, on rows drawn from
 // few colours (so repeats are frequent), every row width, and top bytes that must be ignored.
@@ -327,6 +437,61 @@ TEST(ZaDorePaletteIndex, MatchesTheEntryByEntryForm)
             ASSERT_EQ(ZaDoreEncoderKernels::paletteIndex(palette, count, c),
                       ZaDoreEncoderKernels::paletteIndexSerial(palette, count, c))
                 << colors << " colours, " << count << " entries, trial " << trial;
+        }
+    }
+}
+
+// The level codes written without branches against the position-by-position form, on blocks from
+// sparse to full, small levels to ones far above any image's (which leave the fast form's range),
+// starting at every offset in the word.
+TEST(ZaDoreLevelCodes, MatchThePositionByPositionForm)
+{
+    struct Draw {
+        const char* name;
+        int density; // in 64ths, the chance of a level at a position
+        uint32_t maxLevel;
+    };
+    const Draw draws[] = {
+        {"sparse small levels", 6, 3},
+        {"half full", 32, 40},
+        {"full, large levels", 64, 4095},
+        {"levels beyond any image's", 20, 1u << 20},
+        {"largest levels", 64, 0xFFFFFFFFu},
+    };
+    std::mt19937 random(153);
+    for (const Draw& draw : draws) {
+        for (int trial = 0; trial < 4000; ++trial) {
+            uint32_t levels[64];
+            bool negative[64];
+            uint64_t coded = 0;
+            for (int z = 0; z < 64; ++z) {
+                const int index = ZaDoreTables::disorder_[z];
+                const bool level = static_cast<int>(random() % 64) < draw.density;
+                levels[index] = level ? 1 + static_cast<uint32_t>(random() % draw.maxLevel) : 0;
+                if (levels[index] > draw.maxLevel)
+                    levels[index] = draw.maxLevel;
+                negative[index] = (random() & 1) != 0;
+                if (levels[index] != 0)
+                    coded |= uint64_t(1) << z;
+            }
+            if (coded == 0)
+                continue;
+            const int last = 63 - __builtin_clzll(coded);
+            const uint32_t k = ZaDoreEncoderKernels::bitLength(levels[ZaDoreTables::disorder_[last]]) >> 1;
+            std::vector<uint8_t> expectedBytes(1024), actualBytes(1024);
+            ZaDoreBitWriter expected, actual;
+            expected.start(expectedBytes.data(), expectedBytes.size());
+            actual.start(actualBytes.data(), actualBytes.size());
+            const uint32_t offset = static_cast<uint32_t>(trial % 32);
+            expected.put(offset, 0x2A2A2A2Au);
+            actual.put(offset, 0x2A2A2A2Au);
+            ZaDoreEncoderKernels::levelCodesSerial(expected, levels, negative, coded, last, k);
+            ZaDoreEncoderKernels::levelCodes(actual, levels, negative, coded, last, k);
+            const int expectedLength = expected.finish();
+            const std::string where = std::string(draw.name) + ", trial " + std::to_string(trial);
+            ASSERT_EQ(actual.finish(), expectedLength) << where;
+            ASSERT_TRUE(std::equal(expectedBytes.begin(), expectedBytes.begin() + expectedLength, actualBytes.begin()))
+                << where;
         }
     }
 }
