@@ -188,9 +188,21 @@ void RERUZ_Base_Encoder::encode_strip()
         bool more = true;
         while (more && !overflowed()) {
             const RERUZ_Block tile(tileWidth, stripHeight, strip);
-            more = strip.shorten(encode_tile(tile, strip, tileWidth));
+            const uint32_t coded = encode_tile(tile, strip, tileWidth);
+            // The first look at a tile's colours waited on memory more than anything else did: the
+            // same columns of the next strip are asked for now, a strip's coding ahead of their use.
+            prefetch_below(strip, tile.x, std::min(coded, strip.width));
+            more = strip.shorten(coded);
         }
     } while (!overflowed() && strip.move_down());
+}
+
+void RERUZ_Base_Encoder::prefetch_below(const RERUZ_Block& strip, uint32_t x, uint32_t w) const
+{
+    const uint32_t top = strip.y + strip.height, bottom = std::min(top + strip.height, m_height);
+    for (uint32_t y = top; y < bottom; ++y)
+        for (uint32_t i = x & ~15u; i < x + w; i += 16)
+            __builtin_prefetch(m_source[y] + i);
 }
 
 bool RERUZ_Base_Encoder::graphics_block(const RERUZ_Block& block) const

@@ -55,6 +55,8 @@ protected:
     uint32_t strip_activity(uint32_t* const* previous);
     void encode_activity();
     void encode_strip();
+    // Asks for the lines of columns x .. x + w - 1 in the strip below this one.
+    void prefetch_below(const RERUZ_Block& strip, uint32_t x, uint32_t w) const;
     uint32_t encode_tile(const RERUZ_Block& tile, const RERUZ_Block& strip, uint32_t tileWidth);
     bool graphics_block(const RERUZ_Block& block) const;
     void subdivide_block(const RERUZ_Block& block);
