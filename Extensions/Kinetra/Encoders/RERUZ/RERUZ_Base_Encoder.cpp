@@ -346,6 +346,7 @@ void RERUZ_Base_Encoder::run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t 
     uint32_t* up = above() + x;
     uint32_t* side = left() + y;
     uint32_t run = 1;
+    Registers bits(*this);
     for (uint32_t i = 0; i < h; ++i) {
         const uint32_t* in = m_source[y + i] + x;
         uint32_t l = side[i];
@@ -361,8 +362,8 @@ void RERUZ_Base_Encoder::run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t 
                 const uint32_t t = static_cast<uint32_t>(__builtin_ctz(misses));
                 misses &= misses - 1;
                 run += t - cursor;
-                encode_1(run, runBits);
-                symbol(in[j + t] & 0xFFFFFF, predictions[t]);
+                bits.code(run, runBits);
+                symbol(bits, in[j + t] & 0xFFFFFF, predictions[t]);
                 run = 1;
                 cursor = t + 1;
             }
@@ -377,8 +378,8 @@ void RERUZ_Base_Encoder::run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t 
             if (pixel == p) {
                 ++run;
             } else {
-                encode_1(run, runBits);
-                symbol(pixel, p);
+                bits.code(run, runBits);
+                symbol(bits, pixel, p);
                 run = 1;
             }
             up[j] = pixel;
@@ -388,7 +389,8 @@ void RERUZ_Base_Encoder::run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t 
         side[i] = l;
     }
     if (run >= 2)
-        encode_1(0, runBits);
+        bits.code(0, runBits);
+    bits.sync();
 }
 
 void RERUZ_Base_Encoder::encode_1_color_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t color)
@@ -423,16 +425,16 @@ void RERUZ_Base_Encoder::encode_2_color_block(uint32_t x, uint32_t y, uint32_t w
         }
     }
     const uint32_t palette[2] = {m_pairColors[0], m_pairColors[1]};
-    run_block(x, y, w, h, 2, palette, 2, [](uint32_t, uint32_t) {});
+    run_block(x, y, w, h, 2, palette, 2, [](Registers&, uint32_t, uint32_t) {});
 }
 
 void RERUZ_Base_Encoder::encode_3_color_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, const uint32_t* colors)
 {
     for (int i = 0; i < 3; ++i)
         encode_color_vector(colors[i]);
-    run_block(x, y, w, h, 3, colors, 2, [this, colors](uint32_t pixel, uint32_t p) {
+    run_block(x, y, w, h, 3, colors, 2, [colors](Registers& bits, uint32_t pixel, uint32_t p) {
         const uint32_t first = p == colors[0] ? colors[1] : colors[0];
-        put_bits(1, pixel == first);
+        bits.put(1, pixel == first);
     });
 }
 
@@ -447,10 +449,10 @@ void RERUZ_Base_Encoder::encode_graphics_block(uint32_t x, uint32_t y, uint32_t 
     uint32_t palette[8];
     for (uint32_t i = 0; i < 8; ++i)
         palette[i] = i < n ? colors[i] : 0xFF000000u;
-    run_block(x, y, w, h, n, colors, 1, [this, &palette, indexBits](uint32_t pixel, uint32_t) {
+    run_block(x, y, w, h, n, colors, 1, [&palette, indexBits](Registers& bits, uint32_t pixel, uint32_t) {
         uint32_t index = 0;
         for (uint32_t k = 1; k < 8; ++k)
             index = palette[k] == pixel ? k : index;
-        put_bits(indexBits, index);
+        bits.put(indexBits, index);
     });
 }

@@ -151,42 +151,9 @@ void RERUZ_Base_Encoder::write_zone_levels(const RERUZ_DCT_Buffer& buffer, uint3
 {
     if (count == 0)
         return;
-    // The writer's state stays in registers for the zone. A level of 0 has no sign bit: the sign
-    // goes into the same write, shifted in or not, so a coefficient costs no branch on its level.
-    uint64_t accumulator = m_accumulator;
-    uint32_t free = m_free;
-    uint8_t* out = m_out;
-    auto sync = [&] {
-        m_accumulator = accumulator;
-        m_free = free;
-        m_out = out;
-    };
-    auto reload = [&] {
-        accumulator = m_accumulator;
-        free = m_free;
-        out = m_out;
-    };
-    // put_bits of 1..24 bits; the end of the output goes through flush_word's checks.
-    auto put = [&](uint32_t n, uint32_t v) {
-        free -= n;
-        accumulator |= static_cast<uint64_t>(v) << free;
-        if (free > 32)
-            return;
-        if (m_outEnd - out >= 4) {
-            const uint32_t word = static_cast<uint32_t>(accumulator >> 32);
-            out[0] = static_cast<uint8_t>(word >> 24);
-            out[1] = static_cast<uint8_t>(word >> 16);
-            out[2] = static_cast<uint8_t>(word >> 8);
-            out[3] = static_cast<uint8_t>(word);
-            out += 4;
-            accumulator <<= 32;
-            free += 32;
-        } else {
-            sync();
-            flush_word();
-            reload();
-        }
-    };
+    // A level of 0 has no sign bit: the sign goes into the same write, shifted in or not, so a
+    // coefficient costs no branch on its level.
+    Registers bits(*this);
     const int32_t* coefficients = buffer.coefficients;
     const uint8_t* path = BlockPath + base;
     // The last coefficient of the zone is at least 1 and codes its level less one from width 0.
@@ -197,12 +164,10 @@ void RERUZ_Base_Encoder::write_zone_levels(const RERUZ_DCT_Buffer& buffer, uint3
         const uint32_t value = level - 1, sign = c < 0;
         const uint32_t entry = value < kCodeTableValues ? s_codes.entries[0][value] : 0;
         if (entry != 0 && (entry & 31u) < 24) {
-            put((entry & 31u) + 1, (entry >> 5) << 1 | sign);
+            bits.put((entry & 31u) + 1, (entry >> 5) << 1 | sign);
         } else {
-            sync();
-            encode_1(value, 0);
-            put_bits(1, sign);
-            reload();
+            bits.code(value, 0);
+            bits.put(1, sign);
         }
         c1 = value_class(level);
     }
@@ -213,18 +178,16 @@ void RERUZ_Base_Encoder::write_zone_levels(const RERUZ_DCT_Buffer& buffer, uint3
         const uint32_t nonzero = level != 0, sign = static_cast<uint32_t>(c < 0) & nonzero;
         const uint32_t entry = k < kCodeTableWidths && level < kCodeTableValues ? s_codes.entries[k][level] : 0;
         if (entry != 0 && (entry & 31u) < 24) {
-            put((entry & 31u) + nonzero, (entry >> 5) << nonzero | sign);
+            bits.put((entry & 31u) + nonzero, (entry >> 5) << nonzero | sign);
         } else {
-            sync();
-            encode_1(level, k);
+            bits.code(level, k);
             if (nonzero)
-                put_bits(1, sign);
-            reload();
+                bits.put(1, sign);
         }
         c2 = c1;
         c1 = value_class(level);
     }
-    sync();
+    bits.sync();
 }
 
 void RERUZ_Base_Encoder::dct_encoder(uint32_t e, const uint32_t* counts, bool allZero, RERUZ_DCT_Buffer& buffer)
