@@ -132,15 +132,20 @@ TELVANE_AVX2 uint32_t cellColours(const uint32_t* const* rows, uint32_t x, uint3
 {
     const __m256i mask = _mm256_set1_epi32(0xFFFFFF);
     __m256i cell[8];
-    for (uint32_t i = 0; i < 8; ++i)
+    // The round's new colour comes from this copy in one load, not through the row pointers: the
+    // rounds follow one another, each waiting on the last.
+    alignas(32) uint32_t copy[64];
+    for (uint32_t i = 0; i < 8; ++i) {
         cell[i] = pixels(rows[y + i] + x, mask);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(copy + 8 * i), cell[i]);
+    }
     uint64_t left = ~uint64_t(0);
     uint32_t count = 0;
     while (left != 0) {
         const uint32_t at = static_cast<uint32_t>(__builtin_ctzll(left));
         if (count == limit)
             return 0;
-        const uint32_t c = rows[y + at / 8][x + at % 8] & 0xFFFFFF;
+        const uint32_t c = copy[at];
         colours[count++] = c;
         const __m256i colour = _mm256_set1_epi32(static_cast<int32_t>(c));
         uint64_t same = 0;
