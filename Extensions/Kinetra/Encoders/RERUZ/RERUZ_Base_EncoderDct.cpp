@@ -87,36 +87,30 @@ bool RERUZ_Base_Encoder::fragile_block(int parameter, const int32_t* plane)
         maxBin = ReruzEncoderKernels::cellKernelsScalar().stepBins(plane, bins);
     if (maxBin < 13)
         return false;
-    // Four counts per bin, and four sets of the bins in use, taken in turn: a run of equal bins then
-    // waits on four counters instead of one. The walk from the top bin down skips the empty ones.
-    constexpr int kBins = ReruzEncoderKernels::kLargestStepBin + 1, kWords = (kBins + 63) / 64;
-    uint8_t counts[4][kBins];
-    uint64_t inUse[4][kWords];
+    // Four counts per bin, taken in turn: a run of equal bins then waits on four counters instead
+    // of one. The walk from the top bin down skips the empty ones, found afterwards in vectors.
+    using ReruzEncoderKernels::kCountStride;
+    alignas(32) uint8_t counts[ReruzEncoderKernels::kCountSets][kCountStride];
     std::memset(counts, 0, sizeof counts);
-    std::memset(inUse, 0, sizeof inUse);
-    auto count = [&](int lane, int32_t bin) {
-        ++counts[lane][bin];
-        inUse[lane][bin >> 6] |= uint64_t(1) << (bin & 63);
-    };
     for (int r = 0; r < 8; ++r) {
         const int32_t* across = bins + 8 * r;
-        count(0, across[0]);
-        count(1, across[1]);
-        count(2, across[2]);
-        count(3, across[3]);
-        count(0, across[4]);
-        count(1, across[5]);
-        count(2, across[6]);
+        ++counts[0][across[0]];
+        ++counts[1][across[1]];
+        ++counts[2][across[2]];
+        ++counts[3][across[3]];
+        ++counts[0][across[4]];
+        ++counts[1][across[5]];
+        ++counts[2][across[6]];
     }
     for (int i = 64; i < 64 + 56; i += 4) {
-        count(0, bins[i]);
-        count(1, bins[i + 1]);
-        count(2, bins[i + 2]);
-        count(3, bins[i + 3]);
+        ++counts[0][bins[i]];
+        ++counts[1][bins[i + 1]];
+        ++counts[2][bins[i + 2]];
+        ++counts[3][bins[i + 3]];
     }
+    constexpr int kWords = static_cast<int>(ReruzEncoderKernels::kUsedWords);
     uint64_t used[kWords];
-    for (int word = 0; word < kWords; ++word)
-        used[word] = inUse[0][word] | inUse[1][word] | inUse[2][word] | inUse[3][word];
+    m_cells.binsInUse(&counts[0][0], used);
     const int32_t* analysis = analysis_table();
     int64_t entropy = 0;
     int32_t total = 0;

@@ -57,10 +57,15 @@ struct CellKernels {
     // row `up` by the pixels and returns the bit mask of the pixels that differ from theirs.
     uint32_t (*predictEight)(const uint32_t* in, uint32_t* up, uint32_t left, uint32_t corner,
                              uint32_t* predictions);
+    // The bins that any of kCountSets sets of step counts (kCountStride bytes each, one after
+    // another) holds: bit b of used[b / 64] for bin b, kUsedWords words.
+    void (*binsInUse)(const uint8_t* counts, uint64_t* used);
 };
 constexpr uint32_t kMaxBlockColours = 16;
 constexpr uint32_t kStepBins = 120;
 constexpr int32_t kLargestStepBin = 259;
+// The boost test counts its step bins in four sets taken in turn; a set is padded to whole vectors.
+constexpr uint32_t kCountSets = 4, kCountStride = 288, kUsedWords = (kCountStride + 63) / 64;
 
 const CellKernels& cellKernelsScalar();
 // Every vector set this processor runs, best first; empty where there is none.

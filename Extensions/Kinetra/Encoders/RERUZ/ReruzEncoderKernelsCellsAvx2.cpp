@@ -230,13 +230,32 @@ TELVANE_AVX2 uint32_t predictEight(const uint32_t* in, uint32_t* up, uint32_t le
     return ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(x, p)))) & 0xFFu;
 }
 
+TELVANE_AVX2 void binsInUse(const uint8_t* counts, uint64_t* used)
+{
+    using ReruzEncoderKernels::kCountStride;
+    static_assert(ReruzEncoderKernels::kCountSets == 4 && kCountStride % 32 == 0, "a 32-byte chunk a half word");
+    const __m256i zero = _mm256_setzero_si256();
+    for (uint32_t word = 0; word < ReruzEncoderKernels::kUsedWords; ++word)
+        used[word] = 0;
+    for (uint32_t at = 0; at < kCountStride; at += 32) {
+        const __m256i* set = reinterpret_cast<const __m256i*>(counts + at);
+        constexpr uint32_t kStep = kCountStride / 32;
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(_mm256_loadu_si256(set), _mm256_loadu_si256(set + kStep)),
+                                            _mm256_or_si256(_mm256_loadu_si256(set + 2 * kStep),
+                                                            _mm256_loadu_si256(set + 3 * kStep)));
+        const uint32_t held = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(any, zero)));
+        used[at / 64] |= static_cast<uint64_t>(held) << (at % 64);
+    }
+}
+
 } // namespace
 
 namespace ReruzEncoderKernels {
 
 const CellKernels& cellKernelsAvx2()
 {
-    static const CellKernels kernels{"avx2", colourPlanes, stepBins, zoneCountsSse2, blockColours, predictEight};
+    static const CellKernels kernels{"avx2", colourPlanes, stepBins, zoneCountsSse2,
+                                     blockColours, predictEight, binsInUse};
     return kernels;
 }
 

@@ -106,13 +106,25 @@ uint32_t predictEight(const uint32_t* in, uint32_t* up, uint32_t left, uint32_t 
     return misses;
 }
 
+void binsInUse(const uint8_t* counts, uint64_t* used)
+{
+    using ReruzEncoderKernels::kCountStride;
+    for (uint32_t word = 0; word < ReruzEncoderKernels::kUsedWords; ++word)
+        used[word] = 0;
+    for (uint32_t bin = 0; bin < kCountStride; ++bin)
+        for (uint32_t set = 0; set < ReruzEncoderKernels::kCountSets; ++set)
+            if (counts[set * kCountStride + bin] != 0)
+                used[bin / 64] |= uint64_t(1) << (bin % 64);
+}
+
 } // namespace
 
 namespace ReruzEncoderKernels {
 
 const CellKernels& cellKernelsScalar()
 {
-    static const CellKernels kernels{"scalar", colourPlanes, stepBins, zoneCounts, blockColours, predictEight};
+    static const CellKernels kernels{"scalar", colourPlanes, stepBins, zoneCounts, blockColours,
+                                     predictEight, binsInUse};
     return kernels;
 }
 

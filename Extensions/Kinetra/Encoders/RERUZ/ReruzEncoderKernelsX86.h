@@ -11,6 +11,7 @@ bool quantisedDctAvx2(const int32_t* table, int32_t* plane);
 const CellKernels& cellKernelsSse2();
 // Shared by the AVX2 set, whose wider lanes gain nothing here.
 void zoneCountsSse2(const int32_t* coefficients, uint32_t* counts);
+void binsInUseSse2(const uint8_t* counts, uint64_t* used);
 const CellKernels& cellKernelsAvx2();
 
 } // namespace ReruzEncoderKernels

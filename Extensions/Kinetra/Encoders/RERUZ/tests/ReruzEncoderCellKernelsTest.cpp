@@ -1,5 +1,5 @@
 // Every vector set of the RERUZ encoder's cell analysis against the scalar reference, on random
-// and edge cells: colour planes, neighbour step bins, zone counts and block colours.
+// and edge cells: colour planes, neighbour step bins, the bins in use, zone counts and block colours.
 #include "Extensions/Kinetra/Encoders/RERUZ/ReruzEncoderKernels.h"
 #include "Extensions/Kinetra/Encoders/RERUZ/tests/ReruzSampleDraw.h"
 
@@ -150,6 +150,47 @@ TEST_P(ReruzCellKernels, ZoneCountsMatchTheScalarForm)
         for (int zone = 0; zone < 3; ++zone)
             ASSERT_EQ(actual[zone], expected[zone]) << "trial " << trial << ", zone " << zone;
     }
+}
+
+TEST_P(ReruzCellKernels, BinsInUseMatchTheScalarForm)
+{
+    using ReruzEncoderKernels::kCountSets;
+    using ReruzEncoderKernels::kCountStride;
+    using ReruzEncoderKernels::kUsedWords;
+    std::mt19937 random(67);
+    for (int trial = 0; trial < 4000; ++trial) {
+        // From empty sets to full ones, every count from 1 to 255, each bin edge of a vector and word.
+        std::vector<uint8_t> counts(kCountSets * kCountStride, 0);
+        const uint32_t filled = static_cast<uint32_t>(trial) % 300;
+        for (uint32_t i = 0; i < filled; ++i)
+            counts[random() % counts.size()] = static_cast<uint8_t>(1 + random() % 255);
+        if (trial < static_cast<int>(kCountSets * kCountStride))
+            counts[static_cast<size_t>(trial)] = static_cast<uint8_t>(1 + trial % 255);
+        uint64_t expected[kUsedWords], actual[kUsedWords];
+        scalar().binsInUse(counts.data(), expected);
+        std::fill(std::begin(actual), std::end(actual), ~uint64_t(0));
+        GetParam().binsInUse(counts.data(), actual);
+        for (uint32_t word = 0; word < kUsedWords; ++word)
+            ASSERT_EQ(actual[word], expected[word]) << "trial " << trial << ", word " << word;
+    }
+}
+
+TEST(ReruzCellKernelsScalar, BinsInUseNameEveryHeldBin)
+{
+    using ReruzEncoderKernels::kCountStride;
+    std::vector<uint8_t> counts(ReruzEncoderKernels::kCountSets * kCountStride, 0);
+    // Bin 0 in the first set, 63 and 64 in the second, the last bin in the fourth.
+    counts[0] = 1;
+    counts[kCountStride + 63] = 2;
+    counts[kCountStride + 64] = 255;
+    counts[3 * kCountStride + ReruzEncoderKernels::kLargestStepBin] = 7;
+    uint64_t used[ReruzEncoderKernels::kUsedWords];
+    scalar().binsInUse(counts.data(), used);
+    EXPECT_EQ(used[0], 1u | uint64_t(1) << 63);
+    EXPECT_EQ(used[1], 1u);
+    EXPECT_EQ(used[2], 0u);
+    EXPECT_EQ(used[3], 0u);
+    EXPECT_EQ(used[4], uint64_t(1) << (ReruzEncoderKernels::kLargestStepBin - 256));
 }
 
 TEST(ReruzCellKernelsScalar, ZoneCountsNameTheLastLargeSlotOfEachZone)
