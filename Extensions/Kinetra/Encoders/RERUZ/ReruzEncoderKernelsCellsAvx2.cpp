@@ -74,6 +74,39 @@ TELVANE_AVX2 int32_t stepBins(const int32_t* plane, int32_t* bins)
     return _mm_cvtsi128_si32(m);
 }
 
+// Four rows of a cell's coefficients at least 0xC000 in magnitude, as all-ones bytes in raster order.
+TELVANE_AVX2 inline __m256i largeBytes(const int32_t* rows)
+{
+    const __m256i high = _mm256_set1_epi32(0xBFFF), low = _mm256_set1_epi32(-0xBFFF);
+    __m256i words[4];
+    for (int k = 0; k < 4; ++k) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + 8 * k));
+        words[k] = _mm256_or_si256(_mm256_cmpgt_epi32(v, high), _mm256_cmpgt_epi32(low, v));
+    }
+    // The packs work within each 128-bit half: rows 0..3's first four lanes, then their last four.
+    const __m256i bytes = _mm256_packs_epi16(_mm256_packs_epi32(words[0], words[1]),
+                                             _mm256_packs_epi32(words[2], words[3]));
+    return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+TELVANE_AVX2 void zoneCounts(const int32_t* coefficients, uint32_t* counts)
+{
+    const __m256i top = largeBytes(coefficients), bottom = largeBytes(coefficients + 32);
+    const uint8_t* const table = ReruzEncoderKernels::zoneRanks();
+    for (int zone = 0; zone < 3; ++zone) {
+        const uint8_t* ranks = table + 64 * zone;
+        const __m256i m = _mm256_max_epu8(
+            _mm256_and_si256(top, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ranks))),
+            _mm256_and_si256(bottom, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ranks + 32))));
+        __m128i h = _mm_max_epu8(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
+        h = _mm_max_epu8(h, _mm_srli_si128(h, 8));
+        h = _mm_max_epu8(h, _mm_srli_si128(h, 4));
+        h = _mm_max_epu8(h, _mm_srli_si128(h, 2));
+        h = _mm_max_epu8(h, _mm_srli_si128(h, 1));
+        counts[zone] = static_cast<uint32_t>(_mm_cvtsi128_si32(h)) & 0xFF;
+    }
+}
+
 TELVANE_AVX2 inline __m256i pixels(const uint32_t* p, __m256i mask)
 {
     return _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), mask);
@@ -254,7 +287,7 @@ namespace ReruzEncoderKernels {
 
 const CellKernels& cellKernelsAvx2()
 {
-    static const CellKernels kernels{"avx2", colourPlanes, stepBins, zoneCountsSse2,
+    static const CellKernels kernels{"avx2", colourPlanes, stepBins, zoneCounts,
                                      blockColours, predictEight, binsInUse};
     return kernels;
 }

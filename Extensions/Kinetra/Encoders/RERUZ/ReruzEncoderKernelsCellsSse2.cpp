@@ -246,6 +246,11 @@ uint32_t predictEight(const uint32_t* in, uint32_t* up, uint32_t left, uint32_t 
 
 namespace ReruzEncoderKernels {
 
+const uint8_t* zoneRanks()
+{
+    return &s_zoneRanks.ranks[0][0];
+}
+
 void zoneCountsSse2(const int32_t* coefficients, uint32_t* counts)
 {
     const __m128i high = _mm_set1_epi32(0xBFFF), low = _mm_set1_epi32(-0xBFFF);
