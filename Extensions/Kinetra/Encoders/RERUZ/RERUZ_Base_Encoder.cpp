@@ -23,6 +23,19 @@ constexpr RERUZ_Base_Encoder::CodeTable::CodeTable() : entries()
 // Built by the compiler (constant initialisation), so the hot path reads it without a guard.
 const RERUZ_Base_Encoder::CodeTable RERUZ_Base_Encoder::s_codes;
 
+constexpr RERUZ_Base_Encoder::LevelTable::LevelTable() : entries()
+{
+    const CodeTable codes;
+    for (uint32_t k = 0; k < kCodeTableWidths; ++k)
+        for (uint32_t v = 0; v < kCodeTableValues; ++v) {
+            const uint32_t entry = codes.entries[k][v], signed_ = v != 0;
+            if (entry != 0 && (entry & 31u) + signed_ <= 24)
+                entries[k][v] = (entry >> 5) << signed_ << 5 | ((entry & 31u) + signed_);
+        }
+}
+
+const RERUZ_Base_Encoder::LevelTable RERUZ_Base_Encoder::s_levels;
+
 void RERUZ_Base_Encoder::start_writer(uint8_t* out, size_t capacity)
 {
     m_out = m_outStart = out;

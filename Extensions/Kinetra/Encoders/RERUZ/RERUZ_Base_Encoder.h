@@ -156,6 +156,13 @@ private:
         constexpr CodeTable();
     };
     static const CodeTable s_codes;
+    // A zone level's code from start width k with room for its sign: the code shifted up by one
+    // where the level is not 0, in the same form, or 0 where the two pass 24 bits.
+    struct LevelTable {
+        uint32_t entries[kCodeTableWidths][kCodeTableValues];
+        constexpr LevelTable();
+    };
+    static const LevelTable s_levels;
     void write_zone_levels(const RERUZ_DCT_Buffer& buffer, uint32_t base, uint32_t count);
 
     uint8_t* m_out = nullptr;

@@ -170,9 +170,9 @@ void RERUZ_Base_Encoder::write_zone_levels(const RERUZ_DCT_Buffer& buffer, uint3
         const uint32_t level = static_cast<uint32_t>((std::abs(static_cast<int64_t>(c)) + 0x4000) >> 16);
         const uint32_t k = ACCodeBits[c2][c1];
         const uint32_t nonzero = level != 0, sign = static_cast<uint32_t>(c < 0) & nonzero;
-        const uint32_t entry = k < kCodeTableWidths && level < kCodeTableValues ? s_codes.entries[k][level] : 0;
-        if (entry != 0 && (entry & 31u) < 24) {
-            bits.put((entry & 31u) + nonzero, (entry >> 5) << nonzero | sign);
+        const uint32_t entry = k < kCodeTableWidths && level < kCodeTableValues ? s_levels.entries[k][level] : 0;
+        if (entry != 0) {
+            bits.put(entry & 31u, entry >> 5 | sign);
         } else {
             bits.code(level, k);
             if (nonzero)
