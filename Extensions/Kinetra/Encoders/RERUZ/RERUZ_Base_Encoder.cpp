@@ -485,16 +485,25 @@ void RERUZ_Base_Encoder::encode_graphics_block(uint32_t x, uint32_t y, uint32_t 
 {
     for (uint32_t i = 0; i < n; ++i)
         encode_color_vector(colors[i]);
-    const uint32_t indexBits = n <= 4 ? 2 : 3;
     // The palette padded with a value no pixel has, so that the index is found in a fixed number of
     // steps without a branch to mispredict on every missed prediction.
     uint32_t palette[8];
     for (uint32_t i = 0; i < 8; ++i)
         palette[i] = i < n ? colors[i] : 0xFF000000u;
-    run_block(x, y, w, h, n, colors, 1, [&palette, indexBits](Registers& bits, uint32_t pixel, uint32_t) {
+    // Up to four colours search four entries.
+    if (n <= 4) {
+        run_block(x, y, w, h, n, colors, 1, [&palette](Registers& bits, uint32_t pixel, uint32_t) {
+            uint32_t index = 0;
+            for (uint32_t k = 1; k < 4; ++k)
+                index = palette[k] == pixel ? k : index;
+            bits.put(2, index);
+        });
+        return;
+    }
+    run_block(x, y, w, h, n, colors, 1, [&palette](Registers& bits, uint32_t pixel, uint32_t) {
         uint32_t index = 0;
         for (uint32_t k = 1; k < 8; ++k)
             index = palette[k] == pixel ? k : index;
-        bits.put(indexBits, index);
+        bits.put(3, index);
     });
 }
