@@ -364,22 +364,14 @@ void RERUZ_Base_Encoder::run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t 
         // A cell's rows are predicted first and its misses coded in one pass over them all, as the
         // run goes on across rows: one loop end to foresee a cell instead of one a row.
         uint32_t predictions[64];
-        const uint32_t* in[8];
-        uint64_t misses = 0;
-        for (uint32_t i = 0; i < h; ++i) {
-            in[i] = m_source[y + i] + x;
-            misses |= static_cast<uint64_t>(
-                          m_cells.predictEight(in[i], up, side[i], side[static_cast<int32_t>(i) - 1], predictions + 8 * i))
-                      << (8 * i);
-            side[i] = in[i][7] & 0xFFFFFF;
-        }
+        uint64_t misses = m_cells.predictCell(m_source, x, y, h, up, side, predictions);
         uint32_t cursor = 0;
         while (misses != 0) {
             const uint32_t t = static_cast<uint32_t>(__builtin_ctzll(misses));
             misses &= misses - 1;
             run += t - cursor;
             bits.code(run, runBits);
-            symbol(bits, in[t / 8][t % 8] & 0xFFFFFF, predictions[t]);
+            symbol(bits, m_source[y + t / 8][x + t % 8] & 0xFFFFFF, predictions[t]);
             run = 1;
             cursor = t + 1;
         }

@@ -263,6 +263,20 @@ TELVANE_AVX2 uint32_t predictEight(const uint32_t* in, uint32_t* up, uint32_t le
     return ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(x, p)))) & 0xFFu;
 }
 
+TELVANE_AVX2 uint64_t predictCell(const uint32_t* const* rows, uint32_t x, uint32_t y, uint32_t h, uint32_t* up,
+                                  uint32_t* side, uint32_t* predictions)
+{
+    uint64_t misses = 0;
+    for (uint32_t i = 0; i < h; ++i) {
+        const uint32_t* in = rows[y + i] + x;
+        misses |= static_cast<uint64_t>(predictEight(in, up, side[i], side[static_cast<int32_t>(i) - 1],
+                                                     predictions + 8 * i))
+                  << (8 * i);
+        side[i] = in[7] & 0xFFFFFF;
+    }
+    return misses;
+}
+
 TELVANE_AVX2 void binsInUse(const uint8_t* counts, uint64_t* used)
 {
     using ReruzEncoderKernels::kCountStride;
@@ -288,7 +302,7 @@ namespace ReruzEncoderKernels {
 const CellKernels& cellKernelsAvx2()
 {
     static const CellKernels kernels{"avx2", colourPlanes, stepBins, zoneCounts,
-                                     blockColours, predictEight, binsInUse};
+                                     blockColours, predictEight, predictCell, binsInUse};
     return kernels;
 }
 
