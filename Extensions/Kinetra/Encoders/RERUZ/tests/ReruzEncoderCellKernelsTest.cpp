@@ -318,8 +318,9 @@ TEST_P(ReruzCellKernels, CellPredictionsMatchTheScalarForm)
             const uint64_t misses = scalar().predictCell(image.rows.data(), x, y, h, expectedUp, expectedSide + 1, expected);
             ASSERT_EQ(GetParam().predictCell(image.rows.data(), x, y, h, actualUp, actualSide + 1, actual), misses)
                 << colours << " colours, trial " << trial;
-            if (h < 8)
+            if (h < 8) {
                 ASSERT_EQ(misses >> (8 * h), 0u) << "bits beyond the cell's rows";
+            }
             ASSERT_TRUE(std::equal(expected, expected + 8 * h, actual)) << colours << " colours, trial " << trial;
             ASSERT_TRUE(std::equal(expectedUp, expectedUp + 8, actualUp)) << colours << " colours, trial " << trial;
             ASSERT_TRUE(std::equal(expectedSide, expectedSide + 9, actualSide)) << colours << " colours, trial " << trial;
