@@ -23,6 +23,19 @@ constexpr RERUZ_Base_Encoder::CodeTable::CodeTable() : entries()
 // Built by the compiler (constant initialisation), so the hot path reads it without a guard.
 const RERUZ_Base_Encoder::CodeTable RERUZ_Base_Encoder::s_codes;
 
+constexpr RERUZ_Base_Encoder::LevelTable::LevelTable() : entries()
+{
+    const CodeTable codes;
+    for (uint32_t k = 0; k < kCodeTableWidths; ++k)
+        for (uint32_t v = 0; v < kCodeTableValues; ++v) {
+            const uint32_t entry = codes.entries[k][v], signed_ = v != 0;
+            if (entry != 0 && (entry & 31u) + signed_ <= 24)
+                entries[k][v] = (entry >> 5) << signed_ << 5 | ((entry & 31u) + signed_);
+        }
+}
+
+const RERUZ_Base_Encoder::LevelTable RERUZ_Base_Encoder::s_levels;
+
 void RERUZ_Base_Encoder::start_writer(uint8_t* out, size_t capacity)
 {
     m_out = m_outStart = out;
@@ -188,9 +201,21 @@ void RERUZ_Base_Encoder::encode_strip()
         bool more = true;
         while (more && !overflowed()) {
             const RERUZ_Block tile(tileWidth, stripHeight, strip);
-            more = strip.shorten(encode_tile(tile, strip, tileWidth));
+            const uint32_t coded = encode_tile(tile, strip, tileWidth);
+            // The first look at a tile's colours waited on memory more than anything else did: the
+            // same columns of the next strip are asked for now, a strip's coding ahead of their use.
+            prefetch_below(strip, tile.x, std::min(coded, strip.width));
+            more = strip.shorten(coded);
         }
     } while (!overflowed() && strip.move_down());
+}
+
+void RERUZ_Base_Encoder::prefetch_below(const RERUZ_Block& strip, uint32_t x, uint32_t w) const
+{
+    const uint32_t top = strip.y + strip.height, bottom = std::min(top + strip.height, m_height);
+    for (uint32_t y = top; y < bottom; ++y)
+        for (uint32_t i = x & ~15u; i < x + w; i += 16)
+            __builtin_prefetch(m_source[y] + i);
 }
 
 bool RERUZ_Base_Encoder::graphics_block(const RERUZ_Block& block) const
@@ -334,6 +359,28 @@ void RERUZ_Base_Encoder::run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t 
     uint32_t* up = above() + x;
     uint32_t* side = left() + y;
     uint32_t run = 1;
+    Registers bits(*this);
+    if (w == 8 && h <= 8) {
+        // A cell's rows are predicted first and its misses coded in one pass over them all, as the
+        // run goes on across rows: one loop end to foresee a cell instead of one a row.
+        uint32_t predictions[64];
+        uint64_t misses = m_cells.predictCell(m_source, x, y, h, up, side, predictions);
+        uint32_t cursor = 0;
+        while (misses != 0) {
+            const uint32_t t = static_cast<uint32_t>(__builtin_ctzll(misses));
+            misses &= misses - 1;
+            run += t - cursor;
+            bits.code(run, runBits);
+            symbol(bits, m_source[y + t / 8][x + t % 8] & 0xFFFFFF, predictions[t]);
+            run = 1;
+            cursor = t + 1;
+        }
+        run += 8 * h - cursor;
+        if (run >= 2)
+            bits.code(0, runBits);
+        bits.sync();
+        return;
+    }
     for (uint32_t i = 0; i < h; ++i) {
         const uint32_t* in = m_source[y + i] + x;
         uint32_t l = side[i];
@@ -349,8 +396,8 @@ void RERUZ_Base_Encoder::run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t 
                 const uint32_t t = static_cast<uint32_t>(__builtin_ctz(misses));
                 misses &= misses - 1;
                 run += t - cursor;
-                encode_1(run, runBits);
-                symbol(in[j + t] & 0xFFFFFF, predictions[t]);
+                bits.code(run, runBits);
+                symbol(bits, in[j + t] & 0xFFFFFF, predictions[t]);
                 run = 1;
                 cursor = t + 1;
             }
@@ -365,8 +412,8 @@ void RERUZ_Base_Encoder::run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t 
             if (pixel == p) {
                 ++run;
             } else {
-                encode_1(run, runBits);
-                symbol(pixel, p);
+                bits.code(run, runBits);
+                symbol(bits, pixel, p);
                 run = 1;
             }
             up[j] = pixel;
@@ -376,7 +423,8 @@ void RERUZ_Base_Encoder::run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t 
         side[i] = l;
     }
     if (run >= 2)
-        encode_1(0, runBits);
+        bits.code(0, runBits);
+    bits.sync();
 }
 
 void RERUZ_Base_Encoder::encode_1_color_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t color)
@@ -411,16 +459,16 @@ void RERUZ_Base_Encoder::encode_2_color_block(uint32_t x, uint32_t y, uint32_t w
         }
     }
     const uint32_t palette[2] = {m_pairColors[0], m_pairColors[1]};
-    run_block(x, y, w, h, 2, palette, 2, [](uint32_t, uint32_t) {});
+    run_block(x, y, w, h, 2, palette, 2, [](Registers&, uint32_t, uint32_t) {});
 }
 
 void RERUZ_Base_Encoder::encode_3_color_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, const uint32_t* colors)
 {
     for (int i = 0; i < 3; ++i)
         encode_color_vector(colors[i]);
-    run_block(x, y, w, h, 3, colors, 2, [this, colors](uint32_t pixel, uint32_t p) {
+    run_block(x, y, w, h, 3, colors, 2, [colors](Registers& bits, uint32_t pixel, uint32_t p) {
         const uint32_t first = p == colors[0] ? colors[1] : colors[0];
-        put_bits(1, pixel == first);
+        bits.put(1, pixel == first);
     });
 }
 
@@ -429,16 +477,25 @@ void RERUZ_Base_Encoder::encode_graphics_block(uint32_t x, uint32_t y, uint32_t 
 {
     for (uint32_t i = 0; i < n; ++i)
         encode_color_vector(colors[i]);
-    const uint32_t indexBits = n <= 4 ? 2 : 3;
     // The palette padded with a value no pixel has, so that the index is found in a fixed number of
     // steps without a branch to mispredict on every missed prediction.
     uint32_t palette[8];
     for (uint32_t i = 0; i < 8; ++i)
         palette[i] = i < n ? colors[i] : 0xFF000000u;
-    run_block(x, y, w, h, n, colors, 1, [this, &palette, indexBits](uint32_t pixel, uint32_t) {
+    // Up to four colours search four entries.
+    if (n <= 4) {
+        run_block(x, y, w, h, n, colors, 1, [&palette](Registers& bits, uint32_t pixel, uint32_t) {
+            uint32_t index = 0;
+            for (uint32_t k = 1; k < 4; ++k)
+                index = palette[k] == pixel ? k : index;
+            bits.put(2, index);
+        });
+        return;
+    }
+    run_block(x, y, w, h, n, colors, 1, [&palette](Registers& bits, uint32_t pixel, uint32_t) {
         uint32_t index = 0;
         for (uint32_t k = 1; k < 8; ++k)
             index = palette[k] == pixel ? k : index;
-        put_bits(indexBits, index);
+        bits.put(3, index);
     });
 }

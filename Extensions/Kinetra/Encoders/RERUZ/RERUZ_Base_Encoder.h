@@ -55,6 +55,8 @@ protected:
     uint32_t strip_activity(uint32_t* const* previous);
     void encode_activity();
     void encode_strip();
+    // Asks for the lines of columns x .. x + w - 1 in the strip below this one.
+    void prefetch_below(const RERUZ_Block& strip, uint32_t x, uint32_t w) const;
     uint32_t encode_tile(const RERUZ_Block& tile, const RERUZ_Block& strip, uint32_t tileWidth);
     bool graphics_block(const RERUZ_Block& block) const;
     void subdivide_block(const RERUZ_Block& block);
@@ -77,6 +79,66 @@ protected:
     bool m_qualityBoost = false;
 
 private:
+    // The bit writer's state copied into registers for a loop of short writes, where the members
+    // would be stored and loaded again around every write. Written back (sync) before any member
+    // write and reloaded after it.
+    struct Registers {
+        explicit Registers(RERUZ_Base_Encoder& encoder) : owner(encoder) { reload(); }
+        void reload()
+        {
+            accumulator = owner.m_accumulator;
+            free = owner.m_free;
+            out = owner.m_out;
+        }
+        void sync()
+        {
+            owner.m_accumulator = accumulator;
+            owner.m_free = free;
+            owner.m_out = out;
+        }
+        // put_bits of 1 to 24 bits, v within them; the end of the output through flush_word.
+        [[gnu::always_inline]] void put(uint32_t n, uint32_t v)
+        {
+            free -= n;
+            accumulator |= static_cast<uint64_t>(v) << free;
+            if (free > 32)
+                return;
+            if (owner.m_outEnd - out >= 4) {
+                const uint32_t word = static_cast<uint32_t>(accumulator >> 32);
+                out[0] = static_cast<uint8_t>(word >> 24);
+                out[1] = static_cast<uint8_t>(word >> 16);
+                out[2] = static_cast<uint8_t>(word >> 8);
+                out[3] = static_cast<uint8_t>(word);
+                out += 4;
+                accumulator <<= 32;
+                free += 32;
+            } else {
+                sync();
+                owner.flush_word();
+                reload();
+            }
+        }
+        // encode_1.
+        [[gnu::always_inline]] void code(uint32_t v, uint32_t k)
+        {
+            if (k < kCodeTableWidths && v < kCodeTableValues) {
+                const uint32_t entry = s_codes.entries[k][v];
+                if (entry != 0) {
+                    put(entry & 31u, entry >> 5);
+                    return;
+                }
+            }
+            sync();
+            owner.encode_1_serial(v, k);
+            reload();
+        }
+
+        RERUZ_Base_Encoder& owner;
+        uint64_t accumulator;
+        uint32_t free;
+        uint8_t* out;
+    };
+
     template <typename Symbol>
     void run_block(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t n, const uint32_t* palette,
                    uint32_t runBits, Symbol symbol);
@@ -94,6 +156,13 @@ private:
         constexpr CodeTable();
     };
     static const CodeTable s_codes;
+    // A zone level's code from start width k with room for its sign: the code shifted up by one
+    // where the level is not 0, in the same form, or 0 where the two pass 24 bits.
+    struct LevelTable {
+        uint32_t entries[kCodeTableWidths][kCodeTableValues];
+        constexpr LevelTable();
+    };
+    static const LevelTable s_levels;
     void write_zone_levels(const RERUZ_DCT_Buffer& buffer, uint32_t base, uint32_t count);
 
     uint8_t* m_out = nullptr;

@@ -87,36 +87,30 @@ bool RERUZ_Base_Encoder::fragile_block(int parameter, const int32_t* plane)
         maxBin = ReruzEncoderKernels::cellKernelsScalar().stepBins(plane, bins);
     if (maxBin < 13)
         return false;
-    // Four counts per bin, and four sets of the bins in use, taken in turn: a run of equal bins then
-    // waits on four counters instead of one. The walk from the top bin down skips the empty ones.
-    constexpr int kBins = ReruzEncoderKernels::kLargestStepBin + 1, kWords = (kBins + 63) / 64;
-    uint8_t counts[4][kBins];
-    uint64_t inUse[4][kWords];
+    // Four counts per bin, taken in turn: a run of equal bins then waits on four counters instead
+    // of one. The walk from the top bin down skips the empty ones, found afterwards in vectors.
+    using ReruzEncoderKernels::kCountStride;
+    alignas(32) uint8_t counts[ReruzEncoderKernels::kCountSets][kCountStride];
     std::memset(counts, 0, sizeof counts);
-    std::memset(inUse, 0, sizeof inUse);
-    auto count = [&](int lane, int32_t bin) {
-        ++counts[lane][bin];
-        inUse[lane][bin >> 6] |= uint64_t(1) << (bin & 63);
-    };
     for (int r = 0; r < 8; ++r) {
         const int32_t* across = bins + 8 * r;
-        count(0, across[0]);
-        count(1, across[1]);
-        count(2, across[2]);
-        count(3, across[3]);
-        count(0, across[4]);
-        count(1, across[5]);
-        count(2, across[6]);
+        ++counts[0][across[0]];
+        ++counts[1][across[1]];
+        ++counts[2][across[2]];
+        ++counts[3][across[3]];
+        ++counts[0][across[4]];
+        ++counts[1][across[5]];
+        ++counts[2][across[6]];
     }
     for (int i = 64; i < 64 + 56; i += 4) {
-        count(0, bins[i]);
-        count(1, bins[i + 1]);
-        count(2, bins[i + 2]);
-        count(3, bins[i + 3]);
+        ++counts[0][bins[i]];
+        ++counts[1][bins[i + 1]];
+        ++counts[2][bins[i + 2]];
+        ++counts[3][bins[i + 3]];
     }
+    constexpr int kWords = static_cast<int>(ReruzEncoderKernels::kUsedWords);
     uint64_t used[kWords];
-    for (int word = 0; word < kWords; ++word)
-        used[word] = inUse[0][word] | inUse[1][word] | inUse[2][word] | inUse[3][word];
+    m_cells.binsInUse(&counts[0][0], used);
     const int32_t* analysis = analysis_table();
     int64_t entropy = 0;
     int32_t total = 0;
@@ -149,28 +143,45 @@ void RERUZ_Base_Encoder::dct_analysis(const RERUZ_DCT_Buffer& buffer, uint32_t* 
 
 void RERUZ_Base_Encoder::write_zone_levels(const RERUZ_DCT_Buffer& buffer, uint32_t base, uint32_t count)
 {
-    uint32_t c1 = 0, c2 = 0;
-    for (uint32_t p = count; p >= 1; --p) {
-        const int32_t c = buffer.coefficients[BlockPath[base + p]];
+    if (count == 0)
+        return;
+    // A level of 0 has no sign bit: the sign goes into the same write, shifted in or not, so a
+    // coefficient costs no branch on its level.
+    Registers bits(*this);
+    const int32_t* coefficients = buffer.coefficients;
+    const uint8_t* path = BlockPath + base;
+    // The last coefficient of the zone is at least 1 and codes its level less one from width 0.
+    uint32_t c2 = 0, c1 = 0;
+    {
+        const int32_t c = coefficients[path[count]];
         const uint32_t level = static_cast<uint32_t>((std::abs(static_cast<int64_t>(c)) + 0x4000) >> 16);
-        const uint32_t value = p == count ? level - 1 : level;
-        const uint32_t k = p == count ? 0 : ACCodeBits[c2][c1];
-        const uint32_t sign = c < 0;
-        // The code and its sign in one write where the table has the code.
-        const uint32_t entry = k < kCodeTableWidths && value < kCodeTableValues ? s_codes.entries[k][value] : 0;
+        const uint32_t value = level - 1, sign = c < 0;
+        const uint32_t entry = value < kCodeTableValues ? s_codes.entries[0][value] : 0;
         if (entry != 0 && (entry & 31u) < 24) {
-            if (level != 0)
-                put_bits((entry & 31u) + 1, (entry >> 5) << 1 | sign);
-            else
-                put_bits(entry & 31u, entry >> 5);
+            bits.put((entry & 31u) + 1, (entry >> 5) << 1 | sign);
         } else {
-            encode_1(value, k);
-            if (level != 0)
-                put_bits(1, sign);
+            bits.code(value, 0);
+            bits.put(1, sign);
+        }
+        c1 = value_class(level);
+    }
+    for (uint32_t p = count - 1; p >= 1; --p) {
+        const int32_t c = coefficients[path[p]];
+        const uint32_t level = static_cast<uint32_t>((std::abs(static_cast<int64_t>(c)) + 0x4000) >> 16);
+        const uint32_t k = ACCodeBits[c2][c1];
+        const uint32_t nonzero = level != 0, sign = static_cast<uint32_t>(c < 0) & nonzero;
+        const uint32_t entry = k < kCodeTableWidths && level < kCodeTableValues ? s_levels.entries[k][level] : 0;
+        if (entry != 0) {
+            bits.put(entry & 31u, entry >> 5 | sign);
+        } else {
+            bits.code(level, k);
+            if (nonzero)
+                bits.put(1, sign);
         }
         c2 = c1;
         c1 = value_class(level);
     }
+    bits.sync();
 }
 
 void RERUZ_Base_Encoder::dct_encoder(uint32_t e, const uint32_t* counts, bool allZero, RERUZ_DCT_Buffer& buffer)

@@ -57,10 +57,20 @@ struct CellKernels {
     // row `up` by the pixels and returns the bit mask of the pixels that differ from theirs.
     uint32_t (*predictEight)(const uint32_t* in, uint32_t* up, uint32_t left, uint32_t corner,
                              uint32_t* predictions);
+    // predictEight over the h (1 to 8) rows of an 8-wide cell at (x, y): row i's left and corner
+    // are side[i] and side[i - 1], and side[i] becomes its last pixel once it is predicted. Writes
+    // 8 * h predictions, leaves the last row in `up` and returns the misses, row i at bits 8i..8i+7.
+    uint64_t (*predictCell)(const uint32_t* const* rows, uint32_t x, uint32_t y, uint32_t h, uint32_t* up,
+                            uint32_t* side, uint32_t* predictions);
+    // The bins that any of kCountSets sets of step counts (kCountStride bytes each, one after
+    // another) holds: bit b of used[b / 64] for bin b, kUsedWords words.
+    void (*binsInUse)(const uint8_t* counts, uint64_t* used);
 };
 constexpr uint32_t kMaxBlockColours = 16;
 constexpr uint32_t kStepBins = 120;
 constexpr int32_t kLargestStepBin = 259;
+// The boost test counts its step bins in four sets taken in turn; a set is padded to whole vectors.
+constexpr uint32_t kCountSets = 4, kCountStride = 288, kUsedWords = (kCountStride + 63) / 64;
 
 const CellKernels& cellKernelsScalar();
 // Every vector set this processor runs, best first; empty where there is none.

@@ -47,6 +47,15 @@ TELVANE_AVX2 inline __m256i clamp32(__m256i v)
     return _mm256_blendv_epi8(v, low, _mm256_cmpgt_epi64(low, v));
 }
 
+// The largest of the eight unsigned lanes.
+TELVANE_AVX2 inline uint32_t horizontalMax(__m256i v)
+{
+    __m128i m = _mm_max_epu32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    m = _mm_max_epu32(m, _mm_shuffle_epi32(m, 0x4E));
+    m = _mm_max_epu32(m, _mm_shuffle_epi32(m, 0xB1));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(m));
+}
+
 } // namespace
 
 namespace ReruzEncoderKernels {
@@ -82,13 +91,27 @@ TELVANE_AVX2 bool quantisedDctAvx2(const int32_t* table, int32_t* plane)
     forward_pass(m);
     transpose(m);
     const __m256i one = _mm256_set1_epi32(1);
+    __m256i rounded[8], steps[8];
+    __m256i largest = _mm256_setzero_si256(), widest = _mm256_setzero_si256();
     for (int r = 0; r < 8; ++r) {
         // (x + 0x8000) >> 16 without the sum's overflow.
-        const __m256i rounded =
-            _mm256_add_epi32(_mm256_srai_epi32(m[r], 16), _mm256_and_si256(_mm256_srai_epi32(m[r], 15), one));
-        const __m256i steps = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + 8 * r));
-        const __m256i even = clamp32(_mm256_mul_epi32(rounded, steps));
-        const __m256i odd = clamp32(_mm256_mul_epi32(_mm256_srli_epi64(rounded, 32), _mm256_srli_epi64(steps, 32)));
+        rounded[r] = _mm256_add_epi32(_mm256_srai_epi32(m[r], 16), _mm256_and_si256(_mm256_srai_epi32(m[r], 15), one));
+        steps[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + 8 * r));
+        largest = _mm256_max_epu32(largest, _mm256_abs_epi32(rounded[r]));
+        widest = _mm256_max_epu32(widest, _mm256_abs_epi32(steps[r]));
+    }
+    // Where no product can leave 31 bits, as in every cell of the usual qualities, the 32-bit
+    // product is the clamped 64-bit one.
+    const uint64_t bound = static_cast<uint64_t>(horizontalMax(largest)) * horizontalMax(widest);
+    if (bound < (uint64_t(1) << 31)) {
+        for (int r = 0; r < 8; ++r)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(plane + 8 * r), _mm256_mullo_epi32(rounded[r], steps[r]));
+        return true;
+    }
+    for (int r = 0; r < 8; ++r) {
+        const __m256i even = clamp32(_mm256_mul_epi32(rounded[r], steps[r]));
+        const __m256i odd =
+            clamp32(_mm256_mul_epi32(_mm256_srli_epi64(rounded[r], 32), _mm256_srli_epi64(steps[r], 32)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(plane + 8 * r),
                             _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA));
     }

@@ -74,6 +74,39 @@ TELVANE_AVX2 int32_t stepBins(const int32_t* plane, int32_t* bins)
     return _mm_cvtsi128_si32(m);
 }
 
+// Four rows of a cell's coefficients at least 0xC000 in magnitude, as all-ones bytes in raster order.
+TELVANE_AVX2 inline __m256i largeBytes(const int32_t* rows)
+{
+    const __m256i high = _mm256_set1_epi32(0xBFFF), low = _mm256_set1_epi32(-0xBFFF);
+    __m256i words[4];
+    for (int k = 0; k < 4; ++k) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + 8 * k));
+        words[k] = _mm256_or_si256(_mm256_cmpgt_epi32(v, high), _mm256_cmpgt_epi32(low, v));
+    }
+    // The packs work within each 128-bit half: rows 0..3's first four lanes, then their last four.
+    const __m256i bytes = _mm256_packs_epi16(_mm256_packs_epi32(words[0], words[1]),
+                                             _mm256_packs_epi32(words[2], words[3]));
+    return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+TELVANE_AVX2 void zoneCounts(const int32_t* coefficients, uint32_t* counts)
+{
+    const __m256i top = largeBytes(coefficients), bottom = largeBytes(coefficients + 32);
+    const uint8_t* const table = ReruzEncoderKernels::zoneRanks();
+    for (int zone = 0; zone < 3; ++zone) {
+        const uint8_t* ranks = table + 64 * zone;
+        const __m256i m = _mm256_max_epu8(
+            _mm256_and_si256(top, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ranks))),
+            _mm256_and_si256(bottom, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ranks + 32))));
+        __m128i h = _mm_max_epu8(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
+        h = _mm_max_epu8(h, _mm_srli_si128(h, 8));
+        h = _mm_max_epu8(h, _mm_srli_si128(h, 4));
+        h = _mm_max_epu8(h, _mm_srli_si128(h, 2));
+        h = _mm_max_epu8(h, _mm_srli_si128(h, 1));
+        counts[zone] = static_cast<uint32_t>(_mm_cvtsi128_si32(h)) & 0xFF;
+    }
+}
+
 TELVANE_AVX2 inline __m256i pixels(const uint32_t* p, __m256i mask)
 {
     return _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), mask);
@@ -132,15 +165,20 @@ TELVANE_AVX2 uint32_t cellColours(const uint32_t* const* rows, uint32_t x, uint3
 {
     const __m256i mask = _mm256_set1_epi32(0xFFFFFF);
     __m256i cell[8];
-    for (uint32_t i = 0; i < 8; ++i)
+    // The round's new colour comes from this copy in one load, not through the row pointers: the
+    // rounds follow one another, each waiting on the last.
+    alignas(32) uint32_t copy[64];
+    for (uint32_t i = 0; i < 8; ++i) {
         cell[i] = pixels(rows[y + i] + x, mask);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(copy + 8 * i), cell[i]);
+    }
     uint64_t left = ~uint64_t(0);
     uint32_t count = 0;
     while (left != 0) {
         const uint32_t at = static_cast<uint32_t>(__builtin_ctzll(left));
         if (count == limit)
             return 0;
-        const uint32_t c = rows[y + at / 8][x + at % 8] & 0xFFFFFF;
+        const uint32_t c = copy[at];
         colours[count++] = c;
         const __m256i colour = _mm256_set1_epi32(static_cast<int32_t>(c));
         uint64_t same = 0;
@@ -225,13 +263,46 @@ TELVANE_AVX2 uint32_t predictEight(const uint32_t* in, uint32_t* up, uint32_t le
     return ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(x, p)))) & 0xFFu;
 }
 
+TELVANE_AVX2 uint64_t predictCell(const uint32_t* const* rows, uint32_t x, uint32_t y, uint32_t h, uint32_t* up,
+                                  uint32_t* side, uint32_t* predictions)
+{
+    uint64_t misses = 0;
+    for (uint32_t i = 0; i < h; ++i) {
+        const uint32_t* in = rows[y + i] + x;
+        misses |= static_cast<uint64_t>(predictEight(in, up, side[i], side[static_cast<int32_t>(i) - 1],
+                                                     predictions + 8 * i))
+                  << (8 * i);
+        side[i] = in[7] & 0xFFFFFF;
+    }
+    return misses;
+}
+
+TELVANE_AVX2 void binsInUse(const uint8_t* counts, uint64_t* used)
+{
+    using ReruzEncoderKernels::kCountStride;
+    static_assert(ReruzEncoderKernels::kCountSets == 4 && kCountStride % 32 == 0, "a 32-byte chunk a half word");
+    const __m256i zero = _mm256_setzero_si256();
+    for (uint32_t word = 0; word < ReruzEncoderKernels::kUsedWords; ++word)
+        used[word] = 0;
+    for (uint32_t at = 0; at < kCountStride; at += 32) {
+        const __m256i* set = reinterpret_cast<const __m256i*>(counts + at);
+        constexpr uint32_t kStep = kCountStride / 32;
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(_mm256_loadu_si256(set), _mm256_loadu_si256(set + kStep)),
+                                            _mm256_or_si256(_mm256_loadu_si256(set + 2 * kStep),
+                                                            _mm256_loadu_si256(set + 3 * kStep)));
+        const uint32_t held = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(any, zero)));
+        used[at / 64] |= static_cast<uint64_t>(held) << (at % 64);
+    }
+}
+
 } // namespace
 
 namespace ReruzEncoderKernels {
 
 const CellKernels& cellKernelsAvx2()
 {
-    static const CellKernels kernels{"avx2", colourPlanes, stepBins, zoneCountsSse2, blockColours, predictEight};
+    static const CellKernels kernels{"avx2", colourPlanes, stepBins, zoneCounts,
+                                     blockColours, predictEight, predictCell, binsInUse};
     return kernels;
 }
 

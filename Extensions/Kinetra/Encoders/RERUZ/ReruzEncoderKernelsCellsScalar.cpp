@@ -106,13 +106,39 @@ uint32_t predictEight(const uint32_t* in, uint32_t* up, uint32_t left, uint32_t 
     return misses;
 }
 
+uint64_t predictCell(const uint32_t* const* rows, uint32_t x, uint32_t y, uint32_t h, uint32_t* up,
+                     uint32_t* side, uint32_t* predictions)
+{
+    uint64_t misses = 0;
+    for (uint32_t i = 0; i < h; ++i) {
+        const uint32_t* in = rows[y + i] + x;
+        misses |= static_cast<uint64_t>(predictEight(in, up, side[i], side[static_cast<int32_t>(i) - 1],
+                                                     predictions + 8 * i))
+                  << (8 * i);
+        side[i] = in[7] & 0xFFFFFF;
+    }
+    return misses;
+}
+
+void binsInUse(const uint8_t* counts, uint64_t* used)
+{
+    using ReruzEncoderKernels::kCountStride;
+    for (uint32_t word = 0; word < ReruzEncoderKernels::kUsedWords; ++word)
+        used[word] = 0;
+    for (uint32_t bin = 0; bin < kCountStride; ++bin)
+        for (uint32_t set = 0; set < ReruzEncoderKernels::kCountSets; ++set)
+            if (counts[set * kCountStride + bin] != 0)
+                used[bin / 64] |= uint64_t(1) << (bin % 64);
+}
+
 } // namespace
 
 namespace ReruzEncoderKernels {
 
 const CellKernels& cellKernelsScalar()
 {
-    static const CellKernels kernels{"scalar", colourPlanes, stepBins, zoneCounts, blockColours, predictEight};
+    static const CellKernels kernels{"scalar", colourPlanes, stepBins, zoneCounts, blockColours,
+                                     predictEight, predictCell, binsInUse};
     return kernels;
 }
 

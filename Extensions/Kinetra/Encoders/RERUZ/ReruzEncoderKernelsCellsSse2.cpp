@@ -242,9 +242,28 @@ uint32_t predictEight(const uint32_t* in, uint32_t* up, uint32_t left, uint32_t 
     return misses;
 }
 
+uint64_t predictCell(const uint32_t* const* rows, uint32_t x, uint32_t y, uint32_t h, uint32_t* up,
+                     uint32_t* side, uint32_t* predictions)
+{
+    uint64_t misses = 0;
+    for (uint32_t i = 0; i < h; ++i) {
+        const uint32_t* in = rows[y + i] + x;
+        misses |= static_cast<uint64_t>(predictEight(in, up, side[i], side[static_cast<int32_t>(i) - 1],
+                                                     predictions + 8 * i))
+                  << (8 * i);
+        side[i] = in[7] & 0xFFFFFF;
+    }
+    return misses;
+}
+
 } // namespace
 
 namespace ReruzEncoderKernels {
+
+const uint8_t* zoneRanks()
+{
+    return &s_zoneRanks.ranks[0][0];
+}
 
 void zoneCountsSse2(const int32_t* coefficients, uint32_t* counts)
 {
@@ -274,9 +293,25 @@ void zoneCountsSse2(const int32_t* coefficients, uint32_t* counts)
     }
 }
 
+void binsInUseSse2(const uint8_t* counts, uint64_t* used)
+{
+    static_assert(kCountSets == 4 && kCountStride % 32 == 0, "two 16-byte chunks a 32-bit half of a word");
+    const __m128i zero = _mm_setzero_si128();
+    for (uint32_t word = 0; word < kUsedWords; ++word)
+        used[word] = 0;
+    for (uint32_t at = 0; at < kCountStride; at += 16) {
+        __m128i any = zero;
+        for (uint32_t set = 0; set < kCountSets; ++set)
+            any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + set * kCountStride + at)));
+        const uint32_t held = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero))) & 0xFFFFu;
+        used[at / 64] |= static_cast<uint64_t>(held) << (at % 64);
+    }
+}
+
 const CellKernels& cellKernelsSse2()
 {
-    static const CellKernels kernels{"sse2", colourPlanes, stepBins, zoneCountsSse2, blockColours, predictEight};
+    static const CellKernels kernels{"sse2", colourPlanes, stepBins, zoneCountsSse2,
+                                     blockColours, predictEight, predictCell, binsInUseSse2};
     return kernels;
 }
 

@@ -9,8 +9,11 @@ void forwardDctSse2(int32_t* values);
 void forwardDctAvx2(int32_t* values);
 bool quantisedDctAvx2(const int32_t* table, int32_t* plane);
 const CellKernels& cellKernelsSse2();
-// Shared by the AVX2 set, whose wider lanes gain nothing here.
 void zoneCountsSse2(const int32_t* coefficients, uint32_t* counts);
+// Per zone (64 bytes each, one after another) and raster position of a cell, the largest path
+// slot of the zone there, or 0.
+const uint8_t* zoneRanks();
+void binsInUseSse2(const uint8_t* counts, uint64_t* used);
 const CellKernels& cellKernelsAvx2();
 
 } // namespace ReruzEncoderKernels

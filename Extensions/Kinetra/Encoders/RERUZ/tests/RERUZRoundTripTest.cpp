@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -239,6 +240,35 @@ TEST(RERUZRoundTripTest, FrameThatDoesNotFitIsReportedAndCanBeCodedAgain)
     Image decoded(first.width, first.height, 0);
     ASSERT_EQ(decodeInto(decoded, big), 0u);
     EXPECT_GE(Testing::psnr(first, decoded), 31.0);
+}
+
+// Every capacity short of the stream, photo cells full of coefficients included: the overflow is
+// reported, nothing lands beyond the capacity and what was written is the stream's beginning.
+TEST(RERUZRoundTripTest, EveryShortCapacityOverflowsWithinItsBytes)
+{
+    const Image image = Testing::desktopImage(96, 40);
+    const Encoded full = encode(image, 95, true);
+    ASSERT_EQ(full.result, 0u);
+    std::vector<const uint32_t*> rows(image.height);
+    for (uint32_t y = 0; y < image.height; ++y)
+        rows[y] = image.pixels.data() + static_cast<size_t>(y) * image.width;
+    RERUZ_Encoder encoder;
+    ASSERT_EQ(encoder.set_compression_quality(95), 0u);
+    encoder.setQualityBoost(true);
+    std::vector<uint8_t> out(full.bytes.size() + 16);
+    for (size_t capacity = 0; capacity <= full.bytes.size(); ++capacity) {
+        std::fill(out.begin(), out.end(), 0xEE);
+        size_t length = 99;
+        const uint32_t result = encoder.encode_image(image.width, image.height, length, out.data(), capacity, rows.data());
+        const bool fits = capacity == full.bytes.size();
+        ASSERT_EQ(result, fits ? 0u : uint32_t(RERUZ_Base::OutputOverflow)) << "capacity " << capacity;
+        ASSERT_EQ(length, fits ? full.bytes.size() : 0u) << "capacity " << capacity;
+        ASSERT_TRUE(std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(capacity), full.bytes.begin()))
+            << "capacity " << capacity;
+        ASSERT_TRUE(std::all_of(out.begin() + static_cast<std::ptrdiff_t>(capacity), out.end(),
+                                [](uint8_t b) { return b == 0xEE; }))
+            << "wrote past capacity " << capacity;
+    }
 }
 
 TEST(RERUZRoundTripTest, NoiseAtFullQualityFitsTheStatedBound)

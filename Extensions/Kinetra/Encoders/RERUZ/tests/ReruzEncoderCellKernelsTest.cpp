@@ -1,5 +1,6 @@
 // Every vector set of the RERUZ encoder's cell analysis against the scalar reference, on random
-// and edge cells: colour planes, neighbour step bins, zone counts and block colours.
+// and edge cells: colour planes, neighbour step bins, the bins in use, zone counts, block colours and
+// the run coder's predictions.
 #include "Extensions/Kinetra/Encoders/RERUZ/ReruzEncoderKernels.h"
 #include "Extensions/Kinetra/Encoders/RERUZ/tests/ReruzSampleDraw.h"
 
@@ -152,6 +153,47 @@ TEST_P(ReruzCellKernels, ZoneCountsMatchTheScalarForm)
     }
 }
 
+TEST_P(ReruzCellKernels, BinsInUseMatchTheScalarForm)
+{
+    using ReruzEncoderKernels::kCountSets;
+    using ReruzEncoderKernels::kCountStride;
+    using ReruzEncoderKernels::kUsedWords;
+    std::mt19937 random(67);
+    for (int trial = 0; trial < 4000; ++trial) {
+        // From empty sets to full ones, every count from 1 to 255, each bin edge of a vector and word.
+        std::vector<uint8_t> counts(kCountSets * kCountStride, 0);
+        const uint32_t filled = static_cast<uint32_t>(trial) % 300;
+        for (uint32_t i = 0; i < filled; ++i)
+            counts[random() % counts.size()] = static_cast<uint8_t>(1 + random() % 255);
+        if (trial < static_cast<int>(kCountSets * kCountStride))
+            counts[static_cast<size_t>(trial)] = static_cast<uint8_t>(1 + trial % 255);
+        uint64_t expected[kUsedWords], actual[kUsedWords];
+        scalar().binsInUse(counts.data(), expected);
+        std::fill(std::begin(actual), std::end(actual), ~uint64_t(0));
+        GetParam().binsInUse(counts.data(), actual);
+        for (uint32_t word = 0; word < kUsedWords; ++word)
+            ASSERT_EQ(actual[word], expected[word]) << "trial " << trial << ", word " << word;
+    }
+}
+
+TEST(ReruzCellKernelsScalar, BinsInUseNameEveryHeldBin)
+{
+    using ReruzEncoderKernels::kCountStride;
+    std::vector<uint8_t> counts(ReruzEncoderKernels::kCountSets * kCountStride, 0);
+    // Bin 0 in the first set, 63 and 64 in the second, the last bin in the fourth.
+    counts[0] = 1;
+    counts[kCountStride + 63] = 2;
+    counts[kCountStride + 64] = 255;
+    counts[3 * kCountStride + ReruzEncoderKernels::kLargestStepBin] = 7;
+    uint64_t used[ReruzEncoderKernels::kUsedWords];
+    scalar().binsInUse(counts.data(), used);
+    EXPECT_EQ(used[0], 1u | uint64_t(1) << 63);
+    EXPECT_EQ(used[1], 1u);
+    EXPECT_EQ(used[2], 0u);
+    EXPECT_EQ(used[3], 0u);
+    EXPECT_EQ(used[4], uint64_t(1) << (ReruzEncoderKernels::kLargestStepBin - 256));
+}
+
 TEST(ReruzCellKernelsScalar, ZoneCountsNameTheLastLargeSlotOfEachZone)
 {
     int32_t coefficients[64] = {};
@@ -247,6 +289,62 @@ TEST_P(ReruzCellKernels, PredictionsMatchTheScalarForm)
             ASSERT_TRUE(std::equal(expected, expected + 8, actual)) << c.name << ", trial " << trial;
             ASSERT_TRUE(std::equal(expectedUp, expectedUp + 8, actualUp)) << c.name << ", trial " << trial;
         }
+}
+
+// A whole cell of 1 to 8 rows at an odd place in a wider image, with the left column and the
+// corner above it: the misses, the predictions and both context lines left behind.
+TEST_P(ReruzCellKernels, CellPredictionsMatchTheScalarForm)
+{
+    const uint32_t palettes[] = {1, 2, 4, 1u << 24};
+    std::mt19937 random(69);
+    Pixels image(24, 12);
+    for (uint32_t colours : palettes)
+        for (int trial = 0; trial < 3000; ++trial) {
+            auto colour = [&] { return static_cast<uint32_t>(random() % colours) * 0x010101u & 0xFFFFFF; };
+            for (uint32_t& p : image.data)
+                p = colour() | (random() << 24);
+            const uint32_t h = 1 + static_cast<uint32_t>(trial) % 8, x = random() % 17, y = random() % (13 - h);
+            // side[-1] is the corner above the left column.
+            uint32_t up[8], side[9];
+            for (uint32_t& u : up)
+                u = colour();
+            for (uint32_t& l : side)
+                l = colour();
+            uint32_t expectedUp[8], actualUp[8], expectedSide[9], actualSide[9], expected[64], actual[64];
+            std::copy_n(up, 8, expectedUp);
+            std::copy_n(up, 8, actualUp);
+            std::copy_n(side, 9, expectedSide);
+            std::copy_n(side, 9, actualSide);
+            const uint64_t misses = scalar().predictCell(image.rows.data(), x, y, h, expectedUp, expectedSide + 1, expected);
+            ASSERT_EQ(GetParam().predictCell(image.rows.data(), x, y, h, actualUp, actualSide + 1, actual), misses)
+                << colours << " colours, trial " << trial;
+            if (h < 8) {
+                ASSERT_EQ(misses >> (8 * h), 0u) << "bits beyond the cell's rows";
+            }
+            ASSERT_TRUE(std::equal(expected, expected + 8 * h, actual)) << colours << " colours, trial " << trial;
+            ASSERT_TRUE(std::equal(expectedUp, expectedUp + 8, actualUp)) << colours << " colours, trial " << trial;
+            ASSERT_TRUE(std::equal(expectedSide, expectedSide + 9, actualSide)) << colours << " colours, trial " << trial;
+        }
+}
+
+// The cell form is predictEight row after row, a row's last pixel the corner of the next row's first.
+TEST(ReruzCellKernelsScalar, CellPredictionChainsItsRows)
+{
+    Pixels image(8, 2);
+    const uint32_t rows[2][8] = {{8, 5, 5, 5, 5, 5, 5, 5}, {5, 6, 6, 6, 6, 6, 6, 6}};
+    std::copy_n(&rows[0][0], 16, image.data.begin());
+    // The corner 9 above the left column 7 and 5; the upper row all 5.
+    uint32_t up[8], side[3] = {9, 7, 5}, predictions[16];
+    std::fill_n(up, 8, 5u);
+    const uint64_t misses = scalar().predictCell(image.rows.data(), 0, 0, 2, up, side + 1, predictions);
+    // Row 0: 8 misses its left 7, the first 5 its left 8. Row 1: its left 5 equals its corner, row
+    // 0's last 5 (not the 7 that was there), so the upper 8 is predicted and the 5 misses; the first
+    // 6 misses its left 5.
+    EXPECT_EQ(misses, uint64_t(0x303));
+    EXPECT_EQ(predictions[8], 8u);
+    EXPECT_EQ(side[1], 5u);
+    EXPECT_EQ(side[2], 6u);
+    EXPECT_TRUE(std::equal(up, up + 8, rows[1]));
 }
 
 TEST(ReruzCellKernelsScalar, PredictionTakesTheUpperPixelWhenTheLeftMatchesTheCorner)

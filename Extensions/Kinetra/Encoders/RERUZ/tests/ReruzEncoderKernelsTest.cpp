@@ -81,6 +81,8 @@ TEST_P(ReruzQuantisedDctKernel, MatchesTheScalarTransformAndStep)
         {"extremes", kForwardSampleLimit, 1 << 11, true},
         {"any sample", kForwardSampleLimit, 1 << 11, false},
         {"saturating steps", kForwardSampleLimit, INT32_MAX, false},
+        // Products on either side of 31 bits, where the 32-bit form gives way to the 64-bit one.
+        {"steps at the 32-bit edge", kForwardSampleLimit, 1 << 19, true},
         {"negative steps", 1 << 16, -(1 << 20), false},
         {"small samples", 1 << 12, 1 << 11, false},
     };
