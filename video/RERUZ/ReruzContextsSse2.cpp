@@ -84,24 +84,13 @@ template <uint32_t M> void linesOf(uint32_t n0, uint32_t* p0, uint32_t n1, uint3
     lines.apply(n1, p1);
 }
 
-} // namespace
-
-void nearestColors(uint32_t n, uint32_t* p, uint32_t m, const uint32_t* palette)
-{
-    nearestColors(n, p, 0, nullptr, m, palette);
-}
-
-void nearestColors(uint32_t n0, uint32_t* p0, uint32_t n1, uint32_t* p1, uint32_t m, const uint32_t* palette)
+// The rarer palette sizes, out of line so that the common ones are not made into a jump.
+__attribute__((noinline)) void otherSizes(uint32_t n0, uint32_t* p0, uint32_t n1, uint32_t* p1, uint32_t m,
+                                          const uint32_t* palette)
 {
     switch (m) {
     case 1:
         return linesOf<1>(n0, p0, n1, p1, palette);
-    case 2:
-        return linesOf<2>(n0, p0, n1, p1, palette);
-    case 3:
-        return linesOf<3>(n0, p0, n1, p1, palette);
-    case 4:
-        return linesOf<4>(n0, p0, n1, p1, palette);
     case 5:
         return linesOf<5>(n0, p0, n1, p1, palette);
     case 6:
@@ -114,6 +103,26 @@ void nearestColors(uint32_t n0, uint32_t* p0, uint32_t n1, uint32_t* p1, uint32_
         nearestColorsScalar(n0, p0, m, palette);
         nearestColorsScalar(n1, p1, m, palette);
     }
+}
+
+} // namespace
+
+void nearestColors(uint32_t n, uint32_t* p, uint32_t m, const uint32_t* palette)
+{
+    nearestColors(n, p, 0, nullptr, m, palette);
+}
+
+void nearestColors(uint32_t n0, uint32_t* p0, uint32_t n1, uint32_t* p1, uint32_t m, const uint32_t* palette)
+{
+    // Tests rather than a jump by size: the run-coded blocks have four, three or two colours, and
+    // each test follows the block kind its caller has just branched on.
+    if (m == 4)
+        return linesOf<4>(n0, p0, n1, p1, palette);
+    if (m == 3)
+        return linesOf<3>(n0, p0, n1, p1, palette);
+    if (m == 2)
+        return linesOf<2>(n0, p0, n1, p1, palette);
+    otherSizes(n0, p0, n1, p1, m, palette);
 }
 
 } // namespace ReruzContexts
