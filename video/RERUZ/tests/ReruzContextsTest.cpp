@@ -1,4 +1,4 @@
-// The context step's vector form against its scalar reference on random contexts and palettes,
+// The context step's vector and portable forms against their scalar reference on random contexts and palettes,
 // including the awkward ones: colours that differ only in the top byte, repeated palette colours,
 // entries no palette colour matches, entries at equal distance from two palette colours, channels
 // at 0 and 255, and lengths that are not whole groups of four.
@@ -66,10 +66,12 @@ TEST_P(ReruzNearestColors, MatchesTheScalarForm)
         std::vector<uint32_t> expectedAbove = above, expectedSide = side;
         ReruzContexts::nearestColorsScalar(static_cast<uint32_t>(above.size()), expectedAbove.data(), m, palette);
         ReruzContexts::nearestColorsScalar(static_cast<uint32_t>(side.size()), expectedSide.data(), m, palette);
-        std::vector<uint32_t> gotAbove = above, gotSide = side, alone = above;
+        std::vector<uint32_t> gotAbove = above, gotSide = side, alone = above, portable = above;
         ReruzContexts::nearestColors(static_cast<uint32_t>(above.size()), gotAbove.data(),
                                      static_cast<uint32_t>(side.size()), gotSide.data(), m, palette);
         ReruzContexts::nearestColors(static_cast<uint32_t>(alone.size()), alone.data(), m, palette);
+        ReruzContexts::nearestColorsPortable(static_cast<uint32_t>(portable.size()), portable.data(), m, palette);
+        ASSERT_EQ(portable, expectedAbove) << "portable form, trial " << trial << ", palette of " << m;
         for (size_t i = 0; i < above.size(); ++i) {
             ASSERT_EQ(gotAbove[i], expectedAbove[i]) << "trial " << trial << ", palette of " << m << ", above entry "
                                                      << i << " was " << std::hex << above[i];
