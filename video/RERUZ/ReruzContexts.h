@@ -14,6 +14,11 @@ constexpr uint32_t kMaxVectorPalette = 8;
 // the first whose low 24 bits equal the entry's, else the one at the least distance.
 void nearestColorsScalar(uint32_t n, uint32_t* p, uint32_t m, const uint32_t* palette);
 
+// The same without a vector unit, for processors that have no vector form: when the palette
+// colours agree in their top byte, an entry equal to one of them stays as it is, which is tested
+// without a branch per colour, and only the other entries search.
+void nearestColorsPortable(uint32_t n, uint32_t* p, uint32_t m, const uint32_t* palette);
+
 // The same for m up to kMaxVectorPalette, in the best form this processor has.
 void nearestColors(uint32_t n, uint32_t* p, uint32_t m, const uint32_t* palette);
 // Two lines (a block's row above and column to the left) with one palette, sharing the set-up.

@@ -1,5 +1,7 @@
 #include "Extensions/Kinetra/Encoders/RERUZ/RERUZ_Base_Encoder.h"
 
+#include "video/RERUZ/ReruzColorList.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -116,14 +118,13 @@ void RERUZ_Base_Encoder::encode_1_serial(uint32_t v, uint32_t k)
 
 void RERUZ_Base_Encoder::encode_color_vector(uint32_t color)
 {
-    for (uint32_t i = 0; i < 16; ++i) {
-        if (m_colorList[i] == color) {
-            put_bits(1, 1);
-            encode_1(i, 2);
-            std::copy_backward(m_colorList, m_colorList + i, m_colorList + i + 1);
-            m_colorList[0] = color;
-            return;
-        }
+    const uint32_t i = ReruzColorList::find(m_colorList, color);
+    if (i < ReruzColorList::kLength) {
+        put_bits(1, 1);
+        encode_1(i, 2);
+        std::copy_backward(m_colorList, m_colorList + i, m_colorList + i + 1);
+        m_colorList[0] = color;
+        return;
     }
     put_bits(1, 0);
     const uint32_t j = nearest_color(16, m_colorList, color);
