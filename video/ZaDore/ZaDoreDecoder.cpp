@@ -274,29 +274,33 @@ template <int Kind>
             m_leftColors[r] = s.l;
             continue;
         }
+        // Here the next event lies in this row.
         int j = 0;
-        while (j < 8) {
-            // The pixels before the next event follow the prediction; they need no bits.
-            const int predicted = static_cast<int>(std::min<int64_t>(8 - j, events));
-            if (predicted > 0) {
-                ZaDoreKernels::predictWithinRow8(columns, line, j, predicted, s);
-                j += predicted;
+        for (;;) {
+            // The pixels before it follow the prediction; they need no bits.
+            if (events > 0) {
+                ZaDoreKernels::predictWithinRow8(columns, line, j, static_cast<int>(events), s);
+                j += static_cast<int>(events);
             }
-            events -= predicted;
-            if (j == 8)
-                break;
             const uint32_t u = columns[j];
             uint32_t pixel = 0, next = 0;
             const ZaDoreKernels::EventRead read =
                 ZaDoreKernels::paletteEvent<Kind>(reader, u == s.d ? s.l : u, m_colorCache, pixel, next);
             if (read != ZaDoreKernels::EventRead::Read) [[unlikely]]
                 return palette_event_failed(read);
-            events = next;
             line[j] = pixel;
             columns[j] = pixel;
             s.d = u;
             s.l = pixel;
             ++j;
+            if (next >= static_cast<uint32_t>(8 - j)) {
+                const int rest = 8 - j;
+                if (rest > 0)
+                    ZaDoreKernels::predictWithinRow8(columns, line, j, rest, s);
+                events = static_cast<int64_t>(next) - rest;
+                break;
+            }
+            events = next;
         }
         m_leftColors[r] = s.l;
     }
