@@ -110,6 +110,19 @@ public:
         return n;
     }
 
+    // For readers that take a whole code from one look at the window: after fill() at least 57
+    // bits are valid (bits past the part read as 0 and are counted by pastEndBits()), and
+    // consume(n) takes n of them, n <= available().
+    [[gnu::always_inline]] void fill()
+    {
+        if (m_bits < 64)
+            refill();
+    }
+    uint64_t window() const { return m_window; }
+    uint32_t available() const { return m_bits; }
+    uint32_t pastEndBits() const { return m_pastEnd * 8; }
+    [[gnu::always_inline]] void consume(uint32_t n) { skip(n); }
+
 private:
     void skip(uint32_t n)
     {

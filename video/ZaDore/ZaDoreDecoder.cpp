@@ -1,6 +1,7 @@
 #include "video/ZaDore/ZaDoreDecoder.h"
 
 #include "utilities/Log/LogStream.h"
+#include "video/ZaDore/ZaDorePaletteEvent.h"
 #include "video/ZaDore/ZaDorePrediction.h"
 
 #include <algorithm>
@@ -143,52 +144,6 @@ int ZaDoreDecoder::decode(uint32_t* out, int pitch, int maxWidth, int maxHeight,
     return 1;
 }
 
-// Inline in doblock: one lookup per palette event.
-[[gnu::always_inline]] inline bool ZaDoreDecoder::cache_lup(ZaDoreBitReader& reader, uint32_t p, int f,
-                                                             uint32_t& color)
-{
-    const uint32_t* c = m_colorCache;
-    uint32_t index = 0;
-    switch (f) {
-    case 1:
-        color = c[0];
-        return true;
-    case 2:
-        if (p == c[0])
-            color = c[1];
-        else if (p == c[1])
-            color = c[0];
-        else
-            color = c[reader.bit()];
-        return true;
-    case 3:
-        if (p == c[0]) {
-            color = reader.bit() ? c[1] : c[2];
-            return true;
-        }
-        if (p == c[1]) {
-            color = reader.bit() ? c[0] : c[2];
-            return true;
-        }
-        if (p == c[2]) {
-            color = reader.bit() ? c[0] : c[1];
-            return true;
-        }
-        index = reader.bits(2);
-        break;
-    case 4:
-        index = reader.bits(2);
-        break;
-    default:
-        index = reader.bits(3);
-        break;
-    }
-    // The coded position names a cache slot, not a palette entry: with three colours two bits
-    // reach slot 3, with five to seven colours three bits reach slot 7, and both are in the cache.
-    color = c[index];
-    return true;
-}
-
 bool ZaDoreDecoder::doblock(uint32_t* out, int pitch, int x0, int w, int h, uint32_t corner, bool previousPalette)
 {
     // A copy the compiler keeps in registers through the block's events; the member would be
@@ -237,6 +192,21 @@ bool ZaDoreDecoder::doblock(uint32_t* out, int pitch, int x0, int w, int h, uint
         ZaDoreKernels::predictBlock8(columns, out, pitch, h, corner, m_leftColors);
         return true;
     }
+    if (fullRow) {
+        // The palette size is fixed for the block: one loop for each way of reading a colour.
+        switch (ZaDoreKernels::paletteKind(f)) {
+        case 1:
+            return palette_rows8<1>(reader, out, pitch, columns, h, corner, events);
+        case 2:
+            return palette_rows8<2>(reader, out, pitch, columns, h, corner, events);
+        case 3:
+            return palette_rows8<3>(reader, out, pitch, columns, h, corner, events);
+        case 4:
+            return palette_rows8<4>(reader, out, pitch, columns, h, corner, events);
+        default:
+            return palette_rows8<5>(reader, out, pitch, columns, h, corner, events);
+        }
+    }
     for (int r = 0; r < h; ++r) {
         uint32_t* line = out + static_cast<ptrdiff_t>(r) * pitch;
         ZaDoreKernels::PredictionState s{previousLeft, m_leftColors[r]};
@@ -263,18 +233,74 @@ bool ZaDoreDecoder::doblock(uint32_t* out, int pitch, int x0, int w, int h, uint
             if (j == w)
                 break;
             const uint32_t u = columns[j];
-            uint32_t pixel;
-            if (!cache_lup(reader, u == s.d ? s.l : u, f, pixel))
-                return false;
-            uint32_t next = 0;
-            if (!prefix(reader, 0, next, "palette run"))
-                return false;
+            uint32_t pixel = 0, next = 0;
+            const ZaDoreKernels::EventRead read =
+                ZaDoreKernels::paletteEventSerial(reader, u == s.d ? s.l : u, f, m_colorCache, pixel, next);
+            if (read != ZaDoreKernels::EventRead::Read)
+                return palette_event_failed(read);
             events = next;
             line[j] = pixel;
             columns[j] = pixel;
             s.d = u;
             s.l = pixel;
             ++j;
+        }
+        m_leftColors[r] = s.l;
+    }
+    return true;
+}
+
+bool ZaDoreDecoder::palette_event_failed(ZaDoreKernels::EventRead read)
+{
+    return read == ZaDoreKernels::EventRead::TooLong ? fail("palette run", 32, 31) : ended_before("palette run");
+}
+
+// The rows of a block eight pixels wide with events, whose colours are read the way of palette kind
+// Kind; events counts the predicted pixels before the next event.
+template <int Kind>
+[[gnu::always_inline]] inline bool ZaDoreDecoder::palette_rows8(ZaDoreBitReader& reader, uint32_t* out, int pitch,
+                                                                uint32_t* columns, int h, uint32_t corner,
+                                                                int64_t events)
+{
+    uint32_t previousLeft = corner;
+    for (int r = 0; r < h; ++r) {
+        uint32_t* line = out + static_cast<ptrdiff_t>(r) * pitch;
+        ZaDoreKernels::PredictionState s{previousLeft, m_leftColors[r]};
+        previousLeft = m_leftColors[r];
+        if (events >= 8) {
+            // The usual row: no event in it.
+            ZaDoreKernels::predict(columns, line, 8, s);
+            events -= 8;
+            m_leftColors[r] = s.l;
+            continue;
+        }
+        // Here the next event lies in this row.
+        int j = 0;
+        for (;;) {
+            // The pixels before it follow the prediction; they need no bits.
+            if (events > 0) {
+                ZaDoreKernels::predictWithinRow8(columns, line, j, static_cast<int>(events), s);
+                j += static_cast<int>(events);
+            }
+            const uint32_t u = columns[j];
+            uint32_t pixel = 0, next = 0;
+            const ZaDoreKernels::EventRead read =
+                ZaDoreKernels::paletteEvent<Kind>(reader, u == s.d ? s.l : u, m_colorCache, pixel, next);
+            if (read != ZaDoreKernels::EventRead::Read) [[unlikely]]
+                return palette_event_failed(read);
+            line[j] = pixel;
+            columns[j] = pixel;
+            s.d = u;
+            s.l = pixel;
+            ++j;
+            if (next >= static_cast<uint32_t>(8 - j)) {
+                const int rest = 8 - j;
+                if (rest > 0)
+                    ZaDoreKernels::predictWithinRow8(columns, line, j, rest, s);
+                events = static_cast<int64_t>(next) - rest;
+                break;
+            }
+            events = next;
         }
         m_leftColors[r] = s.l;
     }

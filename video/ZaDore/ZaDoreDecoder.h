@@ -1,6 +1,7 @@
 #pragma once
 
 #include "video/ZaDore/ZaDoreBitReader.h"
+#include "video/ZaDore/ZaDorePaletteEvent.h"
 #include "video/ZaDore/ZaDoreTables.h"
 
 #include <cstddef>
@@ -70,7 +71,10 @@ private:
     bool palette_block(ZaDoreBitReader& reader, uint32_t* out, int pitch, int x0, int w, int h, uint32_t corner,
                        bool previousPalette);
     bool cache_lru(ZaDoreBitReader& reader, int i);
-    bool cache_lup(ZaDoreBitReader& reader, uint32_t p, int f, uint32_t& color);
+    template <int Kind>
+    bool palette_rows8(ZaDoreBitReader& reader, uint32_t* out, int pitch, uint32_t* columns, int h, uint32_t corner,
+                       int64_t events);
+    bool palette_event_failed(ZaDoreKernels::EventRead read);
     bool dct_block(uint32_t* out, int pitch, int w, int h);
     bool dct_decode(int16_t* samples, const int32_t* table, int16_t& predictor);
     bool dct_coefficients(ZaDoreBitReader& reader, const int32_t* table, int16_t& predictor, uint32_t& count);

@@ -125,8 +125,11 @@ inline void predictWithinRow8(uint32_t* columns, uint32_t* line, int j, int n, P
     // Beyond the stretch p holds the upper neighbours unchanged.
     _mm_storeu_si128(reinterpret_cast<__m128i*>(columns), p0);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(columns + 4), p1);
-    if (k < n)
-        s.d = s.l = columns[j + n - 1];
+    // Without a branch: whether the run ends inside the stretch follows the picture, not a
+    // pattern. The index is inside the row even for an empty stretch at 0, whose value is unused.
+    const uint32_t last = columns[(j + n - 1) & 7];
+    s.d = k < n ? last : s.d;
+    s.l = k < n ? last : s.l;
 #else
     predict(columns + j, line + j, n, s);
 #endif
