@@ -163,7 +163,7 @@ private:
         constexpr LevelTable();
     };
     static const LevelTable s_levels;
-    void write_zone_levels(const RERUZ_DCT_Buffer& buffer, uint32_t base, uint32_t count);
+    void write_zone_levels(Registers& bits, const RERUZ_DCT_Buffer& buffer, uint32_t base, uint32_t count);
 
     uint8_t* m_out = nullptr;
     uint8_t* m_outStart = nullptr;

@@ -15,6 +15,26 @@ inline uint32_t channel(uint32_t color, int shift)
     return (color >> shift) & 0xFF;
 }
 
+// value_class by a look with no branch: levels from 64 up share the last entry.
+struct LevelClasses {
+    uint8_t of[65];
+    constexpr LevelClasses() : of()
+    {
+        for (uint32_t v = 1; v <= 64; ++v) {
+            uint32_t width = 0;
+            for (uint32_t rest = v; rest != 0; rest >>= 1)
+                ++width;
+            of[v] = static_cast<uint8_t>(width < 7 ? width : 7);
+        }
+    }
+};
+constexpr LevelClasses kLevelClasses;
+
+inline uint32_t levelClass(uint32_t level)
+{
+    return kLevelClasses.of[level < 64 ? level : 64];
+}
+
 } // namespace
 
 void RERUZ_Base_Encoder::forward_dct(const int32_t* table, int32_t* plane)
@@ -141,13 +161,13 @@ void RERUZ_Base_Encoder::dct_analysis(const RERUZ_DCT_Buffer& buffer, uint32_t* 
         mode = ((buffer.coefficients[0] + 0x8000) >> 16) == buffer.dc_total ? 2 : 1;
 }
 
-void RERUZ_Base_Encoder::write_zone_levels(const RERUZ_DCT_Buffer& buffer, uint32_t base, uint32_t count)
+[[gnu::always_inline]] inline void
+RERUZ_Base_Encoder::write_zone_levels(Registers& bits, const RERUZ_DCT_Buffer& buffer, uint32_t base, uint32_t count)
 {
     if (count == 0)
         return;
     // A level of 0 has no sign bit: the sign goes into the same write, shifted in or not, so a
     // coefficient costs no branch on its level.
-    Registers bits(*this);
     const int32_t* coefficients = buffer.coefficients;
     const uint8_t* path = BlockPath + base;
     // The last coefficient of the zone is at least 1 and codes its level less one from width 0.
@@ -167,10 +187,13 @@ void RERUZ_Base_Encoder::write_zone_levels(const RERUZ_DCT_Buffer& buffer, uint3
     }
     for (uint32_t p = count - 1; p >= 1; --p) {
         const int32_t c = coefficients[path[p]];
-        const uint32_t level = static_cast<uint32_t>((std::abs(static_cast<int64_t>(c)) + 0x4000) >> 16);
-        const uint32_t k = ACCodeBits[c2][c1];
+        // |c| is at most 2^31, so the rounding add stays within 32 unsigned bits.
+        const uint32_t magnitude = c < 0 ? 0u - static_cast<uint32_t>(c) : static_cast<uint32_t>(c);
+        const uint32_t level = (magnitude + 0x4000) >> 16;
+        // The context's widths are all below the table's eight.
+        const uint32_t k = ACCodeBits[c2][c1] & (kCodeTableWidths - 1);
         const uint32_t nonzero = level != 0, sign = static_cast<uint32_t>(c < 0) & nonzero;
-        const uint32_t entry = k < kCodeTableWidths && level < kCodeTableValues ? s_levels.entries[k][level] : 0;
+        const uint32_t entry = level < kCodeTableValues ? s_levels.entries[k][level] : 0;
         if (entry != 0) {
             bits.put(entry & 31u, entry >> 5 | sign);
         } else {
@@ -179,9 +202,8 @@ void RERUZ_Base_Encoder::write_zone_levels(const RERUZ_DCT_Buffer& buffer, uint3
                 bits.put(1, sign);
         }
         c2 = c1;
-        c1 = value_class(level);
+        c1 = levelClass(level);
     }
-    bits.sync();
 }
 
 void RERUZ_Base_Encoder::dct_encoder(uint32_t e, const uint32_t* counts, bool allZero, RERUZ_DCT_Buffer& buffer)
@@ -204,13 +226,16 @@ void RERUZ_Base_Encoder::dct_encoder(uint32_t e, const uint32_t* counts, bool al
         if (allZero)
             return;
     }
-    encode_1(counts[2], buffer.count_bits);
+    // The three zones and their counts share one register copy of the writer.
+    Registers bits(*this);
+    bits.code(counts[2], buffer.count_bits);
     buffer.count_bits = ZZCodeBits[value_class(counts[2])];
-    write_zone_levels(buffer, 44, counts[2]);
-    encode_1(counts[1], buffer.count_bits);
-    write_zone_levels(buffer, 22, counts[1]);
-    encode_1(counts[0], buffer.count_bits);
-    write_zone_levels(buffer, 0, counts[0]);
+    write_zone_levels(bits, buffer, 44, counts[2]);
+    bits.code(counts[1], buffer.count_bits);
+    write_zone_levels(bits, buffer, 22, counts[1]);
+    bits.code(counts[0], buffer.count_bits);
+    write_zone_levels(bits, buffer, 0, counts[0]);
+    bits.sync();
 }
 
 void RERUZ_Base_Encoder::encode_general_block(const RERUZ_Block& block)
