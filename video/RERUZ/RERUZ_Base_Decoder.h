@@ -177,6 +177,15 @@ protected:
     // One group of coefficients; runs of zeros that cost one bit each are skipped at once.
     template <typename T>
     bool read_group(uint32_t base, uint32_t count, const int32_t* table, T* values, int64_t& magnitude);
+    // The slots of a 32-bit group from slot down to 1, each a step with no branch on the data: the
+    // run of zeros and the decoded value are merged by masks and the slot moves by arithmetic. The
+    // window is refilled every slot without a test, so the caller must leave kUncheckedGroupBytes of
+    // data ahead. Stops early, with slot, c1 and c2 where it stands, at a code longer than the
+    // look-ahead; false with m_wide set for a value beyond the vector range. The group's values
+    // must be zero on entry, as dct_decoder leaves them.
+    template <typename T>
+    bool read_slots_unchecked(uint32_t base, uint32_t& slot, uint32_t& c1, uint32_t& c2, const int32_t* table,
+                              T* values, int64_t& magnitude);
     // The same group read one coefficient and one bit-serial code at a time: the reference.
     bool read_group_serial(uint32_t base, uint32_t count, const int32_t* table, int64_t* values, int64_t& magnitude);
     // Scales a decoded value by its slot's step, checks it against the coefficient limit, reads its

@@ -30,6 +30,28 @@ struct ZeroRunTable {
 };
 const ZeroRunTable kZeroRuns;
 
+// The most bits one slot of read_slots_unchecked takes: a run of zeros, or a looked-up code and
+// its sign. Over the slots of a group, plus a full window and one eight-byte load, that bounds the
+// data its unchecked refills may touch.
+constexpr uint32_t kMaxUncheckedSlotBits = std::max(kMaxGroupCount - 1, RERUZ_Base_Decoder::kLookaheadBits + 1);
+constexpr ptrdiff_t kUncheckedGroupBytes = 8 + (64 + (kMaxGroupCount - 1) * kMaxUncheckedSlotBits + 7) / 8;
+
+// By the two previous value classes (8 * older + newer): the start width of the next code, and
+// all ones where a run of zeros may start.
+struct SlotContext {
+    uint32_t width;
+    uint32_t runMask;
+};
+struct SlotContextTable {
+    SlotContext entries[64];
+    SlotContextTable() : entries()
+    {
+        for (uint32_t c = 0; c < 64; ++c)
+            entries[c] = {RERUZ_Base::ACCodeBits[c >> 3][c & 7u], 0u - static_cast<uint32_t>(kZeroRuns.runs[c])};
+    }
+};
+const SlotContextTable kSlotContexts;
+
 static_assert(ReruzKernels::kVectorCoefficientSum < kMaxCoefficient, "the vector range lies within the format's");
 
 // Whether a value may be stored as T: 64-bit values take all the format allows, 32-bit ones what
@@ -254,7 +276,14 @@ template <typename T>
     uint32_t c1 = value_class(first), c2 = 0;
     if (!put_coefficient(first, BlockPath[base + count], table, values, magnitude))
         return false;
-    for (uint32_t slot = count - 1; slot >= 1; --slot) {
+    uint32_t slot = count - 1;
+    // Near the end of the data, and after a long code, the checked loop below takes the slots.
+    if constexpr (sizeof(T) < sizeof(int64_t)) {
+        if (m_end - m_cursor >= kUncheckedGroupBytes &&
+            !read_slots_unchecked(base, slot, c1, c2, table, values, magnitude))
+            return false;
+    }
+    for (; slot >= 1; --slot) {
         // Where a zero costs a single 0 bit and leaves the next widths at 0 too, each 0 bit ahead
         // is one more zero: the run is taken whole. The table's answer masks the count of 0 bits,
         // so that one branch, not two, depends on the data.
@@ -310,6 +339,89 @@ template <typename T>
     const uint32_t value = (static_cast<uint32_t>(coefficient) ^ (0u - sign)) + sign;
     values[index] = static_cast<T>(ReruzSelect::equal(nonzero, 0, static_cast<uint32_t>(values[index]), value));
     return true;
+}
+
+template <typename T>
+[[gnu::noinline]] bool RERUZ_Base_Decoder::read_slots_unchecked(uint32_t base, uint32_t& slot, uint32_t& c1,
+                                                                uint32_t& c2, const int32_t* table, T* values,
+                                                                int64_t& magnitude)
+{
+    static_assert(sizeof(T) < sizeof(int64_t), "64-bit values take the checked loop");
+    // The reader's state lives in locals here: a store to values may alias the members, which
+    // would otherwise be written back every slot.
+    const uint8_t* cursor = m_cursor;
+    uint64_t window = m_window;
+    uint32_t bits = m_bits;
+    const uint8_t* const path = BlockPath + base;
+    uint32_t context = 8 * c2 + c1;
+    int64_t sum = 0;
+    bool wide = false;
+    // One refill of the checked form, for any fill 0..64, leaves at most 63 bits; from then on a
+    // slot consumes at least one, so each following refill may take eight bytes whole. Bits below
+    // the counted ones are the stream's own and are cleared when the loop ends, as refill does.
+    {
+        uint64_t word;
+        std::memcpy(&word, cursor, sizeof word);
+        word = __builtin_bswap64(word);
+        const uint32_t take = (63 - std::min(bits, 63u)) >> 3;
+        const uint64_t kept = ~((~uint64_t(0) >> (4 * take)) >> (4 * take));
+        window |= (word & kept) >> (bits & 63);
+        cursor += take;
+        bits += 8 * take;
+    }
+    uint32_t s = slot;
+    while (s >= 1) {
+        // The window holds at least 56 bits, more than a run or a looked-up code and its sign.
+        const uint32_t zeros = static_cast<uint32_t>(__builtin_clzll(window | 1));
+        const SlotContext& sc = kSlotContexts.entries[context];
+        const uint32_t run = std::min(zeros, s) & sc.runMask;
+        const uint32_t entry = s_lookahead.entries[sc.width][window >> (64 - kLookaheadBits)];
+        if ((run | entry) == 0)
+            break;
+        // Either a run of zeros or one value: the value and its bits are masked off for a run.
+        const uint32_t notRun = 0u - static_cast<uint32_t>(run == 0);
+        const uint32_t v = (entry >> 4) & notRun;
+        const uint32_t nonzero = v != 0;
+        const uint32_t length = entry & 15u;
+        const uint32_t sign = static_cast<uint32_t>((window << length) >> 63) & nonzero;
+        const uint32_t taken = run + ((length + nonzero) & notRun);
+        window <<= taken;
+        bits -= taken;
+        const uint32_t index = path[s];
+        const int64_t q = table[index];
+        const int64_t coefficient = (int64_t(v) * q + (q >> (2 + (v <= 2)))) & -int64_t(nonzero);
+        if (!fits<T>(coefficient)) {
+            wide = true;
+            break;
+        }
+        sum += coefficient < 0 ? -coefficient : coefficient;
+        const uint32_t value = (static_cast<uint32_t>(coefficient) ^ (0u - sign)) + sign;
+        // A group's slots are distinct and start at zero, so a zero or a run stores zero as it is.
+        values[index] = static_cast<T>(value);
+        // The value class is the value's bit width, at most 7; after a run only a single zero
+        // leaves the older class.
+        const uint32_t older = context & 7u & (0u - static_cast<uint32_t>(run <= 1));
+        const uint32_t newer = std::min(64u - static_cast<uint32_t>(__builtin_clzll(uint64_t(v) << 1 | 1)) - 1u, 7u);
+        context = 8 * older + newer;
+        s -= run + (1u & notRun);
+        uint64_t word;
+        std::memcpy(&word, cursor, sizeof word);
+        window |= __builtin_bswap64(word) >> bits;
+        cursor += (63 - bits) >> 3;
+        bits |= 56;
+    }
+    slot = s;
+    // bits is 1..64 here: the mask is shifted in two steps so that no shift reaches 64.
+    window &= ~((~uint64_t(0) >> (bits >> 1)) >> ((bits + 1) >> 1));
+    m_cursor = cursor;
+    m_window = window;
+    m_bits = bits;
+    c2 = context >> 3;
+    c1 = context & 7u;
+    magnitude += sum;
+    if (wide)
+        m_wide = true;
+    return !wide;
 }
 
 bool RERUZ_Base_Decoder::read_group_serial(uint32_t base, uint32_t count, const int32_t* table, int64_t* values,

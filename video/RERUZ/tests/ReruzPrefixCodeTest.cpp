@@ -230,13 +230,18 @@ struct GroupCase {
     uint32_t maxCount;
     // A step for every slot, or 0 for the steps of quality 90.
     int32_t step;
+    // Data lengths are below this; long data takes groups far from its end as well as near it.
+    uint32_t bytes;
 };
 
 // Zero-heavy data takes the runs of zeros; counts above 21 are outside the format; huge steps
 // push short coefficients beyond their limit.
 const GroupCase kGroupCases[] = {
-    {"random", 0, 0, 21, 0},    {"sparse", 0, 3, 21, 0},          {"dense", 2, 0, 21, 0},
-    {"badCounts", 0, 1, 30, 0}, {"hugeSteps", 1, 0, 21, 1 << 30},
+    {"random", 0, 0, 21, 0, 48},          {"sparse", 0, 3, 21, 0, 48},
+    {"dense", 2, 0, 21, 0, 48},           {"badCounts", 0, 1, 30, 0, 48},
+    {"hugeSteps", 1, 0, 21, 1 << 30, 48}, {"longRandom", 0, 0, 21, 0, 400},
+    {"longSparse", 0, 3, 21, 0, 400},     {"longDense", 2, 0, 21, 0, 400},
+    {"longBadCounts", 0, 1, 30, 0, 400},  {"longHugeSteps", 1, 0, 21, 1 << 30, 400},
 };
 
 class ReruzCoefficientGroup : public ::testing::TestWithParam<GroupCase> {};
@@ -252,11 +257,11 @@ TEST_P(ReruzCoefficientGroup, FastGroupMatchesTheSerialGroup)
     const int32_t* table = steps;
     std::mt19937 random(5);
     for (int round = 0; round < 3000; ++round) {
-        std::vector<uint8_t> data = randomBytes(random, random() % 48, c.onesBias);
+        std::vector<uint8_t> data = randomBytes(random, random() % c.bytes, c.onesBias);
         for (uint8_t& b : data)
             for (uint32_t i = 0; i < c.zerosBias; ++i)
                 b &= static_cast<uint8_t>(random());
-        std::vector<std::array<uint32_t, 2>> groups(12);
+        std::vector<std::array<uint32_t, 2>> groups(std::max<size_t>(12, c.bytes / 4));
         for (auto& g : groups)
             g = {static_cast<uint32_t>(22 * (random() % 3)), static_cast<uint32_t>(random() % (c.maxCount + 1))};
         const Trace serial = readGroups(GroupReader::Serial, data, groups, table);
