@@ -7,6 +7,7 @@
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreEdgeBins.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreForwardTransform.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreQuantiser.h"
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreScanMask.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,16 +21,6 @@ inline int16_t wrap16(int32_t v)
 {
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v)));
 }
-
-// The scan position of each coefficient index, the inverse of the scan order.
-struct ScanPositions {
-    uint8_t of[64];
-    ScanPositions()
-    {
-        for (int z = 0; z < 64; ++z)
-            of[ZaDoreTables::disorder_[z]] = static_cast<uint8_t>(z);
-    }
-};
 
 inline uint32_t bit_length(uint32_t v)
 {
@@ -181,24 +172,19 @@ void ZaDoreEncoder::dct_code(const int16_t* coefficients, const int32_t* table, 
                              int16_t& predictor)
 {
     static const ZaDoreEncoderKernels::Quantise quantise = ZaDoreEncoderKernels::quantise();
-    static const ScanPositions scan;
     uint32_t levels[64];
     bool negative[64];
     static const ZaDoreEncoderKernels::QuantiseNarrow quantiseNarrow = ZaDoreEncoderKernels::quantiseNarrow();
-    uint64_t nonzero = steps != nullptr ? quantiseNarrow(coefficients, steps, levels, negative)
-                                        : quantise(coefficients, table, levels, negative);
+    // The scan positions that have a level, one bit each: the last of them ends the block's codes
+    // and the one below a zero ends its run. The DC level, at scan position 0, is its difference.
+    uint64_t coded = steps != nullptr ? quantiseNarrow(coefficients, steps, levels, negative)
+                                      : ZaDoreEncoderKernels::scanOrder(quantise(coefficients, table, levels, negative));
     const int32_t dc = negative[0] ? -static_cast<int32_t>(levels[0]) : static_cast<int32_t>(levels[0]);
     const int32_t diff = dc - predictor;
     predictor = wrap16(dc);
     levels[0] = static_cast<uint32_t>(std::abs(diff));
     negative[0] = diff < 0;
-    nonzero = (nonzero & ~uint64_t(1)) | (diff != 0 ? 1 : 0);
-
-    // The scan positions that have a level, one bit each: the last of them ends the block's codes
-    // and the one below a zero ends its run.
-    uint64_t coded = 0;
-    for (; nonzero != 0; nonzero &= nonzero - 1)
-        coded |= uint64_t(1) << scan.of[__builtin_ctzll(nonzero)];
+    coded = (coded & ~uint64_t(1)) | (diff != 0 ? 1 : 0);
     const uint32_t n = coded == 0 ? 0 : 64 - static_cast<uint32_t>(__builtin_clzll(coded));
     m_coefficients.offset_code(n);
     if (n == 0)

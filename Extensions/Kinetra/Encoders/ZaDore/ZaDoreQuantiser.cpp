@@ -1,6 +1,8 @@
 // The scalar quantiser of the ZaDore encoder, and the choice among its forms.
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreQuantiser.h"
 
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreScanMask.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -41,7 +43,7 @@ uint64_t quantiseNarrowScalar(const int16_t* coefficients, const uint16_t* steps
 {
     int32_t table[64];
     std::copy_n(steps, 64, table);
-    return quantiseScalar(coefficients, table, levels, negative);
+    return scanOrder(quantiseScalar(coefficients, table, levels, negative));
 }
 
 const std::vector<ZaDoreKernels::Variant<QuantiseNarrow>>& quantiseNarrowVariants()

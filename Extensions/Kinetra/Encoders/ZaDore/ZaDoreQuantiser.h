@@ -23,7 +23,9 @@ const std::vector<ZaDoreKernels::Variant<Quantise>>& quantiseVariants();
 Quantise quantise();
 
 // The same with the steps narrowed to 16 bits once for a table (see narrowSteps), not at every
-// block: the image tables are fixed for a quality.
+// block: the image tables are fixed for a quality. Its mask is in scan order instead, bit z for
+// the coefficient at scan position z (scanOrder of the other form's mask), which is what the
+// coefficient codes walk.
 using QuantiseNarrow = uint64_t (*)(const int16_t* coefficients, const uint16_t* steps, uint32_t* levels,
                                     bool* negative);
 uint64_t quantiseNarrowScalar(const int16_t* coefficients, const uint16_t* steps, uint32_t* levels, bool* negative);

@@ -3,6 +3,8 @@
 // shifted by 16.
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreQuantiser.h"
 
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreScanMask.h"
+
 #include <emmintrin.h>
 
 namespace ZaDoreEncoderKernels {
@@ -55,7 +57,8 @@ uint64_t quantiseNarrowSse2(const int16_t* coefficients, const uint16_t* steps, 
             static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(level, zero), zero))) & 0xFF;
         nonzero |= static_cast<uint64_t>(~zeros & 0xFF) << i;
     }
-    return nonzero;
+    // SSE2 has no byte shuffle to put the mask in scan order.
+    return scanOrder(nonzero);
 }
 
 } // namespace ZaDoreEncoderKernels

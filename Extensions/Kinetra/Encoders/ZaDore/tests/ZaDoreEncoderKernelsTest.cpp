@@ -8,6 +8,7 @@
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreMispredictions.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDorePaletteIndex.h"
 #include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreQuantiser.h"
+#include "Extensions/Kinetra/Encoders/ZaDore/ZaDoreScanMask.h"
 
 #include <gtest/gtest.h>
 
@@ -281,8 +282,8 @@ TEST_P(ZaDoreNarrowQuantiserKernel, MatchesTheScalarForm)
             coefficients[(trial + 1) % 64] = 0;
             uint32_t expectedLevels[64], actualLevels[64];
             bool expectedNegative[64], actualNegative[64];
-            const uint64_t expected =
-                ZaDoreEncoderKernels::quantiseScalar(coefficients, tables[t].data(), expectedLevels, expectedNegative);
+            const uint64_t expected = ZaDoreEncoderKernels::scanOrder(
+                ZaDoreEncoderKernels::quantiseScalar(coefficients, tables[t].data(), expectedLevels, expectedNegative));
             const uint64_t actual = GetParam().fn(coefficients, steps, actualLevels, actualNegative);
             ASSERT_EQ(actual, expected) << "table " << t << ", trial " << trial;
             uint32_t scalarLevels[64];
@@ -300,6 +301,30 @@ TEST_P(ZaDoreNarrowQuantiserKernel, MatchesTheScalarForm)
         table[37] = outside;
         uint16_t steps[64];
         EXPECT_FALSE(ZaDoreEncoderKernels::narrowSteps(table.data(), steps)) << outside;
+    }
+}
+
+// The scan-order mask on the blocks that show a misplaced bit: none, every one, and each scan
+// position alone, with the other coefficients just below a level and the one at the limit.
+TEST_P(ZaDoreNarrowQuantiserKernel, MarksEachScanPositionWithALevel)
+{
+    uint16_t steps[64];
+    std::fill_n(steps, 64, uint16_t{65535});
+    uint32_t levels[64];
+    bool negative[64];
+    int16_t coefficients[64];
+    // A magnitude of 3 gives ((3 * 65535 >> 16) + 2) >> 3 = 0, one of 7 the level 1.
+    std::fill_n(coefficients, 64, int16_t{3});
+    EXPECT_EQ(GetParam().fn(coefficients, steps, levels, negative), 0u);
+    std::fill_n(coefficients, 64, INT16_MIN);
+    EXPECT_EQ(GetParam().fn(coefficients, steps, levels, negative), ~uint64_t(0));
+    for (int z = 0; z < 64; ++z) {
+        std::fill_n(coefficients, 64, int16_t{-3});
+        coefficients[ZaDoreTables::disorder_[z]] = z % 2 == 0 ? INT16_MAX : -7;
+        EXPECT_EQ(GetParam().fn(coefficients, steps, levels, negative), uint64_t(1) << z) << "scan position " << z;
+        std::fill_n(coefficients, 64, INT16_MIN);
+        coefficients[ZaDoreTables::disorder_[z]] = 0;
+        EXPECT_EQ(GetParam().fn(coefficients, steps, levels, negative), ~(uint64_t(1) << z)) << "scan position " << z;
     }
 }
 
