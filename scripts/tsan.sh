@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Builds the transport's and the Ice plug-in's tests with ThreadSanitizer (build/tsan, clang) and
-# runs them (CTest label "transport"). Every case runs to its end and writes its reports to
-# build/tsan/tsan-reports; a report still fails the case. The reports are then printed grouped by
-# cause (scripts/tsan-buckets.py). Exit status: non-zero when a case failed or anything was reported.
+# runs them (CTest label "transport"). Every case runs to its end; a report still fails the case.
+# The reports (in CTest's log of the run) are then printed grouped by cause (scripts/tsan-buckets.py). Exit status: non-zero when a case failed or anything was reported.
 #   TSAN_DEADLOCKS=1   also report lock-order inversions (off by default; see transport/README.md)
 #   extra arguments go to ctest (e.g. -R CleanupManager)
 set -euo pipefail
@@ -17,12 +16,10 @@ cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-3}" --target \
   vessaSocketTests vessaFeatureTests vessaEndpointFeatureTests vessaStreamTests iceVessaSocketTests
 
-reports="$build/tsan-reports"
-rm -rf "$reports"
-mkdir -p "$reports"
-# A case with a report still exits with the tool's status (66) and fails.
-export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:detect_deadlocks=${TSAN_DEADLOCKS:-0}:suppressions=$repo/cmake/tsan-suppressions.txt:log_path=$reports/report"
+# A case with a report still exits with the tool's status (66) and fails. The reports go to the
+# case's output, not to files: a case that runs under a low descriptor limit has none to spare.
+export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:detect_deadlocks=${TSAN_DEADLOCKS:-0}:suppressions=$repo/cmake/tsan-suppressions.txt"
 status=0
 ctest --test-dir "$build" -L '^transport$' --no-tests=error -j "${CMAKE_BUILD_PARALLEL_LEVEL:-3}" --output-on-failure "$@" || status=$?
-python3 "$repo/scripts/tsan-buckets.py" "$reports" || status=1
+python3 "$repo/scripts/tsan-buckets.py" "$build/Testing/Temporary/LastTest.log" || status=1
 exit "$status"
