@@ -3,9 +3,9 @@ if(TELVANE_TESTS)
   include(GoogleTest)
 endif()
 
-# telvane_add_test(<target> SOURCES ... [LINK ...] [TIMEOUT seconds] [QT] [GL])
+# telvane_add_test(<target> SOURCES ... [LINK ...] [TIMEOUT seconds] [LABELS ...] [QT] [GL])
 #
-# One GoogleTest executable whose cases CTest lists one by one. Every case gets a timeout;
+# One GoogleTest executable whose cases CTest lists one by one, with the CTest labels given. Every case gets a timeout;
 # QT cases run on the offscreen platform. GL cases (OpenGL, windows on a real X display) run,
 # listing included, under an Xvfb of their own on Mesa's software OpenGL (run-with-xvfb.sh); their
 # main is platform/GLContext/testing/GLTestMain.cpp.
@@ -13,7 +13,7 @@ function(telvane_add_test target)
   if(NOT TELVANE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "QT;GL" "TIMEOUT" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "QT;GL" "TIMEOUT" "SOURCES;LINK;LABELS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -24,6 +24,11 @@ function(telvane_add_test target)
     # A race fails the test instead of only printing a report.
     list(APPEND env
       "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan-suppressions.txt")
+  endif()
+  set(labels "")
+  if(ARG_LABELS)
+    # Ahead of the environment, whose list the discovery flattens.
+    set(labels LABELS "${ARG_LABELS}")
   endif()
   if(ARG_GL)
     set_target_properties(${target} PROPERTIES
@@ -38,7 +43,7 @@ function(telvane_add_test target)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${labels} ENVIRONMENT "${env}")
 endfunction()
 
 # telvane_add_fuzzer(<target> SOURCES ... [LINK ...] [CORPUS dir] [SEEDER target args...] [SECONDS n])

@@ -14,8 +14,10 @@
 
 struct bridgeSocket {
     uint32_t state;
-    bool lockedOnCallerThread = false;
-    std::thread::id lockingThread;
+    // The socket's lock: who holds it, and every thread that took it, in order.
+    bool held = false;
+    std::thread::id holder;
+    std::vector<std::thread::id> lockedBy;
     uint32_t disconnectReason = 0;
     bool answersDisconnect = true;
     signalHandler_t* done = nullptr;
@@ -43,7 +45,24 @@ void setState(bridgeSocket_t* s, uint32_t state)
 }
 void lockExclusive(bridgeSocket_t* s)
 {
-    s->lockingThread = std::this_thread::get_id();
+    std::lock_guard<std::mutex> lock(g_mutex);
+    EXPECT_FALSE(s->held) << "taken while held";
+    s->held = true;
+    s->holder = std::this_thread::get_id();
+    s->lockedBy.push_back(s->holder);
+}
+// A lock released on a thread that does not hold it is undefined behaviour for the real one (a
+// reader-writer lock then takes it for a shared release).
+void release(bridgeSocket_t* s)
+{
+    EXPECT_TRUE(s->held) << "released while not held";
+    EXPECT_EQ(s->holder, std::this_thread::get_id()) << "released on a thread that does not hold it";
+    s->held = false;
+}
+void unlock(bridgeSocket_t* s)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    release(s);
 }
 // The core's disconnect: it answers with the terminated event unless the peer is gone.
 void disconnectFirstFlow(bridgeSocket_t* s, uint32_t reason)
@@ -61,6 +80,7 @@ signalHandler_t* disconnectCompleteHandle(bridgeSocket_t* s)
 void freeSocket(bridgeSocket_t* s)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
+    release(s);
     s->stateWhenFreed = s->state;
     s->freed = std::chrono::steady_clock::now();
     s->isFreed = true;
@@ -69,7 +89,7 @@ void freeSocket(bridgeSocket_t* s)
 }
 
 const cleanupMgrSocketOps_t kOps = {getState,   setState, lockExclusive, disconnectFirstFlow, disconnectCompleteHandle,
-                                    freeSocket, nullptr};
+                                    freeSocket, nullptr,  unlock};
 
 class CleanupManagerTest : public VessaTesting::TransportTest {
 protected:
@@ -105,7 +125,12 @@ protected:
     {
         s->handedOver = std::chrono::steady_clock::now();
         addDefunctBridgeSocketToCleanupMgr(s);
-        EXPECT_EQ(s->lockingThread, std::this_thread::get_id()) << "the lock is taken on the closing thread";
+        EXPECT_EQ(firstLocker(s), std::this_thread::get_id()) << "the lock is taken on the closing thread";
+    }
+    static std::thread::id firstLocker(bridgeSocket* s)
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        return s->lockedBy.empty() ? std::thread::id() : s->lockedBy.front();
     }
     bool waitFreed(int count)
     {
@@ -198,7 +223,7 @@ TEST_F(CleanupManagerTest, aLingeringCloseFreesOnTheCallersThreadWhenTheGoodbyeC
     EXPECT_TRUE(retireBridgeSocketLingering(answered, 1000));
     EXPECT_TRUE(answered->isFreed) << "freed before the close returns";
     EXPECT_EQ(answered->disconnectReason, static_cast<uint32_t>(CLEANUP_MGR_DISCONNECT_REASON));
-    EXPECT_EQ(answered->lockingThread, std::this_thread::get_id());
+    EXPECT_EQ(firstLocker(answered), std::this_thread::get_id());
 
     cleanupMgrSetDisconnectTimeout(200);
     bridgeSocket* silent = socket(BRIDGE_SOCKET_CONNECTED, false);

@@ -51,6 +51,8 @@ TEST_F(FlowTableTest, FlowsAreNumberedRoundRobinAndComeBackLocked)
     EXPECT_EQ(again, first);
     m_api->unlockFlow(again);
     EXPECT_EQ(m_api->getFlowContext(2, 0), second) << "looked up without its lock, which the creator still holds";
+    // A flow is deleted by the holder of its lock.
+    EXPECT_EQ(m_api->lockFlow(1), first);
     EXPECT_EQ(m_api->deleteFlow(1, nullptr), 1);
     EXPECT_EQ(m_api->deleteFlow(2, nullptr), 1);
 }

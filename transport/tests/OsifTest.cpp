@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -100,6 +101,44 @@ TEST(OsifLocks, CoreLockCreatedWithoutSharingIsAlwaysExclusive)
         other.join();
         EXPECT_EQ(otherGotIt, shared) << "shared-allowed " << shared;
         EXPECT_EQ(core.core_lock_unlock(lock), 0);
+        EXPECT_EQ(core.core_lock_cleanup(lock), 0);
+    }
+}
+
+// A write made under a lock taken with a bounded wait is seen by the next holder, and a holder's
+// write by a bounded-wait reader. The hand-over signal between the threads is relaxed on purpose:
+// only the lock orders the guarded value, so a thread checker that misses the bounded acquisition
+// reports a race here.
+TEST(OsifLocks, BoundedWaitOrdersWhatTheLockGuards)
+{
+    core_osif_t core;
+    ASSERT_EQ(vessa_install_osfuncs(&core, nullptr), 0);
+    for (int sharedAllowed : {0, 1}) {
+        coreLock_t* lock = nullptr;
+        ASSERT_EQ(core.core_lock_create("test", 0, sharedAllowed, &lock), 0);
+        int guarded = 0;
+        std::atomic<int> stage{0};
+        std::thread other([&] {
+            EXPECT_EQ(osRwlockTimedLock(lock, 0, 1000000), 0);
+            guarded = 1;
+            core.core_lock_unlock(lock);
+            stage.store(1, std::memory_order_relaxed);
+            while (stage.load(std::memory_order_relaxed) != 2) {
+                std::this_thread::yield();
+            }
+            EXPECT_EQ(osRwlockTimedLock(lock, 1, 1000000), 0);
+            EXPECT_EQ(guarded, 2) << "shared-allowed " << sharedAllowed;
+            core.core_lock_unlock(lock);
+        });
+        while (stage.load(std::memory_order_relaxed) != 1) {
+            std::this_thread::yield();
+        }
+        core.core_lock_lock(lock, 0);
+        EXPECT_EQ(guarded, 1) << "shared-allowed " << sharedAllowed;
+        guarded = 2;
+        core.core_lock_unlock(lock);
+        stage.store(2, std::memory_order_relaxed);
+        other.join();
         EXPECT_EQ(core.core_lock_cleanup(lock), 0);
     }
 }

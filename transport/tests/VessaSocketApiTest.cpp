@@ -66,6 +66,7 @@ protected:
     void SetUp() override
     {
         fakeCoreConfigure(FakeCoreSettings{});
+        LogCapture::install();
         ASSERT_TRUE(ensureLibraryRunning());
         ASSERT_TRUE(waitForNoSockets());
         m_savedTimeout = bridgeHandshakeTimeout();

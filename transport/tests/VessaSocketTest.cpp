@@ -33,6 +33,7 @@ protected:
     void SetUp() override
     {
         fakeCoreConfigure(FakeCoreSettings{});
+        LogCapture::install();
         ASSERT_TRUE(ensureLibraryRunning());
         ASSERT_TRUE(waitForNoSockets()) << "a previous test left sockets behind";
     }

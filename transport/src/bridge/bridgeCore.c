@@ -48,19 +48,22 @@ static uint32_t libraryIngress(uint32_t flowId, int locked, apu_t* unit)
 
 /* The core's notification record is {reason or direction, MTU}, two 64-bit words, the layout the
  * bridge's events expect. */
+/* Set again at each flow's creation while other flows' threads read it: atomic, and relaxed, as
+ * the pointer publishes no data (every flow sets the same callback before its first event). */
 static bridgeCoreEventFn_t s_eventCallback;
 
 static void libraryNotify(uint32_t flow, void* context, uint32_t code, const flowNotifyInfo_t* info)
 {
-    if (s_eventCallback != NULL) {
-        s_eventCallback(flow, context, code, (void*)info);
+    bridgeCoreEventFn_t callback = __atomic_load_n(&s_eventCallback, __ATOMIC_RELAXED);
+    if (callback != NULL) {
+        callback(flow, context, code, (void*)info);
     }
 }
 
 static uint32_t libraryCreateFlow(dtreeContext_t* configuration, void* userData, bridgeCoreEventFn_t callback)
 {
     // Every bridge flow has the same callback; the core keeps the one notification hook.
-    s_eventCallback = callback;
+    __atomic_store_n(&s_eventCallback, callback, __ATOMIC_RELAXED);
     return coreCreateFlow(configuration, userData, libraryNotify);
 }
 

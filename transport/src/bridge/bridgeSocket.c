@@ -171,6 +171,11 @@ static void opsLockExclusive(bridgeSocket_t* socket)
     writeLock(socket->lock);
 }
 
+static void opsUnlock(bridgeSocket_t* socket)
+{
+    unlock(socket->lock);
+}
+
 static void opsDisconnectFirstFlow(bridgeSocket_t* socket, uint32_t reason)
 {
     flowInfo_t* flow = getFirstFlow(socket);
@@ -195,7 +200,7 @@ static int opsEgressDrained(bridgeSocket_t* socket)
 static const cleanupMgrSocketOps_t s_cleanupOps = {opsGetState,           bridgeSocketSetState,
                                                    opsLockExclusive,      opsDisconnectFirstFlow,
                                                    opsDisconnectComplete, freeBridgeSocket,
-                                                   opsEgressDrained};
+                                                   opsEgressDrained,      opsUnlock};
 
 int initBridgeInfoManager(void)
 {

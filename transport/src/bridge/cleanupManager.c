@@ -82,6 +82,24 @@ static int drained(bridgeSocket_t* socket)
     return s_ops.egressDrained != NULL && s_ops.egressDrained(socket);
 }
 
+/* Queues a socket the caller holds for the manager's thread. The caller's hold ends here (a lock
+ * is let go on the thread that took it); the manager's thread takes the lock again before it goes
+ * on, and the socket, already closed, cannot be freed by anyone else meanwhile. False when the
+ * socket could not be queued: the caller still holds it. */
+static int handOverToThread(bridgeSocket_t* socket)
+{
+    if (cleanupMgrThread == NULL || loadState() != CLEANUP_MGR_RUNNING) {
+        return 0;
+    }
+    s_ops.unlock(socket);
+    if (!linkedListAddObject(defunctBridgeSocketList, socket)) {
+        s_ops.lockExclusive(socket);
+        return 0;
+    }
+    osif.os_sem_post(cleanupMgrSem);
+    return 1;
+}
+
 static void freeRetired(bridgeSocket_t* socket)
 {
     s_ops.setState(socket, BRIDGE_SOCKET_DEFUNCT);
@@ -152,6 +170,7 @@ static void admit(void)
 {
     bridgeSocket_t* socket;
     while ((socket = linkedListRemoveFirstObject(defunctBridgeSocketList)) != NULL) {
+        s_ops.lockExclusive(socket);
         int phase = beginRetirement(socket);
         retiring_t* r = phase >= 0 ? osif.os_malloc(sizeof(*r)) : NULL;
         if (r == NULL) {
@@ -218,6 +237,7 @@ static void drain(void)
 {
     bridgeSocket_t* socket;
     while ((socket = linkedListRemoveFirstObject(defunctBridgeSocketList)) != NULL) {
+        s_ops.lockExclusive(socket);
         retireSocket(socket);
     }
 }
@@ -245,12 +265,10 @@ int retireBridgeSocketLingering(bridgeSocket_t* socket, uint32_t lingerMs)
         osif.os_usleep(RETIRE_STEP_US / 2);
     }
     // The rest of the wait goes on in the background; the disconnect has been asked for already.
-    if (cleanupMgrThread == NULL || loadState() != CLEANUP_MGR_RUNNING ||
-        !linkedListAddObject(defunctBridgeSocketList, socket)) {
+    if (!handOverToThread(socket)) {
         retireSocket(socket);
         return 1;
     }
-    osif.os_sem_post(cleanupMgrSem);
     return 0;
 }
 
@@ -285,13 +303,10 @@ void addDefunctBridgeSocketToCleanupMgr(bridgeSocket_t* socket)
         return;
     }
     s_ops.lockExclusive(socket);
-    if (cleanupMgrThread == NULL || loadState() != CLEANUP_MGR_RUNNING ||
-        !linkedListAddObject(defunctBridgeSocketList, socket)) {
+    if (!handOverToThread(socket)) {
         // Nobody would ever free it otherwise.
         retireSocket(socket);
-        return;
     }
-    osif.os_sem_post(cleanupMgrSem);
 }
 
 int shutdownCleanupManager(void)

@@ -52,10 +52,13 @@ typedef struct cleanupMgrSocketOps {
     void (*disconnectFirstFlow)(bridgeSocket_t* socket, uint32_t reason);
     /* The handle the core raises when the socket's flow has terminated. */
     signalHandler_t* (*disconnectCompleteHandle)(bridgeSocket_t* socket);
-    /* Frees the socket, releasing the lock taken at hand-over. */
+    /* Frees the socket, releasing the lock its retiring thread holds. */
     void (*freeSocket)(bridgeSocket_t* socket);
     /* Optional: true once nothing the socket queued is left to send, which ends its grace early. */
     int (*egressDrained)(bridgeSocket_t* socket);
+    /* Releases the lock taken with lockExclusive. A lock is released on the thread that took it,
+     * so a socket handed to the manager's thread is let go by the closer and taken again there. */
+    void (*unlock)(bridgeSocket_t* socket);
 } cleanupMgrSocketOps_t;
 
 /* The operations are copied. */

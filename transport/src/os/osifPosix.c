@@ -247,6 +247,33 @@ int osRwlockTryLock(osRwlock_t* lock, int shared)
     return shared ? pthread_rwlock_tryrdlock(&lock->lock.rw) : pthread_rwlock_trywrlock(&lock->lock.rw);
 }
 
+#if defined(__SANITIZE_THREAD__)
+#define VESSA_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VESSA_THREAD_SANITIZER 1
+#endif
+#endif
+
+#ifdef VESSA_THREAD_SANITIZER
+/* ThreadSanitizer runtimes that do not intercept the CLOCK_MONOTONIC waits (those of clang 14 and
+ * gcc 12 among them) would miss the acquisition, see only the release, and report every access the
+ * lock guards as a race. Under the tool the wait is measured on the wall clock, whose waits every
+ * runtime intercepts; a clock step during the millisecond only lengthens or shortens one wait. */
+int osRwlockTimedLock(osRwlock_t* lock, int shared, uint32_t microseconds)
+{
+    struct timespec deadline;
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    uint64_t nanoseconds = (uint64_t)deadline.tv_nsec + (uint64_t)microseconds * 1000u;
+    deadline.tv_sec += (time_t)(nanoseconds / 1000000000u);
+    deadline.tv_nsec = (long)(nanoseconds % 1000000000u);
+    if (!lock->sharedAllowed) {
+        return pthread_mutex_timedlock(&lock->lock.mutex, &deadline);
+    }
+    return shared ? pthread_rwlock_timedrdlock(&lock->lock.rw, &deadline)
+                  : pthread_rwlock_timedwrlock(&lock->lock.rw, &deadline);
+}
+#else
 int osRwlockTimedLock(osRwlock_t* lock, int shared, uint32_t microseconds)
 {
     struct timespec deadline;
@@ -260,6 +287,7 @@ int osRwlockTimedLock(osRwlock_t* lock, int shared, uint32_t microseconds)
     return shared ? pthread_rwlock_clockrdlock(&lock->lock.rw, CLOCK_MONOTONIC, &deadline)
                   : pthread_rwlock_clockwrlock(&lock->lock.rw, CLOCK_MONOTONIC, &deadline);
 }
+#endif
 
 static int posixRwlockCreate(osRwlock_t** lock)
 {

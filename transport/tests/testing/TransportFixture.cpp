@@ -17,27 +17,45 @@ namespace {
 
 std::mutex g_mutex;
 std::vector<std::string> g_lines;
+// Written before the output is installed, read after.
 void (*g_previous)(const char*) = nullptr;
+// Captures alive; the output passes lines on to the previous one while there are none.
+std::atomic<int> g_captures{0};
 
 void captureLine(const char* text)
 {
+    if (g_captures.load() == 0) {
+        if (g_previous != nullptr) {
+            g_previous(text);
+        }
+        return;
+    }
     std::lock_guard<std::mutex> lock(g_mutex);
     g_lines.emplace_back(text);
 }
 
 } // namespace
 
-LogCapture::LogCapture()
+void LogCapture::install()
 {
     coreServicesEnsureInstalled();
-    g_previous = boostrapped_osif.core_log_message;
-    boostrapped_osif.core_log_message = captureLine;
+    // Installed again only after the table was filled afresh, which no running library does.
+    if (boostrapped_osif.core_log_message != captureLine) {
+        g_previous = boostrapped_osif.core_log_message;
+        boostrapped_osif.core_log_message = captureLine;
+    }
+}
+
+LogCapture::LogCapture()
+{
+    install();
     clear();
+    g_captures.fetch_add(1);
 }
 
 LogCapture::~LogCapture()
 {
-    boostrapped_osif.core_log_message = g_previous;
+    g_captures.fetch_sub(1);
 }
 
 std::vector<std::string> LogCapture::lines() const

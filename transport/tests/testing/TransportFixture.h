@@ -14,6 +14,10 @@ class LogCapture {
 public:
     LogCapture();
     ~LogCapture();
+    // Puts the capturing output in the core's table for good. The library's threads read that
+    // table without a lock, so a test that starts them and captures later calls this first; a
+    // capture then only switches the output on and off.
+    static void install();
     std::vector<std::string> lines() const;
     bool contains(const std::string& text) const;
     size_t count(const std::string& text) const;
