@@ -3,7 +3,7 @@ if(TELVANE_TESTS)
   include(GoogleTest)
 endif()
 
-# telvane_add_test(<target> SOURCES ... [LINK ...] [TIMEOUT seconds] [LABELS ...] [QT] [GL])
+# telvane_add_test(<target> SOURCES ... [LINK ...] [TIMEOUT seconds] [LABELS label] [QT] [GL])
 #
 # One GoogleTest executable whose cases CTest lists one by one, with the CTest labels given. Every case gets a timeout;
 # QT cases run on the offscreen platform. GL cases (OpenGL, windows on a real X display) run,
@@ -21,29 +21,37 @@ function(telvane_add_test target)
   target_link_libraries(${target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
   set(env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   if(TELVANE_TSAN)
-    # A race fails the test instead of only printing a report.
-    list(APPEND env
-      "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan-suppressions.txt")
+    # A case with a report exits with the tool's status and fails; scripts/tsan.sh sets this cache
+    # variable to turn lock-order reports on.
+    set(TELVANE_TSAN_OPTIONS
+      "halt_on_error=0:second_deadlock_stack=1:detect_deadlocks=0:suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan-suppressions.txt"
+      CACHE STRING "TSAN_OPTIONS of the test cases")
+    list(APPEND env "TSAN_OPTIONS=${TELVANE_TSAN_OPTIONS}")
   endif()
   set(labels "")
   if(ARG_LABELS)
-    # Ahead of the environment, whose list the discovery flattens.
+    # Discovery would flatten a list of labels as it does any property's list.
+    list(LENGTH ARG_LABELS count)
+    if(count GREATER 1)
+      message(FATAL_ERROR "telvane_add_test(${target}): one label only")
+    endif()
     set(labels LABELS "${ARG_LABELS}")
   endif()
-  if(ARG_GL)
-    set_target_properties(${target} PROPERTIES
-      CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/cmake/run-with-xvfb.sh")
-  elseif(ARG_QT)
+  if(ARG_QT AND NOT ARG_GL)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
-    # Listing the cases runs the program too, outside the test's environment; without a display
-    # Qt would abort there.
-    set_target_properties(${target} PROPERTIES
-      CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;QT_QPA_PLATFORM=offscreen")
   endif()
+  # The environment goes through the emulator, not the ENVIRONMENT property: test discovery
+  # flattens a property's list, so only its first variable would reach the cases. The emulator also
+  # runs the listing, which for Qt cases needs the offscreen platform as well.
+  set(emulator "${CMAKE_COMMAND};-E;env;${env}")
+  if(ARG_GL)
+    list(APPEND emulator "${PROJECT_SOURCE_DIR}/cmake/run-with-xvfb.sh")
+  endif()
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${labels} ENVIRONMENT "${env}")
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${labels})
 endfunction()
 
 # telvane_add_fuzzer(<target> SOURCES ... [LINK ...] [CORPUS dir] [SEEDER target args...] [SECONDS n])

@@ -11,14 +11,16 @@ bash scripts/setup.sh
 
 export CCACHE_BASEDIR="$repo" CCACHE_NOHASHDIR=true
 build="$repo/build/tsan"
+# A case with a report still exits with the tool's status (66) and fails. The reports go to the
+# case's output, not to files: a case that runs under a low descriptor limit has none to spare.
+# The cases take these options through their test command (cmake/TelvaneTesting.cmake).
+options="halt_on_error=0:second_deadlock_stack=1:detect_deadlocks=${TSAN_DEADLOCKS:-0}:suppressions=$repo/cmake/tsan-suppressions.txt"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTELVANE_TSAN=ON -DTELVANE_BENCH=OFF >/dev/null
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTELVANE_TSAN=ON -DTELVANE_BENCH=OFF \
+  "-DTELVANE_TSAN_OPTIONS=$options" >/dev/null
 cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-3}" --target \
   vessaSocketTests vessaFeatureTests vessaEndpointFeatureTests vessaStreamTests iceVessaSocketTests
 
-# A case with a report still exits with the tool's status (66) and fails. The reports go to the
-# case's output, not to files: a case that runs under a low descriptor limit has none to spare.
-export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:detect_deadlocks=${TSAN_DEADLOCKS:-0}:suppressions=$repo/cmake/tsan-suppressions.txt"
 status=0
 ctest --test-dir "$build" -L '^transport$' --no-tests=error -j "${CMAKE_BUILD_PARALLEL_LEVEL:-3}" --output-on-failure "$@" || status=$?
 python3 "$repo/scripts/tsan-buckets.py" "$build/Testing/Temporary/LastTest.log" || status=1
