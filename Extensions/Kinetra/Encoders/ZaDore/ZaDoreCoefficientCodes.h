@@ -17,6 +17,22 @@ inline uint32_t bitLength(uint32_t v)
     return 63 - static_cast<uint32_t>(__builtin_clzll(2 * static_cast<uint64_t>(v) + 1));
 }
 
+// Without magnitude bits a zero is a single 1 bit and leaves none: a run of zeros is one run of
+// 1 bits. It reaches down from scan position z to the nearest position with a level, or to the
+// first position; the loop goes on from the position just above that one.
+inline int zeroRun(ZaDoreBitWriter& out, uint64_t coded, int z)
+{
+    const uint64_t below = coded & ((uint64_t(1) << z) - 1);
+    const int stop = below == 0 ? -1 : 63 - __builtin_clzll(below);
+    uint32_t zeros = static_cast<uint32_t>(z - stop);
+    if (zeros > 32) {
+        out.put(32, ~0u);
+        zeros -= 32;
+    }
+    out.put(zeros, ~0u);
+    return stop + 1;
+}
+
 // levels and negative by coefficient index; coded has bit z set for each scan position z with a
 // level, and last (below 64) is the highest of them; k is the parameter after the last level.
 inline void levelCodesSerial(ZaDoreBitWriter& out, const uint32_t* levels, const bool* negative, uint64_t coded,
@@ -26,18 +42,7 @@ inline void levelCodesSerial(ZaDoreBitWriter& out, const uint32_t* levels, const
         const int index = ZaDoreTables::disorder_[z];
         const uint32_t m = levels[index];
         if (k == 0 && m == 0) {
-            // Without magnitude bits a zero is a single 1 bit and leaves none: a run of zeros is
-            // one run of 1 bits. It reaches down to the nearest position with a level, or to the
-            // first position.
-            const uint64_t below = coded & ((uint64_t(1) << z) - 1);
-            const int stop = below == 0 ? -1 : 63 - __builtin_clzll(below);
-            uint32_t zeros = static_cast<uint32_t>(z - stop);
-            z = stop + 1;
-            if (zeros > 32) {
-                out.put(32, ~0u);
-                zeros -= 32;
-            }
-            out.put(zeros, ~0u);
+            z = zeroRun(out, coded, z);
             continue;
         }
         out.prefix(k, m);
@@ -60,15 +65,7 @@ inline void levelCodes(ZaDoreBitWriter& stream, const uint32_t* levels, const bo
         const int index = ZaDoreTables::disorder_[z];
         const uint32_t m = levels[index];
         if (k == 0 && m == 0) {
-            const uint64_t below = coded & ((uint64_t(1) << z) - 1);
-            const int stop = below == 0 ? -1 : 63 - __builtin_clzll(below);
-            uint32_t zeros = static_cast<uint32_t>(z - stop);
-            z = stop + 1;
-            if (zeros > 32) {
-                out.put(32, ~0u);
-                zeros -= 32;
-            }
-            out.put(zeros, ~0u);
+            z = zeroRun(out, coded, z);
             continue;
         }
         const uint32_t length = bitLength(m);
