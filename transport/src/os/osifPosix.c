@@ -255,39 +255,37 @@ int osRwlockTryLock(osRwlock_t* lock, int shared)
 #endif
 #endif
 
-#ifdef VESSA_THREAD_SANITIZER
 /* ThreadSanitizer runtimes that do not intercept the CLOCK_MONOTONIC waits (those of clang 14 and
  * gcc 12 among them) would miss the acquisition, see only the release, and report every access the
  * lock guards as a race. Under the tool the wait is measured on the wall clock, whose waits every
  * runtime intercepts; a clock step during the millisecond only lengthens or shortens one wait. */
+#ifdef VESSA_THREAD_SANITIZER
+#define VESSA_LOCK_CLOCK CLOCK_REALTIME
+#else
+#define VESSA_LOCK_CLOCK CLOCK_MONOTONIC
+#endif
+
 int osRwlockTimedLock(osRwlock_t* lock, int shared, uint32_t microseconds)
 {
     struct timespec deadline;
-    clock_gettime(CLOCK_REALTIME, &deadline);
+    clock_gettime(VESSA_LOCK_CLOCK, &deadline);
     uint64_t nanoseconds = (uint64_t)deadline.tv_nsec + (uint64_t)microseconds * 1000u;
     deadline.tv_sec += (time_t)(nanoseconds / 1000000000u);
     deadline.tv_nsec = (long)(nanoseconds % 1000000000u);
+#ifdef VESSA_THREAD_SANITIZER
     if (!lock->sharedAllowed) {
         return pthread_mutex_timedlock(&lock->lock.mutex, &deadline);
     }
     return shared ? pthread_rwlock_timedrdlock(&lock->lock.rw, &deadline)
                   : pthread_rwlock_timedwrlock(&lock->lock.rw, &deadline);
-}
 #else
-int osRwlockTimedLock(osRwlock_t* lock, int shared, uint32_t microseconds)
-{
-    struct timespec deadline;
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    uint64_t nanoseconds = (uint64_t)deadline.tv_nsec + (uint64_t)microseconds * 1000u;
-    deadline.tv_sec += (time_t)(nanoseconds / 1000000000u);
-    deadline.tv_nsec = (long)(nanoseconds % 1000000000u);
     if (!lock->sharedAllowed) {
         return pthread_mutex_clocklock(&lock->lock.mutex, CLOCK_MONOTONIC, &deadline);
     }
     return shared ? pthread_rwlock_clockrdlock(&lock->lock.rw, CLOCK_MONOTONIC, &deadline)
                   : pthread_rwlock_clockwrlock(&lock->lock.rw, CLOCK_MONOTONIC, &deadline);
-}
 #endif
+}
 
 static int posixRwlockCreate(osRwlock_t** lock)
 {
