@@ -1,0 +1,24 @@
+#pragma once
+
+#include "ComponentTypes.h"
+
+#include "Properties/PropertyInfo.h"
+
+#include <string>
+#include <vector>
+
+class ISystemInterface;
+
+// The description of one component kind, built in or from a plug-in. It holds no data: every
+// answer comes from a virtual operation, so one description is shared (std::shared_ptr) by the
+// registry and every query, from any thread. The slot order is part of the plug-in contract.
+class MetaData {
+public:
+    virtual ~MetaData() = default;
+    virtual std::string name() const = 0;
+    virtual Speed speed() const = 0;
+    // The properties the component wants registered.
+    virtual std::vector<PropertyInfo> properties() const = 0;
+    // Whether the component can run on this system; system is the host's and may be null.
+    virtual bool isSupported(ISystemInterface* system) const = 0;
+};

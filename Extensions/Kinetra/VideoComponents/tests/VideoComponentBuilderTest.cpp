@@ -1,0 +1,251 @@
+#include "Extensions/Kinetra/VideoComponents/VideoComponentBuilder.h"
+#include "Extensions/Kinetra/VideoComponents/VideoComponentFactory.h"
+#include "Extensions/Kinetra/VideoComponents/VideoComponentInfo.h"
+#include "Extensions/Kinetra/VideoComponents/VideoComponentRegistry.h"
+#include "Extensions/Kinetra/VideoComponents/testing/FakeComponents.h"
+
+#include "utilities/testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace KinetraTesting;
+using Utilities::Testing::LogCapture;
+
+const MediaInfo kBgraCV(PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::CVMedia);
+const MediaInfo kNv12CV(PixelLayout::NV12, ComponentBits::Bits_8, MediaId::CVMedia);
+
+std::string thrownText(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const Utilities::Exception& failure) {
+        return failure.what();
+    }
+    return "nothing thrown";
+}
+
+struct Parts {
+    std::shared_ptr<VideoComponentRegistry> registry;
+    std::shared_ptr<VideoComponentBuilder> builder;
+};
+
+Parts buildOver(BuiltInComponents set)
+{
+    auto registry = std::make_shared<VideoComponentRegistry>(nullptr, std::move(set));
+    auto factory = std::make_shared<VideoComponentFactory>(registry);
+    auto info = std::make_shared<VideoComponentInfo>(registry, factory);
+    return {registry, std::make_shared<VideoComponentBuilder>(info, factory)};
+}
+
+// The library's decoder pair: a legacy-codec decoder and an H.264 one, both speed 3, both BGRA.
+BuiltInComponents libraryDecoders()
+{
+    BuiltInComponents set;
+    set.decoders = {
+        [] { return std::make_shared<FakeDecoderMetaData>("TavixDecoders", 3, bgraOutputs(), legacyFormats()); },
+        [] { return std::make_shared<FakeDecoderMetaData>("FFMPEGDecoder", 3, bgraOutputs(), h264Formats()); }};
+    return set;
+}
+
+TEST(VideoComponentBuilder, ConstructorTestsInfoFirst)
+{
+    auto registry = std::make_shared<VideoComponentRegistry>(nullptr, false);
+    auto factory = std::make_shared<VideoComponentFactory>(registry);
+    auto info = std::make_shared<VideoComponentInfo>(registry, factory);
+    EXPECT_EQ(thrownText([&] { VideoComponentBuilder(nullptr, nullptr); }),
+              "VideoComponentBuilder::VideoComponentBuilder - Invalid video component info provided.");
+    EXPECT_EQ(thrownText([&] { VideoComponentBuilder(info, nullptr); }),
+              "VideoComponentBuilder::VideoComponentBuilder - Invalid video component factory provided.");
+}
+
+struct PickCase {
+    const char* name;
+    DecoderConfig config;
+    std::string expected;
+};
+
+void PrintTo(const PickCase& pick, std::ostream* out)
+{
+    *out << pick.name;
+}
+
+class BestDecoderTest : public ::testing::TestWithParam<PickCase> {};
+
+TEST_P(BestDecoderTest, PicksTheDecoderOfTheCodec)
+{
+    auto parts = buildOver(libraryDecoders());
+    const auto& param = GetParam();
+    if (param.expected.rfind("VideoComponentBuilder", 0) == 0) {
+        EXPECT_EQ(thrownText([&] { parts.builder->getBestDecoder(param.config); }), param.expected);
+        return;
+    }
+    auto decoder = parts.builder->getBestDecoder(param.config);
+    ASSERT_TRUE(decoder);
+    EXPECT_EQ(decoder->name(), param.expected);
+    EXPECT_EQ(decoder->getConfig().codec.name, param.config.codec.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MetadataSets, BestDecoderTest,
+    ::testing::Values(
+        PickCase{"h264", decoderConfig(codec("H264"), {kBgraCV}), "FFMPEGDecoder"},
+        PickCase{"h264AnyDepth", decoderConfig(codec("H264", ComponentBits::Any, ChromaSampling::Any), {kBgraCV}),
+                 "FFMPEGDecoder"},
+        PickCase{"tavix3",
+                 decoderConfig(codec("Tavix3", ComponentBits::Bits_8, ChromaSampling::Chroma_444), {kNv12CV, kBgraCV}),
+                 "TavixDecoders"},
+        PickCase{"rawLossless",
+                 decoderConfig(codec("RAW", ComponentBits::Bits_8, ChromaSampling::Chroma_444, true), {kBgraCV}),
+                 "TavixDecoders"},
+        PickCase{"rawNotLossless",
+                 decoderConfig(codec("RAW", ComponentBits::Bits_8, ChromaSampling::Chroma_444), {kBgraCV}),
+                 "VideoComponentBuilder::getBestDecoder - No supported decoders"},
+        // The H.264 decoder states Any for depth and sampling.
+        PickCase{"h264TenBit", decoderConfig(codec("H264", ComponentBits::Bits_10), {kBgraCV}), "FFMPEGDecoder"},
+        PickCase{"h264Lossless",
+                 decoderConfig(codec("H264", ComponentBits::Bits_8, ChromaSampling::Chroma_420, true), {kBgraCV}),
+                 "VideoComponentBuilder::getBestDecoder - No supported decoders"},
+        PickCase{"noDeliverableFormat", decoderConfig(codec("H264"), {kNv12CV}),
+                 "VideoComponentBuilder::getBestDecoder - No supported decoders"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VideoComponentBuilder, NoCandidateMeansNoCreationAttempt)
+{
+    auto parts = buildOver(libraryDecoders());
+    EXPECT_EQ(thrownText([&] { parts.builder->getBestDecoder(decoderConfig(codec("VP9"), {kBgraCV})); }),
+              "VideoComponentBuilder::getBestDecoder - No supported decoders");
+    for (const auto& entry : parts.registry->getRegisteredDecoders())
+        EXPECT_EQ(std::static_pointer_cast<FakeDecoderMetaData>(entry.second)->createCalls, 0);
+}
+
+TEST(VideoComponentBuilder, AFailingDecoderIsPassedOverSilently)
+{
+    BuiltInComponents set;
+    // Both decode H.264 at speed 3: the first registered is tried first.
+    set.decoders = {[] {
+                        auto first = std::make_shared<FakeDecoderMetaData>("first", 3, bgraOutputs(), h264Formats());
+                        first->creator = [](DecoderConfig) -> IScreenDecoderPtr {
+                            throw std::runtime_error("no device");
+                        };
+                        return first;
+                    },
+                    [] {
+                        auto second = std::make_shared<FakeDecoderMetaData>("second", 3, bgraOutputs(), h264Formats());
+                        // Not a std::exception: it must not escape the selection either.
+                        second->creator = [](DecoderConfig) -> IScreenDecoderPtr { throw 42; };
+                        return second;
+                    },
+                    [] { return std::make_shared<FakeDecoderMetaData>("third", 3, bgraOutputs(), h264Formats()); }};
+    auto parts = buildOver(set);
+    LogCapture log(Utilities::Log::DEBUG);
+    auto decoder = parts.builder->getBestDecoder(decoderConfig(codec("H264"), {kBgraCV}));
+    EXPECT_EQ(decoder->name(), "third");
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(VideoComponentBuilder, EveryDecoderFailingEndsInOneError)
+{
+    BuiltInComponents set;
+    set.decoders = {[] {
+        auto only = std::make_shared<FakeDecoderMetaData>("only", 3, bgraOutputs(), h264Formats());
+        only->creator = [](DecoderConfig) -> IScreenDecoderPtr { throw Utilities::Exception("busy"); };
+        return only;
+    }};
+    auto parts = buildOver(set);
+    EXPECT_EQ(thrownText([&] { parts.builder->getBestDecoder(decoderConfig(codec("H264"), {kBgraCV})); }),
+              "VideoComponentBuilder::getBestDecoder - Failed to find valid decoder");
+}
+
+TEST(VideoComponentBuilder, TheFasterPluginDecoderWins)
+{
+    auto parts = buildOver(libraryDecoders());
+    parts.registry->registerDecoder(std::make_shared<FakeDecoderMetaData>("plugin", 4, bgraOutputs(), h264Formats()));
+    EXPECT_EQ(parts.builder->getBestDecoder(decoderConfig(codec("H264"), {kBgraCV}))->name(), "plugin");
+}
+
+EncoderConfig encoderConfig(CodecInformation codec_)
+{
+    EncoderConfig config;
+    config.codec = std::move(codec_);
+    config.mode = ProcessingMode::CPU;
+    config.inputFormat = kBgraCV;
+    return config;
+}
+
+class BestEncoderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        BuiltInComponents set;
+        set.encoders = {[this] { return slow; }, [this] { return fast; }};
+        parts = buildOver(set);
+    }
+
+    std::shared_ptr<FakeEncoderMetaData> slow =
+        std::make_shared<FakeEncoderMetaData>("slow", 3, bgraOutputs(), legacyFormats());
+    std::shared_ptr<FakeEncoderMetaData> fast =
+        std::make_shared<FakeEncoderMetaData>("fast", 5, bgraOutputs(), legacyFormats());
+    Parts parts;
+};
+
+TEST_F(BestEncoderTest, LogsTheConfigurationAndPicksTheFastest)
+{
+    LogCapture log(Utilities::Log::INFO);
+    EXPECT_EQ(parts.builder->getBestEncoder(
+                  encoderConfig(codec("Tavix2", ComponentBits::Bits_8, ChromaSampling::Chroma_444))),
+              fast->handle);
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(
+        lines[0].find("INFO  - VideoComponentBuilder::getBestEncoder - Attempting to find encoder for config: \n"),
+        std::string::npos);
+    EXPECT_NE(lines[1].find("VideoComponentBuilder::getBestEncoder - \tInput Format: [BGRA,Bits_8,CVMedia]"),
+              std::string::npos);
+    EXPECT_NE(
+        lines[2].find("VideoComponentBuilder::getBestEncoder - \tCodec Infomation: Tavix2 Chroma_444 0 Bits_8 CPU"),
+        std::string::npos);
+}
+
+TEST_F(BestEncoderTest, EachFailureIsLoggedThenOneErrorIsThrown)
+{
+    slow->creator = [](EncoderConfig) -> IScreenEncoderPtr { throw Utilities::Exception("slow - out of memory"); };
+    fast->creator = [](EncoderConfig) -> IScreenEncoderPtr { throw std::runtime_error("fast - no device"); };
+    LogCapture log(Utilities::Log::INFO);
+    EXPECT_EQ(thrownText([&] {
+                  parts.builder->getBestEncoder(
+                      encoderConfig(codec("JPEGLS1", ComponentBits::Bits_8, ChromaSampling::Chroma_444, true)));
+              }),
+              "VideoComponentBuilder::getBestEncoder - Failed to find valid encoder");
+    const auto failures = log.linesWith("INFO  - ");
+    ASSERT_EQ(failures.size(), 5u);
+    // Candidates in list order: the faster first. The line is the exception's text alone.
+    EXPECT_NE(failures[3].find("INFO  - fast - no device\n"), std::string::npos);
+    EXPECT_NE(failures[4].find("INFO  - slow - out of memory\n"), std::string::npos);
+    EXPECT_EQ(failures[4].find("getBestEncoder"), std::string::npos);
+}
+
+TEST_F(BestEncoderTest, AFailureOfAnotherTypeReachesTheCaller)
+{
+    fast->creator = [](EncoderConfig) -> IScreenEncoderPtr { throw 7; };
+    EXPECT_THROW(parts.builder->getBestEncoder(
+                     encoderConfig(codec("Tavix3", ComponentBits::Bits_8, ChromaSampling::Chroma_444))),
+                 int);
+    EXPECT_EQ(slow->createCalls, 0);
+}
+
+TEST_F(BestEncoderTest, NoCandidateAndQuietBelowInfo)
+{
+    LogCapture log(Utilities::Log::WARN);
+    EXPECT_EQ(thrownText([&] { parts.builder->getBestEncoder(encoderConfig(codec("H264"))); }),
+              "VideoComponentBuilder::getBestEncoder - No supported encoders.");
+    slow->creator = [](EncoderConfig) -> IScreenEncoderPtr { throw std::runtime_error("x"); };
+    fast->creator = slow->creator;
+    EXPECT_THROW(parts.builder->getBestEncoder(
+                     encoderConfig(codec("RAW", ComponentBits::Bits_8, ChromaSampling::Chroma_444, true))),
+                 Utilities::Exception);
+    EXPECT_TRUE(log.lines().empty());
+}
+
+} // namespace
