@@ -26,6 +26,26 @@ template <typename Map> void addProperties(std::vector<PropertyInfo>& list, cons
     }
 }
 
+// The ids, in map order, of the components that pass the support check; each one left out is
+// logged at INFO under the asking method's name with its reason.
+template <typename Map, typename Config>
+std::vector<unsigned int> keepSupported(const IVideoComponentRegistryPtr& registry, const Map& map,
+                                        const Config& config, const char* method)
+{
+    std::vector<unsigned int> kept;
+    for (const auto& entry : map) {
+        std::string reason;
+        if (checkForSupport(entry.second, registry, config, reason)) {
+            kept.push_back(entry.first);
+        } else if (g_logger.isEnabled(Utilities::Log::INFO)) {
+            Utilities::Log::LogStream line(Utilities::Log::INFO, method);
+            line << entry.second->name() << " is not supported. Reason: " << reason;
+            line.flush();
+        }
+    }
+    return kept;
+}
+
 } // namespace
 
 VideoComponentInfo::VideoComponentInfo(IVideoComponentRegistryPtr registry,
@@ -95,29 +115,13 @@ std::vector<unsigned int> VideoComponentInfo::getCapturerList(const CapturerConf
 DecoderList VideoComponentInfo::getDecoderList(const DecoderConfig& config) const
 {
     const auto& decoders = m_registry->getRegisteredDecoders();
-    DecoderList kept;
-    for (const auto& entry : decoders) {
-        std::string reason;
-        if (checkForSupport(entry.second, m_registry, config, reason))
-            kept.push_back(entry.first);
-        else
-            LOG_INFO(entry.second->name() << " is not supported. Reason: " << reason);
-    }
-    return orderList(decoders, kept);
+    return orderList(decoders, keepSupported(m_registry, decoders, config, "VideoComponentInfo::getDecoderList"));
 }
 
 EncoderList VideoComponentInfo::getEncoderList(const EncoderConfig& config) const
 {
     const auto& encoders = m_registry->getRegisteredEncoders();
-    EncoderList kept;
-    for (const auto& entry : encoders) {
-        std::string reason;
-        if (checkForSupport(entry.second, m_registry, config, reason))
-            kept.push_back(entry.first);
-        else
-            LOG_INFO(entry.second->name() << " is not supported. Reason: " << reason);
-    }
-    return orderList(encoders, kept);
+    return orderList(encoders, keepSupported(m_registry, encoders, config, "VideoComponentInfo::getEncoderList"));
 }
 
 std::vector<unsigned int> VideoComponentInfo::getImageProcessorList(const ImageProcessorConfig& config) const

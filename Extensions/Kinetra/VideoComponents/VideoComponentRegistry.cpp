@@ -23,6 +23,20 @@ template <typename Map> unsigned int nextFreeId(const Map& map)
     return id;
 }
 
+// Files the component under a new id and logs the registration under the registering method's name.
+template <typename Map>
+unsigned int store(Map& map, const typename Map::mapped_type& component, const char* method, const char* text)
+{
+    const unsigned int id = nextFreeId(map);
+    map[id] = component;
+    if (g_logger.isEnabled(Utilities::Log::INFO)) {
+        Utilities::Log::LogStream line(Utilities::Log::INFO, method);
+        line << text << component->name();
+        line.flush();
+    }
+    return id;
+}
+
 template <typename Pointer> void requireComponent(const Pointer& component, const char* method, const char* text)
 {
     if (!component)
@@ -87,39 +101,28 @@ std::shared_ptr<ICursorCreator> VideoComponentRegistry::getCursorCreator() const
 unsigned int VideoComponentRegistry::registerCapturer(std::shared_ptr<CapturerMetaData> capturer)
 {
     requireComponent(capturer, "VideoComponentRegistry::registerCapturer", "Invalid creator ptr");
-    const unsigned int id = nextFreeId(m_capturers);
-    m_capturers[id] = capturer;
-    LOG_INFO("Registered Capturer: " << capturer->name());
-    return id;
+    return store(m_capturers, capturer, "VideoComponentRegistry::registerCapturer", "Registered Capturer: ");
 }
 
 unsigned int VideoComponentRegistry::registerEncoder(std::shared_ptr<EncoderMetaData> encoder)
 {
     requireComponent(encoder, "VideoComponentRegistry::registerEncoder", "Invalid encoder ptr");
-    const unsigned int id = nextFreeId(m_encoders);
     updateCodecs(translateEncoderOptions(encoder->supportedEncodeFormats()));
-    m_encoders[id] = encoder;
-    LOG_INFO("Registered Encoder: " << encoder->name());
-    return id;
+    return store(m_encoders, encoder, "VideoComponentRegistry::registerEncoder", "Registered Encoder: ");
 }
 
 unsigned int VideoComponentRegistry::registerDecoder(std::shared_ptr<DecoderMetaData> decoder)
 {
     requireComponent(decoder, "VideoComponentRegistry::registerDecoder", "Invalid decoder ptr");
-    const unsigned int id = nextFreeId(m_decoders);
     updateCodecs(translateEncoderOptions(decoder->supportedEncodeFormats()));
-    m_decoders[id] = decoder;
-    LOG_INFO("Registered Decoder: " << decoder->name());
-    return id;
+    return store(m_decoders, decoder, "VideoComponentRegistry::registerDecoder", "Registered Decoder: ");
 }
 
 unsigned int VideoComponentRegistry::registerImageProcessor(std::shared_ptr<ImageProcessorMetaData> processor)
 {
     requireComponent(processor, "VideoComponentRegistry::registerImageProcessor", "Invalid image processor ptr");
-    const unsigned int id = nextFreeId(m_imageProcessors);
-    m_imageProcessors[id] = processor;
-    LOG_INFO("Registered ImageProcessor: " << processor->name());
-    return id;
+    return store(m_imageProcessors, processor, "VideoComponentRegistry::registerImageProcessor",
+                 "Registered ImageProcessor: ");
 }
 
 void VideoComponentRegistry::removeCapturer(unsigned int id)

@@ -184,6 +184,11 @@ public:
     mutable int createCalls = 0;
 };
 
+inline const MediaInfo kBgraCV(PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::CVMedia);
+inline const MediaInfo kBgraRaw(PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::RawMedia);
+inline const MediaInfo kNv12CV(PixelLayout::NV12, ComponentBits::Bits_8, MediaId::CVMedia);
+inline const MediaInfo kAnyFormat(PixelLayout::Any, ComponentBits::Any, MediaId::Any);
+
 // Frame formats: BGRA, 8 bits, any memory.
 inline std::vector<MediaOptions> bgraOutputs()
 {

@@ -1,16 +1,13 @@
 #include "Extensions/Kinetra/VideoComponents/MetadataChecks.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentRegistry.h"
 #include "Extensions/Kinetra/VideoComponents/testing/FakeComponents.h"
+#include "video/Frames/testing/ExceptionMessage.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace KinetraTesting;
-
-const MediaInfo kBgraCV(PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::CVMedia);
-const MediaInfo kNv12CV(PixelLayout::NV12, ComponentBits::Bits_8, MediaId::CVMedia);
-const MediaInfo kAnyFormat(PixelLayout::Any, ComponentBits::Any, MediaId::Any);
 
 std::shared_ptr<FakeDecoderMetaData> bgraH264Decoder()
 {

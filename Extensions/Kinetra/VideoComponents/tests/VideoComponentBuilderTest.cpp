@@ -3,6 +3,7 @@
 #include "Extensions/Kinetra/VideoComponents/VideoComponentInfo.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentRegistry.h"
 #include "Extensions/Kinetra/VideoComponents/testing/FakeComponents.h"
+#include "video/Frames/testing/ExceptionMessage.h"
 
 #include "utilities/testing/LogCapture.h"
 
@@ -12,19 +13,6 @@ namespace {
 
 using namespace KinetraTesting;
 using Utilities::Testing::LogCapture;
-
-const MediaInfo kBgraCV(PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::CVMedia);
-const MediaInfo kNv12CV(PixelLayout::NV12, ComponentBits::Bits_8, MediaId::CVMedia);
-
-std::string thrownText(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const Utilities::Exception& failure) {
-        return failure.what();
-    }
-    return "nothing thrown";
-}
 
 struct Parts {
     std::shared_ptr<VideoComponentRegistry> registry;
@@ -54,9 +42,9 @@ TEST(VideoComponentBuilder, ConstructorTestsInfoFirst)
     auto registry = std::make_shared<VideoComponentRegistry>(nullptr, false);
     auto factory = std::make_shared<VideoComponentFactory>(registry);
     auto info = std::make_shared<VideoComponentInfo>(registry, factory);
-    EXPECT_EQ(thrownText([&] { VideoComponentBuilder(nullptr, nullptr); }),
+    EXPECT_EQ(FramesTesting::messageOf([&] { VideoComponentBuilder(nullptr, nullptr); }),
               "VideoComponentBuilder::VideoComponentBuilder - Invalid video component info provided.");
-    EXPECT_EQ(thrownText([&] { VideoComponentBuilder(info, nullptr); }),
+    EXPECT_EQ(FramesTesting::messageOf([&] { VideoComponentBuilder(info, nullptr); }),
               "VideoComponentBuilder::VideoComponentBuilder - Invalid video component factory provided.");
 }
 
@@ -78,7 +66,7 @@ TEST_P(BestDecoderTest, PicksTheDecoderOfTheCodec)
     auto parts = buildOver(libraryDecoders());
     const auto& param = GetParam();
     if (param.expected.rfind("VideoComponentBuilder", 0) == 0) {
-        EXPECT_EQ(thrownText([&] { parts.builder->getBestDecoder(param.config); }), param.expected);
+        EXPECT_EQ(FramesTesting::messageOf([&] { parts.builder->getBestDecoder(param.config); }), param.expected);
         return;
     }
     auto decoder = parts.builder->getBestDecoder(param.config);
@@ -114,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(VideoComponentBuilder, NoCandidateMeansNoCreationAttempt)
 {
     auto parts = buildOver(libraryDecoders());
-    EXPECT_EQ(thrownText([&] { parts.builder->getBestDecoder(decoderConfig(codec("VP9"), {kBgraCV})); }),
+    EXPECT_EQ(FramesTesting::messageOf([&] { parts.builder->getBestDecoder(decoderConfig(codec("VP9"), {kBgraCV})); }),
               "VideoComponentBuilder::getBestDecoder - No supported decoders");
     for (const auto& entry : parts.registry->getRegisteredDecoders())
         EXPECT_EQ(std::static_pointer_cast<FakeDecoderMetaData>(entry.second)->createCalls, 0);
@@ -154,7 +142,7 @@ TEST(VideoComponentBuilder, EveryDecoderFailingEndsInOneError)
         return only;
     }};
     auto parts = buildOver(set);
-    EXPECT_EQ(thrownText([&] { parts.builder->getBestDecoder(decoderConfig(codec("H264"), {kBgraCV})); }),
+    EXPECT_EQ(FramesTesting::messageOf([&] { parts.builder->getBestDecoder(decoderConfig(codec("H264"), {kBgraCV})); }),
               "VideoComponentBuilder::getBestDecoder - Failed to find valid decoder");
 }
 
@@ -213,7 +201,7 @@ TEST_F(BestEncoderTest, EachFailureIsLoggedThenOneErrorIsThrown)
     slow->creator = [](EncoderConfig) -> IScreenEncoderPtr { throw Utilities::Exception("slow - out of memory"); };
     fast->creator = [](EncoderConfig) -> IScreenEncoderPtr { throw std::runtime_error("fast - no device"); };
     LogCapture log(Utilities::Log::INFO);
-    EXPECT_EQ(thrownText([&] {
+    EXPECT_EQ(FramesTesting::messageOf([&] {
                   parts.builder->getBestEncoder(
                       encoderConfig(codec("JPEGLS1", ComponentBits::Bits_8, ChromaSampling::Chroma_444, true)));
               }),
@@ -238,7 +226,7 @@ TEST_F(BestEncoderTest, AFailureOfAnotherTypeReachesTheCaller)
 TEST_F(BestEncoderTest, NoCandidateAndQuietBelowInfo)
 {
     LogCapture log(Utilities::Log::WARN);
-    EXPECT_EQ(thrownText([&] { parts.builder->getBestEncoder(encoderConfig(codec("H264"))); }),
+    EXPECT_EQ(FramesTesting::messageOf([&] { parts.builder->getBestEncoder(encoderConfig(codec("H264"))); }),
               "VideoComponentBuilder::getBestEncoder - No supported encoders.");
     slow->creator = [](EncoderConfig) -> IScreenEncoderPtr { throw std::runtime_error("x"); };
     fast->creator = slow->creator;

@@ -3,6 +3,7 @@
 #include "Extensions/Kinetra/VideoComponents/IMediaCreator.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentRegistry.h"
 #include "Extensions/Kinetra/VideoComponents/testing/FakeComponents.h"
+#include "video/Frames/testing/ExceptionMessage.h"
 
 #include "utilities/testing/LogCapture.h"
 #include "video/Frames/IVideoFrame.h"
@@ -14,18 +15,6 @@ namespace {
 
 using namespace KinetraTesting;
 using Utilities::Testing::LogCapture;
-
-const MediaInfo kBgraRaw(PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::RawMedia);
-
-std::string thrownText(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const Utilities::Exception& failure) {
-        return failure.what();
-    }
-    return "nothing thrown";
-}
 
 class VideoComponentFactoryTest : public ::testing::Test {
 protected:
@@ -56,7 +45,7 @@ protected:
 
 TEST_F(VideoComponentFactoryTest, RefusesAnEmptyRegistry)
 {
-    EXPECT_EQ(thrownText([] { VideoComponentFactory(nullptr); }),
+    EXPECT_EQ(FramesTesting::messageOf([] { VideoComponentFactory(nullptr); }),
               "VideoComponentFactory::VideoComponentFactory - Failed to create Video Component Registry.");
 }
 
@@ -88,7 +77,7 @@ class MissingComponentTest : public VideoComponentFactoryTest, public ::testing:
 
 TEST_P(MissingComponentTest, NamesTheId)
 {
-    EXPECT_EQ(thrownText([&] { GetParam().create(*factory); }), GetParam().message);
+    EXPECT_EQ(FramesTesting::messageOf([&] { GetParam().create(*factory); }), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,34 +106,34 @@ TEST_F(VideoComponentFactoryTest, AnUnsupportedComponentIsNeverAskedToCreate)
     encoder->supported = false;
     processor->supported = false;
     capturer->supported = false;
-    EXPECT_EQ(thrownText([&] { factory->createDecoder(0, decoderConfig(codec("H264"), {kBgraRaw})); }),
+    EXPECT_EQ(FramesTesting::messageOf([&] { factory->createDecoder(0, decoderConfig(codec("H264"), {kBgraRaw})); }),
               "VideoComponentFactory::createDecoder - Requested decoder with ID: 0 is not supported on this system");
-    EXPECT_EQ(thrownText([&] { factory->createEncoder(0, {}); }),
+    EXPECT_EQ(FramesTesting::messageOf([&] { factory->createEncoder(0, {}); }),
               "VideoComponentFactory::createEncoder - Requested encoder with ID: 0 is not supported on this system");
-    EXPECT_EQ(thrownText([&] { factory->createImageProcessor(0, {}, {}); }),
+    EXPECT_EQ(FramesTesting::messageOf([&] { factory->createImageProcessor(0, {}, {}); }),
               "VideoComponentFactory::createImageProcessor - Requested processor with ID: 0 is not supported on this "
               "system");
-    EXPECT_EQ(thrownText([&] { factory->createCapturer(0, {}); }),
+    EXPECT_EQ(FramesTesting::messageOf([&] { factory->createCapturer(0, {}); }),
               "VideoComponentFactory::createCapturer - Requested capturer with ID: 0 is not supported on this system");
     EXPECT_EQ(decoder->createCalls + encoder->createCalls + processor->createCalls + capturer->createCalls, 0);
 }
 
 TEST_F(VideoComponentFactoryTest, AFailedValidationStopsTheCreation)
 {
-    EXPECT_EQ(thrownText([&] { factory->createDecoder(0, decoderConfig(codec("Tavix2"), {kBgraRaw})); }),
+    EXPECT_EQ(FramesTesting::messageOf([&] { factory->createDecoder(0, decoderConfig(codec("Tavix2"), {kBgraRaw})); }),
               "Invalid codec");
-    EXPECT_EQ(thrownText([&] { factory->createDecoder(0, decoderConfig(codec("H264"), {})); }),
+    EXPECT_EQ(FramesTesting::messageOf([&] { factory->createDecoder(0, decoderConfig(codec("H264"), {})); }),
               "DecoderMetaData::validateConfig - Failed");
     EncoderConfig encode;
     encode.codec = codec("RAW");
-    EXPECT_EQ(thrownText([&] { factory->createEncoder(0, encode); }), "Invalid codec");
+    EXPECT_EQ(FramesTesting::messageOf([&] { factory->createEncoder(0, encode); }), "Invalid codec");
     EXPECT_EQ(decoder->createCalls + encoder->createCalls, 0);
 }
 
 TEST_F(VideoComponentFactoryTest, TheImageProcessorLineComesBeforeValidation)
 {
     LogCapture log(Utilities::Log::INFO);
-    EXPECT_EQ(thrownText([&] { factory->createImageProcessor(0, ImageProcessorConfig{}, {}); }),
+    EXPECT_EQ(FramesTesting::messageOf([&] { factory->createImageProcessor(0, ImageProcessorConfig{}, {}); }),
               "No valid roles selected to created image processor");
     EXPECT_TRUE(
         log.anyLineHolds("VideoComponentFactory::createImageProcessor - Creating image processor: Software Resizer"));

@@ -2,6 +2,7 @@
 #include "Extensions/Kinetra/VideoComponents/VideoComponentFactory.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentRegistry.h"
 #include "Extensions/Kinetra/VideoComponents/testing/FakeComponents.h"
+#include "video/Frames/testing/ExceptionMessage.h"
 
 #include "utilities/testing/LogCapture.h"
 
@@ -12,19 +13,6 @@ namespace {
 using namespace KinetraTesting;
 using Component = VideoComponentInfo::Component;
 using Utilities::Testing::LogCapture;
-
-const MediaInfo kBgraCV(PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::CVMedia);
-const MediaInfo kNv12CV(PixelLayout::NV12, ComponentBits::Bits_8, MediaId::CVMedia);
-
-std::string thrownText(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const Utilities::Exception& failure) {
-        return failure.what();
-    }
-    return "nothing thrown";
-}
 
 class VideoComponentInfoTest : public ::testing::Test {
 protected:
@@ -52,11 +40,12 @@ protected:
 
 TEST_F(VideoComponentInfoTest, ConstructorRefusesEmptyParts)
 {
-    EXPECT_EQ(thrownText([&] { VideoComponentInfo(registry, nullptr); }),
+    EXPECT_EQ(FramesTesting::messageOf([&] { VideoComponentInfo(registry, nullptr); }),
               "VideoComponentInfo::VideoComponentInfo - Invalid video component factory provided.");
-    EXPECT_EQ(thrownText([&] { VideoComponentInfo(nullptr, nullptr); }),
+    EXPECT_EQ(FramesTesting::messageOf([&] { VideoComponentInfo(nullptr, nullptr); }),
               "VideoComponentInfo::VideoComponentInfo - Invalid video component factory provided.");
-    EXPECT_EQ(thrownText([&] { VideoComponentInfo(nullptr, std::make_shared<VideoComponentFactory>(registry)); }),
+    EXPECT_EQ(FramesTesting::messageOf(
+                  [&] { VideoComponentInfo(nullptr, std::make_shared<VideoComponentFactory>(registry)); }),
               "VideoComponentInfo::VideoComponentInfo - Invalid Video Component Registry provided.");
 }
 
@@ -118,7 +107,8 @@ TEST_F(VideoComponentInfoTest, InstalledIdsAndTheirKinds)
 {
     EXPECT_EQ(info->getInstalledComponentIds(Component::Decoder), (std::vector<unsigned int>{0, 1}));
     EXPECT_TRUE(info->getInstalledComponentIds(Component::Encoder).empty());
-    EXPECT_EQ(thrownText([&] { info->getInstalledComponentIds(static_cast<Component>(4)); }), "Unknown Component");
+    EXPECT_EQ(FramesTesting::messageOf([&] { info->getInstalledComponentIds(static_cast<Component>(4)); }),
+              "Unknown Component");
     EXPECT_EQ(info->getReliableCapturer(), "NullCapturer");
 }
 
@@ -126,11 +116,11 @@ TEST_F(VideoComponentInfoTest, NamesAndIds)
 {
     EXPECT_EQ(info->getComponentName(Component::Decoder, 1), "FFMPEGDecoder");
     EXPECT_EQ(info->getComponentId(Component::Decoder, "FFMPEGDecoder"), 1u);
-    EXPECT_EQ(thrownText([&] { info->getComponentId(Component::Decoder, "ffmpegdecoder"); }),
+    EXPECT_EQ(FramesTesting::messageOf([&] { info->getComponentId(Component::Decoder, "ffmpegdecoder"); }),
               "VideoComponentInfo::getComponentId - Unknown component name ffmpegdecoder");
-    EXPECT_EQ(thrownText([&] { info->getComponentName(Component::Decoder, 9); }),
+    EXPECT_EQ(FramesTesting::messageOf([&] { info->getComponentName(Component::Decoder, 9); }),
               "VideoComponentInfo::getMetaData - Unknown component id");
-    EXPECT_EQ(thrownText([&] { info->getMetaData(static_cast<Component>(-1), 0); }), "Unknown Component");
+    EXPECT_EQ(FramesTesting::messageOf([&] { info->getMetaData(static_cast<Component>(-1), 0); }), "Unknown Component");
     EXPECT_EQ(info->getMetaData(Component::Decoder, 0), tavix);
     EXPECT_EQ(info->getAllMetaData<DecoderMetaData>(Component::Decoder).size(), 2u);
     EXPECT_TRUE(info->getAllMetaData<EncoderMetaData>(Component::Decoder).empty());
