@@ -99,6 +99,9 @@ public:
         m_simulator->senderMain().setTexts("getCapabilities", {"enctype:NC2;"});
         m_decoder = new Receiver::Testing::DecodingDecoderState(m_model.get(), kTile, kTile, 2);
         m_model->add(Receiver::componentId<Receiver::IDecoderState>(), m_decoder);
+        // The connect hands the display's compositor to the extensions.
+        m_model->add(Receiver::componentId<Receiver::IRenderState>(),
+                     new Receiver::Testing::FakeRenderState(m_model.get(), nullptr, "render"));
         m_decoder->onEnd = [this] { firstImageDecoded(); };
         m_simulator->senderMain().onImageRequest([this](bool) { answerFirstRequest(); });
         m_store = std::make_shared<Security::CertificateStore>(std::make_shared<Security::SignatureVerifier>());

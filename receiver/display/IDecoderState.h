@@ -24,7 +24,8 @@ public:
 
     virtual void decodeUpdate(LegacyProtocol::ImageCodec codec, int x, int y, int width, int height,
                               const unsigned char* data, int length) = 0;
-    // Copies a rectangle inside the primary surface.
+    // Copies the width x height rectangle at (srcX, srcY) to (dstX, dstY) inside the primary
+    // surface. The destination comes first, unlike the wire's putCopy.
     virtual void performCopy(short dstX, short dstY, short width, short height, short srcX, short srcY) = 0;
     virtual void endImageUpdate(int count) = 0;
     virtual void intermediateEnd() = 0;

@@ -4,6 +4,8 @@
 #include "core/LegacyProtocol/Receiver/Services/SenderProxies.h"
 #include "platform/AppServices/AppServices.h"
 #include "receiver/connection/ReceiverConnection.h"
+#include "receiver/display/IDisplayModel.h"
+#include "receiver/display/IRenderState.h"
 #include "receiver/extensions/ExtensionObject.h"
 #include "receiver/extensions/Features.h"
 #include "receiver/extensions/IRemoteClient.h"
@@ -308,9 +310,13 @@ void PostAuthenticationTasks::hookLegacyProtocolLayer(bool)
 
 void PostAuthenticationTasks::connectVideoLayer(bool)
 {
-    // The display's compositor is not yet the type the extension contract takes; the video
-    // objects receive none until the two meet.
-    VideoAPI::initializeComponents(nullptr, m_connection.extensionObjects());
+    std::shared_ptr<ICompositor> compositor;
+    if (const auto model = m_session.getDisplayModel()) {
+        compositor = model->getComponent<IRenderState>().getCompositor();
+    } else {
+        LOG_DEBUG("the session has no display; its extensions get no compositor");
+    }
+    VideoAPI::initializeComponents(compositor, m_connection.extensionObjects());
 }
 
 void PostAuthenticationTasks::establishExtensionConnections(bool)
@@ -335,10 +341,9 @@ void PostAuthenticationTasks::establishExtensionConnections(bool)
         } catch (const Utilities::TransportProtocolMismatchException&) {
             throw;
         } catch (const std::exception& e) {
-            // A client that did not connect fails the connect: its part of the connection (the
-            // video, for the video extension) would otherwise silently be missing.
-            LOG_ERROR("Connection Failure: " << e.what());
-            throw;
+            // The connect goes on without this client: a video extension that cannot take the
+            // sender leaves the video override unset, so the receiver's own video starts instead.
+            LOG_INFO("Connection Failure: " << e.what());
         }
     }
 }

@@ -144,8 +144,9 @@ void ReceiverImpl::putCopy(short sourceX, short sourceY, short width, short heig
     if (m_disconnecting.load()) {
         return;
     }
+    // The sender names the source first; the decoder state takes the destination first.
     if (auto* decoder = component<IDecoderState>("putCopy")) {
-        decoder->performCopy(sourceX, sourceY, width, height, destinationX, destinationY);
+        decoder->performCopy(destinationX, destinationY, width, height, sourceX, sourceY);
     }
 }
 

@@ -1,9 +1,30 @@
 #include "SessionConnectSequence.h"
 
+#include "crestal/CrestalRegistry.h"
+#include "receiver/extensionhost/ReceiverSystem.h"
+#include "receiver/extensions/ExtensionManager.h"
 #include "receiver/session/ReceiverImpl.h"
 #include "receiver/session/ReceiverSession.h"
+#include "utilities/Log/LogStream.h"
 
 namespace Receiver {
+
+namespace {
+
+// The connection's objects from the program's extensions, through the extension manager of the
+// registered receiver system. Start-up registers that system once the user interface exists; a
+// program without one (or a test) loads no extensions. A manager that has gone, and any failure
+// of an extension, fail the step.
+PostAuthenticationHooks::ExtensionObjects programExtensionObjects(IConnection* connection, unsigned modeBits)
+{
+    if (!Crestal::CrestalRegistry::instance()->contains(ReceiverSystem::m_crestalName)) {
+        LOG_INFO("no receiver system is registered; the connection loads no extensions");
+        return {};
+    }
+    return ReceiverSystem::getExtensionManager()->createObjects(connection, modeBits);
+}
+
+} // namespace
 
 SessionConnectSequence::SessionConnectSequence(ReceiverConnection& connection, ReceiverSession& session,
                                                PostAuthenticationHooks hooks, const StepsAdjustment& adjust)
@@ -106,6 +127,9 @@ PostAuthenticationHooks SessionConnectSequenceFactory::withSessionOperations(Pos
     fill(hooks.initCodec, &ReceiverSession::initCodec);
     fill(hooks.createRequestImageUpdateThread, &ReceiverSession::createRequestImageUpdateThread);
     fill(hooks.requestImageUpdate, &ReceiverSession::requestImageUpdate);
+    if (!hooks.createExtensionObjects) {
+        hooks.createExtensionObjects = &programExtensionObjects;
+    }
     return hooks;
 }
 

@@ -65,7 +65,8 @@ private:
 
 // Makes the real sequence for each connection of a session, with the given set-up hooks. A
 // hook left empty that the session can perform itself (statistics, lens, device factory, codec,
-// image requests) is the session's own operation; the others stay empty and are skipped.
+// image requests) is the session's own operation, and the extension objects come from the
+// program's extension manager; the others stay empty and are skipped.
 class SessionConnectSequenceFactory : public ISessionConnectSequenceFactory {
 public:
     explicit SessionConnectSequenceFactory(PostAuthenticationHooks hooks = {},
@@ -74,7 +75,7 @@ public:
     {
     }
     std::unique_ptr<ISessionConnectSequence> create(ReceiverConnection& connection, ReceiverSession& session) override;
-    // hooks with each empty one the session can perform bound to session.
+    // hooks with each empty one the session or the program can perform bound to them.
     static PostAuthenticationHooks withSessionOperations(PostAuthenticationHooks hooks, ReceiverSession& session);
 
 private:

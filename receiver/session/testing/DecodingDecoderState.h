@@ -65,7 +65,7 @@ public:
         m_pool.submitDecodingJob(codec, data, length, unsigned(x), unsigned(y), unsigned(width), unsigned(height),
                                  unsigned(width), surface.image());
     }
-    void performCopy(short srcX, short srcY, short width, short height, short dstX, short dstY) override
+    void performCopy(short dstX, short dstY, short width, short height, short srcX, short srcY) override
     {
         ++copies;
         {

@@ -1,12 +1,17 @@
 // The session's legacy callback object: driven by a sender over TLS through the legacy layer's
 // receiver service with real RERUZ, ZaDore and JPEG-LS payloads into a decoding display, the
-// codec choice and its text form, the copy rate on a hand-moved clock, the cursor conversions of
-// both roads, and what a disconnecting object still does.
+// codec choice and its text form, a sender's copy into the display's own decoder state, the copy
+// rate on a hand-moved clock, the cursor conversions of both roads, and what a disconnecting
+// object still does.
 #include "receiver/session/tests/SessionTestSupport.h"
 
 #include "core/LegacyProtocol/LegacyProtocolFactory.h"
 #include "core/LegacyProtocol/Sender/Services/IReceiverProxy.h"
 #include "core/LegacyProtocol/testing/SenderLoopbackTest.h"
+#include "receiver/display/DisplayModel.h"
+#include "receiver/display/IResolutionState.h"
+#include "receiver/display/testing/FakeReceiverSession.h"
+#include "receiver/display/testing/SurfaceRenderState.h"
 #include "receiver/session/CursorShapeConversion.h"
 #include "receiver/session/ReceiverImpl.h"
 #include "receiver/session/testing/DecodingDecoderState.h"
@@ -67,15 +72,18 @@ struct DecodingDisplay {
 
 class ReceiverImplFixture : public SessionHarness {
 protected:
-    void setUpImpl()
+    // The object draws into model, or into the decoding double when none is given.
+    void setUpImpl(std::shared_ptr<Receiver::IDisplayModel> model = nullptr)
     {
+        if (!model)
+            model = m_display.model;
         setUpSession();
         m_properties->registerProperty(
             settingInfo("Legacy.Video.DisplayStream.PreferredCodecOrder", ReceiverImpl::kDefaultCodecOrder),
             Utilities::IProperty::DEFAULT);
-        m_collaborators.displayModel = m_display.model;
+        m_collaborators.displayModel = model;
         m_probe = std::make_unique<ProbeSession>(nullptr, "ReceiverSession", m_collaborators);
-        m_impl = std::make_shared<ReceiverImpl>(*m_probe, m_display.model, m_clock);
+        m_impl = std::make_shared<ReceiverImpl>(*m_probe, model, m_clock);
     }
     void tearDownImpl()
     {
@@ -102,14 +110,12 @@ protected:
 
 // --- through the receiver service, over TLS -------------------------------------------------
 
-class ReceiverImplWireTest : public LegacyProtocol::Testing::SenderLoopbackTest,
-                             public ReceiverImplFixture,
-                             public ::testing::WithParamInterface<ImageCodec> {
+class ReceiverImplWire : public LegacyProtocol::Testing::SenderLoopbackTest, public ReceiverImplFixture {
 protected:
     void SetUp() override
     {
         SenderLoopbackTest::SetUp();
-        setUpImpl();
+        setUpImpl(displayModel());
         auto& service = m_loop->receiverSystem->receiver();
         service.installRouter(std::weak_ptr<IReceiverControlRouter>(m_impl));
         service.installRouter(std::weak_ptr<IReceiverVideoRouter>(m_impl));
@@ -123,8 +129,12 @@ protected:
         tearDownImpl();
     }
 
+    virtual std::shared_ptr<Receiver::IDisplayModel> displayModel() { return nullptr; }
+
     std::shared_ptr<IReceiverProxy> m_sender;
 };
+
+class ReceiverImplWireTest : public ReceiverImplWire, public ::testing::WithParamInterface<ImageCodec> {};
 
 // The same payloads decoded by one decoder straight into a surface.
 LegacyDecoderTesting::Surface referenceDecode(ImageCodec codec, const LegacyDecoderTesting::Picture& picture)
@@ -186,6 +196,86 @@ INSTANTIATE_TEST_SUITE_P(Codecs, ReceiverImplWireTest,
                          ::testing::Values(LegacyProtocol::RAW, LegacyProtocol::Tavix2, LegacyProtocol::Tavix3,
                                            LegacyProtocol::JPEGLS1),
                          [](const auto& info) { return Cxx::getParser<ImageCodec>().toString(info.param); });
+
+// The display a real connection draws into: the display's own decoder state and resolution, a
+// render state that keeps real surfaces in memory, and the display's face of the session.
+class RealDisplayWireTest : public ReceiverImplWire {
+protected:
+    static constexpr int kSurfaceWidth = 64, kSurfaceHeight = 48;
+
+    std::shared_ptr<Receiver::IDisplayModel> displayModel() override
+    {
+        using namespace Receiver;
+        m_displaySession.connected = true;
+        m_model = std::make_shared<DisplayModel>(
+            m_displaySession,
+            std::vector<DisplayModel::ComponentMaker>{
+                [this](IDisplaySession&, IDisplayModel* m) { return new Testing::SurfaceRenderState(m, m_renderer); },
+                &DisplayModel::makeFloorControlState,
+                &DisplayModel::makeDecoderState,
+                &DisplayModel::makeResolutionState,
+                [](IDisplaySession&, IDisplayModel* m) { return new Testing::FakeInputState(m, nullptr, "input"); },
+                [](IDisplaySession&, IDisplayModel* m) { return new Testing::FakeTabletState(m, nullptr, "tablet"); },
+            });
+        m_model->initialize(nullptr);
+        m_model->getComponent<IResolutionState>().setResolution(kSurfaceWidth, kSurfaceHeight, false);
+        m_model->onConnect();
+        return m_model;
+    }
+    void TearDown() override
+    {
+        ReceiverImplWire::TearDown();
+        // The model goes before the display session it was given.
+        m_model->onDisconnect();
+        m_collaborators.displayModel.reset();
+        m_model.reset();
+    }
+
+    uint32_t pixel(int x, int y)
+    {
+        const auto surface = m_model->getComponent<Receiver::IDecoderState>().getPrimarySurface();
+        const auto* bits = reinterpret_cast<const uint32_t*>(surface->getBits());
+        return bits[size_t(y) * surface->getPixelStride() + size_t(x)] & 0xFFFFFFu;
+    }
+    // One update as the sender sends it, over, once the display has shown it.
+    bool sendUpdate(const std::function<int()>& pieces)
+    {
+        const int shown = m_renderer->batchRenders.load();
+        m_sender->beginImageUpdate();
+        m_sender->endImageUpdate(pieces());
+        m_sender->flushBatches();
+        return pumpUntil([&] { return m_renderer->batchRenders.load() == shown + 1; });
+    }
+
+    Receiver::Testing::FakeReceiverSession m_displaySession;
+    std::shared_ptr<Receiver::Testing::SurfaceRenderer> m_renderer =
+        std::make_shared<Receiver::Testing::SurfaceRenderer>();
+    std::shared_ptr<Receiver::DisplayModel> m_model;
+};
+
+// The sender's copy names its source first; the pixels must move from there, not onto it.
+TEST_F(RealDisplayWireTest, ASendersCopyMovesThePixelsOfItsSourceToItsDestination)
+{
+    constexpr uint32_t kColour = 0x336699u;
+    ASSERT_TRUE(sendUpdate([&] {
+        m_sender->putImageUpdate(LegacyProtocol::RAW, 0, 0, 8, 8,
+                                 LegacyDecoderTesting::encodeUpdate(
+                                     LegacyProtocol::RAW, LegacyDecoderTesting::Picture(8, 8, kColour), 0, 0, 8, 8));
+        return 1;
+    }));
+    ASSERT_EQ(pixel(0, 0), kColour);
+    ASSERT_EQ(pixel(40, 30), 0u);
+
+    ASSERT_TRUE(sendUpdate([&] {
+        m_sender->putCopy(0, 0, 8, 8, 40, 30);
+        return 1;
+    }));
+    EXPECT_EQ(pixel(40, 30), kColour);
+    EXPECT_EQ(pixel(47, 37), kColour);
+    EXPECT_EQ(pixel(48, 38), 0u) << "only the 8x8 rectangle moves";
+    EXPECT_EQ(pixel(0, 0), kColour) << "the source keeps its pixels";
+    EXPECT_EQ(pixel(7, 7), kColour);
+}
 
 TEST_F(ReceiverImplTest, ControlCallbacksReachTheSessionAndItsSignals)
 {

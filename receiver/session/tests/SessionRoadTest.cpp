@@ -1,20 +1,31 @@
 // A real session on its real connect sequence against the sender simulator's security service
-// over TLS: connect, the post-authentication steps in order with their trackers, monitoring, a
-// restarted sender found by its new id, and the undo of the connection's steps, last first.
+// over TLS: connect, the post-authentication steps in order with their trackers, the program's
+// extensions loaded for the connection and given the display's compositor, clients that do not
+// connect passed over, monitoring, a restarted sender found by its new id, and the undo of the
+// connection's steps, last first.
 #include "receiver/connection/tests/ConnectFixture.h"
 #include "receiver/session/tests/SessionTestSupport.h"
 
 #include "receiver/commands/CommandFactory.h"
 #include "receiver/connection/IceFacade.h"
 #include "receiver/connection/ReceiverConnection.h"
+#include "receiver/display/testing/FakeStateComponents.h"
+#include "receiver/extensionhost/ReceiverSystem.h"
+#include "receiver/extensions/ExtensionManager.h"
 #include "receiver/extensions/ExtensionObject.h"
 #include "receiver/extensions/Features.h"
 #include "receiver/extensions/IRemoteClient.h"
+#include "receiver/extensions/IVideoClient.h"
+#include "receiver/extensions/testing/FakeSystemInterface.h"
 #include "platform/AppServices/AppServices.h"
 #include "receiver/session/ConnectionStatusThread.h"
 #include "receiver/session/RequestImageUpdateThread.h"
 #include "receiver/session/SessionConnectSequence.h"
+#include "receiver/session/testing/DecodingDecoderState.h"
 #include "utilities/Exception.h"
+#include "utilities/GlobalAccessor.h"
+#include "utilities/LibraryLoader/testing/ScratchFolder.h"
+#include "utilities/Rendering/SingleOutputCompositor.h"
 #include "utilities/Statistics/DataTrackerHelper.h"
 #include "utilities/testing/LogCapture.h"
 
@@ -55,6 +66,72 @@ private:
     std::shared_ptr<std::vector<std::string>> m_calls;
 };
 
+// An object that says it is a client but is none.
+class NotAClient : public ExtensionObject {
+public:
+    using ExtensionObject::ExtensionObject;
+    std::string getId() const override { return "NotAClient"; }
+    unsigned features() override { return Features::RemoteClient; }
+    unsigned mode() override { return 1; }
+};
+
+// The display of a session whose view exists: its render state has a compositor, the other
+// components are doubles. The model owns the components.
+struct CompositingDisplay {
+    class RenderState : public Receiver::Testing::FakeRenderState {
+    public:
+        using FakeRenderState::FakeRenderState;
+        std::shared_ptr<Utilities::Rendering::ICompositor> getCompositor() override { return compositor; }
+        const std::shared_ptr<Utilities::Rendering::ICompositor> compositor =
+            std::make_shared<Utilities::Rendering::SingleOutputCompositor>(nullptr, nullptr, nullptr, nullptr, nullptr);
+    };
+
+    CompositingDisplay()
+    {
+        using namespace Receiver;
+        render = new RenderState(model.get(), nullptr, "render");
+        model->add(componentId<IRenderState>(), render);
+        model->add(componentId<IResolutionState>(),
+                   new Testing::FakeResolutionState(model.get(), nullptr, "resolution"));
+        model->add(componentId<IFloorControlState>(),
+                   new Testing::FakeFloorControlState(model.get(), nullptr, "floor"));
+        model->add(componentId<IDecoderState>(), new Testing::FakeDecoderState(model.get(), nullptr, "decoder"));
+    }
+    std::shared_ptr<Receiver::Testing::ComponentDisplayModel> model =
+        std::make_shared<Receiver::Testing::ComponentDisplayModel>();
+    RenderState* render = nullptr;
+};
+
+// The program's extension libraries as start-up leaves them: opened from the application's
+// Extensions folder by the published extension manager and initialised through the registered
+// receiver system. Removes both when it goes; the system interface outlives the manager.
+class ProgramExtensions {
+public:
+    explicit ProgramExtensions(const char* library)
+    {
+        m_application.place(library, "Extensions/libVideo.so");
+        system = std::make_shared<ExtensionTesting::FakeSystemInterface>(m_application.path().string());
+        m_manager = Utilities::GlobalAccessor<ExtensionManager>::initialize(
+            std::weak_ptr<ISystemInterface>(system), Cxx::EnumOptions<ExtensionMode>{ExtensionMode::Client}, true,
+            std::vector<std::string>{});
+        Receiver::ReceiverSystem::create();
+    }
+    ~ProgramExtensions()
+    {
+        Crestal::CrestalRegistry::instance()->remove(Receiver::ReceiverSystem::m_crestalName);
+        m_manager.reset();
+        Utilities::GlobalAccessor<ExtensionManager>::clear();
+    }
+    ProgramExtensions(const ProgramExtensions&) = delete;
+    ProgramExtensions& operator=(const ProgramExtensions&) = delete;
+
+    std::shared_ptr<ExtensionTesting::FakeSystemInterface> system;
+
+private:
+    Utilities::Testing::ScratchFolder m_application;
+    std::shared_ptr<ExtensionManager> m_manager;
+};
+
 class SessionRoadTest : public ConnectTesting::ConnectFixture {
 protected:
     void SetUp() override
@@ -72,12 +149,11 @@ protected:
         m_store->setUIPrompt(std::make_shared<ConnectTesting::CountingPrompt>(false));
         // A sender of the legacy image updates only.
         m_simulator->senderMain().setTexts("getCapabilities", {"enctype:NC2;"});
-        Receiver::PostAuthenticationHooks hooks;
-        hooks.startStatisticsCollection = [this] { record("startStatisticsCollection"); };
-        hooks.connectDeviceFactory = [this] { record("connectDeviceFactory"); };
-        hooks.initCodec = [this] { record("initCodec"); };
-        hooks.requestImageUpdate = [this] { record("requestImageUpdate"); };
-        m_collaborators.sequences = std::make_shared<Receiver::SessionConnectSequenceFactory>(hooks);
+        m_hooks.startStatisticsCollection = [this] { record("startStatisticsCollection"); };
+        m_hooks.connectDeviceFactory = [this] { record("connectDeviceFactory"); };
+        m_hooks.initCodec = [this] { record("initCodec"); };
+        m_hooks.requestImageUpdate = [this] { record("requestImageUpdate"); };
+        m_collaborators.sequences = std::make_shared<Receiver::SessionConnectSequenceFactory>(m_hooks);
         m_collaborators.trust = std::make_shared<Receiver::Testing::FixedTrustCheck>(true);
         m_collaborators.displayView = m_displayView;
         m_collaborators.mediaControl = std::make_shared<Receiver::Testing::RecordingMediaControl>();
@@ -85,6 +161,8 @@ protected:
     void TearDown() override
     {
         m_session.reset();
+        // The connection's extension objects went with the session, before their libraries.
+        m_extensions.reset();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Receiver::IceFacade::destroy();
@@ -121,6 +199,9 @@ protected:
         return lines;
     }
 
+    // The legacy video's start is recorded: the session's own operations would ask the sender.
+    Receiver::PostAuthenticationHooks m_hooks;
+    std::unique_ptr<ProgramExtensions> m_extensions;
     Receiver::SessionCollaborators m_collaborators;
     std::shared_ptr<Receiver::Testing::RecordingDisplayView> m_displayView =
         std::make_shared<Receiver::Testing::RecordingDisplayView>();
@@ -129,33 +210,78 @@ protected:
     bool m_answerPrompt = true;
 };
 
-TEST_F(SessionRoadTest, AnExtensionClientThatDoesNotConnectFailsTheConnectAndEveryClientIsDisconnected)
+// A client that cannot take the sender (a video extension answering NotSupported) and an object
+// that is no client are logged and passed over: the next client connects, the connect goes on, and
+// the receiver's own legacy video starts. Every client is disconnected when the connection goes.
+TEST_F(SessionRoadTest, ClientsThatDoNotConnectArePassedOverAndTheReceiversOwnVideoStarts)
 {
-    auto calls = std::make_shared<std::vector<std::string>>();
-    Receiver::PostAuthenticationHooks hooks;
-    hooks.createExtensionObjects = [calls](IConnection* connection, unsigned modeBits) {
+    auto clientCalls = std::make_shared<std::vector<std::string>>();
+    m_hooks.createExtensionObjects = [clientCalls](IConnection* connection, unsigned modeBits) {
         EXPECT_EQ(modeBits, 1u);
         Receiver::PostAuthenticationHooks::ExtensionObjects objects;
-        objects["a"] = std::make_shared<FixedClient>(connection, "VideoClientA", ClientConnectResult::ConnectFailed, calls);
-        objects["b"] = std::make_shared<FixedClient>(connection, "VideoClientB", ClientConnectResult::Connected, calls);
+        objects["a"] =
+            std::make_shared<FixedClient>(connection, "VideoClient", ClientConnectResult::NotSupported, clientCalls);
+        objects["b"] = std::make_shared<NotAClient>(connection);
+        objects["c"] =
+            std::make_shared<FixedClient>(connection, "OtherClient", ClientConnectResult::Connected, clientCalls);
         return objects;
     };
-    m_collaborators.sequences = std::make_shared<Receiver::SessionConnectSequenceFactory>(hooks);
+    m_collaborators.sequences = std::make_shared<Receiver::SessionConnectSequenceFactory>(m_hooks);
     LogCapture log(Utilities::Log::INFO);
     ReceiverSession& session = makeSession();
-    session.connectAsync();
-    ASSERT_TRUE(onWorker([&] { return session.connectToSender(); }));
-    session.finishConnection();
-    ASSERT_TRUE(pumpUntil([&] { return !session.isConnecting(); }));
-    EXPECT_FALSE(session.isConnected());
-    EXPECT_EQ(taskLines(log, "[Connect Task]").back().rfind(
-                  "[Connect Task] Establishing Extension Connections failed with error: Failed to connect VideoClientA, "
-                  "result=ConnectFailed",
-                  0),
-              0u);
-    EXPECT_EQ(log.linesWith("Connection Failure: Failed to connect VideoClientA, result=ConnectFailed[").size(), 1u);
-    m_session.reset();
-    EXPECT_EQ(*calls, (std::vector<std::string>{"connect VideoClientA", "disconnect VideoClientA", "disconnect VideoClientB"}));
+    connectAsTheDirectorDoes(session);
+
+    EXPECT_TRUE(session.isConnected());
+    EXPECT_EQ(log.linesWith("Connection Failure: Failed to connect VideoClient, result=NotSupported[").size(), 1u);
+    EXPECT_EQ(log.linesWith("Connection Failure: PostAuthenticationTasks::establishExtensionConnections - "
+                            "Object[NotAClient] contained feature : Client, but does not support the correct "
+                            "interface")
+                  .size(),
+              1u);
+    EXPECT_EQ(log.linesWith("Successfully connected: OtherClient[").size(), 1u);
+    const auto setUp = taskLines(log, "[Connect Task]");
+    EXPECT_NE(std::find(setUp.begin(), setUp.end(), "[Connect Task] Establishing Extension Connections Finished"),
+              setUp.end());
+    EXPECT_EQ(session.connection()->properties()->getPropertyValue("Legacy.Video.OverrideInstalled"), "0");
+    EXPECT_EQ(calls(), (std::vector<std::string>{"startStatisticsCollection", "connectDeviceFactory", "initCodec",
+                                                 "requestImageUpdate"}));
+    ASSERT_TRUE(m_simulator->senderMain().main().waitForCall("connectionComplete"));
+
+    session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
+    EXPECT_EQ(*clientCalls, (std::vector<std::string>{"connect VideoClient", "connect OtherClient",
+                                                      "disconnect VideoClient", "disconnect OtherClient"}));
+    EXPECT_EQ(log.linesWith("Disconnect Failure: ").size(), 1u) << "the object that is no client";
+}
+
+// Without hooks of its own the sequence loads the program's extensions: the video client the
+// library makes for the connection is handed the compositor of the session's display, and when it
+// cannot take the sender the legacy video starts in its place.
+TEST_F(SessionRoadTest, ALoadedVideoExtensionGetsTheDisplaysCompositorAndItsRefusalLeavesTheLegacyVideo)
+{
+    m_extensions = std::make_unique<ProgramExtensions>(TEST_EXTENSION_VIDEO);
+    const auto& extensionLog = *m_extensions->system->log;
+    ASSERT_EQ(extensionLog.count("initialize video-0 bits=1"), 1);
+    CompositingDisplay display;
+    m_collaborators.displayModel = display.model;
+    LogCapture log(Utilities::Log::INFO);
+    ReceiverSession& session = makeSession();
+    connectAsTheDirectorDoes(session);
+
+    EXPECT_TRUE(session.isConnected());
+    const auto objects = session.connection()->extensionObjects();
+    ASSERT_EQ(objects.size(), 1u);
+    auto* video = dynamic_cast<IVideoClient*>(objects.begin()->second.get());
+    ASSERT_NE(video, nullptr);
+    ASSERT_NE(display.render->compositor, nullptr);
+    EXPECT_EQ(video->getCompositor(), display.render->compositor);
+    EXPECT_EQ(extensionLog.count("compositor given to video-0-object"), 1);
+    EXPECT_EQ(extensionLog.count("connect video-0-object"), 1);
+    EXPECT_EQ(log.linesWith("Connection Failure: Failed to connect video-0-object, result=NotSupported[").size(), 1u);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"startStatisticsCollection", "connectDeviceFactory", "initCodec",
+                                                 "requestImageUpdate"}));
+
+    session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
+    EXPECT_EQ(extensionLog.count("disconnect video-0-object"), 1);
 }
 
 TEST_F(SessionRoadTest, ACancelledAuthenticationStopsAtTheFirstStepAndItsUndosFindNothingToEnd)

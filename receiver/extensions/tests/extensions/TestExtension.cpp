@@ -7,12 +7,18 @@
 //                            as a text of dotted versions separated by spaces
 //   TEST_EXTENSION_NO_ENTRY, TEST_EXTENSION_INCOMPLETE, TEST_EXTENSION_UNRESOLVED,
 //   TEST_EXTENSION_NO_PROPERTIES   the faults the variant has
+//   TEST_EXTENSION_VIDEO     its objects are video clients that take the host's compositor and
+//                            answer connect with NotSupported, as a video extension does for a
+//                            sender whose stream it cannot take
 
 #include "receiver/extensions/ExtensionFunctions.h"
 #include "receiver/extensions/ExtensionObject.h"
+#include "receiver/extensions/Features.h"
 #include "receiver/extensions/IExtension.h"
+#include "receiver/extensions/IRemoteClient.h"
 #include "receiver/extensions/ISystemInterface.h"
 #include "receiver/extensions/ISystemLogger.h"
+#include "receiver/extensions/IVideoClient.h"
 
 #include <sstream>
 #include <string>
@@ -64,6 +70,35 @@ private:
     std::string m_name;
 };
 
+#ifdef TEST_EXTENSION_VIDEO
+// Keeps the compositor it is given, so the host can see which one that was.
+class TestVideoObject : public TestObject, public IVideoClient, public IRemoteClient {
+public:
+    using TestObject::TestObject;
+    unsigned features() override { return Features::Video | Features::RemoteClient; }
+    unsigned getMode() override { return TakesCompositor; }
+    std::shared_ptr<ICompositor> getCompositor() override { return m_compositor; }
+    void setCompositor(std::shared_ptr<ICompositor> compositor) override
+    {
+        report((compositor ? "compositor given to " : "no compositor given to ") + getId());
+        m_compositor = std::move(compositor);
+    }
+    ClientConnectResult connect() override
+    {
+        report("connect " + getId());
+        return ClientConnectResult::NotSupported;
+    }
+    void disconnect() override { report("disconnect " + getId()); }
+
+private:
+    std::shared_ptr<ICompositor> m_compositor;
+};
+
+using ConnectionObject = TestVideoObject;
+#else
+using ConnectionObject = TestObject;
+#endif
+
 class TestExtension : public IExtension {
 public:
     explicit TestExtension(unsigned index)
@@ -82,7 +117,7 @@ public:
     void shutdown() override { report("shutdown " + m_id); }
     std::vector<std::shared_ptr<ExtensionObject>> createComponents(IConnection* connection, unsigned) override
     {
-        return {std::make_shared<TestObject>(connection, m_id + "-object")};
+        return {std::make_shared<ConnectionObject>(connection, m_id + "-object")};
     }
     void addProtocolObjects(std::vector<std::shared_ptr<IProtocolObject>>) override {}
 
