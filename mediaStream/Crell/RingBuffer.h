@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <utility>
+
+namespace Crell {
+
+// A double-ended queue in one growing ring of slots. Unlike std::deque it keeps its storage when
+// elements leave, so a queue that stays within its largest size allocates nothing. T must be
+// default-constructible and copyable (it holds numbers and pointers here). Not thread-safe.
+template <typename T>
+class RingBuffer {
+public:
+    RingBuffer() = default;
+    RingBuffer(const RingBuffer& other) { *this = other; }
+    RingBuffer& operator=(const RingBuffer& other)
+    {
+        if (this != &other) {
+            clear();
+            reserve(other.m_size);
+            for (std::size_t i = 0; i < other.m_size; ++i)
+                push_back(other[i]);
+        }
+        return *this;
+    }
+
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    T& operator[](std::size_t i) { return m_slots[(m_head + i) % m_capacity]; }
+    const T& operator[](std::size_t i) const { return m_slots[(m_head + i) % m_capacity]; }
+    T& front() { return (*this)[0]; }
+    T& back() { return (*this)[m_size - 1]; }
+    const T& front() const { return (*this)[0]; }
+    const T& back() const { return (*this)[m_size - 1]; }
+
+    void push_back(const T& value)
+    {
+        if (m_size == m_capacity)
+            reserve(m_capacity ? m_capacity * 2 : 8);
+        m_slots[(m_head + m_size) % m_capacity] = value;
+        ++m_size;
+    }
+    void pop_front()
+    {
+        m_slots[m_head] = T();
+        m_head = (m_head + 1) % m_capacity;
+        --m_size;
+    }
+    void pop_front(std::size_t n)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            pop_front();
+    }
+    void clear()
+    {
+        while (m_size)
+            pop_front();
+        m_head = 0;
+    }
+
+    void reserve(std::size_t capacity)
+    {
+        if (capacity <= m_capacity)
+            return;
+        std::unique_ptr<T[]> slots(new T[capacity]);
+        for (std::size_t i = 0; i < m_size; ++i)
+            slots[i] = std::move((*this)[i]);
+        m_slots = std::move(slots);
+        m_capacity = capacity;
+        m_head = 0;
+    }
+
+private:
+    std::unique_ptr<T[]> m_slots;
+    std::size_t m_capacity = 0;
+    std::size_t m_head = 0;
+    std::size_t m_size = 0;
+};
+
+} // namespace Crell
