@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace Crell {
 
@@ -30,6 +31,15 @@ std::string osNameFor(const std::string& name)
     return osName;
 }
 
+// The C library keeps one table of every open named semaphore and guards it with a lock of its own
+// that thread checkers cannot see; opening and closing under this one as well makes the order
+// visible to them. Both are rare (threads, graphs and workers are made and ended seldom).
+std::mutex& tableMutex()
+{
+    static std::mutex* instance = new std::mutex;
+    return *instance;
+}
+
 } // namespace
 
 struct Semaphore::State {
@@ -42,15 +52,18 @@ Semaphore::Semaphore(const std::string& name) : m_state(new State)
     if (name.empty())
         throw std::string("Crell::Semaphore: Name is empty.");
     m_state->osName = osNameFor(name);
+    std::unique_lock<std::mutex> table(tableMutex());
     m_state->handle = sem_open(m_state->osName.c_str(), O_CREAT | O_EXCL, 0644, 0);
     if (m_state->handle == SEM_FAILED) {
         const int error = errno;
+        sem_unlink(m_state->osName.c_str());
+        table.unlock();
         Thread::plogf("Crell::Semaphore: sem_open failed with ret code: %d, and err: %d. \n", -1, error);
         Thread::plogf("Crell::Semaphore: Could not initialize the semaphore. Possible semaphore name collision for %s\n",
                       m_state->osName.c_str());
         Thread::plogf("Crell::Semaphore: sem_open resulted in errno %i: %s\n", error, std::strerror(error));
-        // A stale semaphore left by a crashed process must not block the next run.
-        sem_unlink(m_state->osName.c_str());
+        // The name was removed above: a stale semaphore left by a crashed process must not block
+        // the next run.
         throw std::string("Crell::Semaphore: Could not initialize the semaphore.");
     }
     // The handle is all this process needs: without the name nothing is left behind when the
@@ -61,7 +74,12 @@ Semaphore::Semaphore(const std::string& name) : m_state(new State)
 
 Semaphore::~Semaphore()
 {
-    if (sem_close(m_state->handle) != 0)
+    int closed;
+    {
+        std::lock_guard<std::mutex> table(tableMutex());
+        closed = sem_close(m_state->handle);
+    }
+    if (closed != 0)
         Thread::logf("Crell::Semaphore: Could not destroy the semaphore %s.\n", m_state->osName.c_str());
 }
 
