@@ -3,28 +3,30 @@
 #include <cstddef>
 #include <mutex>
 #include <new>
+#include <type_traits>
 
 namespace Crell {
 
 // A standard allocator for node containers (set, map, list) that keeps freed single nodes in a
 // free list per node type and hands them out again, so that a container whose size stays within
-// its peak allocates nothing. Nodes are never returned to the system. Any thread may allocate and
-// free; the free list has its own lock.
-template <typename T>
+// its peak allocates nothing. Nodes are never returned to the system. Without a Tag any thread may
+// allocate and free (the free list has its own lock); with a Tag, every container using that Tag
+// is guarded by one lock of its owner's, which then guards the free list as well.
+template <typename T, typename Tag = void>
 class NodePoolAllocator {
 public:
     typedef T value_type;
 
     NodePoolAllocator() noexcept = default;
     template <typename U>
-    NodePoolAllocator(const NodePoolAllocator<U>&) noexcept
+    NodePoolAllocator(const NodePoolAllocator<U, Tag>&) noexcept
     {
     }
 
     T* allocate(std::size_t n)
     {
         if (n == 1) {
-            std::lock_guard<std::mutex> guard(pool().mutex);
+            Lock guard(pool().mutex);
             if (FreeNode* node = pool().head) {
                 pool().head = node->next;
                 return reinterpret_cast<T*>(node);
@@ -40,18 +42,18 @@ public:
             return;
         }
         FreeNode* node = reinterpret_cast<FreeNode*>(p);
-        std::lock_guard<std::mutex> guard(pool().mutex);
+        Lock guard(pool().mutex);
         node->next = pool().head;
         pool().head = node;
     }
 
     template <typename U>
-    bool operator==(const NodePoolAllocator<U>&) const noexcept
+    bool operator==(const NodePoolAllocator<U, Tag>&) const noexcept
     {
         return true;
     }
     template <typename U>
-    bool operator!=(const NodePoolAllocator<U>&) const noexcept
+    bool operator!=(const NodePoolAllocator<U, Tag>&) const noexcept
     {
         return false;
     }
@@ -63,6 +65,20 @@ private:
     union Slot {
         FreeNode node;
         alignas(T) unsigned char bytes[sizeof(T)];
+    };
+    // Takes the pool's own mutex only for untagged pools.
+    struct Lock {
+        explicit Lock(std::mutex& mutex) : m_mutex(std::is_void<Tag>::value ? &mutex : nullptr)
+        {
+            if (m_mutex)
+                m_mutex->lock();
+        }
+        ~Lock()
+        {
+            if (m_mutex)
+                m_mutex->unlock();
+        }
+        std::mutex* m_mutex;
     };
     struct Pool {
         std::mutex mutex;

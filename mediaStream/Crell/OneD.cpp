@@ -57,10 +57,14 @@ OneD::~OneD() = default;
 
 void OneD::add(double x)
 {
+    add(x, m_state->timeWindow ? Crell::StopWatch::getMicroSecs() : 0);
+}
+
+void OneD::add(double x, std::int64_t now)
+{
     State& s = *m_state;
     Crell::Mutex::Guard guard(s.mutex);
     if (s.timeWindow) {
-        const std::int64_t now = Crell::StopWatch::getMicroSecs();
         s.values.push_back(x);
         s.times.push_back(now);
         const std::int64_t oldest = now - static_cast<std::int64_t>(s.window) * 1000;

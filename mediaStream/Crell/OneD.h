@@ -19,6 +19,9 @@ public:
     OneD& operator=(const OneD&) = delete;
 
     void add(double x);
+    // The same with the wall-clock time of the value in microseconds (Crell::StopWatch::getMicroSecs),
+    // for callers that have just read it.
+    void add(double x, std::int64_t nowMicroSecs);
     // Zeroes the count and drops the kept values; sums, extremes and histogram stay.
     void clear();
 

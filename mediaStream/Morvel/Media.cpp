@@ -47,7 +47,9 @@ static_assert(sizeof(MediaState) <= kStateHeader, "the state header fits in 80 b
 
 namespace {
 
-typedef std::set<Media*, std::less<Media*>, Crell::NodePoolAllocator<Media*>> LiveSet;
+// The set's nodes are pooled under mutexUsage, which guards the set.
+struct MutexUsageTag {};
+typedef std::set<Media*, std::less<Media*>, Crell::NodePoolAllocator<Media*, MutexUsageTag>> LiveSet;
 
 struct Live {
     Crell::Mutex mutexUsage{"mutexUsage"};

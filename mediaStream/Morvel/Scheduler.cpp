@@ -465,7 +465,7 @@ void Scheduler::executeProduction(ThreadContext* context, JobSet::iterator job)
 
     m_mutex.lock();
     if (failure.empty()) {
-        task->m_stats.add(static_cast<double>(end - begin));
+        task->m_stats.add(static_cast<double>(end - begin), end);
         if (!result && graph->m_state == MorvelGraph::Running)
             graph->m_state = MorvelGraph::Concluding;
         try {
@@ -610,8 +610,8 @@ void Scheduler::executeProcess(ThreadContext* context, JobSet::iterator job)
 
     m_mutex.lock();
     if (failure.empty()) {
-        task->m_stats.add(static_cast<double>(end - begin));
-        group->m_stats.add(static_cast<double>(end - origin));
+        task->m_stats.add(static_cast<double>(end - begin), end);
+        group->m_stats.add(static_cast<double>(end - origin), end);
         try {
             doActualPushes(context);
         } catch (const std::string& text) {

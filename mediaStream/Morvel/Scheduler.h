@@ -18,9 +18,11 @@
 // Lock order: mtxThreads before the framework mutex.
 class Scheduler {
 public:
-    typedef std::multiset<Job, std::less<Job>, Crell::NodePoolAllocator<Job>> JobSet;
+    // The job sets' nodes are pooled under the framework mutex, which guards the sets.
+    struct FrameworkMutexTag {};
+    typedef std::multiset<Job, std::less<Job>, Crell::NodePoolAllocator<Job, FrameworkMutexTag>> JobSet;
     typedef std::map<std::uint32_t, Job, std::less<std::uint32_t>,
-                     Crell::NodePoolAllocator<std::pair<const std::uint32_t, Job>>>
+                     Crell::NodePoolAllocator<std::pair<const std::uint32_t, Job>, FrameworkMutexTag>>
         ThreadJobs;
 
     // Makes one worker.
