@@ -105,40 +105,37 @@ std::uint32_t OneD::getNum() const
     return m_state->count;
 }
 
+namespace {
+
+// The smallest (or largest) kept value.
+template <typename Pick>
+double extreme(const Crell::RingBuffer<double>& values, Pick pick)
+{
+    double result = values[0];
+    for (std::size_t i = 1; i < values.size(); ++i)
+        result = pick(result, values[i]);
+    return result;
+}
+
+} // namespace
+
 double OneD::getMin() const
 {
     const State& s = *m_state;
     // The running sums are read under the lock as well: an unlocked read beside add() races.
     Crell::Mutex::Guard guard(s.mutex);
-    if (s.usesRunningSums()) {
-        if (s.count == 0)
-            throw "OneD::min: No data.";
-        return s.min;
-    }
-    if (s.values.empty())
+    if (s.usesRunningSums() ? s.count == 0 : s.values.empty())
         throw "OneD::min: No data.";
-    double result = s.values[0];
-    for (std::size_t i = 1; i < s.values.size(); ++i)
-        result = std::min(result, s.values[i]);
-    return result;
+    return s.usesRunningSums() ? s.min : extreme(s.values, [](double a, double b) { return std::min(a, b); });
 }
 
 double OneD::getMax() const
 {
     const State& s = *m_state;
-    // The running sums are read under the lock as well: an unlocked read beside add() races.
     Crell::Mutex::Guard guard(s.mutex);
-    if (s.usesRunningSums()) {
-        if (s.count == 0)
-            throw "OneD::max: No data.";
-        return s.max;
-    }
-    if (s.values.empty())
+    if (s.usesRunningSums() ? s.count == 0 : s.values.empty())
         throw "OneD::max: No data.";
-    double result = s.values[0];
-    for (std::size_t i = 1; i < s.values.size(); ++i)
-        result = std::max(result, s.values[i]);
-    return result;
+    return s.usesRunningSums() ? s.max : extreme(s.values, [](double a, double b) { return std::max(a, b); });
 }
 
 double OneD::getMean() const

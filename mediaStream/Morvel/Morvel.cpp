@@ -70,6 +70,44 @@ std::string structure(TaskState* task)
     return text;
 }
 
+// The group or pin, or the "does not have" text of the calling function (prefix "Morvel::connect"
+// or "Morvel::disconnect") with the task's structure.
+InGroup* requireInGroup(TaskState* task, const std::string& group, const char* prefix)
+{
+    if (InGroup* found = findInGroup(task, group))
+        return found;
+    throw stringf("%s: The task [%s] does not have an input group named [%s].  Current Task structure is%s", prefix,
+                  task->m_task->getName().c_str(), group.c_str(), structure(task).c_str());
+}
+
+InPin* requireInPin(InGroup* group, const std::string& pin, const char* prefix)
+{
+    if (InPin* found = findPin<InGroup, InPin>(group, pin))
+        return found;
+    TaskState* task = group->m_owner;
+    throw stringf("%s: The input group [%s] of Task [%s] does not have an input pin named [%s].  Current Task structure "
+                  "is%s",
+                  prefix, group->m_name.c_str(), task->m_task->getName().c_str(), pin.c_str(), structure(task).c_str());
+}
+
+OutGroup* requireOutGroup(TaskState* task, const std::string& group, const char* prefix)
+{
+    if (OutGroup* found = findOutGroup(task, group))
+        return found;
+    throw stringf("%s: The task [%s] does not have an output group named [%s].  Current Task structure is%s", prefix,
+                  task->m_task->getName().c_str(), group.c_str(), structure(task).c_str());
+}
+
+OutPin* requireOutPin(OutGroup* group, const std::string& pin, const char* prefix)
+{
+    if (OutPin* found = findPin<OutGroup, OutPin>(group, pin))
+        return found;
+    TaskState* task = group->m_owner;
+    throw stringf("%s: The output group [%s] of Task [%s] does not have an output pin named [%s].  Current Task "
+                  "structure is%s",
+                  prefix, group->m_name.c_str(), task->m_task->getName().c_str(), pin.c_str(), structure(task).c_str());
+}
+
 bool graphStopped(TaskState* task)
 {
     return task->m_graph->m_state == MorvelGraph::Stopped;
@@ -263,26 +301,8 @@ void connect(Task* producer, const std::string& outGroup, const std::string& out
     Crell::Mutex::Guard guard(s.m_mutex);
     TaskState* p = producer->getTaskState();
     TaskState* c = consumer->getTaskState();
-    OutGroup* og = findOutGroup(p, outGroup);
-    if (og == nullptr)
-        throw stringf("Morvel::connect: The task [%s] does not have an output group named [%s].  Current Task structure "
-                      "is%s",
-                      producer->getName().c_str(), outGroup.c_str(), structure(p).c_str());
-    OutPin* op = findPin<OutGroup, OutPin>(og, outPin);
-    if (op == nullptr)
-        throw stringf("Morvel::connect: The output group [%s] of Task [%s] does not have an output pin named [%s].  "
-                      "Current Task structure is%s",
-                      outGroup.c_str(), producer->getName().c_str(), outPin.c_str(), structure(p).c_str());
-    InGroup* ig = findInGroup(c, inGroup);
-    if (ig == nullptr)
-        throw stringf("Morvel::connect: The task [%s] does not have an input group named [%s].  Current Task structure "
-                      "is%s",
-                      consumer->getName().c_str(), inGroup.c_str(), structure(c).c_str());
-    InPin* ip = findPin<InGroup, InPin>(ig, inPin);
-    if (ip == nullptr)
-        throw stringf("Morvel::connect: The input group [%s] of Task [%s] does not have an input pin named [%s].  "
-                      "Current Task structure is%s",
-                      inGroup.c_str(), consumer->getName().c_str(), inPin.c_str(), structure(c).c_str());
+    OutPin* op = requireOutPin(requireOutGroup(p, outGroup, "Morvel::connect"), outPin, "Morvel::connect");
+    InPin* ip = requireInPin(requireInGroup(c, inGroup, "Morvel::connect"), inPin, "Morvel::connect");
     const char* pn = producer->getName().c_str();
     const char* cn = consumer->getName().c_str();
     if (ip->m_source == op)
@@ -327,17 +347,7 @@ void disconnect(const std::string& inPin, const std::string& inGroup, Task* cons
     if (!graphStopped(c))
         throw stringf("Morvel::disconnect(%s, %s, %s): Stop the graph first.", inPin.c_str(), inGroup.c_str(),
                       consumer->getName().c_str());
-    InGroup* ig = findInGroup(c, inGroup);
-    if (ig == nullptr)
-        throw stringf("Morvel::disconnect: The task [%s] does not have an input group named [%s].  Current Task "
-                      "structure is%s",
-                      consumer->getName().c_str(), inGroup.c_str(), structure(c).c_str());
-    InPin* ip = findPin<InGroup, InPin>(ig, inPin);
-    if (ip == nullptr)
-        throw stringf("Morvel::disconnect: The input group [%s] of Task [%s] does not have an input pin named [%s].  "
-                      "Current Task structure is%s",
-                      inGroup.c_str(), consumer->getName().c_str(), inPin.c_str(), structure(c).c_str());
-    disconnectPin(s, ip);
+    disconnectPin(s, requireInPin(requireInGroup(c, inGroup, "Morvel::disconnect"), inPin, "Morvel::disconnect"));
 }
 
 void disconnect(const std::string& inGroup, Task* consumer)
@@ -348,12 +358,7 @@ void disconnect(const std::string& inGroup, Task* consumer)
     TaskState* c = consumer->getTaskState();
     if (!graphStopped(c))
         throw stringf("Morvel::disconnect(%s, %s): Stop the graph first.", inGroup.c_str(), consumer->getName().c_str());
-    InGroup* ig = findInGroup(c, inGroup);
-    if (ig == nullptr)
-        throw stringf("Morvel::disconnect: The task [%s] does not have an input group named [%s].  Current Task "
-                      "structure is%s",
-                      consumer->getName().c_str(), inGroup.c_str(), structure(c).c_str());
-    disconnectGroup(s, ig);
+    disconnectGroup(s, requireInGroup(c, inGroup, "Morvel::disconnect"));
 }
 
 void disconnectInputs(Task* task)
@@ -377,17 +382,7 @@ void disconnect(Task* task, const std::string& outGroup, const std::string& outP
     if (!graphStopped(t))
         throw stringf("Morvel::disconnect(%s, %s, %s): Stop the graph first.", task->getName().c_str(), outGroup.c_str(),
                       outPin.c_str());
-    OutGroup* og = findOutGroup(t, outGroup);
-    if (og == nullptr)
-        throw stringf("Morvel::disconnect: The task [%s] does not have an output group named [%s].  Current Task "
-                      "structure is%s",
-                      task->getName().c_str(), outGroup.c_str(), structure(t).c_str());
-    OutPin* op = findPin<OutGroup, OutPin>(og, outPin);
-    if (op == nullptr)
-        throw stringf("Morvel::disconnect: The output group [%s] of Task [%s] does not have an output pin named [%s].  "
-                      "Current Task structure is%s",
-                      outGroup.c_str(), task->getName().c_str(), outPin.c_str(), structure(t).c_str());
-    disconnectOutPin(s, op);
+    disconnectOutPin(s, requireOutPin(requireOutGroup(t, outGroup, "Morvel::disconnect"), outPin, "Morvel::disconnect"));
 }
 
 void disconnect(Task* task, const std::string& outGroup)
@@ -398,12 +393,7 @@ void disconnect(Task* task, const std::string& outGroup)
     TaskState* t = task->getTaskState();
     if (!graphStopped(t))
         throw stringf("Morvel::disconnect(%s, %s): Stop the graph first.", task->getName().c_str(), outGroup.c_str());
-    OutGroup* og = findOutGroup(t, outGroup);
-    if (og == nullptr)
-        throw stringf("Morvel::disconnect: The task [%s] does not have an output group named [%s].  Current Task "
-                      "structure is%s",
-                      task->getName().c_str(), outGroup.c_str(), structure(t).c_str());
-    disconnectOutGroup(s, og);
+    disconnectOutGroup(s, requireOutGroup(t, outGroup, "Morvel::disconnect"));
 }
 
 void disconnectOutputs(Task* task)

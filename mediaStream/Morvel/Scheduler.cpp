@@ -31,10 +31,20 @@ void workerBody(void* argument)
     context->m_scheduler->execute(context);
 }
 
-// The text of whatever a task's step threw.
-std::string failureText(const char* format, const std::string& task, const char* thrown)
+// Runs a task's step; whatever it throws becomes the failure text "[task]::<step>: <text><end>".
+template <typename Step>
+bool runStep(const std::string& task, const char* step, const char* end, std::string& failure, const Step& body)
 {
-    return stringf(format, task.c_str(), thrown);
+    try {
+        return body();
+    } catch (const std::string& text) {
+        failure = stringf("[%s]::%s: %s%s", task.c_str(), step, text.c_str(), end);
+    } catch (const char* text) {
+        failure = stringf("[%s]::%s: %s%s", task.c_str(), step, text ? text : "", end);
+    } catch (...) {
+        failure = stringf("[%s]::%s: Unknown exception.%s", task.c_str(), step, end);
+    }
+    return false;
 }
 
 } // namespace
@@ -450,17 +460,10 @@ void Scheduler::executeProduction(ThreadContext* context, JobSet::iterator job)
     m_mutex.unlock();
 
     std::string failure;
-    bool result = false;
     const std::int64_t begin = Crell::StopWatch::getMicroSecs();
-    try {
-        result = static_cast<Morvel::TaskSource*>(task->m_task)->produce(*context);
-    } catch (const std::string& text) {
-        failure = failureText("[%s]::produce: %s", task->m_task->getName(), text.c_str());
-    } catch (const char* text) {
-        failure = failureText("[%s]::produce: %s", task->m_task->getName(), text ? text : "");
-    } catch (...) {
-        failure = stringf("[%s]::produce: Unknown exception.", task->m_task->getName().c_str());
-    }
+    const bool result = runStep(task->m_task->getName(), "produce", "", failure, [&] {
+        return static_cast<Morvel::TaskSource*>(task->m_task)->produce(*context);
+    });
     const std::int64_t end = Crell::StopWatch::getMicroSecs();
 
     m_mutex.lock();
@@ -595,17 +598,10 @@ void Scheduler::executeProcess(ThreadContext* context, JobSet::iterator job)
     m_mutex.unlock();
 
     std::string failure;
-    bool result = false;
     const std::int64_t begin = Crell::StopWatch::getMicroSecs();
-    try {
-        result = task->m_task->process(group->m_name, context->m_inputs, *context);
-    } catch (const std::string& text) {
-        failure = failureText("[%s]::process: %s\n", task->m_task->getName(), text.c_str());
-    } catch (const char* text) {
-        failure = failureText("[%s]::process: %s\n", task->m_task->getName(), text ? text : "");
-    } catch (...) {
-        failure = stringf("[%s]::process: Unknown exception.\n", task->m_task->getName().c_str());
-    }
+    const bool result = runStep(task->m_task->getName(), "process", "\n", failure, [&] {
+        return task->m_task->process(group->m_name, context->m_inputs, *context);
+    });
     const std::int64_t end = Crell::StopWatch::getMicroSecs();
 
     m_mutex.lock();

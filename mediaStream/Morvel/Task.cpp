@@ -263,25 +263,30 @@ void Task::getOutputGroups(std::vector<std::string>& list) const
     keys(m_state->m_outGroups, list);
 }
 
+namespace {
+
+InGroup* inputGroupForQuery(TaskState* task, const std::string& group)
+{
+    const auto found = task->m_inGroups.find(group);
+    if (found == task->m_inGroups.end())
+        throw stringf("Morvel::Task::getInputPins(%s): The Task [%s] does not have such an input group.", group.c_str(),
+                      task->m_task->getName().c_str());
+    return found->second;
+}
+
+} // namespace
+
 void Task::getInputPins(const std::string& group, std::vector<std::string>& list) const
 {
     Crell::Mutex::Guard guard(state().m_mutex);
-    const auto found = m_state->m_inGroups.find(group);
-    if (found == m_state->m_inGroups.end())
-        throw stringf("Morvel::Task::getInputPins(%s): The Task [%s] does not have such an input group.", group.c_str(),
-                      m_name.c_str());
-    keys(found->second->m_pins, list);
+    keys(inputGroupForQuery(m_state, group)->m_pins, list);
 }
 
 void Task::getOrderedInputPins(const std::string& group, std::vector<std::string>& list) const
 {
     Crell::Mutex::Guard guard(state().m_mutex);
-    const auto found = m_state->m_inGroups.find(group);
-    if (found == m_state->m_inGroups.end())
-        throw stringf("Morvel::Task::getInputPins(%s): The Task [%s] does not have such an input group.", group.c_str(),
-                      m_name.c_str());
     list.clear();
-    for (InPin* pin : found->second->m_order)
+    for (InPin* pin : inputGroupForQuery(m_state, group)->m_order)
         list.push_back(pin->m_name);
 }
 

@@ -12,9 +12,22 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace MorvelTesting {
+
+// Polls a condition that no callback announces, every millisecond, for at most the time-out.
+inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20))
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 // A media of a given type carrying a sequence number in its timestamp.
 class NumberMedia : public Morvel::Media {
@@ -190,5 +203,12 @@ public:
     std::vector<std::vector<std::int64_t>> m_steps;
     std::vector<std::int64_t> m_priorities;
 };
+
+// Connects each task's out/pin to the next one's in/pin.
+inline void connectChain(const std::vector<Morvel::Task*>& tasks)
+{
+    for (std::size_t i = 1; i < tasks.size(); ++i)
+        Morvel::connect(tasks[i - 1], "out", "pin", "pin", "in", tasks[i]);
+}
 
 } // namespace MorvelTesting

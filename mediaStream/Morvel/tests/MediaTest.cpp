@@ -1,6 +1,7 @@
 #include "mediaStream/Morvel/Media.h"
 #include "mediaStream/Morvel/Media_Image_Raw.h"
 
+#include "mediaStream/Morvel/testing/MorvelFixture.h"
 #include "mediaStream/Morvel/testing/TestTasks.h"
 
 #include <gtest/gtest.h>
@@ -10,24 +11,12 @@
 namespace {
 
 using MorvelTesting::NumberMedia;
+using MorvelTesting::thrownText;
 
 class BufferMedia : public Morvel::Media {
 public:
     explicit BufferMedia(const std::string& type, std::uint32_t buffers = 2) : Morvel::Media(type, sizeof(BufferMedia), buffers) {}
 };
-
-template <typename F>
-std::string thrownText(F call)
-{
-    try {
-        call();
-    } catch (const std::string& text) {
-        return text;
-    } catch (const char* text) {
-        return text;
-    }
-    return "(nothing thrown)";
-}
 
 TEST(Media, TypeNamesHoldAtMost31Characters)
 {

@@ -36,8 +36,7 @@ TEST_F(Propagation, AConcurrentTaskHandsItsOutputsOnInInputOrder)
     auto* sink = new RecordingSink("p.sink");
     // Later items often finish first.
     pass->m_hook = [](std::int64_t n) { Crell::Thread::microSleep(static_cast<unsigned long>((3 - n % 4) * 150)); };
-    Morvel::connect(source, "out", "pin", "pin", "in", pass);
-    Morvel::connect(pass, "out", "pin", "pin", "in", sink);
+    connectChain({source, pass, sink});
     startGraph(source);
     ASSERT_TRUE(m_conclusions.waitFor(1));
     EXPECT_FALSE(m_conclusions.failed()) << m_conclusions.report();
@@ -161,8 +160,7 @@ TEST_F(Propagation, ThreadCoherentSchedulingKeepsTheOrder)
     auto* source = new CountingSource("p.coherent", 50);
     auto* pass = new PassTask("p.coherentPass", false);
     auto* sink = new RecordingSink("p.coherentSink");
-    Morvel::connect(source, "out", "pin", "pin", "in", pass);
-    Morvel::connect(pass, "out", "pin", "pin", "in", sink);
+    connectChain({source, pass, sink});
     startGraph(source);
     ASSERT_TRUE(m_conclusions.waitFor(1));
     EXPECT_EQ(sink->steps(), sequence(50));

@@ -95,8 +95,7 @@ TEST_F(Scheduling, AThrowingProcessConcludesBadlyAndTheGraphCanRunAgain)
     auto* source = new CountingSource("s.failSource", 6);
     auto* pass = new PassTask("s.failPass", false);
     auto* sink = new RecordingSink("s.failSink");
-    Morvel::connect(source, "out", "pin", "pin", "in", pass);
-    Morvel::connect(pass, "out", "pin", "pin", "in", sink);
+    connectChain({source, pass, sink});
     pass->m_hook = [](std::int64_t n) {
         if (n == 2)
             throw std::string("bad");
@@ -149,14 +148,10 @@ TEST_F(Scheduling, ReportErrorReachesTheTwoArgumentCallback)
     auto* reporter = new Reporter("s.reporter");
     Morvel::connect(source, "out", "pin", "pin", "in", reporter);
     Morvel::start(source, twoArgumentCallback, "");
-    for (int i = 0; i < 5000; ++i) {
-        {
-            std::lock_guard<std::mutex> lock(g_reportsMutex);
-            if (g_reports.size() >= 2)
-                break;
-        }
-        Crell::Thread::sleep(1);
-    }
+    waitUntil([] {
+        std::lock_guard<std::mutex> lock(g_reportsMutex);
+        return g_reports.size() >= 2;
+    });
     Morvel::stop(source);
     std::lock_guard<std::mutex> lock(g_reportsMutex);
     ASSERT_GE(g_reports.size(), 2u);
@@ -184,8 +179,7 @@ TEST_F(Scheduling, AProductionAskedForDuringCommenceWaitsForEveryCommence)
     auto* source = new CountingSource("s.early", 2);
     auto* probe = new CommenceProbe("s.probe", source);
     auto* sink = new RecordingSink("s.earlySink");
-    Morvel::connect(source, "out", "pin", "pin", "in", probe);
-    Morvel::connect(probe, "out", "pin", "pin", "in", sink);
+    connectChain({source, probe, sink});
     startGraph(source);
     ASSERT_TRUE(m_conclusions.waitFor(1));
     EXPECT_EQ(probe->m_producedAtCommence, 0);
@@ -209,8 +203,7 @@ TEST_F(Scheduling, StopConcludesAtOnceWithoutJobsAndTwiceAskedGivesOneMore)
     startGraph(source);
     source->scheduleNextProduction();
     // Two productions, then nothing is left: wait for the sink to have both.
-    for (int i = 0; i < 2000 && sink->steps().size() < 2; ++i)
-        Crell::Thread::sleep(1);
+    waitUntil([&] { return sink->steps().size() >= 2; });
     Morvel::stop(source);
     EXPECT_EQ(source->m_produced.load(), 2);
     EXPECT_EQ(sink->steps().size(), 2u);
@@ -229,8 +222,7 @@ TEST_F(Scheduling, SetNumThreadsStopsRebuildsAndRestartsRunningGraphs)
     EXPECT_EQ(source->getGraphState(), "running");
     EXPECT_EQ(Morvel::getNumThreads(), 3u);
     const std::size_t seen = sink->steps().size();
-    for (int i = 0; i < 2000 && sink->steps().size() < seen + 3; ++i)
-        Crell::Thread::sleep(1);
+    waitUntil([&] { return sink->steps().size() >= seen + 3; });
     EXPECT_GE(sink->steps().size(), seen + 3);
     Morvel::destroy(source);
     EXPECT_EQ(m_conclusions.count(), 2);
@@ -264,11 +256,9 @@ TEST_F(Scheduling, DestroyWithWorkInFlightReleasesEveryMedia)
     auto* pass = new PassTask("s.flightPass", true);
     auto* sink = new RecordingSink("s.flightSink");
     pass->m_hook = [](std::int64_t n) { Crell::Thread::microSleep(static_cast<unsigned long>(n % 3) * 100); };
-    Morvel::connect(source, "out", "pin", "pin", "in", pass);
-    Morvel::connect(pass, "out", "pin", "pin", "in", sink);
+    connectChain({source, pass, sink});
     startGraph(source);
-    for (int i = 0; i < 5000 && sink->steps().size() < 50; ++i)
-        Crell::Thread::sleep(1);
+    ASSERT_TRUE(waitUntil([&] { return sink->steps().size() >= 50; }));
     Morvel::destroy(source);
     EXPECT_EQ(m_conclusions.count(), 1);
     EXPECT_FALSE(m_conclusions.failed());
