@@ -1,0 +1,318 @@
+// Job dispatch and propagation of the media-graph framework per item, next to a plain
+// condition-variable thread pool doing the same hand-offs, in the same run.
+//
+// Each item is one production job of a source (a new media pushed on its output), one process job
+// of a pass-through task (the media pushed on) and one process job of a sink (the media ended),
+// on two workers. The pool runs the same three jobs per item on two threads around one mutex,
+// condition variable and job queue, the payload allocated and freed as plain code does. Both are
+// timed per item over batches of 1000; the framework's heap allocations per item are counted
+// after a warm-up longer than its 2 s statistics windows (steady state). The ratio printed at the
+// end is the pool's time per item over the framework's (above 1: the framework is faster).
+#include "bench/Frames/PeerRatios.h"
+#include "bench/common/HeapAllocationCounter.h"
+
+#include "mediaStream/Crell/Thread.h"
+#include "mediaStream/Morvel/Media.h"
+#include "mediaStream/Morvel/Morvel.h"
+#include "mediaStream/Morvel/Output.h"
+#include "mediaStream/Morvel/Task.h"
+#include "mediaStream/Morvel/TaskSource.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr long kBatch = 1000;
+constexpr unsigned kWorkers = 2;
+constexpr auto kWarmUp = std::chrono::milliseconds(2200);
+
+// Counts finished items and wakes the benchmark thread at the end of a batch.
+class Batch {
+public:
+    void expect(long items)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_target += items;
+    }
+    void finishOne()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (++m_done == m_target)
+            m_finished.notify_one();
+    }
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_finished.wait(lock, [this] { return m_done >= m_target; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_finished;
+    long m_target = 0;
+    long m_done = 0;
+};
+
+class Item : public Morvel::Media {
+public:
+    Item() : Morvel::Media("Item", sizeof(Item), 0) {}
+};
+
+class Source : public Morvel::TaskSource {
+public:
+    explicit Source(const std::string& name) : Morvel::TaskSource(name, "Source") { addOutputPin("out", "pin", "Item"); }
+    void commence() override {}
+    void conclude() override {}
+    bool produce(Morvel::Output& output) override
+    {
+        Item* item = new Item;
+        output.push("out", "pin", item);
+        Morvel::endMediaUsage(item);
+        if (m_budget.fetch_sub(1) > 1)
+            scheduleNextProduction();
+        return true;
+    }
+    void run(long items)
+    {
+        m_budget = items;
+        scheduleNextProduction();
+    }
+
+private:
+    std::atomic<long> m_budget{0};
+};
+
+class Pass : public Morvel::Task {
+public:
+    explicit Pass(const std::string& name) : Morvel::Task(name, "Pass", false)
+    {
+        addInputPin("in", "pin", "Item");
+        addOutputPin("out", "pin", "Item");
+    }
+    void commence() override {}
+    void conclude() override {}
+    bool process(const std::string&, const std::vector<Morvel::Media*>& medias, Morvel::Output& output) override
+    {
+        output.push("out", "pin", medias[0]);
+        Morvel::endMediaUsage(medias[0]);
+        return true;
+    }
+};
+
+class Sink : public Morvel::Task {
+public:
+    Sink(const std::string& name, Batch& batch) : Morvel::Task(name, "Sink", false), m_batch(batch)
+    {
+        addInputPin("in", "pin", "Item");
+    }
+    void commence() override {}
+    void conclude() override {}
+    bool process(const std::string&, const std::vector<Morvel::Media*>& medias, Morvel::Output&) override
+    {
+        Morvel::endMediaUsage(medias[0]);
+        m_batch.finishOne();
+        return true;
+    }
+
+private:
+    Batch& m_batch;
+};
+
+void concluded(bool, const std::string&, int) {}
+
+// One running graph per queue limit for the whole program, warmed up once (the benchmark library
+// calls a benchmark several times while it settles the iteration count).
+class Pipeline {
+public:
+    Pipeline(std::uint32_t queueMax, bool coherent)
+    {
+        Morvel::begin();
+        Morvel::setNumThreads(kWorkers);
+        Morvel::setInputPinQueueMax(queueMax);
+        Morvel::setThreadCoherentScheduling(coherent);
+        const std::string suffix = std::to_string(queueMax);
+        m_source = new Source("bench.source" + suffix);
+        Pass* pass = new Pass("bench.pass" + suffix);
+        Sink* sink = new Sink("bench.sink" + suffix, m_batch);
+        Morvel::connect(m_source, "out", "pin", "pin", "in", pass);
+        Morvel::connect(pass, "out", "pin", "pin", "in", sink);
+        Morvel::start(m_source, concluded, "");
+        const auto warmUpEnd = std::chrono::steady_clock::now() + kWarmUp;
+        while (std::chrono::steady_clock::now() < warmUpEnd)
+            runBatch();
+    }
+    ~Pipeline()
+    {
+        Morvel::destroy(m_source);
+        Morvel::end();
+    }
+    void runBatch()
+    {
+        m_batch.expect(kBatch);
+        m_source->run(kBatch);
+        m_batch.wait();
+    }
+
+private:
+    Batch m_batch;
+    Source* m_source;
+};
+
+std::map<std::uint64_t, std::unique_ptr<Pipeline>> g_pipelines;
+
+void BM_MorvelPerItem(benchmark::State& state)
+{
+    const std::uint32_t queueMax = static_cast<std::uint32_t>(state.range(0));
+    const bool coherent = state.range(1) != 0;
+    const std::uint64_t key = (static_cast<std::uint64_t>(queueMax) << 1) | (coherent ? 1 : 0);
+    if (!g_pipelines.count(key)) {
+        // Only one graph runs at a time: the queue limit and the scheduling are the scheduler's.
+        g_pipelines.clear();
+        g_pipelines[key].reset(new Pipeline(queueMax, coherent));
+    }
+    Pipeline* pipeline = g_pipelines[key].get();
+    Bench::HeapAllocationCounter allocations;
+    long items = 0;
+    for (auto _ : state) {
+        pipeline->runBatch();
+        items += kBatch;
+    }
+    state.SetItemsProcessed(items);
+    if (Bench::HeapAllocationCounter::available())
+        state.counters["allocsPerItem"] = static_cast<double>(allocations.allocations()) / static_cast<double>(items);
+}
+BENCHMARK(BM_MorvelPerItem)
+    ->ArgNames({"queueMax", "coherent"})
+    ->Args({0xFFFFFFFF, 0})
+    ->Args({0, 0})
+    ->Args({0xFFFFFFFF, 1})
+    ->UseRealTime()
+    ->MinTime(1.0);
+
+// The peer: one job queue under a mutex and a condition variable, two threads.
+class PlainPool {
+public:
+    struct Job {
+        int stage;
+        long* payload;
+    };
+
+    explicit PlainPool(Batch& batch) : m_batch(batch)
+    {
+        for (unsigned i = 0; i < kWorkers; ++i)
+            m_threads.emplace_back([this] { work(); });
+    }
+    ~PlainPool()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_ready.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    void run(long items)
+    {
+        m_budget = items;
+        submit(Job{0, nullptr});
+    }
+
+private:
+    void submit(const Job& job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_jobs.push_back(job);
+        }
+        m_ready.notify_one();
+    }
+    void work()
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_ready.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+                if (m_jobs.empty())
+                    return;
+                job = m_jobs.front();
+                m_jobs.pop_front();
+            }
+            switch (job.stage) {
+            case 0:
+                submit(Job{1, new long(m_produced++)});
+                if (m_budget.fetch_sub(1) > 1)
+                    submit(Job{0, nullptr});
+                break;
+            case 1: submit(Job{2, job.payload}); break;
+            default:
+                delete job.payload;
+                m_batch.finishOne();
+                break;
+            }
+        }
+    }
+
+    Batch& m_batch;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<Job> m_jobs;
+    bool m_stopping = false;
+    std::atomic<long> m_budget{0};
+    long m_produced = 0;
+    std::vector<std::thread> m_threads;
+};
+
+void BM_PlainPoolPerItem(benchmark::State& state)
+{
+    Batch batch;
+    PlainPool pool(batch);
+    for (int i = 0; i < 50; ++i) {
+        batch.expect(kBatch);
+        pool.run(kBatch);
+        batch.wait();
+    }
+    Bench::HeapAllocationCounter allocations;
+    long items = 0;
+    for (auto _ : state) {
+        batch.expect(kBatch);
+        pool.run(kBatch);
+        batch.wait();
+        items += kBatch;
+    }
+    state.SetItemsProcessed(items);
+    if (Bench::HeapAllocationCounter::available())
+        state.counters["allocsPerItem"] = static_cast<double>(allocations.allocations()) / static_cast<double>(items);
+}
+BENCHMARK(BM_PlainPoolPerItem)->UseRealTime()->MinTime(1.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    PeerRatios reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    g_pipelines.clear();
+    reporter.print("Plain pool time per item / framework time per item (above 1: the framework is faster)",
+                   {{"BM_MorvelPerItem/queueMax:4294967295/coherent:0/min_time:1.000/real_time",
+                     "BM_PlainPoolPerItem/min_time:1.000/real_time"},
+                    {"BM_MorvelPerItem/queueMax:0/coherent:0/min_time:1.000/real_time",
+                     "BM_PlainPoolPerItem/min_time:1.000/real_time"},
+                    {"BM_MorvelPerItem/queueMax:4294967295/coherent:1/min_time:1.000/real_time",
+                     "BM_PlainPoolPerItem/min_time:1.000/real_time"}});
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace Crell {
+
+// A counting semaphore opened under a process-unique system name. Any thread may wait on it or
+// post it; the owner destroys it once nobody waits. Failures are thrown as text.
+class Semaphore {
+public:
+    // Count 0. An empty name or a refusal of the system is thrown as text.
+    explicit Semaphore(const std::string& name);
+    // A refused close is logged, never fatal.
+    ~Semaphore();
+    Semaphore(const Semaphore&) = delete;
+    Semaphore& operator=(const Semaphore&) = delete;
+
+    // Waits until the count is positive and takes one; interrupted waits are retried.
+    void wait();
+    // Takes one if there is one; otherwise sleeps ms milliseconds and tries once more.
+    bool tryWait(unsigned long ms);
+    // Adds one to the count n times.
+    void post(unsigned long n = 1);
+
+    // The name the semaphore was opened under: the process id, then the given name, cut to 30
+    // characters when the two exceed 31.
+    const std::string& osName() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace Crell

@@ -1,0 +1,207 @@
+#include "mediaStream/Crell/Log.h"
+#include "mediaStream/Crell/Mutex.h"
+#include "mediaStream/Crell/Semaphore.h"
+#include "mediaStream/Crell/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A body that waits until the test lets it go.
+struct Gate {
+    Crell::Semaphore release{"CrellThreadTest.gate"};
+    static void body(void* self) { static_cast<Gate*>(self)->release.wait(); }
+};
+
+void throwText(void*)
+{
+    throw "boom";
+}
+
+void logTwice(void*)
+{
+    Crell::Thread::logf("first %d\n", 1);
+    Crell::Thread::logf("second\n");
+}
+
+TEST(CrellThread, NamesAreUniqueAmongRunningThreadsAndFreeAgainOnceFinished)
+{
+    Gate gate;
+    Crell::Thread first("CrellThreadTest.unique", Gate::body, &gate);
+    EXPECT_TRUE(first.isRunning());
+    try {
+        Crell::Thread second("CrellThreadTest.unique", Gate::body, &gate);
+        FAIL() << "a second running thread took the same name";
+    } catch (const std::string& text) {
+        EXPECT_EQ(text, "Crell::Thread: The name \"CrellThreadTest.unique\" is not unique.");
+    }
+    gate.release.post();
+    first.waitFinished();
+    EXPECT_FALSE(first.isRunning());
+    // The finished thread's object still exists; its name is free all the same.
+    Crell::Thread again("CrellThreadTest.unique", Gate::body, &gate);
+    gate.release.post();
+    again.waitFinished();
+}
+
+TEST(CrellThread, EveryWaiterWakesWhenTheBodyReturnsAndLateWaitersReturnAtOnce)
+{
+    Gate gate;
+    Crell::Thread thread("CrellThreadTest.waiters", Gate::body, &gate);
+    std::atomic<int> woken{0};
+    struct Waiter {
+        Crell::Thread* thread;
+        std::atomic<int>* woken;
+        static void body(void* self)
+        {
+            Waiter* w = static_cast<Waiter*>(self);
+            w->thread->waitFinished();
+            ++*w->woken;
+        }
+    } waiter{&thread, &woken};
+    std::vector<std::unique_ptr<Crell::Thread>> waiters;
+    for (int i = 0; i < 3; ++i)
+        waiters.emplace_back(new Crell::Thread("CrellThreadTest.waiter" + std::to_string(i), Waiter::body, &waiter));
+    gate.release.post();
+    for (auto& w : waiters)
+        w->waitFinished();
+    EXPECT_EQ(woken.load(), 3);
+    thread.waitFinished();
+}
+
+TEST(CrellThread, ABodysThrowBecomesItsErrorMessageLogLineAndReport)
+{
+    testing::internal::CaptureStdout();
+    Crell::Thread thread("CrellThreadTest thrower", throwText, nullptr);
+    thread.waitFinished();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(thread.getErrorMessage(), "Const char* exception: boom");
+    EXPECT_NE(printed.find("Thread \"CrellThreadTest thrower\":\nboom"), std::string::npos) << printed;
+    const std::string log = readFile(Crell::Log::getDirectory() + "CrellThreadTest_thrower.txt");
+    EXPECT_NE(log.find("Const char* exception: boom"), std::string::npos) << log;
+}
+
+TEST(CrellThread, TheFirstLineOfAThreadsLogHasTheHeaderInAFileNamedSafely)
+{
+    Crell::Thread thread("a:b c", logTwice, nullptr);
+    thread.waitFinished();
+    const std::string log = readFile(Crell::Log::getDirectory() + "a_b_c.txt");
+    const std::string header = "Log file for Crell Thread \"a:b c\" (OS id = ";
+    ASSERT_NE(log.find(header), std::string::npos) << log;
+    EXPECT_EQ(log.find(header), log.rfind(header));
+    EXPECT_LT(log.find(header), log.find("first 1\n"));
+    EXPECT_NE(log.find("second\n"), std::string::npos);
+}
+
+TEST(CrellLog, FoldersAndFilesAreTheUsersAlone)
+{
+    Crell::Log log("CrellLogTest.txt");
+    log("%s\n", "line");
+    const std::string folder = Crell::Log::getDirectory();
+    struct stat info;
+    ASSERT_EQ(stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    const std::string parent = folder.substr(0, folder.rfind('/', folder.size() - 2));
+    ASSERT_EQ(stat(parent.c_str(), &info), 0) << parent;
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat(log.path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(readFile(log.path()), "line\n");
+    EXPECT_NE(folder.find("Crell_logs/"), std::string::npos);
+}
+
+TEST(CrellLog, NamesAndTheDirectoryAreChecked)
+{
+    EXPECT_THROW(Crell::Log(""), std::string);
+    try {
+        Crell::Log bad("a b");
+        FAIL();
+    } catch (const std::string& text) {
+        EXPECT_EQ(text, "Log: The name \"a b\" contains white-space characters, which are invalid for a Log file name.");
+    }
+    Crell::Log opened("CrellLogTest.lock.txt");
+    opened("x");
+    try {
+        Crell::Log::setDirectory("elsewhere");
+        FAIL();
+    } catch (const std::string& text) {
+        EXPECT_EQ(text, "Crell::Log::setDirectory: Cannot change the directory; it is locked after the first log file "
+                        "has been created.");
+    }
+    EXPECT_THROW(Crell::Log::setDirectory(""), std::string);
+}
+
+TEST(CrellLogDeathTest, SetDirectoryAppendsASlashBeforeTheFirstFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Crell::Log::setDirectory("logs");
+            std::exit(Crell::Log::getDirectory() == "logs/" ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(CrellSemaphore, NamesAreCutAndCountsTaken)
+{
+    const std::string name(40, 'n');
+    Crell::Semaphore semaphore(name);
+    EXPECT_EQ(semaphore.osName(), (std::to_string(getpid()) + name).substr(0, 30));
+    EXPECT_FALSE(semaphore.tryWait(0));
+    semaphore.post(2);
+    EXPECT_TRUE(semaphore.tryWait(0));
+    EXPECT_TRUE(semaphore.tryWait(0));
+    EXPECT_FALSE(semaphore.tryWait(1));
+    // Two live semaphores of one name do not collide.
+    Crell::Semaphore twin(name);
+    twin.post();
+    EXPECT_FALSE(semaphore.tryWait(0));
+    EXPECT_TRUE(twin.tryWait(0));
+    EXPECT_THROW(Crell::Semaphore(""), std::string);
+}
+
+TEST(CrellMutex, IsRecursiveAndExcludesOtherThreads)
+{
+    Crell::Mutex mutex("CrellMutexTest");
+    mutex.lock();
+    EXPECT_TRUE(mutex.tryLock());
+    struct Probe {
+        Crell::Mutex* mutex;
+        bool taken = true;
+        static void body(void* self)
+        {
+            Probe* p = static_cast<Probe*>(self);
+            p->taken = p->mutex->tryLock();
+            if (p->taken)
+                p->mutex->unlock();
+        }
+    } probe{&mutex};
+    Crell::Thread other("CrellMutexTest.probe", Probe::body, &probe);
+    other.waitFinished();
+    EXPECT_FALSE(probe.taken);
+    mutex.unlock();
+    mutex.unlock();
+    Crell::Thread again("CrellMutexTest.probe2", Probe::body, &probe);
+    again.waitFinished();
+    EXPECT_TRUE(probe.taken);
+}
+
+} // namespace

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "mediaStream/Crell/OneD.h"
+#include "mediaStream/Crell/RingBuffer.h"
+#include "mediaStream/Morvel/MorvelFwd.h"
+#include "mediaStream/Morvel/StageStatus.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// A named group of input pins whose medias are processed together, one per pin, stage by stage.
+// Guarded by the framework mutex.
+class InGroup {
+public:
+    InGroup(const std::string& name, Morvel::TaskState* owner) : m_name(name), m_stats(2000, true), m_owner(owner) {}
+
+    std::string m_name;
+    std::map<std::string, InPin*> m_pins;
+    // Creation order, which is the order of the medias handed to process().
+    std::vector<InPin*> m_order;
+    Crell::RingBuffer<StageStatus> m_stages;
+    // Stages already removed from the front: a stage's number is this plus its index.
+    std::uint64_t m_removed = 0;
+    // Microseconds from the origin of a step's most urgent input to the end of the step.
+    Statistics::OneD m_stats;
+    Morvel::TaskState* m_owner;
+};

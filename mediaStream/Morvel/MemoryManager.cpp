@@ -1,0 +1,177 @@
+#include "mediaStream/Morvel/MemoryManager.h"
+
+#include "mediaStream/Crell/Mutex.h"
+#include "mediaStream/Crell/StringUtilities.h"
+#include "mediaStream/Crell/Thread.h"
+#include "mediaStream/Morvel/Morvel.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+bool MemoryManager::tooLateToSetMode = false;
+bool MemoryManager::useOSmm = false;
+bool MemoryManager::usePowerOfTwo = false;
+bool MemoryManager::useReporting = false;
+
+namespace {
+
+constexpr std::uint32_t kStartGuard = 0x4347414D; // "MAGC" little-endian
+constexpr std::uint32_t kEndGuard = 0x6367616D;   // "magc" little-endian
+constexpr std::size_t kHeader = 8;
+constexpr std::size_t kOverhead = 16;
+
+std::uint32_t readWord(const unsigned char* at)
+{
+    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+}
+
+void writeWord(unsigned char* at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+std::uint32_t roundedSize(std::size_t n)
+{
+    std::size_t size = n == 0 ? 4 : (n + 3) / 4 * 4;
+    if (!MemoryManager::usePowerOfTwo && !MemoryManager::useOSmm) {
+        std::size_t power = 4;
+        while (power < size)
+            power *= 2;
+        size = power;
+    }
+    return static_cast<std::uint32_t>(size);
+}
+
+} // namespace
+
+struct MemoryManager::State {
+    Crell::Mutex mutex{"MemoryManager"};
+    // Size classes in order of first use; each free list is linked through the blocks' storage.
+    std::vector<std::pair<std::uint32_t, unsigned char*>> classes;
+};
+
+MemoryManager theMemoryManager;
+
+MemoryManager::MemoryManager()
+{
+    static bool exists = false;
+    if (exists)
+        throw std::string("MemoryManager: One already exists.");
+    exists = true;
+    m_state.reset(new State);
+    m_state->classes.reserve(64);
+}
+
+MemoryManager::~MemoryManager()
+{
+    std::uint64_t total = 0;
+    const bool verbose = Morvel::isVerbose();
+    if (verbose)
+        std::printf("MemoryManager statistics:");
+    for (auto& sizeClass : m_state->classes) {
+        unsigned blocks = 0;
+        for (unsigned char* block = sizeClass.second; block;) {
+            unsigned char* next;
+            std::memcpy(&next, block + kHeader, sizeof next);
+            std::free(block);
+            block = next;
+            ++blocks;
+        }
+        total += static_cast<std::uint64_t>(sizeClass.first) * blocks;
+        if (verbose)
+            std::printf("  size %u has %u blocks\n", sizeClass.first, blocks);
+    }
+    if (verbose)
+        std::printf("  Total memory usage was %u bytes, or %.1lf MB.\n", static_cast<unsigned>(total),
+                    static_cast<double>(total) / (1024.0 * 1024.0));
+}
+
+bool MemoryManager::setMode(int mode)
+{
+    if (tooLateToSetMode)
+        return false;
+    switch (mode) {
+    case Morvel::MEMORY_OS_ON: useOSmm = true; break;
+    case Morvel::MEMORY_OS_OFF: useOSmm = false; break;
+    case Morvel::MEMORY_POWER_OF_TWO_ON: usePowerOfTwo = false; break;
+    case Morvel::MEMORY_POWER_OF_TWO_OFF: usePowerOfTwo = true; break;
+    case Morvel::MEMORY_REPORTING_ON: useReporting = true; break;
+    case Morvel::MEMORY_REPORTING_OFF: useReporting = false; break;
+    default: break;
+    }
+    return true;
+}
+
+void* MemoryManager::alloc(std::size_t n)
+{
+    if (!tooLateToSetMode) {
+        tooLateToSetMode = true;
+        if (Morvel::isVerbose())
+            Crell::Thread::plogf("MemoryManager: os=%s, pow2=%s, report=%s\n", useOSmm ? "on" : "off",
+                                 usePowerOfTwo ? "off" : "on", useReporting ? "on" : "off");
+    }
+    const std::uint32_t size = roundedSize(n);
+    if (!useOSmm) {
+        Crell::Mutex::Guard guard(m_state->mutex);
+        for (auto& sizeClass : m_state->classes) {
+            if (sizeClass.first != size)
+                continue;
+            if (unsigned char* block = sizeClass.second) {
+                std::memcpy(&sizeClass.second, block + kHeader, sizeof sizeClass.second);
+                writeWord(block + kHeader + size, kEndGuard);
+                return block + kHeader;
+            }
+            break;
+        }
+    }
+    // System allocation keeps the guards too, so that a write past a block is caught in every mode.
+    unsigned char* block = static_cast<unsigned char*>(std::malloc(size + kOverhead));
+    if (block == nullptr)
+        return nullptr;
+    if (useReporting)
+        Crell::Thread::plogf("%lu bytes in newly allocated block.\n", static_cast<unsigned long>(size + kOverhead));
+    writeWord(block, kStartGuard);
+    writeWord(block + 4, size);
+    writeWord(block + kHeader + size, kEndGuard);
+    return block + kHeader;
+}
+
+void MemoryManager::free(void* p)
+{
+    if (p == nullptr)
+        return;
+    unsigned char* block = static_cast<unsigned char*>(p) - kHeader;
+    const std::uint32_t size = readWord(block + 4);
+    const bool startGood = readWord(block) == kStartGuard;
+    // A corrupt start guard leaves the size unknown: the end guard cannot be trusted either.
+    const bool endGood = startGood && readWord(block + kHeader + size) == kEndGuard;
+    if (!startGood || !endGood)
+        throw stringf("MemoryManager::free(0x%lx): startFlag was %s and endFlag was %s.",
+                      static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(p)), startGood ? "good" : "corrupt",
+                      endGood ? "good" : "corrupt");
+    if (useOSmm) {
+        std::free(block);
+        return;
+    }
+    Crell::Mutex::Guard guard(m_state->mutex);
+    for (auto& sizeClass : m_state->classes) {
+        if (sizeClass.first == size) {
+            std::memcpy(block + kHeader, &sizeClass.second, sizeof sizeClass.second);
+            sizeClass.second = block;
+            return;
+        }
+    }
+    unsigned char* empty = nullptr;
+    std::memcpy(block + kHeader, &empty, sizeof empty);
+    m_state->classes.emplace_back(size, block);
+}
+
+std::uint32_t MemoryManager::blockSize(const void* p)
+{
+    return readWord(static_cast<const unsigned char*>(p) - kHeader + 4);
+}

@@ -1,0 +1,156 @@
+#include "mediaStream/Morvel/Propagation.h"
+
+#include "mediaStream/Crell/StringUtilities.h"
+#include "mediaStream/Morvel/InGroup.h"
+#include "mediaStream/Morvel/InPin.h"
+#include "mediaStream/Morvel/Media.h"
+#include "mediaStream/Morvel/MorvelGraph.h"
+#include "mediaStream/Morvel/OutPin.h"
+#include "mediaStream/Morvel/Scheduler.h"
+#include "mediaStream/Morvel/TaskState.h"
+#include "mediaStream/Morvel/ThreadContext.h"
+
+#include <algorithm>
+
+namespace {
+
+// The index of the stage after the last one that has been propagated (Completed or Pushing).
+std::int64_t propagatedEnd(const InGroup* group)
+{
+    for (std::size_t i = group->m_stages.size(); i > 0; --i) {
+        const StageStatus::Mode mode = group->m_stages[i - 1].mode;
+        if (mode == StageStatus::Completed || mode == StageStatus::Pushing)
+            return static_cast<std::int64_t>(i);
+    }
+    return 0;
+}
+
+bool stageComplete(const InGroup* group, std::size_t e, std::int64_t& priority)
+{
+    bool first = true;
+    for (const InPin* pin : group->m_order) {
+        if (pin->m_slots.size() <= e || pin->m_slots[e] == nullptr)
+            return false;
+        const std::int64_t p = pin->m_slots[e]->getPriority();
+        priority = first ? p : std::max(priority, p);
+        first = false;
+    }
+    return true;
+}
+
+// Places the media in the pin's slot for this step; returns the slot's index.
+std::size_t placeInSlot(InPin* pin, Morvel::Media* media, std::int64_t offset)
+{
+    const std::int64_t e = static_cast<std::int64_t>(pin->m_slots.size()) + offset;
+    if (e < 0)
+        throw stringf("Morvel::doActualPushOntoPin: Internal error: The slot %d is not empty.", static_cast<int>(e));
+    if (e < static_cast<std::int64_t>(pin->m_slots.size())) {
+        if (pin->m_slots[static_cast<std::size_t>(e)])
+            throw stringf("Morvel::doActualPushOntoPin: Internal error: The slot %d is not empty.", static_cast<int>(e));
+        pin->m_slots[static_cast<std::size_t>(e)] = media;
+    } else {
+        for (std::int64_t i = 0; i < offset; ++i)
+            pin->m_slots.push_back(nullptr);
+        pin->m_slots.push_back(media);
+    }
+    InGroup* group = pin->m_group;
+    while (group->m_stages.size() < pin->m_slots.size())
+        group->m_stages.push_back(StageStatus());
+    return static_cast<std::size_t>(e);
+}
+
+void pushOntoPin(ThreadContext* context, InPin* pin, Morvel::Media* media, std::int64_t offset)
+{
+    Scheduler& scheduler = *context->m_scheduler;
+    InGroup* group = pin->m_group;
+    _mediaBeginUsage(media);
+    std::size_t e = placeInSlot(pin, media, offset);
+    if (group->m_stages[e].mode != StageStatus::Assembling)
+        throw std::string("Morvel::doActualPushOntoPin: Internal error: The current stage was not assembling.");
+    std::int64_t priority = 0;
+    if (!stageComplete(group, e, priority))
+        return;
+    group->m_stages[e].priority = priority;
+    group->m_stages[e].mode = StageStatus::Scheduled;
+    // The queue limit holds a producer back while a non-concurrent consumer is behind, but never
+    // the last worker that is free: it is the one that would have to process the stage before.
+    if (static_cast<std::int64_t>(e) > static_cast<std::int64_t>(scheduler.m_queueMax) &&
+        context->m_task->m_graph->m_state == MorvelGraph::Running && !group->m_owner->m_concurrent &&
+        scheduler.mayHoldBack()) {
+        const std::uint64_t stageNumber = group->m_removed + e;
+        scheduler.waitOnStage(context, group->m_stages[e]);
+        e = static_cast<std::size_t>(stageNumber - group->m_removed);
+        group->m_stages[e].mode = StageStatus::Scheduled;
+    }
+    Morvel::TaskState* consumer = group->m_owner;
+    ++consumer->m_jobCount;
+    ++consumer->m_graph->m_jobCount;
+    const Job job = Job::process(group, group->m_stages[e].priority);
+    if (scheduler.m_coherent && !context->m_coherentJob) {
+        context->m_coherentJob = true;
+        scheduler.addJobSpecificThread(job, context->m_index);
+    } else {
+        scheduler.addJob(job);
+    }
+}
+
+} // namespace
+
+void removeCompletedStages(InGroup* group)
+{
+    std::size_t run = 0;
+    while (run < group->m_stages.size() && group->m_stages[run].mode == StageStatus::Completed)
+        ++run;
+    if (run == 0)
+        return;
+    group->m_stages.pop_front(run);
+    for (InPin* pin : group->m_order)
+        pin->m_slots.pop_front(std::min(run, pin->m_slots.size()));
+    group->m_removed += run;
+}
+
+void doActualPushes(ThreadContext* context)
+{
+    InGroup* own = context->m_group;
+    std::int64_t offset = 0;
+    if (own) {
+        const std::int64_t k = context->m_stage - static_cast<std::int64_t>(own->m_removed);
+        const std::int64_t c = propagatedEnd(own);
+        if (k + 1 == c)
+            throw stringf("Morvel::doActualPushes: Internal error: The current stage was the same as the previous "
+                          "propagation stage. (index = %d)",
+                          static_cast<int>(k));
+        own->m_stages[static_cast<std::size_t>(k)].mode = StageStatus::Pushing;
+        offset = k - c;
+    }
+    for (std::size_t i = 0; i < context->m_pushPins.size(); ++i) {
+        OutPin* pin = context->m_pushPins[i];
+        Morvel::Media* media = context->m_pushMedias[i];
+        Morvel::MediaFriend::setPriority(media, context->m_priority);
+        if (own)
+            Morvel::MediaFriend::setOriginTime(media, context->m_originTime);
+        for (std::size_t q = 0; q < pin->m_consumers.size(); ++q)
+            pushOntoPin(context, pin->m_consumers[q], media, offset);
+    }
+    if (own == nullptr)
+        return;
+    // Stages before this one may have been removed while a push waited.
+    const std::int64_t k = context->m_stage - static_cast<std::int64_t>(own->m_removed);
+    if (k < 0 || k >= static_cast<std::int64_t>(own->m_stages.size()))
+        throw stringf("Morvel::doActualPushes: Internal error: current index %i larger than number of stages %i",
+                      static_cast<int>(k), static_cast<int>(own->m_stages.size()));
+    own->m_stages[static_cast<std::size_t>(k)].mode = StageStatus::Completed;
+    for (InPin* pin : own->m_order) {
+        if (static_cast<std::size_t>(k) < pin->m_slots.size())
+            pin->m_slots[static_cast<std::size_t>(k)] = nullptr;
+    }
+    removeCompletedStages(own);
+}
+
+void doActualEndMediaUsages(ThreadContext* context)
+{
+    for (Morvel::Media* media : context->m_pushMedias)
+        Morvel::endMediaUsage(media);
+    context->m_pushPins.clear();
+    context->m_pushMedias.clear();
+}

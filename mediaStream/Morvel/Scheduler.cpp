@@ -1,0 +1,635 @@
+#include "mediaStream/Morvel/Scheduler.h"
+
+#include "mediaStream/Crell/StopWatch.h"
+#include "mediaStream/Crell/StringUtilities.h"
+#include "mediaStream/Crell/Thread.h"
+#include "mediaStream/Morvel/InGroup.h"
+#include "mediaStream/Morvel/InPin.h"
+#include "mediaStream/Morvel/Media.h"
+#include "mediaStream/Morvel/Morvel.h"
+#include "mediaStream/Morvel/MorvelGraph.h"
+#include "mediaStream/Morvel/MorvelState.h"
+#include "mediaStream/Morvel/Propagation.h"
+#include "mediaStream/Morvel/Task.h"
+#include "mediaStream/Morvel/TaskSource.h"
+#include "mediaStream/Morvel/TaskState.h"
+#include "mediaStream/Morvel/ThreadContext.h"
+
+#include <memory>
+
+using Morvel::Media;
+using Morvel::Task;
+using Morvel::TaskState;
+
+namespace {
+
+constexpr int kWorkerPriority = 4;
+
+void workerBody(void* argument)
+{
+    ThreadContext* context = static_cast<ThreadContext*>(argument);
+    context->m_scheduler->execute(context);
+}
+
+// Runs a task's step; whatever it throws becomes the failure text "[task]::<step>: <text><end>".
+template <typename Step>
+bool runStep(const std::string& task, const char* step, const char* end, std::string& failure, const Step& body)
+{
+    try {
+        return body();
+    } catch (const std::string& text) {
+        failure = stringf("[%s]::%s: %s%s", task.c_str(), step, text.c_str(), end);
+    } catch (const char* text) {
+        failure = stringf("[%s]::%s: %s%s", task.c_str(), step, text ? text : "", end);
+    } catch (...) {
+        failure = stringf("[%s]::%s: Unknown exception.%s", task.c_str(), step, end);
+    }
+    return false;
+}
+
+} // namespace
+
+Scheduler::Scheduler(Crell::Mutex& mutex) : m_mutex(mutex), m_semJobs("semJobs")
+{
+    Crell::Mutex::Guard guard(m_mtxThreads);
+    createWorkers(1);
+}
+
+Scheduler::~Scheduler()
+{
+    Crell::Mutex::Guard guard(m_mtxThreads);
+    terminateWorkers();
+}
+
+void Scheduler::createWorkers(std::uint32_t n)
+{
+    for (std::uint32_t i = 0; i < n; ++i) {
+        std::unique_ptr<ThreadContext> context(new ThreadContext(this, i));
+        const std::string name = stringf("MS_%03luS%03luT%03luof%03lu", static_cast<unsigned long>(m_number),
+                                         static_cast<unsigned long>(m_generation), static_cast<unsigned long>(i),
+                                         static_cast<unsigned long>(n));
+        try {
+            context->m_thread.reset(new Crell::Thread(name, workerBody, context.get()));
+        } catch (...) {
+            throw stringf("Scheduler::setNumThreads: Not enough memory to create thread %lu of %lu.",
+                          static_cast<unsigned long>(i), static_cast<unsigned long>(n));
+        }
+        try {
+            context->m_thread->setPriority(static_cast<Crell::Thread::Priority>(kWorkerPriority));
+        } catch (...) {
+        }
+        m_threads.push_back(context.release());
+        Crell::Mutex::Guard guard(m_mutex);
+        ++m_workerCount;
+    }
+    ++m_generation;
+}
+
+void Scheduler::terminateWorkers()
+{
+    if (gMorvelVerbose)
+        Crell::Thread::logf("Scheduler::terminate: Sending %lu terminate commands.\n",
+                            static_cast<unsigned long>(m_threads.size()));
+    {
+        Crell::Mutex::Guard guard(m_mutex);
+        for (std::size_t i = 0; i < m_threads.size(); ++i)
+            addJob(Job::command(Job::EndWorker));
+    }
+    for (std::size_t i = 0; i < m_threads.size(); ++i) {
+        m_threads[i]->m_thread->waitFinished();
+        const std::string error = m_threads[i]->m_thread->getErrorMessage();
+        if (!error.empty())
+            Crell::Thread::logf("Scheduler::setNumThreads: Error waiting for thread %lu of %lu to finish: %s\n",
+                                static_cast<unsigned long>(i), static_cast<unsigned long>(m_threads.size()),
+                                error.c_str());
+        delete m_threads[i];
+    }
+    m_threads.clear();
+    Crell::Mutex::Guard guard(m_mutex);
+    m_workerCount = 0;
+}
+
+void Scheduler::setNumThreads(std::uint32_t n)
+{
+    {
+        Crell::Mutex::Guard guard(m_mtxThreads);
+        if (m_threads.size() == n)
+            return;
+    }
+    std::vector<Task*> stopped;
+    if (gMorvelState) {
+        {
+            Crell::Mutex::Guard guard(m_mutex);
+            for (MorvelGraph* graph : gMorvelState->m_graphs) {
+                if (graph->m_state == MorvelGraph::Running && graph->firstTask())
+                    stopped.push_back(graph->firstTask()->m_task);
+            }
+        }
+        for (Task* task : stopped)
+            Morvel::stop(task);
+    }
+    {
+        Crell::Mutex::Guard guard(m_mtxThreads);
+        terminateWorkers();
+        createWorkers(n);
+    }
+    for (Task* task : stopped)
+        Morvel::start(task);
+}
+
+std::uint32_t Scheduler::getNumThreads()
+{
+    Crell::Mutex::Guard guard(m_mtxThreads);
+    return static_cast<std::uint32_t>(m_threads.size());
+}
+
+void Scheduler::setWorkerThreadPriorities(int priority)
+{
+    Crell::Mutex::Guard guard(m_mtxThreads);
+    for (ThreadContext* context : m_threads)
+        context->m_thread->setPriority(static_cast<Crell::Thread::Priority>(priority));
+}
+
+void Scheduler::setInputPinQueueMax(std::uint32_t n)
+{
+    Crell::Mutex::Guard guard(m_mutex);
+    m_queueMax = n;
+}
+
+std::uint32_t Scheduler::getInputPinQueueMax()
+{
+    Crell::Mutex::Guard guard(m_mutex);
+    return m_queueMax;
+}
+
+void Scheduler::setThreadCoherentScheduling(bool flag)
+{
+    Crell::Mutex::Guard guard(m_mutex);
+    m_coherent = flag;
+}
+
+std::int64_t Scheduler::getNextProductionPriority()
+{
+    Crell::Mutex::Guard guard(m_mtxNextPriority);
+    return m_nextPriority--;
+}
+
+bool Scheduler::suggestProduction(TaskState* task)
+{
+    if (!task->m_isSource)
+        throw std::string("Morvel::scheduleNextProduction: Task is not a source.");
+    MorvelGraph* graph = task->m_graph;
+    if (graph->m_state != MorvelGraph::Commencing && graph->m_state != MorvelGraph::Running)
+        return false;
+    if (!task->m_readyToProduce) {
+        task->m_productionPending = true;
+        return true;
+    }
+    task->m_readyToProduce = false;
+    ++task->m_jobCount;
+    ++graph->m_jobCount;
+    const Job job = Job::produce(task, task->m_productionPriority);
+    if (graph->m_state == MorvelGraph::Running)
+        addJob(job);
+    else
+        graph->m_deferred.push_back(job);
+    return true;
+}
+
+void Scheduler::addJob(const Job& job)
+{
+    m_pending.insert(job);
+    m_semJobs.post();
+}
+
+void Scheduler::addJobSpecificThread(const Job& job, std::uint32_t index)
+{
+    m_threadJobs[index] = job;
+}
+
+void Scheduler::endJob(JobSet::iterator job)
+{
+    const Job ended = *job;
+    m_working.erase(job);
+    if (ended.m_kind != Job::Command) {
+        TaskState* task = ended.m_kind == Job::Process ? ended.m_group->m_owner : ended.m_task;
+        MorvelGraph* graph = task->m_graph;
+        --task->m_jobCount;
+        --graph->m_jobCount;
+        if ((graph->m_state == MorvelGraph::Concluding || graph->m_state == MorvelGraph::ConcludingBadly) &&
+            graph->m_jobCount == 0 && !graph->m_concludingNow)
+            conclude(graph);
+    }
+    m_mutex.unlock();
+}
+
+void Scheduler::conclude(MorvelGraph* graph)
+{
+    graph->m_concludingNow = true;
+    const bool failed = graph->m_state == MorvelGraph::ConcludingBadly;
+    const std::string report = graph->m_report;
+    const auto callback = graph->m_callback;
+    const auto callback2 = graph->m_callback2;
+    const auto callbackUser = graph->m_callbackUser;
+    void* userData = graph->m_userData;
+    std::vector<TaskState*> tasks(graph->m_tasks.begin(), graph->m_tasks.end());
+    m_mutex.unlock();
+    for (TaskState* task : tasks) {
+        if (gMorvelVerbose)
+            Crell::Thread::plogf("MorvelGraph::execute: Before [%s]::conclude().\n", task->m_task->getName().c_str());
+        try {
+            task->m_task->conclude();
+        } catch (const std::string& text) {
+            Crell::Thread::logf("[%s]::conclude: %s\n", task->m_task->getName().c_str(), text.c_str());
+        } catch (const char* text) {
+            Crell::Thread::logf("[%s]::conclude: %s\n", task->m_task->getName().c_str(), text ? text : "");
+        } catch (...) {
+            Crell::Thread::logf("[%s]::conclude: Unknown exception.\n", task->m_task->getName().c_str());
+        }
+        if (gMorvelVerbose)
+            Crell::Thread::plogf("MorvelGraph::execute: After [%s]::conclude().\n", task->m_task->getName().c_str());
+    }
+    if (callback)
+        callback(failed, report, failed ? 1 : 0);
+    if (callback2)
+        callback2(failed, report);
+    if (callbackUser)
+        callbackUser(userData, failed, report, failed ? 1 : 0);
+    m_mutex.lock();
+    graph->m_state = MorvelGraph::Stopped;
+    graph->m_concludingNow = false;
+    graph->m_semWait.post(static_cast<unsigned long>(graph->m_waiters));
+    graph->m_waiters = 0;
+    ++graph->m_conclusions;
+}
+
+void Scheduler::start(Task* task)
+{
+    std::vector<TaskState*> tasks;
+    MorvelGraph* graph;
+    {
+        Crell::Mutex::Guard guard(m_mutex);
+        graph = task->getTaskState()->m_graph;
+        std::string finding;
+        if (!graph->isFullyConnected(finding))
+            throw stringf("Morvel::start: Graph is not fully connected; finish connecting pins first. %s", finding.c_str());
+        if (graph->m_state != MorvelGraph::Stopped)
+            throw std::string("Morvel::start: Graph must be stopped before starting.");
+        if (!graph->m_callback && !graph->m_callback2 && !graph->m_callbackUser)
+            throw std::string("Morvel::start: conncludeCallback function is not provided.");
+        unsigned long signals = 0;
+        while (graph->m_semWait.tryWait(0))
+            ++signals;
+        if (signals)
+            throw stringf("Morvel::start: Internal error: There were %lu remaining wait signals.", signals);
+        if (graph->m_waiters)
+            throw std::string("Morvel::start: The graph has previously waiting threads.");
+        graph->m_state = MorvelGraph::Commencing;
+        for (TaskState* member : graph->m_tasks)
+            member->m_productionPriority = INT64_MAX;
+        tasks.assign(graph->m_tasks.begin(), graph->m_tasks.end());
+    }
+    for (TaskState* member : tasks) {
+        const std::string& name = member->m_task->getName();
+        if (gMorvelVerbose)
+            Crell::Thread::plogf("MorvelGraph::start: Before [%s]::commence().\n", name.c_str());
+        std::string failure;
+        try {
+            member->m_task->commence();
+        } catch (const std::string& text) {
+            failure = stringf("Exception in [%s]::commence: %s", name.c_str(), text.c_str());
+        } catch (const char* text) {
+            failure = stringf("Exception in [%s]::commence: %s", name.c_str(), text ? text : "");
+        } catch (...) {
+            failure = stringf("Exception in [%s]::commence: Unknown.", name.c_str());
+        }
+        if (!failure.empty()) {
+            if (gMorvelVerbose)
+                Crell::Thread::logf("%s\n", failure.c_str());
+            Crell::Mutex::Guard guard(m_mutex);
+            // Productions asked for during commence are dropped with the start, and their sources
+            // made ready again, so that the next start can produce.
+            for (const Job& job : graph->m_deferred) {
+                --job.m_task->m_jobCount;
+                --graph->m_jobCount;
+                job.m_task->m_readyToProduce = true;
+                job.m_task->m_productionPending = false;
+            }
+            graph->m_deferred.clear();
+            graph->m_state = MorvelGraph::Stopped;
+            throw failure;
+        }
+        if (gMorvelVerbose)
+            Crell::Thread::plogf("MorvelGraph::start: After [%s]::commence().\n", name.c_str());
+    }
+    Crell::Mutex::Guard guard(m_mutex);
+    graph->m_state = MorvelGraph::Running;
+    for (const Job& job : graph->m_deferred)
+        addJob(job);
+    graph->m_deferred.clear();
+}
+
+std::string Scheduler::jobs2string()
+{
+    Crell::Mutex::Guard guard(m_mutex);
+    std::string text = "Internal scheduler state:\n";
+    text += stringf("  pendingJobs: %lu\n", static_cast<unsigned long>(m_pending.size()));
+    for (const Job& job : m_pending)
+        text += stringf("    %s\n", job.toString().c_str());
+    if (!m_threadJobs.empty()) {
+        text += stringf("  threadJobs: %lu\n", static_cast<unsigned long>(m_threadJobs.size()));
+        for (const auto& job : m_threadJobs)
+            text += stringf("    %s\n", job.second.toString().c_str());
+    }
+    text += stringf("  workingJobs: %lu\n", static_cast<unsigned long>(m_working.size()));
+    for (const Job& job : m_working)
+        text += stringf("    %s\n", job.toString().c_str());
+    return text;
+}
+
+std::string Scheduler::threads2string()
+{
+    Crell::Mutex::Guard threadsGuard(m_mtxThreads);
+    Crell::Mutex::Guard guard(m_mutex);
+    std::string text = "Morvel Threads:\n";
+    for (ThreadContext* context : m_threads) {
+        const int index = static_cast<int>(context->m_index);
+        if (context->m_task == nullptr) {
+            text += stringf(" %i: Not scheduled\n", index);
+        } else if (context->m_group == nullptr) {
+            text += stringf(" %i: producing for %s\n", index, context->m_task->m_task->getName().c_str());
+        } else {
+            const InGroup* group = context->m_group;
+            const std::int64_t k = context->m_stage - static_cast<std::int64_t>(group->m_removed);
+            if (k >= 0 && k < static_cast<std::int64_t>(group->m_stages.size()))
+                text += stringf(" %i: in %s, status: %s\n", index, context->m_task->m_task->getName().c_str(),
+                                StageStatus::mode2string(group->m_stages[static_cast<std::size_t>(k)].mode));
+            else
+                text += stringf(" %i: completed %s:\n", index, context->m_task->m_task->getName().c_str());
+        }
+    }
+    return text;
+}
+
+void Scheduler::waitOnStage(ThreadContext* context, StageStatus& stage)
+{
+    stage.mode = StageStatus::Blocked;
+    stage.waiter = context;
+    ++m_blockedWorkers;
+    m_mutex.unlock();
+    context->m_sem.wait();
+    m_mutex.lock();
+    --m_blockedWorkers;
+}
+
+Scheduler::JobSet::iterator Scheduler::takeJob(ThreadContext* context)
+{
+    if (context->m_coherentJob) {
+        m_mutex.lock();
+        context->m_coherentJob = false;
+        const auto reserved = m_threadJobs.find(context->m_index);
+        if (reserved != m_threadJobs.end()) {
+            const auto job = m_working.insert(reserved->second);
+            m_threadJobs.erase(reserved);
+            return job;
+        }
+        Crell::Thread::logf("Scheduler::startJobThreadCoherent Internal scheduler error. (1)\n%s",
+                            jobs2string().c_str());
+        m_mutex.unlock();
+    }
+    for (;;) {
+        try {
+            m_semJobs.wait();
+        } catch (const std::string&) {
+            Crell::Thread::logf("Internal Error: Scheduler::startJob: Could not wait on semaphore.\n");
+            continue;
+        }
+        m_mutex.lock();
+        if (!m_pending.empty()) {
+            const auto job = m_working.insert(*m_pending.begin());
+            m_pending.erase(m_pending.begin());
+            return job;
+        }
+        Crell::Thread::logf("Morvel: Internal scheduler error. (1)\n%s", jobs2string().c_str());
+        m_mutex.unlock();
+    }
+}
+
+void Scheduler::execute(ThreadContext* context)
+{
+    for (;;) {
+        const JobSet::iterator job = takeJob(context);
+        switch (job->m_kind) {
+        case Job::Produce: executeProduction(context, job); break;
+        case Job::Process: executeProcess(context, job); break;
+        case Job::Command:
+            endJob(job);
+            return;
+        default:
+            Crell::Thread::logf("Morvel::run: Internal error. (1)\n");
+            endJob(job);
+            break;
+        }
+    }
+}
+
+void Scheduler::failJob(JobSet::iterator job, const std::string& text)
+{
+    TaskState* task = job->m_kind == Job::Process ? job->m_group->m_owner : job->m_task;
+    task->m_graph->m_state = MorvelGraph::ConcludingBadly;
+    task->m_graph->m_report += text;
+}
+
+void Scheduler::executeProduction(ThreadContext* context, JobSet::iterator job)
+{
+    TaskState* task = job->m_task;
+    MorvelGraph* graph = task->m_graph;
+    if (graph->m_state == MorvelGraph::ConcludingBadly) {
+        // The source stays usable for the graph's next start.
+        task->m_readyToProduce = true;
+        task->m_productionPending = false;
+        endJob(job);
+        return;
+    }
+    const std::int64_t next = getNextProductionPriority();
+    task->m_productionPriority = next + task->m_priorityOffset;
+    task->m_productionPending = false;
+    context->m_priority = job->m_priority;
+    context->m_task = task;
+    context->m_group = nullptr;
+    m_mutex.unlock();
+
+    std::string failure;
+    const std::int64_t begin = Crell::StopWatch::getMicroSecs();
+    const bool result = runStep(task->m_task->getName(), "produce", "", failure, [&] {
+        return static_cast<Morvel::TaskSource*>(task->m_task)->produce(*context);
+    });
+    const std::int64_t end = Crell::StopWatch::getMicroSecs();
+
+    m_mutex.lock();
+    if (failure.empty()) {
+        task->m_stats.add(static_cast<double>(end - begin), end);
+        if (!result && graph->m_state == MorvelGraph::Running)
+            graph->m_state = MorvelGraph::Concluding;
+        try {
+            doActualPushes(context);
+        } catch (const std::string& text) {
+            failJob(job, text);
+        }
+        if (graph->m_state == MorvelGraph::Running && task->m_productionPending) {
+            task->m_productionPending = false;
+            ++task->m_jobCount;
+            ++graph->m_jobCount;
+            addJob(Job::produce(task, task->m_productionPriority));
+        } else {
+            task->m_readyToProduce = true;
+        }
+    } else {
+        failJob(job, failure);
+        task->m_readyToProduce = true;
+        task->m_productionPending = false;
+    }
+    context->m_task = nullptr;
+    endJob(job);
+    doActualEndMediaUsages(context);
+}
+
+void Scheduler::skipStage(InGroup* group, std::size_t index)
+{
+    // The stage is consumed without a step: its medias are released and its place is kept, so
+    // that the stages after it, and a later start of the graph, stay in order.
+    for (InPin* pin : group->m_order) {
+        if (index < pin->m_slots.size() && pin->m_slots[index]) {
+            Morvel::endMediaUsage(pin->m_slots[index]);
+            pin->m_slots[index] = nullptr;
+        }
+    }
+    group->m_stages[index].mode = StageStatus::Completed;
+}
+
+namespace {
+
+// The waiter of the stage after stage number `stage`, when it is Blocked; it is taken off the stage.
+ThreadContext* takeNextWaiter(InGroup* group, std::int64_t stage)
+{
+    const std::int64_t next = stage + 1 - static_cast<std::int64_t>(group->m_removed);
+    if (next < 0 || next >= static_cast<std::int64_t>(group->m_stages.size()))
+        return nullptr;
+    StageStatus& status = group->m_stages[static_cast<std::size_t>(next)];
+    if (status.mode != StageStatus::Blocked)
+        return nullptr;
+    ThreadContext* waiter = status.waiter;
+    status.waiter = nullptr;
+    return waiter;
+}
+
+} // namespace
+
+void Scheduler::executeProcess(ThreadContext* context, JobSet::iterator job)
+{
+    InGroup* group = job->m_group;
+    TaskState* task = group->m_owner;
+    MorvelGraph* graph = task->m_graph;
+    std::size_t k = 0;
+    while (k < group->m_stages.size() && group->m_stages[k].mode != StageStatus::Scheduled)
+        ++k;
+    if (k == group->m_stages.size()) {
+        failJob(job, "Scheduler::executeProcess: Internal error: Did not find a scheduled stage.");
+        endJob(job);
+        return;
+    }
+    const std::int64_t stage = static_cast<std::int64_t>(group->m_removed + k);
+    const auto passTurn = [&]() {
+        k = static_cast<std::size_t>(stage - static_cast<std::int64_t>(group->m_removed));
+        skipStage(group, k);
+        ThreadContext* waiter = takeNextWaiter(group, stage);
+        removeCompletedStages(group);
+        endJob(job);
+        if (waiter)
+            waiter->m_sem.post();
+    };
+    if (graph->m_state == MorvelGraph::ConcludingBadly) {
+        passTurn();
+        return;
+    }
+    if (k != 0 && !task->m_concurrent) {
+        waitOnStage(context, group->m_stages[k]);
+        k = static_cast<std::size_t>(stage - static_cast<std::int64_t>(group->m_removed));
+        group->m_stages[k].waiter = nullptr;
+        if (graph->m_state == MorvelGraph::ConcludingBadly) {
+            passTurn();
+            return;
+        }
+        if (k != 0) {
+            std::string text = "timestamps in queue:\n";
+            if (!group->m_order.empty()) {
+                const InPin* first = group->m_order.front();
+                for (std::size_t i = 0; i < first->m_slots.size(); ++i)
+                    text += stringf("  %u: %lld\n", static_cast<unsigned>(i),
+                                    first->m_slots[i] ? static_cast<long long>(first->m_slots[i]->m_timestamp) : 0LL);
+            }
+            Crell::Thread::plogf("%s", text.c_str());
+            failJob(job, stringf("[%s]::process: Internal error: The process was not the first stage; instead it is "
+                                 "stage %lld, with %lld completed.",
+                                 task->m_task->getName().c_str(), static_cast<long long>(stage),
+                                 static_cast<long long>(group->m_removed)));
+            passTurn();
+            return;
+        }
+    }
+    group->m_stages[k].mode = StageStatus::Processing;
+    context->m_inputs.clear();
+    std::int64_t priority = 0;
+    std::int64_t origin = 0;
+    for (InPin* pin : group->m_order) {
+        Media* media = pin->m_slots[k];
+        pin->m_slots[k] = nullptr;
+        if (context->m_inputs.empty() || media->getPriority() > priority) {
+            priority = media->getPriority();
+            origin = media->getOriginTime();
+        }
+        context->m_inputs.push_back(media);
+    }
+    context->m_task = task;
+    context->m_group = group;
+    context->m_stage = stage;
+    context->m_priority = priority;
+    context->m_originTime = origin;
+    m_mutex.unlock();
+
+    std::string failure;
+    const std::int64_t begin = Crell::StopWatch::getMicroSecs();
+    const bool result = runStep(task->m_task->getName(), "process", "\n", failure, [&] {
+        return task->m_task->process(group->m_name, context->m_inputs, *context);
+    });
+    const std::int64_t end = Crell::StopWatch::getMicroSecs();
+
+    m_mutex.lock();
+    if (failure.empty()) {
+        task->m_stats.add(static_cast<double>(end - begin), end);
+        group->m_stats.add(static_cast<double>(end - origin), end);
+        try {
+            doActualPushes(context);
+        } catch (const std::string& text) {
+            failJob(job, text);
+        }
+        if (!result && graph->m_state == MorvelGraph::Running)
+            graph->m_state = MorvelGraph::Concluding;
+    } else {
+        failJob(job, failure);
+    }
+    // A failed step's stage is done as well: left Processing it would hold every later stage of a
+    // non-concurrent task back for good, also after a restart.
+    k = static_cast<std::size_t>(stage - static_cast<std::int64_t>(group->m_removed));
+    if (k < group->m_stages.size() && group->m_stages[k].mode != StageStatus::Completed) {
+        group->m_stages[k].mode = StageStatus::Completed;
+        removeCompletedStages(group);
+    }
+    ThreadContext* waiter = takeNextWaiter(group, stage);
+    context->m_task = nullptr;
+    context->m_group = nullptr;
+    endJob(job);
+    doActualEndMediaUsages(context);
+    if (waiter)
+        waiter->m_sem.post();
+}

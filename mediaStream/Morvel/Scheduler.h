@@ -1,0 +1,93 @@
+#pragma once
+
+#include "mediaStream/Crell/Mutex.h"
+#include "mediaStream/Crell/NodePoolAllocator.h"
+#include "mediaStream/Crell/Semaphore.h"
+#include "mediaStream/Morvel/Job.h"
+#include "mediaStream/Morvel/MorvelFwd.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+// Runs the steps of every running graph on a pool of worker threads ("MS_%03luS%03luT%03luof%03lu").
+// Jobs wait in ordered sets under the framework mutex; a step runs without any framework lock.
+// Lock order: mtxThreads before the framework mutex.
+class Scheduler {
+public:
+    // The job sets' nodes are pooled under the framework mutex, which guards the sets.
+    struct FrameworkMutexTag {};
+    typedef std::multiset<Job, std::less<Job>, Crell::NodePoolAllocator<Job, FrameworkMutexTag>> JobSet;
+    typedef std::map<std::uint32_t, Job, std::less<std::uint32_t>,
+                     Crell::NodePoolAllocator<std::pair<const std::uint32_t, Job>, FrameworkMutexTag>>
+        ThreadJobs;
+
+    // Makes one worker.
+    explicit Scheduler(Crell::Mutex& mutex);
+    // Ends every worker.
+    ~Scheduler();
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+
+    // Stops the running graphs, replaces the workers by n new ones and starts the graphs again.
+    void setNumThreads(std::uint32_t n);
+    std::uint32_t getNumThreads();
+    void setWorkerThreadPriorities(int priority);
+    void setInputPinQueueMax(std::uint32_t n);
+    std::uint32_t getInputPinQueueMax();
+    void setThreadCoherentScheduling(bool flag);
+    std::int64_t getNextProductionPriority();
+
+    // The framework mutex is held for the rest.
+    bool suggestProduction(Morvel::TaskState* task);
+    void addJob(const Job& job);
+    void addJobSpecificThread(const Job& job, std::uint32_t index);
+    // Removes the job from the working set and concludes its graph when that was its last job.
+    // Releases the framework mutex.
+    void endJob(JobSet::iterator job);
+    // Runs every task's conclude and the callback with the mutex released; held on entry and return.
+    void conclude(MorvelGraph* graph);
+    // Commences the graph and lets it run.
+    void start(Morvel::Task* task);
+    std::string jobs2string();
+    std::string threads2string();
+
+    // Queue limit: whether a pusher may be held back without leaving the pool without a free
+    // worker. Framework mutex held.
+    bool mayHoldBack() const { return m_blockedWorkers + 1 < m_workerCount; }
+    // Blocks the worker on its semaphore with the framework mutex released; the stage is Blocked
+    // with the worker as its waiter. Framework mutex held on entry and return.
+    void waitOnStage(ThreadContext* context, StageStatus& stage);
+
+    // The worker loop.
+    void execute(ThreadContext* context);
+
+    Crell::Mutex& m_mutex;
+    Crell::Semaphore m_semJobs;
+    std::uint32_t m_queueMax = 0xFFFFFFFFu;
+    bool m_coherent = false;
+    std::uint32_t m_number = 0;
+    JobSet m_pending;
+    JobSet m_working;
+    ThreadJobs m_threadJobs;
+    std::int64_t m_nextPriority = INT64_MAX - 1;
+    Crell::Mutex m_mtxNextPriority{"Scheduler::mtxNextPriority"};
+    std::vector<ThreadContext*> m_threads;
+    Crell::Mutex m_mtxThreads{"Scheduler::mtxThreads"};
+    std::uint32_t m_generation = 0;
+    // Under the framework mutex: the live workers and those waiting on a Blocked stage.
+    std::uint32_t m_workerCount = 0;
+    std::uint32_t m_blockedWorkers = 0;
+
+private:
+    JobSet::iterator takeJob(ThreadContext* context);
+    void executeProduction(ThreadContext* context, JobSet::iterator job);
+    void executeProcess(ThreadContext* context, JobSet::iterator job);
+    void skipStage(InGroup* group, std::size_t index);
+    void failJob(JobSet::iterator job, const std::string& text);
+    void terminateWorkers();
+    void createWorkers(std::uint32_t n);
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "mediaStream/Crell/Semaphore.h"
+#include "mediaStream/Morvel/MorvelFwd.h"
+#include "mediaStream/Morvel/Output.h"
+#include "mediaStream/Morvel/Scheduler.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Crell {
+class Thread;
+}
+
+// One worker of the scheduler and the Output handed to the steps it runs. The push lists belong
+// to the worker; the rest is read and written under the framework mutex.
+class ThreadContext : public Morvel::Output {
+public:
+    ThreadContext(Scheduler* scheduler, std::uint32_t index);
+    ~ThreadContext() override;
+
+    void push(const std::string& group, const std::string& pin, Morvel::Media* media) override;
+
+    Scheduler* m_scheduler;
+    std::uint32_t m_index;
+    bool m_coherentJob = false;
+    Morvel::TaskState* m_task = nullptr;
+    std::int64_t m_priority = INT64_MAX;
+    std::int64_t m_originTime = 0;
+    std::int64_t m_stage = 0;
+    InGroup* m_group = nullptr;
+    std::vector<Morvel::Media*> m_inputs;
+    std::vector<OutPin*> m_pushPins;
+    std::vector<Morvel::Media*> m_pushMedias;
+    Crell::Semaphore m_sem;
+    std::unique_ptr<Crell::Thread> m_thread;
+    Scheduler::JobSet::iterator m_job;
+};

@@ -1,0 +1,171 @@
+// The data path with real tasks: outputs reach the next task in input order, stages complete
+// across pins, the queue limit holds producers back without ever holding every worker.
+#include "mediaStream/Crell/Thread.h"
+#include "mediaStream/Morvel/Morvel.h"
+
+#include "mediaStream/Morvel/testing/MorvelFixture.h"
+#include "mediaStream/Morvel/testing/TestTasks.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace {
+
+using namespace MorvelTesting;
+
+class Propagation : public MorvelFixture {
+protected:
+    void startGraph(Morvel::Task* task) { Morvel::start(task, Conclusions::callback, &m_conclusions, ""); }
+    Conclusions m_conclusions;
+};
+
+std::vector<std::vector<std::int64_t>> sequence(std::int64_t n)
+{
+    std::vector<std::vector<std::int64_t>> steps;
+    for (std::int64_t i = 0; i < n; ++i)
+        steps.push_back({i});
+    return steps;
+}
+
+TEST_F(Propagation, AConcurrentTaskHandsItsOutputsOnInInputOrder)
+{
+    Morvel::setNumThreads(4);
+    auto* source = new CountingSource("p.source", 200);
+    auto* pass = new PassTask("p.pass", true);
+    auto* sink = new RecordingSink("p.sink");
+    // Later items often finish first.
+    pass->m_hook = [](std::int64_t n) { Crell::Thread::microSleep(static_cast<unsigned long>((3 - n % 4) * 150)); };
+    connectChain({source, pass, sink});
+    startGraph(source);
+    ASSERT_TRUE(m_conclusions.waitFor(1));
+    EXPECT_FALSE(m_conclusions.failed()) << m_conclusions.report();
+    EXPECT_EQ(sink->steps(), sequence(200));
+    Morvel::destroy(source);
+}
+
+TEST_F(Propagation, AStageWithTwoPinsWaitsForBothAndFanOutFeedsEveryConsumer)
+{
+    Morvel::setNumThreads(3);
+    auto* left = new CountingSource("p.left", 30);
+    auto* right = new CountingSource("p.right", 30);
+    auto* pair = new RecordingSink("p.pair", {"a", "b"});
+    auto* copy = new RecordingSink("p.copy");
+    right->m_beforeProduce = [](long n) { Crell::Thread::microSleep(static_cast<unsigned long>(n % 2) * 300); };
+    Morvel::connect(left, "out", "pin", "a", "in", pair);
+    Morvel::connect(right, "out", "pin", "b", "in", pair);
+    Morvel::connect(left, "out", "pin", "pin", "in", copy);
+    startGraph(left);
+    // Each source ends the graph once it produced its last item; wait until both have.
+    ASSERT_TRUE(m_conclusions.waitFor(1));
+    Morvel::stop(left);
+    std::vector<std::vector<std::int64_t>> pairs;
+    for (std::int64_t i = 0; i < static_cast<std::int64_t>(pair->steps().size()); ++i)
+        pairs.push_back({i, i});
+    EXPECT_EQ(pair->steps(), pairs);
+    EXPECT_EQ(copy->steps(), sequence(static_cast<std::int64_t>(copy->steps().size())));
+    EXPECT_GT(copy->steps().size(), 0u);
+    Morvel::destroy(left);
+}
+
+TEST_F(Propagation, WithQueueLimitZeroAProducerWaitsForTheStageBefore)
+{
+    Morvel::setNumThreads(2);
+    Morvel::setInputPinQueueMax(0);
+    auto* source = new CountingSource("p.limited", 6);
+    auto* sink = new RecordingSink("p.slow");
+    std::mutex mutex;
+    std::vector<std::size_t> processedAtProduction;
+    std::size_t processed = 0;
+    source->m_beforeProduce = [&](long) {
+        std::lock_guard<std::mutex> lock(mutex);
+        processedAtProduction.push_back(processed);
+    };
+    sink->m_hook = [&] {
+        Crell::Thread::sleep(10);
+        std::lock_guard<std::mutex> lock(mutex);
+        ++processed;
+    };
+    Morvel::connect(source, "out", "pin", "pin", "in", sink);
+    startGraph(source);
+    ASSERT_TRUE(m_conclusions.waitFor(1));
+    EXPECT_EQ(sink->steps(), sequence(6));
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_EQ(processedAtProduction.size(), 6u);
+    // Production k + 1 starts after production k's push, which waited for stage k - 1.
+    for (std::size_t k = 2; k < processedAtProduction.size(); ++k)
+        EXPECT_GE(processedAtProduction[k], k - 1) << "production " << k;
+    Morvel::setInputPinQueueMax(0xFFFFFFFFu);
+    Morvel::destroy(source);
+}
+
+struct DeadlockCase {
+    const char* name;
+    unsigned long workers;
+    int pipelines;
+};
+
+class QueueLimitWithoutDeadlock : public Propagation, public testing::WithParamInterface<DeadlockCase> {};
+
+TEST_P(QueueLimitWithoutDeadlock, NoWorkerPoolIsHeldWhole)
+{
+    const DeadlockCase& c = GetParam();
+    Morvel::setNumThreads(c.workers);
+    Morvel::setInputPinQueueMax(0);
+    std::vector<CountingSource*> sources;
+    std::vector<RecordingSink*> sinks;
+    for (int i = 0; i < c.pipelines; ++i) {
+        sources.push_back(new CountingSource("p.dl.source" + std::to_string(i), 8));
+        sinks.push_back(new RecordingSink("p.dl.sink" + std::to_string(i)));
+        sinks.back()->m_hook = [] { Crell::Thread::sleep(2); };
+        Morvel::connect(sources.back(), "out", "pin", "pin", "in", sinks.back());
+    }
+    for (auto* source : sources)
+        startGraph(source);
+    ASSERT_TRUE(m_conclusions.waitFor(c.pipelines)) << Morvel::scheduler2string() << Morvel::threads2string();
+    for (auto* sink : sinks)
+        EXPECT_EQ(sink->steps(), sequence(8));
+    for (auto* source : sources)
+        Morvel::destroy(source);
+    Morvel::setInputPinQueueMax(0xFFFFFFFFu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Propagation, QueueLimitWithoutDeadlock,
+                         testing::Values(DeadlockCase{"oneWorker", 1, 1}, DeadlockCase{"twoWorkersTwoGraphs", 2, 2},
+                                         DeadlockCase{"threeWorkersFourGraphs", 3, 4}),
+                         [](const testing::TestParamInfo<DeadlockCase>& info) { return info.param.name; });
+
+TEST_F(Propagation, PushingTheWrongTypeFailsTheStepAndItsGraph)
+{
+    auto* source = new CountingSource("p.typed", 3, "Image_Raw");
+    source->m_pushType = "Video";
+    auto* sink = new RecordingSink("p.typedSink", {"pin"}, "Image_Raw");
+    Morvel::connect(source, "out", "pin", "pin", "in", sink);
+    startGraph(source);
+    ASSERT_TRUE(m_conclusions.waitFor(1));
+    EXPECT_TRUE(m_conclusions.failed());
+    EXPECT_NE(m_conclusions.report().find("[p.typed]::produce: Morvel::Task::push: [p.typed] [out] [pin] ->: Attempted "
+                                          "to push a Media of type Video, but the output pin is specified for type "
+                                          "Image_Raw."),
+              std::string::npos)
+        << m_conclusions.report();
+    EXPECT_TRUE(sink->steps().empty());
+    Morvel::destroy(source);
+}
+
+TEST_F(Propagation, ThreadCoherentSchedulingKeepsTheOrder)
+{
+    Morvel::setNumThreads(3);
+    Morvel::setThreadCoherentScheduling(true);
+    auto* source = new CountingSource("p.coherent", 50);
+    auto* pass = new PassTask("p.coherentPass", false);
+    auto* sink = new RecordingSink("p.coherentSink");
+    connectChain({source, pass, sink});
+    startGraph(source);
+    ASSERT_TRUE(m_conclusions.waitFor(1));
+    EXPECT_EQ(sink->steps(), sequence(50));
+    Morvel::setThreadCoherentScheduling(false);
+    Morvel::destroy(source);
+}
+
+} // namespace

@@ -1,0 +1,268 @@
+// Running graphs with real tasks on the scheduler's workers: starting, concluding, failing,
+// stopping and destroying them, with work in flight.
+#include "mediaStream/Crell/Thread.h"
+#include "mediaStream/Morvel/Morvel.h"
+
+#include "mediaStream/Morvel/testing/MorvelFixture.h"
+#include "mediaStream/Morvel/testing/TestTasks.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+using namespace MorvelTesting;
+
+class Scheduling : public MorvelFixture {
+protected:
+    void startGraph(Morvel::Task* task) { Morvel::start(task, Conclusions::callback, &m_conclusions, ""); }
+    Conclusions m_conclusions;
+};
+
+// A source that only produces when asked from outside.
+class IdleSource : public CountingSource {
+public:
+    explicit IdleSource(const std::string& name) : CountingSource(name, -1) {}
+    void commence() override {}
+    bool produce(Morvel::Output& output) override
+    {
+        ++m_produced;
+        if (m_askTwice) {
+            m_askTwice = false;
+            scheduleNextProduction();
+            scheduleNextProduction();
+        }
+        NumberMedia* media = new NumberMedia(0);
+        output.push("out", "pin", media);
+        Morvel::endMediaUsage(media);
+        return true;
+    }
+    bool m_askTwice = false;
+};
+
+// Blocks the steps that reach it until opened.
+class Gate {
+public:
+    void pass()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_waiting;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_open; });
+    }
+    bool waitForWaiter()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_waiting > 0; });
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_waiting = 0;
+    bool m_open = false;
+};
+
+TEST_F(Scheduling, AProduceReturningFalseConcludesTheGraphWell)
+{
+    Morvel::setNumThreads(2);
+    auto* source = new CountingSource("s.source", 5);
+    auto* sink = new RecordingSink("s.sink");
+    Morvel::connect(source, "out", "pin", "pin", "in", sink);
+    startGraph(source);
+    ASSERT_TRUE(m_conclusions.waitFor(1));
+    EXPECT_FALSE(m_conclusions.failed());
+    EXPECT_EQ(m_conclusions.code(), 0);
+    EXPECT_EQ(sink->steps(), (std::vector<std::vector<std::int64_t>>{{0}, {1}, {2}, {3}, {4}}));
+    EXPECT_EQ(source->m_commenced.load(), 1);
+    EXPECT_EQ(source->m_concluded.load(), 1);
+    EXPECT_NE(Morvel::latencies2string(source).find("  [s.sink]: ["), std::string::npos);
+    Morvel::destroy(source);
+}
+
+TEST_F(Scheduling, AThrowingProcessConcludesBadlyAndTheGraphCanRunAgain)
+{
+    Morvel::setNumThreads(3);
+    auto* source = new CountingSource("s.failSource", 6);
+    auto* pass = new PassTask("s.failPass", false);
+    auto* sink = new RecordingSink("s.failSink");
+    connectChain({source, pass, sink});
+    pass->m_hook = [](std::int64_t n) {
+        if (n == 2)
+            throw std::string("bad");
+    };
+    startGraph(source);
+    ASSERT_TRUE(m_conclusions.waitFor(1));
+    EXPECT_TRUE(m_conclusions.failed());
+    EXPECT_EQ(m_conclusions.code(), 1);
+    const std::string report = m_conclusions.report();
+    EXPECT_NE(report.find("[s.failPass]::process: bad\n"), std::string::npos) << report;
+    EXPECT_EQ(report.back(), '\n');
+
+    // A failed step neither hangs the task's later stages nor leaves the source unable to produce.
+    // The callback runs before the graph is marked stopped.
+    Morvel::wait(source);
+    pass->m_hook = nullptr;
+    source->m_limit = source->m_produced + 3;
+    const std::size_t before = sink->steps().size();
+    startGraph(source);
+    ASSERT_TRUE(m_conclusions.waitFor(2));
+    EXPECT_FALSE(m_conclusions.failed());
+    EXPECT_GE(sink->steps().size(), before + 3);
+    Morvel::destroy(source);
+}
+
+std::mutex g_reportsMutex;
+std::vector<std::pair<bool, std::string>> g_reports;
+void twoArgumentCallback(bool failed, const std::string& report)
+{
+    std::lock_guard<std::mutex> lock(g_reportsMutex);
+    g_reports.emplace_back(failed, report);
+}
+
+class Reporter : public Morvel::Task {
+public:
+    explicit Reporter(const std::string& name) : Morvel::Task(name, "Reporter", false) { addInputPin("in", "pin", ""); }
+    void commence() override {}
+    void conclude() override {}
+    bool process(const std::string&, const std::vector<Morvel::Media*>& medias, Morvel::Output&) override
+    {
+        reportError(true, "T", 7);
+        Morvel::endMediaUsage(medias[0]);
+        return false;
+    }
+};
+
+TEST_F(Scheduling, ReportErrorReachesTheTwoArgumentCallback)
+{
+    auto* source = new CountingSource("s.reportSource", -1);
+    auto* reporter = new Reporter("s.reporter");
+    Morvel::connect(source, "out", "pin", "pin", "in", reporter);
+    Morvel::start(source, twoArgumentCallback, "");
+    waitUntil([] {
+        std::lock_guard<std::mutex> lock(g_reportsMutex);
+        return g_reports.size() >= 2;
+    });
+    Morvel::stop(source);
+    std::lock_guard<std::mutex> lock(g_reportsMutex);
+    ASSERT_GE(g_reports.size(), 2u);
+    // The task's own report, then the graph's conclusion: process returned false.
+    EXPECT_EQ(g_reports[0], std::make_pair(true, std::string("Error: T")));
+    EXPECT_EQ(g_reports.back(), std::make_pair(false, std::string()));
+    Morvel::destroy(source);
+}
+
+class CommenceProbe : public PassTask {
+public:
+    CommenceProbe(const std::string& name, CountingSource* source) : PassTask(name, false), m_source(source) {}
+    void commence() override
+    {
+        Crell::Thread::sleep(5);
+        m_producedAtCommence = m_source->m_produced;
+    }
+    CountingSource* m_source;
+    long m_producedAtCommence = -1;
+};
+
+TEST_F(Scheduling, AProductionAskedForDuringCommenceWaitsForEveryCommence)
+{
+    Morvel::setNumThreads(2);
+    auto* source = new CountingSource("s.early", 2);
+    auto* probe = new CommenceProbe("s.probe", source);
+    auto* sink = new RecordingSink("s.earlySink");
+    connectChain({source, probe, sink});
+    startGraph(source);
+    ASSERT_TRUE(m_conclusions.waitFor(1));
+    EXPECT_EQ(probe->m_producedAtCommence, 0);
+    Morvel::destroy(source);
+}
+
+TEST_F(Scheduling, StopConcludesAtOnceWithoutJobsAndTwiceAskedGivesOneMore)
+{
+    Morvel::setNumThreads(2);
+    auto* source = new IdleSource("s.idle");
+    auto* sink = new RecordingSink("s.idleSink");
+    Morvel::connect(source, "out", "pin", "pin", "in", sink);
+    Morvel::stop(source);
+    startGraph(source);
+    Morvel::stop(source);
+    EXPECT_EQ(m_conclusions.count(), 1);
+    EXPECT_FALSE(m_conclusions.failed());
+    EXPECT_EQ(source->getGraphState(), "stopped");
+
+    source->m_askTwice = true;
+    startGraph(source);
+    source->scheduleNextProduction();
+    // Two productions, then nothing is left: wait for the sink to have both.
+    waitUntil([&] { return sink->steps().size() >= 2; });
+    Morvel::stop(source);
+    EXPECT_EQ(source->m_produced.load(), 2);
+    EXPECT_EQ(sink->steps().size(), 2u);
+    Morvel::destroy(source);
+}
+
+TEST_F(Scheduling, SetNumThreadsStopsRebuildsAndRestartsRunningGraphs)
+{
+    auto* source = new CountingSource("s.forever", -1);
+    auto* sink = new RecordingSink("s.foreverSink");
+    sink->m_hook = [] { Crell::Thread::microSleep(200); };
+    Morvel::connect(source, "out", "pin", "pin", "in", sink);
+    startGraph(source);
+    Morvel::setNumThreads(3);
+    EXPECT_EQ(m_conclusions.count(), 1);
+    EXPECT_EQ(source->getGraphState(), "running");
+    EXPECT_EQ(Morvel::getNumThreads(), 3u);
+    const std::size_t seen = sink->steps().size();
+    waitUntil([&] { return sink->steps().size() >= seen + 3; });
+    EXPECT_GE(sink->steps().size(), seen + 3);
+    Morvel::destroy(source);
+    EXPECT_EQ(m_conclusions.count(), 2);
+}
+
+TEST_F(Scheduling, ATimedOutStopTryWaitDoesNotRefuseTheNextStart)
+{
+    Morvel::setNumThreads(2);
+    Gate gate;
+    auto* source = new CountingSource("s.gated", 1);
+    auto* sink = new RecordingSink("s.gatedSink");
+    sink->m_hook = [&gate] { gate.pass(); };
+    Morvel::connect(source, "out", "pin", "pin", "in", sink);
+    startGraph(source);
+    ASSERT_TRUE(gate.waitForWaiter());
+    EXPECT_FALSE(Morvel::stopTryWait(source, 5));
+    gate.open();
+    ASSERT_TRUE(m_conclusions.waitFor(1));
+    Morvel::wait(source);
+    source->m_limit = 2;
+    EXPECT_NO_THROW(startGraph(source));
+    ASSERT_TRUE(m_conclusions.waitFor(2));
+    EXPECT_TRUE(Morvel::stopTryWait(source, 5));
+    Morvel::destroy(source);
+}
+
+TEST_F(Scheduling, DestroyWithWorkInFlightReleasesEveryMedia)
+{
+    Morvel::setNumThreads(4);
+    auto* source = new CountingSource("s.flight", -1);
+    auto* pass = new PassTask("s.flightPass", true);
+    auto* sink = new RecordingSink("s.flightSink");
+    pass->m_hook = [](std::int64_t n) { Crell::Thread::microSleep(static_cast<unsigned long>(n % 3) * 100); };
+    connectChain({source, pass, sink});
+    startGraph(source);
+    ASSERT_TRUE(waitUntil([&] { return sink->steps().size() >= 50; }));
+    Morvel::destroy(source);
+    EXPECT_EQ(m_conclusions.count(), 1);
+    EXPECT_FALSE(m_conclusions.failed());
+    // The fixture checks that no media is left.
+}
+
+} // namespace
