@@ -517,6 +517,130 @@ int budgetBody()
     return vessaShutdown() == 0 ? 0 : failed(18, "shut-down");
 }
 
+// ---- completed handshakes from one host that then go quiet ----
+
+constexpr int kQuietPeers = 190;
+constexpr int kOwnProbes = 20;
+
+// The flooding host: completes kQuietPeers handshakes from new ports, eight at a time, each
+// socket then left alone. It never returns.
+[[noreturn]] void quietPeersBody(int portPipe)
+{
+    bridgeCoreSetOps(nullptr);
+    uint16_t port = 0;
+    if (vessaInitialize() == 0 && read(portPipe, &port, sizeof(port)) == sizeof(port)) {
+        sockaddr_in local = loopbackAddress();
+        sockaddr_in remote = loopbackAddress(port);
+        vessaSocketConfiguration configuration = socketConfiguration(VESSA_MODE_CLIENT);
+        std::vector<std::thread> connecting;
+        for (int t = 0; t < 8; ++t) {
+            connecting.emplace_back([&, t] {
+                for (int i = t; i < kQuietPeers; i += 8) {
+                    if (vessaSocket_t client = vessaSocket(&local, &configuration)) {
+                        vessaConnect(client, &remote);
+                    }
+                }
+            });
+        }
+        for (std::thread& thread : connecting) {
+            thread.join();
+        }
+    }
+    for (;;) {
+        pause();
+    }
+}
+
+// The application accepts every connection and keeps it; the peers' host stops once its
+// handshakes are through. The process's own sockets must still be made, and a full table must
+// say why.
+int quietFloodBody()
+{
+    int portPipe[2];
+    if (pipe(portPipe) != 0) {
+        return failed(10, "pipe");
+    }
+    pid_t peers = fork();
+    if (peers == 0) {
+        quietPeersBody(portPipe[0]);
+    }
+    bridgeCoreSetOps(nullptr);
+    if (peers < 0 || vessaInitialize() != 0) {
+        return failed(11, "start");
+    }
+    vessaSocketConfiguration listen = socketConfiguration(VESSA_MODE_LISTENER, 16);
+    vessaSocketConfiguration clientConfiguration = socketConfiguration(VESSA_MODE_CLIENT);
+    sockaddr_in local = loopbackAddress();
+    vessaSocket_t listener = vessaSocket(&local, &listen);
+    uint16_t port = boundPort(listener);
+    if (listener == nullptr || write(portPipe[1], &port, sizeof(port)) != sizeof(port)) {
+        return failed(12, "listener");
+    }
+    std::vector<vessaSocket_t> accepted;
+    // Accepts until no new connection came for a second (bounded).
+    const auto start = Clock::now();
+    auto lastAccept = Clock::now();
+    while (Clock::now() - lastAccept < std::chrono::seconds(1) && Clock::now() - start < std::chrono::seconds(40)) {
+        if (vessaSocket_t socket = vessaAccept(listener, nullptr, VESSA_MSG_DONTWAIT)) {
+            accepted.push_back(socket);
+            lastAccept = Clock::now();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    kill(peers, SIGSTOP);
+    std::vector<vessaSocket_t> own;
+    int refused = 0;
+    for (int i = 0; i < kOwnProbes; ++i) {
+        vessaSocket_t socket = vessaSocket(&local, &clientConfiguration);
+        refused += socket == nullptr;
+        if (socket != nullptr) {
+            own.push_back(socket);
+        }
+    }
+    // Then the process fills the table itself: the call that finds it full says so.
+    int fullErrno = 0;
+    for (int i = 0; i < VESSA_MAX_SOCKETS; ++i) {
+        errno = 0;
+        vessaSocket_t socket = vessaSocket(&local, &clientConfiguration);
+        if (socket == nullptr) {
+            fullErrno = errno;
+            break;
+        }
+        own.push_back(socket);
+    }
+    fprintf(stderr,
+            "%zu connections accepted from one host in %lld ms; %d of %d own sockets refused; the table "
+            "full after %zu own sockets, errno %d\n",
+            accepted.size(),
+            (long long)std::chrono::duration_cast<std::chrono::milliseconds>(lastAccept - start).count(), refused,
+            kOwnProbes, own.size(), fullErrno);
+    kill(peers, SIGKILL);
+    waitpid(peers, nullptr, 0);
+    for (vessaSocket_t socket : own) {
+        vessaClose(socket);
+    }
+    // The accepted sockets, whose peers are gone, are left to the shut-down, which retires them
+    // side by side.
+    vessaClose(listener);
+    if (accepted.size() > BRIDGE_ACCEPTED_PER_ADDRESS) {
+        return failed(13, "one host's share of the table");
+    }
+    if (refused != 0) {
+        return failed(14, "the process's own sockets");
+    }
+    if (fullErrno != EMFILE) {
+        return failed(15, "the reason of a full table");
+    }
+    return vessaShutdown() == 0 ? 0 : failed(16, "shut-down");
+}
+
+TEST(QuietPeerFloodTest, OneHostTakesItsShareOnlyAndTheProcessKeepsItsOwnSockets)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(quietFloodBody()), ::testing::ExitedWithCode(0), "");
+}
+
 // ---- datagrams from unknown ports while half-open flows come and go ----
 
 constexpr int kStrayRounds = 3;
