@@ -204,9 +204,7 @@ int getvessaepIngressPeriodicAckEnable(void);
 uint32_t getvessaepEgressPeriodicAckTime(void);
 uint32_t getvessaepIngressPeriodicAckTime(void);
 uint32_t getvessaepEgressProbeTime(void);
-/* VESSAEP_STALL_BOUND_MS unless set (test-only: short runs); 0 restores the default. */
 uint32_t getvessaepStallBoundMs(void);
-void setvessaepStallBoundMs(uint32_t milliseconds);
 int32_t getnumOfvessaepSessions(void);
 
 /* ---- lifecycle (0 success, 1 failure) ---- */

@@ -21,7 +21,6 @@ static const char* const s_timerNames[VESSAEP_TIMER_COUNT] = {
 static _Atomic uint8_t s_ccTuneMode = 1;
 static _Atomic uint32_t s_mtu = VESSAEP_MTU_MAX;
 static _Atomic int32_t s_sessions = 0;
-static _Atomic uint32_t s_stallBoundMs = VESSAEP_STALL_BOUND_MS;
 
 static int32_t sdiff(uint32_t a, uint32_t b)
 {
@@ -90,12 +89,7 @@ uint32_t getvessaepEgressProbeTime(void)
 
 uint32_t getvessaepStallBoundMs(void)
 {
-    return atomic_load(&s_stallBoundMs);
-}
-
-void setvessaepStallBoundMs(uint32_t milliseconds)
-{
-    atomic_store(&s_stallBoundMs, milliseconds != 0 ? milliseconds : VESSAEP_STALL_BOUND_MS);
+    return VESSAEP_STALL_BOUND_MS;
 }
 
 int32_t getnumOfvessaepSessions(void)
