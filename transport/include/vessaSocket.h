@@ -47,7 +47,9 @@ enum {
 /* Largest message one vessaSend takes. */
 #define VESSA_MAX_SEND_LENGTH 1048576
 
-/* Largest number of sockets that exist at once (accepted sockets included). */
+/* Largest number of sockets that exist at once (accepted sockets included); vessaSocket beyond it
+ * fails with errno EMFILE. Accepted sockets leave part of the table to the process's own sockets
+ * and take at most a share of it per peer address. */
 #define VESSA_MAX_SOCKETS 200
 
 /* Global options of vessasetsockopt / vessagetsockopt. */

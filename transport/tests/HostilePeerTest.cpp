@@ -15,6 +15,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -514,6 +515,248 @@ int budgetBody()
         vessaClose(socket);
     }
     return vessaShutdown() == 0 ? 0 : failed(18, "shut-down");
+}
+
+// ---- completed handshakes from one host that then go quiet ----
+
+constexpr int kQuietPeers = 190;
+constexpr int kOwnProbes = 20;
+
+// The flooding host: completes kQuietPeers handshakes from new ports, eight at a time, each
+// socket then left alone. It never returns.
+[[noreturn]] void quietPeersBody(int portPipe)
+{
+    bridgeCoreSetOps(nullptr);
+    uint16_t port = 0;
+    if (vessaInitialize() == 0 && read(portPipe, &port, sizeof(port)) == sizeof(port)) {
+        sockaddr_in local = loopbackAddress();
+        sockaddr_in remote = loopbackAddress(port);
+        vessaSocketConfiguration configuration = socketConfiguration(VESSA_MODE_CLIENT);
+        std::vector<std::thread> connecting;
+        for (int t = 0; t < 8; ++t) {
+            connecting.emplace_back([&, t] {
+                for (int i = t; i < kQuietPeers; i += 8) {
+                    if (vessaSocket_t client = vessaSocket(&local, &configuration)) {
+                        vessaConnect(client, &remote);
+                    }
+                }
+            });
+        }
+        for (std::thread& thread : connecting) {
+            thread.join();
+        }
+    }
+    for (;;) {
+        pause();
+    }
+}
+
+// The application accepts every connection and keeps it; the peers' host stops once its
+// handshakes are through. The process's own sockets must still be made, and a full table must
+// say why.
+int quietFloodBody()
+{
+    int portPipe[2];
+    if (pipe(portPipe) != 0) {
+        return failed(10, "pipe");
+    }
+    pid_t peers = fork();
+    if (peers == 0) {
+        quietPeersBody(portPipe[0]);
+    }
+    bridgeCoreSetOps(nullptr);
+    if (peers < 0 || vessaInitialize() != 0) {
+        return failed(11, "start");
+    }
+    vessaSocketConfiguration listen = socketConfiguration(VESSA_MODE_LISTENER, 16);
+    vessaSocketConfiguration clientConfiguration = socketConfiguration(VESSA_MODE_CLIENT);
+    sockaddr_in local = loopbackAddress();
+    vessaSocket_t listener = vessaSocket(&local, &listen);
+    uint16_t port = boundPort(listener);
+    if (listener == nullptr || write(portPipe[1], &port, sizeof(port)) != sizeof(port)) {
+        return failed(12, "listener");
+    }
+    std::vector<vessaSocket_t> accepted;
+    // Accepts until no new connection came for a second (bounded).
+    const auto start = Clock::now();
+    auto lastAccept = Clock::now();
+    while (Clock::now() - lastAccept < std::chrono::seconds(1) && Clock::now() - start < std::chrono::seconds(40)) {
+        if (vessaSocket_t socket = vessaAccept(listener, nullptr, VESSA_MSG_DONTWAIT)) {
+            accepted.push_back(socket);
+            lastAccept = Clock::now();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    kill(peers, SIGSTOP);
+    std::vector<vessaSocket_t> own;
+    int refused = 0;
+    for (int i = 0; i < kOwnProbes; ++i) {
+        vessaSocket_t socket = vessaSocket(&local, &clientConfiguration);
+        refused += socket == nullptr;
+        if (socket != nullptr) {
+            own.push_back(socket);
+        }
+    }
+    // Then the process fills the table itself: the call that finds it full says so.
+    int fullErrno = 0;
+    for (int i = 0; i < VESSA_MAX_SOCKETS; ++i) {
+        errno = 0;
+        vessaSocket_t socket = vessaSocket(&local, &clientConfiguration);
+        if (socket == nullptr) {
+            fullErrno = errno;
+            break;
+        }
+        own.push_back(socket);
+    }
+    fprintf(stderr,
+            "%zu connections accepted from one host in %lld ms; %d of %d own sockets refused; the table "
+            "full after %zu own sockets, errno %d\n",
+            accepted.size(),
+            (long long)std::chrono::duration_cast<std::chrono::milliseconds>(lastAccept - start).count(), refused,
+            kOwnProbes, own.size(), fullErrno);
+    kill(peers, SIGKILL);
+    waitpid(peers, nullptr, 0);
+    for (vessaSocket_t socket : own) {
+        vessaClose(socket);
+    }
+    // The accepted sockets, whose peers are gone, are left to the shut-down, which retires them
+    // side by side.
+    vessaClose(listener);
+    if (accepted.size() > BRIDGE_ACCEPTED_PER_ADDRESS) {
+        return failed(13, "one host's share of the table");
+    }
+    if (refused != 0) {
+        return failed(14, "the process's own sockets");
+    }
+    if (fullErrno != EMFILE) {
+        return failed(15, "the reason of a full table");
+    }
+    return vessaShutdown() == 0 ? 0 : failed(16, "shut-down");
+}
+
+TEST(QuietPeerFloodTest, OneHostTakesItsShareOnlyAndTheProcessKeepsItsOwnSockets)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(quietFloodBody()), ::testing::ExitedWithCode(0), "");
+}
+
+// ---- datagrams from unknown ports while half-open flows come and go ----
+
+constexpr int kStrayRounds = 3;
+constexpr int kStrayPorts = 2000;
+constexpr int kStrayDatagramsPerPort = 10;
+// Ports sending in turn: a flow's datagrams are spread out, so more come after it was handled.
+constexpr int kStrayPortsAtOnce = 50;
+
+// Keeps the process on its first two allowed cores, as on a small machine: a thread woken there
+// often runs before its waker goes on.
+void onTwoCores()
+{
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0 || CPU_COUNT(&allowed) <= 2) {
+        return;
+    }
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&two) < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &two);
+        }
+    }
+    sched_setaffinity(0, sizeof(two), &two);
+}
+
+// Hellos, hellos with a damaged byte and plain noise of a hello's size, from kStrayPorts new
+// ports, kStrayPortsAtOnce of them in turn.
+void sendStrays(const std::string& hello, const sockaddr_in& to, uint32_t& state)
+{
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    std::vector<char> datagram(hello.size());
+    for (int group = 0; group < kStrayPorts / kStrayPortsAtOnce; ++group) {
+        std::vector<int> fds;
+        for (int i = 0; i < kStrayPortsAtOnce; ++i) {
+            int fd = rawUdp();
+            if (fd >= 0) {
+                fds.push_back(fd);
+            }
+        }
+        for (int i = 0; i < kStrayDatagramsPerPort; ++i) {
+            for (int fd : fds) {
+                std::copy(hello.begin(), hello.end(), datagram.begin());
+                if (i % 3 != 0) {
+                    datagram[next() % datagram.size()] ^= static_cast<char>(1u + next() % 255u);
+                }
+                if (i % 5 == 4) {
+                    std::generate(datagram.begin(), datagram.end(), [&] { return static_cast<char>(next()); });
+                }
+                sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+            }
+        }
+        for (int fd : fds) {
+            close(fd);
+        }
+    }
+}
+
+// Each stray port opens a half-open flow that the ingress thread hands back to the cleanup thread
+// at once. One wake-up of the ingress thread can then hold the request to stop watching such a
+// flow ahead of a later datagram of it (the request's signal stays first in the wait set's order
+// when it was reported before), and the cleanup thread frees the flow as soon as the request is
+// answered. Under the address sanitizer any look at that flow's queue afterwards ends the child
+// with a report.
+int strayBody()
+{
+    onTwoCores();
+    bridgeCoreSetOps(nullptr);
+    if (vessaInitialize() != 0) {
+        return failed(10, "start");
+    }
+    bridgeSetHandshakeTimeout(200);
+    vessaSocketConfiguration listen = socketConfiguration(VESSA_MODE_LISTENER, 4);
+    vessaSocketConfiguration clientConfiguration = socketConfiguration(VESSA_MODE_CLIENT);
+    sockaddr_in local = loopbackAddress();
+    SocketPair established;
+    established.listener = vessaSocket(&local, &listen);
+    sockaddr_in server = loopbackAddress(boundPort(established.listener));
+    established.client = vessaSocket(&local, &clientConfiguration);
+    auto connecting = std::async(std::launch::async, [&] { return vessaConnect(established.client, &server); });
+    established.server = vessaAccept(established.listener, nullptr, 0);
+    if (connecting.get() != 0 || established.server == nullptr) {
+        return failed(11, "the established flow");
+    }
+    std::string hello = recordedHello();
+    if (hello.empty()) {
+        return failed(12, "recording a hello");
+    }
+    uint32_t state = 0x9e3779b9u;
+    for (int round = 0; round < kStrayRounds; ++round) {
+        const auto start = Clock::now();
+        sendStrays(hello, server, state);
+        fprintf(stderr, "%d stray datagrams sent in %lld ms\n", kStrayPorts * kStrayDatagramsPerPort,
+                (long long)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+        if (!transfers(established, 64u << 10, round + 1)) {
+            return failed(13, "the established flow after the stray datagrams");
+        }
+    }
+    if (!trafficLightIsRunning() || !ingressRxIsRunning()) {
+        return failed(14, "the descriptor threads ended");
+    }
+    for (vessaSocket_t socket : {established.client, established.server, established.listener}) {
+        vessaClose(socket);
+    }
+    return vessaShutdown() == 0 ? 0 : failed(15, "shut-down");
+}
+
+TEST(StrayDatagramTest, HalfOpenFlowsFreedDuringAWakeUpAreNotTouchedAfterwards)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(strayBody()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ForgedHelloTest, AFloodDisplacesOnlyOtherHandshakesAndCostsFewDescriptors)

@@ -319,7 +319,11 @@ TEST_F(VessaSocketTest, TheSocketCapCountsCreatedSockets)
     for (int i = 0; i < VESSA_MAX_SOCKETS; ++i) {
         ASSERT_NE(track(vessaSocket(nullptr, &client)), nullptr) << i;
     }
+    errno = 0;
+    *vessaErrnoLocation() = 0;
     EXPECT_EQ(vessaSocket(nullptr, &client), nullptr) << "the 201st socket";
+    EXPECT_EQ(errno, EMFILE) << "a full table says why";
+    EXPECT_EQ(*vessaErrnoLocation(), VESSA_ERR_BRIDGE);
     ASSERT_EQ(vessaClose(m_sockets.back()), 0);
     m_sockets.pop_back();
     for (int i = 0; i < 2000 && bridgeSocketCount() == VESSA_MAX_SOCKETS; ++i) {
@@ -342,10 +346,10 @@ TEST_F(VessaSocketTest, TheSocketCapCountsAcceptedSockets)
     }
     sockaddr_in remote = loopbackAddress(boundPort(listener));
     auto connected = std::async(std::launch::async, [&] { return vessaConnect(connecting, &remote); });
-    for (int i = 0; i < 2000 && !log.contains("Maximum bridge sockets reached"); ++i) {
+    for (int i = 0; i < 2000 && !log.contains("the socket table is full"); ++i) {
         std::this_thread::sleep_for(5ms);
     }
-    EXPECT_TRUE(log.contains("Can't accept client: Maximum bridge sockets reached"));
+    EXPECT_TRUE(log.contains("Can't accept client 127.0.0.1: the socket table is full"));
     EXPECT_EQ(vessaAccept(listener, nullptr, VESSA_MSG_DONTWAIT), nullptr);
     EXPECT_EQ(bridgeSocketCount(), static_cast<uint32_t>(VESSA_MAX_SOCKETS));
     EXPECT_EQ(vessaClose(connecting), 0);

@@ -131,10 +131,17 @@ VESSA_EXPORT int vessaGetConfig(int option, int* value, int* length)
 
 VESSA_EXPORT vessaSocket_t vessaSocket(const struct sockaddr_in* local, const vessaSocketConfiguration* configuration)
 {
-    if (!running() || configuration == NULL) {
+    if (!running()) {
+        return NULL;
+    }
+    if (configuration == NULL) {
+        errno = EINVAL;
         return NULL;
     }
     if (!bridgeSocketCountInc()) {
+        ALOG(3, "%s: the socket table is full (%u sockets)\n", "vessaSocket", (unsigned)VESSA_MAX_SOCKETS);
+        errno = EMFILE;
+        threadErrno = VESSA_ERR_BRIDGE;
         return NULL;
     }
     fdInfo_t* info = allocFdInfoForLocalAddress(local);

@@ -107,9 +107,9 @@ flowInfo_t* handleNewIncomingClientConnection(int fd, const struct sockaddr_in* 
         CLOG(5, "Unable to resolve listeningSocketConfiguration for new client connection. \n");
         return NULL;
     }
-    // No slot would be left for it once its handshake completed: refused before anything is made.
-    if (bridgeSocketCount() >= VESSA_MAX_SOCKETS) {
-        CLOG(3, "Can't accept client: Maximum bridge sockets reached\n");
+    // No slot would be left for it once its handshake completed: refused before anything is made,
+    // and the peer hears nothing.
+    if (!bridgeAcceptedHasRoomFor(remote->sin_addr)) {
         return NULL;
     }
     makeRoomForHalfOpen(info, configuration.listenBacklog);
@@ -131,21 +131,21 @@ flowInfo_t* handleNewIncomingClientConnection(int fd, const struct sockaddr_in* 
         freeFlowInfo(&node);
         return NULL;
     }
+    accepted->peerAddress = remote->sin_addr;
     // The socket is handshaking before the flow becomes reachable through it.
     bridgeSocketSetState(accepted, BRIDGE_SOCKET_HANDSHAKING);
     attachFlow(accepted, flow);
     return flow;
 }
 
-// A completed handshake takes a slot of the socket table and the descriptors a connected socket
-// needs; without them the connection fails as if the handshake had.
+// A completed handshake takes a slot of the socket table (within the peer's share, outside the
+// process's reserve) and the descriptors a connected socket needs; without them the connection
+// fails as if the handshake had.
 static int completeAccepted(bridgeSocket_t* accepted)
 {
-    if (!bridgeSocketCountInc()) {
-        CLOG(3, "Can't accept client: Maximum bridge sockets reached\n");
+    if (!bridgeSocketTakeAcceptedSlot(accepted)) {
         return 0;
     }
-    accepted->inTable = 1;
     return allocCompletedHandles(accepted);
 }
 

@@ -12,6 +12,7 @@
 #include "transport/src/dtree/dtree.h"
 #include "transport/src/log/logApi.h"
 
+#include <arpa/inet.h>
 #include <errno.h>
 #include <string.h>
 #include <unistd.h>
@@ -68,6 +69,59 @@ int bridgeSocketCountInc(void)
     }
     unlock(m_bridgeSockets->lock);
     return taken;
+}
+
+/* Under the table's lock: whether one more accepted socket from the peer fits. A peer that
+ * completes handshakes from ever new ports and then stays silent would otherwise fill the table
+ * and refuse the process its own sockets. Logs the limit that refuses it. */
+static int acceptedFits(struct in_addr peer)
+{
+    uint32_t accepted = 0;
+    uint32_t fromPeer = 0;
+    for (linkedListNode_t* node = linkedListGetFirstNode(m_bridgeSockets); node != NULL;
+         node = linkedListGetNextNode(m_bridgeSockets, node)) {
+        const bridgeSocket_t* socket = node->object;
+        if (socket->inTable && socket->configuration.mode == VESSA_MODE_ACCEPTED) {
+            ++accepted;
+            fromPeer += socket->peerAddress.s_addr == peer.s_addr;
+        }
+    }
+    const uint32_t share = BRIDGE_ACCEPTED_PER_ADDRESS;
+    const char* refusal = m_bridgeSocketsCount >= VESSA_MAX_SOCKETS ? "the socket table is full"
+                          : accepted >= VESSA_MAX_SOCKETS - BRIDGE_OWN_SOCKET_RESERVE
+                              ? "accepted sockets fill their part of the table"
+                          : fromPeer >= share ? "the peer holds its share"
+                                              : NULL;
+    if (refusal != NULL) {
+        char text[INET_ADDRSTRLEN] = "?";
+        inet_ntop(AF_INET, &peer, text, sizeof(text));
+        BLOG(3,
+             "Can't accept client %s: %s (%u of %u sockets, %u accepted of at most %u, %u from the peer of at most "
+             "%u)\n",
+             text, refusal, (unsigned)m_bridgeSocketsCount, (unsigned)VESSA_MAX_SOCKETS, (unsigned)accepted,
+             (unsigned)(VESSA_MAX_SOCKETS - BRIDGE_OWN_SOCKET_RESERVE), (unsigned)fromPeer, (unsigned)share);
+    }
+    return refusal == NULL;
+}
+
+int bridgeAcceptedHasRoomFor(struct in_addr peer)
+{
+    readLock(m_bridgeSockets->lock);
+    int fits = acceptedFits(peer);
+    unlock(m_bridgeSockets->lock);
+    return fits;
+}
+
+int bridgeSocketTakeAcceptedSlot(bridgeSocket_t* socket)
+{
+    writeLock(m_bridgeSockets->lock);
+    int fits = acceptedFits(socket->peerAddress);
+    if (fits) {
+        ++m_bridgeSocketsCount;
+        socket->inTable = 1;
+    }
+    unlock(m_bridgeSockets->lock);
+    return fits;
 }
 
 void bridgeSocketCountDec(void)

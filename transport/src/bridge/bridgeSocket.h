@@ -36,6 +36,11 @@ extern "C" {
 #define BRIDGE_DEFAULT_HANDSHAKE_TIMEOUT_MS 10000
 /* How long a close waits for its goodbye before the cleanup manager takes over. */
 #define BRIDGE_CLOSE_LINGER_MS 1000
+/* Slots of the socket table accepted sockets never take: the process's own sockets find room
+ * however many peers connect. */
+#define BRIDGE_OWN_SOCKET_RESERVE 40
+/* Accepted sockets in the table that one peer address may hold at once. */
+#define BRIDGE_ACCEPTED_PER_ADDRESS 32
 
 typedef struct fdInfo {
     int fd; /* first: the descriptor signal reads it */
@@ -68,6 +73,8 @@ struct bridgeSocket {
     uint8_t closed;
     uint8_t handedOut; /* accepted socket returned by vessaAccept */
     uint8_t inTable;   /* holds one of the VESSA_MAX_SOCKETS slots (half-open accepted ones do not) */
+    /* accepted: the peer's address, which its share of the table is counted by */
+    struct in_addr peerAddress;
     /* Why the connection ended when it did not end in an orderly goodbye (ETIMEDOUT, ECONNRESET),
      * else 0; set before the receivers are woken, read atomically. */
     int endError;
@@ -102,6 +109,13 @@ int shutdownBridgeInfoManager(void);
 int bridgeSocketCountInc(void);
 void bridgeSocketCountDec(void);
 uint32_t bridgeSocketCount(void);
+/* Whether a new peer at this address could take a slot once its handshake completes: the table
+ * has room outside the process's reserve and the address holds fewer accepted sockets than its
+ * share. Logs the limit that refuses it. */
+int bridgeAcceptedHasRoomFor(struct in_addr peer);
+/* Takes a slot for the accepted socket (its peerAddress set) under the same limits; true when it
+ * holds one. */
+int bridgeSocketTakeAcceptedSlot(bridgeSocket_t* socket);
 
 fdInfo_t* allocFdInfoForLocalAddress(const struct sockaddr_in* local);
 int freeAndCloseFdInfo(fdInfo_t* info);

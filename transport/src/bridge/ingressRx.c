@@ -144,9 +144,10 @@ static void endThread(void)
     signalFor(ingressRxManagerTaskCompleteHandler, SIGNAL_VALUE_ABORT);
 }
 
+/* Known by its pointer alone: a queue's handler may be freed by the time this is asked. */
 static int isControlEvent(const waitEvent_t* event)
 {
-    return (event->flags & WAIT_EVENT_ERROR) == 0 && getHandlerType(event->userData) == SIGNAL_TYPE_CONTROL;
+    return (event->flags & WAIT_EVENT_ERROR) == 0 && event->userData == ingressRxControlSignalHandler;
 }
 
 // Handles one batch, or the control request (answered once the wait set is rebuilt); false for the
@@ -248,16 +249,19 @@ static void* processIngressRxLoop(void* argument)
             backoffMs = BACKOFF_FIRST_MS;
         }
         // The queues are watched edge-triggered, so no reported queue may be skipped. Queues come
-        // first: a flow the control request removes is freed only after that request is answered.
+        // first: a flow the control request removes is freed only after that request is answered,
+        // and the answer is the last thing this wake does with the events, since the requester
+        // may free any queue the wait reported once it has it.
+        int control = -1;
         for (int i = 0; i < count; ++i) {
-            if (!isControlEvent(&events[i])) {
+            if (isControlEvent(&events[i])) {
+                control = i;
+            } else {
                 handleEvent(&events[i], i);
             }
         }
-        for (int i = 0; i < count; ++i) {
-            if (isControlEvent(&events[i])) {
-                handleEvent(&events[i], i);
-            }
+        if (control >= 0) {
+            handleEvent(&events[control], control);
         }
         uint64_t nowUs = osWallClockMicroseconds();
         if (nowUs - lastReclaimUs >= INGRESS_RECLAIM_PERIOD_MS * 1000ull) {

@@ -128,6 +128,9 @@ void pepStopAllTimers(vessaepContext_t* c)
     if (c->probeTimerArmed) {
         disarm(c, VESSAEP_TIMER_PROBE, &c->probeTimerArmed);
     }
+    if (c->stallTimerArmed) {
+        disarm(c, VESSAEP_TIMER_STALL, &c->stallTimerArmed);
+    }
 }
 
 /* ---- in-flight accounting ---- */
@@ -304,6 +307,19 @@ void pepHandleLossDetection(vessaepContext_t* c, const vessaepSegment_t* s)
     }
 }
 
+/* Gives the flow up once, with the reason: nothing more goes out on it. */
+static void giveUp(vessaepContext_t* c, int reason)
+{
+    if (c->closeReported) {
+        return;
+    }
+    c->closeReported = 1;
+    pepStopAllTimers(c);
+    if (c->host.closed != NULL) {
+        c->host.closed(c->host.opaque, reason);
+    }
+}
+
 /* After a time-out at the cap the peer has not acknowledged anything for minutes: give up once. */
 static void noteExpiry(vessaepContext_t* c, uint32_t previousRtoMs)
 {
@@ -312,15 +328,59 @@ static void noteExpiry(vessaepContext_t* c, uint32_t previousRtoMs)
     }
     c->expiriesAtCap++;
     if (c->expiriesAtCap >= VESSAEP_RTO_EXPIRIES_AT_CAP && !c->closeReported) {
-        c->closeReported = 1;
         PLOG(2, "flow %p, egress-tx %u time-outs without acknowledgement, closing the flow.\n", FLOW(c),
              c->egressRtoCount);
         /* Nothing more goes to a peer that has given no sign of life: the flow is done. */
-        pepStopAllTimers(c);
-        if (c->host.closed != NULL) {
-            c->host.closed(c->host.opaque, VESSAEP_CLOSE_RETRANSMISSION_LIMIT);
-        }
+        giveUp(c, VESSAEP_CLOSE_RETRANSMISSION_LIMIT);
     }
+}
+
+/* An acknowledgement below one the peer gave before was overtaken on the way, or the earlier one
+ * was not the peer's: the trailer is not authenticated, so anyone who knows the flow's secret can
+ * acknowledge bytes still on their way, and the bytes it released are gone from the egress buffer.
+ * Only the peer's own acknowledgement units count as behind (a data segment may carry the one it
+ * was built with); any unit that reaches peerAck shows the peer keeps up. A peer that stays behind
+ * for the stall bound never will catch up, and the flow ends with an error instead of stalling
+ * with bytes outstanding. */
+static void noteAckBehind(vessaepContext_t* c, const vessaepSegment_t* s)
+{
+    if (sdiff(s->acknowledgement, c->peerAck) >= 0 || !c->ingressAckPacing) {
+        c->ackBehindSinceUs = 0;
+        return;
+    }
+    if (s->length != 0 || c->ackBehindSinceUs != 0) {
+        return;
+    }
+    c->ackBehindSinceUs = c->host.nowUs(c->host.opaque) | 1u;
+    PLOG(4, "flow %p, the peer acknowledges %u, below its earlier %u.\n", FLOW(c), s->acknowledgement, c->peerAck);
+    if (!c->stallTimerArmed) {
+        arm(c, VESSAEP_TIMER_STALL, VESSAEP_EGRESS, getvessaepStallBoundMs(), &c->stallTimerArmed);
+    }
+}
+
+void pepEgressStallTimerCallback(vessaepContext_t* c)
+{
+    if (!c->active || !c->stallTimerArmed) {
+        return;
+    }
+    c->stallTimerArmed = 0;
+    /* With nothing outstanding a late duplicate of an old acknowledgement costs nothing: only a
+     * stream that waits for the peer is given up. */
+    if (c->ackBehindSinceUs == 0 || c->ebmBytes == 0) {
+        c->ackBehindSinceUs = 0;
+        return;
+    }
+    const uint64_t boundUs = (uint64_t)getvessaepStallBoundMs() * 1000u;
+    const uint64_t behindUs = c->host.nowUs(c->host.opaque) - c->ackBehindSinceUs;
+    if (behindUs < boundUs) {
+        /* The peer caught up and fell behind again since the timer was armed. */
+        arm(c, VESSAEP_TIMER_STALL, VESSAEP_EGRESS, (uint32_t)((boundUs - behindUs + 999u) / 1000u),
+            &c->stallTimerArmed);
+        return;
+    }
+    PLOG(2, "flow %p, the peer stayed below %u for %u ms: acknowledged bytes never reached it, closing the flow.\n",
+         FLOW(c), c->peerAck, (unsigned)(behindUs / 1000u));
+    giveUp(c, VESSAEP_CLOSE_ACKNOWLEDGED_BYTES_LOST);
 }
 
 static void lossOnTimeout(vessaepContext_t* c)
@@ -498,6 +558,7 @@ int pepIngressTrigger(vessaepContext_t* c, vessaepSegment_t* s)
              s->acknowledgement);
         return 0;
     }
+    noteAckBehind(c, s);
     int32_t advance = sdiff(s->acknowledgement, c->peerAck);
     s->ackAdvance = advance > 0 && isIngressTxAckPacingReady(c) ? (uint32_t)advance : 0;
     applySack(c, s);

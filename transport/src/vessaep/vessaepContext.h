@@ -50,6 +50,11 @@ extern "C" {
 /* Retransmission time-outs that expire in a row with the time-out at its 60 s cap before the flow
  * is reported closed: the peer has acknowledged nothing for several minutes. */
 #define VESSAEP_RTO_EXPIRIES_AT_CAP 2u
+/* How long the peer's acknowledgements may stay below one it gave before until the flow is given
+ * up: the bytes that earlier acknowledgement released are gone from the egress buffer, so a peer
+ * that never got them can never catch up. An acknowledgement overtaken on the way is followed by a
+ * newer one within a round trip. */
+#define VESSAEP_STALL_BOUND_MS 10000u
 
 enum {
     VESSAEP_TIMER_RTT_THRESH = 0,
@@ -58,11 +63,16 @@ enum {
     VESSAEP_TIMER_INGRESS_ACK,
     VESSAEP_TIMER_EGRESS_ACK,
     VESSAEP_TIMER_PROBE,
+    VESSAEP_TIMER_STALL,
     VESSAEP_TIMER_COUNT
 };
 
 /* Why the endpoint gives a flow up. */
-enum { VESSAEP_CLOSE_RETRANSMISSION_LIMIT = 1 };
+enum {
+    VESSAEP_CLOSE_RETRANSMISSION_LIMIT = 1,
+    /* The peer's acknowledgements stayed behind bytes an earlier acknowledgement released. */
+    VESSAEP_CLOSE_ACKNOWLEDGED_BYTES_LOST = 2
+};
 
 /* What the endpoint needs of its flow. Every call runs under the flow's lock. */
 typedef struct vessaepHost {
@@ -176,6 +186,10 @@ typedef struct vessaepContext {
     /* Time-outs in a row with the time-out at its cap, and whether the close was reported. */
     uint32_t expiriesAtCap;
     uint8_t closeReported;
+    /* Since when (never 0) every acknowledgement of the peer has stayed below peerAck; 0 while it
+     * keeps up. */
+    uint64_t ackBehindSinceUs;
+    uint8_t stallTimerArmed;
 } vessaepContext_t;
 
 /* ---- process-wide settings ---- */
@@ -190,6 +204,7 @@ int getvessaepIngressPeriodicAckEnable(void);
 uint32_t getvessaepEgressPeriodicAckTime(void);
 uint32_t getvessaepIngressPeriodicAckTime(void);
 uint32_t getvessaepEgressProbeTime(void);
+uint32_t getvessaepStallBoundMs(void);
 int32_t getnumOfvessaepSessions(void);
 
 /* ---- lifecycle (0 success, 1 failure) ---- */
@@ -225,6 +240,7 @@ void pepIngressRtoTimerCallback(vessaepContext_t* context);
 void pepEgressAckTimerCallback(vessaepContext_t* context);
 void pepIngressAckTimerCallback(vessaepContext_t* context);
 void pepEgressProbeTimerCallback(vessaepContext_t* context);
+void pepEgressStallTimerCallback(vessaepContext_t* context);
 void pepEgressStartAckTimer(vessaepContext_t* context);
 void pepIngressStartAckTimer(vessaepContext_t* context);
 void pepStopAllTimers(vessaepContext_t* context);

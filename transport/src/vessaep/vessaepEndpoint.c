@@ -13,9 +13,9 @@
 #define BLOCK_WAITING 30720u
 #define RELEASE_HEADROOM 51200u
 
-static const char* const s_timerNames[VESSAEP_TIMER_COUNT] = {"rtt_thresh_timer", "ingress_rto_timer",
-                                                              "egress_rto_timer", "ingress_ack_timer",
-                                                              "egress_ack_timer", "egress_probe_timer"};
+static const char* const s_timerNames[VESSAEP_TIMER_COUNT] = {
+    "rtt_thresh_timer", "ingress_rto_timer",  "egress_rto_timer",  "ingress_ack_timer",
+    "egress_ack_timer", "egress_probe_timer", "egress_stall_timer"};
 
 /* Settings may change on any thread while flows read them. */
 static _Atomic uint8_t s_ccTuneMode = 1;
@@ -85,6 +85,11 @@ uint32_t getvessaepIngressPeriodicAckTime(void)
 uint32_t getvessaepEgressProbeTime(void)
 {
     return VESSAEP_PROBE_TIMER_MS;
+}
+
+uint32_t getvessaepStallBoundMs(void)
+{
+    return VESSAEP_STALL_BOUND_MS;
 }
 
 int32_t getnumOfvessaepSessions(void)
@@ -658,6 +663,8 @@ void vessaepHandleTimerCallbacks(vessaepContext_t* c, void* timer)
         pepEgressAckTimerCallback(c);
     } else if (timer != NULL && timer == c->timers[VESSAEP_TIMER_PROBE]) {
         pepEgressProbeTimerCallback(c);
+    } else if (timer != NULL && timer == c->timers[VESSAEP_TIMER_STALL]) {
+        pepEgressStallTimerCallback(c);
     } else {
         ELOG(2, "flow %p, pipeline_timer %p is unsupported!\n", FLOW(c), timer);
     }
