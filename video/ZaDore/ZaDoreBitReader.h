@@ -74,7 +74,10 @@ public:
             return Code::TooLong;
         const uint32_t lead = zeros == 0 ? 1 : zeros;
         const uint32_t codeBits = lead + valueBits;
-        if (codeBits >= m_bits) {
+        // The one-step read takes the code and its sign with one shift, which must stay below 64:
+        // a code of 63 bits (32 value bits behind 31 zeros) with a sign would take the whole
+        // window, so it goes the two-step way like a code longer than the window.
+        if (codeBits >= m_bits || codeBits >= 63) [[unlikely]] {
             if (!prefix(b, value))
                 return Code::TooLong;
             if (overrun())
@@ -83,7 +86,7 @@ public:
             negative = value != 0 && bit() != 0;
             return Code::Read;
         }
-        // valueBits is at most 32 and lead at most 32, so neither shift reaches 64.
+        // valueBits is at most 32 and codeBits + signBits at most 63, so no shift reaches 64.
         value = valueBits == 0 ? 0u : static_cast<uint32_t>((top << lead) >> (64 - valueBits));
         value += bump;
         if (m_pastEnd * 8 > m_bits - codeBits) {
@@ -124,6 +127,7 @@ public:
     [[gnu::always_inline]] void consume(uint32_t n) { skip(n); }
 
 private:
+    // n below 64: a shift by the window's whole width is undefined.
     void skip(uint32_t n)
     {
         m_window <<= n;

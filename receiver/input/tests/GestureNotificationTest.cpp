@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -59,19 +62,35 @@ TEST_F(GestureNotification, MappedGesturesAreTheOnesWithAnAction)
     EXPECT_FALSE(m_controller.isValidGesture(Gesture{}));
 }
 
+// Every id's stored name, written out rather than built the way the table is built, so that a
+// wrong count, order or spelling in the table shows.
+const char* const kGestureNames[] = {
+    "1-Finger Tap",      "2-Finger Tap",       "3-Finger Tap",        "4-Finger Tap",     "1-Finger Pan",
+    "2-Finger Pan",      "3-Finger Pan",       "4-Finger Pan",        "1-Finger Press",   "2-Finger Press",
+    "3-Finger Press",    "4-Finger Press",     "1-Finger Drag",       "2-Finger Drag",    "3-Finger Drag",
+    "4-Finger Drag",     "1-Finger SwipeLeft", "1-Finger SwipeRight", "1-Finger SwipeUp", "1-Finger SwipeDown",
+    "1-Finger SwypeAny", "2-Finger SwipeLeft", "2-Finger SwipeRight", "2-Finger SwipeUp", "2-Finger SwipeDown",
+    "2-Finger SwipeAny", "3-Finger SwipeLeft", "3-Finger SwipeRight", "3-Finger SwipeUp", "3-Finger SwipeDown",
+    "3-Finger SwipeAny", "4-Finger SwipeLeft", "4-Finger SwipeRight", "4-Finger SwipeUp", "4-Finger SwipeDown",
+    "4-Finger SwipeAny",
+};
+
 TEST_F(GestureNotification, IdsAreLookedUpByTheirStoredNames)
+{
+    static_assert(std::size(kGestureNames) == FourFingerSwipeAny + 1, "one name per gesture id");
+    for (int id = OneFingerTap; id <= FourFingerSwipeAny; ++id)
+        m_controller.gestureFromGestureId(static_cast<GestureId>(id));
+    EXPECT_EQ(m_mapping->askedFor, std::vector<std::string>(std::begin(kGestureNames), std::end(kGestureNames)));
+}
+
+TEST_F(GestureNotification, LookupsReturnTheMappingsGestureAndNoneForAnUnknownId)
 {
     EXPECT_EQ(m_controller.gestureFromGestureId(OneFingerSwipeAny).Type, "Swipe");
     EXPECT_EQ(m_controller.gestureFromGestureId(OneFingerTap).Name, "");
-    m_controller.gestureFromGestureId(FourFingerPan);
-    m_controller.gestureFromGestureId(FourFingerDrag);
-    m_controller.gestureFromGestureId(TwoFingerSwipeLeft);
-    m_controller.gestureFromGestureId(TwoFingerSwipeAny);
-    m_controller.gestureFromGestureId(FourFingerSwipeAny);
-    m_controller.gestureFromGestureId(static_cast<GestureId>(99));
-    EXPECT_EQ(m_mapping->askedFor,
-              (std::vector<std::string>{"1-Finger SwypeAny", "1-Finger Tap", "4-Finger Pan", "4-Finger Drag",
-                                        "2-Finger SwipeLeft", "2-Finger SwipeAny", "4-Finger SwipeAny", ""}));
+    m_mapping->askedFor.clear();
+    const Gesture unknown = m_controller.gestureFromGestureId(static_cast<GestureId>(99));
+    EXPECT_EQ(unknown.Name, "");
+    EXPECT_EQ(m_mapping->askedFor, std::vector<std::string>{""});
 }
 
 TEST(GestureNotificationWithoutMapping, LookupsLetTheRegistrysErrorThrough)

@@ -112,13 +112,33 @@ TEST_F(TransportAdapterTest, WarningsWhileKeysAreTypedLeaveNothingHeld)
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "handleDirectKeyInput(0,2,27,false)"), ROUNDS);
 }
 
+// A release handed to the sending thread for an adapter destroyed before that thread gets to it
+// is dropped: it never runs on the freed adapter, and the keys stay held until a live adapter's
+// release, handed over the same way, lets them go.
 TEST_F(TransportAdapterTest, ReleasePostedAfterTheAdapterIsGoneIsDropped)
 {
+    KeyboardMousePeer* peer = nullptr;
+    const auto session = connect(directKeys(), &peer);
     auto doomed = std::make_unique<InputSystemToIceTransportAdapter>();
+    doomed->setKeyboardMouseSession(session);
+    EXPECT_TRUE(doomed->handleInputEvent(keyA(InputEvent::KeyDown)));
     std::thread warning([&] { doomed->releaseAllActiveInput(); });
     warning.join();
     doomed.reset();
     QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(session->pressedKeys().size(), 1u) << "the dropped release ran";
+
+    adapter.setKeyboardMouseSession(session);
+    std::thread live([this] { adapter.releaseAllActiveInput(); });
+    live.join();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(session->pressedKeys().empty());
+    ASSERT_TRUE(peer->input().waitForCount(2));
+    // A two-way call after them, so that a second release would have arrived too.
+    EXPECT_TRUE(session->setMouseSync(true));
+    EXPECT_EQ(peer->input().sortedTexts(),
+              (std::vector<std::string>{"handleDirectKeyInput(0,2,27,false)", "handleDirectKeyInput(1,2,27,false)",
+                                        "setMouseSync(true)"}));
 }
 
 } // namespace

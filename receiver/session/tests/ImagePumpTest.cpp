@@ -240,18 +240,24 @@ TEST_F(ImagePumpTest, QualitySettingsReachTheCodecInterfaceOrTheMediaControl)
     connected.slotSetQualityBoost(true);
     ASSERT_TRUE(sender().codec().waitForCall("setQualityFactor"));
     ASSERT_TRUE(sender().codec().waitForCall("setQualityBoost"));
-    const auto calls = sender().codec().calls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "setQualityFactor"), 1);
+    EXPECT_EQ(sender().qualityFactorsSet(), std::vector<int>{70});
+    EXPECT_EQ(sender().qualityBoostsSet(), std::vector<bool>{true});
 
     connected.enableMediaStream();
     connected.slotSetCodecQuality(40);
     EXPECT_EQ(m_mediaControl->calls(),
               std::vector<std::string>{"quality " + std::to_string(connected.getId()) + " 40"});
+    // The boost goes to the codec interface whatever carries the video.
+    connected.slotSetQualityBoost(false);
+    ASSERT_TRUE(sender().codec().waitForCall("setQualityBoost", 2));
+    EXPECT_EQ(sender().qualityBoostsSet(), (std::vector<bool>{true, false}));
+    EXPECT_EQ(sender().qualityFactorsSet(), std::vector<int>{70});
 
     sender().dropOperations({"setQualityBoost"});
     LogCapture log;
-    connected.slotSetQualityBoost(false);
+    connected.slotSetQualityBoost(true);
     EXPECT_TRUE(log.anyLineHolds("setQualityBoost interface does not exist"));
+    EXPECT_EQ(sender().qualityBoostsSet(), (std::vector<bool>{true, false}));
 }
 
 } // namespace

@@ -145,6 +145,30 @@ TEST(ZaDoreBitReaderTest, SignedValueMatchesThePrefixCodeAndSignBitRead)
     }
 }
 
+// The longest code that fits the format, 31 zeros and 32 value bits at b = 1, taken with its sign
+// from a full window: all 64 bits go at once, and what follows is read from the next bytes.
+TEST(ZaDoreBitReaderTest, ALongestCodeWithItsSignEmptiesTheWindow)
+{
+    using Code = ZaDoreBitReader::Code;
+    for (const uint32_t magnitude : {0x80000000u, 0xFFFF0000u, 0xFFFFFFFFu, 0xA5A5A5A5u})
+        for (const bool negative : {false, true}) {
+            SCOPED_TRACE(std::to_string(magnitude) + (negative ? " negative" : " positive"));
+            const std::vector<uint8_t> bytes =
+                BitString().zaDore(magnitude, 1).bits(negative ? "1" : "0").value(0x5A, 8).value(0x3C, 8).bytes();
+            ASSERT_EQ(bytes.size(), 10u);
+            ZaDoreBitReader reader;
+            reader.start(bytes.data(), bytes.size());
+            uint32_t value = 0;
+            bool sign = !negative;
+            ASSERT_EQ(static_cast<int>(reader.magnitude(1, 0, value, sign)), static_cast<int>(Code::Read));
+            EXPECT_EQ(value, magnitude);
+            EXPECT_EQ(sign, negative);
+            EXPECT_EQ(reader.bits(8), 0x5Au);
+            EXPECT_EQ(reader.bits(8), 0x3Cu);
+            EXPECT_FALSE(reader.overrun());
+        }
+}
+
 TEST(ZaDoreDecoderTest, FirstSkipRunCoveringAllBlocksWritesNothing)
 {
     Payload p;
@@ -307,6 +331,44 @@ TEST(ZaDoreDecoderTest, FineTableSelectAndOneVerticalFrequency)
     ASSERT_NE(tables.quant_table(0)[1], tables.quant_table(2)[1]);
     EXPECT_EQ(normalSpread > fineSpread, tables.quant_table(0)[1] > tables.quant_table(2)[1])
         << normalSpread << " vs " << fineSpread;
+}
+
+// A DC difference of the longest code, met on a full window of the coefficient part, leaves the
+// part's next block as that block decodes on its own.
+TEST(ZaDoreDecoderTest, ALongestCodeLeavesTheNextBlockIntact)
+{
+    auto flatGrey = [](BitString& dct) { dct.zaDore(1, 1).zaDore(40, 0).bits("0").zaDore(0, 1).zaDore(0, 1); };
+    Payload p;
+    p.main = mainHeader(16, 8);
+    p.main.bits("10").bits("10");
+    // Block 0's Y: thirty coefficients, the first coded of magnitude 2 and 28 of 1, which leave b
+    // at 1 after 96 bits, where the reader has just refilled its window to 64 bits. The DC
+    // difference's low 16 bits are zero: block 1 is predicted from 0 as on its own.
+    p.dct.zaDore(30, 1).zaDore(1, 0).bits("0");
+    for (int i = 0; i < 28; ++i)
+        p.dct.zaDore(1, 1).bits("0");
+    ASSERT_EQ(p.dct.size(), 96u);
+    p.dct.zaDore(0xFFFF0000u, 1).bits("1");
+    // Block 0's Cb: one coefficient of a long code and a DC difference of 0, which move block 1's
+    // codes under what was the window's second half; Cr: none.
+    p.dct.zaDore(2, 1).zaDore(300, 0).bits("0").zaDore(0, 4).zaDore(0, 1);
+    flatGrey(p.dct);
+    p.skip.zaDore(0, 0).zaDore(1, 0);
+    ZaDoreDecoder decoder;
+    std::vector<uint32_t> pixels(16 * 8, 0);
+    ASSERT_EQ(decode(decoder, pixels, 16, 8, p), 1);
+
+    Payload alone;
+    alone.main = mainHeader(8, 8);
+    alone.main.bits("10");
+    flatGrey(alone.dct);
+    alone.skip.zaDore(0, 0).zaDore(0, 0);
+    ZaDoreDecoder reference;
+    std::vector<uint32_t> expected(64, 0);
+    ASSERT_EQ(decode(reference, expected, 8, 8, alone), 1);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(pixels[16 * y + 8 + x], expected[8 * y + x]) << x << "," << y;
 }
 
 struct Corrupt {

@@ -263,15 +263,32 @@ TEST(ThreadedDecoderTest, ShutDownTwiceIsHarmlessAndLaterJobsAreDropped)
 }
 
 // Jobs still queued when the workers stop are settled without results (and their copies freed,
-// which the leak checker of the sanitizer build sees), so a later wait does not hang.
+// which the leak checker of the sanitizer build sees), so a later wait does not hang. With nobody
+// taking results the one worker stalls on the full result queue, so the last jobs are certain to
+// be still queued when the pool shuts down.
 TEST(ThreadedDecoderTest, ShutDownSettlesTheJobsStillQueued)
 {
     ThreadedDecoder pool(1);
-    Surface surface(256, 256, 0);
-    const std::vector<uint32_t> pixels(size_t(256) * 256, 5);
-    for (int i = 0; i < 200; ++i)
-        pool.submitDecodingJob(LegacyProtocol::RAW, reinterpret_cast<const unsigned char*>(pixels.data()),
-                               int(pixels.size() * 4), 0, 0, 256, 256, 256, surface.image());
+    Surface surface(16, 16);
+    const uint32_t early = 5, late = 7;
+    // One more than the result queue holds: the worker decodes the last of these and then waits
+    // to queue its result.
+    for (size_t i = 0; i < ThreadedDecoder::kMaxQueuedResults + 1; ++i)
+        pool.submitDecodingJob(LegacyProtocol::RAW, reinterpret_cast<const unsigned char*>(&early), 4, 0, 0, 1, 1, 1,
+                               surface.image());
+    constexpr unsigned kStranded = 100;
+    for (unsigned i = 0; i < kStranded; ++i)
+        pool.submitDecodingJob(LegacyProtocol::RAW, reinterpret_cast<const unsigned char*>(&late), 4, i % 16,
+                               1 + i / 16, 1, 1, 1, surface.image());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (pool.queuedJobs() > kStranded && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(pool.queuedJobs(), kStranded) << "the worker should stall with exactly the last jobs queued";
+
     pool.shutDown();
+    EXPECT_EQ(pool.queuedJobs(), 0u);
+    // Returns only when every job and every result is settled; a job left unsettled hangs here.
     pool.waitUntilAllDecodeIsProcessed();
+    EXPECT_EQ(surface.at(0, 0), early);
+    EXPECT_EQ(surface.changedOutside(0, 0, 1, 1), 0u) << "a job still queued at the shut-down was decoded";
 }

@@ -151,7 +151,11 @@ public:
         hit(c);
     }
     OrvCodec::ImageCodec getCodec(const Ice::Current& c) override { return hit(c), OrvCodec::Tavix3; }
-    void setQualityFactor(Ice::Int, const Ice::Current& c) override { hit(c); }
+    void setQualityFactor(Ice::Int quality, const Ice::Current& c) override
+    {
+        m_owner.qualityFactorSet(quality);
+        hit(c);
+    }
     Ice::Int getQualityFactor(const Ice::Current& c) override { return hit(c), 80; }
     OrvCodec::ImageCodecSeq getSupportedCodecs(const Ice::Current& c) override
     {
@@ -163,7 +167,11 @@ public:
         }
         return answer;
     }
-    void setQualityBoost(bool, const Ice::Current& c) override { hit(c); }
+    void setQualityBoost(bool enabled, const Ice::Current& c) override
+    {
+        m_owner.qualityBoostSet(enabled);
+        hit(c);
+    }
 
 private:
     SenderMain& m_owner;
@@ -557,6 +565,30 @@ void SenderMain::codecSet(int codec)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_codecsSet.push_back(codec);
+}
+
+std::vector<int> SenderMain::qualityFactorsSet() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_qualityFactorsSet;
+}
+
+std::vector<bool> SenderMain::qualityBoostsSet() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_qualityBoostsSet;
+}
+
+void SenderMain::qualityFactorSet(int quality)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_qualityFactorsSet.push_back(quality);
+}
+
+void SenderMain::qualityBoostSet(bool enabled)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_qualityBoostsSet.push_back(enabled);
 }
 
 } // namespace SenderSimulator

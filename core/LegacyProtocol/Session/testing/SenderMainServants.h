@@ -97,6 +97,9 @@ public:
     std::vector<bool> imageRequests() const;
     // The codec numbers setCodec was called with, in arrival order.
     std::vector<int> codecsSet() const;
+    // The values setQualityFactor and setQualityBoost were called with, in arrival order.
+    std::vector<int> qualityFactorsSet() const;
+    std::vector<bool> qualityBoostsSet() const;
 
     struct Registration {
         std::string operation; // registerReceiver or registerReceiverForVessaUdp
@@ -126,6 +129,8 @@ public:
     std::vector<int> supportedCodecs() const;
     void imageRequested(bool full);
     void codecSet(int codec);
+    void qualityFactorSet(int quality);
+    void qualityBoostSet(bool enabled);
 
 private:
     std::string endpointFor(const Ice::Current& c) const;
@@ -159,6 +164,8 @@ private:
     std::function<void(bool)> m_imageRequestHook;
     std::vector<bool> m_imageRequests;
     std::vector<int> m_codecsSet;
+    std::vector<int> m_qualityFactorsSet;
+    std::vector<bool> m_qualityBoostsSet;
 };
 
 } // namespace SenderSimulator

@@ -153,13 +153,15 @@ TEST_P(DeviceCreationTest, AnAdvertisedAddressIsRewrittenToTheDialledOne)
     EXPECT_NE(device->getPeerAddress().find("remote address = 127.0.0.1:"), std::string::npos)
         << device->getPeerAddress();
     EXPECT_EQ(device->getTimeout(), 3000);
+    // The one peer the factory's answer named was paired, over the connection the factory dialled
+    // (the pairing is one-way, so it is waited for).
     const std::vector<SenderSimulator::Peer*> peers = m_simulator->devicePeers();
-    const auto paired =
-        std::find_if(peers.begin(), peers.end(), [](SenderSimulator::Peer* peer) { return !peer->pairings().empty(); });
-    // Keyboard and pen peers are kept apart from the plain device peers.
-    if (paired != peers.end()) {
-        EXPECT_EQ((*paired)->pairings().front().connection->type(), "ssl");
-    }
+    ASSERT_EQ(peers.size(), 1u);
+    ASSERT_TRUE(peers.front()->waitForCall("connectRemoteSession"));
+    const std::vector<SenderSimulator::Pairing> pairings = peers.front()->pairings();
+    ASSERT_EQ(pairings.size(), 1u);
+    ASSERT_TRUE(pairings.front().connection);
+    EXPECT_EQ(pairings.front().connection->type(), "ssl");
     EXPECT_EQ(m_simulator->factory().calls().back(), GetParam().senderOperation);
 }
 
