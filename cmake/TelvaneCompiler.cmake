@@ -19,6 +19,14 @@ if(TELVANE_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "TELVANE_FUZZ needs clang (libFuzzer)")
   endif()
-  # Coverage for the code under test; only the fuzz executables link the fuzzer's main.
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  # The fuzzers' coverage goes into the code they reach only (TelvaneFinalize.cmake); only the fuzz
+  # executables link the fuzzer's main.
+endif()
+
+# The system linker takes most of a sanitizer build's link time; lld does the same links in a
+# fraction of it.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld TELVANE_HAVE_LLD)
+if(TELVANE_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()

@@ -3,9 +3,12 @@ if(TELVANE_TESTS)
   include(GoogleTest)
 endif()
 
-# telvane_add_test(<target> SOURCES ... [LINK ...] [TIMEOUT seconds] [LABELS label] [QT] [GL])
+# telvane_add_test(<target> SOURCES ... [LINK ...] [TIMEOUT seconds] [LABELS label] [QT] [GL] [ISOLATED])
 #
-# One GoogleTest executable whose cases CTest lists one by one, with the CTest labels given. Every case gets a timeout;
+# One GoogleTest executable, with the CTest label given. CTest runs each test suite as one entry
+# (named <target>.<Suite>), so the suite's cases share a process; ISOLATED executables, whose cases
+# each need a process of their own (process-wide state that a case cannot undo, such as a library
+# that starts once per process), are listed case by case instead. TIMEOUT is each case's time.
 # QT cases run on the offscreen platform. GL cases (OpenGL, windows on a real X display) run,
 # listing included, under an Xvfb of their own on Mesa's software OpenGL (run-with-xvfb.sh); their
 # main is platform/GLContext/testing/GLTestMain.cpp.
@@ -13,12 +16,16 @@ function(telvane_add_test target)
   if(NOT TELVANE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "QT;GL" "TIMEOUT" "SOURCES;LINK;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;GL;ISOLATED" "TIMEOUT" "SOURCES;LINK;LABELS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
+  # A test program's own code runs once per case, so in the sanitizer build it is not worth the
+  # optimiser's time; the libraries it tests keep their optimisation.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  set_property(GLOBAL APPEND PROPERTY TELVANE_TESTS_TARGETS ${target})
   set(env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   if(TELVANE_TSAN)
     # A case with a report exits with the tool's status and fails; scripts/tsan.sh sets this cache
@@ -48,10 +55,35 @@ function(telvane_add_test target)
     list(APPEND emulator "${PROJECT_SOURCE_DIR}/cmake/run-with-xvfb.sh")
   endif()
   set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${labels})
+  if(ARG_ISOLATED)
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${labels})
+    return()
+  endif()
+  # Listed when CTest starts, as CMake's own discovery does in its pre-test mode, so that a build
+  # never waits on running its test programs.
+  set(tests_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_groups.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_groups_include.cmake")
+  string(CONCAT content
+    "if(EXISTS [==[$<TARGET_FILE:${target}>]==])\n"
+    "  if(NOT EXISTS [==[${tests_file}]==] OR\n"
+    "     NOT [==[${tests_file}]==] IS_NEWER_THAN [==[$<TARGET_FILE:${target}>]==] OR\n"
+    "     NOT [==[${tests_file}]==] IS_NEWER_THAN \${CMAKE_CURRENT_LIST_FILE})\n"
+    "    include([==[${PROJECT_SOURCE_DIR}/cmake/TelvaneGTestGroups.cmake]==])\n"
+    "    telvane_gtest_groups(EXECUTABLE [==[$<TARGET_FILE:${target}>]==]\n"
+    "      EXECUTOR [==[${emulator}]==]\n"
+    "      WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==]\n"
+    "      NAME [==[${target}]==] TIMEOUT ${ARG_TIMEOUT} LABELS [==[${ARG_LABELS}]==]\n"
+    "      CTEST_FILE [==[${tests_file}]==])\n"
+    "  endif()\n"
+    "  include([==[${tests_file}]==])\n"
+    "else()\n"
+    "  add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])\n"
+    "endif()\n")
+  file(GENERATE OUTPUT "${include_file}" CONTENT "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # telvane_add_fuzzer(<target> SOURCES ... [LINK ...] [CORPUS dir] [SEEDER target args...] [SECONDS n])
@@ -72,7 +104,9 @@ function(telvane_add_fuzzer target)
   endif()
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LINK})
+  target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY TELVANE_FUZZERS ${target})
   set(scratch ${CMAKE_CURRENT_BINARY_DIR}/${target}-scratch)
   set(corpus_args)
   if(ARG_CORPUS)
@@ -97,11 +131,19 @@ function(telvane_add_fuzzer target)
 endfunction()
 
 # telvane_add_benchmark(<target> SOURCES ... [LINK ...])
+#
+# With TELVANE_BENCH_LINK off (the sanitizer build of the test command) a benchmark's sources are
+# compiled but not linked into a program: that keeps them building with the code they measure,
+# while the programs themselves are built in Release by scripts/bench.sh.
 function(telvane_add_benchmark target)
   if(NOT TELVANE_BENCH)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
-  add_executable(${target} ${ARG_SOURCES})
+  if(TELVANE_BENCH_LINK)
+    add_executable(${target} ${ARG_SOURCES})
+  else()
+    add_library(${target} OBJECT ${ARG_SOURCES})
+  endif()
   target_link_libraries(${target} PRIVATE ${ARG_LINK} benchmark::benchmark benchmark::benchmark_main)
 endfunction()

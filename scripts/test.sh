@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
-# (clang, with the libFuzzer targets) and runs every test. Exit status is CTest's.
+# (clang, with the libFuzzer targets) and runs every test. Exit status is CTest's. At the end it
+# prints where the time went: set-up, build and tests, and the ten slowest test entries.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
 
+started=$(date +%s)
 bash scripts/setup.sh
+set_up=$(date +%s)
 
 # The compiler cache keys on paths relative to the checkout, so a fresh clone in another folder
 # still hits what an earlier build left.
@@ -16,16 +19,42 @@ export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
 
 build="$repo/build/asan"
 # Line tables only: sanitizer reports keep their file and line, while the build and its links
-# stay small enough for a two-core machine.
+# stay small enough for a two-core machine. The benchmarks' sources are compiled, not linked:
+# their programs are built in Release by scripts/bench.sh.
 # Configured every time: components are found by the folders that exist, which a build alone
 # would not notice.
 cmake -S "$repo" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
-  -DTELVANE_SANITIZE=ON -DTELVANE_FUZZ=ON -DTELVANE_BENCH=ON >/dev/null
+  -DTELVANE_SANITIZE=ON -DTELVANE_FUZZ=ON -DTELVANE_BENCH=ON -DTELVANE_BENCH_LINK=OFF >/dev/null
 cmake --build "$build"
+built=$(date +%s)
 
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
-ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+results="$build/ctest-results.xml"
+rm -f "$results"
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --output-junit "$results" "$@" || status=$?
+tested=$(date +%s)
+
+log="$build/Testing/Temporary/LastTest.log"
+echo
+echo "test.sh: set-up $((set_up - started)) s, build $((built - set_up)) s, tests $((tested - built)) s, in all $((tested - started)) s"
+if [ -f "$log" ]; then
+  # Each entry is a test suite in one process: count the cases its runs reported.
+  cases=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from [0-9]* test suites\{0,1\} ran.*/\1/p' "$log" |
+    awk '{n += $1} END {print n + 0}')
+  echo "test.sh: GoogleTest cases run: $cases"
+  if grep -q '^\[  FAILED  \] [^ ]*\.[^ ]*' "$log"; then
+    echo "test.sh: failed cases:"
+    grep '^\[  FAILED  \] [^ ]*\.[^ ]*' "$log" | grep -v ' listed below' | sort -u | sed 's/^/  /'
+  fi
+fi
+if [ -f "$results" ]; then
+  echo "test.sh: the ten slowest test entries (seconds):"
+  sed -n 's/.*<testcase name="\([^"]*\)".* time="\([0-9.]*\)".*/\2 \1/p' "$results" |
+    sort -rn | head -n 10 | awk '{printf "  %8.1f  %s\n", $1, $2}'
+fi
+exit "$status"

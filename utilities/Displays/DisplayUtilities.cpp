@@ -1,4 +1,5 @@
 #include "utilities/Displays/DisplayUtilities.h"
+#include "utilities/Displays/Saturate.h"
 
 #include "utilities/CxxConvert.h"
 #include "utilities/Exception.h"
@@ -15,11 +16,6 @@ namespace OrvDisplayInt {
 namespace {
 
 constexpr unsigned maxDisplayNumber = 64;
-
-int saturate(int64_t value)
-{
-    return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
-}
 
 // Inclusive edges of one display, wide enough that no sum of ints overflows.
 struct Edges {

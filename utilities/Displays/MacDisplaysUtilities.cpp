@@ -1,4 +1,5 @@
 #include "utilities/Displays/MacDisplaysUtilities.h"
+#include "utilities/Displays/Saturate.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,11 +12,6 @@ using Platform::CoreGraphics::DisplayId;
 using Platform::CoreGraphics::DisplayRect;
 
 namespace {
-
-int saturate(int64_t value)
-{
-    return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
-}
 
 // One axis: the largest far edge minus the smallest near edge.
 template <typename Near, typename Extent>

@@ -1,0 +1,148 @@
+include_guard(GLOBAL)
+
+# Build settings that depend on what a target links, applied once every folder has been added
+# (a library may be defined after the test or fuzzer that links it).
+
+# telvane_link_closure(<target> <out-var>): the project's targets that <target> links, directly or
+# through other targets, and the imported ones they bring (Qt, Ice, ...).
+function(telvane_link_closure target out)
+  set(seen)
+  set(pending ${target})
+  while(pending)
+    list(POP_FRONT pending current)
+    if(NOT TARGET ${current})
+      continue()
+    endif()
+    get_target_property(aliased ${current} ALIASED_TARGET)
+    if(aliased)
+      set(current ${aliased})
+    endif()
+    if(current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    get_target_property(imported ${current} IMPORTED)
+    set(links)
+    if(NOT imported)
+      get_target_property(direct ${current} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND links ${direct})
+      endif()
+    endif()
+    get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND links ${interface})
+    endif()
+    foreach(link IN LISTS links)
+      # $<LINK_ONLY:x> and similar wrappers name a target all the same.
+      string(REGEX REPLACE "^\\$<[A-Z_]+:(.*)>$" "\\1" link "${link}")
+      if(TARGET ${link})
+        list(APPEND pending ${link})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# The fuzzers' coverage is wanted in the code they reach, not everywhere: the project's libraries in
+# a fuzzer's link closure (and the fuzzer's own sources) are built with it; the rest of the tree,
+# the tests above all, is spared its compile time and run time.
+function(telvane_instrument_fuzzed_code)
+  get_property(fuzzers GLOBAL PROPERTY TELVANE_FUZZERS)
+  set(instrumented)
+  foreach(fuzzer IN LISTS fuzzers)
+    telvane_link_closure(${fuzzer} closure)
+    foreach(target IN LISTS closure)
+      if(target IN_LIST instrumented)
+        continue()
+      endif()
+      get_target_property(imported ${target} IMPORTED)
+      get_target_property(type ${target} TYPE)
+      if(imported OR type STREQUAL "INTERFACE_LIBRARY")
+        continue()
+      endif()
+      set_property(TARGET ${target} APPEND PROPERTY COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
+      list(APPEND instrumented ${target})
+    endforeach()
+  endforeach()
+endfunction()
+
+# Test programs share the headers of GoogleTest and of the libraries they link: one precompiled
+# header per test program parses them once instead of once per source file.
+function(telvane_precompile_test_headers)
+  get_property(tests GLOBAL PROPERTY TELVANE_TESTS_TARGETS)
+  foreach(test IN LISTS tests)
+    telvane_link_closure(${test} closure)
+    set(headers
+      <gtest/gtest.h> <gmock/gmock.h>
+      <algorithm> <atomic> <chrono> <cstdint> <cstring> <functional> <map> <memory> <mutex>
+      <string> <thread> <vector>)
+    if("Ice::Ice" IN_LIST closure)
+      list(APPEND headers <Ice/Ice.h>)
+    endif()
+    if("Qt5::Core" IN_LIST closure)
+      list(APPEND headers <QByteArray> <QCoreApplication> <QObject> <QString> <QStringList> <QTimer>)
+    endif()
+    if("Qt5::Widgets" IN_LIST closure)
+      list(APPEND headers <QApplication> <QWidget>)
+    endif()
+    # A header of its own costs a program about what two of its sources save, so programs with
+    # few sources go without; so does one with C sources (the header list is C++).
+    get_target_property(sources ${test} SOURCES)
+    set(c_sources ${sources})
+    list(FILTER c_sources INCLUDE REGEX "\\.c$")
+    list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+    list(LENGTH sources count)
+    if(count GREATER_EQUAL 4 AND NOT c_sources)
+      target_precompile_headers(${test} PRIVATE ${headers})
+      if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        # Without the time stamp the header's build is the same bytes every time, which the
+        # compiler cache needs to reuse it.
+        target_compile_options(${test} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# Every library target the project defines below <dir>.
+function(telvane_project_libraries dir out)
+  set(found)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(STATIC|OBJECT|SHARED|MODULE)_LIBRARY$")
+      list(APPEND found ${target})
+    endif()
+  endforeach()
+  get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(child IN LISTS children)
+    telvane_project_libraries(${child} below)
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# The libraries' sources share most of their headers (Qt, Ice, the standard library), and each
+# source compiled alone parses them and emits their inline code again: compiled a few at a time
+# as one unit, a sanitizer build of the tree takes a fraction of the time.
+function(telvane_unity_libraries)
+  telvane_project_libraries(${PROJECT_SOURCE_DIR} libraries)
+  foreach(library IN LISTS libraries)
+    get_target_property(opted_out ${library} TELVANE_NO_UNITY)
+    if(NOT opted_out)
+      set_target_properties(${library} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
+  endforeach()
+endfunction()
+
+function(telvane_finalize_targets)
+  if(TELVANE_UNITY)
+    telvane_unity_libraries()
+  endif()
+  if(TELVANE_FUZZ)
+    telvane_instrument_fuzzed_code()
+  endif()
+  if(TELVANE_TESTS AND TELVANE_PCH)
+    telvane_precompile_test_headers()
+  endif()
+endfunction()
