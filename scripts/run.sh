@@ -14,8 +14,4 @@ if [ ! -x "$exe" ]; then
   echo "run.sh: the telvane program is not part of the build yet; the libraries built are in $build" >&2
   exit 1
 fi
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  # No desktop session: give the program a virtual one.
-  exec xvfb-run -a "$exe" "$@"
-fi
-exec "$exe" "$@"
+exec bash "$repo/scripts/launch.sh" "$exe" "$@"

@@ -68,6 +68,10 @@ struct CertificateChain {
     // What the sender sent after its own certificate, in its order, whether or not the TLS layer
     // linked it into certificates; empty when unknown. Neither compared nor stored.
     std::vector<IceSSL::CertificatePtr> sent;
+    // The receiver's trusted certificates that carry the name of an issuer of the leaf or of a
+    // sent certificate, whether or not the TLS layer linked them; empty when unknown. Neither
+    // compared nor stored.
+    std::vector<IceSSL::CertificatePtr> trustedIssuers;
 };
 
 struct CertificateResponse {

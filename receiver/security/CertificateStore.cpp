@@ -34,6 +34,11 @@ bool anyCertificate(const CertificateChain& chain, bool (*test)(const Certificat
     return std::any_of(chain.certificates.begin(), chain.certificates.end(), test);
 }
 
+bool hasFatalFinding(const CertificateInfo& certificate)
+{
+    return certificate.fatalError != CertificateInfo::NoError;
+}
+
 unsigned int maxChainSize()
 {
     unsigned int limit = 4;
@@ -197,6 +202,7 @@ void CertificateStore::loadSavedCerts()
 CertificateInfo::TimePoint CertificateStore::readExpiration(const QVariant& value, const std::string& where)
 {
     if (!value.isValid()) {
+        LOG_WARN("Known sender " << where << " has no ExpirationDate; read as the epoch");
         return CertificateInfo::TimePoint();
     }
     bool isNumber = false;
@@ -254,8 +260,7 @@ bool CertificateStore::validateCert(CertificateChain& chain)
     if (const auto earlier = knownDecision(chain)) {
         return *earlier;
     }
-    const bool fatal =
-        anyCertificate(chain, [](const CertificateInfo& c) { return c.fatalError != CertificateInfo::NoError; });
+    const bool fatal = anyCertificate(chain, hasFatalFinding);
     const bool findings = anyCertificate(chain, [](const CertificateInfo& c) { return !c.errors.empty(); });
     if (!fatal && !findings) {
         cacheCertificate(chain, true);
@@ -299,9 +304,10 @@ void CertificateStore::setUIPrompt(std::shared_ptr<IUIPrompt> prompt)
 bool CertificateStore::containedSignificantErrors(const std::string& host)
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    // Any certificate: a forged signature is recorded on the certificate that carries it, which
+    // may be an intermediate.
     const auto found = m_cachedChains.find(host);
-    return found != m_cachedChains.end() && !found->second.first.certificates.empty() &&
-           found->second.first.certificates.front().fatalError != CertificateInfo::NoError;
+    return found != m_cachedChains.end() && anyCertificate(found->second.first, hasFatalFinding);
 }
 
 bool CertificateStore::isKnownChain(const CertificateChain& chain)
@@ -517,21 +523,22 @@ bool CertificateStore::checkChainForCertificateAuthority(CertificateChain& chain
             return false;
         }
     } else {
-        // The chain stops early; when the sender did send a certificate under the issuer's name,
-        // the signature is checked against it, so that a forged signature is not taken for an
-        // issuer left out.
+        // The chain stops early. When the sender sent, or the receiver trusts, a certificate
+        // under the issuer's name, the signature is checked against it, so that a forged
+        // signature is not taken for an issuer left out. The TLS layer does not link an issuer
+        // whose key is of another type than the signature, so a trusted root of that name
+        // counts whatever its key: a signature none of them verifies is forged.
         bool named = false;
-        bool signedBySent = false;
-        for (const IceSSL::CertificatePtr& sent : chain.sent) {
-            if (sent && last.certificate && Platform::Trust::namesIssuer(sent->encode(), last.pemText)) {
-                named = true;
-                if (m_signatureVerifier->checkSignature(last.certificate, sent)) {
-                    signedBySent = true;
-                    break;
+        bool signedByNamed = false;
+        for (const auto* candidates : {&chain.sent, &chain.trustedIssuers}) {
+            for (const IceSSL::CertificatePtr& issuer : *candidates) {
+                if (issuer && last.certificate && Platform::Trust::namesIssuer(issuer->encode(), last.pemText)) {
+                    named = true;
+                    signedByNamed = signedByNamed || m_signatureVerifier->checkSignature(last.certificate, issuer);
                 }
             }
         }
-        if (named && !signedBySent) {
+        if (named && !signedByNamed) {
             last.fatalError = CertificateInfo::InvalidSignature;
             return false;
         }

@@ -39,6 +39,7 @@ public:
     // True when the connection may proceed; findings are added to chain.
     bool validateCert(CertificateChain& chain);
     void setUIPrompt(std::shared_ptr<IUIPrompt> prompt);
+    // True when the chain kept for the host this run carries a fatal finding on any certificate.
     bool containedSignificantErrors(const std::string& host);
     void secureKnownSenders() {}
 

@@ -148,8 +148,13 @@ bool CertificateVerifier::verify(const IceSSL::ConnectionInfoPtr& info)
         host = IceSSL::getHost(info);
         CertificateChain chain = translateInfo(info, host, IceSSL::getTrustError(info));
         if (!chain.certificates.empty()) {
-            for (const std::string& pem : PresentedChains::take(chain.certificates.front().derFingerprint)) {
+            const PresentedChains::Presented presented =
+                PresentedChains::take(chain.certificates.front().derFingerprint);
+            for (const std::string& pem : presented.sent) {
                 chain.sent.push_back(IceSSL::Certificate::decode(pem));
+            }
+            for (const std::string& pem : presented.trustedIssuers) {
+                chain.trustedIssuers.push_back(IceSSL::Certificate::decode(pem));
             }
         }
         return m_store->validateCert(chain);

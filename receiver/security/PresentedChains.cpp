@@ -1,9 +1,11 @@
 #include "PresentedChains.h"
 
+#include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -20,7 +22,7 @@ struct BioDeleter {
 struct Pending {
     std::mutex mutex;
     // Oldest first.
-    std::deque<std::pair<std::string, std::vector<std::string>>> chains;
+    std::deque<std::pair<std::string, PresentedChains::Presented>> chains;
 };
 
 Pending& pending()
@@ -59,6 +61,26 @@ std::string pem(X509* certificate)
     return length > 0 ? std::string(data, static_cast<std::size_t>(length)) : std::string();
 }
 
+// The trust store's certificates under the issuer name of certificate, added to found unless
+// already there. The store's lookups may leave errors behind, which must not reach what IceSSL
+// reads of the handshake.
+void addTrustedIssuers(X509_STORE_CTX* context, X509* certificate, std::vector<std::string>& found)
+{
+    ERR_set_mark();
+    STACK_OF(X509)* named = X509_STORE_CTX_get1_certs(context, X509_get_issuer_name(certificate));
+    ERR_pop_to_mark();
+    if (named == nullptr) {
+        return;
+    }
+    for (int i = 0; i < sk_X509_num(named); ++i) {
+        std::string text = pem(sk_X509_value(named, i));
+        if (!text.empty() && std::find(found.begin(), found.end(), text) == found.end()) {
+            found.push_back(std::move(text));
+        }
+    }
+    sk_X509_pop_free(named, X509_free);
+}
+
 void note(X509_STORE_CTX* context)
 {
     X509* leaf = X509_STORE_CTX_get0_cert(context);
@@ -70,11 +92,13 @@ void note(X509_STORE_CTX* context)
     if (key.empty()) {
         return;
     }
-    std::vector<std::string> issuers;
+    PresentedChains::Presented presented;
+    addTrustedIssuers(context, leaf, presented.trustedIssuers);
     for (int i = 0; i < sk_X509_num(sent); ++i) {
         X509* certificate = sk_X509_value(sent, i);
         if (X509_cmp(certificate, leaf) != 0) {
-            issuers.push_back(pem(certificate));
+            presented.sent.push_back(pem(certificate));
+            addTrustedIssuers(context, certificate, presented.trustedIssuers);
         }
     }
     Pending& all = pending();
@@ -85,7 +109,7 @@ void note(X509_STORE_CTX* context)
             break;
         }
     }
-    all.chains.emplace_back(key, std::move(issuers));
+    all.chains.emplace_back(key, std::move(presented));
     while (all.chains.size() > PresentedChains::kMaxPending) {
         all.chains.pop_front();
     }
@@ -112,15 +136,15 @@ void PresentedChains::install(ssl_ctx_st* context)
     }
 }
 
-std::vector<std::string> PresentedChains::take(const std::string& leafDerSha256)
+PresentedChains::Presented PresentedChains::take(const std::string& leafDerSha256)
 {
     Pending& all = pending();
     std::lock_guard<std::mutex> guard(all.mutex);
     for (auto at = all.chains.begin(); at != all.chains.end(); ++at) {
         if (at->first == leafDerSha256) {
-            std::vector<std::string> issuers = std::move(at->second);
+            Presented presented = std::move(at->second);
             all.chains.erase(at);
-            return issuers;
+            return presented;
         }
     }
     return {};

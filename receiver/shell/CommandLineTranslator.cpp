@@ -14,8 +14,10 @@ const std::string CONNECTION_FILE_SUFFIX = ".telvane";
 CommandLineTranslator::CommandLineTranslator(std::shared_ptr<Utilities::IProperties> properties)
     : BasicCommandLineTranslator(std::move(properties))
 {
-    addCommandLineEntry({"Program.Print.Version", "0", {"-version", "-ver", "-v"}, 0});
-    addCommandLineEntry({"Program.Print.Help", "0", {"-help", "-h", "-?"}, 0});
+    // The double-dash words are what most programs answer to; without them "--help" would be an
+    // ill-formed argument, dropped, and the program would start instead of saying how to use it.
+    addCommandLineEntry({"Program.Print.Version", "0", {"-version", "-ver", "-v", "--version"}, 0});
+    addCommandLineEntry({"Program.Print.Help", "0", {"-help", "-h", "-?", "--help"}, 0});
     addCommandLineEntry({"Program.RegisterComServer", "0", {"/RegServer", "-RegServer"}, 0});
     addCommandLineEntry({"Program.UnregisterComServer", "0", {"/UnRegServer", "-UnRegServer"}, 0});
     addCommandLineEntry({"Program.Automation.COM.Embed", "0", {"/Embedding", "-Embedding"}, 0});

@@ -7,6 +7,7 @@
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "utilities/Log/LogStream.h"
+#include "utilities/Log/LoggerBase.h"
 
 #include <QCoreApplication>
 
@@ -191,7 +192,7 @@ void LoggingManager::validateLogfile(const std::string& path, Source source)
     if (!parent.empty()) {
         fs::create_directories(parent, error);
     }
-    std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "a+");
+    std::FILE* file = path.empty() ? nullptr : Utilities::LoggerBase::openPrivateFile(path, true);
     if (file != nullptr) {
         std::fclose(file);
         return;

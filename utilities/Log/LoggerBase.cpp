@@ -2,7 +2,9 @@
 
 #include "../Cxx.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -50,6 +52,24 @@ void LoggerBase::closeFileLocked()
     m_file = nullptr;
 }
 
+std::FILE* LoggerBase::openPrivateFile(const std::string& path, bool append)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+        (status.st_mode & 077) != 0) {
+        ::fchmod(fd, status.st_mode & 0700);
+    }
+    std::FILE* file = ::fdopen(fd, append ? "a" : "w");
+    if (file == nullptr) {
+        ::close(fd);
+    }
+    return file;
+}
+
 void LoggerBase::setFile(const std::string& path, int fileType, std::int64_t maxSizeKb)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -62,7 +82,7 @@ void LoggerBase::setFile(const std::string& path, int fileType, std::int64_t max
         return;
     }
     if (!path.empty()) {
-        m_file = std::fopen(path.c_str(), fileType == Log::OVERWRITE ? "w" : "a");
+        m_file = openPrivateFile(path, fileType != Log::OVERWRITE);
     }
     if (m_file == nullptr) {
         m_fileType = Log::NONE;
@@ -84,7 +104,7 @@ void LoggerBase::rollFile()
     std::remove(backup.c_str());
     std::rename(m_filename.c_str(), backup.c_str());
     if (!m_filename.empty()) {
-        m_file = std::fopen(m_filename.c_str(), "a");
+        m_file = openPrivateFile(m_filename, true);
     }
     if (m_file == nullptr) {
         m_fileType = Log::NONE;

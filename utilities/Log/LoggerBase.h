@@ -25,8 +25,14 @@ public:
 
     // Closes the current file (never standard error) and opens the new one; an empty path or a
     // failed open leaves no file and the type NONE. Type ROLLING rolls at once when the existing
-    // file is already above the limit.
+    // file is already above the limit. Log files are the user's alone (openPrivateFile).
     void setFile(const std::string& path, int fileType, std::int64_t maxSizeKb);
+
+    // Opens path for appending, or emptied when append is false, as a log file: created readable
+    // and writable by its owner only, and an existing file of the user's loses any access of group
+    // and others, since a log names the hosts and users of the sessions. Null, with errno set, when
+    // the file cannot be opened.
+    static std::FILE* openPrivateFile(const std::string& path, bool append);
     void setLoggerCallback(std::function<void(const char*)> callback);
 
     // Formats one line (date/time part, process part, then the text unchanged) and writes it.

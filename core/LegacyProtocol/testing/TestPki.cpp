@@ -119,12 +119,14 @@ TestPki::Credential TestPki::makeLeaf(const std::string& name, const Credential&
 }
 
 TestPki::Credential TestPki::makeIntermediateCa(const std::string& name, const Credential& ca,
-                                                const std::string& commonName, KeyType keyType)
+                                                const std::string& commonName, KeyType keyType, bool namesIssuerKey)
 {
-    return makeSigned(name, ca, commonName,
-                      "basicConstraints=critical,CA:TRUE\n"
-                      "keyUsage=critical,keyCertSign,cRLSign\n",
-                      keyType, Validity());
+    std::string extensions = "basicConstraints=critical,CA:TRUE\n"
+                             "keyUsage=critical,keyCertSign,cRLSign\n";
+    if (!namesIssuerKey) {
+        extensions += "authorityKeyIdentifier=none\n";
+    }
+    return makeSigned(name, ca, commonName, extensions, keyType, Validity());
 }
 
 TestPki::Credential TestPki::makeSigned(const std::string& name, const Credential& ca, const std::string& commonName,

@@ -48,9 +48,10 @@ public:
     Credential makeLeaf(const std::string& name, const Credential& ca, const std::string& commonName,
                         const std::vector<std::string>& altNames, KeyType keyType = KeyType::Rsa2048,
                         const Validity& validity = Validity());
-    // A certificate authority signed by ca, for chains with intermediates.
+    // A certificate authority signed by ca, for chains with intermediates. Without namesIssuerKey
+    // it carries no authority key identifier, so that it links to any issuer of ca's name.
     Credential makeIntermediateCa(const std::string& name, const Credential& ca, const std::string& commonName,
-                                  KeyType keyType = KeyType::Rsa2048);
+                                  KeyType keyType = KeyType::Rsa2048, bool namesIssuerKey = true);
     Credential makeSelfSigned(const std::string& name, const std::string& commonName,
                               const std::vector<std::string>& altNames, KeyType keyType = KeyType::Rsa2048,
                               const Validity& validity = Validity());

@@ -26,13 +26,17 @@ Ice::InitializationData baseData()
 
 } // namespace
 
-TlsPair::TlsPair(const std::string& certFile, const std::string& keyFile)
+TlsPair::TlsPair(const std::string& certFile, const std::string& keyFile, const std::string& trustedFile)
 {
     Ice::InitializationData senderData = baseData();
     senderData.properties->setProperty("IceSSL.CertFile", certFile);
     senderData.properties->setProperty("IceSSL.KeyFile", keyFile);
     sender = Ice::initialize(senderData);
-    receiver = Ice::initialize(baseData());
+    Ice::InitializationData receiverData = baseData();
+    if (!trustedFile.empty()) {
+        receiverData.properties->setProperty("IceSSL.CAs", trustedFile);
+    }
+    receiver = Ice::initialize(receiverData);
     adapter = sender->createObjectAdapterWithEndpoints("Sender", "ssl -h 127.0.0.1 -p 0");
     adapter->activate();
     const Ice::EndpointSeq endpoints = adapter->getEndpoints();

@@ -6,13 +6,14 @@
 
 // Two communicators over loopback TLS: a sender with one adapter on "ssl -h 127.0.0.1 -p 0"
 // presenting certFile/keyFile, and a receiver whose TLS layer checks nothing on its own (as the
-// program configures it). Both are destroyed by the destructor.
+// program configures it) and trusts the certificates of trustedFile when one is given. Both are
+// destroyed by the destructor.
 namespace Security {
 namespace Testing {
 
 class TlsPair {
 public:
-    TlsPair(const std::string& certFile, const std::string& keyFile);
+    TlsPair(const std::string& certFile, const std::string& keyFile, const std::string& trustedFile = std::string());
     ~TlsPair();
     TlsPair(const TlsPair&) = delete;
     TlsPair& operator=(const TlsPair&) = delete;

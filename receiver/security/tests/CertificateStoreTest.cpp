@@ -20,6 +20,7 @@
 #include <IceSSL/Plugin.h>
 #include <IceUtil/Exception.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <fstream>
@@ -122,6 +123,7 @@ protected:
     static TestPki::Credential make(const std::string& name)
     {
         const auto ec = TestPki::KeyType::EcP256;
+        const auto rsa = TestPki::KeyType::Rsa2048;
         const std::vector<std::string> loopback{"DNS:localhost", "IP:127.0.0.1"};
         const TestPki::Validity expired{-30, -1};
         const TestPki::Validity notYetValid{1, 30};
@@ -189,6 +191,51 @@ protected:
                  return bundle(name, {"forged-leaf", "ca"});
              }},
             {"brokenchain", [&] { return brokenSignature(name, "leaf", "ca"); }},
+            // A trusted RSA root, a chain it really issued, and chains under its name that a key
+            // of the forger's made, the root itself not sent.
+            {"rsa-root", [&] { return s_pki->makeCa(name, "Trusted Root", rsa); }},
+            {"rsa-issuing", [&] { return s_pki->makeIntermediateCa(name, pki("rsa-root"), "Issuing CA", ec); }},
+            {"rsa-issued",
+             [&] { return s_pki->makeLeaf(name, pki("rsa-issuing"), "localhost", {"IP:127.0.0.1"}, ec); }},
+            {"rsaissuedchain",
+             [&] {
+                 return bundle(name, {"rsa-issued", "rsa-issuing"});
+             }},
+            {"rsa-forger", [&] { return s_pki->makeCa(name, "Trusted Root", rsa); }},
+            {"rsa-forged-issuing",
+             [&] { return s_pki->makeIntermediateCa(name, pki("rsa-forger"), "Issuing CA", rsa); }},
+            {"rsa-forged-issued",
+             [&] { return s_pki->makeLeaf(name, pki("rsa-forged-issuing"), "localhost", {"IP:127.0.0.1"}, ec); }},
+            {"rsaforgedchain",
+             [&] {
+                 return bundle(name, {"rsa-forged-issued", "rsa-forged-issuing"});
+             }},
+            {"ec-forger", [&] { return s_pki->makeCa(name, "Trusted Root", ec); }},
+            {"ec-forged-issuing", [&] { return s_pki->makeIntermediateCa(name, pki("ec-forger"), "Issuing CA", ec); }},
+            {"ec-forged-issued",
+             [&] { return s_pki->makeLeaf(name, pki("ec-forged-issuing"), "localhost", {"IP:127.0.0.1"}, ec); }},
+            {"ecforgedchain",
+             [&] {
+                 return bundle(name, {"ec-forged-issued", "ec-forged-issuing"});
+             }},
+            // The same without the issuer's key identifier: OpenSSL links an intermediate to the
+            // trusted root by name when the key types agree, and passes over it when they differ.
+            {"rsa-forged-unnamed",
+             [&] { return s_pki->makeIntermediateCa(name, pki("rsa-forger"), "Issuing CA", rsa, false); }},
+            {"rsa-forged-unnamed-issued",
+             [&] { return s_pki->makeLeaf(name, pki("rsa-forged-unnamed"), "localhost", {"IP:127.0.0.1"}, ec); }},
+            {"rsaforgedunnamedchain",
+             [&] {
+                 return bundle(name, {"rsa-forged-unnamed-issued", "rsa-forged-unnamed"});
+             }},
+            {"ec-forged-unnamed",
+             [&] { return s_pki->makeIntermediateCa(name, pki("ec-forger"), "Issuing CA", ec, false); }},
+            {"ec-forged-unnamed-issued",
+             [&] { return s_pki->makeLeaf(name, pki("ec-forged-unnamed"), "localhost", {"IP:127.0.0.1"}, ec); }},
+            {"ecforgedunnamedchain",
+             [&] {
+                 return bundle(name, {"ec-forged-unnamed-issued", "ec-forged-unnamed"});
+             }},
             {"punctuatedchain",
              [&] {
                  return bundle(name, {"punctuated-leaf", "punctuated-ca"});
@@ -246,9 +293,9 @@ protected:
     // One handshake with a sender presenting credential; true when the connection was admitted.
     // With a recorder, the recorder stands in for the installed verifier and hands on to its own.
     bool connect(const TestPki::Credential& credential, const std::string& host = "127.0.0.1",
-                 const TrustRecordingVerifierPtr& recorder = nullptr)
+                 const TrustRecordingVerifierPtr& recorder = nullptr, const std::string& trustedFile = std::string())
     {
-        Testing::TlsPair tls(credential.certFile, credential.keyFile);
+        Testing::TlsPair tls(credential.certFile, credential.keyFile, trustedFile);
         CertificateVerifier::install(tls.receiver, m_store);
         if (recorder) {
             IceSSL::PluginPtr::dynamicCast(tls.receiver->getPluginManager()->getPlugin("IceSSL"))
@@ -428,6 +475,35 @@ TEST_F(CertificateStoreTest, FailureWhileDecidingRefusesTheHandshake)
 
 INSTANTIATE_TEST_SUITE_P(Chains, RealChainTest, ::testing::ValuesIn(kChainCases),
                          [](const ::testing::TestParamInfo<ChainCase>& info) { return testName(info.param.name); });
+
+// With the root trusted and not sent, an intermediate that carries the root's name but whose
+// signature the root's key does not verify is forged, whatever the type of the key that made it:
+// OpenSSL does not even try a root whose key type differs from the signature's, and the chain
+// must not pass for one that merely stops early.
+TEST_F(CertificateStoreTest, ForgedIntermediateUnderATrustedRootsNameIsFatalWhateverItsKey)
+{
+    const std::string trusted = pki("rsa-root").certFile;
+    const auto prompt = std::make_shared<RecordingPrompt>(std::make_pair(false, false));
+    m_store->setUIPrompt(prompt);
+    EXPECT_TRUE(connect(pki("rsaissuedchain"), "127.0.0.1", nullptr, trusted));
+    EXPECT_TRUE(prompt->asked().empty()) << "a chain the trusted root issued needs no answer";
+
+    for (const char* forged : {"rsaforgedchain", "ecforgedchain", "rsaforgedunnamedchain", "ecforgedunnamedchain"}) {
+        SCOPED_TRACE(forged);
+        m_store = std::make_shared<CertificateStore>(std::make_shared<SignatureVerifier>());
+        const auto asked = std::make_shared<RecordingPrompt>(std::make_pair(false, false));
+        m_store->setUIPrompt(asked);
+        EXPECT_FALSE(connect(pki(forged), "127.0.0.1", nullptr, trusted));
+        const auto chains = asked->asked();
+        ASSERT_EQ(chains.size(), 1u);
+        const CertificateChain& chain = chains.front();
+        EXPECT_FALSE(chain.verified);
+        EXPECT_TRUE(std::any_of(chain.certificates.begin(), chain.certificates.end(), [](const CertificateInfo& c) {
+            return c.fatalError == CertificateInfo::InvalidSignature;
+        }));
+        EXPECT_TRUE(m_store->containedSignificantErrors("127.0.0.1"));
+    }
+}
 
 TEST_F(CertificateStoreTest, SavedAnswerIsReusedAfterReload)
 {

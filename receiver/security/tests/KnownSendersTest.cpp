@@ -29,11 +29,12 @@ using Utilities::Testing::LogCapture;
 namespace {
 
 // A sender remembered as accepted, with one certificate that was accepted while expired (so
-// that loading keeps it whatever its date).
-std::string knownSender(const std::string& expiration = "1000")
+// that loading keeps it whatever its date). Without an expiration, the entry has none.
+std::string knownSender(const char* expiration = "1000")
 {
-    return "[known.example]\nAccepted=true\nCertificate0\\ExpirationDate=" + expiration +
-           "\nCertificate0\\Errors\\0=true\n";
+    const std::string date =
+        expiration == nullptr ? std::string() : "Certificate0\\ExpirationDate=" + std::string(expiration) + "\n";
+    return "[known.example]\nAccepted=true\n" + date + "Certificate0\\Errors\\0=true\n";
 }
 
 CertificateChain knownChain(std::int64_t expirationSeconds = 1000)
@@ -122,6 +123,8 @@ TEST_F(KnownSendersTest, ExpirationDatesOutsideTheClockReadAsTheEpoch)
         {"seconds whose microseconds overflow", "9.3e12", 0, true},
         {"as far before the epoch", "-9.3e12", 0, true},
         {"text", "soon", 0, true},
+        {"empty", "", 0, true},
+        {"missing", nullptr, 0, true},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
@@ -129,8 +132,10 @@ TEST_F(KnownSendersTest, ExpirationDatesOutsideTheClockReadAsTheEpoch)
         LogCapture log(Utilities::Log::WARN);
         const auto store = openStore();
         EXPECT_TRUE(store->isKnownChain(knownChain(row.seconds)));
-        EXPECT_EQ(log.anyLineHolds("known.example Certificate0 ExpirationDate \"" + std::string(row.stored) + "\""),
-                  row.logged);
+        const std::string said = row.stored == nullptr
+                                     ? "known.example Certificate0 has no ExpirationDate"
+                                     : "known.example Certificate0 ExpirationDate \"" + std::string(row.stored) + "\"";
+        EXPECT_EQ(log.anyLineHolds(said), row.logged);
     }
 }
 

@@ -2,7 +2,9 @@
 // administrator's file, the user's settings archive and a connection file that the command line
 // names as a bare ".telvane" argument, and start-up reads them as the program does. Afterwards no
 // setting that a connection file may not set holds a value from it, and what the table saves
-// reads back as the same values (up to blanks at either end, which the file format trims).
+// reads back as the same values (up to blanks at either end, which the file format trims), except
+// values holding a line break, which are left out of the file; no line of the file reads back as a
+// setting the saved value did not name.
 #include "StartupScratch.h"
 
 #include "receiver/shell/PropertySources.h"
@@ -64,12 +66,27 @@ void checkSavedReadsBack(Receiver::UserProperties& table, const StartupScratch& 
     if (!reread.load(path)) {
         fail("the saved settings could not be loaded");
     }
+    for (const auto& entry : reread.properties()) {
+        if (!table.doesPropertyExist(entry.first)) {
+            fail(entry.first + " was read back although the saved table has no such setting");
+        }
+    }
     for (const auto& entry : table.properties()) {
         const auto back = reread.doesPropertyExist(entry.first) ? reread.getProperty(entry.first) : nullptr;
+        if (!back) {
+            continue;
+        }
+        const std::string value = entry.second->getValue();
+        if (value.find_first_of("\r\n") != std::string::npos) {
+            // Left out of the file: nothing in it may have set the setting.
+            if (back->getSource() == Utilities::IProperty::COMMANDLINE) {
+                fail(entry.first + " holds a line break and yet read back as \"" + back->getValue() + "\"");
+            }
+            continue;
+        }
         // The file's lines are trimmed on reading, so blanks at either end are not kept.
-        if (back && Cxx::trim(back->getValue()) != Cxx::trim(entry.second->getValue())) {
-            fail(entry.first + " saved as \"" + entry.second->getValue() + "\" read back as \"" + back->getValue() +
-                 "\"");
+        if (Cxx::trim(back->getValue()) != Cxx::trim(value)) {
+            fail(entry.first + " saved as \"" + value + "\" read back as \"" + back->getValue() + "\"");
         }
     }
 }

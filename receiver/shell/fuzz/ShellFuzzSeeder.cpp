@@ -81,6 +81,15 @@ int main(int argc, char** argv)
         archive.sync();
     }
     const std::string archive = readAll(scratch.archiveFile());
+    // Values with line breaks, which the archive carries and a property file line cannot.
+    {
+        QSettings injected(QSettings::UserScope, "Tavix", "telvane");
+        injected.clear();
+        injected.setValue("Telvane.WindowMode", QString("x\nTelvane.Log.Filename=elsewhere.log"));
+        injected.setValue("Telvane.RecentSenders", QString("host1\r\nTelvane.Log.Level=DEBUG"));
+        injected.sync();
+    }
+    const std::string lineBreaks = readAll(scratch.archiveFile());
     const std::string admin = "Telvane.Audio.IsMutable=0\nTelvane.Network.Port=5000\n# comment\n  \n";
     const std::string connection = "Telvane.Network.Port=5001\nTelvane.Log.Filename=/tmp/x.log\n"
                                    "Telvane.Log.Filename.IsMutable=1\nTelvane.Properties.ConfigFile=/etc/passwd\n";
@@ -89,6 +98,7 @@ int main(int argc, char** argv)
         {readAll(saved), "", ""},
         {"", "[General]\nTelvane.Network.Port=@Invalid()\n[%General]\nkey=\"unterminated\n", "=\n==\n.IsMutable=0\n"},
         {"", archive, readAll(saved)},
+        {"", lineBreaks, ""},
     };
     for (const auto& sections : files) {
         seed("settingsFiles", joined(sections));

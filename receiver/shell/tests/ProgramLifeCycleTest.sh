@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Starts the telvane program on the X display it is given (run-with-xvfb.sh) in a fresh home and
-# checks its life cycle from outside: -version and -help answer and exit 0; closing the main window
-# ends it with status 0 after the ordered shutdown; an interrupt during start-up or during the
-# shutdown ends it within the program's bound, with no sanitizer report.
+# checks its life cycle from outside: -version and -help (and their double-dash words) answer and
+# exit 0; a setting on the command line is not kept in the user's archive and the log file is the
+# user's alone; closing the main window ends it with status 0 after the ordered shutdown; an
+# interrupt during start-up or during the shutdown ends it within the program's bound, with no
+# sanitizer report.
 # Usage: ProgramLifeCycleTest.sh <telvane> <windowCloser> [case]
 set -uo pipefail
 # Job control: a background job then keeps the interrupt's handling instead of having it ignored,
@@ -11,6 +13,8 @@ set -m
 telvane=$1
 closer=$2
 only=${3:-}
+# The command a newcomer's run ends in, which says where the program runs and logs.
+launcher=$(cd "$(dirname "$0")/../../.." && pwd)/scripts/launch.sh
 # Generous: a sanitizer build starting on a loaded two-core machine takes its time; a program that
 # ignored an interrupt or hung in its shutdown still never ends.
 bound=90
@@ -47,9 +51,12 @@ wait_for_log() {
 }
 
 # Starts the program in the background with the interrupt at its default handling; sets pid.
+# With via set, the program is started through that command (which must exec it).
 start_program() {
   : >"$err"
-  env --default-signal=INT "$telvane" "$@" 2>"$err" &
+  local through=()
+  [ -z "${via:-}" ] || through=(bash "$via")
+  env --default-signal=INT "${through[@]}" "$telvane" "$@" 2>"$err" &
   pid=$!
   # Until the job has become the program, an interrupt would reach the shell's child, which takes
   # it for itself, and the program would then start as if nothing had been sent.
@@ -91,6 +98,37 @@ case_version() {
   out=$("$telvane" -? 2>&1 >/dev/null); rc=$?
   [ "$rc" = 0 ] || fail help "status $rc"
   [[ "$out" == "Usage: $telvane"*" [-h | -help | -?]"* ]] || fail help "text: $out"
+  # The words a newcomer tries first answer too, instead of starting the program silently.
+  out=$(timeout "$bound" "$telvane" --help 2>&1 >/dev/null); rc=$?
+  [ "$rc" = 0 ] || fail help "--help: status $rc"
+  [[ "$out" == "Usage: $telvane"* ]] || fail help "--help: $out"
+  out=$(timeout "$bound" "$telvane" --version 2>&1 >/dev/null); rc=$?
+  [[ "$rc" = 0 && "$out" == *"Build Date"* ]] || fail version "--version: status $rc: $out"
+}
+
+# Started as the run command starts it: the terminal is told the display and the log. A setting
+# given on the command line holds for that run only: the user's settings archive keeps the user's
+# own choice for the next start. The log file is readable by the user alone.
+case_one_off() {
+  fresh_home oneOff
+  local archive="$XDG_CONFIG_HOME/Tavix/telvane.conf"
+  mkdir -p "$(dirname "$archive")"
+  chmod 700 "$(dirname "$archive")"
+  printf '[General]\nTelvane.Log.Level=WARN\n' >"$archive"
+  via=$launcher start_program Telvane.Log.Level=DEBUG
+  wait_for_log "Primary Properties" || fail oneOff "no start-up line in the log"
+  grep -q -E "starting $telvane on .*display $DISPLAY" "$err" || fail oneOff "no display said: $(head -3 "$err")"
+  grep -q -F "its log is $log;" "$err" || fail oneOff "not the log it writes: $(head -3 "$err")"
+  local mode
+  mode=$(stat -c %a "$log" 2>/dev/null)
+  [ "$mode" = 600 ] || fail oneOff "log file mode $mode, not 600"
+  kill -INT "$pid"
+  wait_bounded
+  [ "$status" = 0 ] || fail oneOff "status $status: $(tail -5 "$err")"
+  grep -q "DEBUG - " "$log" || fail oneOff "the run did not log at the level of its command line"
+  grep -q "^Telvane.Log.Level=WARN$" "$archive" ||
+    fail oneOff "the archive lost the user's level: $(grep Log.Level "$archive")"
+  no_sanitizer_report oneOff
 }
 
 product() {
@@ -143,7 +181,7 @@ case_interrupt_in_shutdown() {
   no_sanitizer_report interruptInShutdown
 }
 
-for c in version close interrupt_at_start interrupt_at_once interrupt_in_shutdown; do
+for c in version one_off close interrupt_at_start interrupt_at_once interrupt_in_shutdown; do
   if [ -z "$only" ] || [ "$only" = "$c" ]; then
     "case_$c"
   fi

@@ -88,6 +88,7 @@ TEST_F(StartupSequenceTest, SourcesApplyInOrderUnderTheAdministratorsLocks)
                                            "Telvane.ImageCodec.Quality=70\n"
                                            "Telvane.Log.Filename=/admin/tl.log\n");
     seedArchive({{"Telvane.RecentSenders", "host1"},
+                 {"Telvane.Log.Level", "ERROR"},
                  {"Telvane.Network.Port", "1"},
                  {"Telvane.Audio.IsEnabled", "0"},
                  {"Telvane.IsMorvelMonitorEnabled", "1"},
@@ -122,13 +123,17 @@ TEST_F(StartupSequenceTest, SourcesApplyInOrderUnderTheAdministratorsLocks)
     EXPECT_EQ(log.linesWith("Ignoring Telvane.Log.Filename in the connection file").size(), 1u);
     EXPECT_FALSE(log.anyLineHolds("/evil/tl.log"));
 
-    // Changes after the trackers are written back; what came before them is not.
-    EXPECT_EQ(archived("Telvane.Log.Level"), "WARN");
-    EXPECT_EQ(archived("Telvane.ImageCodec.Quality"), "80");
+    // What this run's command line and files gave is not the user's choice: the archive keeps what
+    // the user chose before, and what came before the trackers is not written back either.
+    EXPECT_EQ(archived("Telvane.Log.Level"), "ERROR");
+    EXPECT_FALSE(inArchive("Telvane.ImageCodec.Quality"));
     EXPECT_EQ(archived("Telvane.RecentSenders"), "host1");
     EXPECT_FALSE(inArchive("Telvane.Log.Filename.IsMutable"));
+    // The user's own changes are kept, whatever gave the value before.
     m_table->setPropertyValue("RecentSenders", "host2 host1", IProperty::USER_INTERACTION);
     EXPECT_EQ(archived("Telvane.RecentSenders"), "host2 host1");
+    m_table->setPropertyValue("Log.Level", "DEBUG", IProperty::USER_INTERACTION);
+    EXPECT_EQ(archived("Telvane.Log.Level"), "DEBUG");
 
     // The clean-up removes deprecated and unsaved keys, and leaves keys that name nothing.
     EXPECT_FALSE(inArchive("Telvane.IsMorvelMonitorEnabled"));

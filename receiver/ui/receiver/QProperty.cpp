@@ -44,8 +44,9 @@ QProperty::~QProperty()
 
 void QProperty::initialSaveTracker()
 {
+    // The property owns the tracker and removes it in its destructor, so this stays valid.
     registerTracker(std::make_shared<UserArchiveSaveTracker>("Tavix", Receiver::Globals::PERSISTENT_PROPERTIES_FILE,
-                                                             getName()));
+                                                             getName(), [this] { return getSource(); }));
 }
 
 std::shared_ptr<QProperty> QProperty::getMutableWrapper() const

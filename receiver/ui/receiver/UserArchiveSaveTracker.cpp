@@ -2,6 +2,7 @@
 
 #include "Properties/PropertyFilters.h"
 
+#include "utilities/CxxConvert.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Log/SecretMask.h"
 
@@ -9,13 +10,23 @@
 
 #include <chrono>
 #include <sstream>
+#include <utility>
 
 UserArchiveSaveTracker::UserArchiveSaveTracker(const std::string& organisation, const std::string& application,
-                                               const std::string& propertyName)
+                                               const std::string& propertyName, SourceOfChange sourceOfChange)
     : m_organisation(QString::fromStdString(organisation)), m_application(QString::fromStdString(application)),
       m_propertyName(QString::fromStdString(propertyName)),
-      m_settings(std::make_unique<QSettings>(QSettings::UserScope, m_organisation, m_application))
+      m_settings(std::make_unique<QSettings>(QSettings::UserScope, m_organisation, m_application)),
+      m_sourceOfChange(std::move(sourceOfChange))
 {
+}
+
+bool UserArchiveSaveTracker::isKeptAcrossRuns(Utilities::IProperty::Source source)
+{
+    // A one-off value on the command line (a log level for one run, say) or what a configuration or
+    // connection file brings is not what the user chose to keep; the archive is not a copy of them.
+    return source != Utilities::IProperty::COMMANDLINE && source != Utilities::IProperty::USER_CONFIG &&
+           source != Utilities::IProperty::ADMIN_CONFIG && source != Utilities::IProperty::ARCHIVE;
 }
 
 std::string UserArchiveSaveTracker::id() const
@@ -25,6 +36,15 @@ std::string UserArchiveSaveTracker::id() const
 
 void UserArchiveSaveTracker::propertyChanged(const std::string& value)
 {
+    if (m_sourceOfChange) {
+        const Utilities::IProperty::Source source = m_sourceOfChange();
+        if (!isKeptAcrossRuns(source)) {
+            LOG_DEBUG(m_propertyName.toStdString()
+                      << " changed from the source " << Cxx::getParser<Utilities::IProperty::Source>().toString(source)
+                      << "; this run's value is not saved to the users archive");
+            return;
+        }
+    }
     // A QSettings object is a QObject that syncs itself later from its own thread's event loop, so
     // it must not be touched from any other thread.
     if (QThread::currentThread() == m_settings->thread()) {

@@ -13,6 +13,7 @@
 #include <QSaveFile>
 
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <utility>
@@ -64,6 +65,31 @@ std::string sourceText(Utilities::IProperty::Source source)
 void logRaw(const std::string& text)
 {
     g_logger.logMessage(Cxx::stringToWstring(text));
+}
+
+// Why the line of a setting would not read back as that setting through the property file
+// grammar, or nothing. The format has no escapes that readers know, so a line break in a value
+// would end its line and let the rest of the value be read as a setting of its own.
+std::optional<std::string> unwritableReason(const std::string& name, const std::string& value)
+{
+    if (value.find_first_of("\r\n") != std::string::npos) {
+        return std::string("its value holds a line break");
+    }
+    if (name.empty() || name.find_first_of("=\r\n") != std::string::npos || Cxx::trim(name) != name ||
+        name.front() == '#' || name.front() == '-') {
+        return std::string("its name would not read back as itself");
+    }
+    return std::nullopt;
+}
+
+// The text with its line breaks written as escapes, so that it stays on one log line.
+std::string onOneLine(const std::string& text)
+{
+    std::string shown;
+    for (const char c : text) {
+        shown += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
+    }
+    return shown;
 }
 
 } // namespace
@@ -335,7 +361,13 @@ bool UserProperties::save(const std::string& path)
         if (Utilities::Log::isSecretKey(entry.first)) {
             continue;
         }
-        text << entry.first << "=" << entry.second->getValue() << "\n";
+        const std::string value = entry.second->getValue();
+        if (const auto reason = unwritableReason(entry.first, value)) {
+            LOG_WARN("Not saving " << onOneLine(entry.first) << " to " << path << ": " << *reason
+                                   << ", which a property file line cannot carry");
+            continue;
+        }
+        text << entry.first << "=" << value << "\n";
     }
     // Written beside the target and renamed over it, so a failure leaves the old file whole.
     QSaveFile file(QString::fromStdString(path));

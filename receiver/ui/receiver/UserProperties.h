@@ -97,8 +97,11 @@ public:
     virtual void installDefaultTrackers();
 
     // Writes every setting but secrets as a property file, replacing path only when it is absent or a
-    // regular file, through a temporary file renamed over it. False, with an ERROR line, when the
-    // path is refused or the file cannot be written; an existing file is then left as it was.
+    // regular file, through a temporary file renamed over it. A setting whose line would not read
+    // back as that setting (a line break in its value, a name the grammar would change) is left
+    // out with a WARN line, so that no value can turn into a setting of its own on loading. False,
+    // with an ERROR line, when the path is refused or the file cannot be written; an existing file
+    // is then left as it was.
     virtual bool save(const std::string& path);
     // Reads a property file with the source COMMANDLINE. False, with an ERROR line, when path is not
     // a readable regular file; nothing is applied then.

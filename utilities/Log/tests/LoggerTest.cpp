@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -193,6 +194,33 @@ TEST_F(LoggerFileTest, OverwriteTruncatesAndNeverRolls)
     EXPECT_FALSE(fs::exists(m_path + ".old"));
     EXPECT_EQ(lines(m_path).size(), 100u);
     EXPECT_EQ(lines(m_path).front(), " line");
+}
+
+// A log names the hosts and users of the sessions: under the common umask it would be readable by
+// every account of the machine. A new file, its backup after a roll, and a file an older program
+// left readable are the user's alone.
+TEST_F(LoggerFileTest, LogFilesAreTheUsersAlone)
+{
+    const auto mode = [](const std::string& path) { return fs::status(path).permissions() & fs::perms::all; };
+    const auto userOnly = fs::perms::owner_read | fs::perms::owner_write;
+    const mode_t saved = ::umask(022);
+    for (int type : {Log::APPEND, Log::OVERWRITE, Log::ROLLING}) {
+        SCOPED_TRACE(type);
+        fs::remove(m_path);
+        LoggerBase logger(m_path, type, 0);
+        logger.logMessage(std::string("line\n"));
+        EXPECT_EQ(mode(m_path), userOnly);
+        if (type == Log::ROLLING) {
+            EXPECT_EQ(mode(m_path + ".old"), userOnly);
+        }
+    }
+    writeFile("left by an older program\n");
+    fs::permissions(m_path,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    LoggerBase logger(m_path, Log::APPEND, 1024);
+    EXPECT_EQ(mode(m_path), userOnly);
+    EXPECT_EQ(contents(m_path), "left by an older program\n");
+    ::umask(saved);
 }
 
 TEST(LoggerOpen, EmptyPathOrUnopenableLeavesNoFile)

@@ -4,6 +4,7 @@
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
 
 #include "Properties/testing/LogCapture.h"
+#include "utilities/CxxConvert.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,6 +131,32 @@ TEST_F(UserArchiveTest, TheTrackerWritesEachChangeAndNothingForNoChangeOrMutabil
     property->setValue("host2", IProperty::USER_INTERACTION);
     property->setMutable(false, IProperty::CODE);
     EXPECT_EQ(storedValue("Telvane.RecentSenders"), std::nullopt);
+}
+
+// A value for this run only (the command line, a property or connection file) is not the user's
+// choice and leaves the archive as it was; the user's, the program's and automation's changes
+// are kept.
+TEST_F(UserArchiveTest, TheTrackerKeepsOnlyChangesMeantToLast)
+{
+    const struct {
+        IProperty::Source source;
+        bool kept;
+    } table[] = {
+        {IProperty::COMMANDLINE, false},     {IProperty::USER_CONFIG, false},  {IProperty::ADMIN_CONFIG, false},
+        {IProperty::USER_INTERACTION, true}, {IProperty::AUTOMATIONAPI, true}, {IProperty::CODE, true},
+        {IProperty::DEFAULT, true},
+    };
+    for (const auto& row : table) {
+        const std::string source = Cxx::getParser<IProperty::Source>().toString(row.source);
+        SCOPED_TRACE(source);
+        archive().setValue("Telvane.Log.Level", "ERROR");
+        archive().sync();
+        UserProperties settings;
+        auto property = settings.getQProperty("Log.Level");
+        property->initialSaveTracker();
+        property->setValue("DEBUG", row.source);
+        EXPECT_EQ(storedValue("Telvane.Log.Level"), row.kept ? "DEBUG" : "ERROR");
+    }
 }
 
 // The automation interface's threads and the UI thread change one saved setting at once; the file

@@ -162,6 +162,46 @@ TEST_F(UserPropertiesTest, SaveWritesEveryNonSecretSettingAndLoadReadsItBack)
     EXPECT_EQ(other.getProperty("RecentSenders")->getSource(), IProperty::COMMANDLINE);
 }
 
+// A line break in a value, or a name the line grammar would read differently, must not let the
+// saved file carry a setting that nobody set: such a setting is left out, with a WARN line, and
+// the rest of the file is kept.
+TEST_F(UserPropertiesTest, SaveLeavesOutSettingsWhoseLineWouldReadBackAsAnotherSetting)
+{
+    const struct {
+        const char* name;
+        std::string setting;
+        std::string value;
+    } table[] = {
+        {"line feed in a value", "RecentSenders", "x\nTelvane.Log.Filename=elsewhere.log"},
+        {"carriage return in a value", "RecentSenders", "x\rTelvane.Log.Filename=elsewhere.log"},
+        {"line feed in a dynamic name", "Telvane.Session.1.RemoteDisplayWindow.X\nTelvane.Log.Filename",
+         "elsewhere.log"},
+        {"equals sign in a dynamic name", "Telvane.Session.1.RemoteDisplayWindow.X=Telvane.Log.Filename",
+         "elsewhere.log"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        auto saved = std::make_shared<UserProperties>();
+        ASSERT_TRUE(saved->setProperty(row.setting, row.value, IProperty::USER_INTERACTION));
+        saved->setProperty("Log.Level", "WARN", IProperty::USER_INTERACTION);
+        const std::string path = SettingsTestEnvironment::makeScratchFolder() + "/saved.properties";
+        LogCapture log(Utilities::Log::WARN);
+        ASSERT_TRUE(saved->save(path));
+        // A dynamic name's nodes in the property tree carry its line break as well.
+        EXPECT_FALSE(log.linesWith("Not saving ").empty());
+        EXPECT_EQ(log.linesWith("Not saving ").size(), log.linesWith("WARN").size());
+        EXPECT_EQ(readFile(path).find("elsewhere.log"), std::string::npos);
+
+        UserProperties reread;
+        ASSERT_TRUE(reread.load(path));
+        EXPECT_EQ(reread.getPropertyValue("Log.Filename"), UserProperties().getPropertyValue("Log.Filename"));
+        EXPECT_EQ(reread.getPropertyValue("Log.Level"), "WARN");
+        for (const auto& entry : reread.properties()) {
+            EXPECT_TRUE(saved->doesPropertyExist(entry.first)) << entry.first << " came from nowhere";
+        }
+    }
+}
+
 TEST_F(UserPropertiesTest, SaveAndLoadRefuseWhatIsNoRegularFileAndLeaveTheOldFileWhole)
 {
     const std::string folder = SettingsTestEnvironment::makeScratchFolder();
