@@ -19,6 +19,7 @@
 #include "receiver/security/SignatureVerifier.h"
 #include "receiver/session/SessionEvents.h"
 #include "receiver/session/testing/IceSenderIds.h"
+#include "utilities/testing/LogCapture.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -216,12 +217,21 @@ TEST_P(ReconnectProcessTest, AfterTheSenderIsKilledAndRestartedOnItsPortsTheTrus
     QSignalSpy reconnected(&session, &IReceiverSession::signalReconnected);
     QSignalSpy disconnected(&session, &IReceiverSession::signalDisconnected);
     QSignalSpy refused(&session, &IReceiverSession::signalCertificateVerificationFailed);
+    Utilities::Testing::LogCapture log(Utilities::Log::WARN);
     session.reconnect(session.getReconnectCookie());
     ASSERT_TRUE(pumpUntil([&] { return reconnected.count() + disconnected.count() > 0 && !session.isConnecting(); }));
 
-    // The user is asked about the new certificate only, and only when there is a new one.
-    EXPECT_EQ(m_prompt->asked(), c.replacedCertificate ? std::vector<std::string>{"replacement.test"}
-                                                       : std::vector<std::string>{});
+    // The user is asked about the new certificate only, and only when there is a new one (the
+    // heartbeat, still running until the reconnect stops it, may reach the new sender first and
+    // have the user asked as well).
+    const std::vector<std::string> asked = m_prompt->asked();
+    EXPECT_EQ(asked.empty(), !c.replacedCertificate);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "replacement.test"), static_cast<long>(asked.size()));
+    // A refusal is the trust check's own handshake refused by the store.
+    EXPECT_EQ(log.linesWith("the certificate of the sender at 127.0.0.1:" + std::to_string(m_sslPort) +
+                            " was refused")
+                  .size(),
+              c.reconnects ? 0U : 1U);
     EXPECT_EQ(reconnected.count(), c.reconnects ? 1 : 0);
     EXPECT_EQ(disconnected.count(), c.reconnects ? 0 : 1);
     EXPECT_EQ(refused.count(), c.reconnects ? 0 : 1);
