@@ -90,7 +90,24 @@ private:
     LifeCycleState& m_shared;
 };
 
-class TestDirector : public Receiver::UIDirector {
+// A director that does nothing asked of it; the tests' directors override what they watch.
+class QuietDirector : public Receiver::UIDirector {
+public:
+    void showMainUI() override {}
+    void activate() override {}
+    void deactivate() override {}
+    void disconnectAll() override {}
+    bool refreshDirectoryModeHostNames() override { return true; }
+    void connectAll() override {}
+    void slotQuasiKey(int) override {}
+    void slotQuasiMode(bool) override {}
+    void handleVirtualMouseActivated(bool) override {}
+    void showToolbar() override {}
+    void hideToolbar() override {}
+    ControlForm* getControlPanel() override { return nullptr; }
+};
+
+class TestDirector : public QuietDirector {
 public:
     explicit TestDirector(LifeCycleState& shared) : m_shared(shared) {}
     ~TestDirector() override
@@ -102,7 +119,6 @@ public:
             m_caller->destroy();
         }
     }
-    void showMainUI() override {}
     void activate() override
     {
         const Ice::CommunicatorPtr communicator = m_shared.application->communicator();
@@ -118,7 +134,6 @@ public:
             }
         });
     }
-    void deactivate() override {}
     void disconnectAll() override
     {
         ++m_shared.disconnects;
@@ -126,14 +141,6 @@ public:
         m_shared.application->stop();
         m_shared.disconnecting.open();
     }
-    bool refreshDirectoryModeHostNames() override { return true; }
-    void connectAll() override {}
-    void slotQuasiKey(int) override {}
-    void slotQuasiMode(bool) override {}
-    void handleVirtualMouseActivated(bool) override {}
-    void showToolbar() override {}
-    void hideToolbar() override {}
-    ControlForm* getControlPanel() override { return nullptr; }
 
 private:
     LifeCycleState& m_shared;
@@ -178,21 +185,10 @@ TEST(ReceiverApplicationLifeCycleTest, ShutdownLetsAnIceDispatchThatWaitsOnTheUi
 
 // A director that only runs the test's hook when the application activates it, in the loop's
 // place: the hook is on the UI thread right before the event loop starts.
-class HookDirector : public Receiver::UIDirector {
+class HookDirector : public QuietDirector {
 public:
     explicit HookDirector(std::function<void()> onActivate) : m_onActivate(std::move(onActivate)) {}
-    void showMainUI() override {}
     void activate() override { m_onActivate(); }
-    void deactivate() override {}
-    void disconnectAll() override {}
-    bool refreshDirectoryModeHostNames() override { return true; }
-    void connectAll() override {}
-    void slotQuasiKey(int) override {}
-    void slotQuasiMode(bool) override {}
-    void handleVirtualMouseActivated(bool) override {}
-    void showToolbar() override {}
-    void hideToolbar() override {}
-    ControlForm* getControlPanel() override { return nullptr; }
 
 private:
     std::function<void()> m_onActivate;
