@@ -70,9 +70,11 @@ void IceFacade::destroy()
     delete instance;
 }
 
-void IceFacade::init(const Ice::CommunicatorPtr& communicator)
+void IceFacade::init(const Ice::CommunicatorPtr& communicator,
+                     std::shared_ptr<Security::CertificateStore> certificateStore)
 {
     m_communicator = communicator;
+    m_certificateStore = std::move(certificateStore);
     m_adapter = createAdapter("ssl");
     createVessaAdapter();
 }
@@ -131,6 +133,11 @@ Ice::ObjectAdapterPtr IceFacade::getVessaAdapter() const
 Ice::CommunicatorPtr IceFacade::communicator() const
 {
     return m_communicator;
+}
+
+std::shared_ptr<Security::CertificateStore> IceFacade::certificateStore() const
+{
+    return m_certificateStore;
 }
 
 std::string IceFacade::generateProxyString(const std::string& host, unsigned int port) const

@@ -34,6 +34,10 @@ struct SecurityContextResult {
 
 } // namespace SecurityNS
 
+namespace Security {
+class CertificateStore;
+}
+
 namespace Receiver {
 
 // The process-wide entry to Ice before a session has its sender's main interface: the main
@@ -59,13 +63,16 @@ public:
     static IceFacade* Instance();
     static void destroy();
 
-    // Stores the communicator and makes both adapters. Throws what Ice throws when the TLS
-    // adapter cannot be made or activated; the accelerated adapter's failure is logged, its place
-    // taken by the TLS adapter and "Network.TavixSwiftlane.Available" set to "0".
-    void init(const Ice::CommunicatorPtr& communicator);
+    // Stores the communicator and the certificate store its TLS verifier decides with (none in
+    // tests that check no sender again), and makes both adapters. Throws what Ice throws when the
+    // TLS adapter cannot be made or activated; the accelerated adapter's failure is logged, its
+    // place taken by the TLS adapter and "Network.TavixSwiftlane.Available" set to "0".
+    void init(const Ice::CommunicatorPtr& communicator,
+              std::shared_ptr<Security::CertificateStore> certificateStore = nullptr);
     Ice::ObjectAdapterPtr getAdapter() const;
     Ice::ObjectAdapterPtr getVessaAdapter() const;
     Ice::CommunicatorPtr communicator() const;
+    std::shared_ptr<Security::CertificateStore> certificateStore() const;
 
     // "SenderImpl:ssl -h <host> -p <port>" with the host checked and quoted for Ice (a host name,
     // IPv4, or an IPv6 literal, bare or in brackets) and the port 1..65535; anything else throws
@@ -119,6 +126,7 @@ private:
     void requireSecureEndpoints(const std::string& proxyText) const;
 
     Ice::CommunicatorPtr m_communicator;
+    std::shared_ptr<Security::CertificateStore> m_certificateStore;
     Ice::ObjectAdapterPtr m_adapter;
     Ice::ObjectAdapterPtr m_vessaAdapter;
     std::mutex m_mutex;

@@ -8,6 +8,7 @@
 #include "receiver/security/ReceiverSecurityContext.h"
 #include "receiver/session/ConnectObject.h"
 #include "receiver/session/ConnectThread.h"
+#include "receiver/session/CertificateStoreTrustCheck.h"
 #include "receiver/session/ConnectionStatusThread.h"
 #include "receiver/session/IceFacadeSenderIds.h"
 #include "receiver/session/SessionConnectSequence.h"
@@ -62,6 +63,9 @@ ReceiverSession::ReceiverSession(QObject* parent, const QString& name, SessionCo
     }
     if (!m_collaborators.senderIds) {
         m_collaborators.senderIds = std::make_shared<IceFacadeSenderIds>();
+    }
+    if (!m_collaborators.trust) {
+        m_collaborators.trust = std::make_shared<CertificateStoreTrustCheck>();
     }
     createImageParts();
 }

@@ -12,8 +12,9 @@
 namespace Receiver {
 
 // The parts of the program a session works with that are made elsewhere. Any of them may be
-// missing; the session then logs what it could not do and goes on as far as it safely can (no
-// trust check means no stored credentials are resent).
+// missing; the session then uses the program's own where it has one (the connect road, the Ice
+// facade's sender ids, the certificate store's trust check) and otherwise logs what it could not
+// do and goes on as far as it safely can.
 struct SessionCollaborators {
     std::shared_ptr<ISessionConnectSequenceFactory> sequences;
     std::shared_ptr<ISenderIdSource> senderIds;

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "AutomationControls.h"
+#include "DebugControlPanel.h"
 #include "Directory.h"
 #include "DirectoryException.h"
 #include "DirectoryFactory.h"
@@ -13,6 +14,9 @@
 #include "ReceiverProgramInfo.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
+#include "crestal/CrestalRegistry.h"
+#include "receiver/connection/ConnectExceptions.h"
+#include "receiver/connection/IceFacade.h"
 #include "receiver/security/CertificateStore.h"
 #include "receiver/security/CertificateVerifier.h"
 #include "receiver/security/SignatureVerifier.h"
@@ -91,6 +95,7 @@ ReceiverApplication::~ReceiverApplication()
 {
     signalExit();
     cleanupShutdownThread();
+    shutDownDebugPanel();
     releaseDirector();
     m_qtApplication.reset();
     m_certificateStore.reset();
@@ -302,9 +307,55 @@ void ReceiverApplication::writeEndpoint(const std::string& path)
     file.close();
 }
 
+void ReceiverApplication::loadDebugPanel()
+{
+    try {
+        loadDebugControlPanel(QCoreApplication::applicationDirPath().toStdString());
+        if (g_controlPanel) {
+            g_controlPanel->view("StatsViewer", "-1", "StatsViewer");
+        }
+    } catch (...) {
+        // The panel is a diagnostic aid, not part of the program: whatever it does, start-up goes on.
+    }
+}
+
+void ReceiverApplication::shutDownDebugPanel()
+{
+    if (!g_controlPanel) {
+        return;
+    }
+    try {
+        g_controlPanel->shutDown();
+    } catch (...) {
+        // Nor may it keep the program from ending; it is freed all the same.
+    }
+    g_controlPanel.reset();
+}
+
+int ReceiverApplication::execEventLoop(const std::function<int()>& exec)
+{
+    for (;;) {
+        try {
+            return exec();
+        } catch (const Utilities::ConnectionFailureException& exception) {
+            // One connection's failure is not the program's: the loop goes on for the others.
+            raw(Utilities::Log::DEBUG, std::string("ReceiverApplication::run ") + exception.what());
+        }
+    }
+}
+
+void ReceiverApplication::destroyRegistry()
+{
+    // Emptied rather than deleted: a thread that still holds the registry's address (an Ice
+    // dispatch after an interrupt) then finds nothing instead of freed memory. Each object is
+    // released after its entry has left the map, so its destructor may still use the registry.
+    Crestal::CrestalRegistry::instance()->clear();
+}
+
 int ReceiverApplication::run(int argc, char** argv)
 {
     try {
+        IceFacade::Instance()->init(m_communicator, m_certificateStore);
         initializeQWidgetFormat();
         if (shouldUseHighDPIScaling()) {
             QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
@@ -324,6 +375,7 @@ int ReceiverApplication::run(int argc, char** argv)
             }
         }
         loadFonts();
+        loadDebugPanel();
         QGuiApplication::setQuitOnLastWindowClosed(false);
         QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
 
@@ -382,13 +434,15 @@ int ReceiverApplication::run(int argc, char** argv)
         m_director->activate();
         QGuiApplication::setFallbackSessionManagementEnabled(false);
         raw(Utilities::Log::INFO, "ReceiverApplication::run - ready");
-        const int result = QApplication::exec();
+        const int result = execEventLoop(&QApplication::exec);
 
         raw(Utilities::Log::DEBUG, "ReceiverApplication::run - cleanup");
         cleanupShutdownThread();
+        shutDownDebugPanel();
         releaseDirector();
         QCoreApplication::removeTranslator(&translator);
         raw(Utilities::Log::DEBUG, "ReceiverApplication::run - at end");
+        destroyRegistry();
         return result;
     } catch (const Utilities::Exception& exception) {
         raw(Utilities::Log::FATAL, std::string("ReceiverApplication::run ") + exception.what());

@@ -77,6 +77,17 @@ public:
     void initReceiverSystem(int sessionCount);
     // Drops the application's reference and the registry's entry of its director.
     void releaseDirector();
+    // The optional debug panel from the program's folder, with its statistics view open; never
+    // throws, and without the panel's library does nothing.
+    static void loadDebugPanel();
+    // Shuts a loaded debug panel down and frees it; never throws.
+    static void shutDownDebugPanel();
+    // Runs exec, the event loop, until it returns; a connection failure that escapes it is logged
+    // and the loop entered again. Anything else goes to the caller.
+    static int execEventLoop(const std::function<int()>& exec);
+    // Releases every object of the process-wide registry (the UI director, the receiver system,
+    // the touch preference, what extensions registered), in the registry's order.
+    static void destroyRegistry();
     static void initializeQWidgetFormat();
     static bool shouldUseHighDPIScaling();
     static void loadFonts();

@@ -1,11 +1,23 @@
 // A debug panel library for the shell's tests. It reports what is done to it through
-// debugPanelTestRecord, which the test program exports. TEST_PANEL_NO_CREATE leaves out the
-// creating export.
+// debugPanelTestRecord, which the test program exports; TEST_PANEL_RECORD_TO_STDERR makes it
+// write each report as a line "debug panel: <event>" to standard error instead, for a test of the
+// program itself. TEST_PANEL_NO_CREATE leaves out the creating export.
 #include "receiver/shell/IDebugControlPanel.h"
 
+#include <cstdio>
 #include <string>
 
+#ifdef TEST_PANEL_RECORD_TO_STDERR
+namespace {
+void debugPanelTestRecord(const char* event)
+{
+    std::fprintf(stderr, "debug panel: %s\n", event);
+    std::fflush(stderr);
+}
+} // namespace
+#else
 extern "C" void debugPanelTestRecord(const char* event);
+#endif
 
 namespace {
 
@@ -17,8 +29,11 @@ public:
             ("setUp " + executableFolder + (statistics && statistics() ? " with" : " without") + " statistics")
                 .c_str());
     }
-    void view(const std::string&, const std::string&, const std::string&) override {}
-    void shutDown() override {}
+    void view(const std::string& first, const std::string& second, const std::string& third) override
+    {
+        debugPanelTestRecord(("view " + first + " " + second + " " + third).c_str());
+    }
+    void shutDown() override { debugPanelTestRecord("shutDown"); }
 };
 
 } // namespace

@@ -3,6 +3,10 @@
 #include "receiver/shell/ReceiverApplication.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
+#include "crestal/CrestalRegistry.h"
+#include "receiver/connection/ConnectExceptions.h"
+#include "receiver/connection/IceFacade.h"
+#include "receiver/system/TouchPreference.h"
 
 #include <Ice/Ice.h>
 
@@ -12,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -84,7 +90,24 @@ private:
     LifeCycleState& m_shared;
 };
 
-class TestDirector : public Receiver::UIDirector {
+// A director that does nothing asked of it; the tests' directors override what they watch.
+class QuietDirector : public Receiver::UIDirector {
+public:
+    void showMainUI() override {}
+    void activate() override {}
+    void deactivate() override {}
+    void disconnectAll() override {}
+    bool refreshDirectoryModeHostNames() override { return true; }
+    void connectAll() override {}
+    void slotQuasiKey(int) override {}
+    void slotQuasiMode(bool) override {}
+    void handleVirtualMouseActivated(bool) override {}
+    void showToolbar() override {}
+    void hideToolbar() override {}
+    ControlForm* getControlPanel() override { return nullptr; }
+};
+
+class TestDirector : public QuietDirector {
 public:
     explicit TestDirector(LifeCycleState& shared) : m_shared(shared) {}
     ~TestDirector() override
@@ -96,7 +119,6 @@ public:
             m_caller->destroy();
         }
     }
-    void showMainUI() override {}
     void activate() override
     {
         const Ice::CommunicatorPtr communicator = m_shared.application->communicator();
@@ -112,7 +134,6 @@ public:
             }
         });
     }
-    void deactivate() override {}
     void disconnectAll() override
     {
         ++m_shared.disconnects;
@@ -120,14 +141,6 @@ public:
         m_shared.application->stop();
         m_shared.disconnecting.open();
     }
-    bool refreshDirectoryModeHostNames() override { return true; }
-    void connectAll() override {}
-    void slotQuasiKey(int) override {}
-    void slotQuasiMode(bool) override {}
-    void handleVirtualMouseActivated(bool) override {}
-    void showToolbar() override {}
-    void hideToolbar() override {}
-    ControlForm* getControlPanel() override { return nullptr; }
 
 private:
     LifeCycleState& m_shared;
@@ -168,6 +181,118 @@ TEST(ReceiverApplicationLifeCycleTest, ShutdownLetsAnIceDispatchThatWaitsOnTheUi
     EXPECT_EQ(shared.disconnects, 1);
     EXPECT_EQ(exits.count, 1);
     PropertiesGlobalAccessor::ClearInstance();
+}
+
+// A director that only runs the test's hook when the application activates it, in the loop's
+// place: the hook is on the UI thread right before the event loop starts.
+class HookDirector : public QuietDirector {
+public:
+    explicit HookDirector(std::function<void()> onActivate) : m_onActivate(std::move(onActivate)) {}
+    void activate() override { m_onActivate(); }
+
+private:
+    std::function<void()> m_onActivate;
+};
+
+// The program's main with the hook director; the exit status.
+int runProgram(const std::function<void(Receiver::ReceiverApplication&)>& onActivate)
+{
+    auto properties = Receiver::initializePropertiesSystem();
+    int status = -1;
+    {
+        Receiver::ReceiverApplication application;
+        application.setDirectorFactory([&](int, Receiver::IReceiverApplication&, bool,
+                                           std::shared_ptr<Security::CertificateStore>) {
+            return Receiver::UIDirector::create(new HookDirector([&] { onActivate(application); }));
+        });
+        Ice::InitializationData data;
+        data.properties = Receiver::initIceProperties(*properties);
+        char name[] = "receiverLifeCycleTests";
+        char* argv[] = {name, nullptr};
+        int argc = 1;
+        status = application.main(argc, argv, data);
+    }
+    PropertiesGlobalAccessor::ClearInstance();
+    return status;
+}
+
+// Ends the event loop as the automation's Stop does, once the loop runs.
+void exitOnceRunning(Receiver::ReceiverApplication& application)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&application] { application.exit(); }, Qt::QueuedConnection);
+}
+
+// Registered while the program runs; notes when the registry lets it go.
+class RegistryProbe : public Crestal::CrestalObjectT<RegistryProbe> {
+public:
+    explicit RegistryProbe(bool& released) : m_released(released) {}
+    ~RegistryProbe() override { m_released = true; }
+    static inline std::string m_crestalName = "RegistryProbe";
+
+private:
+    bool& m_released;
+};
+
+TEST(ReceiverApplicationLifeCycleTest, RunBindsTheIceFacadeFirstAndReleasesTheRegistrysObjectsAtItsEnd)
+{
+    bool released = false;
+    bool facadeBound = false;
+    bool acceleratedAdapter = false;
+    const int status = runProgram([&](Receiver::ReceiverApplication& application) {
+        Receiver::IceFacade* facade = Receiver::IceFacade::Instance();
+        facadeBound = facade->communicator() == application.communicator() &&
+                      facade->certificateStore() == application.certificateStore() && facade->getAdapter() &&
+                      !facade->getAdapter()->getEndpoints().empty();
+        acceleratedAdapter = facade->getVessaAdapter() && facade->getVessaAdapter() != facade->getAdapter();
+        Crestal::CrestalObjectT<RegistryProbe>::create(new RegistryProbe(released));
+        exitOnceRunning(application);
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(facadeBound);
+    EXPECT_TRUE(acceleratedAdapter);
+    EXPECT_TRUE(released);
+    EXPECT_FALSE(Crestal::CrestalRegistry::instance()->contains(Receiver::TouchPreference::m_crestalName));
+}
+
+// One event of its own type to one object, whose delivery throws outside the Qt application's
+// notify, where the program's guard of event handlers does not reach: it escapes the event loop.
+QObject* g_failingTarget = nullptr;
+QEvent::Type g_failingType = QEvent::None;
+int g_failures = 0;
+
+bool failTheConnection(void** data)
+{
+    if (data[0] == g_failingTarget && static_cast<QEvent*>(data[1])->type() == g_failingType) {
+        ++g_failures;
+        throw Utilities::ConnectionFailureException("Connection failed.");
+    }
+    return false;
+}
+
+TEST(ReceiverApplicationLifeCycleTest, AConnectionFailureThatEscapesTheEventLoopDoesNotEndTheProgram)
+{
+    // Qt's own event dispatcher: the exception then travels through Qt's code only.
+    ::setenv("QT_NO_GLIB", "1", 1);
+    QObject target;
+    g_failingTarget = &target;
+    g_failingType = static_cast<QEvent::Type>(QEvent::registerEventType());
+    ASSERT_TRUE(QInternal::registerCallback(QInternal::EventNotifyCallback, &failTheConnection));
+    bool loopWentOn = false;
+    const int status = runProgram([&](Receiver::ReceiverApplication& application) {
+        QCoreApplication::postEvent(&target, new QEvent(g_failingType));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&] {
+                loopWentOn = true;
+                application.exit();
+            },
+            Qt::QueuedConnection);
+    });
+    QInternal::unregisterCallback(QInternal::EventNotifyCallback, &failTheConnection);
+    EXPECT_EQ(g_failures, 1);
+    EXPECT_TRUE(loopWentOn);
+    EXPECT_EQ(status, 0);
 }
 
 } // namespace

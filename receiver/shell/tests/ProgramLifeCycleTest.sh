@@ -4,7 +4,8 @@
 # exit 0; a setting on the command line is not kept in the user's archive and the log file is the
 # user's alone; closing the main window ends it with status 0 after the ordered shutdown; an
 # interrupt during start-up or during the shutdown ends it within the program's bound, with no
-# sanitizer report.
+# sanitizer report; a running program listens on its TLS adapter and drives a debug panel placed
+# beside it (TELVANE_TEST_DEBUG_PANEL names the test panel library).
 # Usage: ProgramLifeCycleTest.sh <telvane> <windowCloser> [case]
 set -uo pipefail
 # Job control: a background job then keeps the interrupt's handling instead of having it ignored,
@@ -181,7 +182,57 @@ case_interrupt_in_shutdown() {
   no_sanitizer_report interruptInShutdown
 }
 
-for c in version one_off close interrupt_at_start interrupt_at_once interrupt_in_shutdown; do
+# The TCP ports the process listens on at 127.0.0.1: its socket descriptors matched with the
+# kernel's table (local address and port in hex, state 0A is listening, the inode in column 10).
+loopback_listening_ports() {
+  local inodes=" " fd target
+  for fd in /proc/"$1"/fd/*; do
+    target=$(readlink "$fd" 2>/dev/null) || continue
+    [[ "$target" =~ ^socket:\[([0-9]+)\]$ ]] && inodes+="${BASH_REMATCH[1]} "
+  done
+  local sl local_address rem state rest inode
+  while read -r sl local_address rem state _ _ _ _ _ inode rest; do
+    [ "$state" = 0A ] && [ "${local_address%%:*}" = 0100007F ] && [[ "$inodes" == *" $inode "* ]] &&
+      echo $((16#${local_address##*:}))
+  done < <(tail -n +2 /proc/net/tcp)
+}
+
+# The program started from a folder of its own that holds the debug panel library: the Ice
+# facade's TLS adapter listens on the loopback address while the program runs, and the panel is
+# loaded, its statistics view opened, and at the end shut down and freed by its library.
+case_panel_and_adapters() {
+  local title folder ports
+  title=$(product)
+  fresh_home panel
+  if [ -z "${TELVANE_TEST_DEBUG_PANEL:-}" ]; then
+    fail panel "TELVANE_TEST_DEBUG_PANEL does not name the test panel library"
+    return
+  fi
+  folder="$scratch/panel/program"
+  mkdir -p "$folder/DebugPlugins"
+  chmod 700 "$folder"
+  ln "$telvane" "$folder/telvane" 2>/dev/null || cp "$telvane" "$folder/telvane"
+  cp "$TELVANE_TEST_DEBUG_PANEL" "$folder/DebugPlugins/libDebugControlPanel.dylib"
+  local program="$folder/telvane" saved=$telvane
+  telvane=$program
+  start_program
+  telvane=$saved
+  wait_for_log "ReceiverApplication::run - ready" || fail panel "the program never got ready"
+  ports=$(loopback_listening_ports "$pid")
+  [ -n "$ports" ] || fail adapters "no TLS adapter listening on 127.0.0.1"
+  "$closer" "$title" "$bound" || fail panel "no window titled \"$title\""
+  wait_bounded
+  [ "$status" = 0 ] || fail panel "status $status: $(tail -5 "$err")"
+  grep -q "ReceiverApplication::run - loaded debug control panel" "$log" || fail panel "no load line in the log"
+  local expected got
+  expected=$(printf '%s\n' "debug panel: setUp $folder with statistics" "debug panel: view StatsViewer -1 StatsViewer" \
+    "debug panel: shutDown" "debug panel: destroyed")
+  got=$(grep '^debug panel: ' "$err")
+  [ "$got" = "$expected" ] || fail panel "panel calls: $got"
+  no_sanitizer_report panel
+}
+
+for c in version one_off close interrupt_at_start interrupt_at_once interrupt_in_shutdown panel_and_adapters; do
   if [ -z "$only" ] || [ "$only" = "$c" ]; then
     "case_$c"
   fi
