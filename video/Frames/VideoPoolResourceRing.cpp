@@ -1,5 +1,9 @@
 #include "VideoPoolResourceRing.h"
 
+#include "FrameData.h"
+#include "IHardwareDevice.h"
+#include "IVideoFrame.h"
+
 void VideoPoolResourceRing::checkin(IVideoFramePtr frame)
 {
     if (!frame)
@@ -29,6 +33,33 @@ void VideoPoolResourceRing::removeFrames(size_t count)
     for (; count > 0 && !m_free.empty(); --count)
         m_free.pop_front();
     m_removing = false;
+}
+
+bool VideoPoolResourceRing::createFrames(size_t count)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (m_free.empty())
+        return false;
+    const IVideoFramePtr model = m_free.front().getFrame();
+    const FrameData data(model->getFrameInfo());
+    const IHardwareDevicePtr device = model->getAttachedHardwareDevice();
+    for (; count > 0; --count)
+        checkin(device->createFrame(data));
+    return true;
+}
+
+void VideoPoolResourceRing::operateOnFrames(const std::function<void(const IVideoFramePtr&)>& fn)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    // By index: fn may check frames in on this thread, which appends to the queue.
+    for (size_t i = 0; i < m_free.size(); ++i)
+        fn(m_free[i].getFrame());
+}
+
+bool VideoPoolResourceRing::isNextFrameReady() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    return !m_free.empty();
 }
 
 size_t VideoPoolResourceRing::freeFrames() const
