@@ -227,20 +227,37 @@ void SingleVideoCodecSink::internalMain()
         try {
             getNextWork(work);
             frameTimer.start();
-            if (!m_running)
+            if (!m_running) {
+                requeue(work.unit);
                 break;
+            }
             decodeOne(work, frameTimer);
         } catch (const RequireFullFrameException&) {
-            try {
-                m_interfaces.feedbackController->requestFullScreen();
-            } catch (...) {
-                // The next unit may succeed; the sender is asked again when it does not.
-            }
+            requestFullScreen();
         } catch (const std::exception& e) {
             LOG_ERROR(e.what());
         }
     }
     m_decoder->endOfStream();
+}
+
+void SingleVideoCodecSink::requestFullScreen()
+{
+    try {
+        m_interfaces.feedbackController->requestFullScreen();
+    } catch (...) {
+        // The next unit that needs a full frame asks again.
+    }
+}
+
+void SingleVideoCodecSink::requeue(DecoderData& unit)
+{
+    // A unit taken just as the sink stops stays first in line for the next start.
+    if (unit.codec == DecoderData::kNoUnit && unit.data.empty())
+        return;
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    m_queuedBytes += unit.data.size() + unit.sideData.size();
+    m_queue.push_front(std::move(unit));
 }
 
 void SingleVideoCodecSink::decodeOne(Work& work, Utilities::MillisecondTimer& frameTimer)
@@ -251,7 +268,7 @@ void SingleVideoCodecSink::decodeOne(Work& work, Utilities::MillisecondTimer& fr
         std::swap(fullFrameNeeded, m_fullFrameNeeded);
     }
     if (fullFrameNeeded)
-        m_interfaces.feedbackController->requestFullScreen();
+        requestFullScreen();
     if (work.unit.codec == DecoderData::kNoUnit && work.unit.data.empty())
         return;
     m_receivedData->addSample(static_cast<double>(work.unit.data.size()));

@@ -82,6 +82,8 @@ private:
     void decodeOne(Work& work, Utilities::MillisecondTimer& frameTimer);
     void finishFrame(const VideoPoolCheckout& frame, const Utilities::MillisecondTimer& frameTimer);
     void stopThread();
+    void requestFullScreen();
+    void requeue(DecoderData& unit);
     void dropBacklogLocked(std::size_t incomingBytes);
 
     std::atomic<bool> m_running{false};
