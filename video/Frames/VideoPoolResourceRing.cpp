@@ -8,19 +8,29 @@ void VideoPoolResourceRing::checkin(IVideoFramePtr frame)
 {
     if (!frame)
         return;
-    std::weak_ptr<VideoPoolResourceRing> self = shared_from_this();
+    // A weak reference is all a handle keeps, so none is made of a shared one.
+    std::weak_ptr<VideoPoolResourceRing> self = weak_from_this();
+    if (self.expired())
+        throw std::bad_weak_ptr();
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (m_removing)
         return;
     m_free.emplace_back(std::move(frame), std::move(self));
-    m_available.notify_one();
+    if (m_waiters > 0)
+        m_available.notify_one();
 }
 
 VideoPoolCheckout VideoPoolResourceRing::checkout(std::chrono::milliseconds timeout)
 {
     std::unique_lock<std::recursive_mutex> guard(m_mutex);
-    if (!m_available.wait_for(guard, timeout, [this] { return !m_free.empty(); }))
-        return VideoPoolCheckout();
+    if (m_free.empty()) {
+        // Check-ins wake a waiter only when one is counted here, under the same lock.
+        ++m_waiters;
+        const bool available = m_available.wait_for(guard, timeout, [this] { return !m_free.empty(); });
+        --m_waiters;
+        if (!available)
+            return VideoPoolCheckout();
+    }
     VideoPoolCheckout handle = std::move(m_free.front());
     m_free.pop_front();
     return handle;

@@ -44,4 +44,5 @@ private:
     std::condition_variable_any m_available;
     std::deque<VideoPoolCheckout> m_free;
     bool m_removing = false;
+    int m_waiters = 0;
 };
