@@ -99,11 +99,11 @@ void decodeSinkLatency(benchmark::State& state)
     std::sort(latencies.begin(), latencies.end());
     state.counters["p50_ms"] = latencies[latencies.size() / 2];
     state.counters["p99_ms"] = latencies[latencies.size() * 99 / 100];
-    state.counters["allocs_per_frame"] =
-        Bench::HeapAllocationCounter::available() ? allocationsPerFrame : -1.0;
+    state.counters["allocs_per_frame"] = Bench::HeapAllocationCounter::available() ? allocationsPerFrame : -1.0;
 }
 
-const FrameInfo kPoolFrame = createFrameInfo(64, 64, MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::RawMedia));
+const FrameInfo kPoolFrame =
+    createFrameInfo(64, 64, MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::RawMedia));
 
 // Each thread checks a frame out and back in; the pool holds one frame per thread.
 void poolCheckout(benchmark::State& state)

@@ -2,10 +2,7 @@
 
 namespace Utilities {
 
-DataAccumulatorTracker::DataAccumulatorTracker(std::string name)
-    : IDataTracker(std::move(name), nullptr, nullptr)
-{
-}
+DataAccumulatorTracker::DataAccumulatorTracker(std::string name) : IDataTracker(std::move(name), nullptr, nullptr) {}
 
 void DataAccumulatorTracker::addSample(double value)
 {

@@ -7,10 +7,7 @@
 
 #include <chrono>
 
-Converter::Converter(std::shared_ptr<VideoFramePool> pool)
-    : m_pool(std::move(pool))
-{
-}
+Converter::Converter(std::shared_ptr<VideoFramePool> pool) : m_pool(std::move(pool)) {}
 
 VideoPoolCheckout Converter::run(const VideoPoolCheckout& frame) const
 {

@@ -46,10 +46,9 @@ std::shared_ptr<IScreenDecoder> checked(std::shared_ptr<IScreenDecoder> decoder)
 
 } // namespace
 
-SingleVideoCodecSink::SingleVideoCodecSink(const DecoderConfig& config, SinkInterfaces interfaces, SinkQueueLimits limits)
-    : m_source(config.source)
-    , m_interfaces(std::move(interfaces))
-    , m_limits(limits)
+SingleVideoCodecSink::SingleVideoCodecSink(const DecoderConfig& config, SinkInterfaces interfaces,
+                                           SinkQueueLimits limits)
+    : m_source(config.source), m_interfaces(std::move(interfaces)), m_limits(limits)
 {
     checkInterfaces();
     m_decoder = VideoComponents::createBuilder()->getBestDecoder(config);
@@ -58,9 +57,7 @@ SingleVideoCodecSink::SingleVideoCodecSink(const DecoderConfig& config, SinkInte
 
 SingleVideoCodecSink::SingleVideoCodecSink(std::shared_ptr<IScreenDecoder> decoder, SinkInterfaces interfaces,
                                            SinkQueueLimits limits)
-    : m_decoder(checked(std::move(decoder)))
-    , m_interfaces(std::move(interfaces))
-    , m_limits(limits)
+    : m_decoder(checked(std::move(decoder))), m_interfaces(std::move(interfaces)), m_limits(limits)
 {
     m_source = m_decoder->getConfig().source;
     checkInterfaces();

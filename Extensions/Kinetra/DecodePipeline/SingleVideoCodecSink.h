@@ -49,7 +49,8 @@ public:
     // "... statistics controller ...") and the builder's "No supported decoders".
     SingleVideoCodecSink(const DecoderConfig& config, SinkInterfaces interfaces, SinkQueueLimits limits = {});
     // A null decoder throws "Resource is not valid".
-    SingleVideoCodecSink(std::shared_ptr<IScreenDecoder> decoder, SinkInterfaces interfaces, SinkQueueLimits limits = {});
+    SingleVideoCodecSink(std::shared_ptr<IScreenDecoder> decoder, SinkInterfaces interfaces,
+                         SinkQueueLimits limits = {});
     ~SingleVideoCodecSink() override;
     SingleVideoCodecSink(const SingleVideoCodecSink&) = delete;
     SingleVideoCodecSink& operator=(const SingleVideoCodecSink&) = delete;

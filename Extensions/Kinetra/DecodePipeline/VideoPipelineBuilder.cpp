@@ -6,8 +6,9 @@
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
 #include "utilities/Exception.h"
 
-std::shared_ptr<IVideoSink> VideoPipelineBuilder::createDecodePipeline(const StreamInfo& stream, SinkInterfaces interfaces,
-                                                                       std::shared_ptr<Utilities::IProperties> properties)
+std::shared_ptr<IVideoSink>
+VideoPipelineBuilder::createDecodePipeline(const StreamInfo& stream, SinkInterfaces interfaces,
+                                           std::shared_ptr<Utilities::IProperties> properties)
 {
     if (stream.encode.codecs.size() != 1)
         throw Utilities::Exception("Invalid number of codecs supplied, unable to create source objects");
@@ -25,8 +26,9 @@ bool VideoPipelineBuilder::supportsDecodeConfig(const StreamInfo& stream)
     return !VideoComponents::createInfo()->getDecoderList(config).empty();
 }
 
-std::shared_ptr<IVideoSink> VideoPipelineBuilder::buildSingleCodecSinkPipeline(
-    const StreamInfo& stream, SinkInterfaces interfaces, std::shared_ptr<Utilities::IProperties> properties) const
+std::shared_ptr<IVideoSink>
+VideoPipelineBuilder::buildSingleCodecSinkPipeline(const StreamInfo& stream, SinkInterfaces interfaces,
+                                                   std::shared_ptr<Utilities::IProperties> properties) const
 {
     DecoderConfig config;
     config.outputFormats = interfaces.compositor->getSupportedMediaInfo(stream.source, false);
@@ -34,7 +36,8 @@ std::shared_ptr<IVideoSink> VideoPipelineBuilder::buildSingleCodecSinkPipeline(
     config.codec = stream.encode.codecs.front();
     config.source = stream.source;
     const auto& rect = stream.source.rect;
-    config.size = {static_cast<std::uint32_t>(rect.right - rect.left), static_cast<std::uint32_t>(rect.bottom - rect.top)};
+    config.size = {static_cast<std::uint32_t>(rect.right - rect.left),
+                   static_cast<std::uint32_t>(rect.bottom - rect.top)};
     config.properties = std::move(properties);
     return std::make_shared<SingleVideoCodecSink>(config, std::move(interfaces));
 }

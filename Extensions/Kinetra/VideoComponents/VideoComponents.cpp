@@ -54,8 +54,9 @@ void registerPreLoadingProperties(const IVideoComponentRegistryPtr& registry)
     std::shared_ptr<Utilities::IProperties> properties = system->properties();
     if (!properties)
         return;
-    properties->addProperty(defaultProperty("Video.Components.PluginDir", system->getApplicationPath() + "/Extensions/Video"),
-                            Utilities::IProperty::DEFAULT);
+    properties->addProperty(
+        defaultProperty("Video.Components.PluginDir", system->getApplicationPath() + "/Extensions/Video"),
+        Utilities::IProperty::DEFAULT);
     properties->addProperty(defaultProperty("Video.Capturers.Reliable", "NullCapturer"), Utilities::IProperty::DEFAULT);
 }
 

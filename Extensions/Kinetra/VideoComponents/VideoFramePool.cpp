@@ -20,10 +20,8 @@ constexpr std::chrono::milliseconds kReferenceCheckoutTimeout(250);
 } // namespace
 
 VideoFramePool::VideoFramePool(const FrameData& data, IHardwareDevicePtr device)
-    : m_frameInfo(static_cast<const FrameInfo&>(data))
-    , m_device(std::move(device))
-    , m_ring(std::make_shared<VideoPoolResourceRing>())
-    , m_reference(std::make_shared<IVideoFramePtr>())
+    : m_frameInfo(static_cast<const FrameInfo&>(data)), m_device(std::move(device)),
+      m_ring(std::make_shared<VideoPoolResourceRing>()), m_reference(std::make_shared<IVideoFramePtr>())
 {
     if (!m_device)
         refuse("Invalid hardware device");
@@ -31,8 +29,7 @@ VideoFramePool::VideoFramePool(const FrameData& data, IHardwareDevicePtr device)
 }
 
 VideoFramePool::VideoFramePool(IVideoFramePtr frame)
-    : m_ring(std::make_shared<VideoPoolResourceRing>())
-    , m_reference(std::make_shared<IVideoFramePtr>())
+    : m_ring(std::make_shared<VideoPoolResourceRing>()), m_reference(std::make_shared<IVideoFramePtr>())
 {
     if (!frame)
         refuse("Invalid frame supplied to video pool");
@@ -42,8 +39,7 @@ VideoFramePool::VideoFramePool(IVideoFramePtr frame)
 }
 
 VideoFramePool::VideoFramePool(const std::vector<IVideoFramePtr>& frames)
-    : m_ring(std::make_shared<VideoPoolResourceRing>())
-    , m_reference(std::make_shared<IVideoFramePtr>())
+    : m_ring(std::make_shared<VideoPoolResourceRing>()), m_reference(std::make_shared<IVideoFramePtr>())
 {
     if (frames.empty() || !frames.front())
         refuse("No frames supplied in vector");

@@ -1,8 +1,8 @@
 #include "VideoPoolReferenceCheckout.h"
 
-VideoPoolReferenceCheckout::VideoPoolReferenceCheckout(VideoPoolCheckout frame, std::weak_ptr<IVideoFramePtr> referenceSlot)
-    : m_frame(std::move(frame))
-    , m_referenceSlot(std::move(referenceSlot))
+VideoPoolReferenceCheckout::VideoPoolReferenceCheckout(VideoPoolCheckout frame,
+                                                       std::weak_ptr<IVideoFramePtr> referenceSlot)
+    : m_frame(std::move(frame)), m_referenceSlot(std::move(referenceSlot))
 {
 }
 

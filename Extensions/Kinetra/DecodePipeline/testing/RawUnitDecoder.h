@@ -24,9 +24,10 @@ public:
     static constexpr std::uint8_t kRequireFullFrame = 7;
 
     RawUnitDecoder(unsigned width, unsigned height, std::size_t poolFrames = 3)
-        : m_info(createFrameInfo(width, height, MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::RawMedia)))
-        , m_device(std::make_shared<RawHardwareDevice>())
-        , m_pool(std::make_shared<VideoFramePool>(FrameData(m_info), m_device))
+        : m_info(
+              createFrameInfo(width, height, MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::RawMedia))),
+          m_device(std::make_shared<RawHardwareDevice>()),
+          m_pool(std::make_shared<VideoFramePool>(FrameData(m_info), m_device))
     {
         m_pool->increasePoolSize(poolFrames - 1);
         m_config.codec.name = "RAW";

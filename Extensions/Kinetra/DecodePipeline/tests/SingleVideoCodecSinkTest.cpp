@@ -33,7 +33,8 @@ protected:
     std::unique_ptr<SingleVideoCodecSink> makeSink(SinkQueueLimits limits = {})
     {
         decoder->m_config.source.id = 4;
-        return std::make_unique<SingleVideoCodecSink>(decoder, SinkInterfaces{compositor, feedback, statistics}, limits);
+        return std::make_unique<SingleVideoCodecSink>(decoder, SinkInterfaces{compositor, feedback, statistics},
+                                                      limits);
     }
     std::set<std::string> trackerNames()
     {
@@ -52,13 +53,21 @@ protected:
 TEST_F(SingleVideoCodecSinkTest, ConstructorRefusesMissingParts)
 {
     using FramesTesting::messageOf;
-    EXPECT_EQ(messageOf([&] { SingleVideoCodecSink(decoder, SinkInterfaces{nullptr, feedback, statistics}); }),
+    EXPECT_EQ(messageOf([&] {
+                  SingleVideoCodecSink(decoder, SinkInterfaces{nullptr, feedback, statistics});
+              }),
               "SingleVideoCodecSink::SingleVideoCodecSink - Invalid compositor supplied");
-    EXPECT_EQ(messageOf([&] { SingleVideoCodecSink(decoder, SinkInterfaces{compositor, nullptr, statistics}); }),
+    EXPECT_EQ(messageOf([&] {
+                  SingleVideoCodecSink(decoder, SinkInterfaces{compositor, nullptr, statistics});
+              }),
               "SingleVideoCodecSink::SingleVideoCodecSink - Invalid feedback controller supplied");
-    EXPECT_EQ(messageOf([&] { SingleVideoCodecSink(decoder, SinkInterfaces{compositor, feedback, nullptr}); }),
+    EXPECT_EQ(messageOf([&] {
+                  SingleVideoCodecSink(decoder, SinkInterfaces{compositor, feedback, nullptr});
+              }),
               "SingleVideoCodecSink::SingleVideoCodecSink - Invalid statistics controller supplied");
-    EXPECT_EQ(messageOf([&] { SingleVideoCodecSink(nullptr, SinkInterfaces{compositor, feedback, statistics}); }),
+    EXPECT_EQ(messageOf([&] {
+                  SingleVideoCodecSink(nullptr, SinkInterfaces{compositor, feedback, statistics});
+              }),
               "Resource is not valid");
 }
 

@@ -1,5 +1,5 @@
-#include "Extensions/Kinetra/DecodePipeline/SingleVideoCodecSink.h"
 #include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
+#include "Extensions/Kinetra/DecodePipeline/SingleVideoCodecSink.h"
 #include "Extensions/Kinetra/DecodePipeline/testing/RawUnitDecoder.h"
 #include "Extensions/Kinetra/DecodePipeline/testing/RecordingCompositor.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentRegistry.h"
@@ -40,7 +40,8 @@ protected:
     DecoderConfig built;
     StreamInfo stream;
     VideoPipelineBuilder builder;
-    std::shared_ptr<DecodeTesting::RecordingCompositor> compositor = std::make_shared<DecodeTesting::RecordingCompositor>();
+    std::shared_ptr<DecodeTesting::RecordingCompositor> compositor =
+        std::make_shared<DecodeTesting::RecordingCompositor>();
     SinkInterfaces interfaces{compositor, std::make_shared<DecodeTesting::RecordingFeedback>(),
                               Utilities::Statistics::create("Root")};
 };

@@ -3,8 +3,8 @@
 #include "Extensions/Kinetra/VideoComponents/PerformanceLogger.h"
 
 #include "Properties/PropertiesSystem.h"
-#include "utilities/Statistics/DataAccumulatorTracker.h"
 #include "utilities/LibraryLoader/testing/ScratchFolder.h"
+#include "utilities/Statistics/DataAccumulatorTracker.h"
 #include "utilities/testing/LogCapture.h"
 
 #include <gtest/gtest.h>

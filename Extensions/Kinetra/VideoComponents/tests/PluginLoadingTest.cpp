@@ -147,7 +147,8 @@ TEST_F(PluginLoadingTest, WithoutSystemInterfaceNothingLoadsAndTheReasonIsLogged
     registry.loadPlugins({});
     registry.loadPlugins({good});
     EXPECT_TRUE(registry.loadedPlugins().empty());
-    EXPECT_EQ(log.linesWith("PluginRegistry::loadPlugins - Unable to load any plugins: Resource is not valid").size(), 1u);
+    EXPECT_EQ(log.linesWith("PluginRegistry::loadPlugins - Unable to load any plugins: Resource is not valid").size(),
+              1u);
     EXPECT_EQ(log.linesWith("Refused video plugin " + good).size(), 1u);
 }
 

@@ -42,7 +42,9 @@ TEST(VideoFramePoolTest, ConstructorsRefuseWhatCannotMakeAPool)
               "VideoFramePool::VideoFramePool - Invalid frame supplied to video pool");
     EXPECT_EQ(messageOf([] { VideoFramePool(std::vector<IVideoFramePtr>{}); }),
               "VideoFramePool::VideoFramePool - No frames supplied in vector");
-    EXPECT_EQ(messageOf([] { VideoFramePool(std::vector<IVideoFramePtr>{rawFrame(), rawFrame(32, 8), rawFrame()}); }),
+    EXPECT_EQ(messageOf([] {
+                  VideoFramePool(std::vector<IVideoFramePtr>{rawFrame(), rawFrame(32, 8), rawFrame()});
+              }),
               "VideoFramePool::VideoFramePool - Frames don't have matching info");
     VideoFramePool three(std::vector<IVideoFramePtr>{rawFrame(), rawFrame(), rawFrame()});
     EXPECT_EQ(three.freeFrames(), 3u);

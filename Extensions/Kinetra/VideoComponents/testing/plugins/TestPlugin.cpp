@@ -40,7 +40,7 @@ public:
 
 #ifndef TEST_PLUGIN_NO_INIT
 extern "C" __attribute__((visibility("default"))) void VideoComponentPluginInit(IVideoComponentRegistry* registry,
-                                                                                 Utilities::Logger&)
+                                                                                Utilities::Logger&)
 {
     registry->registerDecoder(std::make_shared<PluginDecoderMetaData>());
 #ifdef TEST_PLUGIN_THROWS
