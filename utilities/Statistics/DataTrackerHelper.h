@@ -33,6 +33,8 @@ public:
     // Takes the node out of the tree; the list of trackers stays.
     void removeCreatedStats();
     std::string statisticsPath() const;
+    // The node the trackers are registered in; empty without a name.
+    StatisticsPtr statsNode() const { return m_statsNode; }
 
     // Registers the tracker (not empty) in the node and lists it. Throws Utilities::Exception
     // "No valid stats. Missing Statistics Path" without a node.

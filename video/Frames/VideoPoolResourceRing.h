@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -29,6 +30,13 @@ public:
     VideoPoolCheckout checkout(std::chrono::milliseconds timeout);
     // Destroys up to count queued checkouts from the front; their frames are not taken back.
     void removeFrames(std::size_t count);
+    // Grows the ring by count frames made like its first free frame (its format, size and
+    // device); false, and nothing made, when no frame is free to copy from.
+    bool createFrames(std::size_t count);
+    // Calls fn on each free frame, front to back, with the ring locked; fn may call the ring again.
+    void operateOnFrames(const std::function<void(const IVideoFramePtr&)>& fn);
+    // Whether a checkout would find a free frame now.
+    bool isNextFrameReady() const;
     std::size_t freeFrames() const;
 
 private:
@@ -36,4 +44,5 @@ private:
     std::condition_variable_any m_available;
     std::deque<VideoPoolCheckout> m_free;
     bool m_removing = false;
+    int m_waiters = 0;
 };

@@ -16,18 +16,20 @@
 
 namespace KinetraTesting {
 
-// A host system interface whose only service is a property system the test fills.
+// A host system interface whose only services are a property system the test fills and the
+// program folder the test names.
 class FakeSystemInterface : public ISystemInterface {
 public:
     std::shared_ptr<ILayoutMonitor> layoutMonitor() override { return nullptr; }
     std::shared_ptr<ISystemLogger> logger() override { return nullptr; }
     std::shared_ptr<Utilities::IProperties> properties() override { return props; }
     std::shared_ptr<Utilities::Statistics> stats() override { return nullptr; }
-    std::string getApplicationPath() override { return "/nowhere"; }
+    std::string getApplicationPath() override { return applicationPath; }
     std::shared_ptr<IUserInterface> userInterface() override { return nullptr; }
     void initializeUIInterface(std::shared_ptr<ISettingsWindow>) override {}
 
     std::shared_ptr<Utilities::PropertiesSystem> props;
+    std::string applicationPath = "/nowhere";
 };
 
 // The sending side's component interfaces are only passed on by the framework, so a test gives

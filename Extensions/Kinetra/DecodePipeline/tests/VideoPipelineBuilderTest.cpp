@@ -1,0 +1,85 @@
+#include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
+#include "Extensions/Kinetra/DecodePipeline/SingleVideoCodecSink.h"
+#include "Extensions/Kinetra/DecodePipeline/testing/RawUnitDecoder.h"
+#include "Extensions/Kinetra/DecodePipeline/testing/RecordingCompositor.h"
+#include "Extensions/Kinetra/VideoComponents/VideoComponentRegistry.h"
+#include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
+#include "Extensions/Kinetra/VideoComponents/testing/FakeComponents.h"
+#include "video/Frames/testing/ExceptionMessage.h"
+
+#include "utilities/Statistics/Statistics.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace KinetraTesting;
+
+// The component system holds one fake H.264 decoder that remembers the configuration it was
+// built with and creates a RAW decoder.
+class VideoPipelineBuilderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        decoder = std::make_shared<FakeDecoderMetaData>("H264Fake", 1, bgraOutputs(), h264Formats());
+        decoder->creator = [this](DecoderConfig config) {
+            built = config;
+            return std::make_shared<DecodeTesting::RawUnitDecoder>(16, 16);
+        };
+        BuiltInComponents set;
+        set.decoders = {[this] { return decoder; }};
+        VideoComponents::initializeWithRegistry(std::make_shared<VideoComponentRegistry>(nullptr, set));
+        stream.encode.codecs = {codec("H264")};
+        stream.encode.flags = {false, false, false, true};
+        stream.source.rect = {10, 20, 1930, 1100};
+        compositor->formats = {kBgraRaw};
+    }
+    void TearDown() override { VideoComponents::resetRegistry(); }
+
+    std::shared_ptr<FakeDecoderMetaData> decoder;
+    DecoderConfig built;
+    StreamInfo stream;
+    VideoPipelineBuilder builder;
+    std::shared_ptr<DecodeTesting::RecordingCompositor> compositor =
+        std::make_shared<DecodeTesting::RecordingCompositor>();
+    SinkInterfaces interfaces{compositor, std::make_shared<DecodeTesting::RecordingFeedback>(),
+                              Utilities::Statistics::create("Root")};
+};
+
+TEST_F(VideoPipelineBuilderTest, SupportNeedsOneCodecTheFlagNoOptionsAndADecoder)
+{
+    EXPECT_TRUE(builder.supportsDecodeConfig(stream));
+    StreamInfo withOption = stream;
+    withOption.encode.options["profile"] = "high";
+    EXPECT_FALSE(builder.supportsDecodeConfig(withOption));
+    StreamInfo withoutFlag = stream;
+    withoutFlag.encode.flags.back() = false;
+    EXPECT_FALSE(builder.supportsDecodeConfig(withoutFlag));
+    StreamInfo other = stream;
+    other.encode.codecs = {codec("VP9")};
+    EXPECT_FALSE(builder.supportsDecodeConfig(other));
+    other.encode.codecs = {codec("H264"), codec("H264")};
+    EXPECT_FALSE(builder.supportsDecodeConfig(other));
+}
+
+TEST_F(VideoPipelineBuilderTest, DecodePipelineIsASinkOverTheStreamsSource)
+{
+    auto sink = builder.createDecodePipeline(stream, interfaces, nullptr);
+    ASSERT_TRUE(sink);
+    EXPECT_EQ(built.size.width, 1920u);
+    EXPECT_EQ(built.size.height, 1080u);
+    EXPECT_EQ(built.codec.name, "H264");
+    EXPECT_EQ(built.outputFormats, std::vector<MediaInfo>{kBgraRaw});
+    EXPECT_EQ(built.hardwareDevice, compositor->device);
+    EXPECT_EQ(sink->getSourceImageInfo().rect, stream.source.rect);
+}
+
+TEST_F(VideoPipelineBuilderTest, AnyOtherNumberOfCodecsIsRefused)
+{
+    stream.encode.codecs = {codec("H264"), codec("H264")};
+    EXPECT_EQ(FramesTesting::messageOf([&] { builder.createDecodePipeline(stream, interfaces, nullptr); }),
+              "Invalid number of codecs supplied, unable to create source objects");
+    EXPECT_EQ(decoder->createCalls, 0);
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+#include "PluginRegistry.h"
+
+#include "Properties/IProperties.h"
+#include "receiver/extensions/ISystemInterface.h"
+#include "utilities/Exception.h"
+#include "utilities/LibraryLoader/LibraryLoader.h"
+#include "utilities/LibraryLoader/LibraryRefusedException.h"
+#include "utilities/LibraryLoader/TrustedFolderAuthenticator.h"
+#include "utilities/Log/LogStream.h"
+#include "utilities/Log/Logger.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kPluginDirKey = "Video.Components.PluginDir";
+
+bool endsWith(const std::string& text, const std::string& suffix)
+{
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool hasLibraryEnding(const std::string& path)
+{
+    return endsWith(path, ".dll") || endsWith(path, ".so") || endsWith(path, ".dylib");
+}
+
+} // namespace
+
+PluginRegistry::PluginRegistry(ISystemInterface* system, bool registerBuiltIns)
+    : VideoComponentRegistry(system, registerBuiltIns)
+{
+}
+
+PluginRegistry::PluginRegistry(ISystemInterface* system, BuiltInComponents builtIns)
+    : VideoComponentRegistry(system, std::move(builtIns))
+{
+}
+
+PluginRegistry::~PluginRegistry()
+{
+    // The plug-ins' code must stay mapped until the last of their metadata objects is gone, so the
+    // registrations go before the libraries close.
+    unloadPlugins();
+    clear();
+    m_libraries.clear();
+}
+
+void PluginRegistry::loadPlugins(const std::vector<std::string>& paths)
+{
+    try {
+        if (paths.empty())
+            loadAllPlugins();
+        else
+            loadListedPlugins(paths);
+    } catch (const std::exception& e) {
+        LOG_WARN("Unable to load any plugins: " << e.what());
+    }
+}
+
+void PluginRegistry::loadAllPlugins()
+{
+    ISystemInterface* system = getSystemInterface();
+    if (system == nullptr)
+        throw Utilities::Exception("Resource is not valid");
+    std::shared_ptr<Utilities::IProperties> properties = system->properties();
+    if (!properties)
+        return;
+    const fs::path folder = properties->get<std::string>(kPluginDirKey);
+    // status follows links and throws on an error other than a missing entry.
+    if (!fs::exists(fs::status(folder)))
+        return;
+    for (fs::recursive_directory_iterator walk(folder), end; walk != end; ++walk) {
+        std::error_code ignored;
+        const std::string path = walk->path().string();
+        if (!fs::is_directory(walk->status(ignored)) && hasLibraryEnding(path))
+            loadPlugin(path);
+    }
+}
+
+void PluginRegistry::loadListedPlugins(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths)
+        loadPlugin(path);
+}
+
+std::shared_ptr<Utilities::LibraryLoader> PluginRegistry::open(const std::string& path) const
+{
+    ISystemInterface* system = getSystemInterface();
+    if (system == nullptr)
+        throw Utilities::LibraryRefusedException("no program folder to trust without a system interface");
+    return std::make_shared<Utilities::LibraryLoader>(
+        path, std::make_shared<TrustedFolderAuthenticator>(system->getApplicationPath()));
+}
+
+void PluginRegistry::loadPlugin(const std::string& path)
+{
+    if (m_libraries.count(path) != 0) {
+        LOG_INFO("Video plugin already loaded, not loaded again: " << path);
+        return;
+    }
+    std::shared_ptr<Utilities::LibraryLoader> library;
+    InitFunction init = nullptr;
+    try {
+        library = open(path);
+        init = library->getFunction<InitFunction>("VideoComponentPluginInit");
+    } catch (const Utilities::LibraryRefusedException& e) {
+        LOG_WARN("Refused video plugin " << path << ": " << e.what());
+        return;
+    } catch (const std::exception& e) {
+        LOG_WARN("Failed to open video plugin " << path << ": " << e.what());
+        return;
+    }
+    // Kept before the init entry runs: whatever it registers before a failure lives in its code.
+    m_libraries[path] = library;
+    try {
+        init(this, g_logger);
+    } catch (const std::exception& e) {
+        LOG_WARN("Video plugin " << path << " failed to initialise: " << e.what());
+        return;
+    } catch (...) {
+        LOG_WARN("Video plugin " << path << " failed to initialise with an unknown exception");
+        return;
+    }
+    if (g_logger.isEnabled(Utilities::Log::INFO)) {
+        Utilities::Log::LogStream line(Utilities::Log::INFO, "");
+        line << "Loaded Video Plugin: " << path;
+        line.flush();
+    }
+}
+
+void PluginRegistry::unloadPlugins()
+{
+    for (const auto& entry : m_libraries) {
+        try {
+            entry.second->getFunction<UnloadFunction>("VideoComponentPluginUnload")(this);
+        } catch (...) {
+            // A plug-in without an unload entry, or whose entry fails, has nothing more to say.
+        }
+    }
+}
+
+std::vector<std::string> PluginRegistry::loadedPlugins() const
+{
+    std::vector<std::string> paths;
+    for (const auto& entry : m_libraries)
+        paths.push_back(entry.first);
+    return paths;
+}
