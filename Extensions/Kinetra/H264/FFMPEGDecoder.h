@@ -1,0 +1,113 @@
+#pragma once
+
+#include "DecoderFramePool.h"
+#include "FFMPEGInterface.h"
+#include "FFMPEGOwners.h"
+
+#include "Extensions/Kinetra/VideoComponents/IScreenDecoder.h"
+#include "utilities/Statistics/ExecutionDataTrackerHelper.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The H.264 decoder component over FFmpeg: FFmpeg's parser cuts each unit into packets, its decoder
+// decodes them and every picture is converted into a BGRA frame of the decoder's own pool (the
+// VideoToolbox variant hands hardware pictures over instead). Holds the restart policy that falls
+// back from hardware to software decoding and chooses the queue examiner.
+//
+// Threads: decode, the examiner and restarts on the sink's decode thread only; no lock. Every
+// FFmpeg object is held by an owner and freed in one order (software picture, picture, parser,
+// codec context, scaler). Construction and decode throw Utilities::Exception (texts in the source);
+// decoder errors that need a new IDR picture throw RequireFullFrameException.
+class FFMPEGDecoder : public IScreenDecoder {
+public:
+    // Restarts in hardware mode after which the decoder stays in software mode.
+    static constexpr std::uint32_t kMaxHardwareRestarts = 3;
+    // Restarts in a row without a decoded picture after which a software decoder stops restarting
+    // and only asks for a full frame until a picture decodes again.
+    static constexpr std::uint32_t kMaxSoftwareRestarts = 8;
+    static const std::string s_statisticsBaseName;
+
+    FFMPEGDecoder(DecoderConfig config, std::shared_ptr<FFMPEGInterface> api, bool initializeNow = true);
+    ~FFMPEGDecoder() override;
+    FFMPEGDecoder(const FFMPEGDecoder&) = delete;
+    FFMPEGDecoder& operator=(const FFMPEGDecoder&) = delete;
+
+    std::string name() const override { return "FFMPEGDecoder"; }
+    VideoPoolCheckout decode(DecoderData unit, DecodeMode mode) override;
+    std::shared_ptr<const IHardwareDevice> getHardwareDevice() override;
+    MediaInfo outputFormat() override;
+    FrameInfo frameInfo() override;
+    const DecoderConfig& getConfig() override { return m_config; }
+    void setStatisticsRoot(std::shared_ptr<Utilities::Statistics> root) override;
+    QueueExaminer getQueueExaminer() const override;
+
+    // Sets the decoder up; run by the constructor (or the variant's) and by restarts.
+    void initialize();
+
+    bool hardwareMode() const { return m_hardwareMode; }
+    bool softwareForced() const { return m_softwareForced; }
+    std::uint32_t hardwareRestarts() const { return m_hardwareRestarts; }
+    std::uint32_t scalerFlags() const { return m_scalerFlags; }
+
+    // The OR of the libswscale flags named in a ","-separated list; SWS_BILINEAR when none is known.
+    static std::uint32_t parseScalerFlags(const std::string& names);
+    // libavutil's level for a name ("quiet" .. "trace"); AV_LOG_QUIET for any other text.
+    static int parseLogLevel(const std::string& name);
+    // FFmpeg's get_format callback: the format the context's opaque pointer names when offered.
+    static AVPixelFormat get_hw_format(AVCodecContext* context, const AVPixelFormat* offered);
+
+protected:
+    virtual bool isUnusualResolution() { return false; }
+    virtual std::shared_ptr<DecoderFramePool> initializeFramePool(MediaInfo info);
+    virtual bool enableHardwareSupport(AVCodecContext*) { return false; }
+    virtual bool hardwareConvert(AVFrame*, const std::shared_ptr<IVideoFrame>&) { return false; }
+    // Called after every release of the codec context.
+    virtual void releaseHardwareContext() {}
+
+    // When condition holds: the release sequence, then Utilities::Exception with the text alone.
+    void checkAndThrow(bool condition, const std::string& text);
+    void cleanup();
+    // The configuration's property text, or the fallback when there is no such property.
+    std::string property(const std::string& key, const std::string& fallback) const;
+    bool booleanProperty(const std::string& key, bool fallback) const;
+
+    FFMPEGInterface& api() { return *m_api; }
+    const AVCodec* codec() const { return m_codec; }
+    DecoderConfig& config() { return m_config; }
+    std::shared_ptr<DecoderFramePool> makePool(MediaInfo info, MediaId anyMedia, IHardwareDevicePtr device);
+
+private:
+    // False when the software bound stopped it.
+    bool restartDecoder();
+    bool softwareConvert(const std::shared_ptr<IVideoFrame>& frame);
+    void initializeSwContext(int width, int height, AVPixelFormat format);
+    // Step of decode: sends one packet and takes its pictures; false when the unit ends here.
+    bool sendAndReceive(DecodeMode mode, VideoPoolCheckout& result);
+    void receivePictures(DecodeMode mode, VideoPoolCheckout& result);
+    void convertPicture(VideoPoolCheckout& result);
+    [[noreturn]] void requireFullFrame(const std::string& text, bool restart);
+
+    DecoderConfig m_config;
+    std::shared_ptr<FFMPEGInterface> m_api;
+    std::shared_ptr<DecoderFramePool> m_pool;
+    FFMPEGOwners::Parser m_parser;
+    FFMPEGOwners::Context m_context;
+    const AVCodec* m_codec = nullptr;
+    FFMPEGOwners::Frame m_picture;
+    FFMPEGOwners::Frame m_softwarePicture;
+    FFMPEGOwners::Scaler m_scaler;
+    FFMPEGOwners::Packet m_packet;
+    // What the scaler was made for; another source picture makes a new one.
+    int m_scalerWidth = 0;
+    int m_scalerHeight = 0;
+    int m_scalerFormat = AV_PIX_FMT_NONE;
+    std::uint32_t m_scalerFlags = 0x2;
+    bool m_hardwareMode = false;
+    std::unique_ptr<Utilities::ExecutionDataTrackerHelper> m_trackers;
+    std::uint32_t m_bytesPerLine = 0;
+    bool m_softwareForced = false;
+    std::uint32_t m_hardwareRestarts = 0;
+    std::uint32_t m_softwareRestarts = 0;
+};

@@ -1,0 +1,49 @@
+#include "H264NalUnit.h"
+
+#include <stdexcept>
+
+H264NalUnit::H264NalUnit(H264NalTypes type, const std::uint8_t* payload)
+    : m_type(type), m_payload(payload)
+{
+}
+
+namespace {
+
+// Crop units in luma samples: 4:2:0 and 4:2:2 halve the chroma width, 4:2:0 the height; field
+// coding doubles the vertical unit.
+std::uint32_t cropUnitX(const H264SpsFields& sps)
+{
+    if (sps.ChromaArrayType == 0)
+        return 1;
+    return (sps.chroma_format_idc == 1 || sps.chroma_format_idc == 2) ? 2 : 1;
+}
+
+std::uint32_t cropUnitY(const H264SpsFields& sps)
+{
+    const std::uint32_t fieldFactor = 2 - sps.frame_mbs_only_flag;
+    if (sps.ChromaArrayType == 0)
+        return fieldFactor;
+    return (sps.chroma_format_idc == 1 ? 2 : 1) * fieldFactor;
+}
+
+} // namespace
+
+std::uint32_t H264NalUnit::frameWidth() const
+{
+    const H264SpsFields& sps = m_metadata.sps;
+    return 16 * (sps.pic_width_in_mbs_minus1 + 1) - cropUnitX(sps) * (sps.frame_crop_left_offset + sps.frame_crop_right_offset);
+}
+
+std::uint32_t H264NalUnit::frameHeight() const
+{
+    const H264SpsFields& sps = m_metadata.sps;
+    return 16 * (sps.pic_height_in_map_units_minus1 + 1) * (2 - sps.frame_mbs_only_flag) -
+           cropUnitY(sps) * (sps.frame_crop_top_offset + sps.frame_crop_bottom_offset);
+}
+
+H264SliceType H264NalUnit::sliceType() const
+{
+    if (m_metadata.slice.slice_type > 9)
+        throw std::runtime_error("Unknown slice type in nal");
+    return static_cast<H264SliceType>(m_metadata.slice.slice_type % 5);
+}
