@@ -67,11 +67,15 @@ void ThreadedDecoder::internalMain(ImageCodec codec)
             TavixDecoderData& unit = job->task.first;
             if (!job->task.second)
                 throw std::invalid_argument("job without a frame");
-            if (!decoder.decode(unit, job->task.second->getWritableVideoData()))
-                throw std::runtime_error("unit (" + std::to_string(unit.left) + ", " + std::to_string(unit.top) + ", " +
-                                         std::to_string(unit.right) + ", " + std::to_string(unit.bottom) +
-                                         ") was not decoded");
-            job->promise.set_value();
+            if (decoder.decode(unit, job->task.second->getWritableVideoData())) {
+                job->promise.set_value();
+                continue;
+            }
+            // The decoder has logged why.
+            job->promise.set_exception(std::make_exception_ptr(
+                std::runtime_error("unit (" + std::to_string(unit.left) + ", " + std::to_string(unit.top) + ", " +
+                                   std::to_string(unit.right) + ", " + std::to_string(unit.bottom) +
+                                   ") was not decoded")));
         } catch (const std::exception& error) {
             // The worker stays: a pool whose workers died would leave later jobs unanswered.
             LOG_ERROR("ThreadedDecoder::internalMain: decode failed: " << error.what());

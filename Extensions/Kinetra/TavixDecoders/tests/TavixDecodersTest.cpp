@@ -220,3 +220,32 @@ TEST(TavixDecoderMetaDataTest, DescriptionSupportCheckAndBuiltIn)
     EXPECT_EQ(builtIns.decoders.front()()->name(), "TavixDecoders");
     EXPECT_TRUE(meta.create(config(ImageCodec::Tavix2, 64, 64)));
 }
+
+// Writes the fuzzer's seeds (one frame of 32x32 tiles per codec over a 96x64 picture, with a move
+// unit) into the folder named by TAVIX_FUZZ_SEED_DIR; does nothing otherwise.
+TEST(TavixDecodersFuzzSeeds, WrittenOnRequest)
+{
+    const char* folder = std::getenv("TAVIX_FUZZ_SEED_DIR");
+    if (folder == nullptr)
+        GTEST_SKIP() << "TAVIX_FUZZ_SEED_DIR not set";
+    const Picture picture = LegacyDecoderTesting::desktopPicture(96, 64);
+    for (ImageCodec codec : {ImageCodec::RAW, ImageCodec::Tavix2, ImageCodec::Tavix3, ImageCodec::JPEGLS1}) {
+        std::vector<std::uint8_t> seed{static_cast<std::uint8_t>(codec)};
+        auto append = [&](std::uint8_t flags, const DecoderData& unit) {
+            seed.push_back(flags);
+            seed.push_back(static_cast<std::uint8_t>(unit.sideData.size()));
+            seed.insert(seed.end(), unit.sideData.begin(), unit.sideData.end());
+            seed.push_back(static_cast<std::uint8_t>(unit.data.size() & 0xFF));
+            seed.push_back(static_cast<std::uint8_t>(unit.data.size() >> 8));
+            seed.insert(seed.end(), unit.data.begin(), unit.data.end());
+        };
+        for (std::uint32_t y = 0; y < 64; y += 32)
+            for (std::uint32_t x = 0; x < 96; x += 32)
+                append(0, codedUnit(codec, picture, x, y, 32, 32));
+        append(1, moveUnit(40, 8, 16, 16, 0, 0));
+        append(2, endUnit());
+        std::ofstream(std::string(folder) + "/" + Cxx::getParser<ImageCodec>().toString(codec),
+                      std::ios::binary)
+            .write(reinterpret_cast<const char*>(seed.data()), std::streamsize(seed.size()));
+    }
+}
