@@ -92,6 +92,8 @@ void copyFrame(benchmark::State& state, Resolution resolution)
 }
 
 struct Report {
+    // The results outlive the report, which prints them at exit.
+    Report() { secondsPerFrame(); }
     ~Report()
     {
         auto& results = secondsPerFrame();
