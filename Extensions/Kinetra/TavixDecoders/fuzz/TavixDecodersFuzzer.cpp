@@ -3,6 +3,7 @@
 // unit, bit 1: last of the frame), a byte giving the control record's length (at most 32), the
 // record, a 16-bit little-endian payload length and the payload. A 96x64 frame.
 #include "Extensions/Kinetra/TavixDecoders/TavixDecoders.h"
+#include "Extensions/Kinetra/TavixDecoders/testing/TavixUnits.h"
 
 #include "utilities/Log/LogStream.h"
 
@@ -10,19 +11,6 @@
 #include <cstdint>
 #include <memory>
 
-namespace {
-
-DecoderConfig fuzzConfig(ImageCodec codec)
-{
-    DecoderConfig config;
-    config.codec.name = Cxx::getParser<ImageCodec>().toString(codec);
-    config.codec.lossless = codec == ImageCodec::RAW || codec == ImageCodec::JPEGLS1;
-    config.size = {96, 64};
-    config.outputFormats = {MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::RawMedia)};
-    return config;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -36,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static std::unique_ptr<TavixDecoders> decoders[4];
     const int codec = data[0] % 4;
     if (!decoders[codec])
-        decoders[codec] = std::make_unique<TavixDecoders>(fuzzConfig(static_cast<ImageCodec>(codec)));
+        decoders[codec] = std::make_unique<TavixDecoders>(TavixTesting::config(static_cast<ImageCodec>(codec), 96, 64));
     TavixDecoders& decoder = *decoders[codec];
     std::size_t at = 1;
     bool ended = false;
