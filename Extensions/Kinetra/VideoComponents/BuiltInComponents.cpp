@@ -1,8 +1,12 @@
 #include "BuiltInComponents.h"
 
+#include "Extensions/Kinetra/TavixDecoders/TavixDecoderMetaData.h"
+
 BuiltInComponents BuiltInComponents::standard()
 {
-    // The decoders and the sending side's components add their makers here, in the order above,
-    // when their descriptions are part of the library.
-    return BuiltInComponents{};
+    // The sending side's components and the H.264 decoder add their makers here, in the order of
+    // the header, when their descriptions are part of the library.
+    BuiltInComponents builtIns;
+    builtIns.decoders.push_back([] { return std::make_shared<TavixDecoderMetaData>(); });
+    return builtIns;
 }

@@ -1,5 +1,6 @@
 #include "VideoComponentBuilder.h"
 
+#include "CapturerAccessDeniedException.h"
 #include "MediaInfoText.h"
 #include "VideoComponentFactory.h"
 #include "VideoComponentInfo.h"
@@ -8,6 +9,8 @@
 #include "utilities/Log/LogStream.h"
 
 #include <exception>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -29,6 +32,41 @@ std::string describeCodec(const EncoderConfig& config)
     return config.codec.name + " " + Cxx::getParser<ChromaSampling>().toString(config.codec.chroma) + " " +
            (config.codec.lossless ? "1" : "0") + " " + Cxx::getParser<ComponentBits>().toString(config.codec.bits) +
            " " + Cxx::getParser<ProcessingMode>().toString(config.mode);
+}
+
+// The access-denied line of capturer creation at most once a second for the whole process, with
+// the number of denials since the last line. Selections on several threads share it, so it locks.
+class DeniedLineLimiter {
+public:
+    void record(const std::exception& error)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_count;
+        const auto now = std::chrono::steady_clock::now();
+        if (now < m_next)
+            return;
+        LOG_DEBUG("VideoComponentBuilder::attemptToCreateCapturer - Access is currently denied to use the capturer, "
+                  "retrying... Message: "
+                  << error.what() << " [" << m_count << "]");
+        m_count = 0;
+        m_next = now + std::chrono::seconds(1);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::chrono::steady_clock::time_point m_next{};
+    unsigned long m_count = 0;
+};
+
+DeniedLineLimiter& limiter()
+{
+    static DeniedLineLimiter instance;
+    return instance;
+}
+
+bool debugLogging()
+{
+    return g_logger.level() >= Utilities::Log::DEBUG;
 }
 
 } // namespace
@@ -75,4 +113,42 @@ IScreenEncoderPtr VideoComponentBuilder::getBestEncoder(const EncoderConfig& con
         }
     }
     fail("VideoComponentBuilder::getBestEncoder", "Failed to find valid encoder");
+}
+
+IScreenCapturerPtr VideoComponentBuilder::getBestCapturer(const CapturerConfig& config) const
+{
+    const std::vector<unsigned int> candidates = m_info->getCapturerList(config);
+    if (candidates.empty())
+        fail("VideoComponentBuilder::getBestCapturer", "No supported capturers");
+    for (unsigned int id : candidates)
+        if (IScreenCapturerPtr capturer = attemptToCreateCapturer(config, id))
+            return capturer;
+    fail("VideoComponentBuilder::getBestCapturer", "Failed to find valid capturer");
+}
+
+IScreenCapturerPtr VideoComponentBuilder::attemptToCreateCapturer(const CapturerConfig& config, unsigned int id) const
+{
+    const std::string name = m_info->getComponentName(VideoComponentInfo::Component::Capturer, id);
+    LOG_DEBUG("VideoComponentBuilder::attemptToCreateCapturer - Attempting to use capturer : " << name);
+    for (int attempt = 0; attempt < kCapturerAttempts; ++attempt) {
+        try {
+            return m_factory->createCapturer(id, config);
+        } catch (const CapturerAccessDeniedException& denied) {
+            if (debugLogging())
+                limiter().record(denied);
+            std::this_thread::sleep_for(m_accessRetryDelay);
+        } catch (const std::exception& error) {
+            LOG_DEBUG("VideoComponentBuilder::attemptToCreateCapturer - Failed to create capturer "
+                      << name << " reason: " << error.what());
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+IScreenCapturerPtr VideoComponentBuilder::getReliableCapturer(const CapturerConfig& config) const
+{
+    const unsigned int id =
+        m_info->getComponentId(VideoComponentInfo::Component::Capturer, m_info->getReliableCapturer());
+    return m_factory->createCapturer(id, config);
 }

@@ -3,6 +3,7 @@
 #include "ComponentConfigs.h"
 #include "VideoComponentsFwd.h"
 
+#include <chrono>
 #include <memory>
 
 // Picks, for a configuration, the best component that can actually be created: it walks the
@@ -23,7 +24,22 @@ public:
     // pass to the caller.
     IScreenEncoderPtr getBestEncoder(const EncoderConfig& config) const;
 
+    // Tries the candidates of VideoComponentInfo::getCapturerList in order; throws "... - No
+    // supported capturers" or "... - Failed to find valid capturer".
+    IScreenCapturerPtr getBestCapturer(const CapturerConfig& config) const;
+    // Up to kCapturerAttempts attempts while the capturer's creation throws
+    // CapturerAccessDeniedException, the retry delay apart; empty after the last, or at once after
+    // any other std::exception (logged at DEBUG). Exceptions of other types pass on.
+    IScreenCapturerPtr attemptToCreateCapturer(const CapturerConfig& config, unsigned int id) const;
+    // The capturer named by "Video.Capturers.Reliable", created once, its failures passed on.
+    IScreenCapturerPtr getReliableCapturer(const CapturerConfig& config) const;
+
+    static constexpr int kCapturerAttempts = 10;
+    // The wait between two attempts at a denied capturer; tests shorten it.
+    void setAccessRetryDelay(std::chrono::milliseconds delay) { m_accessRetryDelay = delay; }
+
 private:
+    std::chrono::milliseconds m_accessRetryDelay{100};
     std::shared_ptr<VideoComponentFactory> m_factory;
     std::shared_ptr<VideoComponentInfo> m_info;
 };

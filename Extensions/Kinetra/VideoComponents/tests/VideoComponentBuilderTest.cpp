@@ -1,3 +1,4 @@
+#include "Extensions/Kinetra/VideoComponents/CapturerAccessDeniedException.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentBuilder.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentFactory.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentInfo.h"
@@ -237,3 +238,99 @@ TEST_F(BestEncoderTest, NoCandidateAndQuietBelowInfo)
 }
 
 } // namespace
+
+namespace {
+
+// A capturer whose creation is denied `denials` times before it succeeds (or throws `other`).
+class DeniedCapturerMetaData : public FakeCapturerMetaData {
+public:
+    DeniedCapturerMetaData(std::string name, int denials_, bool otherFailure = false)
+        : FakeCapturerMetaData(std::move(name), 3, bgraOutputs()), denials(denials_), other(otherFailure)
+    {
+    }
+    IScreenCapturerPtr createCapturer(CapturerConfig) const override
+    {
+        ++createCalls;
+        if (other)
+            throw Utilities::Exception("no screen");
+        if (createCalls <= denials)
+            throw CapturerAccessDeniedException("denied");
+        return handle;
+    }
+    int denials;
+    bool other;
+};
+
+struct CapturerParts {
+    Parts parts;
+    std::vector<std::shared_ptr<DeniedCapturerMetaData>> capturers;
+};
+
+CapturerParts capturersOver(std::vector<std::shared_ptr<DeniedCapturerMetaData>> capturers)
+{
+    CapturerParts out{buildOver(BuiltInComponents{}), capturers};
+    for (const auto& capturer : capturers)
+        out.parts.registry->registerCapturer(capturer);
+    out.parts.builder->setAccessRetryDelay(std::chrono::milliseconds(1));
+    return out;
+}
+
+CapturerConfig bgraCapture()
+{
+    CapturerConfig config;
+    config.formats = {kBgraRaw};
+    return config;
+}
+
+} // namespace
+
+TEST(VideoComponentBuilderCapturer, DeniedNineTimesIsReturnedOnTheTenthAttempt)
+{
+    auto setup = capturersOver({std::make_shared<DeniedCapturerMetaData>("Screen", 9)});
+    EXPECT_EQ(setup.parts.builder->getBestCapturer(bgraCapture()), setup.capturers[0]->handle);
+    EXPECT_EQ(setup.capturers[0]->createCalls, 10);
+}
+
+TEST(VideoComponentBuilderCapturer, DeniedTenTimesMovesOnThenFails)
+{
+    auto denied = std::make_shared<DeniedCapturerMetaData>("Screen", 10);
+    auto next = std::make_shared<DeniedCapturerMetaData>("Other", 0);
+    next->fakeSpeed = 1;
+    auto setup = capturersOver({denied, next});
+    EXPECT_EQ(setup.parts.builder->getBestCapturer(bgraCapture()), next->handle);
+    EXPECT_EQ(denied->createCalls, 10);
+
+    auto alone = capturersOver({std::make_shared<DeniedCapturerMetaData>("Screen", 10)});
+    EXPECT_EQ(FramesTesting::messageOf([&] { alone.parts.builder->getBestCapturer(bgraCapture()); }),
+              "VideoComponentBuilder::getBestCapturer - Failed to find valid capturer");
+    EXPECT_EQ(alone.capturers[0]->createCalls, 10);
+}
+
+TEST(VideoComponentBuilderCapturer, OtherFailureIsTriedOnceAndNoCandidateIsReported)
+{
+    auto setup = capturersOver({std::make_shared<DeniedCapturerMetaData>("Screen", 0, true)});
+    {
+        LogCapture log(Utilities::Log::DEBUG);
+        EXPECT_FALSE(setup.parts.builder->attemptToCreateCapturer(bgraCapture(), 0));
+        EXPECT_EQ(log.linesWith("Failed to create capturer Screen reason: no screen").size(), 1u);
+    }
+    EXPECT_EQ(setup.capturers[0]->createCalls, 1);
+    auto none = capturersOver({});
+    EXPECT_EQ(FramesTesting::messageOf([&] { none.parts.builder->getBestCapturer(bgraCapture()); }),
+              "VideoComponentBuilder::getBestCapturer - No supported capturers");
+}
+
+TEST(VideoComponentBuilderCapturer, DeniedLinesAreLimitedToOneASecondAtDebugOnly)
+{
+    auto setup = capturersOver({std::make_shared<DeniedCapturerMetaData>("Screen", 3)});
+    {
+        LogCapture log(Utilities::Log::INFO);
+        setup.parts.builder->getBestCapturer(bgraCapture());
+        EXPECT_TRUE(log.linesWith("Access is currently denied").empty());
+    }
+    setup.capturers[0]->createCalls = 0;
+    LogCapture log(Utilities::Log::DEBUG);
+    setup.parts.builder->getBestCapturer(bgraCapture());
+    // Three denials within a few milliseconds: at most one line.
+    EXPECT_LE(log.linesWith("Access is currently denied to use the capturer, retrying... Message: denied").size(), 1u);
+}

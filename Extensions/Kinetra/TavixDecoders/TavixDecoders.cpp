@@ -1,0 +1,268 @@
+#include "TavixDecoders.h"
+
+#include "TavixDecoderMetaData.h"
+
+#include "Extensions/Kinetra/VideoComponents/CodecInformation.h"
+#include "Extensions/Kinetra/VideoComponents/DecoderMetaData.h"
+#include "Properties/IProperties.h"
+#include "utilities/CxxConvert.h"
+#include "utilities/Exception.h"
+#include "utilities/Log/LogStream.h"
+#include "video/Frames/BlockmapChangeTracker.h"
+#include "video/Frames/IVideoFrame.h"
+#include "video/Frames/MediaFactory.h"
+#include "video/Frames/MutableFrameData.h"
+#include "video/Frames/Painter.h"
+#include "video/Frames/VideoFrameAccessor.h"
+#include "video/Frames/VideoPoolResourceRing.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+std::int32_t int32At(const std::uint8_t* bytes)
+{
+    std::int32_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+std::int16_t int16At(const std::uint8_t* bytes)
+{
+    std::int16_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+unsigned threadSetting(const Utilities::IProperties* properties, const std::string& key, unsigned fallback)
+{
+    if (properties == nullptr)
+        return fallback;
+    unsigned value = fallback;
+    Cxx::Internal::fromString<unsigned>()(value, properties->getPropertyValue(key));
+    return value;
+}
+
+// Whether [start, start + extent) lies in [0, limit), without overflow.
+bool inside(std::int64_t start, std::int64_t extent, std::int64_t limit)
+{
+    return start >= 0 && extent >= 0 && start + extent <= limit;
+}
+
+} // namespace
+
+std::uint8_t TavixDecoders::moveCodecId()
+{
+    CodecInformation move;
+    move.name = "Move";
+    return static_cast<std::uint8_t>(codecKey(move) & 0xFF);
+}
+
+TavixDecoderData TavixDecoders::readUnit(DecoderData& unit)
+{
+    std::uint8_t record[32] = {};
+    if (!unit.sideData.empty())
+        std::memcpy(record, unit.sideData.data(), std::min<std::size_t>(unit.sideData.size(), sizeof record));
+    TavixDecoderData out;
+    out.codec = unit.codec;
+    out.data = std::move(unit.data);
+    out.left = int32At(record + 4);
+    out.top = int32At(record + 8);
+    // Edges in 64 bits first: a width near the 32-bit limit must not wrap into a small rectangle.
+    const std::int64_t right = std::int64_t(out.left) + int32At(record + 12);
+    const std::int64_t bottom = std::int64_t(out.top) + int32At(record + 16);
+    out.right = static_cast<std::int32_t>(std::clamp<std::int64_t>(right, INT32_MIN, INT32_MAX));
+    out.bottom = static_cast<std::int32_t>(std::clamp<std::int64_t>(bottom, INT32_MIN, INT32_MAX));
+    out.lastUnit = record[0] != 0;
+    if (out.lastUnit)
+        std::memcpy(&out.frameTime, record + 24, sizeof out.frameTime);
+    return out;
+}
+
+TavixDecoders::TavixDecoders(DecoderConfig config) : m_config(std::move(config)), m_moveCodecId(moveCodecId())
+{
+    initialize();
+}
+
+TavixDecoders::~TavixDecoders()
+{
+    // The workers hold frames of the pool; they stop first.
+    m_workers.reset();
+}
+
+void TavixDecoders::initialize()
+{
+    TavixDecoderMetaData().validateConfig(m_config);
+    const std::vector<MediaInfo> matched = TavixDecoderMetaData().matchFormats(m_config.outputFormats);
+    if (matched.empty())
+        throw Utilities::Exception("No matching formats to create decoder");
+    MediaInfo media = matched.front();
+    if (media.mediaId() == MediaId::Any)
+        media.setMediaId(MediaId::RawMedia);
+    if (media.componentBits() == ComponentBits::Any)
+        media.setComponentBits(ComponentBits::Bits_8);
+    if (media.pixelLayout() == PixelLayout::Any)
+        media.setPixelLayout(PixelLayout::BGRA);
+
+    MutableFrameData description = createFrameInfo(m_config.size.width, m_config.size.height, media);
+    description.setOrientation(m_config.source.orientation);
+    m_frameInfo = description;
+    if (!m_config.hardwareDevice)
+        m_config.hardwareDevice = MediaFactory::createHWDevice(media.mediaId());
+
+    m_pool = std::make_shared<VideoPoolResourceRing>();
+    for (int i = 0; i < kPoolFrames; ++i) {
+        IVideoFramePtr frame = MediaFactory::createMedia(media.mediaId(), description, m_config.hardwareDevice);
+        frame->setChangeTracker(std::make_shared<BlockmapChangeTracker>(
+            int(description.width()), int(description.height()), description.orientation(), Resolution128));
+        m_pool->checkin(std::move(frame));
+    }
+
+    ThreadUsage usage;
+    const Utilities::IProperties* properties = m_config.properties.get();
+    usage.threads = threadSetting(properties, TavixDecoderMetaData::kThreadsKey, usage.threads);
+    usage.maxAutoThreads = threadSetting(properties, TavixDecoderMetaData::kMaxAutoThreadsKey, usage.maxAutoThreads);
+    usage.maxThreads = threadSetting(properties, TavixDecoderMetaData::kMaxThreadsKey, usage.maxThreads);
+    const ImageCodec codec = Cxx::getParser<ImageCodec>().fromString(m_config.codec.name);
+    m_workers = std::make_unique<ThreadedDecoder>(usage, codec);
+}
+
+void TavixDecoders::setStatisticsRoot(std::shared_ptr<Utilities::Statistics> root)
+{
+    m_statistics = std::move(root);
+}
+
+void TavixDecoders::destroy()
+{
+    endOfStream();
+    m_workers.reset();
+}
+
+VideoPoolCheckout TavixDecoders::decode(DecoderData unit, DecodeMode mode)
+{
+    m_pending.push_back(readUnit(unit));
+    if (!m_pending.back().lastUnit)
+        return {};
+    // The frame's units go whatever happens below.
+    struct Clear {
+        std::vector<TavixDecoderData>& pending;
+        ~Clear() { pending.clear(); }
+    } clear{m_pending};
+
+    if (!m_workers)
+        throw Utilities::Exception("TavixDecoders::decode: the decoder was destroyed");
+    VideoPoolCheckout checkout = m_pool->checkout(std::chrono::milliseconds(kCheckoutTimeoutMs));
+    if (!checkout) {
+        LOG_WARN("TavixDecoders::decode: Unable to transfer decoded frame because there were no available frames "
+                 "to decode into");
+        return {};
+    }
+    if (mode == DecodeMode::Skip)
+        return {};
+
+    const std::size_t failed = decodeUnits(checkout.getFrame());
+    if (failed != 0)
+        throw Utilities::Exception("TavixDecoders::decode: " + std::to_string(failed) + " of " +
+                                   std::to_string(m_pending.size()) + " units of the frame were not decoded");
+    if (mode != DecodeMode::Normal)
+        return {};
+    return checkout;
+}
+
+std::size_t TavixDecoders::decodeUnits(const IVideoFramePtr& frame)
+{
+    std::size_t failed = 0;
+    try {
+        VideoFrameAccessor access(frame.get(), MapMode::Write, true);
+        const FrameInfo info = access.writable();
+        for (TavixDecoderData& unit : m_pending) {
+            if (unit.data.empty())
+                continue;
+            if (unit.codec == m_moveCodecId) {
+                // The copy reads what the jobs before it write.
+                failed += waitForOutstandingJobs();
+                if (!performMove(unit, frame))
+                    ++failed;
+                continue;
+            }
+            if (!checkRectangle(unit, info)) {
+                ++failed;
+                continue;
+            }
+            if (const IChangeTrackerPtr& tracker = frame->changeTracker())
+                tracker->addDirty(unit.left, unit.top, unit.right - unit.left, unit.bottom - unit.top);
+            m_outstanding.push_back(m_workers->submitJob({std::move(unit), frame}));
+        }
+        failed += waitForOutstandingJobs();
+    } catch (const std::exception& error) {
+        LOG_WARN("TavixDecoders::decode: Failed to decode the last frame: " << error.what());
+        // No job may outlive this call: the frame goes back to the pool or to the compositor.
+        failed += waitForOutstandingJobs() + 1;
+    }
+    return failed;
+}
+
+bool TavixDecoders::checkRectangle(const TavixDecoderData& unit, const FrameInfo& frame) const
+{
+    const char* field = nullptr;
+    if (unit.left < 0)
+        field = "x";
+    else if (unit.top < 0)
+        field = "y";
+    else if (unit.right < unit.left || unit.right > std::int64_t(frame.width()))
+        field = "width";
+    else if (unit.bottom < unit.top || unit.bottom > std::int64_t(frame.height()))
+        field = "height";
+    if (field == nullptr)
+        return true;
+    LOG_WARN("TavixDecoders::decode: unit (" << unit.left << ", " << unit.top << ", " << unit.right << ", "
+                                             << unit.bottom << ") refused: its " << field << " leaves the frame of "
+                                             << frame.width() << "x" << frame.height());
+    return false;
+}
+
+bool TavixDecoders::performMove(const TavixDecoderData& unit, const IVideoFramePtr& frame)
+{
+    if (unit.data.size() < kMoveRecordSize) {
+        LOG_WARN("TavixDecoders::decode: move unit of " << unit.data.size() << " bytes is shorter than its "
+                                                        << kMoveRecordSize << "-byte record");
+        return false;
+    }
+    const std::uint8_t* p = unit.data.data();
+    const int dx = int16At(p), dy = int16At(p + 2), w = int16At(p + 4), h = int16At(p + 6);
+    const int sx = int16At(p + 8), sy = int16At(p + 10);
+    const std::int64_t fw = frame->getWidth(), fh = frame->getHeight();
+    const char* field = nullptr;
+    if (!inside(sx, w, fw))
+        field = "source x";
+    else if (!inside(sy, h, fh))
+        field = "source y";
+    else if (!inside(dx, w, fw))
+        field = "destination x";
+    else if (!inside(dy, h, fh))
+        field = "destination y";
+    if (field != nullptr) {
+        LOG_WARN("TavixDecoders::decode: move unit " << w << "x" << h << " from (" << sx << ", " << sy << ") to ("
+                                                     << dx << ", " << dy << ") refused: its " << field
+                                                     << " leaves the frame of " << fw << "x" << fh);
+        return false;
+    }
+    Painter(frame.get()).copyRect(Painter::Rectangle::fromXYWH(sx, sy, w, h), Painter::Point{dx, dy});
+    return true;
+}
+
+std::size_t TavixDecoders::waitForOutstandingJobs()
+{
+    std::size_t failed = 0;
+    for (auto& job : m_outstanding) {
+        try {
+            job.get();
+        } catch (const std::exception&) {
+            ++failed;
+        }
+    }
+    m_outstanding.clear();
+    return failed;
+}

@@ -1,0 +1,251 @@
+// The built-in decoder over units made by our encoders and CharLS: pixel-exact frames in every
+// codec, move units, the refused rectangles and moves, failed frames, the decode modes and the
+// description.
+#include "Extensions/Kinetra/TavixDecoders/TavixDecoderMetaData.h"
+#include "Extensions/Kinetra/TavixDecoders/testing/TavixUnits.h"
+#include "Extensions/Kinetra/VideoComponents/BuiltInComponents.h"
+#include "Extensions/Kinetra/VideoComponents/testing/FakeComponents.h"
+#include "utilities/Exception.h"
+#include "utilities/testing/LogCapture.h"
+#include "video/decoder/JpegLsDecoder.h"
+#include "video/decoder/NcDecoder.h"
+#include "video/decoder/RawDecoder.h"
+#include "video/decoder/ReruzDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+using namespace TavixTesting;
+using LegacyDecoderTesting::Picture;
+using Utilities::Testing::LogCapture;
+
+namespace {
+
+constexpr std::uint32_t kWidth = 256, kHeight = 192, kTile = 64;
+
+// The picture the legacy adapter makes of the same payloads, tile by tile, on a zeroed image.
+std::vector<std::uint32_t> referenceDecode(ImageCodec codec, const std::vector<DecoderData>& units)
+{
+    std::unique_ptr<OrvCodec::IDecoder> adapter;
+    switch (codec) {
+    case ImageCodec::RAW: adapter = std::make_unique<OrvCodec::RawDecoder>(); break;
+    case ImageCodec::Tavix2: adapter = std::make_unique<OrvCodec::ReruzDecoder>(); break;
+    case ImageCodec::Tavix3: adapter = std::make_unique<OrvCodec::NcDecoder>(); break;
+    case ImageCodec::JPEGLS1: adapter = std::make_unique<OrvCodec::JpegLsDecoder>(); break;
+    }
+    std::vector<std::uint32_t> out(std::size_t(kWidth) * kHeight, 0);
+    for (const DecoderData& unit : units) {
+        DecoderData copy = unit;
+        const TavixDecoderData data = TavixDecoders::readUnit(copy);
+        auto input = std::make_shared<Imagery::Image>();
+        input->data = const_cast<unsigned char*>(data.data.data());
+        input->dataLength = data.data.size();
+        input->x = data.left;
+        input->y = data.top;
+        input->width = data.right - data.left;
+        input->height = data.bottom - data.top;
+        auto output = std::make_shared<Imagery::Image>();
+        output->data = reinterpret_cast<unsigned char*>(out.data());
+        output->width = kWidth;
+        output->height = kHeight;
+        output->pixelStride = kWidth;
+        EXPECT_TRUE(adapter->decode(input, output));
+    }
+    return out;
+}
+
+std::vector<DecoderData> tiles(ImageCodec codec, const Picture& picture)
+{
+    std::vector<DecoderData> units;
+    for (std::uint32_t y = 0; y < kHeight; y += kTile)
+        for (std::uint32_t x = 0; x < kWidth; x += kTile)
+            units.push_back(codedUnit(codec, picture, x, y, kTile, kTile));
+    return units;
+}
+
+VideoPoolCheckout decodeFrame(TavixDecoders& decoder, std::vector<DecoderData> units,
+                              DecodeMode mode = DecodeMode::Normal)
+{
+    for (DecoderData& unit : units)
+        EXPECT_FALSE(decoder.decode(std::move(unit), mode));
+    return decoder.decode(endUnit(), mode);
+}
+
+class CodecTest : public ::testing::TestWithParam<ImageCodec> {};
+
+} // namespace
+
+TEST_P(CodecTest, FrameOfTilesIsPixelExactAgainstTheReferenceDecode)
+{
+    const Picture picture = LegacyDecoderTesting::desktopPicture(kWidth, kHeight);
+    TavixDecoders decoder(config(GetParam(), kWidth, kHeight));
+    const std::vector<DecoderData> units = tiles(GetParam(), picture);
+    const VideoPoolCheckout frame = decodeFrame(decoder, units);
+    ASSERT_TRUE(frame);
+    const std::vector<std::uint32_t> decoded = pixels(frame.getFrame());
+    EXPECT_EQ(decoded, referenceDecode(GetParam(), units));
+    if (isLossless(GetParam())) {
+        // The lossless codecs give the source back, colour and the fourth byte alike.
+        EXPECT_EQ(decoded, picture.pixels);
+    }
+}
+
+TEST_P(CodecTest, TruncatedPayloadFailsTheFrameAndTheNextFrameDecodes)
+{
+    const Picture picture = LegacyDecoderTesting::desktopPicture(kWidth, kHeight);
+    TavixDecoders decoder(config(GetParam(), kWidth, kHeight));
+    std::vector<DecoderData> units = tiles(GetParam(), picture);
+    units[1].data.resize(units[1].data.size() / 2);
+    {
+        LogCapture log(Utilities::Log::ERROR);
+        EXPECT_THROW(decodeFrame(decoder, units), Utilities::Exception);
+    }
+    std::vector<DecoderData> good = tiles(GetParam(), picture);
+    const VideoPoolCheckout frame = decodeFrame(decoder, good);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(pixels(frame.getFrame()), referenceDecode(GetParam(), tiles(GetParam(), picture)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, CodecTest,
+                         ::testing::Values(ImageCodec::RAW, ImageCodec::Tavix2, ImageCodec::Tavix3,
+                                           ImageCodec::JPEGLS1),
+                         [](const auto& info) { return Cxx::getParser<ImageCodec>().toString(info.param); });
+
+TEST(TavixDecodersTest, MoveUnitCopiesWhatTheJobsBeforeItWrote)
+{
+    const Picture picture = LegacyDecoderTesting::desktopPicture(kWidth, kHeight);
+    TavixDecoders decoder(config(ImageCodec::RAW, kWidth, kHeight));
+    std::vector<DecoderData> units;
+    units.push_back(codedUnit(ImageCodec::RAW, picture, 0, 0, kWidth, kHeight));
+    units.push_back(moveUnit(100, 50, 40, 30, 10, 20));
+    const VideoPoolCheckout frame = decodeFrame(decoder, std::move(units));
+    ASSERT_TRUE(frame);
+    const std::vector<std::uint32_t> decoded = pixels(frame.getFrame());
+    for (std::uint32_t y = 0; y < 30; ++y)
+        for (std::uint32_t x = 0; x < 40; ++x)
+            ASSERT_EQ(decoded[(50 + y) * kWidth + 100 + x], picture.at(10 + x, 20 + y)) << x << "," << y;
+    EXPECT_EQ(decoded[0], picture.at(0, 0));
+}
+
+TEST(TavixDecodersTest, UnitsThatLeaveTheFrameAreRefusedNamingTheField)
+{
+    const Picture picture = LegacyDecoderTesting::desktopPicture(kWidth + 8, kHeight + 8);
+    struct Case {
+        const char* name;
+        DecoderData unit;
+        const char* field;
+    };
+    std::vector<Case> cases;
+    auto raw = [&](int x, int y, int w, int h) {
+        return unit(codecByte(ImageCodec::RAW), rectangleRecord(x, y, w, h), std::vector<std::uint8_t>(64, 1));
+    };
+    cases.push_back({"right edge one beyond", codedUnit(ImageCodec::RAW, picture, kWidth - 15, 0, 16, 4), "width"});
+    cases.push_back({"bottom edge one beyond", codedUnit(ImageCodec::RAW, picture, 0, kHeight - 3, 4, 4), "height"});
+    cases.push_back({"negative x", raw(-4, 0, 4, 4), "its x"});
+    cases.push_back({"negative y", raw(0, -1, 4, 4), "its y"});
+    cases.push_back({"negative width", raw(8, 0, -4, 4), "width"});
+    cases.push_back({"width that wraps", raw(8, 0, INT32_MAX, 4), "width"});
+    cases.push_back({"short move", moveUnit(0, 0, 4, 4, 8, 8, 11), "shorter than its 12-byte record"});
+    cases.push_back({"move source beyond", moveUnit(0, 0, 16, 4, kWidth - 15, 0), "source x"});
+    cases.push_back({"move to negative", moveUnit(0, -2, 4, 4, 8, 8), "destination y"});
+    cases.push_back({"move of negative size", moveUnit(0, 0, -4, 4, 8, 8), "source x"});
+    for (Case& c : cases) {
+        TavixDecoders decoder(config(ImageCodec::RAW, kWidth, kHeight));
+        LogCapture log(Utilities::Log::WARN);
+        EXPECT_FALSE(decoder.decode(std::move(c.unit), DecodeMode::Normal)) << c.name;
+        EXPECT_THROW(decoder.decode(endUnit(), DecodeMode::Normal), Utilities::Exception) << c.name;
+        EXPECT_FALSE(log.linesWith(c.field).empty()) << c.name;
+    }
+    // A rectangle whose right edge is the frame's width is inside.
+    TavixDecoders decoder(config(ImageCodec::RAW, kWidth, kHeight));
+    EXPECT_TRUE(decodeFrame(decoder, {codedUnit(ImageCodec::RAW, picture, kWidth - 16, kHeight - 4, 16, 4)}));
+}
+
+TEST(TavixDecodersTest, ModesAndFrameEnds)
+{
+    const Picture picture = LegacyDecoderTesting::desktopPicture(kWidth, kHeight);
+    TavixDecoders decoder(config(ImageCodec::RAW, kWidth, kHeight));
+    // Skip and DecodeOnly give nothing back and return their frame to the pool: more frames than
+    // the pool holds pass.
+    for (int i = 0; i < 2 * TavixDecoders::kPoolFrames; ++i) {
+        EXPECT_FALSE(decodeFrame(decoder, tiles(ImageCodec::RAW, picture), DecodeMode::Skip));
+        EXPECT_FALSE(decodeFrame(decoder, tiles(ImageCodec::RAW, picture), DecodeMode::DecodeOnly));
+    }
+    // An empty record is a unit of size 0 at the origin that does not end the frame.
+    EXPECT_FALSE(decoder.decode(unit(0, {}, {}), DecodeMode::Normal));
+    const VideoPoolCheckout frame = decodeFrame(decoder, tiles(ImageCodec::RAW, picture));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(pixels(frame.getFrame()), picture.pixels);
+    EXPECT_EQ(decoder.name(), "TavixDecoders");
+    EXPECT_EQ(decoder.frameInfo().width(), kWidth);
+    decoder.destroy();
+    EXPECT_THROW(decoder.decode(endUnit(), DecodeMode::Normal), Utilities::Exception);
+}
+
+TEST(TavixDecodersTest, ConstructionRefusesWhatItCannotDecode)
+{
+    DecoderConfig noFormat = config(ImageCodec::RAW, 64, 64);
+    noFormat.outputFormats = {MediaInfo(PixelLayout::NV12, ComponentBits::Bits_8, MediaId::RawMedia)};
+    EXPECT_THROW(TavixDecoders{noFormat}, Utilities::Exception);
+    DecoderConfig move = config(ImageCodec::RAW, 64, 64);
+    move.codec.name = "Move";
+    move.codec.lossless = false;
+    EXPECT_ANY_THROW(TavixDecoders{move});
+}
+
+TEST(TavixDecoderMetaDataTest, DescriptionSupportCheckAndBuiltIn)
+{
+    const TavixDecoderMetaData meta;
+    EXPECT_EQ(meta.name(), "TavixDecoders");
+    EXPECT_EQ(meta.speed(), 3);
+    const auto properties = meta.properties();
+    ASSERT_EQ(properties.size(), 4u);
+    EXPECT_EQ(properties[1].name, "Video.Decoders.Tavix.Threads");
+    EXPECT_EQ(properties[3].value, "32");
+    EXPECT_TRUE(meta.isSupported(nullptr));
+    KinetraTesting::FakeSystemInterface system;
+    EXPECT_THROW(meta.isSupported(&system), Utilities::Exception);
+    system.props = std::make_shared<Utilities::PropertiesSystem>("Telvane");
+    for (const auto& info : properties)
+        system.props->registerProperty(info, Utilities::IProperty::CODE);
+    for (const auto& [value, supported] : std::vector<std::pair<std::string, bool>>{
+             {"Auto", true}, {"On", true}, {"Off", false}, {"Sometimes", true}}) {
+        system.props->setPropertyValue(TavixDecoderMetaData::kSupportCheckKey, value, Utilities::IProperty::CODE);
+        EXPECT_EQ(meta.isSupported(&system), supported) << value;
+    }
+    const BuiltInComponents builtIns = BuiltInComponents::standard();
+    ASSERT_FALSE(builtIns.decoders.empty());
+    EXPECT_EQ(builtIns.decoders.front()()->name(), "TavixDecoders");
+    EXPECT_TRUE(meta.create(config(ImageCodec::Tavix2, 64, 64)));
+}
+
+// Writes the fuzzer's seeds (one frame of 32x32 tiles per codec over a 96x64 picture, with a move
+// unit) into the folder named by TAVIX_FUZZ_SEED_DIR; does nothing otherwise.
+TEST(TavixDecodersFuzzSeeds, WrittenOnRequest)
+{
+    const char* folder = std::getenv("TAVIX_FUZZ_SEED_DIR");
+    if (folder == nullptr)
+        GTEST_SKIP() << "TAVIX_FUZZ_SEED_DIR not set";
+    const Picture picture = LegacyDecoderTesting::desktopPicture(96, 64);
+    for (ImageCodec codec : {ImageCodec::RAW, ImageCodec::Tavix2, ImageCodec::Tavix3, ImageCodec::JPEGLS1}) {
+        std::vector<std::uint8_t> seed{static_cast<std::uint8_t>(codec)};
+        auto append = [&](std::uint8_t flags, const DecoderData& unit) {
+            seed.push_back(flags);
+            seed.push_back(static_cast<std::uint8_t>(unit.sideData.size()));
+            seed.insert(seed.end(), unit.sideData.begin(), unit.sideData.end());
+            seed.push_back(static_cast<std::uint8_t>(unit.data.size() & 0xFF));
+            seed.push_back(static_cast<std::uint8_t>(unit.data.size() >> 8));
+            seed.insert(seed.end(), unit.data.begin(), unit.data.end());
+        };
+        for (std::uint32_t y = 0; y < 64; y += 32)
+            for (std::uint32_t x = 0; x < 96; x += 32)
+                append(0, codedUnit(codec, picture, x, y, 32, 32));
+        append(1, moveUnit(40, 8, 16, 16, 0, 0));
+        append(2, endUnit());
+        std::ofstream(std::string(folder) + "/" + Cxx::getParser<ImageCodec>().toString(codec),
+                      std::ios::binary)
+            .write(reinterpret_cast<const char*>(seed.data()), std::streamsize(seed.size()));
+    }
+}
