@@ -1,0 +1,30 @@
+#pragma once
+
+#include <Ice/Ice.h>
+
+namespace MediaStream {
+
+// The sender's signaling plane of a stream, narrowed with a remote type check and made two-way;
+// the receiver's adapter is set on its connection, so the sender's calls into the receiver's
+// planes come back over it. base carries the caller's invocation time-out, which every later call
+// keeps. Ice failures reach the caller; an object of another type gives NullHandleException.
+template <typename Prx>
+Prx resolveSignalingPlane(const Ice::ObjectPrx& base, const Ice::ObjectAdapterPtr& adapter)
+{
+    if (!base || !adapter) {
+        throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    }
+    Prx plane = Prx::checkedCast(base);
+    if (!plane) {
+        throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    }
+    plane = plane->ice_twoway();
+    plane->ice_getConnection()->setAdapter(adapter);
+    return plane;
+}
+
+// Takes the servant under identity off the adapter; a deactivated adapter or a servant already
+// gone is no failure of the caller's (destructors call it).
+void removeServant(const Ice::ObjectAdapterPtr& adapter, const Ice::Identity& identity, const char* owner);
+
+} // namespace MediaStream
