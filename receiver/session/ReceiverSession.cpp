@@ -10,6 +10,7 @@
 #include "receiver/session/ConnectThread.h"
 #include "receiver/session/ConnectionStatusThread.h"
 #include "receiver/session/IceFacadeSenderIds.h"
+#include "receiver/session/RegistryMediaControl.h"
 #include "receiver/session/SessionConnectSequence.h"
 #include "receiver/session/ReconnectThread.h"
 #include "receiver/session/RequestImageUpdateThread.h"
@@ -62,6 +63,9 @@ ReceiverSession::ReceiverSession(QObject* parent, const QString& name, SessionCo
     }
     if (!m_collaborators.senderIds) {
         m_collaborators.senderIds = std::make_shared<IceFacadeSenderIds>();
+    }
+    if (!m_collaborators.mediaControl) {
+        m_collaborators.mediaControl = std::make_shared<RegistryMediaControl>();
     }
     createImageParts();
 }

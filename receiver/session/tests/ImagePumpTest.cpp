@@ -243,7 +243,9 @@ TEST_F(ImagePumpTest, QualitySettingsReachTheCodecInterfaceOrTheMediaControl)
     const auto calls = sender().codec().calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "setQualityFactor"), 1);
 
-    connected.enableMediaStream();
+    // No consumer factory here: the streams are not made, the connection type is set.
+
+    EXPECT_ANY_THROW(connected.enableMediaStream());
     connected.slotSetCodecQuality(40);
     EXPECT_EQ(m_mediaControl->calls(),
               std::vector<std::string>{"quality " + std::to_string(connected.getId()) + " 40"});
