@@ -54,12 +54,7 @@ std::shared_ptr<IceCursorMediaPlaneSink> IceCursorMediaPlaneSink::create(const s
 
 void IceCursorMediaPlaneSink::init(const std::shared_ptr<IceCursorMediaPlaneSink>& self)
 {
-    if (!m_adapter) {
-        throw IceUtil::NullHandleException(__FILE__, __LINE__);
-    }
-    m_servant = new IceCursorMediaPlane();
-    m_adapter->add(m_servant, m_identity);
-    m_servant->registerObserver("IceCursorMediaPlaneSink", self);
+    servePlane(m_adapter, m_servant, m_identity, "IceCursorMediaPlaneSink", self);
 }
 
 IceCursorMediaPlaneSink::~IceCursorMediaPlaneSink()

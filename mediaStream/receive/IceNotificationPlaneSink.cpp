@@ -64,12 +64,7 @@ std::shared_ptr<IceNotificationPlaneSink> IceNotificationPlaneSink::create(const
 
 void IceNotificationPlaneSink::init(const std::shared_ptr<IceNotificationPlaneSink>& self)
 {
-    if (!m_adapter) {
-        throw IceUtil::NullHandleException(__FILE__, __LINE__);
-    }
-    m_servant = new IceNotificationPlane();
-    m_adapter->add(m_servant, m_identity);
-    m_servant->registerObserver("IceNotificationPlaneSink", self);
+    servePlane(m_adapter, m_servant, m_identity, "IceNotificationPlaneSink", self);
 }
 
 IceNotificationPlaneSink::~IceNotificationPlaneSink()

@@ -52,12 +52,7 @@ std::shared_ptr<IceVideoMediaPlaneSink> IceVideoMediaPlaneSink::create(const std
 
 void IceVideoMediaPlaneSink::init(const std::shared_ptr<IceVideoMediaPlaneSink>& self)
 {
-    if (!m_adapter) {
-        throw IceUtil::NullHandleException(__FILE__, __LINE__);
-    }
-    m_servant = new IceVideoMediaPlane();
-    m_adapter->add(m_servant, m_identity);
-    m_servant->registerObserver("IceVideoMediaPlaneSink", self);
+    servePlane(m_adapter, m_servant, m_identity, "IceVideoMediaPlaneSink", self);
 }
 
 IceVideoMediaPlaneSink::~IceVideoMediaPlaneSink()

@@ -215,6 +215,24 @@ void MediaControl::cleanUpLocalStreams(int sessionId)
     m_sessions[sessionId].state = STREAM_STATE_NONE;
 }
 
+void MediaControl::destroyRemote(const std::optional<std::string>& streamId, const IStreamControlPrx& proxy,
+                                 void (IceProxy::MediaStream::IStreamControl::*destroy)(const std::string&,
+                                                                                     const Ice::Context&),
+                                 const char* failure)
+{
+    if (!streamId) {
+        return;
+    }
+    try {
+        if (!proxy) {
+            throw IceUtil::NullHandleException(__FILE__, __LINE__);
+        }
+        ((*proxy).*destroy)(*streamId, Ice::noExplicitContext);
+    } catch (const IceUtil::Exception& e) {
+        LOG_DEBUG(failure << e.what());
+    }
+}
+
 void MediaControl::destroyRemoteStreamInstances(int sessionId)
 {
     LOG_DEBUG("MediaControl::destroyRemoteStreamInstances - sessionId:" << sessionId);
@@ -229,16 +247,8 @@ void MediaControl::destroyRemoteStreamInstances(int sessionId)
 void MediaControl::destroyVideoStream(int sessionId, const IStreamControlPrx& proxy)
 {
     LOG_DEBUG("MediaControl::destroyVideoStream - sessionId:" << sessionId);
-    if (const auto streamId = videoStreamId(sessionId)) {
-        try {
-            if (!proxy) {
-                throw IceUtil::NullHandleException(__FILE__, __LINE__);
-            }
-            proxy->destroyVideoStream(*streamId);
-        } catch (const IceUtil::Exception& e) {
-            LOG_DEBUG("MediaControl::destroyVideoStream - Ice::Exception " << e.what());
-        }
-    }
+    destroyRemote(videoStreamId(sessionId), proxy, &IceProxy::MediaStream::IStreamControl::destroyVideoStream,
+                  "MediaControl::destroyVideoStream - Ice::Exception ");
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto it = m_sessions.find(sessionId);
     if (it != m_sessions.end()) {
@@ -249,31 +259,15 @@ void MediaControl::destroyVideoStream(int sessionId, const IStreamControlPrx& pr
 void MediaControl::destroyCursorStream(int sessionId, const IStreamControlPrx& proxy)
 {
     LOG_DEBUG("MediaControl::destroyCursorStream - sessionId:" << sessionId);
-    if (const auto streamId = cursorStreamId(sessionId)) {
-        try {
-            if (!proxy) {
-                throw IceUtil::NullHandleException(__FILE__, __LINE__);
-            }
-            proxy->destroyCursorStream(*streamId);
-        } catch (const IceUtil::Exception& e) {
-            LOG_DEBUG("MediaControl::destroyCursorStream - Ice::Exception " << e.what());
-        }
-    }
+    destroyRemote(cursorStreamId(sessionId), proxy, &IceProxy::MediaStream::IStreamControl::destroyCursorStream,
+                  "MediaControl::destroyCursorStream - Ice::Exception ");
 }
 
 void MediaControl::destroyNotificationStream(int sessionId, const IStreamControlPrx& proxy)
 {
     LOG_DEBUG("MediaControl::destroyNotificationStream - sessionId:" << sessionId);
-    if (const auto streamId = notificationStreamId(sessionId)) {
-        try {
-            if (!proxy) {
-                throw IceUtil::NullHandleException(__FILE__, __LINE__);
-            }
-            proxy->destroyNotificationStream(*streamId);
-        } catch (const IceUtil::Exception& e) {
-            LOG_DEBUG("MediaControl::destroyNotificationStream - Ice::Exception " << e.what());
-        }
-    }
+    destroyRemote(notificationStreamId(sessionId), proxy, &IceProxy::MediaStream::IStreamControl::destroyNotificationStream,
+                  "MediaControl::destroyNotificationStream - Ice::Exception ");
 }
 
 void MediaControl::destroyStreamControl(int sessionId)

@@ -80,6 +80,12 @@ private:
     // calls runs without the lock; its outcome (the state to store) is stored under it.
     void transition(int sessionId, const char* entry, std::initializer_list<StreamState> allowed, const char* refusal,
                     const std::function<StreamState()>& calls);
+    // Asks the sender to destroy a recorded stream (bounded by the proxy's time-out); an Ice
+    // failure is logged with failure and dropped.
+    static void destroyRemote(const std::optional<std::string>& streamId, const IStreamControlPrx& proxy,
+                              void (IceProxy::MediaStream::IStreamControl::*destroy)(const std::string&,
+                                                                                  const Ice::Context&),
+                              const char* failure);
     std::optional<std::string> id(int sessionId, std::optional<std::string> Streams::*field) const;
     IStreamControlPrx control(int sessionId) const;
 

@@ -2,6 +2,9 @@
 
 #include <Ice/Ice.h>
 
+#include <memory>
+#include <string>
+
 namespace MediaStream {
 
 // The sender's signaling plane of a stream, narrowed with a remote type check and made two-way;
@@ -21,6 +24,20 @@ Prx resolveSignalingPlane(const Ice::ObjectPrx& base, const Ice::ObjectAdapterPt
     plane = plane->ice_twoway();
     plane->ice_getConnection()->setAdapter(adapter);
     return plane;
+}
+
+// Serves a new plane servant under identity on the adapter and registers the sink on it as its
+// observer under name (the servant then holds the sink until the sink's prepareForDelete).
+template <typename Servant, typename Sink>
+void servePlane(const Ice::ObjectAdapterPtr& adapter, IceUtil::Handle<Servant>& servant, const Ice::Identity& identity,
+                const std::string& name, const std::shared_ptr<Sink>& sink)
+{
+    if (!adapter) {
+        throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    }
+    servant = new Servant();
+    adapter->add(servant, identity);
+    servant->registerObserver(name, sink);
 }
 
 // Takes the servant under identity off the adapter; a deactivated adapter or a servant already
