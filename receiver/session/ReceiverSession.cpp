@@ -11,6 +11,7 @@
 #include "receiver/session/CertificateStoreTrustCheck.h"
 #include "receiver/session/ConnectionStatusThread.h"
 #include "receiver/session/IceFacadeSenderIds.h"
+#include "receiver/session/RegistryMediaControl.h"
 #include "receiver/session/SessionConnectSequence.h"
 #include "receiver/session/ReconnectThread.h"
 #include "receiver/session/RequestImageUpdateThread.h"
@@ -66,6 +67,9 @@ ReceiverSession::ReceiverSession(QObject* parent, const QString& name, SessionCo
     }
     if (!m_collaborators.trust) {
         m_collaborators.trust = std::make_shared<CertificateStoreTrustCheck>();
+    }
+    if (!m_collaborators.mediaControl) {
+        m_collaborators.mediaControl = std::make_shared<RegistryMediaControl>();
     }
     createImageParts();
 }

@@ -290,6 +290,8 @@ public:
     using RequestImageUpdateThreadPtr = IceUtil::Handle<RequestImageUpdateThread>;
     // Connect thread, legacy connections: asks the sender for its codecs and sets the chosen one.
     void initCodec();
+    // The session's consumer factory, through the platform interrogator, and media control.
+    void createConsumerFactory();
     void onCodecChanged();
     void enableImagePrefetch(bool enabled);
     virtual void createRequestImageUpdateThread();

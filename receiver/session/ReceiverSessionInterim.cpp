@@ -7,7 +7,6 @@
 
 namespace Receiver {
 
-void ReceiverSession::enableMediaStream() { m_connectionType.store(static_cast<int>(ConnectionType::MediaStream)); }
 
 void ReceiverSession::slotUsbDeviceConnected(const std::string&) {}
 void ReceiverSession::slotUsbDeviceDisconnected(const std::string&) {}

@@ -124,6 +124,7 @@ PostAuthenticationHooks SessionConnectSequenceFactory::withSessionOperations(Pos
     fill(hooks.startStatisticsCollection, &ReceiverSession::startStatisticsCollection);
     fill(hooks.getLensFromSender, &ReceiverSession::getLensFromSender);
     fill(hooks.connectDeviceFactory, &ReceiverSession::connectDeviceFactory);
+    fill(hooks.createConsumerFactory, &ReceiverSession::createConsumerFactory);
     fill(hooks.initCodec, &ReceiverSession::initCodec);
     fill(hooks.createRequestImageUpdateThread, &ReceiverSession::createRequestImageUpdateThread);
     fill(hooks.requestImageUpdate, &ReceiverSession::requestImageUpdate);

@@ -244,7 +244,8 @@ TEST_F(DisconnectTest, ANotConnectedSessionIsNotTornDown)
 TEST_F(DisconnectTest, AReconnectTearsDownQuietlyAndStartsItsThread)
 {
     ReceiverSession& session = connectedSession(NetworkStatus::Connected);
-    session.enableMediaStream();
+    // No consumer factory here: the streams are not made, the connection type is set.
+    EXPECT_ANY_THROW(session.enableMediaStream());
     session.setSenderId("sender-1");
     const auto connection = session.connection();
     const std::string factoryKey = Crestal::CrestalRegistry::getIdName(session.getId(), "ConsumerFactoryBase");

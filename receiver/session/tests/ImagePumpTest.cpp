@@ -243,7 +243,9 @@ TEST_F(ImagePumpTest, QualitySettingsReachTheCodecInterfaceOrTheMediaControl)
     EXPECT_EQ(sender().qualityFactorsSet(), std::vector<int>{70});
     EXPECT_EQ(sender().qualityBoostsSet(), std::vector<bool>{true});
 
-    connected.enableMediaStream();
+    // No consumer factory here: the streams are not made, the connection type is set.
+
+    EXPECT_ANY_THROW(connected.enableMediaStream());
     connected.slotSetCodecQuality(40);
     EXPECT_EQ(m_mediaControl->calls(),
               std::vector<std::string>{"quality " + std::to_string(connected.getId()) + " 40"});

@@ -173,7 +173,9 @@ TEST_F(SessionSenderTest, PausingMarksTheStreamAndOnlyAConnectedMediaStreamSessi
     EXPECT_EQ(properties->getPropertyValue("Video.Stream.Status"), "Paused");
     EXPECT_TRUE(m_mediaControl->calls().empty());
 
-    session.enableMediaStream();
+    // No consumer factory here: the streams are not made, the connection type is set.
+
+    EXPECT_ANY_THROW(session.enableMediaStream());
     session.pauseVideoStream();
     EXPECT_TRUE(m_mediaControl->calls().empty());
 

@@ -1,5 +1,7 @@
 #include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
 
+#include "core/LegacyProtocol/Session/testing/MediaStreamPeers.h"
+
 #include <ICodecIntf.h>
 #include <IIceSenderLens.h>
 #include <ISenderDisplayIntf.h>
@@ -194,9 +196,12 @@ private:
 
 class StreamControlPeer : public MediaStream::IStreamControl, public Peer {
 public:
-    explicit StreamControlPeer(const SenderMain& owner) : Peer(kStreamControl), m_owner(owner) {}
+    StreamControlPeer(const SenderMain& owner, MediaStreamPeers& streams)
+        : Peer(kStreamControl), m_owner(owner), m_streams(streams)
+    {
+    }
     void enableGridPipeline(const Ice::Current& c) override { hit(c); }
-    std::string createVideoStream(Ice::Int, const Ice::Current& c) override { return hit(c), "video-plane"; }
+    std::string createVideoStream(Ice::Int, const Ice::Current& c) override { return hit(c), create("video", c); }
     void destroyVideoStream(const std::string&, const Ice::Current& c) override { hit(c); }
     // The first text set for "getCapabilities", else none.
     std::string getCapabilities(const Ice::Current& c) override
@@ -205,14 +210,26 @@ public:
         const std::vector<std::string> texts = m_owner.texts("getCapabilities");
         return texts.empty() ? std::string() : texts.front();
     }
-    std::string createCursorStream(const Ice::Current& c) override { return hit(c), "cursor-plane"; }
+    std::string createCursorStream(const Ice::Current& c) override { return hit(c), create("cursor", c); }
     void destroyCursorStream(const std::string&, const Ice::Current& c) override { hit(c); }
-    std::string createNotificationStream(const Ice::Current& c) override { return hit(c), "notification-plane"; }
+    std::string createNotificationStream(const Ice::Current& c) override
+    {
+        return hit(c), create("notification", c);
+    }
     void destroyNotificationStream(const std::string&, const Ice::Current& c) override { hit(c); }
     std::string getSenderStatus(const Ice::Current& c) override { return hit(c), "Active"; }
 
 private:
+    // The stream's id as scripted, its sender objects served.
+    std::string create(const std::string& kind, const Ice::Current& c)
+    {
+        const std::string id = m_streams.streamId(kind);
+        m_streams.serveStream(kind, id, c);
+        return id;
+    }
+
     const SenderMain& m_owner;
+    MediaStreamPeers& m_streams;
 };
 
 // Answers the operations the script has dropped as a sender that predates them does; consulted
@@ -250,7 +267,8 @@ SenderMain::SenderMain(Simulator& simulator) : m_simulator(simulator)
     m_display = keep(m_servants, kDisplay, new DisplayPeer(*this));
     m_codec = keep(m_servants, kCodec, new CodecPeer(*this));
     m_lens = keep(m_servants, kLens, new LensPeer(*this));
-    m_streamControl = keep(m_servants, kStreamControl, new StreamControlPeer(*this));
+    m_mediaStreams = std::make_unique<MediaStreamPeers>();
+    m_streamControl = keep(m_servants, kStreamControl, new StreamControlPeer(*this, *m_mediaStreams));
     m_texts["getVordaVersion"] = {"20.1.0.100"};
     m_texts["getVordaOS"] = {"Linux"};
     m_texts["getVordaModel"] = {"SenderSimulator"};

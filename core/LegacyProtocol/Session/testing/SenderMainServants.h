@@ -38,6 +38,8 @@
 //   a switch of transport can also be followed without the accelerated transport.
 namespace SenderSimulator {
 
+class MediaStreamPeers;
+
 class SenderMain {
 public:
     explicit SenderMain(Simulator& simulator);
@@ -71,6 +73,8 @@ public:
     Peer& codec() { return *m_codec; }
     Peer& lens() { return *m_lens; }
     Peer& streamControl() { return *m_streamControl; }
+    // The sender's side of the media streams the stream control creates (MediaStreamPeers.h).
+    MediaStreamPeers& mediaStreams() { return *m_mediaStreams; }
 
     void dropOperations(std::set<std::string> operations);
     void advertiseProtocol(const std::string& protocol);
@@ -141,6 +145,7 @@ private:
     Peer* m_codec = nullptr;
     Peer* m_lens = nullptr;
     Peer* m_streamControl = nullptr;
+    std::unique_ptr<MediaStreamPeers> m_mediaStreams;
     std::vector<std::pair<std::string, Ice::ObjectPtr>> m_servants;
 
     mutable std::mutex m_mutex;

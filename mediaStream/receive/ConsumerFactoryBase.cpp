@@ -1,0 +1,325 @@
+#include "mediaStream/receive/ConsumerFactoryBase.h"
+
+#include "Properties/IPropertyAdapter.h"
+#include "mediaStream/Globals/MediaStreamGlobals.h"
+#include "mediaStream/receive/IceCursorMediaPlaneSink.h"
+#include "mediaStream/receive/IceCursorSignalingPlaneSink.h"
+#include "mediaStream/receive/IceNotificationPlaneSink.h"
+#include "mediaStream/receive/IceNotificationSignalingPlaneSink.h"
+#include "mediaStream/receive/IceVideoMediaPlaneSink.h"
+#include "mediaStream/receive/IceVideoSignalingPlaneSink.h"
+#include "mediaStream/receive/MFXDecoderBean.h"
+#include "mediaStream/receive/MediaControl.h"
+#include "mediaStream/receive/StreamNames.h"
+#include "utilities/CxxConvert.h"
+#include "utilities/Log/LogStream.h"
+
+#include <IMediaSource.h>
+
+namespace MediaStream {
+
+namespace {
+
+std::shared_ptr<MediaControl> mediaControl()
+{
+    return Crestal::CrestalRegistry::instance()->get<MediaControl>(MediaControl::m_crestalName);
+}
+
+} // namespace
+
+ConsumerFactoryBase::ConsumerFactoryBase() : m_geometryLock(std::make_shared<Crell::Mutex>("unnamed"))
+{
+    LOG_DEBUG("ConsumerFactoryBase::ctor");
+    try {
+        int timeout = 0;
+        if (Cxx::Internal::fromString<int>()(
+                timeout, Utilities::PropertyAdapterFactory::createPropertyAdapter()->getInternalProperty(
+                             "Network.Timeout.Error")) &&
+            timeout > 0) {
+            m_errorTimeout = timeout;
+        }
+    } catch (const std::exception& e) {
+        LOG_DEBUG("ConsumerFactoryBase::ctor - Network.Timeout.Error unreadable, " << m_errorTimeout << " ms: "
+                                                                                 << e.what());
+    }
+}
+
+ConsumerFactoryBase::~ConsumerFactoryBase() = default;
+
+void ConsumerFactoryBase::setObjectAdapters(Ice::ObjectAdapterPtr tls, Ice::ObjectAdapterPtr accelerated)
+{
+    m_tlsAdapter = std::move(tls);
+    m_vessaAdapter = std::move(accelerated);
+}
+
+void ConsumerFactoryBase::createMediaControl()
+{
+    LOG_DEBUG("ConsumerFactoryBase::createMediaControl");
+    auto* registry = Crestal::CrestalRegistry::instance();
+    std::lock_guard<std::recursive_mutex> lock(registry->mutex());
+    if (registry->contains(MediaControl::m_crestalName)) {
+        return;
+    }
+    try {
+        Crestal::CrestalObjectT<MediaControl>::create(new MediaControl());
+    } catch (const Crestal::RegistryNotFoundException& e) {
+        LOG_DEBUG("ConsumerFactoryBase::createMediaControl " << e.what());
+    }
+}
+
+void ConsumerFactoryBase::enableVessaUdpTransport() { m_vessa = true; }
+
+void ConsumerFactoryBase::disableVessaUdpTransport() { m_vessa = false; }
+
+Ice::ObjectAdapterPtr ConsumerFactoryBase::getIceObjectAdapter() const { return m_vessa ? m_vessaAdapter : m_tlsAdapter; }
+
+std::string ConsumerFactoryBase::createStringifiedProxy(const Ice::Identity& control, const std::string& name,
+                                                        const std::string& host, int port) const
+{
+    const Ice::Identity identity = StreamNames::identity(control.name, name, "stream object name");
+    StreamNames::checkHost(host);
+    const std::string text = identity.category + "/" + identity.name + (m_vessa ? ":vessassl -h " : ":ssl -h ") + host +
+                             " -p " + std::to_string(port) + " -t " + std::to_string(m_errorTimeout);
+    LOG_DEBUG("ConsumerFactoryBase::createStringifiedProxy - created proxy: " << text);
+    return text;
+}
+
+Ice::ObjectPrx ConsumerFactoryBase::planeProxy(const IStreamControlPrx& control, const std::string& name,
+                                               const std::string& host, int port) const
+{
+    if (!control) {
+        throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    }
+    const Ice::Identity identity = StreamNames::identity(control->ice_getIdentity().name, name, "stream object name");
+    StreamNames::checkHost(host);
+    if (port < 1 || port > 65535) {
+        throw StreamNameException("MediaStream: port " + std::to_string(port) + " refused: 1 to 65535");
+    }
+    createStringifiedProxy(control->ice_getIdentity(), name, host, port);
+    // Only the receiver's own checked host, port and time-out become endpoint text; the identity
+    // is set as a value.
+    const std::string endpoint = std::string(m_vessa ? "vessassl" : "ssl") + " -h " + host + " -p " +
+                                 std::to_string(port) + " -t " + std::to_string(m_errorTimeout);
+    Ice::ObjectPrx base = control->ice_getCommunicator()->stringToProxy("endpoint:" + endpoint);
+    return base->ice_identity(identity)->ice_invocationTimeout(m_errorTimeout);
+}
+
+void ConsumerFactoryBase::discardStream(int sessionId, std::initializer_list<const char*> sinks,
+                                        const std::function<void()>& destroyRemote, const char* operation)
+{
+    auto* registry = Crestal::CrestalRegistry::instance();
+    for (const char* name : sinks) {
+        const std::string key = Crestal::CrestalRegistry::getIdName(sessionId, name);
+        if (!registry->contains(key)) {
+            continue;
+        }
+        try {
+            if (auto sink = registry->get<IceVideoMediaPlaneSink>(key)) {
+                sink->prepareForDelete();
+            }
+        } catch (const Crestal::RegistryNotFoundException&) {
+        }
+        try {
+            if (auto sink = registry->get<IceCursorMediaPlaneSink>(key)) {
+                sink->prepareForDelete();
+            }
+        } catch (const Crestal::RegistryNotFoundException&) {
+        }
+        try {
+            if (auto sink = registry->get<IceNotificationPlaneSink>(key)) {
+                sink->prepareForDelete();
+            }
+        } catch (const Crestal::RegistryNotFoundException&) {
+        }
+        registry->remove(key);
+    }
+    try {
+        destroyRemote();
+    } catch (const IceUtil::Exception& e) {
+        LOG_DEBUG(operation << " - sender's stream not destroyed: " << e.what());
+    }
+}
+
+std::string ConsumerFactoryBase::createVideoStream(const std::string& host, int port,
+                                                   std::shared_ptr<IVideoStreamObserver> observer, bool gpu,
+                                                   int sessionId, const IStreamControlPrx& controlIn)
+{
+    LOG_DEBUG("ConsumerFactoryBase::createVideoStream - hostAddress=" << host << " port=" << port
+                                                                       << (gpu ? " , asking GPU encoding"
+                                                                               : " , asking CPU encoding"));
+    IStreamControlPrx control = controlIn;
+    if (control) {
+        control = control->ice_twoway()->ice_timeout(m_errorTimeout)->ice_invocationTimeout(m_errorTimeout);
+    }
+    if (!control) {
+        throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    }
+    std::string streamId;
+    try {
+        streamId = control->createVideoStream(gpu ? 1 : 0);
+    } catch (const MediaStreamException& e) {
+        LOG_ERROR("ConsumerFactoryBase::createVideoStream - unable to connect to Sender. Error: " << e.reason);
+        throw;
+    }
+    try {
+        const Ice::ObjectAdapterPtr adapter = getIceObjectAdapter();
+        IceVideoMediaPlaneSink::create(streamId, adapter, sessionId);
+        if (!adapter) {
+            throw IceUtil::NullHandleException(__FILE__, __LINE__);
+        }
+        LOG_DEBUG("ConsumerFactoryBase::createVideoStream - adapter: " << adapter->getName());
+        LOG_DEBUG("ConsumerFactoryBase::createVideoStream - proxy= " << control->ice_toString());
+        IceVideoSignalingPlaneSink::create(adapter, planeProxy(control, streamId, host, port), sessionId);
+        connectMediaSource(control, streamId, host, port);
+    } catch (...) {
+        discardStream(sessionId, {"IceVideoMediaPlaneSink", "IceVideoSignalingPlaneSink"},
+                      [&] { control->destroyVideoStream(streamId); }, "ConsumerFactoryBase::createVideoStream");
+        throw;
+    }
+    try {
+        createMediaPipeline(streamId, observer, sessionId, 1);
+    } catch (const Crestal::RegistryNotFoundException& e) {
+        LOG_ERROR("ConsumerFactoryBase::createVideoStream - " << e.what());
+        return streamId;
+    } catch (const std::string& text) {
+        LOG_ERROR("ConsumerFactoryBase::createVideoStream - failed to create media pipeline. Error: " << text);
+        return streamId;
+    }
+    try {
+        const auto control2 = mediaControl();
+        control2->addVideoStream(sessionId, streamId);
+        control2->addStreamControl(sessionId, control);
+    } catch (const Crestal::RegistryNotFoundException& e) {
+        LOG_ERROR("ConsumerFactoryBase::createVideoStream - " << e.what());
+    }
+    return streamId;
+}
+
+std::string ConsumerFactoryBase::createCursorStream(const std::string& host, int port,
+                                                    std::shared_ptr<ICursorStreamObserver> observer, int sessionId,
+                                                    const IStreamControlPrx& controlIn)
+{
+    LOG_DEBUG("ConsumerFactoryBase::createCursorStream");
+    if (!controlIn) {
+        throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    }
+    const IStreamControlPrx control = controlIn->ice_invocationTimeout(m_errorTimeout);
+    const std::string streamId = control->createCursorStream();
+    try {
+        const Ice::ObjectAdapterPtr adapter = getIceObjectAdapter();
+        IceCursorSignalingPlaneSink::create(adapter, planeProxy(control, streamId, host, port), sessionId);
+        IceCursorMediaPlaneSink::create(streamId, adapter, sessionId);
+        Crestal::CrestalRegistry::instance()
+            ->get<IceCursorMediaPlaneSink>(Crestal::CrestalRegistry::getIdName(sessionId, "IceCursorMediaPlaneSink"))
+            ->registerObserver(streamId, std::move(observer));
+    } catch (...) {
+        discardStream(sessionId, {"IceCursorSignalingPlaneSink", "IceCursorMediaPlaneSink"},
+                      [&] { control->destroyCursorStream(streamId); }, "ConsumerFactoryBase::createCursorStream");
+        throw;
+    }
+    try {
+        mediaControl()->addCursorStream(sessionId, streamId);
+    } catch (const Crestal::RegistryNotFoundException& e) {
+        LOG_ERROR("ConsumerFactoryBase::createCursorStream - " << e.what());
+    }
+    return streamId;
+}
+
+std::string ConsumerFactoryBase::createNotificationStream(const std::string& host, int port, int sessionId,
+                                                          const IStreamControlPrx& controlIn)
+{
+    LOG_DEBUG("ConsumerFactoryBase::createNotificationStream");
+    if (!controlIn) {
+        throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    }
+    const IStreamControlPrx control = controlIn->ice_twoway()->ice_invocationTimeout(m_errorTimeout);
+    const std::string streamId = control->createNotificationStream();
+    try {
+        const Ice::ObjectAdapterPtr adapter = getIceObjectAdapter();
+        IceNotificationSignalingPlaneSink::create(adapter, planeProxy(control, streamId, host, port), sessionId);
+        IceNotificationPlaneSink::create(streamId, adapter, sessionId);
+    } catch (...) {
+        discardStream(sessionId, {"IceNotificationSignalingPlaneSink", "IceNotificationPlaneSink"},
+                      [&] { control->destroyNotificationStream(streamId); },
+                      "ConsumerFactoryBase::createNotificationStream");
+        throw;
+    }
+    try {
+        mediaControl()->addNotificationStream(sessionId, streamId);
+    } catch (const Crestal::RegistryNotFoundException& e) {
+        LOG_ERROR("ConsumerFactoryBase::createNotificationStream - " << e.what());
+    }
+    return streamId;
+}
+
+void ConsumerFactoryBase::connectMediaSource(const IStreamControlPrx& control, const std::string& streamId,
+                                             const std::string& host, int port)
+{
+    if (!control) {
+        throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    }
+    const Ice::ObjectPrx base = planeProxy(control, "MediaSource" + streamId, host, port);
+    LOG_DEBUG("ConsumerFactoryBase::connectMediaSource - media source object proxy - " << base->ice_toString());
+    try {
+        const Ice::ObjectAdapterPtr adapter = getIceObjectAdapter();
+        if (!adapter) {
+            throw IceUtil::NullHandleException(__FILE__, __LINE__);
+        }
+        IMediaSourcePrx source = IMediaSourcePrx::checkedCast(base);
+        if (!source) {
+            LOG_DEBUG("ConsumerFactoryBase::connectMediaSource - MediaSource proxy cast failed");
+            return;
+        }
+        source = source->ice_twoway();
+        source->ice_getConnection()->setAdapter(adapter);
+        source->connect();
+    } catch (const IceUtil::Exception& e) {
+        LOG_DEBUG("ConsumerFactoryBase::connectMediaSource - MediaSource connect failed - " << e.what());
+        throw;
+    }
+}
+
+std::string ConsumerFactoryBase::getSenderCapabilities(const IStreamControlPrx& control)
+{
+    std::string result;
+    try {
+        if (!control) {
+            throw IceUtil::NullHandleException(__FILE__, __LINE__);
+        }
+        result = control->ice_invocationTimeout(m_errorTimeout)->getCapabilities();
+    } catch (const Ice::ObjectNotExistException&) {
+        LOG_DEBUG("ConsumerFactoryBase::getSenderCapabilities - Ice::ObjectNotExistException. Attempting to connect "
+                  "to a legacy Sender");
+        result = Globals::CODEC_NC2 + ";";
+    } catch (const IceUtil::NullHandleException&) {
+        LOG_DEBUG("ConsumerFactoryBase::getSenderCapabilities - IceUtil::NullHandleException. Attempting to connect "
+                  "to a legacy Sender");
+        result = Globals::CODEC_NC2 + ";";
+    } catch (const IceUtil::Exception& e) {
+        LOG_DEBUG("ConsumerFactoryBase::getSenderCapabilities - Ice::Exception " << e.what());
+    }
+    LOG_DEBUG("ConsumerFactoryBase::getSenderCapabilities - " << result);
+    return result;
+}
+
+void ConsumerFactoryBase::recreateVideoStream(const std::string& streamId, int sessionId, unsigned int slices)
+{
+    if (slices < 1 || slices > IceVideoMediaPlaneSink::kMaxSlices) {
+        LOG_ERROR("ConsumerFactoryBase::recreateVideoStream - slice count " << slices << " refused: 1 to "
+                                                                             << IceVideoMediaPlaneSink::kMaxSlices);
+        return;
+    }
+    createMediaPipeline(streamId, nullptr, sessionId, slices);
+}
+
+void ConsumerFactoryBase::createMediaPipeline(const std::string& streamId, const std::shared_ptr<IVideoStreamObserver>&,
+                                              int sessionId, unsigned int slices)
+{
+    if (!MFXDecoderBean::BeanInfo().isSupported()) {
+        LOG_DEBUG("ConsumerFactoryBase::createMediaPipeline - no decoder on this platform: no receive graph for "
+                  << streamId << " (session " << sessionId << ", " << slices << " slices)");
+        return;
+    }
+}
+
+} // namespace MediaStream

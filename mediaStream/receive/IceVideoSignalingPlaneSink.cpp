@@ -1,0 +1,75 @@
+#include "mediaStream/receive/IceVideoSignalingPlaneSink.h"
+
+#include "mediaStream/receive/ReceiveGraphs.h"
+#include "mediaStream/receive/SignalingProxy.h"
+#include "utilities/Log/LogStream.h"
+
+namespace MediaStream {
+
+IceVideoSignalingPlaneSink::IceVideoSignalingPlaneSink(const Ice::ObjectAdapterPtr& adapter, const Ice::ObjectPrx& plane)
+    : m_adapter(adapter)
+{
+    LOG_DEBUG("IceVideoSignalingPlaneSink::ctor: remote object proxy - " << (plane ? plane->ice_toString() : std::string()));
+    m_plane = resolveSignalingPlane<IVideoSignalingPlanePrx>(plane, adapter);
+}
+
+std::shared_ptr<IceVideoSignalingPlaneSink> IceVideoSignalingPlaneSink::create(const Ice::ObjectAdapterPtr& adapter,
+                                                                               const Ice::ObjectPrx& plane, int sessionId)
+{
+    return CrestalObjectT<IceVideoSignalingPlaneSink>::create(sessionId, new IceVideoSignalingPlaneSink(adapter, plane));
+}
+
+IceVideoSignalingPlaneSink::~IceVideoSignalingPlaneSink() { LOG_DEBUG("IceVideoSignalingPlaneSink::dtor"); }
+
+void IceVideoSignalingPlaneSink::start(bool withGraph)
+{
+    LOG_DEBUG("IceVideoSignalingPlaneSink::start");
+    if (withGraph) {
+        if (const auto graph = findReceiveGraph(m_id)) {
+            graph->start();
+        }
+    }
+    m_plane->start();
+}
+
+void IceVideoSignalingPlaneSink::stop()
+{
+    LOG_DEBUG("IceVideoSignalingPlaneSink::stop");
+    m_plane->stop();
+    LOG_DEBUG("IceVideoSignalingPlaneSink::stop - proxy stopped");
+    if (const auto graph = findReceiveGraph(m_id)) {
+        graph->stop();
+        LOG_DEBUG("IceVideoSignalingPlaneSink::stop - morvel media consumer stopped");
+    }
+}
+
+void IceVideoSignalingPlaneSink::pause()
+{
+    LOG_DEBUG("IceVideoSignalingPlaneSink::pause");
+    m_plane->pause();
+}
+
+void IceVideoSignalingPlaneSink::resume()
+{
+    LOG_DEBUG("IceVideoSignalingPlaneSink::resume");
+    m_plane->resume();
+}
+
+void IceVideoSignalingPlaneSink::setQuality(int quality) { m_plane->ice_oneway()->setQuality(quality); }
+
+void IceVideoSignalingPlaneSink::setFramerate(float rate) { m_plane->ice_oneway()->setFramerate(rate); }
+
+void IceVideoSignalingPlaneSink::setCaptureRate(float rate) { m_plane->ice_oneway()->setCaptureRate(rate); }
+
+void IceVideoSignalingPlaneSink::forceIntraFrame() { m_plane->ice_oneway()->forceIntraFrame(); }
+
+std::string IceVideoSignalingPlaneSink::getStreamProperties()
+{
+    try {
+        return m_plane->getStreamProperties();
+    } catch (const Ice::OperationNotExistException&) {
+        return std::string();
+    }
+}
+
+} // namespace MediaStream

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "crestal/CrestalObjectT.h"
+#include "mediaStream/receive/ISignalingPlane.h"
+
+#include <IVideoSignalingPlane.h>
+#include <Ice/Ice.h>
+
+#include <memory>
+#include <string>
+
+namespace MediaStream {
+
+// The session's client of the sender's video signaling plane: the stream's commands (two-way,
+// bounded by the proxy's time-out) and its encoder settings (one-way). Per-session registry
+// object "IceVideoSignalingPlaneSink".
+class IceVideoSignalingPlaneSink : public ISignalingPlane, public Crestal::CrestalObjectT<IceVideoSignalingPlaneSink> {
+public:
+    static inline std::string m_crestalName = "IceVideoSignalingPlaneSink";
+
+    static std::shared_ptr<IceVideoSignalingPlaneSink> create(const Ice::ObjectAdapterPtr& adapter,
+                                                              const Ice::ObjectPrx& plane, int sessionId);
+    ~IceVideoSignalingPlaneSink() override;
+
+    // withGraph: the session's receive graph (when one is built) starts before the sender does.
+    void start(bool withGraph) override;
+    void stop() override;
+    void pause() override;
+    void resume() override;
+
+    void setQuality(int quality);
+    void setFramerate(float rate);
+    void setCaptureRate(float rate);
+    void forceIntraFrame();
+    // The sender's text; empty from a sender without the operation.
+    std::string getStreamProperties();
+
+private:
+    IceVideoSignalingPlaneSink(const Ice::ObjectAdapterPtr& adapter, const Ice::ObjectPrx& plane);
+
+    IVideoSignalingPlanePrx m_plane;
+    Ice::ObjectAdapterPtr m_adapter;
+};
+
+} // namespace MediaStream

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "receiver/session/IMediaControl.h"
+
+namespace Receiver {
+
+// The session's media control: the receive path's process-wide "MediaControl", found in the
+// registry at every call (it exists once a session's consumer factory has made it). While there
+// is none the call is logged and dropped.
+class RegistryMediaControl : public IMediaControl {
+public:
+    void pauseAllStreams(int sessionId) override;
+    void resumeAllStreams(int sessionId) override;
+    void destroyAllStreams(int sessionId) override;
+    void destroyAllStreamsWithoutCommunication(int sessionId) override;
+    void startAllStreams(int sessionId, bool withGraph) override;
+    void setQuality(int sessionId, int quality) override;
+};
+
+} // namespace Receiver
