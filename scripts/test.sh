@@ -49,7 +49,7 @@ if [ -f "$log" ]; then
   echo "test.sh: GoogleTest cases run: $cases"
   if grep -q '^\[  FAILED  \] [^ ]*\.[^ ]*' "$log"; then
     echo "test.sh: failed cases:"
-    grep '^\[  FAILED  \] [^ ]*\.[^ ]*' "$log" | grep -v ' listed below' | sort -u | sed 's/^/  /'
+    grep '^\[  FAILED  \] [^ ]*\.[^ ]*' "$log" | sed 's/ ([0-9]* ms)$//' | sort -u | sed 's/^/  /'
   fi
 fi
 if [ -f "$results" ]; then

@@ -7,22 +7,6 @@
 #include "utilities/Exception.h"
 #include "utilities/SafePtr.h"
 
-namespace {
-
-PropertyInfo row(const char* key, const char* value, std::int32_t kind, const char* options, const char* description)
-{
-    PropertyInfo info;
-    info.name = key;
-    info.value = value;
-    info.isMutable = true;
-    info.description = description;
-    info.kind = kind;
-    info.options = options;
-    return info;
-}
-
-} // namespace
-
 Speed FFMPEGDecoderMetaData::speed() const
 {
     return 3;
@@ -31,14 +15,14 @@ Speed FFMPEGDecoderMetaData::speed() const
 std::vector<PropertyInfo> FFMPEGDecoderMetaData::properties() const
 {
     return {
-        row("Video.Decoders.FFMPEG.RescalingAlgorithmFlags", "SWS_BILINEAR", 2, "",
+        componentProperty("Video.Decoders.FFMPEG.RescalingAlgorithmFlags", "SWS_BILINEAR", 2, "",
             "Filter flags to use for frame color space conversion"),
-        row("Video.Decoders.FFMPEG.UseHwAcceleration", "1", 3, "", "Use hardware acceleration if available"),
-        row("Video.Decoders.FFMPEG.AllowHwAccelerationInEmulation", "1", 3, "",
+        componentProperty("Video.Decoders.FFMPEG.UseHwAcceleration", "1", 3, "", "Use hardware acceleration if available"),
+        componentProperty("Video.Decoders.FFMPEG.AllowHwAccelerationInEmulation", "1", 3, "",
             "Allow use of hardware acceleration in emulated platforms (Mac M1)"),
-        row("Video.Decoders.FFMPEG.LogLevel", "panic", 4, "quiet;panic;fatal;error;warning;info;verbose;debug;trace",
+        componentProperty("Video.Decoders.FFMPEG.LogLevel", "panic", 4, "quiet;panic;fatal;error;warning;info;verbose;debug;trace",
             "Log level for the ffmpeg library"),
-        row("Video.Decoders.FFMPEG.SupportCheck", "Auto", 4, "Auto;On;Off",
+        componentProperty("Video.Decoders.FFMPEG.SupportCheck", "Auto", 4, "Auto;On;Off",
             "If the support check for the FFMPEG decoder should run. Auto = Run Check, On = Force Pass, Off = Force "
             "Failure"),
     };

@@ -6,37 +6,18 @@
 #include "receiver/extensions/ISystemInterface.h"
 #include "utilities/Exception.h"
 
-namespace {
-
-PropertyInfo property(const char* key, const char* value, const char* description, std::int32_t kind,
-                      const char* options)
-{
-    PropertyInfo info;
-    info.name = key;
-    info.value = value;
-    info.isMutable = true;
-    info.description = description;
-    info.kind = kind;
-    info.options = options;
-    return info;
-}
-
-} // namespace
-
 std::vector<PropertyInfo> TavixDecoderMetaData::properties() const
 {
     return {
-        property(kSupportCheckKey, "Auto",
-                 "If the support check for the Tavix decoder should run. Auto = Run Check, On = Force Pass, Off = "
-                 "Force Failure",
-                 4, "Auto;On;Off"),
-        property(kThreadsKey, "0",
-                 "The number of threads to create in the decoder pool. If zero the system will pick automatically", 6,
-                 "0;1024"),
-        property(kMaxAutoThreadsKey, "16",
-                 "The max number of threads, when automatically choosing, to create in the decoder pool.", 6,
-                 "0;1024"),
-        property(kMaxThreadsKey, "32", "The max number of threads to create in the decoder pool.", 6, "0;1024"),
+        componentProperty(kSupportCheckKey, "Auto", 4, "Auto;On;Off",
+                          "If the support check for the Tavix decoder should run. Auto = Run Check, On = Force Pass, "
+                          "Off = Force Failure"),
+        componentProperty(kThreadsKey, "0", 6, "0;1024",
+                          "The number of threads to create in the decoder pool. If zero the system will pick "
+                          "automatically"),
+        componentProperty(kMaxAutoThreadsKey, "16", 6, "0;1024",
+                          "The max number of threads, when automatically choosing, to create in the decoder pool."),
+        componentProperty(kMaxThreadsKey, "32", 6, "0;1024", "The max number of threads to create in the decoder pool."),
     };
 }
 

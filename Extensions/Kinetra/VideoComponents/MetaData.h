@@ -4,6 +4,7 @@
 
 #include "Properties/PropertyInfo.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,3 +23,18 @@ public:
     // Whether the component can run on this system; system is the host's and may be null.
     virtual bool isSupported(ISystemInterface* system) const = 0;
 };
+
+// One of a component's settings as its description lists it: user-changeable, with its default,
+// its kind and the options that kind reads (a range or a choice list).
+inline PropertyInfo componentProperty(const char* key, const char* value, std::int32_t kind, const char* options,
+                                      const char* description)
+{
+    PropertyInfo info;
+    info.name = key;
+    info.value = value;
+    info.isMutable = true;
+    info.description = description;
+    info.kind = kind;
+    info.options = options;
+    return info;
+}
