@@ -26,7 +26,14 @@ function(telvane_add_test target)
   # optimiser's time; the libraries it tests keep their optimisation.
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
   set_property(GLOBAL APPEND PROPERTY TELVANE_TESTS_TARGETS ${target})
-  set(env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  set(leaks 1)
+  if(ARG_GL)
+    # The leak check stops every thread of the process, and with Mesa's and Qt's window-system
+    # threads still running at the end of a GL program it has crashed in its own tracer (signal 11)
+    # after every case had passed; GL programs go without it until that is understood.
+    set(leaks 0)
+  endif()
+  set(env "ASAN_OPTIONS=detect_leaks=${leaks}:abort_on_error=0" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   if(TELVANE_TSAN)
     # A case with a report exits with the tool's status and fails; scripts/tsan.sh sets this cache
     # variable to turn lock-order reports on.

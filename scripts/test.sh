@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
 # (clang, with the libFuzzer targets) and runs every test. Exit status is CTest's. At the end it
-# prints where the time went: set-up, build and tests, and the ten slowest test entries.
+# prints where the time went: set-up, build and tests, and the ten slowest test entries. (No
+# pipeline of the summary ends its reader early: under pipefail the writer's SIGPIPE would
+# become the script's status.)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
@@ -55,6 +57,6 @@ fi
 if [ -f "$results" ]; then
   echo "test.sh: the ten slowest test entries (seconds):"
   sed -n 's/.*<testcase name="\([^"]*\)".* time="\([0-9.]*\)".*/\2 \1/p' "$results" |
-    sort -rn | head -n 10 | awk '{printf "  %8.1f  %s\n", $1, $2}'
+    sort -rn | awk 'NR <= 10 {printf "  %8.1f  %s\n", $1, $2}'
 fi
 exit "$status"
