@@ -67,20 +67,11 @@ std::string generalizedTime(int daysFromNow)
 
 } // namespace
 
-TestPki::TestPki()
+TestPki::TestPki() : m_folder(std::make_unique<Utilities::Testing::ProcessScratchFolder>("pki")), m_dir(m_folder->path())
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "telvane-pki-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw Utilities::Exception("TestPki - cannot create a temporary folder");
-    }
-    m_dir = pattern;
 }
 
-TestPki::~TestPki()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_dir, ignored);
-}
+TestPki::~TestPki() = default;
 
 std::string TestPki::path(const std::string& name, const char* suffix) const
 {

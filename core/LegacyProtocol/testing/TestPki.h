@@ -2,6 +2,9 @@
 
 #include <Ice/Properties.h>
 
+#include "utilities/testing/ProcessScratchFolder.h"
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,6 +76,7 @@ private:
     void issueDated(const std::string& request, const Credential* ca, const std::string& selfKeyFile,
                     const std::string& extensions, const Validity& validity, const std::string& certFile);
 
+    std::unique_ptr<Utilities::Testing::ProcessScratchFolder> m_folder;
     std::string m_dir;
 };
 

@@ -15,6 +15,7 @@
 #include "Properties/PropertiesSystem.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/Logger.h"
+#include "utilities/testing/ProcessScratchFolder.h"
 
 #include <IceSSL/IceSSL.h>
 #include <QCoreApplication>
@@ -49,12 +50,10 @@ std::shared_ptr<CertificateStore> setUp()
     static char name[] = "certificateNamesFuzzer";
     static char* argv[] = {name, nullptr};
     new QCoreApplication(argc, argv); // kept for the process, as Qt wants
-    char pattern[] = "/tmp/telvane-certificate-names-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
-        std::abort();
-    }
+    // Removed at the process's end; a run that aborted leaves its folder to the next run.
+    static const Utilities::Testing::ProcessScratchFolder folder("certificate-names");
     // An empty store of its own: nothing is known, so every chain is decided afresh.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString(pattern));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(folder.path()));
     Security::Testing::installTrustSettings();
     g_logger.setLevel(Utilities::Log::DEBUG);
     return std::make_shared<CertificateStore>(std::make_shared<SignatureVerifier>());

@@ -10,6 +10,7 @@
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "Properties/PropertiesSystem.h"
 #include "utilities/Log/Logger.h"
+#include "utilities/testing/ProcessScratchFolder.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -28,16 +29,11 @@ using namespace Security;
 
 namespace {
 
-std::string& baseFolder()
+// Removed at the process's end; a run that aborted leaves its folder to the next run.
+const std::string& baseFolder()
 {
-    static std::string folder = [] {
-        char pattern[] = "/tmp/telvane-known-senders-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) {
-            std::abort();
-        }
-        return std::string(pattern);
-    }();
-    return folder;
+    static const Utilities::Testing::ProcessScratchFolder folder("known-senders");
+    return folder.path();
 }
 
 bool setUp()

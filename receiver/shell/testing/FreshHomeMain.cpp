@@ -2,6 +2,8 @@
 // default log file): the program runs itself again as a child with HOME pointing at a fresh
 // temporary folder and the XDG variables unset, so no test touches the real user's folders, and
 // removes the folder when the child has ended. The child's exit status is the program's.
+#include "utilities/testing/ProcessScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -9,7 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -18,15 +20,17 @@ constexpr const char* kMarker = "TELVANE_TEST_FRESH_HOME";
 
 int runInFreshHome(char** argv)
 {
-    char pattern[] = "/tmp/telvane-home-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
-        std::perror("mkdtemp");
+    std::unique_ptr<Utilities::Testing::ProcessScratchFolder> home;
+    try {
+        home = std::make_unique<Utilities::Testing::ProcessScratchFolder>("home");
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
     const pid_t child = ::fork();
     if (child == 0) {
-        ::setenv("HOME", pattern, 1);
-        ::setenv(kMarker, pattern, 1);
+        ::setenv("HOME", home->path().c_str(), 1);
+        ::setenv(kMarker, home->path().c_str(), 1);
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
             ::unsetenv(name);
         }
@@ -37,8 +41,7 @@ int runInFreshHome(char** argv)
     int status = 0;
     while (child > 0 && ::waitpid(child, &status, 0) < 0) {
     }
-    std::error_code error;
-    std::filesystem::remove_all(pattern, error);
+    home.reset();
     if (child < 0) {
         return 1;
     }

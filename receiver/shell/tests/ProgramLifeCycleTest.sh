@@ -232,10 +232,13 @@ case_panel_and_adapters() {
   no_sanitizer_report panel
 }
 
+ran=0
 for c in version one_off close interrupt_at_start interrupt_at_once interrupt_in_shutdown panel_and_adapters; do
   if [ -z "$only" ] || [ "$only" = "$c" ]; then
     "case_$c"
+    ran=$((ran + 1))
   fi
 done
+[ "$ran" -gt 0 ] || fail "$only" "no such case"
 [ "$failures" = 0 ] && echo "all cases passed"
 exit $((failures > 0))

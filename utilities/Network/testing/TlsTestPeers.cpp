@@ -9,13 +9,8 @@
 namespace Utilities {
 namespace Testing {
 
-TemporaryCertificate::TemporaryCertificate()
+TemporaryCertificate::TemporaryCertificate() : m_scratch("tls"), m_folder(m_scratch.path())
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "telvane-tls-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    m_folder = pattern;
     const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
                                 "-subj /CN=127.0.0.1 -keyout '" +
                                 m_folder + "/key.pem' -out '" + m_folder + "/cert.pem' >/dev/null 2>&1";
@@ -24,11 +19,7 @@ TemporaryCertificate::TemporaryCertificate()
     }
 }
 
-TemporaryCertificate::~TemporaryCertificate()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_folder, ignored);
-}
+TemporaryCertificate::~TemporaryCertificate() = default;
 
 Ice::PropertiesPtr tlsProperties(const TemporaryCertificate* serverCertificate)
 {

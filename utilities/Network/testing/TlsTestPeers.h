@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utilities/testing/ProcessScratchFolder.h"
+
 #include <Ice/Ice.h>
 
 #include <string>
@@ -16,6 +18,7 @@ public:
     const std::string& folder() const { return m_folder; }
 
 private:
+    ProcessScratchFolder m_scratch;
     std::string m_folder;
 };
 

@@ -1,5 +1,7 @@
 #include "SettingsTestEnvironment.h"
 
+#include "utilities/testing/ProcessScratchFolder.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QSettings>
@@ -13,20 +15,11 @@ namespace SettingsTestEnvironment {
 namespace {
 
 struct Folder {
-    Folder()
+    Folder() : scratch("settings"), path(scratch.path())
     {
-        char pattern[] = "/tmp/telvane-settings-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) {
-            throw std::runtime_error("cannot create a temporary folder");
-        }
-        path = pattern;
         ::setenv("XDG_CONFIG_HOME", (path + "/config").c_str(), 1);
     }
-    ~Folder()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(path, error);
-    }
+    Utilities::Testing::ProcessScratchFolder scratch;
     std::string path;
     int scratchCount = 0;
 };
