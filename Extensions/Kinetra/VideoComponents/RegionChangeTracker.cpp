@@ -8,6 +8,7 @@
 #include "utilities/Statistics/IDataTracker.h"
 #include "video/Frames/Blockmap.h"
 #include "video/Frames/BlockmapAccessor.h"
+#include "video/Frames/ChangeTrackerMerging.h"
 
 #include <mutex>
 
@@ -78,19 +79,12 @@ void RegionChangeTracker::clear()
 
 void RegionChangeTracker::copyChanges(std::shared_ptr<IChangeTracker> other)
 {
-    // Clearing first would wipe the very changes to be copied.
-    if (other.get() == this)
-        return;
-    clear();
-    mergeChanges(std::move(other));
+    copyDirtyAreasOf(*this, other);
 }
 
 void RegionChangeTracker::mergeChanges(std::shared_ptr<IChangeTracker> other)
 {
-    if (!other || other.get() == this)
-        return;
-    for (const Rectangle& area : other->getDirtyAreas())
-        addDirty(area.left, area.top, area.right - area.left, area.bottom - area.top);
+    addDirtyAreasOf(*this, other);
 }
 
 void RegionChangeTracker::optimize()

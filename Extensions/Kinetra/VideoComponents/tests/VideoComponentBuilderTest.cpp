@@ -343,6 +343,15 @@ struct SharedParts {
     IHardwareDevicePtr device = opaqueHandle<const IHardwareDevice>();
     std::shared_ptr<Utilities::IProperties> properties = opaqueHandle<Utilities::IProperties>();
     std::shared_ptr<Utilities::Statistics> statistics = opaqueHandle<Utilities::Statistics>();
+
+    // A capturer's or an encoder's configuration holding these references.
+    template <typename Config> Config into(Config config) const
+    {
+        config.hardwareDevice = device;
+        config.properties = properties;
+        config.statistics = statistics;
+        return config;
+    }
 };
 
 // One encoder of the legacy codecs that takes BGRA and hands out fakes that remember their
@@ -386,11 +395,8 @@ TEST(VideoComponentBuilderPairing, TheCapturerIsMadeForTheEncodersSourceAndForma
 {
     PairingSetup setup;
     SharedParts shared;
-    EncoderConfig config;
+    EncoderConfig config = shared.into(EncoderConfig{});
     config.sourceId = 7;
-    config.hardwareDevice = shared.device;
-    config.properties = shared.properties;
-    config.statistics = shared.statistics;
     auto encoder = std::make_shared<FakeScreenEncoder>(config, std::vector<MediaInfo>{kBgraRaw, kBgraCV});
 
     EXPECT_EQ(setup.parts.builder->getBestCapturerForEncoder(encoder), setup.capturer->handle);
@@ -411,10 +417,8 @@ TEST(VideoComponentBuilderPairing, TheEncoderIsMadeForTheCapturersFramesOnItsDev
 {
     PairingSetup setup;
     SharedParts shared;
-    CapturerConfig config;
+    CapturerConfig config = shared.into(CapturerConfig{});
     config.id = 3;
-    config.properties = shared.properties;
-    config.statistics = shared.statistics;
     // The device the capturer reports wins over the one it was configured with.
     config.hardwareDevice = opaqueHandle<const IHardwareDevice>();
     auto capturer = std::make_shared<FakeScreenCapturer>(config, shared.device, kBgraCV);
