@@ -2,7 +2,8 @@
 
 #include "utilities/Log/LogStream.h"
 #include "video/decoder/DecodeTarget.h"
-#include "video/decoder/RowCopy.h"
+
+#include <cstring>
 
 namespace OrvCodec {
 
@@ -19,8 +20,8 @@ bool RawDecoder::decode(std::shared_ptr<Imagery::Image> input, std::shared_ptr<I
                                                     << " x 4 = " << needed);
         return false;
     }
-    copyRows(reinterpret_cast<uint8_t*>(target->first), target->stride * 4, input->data, rowBytes, rowBytes,
-             target->height);
+    for (uint32_t row = 0; row < target->height; ++row)
+        std::memcpy(target->first + row * target->stride, input->data + row * rowBytes, rowBytes);
     return true;
 }
 
