@@ -1,18 +1,20 @@
 // One frame of 128x128 tiles decoded by TavixDecoders with 1, 2, 4 and 8 workers, per codec at
 // 1080p and 4K; the units are made once by our encoders (CharLS for JPEG-LS). RAW is also set
 // against a memcpy of the same bytes, and the ratio memcpy time / RAW time is printed at exit
-// (the target is at least 0.8).
+// (the target is at least 0.8), with the ratio to the same rows copied without the decoder.
 #include "Extensions/Kinetra/TavixDecoders/TavixDecoderMetaData.h"
 #include "Extensions/Kinetra/TavixDecoders/testing/TavixUnits.h"
 #include "Properties/PropertiesSystem.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace TavixTesting;
 
@@ -91,6 +93,38 @@ void copyFrame(benchmark::State& state, Resolution resolution)
     secondsPerFrame()[std::string("memcpy/") + resolution.name] = seconds / double(state.iterations());
 }
 
+// The decoder's inputs and outputs without the decoder: the units' rows, from payloads copied
+// anew for each frame as the decoder gets them, memcpy'd into one of three frames in turn as the
+// pool lends them. Set against RAW it shows what the decoder adds to the copy itself.
+void copyRows(benchmark::State& state, Resolution resolution)
+{
+    const std::vector<DecoderData>& frame = units(ImageCodec::RAW, resolution);
+    const std::size_t stride = std::size_t(resolution.width) * 4;
+    std::vector<std::vector<std::uint8_t>> targets(TavixDecoders::kPoolFrames,
+                                                   std::vector<std::uint8_t>(stride * resolution.height, 0));
+    double seconds = 0;
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<DecoderData> copies = frame;
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        std::uint8_t* target = targets[turn++ % targets.size()].data();
+        for (std::size_t i = 0; i + 1 < copies.size(); ++i) {
+            const std::uint32_t x = (i % ((resolution.width + kTile - 1) / kTile)) * kTile;
+            const std::uint32_t y = (i / ((resolution.width + kTile - 1) / kTile)) * kTile;
+            const std::size_t rowBytes = std::size_t(std::min(kTile, resolution.width - x)) * 4;
+            const std::uint8_t* source = copies[i].data.data();
+            for (std::uint32_t row = 0; row < std::min(kTile, resolution.height - y); ++row)
+                std::memcpy(target + (y + row) * stride + x * 4, source + row * rowBytes, rowBytes);
+        }
+        benchmark::ClobberMemory();
+        copies.clear();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    secondsPerFrame()[std::string("rowCopy/") + resolution.name] = seconds / double(state.iterations());
+}
+
 struct Report {
     // The results outlive the report, which prints them at exit.
     Report() { secondsPerFrame(); }
@@ -104,9 +138,13 @@ struct Report {
             for (int workers : {1, 2, 4, 8}) {
                 const auto raw = results.find(std::string("RAW/") + resolution.name + "/" + std::to_string(workers));
                 const auto copy = results.find(std::string("memcpy/") + resolution.name);
+                const auto rows = results.find(std::string("rowCopy/") + resolution.name);
                 if (raw != results.end() && copy != results.end() && raw->second > 0)
-                    std::printf("RAW/%s/%d speed relative to memcpy: %.2f (target >= 0.80)\n", resolution.name,
-                                workers, copy->second / raw->second);
+                    std::printf("RAW/%s/%d speed relative to memcpy: %.2f (target >= 0.80)\n", resolution.name, workers,
+                                copy->second / raw->second);
+                if (raw != results.end() && rows != results.end() && raw->second > 0)
+                    std::printf("RAW/%s/%d speed relative to the same rows memcpy'd into a frame rotation: %.2f\n",
+                                resolution.name, workers, rows->second / raw->second);
             }
     }
 } g_report;
@@ -115,6 +153,9 @@ const bool g_registered = [] {
     for (const Resolution& resolution : kResolutions) {
         benchmark::RegisterBenchmark((std::string("memcpy/") + resolution.name).c_str(), copyFrame, resolution)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("rowCopy/") + resolution.name).c_str(), copyRows, resolution)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
         for (ImageCodec codec : kCodecs)
             for (int workers : {1, 2, 4, 8})
                 benchmark::RegisterBenchmark((std::string(Cxx::getParser<ImageCodec>().toString(codec)) + "/" +

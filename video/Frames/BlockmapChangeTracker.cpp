@@ -1,6 +1,7 @@
 #include "BlockmapChangeTracker.h"
 
 #include "BlockmapAccessor.h"
+#include "ChangeTrackerMerging.h"
 #include "EncodeChunking.h"
 #include "RotatableMemoryBlockmap.h"
 
@@ -11,21 +12,20 @@
 
 BlockmapChangeTracker::BlockmapChangeTracker(int width, int height, FrameOrientation orientation,
                                              ChangeResolution resolution)
-    : BlockmapChangeTracker(std::make_shared<RotatableMemoryBlockmap>(width, height, static_cast<int>(resolution),
-                                                                      orientation))
+    : BlockmapChangeTracker(
+          std::make_shared<RotatableMemoryBlockmap>(width, height, static_cast<int>(resolution), orientation))
 {
 }
 
 BlockmapChangeTracker::BlockmapChangeTracker(std::shared_ptr<Blockmap> blockmap)
-    : m_blockmap(std::move(blockmap))
-    , m_imageWidth(m_blockmap->getImageWidth())
-    , m_imageHeight(m_blockmap->getImageHeight())
-    , m_resolution(m_blockmap->getBlockSize())
-    , m_chunking(std::make_shared<EncodeChunking>(m_blockmap))
+    : m_blockmap(std::move(blockmap)), m_imageWidth(m_blockmap->getImageWidth()),
+      m_imageHeight(m_blockmap->getImageHeight()), m_resolution(m_blockmap->getBlockSize()),
+      m_chunking(std::make_shared<EncodeChunking>(m_blockmap))
 {
     // Each block row holds at most one rectangle per two columns, so with this room refreshing
     // the cache never reallocates; grids of tiny blocks are not worth the memory up front.
-    const size_t most = static_cast<size_t>(m_blockmap->getHeight()) * static_cast<size_t>(m_blockmap->getWidth() / 2 + 1);
+    const size_t most =
+        static_cast<size_t>(m_blockmap->getHeight()) * static_cast<size_t>(m_blockmap->getWidth() / 2 + 1);
     m_dirtyAreas.reserve(std::min<size_t>(most, 1u << 16));
 }
 
@@ -94,19 +94,12 @@ void BlockmapChangeTracker::clear()
 
 void BlockmapChangeTracker::copyChanges(std::shared_ptr<IChangeTracker> other)
 {
-    // Clearing first would wipe the very changes to be copied.
-    if (other.get() == this)
-        return;
-    clear();
-    mergeChanges(std::move(other));
+    copyDirtyAreasOf(*this, other);
 }
 
 void BlockmapChangeTracker::mergeChanges(std::shared_ptr<IChangeTracker> other)
 {
-    if (!other || other.get() == this)
-        return;
-    for (const Rectangle& area : other->getDirtyAreas())
-        addDirty(area.left, area.top, area.right - area.left, area.bottom - area.top);
+    addDirtyAreasOf(*this, other);
 }
 
 void BlockmapChangeTracker::optimize()

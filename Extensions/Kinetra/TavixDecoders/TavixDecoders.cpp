@@ -127,6 +127,8 @@ void TavixDecoders::initialize()
     usage.maxThreads = threadSetting(properties, TavixDecoderMetaData::kMaxThreadsKey, usage.maxThreads);
     const ImageCodec codec = Cxx::getParser<ImageCodec>().fromString(m_config.codec.name);
     m_workers = std::make_unique<ThreadedDecoder>(usage, codec);
+    if (codec == ImageCodec::RAW)
+        m_inline = std::make_unique<TavixCodecDecoder>(codec);
 }
 
 void TavixDecoders::setStatisticsRoot(std::shared_ptr<Utilities::Statistics> root)
@@ -176,7 +178,8 @@ std::size_t TavixDecoders::decodeUnits(const IVideoFramePtr& frame)
     std::size_t failed = 0;
     try {
         VideoFrameAccessor access(frame.get(), MapMode::Write, true);
-        const FrameInfo info = access.writable();
+        FrameData& pixels = access.writable();
+        const FrameInfo info = pixels;
         for (TavixDecoderData& unit : m_pending) {
             if (unit.data.empty())
                 continue;
@@ -193,6 +196,12 @@ std::size_t TavixDecoders::decodeUnits(const IVideoFramePtr& frame)
             }
             if (const IChangeTrackerPtr& tracker = frame->changeTracker())
                 tracker->addDirty(unit.left, unit.top, unit.right - unit.left, unit.bottom - unit.top);
+            if (m_inline) {
+                // The decoder has logged why a unit failed.
+                if (!m_inline->decode(unit, pixels))
+                    ++failed;
+                continue;
+            }
             m_outstanding.push_back(m_workers->submitJob({std::move(unit), frame}));
         }
         failed += waitForOutstandingJobs();
@@ -244,8 +253,8 @@ bool TavixDecoders::performMove(const TavixDecoderData& unit, const IVideoFrameP
     else if (!inside(dy, h, fh))
         field = "destination y";
     if (field != nullptr) {
-        LOG_WARN("TavixDecoders::decode: move unit " << w << "x" << h << " from (" << sx << ", " << sy << ") to ("
-                                                     << dx << ", " << dy << ") refused: its " << field
+        LOG_WARN("TavixDecoders::decode: move unit " << w << "x" << h << " from (" << sx << ", " << sy << ") to (" << dx
+                                                     << ", " << dy << ") refused: its " << field
                                                      << " leaves the frame of " << fw << "x" << fh);
         return false;
     }

@@ -15,7 +15,8 @@ class VideoPoolResourceRing;
 // The built-in decoder of the legacy image codecs (RAW, Tavix2, Tavix3, JPEGLS1) and of move
 // units. Units are collected until the one flagged last of its frame; then a pooled frame is
 // checked out and every unit is decoded into it by the worker pool, move units on the calling
-// thread after the jobs before them.
+// thread after the jobs before them. RAW units are copied on the calling thread: a copy costs
+// less than handing it to a worker and waking that worker.
 //
 // Every unit is checked before it touches the frame: a negative origin, a rectangle reaching
 // beyond the frame, or a move unit shorter than its record or reaching outside the frame is
@@ -62,6 +63,8 @@ private:
     FrameInfo m_frameInfo;
     std::shared_ptr<VideoPoolResourceRing> m_pool;
     std::unique_ptr<ThreadedDecoder> m_workers;
+    // Decodes on the calling thread; set for RAW only.
+    std::unique_ptr<TavixCodecDecoder> m_inline;
     std::vector<std::future<void>> m_outstanding;
     std::uint8_t m_moveCodecId = 0;
     std::vector<TavixDecoderData> m_pending;

@@ -1,6 +1,10 @@
 #include "VideoComponentBuilder.h"
 
 #include "CapturerAccessDeniedException.h"
+#include "IScreenCapturer.h"
+#include "IScreenEncoder.h"
+#include "ImageProcessor.h"
+#include "ImageProcessorMetaData.h"
 #include "MediaInfoText.h"
 #include "VideoComponentFactory.h"
 #include "VideoComponentInfo.h"
@@ -10,6 +14,7 @@
 
 #include <exception>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -69,6 +74,42 @@ bool debugLogging()
     return g_logger.level() >= Utilities::Log::DEBUG;
 }
 
+// An INFO line of the exception's text alone: it already says where it arose.
+void logCreationFailure(const std::string& text)
+{
+    if (g_logger.isEnabled(Utilities::Log::INFO))
+        g_logger.logMessage(std::string(Utilities::Log::levelWord(Utilities::Log::INFO)) + text + "\n");
+}
+
+ImageProcessorRoles without(const ImageProcessorRoles& roles, ImageProcessorRole role)
+{
+    ImageProcessorRoles kept;
+    for (ImageProcessorRole value : roles.values())
+        if (value != role)
+            kept = kept | value;
+    return kept;
+}
+
+ImageProcessorRoles without(const ImageProcessorRoles& roles, const ImageProcessorRoles& removed)
+{
+    ImageProcessorRoles kept = roles;
+    for (ImageProcessorRole value : removed.values())
+        kept = without(kept, value);
+    return kept;
+}
+
+bool empty(const ImageProcessorRoles& roles)
+{
+    return roles.size() == 0;
+}
+
+std::string unfulfilled(const ImageProcessorRoles& roles)
+{
+    std::ostringstream text;
+    text << "Failed to fulfill roles: " << roles;
+    return text.str();
+}
+
 } // namespace
 
 VideoComponentBuilder::VideoComponentBuilder(std::shared_ptr<VideoComponentInfo> info,
@@ -106,10 +147,7 @@ IScreenEncoderPtr VideoComponentBuilder::getBestEncoder(const EncoderConfig& con
         try {
             return m_factory->createEncoder(id, config);
         } catch (const std::exception& failure) {
-            // The failure's own text already names where it arose, so no method name goes first.
-            if (g_logger.isEnabled(Utilities::Log::INFO))
-                g_logger.logMessage(std::string(Utilities::Log::levelWord(Utilities::Log::INFO)) + failure.what() +
-                                    "\n");
+            logCreationFailure(failure.what());
         }
     }
     fail("VideoComponentBuilder::getBestEncoder", "Failed to find valid encoder");
@@ -152,3 +190,173 @@ IScreenCapturerPtr VideoComponentBuilder::getReliableCapturer(const CapturerConf
         m_info->getComponentId(VideoComponentInfo::Component::Capturer, m_info->getReliableCapturer());
     return m_factory->createCapturer(id, config);
 }
+
+IScreenCapturerPtr VideoComponentBuilder::getBestCapturerForEncoder(const IScreenEncoderPtr& encoder) const
+{
+    if (!encoder)
+        fail("VideoComponentBuilder::getBestCapturerForEncoder", "Invalid encoder supplied.");
+    const EncoderConfig& from = encoder->getConfig();
+    CapturerConfig config;
+    config.id = from.sourceId;
+    config.formats = encoder->inputFormats();
+    config.hardwareDevice = from.hardwareDevice;
+    config.properties = from.properties;
+    config.statistics = from.statistics;
+    return getBestCapturer(config);
+}
+
+IScreenEncoderPtr VideoComponentBuilder::getBestEncoderForCapturer(const IScreenCapturerPtr& capturer,
+                                                                   const CodecInformation& codec,
+                                                                   ProcessingMode mode) const
+{
+    if (!capturer)
+        fail("VideoComponentBuilder::getBestEncoderForCapturer", "Invalid capturer supplied.");
+    const CapturerConfig& from = capturer->getConfig();
+    EncoderConfig config;
+    config.codec = codec;
+    config.mode = mode;
+    config.sourceId = from.id;
+    config.hardwareDevice = capturer->getHardwareDevice();
+    config.properties = from.properties;
+    config.statistics = from.statistics;
+    config.inputFormat = capturer->outputFormat();
+    return getBestEncoder(config);
+}
+
+std::pair<IScreenCapturerPtr, IScreenEncoderPtr>
+VideoComponentBuilder::getOptimumPair(const CodecInformation& codec, unsigned int sourceId,
+                                      const std::shared_ptr<Utilities::IProperties>& properties,
+                                      std::shared_ptr<Utilities::Statistics> statistics) const
+{
+    EncoderConfig config;
+    config.codec = codec;
+    config.mode = ProcessingMode::Unspecified;
+    config.sourceId = sourceId;
+    config.properties = properties;
+    config.statistics = std::move(statistics);
+    config.inputFormat = MediaInfo(PixelLayout::Any, ComponentBits::Any, MediaId::Any);
+    IScreenEncoderPtr encoder = getBestEncoder(config);
+    IScreenCapturerPtr capturer = getBestCapturerForEncoder(encoder);
+    return {std::move(capturer), std::move(encoder)};
+}
+
+std::vector<ImageProcessorPtr> VideoComponentBuilder::fillImageProcessorRoles(ImageProcessorConfig config,
+                                                                              ImageProcessorRoles roles,
+                                                                              IPSourceInfo source) const
+{
+    const auto all = m_info->getAllMetaData<ImageProcessorMetaData>(VideoComponentInfo::Component::ImageProcessor);
+    if (all.empty() && !empty(roles))
+        fail("VideoComponentBuilder::fillImageProcessorRoles", "No installed processors to fulfill roles");
+    const auto segments = segmentImageProcessorRoles(roles, all);
+    const auto matches = findImageProcessorsForRoles(config, segments);
+    return createImageProcessors(matches, config, std::move(source));
+}
+
+bool VideoComponentBuilder::areMultipleModifiersInstalled(
+    const std::vector<std::shared_ptr<ImageProcessorMetaData>>& all) const
+{
+    int modifiers = 0;
+    for (const auto& meta : all) {
+        if (meta->roles().contains(ImageProcessorRole::Modify) && meta->isSupported(nullptr) && ++modifiers >= 2)
+            return true;
+    }
+    return false;
+}
+
+std::vector<ImageProcessorRoles>
+VideoComponentBuilder::segmentImageProcessorRoles(ImageProcessorRoles roles,
+                                                  std::vector<std::shared_ptr<ImageProcessorMetaData>> all) const
+{
+    std::vector<ImageProcessorRoles> segments;
+    // Each modifier must see the frame before it is compared, so differencing goes last with them.
+    if (roles.contains(ImageProcessorRole::Modify) && areMultipleModifiersInstalled(all)) {
+        if (roles.contains(ImageProcessorRole::Differ))
+            segments.insert(segments.begin(), ImageProcessorRoles{ImageProcessorRole::Differ});
+        segments.insert(segments.begin(), ImageProcessorRoles{ImageProcessorRole::Modify});
+        roles = without(roles, ImageProcessorRoles{ImageProcessorRole::Modify, ImageProcessorRole::Differ});
+    }
+    if (!empty(roles))
+        segments.insert(segments.begin(), roles);
+    return segments;
+}
+
+std::vector<std::pair<ImageProcessorRoles, std::vector<unsigned int>>>
+VideoComponentBuilder::findImageProcessorsForRoles(const ImageProcessorConfig& config,
+                                                   std::vector<ImageProcessorRoles> segments) const
+{
+    std::vector<std::pair<ImageProcessorRoles, std::vector<unsigned int>>> matches;
+    const std::vector<ImageProcessorRole> allRoles = Cxx::getParser<ImageProcessorRole>().getAllEnums();
+    // From the last segment back, each match going in front, so the list ends in segment order.
+    for (auto segment = segments.rbegin(); segment != segments.rend(); ++segment) {
+        ImageProcessorRoles remaining = *segment;
+        while (!empty(remaining)) {
+            ImageProcessorRoles attempt = remaining;
+            std::size_t dropped = 0;
+            for (;;) {
+                ImageProcessorConfig query = config;
+                query.roles = attempt;
+                std::vector<unsigned int> candidates = m_info->getImageProcessorList(query);
+                if (!candidates.empty()) {
+                    matches.insert(matches.begin(), {attempt, std::move(candidates)});
+                    remaining = without(remaining, attempt);
+                    break;
+                }
+                if (++dropped >= allRoles.size())
+                    throw Utilities::Exception("No more roles to remove, there is no processor to do this thing");
+                attempt = without(attempt, allRoles[dropped - 1]);
+                if (empty(attempt))
+                    throw Utilities::Exception("Failed to find any image processors to fulfill the current roles");
+            }
+        }
+    }
+    return matches;
+}
+
+std::vector<ImageProcessorPtr> VideoComponentBuilder::createImageProcessors(
+    const std::vector<std::pair<ImageProcessorRoles, std::vector<unsigned int>>>& matches,
+    const ImageProcessorConfig& config, IPSourceInfo source) const
+{
+    std::vector<ImageProcessorPtr> chain;
+    for (const auto& [roles, candidates] : matches) {
+        ImageProcessorConfig wanted = config;
+        wanted.roles = roles;
+        // Every modifier gets its turn; any other role needs one processor only.
+        const bool everyCandidate = roles.size() == 1 && roles.contains(ImageProcessorRole::Modify);
+        bool created = false;
+        for (unsigned int id : candidates) {
+            try {
+                ImageProcessorPtr processor = m_factory->createImageProcessor(id, wanted, source);
+                if (!processor) {
+                    // Nothing to take the next source from: as good as a failed creation.
+                    logCreationFailure("Unable to create image processor: " +
+                                       m_info->getComponentName(VideoComponentInfo::Component::ImageProcessor, id) +
+                                       " created nothing");
+                    continue;
+                }
+                source = processor->getOutputInfo();
+                chain.push_back(std::move(processor));
+                created = true;
+            } catch (const std::exception& failure) {
+                logCreationFailure(std::string("Unable to create image processor: ") + failure.what());
+                continue;
+            }
+            if (!everyCandidate)
+                break;
+        }
+        if (!created)
+            throw Utilities::Exception(unfulfilled(roles));
+    }
+    return chain;
+}
+
+namespace Cxx {
+
+std::ostream& operator<<(std::ostream& out, const EnumOptions<ImageProcessorRole>& roles)
+{
+    out << "[";
+    for (ImageProcessorRole role : roles.values())
+        out << getParser<ImageProcessorRole>().toString(role) << "|";
+    return out << "]";
+}
+
+} // namespace Cxx

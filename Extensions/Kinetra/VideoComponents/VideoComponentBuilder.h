@@ -5,6 +5,9 @@
 
 #include <chrono>
 #include <memory>
+#include <ostream>
+#include <utility>
+#include <vector>
 
 // Picks, for a configuration, the best component that can actually be created: it walks the
 // candidate list of VideoComponentInfo (already in the order to try) and keeps the first that the
@@ -34,6 +37,48 @@ public:
     // The capturer named by "Video.Capturers.Reliable", created once, its failures passed on.
     IScreenCapturerPtr getReliableCapturer(const CapturerConfig& config) const;
 
+    // The best capturer for the formats the encoder takes, with the encoder's source, device,
+    // properties and statistics. Throws "... - Invalid encoder supplied." for an empty pointer.
+    IScreenCapturerPtr getBestCapturerForEncoder(const IScreenEncoderPtr& encoder) const;
+    // The best encoder of the codec for the capturer's frames, on the capturer's device. Throws
+    // "... - Invalid capturer supplied." for an empty pointer.
+    IScreenEncoderPtr getBestEncoderForCapturer(const IScreenCapturerPtr& capturer, const CodecInformation& codec,
+                                                ProcessingMode mode) const;
+    // The best encoder of the codec for any input, then the best capturer for it; either
+    // selection's error reaches the caller, and no half pair is returned.
+    std::pair<IScreenCapturerPtr, IScreenEncoderPtr>
+    getOptimumPair(const CodecInformation& codec, unsigned int sourceId,
+                   const std::shared_ptr<Utilities::IProperties>& properties,
+                   std::shared_ptr<Utilities::Statistics> statistics) const;
+
+    // A chain of created image processors, in processing order, that together perform the roles;
+    // each gets the previous one's output as its source. One processor is preferred for many
+    // roles; when several modifiers are installed, every one that can be created takes its turn.
+    // Empty for no roles. Throws "VideoComponentBuilder::fillImageProcessorRoles - No installed
+    // processors to fulfill roles" when roles are wanted and no processor is installed, and the
+    // texts of the steps below (without a method name) when they cannot be covered.
+    std::vector<ImageProcessorPtr> fillImageProcessorRoles(ImageProcessorConfig config, ImageProcessorRoles roles,
+                                                           IPSourceInfo source) const;
+    // The roles as segments to cover one after another: the roles alone, or, with several
+    // modifiers installed, the other roles, then {Modify}, then {Differ}, empty parts left out.
+    std::vector<ImageProcessorRoles>
+    segmentImageProcessorRoles(ImageProcessorRoles roles,
+                               std::vector<std::shared_ptr<ImageProcessorMetaData>> all) const;
+    // For each segment, the role sets that single processors cover and their candidates, in
+    // segment order; roles are dropped in enum order until a processor covers what is left.
+    // Throws "No more roles to remove, there is no processor to do this thing" or "Failed to find
+    // any image processors to fulfill the current roles".
+    std::vector<std::pair<ImageProcessorRoles, std::vector<unsigned int>>>
+    findImageProcessorsForRoles(const ImageProcessorConfig& config, std::vector<ImageProcessorRoles> segments) const;
+    // Creates the first creatable candidate of each match (every creatable one for a match of
+    // {Modify} alone); failures are logged at INFO. Throws "Failed to fulfill roles: [..|]" for a
+    // match of which nothing could be created; what was made is released with the exception.
+    std::vector<ImageProcessorPtr>
+    createImageProcessors(const std::vector<std::pair<ImageProcessorRoles, std::vector<unsigned int>>>& matches,
+                          const ImageProcessorConfig& config, IPSourceInfo source) const;
+    // Whether at least two installed modifiers are supported here (asked without a system).
+    bool areMultipleModifiersInstalled(const std::vector<std::shared_ptr<ImageProcessorMetaData>>& all) const;
+
     static constexpr int kCapturerAttempts = 10;
     // The wait between two attempts at a denied capturer; tests shorten it.
     void setAccessRetryDelay(std::chrono::milliseconds delay) { m_accessRetryDelay = delay; }
@@ -43,3 +88,8 @@ private:
     std::shared_ptr<VideoComponentFactory> m_factory;
     std::shared_ptr<VideoComponentInfo> m_info;
 };
+
+namespace Cxx {
+// "[" then each role's text followed by "|", then "]": [Resize|Rotate|], or [] for none.
+std::ostream& operator<<(std::ostream& out, const EnumOptions<ImageProcessorRole>& roles);
+} // namespace Cxx

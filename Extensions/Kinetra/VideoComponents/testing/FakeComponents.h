@@ -144,9 +144,11 @@ public:
     std::vector<MediaOptions> supportedOutputs() const override { return inputs; }
     ImageProcessorRoles roles() const override { return fakeRoles; }
     ProcessingMode mode() const override { return ProcessingMode::CPU; }
-    ImageProcessorPtr createImageProcessor(ImageProcessorConfig, IPSourceInfo) const override
+    ImageProcessorPtr createImageProcessor(ImageProcessorConfig config, IPSourceInfo source) const override
     {
         ++createCalls;
+        if (creator)
+            return creator(std::move(config), std::move(source));
         return handle;
     }
 
@@ -157,6 +159,7 @@ public:
     std::vector<PropertyInfo> props;
     bool supported = true;
     ImageProcessorPtr handle = opaqueHandle<ImageProcessor>();
+    std::function<ImageProcessorPtr(ImageProcessorConfig, IPSourceInfo)> creator;
     mutable int createCalls = 0;
 };
 
@@ -171,9 +174,10 @@ public:
     std::vector<PropertyInfo> properties() const override { return props; }
     bool isSupported(ISystemInterface*) const override { return supported; }
     std::vector<MediaOptions> supportedOutputs() const override { return outputs; }
-    IScreenCapturerPtr createCapturer(CapturerConfig) const override
+    IScreenCapturerPtr createCapturer(CapturerConfig config) const override
     {
         ++createCalls;
+        lastConfig = std::move(config);
         return handle;
     }
 
@@ -184,6 +188,7 @@ public:
     bool supported = true;
     IScreenCapturerPtr handle = opaqueHandle<IScreenCapturer>();
     mutable int createCalls = 0;
+    mutable CapturerConfig lastConfig;
 };
 
 inline const MediaInfo kBgraCV(PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::CVMedia);

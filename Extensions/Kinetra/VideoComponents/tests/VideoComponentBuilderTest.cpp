@@ -1,9 +1,10 @@
-#include "Extensions/Kinetra/VideoComponents/CapturerAccessDeniedException.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentBuilder.h"
+#include "Extensions/Kinetra/VideoComponents/CapturerAccessDeniedException.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentFactory.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentInfo.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentRegistry.h"
 #include "Extensions/Kinetra/VideoComponents/testing/FakeComponents.h"
+#include "Extensions/Kinetra/VideoComponents/testing/FakeSenderComponents.h"
 #include "video/Frames/testing/ExceptionMessage.h"
 
 #include "utilities/testing/LogCapture.h"
@@ -333,4 +334,134 @@ TEST(VideoComponentBuilderCapturer, DeniedLinesAreLimitedToOneASecondAtDebugOnly
     setup.parts.builder->getBestCapturer(bgraCapture());
     // Three denials within a few milliseconds: at most one line.
     EXPECT_LE(log.linesWith("Access is currently denied to use the capturer, retrying... Message: denied").size(), 1u);
+}
+
+namespace {
+
+// The references a pairing must hand from one side's configuration to the other's.
+struct SharedParts {
+    IHardwareDevicePtr device = opaqueHandle<const IHardwareDevice>();
+    std::shared_ptr<Utilities::IProperties> properties = opaqueHandle<Utilities::IProperties>();
+    std::shared_ptr<Utilities::Statistics> statistics = opaqueHandle<Utilities::Statistics>();
+
+    // A capturer's or an encoder's configuration holding these references.
+    template <typename Config> Config into(Config config) const
+    {
+        config.hardwareDevice = device;
+        config.properties = properties;
+        config.statistics = statistics;
+        return config;
+    }
+};
+
+// One encoder of the legacy codecs that takes BGRA and hands out fakes that remember their
+// configuration, and one BGRA capturer.
+struct PairingSetup {
+    PairingSetup()
+    {
+        BuiltInComponents set;
+        encoder = std::make_shared<FakeEncoderMetaData>("Encoder", 3, bgraOutputs(), legacyFormats());
+        encoder->creator = [this](EncoderConfig config) -> IScreenEncoderPtr {
+            made = std::make_shared<FakeScreenEncoder>(std::move(config), std::vector<MediaInfo>{kBgraRaw});
+            return made;
+        };
+        set.encoders = {[this] { return encoder; }};
+        parts = buildOver(set);
+        capturer = std::make_shared<FakeCapturerMetaData>("Screen", 3, bgraOutputs());
+        parts.registry->registerCapturer(capturer);
+    }
+    Parts parts;
+    std::shared_ptr<FakeEncoderMetaData> encoder;
+    std::shared_ptr<FakeCapturerMetaData> capturer;
+    std::shared_ptr<FakeScreenEncoder> made;
+};
+
+const CodecInformation kTavix3 = codec("Tavix3", ComponentBits::Bits_8, ChromaSampling::Chroma_444);
+
+} // namespace
+
+TEST(VideoComponentBuilderPairing, EmptyComponentsAreRefused)
+{
+    PairingSetup setup;
+    EXPECT_EQ(FramesTesting::messageOf([&] { setup.parts.builder->getBestCapturerForEncoder(nullptr); }),
+              "VideoComponentBuilder::getBestCapturerForEncoder - Invalid encoder supplied.");
+    EXPECT_EQ(FramesTesting::messageOf(
+                  [&] { setup.parts.builder->getBestEncoderForCapturer(nullptr, kTavix3, ProcessingMode::CPU); }),
+              "VideoComponentBuilder::getBestEncoderForCapturer - Invalid capturer supplied.");
+    EXPECT_EQ(setup.capturer->createCalls + setup.encoder->createCalls, 0);
+}
+
+TEST(VideoComponentBuilderPairing, TheCapturerIsMadeForTheEncodersSourceAndFormats)
+{
+    PairingSetup setup;
+    SharedParts shared;
+    EncoderConfig config = shared.into(EncoderConfig{});
+    config.sourceId = 7;
+    auto encoder = std::make_shared<FakeScreenEncoder>(config, std::vector<MediaInfo>{kBgraRaw, kBgraCV});
+
+    EXPECT_EQ(setup.parts.builder->getBestCapturerForEncoder(encoder), setup.capturer->handle);
+    const CapturerConfig& made = setup.capturer->lastConfig;
+    EXPECT_EQ(made.id, 7u);
+    EXPECT_EQ(made.formats, (std::vector<MediaInfo>{kBgraRaw, kBgraCV}));
+    EXPECT_EQ(made.hardwareDevice, shared.device);
+    EXPECT_EQ(made.properties, shared.properties);
+    EXPECT_EQ(made.statistics, shared.statistics);
+
+    // An encoder whose inputs no capturer offers leaves nothing to choose from.
+    encoder->inputs = {kNv12CV};
+    EXPECT_EQ(FramesTesting::messageOf([&] { setup.parts.builder->getBestCapturerForEncoder(encoder); }),
+              "VideoComponentBuilder::getBestCapturer - No supported capturers");
+}
+
+TEST(VideoComponentBuilderPairing, TheEncoderIsMadeForTheCapturersFramesOnItsDevice)
+{
+    PairingSetup setup;
+    SharedParts shared;
+    CapturerConfig config = shared.into(CapturerConfig{});
+    config.id = 3;
+    // The device the capturer reports wins over the one it was configured with.
+    config.hardwareDevice = opaqueHandle<const IHardwareDevice>();
+    auto capturer = std::make_shared<FakeScreenCapturer>(config, shared.device, kBgraCV);
+
+    EXPECT_EQ(setup.parts.builder->getBestEncoderForCapturer(capturer, kTavix3, ProcessingMode::GPU), setup.made);
+    const EncoderConfig& made = setup.made->config;
+    EXPECT_EQ(made.codec.name, "Tavix3");
+    EXPECT_EQ(made.mode, ProcessingMode::GPU);
+    EXPECT_EQ(made.sourceId, 3u);
+    EXPECT_EQ(made.hardwareDevice, shared.device);
+    EXPECT_EQ(made.inputFormat, kBgraCV);
+    EXPECT_EQ(made.properties, shared.properties);
+    EXPECT_EQ(made.statistics, shared.statistics);
+}
+
+TEST(VideoComponentBuilderPairing, TheOptimumPairIsTheEncoderThenACapturerForIt)
+{
+    PairingSetup setup;
+    SharedParts shared;
+    const auto pair = setup.parts.builder->getOptimumPair(kTavix3, 4, shared.properties, shared.statistics);
+    EXPECT_EQ(pair.first, setup.capturer->handle);
+    ASSERT_TRUE(setup.made);
+    EXPECT_EQ(pair.second, setup.made);
+    const EncoderConfig& encoder = setup.made->config;
+    EXPECT_EQ(encoder.mode, ProcessingMode::Unspecified);
+    EXPECT_EQ(encoder.sourceId, 4u);
+    EXPECT_FALSE(encoder.hardwareDevice);
+    EXPECT_EQ(encoder.inputFormat, kAnyFormat);
+    EXPECT_EQ(encoder.properties, shared.properties);
+    // The capturer is asked for what the chosen encoder takes, for the same source.
+    EXPECT_EQ(setup.capturer->lastConfig.id, 4u);
+    EXPECT_EQ(setup.capturer->lastConfig.formats, std::vector<MediaInfo>{kBgraRaw});
+    EXPECT_EQ(setup.capturer->lastConfig.statistics, shared.statistics);
+}
+
+TEST(VideoComponentBuilderPairing, AnEncoderFailureComesBeforeAnyCapturerIsSought)
+{
+    PairingSetup setup;
+    EXPECT_EQ(
+        FramesTesting::messageOf([&] { setup.parts.builder->getOptimumPair(codec("H264"), 0, nullptr, nullptr); }),
+        "VideoComponentBuilder::getBestEncoder - No supported encoders.");
+    setup.encoder->creator = [](EncoderConfig) -> IScreenEncoderPtr { throw Utilities::Exception("busy"); };
+    EXPECT_EQ(FramesTesting::messageOf([&] { setup.parts.builder->getOptimumPair(kTavix3, 0, nullptr, nullptr); }),
+              "VideoComponentBuilder::getBestEncoder - Failed to find valid encoder");
+    EXPECT_EQ(setup.capturer->createCalls, 0);
 }
