@@ -1,0 +1,107 @@
+#include "BlockDifference.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr unsigned int kShift = 4;
+constexpr unsigned int kBlock = 1u << kShift;
+
+#if defined(__SSE2__)
+
+inline __m128i load(const std::uint32_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline void store(std::uint32_t* p, __m128i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+
+// Sixteen pixels at once when nothing changed (the common case), halves of eight otherwise.
+template <bool Copy>
+inline bool block(const std::uint32_t* s, std::uint32_t* d)
+{
+    const __m128i s0 = load(s), s1 = load(s + 4), s2 = load(s + 8), s3 = load(s + 12);
+    const __m128i d0 = load(d), d1 = load(d + 4), d2 = load(d + 8), d3 = load(d + 12);
+    const __m128i e01 = _mm_and_si128(_mm_cmpeq_epi32(s0, d0), _mm_cmpeq_epi32(s1, d1));
+    const __m128i e23 = _mm_and_si128(_mm_cmpeq_epi32(s2, d2), _mm_cmpeq_epi32(s3, d3));
+    if (_mm_movemask_epi8(_mm_and_si128(e01, e23)) == 0xFFFF)
+        return false;
+    if (Copy) {
+        if (_mm_movemask_epi8(e01) != 0xFFFF) {
+            store(d, s0);
+            store(d + 4, s1);
+        }
+        if (_mm_movemask_epi8(e23) != 0xFFFF) {
+            store(d + 8, s2);
+            store(d + 12, s3);
+        }
+    }
+    return true;
+}
+
+#else
+
+template <bool Copy>
+inline bool half(const std::uint32_t* s, std::uint32_t* d)
+{
+    if (std::memcmp(s, d, 8 * sizeof(std::uint32_t)) == 0)
+        return false;
+    if (Copy)
+        std::memcpy(d, s, 8 * sizeof(std::uint32_t));
+    return true;
+}
+
+template <bool Copy>
+inline bool block(const std::uint32_t* s, std::uint32_t* d)
+{
+    const bool first = half<Copy>(s, d);
+    return half<Copy>(s + 8, d + 8) || first;
+}
+
+#endif
+
+template <bool Copy>
+void walk(const std::uint32_t* src, std::size_t srcPitch, std::uint32_t* dst, std::size_t dstPitch,
+          unsigned int width, unsigned int height, unsigned char* flags, std::size_t flagStride)
+{
+    const unsigned int whole = width & ~(kBlock - 1);
+    for (unsigned int y = 0; y < height; ++y) {
+        const std::uint32_t* s = src + y * srcPitch;
+        std::uint32_t* d = dst + y * dstPitch;
+        unsigned char* flagRow = flags + (y >> kShift) * flagStride;
+        for (unsigned int x = 0; x < whole; x += kBlock) {
+            if (block<Copy>(s + x, d + x))
+                flagRow[x >> kShift] = 1;
+        }
+        for (unsigned int x = whole; x < width; ++x) {
+            if (s[x] != d[x]) {
+                if (Copy)
+                    d[x] = s[x];
+                flagRow[x >> kShift] = 1;
+            }
+        }
+    }
+}
+
+} // namespace
+
+void copyChangedBlocks(const std::uint32_t* src, std::size_t srcPitch, std::uint32_t* dst, std::size_t dstPitch,
+                       unsigned int width, unsigned int height, unsigned char* flags, std::size_t flagStride)
+{
+    walk<true>(src, srcPitch, dst, dstPitch, width, height, flags, flagStride);
+}
+
+void flagChangedBlocks(const std::uint32_t* a, std::size_t aPitch, const std::uint32_t* b, std::size_t bPitch,
+                       unsigned int width, unsigned int height, unsigned char* flags, std::size_t flagStride)
+{
+    // Nothing is written through the second image when not copying.
+    walk<false>(a, aPitch, const_cast<std::uint32_t*>(b), bPitch, width, height, flags, flagStride);
+}
