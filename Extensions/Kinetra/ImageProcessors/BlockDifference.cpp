@@ -5,6 +5,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define KINETRA_BLOCKS_AVX2 1
+#endif
 
 namespace {
 
@@ -91,17 +95,113 @@ void walk(const std::uint32_t* src, std::size_t srcPitch, std::uint32_t* dst, st
     }
 }
 
+#ifdef KINETRA_BLOCKS_AVX2
+
+#define KINETRA_AVX2 __attribute__((target("avx2")))
+
+// One block of 16 pixels on 32-byte vectors: two a frame, each copied when it differs.
+template <bool Copy>
+KINETRA_AVX2 inline void blockAvx2(const std::uint32_t* s, std::uint32_t* d, unsigned char* flag)
+{
+    const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 8));
+    const __m256i x0 = _mm256_xor_si256(s0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d)));
+    const __m256i x1 = _mm256_xor_si256(s1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 8)));
+    const bool same0 = _mm256_testz_si256(x0, x0), same1 = _mm256_testz_si256(x1, x1);
+    if (same0 && same1)
+        return;
+    *flag = 1;
+    if (Copy) {
+        if (!same0)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), s0);
+        if (!same1)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 8), s1);
+    }
+}
+
+// The same walk on 32-byte vectors.
+template <bool Copy>
+KINETRA_AVX2 void walkAvx2(const std::uint32_t* src, std::size_t srcPitch, std::uint32_t* dst, std::size_t dstPitch,
+                           unsigned int width, unsigned int height, unsigned char* flags, std::size_t flagStride)
+{
+    const unsigned int whole = width & ~(kBlock - 1);
+    for (unsigned int y = 0; y < height; ++y) {
+        const std::uint32_t* s = src + y * srcPitch;
+        std::uint32_t* d = dst + y * dstPitch;
+        unsigned char* flagRow = flags + (y >> kShift) * flagStride;
+        unsigned int x = 0;
+        // Two blocks a step while nothing differs: one test over four vector pairs.
+        for (; x + 2 * kBlock <= whole; x += 2 * kBlock) {
+            const auto* sv = reinterpret_cast<const __m256i*>(s + x);
+            const auto* dv = reinterpret_cast<const __m256i*>(d + x);
+            const __m256i x0 = _mm256_xor_si256(_mm256_loadu_si256(sv), _mm256_loadu_si256(dv));
+            const __m256i x1 = _mm256_xor_si256(_mm256_loadu_si256(sv + 1), _mm256_loadu_si256(dv + 1));
+            const __m256i x2 = _mm256_xor_si256(_mm256_loadu_si256(sv + 2), _mm256_loadu_si256(dv + 2));
+            const __m256i x3 = _mm256_xor_si256(_mm256_loadu_si256(sv + 3), _mm256_loadu_si256(dv + 3));
+            const __m256i any = _mm256_or_si256(_mm256_or_si256(x0, x1), _mm256_or_si256(x2, x3));
+            if (_mm256_testz_si256(any, any))
+                continue;
+            blockAvx2<Copy>(s + x, d + x, flagRow + (x >> kShift));
+            blockAvx2<Copy>(s + x + kBlock, d + x + kBlock, flagRow + (x >> kShift) + 1);
+        }
+        for (; x < whole; x += kBlock)
+            blockAvx2<Copy>(s + x, d + x, flagRow + (x >> kShift));
+        for (unsigned int x = whole; x < width; ++x) {
+            if (s[x] != d[x]) {
+                if (Copy)
+                    d[x] = s[x];
+                flagRow[x >> kShift] = 1;
+            }
+        }
+    }
+}
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+#endif
+
+template <bool Copy>
+void best(const std::uint32_t* src, std::size_t srcPitch, std::uint32_t* dst, std::size_t dstPitch,
+          unsigned int width, unsigned int height, unsigned char* flags, std::size_t flagStride)
+{
+#ifdef KINETRA_BLOCKS_AVX2
+    if (hasAvx2())
+        return walkAvx2<Copy>(src, srcPitch, dst, dstPitch, width, height, flags, flagStride);
+#endif
+    walk<Copy>(src, srcPitch, dst, dstPitch, width, height, flags, flagStride);
+}
+
 } // namespace
+
+bool blockDifferenceUsesAvx2()
+{
+#ifdef KINETRA_BLOCKS_AVX2
+    return hasAvx2();
+#else
+    return false;
+#endif
+}
+
+void copyChangedBlocksBaseline(const std::uint32_t* src, std::size_t srcPitch, std::uint32_t* dst,
+                               std::size_t dstPitch, unsigned int width, unsigned int height, unsigned char* flags,
+                               std::size_t flagStride)
+{
+    walk<true>(src, srcPitch, dst, dstPitch, width, height, flags, flagStride);
+}
 
 void copyChangedBlocks(const std::uint32_t* src, std::size_t srcPitch, std::uint32_t* dst, std::size_t dstPitch,
                        unsigned int width, unsigned int height, unsigned char* flags, std::size_t flagStride)
 {
-    walk<true>(src, srcPitch, dst, dstPitch, width, height, flags, flagStride);
+    best<true>(src, srcPitch, dst, dstPitch, width, height, flags, flagStride);
 }
 
 void flagChangedBlocks(const std::uint32_t* a, std::size_t aPitch, const std::uint32_t* b, std::size_t bPitch,
                        unsigned int width, unsigned int height, unsigned char* flags, std::size_t flagStride)
 {
     // Nothing is written through the second image when not copying.
-    walk<false>(a, aPitch, const_cast<std::uint32_t*>(b), bPitch, width, height, flags, flagStride);
+    best<false>(a, aPitch, const_cast<std::uint32_t*>(b), bPitch, width, height, flags, flagStride);
 }

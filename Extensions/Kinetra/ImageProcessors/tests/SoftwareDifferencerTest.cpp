@@ -1,3 +1,4 @@
+#include "Extensions/Kinetra/ImageProcessors/BlockDifference.h"
 #include "Extensions/Kinetra/ImageProcessors/SoftwareDifferencer.h"
 #include "Extensions/Kinetra/ImageProcessors/testing/ProcessorFrames.h"
 
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 using namespace ProcessorTesting;
@@ -108,6 +110,32 @@ TEST(SoftwareDifferencerTest, NullTrackerInputIsComparedWhole)
     IVideoFramePtr out = f.differencer.run(VideoPoolCheckout(input, {}), 2, UpdateMode::Partial).getFrame();
     EXPECT_EQ(dirtyAreas(*out), (std::vector<Rect>{Rect{16, 16, 20, 20}}));
     EXPECT_EQ(FramesTesting::pixelsOf(*out), f.pixels);
+}
+
+TEST(SoftwareDifferencerTest, ChosenVectorWalkMatchesTheBaselineWalk)
+{
+    // Changes sparse and dense, at widths with and without a pair of whole blocks and a tail.
+    std::mt19937 random(21);
+    for (unsigned width : {16u, 31u, 32u, 48u, 200u, 1366u}) {
+        const unsigned height = 35, srcPitch = width + 3, dstPitch = width + 1;
+        std::vector<std::uint32_t> src(srcPitch * height), before(dstPitch * height);
+        for (auto& p : before)
+            p = static_cast<std::uint32_t>(random());
+        for (unsigned y = 0; y < height; ++y)
+            for (unsigned x = 0; x < width; ++x)
+                src[y * srcPitch + x] = random() % 23 == 0 ? static_cast<std::uint32_t>(random()) : before[y * dstPitch + x];
+        const size_t flagStride = (width + 15) / 16;
+        std::vector<std::uint32_t> chosen = before, baseline = before;
+        std::vector<unsigned char> chosenFlags(flagStride * 3), baselineFlags(flagStride * 3);
+        copyChangedBlocks(src.data(), srcPitch, chosen.data(), dstPitch, width, height, chosenFlags.data(), flagStride);
+        copyChangedBlocksBaseline(src.data(), srcPitch, baseline.data(), dstPitch, width, height,
+                                  baselineFlags.data(), flagStride);
+        EXPECT_EQ(chosen, baseline) << width;
+        EXPECT_EQ(chosenFlags, baselineFlags) << width;
+        for (unsigned y = 0; y < height; ++y)
+            for (unsigned x = 0; x < width; ++x)
+                ASSERT_EQ(chosen[y * dstPitch + x], src[y * srcPitch + x]);
+    }
 }
 
 TEST(SoftwareDifferencerTest, RefusesOtherBlockSizes)
