@@ -66,9 +66,9 @@ IPSourceInfo source(const FrameInfo& description)
 
 void markChanged(IVideoFrame& frame)
 {
-    auto tracker = std::make_shared<BlockmapChangeTracker>(static_cast<int>(frame.getWidth()),
-                                                           static_cast<int>(frame.getHeight()),
-                                                           FrameOrientation::Default, Resolution16);
+    auto tracker =
+        std::make_shared<BlockmapChangeTracker>(static_cast<int>(frame.getWidth()), static_cast<int>(frame.getHeight()),
+                                                FrameOrientation::Default, Resolution16);
     tracker->markAllDirty();
     frame.setChangeTracker(tracker);
 }
@@ -180,8 +180,7 @@ void crcBlocks(benchmark::State& state)
 
 void resizer(benchmark::State& state)
 {
-    SoftwareResizer processor(config(ImageProcessorRole::Resize, StreamResolution::SR_1080p),
-                              source(info(2560, 1440)));
+    SoftwareResizer processor(config(ImageProcessorRole::Resize, StreamResolution::SR_1080p), source(info(2560, 1440)));
     IVideoFramePtr input = randomFrame(info(2560, 1440), 4);
     Mapped mi(input), mo(processor.run(VideoPoolCheckout(input, {}), 1, UpdateMode::Partial).getFrame());
     unsigned long long id = 2;
@@ -241,14 +240,13 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     PeerRatios reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print("peer time / our time (1.00 = as fast as the peer)",
-                   {{"differencer/Unchanged", "memcmpPeer"},
-                    {"differencer/Sparse", "memcmpPeer"},
-                    {"differencer/Full", "memcmpPeer"},
-                    {"resizer", "resizePeer"},
-                    {"rotator/90", "rotatePeer/90"},
-                    {"rotator/180", "rotatePeer/180"},
-                    {"rotator/270", "rotatePeer/270"}});
+    reporter.print("peer time / our time (1.00 = as fast as the peer)", {{"differencer/Unchanged", "memcmpPeer"},
+                                                                         {"differencer/Sparse", "memcmpPeer"},
+                                                                         {"differencer/Full", "memcmpPeer"},
+                                                                         {"resizer", "resizePeer"},
+                                                                         {"rotator/90", "rotatePeer/90"},
+                                                                         {"rotator/180", "rotatePeer/180"},
+                                                                         {"rotator/270", "rotatePeer/270"}});
     benchmark::Shutdown();
     return 0;
 }

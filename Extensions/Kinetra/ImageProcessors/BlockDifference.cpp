@@ -27,10 +27,8 @@ inline void store(std::uint32_t* p, __m128i v)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
-
 // Sixteen pixels at once when nothing changed (the common case), halves of eight otherwise.
-template <bool Copy>
-inline bool block(const std::uint32_t* s, std::uint32_t* d)
+template <bool Copy> inline bool block(const std::uint32_t* s, std::uint32_t* d)
 {
     const __m128i s0 = load(s), s1 = load(s + 4), s2 = load(s + 8), s3 = load(s + 12);
     const __m128i d0 = load(d), d1 = load(d + 4), d2 = load(d + 8), d3 = load(d + 12);
@@ -53,8 +51,7 @@ inline bool block(const std::uint32_t* s, std::uint32_t* d)
 
 #else
 
-template <bool Copy>
-inline bool half(const std::uint32_t* s, std::uint32_t* d)
+template <bool Copy> inline bool half(const std::uint32_t* s, std::uint32_t* d)
 {
     if (std::memcmp(s, d, 8 * sizeof(std::uint32_t)) == 0)
         return false;
@@ -63,8 +60,7 @@ inline bool half(const std::uint32_t* s, std::uint32_t* d)
     return true;
 }
 
-template <bool Copy>
-inline bool block(const std::uint32_t* s, std::uint32_t* d)
+template <bool Copy> inline bool block(const std::uint32_t* s, std::uint32_t* d)
 {
     const bool first = half<Copy>(s, d);
     return half<Copy>(s + 8, d + 8) || first;
@@ -72,9 +68,23 @@ inline bool block(const std::uint32_t* s, std::uint32_t* d)
 
 #endif
 
+// The pixels after the last whole block of a row, one by one.
 template <bool Copy>
-void walk(const std::uint32_t* src, std::size_t srcPitch, std::uint32_t* dst, std::size_t dstPitch,
-          unsigned int width, unsigned int height, unsigned char* flags, std::size_t flagStride)
+inline void tail(const std::uint32_t* s, std::uint32_t* d, unsigned int from, unsigned int width,
+                 unsigned char* flagRow)
+{
+    for (unsigned int x = from; x < width; ++x) {
+        if (s[x] != d[x]) {
+            if (Copy)
+                d[x] = s[x];
+            flagRow[x >> kShift] = 1;
+        }
+    }
+}
+
+template <bool Copy>
+void walk(const std::uint32_t* src, std::size_t srcPitch, std::uint32_t* dst, std::size_t dstPitch, unsigned int width,
+          unsigned int height, unsigned char* flags, std::size_t flagStride)
 {
     const unsigned int whole = width & ~(kBlock - 1);
     for (unsigned int y = 0; y < height; ++y) {
@@ -85,13 +95,7 @@ void walk(const std::uint32_t* src, std::size_t srcPitch, std::uint32_t* dst, st
             if (block<Copy>(s + x, d + x))
                 flagRow[x >> kShift] = 1;
         }
-        for (unsigned int x = whole; x < width; ++x) {
-            if (s[x] != d[x]) {
-                if (Copy)
-                    d[x] = s[x];
-                flagRow[x >> kShift] = 1;
-            }
-        }
+        tail<Copy>(s, d, whole, width, flagRow);
     }
 }
 
@@ -100,8 +104,7 @@ void walk(const std::uint32_t* src, std::size_t srcPitch, std::uint32_t* dst, st
 #define KINETRA_AVX2 __attribute__((target("avx2")))
 
 // One block of 16 pixels on 32-byte vectors: two a frame, each copied when it differs.
-template <bool Copy>
-KINETRA_AVX2 inline void blockAvx2(const std::uint32_t* s, std::uint32_t* d, unsigned char* flag)
+template <bool Copy> KINETRA_AVX2 inline void blockAvx2(const std::uint32_t* s, std::uint32_t* d, unsigned char* flag)
 {
     const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
     const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 8));
@@ -146,13 +149,7 @@ KINETRA_AVX2 void walkAvx2(const std::uint32_t* src, std::size_t srcPitch, std::
         }
         for (; x < whole; x += kBlock)
             blockAvx2<Copy>(s + x, d + x, flagRow + (x >> kShift));
-        for (unsigned int x = whole; x < width; ++x) {
-            if (s[x] != d[x]) {
-                if (Copy)
-                    d[x] = s[x];
-                flagRow[x >> kShift] = 1;
-            }
-        }
+        tail<Copy>(s, d, whole, width, flagRow);
     }
 }
 
@@ -165,8 +162,8 @@ bool hasAvx2()
 #endif
 
 template <bool Copy>
-void best(const std::uint32_t* src, std::size_t srcPitch, std::uint32_t* dst, std::size_t dstPitch,
-          unsigned int width, unsigned int height, unsigned char* flags, std::size_t flagStride)
+void best(const std::uint32_t* src, std::size_t srcPitch, std::uint32_t* dst, std::size_t dstPitch, unsigned int width,
+          unsigned int height, unsigned char* flags, std::size_t flagStride)
 {
 #ifdef KINETRA_BLOCKS_AVX2
     if (hasAvx2())
@@ -186,9 +183,8 @@ bool blockDifferenceUsesAvx2()
 #endif
 }
 
-void copyChangedBlocksBaseline(const std::uint32_t* src, std::size_t srcPitch, std::uint32_t* dst,
-                               std::size_t dstPitch, unsigned int width, unsigned int height, unsigned char* flags,
-                               std::size_t flagStride)
+void copyChangedBlocksBaseline(const std::uint32_t* src, std::size_t srcPitch, std::uint32_t* dst, std::size_t dstPitch,
+                               unsigned int width, unsigned int height, unsigned char* flags, std::size_t flagStride)
 {
     walk<true>(src, srcPitch, dst, dstPitch, width, height, flags, flagStride);
 }

@@ -20,8 +20,7 @@ void flagChangedBlocks(const std::uint32_t* a, std::size_t aPitch, const std::ui
 
 // copyChangedBlocks on the vectors every processor of the build has (16-byte ones on x86-64),
 // never the wider ones chosen at run time: the reference the chosen form is tested against.
-void copyChangedBlocksBaseline(const std::uint32_t* src, std::size_t srcPitch, std::uint32_t* dst,
-                               std::size_t dstPitch, unsigned int width, unsigned int height, unsigned char* flags,
-                               std::size_t flagStride);
+void copyChangedBlocksBaseline(const std::uint32_t* src, std::size_t srcPitch, std::uint32_t* dst, std::size_t dstPitch,
+                               unsigned int width, unsigned int height, unsigned char* flags, std::size_t flagStride);
 // Whether the processor runs the 32-byte form.
 bool blockDifferenceUsesAvx2();

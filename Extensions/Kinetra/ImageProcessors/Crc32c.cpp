@@ -105,8 +105,7 @@ std::uint32_t computeBlockCRCTable(const unsigned int* pixels, unsigned int rows
     return ~crc;
 }
 
-std::uint32_t computeBlockCRC(const unsigned int* pixels, unsigned int rows, unsigned int columns,
-                              unsigned int pitch)
+std::uint32_t computeBlockCRC(const unsigned int* pixels, unsigned int rows, unsigned int columns, unsigned int pitch)
 {
     crc32c_init_hw();
 #ifdef KINETRA_CRC32C_SSE42

@@ -20,8 +20,7 @@ std::uint32_t crc32c(const void* data, std::size_t size);
 // The CRC-32C of a rectangle of 32-bit pixels read row by row, each row contributing exactly its
 // columns in memory order; pitch is the distance between row starts in pixels. Zero rows or
 // columns give 0 (the CRC of no bytes).
-std::uint32_t computeBlockCRC(const unsigned int* pixels, unsigned int rows, unsigned int columns,
-                              unsigned int pitch);
+std::uint32_t computeBlockCRC(const unsigned int* pixels, unsigned int rows, unsigned int columns, unsigned int pitch);
 // The same by the table form.
 std::uint32_t computeBlockCRCTable(const unsigned int* pixels, unsigned int rows, unsigned int columns,
                                    unsigned int pitch);

@@ -68,15 +68,14 @@ Utilities::StatisticsPtr ImageProcessor::stats() const
     return m_statistics.statsNode();
 }
 
-std::unique_ptr<Utilities::ExecutionDataTrackerHelper> ImageProcessor::makeProcessFrameTrackers(
-    const std::string& name) const
+std::unique_ptr<Utilities::ExecutionDataTrackerHelper>
+ImageProcessor::makeProcessFrameTrackers(const std::string& name) const
 {
     auto trackers = std::make_unique<Utilities::ExecutionDataTrackerHelper>(name, stats());
-    trackers->addExecutionTracker(
-        "ProcessFrame",
-        std::make_shared<Utilities::Math::SampleWindowMovingAverage>(
-            Utilities::ExecutionDataTrackerHelper::s_defaultSampleSize),
-        nullptr);
+    trackers->addExecutionTracker("ProcessFrame",
+                                  std::make_shared<Utilities::Math::SampleWindowMovingAverage>(
+                                      Utilities::ExecutionDataTrackerHelper::s_defaultSampleSize),
+                                  nullptr);
     return trackers;
 }
 

@@ -13,14 +13,9 @@ const char* const kSupportCheckKey = "Video.ImageProcessor.Redundilator.SupportC
 
 } // namespace
 
-std::string SoftwareCRCDifferencerMetaData::name() const
+SoftwareCRCDifferencerMetaData::SoftwareCRCDifferencerMetaData()
+    : BuiltInProcessorMetaData("Software Redundilator", 3, ImageProcessorRoles{ImageProcessorRole::Differ})
 {
-    return "Software Redundilator";
-}
-
-Speed SoftwareCRCDifferencerMetaData::speed() const
-{
-    return 3;
 }
 
 std::vector<PropertyInfo> SoftwareCRCDifferencerMetaData::properties() const
@@ -45,27 +40,8 @@ bool SoftwareCRCDifferencerMetaData::isSupported(ISystemInterface* system) const
     return CpuFeatures().hasSSE4_2();
 }
 
-std::vector<MediaOptions> SoftwareCRCDifferencerMetaData::supportedInputs() const
-{
-    return ImageProcessor::packedPixelFormats();
-}
-
-std::vector<MediaOptions> SoftwareCRCDifferencerMetaData::supportedOutputs() const
-{
-    return ImageProcessor::packedPixelFormats();
-}
-
-ImageProcessorRoles SoftwareCRCDifferencerMetaData::roles() const
-{
-    return ImageProcessorRoles{ImageProcessorRole::Differ};
-}
-
-ProcessingMode SoftwareCRCDifferencerMetaData::mode() const
-{
-    return ProcessingMode::CPU;
-}
-
-ImageProcessorPtr SoftwareCRCDifferencerMetaData::createImageProcessor(ImageProcessorConfig config, IPSourceInfo source) const
+ImageProcessorPtr SoftwareCRCDifferencerMetaData::createImageProcessor(ImageProcessorConfig config,
+                                                                       IPSourceInfo source) const
 {
     return std::make_shared<SoftwareRedundilator>(std::move(config), std::move(source));
 }

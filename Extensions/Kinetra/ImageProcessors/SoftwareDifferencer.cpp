@@ -103,10 +103,10 @@ void SoftwareDifferencer::compareImages(const IVideoFramePtr& input, const IVide
     VideoFrameAccessor a(input.get(), MapMode::Read, false);
     VideoFrameAccessor b(output.get(), MapMode::Read, false);
     BlockmapAccessor cells(*m_blockmap, MapMode::ReadWrite);
-    const unsigned int width = std::min({input->getWidth(), output->getWidth(),
-                                         static_cast<unsigned int>(m_blockmap->getImageWidth())});
-    const unsigned int height = std::min({input->getHeight(), output->getHeight(),
-                                          static_cast<unsigned int>(m_blockmap->getImageHeight())});
+    const unsigned int width =
+        std::min({input->getWidth(), output->getWidth(), static_cast<unsigned int>(m_blockmap->getImageWidth())});
+    const unsigned int height =
+        std::min({input->getHeight(), output->getHeight(), static_cast<unsigned int>(m_blockmap->getImageHeight())});
     flagChangedBlocks(pixelsOf(a.readable()), pitchOf(a.readable()), pixelsOf(b.readable()), pitchOf(b.readable()),
                       width, height, m_blockmap->bits(), static_cast<std::size_t>(m_blockmap->getRowStride()));
 }

@@ -1,17 +1,11 @@
 #pragma once
 
-#include "Extensions/Kinetra/VideoComponents/ImageProcessorMetaData.h"
+#include "BuiltInProcessorMetaData.h"
 
-// Describes SoftwareDifferencer to the component registry: "Software Differencer", role Differ, on the CPU, 8-bit BGRA or RGBA.
-class SoftwareDifferencerMetaData : public ImageProcessorMetaData {
+// Describes SoftwareDifferencer to the component registry.
+class SoftwareDifferencerMetaData : public BuiltInProcessorMetaData {
 public:
-    std::string name() const override;
-    Speed speed() const override;
-    std::vector<PropertyInfo> properties() const override;
-    bool isSupported(ISystemInterface* system) const override;
-    std::vector<MediaOptions> supportedInputs() const override;
-    std::vector<MediaOptions> supportedOutputs() const override;
-    ImageProcessorRoles roles() const override;
-    ProcessingMode mode() const override;
+    SoftwareDifferencerMetaData();
+
     ImageProcessorPtr createImageProcessor(ImageProcessorConfig config, IPSourceInfo source) const override;
 };

@@ -57,8 +57,8 @@ void SoftwareResizer::calculateOutputSize()
     if (config.resolution == StreamResolution::SR_Source)
         return;
     const float ratio = config.aspectRatio != StreamAspectRatio::SA_Source
-        ? calculateRatio(config.aspectRatio)
-        : static_cast<float>(source.width()) / static_cast<float>(source.height());
+                            ? calculateRatio(config.aspectRatio)
+                            : static_cast<float>(source.width()) / static_cast<float>(source.height());
     m_outputSize = calculateSize(config.resolution, ratio);
     if (source.orientation() == FrameOrientation::Rotated90 || source.orientation() == FrameOrientation::Rotated270)
         std::swap(m_outputSize.width, m_outputSize.height);

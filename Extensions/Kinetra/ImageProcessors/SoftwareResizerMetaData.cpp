@@ -22,14 +22,9 @@ template <typename E> std::string optionList()
 
 } // namespace
 
-std::string SoftwareResizerMetaData::name() const
+SoftwareResizerMetaData::SoftwareResizerMetaData()
+    : BuiltInProcessorMetaData("Software Resizer", 2, ImageProcessorRoles{ImageProcessorRole::Resize})
 {
-    return "Software Resizer";
-}
-
-Speed SoftwareResizerMetaData::speed() const
-{
-    return 2;
 }
 
 std::vector<PropertyInfo> SoftwareResizerMetaData::properties() const
@@ -44,31 +39,6 @@ std::vector<PropertyInfo> SoftwareResizerMetaData::properties() const
         componentProperty("Video.ImageProcessor.Resize.Custom.Height", "0", 6, "0;20000",
                           "The height of the resized image"),
     };
-}
-
-bool SoftwareResizerMetaData::isSupported(ISystemInterface*) const
-{
-    return true;
-}
-
-std::vector<MediaOptions> SoftwareResizerMetaData::supportedInputs() const
-{
-    return ImageProcessor::packedPixelFormats();
-}
-
-std::vector<MediaOptions> SoftwareResizerMetaData::supportedOutputs() const
-{
-    return ImageProcessor::packedPixelFormats();
-}
-
-ImageProcessorRoles SoftwareResizerMetaData::roles() const
-{
-    return ImageProcessorRoles{ImageProcessorRole::Resize};
-}
-
-ProcessingMode SoftwareResizerMetaData::mode() const
-{
-    return ProcessingMode::CPU;
 }
 
 ImageProcessorPtr SoftwareResizerMetaData::createImageProcessor(ImageProcessorConfig config, IPSourceInfo source) const

@@ -1,19 +1,14 @@
 #pragma once
 
-#include "Extensions/Kinetra/VideoComponents/ImageProcessorMetaData.h"
+#include "BuiltInProcessorMetaData.h"
 
-// Describes SoftwareResizer to the component registry: "Software Resizer", role Resize, on the CPU, 8-bit BGRA or RGBA.
+// Describes SoftwareResizer to the component registry.
 // Its four settings describe the resize; the processor itself takes its size from its
 // configuration.
-class SoftwareResizerMetaData : public ImageProcessorMetaData {
+class SoftwareResizerMetaData : public BuiltInProcessorMetaData {
 public:
-    std::string name() const override;
-    Speed speed() const override;
+    SoftwareResizerMetaData();
+
     std::vector<PropertyInfo> properties() const override;
-    bool isSupported(ISystemInterface* system) const override;
-    std::vector<MediaOptions> supportedInputs() const override;
-    std::vector<MediaOptions> supportedOutputs() const override;
-    ImageProcessorRoles roles() const override;
-    ProcessingMode mode() const override;
     ImageProcessorPtr createImageProcessor(ImageProcessorConfig config, IPSourceInfo source) const override;
 };

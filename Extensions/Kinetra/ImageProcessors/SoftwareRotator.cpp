@@ -41,10 +41,9 @@ void turn(const IVideoFramePtr& input, const IVideoFramePtr& output, bool sidewa
     VideoFrameAccessor out(output.get(), MapMode::Write, false);
     const FrameData& src = in.readable();
     FrameData& dst = out.writable();
-    const IppStatus status =
-        call(reinterpret_cast<const Ipp32s*>(src.bits()), static_cast<int>(src.bytesPerLine()),
-             reinterpret_cast<Ipp32s*>(dst.bits()), static_cast<int>(dst.bytesPerLine()),
-             IppiSize{static_cast<int>(input->getWidth()), static_cast<int>(input->getHeight())});
+    const IppStatus status = call(reinterpret_cast<const Ipp32s*>(src.bits()), static_cast<int>(src.bytesPerLine()),
+                                  reinterpret_cast<Ipp32s*>(dst.bits()), static_cast<int>(dst.bytesPerLine()),
+                                  IppiSize{static_cast<int>(input->getWidth()), static_cast<int>(input->getHeight())});
     if (status < 0)
         throw Utilities::Exception("SoftwareRotator::perform - Failed to rotate the frame: " + std::to_string(status));
 }
@@ -112,7 +111,8 @@ bool SoftwareRotator::perform(const IVideoFramePtr& input, const IVideoFramePtr&
 void SoftwareRotator::rotate90(const IVideoFramePtr& input, const IVideoFramePtr& output) const
 {
     turn(input, output, true, [](const Ipp32s* src, int srcStep, Ipp32s* dst, int dstStep, IppiSize size) {
-        const auto* last = reinterpret_cast<const Ipp8u*>(src) + static_cast<std::ptrdiff_t>(srcStep) * (size.height - 1);
+        const auto* last =
+            reinterpret_cast<const Ipp8u*>(src) + static_cast<std::ptrdiff_t>(srcStep) * (size.height - 1);
         return ippiTranspose_32s_C1R(reinterpret_cast<const Ipp32s*>(last), -srcStep, dst, dstStep, size);
     });
 }

@@ -1,17 +1,11 @@
 #pragma once
 
-#include "Extensions/Kinetra/VideoComponents/ImageProcessorMetaData.h"
+#include "BuiltInProcessorMetaData.h"
 
-// Describes SoftwareRotator to the component registry: "Software Rotator", role Rotate, on the CPU, 8-bit BGRA or RGBA.
-class SoftwareRotatorMetaData : public ImageProcessorMetaData {
+// Describes SoftwareRotator to the component registry.
+class SoftwareRotatorMetaData : public BuiltInProcessorMetaData {
 public:
-    std::string name() const override;
-    Speed speed() const override;
-    std::vector<PropertyInfo> properties() const override;
-    bool isSupported(ISystemInterface* system) const override;
-    std::vector<MediaOptions> supportedInputs() const override;
-    std::vector<MediaOptions> supportedOutputs() const override;
-    ImageProcessorRoles roles() const override;
-    ProcessingMode mode() const override;
+    SoftwareRotatorMetaData();
+
     ImageProcessorPtr createImageProcessor(ImageProcessorConfig config, IPSourceInfo source) const override;
 };

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Extensions/Kinetra/VideoComponents/ComponentConfigs.h"
+#include "utilities/Statistics/Statistics.h"
 #include "video/Frames/BlockmapChangeTracker.h"
 #include "video/Frames/MediaFactory.h"
 #include "video/Frames/MutableFrameData.h"
 #include "video/Frames/RawHardwareDevice.h"
-#include "utilities/Statistics/Statistics.h"
 #include "video/Frames/testing/FramePixels.h"
 
 #include <cstdint>
@@ -51,9 +51,9 @@ inline ImageProcessorConfig config(ImageProcessorRole role, StreamResolution res
 // A tracker that says the whole frame changed.
 inline void markChanged(IVideoFrame& frame)
 {
-    auto tracker = std::make_shared<BlockmapChangeTracker>(static_cast<int>(frame.getWidth()),
-                                                           static_cast<int>(frame.getHeight()),
-                                                           FrameOrientation::Default, Resolution16);
+    auto tracker =
+        std::make_shared<BlockmapChangeTracker>(static_cast<int>(frame.getWidth()), static_cast<int>(frame.getHeight()),
+                                                FrameOrientation::Default, Resolution16);
     tracker->markAllDirty();
     frame.setChangeTracker(tracker);
 }

@@ -36,14 +36,14 @@ TEST(StreamSizingTest, SizesFromResolutionAndRatio)
         unsigned width, height;
     };
     const float r16x9 = calculateRatio(StreamAspectRatio::SA_16x9);
-    for (const Case& c : {Case{StreamResolution::SR_1080p, r16x9, 1920, 1080},
-                          Case{StreamResolution::SR_1080p, calculateRatio(StreamAspectRatio::SA_4x3), 1920, 1440},
-                          Case{StreamResolution::SR_1080p, 1.6f, 1920, 1200},
-                          Case{StreamResolution::SR_1080p, calculateRatio(StreamAspectRatio::SA_21x9), 1920, 822},
-                          Case{StreamResolution::SR_240p, r16x9, 426, 240},
-                          Case{StreamResolution::SR_480p, calculateRatio(StreamAspectRatio::SA_4x3), 853, 639},
-                          Case{StreamResolution::SR_3160p, r16x9, 5617, 3160},
-                          Case{StreamResolution::SR_720p, r16x9, 1280, 720}}) {
+    for (const Case& c :
+         {Case{StreamResolution::SR_1080p, r16x9, 1920, 1080},
+          Case{StreamResolution::SR_1080p, calculateRatio(StreamAspectRatio::SA_4x3), 1920, 1440},
+          Case{StreamResolution::SR_1080p, 1.6f, 1920, 1200},
+          Case{StreamResolution::SR_1080p, calculateRatio(StreamAspectRatio::SA_21x9), 1920, 822},
+          Case{StreamResolution::SR_240p, r16x9, 426, 240},
+          Case{StreamResolution::SR_480p, calculateRatio(StreamAspectRatio::SA_4x3), 853, 639},
+          Case{StreamResolution::SR_3160p, r16x9, 5617, 3160}, Case{StreamResolution::SR_720p, r16x9, 1280, 720}}) {
         const auto size = calculateSize(c.resolution, c.ratio);
         EXPECT_EQ(size.width, c.width) << static_cast<int>(c.resolution) << " " << c.ratio;
         EXPECT_EQ(size.height, c.height) << static_cast<int>(c.resolution) << " " << c.ratio;
@@ -115,7 +115,8 @@ TEST(ImageProcessorBaseTest, DescriptionsOfTheBuiltInProcessors)
     EXPECT_EQ(redundilator.speed(), 3);
     EXPECT_EQ(differencer.speed(), 2);
     EXPECT_FALSE(differencer.supportsRoles(ImageProcessorRoles{}));
-    EXPECT_FALSE(differencer.supportsRoles(ImageProcessorRoles{ImageProcessorRole::Resize, ImageProcessorRole::Differ}));
+    EXPECT_FALSE(
+        differencer.supportsRoles(ImageProcessorRoles{ImageProcessorRole::Resize, ImageProcessorRole::Differ}));
     EXPECT_TRUE(differencer.supportsRoles(ImageProcessorRoles{ImageProcessorRole::Differ}));
     EXPECT_TRUE(rotator.isSupportedFormat(MediaInfo(PixelLayout::Any, ComponentBits::Any, MediaId::Any)));
     EXPECT_TRUE(rotator.isSupportedFormat(MediaInfo(PixelLayout::RGBA, ComponentBits::Bits_8, MediaId::CVMedia)));

@@ -1,5 +1,5 @@
-#include "Extensions/Kinetra/ImageProcessors/BlockDifference.h"
 #include "Extensions/Kinetra/ImageProcessors/SoftwareDifferencer.h"
+#include "Extensions/Kinetra/ImageProcessors/BlockDifference.h"
 #include "Extensions/Kinetra/ImageProcessors/testing/ProcessorFrames.h"
 
 #include "video/Frames/NullChangeTracker.h"
@@ -123,13 +123,14 @@ TEST(SoftwareDifferencerTest, ChosenVectorWalkMatchesTheBaselineWalk)
             p = static_cast<std::uint32_t>(random());
         for (unsigned y = 0; y < height; ++y)
             for (unsigned x = 0; x < width; ++x)
-                src[y * srcPitch + x] = random() % 23 == 0 ? static_cast<std::uint32_t>(random()) : before[y * dstPitch + x];
+                src[y * srcPitch + x] =
+                    random() % 23 == 0 ? static_cast<std::uint32_t>(random()) : before[y * dstPitch + x];
         const size_t flagStride = (width + 15) / 16;
         std::vector<std::uint32_t> chosen = before, baseline = before;
         std::vector<unsigned char> chosenFlags(flagStride * 3), baselineFlags(flagStride * 3);
         copyChangedBlocks(src.data(), srcPitch, chosen.data(), dstPitch, width, height, chosenFlags.data(), flagStride);
-        copyChangedBlocksBaseline(src.data(), srcPitch, baseline.data(), dstPitch, width, height,
-                                  baselineFlags.data(), flagStride);
+        copyChangedBlocksBaseline(src.data(), srcPitch, baseline.data(), dstPitch, width, height, baselineFlags.data(),
+                                  flagStride);
         EXPECT_EQ(chosen, baseline) << width;
         EXPECT_EQ(chosenFlags, baselineFlags) << width;
         for (unsigned y = 0; y < height; ++y)

@@ -1,5 +1,5 @@
-#include "Extensions/Kinetra/ImageProcessors/Crc32c.h"
 #include "Extensions/Kinetra/ImageProcessors/SoftwareRedundilator.h"
+#include "Extensions/Kinetra/ImageProcessors/Crc32c.h"
 #include "Extensions/Kinetra/ImageProcessors/testing/ProcessorFrames.h"
 
 #include "utilities/Exception.h"
