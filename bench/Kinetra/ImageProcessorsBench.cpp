@@ -96,16 +96,14 @@ enum class Change { None, Sparse, Full };
 
 constexpr unsigned kW = 1920, kH = 1080;
 
-void differencer(benchmark::State& state, Change change)
-{
-    SoftwareDifferencer processor(config(ImageProcessorRole::Differ), source(info(kW, kH)));
-    IVideoFramePtr first = randomFrame(info(kW, kH), 1);
-    markChanged(*first);
-    IVideoFramePtr out = processor.run(VideoPoolCheckout(first, {}), 1, UpdateMode::Partial).getFrame();
-    // Two inputs that alternate: identical to each other, or differing as asked; either way each
-    // run finds exactly that much to copy.
-    IVideoFramePtr a = first->copyFrame(), b = first->copyFrame();
+// The three frames of a differencer run: two inputs that alternate (identical to each other, or
+// differing as asked) and the copy the differencer keeps; either way each run finds exactly that
+// much to copy.
+struct DifferFrames {
+    explicit DifferFrames(Change change) : first(randomFrame(info(kW, kH), 1))
     {
+        a = first->copyFrame();
+        b = first->copyFrame();
         VideoFrameAccessor access(b.get(), MapMode::ReadWrite, true);
         FrameData& data = access.writable();
         for (unsigned y = 0; y < kH; ++y) {
@@ -116,26 +114,41 @@ void differencer(benchmark::State& state, Change change)
             }
         }
     }
-    markChanged(*a);
-    markChanged(*b);
-    Mapped ma(a), mb(b), mo(out);
+    IVideoFramePtr first, a, b;
+};
+
+void differencer(benchmark::State& state, Change change)
+{
+    SoftwareDifferencer processor(config(ImageProcessorRole::Differ), source(info(kW, kH)));
+    DifferFrames frames(change);
+    markChanged(*frames.first);
+    IVideoFramePtr out = processor.run(VideoPoolCheckout(frames.first, {}), 1, UpdateMode::Partial).getFrame();
+    markChanged(*frames.a);
+    markChanged(*frames.b);
+    Mapped ma(frames.a), mb(frames.b), mo(out);
     unsigned long long id = 2;
     for (auto _ : state) {
-        const IVideoFramePtr& input = (id & 1) ? a : b;
+        const IVideoFramePtr& input = (id & 1) ? frames.a : frames.b;
         processor.run(VideoPoolCheckout(input, {}), id++, UpdateMode::Partial);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kW * kH * 4 * 2);
 }
 
+// memcmp over as many bytes as the differencer reads, each of two inputs in turn against a kept
+// copy like the differencer's; the frames are equal, so memcmp reads every byte instead of
+// stopping at the first difference.
 void memcmpPeer(benchmark::State& state)
 {
-    IVideoFramePtr a = randomFrame(info(kW, kH), 1), b = a->copyFrame();
-    Mapped ma(a), mb(b);
+    DifferFrames frames(Change::None);
+    IVideoFramePtr kept = frames.first->copyFrame();
+    Mapped ma(frames.a), mb(frames.b), mk(kept);
+    unsigned long long id = 2;
     for (auto _ : state) {
+        const IVideoFramePtr& input = (id++ & 1) ? frames.a : frames.b;
         int result = 0;
         for (unsigned y = 0; y < kH; ++y)
-            result |= std::memcmp(bits(a) + y * stride(a), bits(b) + y * stride(b), kW * 4);
+            result |= std::memcmp(bits(input) + y * stride(input), bits(kept) + y * stride(kept), kW * 4);
         benchmark::DoNotOptimize(result);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kW * kH * 4 * 2);
@@ -240,13 +253,14 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     PeerRatios reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print("peer time / our time (1.00 = as fast as the peer)", {{"differencer/Unchanged", "memcmpPeer"},
-                                                                         {"differencer/Sparse", "memcmpPeer"},
-                                                                         {"differencer/Full", "memcmpPeer"},
-                                                                         {"resizer", "resizePeer"},
-                                                                         {"rotator/90", "rotatePeer/90"},
-                                                                         {"rotator/180", "rotatePeer/180"},
-                                                                         {"rotator/270", "rotatePeer/270"}});
+    reporter.print("peer time / our time (1.00 = as fast as the peer)",
+                   {{"differencer/Unchanged", "memcmpPeer"},
+                    {"differencer/Sparse", "memcmpPeer"},
+                    {"differencer/Full", "memcmpPeer"},
+                    {"resizer", "resizePeer"},
+                    {"rotator/90", "rotatePeer/90"},
+                    {"rotator/180", "rotatePeer/180"},
+                    {"rotator/270", "rotatePeer/270"}});
     benchmark::Shutdown();
     return 0;
 }

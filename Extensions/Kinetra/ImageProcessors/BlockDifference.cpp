@@ -133,19 +133,17 @@ KINETRA_AVX2 void walkAvx2(const std::uint32_t* src, std::size_t srcPitch, std::
         std::uint32_t* d = dst + y * dstPitch;
         unsigned char* flagRow = flags + (y >> kShift) * flagStride;
         unsigned int x = 0;
-        // Two blocks a step while nothing differs: one test over four vector pairs.
-        for (; x + 2 * kBlock <= whole; x += 2 * kBlock) {
+        // Four blocks a step while nothing differs: one test over eight vector pairs.
+        for (; x + 4 * kBlock <= whole; x += 4 * kBlock) {
             const auto* sv = reinterpret_cast<const __m256i*>(s + x);
             const auto* dv = reinterpret_cast<const __m256i*>(d + x);
-            const __m256i x0 = _mm256_xor_si256(_mm256_loadu_si256(sv), _mm256_loadu_si256(dv));
-            const __m256i x1 = _mm256_xor_si256(_mm256_loadu_si256(sv + 1), _mm256_loadu_si256(dv + 1));
-            const __m256i x2 = _mm256_xor_si256(_mm256_loadu_si256(sv + 2), _mm256_loadu_si256(dv + 2));
-            const __m256i x3 = _mm256_xor_si256(_mm256_loadu_si256(sv + 3), _mm256_loadu_si256(dv + 3));
-            const __m256i any = _mm256_or_si256(_mm256_or_si256(x0, x1), _mm256_or_si256(x2, x3));
+            __m256i any = _mm256_setzero_si256();
+            for (int v = 0; v < 8; ++v)
+                any = _mm256_or_si256(any, _mm256_xor_si256(_mm256_loadu_si256(sv + v), _mm256_loadu_si256(dv + v)));
             if (_mm256_testz_si256(any, any))
                 continue;
-            blockAvx2<Copy>(s + x, d + x, flagRow + (x >> kShift));
-            blockAvx2<Copy>(s + x + kBlock, d + x + kBlock, flagRow + (x >> kShift) + 1);
+            for (unsigned int b = 0; b < 4; ++b)
+                blockAvx2<Copy>(s + x + b * kBlock, d + x + b * kBlock, flagRow + (x >> kShift) + b);
         }
         for (; x < whole; x += kBlock)
             blockAvx2<Copy>(s + x, d + x, flagRow + (x >> kShift));
