@@ -3,6 +3,7 @@
 #include "IppMemory.h"
 
 #include <cstddef>
+#include <cstdint>
 
 // The 8-bit image primitives of the frame code: 4:2:0 YCbCr to and from packed RGB, plane
 // reordering, channel swaps, copies, and in-place transpose and mirror.
@@ -23,9 +24,16 @@
 namespace Platform {
 namespace Ipp {
 
+using Ipp32s = std::int32_t;
+
 struct IppiSize {
     int width;
     int height;
+};
+
+struct IppiPoint {
+    int x;
+    int y;
 };
 
 enum IppiAxis : int {
@@ -71,6 +79,46 @@ IppStatus ippiCopy_8u_AC4R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstS
 // In place on a square one-byte image; the step may be negative (rows read upwards).
 IppStatus ippiTranspose_8u_C1IR(Ipp8u* pSrcDst, std::ptrdiff_t srcDstStep, IppiSize roi);
 IppStatus ippiMirror_8u_C1IR(Ipp8u* pSrcDst, std::ptrdiff_t srcDstStep, IppiSize roi, IppiAxis flip);
+
+// Bilinear resize of four-channel 8-bit images. The call order is: ippiResizeGetSize_8u for the
+// spec's size, a spec of that many bytes (ippsMalloc_8u), ippiResizeLinearInit_8u,
+// ippiResizeGetBufferSize_8u, a work buffer of that size, then ippiResizeLinear_8u_C4R as often as
+// wanted for those two sizes. Each channel is resized alone. Sample positions: a reduction maps
+// pixel centres onto pixel centres (destination x samples source (x + 0.5) * sw / dw - 0.5); an
+// enlargement maps the first and last pixels onto the first and last pixels (source
+// x * (sw - 1) / (dw - 1)); rows alike. Weights are kept to 1/128 across and 1/256 down, and
+// positions outside the image take the edge pixels (replicated border).
+enum IppiInterpolationType : int {
+    ippLinear = 2,
+};
+
+enum IppiBorderType : int {
+    ippBorderRepl = 1,
+};
+
+struct IppiResizeSpec_32f;
+
+// Only ippLinear without antialiasing; pInitBufSize (may be null) is always 0 since the linear
+// resize needs no initialisation buffer.
+IppStatus ippiResizeGetSize_8u(IppiSize srcSize, IppiSize dstSize, IppiInterpolationType interpolation,
+                               std::uint32_t antialiasing, int* pSpecSize, int* pInitBufSize);
+IppStatus ippiResizeLinearInit_8u(IppiSize srcSize, IppiSize dstSize, IppiResizeSpec_32f* pSpec);
+IppStatus ippiResizeGetBufferSize_8u(const IppiResizeSpec_32f* pSpec, IppiSize dstSize, std::uint32_t numChannels,
+                                     int* pBufSize);
+// The whole destination only: the offset must be (0, 0) and the size the spec's, the border
+// ippBorderRepl (border value unused). Steps must hold a row (4 * width bytes).
+IppStatus ippiResizeLinear_8u_C4R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiPoint dstOffset,
+                                  IppiSize dstSize, IppiBorderType border, const Ipp8u* pBorderValue,
+                                  const IppiResizeSpec_32f* pSpec, Ipp8u* pBuffer);
+
+// 32-bit pixel images; steps are bytes, may be negative (a negative step reads or writes rows
+// upwards from the given row) and must be multiples of 4 whose size holds a row. Source and
+// destination must not overlap.
+// Destination row j, column i = source row i, column j; srcRoi is the source's size, so the
+// destination is srcRoi.height wide and srcRoi.width high.
+IppStatus ippiTranspose_32s_C1R(const Ipp32s* pSrc, int srcStep, Ipp32s* pDst, int dstStep, IppiSize srcRoi);
+IppStatus ippiMirror_32s_C1R(const Ipp32s* pSrc, int srcStep, Ipp32s* pDst, int dstStep, IppiSize roi,
+                             IppiAxis flip);
 
 } // namespace Ipp
 } // namespace Platform

@@ -5,8 +5,12 @@
 #include <libyuv/convert_from.h>
 #include <libyuv/convert_from_argb.h>
 #include <libyuv/planar_functions.h>
+#include <libyuv/rotate_argb.h>
+#include <libyuv/scale_argb.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -48,7 +52,35 @@ IppStatus status(int libyuvResult)
     return libyuvResult == 0 ? ippStsNoErr : ippStsSizeErr;
 }
 
+// A 32-bit pixel row step: a multiple of 4 whose size holds the row.
+bool badStep32(int step, int width)
+{
+    return step % 4 != 0 || std::abs(static_cast<long long>(step)) < 4LL * width;
+}
+
+// Whether the bytes the rows of the two images span meet.
+bool overlaps(const void* a, int aStep, IppiSize aSize, const void* b, int bStep, IppiSize bSize)
+{
+    const auto span = [](const void* p, int step, IppiSize size) {
+        const auto first = reinterpret_cast<std::uintptr_t>(p);
+        const std::intptr_t rows = static_cast<std::intptr_t>(step) * (size.height - 1);
+        const std::uintptr_t low = rows < 0 ? first + rows : first;
+        const std::uintptr_t high = (rows < 0 ? first : first + rows) + 4u * static_cast<unsigned>(size.width);
+        return std::pair<std::uintptr_t, std::uintptr_t>(low, high);
+    };
+    const auto x = span(a, aStep, aSize), y = span(b, bStep, bSize);
+    return x.first < y.second && y.first < x.second;
+}
+
+constexpr std::uint32_t kResizeSpecMagic = 0x52735a31u;
+
 } // namespace
+
+struct IppiResizeSpec_32f {
+    std::uint32_t magic;
+    IppiSize src;
+    IppiSize dst;
+};
 
 // libyuv names packed formats by their little-endian word: its ARGB is B, G, R, A in memory
 // (our BGR) and its ABGR is R, G, B, A (our RGB); RAW is R, G, B.
@@ -276,6 +308,113 @@ IppStatus ippiMirror_8u_C1IR(Ipp8u* pSrcDst, std::ptrdiff_t srcDstStep, IppiSize
             std::reverse(pSrcDst + r * srcDstStep, pSrcDst + r * srcDstStep + roi.width);
     }
     return ippStsNoErr;
+}
+
+IppStatus ippiResizeGetSize_8u(IppiSize srcSize, IppiSize dstSize, IppiInterpolationType interpolation,
+                               std::uint32_t antialiasing, int* pSpecSize, int* pInitBufSize)
+{
+    if (pSpecSize == nullptr)
+        return ippStsNullPtrErr;
+    if (badRoi(srcSize) || badRoi(dstSize))
+        return ippStsSizeErr;
+    if (interpolation != ippLinear || antialiasing != 0)
+        return ippStsBadArgErr;
+    *pSpecSize = static_cast<int>(sizeof(IppiResizeSpec_32f));
+    if (pInitBufSize != nullptr)
+        *pInitBufSize = 0;
+    return ippStsNoErr;
+}
+
+IppStatus ippiResizeLinearInit_8u(IppiSize srcSize, IppiSize dstSize, IppiResizeSpec_32f* pSpec)
+{
+    if (pSpec == nullptr)
+        return ippStsNullPtrErr;
+    if (badRoi(srcSize) || badRoi(dstSize))
+        return ippStsSizeErr;
+    *pSpec = IppiResizeSpec_32f{kResizeSpecMagic, srcSize, dstSize};
+    return ippStsNoErr;
+}
+
+IppStatus ippiResizeGetBufferSize_8u(const IppiResizeSpec_32f* pSpec, IppiSize dstSize, std::uint32_t numChannels,
+                                     int* pBufSize)
+{
+    if (anyNull(pSpec, pBufSize))
+        return ippStsNullPtrErr;
+    if (pSpec->magic != kResizeSpecMagic)
+        return ippStsContextMatchErr;
+    if (dstSize.width != pSpec->dst.width || dstSize.height != pSpec->dst.height)
+        return ippStsSizeErr;
+    if (numChannels != 4)
+        return ippStsBadArgErr;
+    // libyuv keeps its row buffers itself; one byte keeps the caller's allocation valid.
+    *pBufSize = 1;
+    return ippStsNoErr;
+}
+
+IppStatus ippiResizeLinear_8u_C4R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiPoint dstOffset,
+                                  IppiSize dstSize, IppiBorderType border, const Ipp8u*,
+                                  const IppiResizeSpec_32f* pSpec, Ipp8u* pBuffer)
+{
+    if (anyNull(pSrc, pDst, pSpec, pBuffer))
+        return ippStsNullPtrErr;
+    if (pSpec->magic != kResizeSpecMagic)
+        return ippStsContextMatchErr;
+    if (dstOffset.x != 0 || dstOffset.y != 0 || dstSize.width != pSpec->dst.width ||
+        dstSize.height != pSpec->dst.height)
+        return ippStsSizeErr;
+    if (border != ippBorderRepl)
+        return ippStsBadArgErr;
+    if (badStep32(srcStep, pSpec->src.width) || badStep32(dstStep, dstSize.width) || srcStep < 0 || dstStep < 0)
+        return ippStsStepErr;
+    if (overlaps(pSrc, srcStep, pSpec->src, pDst, dstStep, dstSize))
+        return ippStsBadArgErr;
+    return status(libyuv::ARGBScale(pSrc, srcStep, pSpec->src.width, pSpec->src.height, pDst, dstStep, dstSize.width,
+                                    dstSize.height, libyuv::kFilterBilinear));
+}
+
+IppStatus ippiTranspose_32s_C1R(const Ipp32s* pSrc, int srcStep, Ipp32s* pDst, int dstStep, IppiSize srcRoi)
+{
+    if (anyNull(pSrc, pDst))
+        return ippStsNullPtrErr;
+    if (badRoi(srcRoi))
+        return ippStsSizeErr;
+    const IppiSize dstRoi{srcRoi.height, srcRoi.width};
+    if (badStep32(srcStep, srcRoi.width) || badStep32(dstStep, dstRoi.width))
+        return ippStsStepErr;
+    if (overlaps(pSrc, srcStep, srcRoi, pDst, dstStep, dstRoi))
+        return ippStsBadArgErr;
+    // libyuv's quarter turn clockwise is the transpose of the image read upwards, so handing it
+    // the image upwards leaves the plain transpose.
+    const auto* src = reinterpret_cast<const Ipp8u*>(pSrc) + static_cast<std::ptrdiff_t>(srcStep) * (srcRoi.height - 1);
+    return status(libyuv::ARGBRotate(src, -srcStep, reinterpret_cast<Ipp8u*>(pDst), dstStep, srcRoi.width,
+                                     srcRoi.height, libyuv::kRotate90));
+}
+
+IppStatus ippiMirror_32s_C1R(const Ipp32s* pSrc, int srcStep, Ipp32s* pDst, int dstStep, IppiSize roi, IppiAxis flip)
+{
+    if (anyNull(pSrc, pDst))
+        return ippStsNullPtrErr;
+    if (badRoi(roi))
+        return ippStsSizeErr;
+    if (flip < ippAxsHorizontal || flip > ippAxsBoth)
+        return ippStsBadArgErr;
+    if (badStep32(srcStep, roi.width) || badStep32(dstStep, roi.width))
+        return ippStsStepErr;
+    if (overlaps(pSrc, srcStep, roi, pDst, dstStep, roi))
+        return ippStsBadArgErr;
+    const auto* src = reinterpret_cast<const Ipp8u*>(pSrc);
+    auto* dst = reinterpret_cast<Ipp8u*>(pDst);
+    switch (flip) {
+    case ippAxsHorizontal:
+        libyuv::CopyPlane(src + static_cast<std::ptrdiff_t>(srcStep) * (roi.height - 1), -srcStep, dst, dstStep,
+                          4 * roi.width, roi.height);
+        return ippStsNoErr;
+    case ippAxsVertical:
+        return status(libyuv::ARGBMirror(src, srcStep, dst, dstStep, roi.width, roi.height));
+    case ippAxsBoth:
+        break;
+    }
+    return status(libyuv::ARGBRotate(src, srcStep, dst, dstStep, roi.width, roi.height, libyuv::kRotate180));
 }
 
 } // namespace Ipp

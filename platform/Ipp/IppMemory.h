@@ -19,6 +19,11 @@ enum IppStatus : int {
     ippStsNoErr = 0,
     ippStsNullPtrErr = -1,
     ippStsSizeErr = -2,
+    // A step that cannot hold the row, or an argument outside what the call offers.
+    ippStsStepErr = -3,
+    ippStsBadArgErr = -4,
+    // A resize spec that was not initialised, or not for these sizes.
+    ippStsContextMatchErr = -5,
 };
 
 // Alignment of every buffer from ippsMalloc_8u, enough for the widest vector loads.

@@ -1,5 +1,9 @@
 #include "BuiltInComponents.h"
 
+#include "Extensions/Kinetra/ImageProcessors/SoftwareCRCDifferencerMetaData.h"
+#include "Extensions/Kinetra/ImageProcessors/SoftwareDifferencerMetaData.h"
+#include "Extensions/Kinetra/ImageProcessors/SoftwareResizerMetaData.h"
+#include "Extensions/Kinetra/ImageProcessors/SoftwareRotatorMetaData.h"
 #include "Extensions/Kinetra/TavixDecoders/TavixDecoderMetaData.h"
 
 BuiltInComponents BuiltInComponents::standard()
@@ -8,5 +12,9 @@ BuiltInComponents BuiltInComponents::standard()
     // the header, when their descriptions are part of the library.
     BuiltInComponents builtIns;
     builtIns.decoders.push_back([] { return std::make_shared<TavixDecoderMetaData>(); });
+    builtIns.imageProcessors.push_back([] { return std::make_shared<SoftwareResizerMetaData>(); });
+    builtIns.imageProcessors.push_back([] { return std::make_shared<SoftwareRotatorMetaData>(); });
+    builtIns.imageProcessors.push_back([] { return std::make_shared<SoftwareDifferencerMetaData>(); });
+    builtIns.imageProcessors.push_back([] { return std::make_shared<SoftwareCRCDifferencerMetaData>(); });
     return builtIns;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -155,6 +156,88 @@ TEST(IppImageTest, TransposeAndMirrorInPlace)
         ASSERT_EQ(ippiMirror_8u_C1IR(rows.data(), 4, IppiSize{4, 2}, c.axis), ippStsNoErr);
         EXPECT_EQ(rows, c.result) << c.axis;
     }
+}
+
+// 32-bit pixels w x h at a step of `stride` pixels, pixel (x, y) = y * 1000 + x, padding 0xEEEEEEEE.
+std::vector<Ipp32s> pixelGrid(int w, int h, int stride)
+{
+    std::vector<Ipp32s> grid(static_cast<size_t>(stride) * h, static_cast<Ipp32s>(0xEEEEEEEE));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            grid[y * stride + x] = y * 1000 + x;
+    return grid;
+}
+
+TEST(IppImageTest, TransposeAndMirrorOfPixelsAtPaddedSteps)
+{
+    const int w = 7, h = 5, srcStride = 9, dstStride = 8;
+    const std::vector<Ipp32s> src = pixelGrid(w, h, srcStride);
+    std::vector<Ipp32s> dst(static_cast<size_t>(dstStride) * w, 0x11);
+    ASSERT_EQ(ippiTranspose_32s_C1R(src.data(), 4 * srcStride, dst.data(), 4 * dstStride, IppiSize{w, h}),
+              ippStsNoErr);
+    for (int j = 0; j < w; ++j) {
+        for (int i = 0; i < h; ++i)
+            ASSERT_EQ(dst[j * dstStride + i], i * 1000 + j) << i << "," << j;
+        for (int i = h; i < dstStride; ++i)
+            ASSERT_EQ(dst[j * dstStride + i], 0x11); // padding untouched
+    }
+    // Written upwards from the last row.
+    ASSERT_EQ(ippiTranspose_32s_C1R(src.data(), 4 * srcStride, dst.data() + (w - 1) * dstStride, -4 * dstStride,
+                                    IppiSize{w, h}),
+              ippStsNoErr);
+    for (int j = 0; j < w; ++j)
+        for (int i = 0; i < h; ++i)
+            ASSERT_EQ(dst[(w - 1 - j) * dstStride + i], i * 1000 + j);
+
+    for (IppiAxis axis : {ippAxsHorizontal, ippAxsVertical, ippAxsBoth}) {
+        std::vector<Ipp32s> out(static_cast<size_t>(dstStride) * h, 0x11);
+        ASSERT_EQ(ippiMirror_32s_C1R(src.data(), 4 * srcStride, out.data(), 4 * dstStride, IppiSize{w, h}, axis),
+                  ippStsNoErr);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int sx = axis == ippAxsHorizontal ? x : w - 1 - x;
+                const int sy = axis == ippAxsVertical ? y : h - 1 - y;
+                ASSERT_EQ(out[y * dstStride + x], sy * 1000 + sx) << axis;
+            }
+    }
+}
+
+TEST(IppImageTest, ResizeCallsRefuseWhatTheyCannotDo)
+{
+    int specSize = 0, initSize = -1;
+    EXPECT_EQ(ippiResizeGetSize_8u(IppiSize{8, 8}, IppiSize{4, 4}, static_cast<IppiInterpolationType>(1), 0, &specSize,
+                                   &initSize),
+              ippStsBadArgErr);
+    ASSERT_EQ(ippiResizeGetSize_8u(IppiSize{8, 8}, IppiSize{4, 4}, ippLinear, 0, &specSize, &initSize), ippStsNoErr);
+    EXPECT_EQ(initSize, 0);
+    Ipp8u* specBytes = ippsMalloc_8u(specSize);
+    auto* spec = reinterpret_cast<IppiResizeSpec_32f*>(specBytes);
+    std::memset(specBytes, 0, static_cast<size_t>(specSize));
+    int bufferSize = 0;
+    EXPECT_EQ(ippiResizeGetBufferSize_8u(spec, IppiSize{4, 4}, 4, &bufferSize), ippStsContextMatchErr);
+    ASSERT_EQ(ippiResizeLinearInit_8u(IppiSize{8, 8}, IppiSize{4, 4}, spec), ippStsNoErr);
+    EXPECT_EQ(ippiResizeGetBufferSize_8u(spec, IppiSize{4, 4}, 3, &bufferSize), ippStsBadArgErr);
+    ASSERT_EQ(ippiResizeGetBufferSize_8u(spec, IppiSize{4, 4}, 4, &bufferSize), ippStsNoErr);
+    Ipp8u* buffer = ippsMalloc_8u(bufferSize);
+
+    std::vector<Ipp8u> src(8 * 8 * 4, 200), dst(4 * 4 * 4, 0);
+    const auto resize = [&](int srcStep, IppiPoint offset, IppiSize size) {
+        return ippiResizeLinear_8u_C4R(src.data(), srcStep, dst.data(), 16, offset, size, ippBorderRepl, nullptr,
+                                       spec, buffer);
+    };
+    EXPECT_EQ(resize(32, IppiPoint{1, 0}, IppiSize{4, 4}), ippStsSizeErr);
+    EXPECT_EQ(resize(32, IppiPoint{0, 0}, IppiSize{4, 3}), ippStsSizeErr);
+    EXPECT_EQ(resize(28, IppiPoint{0, 0}, IppiSize{4, 4}), ippStsStepErr);
+    EXPECT_EQ(dst, std::vector<Ipp8u>(64, 0));
+    ASSERT_EQ(resize(32, IppiPoint{0, 0}, IppiSize{4, 4}), ippStsNoErr);
+    EXPECT_EQ(dst, std::vector<Ipp8u>(64, 200));
+    ippsFree(buffer);
+    ippsFree(specBytes);
+
+    std::vector<Ipp32s> pixels(16);
+    EXPECT_EQ(ippiTranspose_32s_C1R(pixels.data(), 8, pixels.data() + 8, 16, IppiSize{4, 2}), ippStsStepErr);
+    EXPECT_EQ(ippiTranspose_32s_C1R(pixels.data(), 16, pixels.data() + 4, 8, IppiSize{2, 2}), ippStsBadArgErr);
+    EXPECT_EQ(ippiMirror_32s_C1R(pixels.data(), 16, pixels.data(), 16, IppiSize{4, 1}, ippAxsBoth), ippStsBadArgErr);
 }
 
 } // namespace

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "ImageProcessor.h"
+
+#include "video/Frames/MemoryBlockmap.h"
+
+#include <memory>
+#include <string>
+
+// The "Differ" processor that keeps a copy of the last picture in system memory: each frame with
+// changes is compared with it block by block (16 x 16), the copy is brought up to date in place
+// and its change tracker is set to the blocks that changed, so the encoder after it codes only
+// those. The first comparison reports the whole frame. Rows step by each frame's own pitch, so
+// padded frames compare correctly; the compared area is the smaller of the two frames.
+class SoftwareDifferencer : public ImageProcessor {
+public:
+    static const std::string s_statisticsName;
+    static const std::string s_processDataTrackerName;
+
+    // Throws "Software Difference currently only supports block maps of 16" for another block
+    // size.
+    SoftwareDifferencer(ImageProcessorConfig config, IPSourceInfo source);
+
+    std::string name() const override;
+    using ImageProcessor::updateConfiguration;
+
+    // Marks the blocks in which the two frames differ, without copying; the same compared area.
+    void compareImages(const IVideoFramePtr& input, const IVideoFramePtr& output) const;
+    const std::shared_ptr<MemoryBlockmap>& blockmap() const { return m_blockmap; }
+
+protected:
+    void updateConfiguration() override;
+    // Mode 0 compares nothing and answers whether the input is unchanged with no frame missed;
+    // other modes compare a changed input (or any input after a missed frame), and mode 2 reports
+    // the whole frame even when nothing changed.
+    bool perform(const IVideoFramePtr& input, const IVideoFramePtr& output, UpdateMode mode) override;
+
+private:
+    void createOutputFrame();
+    void compareUpdateImages(const IVideoFramePtr& input, const IVideoFramePtr& output);
+    void evalBlockmap(const IVideoFramePtr& output);
+
+    std::shared_ptr<MemoryBlockmap> m_blockmap;
+    bool m_firstEvaluation = true;
+    std::unique_ptr<Utilities::ExecutionDataTrackerHelper> m_trackers;
+};
