@@ -3,7 +3,7 @@
 #include "CapturerAccessDeniedException.h"
 #include "IScreenCapturer.h"
 #include "IScreenEncoder.h"
-#include "ImageProcessor.h"
+#include "Extensions/Kinetra/ImageProcessors/ImageProcessor.h"
 #include "ImageProcessorMetaData.h"
 #include "MediaInfoText.h"
 #include "VideoComponentFactory.h"

@@ -2,7 +2,7 @@
 
 #include "Extensions/Kinetra/VideoComponents/IScreenCapturer.h"
 #include "Extensions/Kinetra/VideoComponents/IScreenEncoder.h"
-#include "Extensions/Kinetra/VideoComponents/ImageProcessor.h"
+#include "Extensions/Kinetra/ImageProcessors/ImageProcessor.h"
 
 #include <utility>
 #include <vector>
@@ -42,15 +42,20 @@ public:
 class FakeImageProcessor : public ImageProcessor {
 public:
     FakeImageProcessor(std::string name_, ImageProcessorConfig config_, IPSourceInfo source_, IPSourceInfo output_)
-        : name(std::move(name_)), config(std::move(config_)), source(std::move(source_)), output(std::move(output_))
+        : ImageProcessor(config_, source_), label(std::move(name_)), config(std::move(config_)),
+          source(std::move(source_)), output(std::move(output_))
     {
     }
-    IPSourceInfo getOutputInfo() override { return output; }
+    IPSourceInfo getOutputInfo() const override { return output; }
+    std::string name() const override { return label; }
 
-    std::string name;
+    std::string label;
     ImageProcessorConfig config;
     IPSourceInfo source;
     IPSourceInfo output;
+
+protected:
+    bool perform(const IVideoFramePtr&, const IVideoFramePtr&, UpdateMode) override { return true; }
 };
 
 } // namespace KinetraTesting

@@ -56,7 +56,7 @@ std::vector<std::string> names(const std::vector<ImageProcessorPtr>& chain)
 {
     std::vector<std::string> out;
     for (const auto& processor : chain)
-        out.push_back(std::static_pointer_cast<FakeImageProcessor>(processor)->name);
+        out.push_back(std::static_pointer_cast<FakeImageProcessor>(processor)->label);
     return out;
 }
 
