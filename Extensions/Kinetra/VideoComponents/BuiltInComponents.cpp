@@ -1,12 +1,14 @@
 #include "BuiltInComponents.h"
 
+#include "Extensions/Kinetra/H264/FFMPEGDecoderMetaData.h"
 #include "Extensions/Kinetra/TavixDecoders/TavixDecoderMetaData.h"
 
 BuiltInComponents BuiltInComponents::standard()
 {
-    // The sending side's components and the H.264 decoder add their makers here, in the order of
-    // the header, when their descriptions are part of the library.
+    // The sending side's components add their makers here, in the order of the header, when their
+    // descriptions are part of the library.
     BuiltInComponents builtIns;
     builtIns.decoders.push_back([] { return std::make_shared<TavixDecoderMetaData>(); });
+    builtIns.decoders.push_back([] { return std::make_shared<FFMPEGDecoderMetaData>(); });
     return builtIns;
 }
