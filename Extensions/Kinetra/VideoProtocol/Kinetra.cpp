@@ -2,9 +2,7 @@
 
 #include "VideoStreamExtension.h"
 
-#include "DisplayStream/DisplayStreamGeneration.h"
-#include "MediaStream/MediaStreamGeneration.h"
-#include "VideoStream/VideoStreamGeneration.h"
+#include "Extensions/Kinetra/VideoProtocol/Generations.h"
 
 #include "Extensions/Kinetra/VideoComponents/VideoPipelineLib.h"
 #include "Properties/IProperties.h"

@@ -1,8 +1,6 @@
 #include "ProtocolFactory.h"
 
-#include "DisplayStream/DisplayStreamGeneration.h"
-#include "MediaStream/MediaStreamGeneration.h"
-#include "VideoStream/VideoStreamGeneration.h"
+#include "Extensions/Kinetra/VideoProtocol/Generations.h"
 
 #include "Extensions/Kinetra/VideoComponents/ComponentConfigs.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentInfo.h"

@@ -4,9 +4,7 @@
 #include "ProtocolFactory.h"
 #include "VideoRemoteClient.h"
 
-#include "DisplayStream/DisplayStreamGeneration.h"
-#include "MediaStream/MediaStreamGeneration.h"
-#include "VideoStream/VideoStreamGeneration.h"
+#include "Extensions/Kinetra/VideoProtocol/Generations.h"
 
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
 #include "Properties/IProperties.h"

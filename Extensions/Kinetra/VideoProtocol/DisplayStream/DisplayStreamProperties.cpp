@@ -1,4 +1,4 @@
-#include "DisplayStreamGeneration.h"
+#include "Extensions/Kinetra/VideoProtocol/Generations.h"
 
 #include "Extensions/Kinetra/VideoProtocol/SettingRows.h"
 

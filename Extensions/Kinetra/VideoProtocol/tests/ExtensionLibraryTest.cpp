@@ -131,6 +131,14 @@ TEST_F(ExtensionLibraryHostTest, LinesReachTheHostWithoutDateOrTimeUntilShutdown
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), " WARN  - updatePropertyIfLinkChanged - Unable to update linked property: No "
                              "property registered with name: Telvane.Decoder.ThreadPoolSize\n");
+    // The receiving side makes no lasting objects and offers one client per connection.
+    EXPECT_EQ(m_system->log->lines().size(), 1u);
+    EXPECT_THAT(extension->createComponents(&m_connection, 0), IsEmpty());
+    for (unsigned bits : {1u, 3u}) {
+        const auto objects = extension->createComponents(&m_connection, bits);
+        ASSERT_EQ(objects.size(), 1u);
+        EXPECT_EQ(objects[0]->getId(), "VideoRemoteClient");
+    }
     extension->addProtocolObjects({std::make_shared<NamedObject>("First")});
     EXPECT_EQ(m_system->log->lines().back(), " INFO  - VideoStreamExtension::addProtocolObjects - Initialized : First\n");
     for (const auto& line : m_system->log->lines()) {
@@ -174,6 +182,9 @@ TEST_F(ExtensionLibraryHostTest, RefusesAHostWithoutSystemOrStatistics)
 // library; then the connect road's glue and a connect over a real sender.
 TEST_F(ExtensionLibraryHostTest, TheProgramsExtensionManagerLoadsTheBuiltLibrary)
 {
+    // An older setting given on the command line carries over to its newer name.
+    m_properties->addProperty(KinetraTesting::setting("Decoder.ThreadPoolSize", "0"), Utilities::IProperty::DEFAULT);
+    m_properties->setPropertyValue("Decoder.ThreadPoolSize", "6", Utilities::IProperty::COMMANDLINE);
     auto system = std::make_shared<ExtensionTesting::FakeSystemInterface>(TELVANE_PROGRAM_FOLDER);
     system->props = m_properties;
     system->statistics = m_system->statistics;
@@ -184,6 +195,9 @@ TEST_F(ExtensionLibraryHostTest, TheProgramsExtensionManagerLoadsTheBuiltLibrary
     EXPECT_EQ(manager.getExtensions().front()->getId(), "Video Stream Extension");
     EXPECT_EQ(m_properties->getPropertyValue("Legacy.Video.AllowOverride"), "MediaStream");
     EXPECT_TRUE(system->statistics->getChild("Video"));
+    const auto threads = m_properties->getProperty("Video.Decoders.Tavix.Threads");
+    EXPECT_EQ(threads->getValue(), "6");
+    EXPECT_EQ(threads->getSource(), Utilities::IProperty::COMMANDLINE);
 
     {
         const auto objects = manager.createObjects(&m_connection, 1);

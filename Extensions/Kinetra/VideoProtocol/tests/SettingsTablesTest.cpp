@@ -1,6 +1,4 @@
-#include "Extensions/Kinetra/VideoProtocol/DisplayStream/DisplayStreamGeneration.h"
-#include "Extensions/Kinetra/VideoProtocol/MediaStream/MediaStreamGeneration.h"
-#include "Extensions/Kinetra/VideoProtocol/VideoStream/VideoStreamGeneration.h"
+#include "Extensions/Kinetra/VideoProtocol/Generations.h"
 #include "Extensions/Kinetra/VideoProtocol/VideoStreamExtension.h"
 
 #include "Extensions/Kinetra/VideoProtocol/testing/VideoHost.h"
