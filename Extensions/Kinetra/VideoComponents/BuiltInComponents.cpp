@@ -1,5 +1,6 @@
 #include "BuiltInComponents.h"
 
+#include "Extensions/Kinetra/H264/FFMPEGDecoderMetaData.h"
 #include "Extensions/Kinetra/ImageProcessors/SoftwareCRCDifferencerMetaData.h"
 #include "Extensions/Kinetra/ImageProcessors/SoftwareDifferencerMetaData.h"
 #include "Extensions/Kinetra/ImageProcessors/SoftwareResizerMetaData.h"
@@ -8,10 +9,11 @@
 
 BuiltInComponents BuiltInComponents::standard()
 {
-    // The sending side's components and the H.264 decoder add their makers here, in the order of
-    // the header, when their descriptions are part of the library.
+    // The sending side's components add their makers here, in the order of the header, when their
+    // descriptions are part of the library.
     BuiltInComponents builtIns;
     builtIns.decoders.push_back([] { return std::make_shared<TavixDecoderMetaData>(); });
+    builtIns.decoders.push_back([] { return std::make_shared<FFMPEGDecoderMetaData>(); });
     builtIns.imageProcessors.push_back([] { return std::make_shared<SoftwareResizerMetaData>(); });
     builtIns.imageProcessors.push_back([] { return std::make_shared<SoftwareRotatorMetaData>(); });
     builtIns.imageProcessors.push_back([] { return std::make_shared<SoftwareDifferencerMetaData>(); });

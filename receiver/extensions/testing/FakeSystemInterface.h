@@ -57,14 +57,16 @@ public:
 
     std::shared_ptr<ILayoutMonitor> layoutMonitor() override { return monitor; }
     std::shared_ptr<ISystemLogger> logger() override { return log; }
-    std::shared_ptr<Utilities::IProperties> properties() override { return nullptr; }
-    std::shared_ptr<Utilities::Statistics> stats() override { return nullptr; }
+    std::shared_ptr<Utilities::IProperties> properties() override { return props; }
+    std::shared_ptr<Utilities::Statistics> stats() override { return statistics; }
     std::string getApplicationPath() override { return m_applicationPath; }
     std::shared_ptr<IUserInterface> userInterface() override { return nullptr; }
     void initializeUIInterface(std::shared_ptr<ISettingsWindow>) override {}
 
     std::shared_ptr<RecordingLogger> log = std::make_shared<RecordingLogger>();
     std::shared_ptr<CountingLayoutMonitor> monitor;
+    std::shared_ptr<Utilities::IProperties> props;
+    std::shared_ptr<Utilities::Statistics> statistics;
 
 private:
     std::string m_applicationPath;
