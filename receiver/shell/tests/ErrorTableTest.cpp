@@ -170,10 +170,11 @@ const TableRow kRows[] = {
      "Use the username and password associated with your account on the remote computer.<p><p>Username", kConsult},
     {3, I, "", "Directory not found or can't access.", "can't access."},
     {4, I, "", "User not found in directory.txt file.", "Directory Mode has not been configured."},
-    {6, I, "", "Authorization failed<p>When you attempt", "connection.  A user is not allowed to connect to another "
-                                                          "user's desktop unless they are explicitly allowed/authorized."
-                                                          "  Either you were not granted access or the dialog "
-                                                          "timed-out and you were implicitly denied access."},
+    {6, I, "", "Authorization failed<p>When you attempt",
+     "connection.  A user is not allowed to connect to another "
+     "user's desktop unless they are explicitly allowed/authorized."
+     "  Either you were not granted access or the dialog "
+     "timed-out and you were implicitly denied access."},
     {7, I, "The user's password on the Remote Computer has expired.", "Expired Sender credentials.<p>The credentials",
      "have expired.  A user is not allowed to connect to another user's desktop with an expired password.  Either "
      "you or your IT administrator must update your password for the remote system."},
@@ -187,16 +188,17 @@ const TableRow kRows[] = {
     {17, W, "", "A space may only be entered after Ctrl, Alt or Shift is pressed", "is pressed"},
     {18, C, "", "Setup Mode hotkey sequence is invalid.  The sequence has been reset to the default.", "default."},
     {19, C, "", "Setup Mode hotkey sequence is invalid.  The sequence has been disabled.", "disabled."},
-    {20, C, "", "Connection denied<p>The Vantor remote console is enabled on the remote system you are trying to "
-                "connect to.  The Vantor",
+    {20, C, "",
+     "Connection denied<p>The Vantor remote console is enabled on the remote system you are trying to "
+     "connect to.  The Vantor",
      "in User Mode before a connection is allowed."},
-    {21, C, "", "Browser not found.<p>Specified browser not found.  Unable to find a suitable default.  Help system "
-                "unavailable.",
+    {21, C, "",
+     "Browser not found.<p>Specified browser not found.  Unable to find a suitable default.  Help system "
+     "unavailable.",
      "unavailable."},
     {22, I, "", "Invalid browser specified.<p>Using default browser.", "browser."},
     {23, C, "", "Unable to start browser.<p>Help system unavailable.", "unavailable."},
-    {24, C, "", "Help file not found.<p>Reinstall the Receiver software to restore the documentation files.",
-     "files."},
+    {24, C, "", "Help file not found.<p>Reinstall the Receiver software to restore the documentation files.", "files."},
     {25, I, "Connection to Remote Computer Failed",
      "We were unable to locate the specified remote computer.<p><ul><li>Entered Hostname",
      "</li></ul><p>Some ways to access your network might include VPN or Gateway use.<p>Consult your organization's "
@@ -220,11 +222,13 @@ const TableRow kRows[] = {
      "the certificate store."},
     {41, I, "", "Connection to Sender was lost.<p>Please refer to the 'Troubleshooting' section",
      "for more information."},
-    {42, I, "", "Display file not found or invalid.", "valid configuration.  Connection is proceeding using the "
-                                                      "current Sender resolution."},
+    {42, I, "", "Display file not found or invalid.",
+     "valid configuration.  Connection is proceeding using the "
+     "current Sender resolution."},
     {43, I, "", "Access is prohibited for this username. Contact the IT administrator.", "administrator."},
-    {46, I, "", "Unable to connect with Tavix Swiftlane enabled.<p>To make a connection now, unselect \"Tavix "
-                "Swiftlane\" on the performance tab",
+    {46, I, "",
+     "Unable to connect with Tavix Swiftlane enabled.<p>To make a connection now, unselect \"Tavix "
+     "Swiftlane\" on the performance tab",
      "<p>To use Tavix Swiftlane, ask your IT administrator to open UDP on port 42966."},
     {47, I, "", "Unable to confirm the Sender was able to match the requested resolution due to a timeout.",
      "timeout."},
@@ -245,8 +249,8 @@ TEST_P(ErrorTableRowTest, EachIdShowsItsTextKindAndHeadingInABoxSizedByTheText)
     EXPECT_TRUE(text.startsWith(QString::fromUtf8(row.begins))) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QString::fromUtf8(row.ends))) << text.toStdString();
     EXPECT_EQ(box->iconKind(), row.kind);
-    EXPECT_EQ(box->heading(), *row.heading != '\0' ? QString::fromUtf8(row.heading)
-                                                   : TavixMessageBox::defaultHeading(row.kind));
+    EXPECT_EQ(box->heading(),
+              *row.heading != '\0' ? QString::fromUtf8(row.heading) : TavixMessageBox::defaultHeading(row.kind));
     EXPECT_EQ(box->windowTitle(), QStringLiteral("Tavix Arvenic Farlume Receiver"));
     EXPECT_EQ(box->ownerWidget(), Receiver::ErrorHandler::iconParent());
     EXPECT_EQ(box->qtParent(), nullptr) << "a top-level window of its own";
@@ -387,8 +391,8 @@ TEST_P(CustomErrorTest, MediaGraphMessagesShowTheirTableTextFreeTextsTheirOwn)
     Error::showCustomError(c.id, QString::fromUtf8(c.freeText), nullptr);
     const auto box = theBox();
     ASSERT_NE(box, nullptr);
-    const QString expected = c.tableText < 0 ? QString::fromUtf8(c.freeText)
-                                             : QString::fromUtf8(Messages::messages[c.tableText].text);
+    const QString expected =
+        c.tableText < 0 ? QString::fromUtf8(c.freeText) : QString::fromUtf8(Messages::messages[c.tableText].text);
     EXPECT_EQ(box->text(), expected);
     EXPECT_EQ(box->iconKind(), c.kind);
     EXPECT_EQ(box->heading(), TavixMessageBox::defaultHeading(c.kind));
@@ -397,13 +401,12 @@ TEST_P(CustomErrorTest, MediaGraphMessagesShowTheirTableTextFreeTextsTheirOwn)
 
 INSTANTIATE_TEST_SUITE_P(
     Ids, CustomErrorTest,
-    ::testing::Values(CustomCase{"FreeText", Messages::Id::LAST_ID, "Something went wrong", QMessageBox::Information, -1},
-                      CustomCase{"CapturerUsesTheGpuText", Messages::Id::MORVEL_GRAPH_CAPTURER_UNSUPPORTED,
-                                 "ignored", QMessageBox::Critical, 1},
-                      CustomCase{"CpuResolution", Messages::Id::MORVEL_GRAPH_CPU_RESOLUTION_EXCEEDED, "", QMessageBox::Critical,
-                                 0},
-                      CustomCase{"InternalFailure", Messages::Id::MORVEL_GRAPH_INTERNAL_FAILURE, "x",
-                                 QMessageBox::Critical, 3}),
+    ::testing::Values(
+        CustomCase{"FreeText", Messages::Id::LAST_ID, "Something went wrong", QMessageBox::Information, -1},
+        CustomCase{"CapturerUsesTheGpuText", Messages::Id::MORVEL_GRAPH_CAPTURER_UNSUPPORTED, "ignored",
+                   QMessageBox::Critical, 1},
+        CustomCase{"CpuResolution", Messages::Id::MORVEL_GRAPH_CPU_RESOLUTION_EXCEEDED, "", QMessageBox::Critical, 0},
+        CustomCase{"InternalFailure", Messages::Id::MORVEL_GRAPH_INTERNAL_FAILURE, "x", QMessageBox::Critical, 3}),
     [](const ::testing::TestParamInfo<CustomCase>& info) { return std::string(info.param.name); });
 
 TEST(ErrorTableSizes, TheBoxSizeStepsAt200And800Characters)

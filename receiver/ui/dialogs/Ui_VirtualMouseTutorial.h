@@ -92,7 +92,8 @@ public:
     {
         form->setWindowTitle(QCoreApplication::translate("VirtualMouseTutorial", "Form"));
         title->setText(QCoreApplication::translate("VirtualMouseTutorial", "How to use the Virtual Mouse Mode"));
-        VirtualMouseTutorialEnabledCB->setText(QCoreApplication::translate("VirtualMouseTutorial", "Don't show this again"));
+        VirtualMouseTutorialEnabledCB->setText(
+            QCoreApplication::translate("VirtualMouseTutorial", "Don't show this again"));
         okPB->setText(QCoreApplication::translate("VirtualMouseTutorial", "OK"));
     }
 

@@ -1,8 +1,8 @@
 #include "receiver/ui/kit/TabManager.h"
 
 #include <QSignalMapper>
-#include <QVariant>
 #include <QStackedWidget>
+#include <QVariant>
 
 TabManager::TabManager(QList<QPushButton*> buttons, QStackedWidget* pages, Type type)
     : QObject(nullptr), m_buttons(std::move(buttons)), m_pages(pages), m_mapper(new QSignalMapper(this)), m_type(type)

@@ -4,10 +4,10 @@
 #include "receiver/ui/kit/Theme.h"
 
 #include <QCloseEvent>
-#include <QVariant>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QVariant>
 
 #include <algorithm>
 
@@ -15,8 +15,8 @@ int qInitResources_Application();
 int qInitResources_Resources();
 
 TavixMainWindow::TavixMainWindow()
-    : QMainWindow(nullptr), m_content(new QWidget(this)),
-      m_header(new TavixMainHeader), m_headerHolder(new QWidget(this))
+    : QMainWindow(nullptr), m_content(new QWidget(this)), m_header(new TavixMainHeader),
+      m_headerHolder(new QWidget(this))
 {
     // Registering a bundle again has no effect; the application's is named first so that it
     // serves the paths both hold.
@@ -119,8 +119,9 @@ void TavixMainWindow::setFixedSize(int width, int height)
 
 void TavixMainWindow::setMaximumSize(const QSize& size)
 {
-    QMainWindow::setMaximumSize(adjustToMaximumValue(size.width()),
-                                adjustToMaximumValue(int(std::min<qint64>(qint64(size.height()) + headerHeight(), MAX_SIZE))));
+    QMainWindow::setMaximumSize(
+        adjustToMaximumValue(size.width()),
+        adjustToMaximumValue(int(std::min<qint64>(qint64(size.height()) + headerHeight(), MAX_SIZE))));
 }
 
 void TavixMainWindow::setMaximumHeight(int height)

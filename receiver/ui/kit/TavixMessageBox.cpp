@@ -148,8 +148,9 @@ void TavixMessageBox::fitToMessage()
     m_body->setFixedWidth(width);
     // A wrapped message needs the height that goes with the width just fixed.
     QLayout* layout = m_body->layout();
-    const int height = layout->hasHeightForWidth() ? std::max(layout->heightForWidth(width), m_body->sizeHint().height())
-                                                   : m_body->sizeHint().height();
+    const int height = layout->hasHeightForWidth()
+                           ? std::max(layout->heightForWidth(width), m_body->sizeHint().height())
+                           : m_body->sizeHint().height();
     m_body->setFixedHeight(height);
     QMainWindow::setFixedSize(m_body->width(), m_body->height());
 }

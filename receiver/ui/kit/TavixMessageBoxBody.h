@@ -31,16 +31,16 @@ public:
         form->setObjectName(QStringLiteral("MessageBox"));
         form->setMinimumSize(400, 220);
         form->setMaximumWidth(600);
-        form->setStyleSheet(QStringLiteral(
-                                "#modalTitle{font-size:18px; font-weight:bold;}\n"
-                                "QPushButton{font-family:\"%1\"; color:#FFF; border-image:url(:buttons/button) 8 8 8 8; "
-                                "border-width:8px;}\n"
-                                "QPushButton:hover{border-image:url(:buttons/button-hover) 8 8 8 8;}\n"
-                                "QPushButton:pressed{border-image:url(:buttons/button-pressed) 8 8 8 8;}\n"
-                                "#okPB{border-image:url(:buttons/primary-button) 8 8 8 8;}\n"
-                                "#okPB:hover{border-image:url(:buttons/primary-button-hover) 8 8 8 8;}\n"
-                                "#okPB:pressed{border-image:url(:buttons/primary-button-pressed) 8 8 8 8;}\n")
-                                .arg(fontFamily));
+        form->setStyleSheet(
+            QStringLiteral("#modalTitle{font-size:18px; font-weight:bold;}\n"
+                           "QPushButton{font-family:\"%1\"; color:#FFF; border-image:url(:buttons/button) 8 8 8 8; "
+                           "border-width:8px;}\n"
+                           "QPushButton:hover{border-image:url(:buttons/button-hover) 8 8 8 8;}\n"
+                           "QPushButton:pressed{border-image:url(:buttons/button-pressed) 8 8 8 8;}\n"
+                           "#okPB{border-image:url(:buttons/primary-button) 8 8 8 8;}\n"
+                           "#okPB:hover{border-image:url(:buttons/primary-button-hover) 8 8 8 8;}\n"
+                           "#okPB:pressed{border-image:url(:buttons/primary-button-pressed) 8 8 8 8;}\n")
+                .arg(fontFamily));
         verticalLayout_3 = new QVBoxLayout(form);
         verticalLayout_3->setObjectName(QStringLiteral("verticalLayout_3"));
         verticalLayout_3->setContentsMargins(10, 10, 10, 10);

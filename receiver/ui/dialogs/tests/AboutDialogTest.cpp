@@ -41,8 +41,8 @@ TEST(AboutDialog, ShowsTheProgramInformation)
     EXPECT_FALSE(dialog.isModal());
     EXPECT_TRUE(dialog.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(dialog.form().appName->text(), info->getProductName());
-    EXPECT_EQ(dialog.form().description->text(), info->getReceiverVersion() + "\nBuild Date: " +
-                                                      info->getDateCode() + "\n\n" + info->getCopyright());
+    EXPECT_EQ(dialog.form().description->text(),
+              info->getReceiverVersion() + "\nBuild Date: " + info->getDateCode() + "\n\n" + info->getCopyright());
     EXPECT_FALSE(info->getReceiverVersion().isEmpty());
     const QPixmap logo = dialog.form().appIcon->pixmap(Qt::ReturnByValue);
     ASSERT_FALSE(logo.isNull());

@@ -80,16 +80,11 @@ TEST(GestureTutorial, NavigationTable)
     auto previous = [](TutorialViewer& v) { v.form().previousPB->click(); };
     auto disc = [](int i) { return [i](TutorialViewer& v) { v.navigationButtons()[i]->click(); }; };
     const Step steps[] = {
-        {"Next", next, 1, true, true},
-        {"Next", next, 2, true, true},
-        {"NextToTheLast", next, 3, true, false},
-        {"NextAtTheEndChangesNothing", next, 3, true, false},
-        {"ThirdDisc", disc(2), 2, true, true},
-        {"TheCurrentDiscStaysChecked", disc(2), 2, true, true},
-        {"FirstDisc", disc(0), 0, false, true},
-        {"PreviousAtTheStartChangesNothing", previous, 0, false, true},
-        {"LastDisc", disc(3), 3, true, false},
-        {"Previous", previous, 2, true, true},
+        {"Next", next, 1, true, true},           {"Next", next, 2, true, true},
+        {"NextToTheLast", next, 3, true, false}, {"NextAtTheEndChangesNothing", next, 3, true, false},
+        {"ThirdDisc", disc(2), 2, true, true},   {"TheCurrentDiscStaysChecked", disc(2), 2, true, true},
+        {"FirstDisc", disc(0), 0, false, true},  {"PreviousAtTheStartChangesNothing", previous, 0, false, true},
+        {"LastDisc", disc(3), 3, true, false},   {"Previous", previous, 2, true, true},
     };
     for (const Step& step : steps) {
         step.action(*viewer);
@@ -120,16 +115,15 @@ TEST(GestureTutorial, AMovieSlideStartsEachTimeItBecomesCurrent)
 {
     // A one-pixel movie is enough to see it run; Qt reads GIF but does not write it.
     const QString path = QCoreApplication::applicationDirPath() + "/tutorial-movie.gif";
-    static const unsigned char gif[] = {'G',  'I',  'F',  '8',  '9',  'a',  1,    0,    1,    0,    0x80, 0,
-                                        0,    0,    0,    0,    0xff, 0xff, 0xff, '!',  0xf9, 4,    1,    0,
-                                        0,    0,    0,    ',',  0,    0,    0,    0,    1,    0,    1,    0,
-                                        0,    2,    2,    'D',  1,    0,    ';'};
+    static const unsigned char gif[] = {'G', 'I',  'F',  '8',  '9', 'a',  1, 0, 1, 0,   0x80, 0, 0,   0, 0,
+                                        0,   0xff, 0xff, 0xff, '!', 0xf9, 4, 1, 0, 0,   0,    0, ',', 0, 0,
+                                        0,   0,    1,    0,    1,   0,    0, 2, 2, 'D', 1,    0, ';'};
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(reinterpret_cast<const char*>(gif), sizeof gif);
     file.close();
-    auto* viewer = new TutorialViewer({Tutorial::createSlide(":/tutorial/gestures/slide01", false),
-                                       Tutorial::createSlide(path.toStdString(), true)});
+    auto* viewer = new TutorialViewer(
+        {Tutorial::createSlide(":/tutorial/gestures/slide01", false), Tutorial::createSlide(path.toStdString(), true)});
     viewer->showTutorial();
     QMovie* movie = viewer->slides()[1]->movie();
     ASSERT_NE(movie, nullptr);

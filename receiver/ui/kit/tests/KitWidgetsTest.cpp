@@ -194,7 +194,8 @@ TEST(TabManager, SideMenuButtonsGetTheirLookAndThePagesFollowTheButtons)
                          [&](int i, const QString& name) { selected.emplace_back(i, name); });
         for (QPushButton* button : buttons) {
             EXPECT_TRUE(button->isCheckable());
-            EXPECT_EQ(button->property("css").toString(), type == TabManager::SideMenu ? QString("side-menu") : QString());
+            EXPECT_EQ(button->property("css").toString(),
+                      type == TabManager::SideMenu ? QString("side-menu") : QString());
         }
         buttons[2]->click();
         EXPECT_EQ(pages.currentIndex(), 2);

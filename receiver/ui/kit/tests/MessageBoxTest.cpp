@@ -93,12 +93,24 @@ TEST(MessageBox, AnswersAndTheirSignals)
     };
     auto escape = [](TavixMessageBox* box) { QTest::keyRelease(box->body()->okPB, Qt::Key_Escape); };
     const Case cases[] = {
-        {"OkClicked", false, [](TavixMessageBox* b) { b->body()->okPB->click(); }, {"answer", "accept", "returned, box gone"}},
-        {"CancelClicked", true, [](TavixMessageBox* b) { b->body()->cancelPB->click(); }, {"answer", "reject", "returned, box gone"}},
+        {"OkClicked",
+         false,
+         [](TavixMessageBox* b) { b->body()->okPB->click(); },
+         {"answer", "accept", "returned, box gone"}},
+        {"CancelClicked",
+         true,
+         [](TavixMessageBox* b) { b->body()->cancelPB->click(); },
+         {"answer", "reject", "returned, box gone"}},
         {"EscapeWithoutCancelAccepts", false, escape, {"answer", "accept", "returned, box gone"}},
         {"EscapeWithCancelRejects", true, escape, {"answer", "reject", "returned, box gone"}},
-        {"ClosingTheWindowRejects", true, [](TavixMessageBox* b) { b->close(); }, {"answer", "reject", "returned, box gone"}},
-        {"ClosingAnOkBoxRejects", false, [](TavixMessageBox* b) { b->close(); }, {"answer", "reject", "returned, box gone"}},
+        {"ClosingTheWindowRejects",
+         true,
+         [](TavixMessageBox* b) { b->close(); },
+         {"answer", "reject", "returned, box gone"}},
+        {"ClosingAnOkBoxRejects",
+         false,
+         [](TavixMessageBox* b) { b->close(); },
+         {"answer", "reject", "returned, box gone"}},
     };
     for (const Case& c : cases) {
         auto* box = new TavixMessageBox(nullptr, QString(), "Disconnect?", QMessageBox::Information);

@@ -38,13 +38,23 @@ TEST(KitResources, EveryPathNamedInTheKitsStyleSheetsAndConstantsExists)
     auto* window = new TavixMainWindow;
     auto* box = new TavixMessageBox(nullptr, QString(), QString(), QMessageBox::Information);
     CustomSpinBox spin;
-    const QString sheets[] = {
-        Sheet::kit(), Sheet::HeaderWidget::NORMAL, Sheet::HeaderWidget::MAXIMIZED, Sheet::HeaderWidget::MAXIMIZE_PB,
-        Sheet::HeaderWidget::RESTORE_PB, Sheet::ScrollAreaWidget::NORMAL, Sheet::ScrollAreaWidget::MAXIMIZED,
-        Message::WARNING_ICON, Message::INFORMATION_ICON, Message::CRITICAL_ICON, Message::CONFIRMATION_ICON,
-        Message::DEFAULT_ICON, window->mainHeader()->styleSheet(), box->body()->styleSheet(),
-        box->body()->line->styleSheet(), spin.findChild<QWidget*>("background")->styleSheet(),
-        spin.decreaseButton()->styleSheet()};
+    const QString sheets[] = {Sheet::kit(),
+                              Sheet::HeaderWidget::NORMAL,
+                              Sheet::HeaderWidget::MAXIMIZED,
+                              Sheet::HeaderWidget::MAXIMIZE_PB,
+                              Sheet::HeaderWidget::RESTORE_PB,
+                              Sheet::ScrollAreaWidget::NORMAL,
+                              Sheet::ScrollAreaWidget::MAXIMIZED,
+                              Message::WARNING_ICON,
+                              Message::INFORMATION_ICON,
+                              Message::CRITICAL_ICON,
+                              Message::CONFIRMATION_ICON,
+                              Message::DEFAULT_ICON,
+                              window->mainHeader()->styleSheet(),
+                              box->body()->styleSheet(),
+                              box->body()->line->styleSheet(),
+                              spin.findChild<QWidget*>("background")->styleSheet(),
+                              spin.decreaseButton()->styleSheet()};
     std::set<QString> paths{Theme::Resources::Tavix_ICON, Theme::Resources::PRELOADER};
     for (const QString& sheet : sheets) {
         const auto named = namedPaths(sheet);
@@ -63,13 +73,28 @@ TEST(KitResources, EveryPathNamedInTheKitsStyleSheetsAndConstantsExists)
 TEST(KitResources, TheMessageIconsAndProductPicturesOfBothBundlesAreThere)
 {
     delete new TavixMainWindow;
-    for (const char* path :
-         {":/icons/information", ":/icons/warning", ":/icons/critical", ":/icons/confirmation", ":/icons/forbidden",
-          ":/icons/window-icon", ":/icons/icon16x16", ":/icons/icon16x16-connected", ":/icons/icon16x16-disconnected",
-          ":/icons/tavix", ":/icons/vorda-logo", ":/icons/vorda", ":/logo/tavix", ":/form-elements/scrolling-textbox",
-          ":/tutorial/gestures/slide01", ":/tutorial/gestures/slide04", ":/background/quality-tooltip",
-          ":/background/virtualMouseTutorialImage", ":/buttons/tutorial-arrow-left", ":/buttons/tutorial-close",
-          ":/icons/swiftlane-disabled", ":/gestures/3-tap"}) {
+    for (const char* path : {":/icons/information",
+                             ":/icons/warning",
+                             ":/icons/critical",
+                             ":/icons/confirmation",
+                             ":/icons/forbidden",
+                             ":/icons/window-icon",
+                             ":/icons/icon16x16",
+                             ":/icons/icon16x16-connected",
+                             ":/icons/icon16x16-disconnected",
+                             ":/icons/tavix",
+                             ":/icons/vorda-logo",
+                             ":/icons/vorda",
+                             ":/logo/tavix",
+                             ":/form-elements/scrolling-textbox",
+                             ":/tutorial/gestures/slide01",
+                             ":/tutorial/gestures/slide04",
+                             ":/background/quality-tooltip",
+                             ":/background/virtualMouseTutorialImage",
+                             ":/buttons/tutorial-arrow-left",
+                             ":/buttons/tutorial-close",
+                             ":/icons/swiftlane-disabled",
+                             ":/gestures/3-tap"}) {
         EXPECT_FALSE(QImage(path).isNull()) << path;
     }
     EXPECT_EQ(QImage(":/tutorial/gestures/slide02").size(), QSize(670, 470));

@@ -85,7 +85,8 @@ void crossGlyph(QPainter& p, const QRectF& r, const QColor& c)
 void minusGlyph(QPainter& p, const QRectF& r, const QColor& c)
 {
     p.setPen(QPen(c, qMax(2.0, r.width() / 10), Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(r.left() + r.width() * 0.3, r.center().y()), QPointF(r.right() - r.width() * 0.3, r.center().y()));
+    p.drawLine(QPointF(r.left() + r.width() * 0.3, r.center().y()),
+               QPointF(r.right() - r.width() * 0.3, r.center().y()));
     p.setPen(Qt::NoPen);
 }
 
@@ -93,7 +94,8 @@ void plusGlyph(QPainter& p, const QRectF& r, const QColor& c)
 {
     minusGlyph(p, r, c);
     p.setPen(QPen(c, qMax(2.0, r.width() / 10), Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(r.center().x(), r.top() + r.height() * 0.3), QPointF(r.center().x(), r.bottom() - r.height() * 0.3));
+    p.drawLine(QPointF(r.center().x(), r.top() + r.height() * 0.3),
+               QPointF(r.center().x(), r.bottom() - r.height() * 0.3));
     p.setPen(Qt::NoPen);
 }
 
@@ -163,9 +165,9 @@ QImage badge(int size, const QColor& color, const Glyph& mark)
 void exclamationGlyph(QPainter& p, const QRectF& r, const QColor& c)
 {
     p.setBrush(c);
-    p.drawRoundedRect(QRectF(r.center().x() - r.width() * 0.06, r.top() + r.height() * 0.2, r.width() * 0.12,
-                             r.height() * 0.4),
-                      2, 2);
+    p.drawRoundedRect(
+        QRectF(r.center().x() - r.width() * 0.06, r.top() + r.height() * 0.2, r.width() * 0.12, r.height() * 0.4), 2,
+        2);
     p.drawEllipse(QPointF(r.center().x(), r.bottom() - r.height() * 0.24), r.width() * 0.07, r.width() * 0.07);
 }
 
@@ -173,9 +175,9 @@ void informationGlyph(QPainter& p, const QRectF& r, const QColor& c)
 {
     p.setBrush(c);
     p.drawEllipse(QPointF(r.center().x(), r.top() + r.height() * 0.27), r.width() * 0.07, r.width() * 0.07);
-    p.drawRoundedRect(QRectF(r.center().x() - r.width() * 0.06, r.top() + r.height() * 0.4, r.width() * 0.12,
-                             r.height() * 0.38),
-                      2, 2);
+    p.drawRoundedRect(
+        QRectF(r.center().x() - r.width() * 0.06, r.top() + r.height() * 0.4, r.width() * 0.12, r.height() * 0.38), 2,
+        2);
 }
 
 QImage warningTriangle(int size, const QColor& color)
@@ -508,26 +510,30 @@ std::function<QImage()> commonPicture(const QString& path)
         if (name == "loader")
             return preloader;
         if (name.startsWith("spinbox"))
-            return [name] { return sprite(14, QColor(0, 0, 0, 0), name.contains("down") ? arrowGlyph(90) : arrowGlyph(270)); };
-        if (name.contains("arrow") && !name.startsWith("dropdown"))
             return [name] {
-                return sprite(17, QColor(0, 0, 0, 0), iconGlyph(baseName(name)));
+                return sprite(14, QColor(0, 0, 0, 0), name.contains("down") ? arrowGlyph(90) : arrowGlyph(270));
             };
+        if (name.contains("arrow") && !name.startsWith("dropdown"))
+            return [name] { return sprite(17, QColor(0, 0, 0, 0), iconGlyph(baseName(name))); };
         return [name] { return stateIcon(name, 32, kDark); };
     }
     if (group == "buttons") {
         const QString base = baseName(name);
         if (base == "side-navigation")
             return [state] {
-                return frame(170, 44, state == State::pressed ? QColor(0x49, 0x5D, 0x71)
-                                      : state == State::hover ? QColor(0xE4, 0xEA, 0xF0)
-                                                              : QColor(0xF5, 0xF7, 0xF9),
+                return frame(170, 44,
+                             state == State::pressed ? QColor(0x49, 0x5D, 0x71)
+                             : state == State::hover ? QColor(0xE4, 0xEA, 0xF0)
+                                                     : QColor(0xF5, 0xF7, 0xF9),
                              0);
             };
         if (base == "scroll-button")
             return [state] { return frame(17, 17, stateColor(QColor(0xDA, 0xDA, 0xDA), state), 2); };
         if (base == "v-handler" || base == "h-handler")
-            return [base] { return base == "v-handler" ? frame(11, 40, QColor(0xA8, 0xA8, 0xA8), 5) : frame(40, 11, QColor(0xA8, 0xA8, 0xA8), 5); };
+            return [base] {
+                return base == "v-handler" ? frame(11, 40, QColor(0xA8, 0xA8, 0xA8), 5)
+                                           : frame(40, 11, QColor(0xA8, 0xA8, 0xA8), 5);
+            };
         if (base.startsWith("slider"))
             return [base, state] {
                 return base == "slider-handle" ? badge(20, stateColor(kBlue, state), noGlyph)
@@ -535,18 +541,24 @@ std::function<QImage()> commonPicture(const QString& path)
             };
         if (base.startsWith("spinbox"))
             return [base, state] {
-                return badge(28, stateColor(kBlue, state), base.endsWith("plus") ? Glyph(plusGlyph) : Glyph(minusGlyph));
+                return badge(28, stateColor(kBlue, state),
+                             base.endsWith("plus") ? Glyph(plusGlyph) : Glyph(minusGlyph));
             };
         if (base.startsWith("window-thumbnail"))
             return [state] { return frame(160, 110, stateColor(QColor(0xE4, 0xEA, 0xF0), state), 6); };
-        return [base, state] { return frame(40, 40, stateColor(base.contains("primary") ? kBlue : QColor(0x5A, 0x6B, 0x7C), state), 5); };
+        return [base, state] {
+            return frame(40, 40, stateColor(base.contains("primary") ? kBlue : QColor(0x5A, 0x6B, 0x7C), state), 5);
+        };
     }
     if (group == "input")
         return [state] {
             QImage image = frame(40, 30, kWhite, 3);
             QPainter p(&image);
             p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(QPen(state == State::pressed ? kBlue : state == State::disabled ? kGrey : QColor(0xDA, 0xDA, 0xDA), 1));
+            p.setPen(QPen(state == State::pressed    ? kBlue
+                          : state == State::disabled ? kGrey
+                                                     : QColor(0xDA, 0xDA, 0xDA),
+                          1));
             p.drawRoundedRect(QRectF(0.5, 0.5, 39, 29), 3, 3);
             return image;
         };
@@ -556,7 +568,9 @@ std::function<QImage()> commonPicture(const QString& path)
 std::vector<Entry> kitBundle()
 {
     std::vector<Entry> entries;
-    auto add = [&](const QString& path, std::function<QImage()> draw) { entries.push_back({path, std::move(draw), {}}); };
+    auto add = [&](const QString& path, std::function<QImage()> draw) {
+        entries.push_back({path, std::move(draw), {}});
+    };
     auto addCommon = [&](const QString& path) { add(path, commonPicture(path)); };
 
     add("/icons/information", [] { return badge(50, kBlue, informationGlyph); });
@@ -573,26 +587,24 @@ std::vector<Entry> kitBundle()
     for (const QString& name : QStringList{"help", "about", "feedback", "settings"})
         for (const QString& path : expand("/icons/" + name, {"", "-hover", "-active"}))
             addCommon(path);
-    for (const QString& path : QStringList{"/icons/dropdown-arrow", "/icons/dropdown-arrow-hover",
-                                           "/icons/dropdown-arrow-disabled", "/icons/spinbox-up", "/icons/spinbox-down",
-                                           "/icons/spinbox-up-disabled", "/icons/spinbox-down-disabled",
-                                           "/icons/up-arrow", "/icons/down-arrow", "/icons/left-arrow",
-                                           "/icons/right-arrow", "/icons/simple-arrow", "/icons/loader", "/icons/logo",
-                                           "/icons/vorda-logo"})
+    for (const QString& path :
+         QStringList{"/icons/dropdown-arrow", "/icons/dropdown-arrow-hover", "/icons/dropdown-arrow-disabled",
+                     "/icons/spinbox-up", "/icons/spinbox-down", "/icons/spinbox-up-disabled",
+                     "/icons/spinbox-down-disabled", "/icons/up-arrow", "/icons/down-arrow", "/icons/left-arrow",
+                     "/icons/right-arrow", "/icons/simple-arrow", "/icons/loader", "/icons/logo", "/icons/vorda-logo"})
         addCommon(path);
 
-    for (const QString& path : expand("/buttons/button", {"", "-hover", "-pressed", "-disabled"}) +
-                                   expand("/buttons/primary-button", {"", "-hover", "-pressed", "-disabled"}) +
-                                   expand("/buttons/menu-button", {"", "-hover", "-pressed", "-disabled"}) +
-                                   expand("/buttons/side-navigation", {"", "-hover", "-checked"}) +
-                                   QStringList{"/buttons/spinbox-minus", "/buttons/spinbox-plus",
-                                               "/buttons/spinbox-minus-disabled", "/buttons/spinbox-plus-disabled",
-                                               "/buttons/slider-handle", "/buttons/slider-handle-hover",
-                                               "/buttons/slider-handle-pressed", "/buttons/slider-groove",
-                                               "/buttons/slider-groove-filled", "/buttons/scroll-button",
-                                               "/buttons/scroll-button-hover", "/buttons/v-handler", "/buttons/h-handler",
-                                               "/buttons/window-thumbnail", "/buttons/window-thumbnail-hover",
-                                               "/buttons/window-thumbnail-selected"})
+    for (const QString& path :
+         expand("/buttons/button", {"", "-hover", "-pressed", "-disabled"}) +
+             expand("/buttons/primary-button", {"", "-hover", "-pressed", "-disabled"}) +
+             expand("/buttons/menu-button", {"", "-hover", "-pressed", "-disabled"}) +
+             expand("/buttons/side-navigation", {"", "-hover", "-checked"}) +
+             QStringList{"/buttons/spinbox-minus", "/buttons/spinbox-plus", "/buttons/spinbox-minus-disabled",
+                         "/buttons/spinbox-plus-disabled", "/buttons/slider-handle", "/buttons/slider-handle-hover",
+                         "/buttons/slider-handle-pressed", "/buttons/slider-groove", "/buttons/slider-groove-filled",
+                         "/buttons/scroll-button", "/buttons/scroll-button-hover", "/buttons/v-handler",
+                         "/buttons/h-handler", "/buttons/window-thumbnail", "/buttons/window-thumbnail-hover",
+                         "/buttons/window-thumbnail-selected"})
         addCommon(path);
     // The info button shows only its icon.
     add("/buttons/transparent-button", [] { return canvas(40, 40); });
@@ -620,11 +632,15 @@ std::vector<Entry> kitBundle()
 
     add("/backgrounds/header-bg", [] { return gradientPanel(40, 45, QColor(0x4A, 0x4A, 0x4A), kDark, 5); });
     add("/backgrounds/body-bg", [] { return gradientPanel(60, 60, kWhite, QColor(0xF5, 0xF7, 0xF9), 6); });
-    add("/backgrounds/footer-bg", [] { return gradientPanel(40, 40, QColor(0xF5, 0xF7, 0xF9), QColor(0xE4, 0xEA, 0xF0)); });
-    add("/backgrounds/scrollarea-border", [] { return gradientPanel(40, 40, QColor(0xE4, 0xEA, 0xF0), QColor(0xDA, 0xDA, 0xDA)); });
+    add("/backgrounds/footer-bg",
+        [] { return gradientPanel(40, 40, QColor(0xF5, 0xF7, 0xF9), QColor(0xE4, 0xEA, 0xF0)); });
+    add("/backgrounds/scrollarea-border",
+        [] { return gradientPanel(40, 40, QColor(0xE4, 0xEA, 0xF0), QColor(0xDA, 0xDA, 0xDA)); });
     add("/backgrounds/scrollarea-bg", [] { return gradientPanel(40, 40, kWhite, kWhite); });
-    add("/backgrounds/scrollbar", [] { return gradientPanel(17, 40, QColor(0xF0, 0xF0, 0xF0), QColor(0xF0, 0xF0, 0xF0)); });
-    add("/backgrounds/h-scrollbar", [] { return gradientPanel(40, 17, QColor(0xF0, 0xF0, 0xF0), QColor(0xE8, 0xE8, 0xE8)); });
+    add("/backgrounds/scrollbar",
+        [] { return gradientPanel(17, 40, QColor(0xF0, 0xF0, 0xF0), QColor(0xF0, 0xF0, 0xF0)); });
+    add("/backgrounds/h-scrollbar",
+        [] { return gradientPanel(40, 17, QColor(0xF0, 0xF0, 0xF0), QColor(0xE8, 0xE8, 0xE8)); });
     for (const QString& path : expand("/input/line-edit", {"", "-hover", "-pressed", "-disabled"}))
         addCommon(path);
     add("/form-elements/scrolling-textbox", [] { return gradientPanel(40, 40, kWhite, QColor(0xF5, 0xF7, 0xF9), 3); });
@@ -634,12 +650,14 @@ std::vector<Entry> kitBundle()
 std::vector<Entry> applicationBundle()
 {
     std::vector<Entry> entries;
-    auto add = [&](const QString& path, std::function<QImage()> draw) { entries.push_back({path, std::move(draw), {}}); };
+    auto add = [&](const QString& path, std::function<QImage()> draw) {
+        entries.push_back({path, std::move(draw), {}});
+    };
     auto addCommon = [&](const QString& path) { add(path, commonPicture(path)); };
 
-    const QStringList toolbar{"toolbar-move", "pin",   "unpin", "keyboard", "mouse",    "windowed",         "borderless",
-                              "fullscreen",   "scaling", "1to1", "setup",   "ctr",      "settings",         "toolbar-minimize",
-                              "toolbar-close"};
+    const QStringList toolbar{"toolbar-move", "pin",        "unpin",      "keyboard",         "mouse",
+                              "windowed",     "borderless", "fullscreen", "scaling",          "1to1",
+                              "setup",        "ctr",        "settings",   "toolbar-minimize", "toolbar-close"};
     const QStringList withDisabled{"windowed", "borderless", "fullscreen", "scaling", "1to1"};
     for (const QString& name : toolbar) {
         QStringList variants{"", "-hover", "-active"};
@@ -651,7 +669,7 @@ std::vector<Entry> applicationBundle()
     for (const QString& path : expand("/icons/swiftlane", {"", "-active", "-disabled"}))
         add(path, [path] { return stateIcon(path.section('/', -1), 40, kWhite); });
     const QStringList gestures{"1-press", "1-swipe-up", "1-swipe-down", "1-swipe-left", "1-swipe-right",
-                               "2-swipe",  "3-tap",      "3-press",      "4-press"};
+                               "2-swipe", "3-tap",      "3-press",      "4-press"};
     for (const QString& name : gestures)
         add("/icons/" + name, [name] { return gesturePicture(name, 48, kDark); });
     for (const QString& path : QStringList{"/icons/up-arrow", "/icons/down-arrow", "/icons/left-arrow",
@@ -680,13 +698,25 @@ std::vector<Entry> applicationBundle()
     add("/buttons/tutorial-arrow-right", [] { return sprite(40, kBlue, arrowGlyph(0), true); });
     add("/buttons/tutorial-close", [] { return sprite(40, QColor(0, 0, 0, 0), crossGlyph); });
 
-    const QStringList backgrounds{"panel", "panel-dark", "header", "menu", "menu-hover", "footer", "footer-dark",
-                                  "quality-slider", "scrollbar", "scrollbar-handle", "h-scrollbar", "window-border",
-                                  "window-border-active", "display-window-settings"};
+    const QStringList backgrounds{"panel",
+                                  "panel-dark",
+                                  "header",
+                                  "menu",
+                                  "menu-hover",
+                                  "footer",
+                                  "footer-dark",
+                                  "quality-slider",
+                                  "scrollbar",
+                                  "scrollbar-handle",
+                                  "h-scrollbar",
+                                  "window-border",
+                                  "window-border-active",
+                                  "display-window-settings"};
     for (const QString& name : backgrounds)
         add("/background/" + name, [name] {
             const bool dark = name.contains("dark") || name == "header" || name == "menu" || name.startsWith("window");
-            return gradientPanel(40, 40, dark ? QColor(0x4A, 0x4A, 0x4A) : kWhite, dark ? kDark : QColor(0xF0, 0xF2, 0xF4), 4);
+            return gradientPanel(40, 40, dark ? QColor(0x4A, 0x4A, 0x4A) : kWhite,
+                                 dark ? kDark : QColor(0xF0, 0xF2, 0xF4), 4);
         });
     add("/background/quality-tooltip", [] {
         // A speech bubble whose tip points down at the slider handle.
@@ -707,11 +737,13 @@ std::vector<Entry> applicationBundle()
     for (const QString& name : gestures)
         add("/gestures/" + name, [name] { return gesturePicture(name, 96, kWhite); });
     for (int slide = 1; slide <= 4; ++slide)
-        add(QString("/tutorial/gestures/slide%1").arg(slide, 2, 10, QChar('0')), [slide] { return slidePicture(slide); });
-    for (const QString& path : QStringList{"/input/line-edit", "/input/slider-groove", "/input/slider-handle",
-                                           "/input/slider-handle-hover"})
+        add(QString("/tutorial/gestures/slide%1").arg(slide, 2, 10, QChar('0')),
+            [slide] { return slidePicture(slide); });
+    for (const QString& path :
+         QStringList{"/input/line-edit", "/input/slider-groove", "/input/slider-handle", "/input/slider-handle-hover"})
         addCommon(path);
-    entries.push_back({"/stylesheets/qtoolbar", {},
+    entries.push_back({"/stylesheets/qtoolbar",
+                       {},
                        "QToolBar{background-image:url(:/background/header); border:0px;}\n"
                        "QToolButton#imageQuality{background-image:url(:/buttons/image-quality);}\n"
                        "QToolButton#imageQuality:hover{background-image:url(:/buttons/image-quality-hover);}\n"
