@@ -292,7 +292,7 @@ TEST_F(ErrorTableTest, WithDialogsOffOnlyThePasswordChangeMessagesAreShown)
     EXPECT_TRUE(seen().empty());
 }
 
-TEST_F(ErrorTableTest, ASynchronousErrorOnTheUiThreadIsShownBeforeItReturns)
+TEST_F(ErrorTableTest, ASynchronousErrorOnTheUiThreadIsShownAndAnsweredBeforeItReturns)
 {
     QWidget parent;
     Error::error(1, &parent, false);
