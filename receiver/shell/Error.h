@@ -19,9 +19,10 @@ public:
     using ErrorId = unsigned;
 
     // Shows the message of id. Any thread. Asynchronous: posts it and returns. Synchronous: returns
-    // once the box has been shown (or the UI event loop has ended). The parent may be null.
+    // once the box has been answered (or the UI event loop has ended). The parent may be null.
     static void error(ErrorId id, QWidget* parent, bool asynchronous);
-    // Shows a media-graph message (or, for LAST_ID and above, the free text). Never waits.
+    // Shows a media-graph message (or, for LAST_ID and above, the free text). Never waits for
+    // the box when called off the UI thread.
     static void showCustomError(Messages::Id::Value id, const QString& text, QWidget* parent);
 
     // The text of id, pieces translated in the context "QObject"; empty for an id not in the table.

@@ -30,10 +30,11 @@ public:
     // Null when there is no Qt application to show anything.
     static ErrorHandler* instance();
 
-    // Builds and shows one box, without waiting for it to close. UI thread.
+    // Builds and shows one box; returns once the user has answered it (the box's show() waits in
+    // a modal loop of its own, in which the UI thread goes on serving its events). UI thread.
     void displayMessage(const ErrorEvent& event);
-    // Returns once the box has been shown on the UI thread (at once on the UI thread itself), or
-    // when the UI event loop has ended first.
+    // Returns once the box has been shown and answered on the UI thread, or when the UI event loop
+    // has ended first.
     static void displaySyncMessage(unsigned errorId, QWidget* parent);
     void displayAsyncMessage(unsigned errorId, QWidget* parent);
     void displayAsyncMessage(ErrorEvent* event);

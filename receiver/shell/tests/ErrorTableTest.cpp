@@ -4,16 +4,20 @@
 #include "receiver/shell/Globals.h"
 #include "receiver/shell/ReceiverProgramInfo.h"
 #include "receiver/ui/kit/TavixMessageBox.h"
+#include "receiver/ui/kit/TavixMessageBoxBody.h"
 
 #include "utilities/CustomEventInvoker.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -21,6 +25,70 @@ using Receiver::Error;
 using Receiver::ErrorEvent;
 
 namespace {
+
+// What a box showed when it appeared.
+class Seen {
+public:
+    explicit Seen(const TavixMessageBox* box)
+        : m_text(box->text()), m_kind(box->iconKind()), m_heading(box->heading()), m_title(box->windowTitle()),
+          m_owner(box->ownerWidget()), m_modality(box->windowModality()), m_qtParent(box->parentWidget())
+    {
+    }
+    QString text() const { return m_text; }
+    QMessageBox::Icon iconKind() const { return m_kind; }
+    QString heading() const { return m_heading; }
+    QString windowTitle() const { return m_title; }
+    QWidget* ownerWidget() const { return m_owner; }
+    QWidget* qtParent() const { return m_qtParent; }
+    Qt::WindowModality windowModality() const { return m_modality; }
+
+private:
+    QString m_text;
+    QMessageBox::Icon m_kind;
+    QString m_heading;
+    QString m_title;
+    QWidget* m_owner;
+    Qt::WindowModality m_modality;
+    QWidget* m_qtParent;
+};
+
+// A box's show() waits until the box is answered, so the user is played by this filter: it notes
+// every message box that appears and clicks its OK once the box waits.
+class BoxAnswerer : public QObject {
+public:
+    BoxAnswerer() { QCoreApplication::instance()->installEventFilter(this); }
+    ~BoxAnswerer() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* box = qobject_cast<TavixMessageBox*>(object);
+        if (box != nullptr && event->type() == QEvent::Show) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_seen.emplace_back(box);
+            QPointer<TavixMessageBox> guard = box;
+            QTimer::singleShot(0, box, [guard] {
+                if (guard)
+                    guard->body()->okPB->click();
+            });
+        }
+        return false;
+    }
+
+    std::vector<Seen> seen() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_seen;
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_seen.clear();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Seen> m_seen;
+};
 
 std::vector<TavixMessageBox*> openBoxes()
 {
@@ -33,14 +101,6 @@ std::vector<TavixMessageBox*> openBoxes()
         }
     }
     return boxes;
-}
-
-void closeAll()
-{
-    for (TavixMessageBox* box : openBoxes()) {
-        box->close();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Serves the UI thread's events until done says so.
@@ -57,21 +117,27 @@ protected:
     {
         Utilities::CustomEventInvoker::initMainThreadId();
         Receiver::Globals::isShowGuiDialogs = true;
-        closeAll();
+        m_answerer = std::make_unique<BoxAnswerer>();
     }
     void TearDown() override
     {
         Receiver::Globals::isShowGuiDialogs = true;
-        closeAll();
+        m_answerer.reset();
+        EXPECT_TRUE(openBoxes().empty()) << "every box was answered and has gone";
     }
 
-    // The one box shown since the last closeAll.
-    static TavixMessageBox* theBox()
+    std::vector<Seen> seen() const { return m_answerer->seen(); }
+    void forget() { m_answerer->clear(); }
+
+    // The one box shown since the last forget, as it was shown; it has been answered and is gone.
+    std::unique_ptr<Seen> theBox() const
     {
-        const auto boxes = openBoxes();
+        const auto boxes = seen();
         EXPECT_EQ(boxes.size(), 1u);
-        return boxes.empty() ? nullptr : boxes.front();
+        return boxes.empty() ? nullptr : std::make_unique<Seen>(boxes.back());
     }
+
+    std::unique_ptr<BoxAnswerer> m_answerer;
 };
 
 // One row of the error table: kind, heading ("" for the kind's default) and how the text begins
@@ -104,10 +170,11 @@ const TableRow kRows[] = {
      "Use the username and password associated with your account on the remote computer.<p><p>Username", kConsult},
     {3, I, "", "Directory not found or can't access.", "can't access."},
     {4, I, "", "User not found in directory.txt file.", "Directory Mode has not been configured."},
-    {6, I, "", "Authorization failed<p>When you attempt", "connection.  A user is not allowed to connect to another "
-                                                          "user's desktop unless they are explicitly allowed/authorized."
-                                                          "  Either you were not granted access or the dialog "
-                                                          "timed-out and you were implicitly denied access."},
+    {6, I, "", "Authorization failed<p>When you attempt",
+     "connection.  A user is not allowed to connect to another "
+     "user's desktop unless they are explicitly allowed/authorized."
+     "  Either you were not granted access or the dialog "
+     "timed-out and you were implicitly denied access."},
     {7, I, "The user's password on the Remote Computer has expired.", "Expired Sender credentials.<p>The credentials",
      "have expired.  A user is not allowed to connect to another user's desktop with an expired password.  Either "
      "you or your IT administrator must update your password for the remote system."},
@@ -121,16 +188,17 @@ const TableRow kRows[] = {
     {17, W, "", "A space may only be entered after Ctrl, Alt or Shift is pressed", "is pressed"},
     {18, C, "", "Setup Mode hotkey sequence is invalid.  The sequence has been reset to the default.", "default."},
     {19, C, "", "Setup Mode hotkey sequence is invalid.  The sequence has been disabled.", "disabled."},
-    {20, C, "", "Connection denied<p>The Vantor remote console is enabled on the remote system you are trying to "
-                "connect to.  The Vantor",
+    {20, C, "",
+     "Connection denied<p>The Vantor remote console is enabled on the remote system you are trying to "
+     "connect to.  The Vantor",
      "in User Mode before a connection is allowed."},
-    {21, C, "", "Browser not found.<p>Specified browser not found.  Unable to find a suitable default.  Help system "
-                "unavailable.",
+    {21, C, "",
+     "Browser not found.<p>Specified browser not found.  Unable to find a suitable default.  Help system "
+     "unavailable.",
      "unavailable."},
     {22, I, "", "Invalid browser specified.<p>Using default browser.", "browser."},
     {23, C, "", "Unable to start browser.<p>Help system unavailable.", "unavailable."},
-    {24, C, "", "Help file not found.<p>Reinstall the Receiver software to restore the documentation files.",
-     "files."},
+    {24, C, "", "Help file not found.<p>Reinstall the Receiver software to restore the documentation files.", "files."},
     {25, I, "Connection to Remote Computer Failed",
      "We were unable to locate the specified remote computer.<p><ul><li>Entered Hostname",
      "</li></ul><p>Some ways to access your network might include VPN or Gateway use.<p>Consult your organization's "
@@ -154,11 +222,13 @@ const TableRow kRows[] = {
      "the certificate store."},
     {41, I, "", "Connection to Sender was lost.<p>Please refer to the 'Troubleshooting' section",
      "for more information."},
-    {42, I, "", "Display file not found or invalid.", "valid configuration.  Connection is proceeding using the "
-                                                      "current Sender resolution."},
+    {42, I, "", "Display file not found or invalid.",
+     "valid configuration.  Connection is proceeding using the "
+     "current Sender resolution."},
     {43, I, "", "Access is prohibited for this username. Contact the IT administrator.", "administrator."},
-    {46, I, "", "Unable to connect with Tavix Swiftlane enabled.<p>To make a connection now, unselect \"Tavix "
-                "Swiftlane\" on the performance tab",
+    {46, I, "",
+     "Unable to connect with Tavix Swiftlane enabled.<p>To make a connection now, unselect \"Tavix "
+     "Swiftlane\" on the performance tab",
      "<p>To use Tavix Swiftlane, ask your IT administrator to open UDP on port 42966."},
     {47, I, "", "Unable to confirm the Sender was able to match the requested resolution due to a timeout.",
      "timeout."},
@@ -166,29 +236,24 @@ const TableRow kRows[] = {
 
 class ErrorTableRowTest : public ErrorTableTest, public ::testing::WithParamInterface<TableRow> {};
 
-QSize expectedSize(int length)
-{
-    return length < 200 ? QSize(400, 250) : length < 800 ? QSize(450, 400) : QSize(500, 600);
-}
-
 } // namespace
 
 TEST_P(ErrorTableRowTest, EachIdShowsItsTextKindAndHeadingInABoxSizedByTheText)
 {
     const TableRow& row = GetParam();
     Error::error(row.id, nullptr, false);
-    TavixMessageBox* box = theBox();
+    const auto box = theBox();
     ASSERT_NE(box, nullptr);
     const QString text = box->text();
     EXPECT_EQ(text, Error::getErrorString(row.id));
     EXPECT_TRUE(text.startsWith(QString::fromUtf8(row.begins))) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QString::fromUtf8(row.ends))) << text.toStdString();
     EXPECT_EQ(box->iconKind(), row.kind);
-    EXPECT_EQ(box->heading(), *row.heading != '\0' ? QString::fromUtf8(row.heading)
-                                                   : TavixMessageBox::defaultHeading(row.kind));
-    EXPECT_EQ(box->size(), expectedSize(text.size()));
+    EXPECT_EQ(box->heading(),
+              *row.heading != '\0' ? QString::fromUtf8(row.heading) : TavixMessageBox::defaultHeading(row.kind));
     EXPECT_EQ(box->windowTitle(), QStringLiteral("Tavix Arvenic Farlume Receiver"));
-    EXPECT_EQ(box->parentWidget(), Receiver::ErrorHandler::iconParent());
+    EXPECT_EQ(box->ownerWidget(), Receiver::ErrorHandler::iconParent());
+    EXPECT_EQ(box->qtParent(), nullptr) << "a top-level window of its own";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ids, ErrorTableRowTest, ::testing::ValuesIn(kRows),
@@ -201,13 +266,13 @@ TEST_F(ErrorTableTest, IdsOutsideTheTableGiveAnEmptyInformationBox)
     for (unsigned id : {5u, 8u, 33u, 49u, 50u, 60u}) {
         EXPECT_TRUE(Error::getErrorString(id).isEmpty()) << id;
         Error::error(id, nullptr, false);
-        TavixMessageBox* box = theBox();
+        const auto box = theBox();
         ASSERT_NE(box, nullptr);
         EXPECT_TRUE(box->text().isEmpty());
         EXPECT_EQ(box->iconKind(), QMessageBox::Information);
-        EXPECT_EQ(box->heading(), QStringLiteral("Information"));
-        EXPECT_EQ(box->size(), QSize(400, 250));
-        closeAll();
+        // Without a table entry there is no heading of a kind: the box shows its title.
+        EXPECT_EQ(box->heading(), Receiver::ReceiverProgramInfo::Instance()->getProductName());
+        forget();
     }
 }
 
@@ -219,31 +284,31 @@ TEST_F(ErrorTableTest, WithDialogsOffOnlyThePasswordChangeMessagesAreShown)
         Error::error(id, nullptr, true);
         QCoreApplication::sendPostedEvents();
         const bool passwordChange = id >= 28 && id <= 32;
-        EXPECT_EQ(openBoxes().size(), passwordChange ? 2u : 0u) << "id " << id;
-        closeAll();
+        EXPECT_EQ(seen().size(), passwordChange ? 2u : 0u) << "id " << id;
+        forget();
     }
     Error::showCustomError(Messages::Id::LAST_ID, QStringLiteral("free text"), nullptr);
     QCoreApplication::sendPostedEvents();
-    EXPECT_TRUE(openBoxes().empty());
+    EXPECT_TRUE(seen().empty());
 }
 
-TEST_F(ErrorTableTest, ASynchronousErrorOnTheUiThreadIsShownBeforeItReturns)
+TEST_F(ErrorTableTest, ASynchronousErrorOnTheUiThreadIsShownAndAnsweredBeforeItReturns)
 {
     QWidget parent;
     Error::error(1, &parent, false);
-    TavixMessageBox* box = theBox();
+    const auto box = theBox();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->parentWidget(), &parent);
+    EXPECT_EQ(box->ownerWidget(), &parent);
 }
 
 TEST_F(ErrorTableTest, ABoxWithoutParentGetsTheHiddenIconWidgetWithTheProgramIcon)
 {
     Error::error(3, nullptr, true);
-    EXPECT_TRUE(openBoxes().empty()) << "asynchronous: shown once the UI thread serves its events";
+    EXPECT_TRUE(seen().empty()) << "asynchronous: shown once the UI thread serves its events";
     QCoreApplication::sendPostedEvents();
-    TavixMessageBox* box = theBox();
+    const auto box = theBox();
     ASSERT_NE(box, nullptr);
-    QWidget* parent = box->parentWidget();
+    QWidget* parent = box->ownerWidget();
     ASSERT_EQ(parent, Receiver::ErrorHandler::iconParent());
     EXPECT_FALSE(parent->isVisible());
     EXPECT_EQ(parent->parentWidget(), nullptr);
@@ -260,14 +325,14 @@ TEST_F(ErrorTableTest, FromAWorkerThreadSynchronousWaitsForTheBoxAndAsynchronous
     });
     serveUntil([&] { return finished.load(); });
     worker.join();
-    TavixMessageBox* box = theBox();
+    const auto box = theBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), Error::getErrorString(41));
-    closeAll();
+    forget();
 
     std::thread asyncWorker([&] {
         Error::error(27, nullptr, true);
-        boxesWhenReturned = openBoxes().size();
+        boxesWhenReturned = seen().size();
     });
     asyncWorker.join();
     EXPECT_EQ(boxesWhenReturned.load(), 0u);
@@ -324,26 +389,24 @@ TEST_P(CustomErrorTest, MediaGraphMessagesShowTheirTableTextFreeTextsTheirOwn)
 {
     const CustomCase& c = GetParam();
     Error::showCustomError(c.id, QString::fromUtf8(c.freeText), nullptr);
-    TavixMessageBox* box = theBox();
+    const auto box = theBox();
     ASSERT_NE(box, nullptr);
-    const QString expected = c.tableText < 0 ? QString::fromUtf8(c.freeText)
-                                             : QString::fromUtf8(Messages::messages[c.tableText].text);
+    const QString expected =
+        c.tableText < 0 ? QString::fromUtf8(c.freeText) : QString::fromUtf8(Messages::messages[c.tableText].text);
     EXPECT_EQ(box->text(), expected);
     EXPECT_EQ(box->iconKind(), c.kind);
     EXPECT_EQ(box->heading(), TavixMessageBox::defaultHeading(c.kind));
     EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
-    EXPECT_EQ(box->size(), expectedSize(expected.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ids, CustomErrorTest,
-    ::testing::Values(CustomCase{"FreeText", Messages::Id::LAST_ID, "Something went wrong", QMessageBox::Information, -1},
-                      CustomCase{"CapturerUsesTheGpuText", Messages::Id::MORVEL_GRAPH_CAPTURER_UNSUPPORTED,
-                                 "ignored", QMessageBox::Critical, 1},
-                      CustomCase{"CpuResolution", Messages::Id::MORVEL_GRAPH_CPU_RESOLUTION_EXCEEDED, "", QMessageBox::Critical,
-                                 0},
-                      CustomCase{"InternalFailure", Messages::Id::MORVEL_GRAPH_INTERNAL_FAILURE, "x",
-                                 QMessageBox::Critical, 3}),
+    ::testing::Values(
+        CustomCase{"FreeText", Messages::Id::LAST_ID, "Something went wrong", QMessageBox::Information, -1},
+        CustomCase{"CapturerUsesTheGpuText", Messages::Id::MORVEL_GRAPH_CAPTURER_UNSUPPORTED, "ignored",
+                   QMessageBox::Critical, 1},
+        CustomCase{"CpuResolution", Messages::Id::MORVEL_GRAPH_CPU_RESOLUTION_EXCEEDED, "", QMessageBox::Critical, 0},
+        CustomCase{"InternalFailure", Messages::Id::MORVEL_GRAPH_INTERNAL_FAILURE, "x", QMessageBox::Critical, 3}),
     [](const ::testing::TestParamInfo<CustomCase>& info) { return std::string(info.param.name); });
 
 TEST(ErrorTableSizes, TheBoxSizeStepsAt200And800Characters)

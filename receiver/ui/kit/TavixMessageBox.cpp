@@ -1,104 +1,216 @@
-#include "TavixMessageBox.h"
+#include "receiver/ui/kit/TavixMessageBox.h"
 
+#include "receiver/ui/kit/TavixMessageBoxBody.h"
+#include "receiver/ui/kit/Theme.h"
+
+#include <QCloseEvent>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
+#include <QKeyEvent>
 #include <QScreen>
-#include <QStyle>
-#include <QVBoxLayout>
 
-TavixMessageBox::TavixMessageBox(QWidget* parent, const QString& title, const QString& text, QMessageBox::Icon icon)
-    : QWidget(parent, Qt::Window | Qt::Dialog), m_iconLabel(new QLabel(this)), m_heading(new QLabel(this)),
-      m_text(new QLabel(this)), m_ok(new QPushButton(tr("OK"), this))
+#include <algorithm>
+
+namespace {
+
+QMessageBox::Icon shownKind(QMessageBox::Icon icon)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(title);
-    setWindowModality(Qt::ApplicationModal);
-    QFont bold = m_heading->font();
-    bold.setBold(true);
-    bold.setPixelSize(18);
-    m_heading->setFont(bold);
-    m_heading->setWordWrap(true);
-    m_text->setWordWrap(true);
-    m_text->setTextFormat(Qt::RichText);
-    m_iconLabel->setFixedSize(50, 50);
-
-    auto* column = new QVBoxLayout;
-    column->addWidget(m_heading);
-    column->addWidget(m_text);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(10);
-    top->addWidget(m_iconLabel, 0, Qt::AlignTop);
-    top->addLayout(column, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(10, 10, 10, 10);
-    outer->setSpacing(20);
-    outer->addLayout(top);
-    outer->addLayout(buttons);
-
-    m_ok->setDefault(true);
-    connect(m_ok, &QPushButton::clicked, this, &QWidget::close);
-    setIcon(icon, QString());
-    setText(text);
-    m_ok->setFocus();
+    return icon == QMessageBox::Warning || icon == QMessageBox::Critical ? icon : QMessageBox::Information;
 }
 
-TavixMessageBox::~TavixMessageBox() = default;
-
-QString TavixMessageBox::defaultHeading(QMessageBox::Icon icon)
+QString iconStyle(QMessageBox::Icon kind)
 {
-    switch (icon) {
+    namespace Message = Theme::Components::Message;
+    switch (kind) {
     case QMessageBox::Warning:
-        return QStringLiteral("Warning");
+        return Message::WARNING_ICON;
     case QMessageBox::Critical:
-        return QStringLiteral("Critical");
+        return Message::CRITICAL_ICON;
     default:
-        return QStringLiteral("Information");
+        return Message::INFORMATION_ICON;
     }
 }
 
-void TavixMessageBox::setIcon(QMessageBox::Icon icon, const QString& heading)
+} // namespace
+
+TavixMessageBox::TavixMessageBox(QWidget* parent, const QString& title, const QString& text, QMessageBox::Icon icon)
+    : m_loop(new QMessageBox), m_body(new TavixMessageBoxBody(nullptr, Theme::StyleSheet::fontFamily())),
+      m_owner(parent)
 {
-    m_icon = icon == QMessageBox::Warning || icon == QMessageBox::Critical ? icon : QMessageBox::Information;
-    const QStyle::StandardPixmap picture = m_icon == QMessageBox::Warning    ? QStyle::SP_MessageBoxWarning
-                                           : m_icon == QMessageBox::Critical ? QStyle::SP_MessageBoxCritical
-                                                                             : QStyle::SP_MessageBoxInformation;
-    m_iconLabel->setPixmap(style()->standardIcon(picture).pixmap(48, 48));
-    m_heading->setText(heading.isEmpty() ? defaultHeading(m_icon) : heading);
+    setModal(true);
+    m_accepted = false;
+    m_body->label->setText(text);
+    setIcon(icon, title);
+    // The system title bar names the box like its title.
+    setWindowTitle(title);
+    m_body->ipCB->hide();
+    setModalAppearance();
+    setCentralWidget(m_body);
+    scrollArea->hide();
+    connect(m_body->cancelPB, &QPushButton::clicked, this, &TavixMessageBox::onCancelClicked);
+    connect(m_body->okPB, &QPushButton::clicked, this, &TavixMessageBox::onOkClicked);
+    m_body->cancelPB->hide();
+    m_body->okPB->setFocus();
+}
+
+TavixMessageBox::~TavixMessageBox()
+{
+    // Until show() adopts it the hidden box has no parent to take it along.
+    if (m_loop && m_loop->parent() == nullptr)
+        delete m_loop;
+}
+
+QString TavixMessageBox::defaultHeading(QMessageBox::Icon icon)
+{
+    namespace Message = Theme::Components::Message;
+    switch (shownKind(icon)) {
+    case QMessageBox::Warning:
+        return Message::WARNING_TITLE;
+    case QMessageBox::Critical:
+        return Message::CRITICAL_TITLE;
+    default:
+        return Message::INFORMATION_TITLE;
+    }
 }
 
 void TavixMessageBox::setText(const QString& text)
 {
-    m_text->setText(text);
+    m_body->label->setText(text);
 }
 
-void TavixMessageBox::setModal(bool modal)
+void TavixMessageBox::setTitle(const QString& title)
 {
-    setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+    m_body->modalTitle->setText(title);
 }
 
-void TavixMessageBox::show()
+void TavixMessageBox::setIcon(QMessageBox::Icon icon, const QString& title)
 {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen != nullptr) {
-        const QRect area = screen->geometry();
-        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-    }
-    QWidget::show();
-    raise();
-    activateWindow();
+    m_icon = shownKind(icon);
+    m_body->modalIcon->setStyleSheet(iconStyle(m_icon));
+    m_body->modalTitle->setText(title.isEmpty() ? defaultHeading(m_icon) : title);
+}
+
+void TavixMessageBox::setType(QMessageBox::Icon icon, const QString& title)
+{
+    setIcon(icon, title);
+}
+
+void TavixMessageBox::setConfirmationModal(bool confirmation)
+{
+    m_body->cancelPB->setVisible(confirmation);
+    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+}
+
+void TavixMessageBox::setOKText(const QString& text)
+{
+    m_body->okPB->setText(text);
+}
+
+void TavixMessageBox::setCancelText(const QString& text)
+{
+    m_body->cancelPB->setText(text);
+}
+
+void TavixMessageBox::setIOText(const QString& text)
+{
+    m_body->ipCB->setText(text);
+    if (!text.isEmpty())
+        m_body->ipCB->show();
+}
+
+void TavixMessageBox::setIOchecked(bool checked)
+{
+    m_body->ipCB->setChecked(checked);
+}
+
+bool TavixMessageBox::getIOchecked() const
+{
+    return m_body->ipCB->isChecked();
 }
 
 QString TavixMessageBox::heading() const
 {
-    return m_heading->text();
+    return m_body->modalTitle->text();
 }
 
 QString TavixMessageBox::text() const
 {
-    return m_text->text();
+    return m_body->label->text();
+}
+
+void TavixMessageBox::fitToMessage()
+{
+    QLabel* label = m_body->label;
+    const QMargins margins = m_body->verticalLayout_3->contentsMargins();
+    label->setWordWrap(false);
+    const int oneLine = label->sizeHint().width() + margins.left() + margins.right() + 2 * label->margin();
+    const int width = std::min(oneLine, m_body->maximumWidth());
+    label->setWordWrap(true);
+    m_body->setFixedWidth(width);
+    // A wrapped message needs the height that goes with the width just fixed.
+    QLayout* layout = m_body->layout();
+    const int height = layout->hasHeightForWidth()
+                           ? std::max(layout->heightForWidth(width), m_body->sizeHint().height())
+                           : m_body->sizeHint().height();
+    m_body->setFixedHeight(height);
+    QMainWindow::setFixedSize(m_body->width(), m_body->height());
+}
+
+void TavixMessageBox::centreOnScreen()
+{
+    QScreen* screen = QGuiApplication::screenAt(geometry().center());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->geometry();
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+}
+
+void TavixMessageBox::show()
+{
+    setFocus();
+    raise();
+    fitToMessage();
+    centreOnScreen();
+    TavixMainWindow::show();
+    // The hidden box becomes a plain child widget, out of sight: its loop makes show() wait
+    // without blocking input to this window, and it ends when this window, deleting itself on
+    // close, takes the child along.
+    QPointer<QMessageBox> loop = m_loop;
+    loop->setParent(this);
+    loop->move(-9999, -9999);
+    m_body->okPB->setFocus();
+    loop->exec();
+}
+
+void TavixMessageBox::onOkClicked()
+{
+    m_accepted = true;
+    onCancelClicked();
+}
+
+void TavixMessageBox::onCancelClicked()
+{
+    onCloseButton();
+}
+
+void TavixMessageBox::closeEvent(QCloseEvent* event)
+{
+    if (m_accepted)
+        emit signalAccept();
+    else
+        emit signalReject();
+    TavixMainWindow::closeEvent(event);
+}
+
+void TavixMessageBox::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        if (!m_body->cancelPB->isHidden())
+            m_body->cancelPB->click();
+        else
+            m_body->okPB->click();
+        return;
+    }
+    TavixMainWindow::keyReleaseEvent(event);
 }

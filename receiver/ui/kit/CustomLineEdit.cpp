@@ -1,0 +1,3 @@
+#include "receiver/ui/kit/CustomLineEdit.h"
+
+CustomLineEdit::CustomLineEdit(QWidget* parent) : QLineEdit(parent) {}
