@@ -28,7 +28,9 @@ constexpr int kWorkerPriority = 4;
 void workerBody(void* argument)
 {
     ThreadContext* context = static_cast<ThreadContext*>(argument);
+    ThreadContext::setCurrent(context);
     context->m_scheduler->execute(context);
+    ThreadContext::setCurrent(nullptr);
 }
 
 // Runs a task's step; whatever it throws becomes the failure text "[task]::<step>: <text><end>".
@@ -170,8 +172,7 @@ void Scheduler::setThreadCoherentScheduling(bool flag)
 
 std::int64_t Scheduler::getNextProductionPriority()
 {
-    Crell::Mutex::Guard guard(m_mtxNextPriority);
-    return m_nextPriority--;
+    return m_nextPriority.fetch_sub(1, std::memory_order_relaxed);
 }
 
 bool Scheduler::suggestProduction(TaskState* task)
@@ -467,8 +468,12 @@ void Scheduler::executeProduction(ThreadContext* context, JobSet::iterator job)
     const std::int64_t end = Crell::StopWatch::getMicroSecs();
 
     m_mutex.lock();
+    if (context->m_productionAsked) {
+        context->m_productionAsked = false;
+        suggestProduction(task);
+    }
     if (failure.empty()) {
-        task->m_stats.add(static_cast<double>(end - begin), end);
+        task->m_statsBatch.add(static_cast<double>(end - begin), end);
         if (!result && graph->m_state == MorvelGraph::Running)
             graph->m_state = MorvelGraph::Concluding;
         try {
@@ -606,8 +611,8 @@ void Scheduler::executeProcess(ThreadContext* context, JobSet::iterator job)
 
     m_mutex.lock();
     if (failure.empty()) {
-        task->m_stats.add(static_cast<double>(end - begin), end);
-        group->m_stats.add(static_cast<double>(end - origin), end);
+        task->m_statsBatch.add(static_cast<double>(end - begin), end);
+        group->m_statsBatch.add(static_cast<double>(end - origin), end);
         try {
             doActualPushes(context);
         } catch (const std::string& text) {

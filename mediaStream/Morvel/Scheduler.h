@@ -6,6 +6,7 @@
 #include "mediaStream/Morvel/Job.h"
 #include "mediaStream/Morvel/MorvelFwd.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -73,8 +74,8 @@ public:
     JobSet m_pending;
     JobSet m_working;
     ThreadJobs m_threadJobs;
-    std::int64_t m_nextPriority = INT64_MAX - 1;
-    Crell::Mutex m_mtxNextPriority{"Scheduler::mtxNextPriority"};
+    // Taken by every production step; an atomic counter spares the step a lock.
+    std::atomic<std::int64_t> m_nextPriority{INT64_MAX - 1};
     std::vector<ThreadContext*> m_threads;
     Crell::Mutex m_mtxThreads{"Scheduler::mtxThreads"};
     std::uint32_t m_generation = 0;

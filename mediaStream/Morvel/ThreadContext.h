@@ -36,4 +36,11 @@ public:
     Crell::Semaphore m_sem;
     std::unique_ptr<Crell::Thread> m_thread;
     Scheduler::JobSet::iterator m_job;
+    // Set when the source being produced asks for its next production during its own step: the
+    // request is applied under the framework mutex the scheduler takes after the step anyway.
+    bool m_productionAsked = false;
+
+    // The worker running on this thread, or null.
+    static ThreadContext* current();
+    static void setCurrent(ThreadContext* context);
 };
