@@ -24,6 +24,9 @@ using Morvel::TaskState;
 namespace {
 
 constexpr int kWorkerPriority = 4;
+// A few microseconds of polling before a worker sleeps: the hand-offs between steps come
+// sooner than that when the pool is busy, and waking a sleeping thread costs far more.
+constexpr unsigned kWaitSpins = 500;
 
 void workerBody(void* argument)
 {
@@ -200,7 +203,21 @@ bool Scheduler::suggestProduction(TaskState* task)
 void Scheduler::addJob(const Job& job)
 {
     m_pending.insert(job);
+    ThreadContext* self = ThreadContext::current();
+    if (self && self->m_scheduler == this && self->m_mayKeepJob && !self->m_keptJob) {
+        self->m_keptJob = true;
+        return;
+    }
     m_semJobs.post();
+}
+
+void Scheduler::releaseKeptJob()
+{
+    ThreadContext* self = ThreadContext::current();
+    if (self && self->m_scheduler == this && self->m_keptJob) {
+        self->m_keptJob = false;
+        m_semJobs.post();
+    }
 }
 
 void Scheduler::addJobSpecificThread(const Job& job, std::uint32_t index)
@@ -226,6 +243,7 @@ void Scheduler::endJob(JobSet::iterator job)
 
 void Scheduler::conclude(MorvelGraph* graph)
 {
+    releaseKeptJob();
     graph->m_concludingNow = true;
     const bool failed = graph->m_state == MorvelGraph::ConcludingBadly;
     const std::string report = graph->m_report;
@@ -374,11 +392,12 @@ std::string Scheduler::threads2string()
 
 void Scheduler::waitOnStage(ThreadContext* context, StageStatus& stage)
 {
+    releaseKeptJob();
     stage.mode = StageStatus::Blocked;
     stage.waiter = context;
     ++m_blockedWorkers;
     m_mutex.unlock();
-    context->m_sem.wait();
+    context->m_sem.spinThenWait(kWaitSpins);
     m_mutex.lock();
     --m_blockedWorkers;
 }
@@ -398,9 +417,20 @@ Scheduler::JobSet::iterator Scheduler::takeJob(ThreadContext* context)
                             jobs2string().c_str());
         m_mutex.unlock();
     }
+    if (context->m_keptJob) {
+        context->m_keptJob = false;
+        m_mutex.lock();
+        if (!m_pending.empty()) {
+            const auto job = m_working.insert(*m_pending.begin());
+            m_pending.erase(m_pending.begin());
+            return job;
+        }
+        Crell::Thread::logf("Morvel: Internal scheduler error. (2)\n%s", jobs2string().c_str());
+        m_mutex.unlock();
+    }
     for (;;) {
         try {
-            m_semJobs.wait();
+            m_semJobs.spinThenWait(kWaitSpins);
         } catch (const std::string&) {
             Crell::Thread::logf("Internal Error: Scheduler::startJob: Could not wait on semaphore.\n");
             continue;
@@ -468,6 +498,7 @@ void Scheduler::executeProduction(ThreadContext* context, JobSet::iterator job)
     const std::int64_t end = Crell::StopWatch::getMicroSecs();
 
     m_mutex.lock();
+    context->m_mayKeepJob = true;
     if (context->m_productionAsked) {
         context->m_productionAsked = false;
         suggestProduction(task);
@@ -496,7 +527,26 @@ void Scheduler::executeProduction(ThreadContext* context, JobSet::iterator job)
     }
     context->m_task = nullptr;
     endJob(job);
+    context->m_mayKeepJob = false;
     doActualEndMediaUsages(context);
+}
+
+ThreadContext* Scheduler::takeNextWaiter(InGroup* group, std::int64_t stage)
+{
+    const std::int64_t next = stage + 1 - static_cast<std::int64_t>(group->m_removed);
+    if (next < 0 || next >= static_cast<std::int64_t>(group->m_stages.size()))
+        return nullptr;
+    StageStatus& status = group->m_stages[static_cast<std::size_t>(next)];
+    if (status.mode != StageStatus::Blocked)
+        return nullptr;
+    ThreadContext* waiter = status.waiter;
+    status.waiter = nullptr;
+    if (waiter == nullptr) {
+        // A parked stage: its job, still counted, is queued again.
+        status.mode = StageStatus::Scheduled;
+        addJob(Job::process(group, status.priority));
+    }
+    return waiter;
 }
 
 void Scheduler::skipStage(InGroup* group, std::size_t index)
@@ -514,20 +564,6 @@ void Scheduler::skipStage(InGroup* group, std::size_t index)
 
 namespace {
 
-// The waiter of the stage after stage number `stage`, when it is Blocked; it is taken off the stage.
-ThreadContext* takeNextWaiter(InGroup* group, std::int64_t stage)
-{
-    const std::int64_t next = stage + 1 - static_cast<std::int64_t>(group->m_removed);
-    if (next < 0 || next >= static_cast<std::int64_t>(group->m_stages.size()))
-        return nullptr;
-    StageStatus& status = group->m_stages[static_cast<std::size_t>(next)];
-    if (status.mode != StageStatus::Blocked)
-        return nullptr;
-    ThreadContext* waiter = status.waiter;
-    status.waiter = nullptr;
-    return waiter;
-}
-
 } // namespace
 
 void Scheduler::executeProcess(ThreadContext* context, JobSet::iterator job)
@@ -544,43 +580,24 @@ void Scheduler::executeProcess(ThreadContext* context, JobSet::iterator job)
         return;
     }
     const std::int64_t stage = static_cast<std::int64_t>(group->m_removed + k);
-    const auto passTurn = [&]() {
-        k = static_cast<std::size_t>(stage - static_cast<std::int64_t>(group->m_removed));
+    if (graph->m_state == MorvelGraph::ConcludingBadly) {
         skipStage(group, k);
         ThreadContext* waiter = takeNextWaiter(group, stage);
         removeCompletedStages(group);
         endJob(job);
         if (waiter)
             waiter->m_sem.post();
-    };
-    if (graph->m_state == MorvelGraph::ConcludingBadly) {
-        passTurn();
         return;
     }
     if (k != 0 && !task->m_concurrent) {
-        waitOnStage(context, group->m_stages[k]);
-        k = static_cast<std::size_t>(stage - static_cast<std::int64_t>(group->m_removed));
+        // Not its turn yet. Rather than hold this worker until it is, the stage is parked (Blocked
+        // without a waiter) and the job left without being counted as done: the step that ends
+        // the stage before it queues it again. The worker goes on with other work.
+        group->m_stages[k].mode = StageStatus::Blocked;
         group->m_stages[k].waiter = nullptr;
-        if (graph->m_state == MorvelGraph::ConcludingBadly) {
-            passTurn();
-            return;
-        }
-        if (k != 0) {
-            std::string text = "timestamps in queue:\n";
-            if (!group->m_order.empty()) {
-                const InPin* first = group->m_order.front();
-                for (std::size_t i = 0; i < first->m_slots.size(); ++i)
-                    text += stringf("  %u: %lld\n", static_cast<unsigned>(i),
-                                    first->m_slots[i] ? static_cast<long long>(first->m_slots[i]->m_timestamp) : 0LL);
-            }
-            Crell::Thread::plogf("%s", text.c_str());
-            failJob(job, stringf("[%s]::process: Internal error: The process was not the first stage; instead it is "
-                                 "stage %lld, with %lld completed.",
-                                 task->m_task->getName().c_str(), static_cast<long long>(stage),
-                                 static_cast<long long>(group->m_removed)));
-            passTurn();
-            return;
-        }
+        m_working.erase(job);
+        m_mutex.unlock();
+        return;
     }
     group->m_stages[k].mode = StageStatus::Processing;
     context->m_inputs.clear();
@@ -610,6 +627,7 @@ void Scheduler::executeProcess(ThreadContext* context, JobSet::iterator job)
     const std::int64_t end = Crell::StopWatch::getMicroSecs();
 
     m_mutex.lock();
+    context->m_mayKeepJob = true;
     if (failure.empty()) {
         task->m_statsBatch.add(static_cast<double>(end - begin), end);
         group->m_statsBatch.add(static_cast<double>(end - origin), end);
@@ -634,6 +652,7 @@ void Scheduler::executeProcess(ThreadContext* context, JobSet::iterator job)
     context->m_task = nullptr;
     context->m_group = nullptr;
     endJob(job);
+    context->m_mayKeepJob = false;
     doActualEndMediaUsages(context);
     if (waiter)
         waiter->m_sem.post();

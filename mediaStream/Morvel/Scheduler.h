@@ -44,7 +44,11 @@ public:
 
     // The framework mutex is held for the rest.
     bool suggestProduction(Morvel::TaskState* task);
+    // A job added by a worker while it propagates a step's results may be kept unposted for that
+    // worker (ThreadContext::m_keptJob).
     void addJob(const Job& job);
+    // Posts the calling worker's kept job, if any. Framework mutex held.
+    void releaseKeptJob();
     void addJobSpecificThread(const Job& job, std::uint32_t index);
     // Removes the job from the working set and concludes its graph when that was its last job.
     // Releases the framework mutex.
@@ -88,6 +92,9 @@ private:
     void executeProduction(ThreadContext* context, JobSet::iterator job);
     void executeProcess(ThreadContext* context, JobSet::iterator job);
     void skipStage(InGroup* group, std::size_t index);
+    // The worker waiting on the stage after stage number `stage` when that one is Blocked, taken
+    // off it; a parked stage there (Blocked without a waiter) gets its process job queued again.
+    ThreadContext* takeNextWaiter(InGroup* group, std::int64_t stage);
     void failJob(JobSet::iterator job, const std::string& text);
     void terminateWorkers();
     void createWorkers(std::uint32_t n);
