@@ -467,8 +467,20 @@ void Scheduler::execute(ThreadContext* context)
 void Scheduler::failJob(JobSet::iterator job, const std::string& text)
 {
     TaskState* task = job->m_kind == Job::Process ? job->m_group->m_owner : job->m_task;
-    task->m_graph->m_state = MorvelGraph::ConcludingBadly;
-    task->m_graph->m_report += text;
+    MorvelGraph* graph = task->m_graph;
+    graph->m_state = MorvelGraph::ConcludingBadly;
+    graph->m_report += text;
+    // Every stage is passed over from now on, whether its turn came or not: the parked jobs go
+    // back to the queue, or a stage that can no longer fill up would hold them, and the graph, for
+    // good.
+    for (TaskState* member : graph->m_tasks) {
+        for (auto& entry : member->m_inGroups) {
+            while (entry.second->m_parkedJobs) {
+                --entry.second->m_parkedJobs;
+                addJob(Job::process(entry.second, 0));
+            }
+        }
+    }
 }
 
 void Scheduler::executeProduction(ThreadContext* context, JobSet::iterator job)
@@ -541,12 +553,18 @@ ThreadContext* Scheduler::takeNextWaiter(InGroup* group, std::int64_t stage)
         return nullptr;
     ThreadContext* waiter = status.waiter;
     status.waiter = nullptr;
-    if (waiter == nullptr) {
-        // A parked stage: its job, still counted, is queued again.
-        status.mode = StageStatus::Scheduled;
-        addJob(Job::process(group, status.priority));
-    }
     return waiter;
+}
+
+void Scheduler::resumeParked(InGroup* group)
+{
+    if (group->m_parkedJobs == 0)
+        return;
+    const bool badly = group->m_owner->m_graph->m_state == MorvelGraph::ConcludingBadly;
+    if (!badly && (group->m_stages.empty() || group->m_stages[0].mode != StageStatus::Scheduled))
+        return;
+    --group->m_parkedJobs;
+    addJob(Job::process(group, badly || group->m_stages.empty() ? 0 : group->m_stages[0].priority));
 }
 
 void Scheduler::skipStage(InGroup* group, std::size_t index)
@@ -559,7 +577,7 @@ void Scheduler::skipStage(InGroup* group, std::size_t index)
             pin->m_slots[index] = nullptr;
         }
     }
-    group->m_stages[index].mode = StageStatus::Completed;
+    markStage(group, index, StageStatus::Completed);
 }
 
 namespace {
@@ -571,6 +589,16 @@ void Scheduler::executeProcess(ThreadContext* context, JobSet::iterator job)
     InGroup* group = job->m_group;
     TaskState* task = group->m_owner;
     MorvelGraph* graph = task->m_graph;
+    if (!task->m_concurrent && graph->m_state != MorvelGraph::ConcludingBadly &&
+        (group->m_stages.empty() || group->m_stages[0].mode != StageStatus::Scheduled)) {
+        // Not its turn yet: only the first stage of a non-concurrent task may be processed. Rather
+        // than hold this worker until it may, the job is parked, still counted, and the step that
+        // readies the first stage queues it again. The worker goes on with other work.
+        ++group->m_parkedJobs;
+        m_working.erase(job);
+        m_mutex.unlock();
+        return;
+    }
     std::size_t k = 0;
     while (k < group->m_stages.size() && group->m_stages[k].mode != StageStatus::Scheduled)
         ++k;
@@ -584,19 +612,10 @@ void Scheduler::executeProcess(ThreadContext* context, JobSet::iterator job)
         skipStage(group, k);
         ThreadContext* waiter = takeNextWaiter(group, stage);
         removeCompletedStages(group);
+        resumeParked(group);
         endJob(job);
         if (waiter)
             waiter->m_sem.post();
-        return;
-    }
-    if (k != 0 && !task->m_concurrent) {
-        // Not its turn yet. Rather than hold this worker until it is, the stage is parked (Blocked
-        // without a waiter) and the job left without being counted as done: the step that ends
-        // the stage before it queues it again. The worker goes on with other work.
-        group->m_stages[k].mode = StageStatus::Blocked;
-        group->m_stages[k].waiter = nullptr;
-        m_working.erase(job);
-        m_mutex.unlock();
         return;
     }
     group->m_stages[k].mode = StageStatus::Processing;
@@ -645,9 +664,10 @@ void Scheduler::executeProcess(ThreadContext* context, JobSet::iterator job)
     // non-concurrent task back for good, also after a restart.
     k = static_cast<std::size_t>(stage - static_cast<std::int64_t>(group->m_removed));
     if (k < group->m_stages.size() && group->m_stages[k].mode != StageStatus::Completed) {
-        group->m_stages[k].mode = StageStatus::Completed;
+        markStage(group, k, StageStatus::Completed);
         removeCompletedStages(group);
     }
+    resumeParked(group);
     ThreadContext* waiter = takeNextWaiter(group, stage);
     context->m_task = nullptr;
     context->m_group = nullptr;

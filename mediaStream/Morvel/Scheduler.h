@@ -93,8 +93,11 @@ private:
     void executeProcess(ThreadContext* context, JobSet::iterator job);
     void skipStage(InGroup* group, std::size_t index);
     // The worker waiting on the stage after stage number `stage` when that one is Blocked, taken
-    // off it; a parked stage there (Blocked without a waiter) gets its process job queued again.
+    // off it.
     ThreadContext* takeNextWaiter(InGroup* group, std::int64_t stage);
+    // Queues one parked job of the group again when its first stage is ready (or its graph is
+    // concluding badly, when every stage is passed over).
+    void resumeParked(InGroup* group);
     void failJob(JobSet::iterator job, const std::string& text);
     void terminateWorkers();
     void createWorkers(std::uint32_t n);
