@@ -60,12 +60,14 @@ void pushOntoPin(ThreadContext* context, InPin* pin, Morvel::Media* media, std::
 {
     Scheduler& scheduler = *context->m_scheduler;
     InGroup* group = pin->m_group;
-    // The slot's usage is taken once the media is in it: a refused slot must not leave a usage
-    // that nobody holds.
+    // The slot's usage is taken once the media is in a slot that keeps it: a refused slot, or one
+    // of a stage already passed over, must not leave a usage that nobody holds.
     std::size_t e = placeInSlot(pin, media, offset);
-    _mediaBeginUsage(media);
-    if (group->m_stages[e].mode != StageStatus::Assembling)
+    if (group->m_stages[e].mode != StageStatus::Assembling) {
+        pin->m_slots[e] = nullptr;
         throw std::string("Morvel::doActualPushOntoPin: Internal error: The current stage was not assembling.");
+    }
+    _mediaBeginUsage(media);
     std::int64_t priority = 0;
     if (!stageComplete(group, e, priority))
         return;

@@ -6,6 +6,7 @@
 #include "mediaStream/Morvel/InGroup.h"
 #include "mediaStream/Morvel/InPin.h"
 #include "mediaStream/Morvel/Media.h"
+#include "mediaStream/Morvel/MemoryManager.h"
 #include "mediaStream/Morvel/Morvel.h"
 #include "mediaStream/Morvel/MorvelGraph.h"
 #include "mediaStream/Morvel/MorvelState.h"
@@ -34,6 +35,8 @@ void workerBody(void* argument)
     ThreadContext::setCurrent(context);
     context->m_scheduler->execute(context);
     ThreadContext::setCurrent(nullptr);
+    // Before the thread counts as finished: the process may end as soon as it does.
+    theMemoryManager.drainThreadCache();
 }
 
 // Runs a task's step; whatever it throws becomes the failure text "[task]::<step>: <text><end>".

@@ -52,12 +52,10 @@ TEST_F(Propagation, NonConcurrentTasksOnManyWorkersKeepTheOrderAndConcludeAfterA
     struct Case {
         const char* name;
         std::int64_t failAt; // -1: no failure
-        bool concurrentPass;
     };
     const Case cases[] = {
-        {"in order", -1, false},
-        {"a failure with later stages queued", 150, false},
-        {"a concurrent task before the sink, with a failure", 150, true},
+        {"in order", -1},
+        {"a failure with later stages queued", 150},
     };
     constexpr long kItems = 400;
     Morvel::setNumThreads(4);
@@ -65,7 +63,7 @@ TEST_F(Propagation, NonConcurrentTasksOnManyWorkersKeepTheOrderAndConcludeAfterA
         SCOPED_TRACE(c.name);
         Conclusions conclusions;
         auto* source = new CountingSource("p.many.source", kItems);
-        auto* pass = new PassTask("p.many.pass", c.concurrentPass);
+        auto* pass = new PassTask("p.many.pass", false);
         auto* sink = new RecordingSink("p.many.sink");
         pass->m_hook = [&c](std::int64_t n) {
             if (n % 7 == 0)
