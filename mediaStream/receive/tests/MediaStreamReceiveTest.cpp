@@ -462,15 +462,20 @@ TEST_F(MediaStreamReceiveTest, TheRateAdapterClampsToTheFrameRateBoundsAndSendsO
         {"a minimum that is no number lets every rate through", "ten", "60", {0, 45, 45}, {2, 0, 45}},
         {"a maximum that is no number pins the rate to 0", "10", "", {30, 1}, {}},
     };
+    // The settings the adapter reads, as the receiver's settings table holds them.
+    const auto useBounds = [](const char* minimum, const char* maximum) {
+        auto settings = std::make_shared<Utilities::PropertiesSystem>(
+            "Telvane", std::initializer_list<PropertyInfo>{settingInfo("ImageCodec.AVC.MinFrameRate", minimum),
+                                                           settingInfo("ImageCodec.AVC.MaxFrameRate", maximum)});
+        PropertiesGlobalAccessor::Initialize(settings);
+        return settings;
+    };
     createAll();
     control()->startAllStreams(kSession, false);
     std::size_t sent = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto settings = std::make_shared<PropertiesSystem>(
-            "Telvane", std::initializer_list<PropertyInfo>{settingInfo("ImageCodec.AVC.MinFrameRate", c.minimum),
-                                                           settingInfo("ImageCodec.AVC.MaxFrameRate", c.maximum)});
-        PropertiesGlobalAccessor::Initialize(settings);
+        const auto settings = useBounds(c.minimum, c.maximum);
         const auto source = Crestal::CrestalObjectT<RecordingVideoSource>::create(kSession, new RecordingVideoSource());
         MediaControlRateAdapter adapter(kSession);
         for (const int rate : c.asked) {
@@ -485,10 +490,7 @@ TEST_F(MediaStreamReceiveTest, TheRateAdapterClampsToTheFrameRateBoundsAndSendsO
         PropertiesGlobalAccessor::ClearInstance();
     }
 
-    auto settings = std::make_shared<PropertiesSystem>(
-        "Telvane", std::initializer_list<PropertyInfo>{settingInfo("ImageCodec.AVC.MinFrameRate", "10"),
-                                                       settingInfo("ImageCodec.AVC.MaxFrameRate", "60")});
-    PropertiesGlobalAccessor::Initialize(settings);
+    const auto settings = useBounds("10", "60");
     auto source = Crestal::CrestalObjectT<RecordingVideoSource>::create(kSession, new RecordingVideoSource());
     MediaControlRateAdapter adapter(kSession);
     EXPECT_EQ(adapter.currentRate(), 10);
