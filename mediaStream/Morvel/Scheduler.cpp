@@ -420,20 +420,13 @@ Scheduler::JobSet::iterator Scheduler::takeJob(ThreadContext* context)
                             jobs2string().c_str());
         m_mutex.unlock();
     }
-    if (context->m_keptJob) {
-        context->m_keptJob = false;
-        m_mutex.lock();
-        if (!m_pending.empty()) {
-            const auto job = m_working.insert(*m_pending.begin());
-            m_pending.erase(m_pending.begin());
-            return job;
-        }
-        Crell::Thread::logf("Morvel: Internal scheduler error. (2)\n%s", jobs2string().c_str());
-        m_mutex.unlock();
-    }
-    for (;;) {
+    // A kept job stands for a post this worker made to itself.
+    bool posted = context->m_keptJob;
+    context->m_keptJob = false;
+    for (;; posted = false) {
         try {
-            m_semJobs.spinThenWait(kWaitSpins);
+            if (!posted)
+                m_semJobs.spinThenWait(kWaitSpins);
         } catch (const std::string&) {
             Crell::Thread::logf("Internal Error: Scheduler::startJob: Could not wait on semaphore.\n");
             continue;
