@@ -15,6 +15,7 @@ struct OneD::State {
     Crell::RingBuffer<double> values;
     std::uint32_t window = 0;
     bool timeWindow = false;
+    std::uint32_t maxKept = 0;
     std::vector<double> sorted;
     double min = 0, max = 0, sum = 0, sumOfSquares = 0;
     double histogramMin = 0, histogramMax = 0, bucketWidth = 0;
@@ -43,32 +44,25 @@ void updateRunning(OneD::State& s, double x)
     }
 }
 
-} // namespace
-
-OneD::OneD(std::uint32_t window, bool timeWindow) : m_state(new State)
+unsigned bucketOf(const OneD::State& s, double x)
 {
-    if (window == 0 && timeWindow)
-        throw "Statistics::OneD: Cannot create object because the time duration is zero.";
-    m_state->window = window;
-    m_state->timeWindow = timeWindow;
+    if (x > s.histogramMax)
+        return s.bucketCount + 1;
+    if (x < s.histogramMin)
+        return 0;
+    if (x == s.histogramMax)
+        return s.bucketCount;
+    return static_cast<unsigned>(std::floor((x - s.histogramMin) / s.bucketWidth)) + 1;
 }
 
-OneD::~OneD() = default;
-
-void OneD::add(double x)
+// The state's mutex is held.
+void addLocked(OneD::State& s, double x, std::int64_t now)
 {
-    add(x, m_state->timeWindow ? Crell::StopWatch::getMicroSecs() : 0);
-}
-
-void OneD::add(double x, std::int64_t now)
-{
-    State& s = *m_state;
-    Crell::Mutex::Guard guard(s.mutex);
     if (s.timeWindow) {
         s.values.push_back(x);
         s.times.push_back(now);
         const std::int64_t oldest = now - static_cast<std::int64_t>(s.window) * 1000;
-        while (!s.times.empty() && s.times.front() < oldest) {
+        while (!s.times.empty() && (s.times.front() < oldest || (s.maxKept && s.times.size() > s.maxKept))) {
             s.times.pop_front();
             s.values.pop_front();
         }
@@ -85,7 +79,38 @@ void OneD::add(double x, std::int64_t now)
         ++s.count;
     }
     if (s.buckets && s.bucketCount != 0 && s.histogramMax > s.histogramMin)
-        ++s.buckets[bucketIndex(x)];
+        ++s.buckets[bucketOf(s, x)];
+}
+
+} // namespace
+
+OneD::OneD(std::uint32_t window, bool timeWindow, std::uint32_t maxKept) : m_state(new State)
+{
+    if (window == 0 && timeWindow)
+        throw "Statistics::OneD: Cannot create object because the time duration is zero.";
+    m_state->window = window;
+    m_state->timeWindow = timeWindow;
+    m_state->maxKept = maxKept;
+}
+
+OneD::~OneD() = default;
+
+void OneD::add(double x)
+{
+    add(x, m_state->timeWindow ? Crell::StopWatch::getMicroSecs() : 0);
+}
+
+void OneD::add(double x, std::int64_t now)
+{
+    Crell::Mutex::Guard guard(m_state->mutex);
+    addLocked(*m_state, x, now);
+}
+
+void OneD::add(const double* values, const std::int64_t* now, std::size_t n)
+{
+    Crell::Mutex::Guard guard(m_state->mutex);
+    for (std::size_t i = 0; i < n; ++i)
+        addLocked(*m_state, values[i], now[i]);
 }
 
 void OneD::clear()
@@ -245,14 +270,7 @@ std::uint32_t OneD::getHistogram(std::uint32_t*& counts) const
 
 unsigned OneD::bucketIndex(double x) const
 {
-    const State& s = *m_state;
-    if (x > s.histogramMax)
-        return s.bucketCount + 1;
-    if (x < s.histogramMin)
-        return 0;
-    if (x == s.histogramMax)
-        return s.bucketCount;
-    return static_cast<unsigned>(std::floor((x - s.histogramMin) / s.bucketWidth)) + 1;
+    return bucketOf(*m_state, x);
 }
 
 double OneD::bucketSize() const

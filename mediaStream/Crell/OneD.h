@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -12,8 +13,10 @@ namespace Statistics {
 class OneD {
 public:
     // window 0: running sums only; 1: every value is kept; N > 1: the last N values; with
-    // timeWindow, the values of the last N milliseconds (0 is refused).
-    explicit OneD(std::uint32_t window = 0, bool timeWindow = false);
+    // timeWindow, the values of the last N milliseconds (0 is refused). A time window keeps at
+    // most maxKept values (0: no limit), the newest: at a high rate of values a window of seconds
+    // would otherwise hold memory in proportion to the rate.
+    explicit OneD(std::uint32_t window = 0, bool timeWindow = false, std::uint32_t maxKept = 0);
     ~OneD();
     OneD(const OneD&) = delete;
     OneD& operator=(const OneD&) = delete;
@@ -22,6 +25,8 @@ public:
     // The same with the wall-clock time of the value in microseconds (Crell::StopWatch::getMicroSecs),
     // for callers that have just read it.
     void add(double x, std::int64_t nowMicroSecs);
+    // n values with their times, oldest first, under one taking of the lock: the same as n adds.
+    void add(const double* values, const std::int64_t* nowMicroSecs, std::size_t n);
     // Zeroes the count and drops the kept values; sums, extremes and histogram stay.
     void clear();
 

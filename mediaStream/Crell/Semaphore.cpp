@@ -99,6 +99,25 @@ bool Semaphore::tryWait(unsigned long ms)
     return sem_trywait(m_state->handle) == 0;
 }
 
+bool Semaphore::tryTake()
+{
+    return sem_trywait(m_state->handle) == 0;
+}
+
+void Semaphore::spinThenWait(unsigned spins)
+{
+    for (unsigned i = 0; i < spins; ++i) {
+        if (sem_trywait(m_state->handle) == 0)
+            return;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#elif defined(__aarch64__)
+        __asm__ __volatile__("yield");
+#endif
+    }
+    wait();
+}
+
 void Semaphore::post(unsigned long n)
 {
     for (unsigned long i = 0; i < n; ++i) {

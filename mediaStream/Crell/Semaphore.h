@@ -20,6 +20,11 @@ public:
     void wait();
     // Takes one if there is one; otherwise sleeps ms milliseconds and tries once more.
     bool tryWait(unsigned long ms);
+    // Takes one if there is one, without sleeping.
+    bool tryTake();
+    // wait(), after trying tryTake() for about `spins` pauses of the processor: a post that comes
+    // within microseconds then costs neither thread a trip through the system.
+    void spinThenWait(unsigned spins);
     // Adds one to the count n times.
     void post(unsigned long n = 1);
 

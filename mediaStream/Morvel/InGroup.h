@@ -4,6 +4,7 @@
 #include "mediaStream/Crell/RingBuffer.h"
 #include "mediaStream/Morvel/MorvelFwd.h"
 #include "mediaStream/Morvel/StageStatus.h"
+#include "mediaStream/Morvel/StatsBatch.h"
 
 #include <cstdint>
 #include <map>
@@ -14,7 +15,7 @@
 // Guarded by the framework mutex.
 class InGroup {
 public:
-    InGroup(const std::string& name, Morvel::TaskState* owner) : m_name(name), m_stats(2000, true), m_owner(owner) {}
+    InGroup(const std::string& name, Morvel::TaskState* owner) : m_name(name), m_stats(2000, true, kMaxKeptStepTimes), m_owner(owner) {}
 
     std::string m_name;
     std::map<std::string, InPin*> m_pins;
@@ -23,7 +24,14 @@ public:
     Crell::RingBuffer<StageStatus> m_stages;
     // Stages already removed from the front: a stage's number is this plus its index.
     std::uint64_t m_removed = 0;
+    // One past the highest stage number that was ever Pushing or Completed: where propagation of
+    // the next step's outputs starts, without a scan of the stages.
+    std::uint64_t m_propagatedEnd = 0;
+    // Process jobs of a non-concurrent task taken while its first stage was not ready: still
+    // counted as jobs, queued again one at a time as the first stage becomes ready.
+    std::uint32_t m_parkedJobs = 0;
     // Microseconds from the origin of a step's most urgent input to the end of the step.
     Statistics::OneD m_stats;
+    StatsBatch m_statsBatch{m_stats};
     Morvel::TaskState* m_owner;
 };

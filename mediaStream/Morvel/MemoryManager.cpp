@@ -47,15 +47,129 @@ std::uint32_t roundedSize(std::size_t n)
     return static_cast<std::uint32_t>(size);
 }
 
+unsigned char* nextOf(unsigned char* block)
+{
+    unsigned char* next;
+    std::memcpy(&next, block + kHeader, sizeof next);
+    return next;
+}
+
+void setNext(unsigned char* block, unsigned char* next)
+{
+    std::memcpy(block + kHeader, &next, sizeof next);
+}
+
+// Each thread keeps a few free blocks of the sizes it uses most, so that a steady flow of medias
+// from one worker to another takes the shared lists' lock once per kCacheMove blocks instead of
+// once per block. The cache is plain data, usable until the thread ends; its drain returns the
+// blocks to the shared lists when the thread ends and retires the cache.
+constexpr std::size_t kCacheClasses = 8;
+constexpr std::uint32_t kCacheMax = 64;
+constexpr std::uint32_t kCacheMove = 32;
+
+struct ThreadCache {
+    struct SizeClass {
+        std::uint32_t size;
+        std::uint32_t count;
+        unsigned char* head;
+    };
+    SizeClass classes[kCacheClasses];
+    bool retired;
+
+    // The class for `size`, claiming a free one when `claim`; null when there is none.
+    SizeClass* find(std::uint32_t size, bool claim)
+    {
+        for (SizeClass& c : classes) {
+            if (c.size == size)
+                return &c;
+        }
+        if (!claim)
+            return nullptr;
+        for (SizeClass& c : classes) {
+            if (c.size == 0) {
+                c.size = size;
+                return &c;
+            }
+        }
+        return nullptr;
+    }
+};
+
+thread_local ThreadCache tCache;
+
+struct CacheDrain {
+    ~CacheDrain();
+};
+
+thread_local CacheDrain tDrain;
+
 } // namespace
 
 struct MemoryManager::State {
     Crell::Mutex mutex{"MemoryManager"};
     // Size classes in order of first use; each free list is linked through the blocks' storage.
     std::vector<std::pair<std::uint32_t, unsigned char*>> classes;
+
+    // Lock held. The shared free list of a size, made on first use.
+    unsigned char*& listOf(std::uint32_t size)
+    {
+        for (auto& sizeClass : classes) {
+            if (sizeClass.first == size)
+                return sizeClass.second;
+        }
+        classes.emplace_back(size, nullptr);
+        return classes.back().second;
+    }
+    // Lock held. Moves up to n blocks of the list to the thread's class.
+    static void take(unsigned char*& list, ThreadCache::SizeClass& to, std::uint32_t n)
+    {
+        while (n-- && list) {
+            unsigned char* block = list;
+            list = nextOf(block);
+            setNext(block, to.head);
+            to.head = block;
+            ++to.count;
+        }
+    }
+    // Lock held. Moves up to n blocks of the thread's class to the list.
+    static void give(ThreadCache::SizeClass& from, unsigned char*& list, std::uint32_t n)
+    {
+        while (n-- && from.head) {
+            unsigned char* block = from.head;
+            from.head = nextOf(block);
+            --from.count;
+            setNext(block, list);
+            list = block;
+        }
+    }
 };
 
 MemoryManager theMemoryManager;
+
+namespace {
+
+CacheDrain::~CacheDrain()
+{
+    tCache.retired = true;
+    theMemoryManager.drainThreadCache();
+}
+
+} // namespace
+
+void MemoryManager::drainThreadCache()
+{
+    bool any = false;
+    for (const ThreadCache::SizeClass& c : tCache.classes)
+        any = any || c.head != nullptr;
+    if (!any || !m_state)
+        return;
+    Crell::Mutex::Guard guard(m_state->mutex);
+    for (ThreadCache::SizeClass& c : tCache.classes) {
+        if (c.size != 0 && c.head)
+            State::give(c, m_state->listOf(c.size), c.count);
+        c = ThreadCache::SizeClass{0, 0, nullptr};
+    }
+}
 
 MemoryManager::MemoryManager()
 {
@@ -116,6 +230,22 @@ void* MemoryManager::alloc(std::size_t n)
                                  usePowerOfTwo ? "off" : "on", useReporting ? "on" : "off");
     }
     const std::uint32_t size = roundedSize(n);
+    if (!useOSmm && !tCache.retired) {
+        // Touching the drain registers it for this thread's end.
+        (void)&tDrain;
+        ThreadCache::SizeClass* cached = tCache.find(size, true);
+        if (cached && !cached->head) {
+            Crell::Mutex::Guard guard(m_state->mutex);
+            State::take(m_state->listOf(size), *cached, kCacheMove);
+        }
+        if (cached && cached->head) {
+            unsigned char* block = cached->head;
+            cached->head = nextOf(block);
+            --cached->count;
+            writeWord(block + kHeader + size, kEndGuard);
+            return block + kHeader;
+        }
+    }
     if (!useOSmm) {
         Crell::Mutex::Guard guard(m_state->mutex);
         for (auto& sizeClass : m_state->classes) {
@@ -157,6 +287,18 @@ void MemoryManager::free(void* p)
     if (useOSmm) {
         std::free(block);
         return;
+    }
+    if (!tCache.retired) {
+        (void)&tDrain;
+        if (ThreadCache::SizeClass* cached = tCache.find(size, true)) {
+            setNext(block, cached->head);
+            cached->head = block;
+            if (++cached->count > kCacheMax) {
+                Crell::Mutex::Guard guard(m_state->mutex);
+                State::give(*cached, m_state->listOf(size), kCacheMove);
+            }
+            return;
+        }
     }
     Crell::Mutex::Guard guard(m_state->mutex);
     for (auto& sizeClass : m_state->classes) {

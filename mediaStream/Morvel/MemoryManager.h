@@ -19,7 +19,8 @@ enum MemoryMode {
 // The process-wide store of media storage (objects, internal states, buffers). Freed blocks go to
 // free lists by size and are handed out again; they return to the system only when the manager
 // is destroyed at exit. Every block carries a guard before and after the caller's bytes, checked
-// when it is freed, in every mode. Any thread may allocate and free.
+// when it is freed, in every mode. Any thread may allocate and free; each thread keeps a few
+// freed blocks of its own, handed between it and the shared lists in batches.
 class MemoryManager {
 public:
     // A second manager in the process is refused with a text.
@@ -36,6 +37,10 @@ public:
     // Returns storage from alloc; a block whose guards were overwritten is refused with a text
     // (and kept out of the free lists).
     void free(void* p);
+
+    // Returns the calling thread's cached free blocks to the shared lists; workers do so before
+    // they finish, any other thread when it ends.
+    void drainThreadCache();
 
     // The size of the block's storage as alloc rounded it (for tests and reports).
     static std::uint32_t blockSize(const void* p);

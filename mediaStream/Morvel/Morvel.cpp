@@ -650,9 +650,11 @@ std::string latencies2string(Task* task)
     std::string text = "Task latency statistics in microseconds [min mean max, sdev]:\n";
     for (TaskState* member : task->getTaskState()->m_graph->traverse(task->getTaskState())) {
         text += stringf("  [%s]: ", member->m_task->getName().c_str());
+        member->m_statsBatch.flush();
         statsText(text, member->m_stats);
         for (const auto& group : member->m_inGroups) {
             text += stringf("  ->[%s]: ", group.first.c_str());
+            group.second->m_statsBatch.flush();
             statsText(text, group.second->m_stats);
         }
     }

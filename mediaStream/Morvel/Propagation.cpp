@@ -17,12 +17,9 @@ namespace {
 // The index of the stage after the last one that has been propagated (Completed or Pushing).
 std::int64_t propagatedEnd(const InGroup* group)
 {
-    for (std::size_t i = group->m_stages.size(); i > 0; --i) {
-        const StageStatus::Mode mode = group->m_stages[i - 1].mode;
-        if (mode == StageStatus::Completed || mode == StageStatus::Pushing)
-            return static_cast<std::int64_t>(i);
-    }
-    return 0;
+    if (group->m_propagatedEnd <= group->m_removed)
+        return 0;
+    return static_cast<std::int64_t>(group->m_propagatedEnd - group->m_removed);
 }
 
 bool stageComplete(const InGroup* group, std::size_t e, std::int64_t& priority)
@@ -63,10 +60,14 @@ void pushOntoPin(ThreadContext* context, InPin* pin, Morvel::Media* media, std::
 {
     Scheduler& scheduler = *context->m_scheduler;
     InGroup* group = pin->m_group;
-    _mediaBeginUsage(media);
+    // The slot's usage is taken once the media is in a slot that keeps it: a refused slot, or one
+    // of a stage already passed over, must not leave a usage that nobody holds.
     std::size_t e = placeInSlot(pin, media, offset);
-    if (group->m_stages[e].mode != StageStatus::Assembling)
+    if (group->m_stages[e].mode != StageStatus::Assembling) {
+        pin->m_slots[e] = nullptr;
         throw std::string("Morvel::doActualPushOntoPin: Internal error: The current stage was not assembling.");
+    }
+    _mediaBeginUsage(media);
     std::int64_t priority = 0;
     if (!stageComplete(group, e, priority))
         return;
@@ -96,6 +97,12 @@ void pushOntoPin(ThreadContext* context, InPin* pin, Morvel::Media* media, std::
 
 } // namespace
 
+void markStage(InGroup* group, std::size_t index, StageStatus::Mode mode)
+{
+    group->m_stages[index].mode = mode;
+    group->m_propagatedEnd = std::max<std::uint64_t>(group->m_propagatedEnd, group->m_removed + index + 1);
+}
+
 void removeCompletedStages(InGroup* group)
 {
     std::size_t run = 0;
@@ -120,7 +127,7 @@ void doActualPushes(ThreadContext* context)
             throw stringf("Morvel::doActualPushes: Internal error: The current stage was the same as the previous "
                           "propagation stage. (index = %d)",
                           static_cast<int>(k));
-        own->m_stages[static_cast<std::size_t>(k)].mode = StageStatus::Pushing;
+        markStage(own, static_cast<std::size_t>(k), StageStatus::Pushing);
         offset = k - c;
     }
     for (std::size_t i = 0; i < context->m_pushPins.size(); ++i) {
@@ -139,7 +146,7 @@ void doActualPushes(ThreadContext* context)
     if (k < 0 || k >= static_cast<std::int64_t>(own->m_stages.size()))
         throw stringf("Morvel::doActualPushes: Internal error: current index %i larger than number of stages %i",
                       static_cast<int>(k), static_cast<int>(own->m_stages.size()));
-    own->m_stages[static_cast<std::size_t>(k)].mode = StageStatus::Completed;
+    markStage(own, static_cast<std::size_t>(k), StageStatus::Completed);
     for (InPin* pin : own->m_order) {
         if (static_cast<std::size_t>(k) < pin->m_slots.size())
             pin->m_slots[static_cast<std::size_t>(k)] = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mediaStream/Morvel/MorvelFwd.h"
+#include "mediaStream/Morvel/StageStatus.h"
 
 #include <cstddef>
 
@@ -11,5 +12,8 @@
 void doActualPushes(ThreadContext* context);
 // Ends the push usage of every collected media and empties the lists; after the job has ended.
 void doActualEndMediaUsages(ThreadContext* context);
+// Sets the mode of stage `index`; Pushing and Completed move the group's propagation end.
+// Framework mutex held.
+void markStage(InGroup* group, std::size_t index, StageStatus::Mode mode);
 // Drops the leading run of Completed stages of a group. Framework mutex held.
 void removeCompletedStages(InGroup* group);

@@ -6,6 +6,7 @@
 #include "mediaStream/Morvel/InGroup.h"
 #include "mediaStream/Morvel/InPin.h"
 #include "mediaStream/Morvel/Media.h"
+#include "mediaStream/Morvel/MemoryManager.h"
 #include "mediaStream/Morvel/Morvel.h"
 #include "mediaStream/Morvel/MorvelGraph.h"
 #include "mediaStream/Morvel/MorvelState.h"
@@ -24,11 +25,18 @@ using Morvel::TaskState;
 namespace {
 
 constexpr int kWorkerPriority = 4;
+// A few microseconds of polling before a worker sleeps: the hand-offs between steps come
+// sooner than that when the pool is busy, and waking a sleeping thread costs far more.
+constexpr unsigned kWaitSpins = 500;
 
 void workerBody(void* argument)
 {
     ThreadContext* context = static_cast<ThreadContext*>(argument);
+    ThreadContext::setCurrent(context);
     context->m_scheduler->execute(context);
+    ThreadContext::setCurrent(nullptr);
+    // Before the thread counts as finished: the process may end as soon as it does.
+    theMemoryManager.drainThreadCache();
 }
 
 // Runs a task's step; whatever it throws becomes the failure text "[task]::<step>: <text><end>".
@@ -170,8 +178,7 @@ void Scheduler::setThreadCoherentScheduling(bool flag)
 
 std::int64_t Scheduler::getNextProductionPriority()
 {
-    Crell::Mutex::Guard guard(m_mtxNextPriority);
-    return m_nextPriority--;
+    return m_nextPriority.fetch_sub(1, std::memory_order_relaxed);
 }
 
 bool Scheduler::suggestProduction(TaskState* task)
@@ -199,7 +206,21 @@ bool Scheduler::suggestProduction(TaskState* task)
 void Scheduler::addJob(const Job& job)
 {
     m_pending.insert(job);
+    ThreadContext* self = ThreadContext::current();
+    if (self && self->m_scheduler == this && self->m_mayKeepJob && !self->m_keptJob) {
+        self->m_keptJob = true;
+        return;
+    }
     m_semJobs.post();
+}
+
+void Scheduler::releaseKeptJob()
+{
+    ThreadContext* self = ThreadContext::current();
+    if (self && self->m_scheduler == this && self->m_keptJob) {
+        self->m_keptJob = false;
+        m_semJobs.post();
+    }
 }
 
 void Scheduler::addJobSpecificThread(const Job& job, std::uint32_t index)
@@ -225,6 +246,7 @@ void Scheduler::endJob(JobSet::iterator job)
 
 void Scheduler::conclude(MorvelGraph* graph)
 {
+    releaseKeptJob();
     graph->m_concludingNow = true;
     const bool failed = graph->m_state == MorvelGraph::ConcludingBadly;
     const std::string report = graph->m_report;
@@ -373,11 +395,12 @@ std::string Scheduler::threads2string()
 
 void Scheduler::waitOnStage(ThreadContext* context, StageStatus& stage)
 {
+    releaseKeptJob();
     stage.mode = StageStatus::Blocked;
     stage.waiter = context;
     ++m_blockedWorkers;
     m_mutex.unlock();
-    context->m_sem.wait();
+    context->m_sem.spinThenWait(kWaitSpins);
     m_mutex.lock();
     --m_blockedWorkers;
 }
@@ -397,9 +420,13 @@ Scheduler::JobSet::iterator Scheduler::takeJob(ThreadContext* context)
                             jobs2string().c_str());
         m_mutex.unlock();
     }
-    for (;;) {
+    // A kept job stands for a post this worker made to itself.
+    bool posted = context->m_keptJob;
+    context->m_keptJob = false;
+    for (;; posted = false) {
         try {
-            m_semJobs.wait();
+            if (!posted)
+                m_semJobs.spinThenWait(kWaitSpins);
         } catch (const std::string&) {
             Crell::Thread::logf("Internal Error: Scheduler::startJob: Could not wait on semaphore.\n");
             continue;
@@ -436,8 +463,20 @@ void Scheduler::execute(ThreadContext* context)
 void Scheduler::failJob(JobSet::iterator job, const std::string& text)
 {
     TaskState* task = job->m_kind == Job::Process ? job->m_group->m_owner : job->m_task;
-    task->m_graph->m_state = MorvelGraph::ConcludingBadly;
-    task->m_graph->m_report += text;
+    MorvelGraph* graph = task->m_graph;
+    graph->m_state = MorvelGraph::ConcludingBadly;
+    graph->m_report += text;
+    // Every stage is passed over from now on, whether its turn came or not: the parked jobs go
+    // back to the queue, or a stage that can no longer fill up would hold them, and the graph, for
+    // good.
+    for (TaskState* member : graph->m_tasks) {
+        for (auto& entry : member->m_inGroups) {
+            while (entry.second->m_parkedJobs) {
+                --entry.second->m_parkedJobs;
+                addJob(Job::process(entry.second, 0));
+            }
+        }
+    }
 }
 
 void Scheduler::executeProduction(ThreadContext* context, JobSet::iterator job)
@@ -467,8 +506,13 @@ void Scheduler::executeProduction(ThreadContext* context, JobSet::iterator job)
     const std::int64_t end = Crell::StopWatch::getMicroSecs();
 
     m_mutex.lock();
+    context->m_mayKeepJob = true;
+    if (context->m_productionAsked) {
+        context->m_productionAsked = false;
+        suggestProduction(task);
+    }
     if (failure.empty()) {
-        task->m_stats.add(static_cast<double>(end - begin), end);
+        task->m_statsBatch.add(static_cast<double>(end - begin), end);
         if (!result && graph->m_state == MorvelGraph::Running)
             graph->m_state = MorvelGraph::Concluding;
         try {
@@ -491,26 +535,11 @@ void Scheduler::executeProduction(ThreadContext* context, JobSet::iterator job)
     }
     context->m_task = nullptr;
     endJob(job);
+    context->m_mayKeepJob = false;
     doActualEndMediaUsages(context);
 }
 
-void Scheduler::skipStage(InGroup* group, std::size_t index)
-{
-    // The stage is consumed without a step: its medias are released and its place is kept, so
-    // that the stages after it, and a later start of the graph, stay in order.
-    for (InPin* pin : group->m_order) {
-        if (index < pin->m_slots.size() && pin->m_slots[index]) {
-            Morvel::endMediaUsage(pin->m_slots[index]);
-            pin->m_slots[index] = nullptr;
-        }
-    }
-    group->m_stages[index].mode = StageStatus::Completed;
-}
-
-namespace {
-
-// The waiter of the stage after stage number `stage`, when it is Blocked; it is taken off the stage.
-ThreadContext* takeNextWaiter(InGroup* group, std::int64_t stage)
+ThreadContext* Scheduler::takeNextWaiter(InGroup* group, std::int64_t stage)
 {
     const std::int64_t next = stage + 1 - static_cast<std::int64_t>(group->m_removed);
     if (next < 0 || next >= static_cast<std::int64_t>(group->m_stages.size()))
@@ -523,6 +552,32 @@ ThreadContext* takeNextWaiter(InGroup* group, std::int64_t stage)
     return waiter;
 }
 
+void Scheduler::resumeParked(InGroup* group)
+{
+    if (group->m_parkedJobs == 0)
+        return;
+    const bool badly = group->m_owner->m_graph->m_state == MorvelGraph::ConcludingBadly;
+    if (!badly && (group->m_stages.empty() || group->m_stages[0].mode != StageStatus::Scheduled))
+        return;
+    --group->m_parkedJobs;
+    addJob(Job::process(group, badly || group->m_stages.empty() ? 0 : group->m_stages[0].priority));
+}
+
+void Scheduler::skipStage(InGroup* group, std::size_t index)
+{
+    // The stage is consumed without a step: its medias are released and its place is kept, so
+    // that the stages after it, and a later start of the graph, stay in order.
+    for (InPin* pin : group->m_order) {
+        if (index < pin->m_slots.size() && pin->m_slots[index]) {
+            Morvel::endMediaUsage(pin->m_slots[index]);
+            pin->m_slots[index] = nullptr;
+        }
+    }
+    markStage(group, index, StageStatus::Completed);
+}
+
+namespace {
+
 } // namespace
 
 void Scheduler::executeProcess(ThreadContext* context, JobSet::iterator job)
@@ -530,6 +585,16 @@ void Scheduler::executeProcess(ThreadContext* context, JobSet::iterator job)
     InGroup* group = job->m_group;
     TaskState* task = group->m_owner;
     MorvelGraph* graph = task->m_graph;
+    if (!task->m_concurrent && graph->m_state != MorvelGraph::ConcludingBadly &&
+        (group->m_stages.empty() || group->m_stages[0].mode != StageStatus::Scheduled)) {
+        // Not its turn yet: only the first stage of a non-concurrent task may be processed. Rather
+        // than hold this worker until it may, the job is parked, still counted, and the step that
+        // readies the first stage queues it again. The worker goes on with other work.
+        ++group->m_parkedJobs;
+        m_working.erase(job);
+        m_mutex.unlock();
+        return;
+    }
     std::size_t k = 0;
     while (k < group->m_stages.size() && group->m_stages[k].mode != StageStatus::Scheduled)
         ++k;
@@ -539,43 +604,15 @@ void Scheduler::executeProcess(ThreadContext* context, JobSet::iterator job)
         return;
     }
     const std::int64_t stage = static_cast<std::int64_t>(group->m_removed + k);
-    const auto passTurn = [&]() {
-        k = static_cast<std::size_t>(stage - static_cast<std::int64_t>(group->m_removed));
+    if (graph->m_state == MorvelGraph::ConcludingBadly) {
         skipStage(group, k);
         ThreadContext* waiter = takeNextWaiter(group, stage);
         removeCompletedStages(group);
+        resumeParked(group);
         endJob(job);
         if (waiter)
             waiter->m_sem.post();
-    };
-    if (graph->m_state == MorvelGraph::ConcludingBadly) {
-        passTurn();
         return;
-    }
-    if (k != 0 && !task->m_concurrent) {
-        waitOnStage(context, group->m_stages[k]);
-        k = static_cast<std::size_t>(stage - static_cast<std::int64_t>(group->m_removed));
-        group->m_stages[k].waiter = nullptr;
-        if (graph->m_state == MorvelGraph::ConcludingBadly) {
-            passTurn();
-            return;
-        }
-        if (k != 0) {
-            std::string text = "timestamps in queue:\n";
-            if (!group->m_order.empty()) {
-                const InPin* first = group->m_order.front();
-                for (std::size_t i = 0; i < first->m_slots.size(); ++i)
-                    text += stringf("  %u: %lld\n", static_cast<unsigned>(i),
-                                    first->m_slots[i] ? static_cast<long long>(first->m_slots[i]->m_timestamp) : 0LL);
-            }
-            Crell::Thread::plogf("%s", text.c_str());
-            failJob(job, stringf("[%s]::process: Internal error: The process was not the first stage; instead it is "
-                                 "stage %lld, with %lld completed.",
-                                 task->m_task->getName().c_str(), static_cast<long long>(stage),
-                                 static_cast<long long>(group->m_removed)));
-            passTurn();
-            return;
-        }
     }
     group->m_stages[k].mode = StageStatus::Processing;
     context->m_inputs.clear();
@@ -605,9 +642,10 @@ void Scheduler::executeProcess(ThreadContext* context, JobSet::iterator job)
     const std::int64_t end = Crell::StopWatch::getMicroSecs();
 
     m_mutex.lock();
+    context->m_mayKeepJob = true;
     if (failure.empty()) {
-        task->m_stats.add(static_cast<double>(end - begin), end);
-        group->m_stats.add(static_cast<double>(end - origin), end);
+        task->m_statsBatch.add(static_cast<double>(end - begin), end);
+        group->m_statsBatch.add(static_cast<double>(end - origin), end);
         try {
             doActualPushes(context);
         } catch (const std::string& text) {
@@ -622,13 +660,15 @@ void Scheduler::executeProcess(ThreadContext* context, JobSet::iterator job)
     // non-concurrent task back for good, also after a restart.
     k = static_cast<std::size_t>(stage - static_cast<std::int64_t>(group->m_removed));
     if (k < group->m_stages.size() && group->m_stages[k].mode != StageStatus::Completed) {
-        group->m_stages[k].mode = StageStatus::Completed;
+        markStage(group, k, StageStatus::Completed);
         removeCompletedStages(group);
     }
+    resumeParked(group);
     ThreadContext* waiter = takeNextWaiter(group, stage);
     context->m_task = nullptr;
     context->m_group = nullptr;
     endJob(job);
+    context->m_mayKeepJob = false;
     doActualEndMediaUsages(context);
     if (waiter)
         waiter->m_sem.post();

@@ -6,6 +6,7 @@
 #include "mediaStream/Morvel/Job.h"
 #include "mediaStream/Morvel/MorvelFwd.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -43,7 +44,11 @@ public:
 
     // The framework mutex is held for the rest.
     bool suggestProduction(Morvel::TaskState* task);
+    // A job added by a worker while it propagates a step's results may be kept unposted for that
+    // worker (ThreadContext::m_keptJob).
     void addJob(const Job& job);
+    // Posts the calling worker's kept job, if any. Framework mutex held.
+    void releaseKeptJob();
     void addJobSpecificThread(const Job& job, std::uint32_t index);
     // Removes the job from the working set and concludes its graph when that was its last job.
     // Releases the framework mutex.
@@ -73,8 +78,8 @@ public:
     JobSet m_pending;
     JobSet m_working;
     ThreadJobs m_threadJobs;
-    std::int64_t m_nextPriority = INT64_MAX - 1;
-    Crell::Mutex m_mtxNextPriority{"Scheduler::mtxNextPriority"};
+    // Taken by every production step; an atomic counter spares the step a lock.
+    std::atomic<std::int64_t> m_nextPriority{INT64_MAX - 1};
     std::vector<ThreadContext*> m_threads;
     Crell::Mutex m_mtxThreads{"Scheduler::mtxThreads"};
     std::uint32_t m_generation = 0;
@@ -87,6 +92,12 @@ private:
     void executeProduction(ThreadContext* context, JobSet::iterator job);
     void executeProcess(ThreadContext* context, JobSet::iterator job);
     void skipStage(InGroup* group, std::size_t index);
+    // The worker waiting on the stage after stage number `stage` when that one is Blocked, taken
+    // off it.
+    ThreadContext* takeNextWaiter(InGroup* group, std::int64_t stage);
+    // Queues one parked job of the group again when its first stage is ready (or its graph is
+    // concluding badly, when every stage is passed over).
+    void resumeParked(InGroup* group);
     void failJob(JobSet::iterator job, const std::string& text);
     void terminateWorkers();
     void createWorkers(std::uint32_t n);

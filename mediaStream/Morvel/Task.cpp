@@ -12,6 +12,7 @@
 #include "mediaStream/Morvel/OutPin.h"
 #include "mediaStream/Morvel/Scheduler.h"
 #include "mediaStream/Morvel/TaskState.h"
+#include "mediaStream/Morvel/ThreadContext.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -315,6 +316,8 @@ std::string Task::getGraphState() const
 
 Statistics::OneD& Task::getTaskStats()
 {
+    Crell::Mutex::Guard guard(state().m_mutex);
+    m_state->m_statsBatch.flush();
     return m_state->m_stats;
 }
 
@@ -324,6 +327,7 @@ Statistics::OneD& Task::getInputGroupStats(const std::string& group)
     const auto found = m_state->m_inGroups.find(group);
     if (found == m_state->m_inGroups.end())
         throw stringf("Morvel::Task::getInputGroupStats(%s): The Task does not have such an input group.", group.c_str());
+    found->second->m_statsBatch.flush();
     return found->second->m_stats;
 }
 
@@ -412,6 +416,12 @@ void Task::setPriorityOffset(std::int64_t offset)
 
 void Task::scheduleNextProduction()
 {
+    // Asked from inside its own production step: the step's worker applies it after the step.
+    ThreadContext* context = ThreadContext::current();
+    if (context && context->m_task == m_state && context->m_group == nullptr && m_state->m_isSource) {
+        context->m_productionAsked = true;
+        return;
+    }
     MorvelState& s = state();
     Crell::Mutex::Guard guard(s.m_mutex);
     s.m_scheduler->suggestProduction(m_state);

@@ -11,7 +11,7 @@
 namespace Morvel {
 
 TaskState::TaskState(Task* task, bool isSource, bool concurrent)
-    : m_task(task), m_isSource(isSource), m_concurrent(concurrent), m_stats(2000, true)
+    : m_task(task), m_isSource(isSource), m_concurrent(concurrent), m_stats(2000, true, kMaxKeptStepTimes)
 {
 }
 

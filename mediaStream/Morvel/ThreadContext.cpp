@@ -15,6 +15,8 @@ namespace {
 // Room for the pushes of a typical step, so that steady-state steps allocate nothing.
 constexpr std::size_t kReservedPushes = 16;
 
+thread_local ThreadContext* tCurrent = nullptr;
+
 } // namespace
 
 ThreadContext::ThreadContext(Scheduler* scheduler, std::uint32_t index)
@@ -26,6 +28,16 @@ ThreadContext::ThreadContext(Scheduler* scheduler, std::uint32_t index)
 }
 
 ThreadContext::~ThreadContext() = default;
+
+ThreadContext* ThreadContext::current()
+{
+    return tCurrent;
+}
+
+void ThreadContext::setCurrent(ThreadContext* context)
+{
+    tCurrent = context;
+}
 
 void ThreadContext::push(const std::string& group, const std::string& pin, Morvel::Media* media)
 {

@@ -36,4 +36,16 @@ public:
     Crell::Semaphore m_sem;
     std::unique_ptr<Crell::Thread> m_thread;
     Scheduler::JobSet::iterator m_job;
+    // Set when the source being produced asks for its next production during its own step: the
+    // request is applied under the framework mutex the scheduler takes after the step anyway.
+    bool m_productionAsked = false;
+    // While the worker propagates a step's results, one job it adds may go unposted ("kept"):
+    // the worker takes the first pending job itself next, so nobody else needs waking for it.
+    // A worker that is about to wait or to run conclude code posts its kept job first.
+    bool m_mayKeepJob = false;
+    bool m_keptJob = false;
+
+    // The worker running on this thread, or null.
+    static ThreadContext* current();
+    static void setCurrent(ThreadContext* context);
 };

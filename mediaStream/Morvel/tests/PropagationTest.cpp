@@ -44,6 +44,53 @@ TEST_F(Propagation, AConcurrentTaskHandsItsOutputsOnInInputOrder)
     Morvel::destroy(source);
 }
 
+// Non-concurrent tasks on more workers than they can use: jobs for later stages are taken while
+// the first is still being processed. The order holds, every step is counted in the statistics,
+// and a step that fails with such jobs waiting still concludes the graph.
+TEST_F(Propagation, NonConcurrentTasksOnManyWorkersKeepTheOrderAndConcludeAfterAFailure)
+{
+    struct Case {
+        const char* name;
+        std::int64_t failAt; // -1: no failure
+    };
+    const Case cases[] = {
+        {"in order", -1},
+        {"a failure with later stages queued", 150},
+    };
+    constexpr long kItems = 400;
+    Morvel::setNumThreads(4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Conclusions conclusions;
+        auto* source = new CountingSource("p.many.source", kItems);
+        auto* pass = new PassTask("p.many.pass", false);
+        auto* sink = new RecordingSink("p.many.sink");
+        pass->m_hook = [&c](std::int64_t n) {
+            if (n % 7 == 0)
+                Crell::Thread::microSleep(200);
+            if (n == c.failAt)
+                throw std::string("no more");
+        };
+        connectChain({source, pass, sink});
+        Morvel::start(source, Conclusions::callback, &conclusions, "");
+        ASSERT_TRUE(conclusions.waitFor(1));
+        const auto steps = sink->steps();
+        if (c.failAt < 0) {
+            EXPECT_FALSE(conclusions.failed()) << conclusions.report();
+            EXPECT_EQ(steps, sequence(kItems));
+            EXPECT_EQ(pass->getTaskStats().getNum(), static_cast<std::uint32_t>(kItems));
+            EXPECT_EQ(sink->getInputGroupStats("in").getNum(), static_cast<std::uint32_t>(kItems));
+        } else {
+            EXPECT_TRUE(conclusions.failed());
+            EXPECT_NE(conclusions.report().find("no more"), std::string::npos);
+            EXPECT_EQ(steps, sequence(static_cast<std::int64_t>(steps.size())));
+            EXPECT_LE(steps.size(), static_cast<std::size_t>(c.failAt));
+        }
+        Morvel::destroy(source);
+        EXPECT_EQ(Morvel::mediaUsage2string(), "");
+    }
+}
+
 TEST_F(Propagation, AStageWithTwoPinsWaitsForBothAndFanOutFeedsEveryConsumer)
 {
     Morvel::setNumThreads(3);

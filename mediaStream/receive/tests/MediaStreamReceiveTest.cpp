@@ -7,12 +7,17 @@
 #include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
 #include "core/LegacyProtocol/Session/testing/SimulatorPki.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
+#include "Properties/PropertiesGlobalAccessor.h"
+#include "Properties/PropertiesSystem.h"
+#include "Properties/testing/SettingInfo.h"
 #include "mediaStream/receive/IDisplayMessage.h"
 #include "mediaStream/receive/IceCursorMediaPlaneSink.h"
 #include "mediaStream/receive/IceNotificationPlaneSink.h"
 #include "mediaStream/receive/IceVideoMediaPlaneSink.h"
 #include "mediaStream/receive/MFXDecoderBean.h"
+#include "mediaStream/receive/IReceiveGraph.h"
 #include "mediaStream/receive/MediaControl.h"
+#include "mediaStream/receive/RateAdapters.h"
 #include "mediaStream/receive/ReceiverPlatformInterrogatorBase.h"
 #include "mediaStream/receive/StreamNames.h"
 #include "mediaStream/receive/UmcConsumerFactory.h"
@@ -74,6 +79,16 @@ public:
     std::mutex m_mutex;
     std::vector<std::pair<int, std::string>> shown;
     std::vector<std::function<void()>> m_open;
+};
+
+// The session's video source as the rate adapter reaches it: records the announced rates.
+class RecordingVideoSource : public Crestal::CrestalObjectT<RecordingVideoSource>, public IVideoSource {
+public:
+    static inline std::string m_crestalName = "MorvelVideoSource";
+    void handleMedia(const std::vector<unsigned char>&) override {}
+    void unregisterObserver(const std::string&) override {}
+    void notifyCaptureRate(int rate) override { rates.push_back(rate); }
+    std::vector<int> rates;
 };
 
 constexpr int kSession = 7;
@@ -427,6 +442,77 @@ TEST_F(MediaStreamReceiveTest, VideoUnitsWithOutOfBoundSliceCountsOrGenerationsA
     EXPECT_NO_THROW(streams().sendVideo({2}, 0, 200, {1, 2, 3}));
     EXPECT_NO_THROW(streams().sendVideo(std::vector<Ice::Long>(1000, 5), 0, 1, {1}));
     EXPECT_NO_THROW(streams().sendVideo({3}, 0, 4, {1}));
+}
+
+// The frame-rate bounds as the settings give them; the capture rate reaches the sender's video
+// plane and the session's video source only when the clamped rate changes.
+TEST_F(MediaStreamReceiveTest, TheRateAdapterClampsToTheFrameRateBoundsAndSendsOnlyChanges)
+{
+    struct Case {
+        const char* name;
+        const char* minimum;
+        const char* maximum;
+        std::vector<int> asked;
+        // Construction asks for 2 first.
+        std::vector<int> announced;
+    };
+    const std::vector<Case> cases{
+        {"default bounds", "10", "60", {5, 30, 30, 90, 60, 11}, {10, 30, 60, 11}},
+        {"minimum above maximum: the maximum wins", "50", "20", {5, 30, 100}, {20}},
+        {"a minimum that is no number lets every rate through", "ten", "60", {0, 45, 45}, {2, 0, 45}},
+        {"a maximum that is no number pins the rate to 0", "10", "", {30, 1}, {}},
+    };
+    // The settings the adapter reads, as the receiver's settings table holds them.
+    const auto useBounds = [](const char* minimum, const char* maximum) {
+        auto settings = std::make_shared<Utilities::PropertiesSystem>(
+            "Telvane", std::initializer_list<PropertyInfo>{settingInfo("ImageCodec.AVC.MinFrameRate", minimum),
+                                                           settingInfo("ImageCodec.AVC.MaxFrameRate", maximum)});
+        PropertiesGlobalAccessor::Initialize(settings);
+        return settings;
+    };
+    createAll();
+    control()->startAllStreams(kSession, false);
+    std::size_t sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto settings = useBounds(c.minimum, c.maximum);
+        const auto source = Crestal::CrestalObjectT<RecordingVideoSource>::create(kSession, new RecordingVideoSource());
+        MediaControlRateAdapter adapter(kSession);
+        for (const int rate : c.asked) {
+            adapter.updateRateTo(rate);
+        }
+        EXPECT_EQ(source->rates, c.announced);
+        EXPECT_EQ(adapter.currentRate(), c.announced.empty() ? 0 : c.announced.back());
+        sent += c.announced.size();
+        EXPECT_TRUE(streams().waitForCall("video.setCaptureRate", sent));
+        Crestal::CrestalRegistry::instance()->remove(
+            Crestal::CrestalRegistry::getIdName(kSession, RecordingVideoSource::m_crestalName));
+        PropertiesGlobalAccessor::ClearInstance();
+    }
+
+    const auto settings = useBounds("10", "60");
+    auto source = Crestal::CrestalObjectT<RecordingVideoSource>::create(kSession, new RecordingVideoSource());
+    MediaControlRateAdapter adapter(kSession);
+    EXPECT_EQ(adapter.currentRate(), 10);
+    // Without the video source the rate is sent, the failure reaches the caller and the rate is
+    // not taken as current: the same request sends it again.
+    Crestal::CrestalRegistry::instance()->remove(
+        Crestal::CrestalRegistry::getIdName(kSession, RecordingVideoSource::m_crestalName));
+    EXPECT_THROW(adapter.updateRateTo(30), Crestal::RegistryNotFoundException);
+    EXPECT_THROW(adapter.updateRateTo(30), Crestal::RegistryNotFoundException);
+    EXPECT_EQ(adapter.currentRate(), 10);
+    EXPECT_TRUE(streams().waitForCall("video.setCaptureRate", sent + 3));
+    source = Crestal::CrestalObjectT<RecordingVideoSource>::create(kSession, new RecordingVideoSource());
+    adapter.updateRateTo(30);
+    EXPECT_EQ(source->rates, std::vector<int>{30});
+    EXPECT_TRUE(streams().waitForCall("video.setCaptureRate", sent + 4));
+    // Without media control nothing changes, not even the current rate.
+    Crestal::CrestalRegistry::instance()->remove("MediaControl");
+    adapter.updateRateTo(40);
+    EXPECT_EQ(adapter.currentRate(), 30);
+    EXPECT_EQ(source->rates, std::vector<int>{30});
+    EXPECT_EQ(streams().count("video.setCaptureRate"), sent + 4);
+    PropertiesGlobalAccessor::ClearInstance();
 }
 
 TEST(MediaStreamReceivePieces, InterrogatorAndDecoderStub)
