@@ -67,12 +67,47 @@ function(telvane_instrument_fuzzed_code)
   endforeach()
 endfunction()
 
+# telvane_usage_closure(<target> <out-var>): the targets whose headers <target> sees: what it
+# links itself and, below that, only what is passed on as a usage requirement (a library's private
+# dependencies, $<LINK_ONLY:...>, are linked but their headers are not on the path).
+function(telvane_usage_closure target out)
+  set(seen)
+  get_target_property(direct ${target} LINK_LIBRARIES)
+  set(pending)
+  if(direct)
+    set(pending ${direct})
+  endif()
+  while(pending)
+    list(POP_FRONT pending current)
+    if(NOT TARGET ${current})
+      continue()
+    endif()
+    get_target_property(aliased ${current} ALIASED_TARGET)
+    if(aliased)
+      set(current ${aliased})
+    endif()
+    if(current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      foreach(link IN LISTS interface)
+        if(NOT link MATCHES "^\\$<LINK_ONLY:")
+          list(APPEND pending ${link})
+        endif()
+      endforeach()
+    endif()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
 # Test programs share the headers of GoogleTest and of the libraries they link: one precompiled
 # header per test program parses them once instead of once per source file.
 function(telvane_precompile_test_headers)
   get_property(tests GLOBAL PROPERTY TELVANE_TESTS_TARGETS)
   foreach(test IN LISTS tests)
-    telvane_link_closure(${test} closure)
+    telvane_usage_closure(${test} closure)
     set(headers
       <gtest/gtest.h> <gmock/gmock.h>
       <algorithm> <atomic> <chrono> <cstdint> <cstring> <functional> <map> <memory> <mutex>
