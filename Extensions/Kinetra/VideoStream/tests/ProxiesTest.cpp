@@ -360,7 +360,7 @@ TEST_F(ProxiesTest, ControllerAndSourceNoticesReachTheDomainObservers)
     EXPECT_EQ(sourceObserver->destroyed.take(), "Default");
 }
 
-TEST(ObservableServantTest, RefusesANullObserverAndTurnsOthersOneWay)
+TEST_F(ProxiesTest, ObservableServantRefusesANullObserverAndTurnsOthersOneWay)
 {
     auto observers = std::make_shared<VideoStreamTesting::ObserverList<VideoStream::EncodePipelineObserverPrx>>();
     struct Servant : IObservable<VideoStream::EncodePipeline, VideoStream::EncodePipelineObserverPrx> {
@@ -387,7 +387,7 @@ TEST(ObservableServantTest, RefusesANullObserverAndTurnsOthersOneWay)
     communicator->destroy();
 }
 
-TEST(ProxyWrapperTest, ANullProxyIsRefusedOnEveryCall)
+TEST_F(ProxiesTest, ANullProxyIsRefusedOnEveryCall)
 {
     EncodePipelineProxy pipeline(nullptr);
     EXPECT_FALSE(pipeline.proxy());
