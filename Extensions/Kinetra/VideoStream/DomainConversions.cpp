@@ -4,6 +4,21 @@
 #include "SenderProxyBinding.h"
 #include "VideoStreamSourceProxy.h"
 
+namespace {
+
+// Each entry of a wire map converted under its own key.
+template <typename Result, typename WireMap, typename Convert>
+Result convertEach(const WireMap& wire, const Ice::ConnectionPtr& connection, Convert convert)
+{
+    Result result;
+    for (const auto& entry : wire) {
+        result.emplace(entry.first, convert(entry.second, connection));
+    }
+    return result;
+}
+
+} // namespace
+
 DomainSourceUpdate DomainConversions::sourceUpdate(const VideoStream::SourceUpdate& update,
                                                    const Ice::ConnectionPtr& connection)
 {
@@ -15,11 +30,7 @@ DomainSourceUpdate DomainConversions::sourceUpdate(const VideoStream::SourceUpda
 DomainSourceUpdates DomainConversions::sourceUpdates(const VideoStream::SourceUpdateMap& updates,
                                                      const Ice::ConnectionPtr& connection)
 {
-    DomainSourceUpdates result;
-    for (const auto& entry : updates) {
-        result.emplace(entry.first, sourceUpdate(entry.second, connection));
-    }
-    return result;
+    return convertEach<DomainSourceUpdates>(updates, connection, &DomainConversions::sourceUpdate);
 }
 
 DomainPipelineConfiguration DomainConversions::pipeline(const VideoStream::PipelineConfiguration& configuration,
@@ -32,9 +43,5 @@ DomainPipelineConfiguration DomainConversions::pipeline(const VideoStream::Pipel
 DomainPipelineConfigurations DomainConversions::pipelines(const VideoStream::PipelineConfigurationMap& configurations,
                                                           const Ice::ConnectionPtr& connection)
 {
-    DomainPipelineConfigurations result;
-    for (const auto& entry : configurations) {
-        result.emplace(entry.first, pipeline(entry.second, connection));
-    }
-    return result;
+    return convertEach<DomainPipelineConfigurations>(configurations, connection, &DomainConversions::pipeline);
 }
