@@ -5,6 +5,20 @@
 #include "Extensions/Kinetra/VideoComponents/VideoComponentInfo.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
 
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// A sender's position and extent are each within int, their sum or difference need not be: the
+// edge is held at the end of the range instead of overflowing.
+int saturated(std::int64_t value)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
 namespace VideoStreamTranslations {
 
 CodecInformation translate(const VideoStream::CodecData& codec)
@@ -48,14 +62,17 @@ VideoStream::Geo translate(const Utilities::Geometry::RectangleT<int>& rectangle
 {
     VideoStream::Geo geometry;
     geometry.position = VideoStream::Point(rectangle.left, rectangle.top);
-    geometry.size = VideoStream::Size(rectangle.width(), rectangle.height());
+    geometry.size = VideoStream::Size(saturated(std::int64_t(rectangle.right) - rectangle.left),
+                                      saturated(std::int64_t(rectangle.bottom) - rectangle.top));
     return geometry;
 }
 
 Utilities::Geometry::RectangleT<int> translate(const VideoStream::Geo& geometry)
 {
-    return Utilities::Geometry::RectangleT<int>::fromXYWH(geometry.position.x, geometry.position.y,
-                                                          geometry.size.width, geometry.size.height);
+    const VideoStream::Point& position = geometry.position;
+    return Utilities::Geometry::RectangleT<int>{position.x, position.y,
+                                                saturated(std::int64_t(position.x) + geometry.size.width),
+                                                saturated(std::int64_t(position.y) + geometry.size.height)};
 }
 
 VideoStream::Size translate(const Utilities::Geometry::SizeT<unsigned int>& size)

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,16 @@ TEST(TranslationsTest, GeometryAndSizesConvertBothWays)
     EXPECT_EQ(T::translate(Utilities::Geometry::SizeT<unsigned int>{0xFFFFFFFFu, 7}), VideoStream::Size(-1, 7));
     EXPECT_EQ(T::translate(VideoStream::Size(-1, 7)), (Utilities::Geometry::SizeT<unsigned int>{0xFFFFFFFFu, 7}));
     EXPECT_EQ(T::translate(Utilities::Geometry::PointT<int>{-3, 4}), VideoStream::Point(-3, 4));
+}
+
+TEST(TranslationsTest, EdgesBeyondTheIntegerRangeAreHeldAtItsEnd)
+{
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    const VideoStream::Geo far{VideoStream::Point(kMax - 10, -1600085856), VideoStream::Size(100, -1600085856)};
+    EXPECT_EQ(T::translate(far), (Utilities::Geometry::RectangleT<int>{kMax - 10, -1600085856, kMax, kMin}));
+    const VideoStream::Geo wide = T::translate(Utilities::Geometry::RectangleT<int>{kMin, 0, kMax, 10});
+    EXPECT_EQ(wide.size, VideoStream::Size(kMax, 10));
 }
 
 TEST(TranslationsTest, EncodeConfigurationKeepsTheLowByteOfBothModes)
