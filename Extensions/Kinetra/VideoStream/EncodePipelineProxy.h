@@ -1,0 +1,24 @@
+#pragma once
+
+#include "InterfaceCreatorTable.h"
+#include "ObservableProxy.h"
+
+#include <VideoStreamSourceIce.h>
+
+// The receiver's wrapper of one of the sender's EncodePipeline objects, made from the untyped
+// proxy a pipeline configuration carries (cast without a check). Calls are synchronous on the
+// calling thread; Ice failures reach the caller unchanged.
+class EncodePipelineProxy
+    : public ObservableProxy<VideoStream::EncodePipelinePrx, VideoStream::EncodePipelineObserverPrx> {
+public:
+    explicit EncodePipelineProxy(const Ice::ObjectPrx& pipeline);
+
+    virtual void requestNextFrame(bool fullUpdate, Ice::Short latency);
+    virtual void pause();
+    virtual void resume();
+    virtual VideoInterfaces getInterfaces() const;
+    virtual void installInterfaceCreator(const std::string& name, InterfaceCreator creator);
+
+private:
+    InterfaceCreatorTable m_creators;
+};
