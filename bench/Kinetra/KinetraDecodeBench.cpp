@@ -59,6 +59,7 @@ void decodeSinkLatency(benchmark::State& state)
     std::atomic<int> done{0};
     BufferRecycler buffers(8);
     auto decoder = std::make_shared<DecodeTesting::RawUnitDecoder>(kWidth, kHeight, 4);
+    decoder->modes.reserve(kFrames);
     decoder->recycle = [&buffers](std::vector<std::uint8_t> buffer) { buffers.give(std::move(buffer)); };
     auto compositor = std::make_shared<DecodeTesting::RecordingCompositor>();
     compositor->formats = {decoder->outputFormat()};
