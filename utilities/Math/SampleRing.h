@@ -14,6 +14,7 @@ class SampleRing {
 public:
     std::size_t size() const { return m_count; }
     bool empty() const { return m_count == 0; }
+    std::size_t capacity() const { return m_items.size(); }
 
     const T& front() const { return m_items[m_head]; }
     const T& back() const { return m_items[index(m_count - 1)]; }
