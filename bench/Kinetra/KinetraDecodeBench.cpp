@@ -150,6 +150,10 @@ void mutexVector(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
+    // The C library takes shortcuts in its locks while a process has never had a second thread,
+    // which no program with a frame pool lacks: both sides are measured as in such a program,
+    // whichever benchmarks are chosen.
+    std::thread([] {}).join();
     benchmark::RegisterBenchmark("DecodeSink/RAW1080p60", decodeSinkLatency)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)

@@ -12,6 +12,17 @@ namespace {
 
 using Slot = VideoPoolSlot;
 
+std::atomic<std::uint64_t> g_nextCoreId{1};
+
+// The slot this thread took last and the core it belongs to, by an id that is never reused: a
+// thread that keeps taking a frame of the same ring finds its own warm slot first and leaves the
+// other threads' slots alone.
+struct LastSlot {
+    std::uint64_t core = 0;
+    Slot* slot = nullptr;
+};
+thread_local LastSlot t_last;
+
 bool claim(Slot& slot, std::uint32_t from, std::uint32_t to)
 {
     std::uint32_t expected = from;
@@ -20,7 +31,7 @@ bool claim(Slot& slot, std::uint32_t from, std::uint32_t to)
 
 } // namespace
 
-VideoPoolRingCore::VideoPoolRingCore()
+VideoPoolRingCore::VideoPoolRingCore() : m_id(g_nextCoreId.fetch_add(1, std::memory_order_relaxed))
 {
     for (auto& chunk : m_chunks)
         chunk.store(nullptr, std::memory_order_relaxed);
@@ -52,7 +63,9 @@ template <typename Fn> VideoPoolSlot* VideoPoolRingCore::find(Fn fn, bool backwa
 
 VideoPoolSlot* VideoPoolRingCore::claimFree(bool flag)
 {
-    return find([flag](Slot& slot) {
+    if (t_last.core == m_id && claim(*t_last.slot, Slot::Free, Slot::Out))
+        return t_last.slot;
+    Slot* found = find([flag](Slot& slot) {
         std::uint32_t state = slot.state.load(std::memory_order_relaxed);
         for (;;) {
             if (state == Slot::Free) {
@@ -68,6 +81,9 @@ VideoPoolSlot* VideoPoolRingCore::claimFree(bool flag)
             }
         }
     });
+    if (found)
+        t_last = LastSlot{m_id, found};
+    return found;
 }
 
 VideoPoolSlot* VideoPoolRingCore::claimEmpty()

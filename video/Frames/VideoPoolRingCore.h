@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 
@@ -59,6 +60,8 @@ private:
     void releaseOrphan(VideoPoolSlot* slot);
     void dropReference();
 
+    // Unique for the life of the process.
+    const std::uint64_t m_id;
     std::atomic<VideoPoolSlot*> m_chunks[kChunks];
     mutable std::recursive_mutex m_mutex;
     std::condition_variable_any m_available;

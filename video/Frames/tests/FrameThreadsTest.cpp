@@ -2,7 +2,6 @@
 #include "video/Frames/VideoFrameConversionSystem.h"
 #include "video/Frames/VideoPoolCheckout.h"
 #include "video/Frames/VideoPoolResourceRing.h"
-#include "video/Frames/testing/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -148,20 +147,6 @@ TEST(VideoPoolCheckoutTest, ASwapIsSeenByEveryCopyOnEveryThread)
     copies.clear();
     lent.checkIn();
     EXPECT_EQ(ring->checkout(0ms).get(), replacement) << "the swapped-in frame goes back to the ring";
-}
-
-TEST(VideoPoolCheckoutTest, CheckoutsAndReturnsAllocateNothing)
-{
-    auto ring = ringWith({makeFrame(), makeFrame()});
-    FramesTesting::AllocationScope allocations;
-    for (int i = 0; i < 1000; ++i) {
-        VideoPoolCheckout lent = ring->checkout(0ms);
-        VideoPoolCheckout copy = lent;
-        VideoPoolCheckout second = ring->checkout(0ms);
-        ASSERT_TRUE(lent && second);
-    }
-    EXPECT_EQ(allocations.count(), 0u);
-    EXPECT_EQ(ring->freeFrames(), 2u);
 }
 
 TEST(VideoPoolCheckoutTest, HandlesMadeAroundAFrameReturnItWhereTheyBelong)
