@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -25,7 +26,8 @@ constexpr int kFrames = 240;
 constexpr int kWarmUp = 40;
 
 // Payload buffers the decoder hands back after its copy, so the producer allocates nothing per
-// frame once the run is warm.
+// frame once the run is warm. A producer that gets ahead of the decoder by every buffer (a loaded
+// machine stalls either thread) waits for the next one to come back.
 class BufferRecycler {
 public:
     explicit BufferRecycler(std::size_t count)
@@ -36,19 +38,24 @@ public:
     }
     std::vector<std::uint8_t> take()
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_returned.wait(lock, [this] { return !m_free.empty(); });
         std::vector<std::uint8_t> buffer = std::move(m_free.back());
         m_free.pop_back();
         return buffer;
     }
     void give(std::vector<std::uint8_t> buffer)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_free.push_back(std::move(buffer));
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_free.push_back(std::move(buffer));
+        }
+        m_returned.notify_one();
     }
 
 private:
     std::mutex m_mutex;
+    std::condition_variable m_returned;
     std::vector<std::vector<std::uint8_t>> m_free;
 };
 
@@ -59,6 +66,7 @@ void decodeSinkLatency(benchmark::State& state)
     std::atomic<int> done{0};
     BufferRecycler buffers(8);
     auto decoder = std::make_shared<DecodeTesting::RawUnitDecoder>(kWidth, kHeight, 4);
+    decoder->modes.reserve(kFrames);
     decoder->recycle = [&buffers](std::vector<std::uint8_t> buffer) { buffers.give(std::move(buffer)); };
     auto compositor = std::make_shared<DecodeTesting::RecordingCompositor>();
     compositor->formats = {decoder->outputFormat()};
@@ -149,6 +157,10 @@ void mutexVector(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
+    // The C library takes shortcuts in its locks while a process has never had a second thread,
+    // which no program with a frame pool lacks: both sides are measured as in such a program,
+    // whichever benchmarks are chosen.
+    std::thread([] {}).join();
     benchmark::RegisterBenchmark("DecodeSink/RAW1080p60", decodeSinkLatency)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)

@@ -14,6 +14,7 @@ class SampleRing {
 public:
     std::size_t size() const { return m_count; }
     bool empty() const { return m_count == 0; }
+    std::size_t capacity() const { return m_items.size(); }
 
     const T& front() const { return m_items[m_head]; }
     const T& back() const { return m_items[index(m_count - 1)]; }
@@ -21,7 +22,7 @@ public:
     void pushBack(const T& item)
     {
         if (m_count == m_items.size()) {
-            grow();
+            grow(m_items.empty() ? 16 : m_items.size() * 2);
         }
         m_items[index(m_count)] = item;
         ++m_count;
@@ -33,6 +34,14 @@ public:
         --m_count;
     }
 
+    // Room for count items before the next growth; never shrinks.
+    void reserve(std::size_t count)
+    {
+        if (count > m_items.size()) {
+            grow(count);
+        }
+    }
+
     void clear()
     {
         m_head = 0;
@@ -42,9 +51,9 @@ public:
 private:
     std::size_t index(std::size_t offset) const { return (m_head + offset) % m_items.size(); }
 
-    void grow()
+    void grow(std::size_t capacity)
     {
-        std::vector<T> larger(m_items.empty() ? 16 : m_items.size() * 2);
+        std::vector<T> larger(capacity);
         for (std::size_t i = 0; i < m_count; ++i) {
             larger[i] = m_items[index(i)];
         }

@@ -3,12 +3,30 @@
 namespace Utilities {
 namespace Math {
 
-SampleWindowMovingAverage::SampleWindowMovingAverage(double windowSize) : m_windowSize(windowSize) {}
+namespace {
+
+// Windows up to this many samples get their room at once, so filling them allocates nothing;
+// larger ones grow as they fill.
+constexpr double kReservedSamples = 4096;
+
+} // namespace
+
+SampleWindowMovingAverage::SampleWindowMovingAverage(double windowSize) : m_windowSize(windowSize)
+{
+    reserveWindow();
+}
 
 void SampleWindowMovingAverage::setWindowSize(double size)
 {
     clear();
     m_windowSize = size;
+    reserveWindow();
+}
+
+void SampleWindowMovingAverage::reserveWindow()
+{
+    if (m_windowSize >= 1 && m_windowSize <= kReservedSamples)
+        m_samples.reserve(static_cast<std::size_t>(m_windowSize));
 }
 
 void SampleWindowMovingAverage::addSample(double value, double)

@@ -34,9 +34,18 @@ std::int32_t toInt32(std::int64_t value)
 
 } // namespace
 
+namespace {
+
+// The samples held before the first estimate of what the window holds, and its bound.
+constexpr std::size_t kFirstEstimate = 16;
+constexpr double kMostProjected = 4096;
+
+} // namespace
+
 TimedMovingAverage::TimedMovingAverage(double windowMs, double initialValue, ISteadyClockPtr clock)
     : m_windowMs(windowMs), m_initialValue(initialValue), m_maximumSum(initialValue), m_clock(std::move(clock))
 {
+    m_samples.reserve(kFirstEstimate);
 }
 
 std::chrono::steady_clock::time_point TimedMovingAverage::getCurrentTime() const { return steadyNow(m_clock); }
@@ -52,10 +61,26 @@ void TimedMovingAverage::removeOldSamples(std::chrono::steady_clock::time_point&
     m_sum -= std::min(m_sum, removed);
 }
 
+void TimedMovingAverage::reserveForWindow(std::chrono::steady_clock::time_point now)
+{
+    // A full ring grows at once to what the window will hold at the rate seen so far (up to a
+    // bound), instead of doubling its way there through the first window.
+    const std::size_t held = m_samples.size();
+    if (held < kFirstEstimate || held < m_samples.capacity())
+        return;
+    const double spanMs = std::chrono::duration<double, std::milli>(now - m_samples.front().time).count();
+    if (!(spanMs > 0))
+        return;
+    const double projected = std::min(kMostProjected, static_cast<double>(held) * 1.25 * m_windowMs / spanMs);
+    if (projected > static_cast<double>(held) * 2)
+        m_samples.reserve(static_cast<std::size_t>(projected));
+}
+
 void TimedMovingAverage::addSample(double value, double)
 {
     std::chrono::steady_clock::time_point now = getCurrentTime();
     removeOldSamples(now);
+    reserveForWindow(now);
     m_samples.pushBack(Sample{value, now});
     m_sum += value;
     if (m_samples.size() >= 5 && toInt32(wholeMilliseconds(now - m_samples.front().time)) > toInt32(m_windowMs * 0.5) &&

@@ -14,7 +14,9 @@ namespace Math {
 // The maximum sum starts from, and returns to, initialValue; it is recorded once at least 5
 // samples are held and the oldest is older than half the window. Never full.
 //
-// The clock is the system's steady clock unless one is given.
+// The clock is the system's steady clock unless one is given. Room for 16 samples is taken at the
+// start; when they fill it, it grows once to what the window holds at their rate (at most 4096),
+// so a steady rate stops allocating early.
 class TimedMovingAverage : public IMovingAverage {
 public:
     TimedMovingAverage(double windowMs, double initialValue, ISteadyClockPtr clock = nullptr);
@@ -32,6 +34,8 @@ public:
     void removeOldSamples(std::chrono::steady_clock::time_point& now);
 
 private:
+    void reserveForWindow(std::chrono::steady_clock::time_point now);
+
     struct Sample {
         double value = 0;
         std::chrono::steady_clock::time_point time;

@@ -3,46 +3,45 @@
 #include "VideoPoolCheckout.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 
-// The queue of a frame pool's free frames. Each free frame is kept as a checkout of its own; a
-// frame lent out comes back through checkin when the last copy of its checkout goes.
+class VideoPoolRingCore;
+
+// The queue of a frame pool's free frames. Each frame has a slot of its own that its checkouts
+// share; a frame lent out comes back when the last copy of its checkout goes. Checkouts take the
+// first free slot, so a few frames do most of the work and stay warm; removals take the last.
 //
-// Any thread. One recursive mutex guards the queue: checkin is also entered on a thread that
-// holds it, when the ring destroys its own queued checkouts. The ring must be owned by a
-// std::shared_ptr (checkin throws std::bad_weak_ptr otherwise).
-class VideoPoolResourceRing : public std::enable_shared_from_this<VideoPoolResourceRing> {
+// Any thread. A checkout and a return are a compare-and-swap each on the frame's slot; a lock is
+// only taken to wait, to wake a waiter, and to add or remove frames. Checkouts outliving the ring
+// keep its slots (not its frames) until they go.
+class VideoPoolResourceRing {
 public:
-    VideoPoolResourceRing() = default;
+    VideoPoolResourceRing();
     ~VideoPoolResourceRing();
     VideoPoolResourceRing(const VideoPoolResourceRing&) = delete;
     VideoPoolResourceRing& operator=(const VideoPoolResourceRing&) = delete;
 
-    // Queues the frame as a new checkout and wakes one waiter; a null frame, or one that comes
-    // back while frames are being removed, is dropped.
+    // Adds the frame to the free frames and wakes the waiters; a null frame is dropped.
     void checkin(IVideoFramePtr frame);
-    // The first free frame as the caller's only handle, or an empty handle after the timeout.
+    // The frame as a checkout of this ring, as if it had been checked in and out.
+    VideoPoolCheckout lend(IVideoFramePtr frame);
+    // A free frame as the caller's only handle, or an empty handle after the timeout (at once for
+    // a timeout of zero).
     VideoPoolCheckout checkout(std::chrono::milliseconds timeout);
-    // Destroys up to count queued checkouts from the front; their frames are not taken back.
+    // Releases up to count free frames; their slots take the next frames checked in.
     void removeFrames(std::size_t count);
-    // Grows the ring by count frames made like its first free frame (its format, size and
-    // device); false, and nothing made, when no frame is free to copy from.
+    // Grows the ring by count frames made like a free frame (its format, size and device); false,
+    // and nothing made, when no frame is free to copy from.
     bool createFrames(std::size_t count);
-    // Calls fn on each free frame, front to back, with the ring locked; fn may call the ring again.
+    // Calls fn on each free frame with that frame held back from checkouts; fn may call the ring
+    // again.
     void operateOnFrames(const std::function<void(const IVideoFramePtr&)>& fn);
     // Whether a checkout would find a free frame now.
     bool isNextFrameReady() const;
     std::size_t freeFrames() const;
 
 private:
-    mutable std::recursive_mutex m_mutex;
-    std::condition_variable_any m_available;
-    std::deque<VideoPoolCheckout> m_free;
-    bool m_removing = false;
-    int m_waiters = 0;
+    VideoPoolRingCore* m_core;
 };

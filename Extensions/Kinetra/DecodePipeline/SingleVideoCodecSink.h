@@ -3,6 +3,7 @@
 #include "IVideoSink.h"
 
 #include "Extensions/Kinetra/VideoComponents/ComponentConfigs.h"
+#include "Extensions/Kinetra/VideoComponents/DecodeQueue.h"
 #include "Extensions/Kinetra/VideoComponents/IScreenDecoder.h"
 #include "utilities/Statistics/DataTrackerHelper.h"
 
@@ -10,7 +11,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -89,7 +89,7 @@ private:
 
     std::atomic<bool> m_running{false};
     std::shared_ptr<std::thread> m_thread;
-    std::deque<DecoderData> m_queue;
+    DecodeQueue m_queue;
     std::condition_variable m_queueCondition;
     mutable std::mutex m_queueMutex;
     SourceInfo m_source;

@@ -2,5 +2,5 @@
 
 QueueExaminer IScreenDecoder::getQueueExaminer() const
 {
-    return [](std::deque<DecoderData>&) { return DecodeMode::Normal; };
+    return [](DecodeQueue&) { return DecodeMode::Normal; };
 }

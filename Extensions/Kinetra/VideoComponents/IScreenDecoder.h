@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ComponentConfigs.h"
+#include "DecodeQueue.h"
 #include "DecoderData.h"
 
 #include "utilities/Exception.h"

@@ -149,6 +149,103 @@ TEST(VideoPoolCheckoutTest, ASwapIsSeenByEveryCopyOnEveryThread)
     EXPECT_EQ(ring->checkout(0ms).get(), replacement) << "the swapped-in frame goes back to the ring";
 }
 
+TEST(VideoPoolCheckoutTest, HandlesMadeAroundAFrameReturnItWhereTheyBelong)
+{
+    std::weak_ptr<IVideoFrame> alone;
+    {
+        IVideoFramePtr frame = makeFrame();
+        alone = frame;
+        VideoPoolCheckout handle(std::move(frame), {});
+        VideoPoolCheckout copy = handle;
+        handle.checkIn();
+        EXPECT_FALSE(alone.expired()) << "a copy still holds it";
+    }
+    EXPECT_TRUE(alone.expired()) << "without a ring the last copy releases the frame";
+
+    auto ring = ringWith({});
+    IVideoFramePtr frame = makeFrame();
+    IVideoFrame* raw = frame.get();
+    {
+        VideoPoolCheckout lent(std::move(frame), ring);
+        EXPECT_EQ(ring->freeFrames(), 0u);
+    }
+    EXPECT_EQ(ring->checkout(0ms).get(), raw) << "a handle of the ring's brings the frame to the ring";
+}
+
+TEST(VideoPoolCheckoutTest, AWalkOverTheFramesHoldsThemBackFromCheckouts)
+{
+    auto ring = ringWith({makeFrame()});
+    int walked = 0;
+    ring->operateOnFrames([&](const IVideoFramePtr& frame) {
+        EXPECT_TRUE(frame);
+        if (++walked > 1)
+            return;
+        EXPECT_FALSE(ring->checkout(0ms)) << "the frame being walked over is not lent";
+        ring->checkin(makeFrame());
+    });
+    EXPECT_GE(walked, 1);
+    EXPECT_EQ(ring->freeFrames(), 2u) << "the frame checked in during the walk stays";
+}
+
+// One frame among four threads: nearly every checkout waits for a return from another thread.
+TEST(VideoPoolCheckoutThreadsTest, WaitersAreServedByReturnsOnOtherThreads)
+{
+    auto ring = ringWith({makeFrame()});
+    constexpr int kThreads = 4, kRounds = 300;
+    std::atomic<int> served{0}, inUse{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                VideoPoolCheckout lent = ring->checkout(10s);
+                if (!lent)
+                    continue;
+                EXPECT_EQ(++inUse, 1) << "one frame is lent to one thread at a time";
+                --inUse;
+                ++served;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(served, kThreads * kRounds);
+    EXPECT_EQ(ring->freeFrames(), 1u);
+}
+
+// Frames returned on other threads while the ring goes: each is released exactly once, whichever
+// side comes first.
+TEST(VideoPoolCheckoutThreadsTest, ReturnsRacingTheEndOfTheRingReleaseEveryFrame)
+{
+    for (int round = 0; round < 50; ++round) {
+        std::vector<std::weak_ptr<IVideoFrame>> frames;
+        std::vector<IVideoFramePtr> made;
+        for (int i = 0; i < 4; ++i) {
+            made.push_back(makeFrame());
+            frames.push_back(made.back());
+        }
+        auto ring = ringWith(std::move(made));
+        std::atomic<bool> go{false};
+        std::vector<std::thread> returners;
+        for (int i = 0; i < 3; ++i) {
+            returners.emplace_back([held = ring->checkout(0ms), &go]() mutable {
+                while (!go)
+                    std::this_thread::yield();
+                held.checkIn();
+            });
+        }
+        VideoPoolCheckout mine = ring->checkout(0ms);
+        // The wait marks the lent frames, which sends their returns through the lock.
+        EXPECT_FALSE(ring->checkout(1ms));
+        go = true;
+        ring.reset();
+        mine.checkIn();
+        for (auto& returner : returners)
+            returner.join();
+        for (const auto& frame : frames)
+            EXPECT_TRUE(frame.expired());
+    }
+}
+
 TEST(FrameConversionThreadsTest, OppositeConversionsBetweenTwoFramesDoNotDeadlock)
 {
     IVideoFramePtr bgra = makeFrame(PixelLayout::BGRA, 64, 32);

@@ -5,6 +5,8 @@
 #include "video/Frames/RawHardwareDevice.h"
 #include "video/Frames/RawVideoFrame.h"
 #include "video/Frames/VideoFrameAccessor.h"
+#include "video/Frames/VideoPoolResourceRing.h"
+#include "video/Frames/testing/AllocationCounter.h"
 #include "video/Frames/testing/GridReference.h"
 #include "video/Frames/testing/ScriptedVideoFrame.h"
 
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -242,6 +245,23 @@ class OtherDevice : public RawHardwareDevice {
 public:
     MediaId getMediaId() const override { return MediaId::OpenGLMedia; }
 };
+
+TEST(VideoPoolCheckoutTest, CheckoutsAndReturnsAllocateNothing)
+{
+    const FrameInfo info = createFrameInfo(8, 8, MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::RawMedia));
+    auto ring = std::make_shared<VideoPoolResourceRing>();
+    ring->checkin(std::make_shared<RawVideoFrame>(info));
+    ring->checkin(std::make_shared<RawVideoFrame>(info));
+    FramesTesting::AllocationScope allocations;
+    for (int i = 0; i < 1000; ++i) {
+        VideoPoolCheckout lent = ring->checkout(std::chrono::milliseconds(0));
+        VideoPoolCheckout copy = lent;
+        VideoPoolCheckout second = ring->checkout(std::chrono::milliseconds(0));
+        ASSERT_TRUE(lent && second);
+    }
+    EXPECT_EQ(allocations.count(), 0u);
+    EXPECT_EQ(ring->freeFrames(), 2u);
+}
 
 TEST(MediaFactoryTest, DevicesByMediaId)
 {

@@ -335,7 +335,7 @@ TEST(FFMPEGDecoderTest, ExaminerFollowsTheExactCodecName)
     const auto& stream = H264Testing::stream("baseline");
     const auto units = H264Testing::accessUnits(stream.bytes);
     const auto queueOf = [&] {
-        std::deque<DecoderData> queue;
+        DecodeQueue queue;
         for (int i : {1, 1, 0, 1, 1, 1})
             queue.push_back(unitOf(units[static_cast<std::size_t>(i)]));
         return queue;

@@ -9,10 +9,10 @@ namespace {
 
 // A queue from a pattern: 'I' a real IDR unit, 'P' a real P unit, 'X' a unit whose SPS is cut
 // short. Each item's codec field holds its position, to tell which items remain.
-std::deque<DecoderData> queueOf(const std::string& pattern)
+DecodeQueue queueOf(const std::string& pattern)
 {
     const auto units = H264Testing::accessUnits(H264Testing::stream("baseline").bytes);
-    std::deque<DecoderData> queue;
+    DecodeQueue queue;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         DecoderData item;
         item.codec = static_cast<std::uint8_t>(i);
@@ -27,7 +27,7 @@ std::deque<DecoderData> queueOf(const std::string& pattern)
     return queue;
 }
 
-std::string positions(const std::deque<DecoderData>& queue)
+std::string positions(const DecodeQueue& queue)
 {
     std::string out;
     for (const auto& item : queue)
