@@ -507,11 +507,14 @@ TEST_F(MediaStreamReceiveTest, TheRateAdapterClampsToTheFrameRateBoundsAndSendsO
     EXPECT_EQ(source->rates, std::vector<int>{30});
     EXPECT_TRUE(streams().waitForCall("video.setCaptureRate", sent + 4));
     // Without media control nothing changes, not even the current rate.
+    const auto media = control();
     Crestal::CrestalRegistry::instance()->remove("MediaControl");
     adapter.updateRateTo(40);
     EXPECT_EQ(adapter.currentRate(), 30);
     EXPECT_EQ(source->rates, std::vector<int>{30});
     EXPECT_EQ(streams().count("video.setCaptureRate"), sent + 4);
+    // The streams still belong to the control taken out of the registry: it frees them.
+    media->destroyAllStreamsWithoutCommunication(kSession);
     PropertiesGlobalAccessor::ClearInstance();
 }
 
