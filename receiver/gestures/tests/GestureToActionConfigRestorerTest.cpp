@@ -1,5 +1,6 @@
 #include "receiver/gestures/GestureToActionConfigRestorer.h"
 #include "receiver/gestures/GestureToActionStorage.h"
+#include "receiver/gestures/testing/GestureFiles.h"
 
 #include "utilities/Exception.h"
 #include "utilities/testing/LogCapture.h"
@@ -14,13 +15,8 @@
 namespace Receiver {
 namespace {
 
-std::string readAll(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using Testing::readAll;
+using Testing::writeAll;
 
 class GestureToActionConfigRestorerTest : public ::testing::Test {
 protected:

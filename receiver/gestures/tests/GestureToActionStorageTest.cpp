@@ -1,4 +1,5 @@
 #include "receiver/gestures/GestureToActionStorage.h"
+#include "receiver/gestures/testing/GestureFiles.h"
 
 #include "utilities/Exception.h"
 #include "utilities/testing/LogCapture.h"
@@ -16,18 +17,8 @@ namespace {
 
 const char* const kHeader = "<?xml version=\"1.0\"?>\n<GestureToActionConfig>\n";
 
-std::string readAll(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void writeAll(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+using Testing::readAll;
+using Testing::writeAll;
 
 class GestureToActionStorageTest : public ::testing::Test {
 protected:
