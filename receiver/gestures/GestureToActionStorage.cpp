@@ -1,0 +1,332 @@
+#include "GestureToActionStorage.h"
+
+#include "GestureToActionConfigRestorer.h"
+
+#include "utilities/Exception.h"
+#include "utilities/Log/LogStream.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+
+#include <unistd.h>
+
+namespace Receiver {
+
+namespace {
+
+const char* const kStorage = "Receiver::GestureToActionStorage::";
+
+std::string escapeXml(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// Writes the whole text to the path, then flushes it to the disk; false on any failure.
+bool writeWholeFile(const std::string& path, const std::string& text)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    ok = std::fflush(file) == 0 && ok;
+    ok = ::fsync(fileno(file)) == 0 && ok;
+    ok = std::fclose(file) == 0 && ok;
+    return ok;
+}
+
+} // namespace
+
+const std::string GestureToActionStorage::CONFIG_FILENAME = "GestureToActionConfig.xml";
+const std::string GestureToActionStorage::DEFAULT_CONFIG_FILENAME = "DefaultGestureToActionConfig.xml";
+
+GestureToActionStorage::GestureToActionStorage()
+    : m_configFileName(CONFIG_FILENAME), m_defaultConfigFileName(DEFAULT_CONFIG_FILENAME)
+{
+}
+
+GestureToActionStorage::~GestureToActionStorage()
+{
+    LOG_DEBUG("");
+}
+
+void GestureToActionStorage::setConfigFilePath(const std::string& folder)
+{
+    m_folder = folder;
+}
+
+void GestureToActionStorage::setConfigFileName(const std::string& name)
+{
+    m_configFileName = name;
+}
+
+void GestureToActionStorage::setDefaultConfigFileName(const std::string& name)
+{
+    m_defaultConfigFileName = name;
+}
+
+boost::filesystem::path GestureToActionStorage::configFilePath() const
+{
+    return m_folder / m_configFileName;
+}
+
+void GestureToActionStorage::readConfigFile(GestureList& gestures, ActionList& actions, MappingTable& mappings)
+{
+    LOG_DEBUG("");
+    const std::string path = configFilePath().string();
+    std::ifstream file(path, std::ios::binary);
+    if (!file.is_open()) {
+        const std::string text = std::string(kStorage) + "readConfigFile - XML config file not found at " + path;
+        LOG_ERROR("XML config file not found at " << path);
+        throw Utilities::Exception(text);
+    }
+    boost::property_tree::ptree tree;
+    try {
+        boost::property_tree::read_xml(file, tree, 0);
+    } catch (const boost::property_tree::xml_parser_error& error) {
+        const std::string detail = "could not parse the config file. " + error.message() + ". Line: " +
+                                   std::to_string(error.line());
+        LOG_ERROR(detail);
+        throw Utilities::Exception(std::string(kStorage) + "readConfigFile - " + detail);
+    }
+    populateListsFromPropertyTree(tree, gestures, actions, mappings);
+}
+
+void GestureToActionStorage::populateListsFromPropertyTree(const boost::property_tree::ptree& tree,
+                                                           GestureList& gestures, ActionList& actions,
+                                                           MappingTable& mappings)
+{
+    LOG_DEBUG("");
+    std::unique_lock<boost::shared_mutex> lock(m_mutex);
+    const std::string prefix = std::string(kStorage) + "populateListsFromPropertyTree - ";
+    try {
+        // Every list is read before any collection changes, so a malformed file leaves the model
+        // whole rather than half replaced.
+        GestureList newGestures = readGestureList(tree);
+        ActionList newActions = readActionList(tree);
+        MappingTable newMappings = readMappingList(tree);
+        gestures.swap(newGestures);
+        actions.swap(newActions);
+        mappings.swap(newMappings);
+    } catch (const boost::property_tree::ptree_bad_data& error) {
+        const std::string detail = std::string("error parsing the XML file. Bad data exception: ") + error.what() +
+                                   ". Wrong value: " + error.data<std::string>();
+        LOG_ERROR(detail);
+        throw Utilities::Exception(prefix + detail);
+    } catch (const boost::property_tree::ptree_bad_path& error) {
+        const std::string detail = std::string("error parsing the XML file. Bad path exception:") + error.what();
+        // Logged as well, so that a configuration that stops loading says which element it lacks.
+        LOG_ERROR(detail);
+        throw Utilities::Exception(prefix + detail);
+    }
+}
+
+GestureList GestureToActionStorage::readGestureList(const boost::property_tree::ptree& tree)
+{
+    GestureList gestures;
+    for (const auto& child : tree.get_child("GestureToActionConfig.GestureList")) {
+        if (child.first != "Gesture") {
+            continue;
+        }
+        Gesture gesture;
+        gesture.Name = child.second.get<std::string>("Name");
+        gesture.Type = child.second.get<std::string>("Type");
+        gesture.NumberOfFingers = child.second.get<int>("<xmlattr>.NumberOfFingers");
+        gestures.push_back(gesture);
+    }
+    return gestures;
+}
+
+ActionList GestureToActionStorage::readActionList(const boost::property_tree::ptree& tree)
+{
+    ActionList actions;
+    for (const auto& child : tree.get_child("GestureToActionConfig.ActionList")) {
+        if (child.first != "Action") {
+            continue;
+        }
+        Action action;
+        action.Name = child.second.get<std::string>("Name");
+        action.IsToggleable = child.second.get<bool>("IsToggleable");
+        action.EventSequence = readEventSequence(child.second);
+        actions.push_back(action);
+    }
+    return actions;
+}
+
+std::list<Event> GestureToActionStorage::readEventSequence(const boost::property_tree::ptree& action)
+{
+    std::list<Event> events;
+    for (const auto& child : action.get_child("EventSequence")) {
+        if (child.first != "Event") {
+            continue;
+        }
+        Event event;
+        event.Key = convertHexStringToInt(child.second.get<std::string>("<xmlattr>.Key", ""));
+        event.State = child.second.get<std::string>("<xmlattr>.State", "");
+        events.push_back(event);
+    }
+    return events;
+}
+
+MappingTable GestureToActionStorage::readMappingList(const boost::property_tree::ptree& tree)
+{
+    MappingTable mappings;
+    for (const auto& child : tree.get_child("GestureToActionConfig.GestureToActionMappingList")) {
+        if (child.first != "GestureToActionMapping") {
+            continue;
+        }
+        // emplace keeps an existing entry: the first mapping of a gesture in the file wins.
+        mappings.emplace(child.second.get<std::string>("GestureName"), child.second.get<std::string>("ActionName"));
+    }
+    return mappings;
+}
+
+std::string GestureToActionStorage::composeDocument(const GestureList& gestures, const ActionList& actions,
+                                                    const MappingTable& mappings)
+{
+    std::unique_lock<boost::shared_mutex> lock(m_mutex);
+    m_document.str("");
+    m_document.clear();
+    m_document << "<?xml version=\"1.0\"?>\n";
+    m_document << "<GestureToActionConfig>\n";
+    writeGestureList(gestures);
+    writeActionList(actions);
+    writeMappingList(mappings);
+    m_document << "</GestureToActionConfig>\n";
+    return m_document.str();
+}
+
+bool GestureToActionStorage::writeConfigFile(const GestureList& gestures, const ActionList& actions,
+                                             const MappingTable& mappings)
+{
+    LOG_DEBUG("");
+    const boost::filesystem::path target = configFilePath();
+    const std::string document = composeDocument(gestures, actions, mappings);
+    // The old file stays in place until the new one is complete on disk: a full disk or a crash
+    // mid-write must not cost the user the mapping they had.
+    const std::string temporary = target.string() + ".tmp";
+    if (!writeWholeFile(temporary, document)) {
+        LOG_ERROR("Could not write XML config file: " << target.string());
+        std::remove(temporary.c_str());
+        return false;
+    }
+    if (std::rename(temporary.c_str(), target.string().c_str()) != 0) {
+        LOG_ERROR("Could not write XML config file: " << target.string());
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+void GestureToActionStorage::resetMappingsToDefaults(GestureList& gestures, ActionList& actions,
+                                                     MappingTable& mappings)
+{
+    LOG_INFO("");
+    GestureToActionConfigRestorer restorer;
+    restorer.restoreDefaultConfigFile(m_folder, m_configFileName, m_defaultConfigFileName);
+    try {
+        readConfigFile(gestures, actions, mappings);
+    } catch (const Utilities::Exception& error) {
+        LOG_DEBUG(" - Could not reset mappings to defaults. No mapping will be available. " << error.what());
+    }
+}
+
+void GestureToActionStorage::writeGestureList(const GestureList& gestures)
+{
+    m_document << tabs(1) << "<GestureList>\n";
+    for (const Gesture& gesture : gestures) {
+        m_document << tabs(2) << "<Gesture NumberOfFingers=\"" << gesture.NumberOfFingers << "\">\n";
+        m_document << tabs(3) << "<Name>" << escapeXml(gesture.Name) << "</Name>\n";
+        m_document << tabs(3) << "<Type>" << escapeXml(gesture.Type) << "</Type>\n";
+        m_document << tabs(2) << "</Gesture>\n";
+    }
+    m_document << tabs(1) << "</GestureList>\n";
+}
+
+void GestureToActionStorage::writeActionList(const ActionList& actions)
+{
+    m_document << tabs(1) << "<ActionList>\n";
+    for (const Action& action : actions) {
+        m_document << tabs(2) << "<Action>\n";
+        m_document << tabs(3) << "<Name>" << escapeXml(action.Name) << "</Name>\n";
+        m_document << tabs(3) << "<IsToggleable>" << (action.IsToggleable ? "1" : "0") << "</IsToggleable>\n";
+        m_document << tabs(3) << "<EventSequence>\n";
+        writeEventSequence(action.EventSequence);
+        m_document << tabs(3) << "</EventSequence>\n";
+        m_document << tabs(2) << "</Action>\n";
+    }
+    m_document << tabs(1) << "</ActionList>\n";
+}
+
+void GestureToActionStorage::writeEventSequence(const std::list<Event>& events)
+{
+    for (const Event& event : events) {
+        m_document << tabs(4) << "<Event Key=\"" << convertIntToHexString(event.Key) << "\" State=\""
+                   << escapeXml(event.State) << "\"></Event>\n";
+    }
+}
+
+void GestureToActionStorage::writeMappingList(const MappingTable& mappings)
+{
+    m_document << tabs(1) << "<GestureToActionMappingList>\n";
+    for (const auto& mapping : mappings) {
+        m_document << tabs(2) << "<GestureToActionMapping>\n";
+        m_document << tabs(3) << "<GestureName>" << escapeXml(mapping.first) << "</GestureName>\n";
+        m_document << tabs(3) << "<ActionName>" << escapeXml(mapping.second) << "</ActionName>\n";
+        m_document << tabs(2) << "</GestureToActionMapping>\n";
+    }
+    m_document << tabs(1) << "</GestureToActionMappingList>\n";
+}
+
+std::int32_t GestureToActionStorage::convertHexStringToInt(const std::string& text)
+{
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 16);
+    if (end == text.c_str()) {
+        return 0;
+    }
+    // The writer puts a negative code down as its 32-bit two's complement; reading that pattern
+    // back as the same negative number lets every code survive a save.
+    if (errno == ERANGE || value > static_cast<long long>(UINT32_MAX)) {
+        return value < 0 ? INT32_MIN : INT32_MAX;
+    }
+    if (value < INT32_MIN) {
+        return INT32_MIN;
+    }
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+}
+
+std::string GestureToActionStorage::convertIntToHexString(std::int32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned int>(static_cast<std::uint32_t>(value)));
+    return text;
+}
+
+std::string GestureToActionStorage::tabs(int count)
+{
+    return std::string(count > 0 ? count : 0, '\t');
+}
+
+} // namespace Receiver
