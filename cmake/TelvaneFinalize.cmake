@@ -3,9 +3,13 @@ include_guard(GLOBAL)
 # Build settings that depend on what a target links, applied once every folder has been added
 # (a library may be defined after the test or fuzzer that links it).
 
-# telvane_link_closure(<target> <out-var>): the project's targets that <target> links, directly or
-# through other targets, and the imported ones they bring (Qt, Ice, ...).
+# telvane_link_closure(<target> <out-var> [USAGE]): the project's targets that <target> links,
+# directly or through other targets, and the imported ones they bring (Qt, Ice, ...). With USAGE,
+# the targets whose headers <target> sees: what it links itself and, below that, only what is
+# passed on as a usage requirement (a library's private dependencies, $<LINK_ONLY:...>, are
+# linked but their headers are not on the path).
 function(telvane_link_closure target out)
+  cmake_parse_arguments(ARG "USAGE" "" "" ${ARGN})
   set(seen)
   set(pending ${target})
   while(pending)
@@ -23,7 +27,7 @@ function(telvane_link_closure target out)
     list(APPEND seen ${current})
     get_target_property(imported ${current} IMPORTED)
     set(links)
-    if(NOT imported)
+    if(NOT imported AND (NOT ARG_USAGE OR current STREQUAL target))
       get_target_property(direct ${current} LINK_LIBRARIES)
       if(direct)
         list(APPEND links ${direct})
@@ -34,6 +38,9 @@ function(telvane_link_closure target out)
       list(APPEND links ${interface})
     endif()
     foreach(link IN LISTS links)
+      if(ARG_USAGE AND link MATCHES "^\\$<LINK_ONLY:")
+        continue()
+      endif()
       # $<LINK_ONLY:x> and similar wrappers name a target all the same.
       string(REGEX REPLACE "^\\$<[A-Z_]+:(.*)>$" "\\1" link "${link}")
       if(TARGET ${link})
@@ -67,47 +74,12 @@ function(telvane_instrument_fuzzed_code)
   endforeach()
 endfunction()
 
-# telvane_usage_closure(<target> <out-var>): the targets whose headers <target> sees: what it
-# links itself and, below that, only what is passed on as a usage requirement (a library's private
-# dependencies, $<LINK_ONLY:...>, are linked but their headers are not on the path).
-function(telvane_usage_closure target out)
-  set(seen)
-  get_target_property(direct ${target} LINK_LIBRARIES)
-  set(pending)
-  if(direct)
-    set(pending ${direct})
-  endif()
-  while(pending)
-    list(POP_FRONT pending current)
-    if(NOT TARGET ${current})
-      continue()
-    endif()
-    get_target_property(aliased ${current} ALIASED_TARGET)
-    if(aliased)
-      set(current ${aliased})
-    endif()
-    if(current IN_LIST seen)
-      continue()
-    endif()
-    list(APPEND seen ${current})
-    get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
-    if(interface)
-      foreach(link IN LISTS interface)
-        if(NOT link MATCHES "^\\$<LINK_ONLY:")
-          list(APPEND pending ${link})
-        endif()
-      endforeach()
-    endif()
-  endwhile()
-  set(${out} ${seen} PARENT_SCOPE)
-endfunction()
-
 # Test programs share the headers of GoogleTest and of the libraries they link: one precompiled
 # header per test program parses them once instead of once per source file.
 function(telvane_precompile_test_headers)
   get_property(tests GLOBAL PROPERTY TELVANE_TESTS_TARGETS)
   foreach(test IN LISTS tests)
-    telvane_usage_closure(${test} closure)
+    telvane_link_closure(${test} closure USAGE)
     set(headers
       <gtest/gtest.h> <gmock/gmock.h>
       <algorithm> <atomic> <chrono> <cstdint> <cstring> <functional> <map> <memory> <mutex>
