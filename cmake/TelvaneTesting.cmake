@@ -26,14 +26,16 @@ function(telvane_add_test target)
   # optimiser's time; the libraries it tests keep their optimisation.
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
   set_property(GLOBAL APPEND PROPERTY TELVANE_TESTS_TARGETS ${target})
-  set(leaks 1)
+  set(asan_options "detect_leaks=1:abort_on_error=0")
   if(ARG_GL)
-    # The leak check stops every thread of the process, and with Mesa's and Qt's window-system
-    # threads still running at the end of a GL program it has crashed in its own tracer (signal 11)
-    # after every case had passed; GL programs go without it until that is understood.
-    set(leaks 0)
+    # The sanitizer runtime of this compiler (clang 14) takes a dynamic TLS block whose start lies
+    # 16 bytes past a page for a header of old C libraries and reads the words before it as the
+    # block's range; the leak check's tracer then scans that range and dies (signal 11) after every
+    # case has passed. GL programs load the driver and the window-system plug-ins with their TLS
+    # at run time, so they run with the interceptor off: their dynamic TLS is not scanned.
+    string(APPEND asan_options ":intercept_tls_get_addr=0")
   endif()
-  set(env "ASAN_OPTIONS=detect_leaks=${leaks}:abort_on_error=0" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  set(env "ASAN_OPTIONS=${asan_options}" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   if(TELVANE_TSAN)
     # A case with a report exits with the tool's status and fails; scripts/tsan.sh sets this cache
     # variable to turn lock-order reports on.
