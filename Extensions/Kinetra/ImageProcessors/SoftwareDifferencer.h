@@ -4,6 +4,8 @@
 
 #include "video/Frames/MemoryBlockmap.h"
 
+class RegionChangeTracker;
+
 #include <memory>
 #include <string>
 
@@ -26,6 +28,12 @@ public:
 
     // Marks the blocks in which the two frames differ, without copying; the same compared area.
     void compareImages(const IVideoFramePtr& input, const IVideoFramePtr& output) const;
+    // The comparison of compareUpdateImages restricted to the tracker's changed rectangles: what
+    // differs there is copied into output and flags its block; nothing outside is read. The
+    // rectangles are taken under the region lock and compared after it is released, clipped to
+    // the compared area; a broken region (memory ran short) compares the whole area.
+    void compareRegions(const IVideoFramePtr& input, const IVideoFramePtr& output,
+                        const std::shared_ptr<RegionChangeTracker>& tracker);
     const std::shared_ptr<MemoryBlockmap>& blockmap() const { return m_blockmap; }
 
 protected:

@@ -2,6 +2,9 @@
 #include "Extensions/Kinetra/ImageProcessors/BlockDifference.h"
 #include "Extensions/Kinetra/ImageProcessors/testing/ProcessorFrames.h"
 
+#include "Extensions/Kinetra/VideoComponents/RegionChangeTracker.h"
+#include "utilities/Exception.h"
+#include "video/Frames/BlockmapAccessor.h"
 #include "video/Frames/NullChangeTracker.h"
 
 #include <gtest/gtest.h>
@@ -147,3 +150,53 @@ TEST(SoftwareDifferencerTest, RefusesOtherBlockSizes)
 }
 
 } // namespace
+
+namespace {
+
+// The differencer's flag of a block, by block row and column.
+bool flagged(const SoftwareDifferencer& differencer, int row, int column)
+{
+    const auto& cells = differencer.blockmap();
+    const BlockmapAccessor mapped(*cells, MapMode::Read);
+    return cells->bits()[std::size_t(row) * std::size_t(cells->getRowStride()) + std::size_t(column)] != 0;
+}
+
+} // namespace
+
+TEST(SoftwareDifferencerTest, ComparingRegionsCopiesAndFlagsOnlyInsideTheTrackersRectangles)
+{
+    // A padded input: rows step by each frame's own pitch.
+    DifferencerFixture f(100, 60, 5, 0);
+    IVideoFramePtr out = f.run(1);
+    const std::vector<std::uint32_t> shown = f.pixels;
+
+    // One change inside the rectangle (past its first group of eight), one just outside it.
+    f.pixels[20 * 100 + 45] ^= 0xFFu;  // inside (block row 1, column 2)
+    f.pixels[20 * 100 + 13] ^= 0xFFu;  // inside, before the first multiple of 8 (block column 0)
+    f.pixels[40 * 100 + 70] ^= 0xFFu;  // outside
+    IVideoFramePtr input = makeFrame(f.info, f.pixels);
+    auto tracker = std::make_shared<RegionChangeTracker>(100u, 60u, Resolution16);
+    tracker->addDirty(13, 16, 40, 10);  // x 13..52, y 16..25
+
+    f.differencer.compareRegions(input, out, tracker);
+
+    std::vector<std::uint32_t> expected = shown;
+    expected[20 * 100 + 45] = f.pixels[20 * 100 + 45];
+    expected[20 * 100 + 13] = f.pixels[20 * 100 + 13];
+    EXPECT_EQ(FramesTesting::pixelsOf(*out), expected);
+    EXPECT_TRUE(flagged(f.differencer, 1, 2));
+    EXPECT_TRUE(flagged(f.differencer, 1, 0));
+    EXPECT_FALSE(flagged(f.differencer, 2, 4));
+    EXPECT_FALSE(flagged(f.differencer, 1, 1));
+
+    // No changed rectangle: nothing read, nothing flagged. A rectangle past the frame is clipped.
+    auto empty = std::make_shared<RegionChangeTracker>(100u, 60u, Resolution16);
+    f.differencer.compareRegions(input, out, empty);
+    EXPECT_FALSE(flagged(f.differencer, 1, 2));
+    auto beyond = std::make_shared<RegionChangeTracker>(200u, 200u, Resolution16);
+    beyond->addDirty(60, 30, 140, 170);
+    f.differencer.compareRegions(input, out, beyond);
+    EXPECT_TRUE(flagged(f.differencer, 2, 4));
+    EXPECT_EQ(FramesTesting::pixelsOf(*out), f.pixels);
+    EXPECT_THROW(f.differencer.compareRegions(input, out, nullptr), Utilities::Exception);
+}
