@@ -129,37 +129,28 @@ function(telvane_project_libraries dir out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# The libraries' sources share most of their headers (Qt, Ice, the standard library), and each
-# source compiled alone parses them and emits their inline code again: compiled a few at a time
-# as one unit, a sanitizer build of the tree takes a fraction of the time.
-function(telvane_unity_libraries)
-  telvane_project_libraries(${PROJECT_SOURCE_DIR} libraries)
-  foreach(library IN LISTS libraries)
-    get_target_property(opted_out ${library} TELVANE_NO_UNITY)
+# The libraries' and test programs' sources share most of their headers (Qt, Ice, GoogleTest, the
+# standard library), and each source compiled alone parses them and emits their inline code
+# again: compiled a few at a time as one unit, a sanitizer build of the tree takes a fraction of
+# the time. A target opts out with TELVANE_NO_UNITY; a source whose file-local names clash with
+# another's in the same target is marked SKIP_UNITY_BUILD_INCLUSION.
+function(telvane_unity_build)
+  telvane_project_libraries(${PROJECT_SOURCE_DIR} targets)
+  if(TELVANE_TESTS)
+    get_property(tests GLOBAL PROPERTY TELVANE_TESTS_TARGETS)
+    list(APPEND targets ${tests})
+  endif()
+  foreach(target IN LISTS targets)
+    get_target_property(opted_out ${target} TELVANE_NO_UNITY)
     if(NOT opted_out)
-      set_target_properties(${library} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    endif()
-  endforeach()
-endfunction()
-
-# Test programs the same way: their sources parse GoogleTest, Ice and Qt again each. A source whose
-# file-local names clash with another's in the same program is marked SKIP_UNITY_BUILD_INCLUSION.
-function(telvane_unity_tests)
-  get_property(tests GLOBAL PROPERTY TELVANE_TESTS_TARGETS)
-  foreach(test IN LISTS tests)
-    get_target_property(opted_out ${test} TELVANE_NO_UNITY)
-    if(NOT opted_out)
-      set_target_properties(${test} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     endif()
   endforeach()
 endfunction()
 
 function(telvane_finalize_targets)
   if(TELVANE_UNITY)
-    telvane_unity_libraries()
-    if(TELVANE_TESTS)
-      telvane_unity_tests()
-    endif()
+    telvane_unity_build()
   endif()
   if(TELVANE_FUZZ)
     telvane_instrument_fuzzed_code()

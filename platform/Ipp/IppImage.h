@@ -81,7 +81,7 @@ IppStatus ippiTranspose_8u_C1IR(Ipp8u* pSrcDst, std::ptrdiff_t srcDstStep, IppiS
 IppStatus ippiMirror_8u_C1IR(Ipp8u* pSrcDst, std::ptrdiff_t srcDstStep, IppiSize roi, IppiAxis flip);
 
 // Bilinear resize of four-channel 8-bit images. The call order is: ippiResizeGetSize_8u for the
-// spec's size, a spec of that many bytes (ippsMalloc_8u), ippiResizeLinearInit_8u,
+// size of the resize state, a state of that many bytes (ippsMalloc_8u), ippiResizeLinearInit_8u,
 // ippiResizeGetBufferSize_8u, a work buffer of that size, then ippiResizeLinear_8u_C4R as often as
 // wanted for those two sizes. Each channel is resized alone. Sample positions: a reduction maps
 // pixel centres onto pixel centres (destination x samples source (x + 0.5) * sw / dw - 0.5); an
@@ -105,7 +105,7 @@ IppStatus ippiResizeGetSize_8u(IppiSize srcSize, IppiSize dstSize, IppiInterpola
 IppStatus ippiResizeLinearInit_8u(IppiSize srcSize, IppiSize dstSize, IppiResizeSpec_32f* pSpec);
 IppStatus ippiResizeGetBufferSize_8u(const IppiResizeSpec_32f* pSpec, IppiSize dstSize, std::uint32_t numChannels,
                                      int* pBufSize);
-// The whole destination only: the offset must be (0, 0) and the size the spec's, the border
+// The whole destination only: the offset must be (0, 0) and the size the resize state's, the border
 // ippBorderRepl (border value unused). Steps must hold a row (4 * width bytes).
 IppStatus ippiResizeLinear_8u_C4R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiPoint dstOffset,
                                   IppiSize dstSize, IppiBorderType border, const Ipp8u* pBorderValue,

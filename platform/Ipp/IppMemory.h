@@ -22,7 +22,7 @@ enum IppStatus : int {
     // A step that cannot hold the row, or an argument outside what the call offers.
     ippStsStepErr = -3,
     ippStsBadArgErr = -4,
-    // A resize spec that was not initialised, or not for these sizes.
+    // A resize state that was not initialised, or not for these sizes.
     ippStsContextMatchErr = -5,
 };
 

@@ -98,13 +98,14 @@ void SoftwareResizer::scaleFrame(const IVideoFramePtr& input, const IVideoFrameP
     const IppiSize srcSize{static_cast<int>(input->getWidth()), static_cast<int>(input->getHeight())};
     const IppiSize dstSize{static_cast<int>(output->getWidth()), static_cast<int>(output->getHeight())};
 
-    int specSize = 0, initSize = 0;
-    check(ippiResizeGetSize_8u(srcSize, dstSize, ippLinear, 0, &specSize, &initSize), "Failed to Get the spec size: ");
-    IppBuffer spec(ippsMalloc_8u(specSize));
-    if (!spec)
-        throw Utilities::Exception("SoftwareResizer::scaleFrame - Failed to allocate memory for the spec");
-    auto* resizeSpec = reinterpret_cast<IppiResizeSpec_32f*>(spec.get());
-    check(ippiResizeLinearInit_8u(srcSize, dstSize, resizeSpec), "Failed to initialise the spec: ");
+    int stateSize = 0, initSize = 0;
+    check(ippiResizeGetSize_8u(srcSize, dstSize, ippLinear, 0, &stateSize, &initSize),
+          "Failed to get the resize state size: ");
+    IppBuffer state(ippsMalloc_8u(stateSize));
+    if (!state)
+        throw Utilities::Exception("SoftwareResizer::scaleFrame - Failed to allocate memory for the resize state");
+    auto* resizeSpec = reinterpret_cast<IppiResizeSpec_32f*>(state.get());
+    check(ippiResizeLinearInit_8u(srcSize, dstSize, resizeSpec), "Failed to initialise the resize state: ");
     int bufferSize = 0;
     check(ippiResizeGetBufferSize_8u(resizeSpec, dstSize, 4, &bufferSize), "Failed to get size for buffer: ");
     IppBuffer buffer(ippsMalloc_8u(bufferSize));

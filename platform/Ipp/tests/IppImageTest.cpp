@@ -210,20 +210,20 @@ TEST(IppImageTest, ResizeCallsRefuseWhatTheyCannotDo)
               ippStsBadArgErr);
     ASSERT_EQ(ippiResizeGetSize_8u(IppiSize{8, 8}, IppiSize{4, 4}, ippLinear, 0, &specSize, &initSize), ippStsNoErr);
     EXPECT_EQ(initSize, 0);
-    Ipp8u* specBytes = ippsMalloc_8u(specSize);
-    auto* spec = reinterpret_cast<IppiResizeSpec_32f*>(specBytes);
-    std::memset(specBytes, 0, static_cast<size_t>(specSize));
+    Ipp8u* stateBytes = ippsMalloc_8u(specSize);
+    auto* state = reinterpret_cast<IppiResizeSpec_32f*>(stateBytes);
+    std::memset(stateBytes, 0, static_cast<size_t>(specSize));
     int bufferSize = 0;
-    EXPECT_EQ(ippiResizeGetBufferSize_8u(spec, IppiSize{4, 4}, 4, &bufferSize), ippStsContextMatchErr);
-    ASSERT_EQ(ippiResizeLinearInit_8u(IppiSize{8, 8}, IppiSize{4, 4}, spec), ippStsNoErr);
-    EXPECT_EQ(ippiResizeGetBufferSize_8u(spec, IppiSize{4, 4}, 3, &bufferSize), ippStsBadArgErr);
-    ASSERT_EQ(ippiResizeGetBufferSize_8u(spec, IppiSize{4, 4}, 4, &bufferSize), ippStsNoErr);
+    EXPECT_EQ(ippiResizeGetBufferSize_8u(state, IppiSize{4, 4}, 4, &bufferSize), ippStsContextMatchErr);
+    ASSERT_EQ(ippiResizeLinearInit_8u(IppiSize{8, 8}, IppiSize{4, 4}, state), ippStsNoErr);
+    EXPECT_EQ(ippiResizeGetBufferSize_8u(state, IppiSize{4, 4}, 3, &bufferSize), ippStsBadArgErr);
+    ASSERT_EQ(ippiResizeGetBufferSize_8u(state, IppiSize{4, 4}, 4, &bufferSize), ippStsNoErr);
     Ipp8u* buffer = ippsMalloc_8u(bufferSize);
 
     std::vector<Ipp8u> src(8 * 8 * 4, 200), dst(4 * 4 * 4, 0);
     const auto resize = [&](int srcStep, IppiPoint offset, IppiSize size) {
         return ippiResizeLinear_8u_C4R(src.data(), srcStep, dst.data(), 16, offset, size, ippBorderRepl, nullptr,
-                                       spec, buffer);
+                                       state, buffer);
     };
     EXPECT_EQ(resize(32, IppiPoint{1, 0}, IppiSize{4, 4}), ippStsSizeErr);
     EXPECT_EQ(resize(32, IppiPoint{0, 0}, IppiSize{4, 3}), ippStsSizeErr);
@@ -232,7 +232,7 @@ TEST(IppImageTest, ResizeCallsRefuseWhatTheyCannotDo)
     ASSERT_EQ(resize(32, IppiPoint{0, 0}, IppiSize{4, 4}), ippStsNoErr);
     EXPECT_EQ(dst, std::vector<Ipp8u>(64, 200));
     ippsFree(buffer);
-    ippsFree(specBytes);
+    ippsFree(stateBytes);
 
     std::vector<Ipp32s> pixels(16);
     EXPECT_EQ(ippiTranspose_32s_C1R(pixels.data(), 8, pixels.data() + 8, 16, IppiSize{4, 2}), ippStsStepErr);
