@@ -129,6 +129,25 @@ function(telvane_project_libraries dir out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# C sources gain little (no heavy headers) and the transport's features each define the same
+# static hooks; Qt's resource sources each define the same static tables.
+function(telvane_unity_exclusions target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(alone)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\.c$" OR source MATCHES "(^|/)qrc_[^/]*\\.cpp$")
+      # Relative names are read from the directory that calls this, not the target's.
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir})
+      list(APPEND alone ${source})
+    endif()
+  endforeach()
+  if(alone)
+    set_source_files_properties(${alone} TARGET_DIRECTORY ${target}
+      PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()
+
 # The libraries' and test programs' sources share most of their headers (Qt, Ice, GoogleTest, the
 # standard library), and each source compiled alone parses them and emits their inline code
 # again: compiled a few at a time as one unit, a sanitizer build of the tree takes a fraction of
@@ -144,6 +163,7 @@ function(telvane_unity_build)
     get_target_property(opted_out ${target} TELVANE_NO_UNITY)
     if(NOT opted_out)
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+      telvane_unity_exclusions(${target})
     endif()
   endforeach()
 endfunction()

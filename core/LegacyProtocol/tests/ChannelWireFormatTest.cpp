@@ -204,8 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
                Wire().text("").byte(1).intValue(-1).intValue(2))),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Out-of-range enumerators are made deliberately, as a faulty peer would; this file is built
-// without the sanitizer's enum-load check for that reason.
+// Out-of-range enumerators are made deliberately, as a faulty peer would; this test program
+// is built without the sanitizer's enum-load check for that reason.
 struct EnumCase {
     const char* name;
     int maxValue;

@@ -338,8 +338,8 @@ TEST_F(WireFormatTest, CursorShapeReadsBackFieldForField)
 }
 
 // Out-of-range enumerators: the generated code must refuse to send them and refuse to accept
-// them. The values are made deliberately, as a faulty peer would; this file is built without the
-// sanitizer's enum-load check for that reason.
+// them. The values are made deliberately, as a faulty peer would; this test program is built
+// without the sanitizer's enum-load check for that reason.
 struct EnumCase {
     const char* name;
     int maxValue;
