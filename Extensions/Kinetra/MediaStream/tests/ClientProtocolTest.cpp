@@ -5,6 +5,8 @@
 #include "Extensions/Kinetra/MediaStream/testing/MediaStreamTestHost.h"
 #include "Extensions/Kinetra/DecodePipeline/IFeedbackController.h"
 
+#include "Extensions/Kinetra/VideoProtocol/ProtocolFactory.h"
+#include "Extensions/Kinetra/VideoProtocol/VideoRemoteClient.h"
 #include "core/LegacyProtocol/testing/SenderLoopbackTest.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +142,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, EndToEndTable,
                                            SliceCase{"ThreeSlices", 3, "VideoPlane1"},
                                            SliceCase{"NameWithEndpointText", 1, "V:tcp -h 10.9.9.9 -p 1"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The host's road: the per-connection video client selects MediaStream for an H.264 sender, and
+// the sender's frames reach the compositor.
+TEST_F(ClientProtocolTest, VideoClientSelectsMediaStreamAndShowsItsFrames)
+{
+    connection.set("ImageCodec.IsH264Enabled", "1");
+    VideoRemoteClient video(&connection, std::make_unique<ProtocolFactory>());
+    video.initialize(m_loop->receiverSystem);
+    video.setCompositor(compositor);
+    ASSERT_EQ(video.connect(), ClientConnectResult::Connected);
+    ASSERT_TRUE(sender->waitForMediaSource());
+    const auto plane = sender->videoPlane();
+    for (std::size_t i = 0; i < 2; ++i)
+        plane->sendData(MediaStream::StreamSequence(kGeneration.begin(), kGeneration.end()), 0, 1,
+                        MediaStream::MediaData(units()[i]));
+    EXPECT_TRUE(compositor->waitForFrames(2));
+    EXPECT_EQ(connection.properties()->getPropertyValue("Legacy.Video.OverrideInstalled"), "1");
+    video.disconnect();
+    EXPECT_TRUE(sender->log.waitFor("destroyVideoStream VideoPlane1"));
+}
 
 // Proxies are built from the identity and the connection's own endpoint: nothing in a stream name
 // can add or change an endpoint.
