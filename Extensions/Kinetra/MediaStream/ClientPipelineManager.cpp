@@ -36,9 +36,9 @@ unsigned int qualityFrom(const std::string& text)
 // nanoseconds, sign-extended, as a little-endian 64-bit value.
 std::vector<std::uint8_t> arrivalStamp()
 {
-    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                 std::chrono::steady_clock::now().time_since_epoch())
-                                 .count();
+    const auto nanoseconds =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     const auto stamp = static_cast<std::int64_t>(static_cast<std::int32_t>(static_cast<std::uint32_t>(nanoseconds)));
     std::vector<std::uint8_t> bytes(8);
     for (int i = 0; i < 8; ++i)
@@ -76,10 +76,9 @@ ClientPipelineManager::ClientPipelineManager(IConnection* connection, std::share
         return;
     IMediaStreamVideoControl* control = m_videoControl.get();
     m_qualityRegistration = properties->registerForChanges(
-        "ImageCodec.Quality",
-        std::make_shared<TPropertyChangeTracker<std::string>>(
-            [control](const std::string& text) { control->setQuality(qualityFrom(text)); },
-            "ClientPipelineManager.ImageCodec.Quality"));
+        "ImageCodec.Quality", std::make_shared<TPropertyChangeTracker<std::string>>(
+                                  [control](const std::string& text) { control->setQuality(qualityFrom(text)); },
+                                  "ClientPipelineManager.ImageCodec.Quality"));
     m_videoControl->setQuality(qualityFrom(properties->getPropertyValue("ImageCodec.Quality")));
 }
 
@@ -179,8 +178,8 @@ void ClientPipelineManager::holdWhileWaiting(std::size_t bytes)
     }
     LOG_WARN("Dropped " << m_pipelines.size() << " of " << unsigned(m_sliceCount)
                         << " slice pipelines that waited for the rest of their scene: " << m_waitingUnits + 1
-                        << " units (limit " << m_limits.maxUnits << ") of " << m_waitingBytes + bytes << " bytes (limit "
-                        << m_limits.maxBytes << ")");
+                        << " units (limit " << m_limits.maxUnits << ") of " << m_waitingBytes + bytes
+                        << " bytes (limit " << m_limits.maxBytes << ")");
     resetPipelines();
     m_videoControl->requestFullScreen();
 }
@@ -202,7 +201,8 @@ void ClientPipelineManager::buildPipeline(std::uint8_t sliceCount, std::vector<s
         m_pipelines[slice.sliceIndex] = m_sinks(config, interfaces);
     } catch (const std::exception& error) {
         LOG_INFO("Slice " << slice.sliceIndex << ": " << error.what());
-        throw RequireFullFrameException("ClientPipelineManager::buildPipeline - Failed to extract geometry data from slice");
+        throw RequireFullFrameException(
+            "ClientPipelineManager::buildPipeline - Failed to extract geometry data from slice");
     }
 }
 

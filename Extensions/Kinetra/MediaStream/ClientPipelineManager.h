@@ -75,7 +75,8 @@ public:
     std::size_t pipelineCount() const;
 
 private:
-    void buildPipeline(std::uint8_t sliceCount, std::vector<std::uint8_t>& data, MediaStreamTranslations::FrameSlice slice);
+    void buildPipeline(std::uint8_t sliceCount, std::vector<std::uint8_t>& data,
+                       MediaStreamTranslations::FrameSlice slice);
     void configureScene();
     void resetPipelines();
     void holdWhileWaiting(std::size_t bytes);

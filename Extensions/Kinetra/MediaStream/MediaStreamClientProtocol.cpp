@@ -28,7 +28,13 @@ namespace KinetraMediaStream {
 namespace {
 
 const int kTrackerWindow = 30;
-enum Tracker : unsigned long { ConnectionTime, QueryCapabilities, VideoStreamCreation, CursorStreamCreation, NotificationStreamCreation };
+enum Tracker : unsigned long {
+    ConnectionTime,
+    QueryCapabilities,
+    VideoStreamCreation,
+    CursorStreamCreation,
+    NotificationStreamCreation
+};
 const char* const kTrackerNames[] = {"ConnectionTime", "QueryCapabilities", "VideoStreamCreation",
                                      "CursorStreamCreation", "NotificationStreamCreation"};
 
@@ -45,8 +51,7 @@ bool isPlainHost(const std::string& host)
     return true;
 }
 
-template <typename Call>
-void ignoringFailure(const char* what, Call call)
+template <typename Call> void ignoringFailure(const char* what, Call call)
 {
     try {
         call();
@@ -87,7 +92,8 @@ ClientConnectResult MediaStreamClientProtocol::connect()
         throw Utilities::Exception("Not allowed to override the media stream");
 
     m_trackers[ConnectionTime]->startTimer();
-    const std::shared_ptr<IStreamControlProxy> streamControl = m_legacySystem ? m_legacySystem->streamControlProxy() : nullptr;
+    const std::shared_ptr<IStreamControlProxy> streamControl =
+        m_legacySystem ? m_legacySystem->streamControlProxy() : nullptr;
     if (!streamControl)
         throw Utilities::Exception("MediaStreamClientProtocol::connect - the sender offers no stream control");
     ClientConnectResult result = ClientConnectResult::NotSupported;
@@ -169,59 +175,56 @@ Ice::ObjectPrx MediaStreamClientProtocol::createStreamProxy(IStreamControlProxy&
 }
 
 std::string MediaStreamClientProtocol::createProxyString(IStreamControlProxy& streamControl, int timeout,
-                                                         const std::string& streamName,
-                                                         const IceNetwork& network) const
+                                                         const std::string& streamName, const IceNetwork& network) const
 {
     return network.proxyToString(createStreamProxy(streamControl, timeout, streamName, network));
+}
+
+template <typename Proxy, typename Create>
+void MediaStreamClientProtocol::initializeStream(MediaStreamProxies<Proxy>& stream, unsigned long tracker,
+                                                 Create create, IStreamControlProxy& streamControl,
+                                                 const IceNetwork& network, int timeout)
+{
+    m_trackers[tracker]->startTimer();
+    const std::string name = create();
+    // A checked cast: an object of another kind at that name gives a null plane.
+    const Proxy plane = Proxy::checkedCast(createStreamProxy(streamControl, timeout, name, network));
+    {
+        std::lock_guard<std::mutex> lock(m_planesMutex);
+        stream.signalingPlane = plane;
+        stream.streamName = name;
+    }
+    m_trackers[tracker]->markTime();
 }
 
 void MediaStreamClientProtocol::initializeVideoStream(IStreamControlProxy& streamControl, const IceNetwork& network,
                                                       int timeout)
 {
-    m_trackers[VideoStreamCreation]->startTimer();
-    const std::string name = streamControl.createVideoStream(getEncodingPreference() ? 1 : 0);
-    const auto plane =
-        MediaStream::IVideoSignalingPlanePrx::checkedCast(createStreamProxy(streamControl, timeout, name, network));
-    {
-        std::lock_guard<std::mutex> lock(m_planesMutex);
-        m_videoStream.signalingPlane = plane;
-        m_videoStream.streamName = name;
-    }
-    m_trackers[VideoStreamCreation]->markTime();
+    const int preference = getEncodingPreference() ? 1 : 0;
+    initializeStream(
+        m_videoStream, VideoStreamCreation, [&] { return streamControl.createVideoStream(preference); }, streamControl,
+        network, timeout);
     const auto properties = m_holder.connection->properties();
     m_propertyTrackers += properties->registerForChanges(
-        "Video.Stream.Status", std::make_shared<TPropertyChangeTracker<std::string>>(
-                                   [this](const std::string& status) { onStreamStatus(status); }, "VideoStreamTracker"));
+        "Video.Stream.Status",
+        std::make_shared<TPropertyChangeTracker<std::string>>(
+            [this](const std::string& status) { onStreamStatus(status); }, "VideoStreamTracker"));
 }
 
 void MediaStreamClientProtocol::initializeCursorStream(IStreamControlProxy& streamControl, const IceNetwork& network,
                                                        int timeout)
 {
-    m_trackers[CursorStreamCreation]->startTimer();
-    const std::string name = streamControl.createCursorStream();
-    const auto plane =
-        MediaStream::ICursorSignalingPlanePrx::checkedCast(createStreamProxy(streamControl, timeout, name, network));
-    {
-        std::lock_guard<std::mutex> lock(m_planesMutex);
-        m_cursorStream.signalingPlane = plane;
-        m_cursorStream.streamName = name;
-    }
-    m_trackers[CursorStreamCreation]->markTime();
+    initializeStream(
+        m_cursorStream, CursorStreamCreation, [&] { return streamControl.createCursorStream(); }, streamControl,
+        network, timeout);
 }
 
 void MediaStreamClientProtocol::initializeNotificationStream(IStreamControlProxy& streamControl,
                                                              const IceNetwork& network, int timeout)
 {
-    m_trackers[NotificationStreamCreation]->startTimer();
-    const std::string name = streamControl.createNotificationStream();
-    const auto plane = MediaStream::INotificationSignalingPlanePrx::checkedCast(
-        createStreamProxy(streamControl, timeout, name, network));
-    {
-        std::lock_guard<std::mutex> lock(m_planesMutex);
-        m_notificationStream.signalingPlane = plane;
-        m_notificationStream.streamName = name;
-    }
-    m_trackers[NotificationStreamCreation]->markTime();
+    initializeStream(
+        m_notificationStream, NotificationStreamCreation, [&] { return streamControl.createNotificationStream(); },
+        streamControl, network, timeout);
 }
 
 void MediaStreamClientProtocol::registerVideoService(IceNetwork& network)
@@ -229,8 +232,8 @@ void MediaStreamClientProtocol::registerVideoService(IceNetwork& network)
     if (!m_videoStream.signalingPlane)
         throw Utilities::Exception("MediaStreamClientProtocol::registerVideoService - the sender's video stream '" +
                                    m_videoStream.streamName + "' is not a video signalling plane");
-    auto control = std::make_shared<MediaStreamVideoControl>(m_holder.connection, m_videoStream.signalingPlane,
-                                                             m_holder.uniqueId);
+    auto control =
+        std::make_shared<MediaStreamVideoControl>(m_holder.connection, m_videoStream.signalingPlane, m_holder.uniqueId);
     m_pipelineManager = std::make_shared<ClientPipelineManager>(m_holder.connection, m_compositor, control);
     const std::string servantName = "VideoServent-" + m_holder.uniqueId;
     Ice::Identity identity;
@@ -352,12 +355,14 @@ void MediaStreamClientProtocol::stopAndDestroyStreams(IStreamControlProxy* strea
     if (video) {
         ignoringFailure("Stopping the video stream", [&] { video->stop(); });
         if (streamControl)
-            ignoringFailure("Destroying the video stream", [&] { streamControl->destroyVideoStream(m_videoStream.streamName); });
+            ignoringFailure("Destroying the video stream",
+                            [&] { streamControl->destroyVideoStream(m_videoStream.streamName); });
     }
     if (cursor) {
         ignoringFailure("Stopping the cursor stream", [&] { cursor->stop(); });
         if (streamControl)
-            ignoringFailure("Destroying the cursor stream", [&] { streamControl->destroyCursorStream(m_cursorStream.streamName); });
+            ignoringFailure("Destroying the cursor stream",
+                            [&] { streamControl->destroyCursorStream(m_cursorStream.streamName); });
     }
     if (notification) {
         ignoringFailure("Stopping the notification stream", [&] { notification->stop(); });

@@ -44,8 +44,7 @@ class ClientPipelineManager;
 // connection's statistics.
 class MediaStreamClientProtocol : public IProtocol {
 public:
-    template <typename Proxy>
-    struct MediaStreamProxies {
+    template <typename Proxy> struct MediaStreamProxies {
         // The local service that receives this stream.
         std::string servantName;
         // What the sender's stream control named the stream.
@@ -83,6 +82,9 @@ private:
     ClientConnectResult createMediaStreamConnection(IStreamControlProxy& streamControl);
     int retrieveTimeout() const;
     bool getEncodingPreference() const;
+    template <typename Proxy, typename Create>
+    void initializeStream(MediaStreamProxies<Proxy>& stream, unsigned long tracker, Create create,
+                          IStreamControlProxy& streamControl, const IceNetwork& network, int timeout);
     void initializeVideoStream(IStreamControlProxy& streamControl, const IceNetwork& network, int timeout);
     void initializeCursorStream(IStreamControlProxy& streamControl, const IceNetwork& network, int timeout);
     void initializeNotificationStream(IStreamControlProxy& streamControl, const IceNetwork& network, int timeout);

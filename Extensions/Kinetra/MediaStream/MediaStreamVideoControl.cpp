@@ -64,7 +64,8 @@ MediaStreamVideoControl::MediaStreamVideoControl(IConnection* connection, MediaS
     const float minimum = floatSetting(*properties, "ImageCodec.AVC.MinFrameRate");
     const float maximum = floatSetting(*properties, "ImageCodec.AVC.MaxFrameRate");
     bool enabled = false;
-    Cxx::Internal::fromString<bool>()(enabled, properties->getPropertyValue("ImageCodec.AVC.isDynamicAdjustmentEnabled"));
+    Cxx::Internal::fromString<bool>()(enabled,
+                                      properties->getPropertyValue("ImageCodec.AVC.isDynamicAdjustmentEnabled"));
     if (!enabled)
         return;
     m_limiter = std::make_shared<ValueLimiter<float, IFeedbackController>>(maximum, minimum);
@@ -82,7 +83,7 @@ void MediaStreamVideoControl::sendInitialRate(float rate)
     } catch (const std::exception& error) {
         // Rate control stays on: the rate is sent again with the next request of a pipeline.
         LOG_WARN("The sender did not take the capture rate " << rate << ": " << error.what()
-                                                              << "; it is sent again with the next rate request");
+                                                             << "; it is sent again with the next rate request");
         m_failing->store(true);
         m_connection->reportIssue(IssuerRecommendation(0), m_issuer,
                                   std::string("The sender did not take the capture rate: ") + error.what());
@@ -103,8 +104,8 @@ void MediaStreamVideoControl::sendCaptureRate(float rate)
 {
     const SendCheckPtr check = new SendCheck("the capture rate", m_failing, m_confirmed);
     try {
-        m_plane->begin_setCaptureRate(
-            rate, MediaStream::newCallback_IVideoSignalingPlane_setCaptureRate(check, &SendCheck::done, &SendCheck::failed));
+        m_plane->begin_setCaptureRate(rate, MediaStream::newCallback_IVideoSignalingPlane_setCaptureRate(
+                                                check, &SendCheck::done, &SendCheck::failed));
     } catch (const Ice::Exception& error) {
         check->failed(error);
     }
@@ -128,9 +129,9 @@ void MediaStreamVideoControl::setQuality(unsigned int quality)
     const SendCheckPtr check = new SendCheck("the image quality", m_failing);
     try {
         // The Slice parameter is an int; the value is passed on unchanged.
-        m_plane->begin_setQuality(static_cast<Ice::Int>(quality),
-                                  MediaStream::newCallback_IVideoSignalingPlane_setQuality(check, &SendCheck::done,
-                                                                                          &SendCheck::failed));
+        m_plane->begin_setQuality(
+            static_cast<Ice::Int>(quality),
+            MediaStream::newCallback_IVideoSignalingPlane_setQuality(check, &SendCheck::done, &SendCheck::failed));
     } catch (const Ice::Exception& error) {
         check->failed(error);
     }

@@ -14,10 +14,12 @@ namespace KinetraMediaStream {
 // replaces the old); requests of owners that have gone are purged at the next request or
 // withdrawal. Owners are held weakly and compared by the object they refer to. Thread-safe (one
 // mutex); currentValue() is read without it by a caller that serialises its own requests.
-template <typename T, typename Owner>
-class ValueLimiter {
+template <typename T, typename Owner> class ValueLimiter {
 public:
-    ValueLimiter(T upperLimit, T lowerLimit) : m_upperLimit(upperLimit), m_lowerLimit(lowerLimit), m_currentValue(upperLimit) {}
+    ValueLimiter(T upperLimit, T lowerLimit)
+        : m_upperLimit(upperLimit), m_lowerLimit(lowerLimit), m_currentValue(upperLimit)
+    {
+    }
 
     // Records the owner's request. True when the caller must apply currentValue(): the value
     // changed, or this is the first request into an empty limiter. An expired owner changes

@@ -71,7 +71,10 @@ public:
     {
         m_sender.log.add("video.setQuality " + std::to_string(quality));
     }
-    void setFramerate(Ice::Float rate, const Ice::Current&) override { m_sender.log.add("video.setFramerate " + rateText(rate)); }
+    void setFramerate(Ice::Float rate, const Ice::Current&) override
+    {
+        m_sender.log.add("video.setFramerate " + rateText(rate));
+    }
     void setCaptureRate(Ice::Float rate, const Ice::Current&) override
     {
         {

@@ -6,8 +6,8 @@
 #include "Extensions/Kinetra/VideoComponents/VideoComponentRegistry.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
 #include "Extensions/Kinetra/VideoProtocol/Generations.h"
+#include "Extensions/Kinetra/VideoProtocol/testing/VideoHost.h"
 #include "Properties/PropertiesSystem.h"
-#include "receiver/connection/testing/NullConnection.h"
 #include "receiver/display/ILocalCursor.h"
 #include "receiver/extensions/testing/FakeSystemInterface.h"
 #include "utilities/Rendering/ICompositor.h"
@@ -27,46 +27,22 @@
 
 namespace MediaStreamTesting {
 
-struct ReportedIssue {
-    int recommendation;
-    std::string reporter;
-    std::string message;
-};
+using KinetraTesting::ReportedIssue;
 
 // A connection as the MediaStream client sees it: a property set with the generation's settings
 // (and the H.264 decoder's, bicubic scaling so frames equal the ffmpeg command's), a statistics
 // tree, the sender's version, host and port, and every reported issue. Any thread.
-class MediaStreamConnection : public NullConnection {
+class MediaStreamConnection : public KinetraTesting::ReportingConnection {
 public:
-    MediaStreamConnection() : m_properties(std::make_shared<Utilities::PropertiesSystem>("Telvane"))
-    {
-        MediaStream::registerProperties(m_properties.get(), Cxx::EnumOptions<ExtensionMode>{ExtensionMode::Client});
-        for (PropertyInfo info : FFMPEGDecoderMetaData().properties()) {
-            if (info.name == "Video.Decoders.FFMPEG.RescalingAlgorithmFlags")
-                info.value = "SWS_BICUBIC";
-            m_properties->addProperty(info, Utilities::IProperty::DEFAULT);
-        }
-    }
+    MediaStreamConnection() : ReportingConnection(makeProperties()) {}
 
-    std::shared_ptr<Utilities::IProperties> properties() override { return m_properties; }
     std::shared_ptr<Utilities::Statistics> stats() override { return m_stats; }
     Version getRemoteVersion() override { return version; }
     std::string host() override { return hostName; }
     unsigned int port() override { return portNumber; }
-    void reportIssue(IssuerRecommendation recommendation, const std::string& reporter,
-                     const std::string& message) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_issues.push_back({static_cast<int>(recommendation), reporter, message});
-    }
-    std::vector<ReportedIssue> issues() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_issues;
-    }
     void set(const std::string& key, const std::string& value)
     {
-        m_properties->setPropertyValue(key, value, Utilities::IProperty::CODE);
+        properties()->setPropertyValue(key, value, Utilities::IProperty::CODE);
     }
 
     Version version{8, 0, 0, 0};
@@ -74,10 +50,19 @@ public:
     unsigned int portNumber = 0;
 
 private:
-    std::shared_ptr<Utilities::PropertiesSystem> m_properties;
+    static std::shared_ptr<Utilities::IProperties> makeProperties()
+    {
+        auto properties = std::make_shared<Utilities::PropertiesSystem>("Telvane");
+        MediaStream::registerProperties(properties.get(), Cxx::EnumOptions<ExtensionMode>{ExtensionMode::Client});
+        for (PropertyInfo info : FFMPEGDecoderMetaData().properties()) {
+            if (info.name == "Video.Decoders.FFMPEG.RescalingAlgorithmFlags")
+                info.value = "SWS_BICUBIC";
+            properties->addProperty(info, Utilities::IProperty::DEFAULT);
+        }
+        return properties;
+    }
+
     std::shared_ptr<Utilities::Statistics> m_stats = Utilities::Statistics::create("Telvane");
-    mutable std::mutex m_mutex;
-    std::vector<ReportedIssue> m_issues;
 };
 
 // A local cursor that keeps what it is given. Any thread.

@@ -1,9 +1,9 @@
+#include "Extensions/Kinetra/DecodePipeline/IFeedbackController.h"
 #include "Extensions/Kinetra/MediaStream/ClientPipelineManager.h"
 #include "Extensions/Kinetra/MediaStream/MediaStreamClientProtocol.h"
 #include "Extensions/Kinetra/MediaStream/MediaStreamVideoControl.h"
 #include "Extensions/Kinetra/MediaStream/testing/LoopbackMediaSender.h"
 #include "Extensions/Kinetra/MediaStream/testing/MediaStreamTestHost.h"
-#include "Extensions/Kinetra/DecodePipeline/IFeedbackController.h"
 
 #include "Extensions/Kinetra/VideoProtocol/ProtocolFactory.h"
 #include "Extensions/Kinetra/VideoProtocol/VideoRemoteClient.h"
@@ -138,7 +138,8 @@ TEST_P(EndToEndTable, FramesReachTheCompositorAsFfmpegDecodesThem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndToEndTable,
-                         ::testing::Values(SliceCase{"OneSlice", 1, "VideoPlane1"}, SliceCase{"TwoSlices", 2, "VideoPlane1"},
+                         ::testing::Values(SliceCase{"OneSlice", 1, "VideoPlane1"},
+                                           SliceCase{"TwoSlices", 2, "VideoPlane1"},
                                            SliceCase{"ThreeSlices", 3, "VideoPlane1"},
                                            SliceCase{"NameWithEndpointText", 1, "V:tcp -h 10.9.9.9 -p 1"}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -172,8 +173,8 @@ TEST_F(ClientProtocolTest, ProxyTextComesFromCheckedParts)
     const std::string category = streamControl()->identity().name;
     const std::string port = std::to_string(connection.portNumber);
     EXPECT_EQ(client->createProxyString(*streamControl(), 30000, "VideoPlane1", *network),
-              network->proxyToString(network->stringToProxy(category + "/VideoPlane1:ssl -h 127.0.0.1 -p " + port +
-                                                            " -t 30000")));
+              network->proxyToString(
+                  network->stringToProxy(category + "/VideoPlane1:ssl -h 127.0.0.1 -p " + port + " -t 30000")));
     for (const std::string name : {"x:tcp -h 10.0.0.1 -p 1", "-h evil", "a/b", "\"q\" -t:ssl -p 9"}) {
         SCOPED_TRACE(name);
         const Ice::ObjectPrx proxy = client->createStreamProxy(*streamControl(), 30000, name, *network);
@@ -198,8 +199,8 @@ TEST_F(ClientProtocolTest, PauseAndResumeCoverVideoAndCursor)
         SCOPED_TRACE(row.status);
         sender->log.clear();
         connection.set("Video.Stream.Status", row.status);
-        EXPECT_EQ(sender->log.calls(), (std::vector<std::string>{std::string("video.") + row.call,
-                                                                 std::string("cursor.") + row.call}));
+        EXPECT_EQ(sender->log.calls(),
+                  (std::vector<std::string>{std::string("video.") + row.call, std::string("cursor.") + row.call}));
     }
     client->disconnect();
     ASSERT_TRUE(sender->log.waitFor("destroyNotificationStream NotificationPlane1"));
@@ -264,7 +265,8 @@ TEST_F(ClientProtocolTest, HostileUnitsFailTheSendersCall)
     const MediaStream::StreamSequence generation(kGeneration.begin(), kGeneration.end());
     for (const WireHostileCase& row :
          {WireHostileCase{"short", 2, std::vector<std::uint8_t>(5, 1), "shorter than its 32-byte slice trailer"},
-          WireHostileCase{"lying count", 2, withTrailer(units()[0], trailer(0, 0, 1, 1, 0, 200)), "trailer sliceCount 200"},
+          WireHostileCase{"lying count", 2, withTrailer(units()[0], trailer(0, 0, 1, 1, 0, 200)),
+                          "trailer sliceCount 200"},
           WireHostileCase{"slice 300", 2, withTrailer(units()[0], trailer(0, 0, 1, 1, 300, 2)), "sliceIndex 300"},
           WireHostileCase{"no slices", 0, units()[0], "sliceCount 0"}}) {
         SCOPED_TRACE(row.name);

@@ -145,7 +145,8 @@ TEST_F(VideoUnitsTest, SceneIsConfiguredOnlyAtTheLastSlice)
     makeManager();
     for (std::uint32_t slice = 0; slice < 2; ++slice) {
         for (std::size_t i = 0; i < 3; ++i)
-            manager->onVideoUpdate(kGeneration, slice, 3, withTrailer(units()[i], trailer(176 * slice, 0, 1, 1, slice, 3)));
+            manager->onVideoUpdate(kGeneration, slice, 3,
+                                   withTrailer(units()[i], trailer(176 * slice, 0, 1, 1, slice, 3)));
     }
     EXPECT_TRUE(compositor->sceneList().empty());
     EXPECT_EQ(manager->pipelineCount(), 2u);
@@ -334,7 +335,8 @@ TEST_F(VideoUnitsTest, ConstructionRefusesMissingParts)
             ClientPipelineManager refused(row.connection, row.compositor, row.control);
             ADD_FAILURE() << row.text;
         } catch (const Utilities::Exception& error) {
-            EXPECT_EQ(std::string(error.what()), std::string("ClientPipelineManager::ClientPipelineManager - ") + row.text);
+            EXPECT_EQ(std::string(error.what()),
+                      std::string("ClientPipelineManager::ClientPipelineManager - ") + row.text);
         }
     }
 }
