@@ -13,12 +13,29 @@
 
 #include <Ice/Ice.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace KinetraMediaStream;
 using namespace MediaStreamTesting;
 
 namespace {
 
 const std::vector<long long> kGeneration{77, 78};
+
+// Completion callbacks run on Ice's client threads; a test waits for their effect, at most five
+// seconds.
+template <typename Condition>
+bool waitUntil(Condition condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 struct Owner : IFeedbackController {
     void updateExperience(std::shared_ptr<Utilities::Statistics>, float) override {}
@@ -394,11 +411,12 @@ TEST_F(VideoControlTest, FailedFirstCaptureRateIsReportedAndRetried)
     auto owner = std::make_shared<Owner>();
     control.updateRate(60, owner);
     EXPECT_TRUE(sender->log.waitFor("video.setCaptureRate 60"));
-    flush();
-    EXPECT_TRUE(control.captureRateConfirmed());
+    ASSERT_TRUE(waitUntil([&] { return control.captureRateConfirmed(); }));
     // Accepted now: an unchanged request sends nothing more.
     control.updateRate(60, owner);
-    flush();
+    // The quality goes over the same proxy after anything the request sent.
+    control.setQuality(1);
+    ASSERT_TRUE(sender->log.waitFor("video.setQuality 1"));
     EXPECT_EQ(sender->log.count("video.setCaptureRate 60"), 1u);
 }
 
