@@ -25,8 +25,7 @@ const std::vector<long long> kGeneration{77, 78};
 
 // Completion callbacks run on Ice's client threads; a test waits for their effect, at most five
 // seconds.
-template <typename Condition>
-bool waitUntil(Condition condition)
+template <typename Condition> bool waitUntil(Condition condition)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!condition()) {
