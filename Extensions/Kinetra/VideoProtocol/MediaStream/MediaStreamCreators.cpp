@@ -1,17 +1,18 @@
 #include "Extensions/Kinetra/VideoProtocol/Generations.h"
 
-#include "Extensions/Kinetra/VideoProtocol/UnavailableProtocol.h"
+#include "Extensions/Kinetra/MediaStream/MediaStreamClientProtocol.h"
 #include "utilities/Exception.h"
 
 namespace MediaStream {
 
-// The generation's client and sending-side objects are not part of this build yet; the client's
-// stand-in keeps the generation in the selection under its own name.
-IProtocolPtr createClient(ConnectionHolder, std::shared_ptr<ICompositor>, std::shared_ptr<IReceiverSystem>)
+IProtocolPtr createClient(ConnectionHolder holder, std::shared_ptr<ICompositor> compositor,
+                          std::shared_ptr<IReceiverSystem> legacySystem)
 {
-    return std::make_shared<UnavailableProtocol>("MediaStreamClient");
+    return std::make_shared<KinetraMediaStream::MediaStreamClientProtocol>(std::move(holder), std::move(compositor),
+                                                                           std::move(legacySystem));
 }
 
+// The sending side is not part of this build.
 std::shared_ptr<ExtensionObject> createService(IConnection*, const std::vector<std::shared_ptr<IProtocolObject>>&)
 {
     throw Utilities::Exception("MediaStream::createService - the sending side is not part of this build");

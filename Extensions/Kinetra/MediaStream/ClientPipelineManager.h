@@ -1,0 +1,104 @@
+#pragma once
+
+#include "IMediaStreamVideoControl.h"
+#include "MediaStreamTranslations.h"
+
+#include "Extensions/Kinetra/DecodePipeline/IVideoSink.h"
+#include "Extensions/Kinetra/VideoComponents/ComponentConfigs.h"
+#include "core/LegacyProtocol/LegacyProtocolTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class IConnection;
+class ICompositor;
+
+namespace Utilities {
+class PropertyTrackerRegistration;
+class Statistics;
+} // namespace Utilities
+
+namespace KinetraMediaStream {
+
+// How many units pipelines that wait for the rest of their scene may hold between them. A sender
+// that never sends some slice's first unit would otherwise grow their queues without bound; past
+// either limit the waiting pipelines are dropped and the sender is asked for an intra frame.
+struct WaitingLimits {
+    std::size_t maxUnits = 256;
+    std::size_t maxBytes = std::size_t(64) << 20;
+};
+
+// Per MediaStream connection: turns the sender's video units into one decode pipeline
+// (SingleVideoCodecSink) per slice, each with its feedback controller. The first unit and every
+// unit of a new generation (its two sequence values) reset the compositor's scene and drop all
+// pipelines; the pipeline of each slice is built from its first unit, whose sequence parameter set
+// gives its size; the pipeline that completes the slice count configures the scene with all of them
+// (in slice order) and starts them. It also passes "ImageCodec.Quality" to the sender and the
+// sender's cursor to the compositor's local cursor.
+//
+// Threads: onVideoUpdate on Ice dispatch threads, possibly several at once: one mutex serialises
+// the units (a unit's work is a short check and a queue push; the H.264 parse only runs for a
+// slice's first unit). Cursor calls on the cursor plane's threads read only the compositor. The
+// connection outlives the object; the servants that call it are removed before it goes.
+class ClientPipelineManager {
+public:
+    using SinkFactory =
+        std::function<std::shared_ptr<IVideoSink>(const DecoderConfig& config, const SinkInterfaces& interfaces)>;
+
+    // Throws Utilities::Exception "ClientPipelineManager::ClientPipelineManager - Invalid connection
+    // supplied" ("... Invalid compositor supplied", "... Invalid sender display proxy supplied" for
+    // the video control). sinks makes each pipeline (a SingleVideoCodecSink when empty).
+    ClientPipelineManager(IConnection* connection, std::shared_ptr<ICompositor> compositor,
+                          std::shared_ptr<IMediaStreamVideoControl> videoControl, SinkFactory sinks = SinkFactory(),
+                          WaitingLimits limits = WaitingLimits());
+    virtual ~ClientPipelineManager();
+
+    ClientPipelineManager(const ClientPipelineManager&) = delete;
+    ClientPipelineManager& operator=(const ClientPipelineManager&) = delete;
+
+    // One unit. Throws InvalidUnitException for a unit that breaks the layout (checked before it
+    // is used), and whatever the compositor or a sink throws; a slice whose pipeline cannot be built
+    // asks the sender for an intra frame, reports an issue and drops the unit instead.
+    virtual void onVideoUpdate(const std::vector<long long>& sequence, std::uint8_t sliceId, std::uint8_t sliceCount,
+                               std::vector<std::uint8_t> data);
+    virtual void onCursorUpdate(LegacyProtocol::ICursorShapeData shape);
+    virtual void onCursorMoved(std::uint16_t x, std::uint16_t y);
+    virtual bool sequenceHasChanged(const std::vector<long long>& sequence);
+    virtual void updatePipeline(std::uint8_t sliceId, std::uint8_t sliceCount, std::vector<std::uint8_t> data);
+
+    DecoderConfig buildDecoderConfig(const MediaStreamTranslations::FrameSlice& slice) const;
+    std::size_t pipelineCount() const;
+
+private:
+    void buildPipeline(std::uint8_t sliceCount, std::vector<std::uint8_t>& data,
+                       MediaStreamTranslations::FrameSlice slice);
+    void configureScene();
+    void resetPipelines();
+    void holdWhileWaiting(std::size_t bytes);
+    std::shared_ptr<Utilities::Statistics> statistics();
+
+    IConnection* m_connection;
+    std::shared_ptr<ICompositor> m_compositor;
+    std::vector<long long> m_currentSequence;
+    std::shared_ptr<IMediaStreamVideoControl> m_videoControl;
+    std::shared_ptr<Utilities::PropertyTrackerRegistration> m_qualityRegistration;
+    std::map<std::uint32_t, std::shared_ptr<IVideoSink>> m_pipelines;
+    SinkFactory m_sinks;
+    WaitingLimits m_limits;
+    std::size_t m_trailerBytes;
+
+    mutable std::mutex m_mutex;
+    // The slice count of the generation's first unit; 0 before it.
+    std::uint8_t m_sliceCount = 0;
+    bool m_started = false;
+    std::size_t m_waitingUnits = 0;
+    std::size_t m_waitingBytes = 0;
+    std::shared_ptr<Utilities::Statistics> m_fallbackStatistics;
+};
+
+} // namespace KinetraMediaStream

@@ -1,0 +1,344 @@
+#include "Extensions/Kinetra/MediaStream/ClientPipelineManager.h"
+#include "Extensions/Kinetra/MediaStream/CursorMediaPlaneRouter.h"
+#include "Extensions/Kinetra/MediaStream/NotificationServant.h"
+#include "Extensions/Kinetra/MediaStream/VideoServant.h"
+#include "Extensions/Kinetra/MediaStream/testing/MediaStreamTestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <Ice/Ice.h>
+
+using namespace KinetraMediaStream;
+using namespace MediaStreamTesting;
+using MediaStreamTranslations::FrameSlice;
+
+namespace {
+
+class RecordingControl : public IMediaStreamVideoControl {
+public:
+    void updateRate(float, std::weak_ptr<IFeedbackController>) override { ++rates; }
+    void requestFullScreen() override { ++fullScreen; }
+    void setQuality(unsigned int quality) override { qualities.push_back(quality); }
+    std::atomic<int> rates{0};
+    std::atomic<int> fullScreen{0};
+    std::vector<unsigned int> qualities;
+};
+
+const std::vector<long long> kGeneration{0x1122334455667788LL, -42};
+
+class VideoUnitsTest : public ::testing::Test {
+protected:
+    void SetUp() override { useH264Registry(); }
+    void TearDown() override
+    {
+        manager.reset();
+        VideoComponents::resetRegistry();
+    }
+
+    std::shared_ptr<ClientPipelineManager> makeManager(WaitingLimits limits = WaitingLimits())
+    {
+        manager = std::make_shared<ClientPipelineManager>(&connection, compositor, control,
+                                                          ClientPipelineManager::SinkFactory(), limits);
+        return manager;
+    }
+
+    // The stream's units, cut at its access unit delimiters (the first one an IDR with SPS).
+    const std::vector<std::vector<std::uint8_t>>& units()
+    {
+        static const auto cut = H264Testing::accessUnits(H264Testing::stream("baseline").bytes);
+        return cut;
+    }
+
+    // The ffmpeg command's own pictures of the stream, BGRA, one after the other.
+    const std::vector<std::uint8_t>& reference()
+    {
+        static const auto bgra = H264Testing::ffmpegBgra(H264Testing::stream("baseline"), "bicubic");
+        return bgra;
+    }
+
+    void expectFramesEqualFfmpeg(std::uint32_t source, std::size_t count)
+    {
+        const auto& stream = H264Testing::stream("baseline");
+        const std::size_t size = std::size_t(stream.width) * stream.height * 4;
+        const auto frames = compositor->framesOf(source);
+        ASSERT_GE(frames.size(), count) << "source " << source;
+        for (std::size_t i = 0; i < count; ++i) {
+            ASSERT_EQ(frames[i].size(), size);
+            EXPECT_TRUE(std::equal(frames[i].begin(), frames[i].end(), reference().begin() + i * size))
+                << "source " << source << " frame " << i;
+        }
+    }
+
+    MediaStreamConnection connection;
+    std::shared_ptr<SceneCompositor> compositor = std::make_shared<SceneCompositor>();
+    std::shared_ptr<RecordingControl> control = std::make_shared<RecordingControl>();
+    std::shared_ptr<ClientPipelineManager> manager;
+};
+
+TEST_F(VideoUnitsTest, UnslicedStreamDecodesAsFfmpegDoes)
+{
+    makeManager();
+    EXPECT_EQ(control->qualities, std::vector<unsigned>{65});
+    for (std::size_t i = 0; i < 4; ++i)
+        manager->onVideoUpdate(kGeneration, 0, 1, units()[i]);
+    ASSERT_TRUE(compositor->waitForFrames(4));
+    ASSERT_EQ(compositor->sceneList().size(), 1u);
+    const SceneDescription scene = compositor->sceneList()[0];
+    ASSERT_EQ(scene.size(), 1u);
+    EXPECT_EQ(scene[0].rect.left, 0);
+    EXPECT_EQ(scene[0].rect.right, 176);
+    EXPECT_EQ(scene[0].rect.bottom, 144);
+    EXPECT_EQ(compositor->resetCount(), 1);
+    expectFramesEqualFfmpeg(0, 4);
+}
+
+// The trailer's own width and height are ignored: the slice's sequence parameter set decides.
+TEST_F(VideoUnitsTest, SequenceParameterSetOverridesTheTrailerSize)
+{
+    makeManager();
+    manager->onVideoUpdate(kGeneration, 0, 2, withTrailer(units()[0], trailer(0, 0, 999, 77, 0, 2)));
+    manager->onVideoUpdate(kGeneration, 1, 2, withTrailer(units()[0], trailer(176, 0, 5, 5, 1, 2)));
+    ASSERT_EQ(compositor->sceneList().size(), 1u);
+    const SceneDescription scene = compositor->sceneList()[0];
+    ASSERT_EQ(scene.size(), 2u);
+    EXPECT_EQ(scene[0].rect.right - scene[0].rect.left, 176);
+    EXPECT_EQ(scene[0].rect.bottom - scene[0].rect.top, 144);
+    EXPECT_EQ(scene[1].rect.left, 176);
+    EXPECT_EQ(scene[1].rect.right, 352);
+    EXPECT_EQ(scene[1].id, 1u);
+    ASSERT_TRUE(compositor->waitForFrames(2));
+    expectFramesEqualFfmpeg(0, 1);
+    expectFramesEqualFfmpeg(1, 1);
+}
+
+struct TrailerCase {
+    const char* name;
+    Version sender;
+    std::size_t length;
+};
+
+class TrailerVersionTable : public VideoUnitsTest, public ::testing::WithParamInterface<TrailerCase> {};
+
+TEST_P(TrailerVersionTable, TrailerLengthFollowsTheSenderVersion)
+{
+    connection.version = GetParam().sender;
+    makeManager();
+    const std::size_t length = GetParam().length;
+    EXPECT_EQ(MediaStreamTranslations::trailerLength(GetParam().sender), length);
+    manager->onVideoUpdate(kGeneration, 0, 2, withTrailer(units()[0], trailer(0, 0, 176, 144, 0, 2, length)));
+    manager->onVideoUpdate(kGeneration, 1, 2, withTrailer(units()[0], trailer(176, 8, 176, 144, 1, 2, length)));
+    ASSERT_EQ(compositor->sceneList().size(), 1u);
+    EXPECT_EQ(compositor->sceneList()[0].at(1).rect.top, 8);
+    ASSERT_TRUE(compositor->waitForFrames(2));
+    // The decoder saw the unit without its trailer: its picture is ffmpeg's.
+    expectFramesEqualFfmpeg(1, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TrailerVersionTable,
+                         ::testing::Values(TrailerCase{"Before77", Version(7, 6, 9, 9), 28},
+                                           TrailerCase{"At77", Version(7, 7, 0, 0), 32},
+                                           TrailerCase{"Later", Version(8, 1, 0, 0), 32}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VideoUnitsTest, SceneIsConfiguredOnlyAtTheLastSlice)
+{
+    makeManager();
+    for (std::uint32_t slice = 0; slice < 2; ++slice) {
+        for (std::size_t i = 0; i < 3; ++i)
+            manager->onVideoUpdate(kGeneration, slice, 3,
+                                   withTrailer(units()[i], trailer(176 * slice, 0, 1, 1, slice, 3)));
+    }
+    EXPECT_TRUE(compositor->sceneList().empty());
+    EXPECT_EQ(manager->pipelineCount(), 2u);
+    EXPECT_EQ(compositor->frameCount(), 0u);
+    manager->onVideoUpdate(kGeneration, 2, 3, withTrailer(units()[0], trailer(352, 0, 1, 1, 2, 3)));
+    ASSERT_EQ(compositor->sceneList().size(), 1u);
+    const SceneDescription scene = compositor->sceneList()[0];
+    ASSERT_EQ(scene.size(), 3u);
+    for (std::uint32_t slice = 0; slice < 3; ++slice)
+        EXPECT_EQ(scene[slice].rect.left, int(176 * slice));
+    // The units queued before the scene existed are decoded once it does.
+    ASSERT_TRUE(compositor->waitForFrames(7));
+    expectFramesEqualFfmpeg(0, 3);
+    expectFramesEqualFfmpeg(1, 3);
+    expectFramesEqualFfmpeg(2, 1);
+}
+
+TEST_F(VideoUnitsTest, SequenceChangeResetsTheScene)
+{
+    makeManager();
+    manager->onVideoUpdate(kGeneration, 0, 1, units()[0]);
+    EXPECT_EQ(compositor->resetCount(), 1);
+    manager->onVideoUpdate(kGeneration, 0, 1, units()[1]);
+    EXPECT_EQ(compositor->resetCount(), 1);
+    // Only the second value differs: a new generation, whose pipeline needs a new intra unit.
+    const std::vector<long long> next{kGeneration[0], kGeneration[1] + 1};
+    manager->onVideoUpdate(next, 0, 1, units()[0]);
+    EXPECT_EQ(compositor->resetCount(), 2);
+    EXPECT_EQ(compositor->sceneList().size(), 2u);
+    EXPECT_TRUE(manager->sequenceHasChanged(kGeneration));
+    EXPECT_FALSE(manager->sequenceHasChanged(next));
+}
+
+TEST_F(VideoUnitsTest, UnitWithoutSequenceParameterSetAsksForAnIntraFrame)
+{
+    makeManager();
+    manager->onVideoUpdate(kGeneration, 0, 1, units()[1]);
+    EXPECT_EQ(control->fullScreen, 1);
+    EXPECT_EQ(manager->pipelineCount(), 0u);
+    ASSERT_EQ(connection.issues().size(), 1u);
+    EXPECT_EQ(connection.issues()[0].recommendation, 0);
+    EXPECT_EQ(connection.issues()[0].reporter, "I don't know");
+    EXPECT_EQ(connection.issues()[0].message, "Unable to retrieve the size of the stream to decode");
+    EXPECT_TRUE(compositor->sceneList().empty());
+    manager->onVideoUpdate(kGeneration, 0, 1, units()[0]);
+    EXPECT_EQ(manager->pipelineCount(), 1u);
+    ASSERT_EQ(compositor->sceneList().size(), 1u);
+    ASSERT_TRUE(compositor->waitForFrames(1));
+    expectFramesEqualFfmpeg(0, 1);
+}
+
+struct HostileCase {
+    const char* name;
+    std::vector<long long> sequence;
+    std::uint8_t sliceCount;
+    // The unit's bytes: the stream's first unit followed by this trailer, or only these bytes.
+    std::vector<std::uint8_t> tail;
+    bool alone;
+};
+
+const std::vector<HostileCase> kHostileCases = {
+    {"ShorterThanItsTrailer", kGeneration, 2, std::vector<std::uint8_t>(10, 0), true},
+    {"TrailerCountDiffersFromTheUnits", kGeneration, 2, trailer(0, 0, 0, 0, 0, 3), false},
+    {"SliceIndexAtTheCount", kGeneration, 2, trailer(0, 0, 0, 0, 2, 2), false},
+    {"Slice300", kGeneration, 2, trailer(0, 0, 0, 0, 300, 2), false},
+    // 256 would fold onto slice 0 in a low byte.
+    {"Slice256", kGeneration, 2, trailer(0, 0, 0, 0, 256, 2), false},
+    {"SliceCountZero", kGeneration, 0, {}, false},
+    {"OneSequenceValue", {7}, 1, {}, false},
+    {"PositionBeyondTheLimit", kGeneration, 2, trailer(0x7FFFFFF0u, 0, 0, 0, 0, 2), false},
+};
+
+class HostileUnitTable : public VideoUnitsTest, public ::testing::WithParamInterface<HostileCase> {};
+
+// A hostile unit is refused by name before it builds anything; a good unit afterwards still works.
+TEST_P(HostileUnitTable, IsRefusedAndChangesNothing)
+{
+    const HostileCase& row = GetParam();
+    makeManager();
+    VideoServant servant(manager);
+    MediaStream::StreamSequence sequence(row.sequence.begin(), row.sequence.end());
+    MediaStream::MediaData data(row.alone ? row.tail : withTrailer(units()[0], row.tail));
+    EXPECT_THROW(servant.sendData(sequence, 0, row.sliceCount, data, Ice::Current()), InvalidUnitException);
+    EXPECT_EQ(manager->pipelineCount(), 0u);
+    EXPECT_TRUE(compositor->sceneList().empty());
+    MediaStream::MediaData good(units()[0]);
+    servant.sendData(MediaStream::StreamSequence(kGeneration.begin(), kGeneration.end()), 0, 1, good, Ice::Current());
+    EXPECT_EQ(manager->pipelineCount(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileUnitTable, ::testing::ValuesIn(kHostileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VideoUnitsTest, SliceCountChangeWithinAGenerationIsRefused)
+{
+    makeManager();
+    manager->onVideoUpdate(kGeneration, 0, 2, withTrailer(units()[0], trailer(0, 0, 0, 0, 0, 2)));
+    EXPECT_THROW(manager->onVideoUpdate(kGeneration, 1, 3, withTrailer(units()[0], trailer(0, 0, 0, 0, 1, 3))),
+                 InvalidUnitException);
+    EXPECT_EQ(manager->pipelineCount(), 1u);
+}
+
+// A sender that never sends the last slice's first unit cannot make the waiting pipelines hold
+// more than the limits: they are dropped and an intra frame is asked for.
+TEST_F(VideoUnitsTest, WaitingPipelinesAreBounded)
+{
+    WaitingLimits limits;
+    limits.maxUnits = 4;
+    makeManager(limits);
+    for (std::size_t i = 0; i < 4; ++i)
+        manager->onVideoUpdate(kGeneration, 0, 2, withTrailer(units()[i % 3], trailer(0, 0, 0, 0, 0, 2)));
+    EXPECT_EQ(manager->pipelineCount(), 1u);
+    EXPECT_EQ(control->fullScreen, 0);
+    manager->onVideoUpdate(kGeneration, 0, 2, withTrailer(units()[1], trailer(0, 0, 0, 0, 0, 2)));
+    EXPECT_EQ(manager->pipelineCount(), 0u);
+    EXPECT_EQ(control->fullScreen, 1);
+    // The slice starts again from its next intra unit.
+    manager->onVideoUpdate(kGeneration, 0, 2, withTrailer(units()[0], trailer(0, 0, 0, 0, 0, 2)));
+    EXPECT_EQ(manager->pipelineCount(), 1u);
+}
+
+TEST_F(VideoUnitsTest, QualityFollowsTheSetting)
+{
+    makeManager();
+    for (const char* text : {"80", "0x20", "not a number"})
+        connection.set("ImageCodec.Quality", text);
+    EXPECT_EQ(control->qualities, (std::vector<unsigned>{65, 80, 32, 0}));
+}
+
+TEST_F(VideoUnitsTest, CursorReachesTheLocalCursor)
+{
+    makeManager();
+    CursorMediaPlaneRouter router(manager);
+    LegacyProtocol::ICursorShapeData shape;
+    shape.hotSpotX = -3;
+    shape.hotSpotY = 4;
+    shape.width = 2;
+    shape.height = 1;
+    shape.andMask.bitsPerPixel = 0x101;
+    shape.andMask.data = {1};
+    shape.xorMask.bitsPerPixel = 32;
+    shape.xorMask.data = std::vector<std::uint8_t>(8, 7);
+    router.sendData(shape);
+    router.sendPosition(-1, 20);
+    const auto& cursor = *compositor->localCursor;
+    ASSERT_EQ(cursor.shapes.size(), 1u);
+    EXPECT_EQ(cursor.shapes[0].hotSpot.x, -3);
+    EXPECT_EQ(cursor.shapes[0].width, 2);
+    EXPECT_EQ(cursor.shapes[0].xorBitsPerPixel, 32);
+    EXPECT_EQ(cursor.shapes[0].andBitsPerPixel, 1);
+    EXPECT_EQ(cursor.shapes[0].xorPixels.size(), 8u);
+    ASSERT_EQ(cursor.positions.size(), 1u);
+    // A negative short reaches the cursor zero-extended.
+    EXPECT_EQ(cursor.positions[0].x, 65535);
+    EXPECT_EQ(cursor.positions[0].y, 20);
+}
+
+TEST_F(VideoUnitsTest, NotificationTextBecomesAnIssue)
+{
+    NotificationServant servant(ConnectionHolder{&connection, "object-7"});
+    servant.notify(99, "Sender is busy", Ice::Current());
+    ASSERT_EQ(connection.issues().size(), 1u);
+    EXPECT_EQ(connection.issues()[0].recommendation, 2);
+    EXPECT_EQ(connection.issues()[0].reporter, "object-7");
+    EXPECT_EQ(connection.issues()[0].message, "Sender is busy");
+    try {
+        NotificationServant none(ConnectionHolder{});
+        ADD_FAILURE();
+    } catch (const Utilities::Exception& error) {
+        EXPECT_STREQ(error.what(), "Invalid connection supplied");
+    }
+}
+
+TEST_F(VideoUnitsTest, ConstructionRefusesMissingParts)
+{
+    struct Row {
+        IConnection* connection;
+        std::shared_ptr<ICompositor> compositor;
+        std::shared_ptr<IMediaStreamVideoControl> control;
+        const char* text;
+    };
+    for (const Row& row : {Row{nullptr, compositor, control, "Invalid connection supplied"},
+                           Row{&connection, nullptr, control, "Invalid compositor supplied"},
+                           Row{&connection, compositor, nullptr, "Invalid sender display proxy supplied"}}) {
+        try {
+            ClientPipelineManager refused(row.connection, row.compositor, row.control);
+            ADD_FAILURE() << row.text;
+        } catch (const Utilities::Exception& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      std::string("ClientPipelineManager::ClientPipelineManager - ") + row.text);
+        }
+    }
+}
+
+} // namespace
