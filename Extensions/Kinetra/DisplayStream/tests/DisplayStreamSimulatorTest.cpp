@@ -15,6 +15,12 @@
 #include "core/LegacyProtocol/Translations.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
 #include "receiver/connection/SenderProxy.h"
+#include "receiver/extensions/ExtensionManager.h"
+#include "receiver/extensions/ExtensionObject.h"
+#include "receiver/extensions/IRemoteClient.h"
+#include "receiver/extensions/LegacyProtocolAPI.h"
+#include "receiver/extensions/VideoAPI.h"
+#include "receiver/extensions/testing/FakeSystemInterface.h"
 #include "utilities/Rendering/SingleOutputCompositor.h"
 #include "utilities/Rendering/testing/RecordingRenderer.h"
 #include "video/Frames/testing/FramePixels.h"
@@ -181,7 +187,58 @@ protected:
     std::shared_ptr<Utilities::Rendering::SingleOutputCompositor> m_compositor;
     Shown m_shown;
     IProtocolPtr m_client;
+
+    // One update of tiles covering the desktop, a copy and the cursor, sent as a sender does; the
+    // picture the compositor should show.
+    std::vector<std::uint32_t> sendUpdate(ImageCodec codec)
+    {
+        const Picture picture = LegacyDecoderTesting::desktopPicture(kWidth, kHeight, 7);
+        const std::vector<Tile> pieces = tiles(codec, picture);
+        m_back->beginImageUpdate();
+        for (const Tile& tile : pieces) {
+            LegacyProtocol::WireBytes bytes;
+            bytes.assign(tile.payload.begin(), tile.payload.end());
+            m_back->putImageUpdate(Translations::translate(codec), short(tile.x), short(tile.y), kTile, kTile,
+                                   bytes);
+        }
+        m_back->putCopy(0, 0, 64, 32, 160, 130);
+        m_back->endImageUpdate(int(pieces.size()) + 1);
+
+        LegacyProtocol::ICursorShapeData shape;
+        shape.hotSpotX = 3;
+        shape.hotSpotY = 4;
+        shape.width = 32;
+        shape.height = 32;
+        shape.xorMask.bitsPerPixel = 32;
+        shape.xorMask.width = 32;
+        shape.xorMask.height = 32;
+        shape.xorMask.data.assign(32 * 32 * 4, 0x5A);
+        shape.andMask.bitsPerPixel = 1;
+        shape.andMask.width = 32;
+        shape.andMask.height = 32;
+        shape.andMask.data.assign(32 * 4, 0xF0);
+        m_back->setCursorShape(Translations::translate(shape));
+        m_back->setCursorPosition(10, 20);
+        return referenceDecode(codec, pieces, 0, 0, 64, 32, 160, 130);
+    }
+
+    void expectShown(const std::vector<std::uint32_t>& expected)
+    {
+        ASSERT_TRUE(m_shown.waitFor(1));
+        {
+            std::lock_guard<std::mutex> lock(m_shown.mutex);
+            EXPECT_EQ(m_shown.pictures.front(), expected);
+        }
+        ASSERT_TRUE(m_cursor->waitFor(1, 1));
+        EXPECT_EQ(m_cursor->shapes[0].hotSpot, (Utilities::Geometry::PointT<int>{3, 4}));
+        EXPECT_EQ(m_cursor->shapes[0].xorPixels, std::vector<std::uint8_t>(32 * 32 * 4, 0x5A));
+        EXPECT_EQ(m_cursor->positions[0], (Utilities::Geometry::PointT<int>{10, 20}));
+    }
 };
+
+// The same sender, with the built library loaded by the program's extension manager and a
+// connection whose property set holds the active codec already, as the program makes it.
+class DisplayStreamHostTest : public DisplayStreamSimulatorTest {};
 
 } // namespace
 
@@ -198,42 +255,7 @@ TEST_P(DisplayStreamSimulatorTest, SendersUpdatesReachTheCompositorAsTheReferenc
     ASSERT_TRUE(m_simulator->senderMain().display().waitForCall("requestImageUpdate", 4));
     EXPECT_THAT(m_simulator->senderMain().imageRequests(), ElementsAre(true, false, false, false));
 
-    const Picture picture = LegacyDecoderTesting::desktopPicture(kWidth, kHeight, 7);
-    const std::vector<Tile> pieces = tiles(codec, picture);
-    m_back->beginImageUpdate();
-    for (const Tile& tile : pieces) {
-        LegacyProtocol::WireBytes bytes;
-        bytes.assign(tile.payload.begin(), tile.payload.end());
-        m_back->putImageUpdate(Translations::translate(codec), short(tile.x), short(tile.y), kTile, kTile, bytes);
-    }
-    m_back->putCopy(0, 0, 64, 32, 160, 130);
-    m_back->endImageUpdate(int(pieces.size()) + 1);
-
-    LegacyProtocol::ICursorShapeData shape;
-    shape.hotSpotX = 3;
-    shape.hotSpotY = 4;
-    shape.width = 32;
-    shape.height = 32;
-    shape.xorMask.bitsPerPixel = 32;
-    shape.xorMask.width = 32;
-    shape.xorMask.height = 32;
-    shape.xorMask.data.assign(32 * 32 * 4, 0x5A);
-    shape.andMask.bitsPerPixel = 1;
-    shape.andMask.width = 32;
-    shape.andMask.height = 32;
-    shape.andMask.data.assign(32 * 4, 0xF0);
-    m_back->setCursorShape(Translations::translate(shape));
-    m_back->setCursorPosition(10, 20);
-
-    ASSERT_TRUE(m_shown.waitFor(1));
-    {
-        std::lock_guard<std::mutex> lock(m_shown.mutex);
-        EXPECT_EQ(m_shown.pictures.front(), referenceDecode(codec, pieces, 0, 0, 64, 32, 160, 130));
-    }
-    ASSERT_TRUE(m_cursor->waitFor(1, 1));
-    EXPECT_EQ(m_cursor->shapes[0].hotSpot, (Utilities::Geometry::PointT<int>{3, 4}));
-    EXPECT_EQ(m_cursor->shapes[0].xorPixels, std::vector<std::uint8_t>(32 * 32 * 4, 0x5A));
-    EXPECT_EQ(m_cursor->positions[0], (Utilities::Geometry::PointT<int>{10, 20}));
+    expectShown(sendUpdate(codec));
 
     // The finished frame is answered by one more request, not a full one.
     ASSERT_TRUE(m_simulator->senderMain().display().waitForCall("requestImageUpdate", 5));
@@ -247,6 +269,50 @@ TEST_P(DisplayStreamSimulatorTest, SendersUpdatesReachTheCompositorAsTheReferenc
 INSTANTIATE_TEST_SUITE_P(Codecs, DisplayStreamSimulatorTest,
                          ::testing::Values(ImageCodec::RAW, ImageCodec::Tavix2, ImageCodec::Tavix3,
                                            ImageCodec::JPEGLS1),
+                         [](const ::testing::TestParamInfo<ImageCodec>& info) {
+                             return Cxx::getParser<ImageCodec>().toString(info.param);
+                         });
+
+TEST_P(DisplayStreamHostTest, TheProgramsExtensionManagerConnectsDisplayStreamThroughTheBuiltLibrary)
+{
+    // The frames come from the library's pool and must not outlive the library.
+    m_renderer->keepSurfaces = false;
+    m_simulator->senderMain().setTexts("getCapabilities", {"enctype:H264cpu;enctype:NC2"});
+    m_properties->setPropertyValue("Legacy.Video.AllowOverride", "DisplayStream MediaStream",
+                                   Utilities::IProperty::CODE);
+    auto system = std::make_shared<ExtensionTesting::FakeSystemInterface>(TELVANE_PROGRAM_FOLDER);
+    system->props = m_properties;
+    system->statistics = Utilities::Statistics::create("Telvane");
+    ExtensionManager manager(system, Cxx::EnumOptions<ExtensionMode>{ExtensionMode::Client}, true, {});
+    manager.discoverProperties();
+    manager.initializeExtensions();
+    ASSERT_EQ(manager.getExtensions().size(), 1u);
+
+    const auto connectionProperties = m_properties->createSubProperties("Connection.1");
+    PropertyInfo activeCodec;
+    activeCodec.name = "Legacy.Video.DisplayStream.ActiveCodec";
+    activeCodec.value = "0";
+    activeCodec.isMutable = false;
+    connectionProperties->registerProperty(activeCodec, Utilities::IProperty::DEFAULT);
+    PropertyConnection connection{connectionProperties};
+    connection.net = m_connection.net;
+    {
+        const auto objects = manager.createObjects(&connection, 1);
+        ASSERT_EQ(objects.size(), 1u);
+        LegacyProtocolAPI::initializeExtensions(m_receiverSystem, objects);
+        VideoAPI::initializeComponents(m_compositor, objects);
+        auto* client = dynamic_cast<IRemoteClient*>(objects.begin()->second.get());
+        ASSERT_NE(client, nullptr);
+        ASSERT_EQ(client->connect(), ClientConnectResult::Connected);
+        EXPECT_EQ(connectionProperties->getPropertyValue("Legacy.Video.OverrideInstalled"), "1");
+        EXPECT_EQ(connectionProperties->getPropertyValue("Legacy.Video.DisplayStream.ActiveCodec"), "Tavix3");
+        expectShown(sendUpdate(GetParam()));
+        client->disconnect();
+    }
+    manager.shutdown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, DisplayStreamHostTest, ::testing::Values(ImageCodec::Tavix3),
                          [](const ::testing::TestParamInfo<ImageCodec>& info) {
                              return Cxx::getParser<ImageCodec>().toString(info.param);
                          });
