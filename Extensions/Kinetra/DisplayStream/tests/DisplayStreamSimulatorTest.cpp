@@ -43,6 +43,7 @@ using LegacyDecoderTesting::Picture;
 using LegacyProtocol::ImageCodec;
 using LegacyProtocol::Testing::TestPki;
 using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
 
 namespace {
 
@@ -251,15 +252,16 @@ TEST_P(DisplayStreamSimulatorTest, SendersUpdatesReachTheCompositorAsTheReferenc
     EXPECT_EQ(m_properties->getPropertyValue("Legacy.Video.DisplayStream.ActiveCodec"),
               Cxx::getParser<ImageCodec>().toString(codec));
     EXPECT_THAT(m_simulator->senderMain().codecsSet(), ElementsAre(int(codec)));
-    // The requests are one-way: the sender sees them a little later.
+    // The requests are one-way: the sender sees them a little later, and its dispatch threads may
+    // record them in another order.
     ASSERT_TRUE(m_simulator->senderMain().display().waitForCall("requestImageUpdate", 4));
-    EXPECT_THAT(m_simulator->senderMain().imageRequests(), ElementsAre(true, false, false, false));
+    EXPECT_THAT(m_simulator->senderMain().imageRequests(), UnorderedElementsAre(true, false, false, false));
 
     expectShown(sendUpdate(codec));
 
     // The finished frame is answered by one more request, not a full one.
     ASSERT_TRUE(m_simulator->senderMain().display().waitForCall("requestImageUpdate", 5));
-    EXPECT_THAT(m_simulator->senderMain().imageRequests(), ElementsAre(true, false, false, false, false));
+    EXPECT_THAT(m_simulator->senderMain().imageRequests(), UnorderedElementsAre(true, false, false, false, false));
 
     // Disconnecting puts the receiver's earlier (empty) router back: the sender's video is refused.
     m_client->disconnect();
