@@ -36,6 +36,19 @@ private:
     std::shared_ptr<Utilities::Statistics> m_stats = Utilities::Statistics::create("Connection");
 };
 
+// A connection's property set as the program makes it: a child of the host's under
+// "Connection.1" that holds the active codec already ("0", not mutable).
+inline std::shared_ptr<Utilities::IProperties> hostConnectionProperties(const Utilities::IProperties& host)
+{
+    const auto properties = host.createSubProperties("Connection.1");
+    PropertyInfo activeCodec;
+    activeCodec.name = "Legacy.Video.DisplayStream.ActiveCodec";
+    activeCodec.value = "0";
+    activeCodec.isMutable = false;
+    properties->registerProperty(activeCodec, Utilities::IProperty::DEFAULT);
+    return properties;
+}
+
 class FakeReceiverService : public IReceiverService {
 public:
     std::weak_ptr<IReceiverControlRouter> installRouter(std::weak_ptr<IReceiverControlRouter> router) override

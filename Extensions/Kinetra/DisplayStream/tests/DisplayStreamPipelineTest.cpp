@@ -455,12 +455,7 @@ TEST_F(DisplayStreamTest, HostStylePropertySetKeepsTheGeneration)
     DisplayStream::registerProperties(host.get(), Cxx::EnumOptions<ExtensionMode>{ExtensionMode(1)});
     VideoComponents::registerComponentProperties(host);
     host->setPropertyValue("Legacy.Video.AllowOverride", "DisplayStream MediaStream", Utilities::IProperty::CODE);
-    const auto connectionProperties = host->createSubProperties("Connection.1");
-    PropertyInfo activeCodec;
-    activeCodec.name = "Legacy.Video.DisplayStream.ActiveCodec";
-    activeCodec.value = "0";
-    activeCodec.isMutable = false;
-    connectionProperties->registerProperty(activeCodec, Utilities::IProperty::DEFAULT);
+    const auto connectionProperties = hostConnectionProperties(*host);
     PropertyConnection connection{connectionProperties};
 
     sender().supported = {ImageCodec::JPEGLS1};

@@ -5,6 +5,7 @@
 // adapters; and the pacing the sender sees.
 #include "Extensions/Kinetra/DisplayStream/DisplayStreamClientProtocol.h"
 #include "Extensions/Kinetra/DisplayStream/testing/FakeLegacyReceiver.h"
+#include "Extensions/Kinetra/TavixDecoders/testing/TavixUnits.h"
 
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
 #include "Extensions/Kinetra/VideoProtocol/Generations.h"
@@ -24,11 +25,6 @@
 #include "utilities/Rendering/SingleOutputCompositor.h"
 #include "utilities/Rendering/testing/RecordingRenderer.h"
 #include "video/Frames/testing/FramePixels.h"
-#include "video/decoder/JpegLsDecoder.h"
-#include "video/decoder/NcDecoder.h"
-#include "video/decoder/RawDecoder.h"
-#include "video/decoder/ReruzDecoder.h"
-#include "video/decoder/testing/EncodedUpdates.h"
 
 #include <IReceiverIntf.h>
 
@@ -36,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 
 using namespace DisplayStreamTesting;
@@ -49,47 +46,20 @@ namespace {
 
 constexpr int kWidth = 256, kHeight = 192, kTile = 64;
 
-struct Tile {
-    int x, y;
-    std::vector<std::uint8_t> payload;
-};
-
-std::vector<Tile> tiles(ImageCodec codec, const Picture& picture)
+std::vector<DecoderData> tiles(ImageCodec codec, const Picture& picture)
 {
-    std::vector<Tile> out;
+    std::vector<DecoderData> out;
     for (int y = 0; y < kHeight; y += kTile)
         for (int x = 0; x < kWidth; x += kTile)
-            out.push_back({x, y, LegacyDecoderTesting::encodeUpdate(codec, picture, x, y, kTile, kTile)});
+            out.push_back(TavixTesting::codedUnit(codec, picture, x, y, kTile, kTile));
     return out;
 }
 
-// The picture the legacy adapters make of the same payloads on a zeroed image, then the copy.
-std::vector<std::uint32_t> referenceDecode(ImageCodec codec, const std::vector<Tile>& pieces, int sourceX,
+// The picture the legacy adapters make of the same payloads, then the copy.
+std::vector<std::uint32_t> referenceDecode(ImageCodec codec, const std::vector<DecoderData>& pieces, int sourceX,
                                            int sourceY, int width, int height, int destinationX, int destinationY)
 {
-    std::unique_ptr<OrvCodec::IDecoder> adapter;
-    switch (codec) {
-    case ImageCodec::RAW: adapter = std::make_unique<OrvCodec::RawDecoder>(); break;
-    case ImageCodec::Tavix2: adapter = std::make_unique<OrvCodec::ReruzDecoder>(); break;
-    case ImageCodec::Tavix3: adapter = std::make_unique<OrvCodec::NcDecoder>(); break;
-    case ImageCodec::JPEGLS1: adapter = std::make_unique<OrvCodec::JpegLsDecoder>(); break;
-    }
-    std::vector<std::uint32_t> out(std::size_t(kWidth) * kHeight, 0);
-    for (const Tile& tile : pieces) {
-        auto input = std::make_shared<Imagery::Image>();
-        input->data = const_cast<unsigned char*>(tile.payload.data());
-        input->dataLength = tile.payload.size();
-        input->x = tile.x;
-        input->y = tile.y;
-        input->width = kTile;
-        input->height = kTile;
-        auto output = std::make_shared<Imagery::Image>();
-        output->data = reinterpret_cast<unsigned char*>(out.data());
-        output->width = kWidth;
-        output->height = kHeight;
-        output->pixelStride = kWidth;
-        EXPECT_TRUE(adapter->decode(input, output));
-    }
+    std::vector<std::uint32_t> out = TavixTesting::referenceDecode(codec, pieces, kWidth, kHeight);
     const std::vector<std::uint32_t> before = out;
     for (int row = 0; row < height; ++row)
         for (int column = 0; column < width; ++column)
@@ -194,12 +164,14 @@ protected:
     std::vector<std::uint32_t> sendUpdate(ImageCodec codec)
     {
         const Picture picture = LegacyDecoderTesting::desktopPicture(kWidth, kHeight, 7);
-        const std::vector<Tile> pieces = tiles(codec, picture);
+        const std::vector<DecoderData> pieces = tiles(codec, picture);
         m_back->beginImageUpdate();
-        for (const Tile& tile : pieces) {
+        for (const DecoderData& piece : pieces) {
             LegacyProtocol::WireBytes bytes;
-            bytes.assign(tile.payload.begin(), tile.payload.end());
-            m_back->putImageUpdate(Translations::translate(codec), short(tile.x), short(tile.y), kTile, kTile,
+            bytes.assign(piece.data.begin(), piece.data.end());
+            std::int32_t origin[2];
+            std::memcpy(origin, piece.sideData.data() + 4, sizeof origin);
+            m_back->putImageUpdate(Translations::translate(codec), short(origin[0]), short(origin[1]), kTile, kTile,
                                    bytes);
         }
         m_back->putCopy(0, 0, 64, 32, 160, 130);
@@ -290,12 +262,7 @@ TEST_P(DisplayStreamHostTest, TheProgramsExtensionManagerConnectsDisplayStreamTh
     manager.initializeExtensions();
     ASSERT_EQ(manager.getExtensions().size(), 1u);
 
-    const auto connectionProperties = m_properties->createSubProperties("Connection.1");
-    PropertyInfo activeCodec;
-    activeCodec.name = "Legacy.Video.DisplayStream.ActiveCodec";
-    activeCodec.value = "0";
-    activeCodec.isMutable = false;
-    connectionProperties->registerProperty(activeCodec, Utilities::IProperty::DEFAULT);
+    const auto connectionProperties = hostConnectionProperties(*m_properties);
     PropertyConnection connection{connectionProperties};
     connection.net = m_connection.net;
     {
