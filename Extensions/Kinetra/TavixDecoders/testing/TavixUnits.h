@@ -7,7 +7,14 @@
 #include "Extensions/Kinetra/VideoComponents/CodecInformation.h"
 #include "video/Frames/IVideoFrame.h"
 #include "video/Frames/VideoFrameAccessor.h"
+#include "video/decoder/JpegLsDecoder.h"
+#include "video/decoder/NcDecoder.h"
+#include "video/decoder/RawDecoder.h"
+#include "video/decoder/ReruzDecoder.h"
 #include "video/decoder/testing/EncodedUpdates.h"
+
+#include <memory>
+#include <stdexcept>
 
 #include <cstdint>
 #include <cstring>
@@ -99,6 +106,40 @@ inline std::vector<std::uint32_t> pixels(const IVideoFramePtr& frame)
     for (unsigned row = 0; row < data.height(); ++row)
         std::memcpy(out.data() + std::size_t(row) * data.width(), data.bits() + row * data.bytesPerLine(),
                     std::size_t(data.width()) * 4);
+    return out;
+}
+
+// The picture the legacy adapters make of the units' payloads, one after another, on a zeroed
+// image of the size. Throws std::runtime_error for a payload the adapters refuse.
+inline std::vector<std::uint32_t> referenceDecode(ImageCodec codec, const std::vector<DecoderData>& units,
+                                                  std::uint32_t width, std::uint32_t height)
+{
+    std::unique_ptr<OrvCodec::IDecoder> adapter;
+    switch (codec) {
+    case ImageCodec::RAW: adapter = std::make_unique<OrvCodec::RawDecoder>(); break;
+    case ImageCodec::Tavix2: adapter = std::make_unique<OrvCodec::ReruzDecoder>(); break;
+    case ImageCodec::Tavix3: adapter = std::make_unique<OrvCodec::NcDecoder>(); break;
+    case ImageCodec::JPEGLS1: adapter = std::make_unique<OrvCodec::JpegLsDecoder>(); break;
+    }
+    std::vector<std::uint32_t> out(std::size_t(width) * height, 0);
+    for (const DecoderData& unit : units) {
+        DecoderData copy = unit;
+        const TavixDecoderData data = TavixDecoders::readUnit(copy);
+        auto input = std::make_shared<Imagery::Image>();
+        input->data = const_cast<unsigned char*>(data.data.data());
+        input->dataLength = data.data.size();
+        input->x = data.left;
+        input->y = data.top;
+        input->width = data.right - data.left;
+        input->height = data.bottom - data.top;
+        auto output = std::make_shared<Imagery::Image>();
+        output->data = reinterpret_cast<unsigned char*>(out.data());
+        output->width = width;
+        output->height = height;
+        output->pixelStride = width;
+        if (!adapter->decode(input, output))
+            throw std::runtime_error("the legacy adapter refused a unit of the reference decode");
+    }
     return out;
 }
 

@@ -7,10 +7,6 @@
 #include "Extensions/Kinetra/VideoComponents/testing/FakeComponents.h"
 #include "utilities/Exception.h"
 #include "utilities/testing/LogCapture.h"
-#include "video/decoder/JpegLsDecoder.h"
-#include "video/decoder/NcDecoder.h"
-#include "video/decoder/RawDecoder.h"
-#include "video/decoder/ReruzDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,35 +21,9 @@ namespace {
 
 constexpr std::uint32_t kWidth = 256, kHeight = 192, kTile = 64;
 
-// The picture the legacy adapter makes of the same payloads, tile by tile, on a zeroed image.
 std::vector<std::uint32_t> referenceDecode(ImageCodec codec, const std::vector<DecoderData>& units)
 {
-    std::unique_ptr<OrvCodec::IDecoder> adapter;
-    switch (codec) {
-    case ImageCodec::RAW: adapter = std::make_unique<OrvCodec::RawDecoder>(); break;
-    case ImageCodec::Tavix2: adapter = std::make_unique<OrvCodec::ReruzDecoder>(); break;
-    case ImageCodec::Tavix3: adapter = std::make_unique<OrvCodec::NcDecoder>(); break;
-    case ImageCodec::JPEGLS1: adapter = std::make_unique<OrvCodec::JpegLsDecoder>(); break;
-    }
-    std::vector<std::uint32_t> out(std::size_t(kWidth) * kHeight, 0);
-    for (const DecoderData& unit : units) {
-        DecoderData copy = unit;
-        const TavixDecoderData data = TavixDecoders::readUnit(copy);
-        auto input = std::make_shared<Imagery::Image>();
-        input->data = const_cast<unsigned char*>(data.data.data());
-        input->dataLength = data.data.size();
-        input->x = data.left;
-        input->y = data.top;
-        input->width = data.right - data.left;
-        input->height = data.bottom - data.top;
-        auto output = std::make_shared<Imagery::Image>();
-        output->data = reinterpret_cast<unsigned char*>(out.data());
-        output->width = kWidth;
-        output->height = kHeight;
-        output->pixelStride = kWidth;
-        EXPECT_TRUE(adapter->decode(input, output));
-    }
-    return out;
+    return TavixTesting::referenceDecode(codec, units, kWidth, kHeight);
 }
 
 std::vector<DecoderData> tiles(ImageCodec codec, const Picture& picture)

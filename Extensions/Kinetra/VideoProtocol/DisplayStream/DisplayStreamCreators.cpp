@@ -1,16 +1,18 @@
 #include "Extensions/Kinetra/VideoProtocol/Generations.h"
 
-#include "Extensions/Kinetra/VideoProtocol/UnavailableProtocol.h"
+#include "Extensions/Kinetra/DisplayStream/DisplayStreamClientProtocol.h"
 #include "utilities/Exception.h"
 
 namespace DisplayStream {
 
-// The generation's client and sending-side objects are not part of this build yet; the client's
-// stand-in keeps the generation in the selection under its own name.
-IProtocolPtr createClient(ConnectionHolder, std::shared_ptr<ICompositor>, std::shared_ptr<IReceiverSystem>)
+IProtocolPtr createClient(ConnectionHolder holder, std::shared_ptr<ICompositor> compositor,
+                          std::shared_ptr<IReceiverSystem> legacySystem)
 {
-    return std::make_shared<UnavailableProtocol>("Display Stream Client");
+    return std::make_shared<DisplayStreamClientProtocol>(std::move(holder), std::move(compositor),
+                                                         std::move(legacySystem));
 }
+
+// The sending side is not part of this build yet.
 
 std::shared_ptr<ExtensionObject> createService(IConnection*, const std::vector<std::shared_ptr<IProtocolObject>>&)
 {

@@ -214,11 +214,12 @@ TEST_F(ExtensionLibraryHostTest, TheProgramsExtensionManagerLoadsTheBuiltLibrary
         m_router->capabilities = "enctype:H264gpu";
         EXPECT_THROW(client->connect(), Utilities::TransportProtocolMismatchException);
 
+        // The settings allow MediaStream alone to take video over: DisplayStream refuses.
         m_router->capabilities = "enctype:NC2";
         EXPECT_EQ(client->connect(), ClientConnectResult::ConnectFailed);
         ASSERT_EQ(m_connection.issues().size(), 1u);
         EXPECT_EQ(m_connection.issues()[0].message,
-                  "Failed to connect protocol [Display Stream Client] result = NotSupported");
+                  "Failed to connect protocol [Display Stream Client] result = ConnectFailed");
         client->disconnect();
     }
     manager.shutdown();

@@ -138,15 +138,16 @@ TEST_F(ProtocolSelectionTest, TheClientTriesTheSelectionAndReportsEachFailure)
         EXPECT_STREQ(e.what(), "No valid video protocol to connect with");
     }
 
-    // This sender names no streams, so the MediaStream set-up fails; each applicable generation is
-    // reported, and the host's own video path is left to carry the connection.
+    // This sender names no streams and serves no DisplayStream, so both set-ups fail: each
+    // applicable generation is reported, and the host's own video path is left to carry the
+    // connection.
     setHost("ImageCodec.IsH264Enabled", "1");
     m_router->capabilities = "enctype:H264gpu;enctype:NC2";
     EXPECT_EQ(client.connect(), ClientConnectResult::ConnectFailed);
     const auto issues = m_connection.issues();
     ASSERT_EQ(issues.size(), 2u);
     EXPECT_EQ(issues[0].message, "Failed to connect protocol [MediaStreamClient] result = ConnectFailed");
-    EXPECT_EQ(issues[1].message, "Failed to connect protocol [Display Stream Client] result = NotSupported");
+    EXPECT_EQ(issues[1].message, "Failed to connect protocol [Display Stream Client] result = ConnectFailed");
     EXPECT_EQ(issues[0].reporter, client.uniqueId());
     EXPECT_EQ(issues[0].recommendation, 0);
 }

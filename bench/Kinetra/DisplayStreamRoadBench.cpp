@@ -1,0 +1,303 @@
+// One sender's legacy image updates against the sender simulator over TLS on 127.0.0.1, each one
+// piece (a RAW rectangle of 16 KB or 262 KB) and its end, down two roads of the same process:
+// the receiver session's direct legacy road (receiver service, the session's legacy router, the
+// legacy decoder) and the DisplayStream road (receiver service, DisplayStream's router, libKinetra's
+// decode sink and built-in decoder, the real compositor and a renderer without a screen). Pieces
+// per second with four updates in flight, and the p50 and p99 microseconds from the sender's call
+// (its Ice dispatch at the receiver included) to the update's end on the road, one update at a
+// time. The DisplayStream rows print their ratio to the legacy row of the same piece size.
+#include "Extensions/Kinetra/DisplayStream/DisplayStreamClientProtocol.h"
+#include "Extensions/Kinetra/DisplayStream/testing/FakeLegacyReceiver.h"
+#include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
+#include "Extensions/Kinetra/VideoProtocol/Generations.h"
+#include "core/LegacyProtocol/LegacyProtocolFactory.h"
+#include "core/LegacyProtocol/Network/IceNetwork.h"
+#include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
+#include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
+#include "core/LegacyProtocol/testing/TestPki.h"
+#include "receiver/connection/SenderProxy.h"
+#include "receiver/session/ReceiverImpl.h"
+#include "receiver/session/ReceiverSession.h"
+#include "receiver/session/testing/DecodingDecoderState.h"
+#include "utilities/Rendering/SingleOutputCompositor.h"
+#include "utilities/Rendering/testing/RecordingRenderer.h"
+
+#include <IReceiverIntf.h>
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+using LegacyProtocol::Testing::TestPki;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kBatch = 200;
+constexpr int kInFlight = 4;
+
+double percentile(std::vector<double>& values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(fraction * values.size()))];
+}
+
+struct Credentials {
+    TestPki pki;
+    TestPki::Credential ca = pki.makeCa("ca", "Bench CA", TestPki::KeyType::EcP256);
+    TestPki::Credential sender =
+        pki.makeLeaf("sender", ca, "sender.bench", {"IP:127.0.0.1"}, TestPki::KeyType::EcP256);
+    TestPki::Credential receiver =
+        pki.makeLeaf("receiver", ca, "receiver.bench", {"DNS:receiver.bench"}, TestPki::KeyType::EcP256);
+};
+
+// What both roads share: the simulator, the receiver's communicator and receiver system, the
+// sender's proxy back to the receiver, and the count of finished updates.
+class Road {
+public:
+    Road(const Credentials& credentials, int side) : m_side(side), m_simulator(credentials.ca, credentials.sender)
+    {
+        m_simulator.senderMain().setDisplaySize(side, side);
+        m_simulator.senderMain().setSupportedCodecs({int(LegacyProtocol::RAW)});
+        Ice::InitializationData init;
+        init.properties = TestPki::tlsProperties(credentials.ca, &credentials.receiver);
+        m_communicator = Ice::initialize(init);
+        m_adapter = m_communicator->createObjectAdapter("");
+        m_connection.net = std::make_shared<IceNetwork>(INetwork::AdapterList{{NetworkMode::ssl, m_adapter}},
+                                                        NetworkMode::ssl, 7000, std::map<std::string, Ice::ObjectPrx>());
+        const std::string endpoint = m_simulator.endpoint("ssl");
+        const auto port = static_cast<unsigned>(std::stoul(endpoint.substr(endpoint.find(" -p ") + 4)));
+        m_senderProxy = std::make_shared<SenderProxy>(
+            Sender::ISenderIntfPrx::uncheckedCast(m_communicator->stringToProxy(m_simulator.senderMain().proxy("ssl"))),
+            "127.0.0.1", port, 7000);
+        m_receiverSystem = LegacyProtocolFactory::createReceiverSystem(&m_connection);
+        m_receiverSystem->initializeRemoteProxies(m_senderProxy);
+        m_senderProxy->connection()->setAdapter(m_adapter);
+        LegacyProtocol::WireBytes bytes;
+        bytes.assign(std::size_t(side) * side * 4, 0x40);
+        m_piece = bytes;
+    }
+    virtual ~Road()
+    {
+        m_receiverSystem.reset();
+        m_communicator->destroy();
+    }
+
+    void registerReceiver()
+    {
+        m_senderProxy->registerReceiver(m_receiverSystem->receiver().ident());
+        m_back = m_simulator.senderMain().registrations().back().back->ice_oneway();
+    }
+
+    // Sends count updates keeping at most inFlight unfinished; the latency of each when inFlight
+    // is 1. The seconds it took, or -1 when the road stalled.
+    double run(int count, int inFlight, std::vector<double>* latencyUs)
+    {
+        const auto start = Clock::now();
+        for (int i = 0; i < count; ++i) {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                if (!m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_sent - m_finished < inFlight; }))
+                    return -1;
+                ++m_sent;
+            }
+            const auto sent = Clock::now();
+            m_back->beginImageUpdate();
+            m_back->putImageUpdate(OrvCodec::RAW, 0, 0, short(m_side), short(m_side), m_piece);
+            m_back->endImageUpdate(1);
+            if (latencyUs != nullptr) {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                if (!m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_finished >= m_sent; }))
+                    return -1;
+                latencyUs->push_back(std::chrono::duration<double, std::micro>(m_lastFinish - sent).count());
+            }
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_finished >= m_sent; }))
+            return -1;
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+
+protected:
+    void finished()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_finished;
+        m_lastFinish = Clock::now();
+        m_changed.notify_all();
+    }
+
+    const int m_side;
+    SenderSimulator::Simulator m_simulator;
+    Ice::CommunicatorPtr m_communicator;
+    Ice::ObjectAdapterPtr m_adapter;
+    std::shared_ptr<Utilities::PropertiesSystem> m_properties = std::make_shared<Utilities::PropertiesSystem>("Telvane");
+    DisplayStreamTesting::PropertyConnection m_connection{m_properties};
+    std::shared_ptr<SenderProxy> m_senderProxy;
+    std::shared_ptr<IReceiverSystem> m_receiverSystem;
+    Receiver::IReceiverIntfPrx m_back;
+    LegacyProtocol::WireBytes m_piece;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    long long m_sent = 0;
+    long long m_finished = 0;
+    Clock::time_point m_lastFinish;
+};
+
+// The session's own router into the legacy decoder, which counts an update's end once its piece
+// is decoded.
+class LegacyRoad : public Road {
+public:
+    LegacyRoad(const Credentials& credentials, int side) : Road(credentials, side)
+    {
+        m_decoder = new Receiver::Testing::DecodingDecoderState(m_model.get(), side, side, 2);
+        m_model->add(Receiver::componentId<Receiver::IDecoderState>(), m_decoder);
+        Receiver::SessionCollaborators collaborators;
+        collaborators.displayModel = m_model;
+        m_session = std::make_unique<Receiver::ReceiverSession>(nullptr, "ReceiverSession", collaborators);
+        m_session->createProxyContainer(m_receiverSystem, m_senderProxy);
+        auto& service = m_receiverSystem->receiver();
+        const auto impl = m_session->receiverImpl();
+        service.installRouter(std::weak_ptr<IReceiverControlRouter>(impl));
+        service.installRouter(std::weak_ptr<IReceiverVideoRouter>(impl));
+        registerReceiver();
+        m_decoder->onEnd = [this] { finished(); };
+        m_session->connected({side, side});
+    }
+    ~LegacyRoad() override
+    {
+        m_session.reset();
+        m_receiverSystem.reset();
+    }
+
+private:
+    std::shared_ptr<Receiver::Testing::ComponentDisplayModel> m_model =
+        std::make_shared<Receiver::Testing::ComponentDisplayModel>();
+    Receiver::Testing::DecodingDecoderState* m_decoder = nullptr;
+    std::unique_ptr<Receiver::ReceiverSession> m_session;
+};
+
+// DisplayStream's client over the same service, into the real compositor, which reports each
+// frame it hands to the renderer.
+class DisplayStreamRoad : public Road {
+public:
+    DisplayStreamRoad(const Credentials& credentials, int side) : Road(credentials, side)
+    {
+        DisplayStream::registerProperties(m_properties.get(), Cxx::EnumOptions<ExtensionMode>{ExtensionMode(1)});
+        VideoComponents::registerComponentProperties(m_properties);
+        m_renderer->keepSurfaces = false;
+        m_compositor = std::make_shared<Utilities::Rendering::SingleOutputCompositor>(
+            [this](const Utilities::Rendering::IRenderResourcePtr&, const Utilities::Geometry::Rectangle&) {
+                finished();
+            },
+            nullptr, nullptr, m_renderer, nullptr);
+        registerReceiver();
+        m_client = DisplayStream::createClient(ConnectionHolder{&m_connection, "bench"}, m_compositor, m_receiverSystem);
+        if (m_client->connect() != ClientConnectResult::Connected)
+            throw std::runtime_error("DisplayStream did not connect");
+    }
+    ~DisplayStreamRoad() override
+    {
+        m_client->disconnect();
+        m_client.reset();
+    }
+
+private:
+    std::shared_ptr<Utilities::Rendering::Testing::RecordingRenderer> m_renderer =
+        std::make_shared<Utilities::Rendering::Testing::RecordingRenderer>();
+    std::shared_ptr<Utilities::Rendering::SingleOutputCompositor> m_compositor;
+    IProtocolPtr m_client;
+};
+
+struct Figures {
+    double piecesPerSecond = 0;
+    double p50Us = 0;
+};
+
+std::unique_ptr<Credentials> g_credentials;
+std::map<int, std::unique_ptr<Road>> g_roads;
+std::map<int, Figures> g_legacy;
+
+template <typename R> void measure(benchmark::State& state, bool legacy)
+{
+    const int side = static_cast<int>(state.range(0));
+    if (!g_credentials)
+        g_credentials = std::make_unique<Credentials>();
+    // One road at a time: the previous one's threads would share the cores.
+    g_roads.clear();
+    auto road = std::make_unique<R>(*g_credentials, side);
+    double seconds = 0;
+    long long pieces = 0;
+    std::vector<double> latency;
+    for (auto _ : state) {
+        const double elapsed = road->run(kBatch, kInFlight, nullptr);
+        const double timed = road->run(kBatch / 4, 1, &latency);
+        if (elapsed < 0 || timed < 0) {
+            state.SkipWithError("the road stalled");
+            break;
+        }
+        state.SetIterationTime(elapsed);
+        seconds += elapsed;
+        pieces += kBatch;
+    }
+    g_roads[side] = std::move(road);
+    Figures figures;
+    figures.piecesPerSecond = seconds > 0 ? double(pieces) / seconds : 0;
+    figures.p50Us = percentile(latency, 0.5);
+    state.counters["pieces_per_s"] = figures.piecesPerSecond;
+    state.counters["p50_us"] = figures.p50Us;
+    state.counters["p99_us"] = percentile(latency, 0.99);
+    state.SetLabel(std::to_string(std::size_t(side) * side * 4 / 1024) + " KB pieces");
+    if (legacy) {
+        g_legacy[side] = figures;
+        return;
+    }
+    const auto peer = g_legacy.find(side);
+    if (peer != g_legacy.end() && peer->second.piecesPerSecond > 0 && figures.p50Us > 0) {
+        // Above 1 is better in both: more pieces, less time.
+        state.counters["rate_vs_legacy"] = figures.piecesPerSecond / peer->second.piecesPerSecond;
+        state.counters["latency_vs_legacy"] = peer->second.p50Us / figures.p50Us;
+    }
+}
+
+void BM_LegacyRoad(benchmark::State& state)
+{
+    measure<LegacyRoad>(state, true);
+}
+void BM_DisplayStreamRoad(benchmark::State& state)
+{
+    measure<DisplayStreamRoad>(state, false);
+}
+
+// 64 x 64 and 256 x 256 RAW pieces: 16 KB and 256 KB (262,144 bytes). Legacy rows first: the
+// DisplayStream rows compare with them.
+BENCHMARK(BM_LegacyRoad)->Arg(64)->Arg(256)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DisplayStreamRoad)->Arg(64)->Arg(256)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+// Our own main: the roads' communicators must be destroyed before static destruction.
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    g_roads.clear();
+    VideoComponents::resetRegistry();
+    g_credentials.reset();
+    benchmark::Shutdown();
+    return 0;
+}
