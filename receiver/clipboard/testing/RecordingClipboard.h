@@ -38,10 +38,10 @@ public:
         op->setType(type);
         m_thread->schedule(op);
     }
-    void hand(const ClipboardData& data)
+    void hand(ClipboardData data)
     {
         auto op = std::make_shared<MgrSetData>(shared_from_this());
-        op->setBuffer(data);
+        op->setBuffer(std::move(data));
         m_thread->schedule(op);
     }
     // What render hands over: the whole content as one ClipboardData.
@@ -65,28 +65,25 @@ public:
             } else {
                 m_chunks.push_back(ClipboardData{data.size, ClipboardByteSeq(), data.sizeRemaining});
             }
+            m_open.insert(m_open.end(), data.data.begin(), data.data.end());
             if (data.sizeRemaining == 0) {
-                std::vector<unsigned char> whole;
-                for (const ClipboardData& chunk : m_open) {
-                    whole.insert(whole.end(), chunk.data.begin(), chunk.data.end());
-                }
-                whole.insert(whole.end(), data.data.begin(), data.data.end());
-                m_contents.push_back(std::move(whole));
+                m_contents.push_back(std::move(m_open));
                 m_open.clear();
-            } else {
-                m_open.push_back(data);
             }
         });
     }
     void render(const std::string& type) override
     {
-        std::vector<unsigned char> content;
+        ClipboardData data{0, ClipboardByteSeq(), 0};
         record([&] {
             m_renders.push_back(type);
-            content = m_content;
+            if (m_autoRender) {
+                data.data = m_content;
+            }
         });
         if (m_autoRender) {
-            hand(ClipboardData{static_cast<Ice::Int>(content.size()), content, 0});
+            data.size = static_cast<Ice::Int>(data.data.size());
+            hand(std::move(data));
         }
     }
     void setFilter(const std::string& filter) override { record([&] { m_filters.push_back(filter); }); }
@@ -161,7 +158,8 @@ private:
     mutable std::condition_variable m_recorded;
     std::vector<std::vector<std::string>> m_updates;
     std::vector<ClipboardData> m_chunks;
-    std::vector<ClipboardData> m_open;
+    // The bytes of the content being handed over.
+    std::vector<unsigned char> m_open;
     std::vector<std::vector<unsigned char>> m_contents;
     std::vector<std::string> m_renders;
     std::vector<std::string> m_filters;

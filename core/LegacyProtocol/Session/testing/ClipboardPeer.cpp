@@ -62,21 +62,19 @@ void ClipboardPeer::setClipboardTypes(const OrvClipboard::ClipboardTypeSeq& type
 
 void ClipboardPeer::selectClipboardType(const OrvClipboard::ClipboardTypeInfo& type, const Ice::Current& c)
 {
-    std::vector<ClipboardData> chunks;
+    bool push = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_selections.push_back(type.typeName);
-        if (type.typeName == m_contentFormat && m_interfaceVersion != 0) {
-            chunks = contentChunks();
-        }
+        push = type.typeName == m_contentFormat && m_interfaceVersion != 0;
     }
     m_changed.notify_all();
     hit(c);
-    if (!chunks.empty()) {
+    if (push) {
+        // Cut as it goes out, so the peer holds one chunk beside its content.
         const auto back = OrvClipboard::ClipboardDeviceSessionIceIntfPrx::uncheckedCast(receiver()->ice_oneway());
-        for (const ClipboardData& chunk : chunks) {
-            back->setClipboardData(chunk);
-        }
+        std::lock_guard<std::mutex> lock(m_pushMutex);
+        forEachContentChunk([&back](const ClipboardData& chunk) { back->setClipboardData(chunk); });
     }
 }
 
@@ -122,28 +120,54 @@ void ClipboardPeer::setClipboardData(const ClipboardData& data, const Ice::Curre
         m_chunks.push_back(ClipboardChunkHeader{data.size, data.sizeRemaining, data.data.size()});
         // The simulator dispatches on a pool, so one-way chunks may arrive out of order: they are
         // placed by their count of what follows them.
-        m_joining[data.sizeRemaining] = data.data;
+        m_joining[data.sizeRemaining] = m_keepContents ? data.data : std::vector<unsigned char>();
+        m_joiningSizes[data.sizeRemaining] = data.data.size();
         m_joinedBytes += data.data.size();
         // The first chunk announces the whole; the content is complete once it and every byte
         // it announced are here.
         m_joinTotal = std::max(m_joinTotal, static_cast<long long>(data.size) + data.sizeRemaining);
-        const auto& first = *m_joining.begin();
-        const bool haveFirst = static_cast<long long>(first.first) + static_cast<long long>(first.second.size()) ==
+        const auto& first = *m_joiningSizes.begin();
+        const bool haveFirst = static_cast<long long>(first.first) + static_cast<long long>(first.second) ==
                                m_joinTotal;
         if (haveFirst && static_cast<long long>(m_joinedBytes) >= m_joinTotal) {
             std::vector<unsigned char> whole;
-            whole.reserve(m_joinedBytes);
+            whole.reserve(m_keepContents ? m_joinedBytes : 0);
             for (const auto& part : m_joining) {
                 whole.insert(whole.end(), part.second.begin(), part.second.end());
             }
             m_contents.push_back(std::move(whole));
+            m_contentSizes.push_back(m_joinedBytes);
             m_joining.clear();
+            m_joiningSizes.clear();
             m_joinedBytes = 0;
             m_joinTotal = 0;
         }
     }
     m_changed.notify_all();
     hit(c);
+}
+
+void ClipboardPeer::forEachContentChunk(const std::function<void(const ClipboardData&)>& send) const
+{
+    std::vector<unsigned char> content;
+    std::size_t chunkBytes = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        content = m_content;
+        chunkBytes = m_contentChunkBytes;
+    }
+    const std::size_t total = content.size();
+    std::size_t offset = 0;
+    ClipboardData chunk;
+    do {
+        const std::size_t n = std::min(chunkBytes, total - offset);
+        chunk.size = static_cast<Ice::Int>(n);
+        chunk.data.assign(content.begin() + static_cast<std::ptrdiff_t>(offset),
+                          content.begin() + static_cast<std::ptrdiff_t>(offset + n));
+        offset += n;
+        chunk.sizeRemaining = static_cast<Ice::Int>(total - offset);
+        send(chunk);
+    } while (offset < total);
 }
 
 std::vector<ClipboardData> ClipboardPeer::contentChunks() const
@@ -177,6 +201,12 @@ void ClipboardPeer::setContent(const std::string& format, std::vector<unsigned c
     }
 }
 
+void ClipboardPeer::setKeepContents(bool keep)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_keepContents = keep;
+}
+
 void ClipboardPeer::offer(std::vector<ClipboardData> chunks)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -205,6 +235,12 @@ std::vector<std::vector<unsigned char>> ClipboardPeer::contents() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_contents;
+}
+
+std::vector<std::size_t> ClipboardPeer::contentSizes() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_contentSizes;
 }
 
 std::vector<std::string> ClipboardPeer::filters() const
@@ -240,8 +276,10 @@ void ClipboardPeer::clearRecord()
     m_chunks.clear();
     m_contents.clear();
     m_joining.clear();
+    m_joiningSizes.clear();
     m_joinedBytes = 0;
     m_joinTotal = 0;
+    m_contentSizes.clear();
     m_filters.clear();
 }
 

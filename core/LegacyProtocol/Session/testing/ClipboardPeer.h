@@ -38,6 +38,7 @@ public:
     // In arrival order, which for one-way chunks need not be the order they were sent in.
     std::vector<ClipboardChunkHeader> chunks() const;
     std::vector<std::vector<unsigned char>> contents() const;
+    std::vector<std::size_t> contentSizes() const;
     std::vector<std::string> filters() const;
     bool waitForAnnouncements(std::size_t count, int limitMs = 20000) const;
     bool waitForContents(std::size_t count, int limitMs = 20000) const;
@@ -46,6 +47,9 @@ public:
 
     // The sender's content, pushed (or offered for a fetch) when the receiver selects a format.
     void setContent(const std::string& format, std::vector<unsigned char> bytes, std::size_t chunkBytes = 0x40000);
+    // Off: a received content is recorded by its byte count only (its entry in contents is
+    // empty), for transfers too large to keep.
+    void setKeepContents(bool keep);
     // Chunks served to the receiver's next fetches, exactly as given.
     void offer(std::vector<OrvClipboard::ClipboardData> chunks);
 
@@ -76,6 +80,8 @@ public:
 
 private:
     std::vector<OrvClipboard::ClipboardData> contentChunks() const;
+    // Each chunk of the content in turn, cut as it is sent.
+    void forEachContentChunk(const std::function<void(const OrvClipboard::ClipboardData&)>& send) const;
 
     const Ice::Int m_interfaceVersion;
     mutable std::mutex m_mutex;
@@ -85,13 +91,18 @@ private:
     std::vector<ClipboardChunkHeader> m_chunks;
     // The chunks of the content being received, by sizeRemaining, largest first.
     std::map<Ice::Int, std::vector<unsigned char>, std::greater<Ice::Int>> m_joining;
+    std::map<Ice::Int, std::size_t, std::greater<Ice::Int>> m_joiningSizes;
     std::size_t m_joinedBytes = 0;
+    std::vector<std::size_t> m_contentSizes;
     long long m_joinTotal = 0;
     std::vector<std::vector<unsigned char>> m_contents;
     std::vector<std::string> m_filters;
     std::string m_contentFormat;
     std::vector<unsigned char> m_content;
     std::size_t m_contentChunkBytes = 0x40000;
+    bool m_keepContents = true;
+    // One push at a time, as a sender sends one content after the other.
+    std::mutex m_pushMutex;
     std::deque<OrvClipboard::ClipboardData> m_offered;
 };
 
