@@ -149,13 +149,14 @@ void ClipboardPeer::setClipboardData(const ClipboardData& data, const Ice::Curre
 
 void ClipboardPeer::forEachContentChunk(const std::function<void(const ClipboardData&)>& send) const
 {
-    std::vector<unsigned char> content;
+    std::shared_ptr<const std::vector<unsigned char>> shared;
     std::size_t chunkBytes = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        content = m_content;
+        shared = m_sharedContent;
         chunkBytes = m_contentChunkBytes;
     }
+    const std::vector<unsigned char>& content = *shared;
     const std::size_t total = content.size();
     std::size_t offset = 0;
     ClipboardData chunk;
@@ -193,6 +194,7 @@ void ClipboardPeer::setContent(const std::string& format, std::vector<unsigned c
     std::lock_guard<std::mutex> lock(m_mutex);
     m_contentFormat = format;
     m_content = std::move(bytes);
+    m_sharedContent = std::make_shared<const std::vector<unsigned char>>(m_content);
     m_contentChunkBytes = chunkBytes;
     if (m_interfaceVersion == 0) {
         // A fetching receiver may ask before its selection has been dispatched here.

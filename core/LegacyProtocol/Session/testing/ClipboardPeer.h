@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -99,6 +100,8 @@ private:
     std::vector<std::string> m_filters;
     std::string m_contentFormat;
     std::vector<unsigned char> m_content;
+    // The same content, shared with a push under way.
+    std::shared_ptr<const std::vector<unsigned char>> m_sharedContent = std::make_shared<const std::vector<unsigned char>>();
     std::size_t m_contentChunkBytes = 0x40000;
     bool m_keepContents = true;
     // One push at a time, as a sender sends one content after the other.
