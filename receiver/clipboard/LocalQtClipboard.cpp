@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QThread>
 
 namespace OrvClipboard {
 
@@ -31,7 +32,16 @@ class DisconnectSignalsAndSlotsEvent : public Utilities::CustomEvent<DisconnectS
 
 std::shared_ptr<LocalQtClipboard> LocalQtClipboard::create()
 {
-    return std::shared_ptr<LocalQtClipboard>(new LocalQtClipboard());
+    // The last reference may go on any thread (an operation thread, a device session's); the
+    // QObject is then deleted on its own thread, where its events and connection live.
+    return std::shared_ptr<LocalQtClipboard>(new LocalQtClipboard(), [](LocalQtClipboard* local) {
+        if (QThread::currentThread() == local->thread() || QCoreApplication::instance() == nullptr) {
+            delete local;
+        } else {
+            local->m_enabled = false;
+            local->deleteLater();
+        }
+    });
 }
 
 LocalQtClipboard::LocalQtClipboard() : QObject(nullptr)

@@ -88,9 +88,7 @@ std::size_t RemoteCpb::pendingChunks()
 
 void RemoteCpb::update(const std::vector<std::string>& types)
 {
-    auto op = std::make_shared<RemoteUpdate>(shared_from_this());
-    op->setTypes(types);
-    m_thread->schedule(op);
+    queue<RemoteUpdate>([&types](RemoteUpdate& op) { op.setTypes(types); });
     if (m_interfaceVersion == 0) {
         clearPending();
     }
@@ -98,20 +96,16 @@ void RemoteCpb::update(const std::vector<std::string>& types)
 
 void RemoteCpb::render(const std::string& type)
 {
-    auto op = std::make_shared<RemoteRender>(shared_from_this());
-    op->setType(type);
-    m_thread->schedule(op);
+    queue<RemoteRender>([&type](RemoteRender& op) { op.setType(type); });
     if (m_interfaceVersion == 0) {
-        m_thread->schedule(std::make_shared<RemoteGetDataRequest>(shared_from_this()));
+        queue<RemoteGetDataRequest>([](RemoteGetDataRequest&) {});
     }
 }
 
 void RemoteCpb::setData(const ClipboardData& data)
 {
     if (m_interfaceVersion > 0) {
-        auto op = std::make_shared<RemoteSetData>(shared_from_this());
-        op->setBuffer(data);
-        m_thread->schedule(op);
+        queue<RemoteSetData>([&data](RemoteSetData& op) { op.setBuffer(data); });
         return;
     }
     IceUtil::Monitor<IceUtil::Mutex>::Lock lock(m_monitor);
@@ -122,9 +116,7 @@ void RemoteCpb::setData(const ClipboardData& data)
 
 void RemoteCpb::setFilter(const std::string& filter)
 {
-    auto op = std::make_shared<RemoteSetFilter>(shared_from_this());
-    op->setFilterString(filter);
-    m_thread->schedule(op);
+    queue<RemoteSetFilter>([&filter](RemoteSetFilter& op) { op.setFilterString(filter); });
 }
 
 void RemoteCpb::pushData(const ClipboardData& data)
@@ -182,27 +174,27 @@ void RemoteCpb::answerFetch(const AMD_ClipboardDeviceSessionIceIntf_getClipboard
     callback->ice_response(emptyClipboardData());
 }
 
-void RemoteCpb::onSetTypes(const std::vector<std::string>& types)
+template <typename Op, typename Setup> void RemoteCpb::queue(Setup setup)
 {
+    // An event of the session may come while the last reference is going: it is dropped then.
     const std::shared_ptr<RemoteCpb> self = weak_from_this().lock();
     if (!self) {
         return;
     }
-    auto op = std::make_shared<MgrUpdate>(self);
-    op->setTypes(types);
+    auto op = std::make_shared<Op>(self);
+    setup(*op);
     m_thread->schedule(op);
+}
+
+void RemoteCpb::onSetTypes(const std::vector<std::string>& types)
+{
+    queue<MgrUpdate>([&types](MgrUpdate& op) { op.setTypes(types); });
 }
 
 void RemoteCpb::onSelectType(const ClipboardTypeInfo& type)
 {
-    const std::shared_ptr<RemoteCpb> self = weak_from_this().lock();
-    if (!self) {
-        return;
-    }
     clearPending();
-    auto op = std::make_shared<MgrRender>(self);
-    op->setType(type.typeName);
-    m_thread->schedule(op);
+    queue<MgrRender>([&type](MgrRender& op) { op.setType(type.typeName); });
 }
 
 void RemoteCpb::onGetData(const AMD_ClipboardDeviceSessionIceIntf_getClipboardDataPtr& callback)
@@ -219,34 +211,19 @@ void RemoteCpb::onGetData(const AMD_ClipboardDeviceSessionIceIntf_getClipboardDa
 
 void RemoteCpb::onSetData(const ClipboardData& data)
 {
-    const std::shared_ptr<RemoteCpb> self = weak_from_this().lock();
-    if (!self) {
-        return;
-    }
-    auto op = std::make_shared<MgrSetData>(self);
-    op->setBuffer(data);
-    m_thread->schedule(op);
+    queue<MgrSetData>([&data](MgrSetData& op) { op.setBuffer(data); });
 }
 
 void RemoteCpb::onSetFilter(const std::string& filter)
 {
-    const std::shared_ptr<RemoteCpb> self = weak_from_this().lock();
-    if (!self) {
-        return;
-    }
-    auto op = std::make_shared<MgrSetFilter>(self);
-    op->setFilterString(filter);
-    m_thread->schedule(op);
+    queue<MgrSetFilter>([&filter](MgrSetFilter& op) { op.setFilterString(filter); });
 }
 
 void RemoteCpb::onSetChunkSize(int) {}
 
 void RemoteCpb::onEnable()
 {
-    const std::shared_ptr<RemoteCpb> self = weak_from_this().lock();
-    if (self) {
-        m_thread->schedule(std::make_shared<RemoteGetInterface>(self));
-    }
+    queue<RemoteGetInterface>([](RemoteGetInterface&) {});
     m_enabled = true;
 }
 

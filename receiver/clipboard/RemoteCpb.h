@@ -87,6 +87,8 @@ private:
     void onEnable();
     void onDisable(const std::string& id);
     void disconnectSlots();
+    // Queues a new Op holding this endpoint, filled by setup.
+    template <typename Op, typename Setup> void queue(Setup setup);
     void clearPending();
 
     ClipboardDeviceSessionIcePtr m_session;
