@@ -156,10 +156,11 @@ QString clipboardDataToText(const std::vector<unsigned char>& bytes, const std::
 }
 
 void forEachChunk(const OrvClipboard::ClipboardData& data, std::size_t chunkBytes, bool countFromBytes,
-                  const std::function<void(const OrvClipboard::ClipboardData&)>& send)
+                  const std::function<void(OrvClipboard::ClipboardData&)>& send)
 {
     if (chunkBytes == 0 || data.data.size() <= chunkBytes) {
-        send(data);
+        OrvClipboard::ClipboardData whole = data;
+        send(whole);
         return;
     }
     long long total = (countFromBytes ? static_cast<long long>(data.data.size()) : data.size) + data.sizeRemaining;
@@ -180,7 +181,7 @@ std::vector<OrvClipboard::ClipboardData> cutIntoChunks(const OrvClipboard::Clipb
 {
     std::vector<OrvClipboard::ClipboardData> chunks;
     forEachChunk(data, chunkBytes, countFromBytes,
-                 [&chunks](const OrvClipboard::ClipboardData& chunk) { chunks.push_back(chunk); });
+                 [&chunks](OrvClipboard::ClipboardData& chunk) { chunks.push_back(std::move(chunk)); });
     return chunks;
 }
 

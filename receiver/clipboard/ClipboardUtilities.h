@@ -66,9 +66,10 @@ QString clipboardDataToText(const std::vector<unsigned char>& bytes, const std::
 // belongs to. A buffer that fits goes unchanged. The running total starts from data.size, or from
 // the byte count when countFromBytes (the two agree for everything this side makes).
 // The same, handing each chunk to send in order as it is cut, so no second copy of the whole
-// content is held.
+// content is held. send may take the chunk's bytes (it is refilled for the next); a buffer that
+// fits is handed over as a copy.
 void forEachChunk(const OrvClipboard::ClipboardData& data, std::size_t chunkBytes, bool countFromBytes,
-                  const std::function<void(const OrvClipboard::ClipboardData&)>& send);
+                  const std::function<void(OrvClipboard::ClipboardData&)>& send);
 std::vector<OrvClipboard::ClipboardData> cutIntoChunks(const OrvClipboard::ClipboardData& data,
                                                        std::size_t chunkBytes = kMaxChunkBytes,
                                                        bool countFromBytes = false);

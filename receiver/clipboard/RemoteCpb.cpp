@@ -105,12 +105,16 @@ void RemoteCpb::render(const std::string& type)
 void RemoteCpb::setData(const ClipboardData& data)
 {
     if (m_interfaceVersion > 0) {
-        queue<RemoteSetData>([&data](RemoteSetData& op) { op.setBuffer(data); });
+        // Cut here, one push per chunk: the worker starts sending while the rest is cut, and no
+        // second copy of the whole content waits in the queue.
+        CU::forEachChunk(data, static_cast<std::size_t>(m_chunkSize), false, [this](ClipboardData& chunk) {
+            queue<RemoteSetData>([&chunk](RemoteSetData& op) { op.setBuffer(std::move(chunk)); });
+        });
         return;
     }
     IceUtil::Monitor<IceUtil::Mutex>::Lock lock(m_monitor);
     CU::forEachChunk(data, static_cast<std::size_t>(m_chunkSize), true,
-                     [this](const ClipboardData& chunk) { m_pending.push_back(chunk); });
+                     [this](ClipboardData& chunk) { m_pending.push_back(std::move(chunk)); });
     m_monitor.notifyAll();
 }
 
@@ -122,8 +126,12 @@ void RemoteCpb::setFilter(const std::string& filter)
 void RemoteCpb::pushData(const ClipboardData& data)
 {
     // The session logs a chunk that fails and returns, so the next chunk is still sent.
+    if (data.data.size() <= static_cast<std::size_t>(m_chunkSize)) {
+        m_session->setClipboardData(data);
+        return;
+    }
     CU::forEachChunk(data, static_cast<std::size_t>(m_chunkSize), false,
-                     [this](const ClipboardData& chunk) { m_session->setClipboardData(chunk); });
+                     [this](ClipboardData& chunk) { m_session->setClipboardData(chunk); });
 }
 
 void RemoteCpb::queryInterfaceVersion()

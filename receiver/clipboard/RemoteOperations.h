@@ -50,6 +50,7 @@ class RemoteSetData : public RemoteOperation {
 public:
     using RemoteOperation::RemoteOperation;
     void setBuffer(const ClipboardData& data) { m_data = data; }
+    void setBuffer(ClipboardData&& data) { m_data = std::move(data); }
 
 private:
     void run() override { m_endpoint->pushData(m_data); }
