@@ -65,6 +65,10 @@ public:
             } else {
                 m_chunks.push_back(ClipboardData{data.size, ClipboardByteSeq(), data.sizeRemaining});
             }
+            if (m_open.empty() && data.sizeRemaining > 0) {
+                // Room for the whole at the first chunk, as a joining endpoint makes it.
+                m_open.reserve(static_cast<std::size_t>(data.size) + static_cast<std::size_t>(data.sizeRemaining));
+            }
             m_open.insert(m_open.end(), data.data.begin(), data.data.end());
             if (data.sizeRemaining == 0) {
                 m_contents.push_back(std::move(m_open));
