@@ -22,7 +22,7 @@ packages=(
   # keyboard layouts (the key path's character translation)
   libxkbcommon-dev libxkbcommon-x11-dev
   # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth ffmpeg iptables iproute2 libsrt-openssl-dev libcm256cc-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xclip ffmpeg iptables iproute2 libsrt-openssl-dev libcm256cc-dev
   # the program test closes the main window as a window manager would
   libx11-dev
   # OpenGL tests: Mesa's software rasteriser behind GLX and EGL, under Xvfb

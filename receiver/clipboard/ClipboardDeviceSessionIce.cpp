@@ -1,31 +1,29 @@
 #include "receiver/clipboard/ClipboardDeviceSessionIce.h"
 
-#include "core/LegacyProtocol/Session/SessionIceImpl.h"
+#include "receiver/clipboard/ClipboardDeviceSessionIceImpl.h"
+#include "receiver/clipboard/IClipboard.h"
 
-#include <ClipboardSessionIceIntf.h>
+#include "utilities/Log/LogStream.h"
+
+#include <exception>
 
 namespace OrvClipboard {
 namespace {
 
-// Speaks the newest clipboard interface, so that a sender pushes rather than queues for a fetch.
-constexpr Ice::Int kInterfaceVersion = 1;
+// This side's clipboard interface: it pushes data rather than queueing it for a fetch.
+constexpr int kInterfaceVersion = 1;
 
-class NullClipboardServant : public OrvCore::DeviceSessionIceImpl<ClipboardDeviceSessionIceIntf> {
-public:
-    using OrvCore::DeviceSessionIceImpl<ClipboardDeviceSessionIceIntf>::DeviceSessionIceImpl;
-
-    void setClipboardTypes(const ClipboardTypeSeq&, const Ice::Current&) override {}
-    void selectClipboardType(const ClipboardTypeInfo&, const Ice::Current&) override {}
-    void getClipboardData_async(const AMD_ClipboardDeviceSessionIceIntf_getClipboardDataPtr& callback,
-                                const Ice::Current&) override
-    {
-        callback->ice_response(ClipboardData{0, ClipboardByteSeq(), 0});
+// Emits one signal of a sender's call; a slot's error is logged and the sender's call succeeds.
+template <typename Emit> void handOn(const char* what, Emit emit)
+{
+    try {
+        emit();
+    } catch (const IceUtil::Exception& ex) {
+        LOG_ERROR("ClipboardDeviceSessionIce::" << what << " - Exception: " << ex);
+    } catch (const std::exception& ex) {
+        LOG_ERROR("ClipboardDeviceSessionIce::" << what << " - Exception: " << ex.what());
     }
-    void setClipboardFormatFilterString(const std::string&, const Ice::Current&) override {}
-    void setClipboardChunkSize(Ice::Int, const Ice::Current&) override {}
-    void getInterfaceVersion(Ice::Int& version, const Ice::Current&) override { version = kInterfaceVersion; }
-    void setClipboardData(const ClipboardData&, const Ice::Current&) override {}
-};
+}
 
 } // namespace
 
@@ -33,7 +31,7 @@ IceUtil::Handle<ClipboardDeviceSessionIce> ClipboardDeviceSessionIce::create(con
                                                                              const Ice::ObjectAdapterPtr& adapter)
 {
     IceUtil::Handle<ClipboardDeviceSessionIce> session = new ClipboardDeviceSessionIce(communicator, adapter);
-    session->m_servant = new NullClipboardServant(OrvCore::SessionIntfPtr(session.get()));
+    session->m_servant = new ClipboardDeviceSessionIceImpl(session);
     return session;
 }
 
@@ -42,6 +40,219 @@ ClipboardDeviceSessionIce::ClipboardDeviceSessionIce(const Ice::CommunicatorPtr&
     : OrvCore::DeviceSessionIce<ClipboardDeviceSessionIntf>(communicator, adapter)
 {
     m_sessionName = "ClipboardDeviceSessionIce";
+    m_enabled = false;
+}
+
+bool ClipboardDeviceSessionIce::isWorking()
+{
+    IceUtil::RecMutex::Lock lock(m_mutex);
+    return m_connected && m_enabled && m_alive;
+}
+
+void ClipboardDeviceSessionIce::enable()
+{
+    m_userEnabled = true;
+    enableSession();
+}
+
+void ClipboardDeviceSessionIce::disable()
+{
+    m_userEnabled = false;
+    disableSession();
+}
+
+void ClipboardDeviceSessionIce::enableFromSender()
+{
+    if (!m_userEnabled) {
+        LOG_INFO("the sender asked to switch the clipboard on; the user's setting keeps it off");
+        return;
+    }
+    enableSession();
+}
+
+void ClipboardDeviceSessionIce::disableFromSender()
+{
+    disableSession();
+}
+
+void ClipboardDeviceSessionIce::enableSession()
+{
+    if (isEnabled()) {
+        return;
+    }
+    {
+        IceUtil::RecMutex::Lock lock(m_mutex);
+        if (!m_connected || !m_alive) {
+            LOG_ERROR("clipboard not enabled: the session is not paired with a sender");
+            throw IceUtil::NullHandleException(__FILE__, __LINE__);
+        }
+        OrvCore::SessionIce<ClipboardDeviceSessionIntf>::enable();
+    }
+    signalEnable();
+    LOG_INFO("clipboard enabled");
+}
+
+void ClipboardDeviceSessionIce::disableSession()
+{
+    if (!isEnabled()) {
+        return;
+    }
+    signalDisable(getSessionId());
+    OrvCore::SessionIce<ClipboardDeviceSessionIntf>::disable();
+    LOG_INFO("clipboard disabled");
+}
+
+void ClipboardDeviceSessionIce::destroy()
+{
+    signalDestroy(getSessionId());
+    signalDestroy.disconnectAll();
+    disconnect();
+    removeServant();
+}
+
+ClipboardDeviceSessionIceIntfPrx ClipboardDeviceSessionIce::senderProxy(bool twoway)
+{
+    if (!m_connected || !m_enabled || !m_alive) {
+        return nullptr;
+    }
+    const OrvCore::SessionIceIntfPrx& proxy = twoway ? m_twowayRemotePrx : m_onewayRemotePrx;
+    if (!proxy) {
+        throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    }
+    return ClipboardDeviceSessionIceIntfPrx::uncheckedCast(proxy);
+}
+
+// Each call towards the sender holds the session's mutex across the call and is made only while
+// calls flow; an Ice error is logged and swallowed.
+#define CLIPBOARD_CALL(name, twoway, call)                                                                   \
+    do {                                                                                                     \
+        IceUtil::RecMutex::Lock lock(m_mutex);                                                               \
+        try {                                                                                                \
+            const ClipboardDeviceSessionIceIntfPrx sender = senderProxy(twoway);                            \
+            if (sender) {                                                                                    \
+                call;                                                                                        \
+            }                                                                                                \
+        } catch (const IceUtil::Exception& ex) {                                                             \
+            LOG_ERROR("ClipboardDeviceSessionIce::" name " - Exception: " << ex);                            \
+        }                                                                                                    \
+    } while (false)
+
+void ClipboardDeviceSessionIce::setClipboardTypes(const std::vector<std::string>& types)
+{
+    CLIPBOARD_CALL("setClipboardTypes", false, sender->setClipboardTypes(types));
+}
+
+void ClipboardDeviceSessionIce::selectClipboardType(const ClipboardTypeInfo& type)
+{
+    CLIPBOARD_CALL("selectClipboardType", false, sender->selectClipboardType(type));
+}
+
+void ClipboardDeviceSessionIce::getClipboardData(ClipboardData& data)
+{
+    CLIPBOARD_CALL("getClipboardData", true, sender->getClipboardData(data));
+}
+
+void ClipboardDeviceSessionIce::setClipboardFormatFilterString(const std::string& filter)
+{
+    CLIPBOARD_CALL("setClipboardFormatFilterString", false, sender->setClipboardFormatFilterString(filter));
+}
+
+void ClipboardDeviceSessionIce::setClipboardChunkSize(int size)
+{
+    CLIPBOARD_CALL("setClipboardChunkSize", false, sender->setClipboardChunkSize(size));
+}
+
+void ClipboardDeviceSessionIce::setClipboardData(const ClipboardData& data)
+{
+    CLIPBOARD_CALL("setClipboardData", false, sender->setClipboardData(data));
+}
+
+#undef CLIPBOARD_CALL
+
+void ClipboardDeviceSessionIce::getInterfaceVersion(int& version)
+{
+    version = kInterfaceVersion;
+    ClipboardDeviceSessionIceIntfPrx sender;
+    {
+        IceUtil::RecMutex::Lock lock(m_mutex);
+        try {
+            sender = senderProxy(true);
+        } catch (const IceUtil::Exception&) {
+            version = 0;
+            return;
+        }
+    }
+    if (!sender) {
+        return;
+    }
+    try {
+        Ice::Int answer = 0;
+        sender->getInterfaceVersion(answer);
+        version = answer;
+    } catch (const IceUtil::Exception&) {
+        version = 0;
+    }
+}
+
+void ClipboardDeviceSessionIce::doSetClipboardTypes(const std::vector<std::string>& types)
+{
+    IceUtil::RecMutex::Lock lock(m_mutex);
+    handOn("doSetClipboardTypes", [&] { signalSetTypes(types); });
+}
+
+void ClipboardDeviceSessionIce::doSelectClipboardType(const ClipboardTypeInfo& type)
+{
+    IceUtil::RecMutex::Lock lock(m_mutex);
+    if (m_connected && m_enabled && m_alive) {
+        handOn("doSelectClipboardType", [&] { signalSelectType(type); });
+    }
+}
+
+void ClipboardDeviceSessionIce::doGetClipboardData_async(
+    const AMD_ClipboardDeviceSessionIceIntf_getClipboardDataPtr& callback)
+{
+    {
+        IceUtil::RecMutex::Lock lock(m_mutex);
+        if (m_connected && m_enabled && m_alive && signalGetData.slotCount() != 0) {
+            handOn("doGetClipboardData", [&] { signalGetData(callback); });
+            return;
+        }
+    }
+    // Nobody will answer it later: the sender gets no data now rather than a call left hanging.
+    try {
+        callback->ice_response(emptyClipboardData());
+    } catch (const IceUtil::Exception& ex) {
+        LOG_ERROR("ClipboardDeviceSessionIce::doGetClipboardData - Exception: " << ex);
+    }
+}
+
+void ClipboardDeviceSessionIce::doSetClipboardFormatFilterString(const std::string& filter)
+{
+    IceUtil::RecMutex::Lock lock(m_mutex);
+    if (m_connected && m_enabled && m_alive) {
+        handOn("doSetClipboardFormatFilterString", [&] { signalSetFilter(filter); });
+    }
+}
+
+void ClipboardDeviceSessionIce::doSetClipboardChunkSize(int size)
+{
+    IceUtil::RecMutex::Lock lock(m_mutex);
+    if (m_connected && m_enabled && m_alive) {
+        handOn("doSetClipboardChunkSize", [&] { signalSetChunkSize(size); });
+    }
+}
+
+void ClipboardDeviceSessionIce::doGetInterfaceVersion(int& version)
+{
+    version = kInterfaceVersion;
+}
+
+void ClipboardDeviceSessionIce::doSetClipboardData(const ClipboardData& data)
+{
+    IceUtil::RecMutex::Lock lock(m_mutex);
+    if (m_connected && m_enabled && m_alive) {
+        handOn("doSetClipboardData", [&] { signalSetData(data); });
+    }
 }
 
 } // namespace OrvClipboard

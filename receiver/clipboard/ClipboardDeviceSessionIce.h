@@ -3,19 +3,80 @@
 #include "core/LegacyProtocol/Session/DeviceSessionIce.h"
 #include "receiver/clipboard/ClipboardDeviceSessionIntf.h"
 
-// The receiver's end of the clipboard channel. Until the clipboard hub exists it is a null
-// channel: it pairs with the sender's clipboard device, announces nothing, drops what the sender
-// announces or pushes and answers a fetch with no data. Threads: the framework's.
+#include "utilities/CMutex/CSignal.h"
+
+#include <atomic>
+
+// The receiver's end of the clipboard channel, paired with the sender's clipboard device. It
+// keeps no content: calls towards the sender come from the remote endpoint (RemoteCpb) and go
+// out one-way (getClipboardData and getInterfaceVersion two-way) while the session is connected,
+// enabled and healthy; the sender's calls arrive on Ice dispatch threads and are handed on,
+// unchanged, through the signals (whose slots only schedule work). Ice errors are logged, never
+// raised, except from enable and disable.
+//
+// A new session starts disabled. The user's enable switches the clipboard on (and throws when
+// the session is not paired, with IceUtil::NullHandleException: there is no sender to tell); the sender may switch it
+// off, and on again only while the user's setting allows it. A data request of the sender while
+// the session is not working is answered at once with the empty ClipboardData.
+//
+// Threads: Ice dispatch threads, the remote endpoint's operation thread, the UI thread (enable,
+// disable, destroy). Lock order: the session's mutex, a signal's mutex, what the slots take.
 namespace OrvClipboard {
 
 class ClipboardDeviceSessionIce : public OrvCore::DeviceSessionIce<ClipboardDeviceSessionIntf> {
 public:
-    // Unpaired, with its servant set; a null adapter is allowed.
+    // Unpaired and disabled, with its servant set; a null adapter is allowed.
     static IceUtil::Handle<ClipboardDeviceSessionIce> create(const Ice::CommunicatorPtr& communicator,
                                                              const Ice::ObjectAdapterPtr& adapter);
+    static bool isSupported() { return true; }
+
+    void enable() override;
+    void disable() override;
+    void destroy() override;
+    // The sender's enable and disable: an enable is refused unless the user's enable came first.
+    void enableFromSender();
+    void disableFromSender();
+
+    void setClipboardTypes(const std::vector<std::string>& types) override;
+    void selectClipboardType(const ClipboardTypeInfo& type) override;
+    void getClipboardData(ClipboardData& data) override;
+    void setClipboardFormatFilterString(const std::string& filter) override;
+    void setClipboardChunkSize(int size) override;
+    void getInterfaceVersion(int& version) override;
+    void setClipboardData(const ClipboardData& data) override;
+
+    void doSetClipboardTypes(const std::vector<std::string>& types) override;
+    void doSelectClipboardType(const ClipboardTypeInfo& type) override;
+    void doGetClipboardData_async(const AMD_ClipboardDeviceSessionIceIntf_getClipboardDataPtr& callback) override;
+    void doSetClipboardFormatFilterString(const std::string& filter) override;
+    void doSetClipboardChunkSize(int size) override;
+    void doGetInterfaceVersion(int& version) override;
+    void doSetClipboardData(const ClipboardData& data) override;
+
+    // Whether calls flow: connected, enabled and healthy.
+    bool isWorking();
+
+    OrvUtils::CSignal<const std::vector<std::string>&> signalSetTypes;
+    OrvUtils::CSignal<const ClipboardTypeInfo&> signalSelectType;
+    OrvUtils::CSignal<const AMD_ClipboardDeviceSessionIceIntf_getClipboardDataPtr&> signalGetData;
+    OrvUtils::CSignal<const std::string&> signalSetFilter;
+    OrvUtils::CSignal<int> signalSetChunkSize;
+    OrvUtils::CSignal<const ClipboardData&> signalSetData;
+    OrvUtils::CSignal<const std::string&> signalDestroy;
+    OrvUtils::CSignal<const std::string&> signalDisable;
+    OrvUtils::CSignal<> signalEnable;
 
 protected:
     ClipboardDeviceSessionIce(const Ice::CommunicatorPtr& communicator, const Ice::ObjectAdapterPtr& adapter);
+
+private:
+    void enableSession();
+    void disableSession();
+    // The sender's proxy when calls flow, else null; under m_mutex.
+    ClipboardDeviceSessionIceIntfPrx senderProxy(bool twoway);
+
+    // The user's setting: the sender cannot switch the clipboard on while it is false.
+    std::atomic<bool> m_userEnabled{false};
 };
 typedef IceUtil::Handle<ClipboardDeviceSessionIce> ClipboardDeviceSessionIcePtr;
 

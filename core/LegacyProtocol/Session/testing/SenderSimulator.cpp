@@ -52,7 +52,10 @@ public:
         return advertise(c, [this] { return m_simulator.addFactoryPenPeer(); });
     }
     Ice::ObjectPrx createVirtualUsbDevice(const Ice::Current& c) override { return create(c); }
-    Ice::ObjectPrx createClipboardDevice(const Ice::Current& c) override { return create(c); }
+    Ice::ObjectPrx createClipboardDevice(const Ice::Current& c) override
+    {
+        return advertise(c, [this] { return m_simulator.addFactoryClipboardPeer(); });
+    }
     Ice::ObjectPrx createSmartcardBusTransport(const Ice::Current& c) override { return create(c); }
 
 private:

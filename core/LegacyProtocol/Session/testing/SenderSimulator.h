@@ -36,6 +36,7 @@ namespace SenderSimulator {
 class Peer;
 class KeyboardMousePeer;
 class PenPeer;
+class ClipboardPeer;
 struct KeyboardMouseOptions;
 class SenderMain;
 
@@ -101,6 +102,11 @@ public:
     void setPenInterfaceVersion(Ice::Int interfaceVersion);
     Ice::ObjectPrx addFactoryKeyboardMousePeer();
     Ice::ObjectPrx addFactoryPenPeer();
+    // Clipboard peers (ClipboardPeer.h), answering the clipboard interface version given; the
+    // factory's createClipboardDevice makes them with the version set here (1 unless set).
+    Ice::ObjectPrx addClipboardPeer(Ice::Int interfaceVersion, ClipboardPeer** peer = nullptr);
+    void setClipboardInterfaceVersion(Ice::Int interfaceVersion);
+    Ice::ObjectPrx addFactoryClipboardPeer();
 
     // The main sender interface and its services.
     SenderMain& senderMain() { return *m_main; }
@@ -138,6 +144,7 @@ private:
     int m_advertisedPort = 0;
     std::shared_ptr<KeyboardMouseOptions> m_keyboardMouseOptions;
     Ice::Int m_penInterfaceVersion = 1;
+    Ice::Int m_clipboardInterfaceVersion = 1;
     Ice::ObjectPtr m_security;
 };
 

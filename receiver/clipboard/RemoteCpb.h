@@ -1,0 +1,107 @@
+#pragma once
+
+#include "receiver/clipboard/AsyncOperationThread.h"
+#include "receiver/clipboard/ClipboardDeviceSessionIce.h"
+#include "receiver/clipboard/IClipboard.h"
+
+#include "utilities/CMutex/CSignal.h"
+
+#include <IceUtil/Monitor.h>
+#include <IceUtil/Mutex.h>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The endpoint of one sender's clipboard, over its clipboard device session. The hub's calls
+// become calls to the sender, made in order on the endpoint's own operation thread, so a slow or
+// dead sender holds up nobody else; the sender's calls (the session's signals) become the hub
+// operations. Data to a sender of clipboard interface 1 or more is pushed in chunks of at most
+// 0x40000 bytes; a sender of interface 0 (and any sender before it answered) fetches it from a
+// queue, and its own data is fetched chunk by chunk.
+//
+// Threads: the hub's callers (update, render, setData, setFilter: they queue and return), the
+// session's emitting threads (the slots: they queue and return), the operation thread. Lock
+// order: the hub's lock, then m_monitor. Owned by std::shared_ptr (create); the last reference
+// may go on the operation thread, which then is left to end on its own.
+namespace OrvClipboard {
+
+class ClipboardManager;
+
+class RemoteCpb : public IClipboard, public std::enable_shared_from_this<RemoteCpb> {
+public:
+    static constexpr int kChunkSize = 0x40000;
+    static constexpr int kDefaultFetchWaitMs = 4000;
+
+    // Connects the session's signals to the new endpoint and to manager's lifecycle slots.
+    static std::shared_ptr<RemoteCpb> create(const ClipboardDeviceSessionIcePtr& session, ClipboardManager* manager);
+    ~RemoteCpb() override;
+
+    void update(const std::vector<std::string>& types) override;
+    void setData(const ClipboardData& data) override;
+    void render(const std::string& type) override;
+    void setFilter(const std::string& filter) override;
+    const std::string& getId() override { return m_id; }
+    void stop() override;
+    void lock() override {}
+    void unlock() override {}
+    bool isClipboardEnabled() const override { return m_enabled; }
+    void setClipboardEnabled(bool) override {}
+    std::string getProxyString() const override { return std::string(); }
+    void setProxyString(const std::string&) override {}
+
+    // How long a pulling sender's fetch waits for data (test settings shorten it).
+    void setFetchWaitMs(int waitMs) { m_fetchWaitMs = waitMs; }
+    // The largest content fetched from a pulling sender (the local endpoint's limit).
+    void setMaxContentBytes(std::size_t maxContentBytes) { m_maxContentBytes = maxContentBytes; }
+    int interfaceVersion() const { return m_interfaceVersion; }
+    std::size_t pendingChunks();
+
+    // The work of the remote operations, on the operation thread.
+    void pushData(const ClipboardData& data);
+    void fetchData();
+    void answerFetch(const AMD_ClipboardDeviceSessionIceIntf_getClipboardDataPtr& callback);
+    void queryInterfaceVersion();
+    const ClipboardDeviceSessionIcePtr& session() const { return m_session; }
+
+    OrvUtils::CSlot<RemoteCpb, const std::vector<std::string>&> slotSetTypes;
+    OrvUtils::CSlot<RemoteCpb, const ClipboardTypeInfo&> slotSelectType;
+    OrvUtils::CSlot<RemoteCpb, const AMD_ClipboardDeviceSessionIceIntf_getClipboardDataPtr&> slotGetData;
+    OrvUtils::CSlot<RemoteCpb, const ClipboardData&> slotSetData;
+    OrvUtils::CSlot<RemoteCpb, const std::string&> slotSetFilter;
+    OrvUtils::CSlot<RemoteCpb, int> slotSetChunkSize;
+    OrvUtils::CSlot<RemoteCpb> slotEnable;
+    OrvUtils::CSlot<RemoteCpb, const std::string&> slotDisable;
+
+private:
+    explicit RemoteCpb(const ClipboardDeviceSessionIcePtr& session);
+
+    void onSetTypes(const std::vector<std::string>& types);
+    void onSelectType(const ClipboardTypeInfo& type);
+    void onGetData(const AMD_ClipboardDeviceSessionIceIntf_getClipboardDataPtr& callback);
+    void onSetData(const ClipboardData& data);
+    void onSetFilter(const std::string& filter);
+    void onSetChunkSize(int size);
+    void onEnable();
+    void onDisable(const std::string& id);
+    void disconnectSlots();
+    // Queues a new Op holding this endpoint, filled by setup.
+    template <typename Op, typename Setup> void queue(Setup setup);
+    void clearPending();
+
+    ClipboardDeviceSessionIcePtr m_session;
+    const int m_chunkSize = kChunkSize;
+    std::string m_id;
+    std::atomic<bool> m_enabled{true};
+    std::atomic<int> m_interfaceVersion{0};
+    std::atomic<int> m_fetchWaitMs{kDefaultFetchWaitMs};
+    std::atomic<std::size_t> m_maxContentBytes;
+    std::atomic<bool> m_stopping{false};
+    std::deque<ClipboardData> m_pending;
+    IceUtil::Monitor<IceUtil::Mutex> m_monitor;
+    std::shared_ptr<AsyncOperationThread> m_thread;
+};
+
+} // namespace OrvClipboard

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "receiver/clipboard/IAsyncOperation.h"
+#include "receiver/clipboard/RemoteCpb.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The calls of a remote endpoint towards its sender (and its answers to the sender's fetches),
+// each run once on the endpoint's operation thread. Each holds the endpoint, and through it the
+// device session, so neither goes before the operation; an Ice error is logged and ends it.
+namespace OrvClipboard {
+
+class RemoteOperation : public IAsyncOperation {
+public:
+    explicit RemoteOperation(std::shared_ptr<RemoteCpb> endpoint) : m_endpoint(std::move(endpoint)) {}
+    void execute() final;
+
+protected:
+    virtual void run() = 0;
+    virtual const char* name() const = 0;
+
+    std::shared_ptr<RemoteCpb> m_endpoint;
+};
+
+class RemoteUpdate : public RemoteOperation {
+public:
+    using RemoteOperation::RemoteOperation;
+    void setTypes(const std::vector<std::string>& types) { m_types = types; }
+
+private:
+    void run() override { m_endpoint->session()->setClipboardTypes(m_types); }
+    const char* name() const override { return "RemoteUpdate"; }
+    std::vector<std::string> m_types;
+};
+
+class RemoteRender : public RemoteOperation {
+public:
+    using RemoteOperation::RemoteOperation;
+    void setType(const std::string& type) { m_type = type; }
+
+private:
+    void run() override { m_endpoint->session()->selectClipboardType(ClipboardTypeInfo{m_type, 0}); }
+    const char* name() const override { return "RemoteRender"; }
+    std::string m_type;
+};
+
+class RemoteSetData : public RemoteOperation {
+public:
+    using RemoteOperation::RemoteOperation;
+    void setBuffer(const ClipboardData& data) { m_data = data; }
+    void setBuffer(ClipboardData&& data) { m_data = std::move(data); }
+
+private:
+    void run() override { m_endpoint->pushData(m_data); }
+    const char* name() const override { return "RemoteSetData"; }
+    ClipboardData m_data;
+};
+
+class RemoteSetFilter : public RemoteOperation {
+public:
+    using RemoteOperation::RemoteOperation;
+    void setFilterString(const std::string& filter) { m_filter = filter; }
+
+private:
+    void run() override { m_endpoint->session()->setClipboardFormatFilterString(m_filter); }
+    const char* name() const override { return "RemoteSetFilter"; }
+    std::string m_filter;
+};
+
+class RemoteGetInterface : public RemoteOperation {
+public:
+    using RemoteOperation::RemoteOperation;
+
+private:
+    void run() override { m_endpoint->queryInterfaceVersion(); }
+    const char* name() const override { return "RemoteGetInterface"; }
+};
+
+class RemoteGetDataRequest : public RemoteOperation {
+public:
+    using RemoteOperation::RemoteOperation;
+
+private:
+    void run() override { m_endpoint->fetchData(); }
+    const char* name() const override { return "RemoteGetDataRequest"; }
+};
+
+class RemoteGetDataResponse : public RemoteOperation {
+public:
+    using RemoteOperation::RemoteOperation;
+    void setCallback(const AMD_ClipboardDeviceSessionIceIntf_getClipboardDataPtr& callback) { m_callback = callback; }
+
+private:
+    void run() override { m_endpoint->answerFetch(m_callback); }
+    const char* name() const override { return "RemoteGetDataResponse"; }
+    AMD_ClipboardDeviceSessionIceIntf_getClipboardDataPtr m_callback;
+};
+
+} // namespace OrvClipboard

@@ -1,0 +1,240 @@
+#include "receiver/clipboard/testing/ClipboardRig.h"
+#include "receiver/clipboard/testing/RecordingClipboard.h"
+
+#include "utilities/testing/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+using OrvClipboard::ClipboardData;
+using OrvClipboard::Testing::ClipboardRig;
+using OrvClipboard::Testing::RecordingClipboard;
+using SenderSimulator::ClipboardChunkHeader;
+using Bytes = std::vector<unsigned char>;
+using Types = std::vector<std::string>;
+
+SenderSimulator::SimulatorPki& pki()
+{
+    static SenderSimulator::SimulatorPki* made = new SenderSimulator::SimulatorPki();
+    return *made;
+}
+
+Bytes pattern(std::size_t size)
+{
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<unsigned char>((i * 131) >> 3);
+    }
+    return bytes;
+}
+
+// Every chunk at most 0x40000 bytes, counting down to 0 by its own size (in the order sent).
+void expectCountdown(std::vector<ClipboardChunkHeader> chunks, std::size_t total)
+{
+    std::sort(chunks.begin(), chunks.end(), [](const ClipboardChunkHeader& a, const ClipboardChunkHeader& b) {
+        return a.sizeRemaining > b.sizeRemaining;
+    });
+    long long remaining = static_cast<long long>(total);
+    for (const ClipboardChunkHeader& chunk : chunks) {
+        EXPECT_LE(chunk.bytes, 0x40000u);
+        EXPECT_EQ(static_cast<std::size_t>(chunk.size), chunk.bytes);
+        remaining -= chunk.size;
+        EXPECT_EQ(chunk.sizeRemaining, remaining);
+    }
+    EXPECT_EQ(remaining, 0);
+}
+
+class ClipboardChannelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_rig = std::make_unique<ClipboardRig>(pki());
+        m_local = std::make_shared<RecordingClipboard>("Local clipboard");
+        m_local->setKeepChunks(false);
+        m_rig->setLocal(m_local);
+    }
+    void TearDown() override { m_rig.reset(); }
+
+    std::unique_ptr<ClipboardRig> m_rig;
+    std::shared_ptr<RecordingClipboard> m_local;
+};
+
+class ClipboardTransferTest : public ClipboardChannelTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(ClipboardTransferTest, ALocalCopyIsPushedToTheSenderInChunks)
+{
+    ClipboardRig::Sender& sender = m_rig->addSender(1);
+    const Bytes content = pattern(GetParam());
+    m_local->setContent(content);
+    m_local->announce({"13", "1"});
+    ASSERT_TRUE(sender.peer->waitForAnnouncements(1));
+    EXPECT_EQ(sender.peer->announcements().front(), (Types{"13", "1"}));
+    sender.peer->select("13");
+    ASSERT_TRUE(sender.peer->waitForContents(1));
+    EXPECT_EQ(sender.peer->contents().front(), content);
+    expectCountdown(sender.peer->chunks(), content.size());
+    EXPECT_EQ(m_local->renders(), Types{"13"});
+}
+
+TEST_P(ClipboardTransferTest, ASendersCopyIsJoinedLocally)
+{
+    ClipboardRig::Sender& sender = m_rig->addSender(1);
+    const Bytes content = pattern(GetParam());
+    sender.peer->setContent("13", content);
+    sender.peer->announce({"1", "13"});
+    ASSERT_TRUE(m_local->waitForUpdates(1));
+    EXPECT_EQ(m_local->updates().front(), (Types{"1", "13"}));
+    m_local->ask("13");
+    ASSERT_TRUE(m_local->waitForContents(1));
+    EXPECT_EQ(m_local->contents().front(), content);
+    EXPECT_EQ(sender.peer->selections(), Types{"13"});
+}
+
+TEST_P(ClipboardTransferTest, AFetchingSenderIsServedAndFetchedFrom)
+{
+    ClipboardRig::Sender& sender = m_rig->addSender(0);
+    const Bytes content = pattern(GetParam());
+    m_local->setContent(content);
+    m_local->announce({"13", "1"});
+    ASSERT_TRUE(sender.peer->waitForAnnouncements(1));
+    sender.peer->select("1");
+    Bytes fetched;
+    for (;;) {
+        const ClipboardData piece = sender.peer->fetch();
+        ASSERT_LE(piece.data.size(), 0x40000u);
+        ASSERT_FALSE(piece.data.empty());
+        fetched.insert(fetched.end(), piece.data.begin(), piece.data.end());
+        if (piece.sizeRemaining == 0) {
+            break;
+        }
+    }
+    EXPECT_EQ(fetched, content);
+
+    const Bytes theirs = pattern(GetParam() / 2 + 1);
+    sender.peer->setContent("1", theirs);
+    sender.peer->announce({"1"});
+    ASSERT_TRUE(m_local->waitForUpdates(1));
+    m_local->ask("1");
+    ASSERT_TRUE(m_local->waitForContents(1));
+    EXPECT_EQ(m_local->contents().front(), theirs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ClipboardTransferTest, ::testing::Values(std::size_t(1) << 20, std::size_t(10) << 20),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             return std::to_string(info.param >> 20) + "MB";
+                         });
+
+TEST_F(ClipboardChannelTest, TwoSendersAtOnceGetTheLocalTextButNotEachOthers)
+{
+    ClipboardRig::Sender& a = m_rig->addSender(1);
+    ClipboardRig::Sender& b = m_rig->addSender(1);
+    m_local->setContent(Bytes{'m', 'a', 'c', 0});
+    m_local->announce({"13", "1"});
+    ASSERT_TRUE(a.peer->waitForAnnouncements(1));
+    ASSERT_TRUE(b.peer->waitForAnnouncements(1));
+    a.peer->select("1");
+    b.peer->select("1");
+    ASSERT_TRUE(a.peer->waitForContents(1));
+    ASSERT_TRUE(b.peer->waitForContents(1));
+    EXPECT_EQ(a.peer->contents().front(), (Bytes{'m', 'a', 'c', 0}));
+    EXPECT_EQ(b.peer->contents().front(), (Bytes{'m', 'a', 'c', 0}));
+
+    a.peer->setContent("1", Bytes{'a', 0});
+    a.peer->announce({"1"});
+    ASSERT_TRUE(m_local->waitForUpdates(1));
+    b.peer->clearRecord();
+    b.peer->select("1");
+    // B is told there is nothing for it: sender A's text needs a local copy to reach B.
+    ASSERT_TRUE(b.peer->waitForContents(1));
+    EXPECT_TRUE(b.peer->contents().front().empty());
+    EXPECT_TRUE(b.peer->announcements().empty());
+    EXPECT_TRUE(a.peer->selections().empty());
+}
+
+TEST_F(ClipboardChannelTest, HostileAnnouncementsAreHandedOnUnchangedForTheJoinerToRefuse)
+{
+    ClipboardRig::Sender& sender = m_rig->addSender(1);
+    sender.peer->announce({"1"});
+    ASSERT_TRUE(m_local->waitForUpdates(1));
+    m_local->ask("1");
+    ASSERT_TRUE(sender.peer->waitForCall("selectClipboardType"));
+    sender.peer->push(ClipboardData{4, Bytes(4, 'x'), 0x7FFFFFF0});
+    ASSERT_TRUE(m_local->waitForChunks(1));
+    EXPECT_EQ(m_local->chunks().front().sizeRemaining, 0x7FFFFFF0);
+}
+
+TEST_F(ClipboardChannelTest, ADisabledSessionAnswersAFetchAtOnceAndTheSenderCannotSwitchItOn)
+{
+    ClipboardRig::Sender& sender = m_rig->addSender(0, false);
+    EXPECT_FALSE(sender.session->isEnabled());
+    const auto started = std::chrono::steady_clock::now();
+    const ClipboardData answer = sender.peer->fetch();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_TRUE(answer.data.empty());
+    EXPECT_EQ(answer.sizeRemaining, 0);
+
+    Utilities::Testing::LogCapture log;
+    sender.peer->receiver()->enable();
+    EXPECT_FALSE(sender.session->isEnabled());
+    EXPECT_TRUE(log.anyLineHolds("the user's setting keeps it off"));
+    sender.session->enable();
+    EXPECT_TRUE(sender.session->isEnabled());
+    sender.peer->receiver()->disable();
+    EXPECT_FALSE(sender.session->isEnabled());
+    sender.peer->receiver()->enable();
+    EXPECT_TRUE(sender.session->isEnabled());
+}
+
+TEST_F(ClipboardChannelTest, EnablingAnUnpairedSessionFails)
+{
+    Utilities::Testing::LogCapture log;
+    const OrvClipboard::ClipboardDeviceSessionIcePtr session =
+        OrvClipboard::ClipboardDeviceSessionIce::create(m_rig->communicator(), m_rig->adapter());
+    int enables = 0;
+    struct Counter {
+        int& count;
+        void hit() { ++count; }
+    } counter{enables};
+    OrvUtils::CSlot<Counter> slot(&counter, &Counter::hit);
+    session->signalEnable.connect(slot);
+    EXPECT_THROW(session->enable(), IceUtil::NullHandleException);
+    EXPECT_FALSE(session->isEnabled());
+    EXPECT_EQ(enables, 0);
+    EXPECT_TRUE(log.anyLineHolds("not paired"));
+    EXPECT_FALSE(log.anyLineHolds("clipboard enabled"));
+    int version = -1;
+    session->getInterfaceVersion(version);
+    EXPECT_EQ(version, 1);
+    session->destroy();
+}
+
+TEST_F(ClipboardChannelTest, AFetchBeforeAnythingWasRenderedGetsNoDataAfterTheWait)
+{
+    ClipboardRig::Sender& sender = m_rig->addSender(0);
+    sender.remote->setFetchWaitMs(100);
+    Utilities::Testing::LogCapture log;
+    const ClipboardData answer = sender.peer->fetch();
+    EXPECT_TRUE(answer.data.empty());
+    EXPECT_TRUE(log.anyLineHolds("timeout recovering data"));
+}
+
+TEST_F(ClipboardChannelTest, DisablingAndDestroyingTheOwningSenderWithdrawItsOffer)
+{
+    ClipboardRig::Sender& a = m_rig->addSender(1);
+    ClipboardRig::Sender& b = m_rig->addSender(1);
+    a.peer->announce({"1"});
+    ASSERT_TRUE(m_local->waitForUpdates(1));
+    a.session->disable();
+    ASSERT_TRUE(m_local->waitForUpdates(2));
+    EXPECT_TRUE(m_local->updates().back().empty());
+    EXPECT_EQ(m_rig->manager().owner(), nullptr);
+    EXPECT_FALSE(a.remote->isClipboardEnabled());
+    b.session->destroy();
+    EXPECT_EQ(m_rig->manager().clipboardCount(), 1u);
+}
+
+} // namespace
