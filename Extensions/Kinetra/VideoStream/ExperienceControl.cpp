@@ -99,17 +99,26 @@ void ExperienceControl::setup()
     adjustQuality(quality);
 }
 
+// The change is queued, not awaited: it is also made while the sender's notice that offered the
+// interface is being dispatched, and the answer would wait behind that notice.
 void ExperienceControl::adjustQuality(int quality)
 {
+    const std::string prefix = Utilities::Log::qualifiedName(__PRETTY_FUNCTION__) + "Failed to set the quailty. Reason: ";
+    IConnection* connection = m_connection;
+    const std::string owner = m_ownerId;
+    const auto onFailure = [connection, owner, prefix](const std::string& reason) {
+        if (connection) {
+            connection->reportIssue(IssuerRecommendation(0), owner, prefix + reason);
+        }
+    };
     try {
         const std::shared_ptr<ExperienceControlProxy> control = interface();
         if (!control) {
             return;
         }
-        control->updateQuality(quality);
+        control->updateQualityAsync(quality, onFailure);
     } catch (const std::exception& failure) {
-        report(0, Utilities::Log::qualifiedName(__PRETTY_FUNCTION__) + "Failed to set the quailty. Reason: " +
-                      failure.what());
+        onFailure(failure.what());
     }
 }
 

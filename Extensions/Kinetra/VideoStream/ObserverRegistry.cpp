@@ -8,9 +8,11 @@
 
 namespace {
 
-std::mutex& registryMutex()
+// Recursive: removing a servant may release the last hold on an observer, whose destructor
+// removes the servants below it on the same thread.
+std::recursive_mutex& registryMutex()
 {
-    static std::mutex mutex;
+    static std::recursive_mutex mutex;
     return mutex;
 }
 
@@ -23,7 +25,7 @@ Ice::Identity ObserverRegistry::serve(const ConnectionHolder& holder, const Ice:
     if (!network) {
         throw Utilities::Exception("ObserverRegistry::serve - the connection has no network to serve " + name + " on");
     }
-    std::lock_guard<std::mutex> lock(registryMutex());
+    std::lock_guard<std::recursive_mutex> lock(registryMutex());
     network->registerLocalService(servant, name);
     return network->getLocalServiceIdent(name);
 }
@@ -35,7 +37,7 @@ void ObserverRegistry::remove(const ConnectionHolder& holder, const std::string&
         if (!network) {
             return;
         }
-        std::lock_guard<std::mutex> lock(registryMutex());
+        std::lock_guard<std::recursive_mutex> lock(registryMutex());
         network->removeLocalService(name);
     } catch (const std::exception& failure) {
         LOG_WARN(name << " could not be removed: " << failure.what());

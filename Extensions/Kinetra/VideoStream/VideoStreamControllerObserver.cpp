@@ -31,7 +31,7 @@ VideoStreamControllerObserver::VideoStreamControllerObserver(ConnectionHolder ho
         updateInterfaces();
         DomainSourceUpdates sources = proxy()->getVideoSources();
         if (!sources.empty()) {
-            onSourcesChanged(sources);
+            applySources(sources);
         }
         bindCursorSource();
     } catch (...) {
@@ -77,12 +77,26 @@ void VideoStreamControllerObserver::onSourcesChanging() {}
 
 void VideoStreamControllerObserver::onSourcesChanged(DomainSourceUpdates sources)
 {
+    const std::weak_ptr<VideoStreamControllerObserver> self = weak_from_this();
+    if (self.expired()) {
+        applySources(sources);
+        return;
+    }
+    m_notices->post([self, sources] {
+        if (const auto observer = self.lock()) {
+            observer->applySources(sources);
+        }
+    });
+}
+
+void VideoStreamControllerObserver::applySources(const DomainSourceUpdates& sources)
+{
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     VIDEOSTREAM_TRACE("New sources are being added");
     auto previous = std::move(m_sources);
     m_sources.clear();
     updateScene(sources);
-    for (auto& entry : sources) {
+    for (const auto& entry : sources) {
         auto kept = previous.find(entry.first);
         if (kept != previous.end()) {
             std::shared_ptr<VideoStreamSourceObserver> observer = std::move(kept->second);
@@ -125,7 +139,7 @@ void VideoStreamControllerObserver::createSource(VideoSourceUpdate source)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     VIDEOSTREAM_TRACE("New Source has been added to this receiver with name: " << source.name);
     const VideoStreamSourceProxyPtr sourceProxy = source.update.source;
-    auto observer = std::make_shared<VideoStreamSourceObserver>(m_connection, m_compositor, source.update);
+    auto observer = std::make_shared<VideoStreamSourceObserver>(m_connection, m_compositor, source.update, m_notices);
     const std::string servant = observer->getId();
     const Ice::Identity identity = ObserverRegistry::serve(m_connection, new VideoStreamSourceObserverService(observer), servant);
     try {

@@ -6,6 +6,8 @@
 #include "VideoSourceUpdate.h"
 #include "VideoStreamControllerProxy.h"
 
+#include "NoticeQueue.h"
+
 #include "Extensions/Kinetra/VideoProtocol/ConnectionHolder.h"
 
 #include <memory>
@@ -25,10 +27,13 @@ class VideoStreamSourceObserver;
 // while the others go on; whatever a failed set-up registered is removed; sources announced after
 // the updates started are started too; a sender without a cursor source gets no cursor observer.
 //
-// Threads: construction and startUpdates on the connect thread, the sender's notices on Ice
-// server threads; one (recursive) lock per observer serialises them and the destructor.
+// Threads: construction and startUpdates on the connect thread. The sender's notices arrive on Ice
+// server threads and are handled, in order, on the tree's notice queue (source and pipeline
+// notices share it), since handling them calls the sender back; one (recursive) lock per observer
+// serialises them, the connect-time work and the destructor.
 class VideoStreamControllerObserver
-    : public VideoFeatureSupport<IVideoStreamControllerObserver, VideoStreamControllerProxyPtr> {
+    : public VideoFeatureSupport<IVideoStreamControllerObserver, VideoStreamControllerProxyPtr>,
+      public std::enable_shared_from_this<VideoStreamControllerObserver> {
 public:
     // Reads the current sources and binds the cursor source. Throws Utilities::Exception
     // "VideoStreamControllerObserver needs a valid connection" or "... a valid compositor", and
@@ -39,7 +44,10 @@ public:
     ~VideoStreamControllerObserver() override;
 
     void onSourcesChanging() override;
+    // Queued when the observer is held by a shared pointer, handled at once otherwise.
     void onSourcesChanged(DomainSourceUpdates sources) override;
+    // The new, complete source list: sources kept, made and removed, the scene laid out anew.
+    void applySources(const DomainSourceUpdates& sources);
     // Starts every source in the table's order; failures reach the caller.
     virtual void startUpdates();
     virtual void createSource(std::string name, DomainSourceUpdate update);
@@ -60,6 +68,7 @@ private:
 
     ConnectionHolder m_connection;
     std::shared_ptr<ICompositor> m_compositor;
+    std::shared_ptr<NoticeQueue> m_notices = std::make_shared<NoticeQueue>();
     mutable std::recursive_mutex m_mutex;
     std::shared_ptr<CursorObserver> m_cursorObserver;
     std::unordered_map<std::string, std::shared_ptr<VideoStreamSourceObserver>> m_sources;

@@ -17,9 +17,9 @@ const char kPipelineControl[] = "PipelineControl";
 } // namespace
 
 VideoStreamSourceObserver::VideoStreamSourceObserver(ConnectionHolder holder, std::shared_ptr<ICompositor> compositor,
-                                                     DomainSourceUpdate update)
+                                                     DomainSourceUpdate update, std::shared_ptr<NoticeQueue> notices)
     : VideoFeatureSupport(std::move(update.source)), m_connection(std::move(holder)),
-      m_compositor(std::move(compositor)), m_sourceInfo(VideoStreamTranslations::translate(update.info)),
+      m_compositor(std::move(compositor)), m_notices(std::move(notices)), m_sourceInfo(VideoStreamTranslations::translate(update.info)),
       m_id("VideoStreamSourceObserver/" + m_sourceInfo.name)
 {
     installFeature<PipelineControlProxy>(kPipelineControl,
@@ -107,7 +107,31 @@ void VideoStreamSourceObserver::detach()
     ObserverRegistry::remove(m_connection, name);
 }
 
+void VideoStreamSourceObserver::handle(std::function<void(VideoStreamSourceObserver&)> notice)
+{
+    const std::weak_ptr<VideoStreamSourceObserver> self = weak_from_this();
+    if (!m_notices || self.expired()) {
+        notice(*this);
+        return;
+    }
+    m_notices->post([self, notice] {
+        if (const auto observer = self.lock()) {
+            notice(*observer);
+        }
+    });
+}
+
 void VideoStreamSourceObserver::onEncodePipelineCreated(const std::string& name, DomainPipelineConfiguration configuration)
+{
+    handle([name, configuration](VideoStreamSourceObserver& observer) { observer.pipelineCreated(name, configuration); });
+}
+
+void VideoStreamSourceObserver::onEncodePipelineDestroyed(const std::string& name)
+{
+    handle([name](VideoStreamSourceObserver& observer) { observer.pipelineDestroyed(name); });
+}
+
+void VideoStreamSourceObserver::pipelineCreated(const std::string& name, const DomainPipelineConfiguration& configuration)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     VIDEOSTREAM_TRACE("An Encode pipeline was created with name: " << name);
@@ -126,7 +150,7 @@ void VideoStreamSourceObserver::onEncodePipelineCreated(const std::string& name,
     }
 }
 
-void VideoStreamSourceObserver::onEncodePipelineDestroyed(const std::string& name)
+void VideoStreamSourceObserver::pipelineDestroyed(const std::string& name)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     VIDEOSTREAM_TRACE("An encode pipline was removed with name: " << name);

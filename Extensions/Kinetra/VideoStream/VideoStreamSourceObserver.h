@@ -6,9 +6,12 @@
 #include "VideoFeatureSupport.h"
 #include "VideoStreamSourceProxy.h"
 
+#include "NoticeQueue.h"
+
 #include "Extensions/Kinetra/VideoProtocol/ConnectionHolder.h"
 #include "utilities/Rendering/ICompositor.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,13 +26,17 @@ class EncodePipelineObserver;
 // attached at once, and when the attached pipeline goes another usable one is attached, or the
 // loss of the source's video is reported. Once started, every later attachment is started too.
 //
-// Threads: notices on Ice server threads, construction, updateSourceInfo and startUpdates on the
-// thread that drives the controller observer; every public operation takes the observer's one
-// (recursive) lock.
-class VideoStreamSourceObserver : public VideoFeatureSupport<IVideoStreamSourceObserver, VideoStreamSourceProxyPtr> {
+// Threads: notices arrive on Ice server threads and, given a notice queue, are handled on it (they
+// call the sender back); construction, updateSourceInfo and startUpdates run on the thread that
+// drives the controller observer. Every public operation takes the observer's one (recursive)
+// lock.
+class VideoStreamSourceObserver : public VideoFeatureSupport<IVideoStreamSourceObserver, VideoStreamSourceProxyPtr>,
+                                  public std::enable_shared_from_this<VideoStreamSourceObserver> {
 public:
-    // Throws when no pipeline can be attached; what it registered is removed again then.
-    VideoStreamSourceObserver(ConnectionHolder holder, std::shared_ptr<ICompositor> compositor, DomainSourceUpdate update);
+    // Throws when no pipeline can be attached; what it registered is removed again then. Without
+    // a queue the notices are handled on the thread they arrive on.
+    VideoStreamSourceObserver(ConnectionHolder holder, std::shared_ptr<ICompositor> compositor, DomainSourceUpdate update,
+                              std::shared_ptr<NoticeQueue> notices = nullptr);
     // Detaches; never throws.
     ~VideoStreamSourceObserver() override;
 
@@ -56,6 +63,10 @@ public:
     std::string attachedPipeline() const;
 
 private:
+    void pipelineCreated(const std::string& name, const DomainPipelineConfiguration& configuration);
+    void pipelineDestroyed(const std::string& name);
+    // Runs the notice on the queue, or at once without one.
+    void handle(std::function<void(VideoStreamSourceObserver&)> notice);
     void attach(ChosenConfiguration chosen);
     void detach();
     void report(const std::string& message) const;
@@ -63,6 +74,7 @@ private:
 
     ConnectionHolder m_connection;
     std::shared_ptr<ICompositor> m_compositor;
+    std::shared_ptr<NoticeQueue> m_notices;
     mutable std::recursive_mutex m_mutex;
     SourceInfo m_sourceInfo;
     const std::string m_id;
