@@ -22,8 +22,32 @@ const unsigned kMaxFramesInFlight = 64;
 
 } // namespace
 
+class ExperienceControl::IssueReporter {
+public:
+    IssueReporter(IConnection* connection, std::string owner) : m_connection(connection), m_owner(std::move(owner)) {}
+    void report(int recommendation, const std::string& message)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_connection) {
+            m_connection->reportIssue(IssuerRecommendation(recommendation), m_owner, message);
+        }
+    }
+    // Waits for a report in progress; nothing is reported afterwards.
+    void close()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_connection = nullptr;
+    }
+
+private:
+    std::mutex m_mutex;
+    IConnection* m_connection;
+    std::string m_owner;
+};
+
 ExperienceControl::ExperienceControl(ConnectionHolder holder, EncodePipelineProxyPtr pipeline)
-    : m_connection(holder.connection), m_ownerId(std::move(holder.uniqueId)), m_pipeline(std::move(pipeline))
+    : m_connection(holder.connection), m_reporter(std::make_shared<IssueReporter>(holder.connection, holder.uniqueId)),
+      m_ownerId(std::move(holder.uniqueId)), m_pipeline(std::move(pipeline))
 {
     const std::shared_ptr<Utilities::IProperties> properties = m_connection ? m_connection->properties() : nullptr;
     if (!properties) {
@@ -61,7 +85,7 @@ ExperienceControl::ExperienceControl(ConnectionHolder holder, EncodePipelineProx
 
 // The trackers go first (the manager is the last member), so no setting callback reaches the
 // object while its interface and pipeline are released.
-ExperienceControl::~ExperienceControl() = default;
+ExperienceControl::~ExperienceControl() { m_reporter->close(); }
 
 void ExperienceControl::enable(std::shared_ptr<IVideoStreamInterfaceProxy> interface)
 {
@@ -104,13 +128,8 @@ void ExperienceControl::setup()
 void ExperienceControl::adjustQuality(int quality)
 {
     const std::string prefix = Utilities::Log::qualifiedName(__PRETTY_FUNCTION__) + "Failed to set the quailty. Reason: ";
-    IConnection* connection = m_connection;
-    const std::string owner = m_ownerId;
-    const auto onFailure = [connection, owner, prefix](const std::string& reason) {
-        if (connection) {
-            connection->reportIssue(IssuerRecommendation(0), owner, prefix + reason);
-        }
-    };
+    const std::shared_ptr<IssueReporter> reporter = m_reporter;
+    const auto onFailure = [reporter, prefix](const std::string& reason) { reporter->report(0, prefix + reason); };
     try {
         const std::shared_ptr<ExperienceControlProxy> control = interface();
         if (!control) {
@@ -151,13 +170,9 @@ void ExperienceControl::requestFrame(std::int16_t latency)
 {
     const bool full = m_fullScreen.exchange(false);
     try {
-        const std::string owner = m_ownerId;
-        IConnection* connection = m_connection;
-        m_pipeline->requestNextFrameAsync(full, latency, [connection, owner](const std::string& reason) {
-            if (connection) {
-                connection->reportIssue(IssuerRecommendation(2), owner,
-                                        "ExperienceControl::requestFrame - The sender refused a frame request: " + reason);
-            }
+        const std::shared_ptr<IssueReporter> reporter = m_reporter;
+        m_pipeline->requestNextFrameAsync(full, latency, [reporter](const std::string& reason) {
+            reporter->report(2, "ExperienceControl::requestFrame - The sender refused a frame request: " + reason);
         });
     } catch (const std::exception& failure) {
         if (full) {
@@ -190,7 +205,5 @@ void ExperienceControl::startUpdates()
 
 void ExperienceControl::report(int recommendation, const std::string& message) const
 {
-    if (m_connection) {
-        m_connection->reportIssue(IssuerRecommendation(recommendation), m_ownerId, message);
-    }
+    m_reporter->report(recommendation, message);
 }

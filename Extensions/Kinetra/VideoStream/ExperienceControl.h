@@ -61,12 +61,17 @@ public:
     // 64-bit range, gives 0.
     static std::int16_t latencyOf(double milliseconds);
 
+    // Where the answers of queued calls report their failures: they may come after the control
+    // is gone, and then report nothing.
+    class IssueReporter;
+
 private:
     void requestFrame(std::int16_t latency);
     std::shared_ptr<ExperienceControlProxy> interface() const;
     void report(int recommendation, const std::string& message) const;
 
     IConnection* m_connection;
+    std::shared_ptr<IssueReporter> m_reporter;
     std::string m_ownerId;
     EncodePipelineProxyPtr m_pipeline;
     mutable std::mutex m_mutex;

@@ -404,6 +404,12 @@ void StreamingSender::createPipeline(const std::string& key, const std::string& 
     }
 }
 
+Ice::ObjectPrx StreamingSender::pipelineForReceiver(const std::string& key, const std::string& pipeline)
+{
+    const VideoStream::PipelineConfiguration configuration = servePipeline(*this, *m_state, m_senderAdapter, key, pipeline);
+    return m_receiver->stringToProxy(m_sender->proxyToString(configuration.pipeline));
+}
+
 void StreamingSender::stopStream(const std::string& key, const std::string& pipeline)
 {
     std::shared_ptr<ObserverList<VideoStream::EncodePipelineObserverPrx>> observers;

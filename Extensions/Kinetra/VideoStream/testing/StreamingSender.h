@@ -89,6 +89,10 @@ public:
     // Stops the named pipeline's stream for its observers.
     void stopStream(const std::string& key, const std::string& pipeline);
 
+    // The source's pipeline of that name (made on first use) as the receiver's communicator
+    // reaches it over a connection of its own.
+    Ice::ObjectPrx pipelineForReceiver(const std::string& key, const std::string& pipeline);
+
     // The stream a pipeline announces.
     static VideoStream::StreamInfo streamOf(const std::string& key);
 
