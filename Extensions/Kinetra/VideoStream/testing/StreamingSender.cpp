@@ -184,6 +184,9 @@ public:
     VideoStream::PipelineConfigurationMap getConfigurations(const Ice::Current&) override
     {
         m_sender.log.add("source-" + m_key + ".getConfigurations");
+        if (!m_sender.listPipelines) {
+            return {};
+        }
         return {{"Main", servePipeline(m_sender, *m_state, m_adapter, m_key, "Main")}};
     }
     VideoStream::PipelineConfiguration getConfiguration(const std::string& name, const Ice::Current&) override

@@ -102,6 +102,8 @@ public:
     // The codec id the frames carry.
     std::atomic<int> frameCodec{5};
     std::atomic<int> framesSent{0};
+    // Whether sources list their pipeline "Main" (else they list none).
+    std::atomic<bool> listPipelines{true};
     // Whether the controller answers getCursorSource with a cursor source.
     bool hasCursor;
     Ice::CommunicatorPtr receiverCommunicator() const { return m_receiver; }

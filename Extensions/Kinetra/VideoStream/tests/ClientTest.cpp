@@ -161,6 +161,18 @@ TEST_F(VideoStreamClientTest, AnObserverWhosePipelineGoesMovesToAnotherOrReports
     EXPECT_EQ(servants().count("EncodePipelineObserver/Display 1/Extra"), 0u);
 }
 
+TEST_F(VideoStreamClientTest, ASourceThatCannotBeSetUpIsReportedAndLeftOutWhileTheOthersStream)
+{
+    start({{"0", true}, {"1", false}});
+    sender->listPipelines = false;
+    ASSERT_EQ(client->connect(), ClientConnectResult::Connected);
+    EXPECT_TRUE(connection.reported("The source 1 of the sender could not be set up"));
+    EXPECT_EQ(servants().count("VideoStreamSourceObserver/Display 1"), 0u);
+    EXPECT_EQ(servants().count("VideoStreamSourceObserver/Display 0"), 1u);
+    EXPECT_TRUE(compositor->waitForFramesOf(0, 3));
+    EXPECT_EQ(compositor->framesOf(1), 0u);
+}
+
 TEST_F(VideoStreamClientTest, UnitsOfACodecTheStreamDoesNotListAreDropped)
 {
     start({{"0", true}});
@@ -231,6 +243,18 @@ TEST_F(VideoStreamClientTest, MissingNetworkOrPropertiesThrowAndDisconnectBefore
     }
     client.reset();
     EXPECT_EQ(VideoStreamClient(ConnectionHolder{&connection, "x"}, compositor).id(), "VideoStreamClient");
+
+    start({});
+    NullConnection withoutProperties;
+    withoutProperties.net = sender->network();
+    try {
+        VideoStreamClient(ConnectionHolder{&withoutProperties, "x"}, compositor).connect();
+        FAIL() << "no exception";
+    } catch (const std::exception& failure) {
+        EXPECT_STREQ(failure.what(), "Connection Properties required to make a DisplayStream connection");
+    }
+    client.reset();
+    EXPECT_TRUE(servants().empty());
 }
 
 } // namespace
