@@ -1,35 +1,7 @@
 #include "EncodePipelineProxy.h"
 
+#include "QueuedCallCompletion.h"
 #include "SenderProxyBinding.h"
-
-#include <Ice/Ice.h>
-
-namespace {
-
-// Collects the answer of one queued frame request; only a failure is of interest.
-class FrameRequestCompletion : public IceUtil::Shared {
-public:
-    FrameRequestCompletion(VideoStream::EncodePipelinePrx proxy, std::function<void(const std::string&)> onFailure)
-        : m_proxy(std::move(proxy)), m_onFailure(std::move(onFailure))
-    {
-    }
-    void completed(const Ice::AsyncResultPtr& result)
-    {
-        try {
-            m_proxy->end_requestNextFrame(result);
-        } catch (const std::exception& failure) {
-            if (m_onFailure) {
-                m_onFailure(failure.what());
-            }
-        }
-    }
-
-private:
-    VideoStream::EncodePipelinePrx m_proxy;
-    std::function<void(const std::string&)> m_onFailure;
-};
-
-} // namespace
 
 EncodePipelineProxy::EncodePipelineProxy(const Ice::ObjectPrx& pipeline)
     : ObservableProxyBase(VideoStream::EncodePipelinePrx::uncheckedCast(pipeline))
@@ -44,9 +16,11 @@ void EncodePipelineProxy::requestNextFrame(bool fullUpdate, Ice::Short latency)
 void EncodePipelineProxy::requestNextFrameAsync(bool fullUpdate, Ice::Short latency,
                                                 std::function<void(const std::string&)> onFailure)
 {
-    IceUtil::Handle<FrameRequestCompletion> completion = new FrameRequestCompletion(m_proxy, std::move(onFailure));
-    m_proxy->begin_requestNextFrame(fullUpdate, latency,
-                                    Ice::newCallback(completion, &FrameRequestCompletion::completed));
+    const VideoStream::EncodePipelinePrx proxy = m_proxy;
+    m_proxy->begin_requestNextFrame(
+        fullUpdate, latency,
+        QueuedCallCompletion::callback([proxy](const Ice::AsyncResultPtr& result) { proxy->end_requestNextFrame(result); },
+                                       std::move(onFailure)));
 }
 
 void EncodePipelineProxy::pause() { m_proxy->pause(); }

@@ -1,33 +1,6 @@
 #include "ExperienceControlProxy.h"
 
-#include <Ice/Ice.h>
-
-namespace {
-
-// Collects the answer of one queued quality change; only a failure is of interest.
-class QualityCompletion : public IceUtil::Shared {
-public:
-    QualityCompletion(VideoStream::ExperienceControlPrx proxy, std::function<void(const std::string&)> onFailure)
-        : m_proxy(std::move(proxy)), m_onFailure(std::move(onFailure))
-    {
-    }
-    void completed(const Ice::AsyncResultPtr& result)
-    {
-        try {
-            m_proxy->end_updateQuality(result);
-        } catch (const std::exception& failure) {
-            if (m_onFailure) {
-                m_onFailure(failure.what());
-            }
-        }
-    }
-
-private:
-    VideoStream::ExperienceControlPrx m_proxy;
-    std::function<void(const std::string&)> m_onFailure;
-};
-
-} // namespace
+#include "QueuedCallCompletion.h"
 
 ExperienceControlProxy::ExperienceControlProxy(const Ice::ObjectPrx& control)
     : ObservableProxyBase(VideoStream::ExperienceControlPrx::uncheckedCast(control))
@@ -47,8 +20,10 @@ void ExperienceControlProxy::updateQuality(int quality) { m_proxy->updateQuality
 
 void ExperienceControlProxy::updateQualityAsync(int quality, std::function<void(const std::string&)> onFailure)
 {
-    IceUtil::Handle<QualityCompletion> completion = new QualityCompletion(m_proxy, std::move(onFailure));
-    m_proxy->begin_updateQuality(quality, Ice::newCallback(completion, &QualityCompletion::completed));
+    const VideoStream::ExperienceControlPrx proxy = m_proxy;
+    m_proxy->begin_updateQuality(
+        quality, QueuedCallCompletion::callback([proxy](const Ice::AsyncResultPtr& result) { proxy->end_updateQuality(result); },
+                                                std::move(onFailure)));
 }
 
 void ExperienceControlProxy::updateDesiredRate(int rate) { m_proxy->updateDesiredRate(rate); }
