@@ -4,6 +4,7 @@
 #include "Extensions/Kinetra/VideoStream/CursorObserver.h"
 #include "Extensions/Kinetra/VideoStream/EncodePipelineObserver.h"
 #include "Extensions/Kinetra/VideoStream/ExperienceControl.h"
+#include "Extensions/Kinetra/VideoStream/NoticeQueue.h"
 #include "Extensions/Kinetra/VideoStream/VideoStreamTranslations.h"
 #include "Extensions/Kinetra/VideoStream/testing/ClientFixture.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentInfo.h"
@@ -355,6 +356,33 @@ TEST_F(CursorObserverTest, NeedsAConnectionAndACompositor)
     } catch (const std::exception& failure) {
         EXPECT_STREQ(failure.what(), "Cursor observer needs a valid compositor");
     }
+}
+
+TEST(NoticeQueueTest, RunsNoticesInOrderPastAFailureAndMayBeReleasedByOne)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> order;
+    bool released = false;
+    auto queue = std::make_shared<NoticeQueue>();
+    NoticeQueue* raw = queue.get();
+    for (int notice = 0; notice < 3; ++notice) {
+        raw->post([&, notice] {
+            std::lock_guard<std::mutex> lock(mutex);
+            order.push_back(notice);
+        });
+        raw->post([] { throw Utilities::Exception("a failing notice"); });
+    }
+    // The last holder of the queue is a notice: the queue goes on its own thread.
+    raw->post([&, holder = std::move(queue)]() mutable {
+        holder.reset();
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return released; }));
+    EXPECT_THAT(order, ::testing::ElementsAre(0, 1, 2));
 }
 
 } // namespace
