@@ -1,5 +1,6 @@
 #include "EncodePipelineProxy.h"
 
+#include "QueuedCallCompletion.h"
 #include "SenderProxyBinding.h"
 
 EncodePipelineProxy::EncodePipelineProxy(const Ice::ObjectPrx& pipeline)
@@ -10,6 +11,16 @@ EncodePipelineProxy::EncodePipelineProxy(const Ice::ObjectPrx& pipeline)
 void EncodePipelineProxy::requestNextFrame(bool fullUpdate, Ice::Short latency)
 {
     m_proxy->requestNextFrame(fullUpdate, latency);
+}
+
+void EncodePipelineProxy::requestNextFrameAsync(bool fullUpdate, Ice::Short latency,
+                                                std::function<void(const std::string&)> onFailure)
+{
+    const VideoStream::EncodePipelinePrx proxy = m_proxy;
+    m_proxy->begin_requestNextFrame(
+        fullUpdate, latency,
+        QueuedCallCompletion::callback([proxy](const Ice::AsyncResultPtr& result) { proxy->end_requestNextFrame(result); },
+                                       std::move(onFailure)));
 }
 
 void EncodePipelineProxy::pause() { m_proxy->pause(); }

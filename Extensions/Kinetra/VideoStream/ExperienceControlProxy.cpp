@@ -1,5 +1,7 @@
 #include "ExperienceControlProxy.h"
 
+#include "QueuedCallCompletion.h"
+
 ExperienceControlProxy::ExperienceControlProxy(const Ice::ObjectPrx& control)
     : ObservableProxyBase(VideoStream::ExperienceControlPrx::uncheckedCast(control))
 {
@@ -15,5 +17,13 @@ void ExperienceControlProxy::updateExperience(const VideoStream::ExperienceConfi
 }
 
 void ExperienceControlProxy::updateQuality(int quality) { m_proxy->updateQuality(quality); }
+
+void ExperienceControlProxy::updateQualityAsync(int quality, std::function<void(const std::string&)> onFailure)
+{
+    const VideoStream::ExperienceControlPrx proxy = m_proxy;
+    m_proxy->begin_updateQuality(
+        quality, QueuedCallCompletion::callback([proxy](const Ice::AsyncResultPtr& result) { proxy->end_updateQuality(result); },
+                                                std::move(onFailure)));
+}
 
 void ExperienceControlProxy::updateDesiredRate(int rate) { m_proxy->updateDesiredRate(rate); }

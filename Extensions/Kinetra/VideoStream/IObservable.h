@@ -6,6 +6,7 @@
 
 #include <Ice/Connection.h>
 #include <Ice/Current.h>
+#include <Ice/Proxy.h>
 #include <IceUtil/Exception.h>
 
 #include <memory>

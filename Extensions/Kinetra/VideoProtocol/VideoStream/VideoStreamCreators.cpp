@@ -1,21 +1,20 @@
 #include "Extensions/Kinetra/VideoProtocol/Generations.h"
 
 #include "Extensions/Kinetra/VideoProtocol/ProtocolFactory.h"
-#include "Extensions/Kinetra/VideoProtocol/UnavailableProtocol.h"
+#include "Extensions/Kinetra/VideoStream/VideoStreamClient.h"
 #include "utilities/Exception.h"
 
 namespace VideoStream {
 
-// The generation's client and service are not part of this build yet; the client's stand-in keeps
-// the generation in the selection under its own name while the switch is on.
-IProtocolPtr createClient(ConnectionHolder holder, std::shared_ptr<ICompositor>)
+IProtocolPtr createClient(ConnectionHolder holder, std::shared_ptr<ICompositor> compositor)
 {
     if (!isVSEnabled(holder.connection)) {
         throw Utilities::Exception("VideoStream::createClient - VideoStream is not enabled");
     }
-    return std::make_shared<UnavailableProtocol>("VideoStreamClient");
+    return std::make_shared<::VideoStreamClient>(std::move(holder), std::move(compositor));
 }
 
+// The sending side is not part of this build yet.
 std::shared_ptr<ExtensionObject> createService(IConnection* connection, std::shared_ptr<VideoSourceManager>)
 {
     if (!isVSEnabled(connection)) {

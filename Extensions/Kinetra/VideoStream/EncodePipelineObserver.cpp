@@ -1,0 +1,168 @@
+#include "EncodePipelineObserver.h"
+
+#include "ExperienceControl.h"
+#include "TraceLog.h"
+#include "VideoStreamTranslations.h"
+
+#include "Extensions/Kinetra/VideoComponents/VideoComponentInfo.h"
+#include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
+#include "receiver/connection/IConnection.h"
+#include "utilities/Exception.h"
+#include "utilities/Log/LogStream.h"
+
+#include <limits>
+
+namespace {
+
+const char kExperienceControl[] = "ExperienceControl";
+
+std::string firstCodecName(const VideoStream::StreamInfo& info)
+{
+    return info.configuration.codecs.empty() ? std::string("no codec") : info.configuration.codecs.front().name;
+}
+
+} // namespace
+
+EncodePipelineObserver::EncodePipelineObserver(ConnectionHolder holder, std::shared_ptr<ICompositor> compositor,
+                                               std::pair<std::string, DomainPipelineConfiguration> pipeline,
+                                               std::shared_ptr<IVideoPipelineBuilder> builder)
+    : VideoFeatureSupport(pipeline.second.pipeline), m_connection(holder.connection), m_ownerId(holder.uniqueId),
+      m_compositor(std::move(compositor)), m_name(std::move(pipeline.first)),
+      m_builder(std::move(builder)), m_info(std::move(pipeline.second.info))
+{
+    m_codecIds.max_load_factor(1.0f);
+    if (!m_builder) {
+        m_builder = std::make_shared<VideoPipelineBuilder>();
+    }
+    installFeature<ExperienceControlProxy>(kExperienceControl, std::make_shared<ExperienceControl>(holder, proxy()));
+    updateInterfaces();
+}
+
+EncodePipelineObserver::~EncodePipelineObserver() = default;
+
+std::string EncodePipelineObserver::getId(const std::string& source) const
+{
+    return "EncodePipelineObserver/" + source + "/" + m_name;
+}
+
+std::string EncodePipelineObserver::sourceName() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_info.source.name;
+}
+
+void EncodePipelineObserver::onStreamStarted(const VideoStream::StreamInfo& info)
+{
+    std::lock_guard<std::mutex> notices(m_noticeMutex);
+    std::shared_ptr<IVideoSink> previous;
+    try {
+        VIDEOSTREAM_TRACE("Starting stream for: " << info.source.name << " [" << firstCodecName(info) << "]");
+        const std::shared_ptr<ICompositor> compositor = m_compositor;
+        const std::shared_ptr<IFeedbackController> feedback =
+            std::dynamic_pointer_cast<ExperienceControl>(getFeature(kExperienceControl));
+
+        const std::shared_ptr<Utilities::Statistics> statistics = m_connection ? m_connection->stats() : nullptr;
+
+        CodecTable codecIds;
+        codecIds.max_load_factor(1.0f);
+        for (const auto& codec : info.configuration.codecs) {
+            const std::uint64_t local = VideoComponents::createInfo()->getCodecId(VideoStreamTranslations::translate(codec));
+            // A codec the registry lacks has no decoder to go to: its units would reach decoder 255,
+            // which the decode queue reads as "no unit".
+            if (local == std::numeric_limits<std::uint64_t>::max()) {
+                throw Utilities::Exception("the stream's codec " + codec.name + " (id " + std::to_string(codec.id) +
+                                           ") is not one this receiver can decode");
+            }
+            codecIds[codec.id] = local;
+        }
+        std::shared_ptr<IVideoSink> sink =
+            m_builder->createDecodePipeline(VideoStreamTranslations::translate(info), {compositor, feedback, statistics},
+                                            m_connection ? m_connection->properties() : nullptr);
+        if (!sink) {
+            throw Utilities::Exception("the pipeline builder made no sink");
+        }
+        sink->start();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            previous = std::move(m_sink);
+            m_sink = std::move(sink);
+            m_codecIds = std::move(codecIds);
+            m_info = info;
+        }
+        VIDEOSTREAM_TRACE("Stream started for: " << info.source.name << " [" << firstCodecName(info) << "]");
+    } catch (const std::exception& failure) {
+        LOG_ERROR(failure.what());
+        if (m_connection) {
+            m_connection->reportIssue(IssuerRecommendation(2), m_ownerId, "Failed to create decode pipeline");
+        }
+    }
+    // The replaced sink's decode thread is joined here, outside the lock the units take.
+    previous.reset();
+}
+
+void EncodePipelineObserver::onStreamStopped(int code, const std::string& reason)
+{
+    std::lock_guard<std::mutex> notices(m_noticeMutex);
+    VIDEOSTREAM_TRACE("Stream stopped " << sourceName() << " code: " << code << " reason: " << reason);
+    std::shared_ptr<IVideoSink> sink;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        sink = m_sink;
+    }
+    if (sink) {
+        sink->stop();
+    }
+}
+
+void EncodePipelineObserver::onStreamUpdated(DecoderData data)
+{
+    std::shared_ptr<IVideoSink> sink;
+    std::uint64_t local = 0;
+    bool known = false;
+    std::uint64_t dropped = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_sink) {
+            return;
+        }
+        auto found = m_codecIds.find(data.codec);
+        known = found != m_codecIds.end();
+        if (known) {
+            local = found->second;
+            sink = m_sink;
+        } else {
+            dropped = ++m_unknownCodecUnits;
+        }
+    }
+    if (!known) {
+        // The first one says why; a sender that keeps at it fills no log.
+        if (dropped == 1) {
+            LOG_WARN("codec id " << int(data.codec) << " is not one of the stream's codecs; its units are dropped");
+        } else {
+            LOG_DEBUG("codec id " << int(data.codec) << ": unit dropped (" << dropped << " so far)");
+        }
+        return;
+    }
+    DecoderData unit;
+    unit.codec = static_cast<std::uint8_t>(local & 0xFFu);
+    unit.sideData = std::move(data.sideData);
+    unit.data = std::move(data.data);
+    // The servant started the timer as the unit arrived.
+    unit.timer = data.timer;
+    sink->onDataReceived(std::move(unit));
+}
+
+void EncodePipelineObserver::startUpdates()
+{
+    const std::shared_ptr<ExperienceControl> control =
+        std::dynamic_pointer_cast<ExperienceControl>(getFeature(kExperienceControl));
+    if (control) {
+        control->startUpdates();
+    }
+}
+
+std::uint64_t EncodePipelineObserver::unknownCodecUnits() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_unknownCodecUnits;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "DomainPipelineConfiguration.h"
+#include "EncodePipelineProxy.h"
+#include "IEncodePipelineObserver.h"
+#include "VideoFeatureSupport.h"
+
+#include "Extensions/Kinetra/DecodePipeline/IVideoSink.h"
+#include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
+#include "Extensions/Kinetra/VideoProtocol/ConnectionHolder.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+class ICompositor;
+
+// The receiver's end of one of the sender's encode pipelines: builds the decode pipeline when the
+// sender starts the stream and hands it every encoded unit, with the sender's codec id mapped to
+// the local registry's. Its "ExperienceControl" feature is the decode pipeline's feedback
+// controller, which asks the sender for every next frame.
+//
+// Threads: the sender's notices arrive on Ice server threads. Stream starts and stops are handled
+// one at a time; the sink and the codec table are swapped together under a short lock that the
+// per-unit path also takes, so a unit is never handed to a sink with another stream's table.
+class EncodePipelineObserver : public VideoFeatureSupport<IEncodePipelineObserver, EncodePipelineProxyPtr> {
+public:
+    // builder may be empty (the component framework's builder is used then). Throws for an empty
+    // pipeline proxy and what the sender's getInterfaces throws.
+    EncodePipelineObserver(ConnectionHolder holder, std::shared_ptr<ICompositor> compositor,
+                           std::pair<std::string, DomainPipelineConfiguration> pipeline,
+                           std::shared_ptr<IVideoPipelineBuilder> builder);
+    ~EncodePipelineObserver() override;
+
+    // "EncodePipelineObserver/<source>/<pipeline>".
+    std::string getId(const std::string& sourceName) const;
+
+    // Never throws: a stream that cannot be decoded (several codecs, a codec the local registry
+    // does not know, a builder or sink failure) is logged and reported as "Failed to create
+    // decode pipeline", and the previous sink stays.
+    void onStreamStarted(const VideoStream::StreamInfo& info) override;
+    void onStreamStopped(int code, const std::string& reason) override;
+    // Dropped without a sink, or when the codec id is not one of the stream's codecs.
+    void onStreamUpdated(DecoderData data) override;
+    // Asks the sender for the first frames; failures reach the caller.
+    virtual void startUpdates();
+
+    // Units dropped because their codec id is not one of the stream's, since construction.
+    std::uint64_t unknownCodecUnits() const;
+
+private:
+    using CodecTable = std::unordered_map<std::int64_t, std::uint64_t>;
+
+    std::string sourceName() const;
+
+    IConnection* m_connection;
+    std::string m_ownerId;
+    std::shared_ptr<ICompositor> m_compositor;
+    std::string m_name;
+    std::shared_ptr<IVideoPipelineBuilder> m_builder;
+
+    // Serialises stream starts and stops.
+    std::mutex m_noticeMutex;
+    // Guards what follows.
+    mutable std::mutex m_mutex;
+    VideoStream::StreamInfo m_info;
+    std::shared_ptr<IVideoSink> m_sink;
+    CodecTable m_codecIds;
+    std::uint64_t m_unknownCodecUnits = 0;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Extensions/Kinetra/VideoProtocol/ConnectionHolder.h"
+#include "Extensions/Kinetra/VideoProtocol/IProtocol.h"
+
+#include <memory>
+#include <string>
+
+class ICompositor;
+
+// The receiving-side client of the VideoStream generation for one connection: connect finds the
+// sender's controller under "VideoStreamService", builds the controller observer over it (which
+// sets up the sources and the cursor), serves it as "VideoStreamControllerObserver", registers
+// it with the controller, starts the sources' updates and records that video is taken over
+// ("Legacy.Video.OverrideInstalled"). The registered servant holds the observer tree; the client
+// holds nothing else. A connect that fails leaves nothing registered.
+//
+// Threads: the connection's connect thread (blocking calls to the sender).
+class VideoStreamClient : public IProtocol {
+public:
+    VideoStreamClient(ConnectionHolder holder, std::shared_ptr<ICompositor> compositor);
+
+    // Connected, or NotSupported (logged at ERROR) when the sender does not speak the protocol
+    // or a step fails. Throws Utilities::Exception without a network or connection properties.
+    ClientConnectResult connect() override;
+    // Removes the controller observer's servant, which tears the tree down; never throws.
+    void disconnect() override;
+    // "VideoStreamClient".
+    std::string id() override;
+
+private:
+    ConnectionHolder m_connection;
+    std::shared_ptr<ICompositor> m_compositor;
+};

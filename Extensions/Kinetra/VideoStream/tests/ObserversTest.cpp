@@ -1,0 +1,388 @@
+// The client's observers and the experience control on their own, with the sender's objects
+// replaced by recording wrappers.
+
+#include "Extensions/Kinetra/VideoStream/CursorObserver.h"
+#include "Extensions/Kinetra/VideoStream/EncodePipelineObserver.h"
+#include "Extensions/Kinetra/VideoStream/ExperienceControl.h"
+#include "Extensions/Kinetra/VideoStream/NoticeQueue.h"
+#include "Extensions/Kinetra/VideoStream/VideoStreamTranslations.h"
+#include "Extensions/Kinetra/VideoStream/testing/ClientFixture.h"
+#include "Extensions/Kinetra/VideoComponents/VideoComponentInfo.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using namespace VideoStreamTesting;
+
+// The sender's encode pipeline: records every frame request as "full/latency" and offers the
+// interfaces the test sets.
+class RecordingPipeline : public EncodePipelineProxy {
+public:
+    RecordingPipeline() : EncodePipelineProxy(nullptr) {}
+    void requestNextFrame(bool fullUpdate, Ice::Short latency) override { record(fullUpdate, latency); }
+    void requestNextFrameAsync(bool fullUpdate, Ice::Short latency, std::function<void(const std::string&)>) override
+    {
+        record(fullUpdate, latency);
+    }
+    VideoInterfaces getInterfaces() const override { return offered; }
+    void installInterfaceCreator(const std::string&, InterfaceCreator) override {}
+
+    std::vector<std::string> requests()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_requests;
+    }
+    VideoInterfaces offered;
+
+private:
+    void record(bool fullUpdate, Ice::Short latency)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_requests.push_back(std::string(fullUpdate ? "full/" : "/") + std::to_string(latency));
+    }
+    std::mutex m_mutex;
+    std::vector<std::string> m_requests;
+};
+
+// The sender's optional "ExperienceControl": records qualities, or refuses them.
+class RecordingExperience : public ExperienceControlProxy {
+public:
+    RecordingExperience() : ExperienceControlProxy(nullptr) {}
+    void updateQualityAsync(int quality, std::function<void(const std::string&)> onFailure) override
+    {
+        if (refusal) {
+            onFailure(refusal);
+            return;
+        }
+        qualities.push_back(quality);
+    }
+    const char* refusal = nullptr;
+    std::vector<int> qualities;
+};
+
+class ExperienceControlTest : public ::testing::Test {
+protected:
+    void set(const std::string& key, const std::string& value)
+    {
+        connection.props->setPropertyValue(key, value, Utilities::IProperty::CODE);
+    }
+
+    ClientConnection connection;
+    std::shared_ptr<RecordingPipeline> pipeline = std::make_shared<RecordingPipeline>();
+    std::shared_ptr<RecordingExperience> experience = std::make_shared<RecordingExperience>();
+    ExperienceControl control{ConnectionHolder{&connection, "owner-1"}, pipeline};
+};
+
+TEST_F(ExperienceControlTest, LatencyIsTheTruncatedMillisecondsInSixteenBits)
+{
+    const struct {
+        double milliseconds;
+        int latency;
+    } cases[] = {{37.9, 37}, {70000.0, 4464}, {0.4, 0}, {-1.5, -1}, {65535.0, -1}, {32768.0, -32768},
+                 {std::nan(""), 0}, {std::numeric_limits<double>::infinity(), 0}, {1e30, 0}};
+    for (const auto& sample : cases) {
+        EXPECT_EQ(ExperienceControl::latencyOf(sample.milliseconds), sample.latency) << sample.milliseconds;
+    }
+    control.updateExperience(nullptr, 37.9f);
+    control.updateExperience(nullptr, 70000.0f);
+    EXPECT_THAT(pipeline->requests(), ::testing::ElementsAre("full/37", "/4464"));
+}
+
+TEST_F(ExperienceControlTest, StartAsksForTheConfiguredFramesTheFirstFull)
+{
+    set("MaxImageUpdateRequests", "4");
+    control.startUpdates();
+    EXPECT_THAT(pipeline->requests(), ::testing::ElementsAre("full/0", "/0", "/0", "/0"));
+}
+
+TEST_F(ExperienceControlTest, WithoutStartRequestsTheFirstFrameIsFullAndAFullRequestIsCarriedOnce)
+{
+    set("MaxImageUpdateRequests", "0");
+    control.startUpdates();
+    EXPECT_TRUE(pipeline->requests().empty());
+    control.updateExperience(nullptr, 1.0f);
+    control.requestFullScreen();
+    control.updateExperience(nullptr, 2.0f);
+    control.updateExperience(nullptr, 3.0f);
+    control.requestNewFrame(70000);
+    EXPECT_THAT(pipeline->requests(), ::testing::ElementsAre("full/1", "full/2", "/3", "/4464"));
+}
+
+TEST_F(ExperienceControlTest, AnAbsurdRequestCountIsCapped)
+{
+    set("MaxImageUpdateRequests", "4000000000");
+    control.startUpdates();
+    EXPECT_EQ(pipeline->requests().size(), 64u);
+}
+
+TEST_F(ExperienceControlTest, QualityIsSentOnlyWhileTheSenderOffersTheInterface)
+{
+    set("ImageCodec.Quality", "40");
+    EXPECT_FALSE(control.isEnabled());
+    control.enable(experience);
+    EXPECT_TRUE(control.isEnabled());
+    set("ImageCodec.Quality", "50");
+    control.disable();
+    set("ImageCodec.Quality", "60");
+    set("Experience.Mode", "Other");
+    EXPECT_THAT(experience->qualities, ::testing::ElementsAre(40, 50));
+    control.enable(nullptr);
+    EXPECT_FALSE(control.isEnabled());
+    EXPECT_EQ(control.id(), "ExperienceControl");
+}
+
+TEST_F(ExperienceControlTest, ARefusedQualityIsReportedNotThrown)
+{
+    experience->refusal = "not now";
+    control.enable(experience);
+    const auto issues = connection.issues();
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_EQ(issues[0].recommendation, 0);
+    EXPECT_EQ(issues[0].reporter, "owner-1");
+    EXPECT_THAT(issues[0].message, ::testing::HasSubstr("Failed to set the quailty. Reason: not now"));
+}
+
+// What the encode pipeline observer hands its decode sink.
+class RecordingSink : public IVideoSink {
+public:
+    void onDataReceived(DecoderData unit) override { codecs.push_back(unit.codec); }
+    void onQualityChanged(const QualityData&) override {}
+    SourceInfo getSourceImageInfo() const override { return {}; }
+    void start() override { ++starts; }
+    void stop() override { ++stops; }
+    std::vector<int> codecs;
+    int starts = 0;
+    int stops = 0;
+};
+
+class RecordingBuilder : public IVideoPipelineBuilder {
+public:
+    std::shared_ptr<IVideoSink> createDecodePipeline(const StreamInfo& stream, SinkInterfaces interfaces,
+                                                     std::shared_ptr<Utilities::IProperties>) override
+    {
+        if (stream.encode.codecs.size() != 1) {
+            throw Utilities::Exception("Invalid number of codecs supplied, unable to create source objects");
+        }
+        feedback = interfaces.feedbackController;
+        sinks.push_back(std::make_shared<RecordingSink>());
+        return sinks.back();
+    }
+    bool supportsDecodeConfig(const StreamInfo&) override { return true; }
+    std::vector<std::shared_ptr<RecordingSink>> sinks;
+    std::shared_ptr<IFeedbackController> feedback;
+};
+
+class EncodePipelineObserverTest : public ::testing::Test {
+protected:
+    void SetUp() override { installRawH264Decoder(); }
+    void TearDown() override { VideoComponents::resetRegistry(); }
+
+    static VideoStream::StreamInfo streamWith(VideoStream::CodecDataSeq codecs)
+    {
+        VideoStream::StreamInfo info = StreamingSender::streamOf("0");
+        info.configuration.codecs = std::move(codecs);
+        return info;
+    }
+    static DecoderData unit(int codec)
+    {
+        DecoderData data;
+        data.codec = static_cast<std::uint8_t>(codec);
+        data.data = {1, 2, 3};
+        return data;
+    }
+    static int localCodec(const VideoStream::CodecData& codec)
+    {
+        return static_cast<int>(VideoComponents::createInfo()->getCodecId(VideoStreamTranslations::translate(codec)) & 0xFF);
+    }
+
+    ClientConnection connection;
+    std::shared_ptr<RecordingPipeline> pipeline = std::make_shared<RecordingPipeline>();
+    std::shared_ptr<RecordingBuilder> builder = std::make_shared<RecordingBuilder>();
+    std::shared_ptr<SceneCompositor> compositor = std::make_shared<SceneCompositor>();
+    const VideoStream::CodecData h264{5, "H264", 2, 0, false};
+    EncodePipelineObserver observer{ConnectionHolder{&connection, "owner-1"}, compositor,
+                                    {"Default", DomainPipelineConfiguration{pipeline, streamWith({h264})}}, builder};
+};
+
+TEST_F(EncodePipelineObserverTest, MapsTheSendersCodecIdsToTheRegistrysAndDropsOthers)
+{
+    EXPECT_EQ(observer.getId("S"), "EncodePipelineObserver/S/Default");
+    observer.onStreamUpdated(unit(5));
+    observer.onStreamStopped(1, "before any start");
+    ASSERT_TRUE(builder->sinks.empty());
+
+    observer.onStreamStarted(streamWith({h264}));
+    ASSERT_EQ(builder->sinks.size(), 1u);
+    EXPECT_EQ(builder->sinks[0]->starts, 1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<ExperienceControl>(builder->feedback));
+    observer.onStreamUpdated(unit(5));
+    observer.onStreamUpdated(unit(6));
+    EXPECT_THAT(builder->sinks[0]->codecs, ::testing::ElementsAre(localCodec(h264)));
+    EXPECT_EQ(observer.unknownCodecUnits(), 1u);
+
+    // A new stream description brings a new table: id 5 is no longer valid.
+    const VideoStream::CodecData renumbered{6, "H264", 2, 0, false};
+    observer.onStreamStarted(streamWith({renumbered}));
+    ASSERT_EQ(builder->sinks.size(), 2u);
+    observer.onStreamUpdated(unit(5));
+    observer.onStreamUpdated(unit(6));
+    EXPECT_THAT(builder->sinks[1]->codecs, ::testing::ElementsAre(localCodec(renumbered)));
+    observer.onStreamStopped(3, "done");
+    EXPECT_EQ(builder->sinks[1]->stops, 1);
+    EXPECT_TRUE(connection.issues().empty());
+}
+
+TEST_F(EncodePipelineObserverTest, StreamsItCannotDecodeAreRefusedWithOneIssue)
+{
+    const struct {
+        const char* name;
+        VideoStream::CodecDataSeq codecs;
+    } cases[] = {
+        {"two codecs", {h264, VideoStream::CodecData(6, "H264", 2, 0, false)}},
+        {"a codec the registry does not know", {VideoStream::CodecData(7, "VP9", 2, 0, false)}},
+    };
+    for (const auto& refused : cases) {
+        const std::size_t issuesBefore = connection.issues().size();
+        observer.onStreamStarted(streamWith(refused.codecs));
+        EXPECT_TRUE(builder->sinks.empty()) << refused.name;
+        const auto issues = connection.issues();
+        ASSERT_EQ(issues.size(), issuesBefore + 1) << refused.name;
+        EXPECT_EQ(issues.back().message, "Failed to create decode pipeline");
+        EXPECT_EQ(issues.back().recommendation, 2);
+        observer.onStreamUpdated(unit(7));
+    }
+}
+
+TEST_F(EncodePipelineObserverTest, StartUpdatesAsksTheSendersPipelineAndAnOfferedInterfaceGetsTheQuality)
+{
+    auto experience = std::make_shared<RecordingExperience>();
+    pipeline->offered = {{"ExperienceControl", experience}};
+    EncodePipelineObserver offered{ConnectionHolder{&connection, "owner-1"}, compositor,
+                                   {"Default", DomainPipelineConfiguration{pipeline, streamWith({h264})}}, builder};
+    EXPECT_THAT(experience->qualities, ::testing::ElementsAre(65));
+    offered.startUpdates();
+    EXPECT_THAT(pipeline->requests(), ::testing::ElementsAre("full/0", "/0"));
+}
+
+class CursorObserverTest : public ::testing::Test {
+protected:
+    static VideoStream::ByteSeq plane(const std::vector<Ice::Byte>& bytes) { return VideoStream::ByteSeq(bytes); }
+
+    ClientConnection connection;
+    std::shared_ptr<SceneCompositor> compositor = std::make_shared<SceneCompositor>();
+    CursorObserver observer{ConnectionHolder{&connection, "owner-1"}, compositor};
+    std::vector<Ice::Byte> image = std::vector<Ice::Byte>(16, 0x11);
+    std::vector<Ice::Byte> mask = std::vector<Ice::Byte>(2, 0x22);
+};
+
+TEST_F(CursorObserverTest, ShapeKeepsSizeAndHotSpotApartAndCopiesThePlanes)
+{
+    VideoStream::CursorShape shape;
+    shape.size = VideoStream::Size(3, 4);
+    shape.hotSpot = VideoStream::Point(1, 2);
+    shape.tag = -9;
+    const CursorShapeData record = observer.decode(shape, 32, plane(image), 1, plane(mask));
+    EXPECT_EQ(record.size.width, 3u);
+    EXPECT_EQ(record.size.height, 4u);
+    EXPECT_EQ(record.hotSpot.x, 1);
+    EXPECT_EQ(record.hotSpot.y, 2);
+    EXPECT_EQ(record.tag, -9);
+    EXPECT_EQ(record.imageBitsPerPixel, 32);
+    EXPECT_EQ(record.maskBitsPerPixel, 1);
+    EXPECT_EQ(record.image, std::vector<std::uint8_t>(16, 0x11));
+    EXPECT_EQ(record.mask, std::vector<std::uint8_t>(2, 0x22));
+    EXPECT_EQ(observer.getId(), "CursorObserver/7");
+}
+
+TEST_F(CursorObserverTest, PlanesArrivingWithoutBytesAreRefusedByName)
+{
+    compositor->localCursor = std::make_shared<RecordingCursor>();
+    const Ice::Byte* i = image.data();
+    const Ice::Byte* m = mask.data();
+    const struct {
+        VideoStream::ByteSeq image;
+        Ice::Byte maskBits;
+        VideoStream::ByteSeq mask;
+        const char* refusal;
+    } cases[] = {
+        {VideoStream::ByteSeq(nullptr, i), 1, VideoStream::ByteSeq(m, m + 2), "First parameter of first pixel data was null"},
+        {VideoStream::ByteSeq(i, nullptr), 1, VideoStream::ByteSeq(m, m + 2), "Second parameter of first pixel data was null"},
+        {VideoStream::ByteSeq(i, i + 16), 1, VideoStream::ByteSeq(), "First parameter of second pixel data was null"},
+        {VideoStream::ByteSeq(i, i + 16), 1, VideoStream::ByteSeq(m, nullptr), "Second parameter of second pixel data was null"},
+        // A shape of depth 0 has no mask: an empty one is what it should carry.
+        {VideoStream::ByteSeq(i, i + 16), 0, VideoStream::ByteSeq(), nullptr},
+    };
+    for (const auto& sample : cases) {
+        const std::size_t before = connection.issues().size();
+        const std::size_t shapesBefore = compositor->localCursor->takeShapes().size();
+        observer.onCursorShapeUpdated(VideoStream::CursorShape(), 32, sample.image, sample.maskBits, sample.mask);
+        const auto issues = connection.issues();
+        if (sample.refusal) {
+            ASSERT_EQ(issues.size(), before + 1) << sample.refusal;
+            EXPECT_EQ(issues.back().message, sample.refusal);
+            EXPECT_EQ(issues.back().recommendation, 2);
+            EXPECT_EQ(compositor->localCursor->takeShapes().size(), shapesBefore);
+        } else {
+            EXPECT_EQ(issues.size(), before);
+            EXPECT_EQ(compositor->localCursor->takeShapes().size(), shapesBefore + 1);
+        }
+    }
+}
+
+TEST_F(CursorObserverTest, WithoutALocalCursorShapesAndPositionsAreDroppedQuietly)
+{
+    observer.onCursorShapeUpdated(VideoStream::CursorShape(), 32, plane(image), 1, plane(mask));
+    observer.onCursorPositionUpdate(3, 4);
+    observer.onCurrentCursorCodecs(VideoStream::CodecIdSeq());
+    EXPECT_TRUE(connection.issues().empty());
+}
+
+TEST_F(CursorObserverTest, NeedsAConnectionAndACompositor)
+{
+    try {
+        CursorObserver(ConnectionHolder{nullptr, "x"}, compositor);
+        FAIL() << "no exception";
+    } catch (const std::exception& failure) {
+        EXPECT_STREQ(failure.what(), "Cursor observer needs a valid connection");
+    }
+    try {
+        CursorObserver(ConnectionHolder{&connection, "x"}, nullptr);
+        FAIL() << "no exception";
+    } catch (const std::exception& failure) {
+        EXPECT_STREQ(failure.what(), "Cursor observer needs a valid compositor");
+    }
+}
+
+TEST(NoticeQueueTest, RunsNoticesInOrderPastAFailureAndMayBeReleasedByOne)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> order;
+    bool released = false;
+    auto queue = std::make_shared<NoticeQueue>();
+    NoticeQueue* raw = queue.get();
+    for (int notice = 0; notice < 3; ++notice) {
+        raw->post([&, notice] {
+            std::lock_guard<std::mutex> lock(mutex);
+            order.push_back(notice);
+        });
+        raw->post([] { throw Utilities::Exception("a failing notice"); });
+    }
+    // The last holder of the queue is a notice: the queue goes on its own thread.
+    raw->post([&, holder = std::move(queue)]() mutable {
+        holder.reset();
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return released; }));
+    EXPECT_THAT(order, ::testing::ElementsAre(0, 1, 2));
+}
+
+} // namespace
