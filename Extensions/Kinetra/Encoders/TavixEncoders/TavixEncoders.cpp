@@ -26,11 +26,14 @@ std::mutex& dispatchMutex()
     return mutex;
 }
 
-template <typename T> T readSetting(const std::shared_ptr<Utilities::IProperties>& properties, const char* key)
+// The setting's value; `fallback` when there is no property system or the key is not declared,
+// 0 (false) for a value that does not convert.
+template <typename T>
+T readSetting(const std::shared_ptr<Utilities::IProperties>& properties, const char* key, T fallback = T{})
 {
+    if (!properties || !properties->doesPropertyExist(key))
+        return fallback;
     T value{};
-    if (!properties)
-        return value;
     try {
         Cxx::Internal::fromString<T>()(value, properties->getPropertyValue(key));
     } catch (const std::exception& error) {
@@ -105,16 +108,17 @@ void TavixEncoders::initialize()
     m_codecInfo = m_config.codec;
     m_consumer = [this](const EncodeResultElement& element) { encodedImageElementCallback(element); };
 
+    // Without the settings the declared defaults apply.
     ThreadUsage usage;
-    usage.threads = readSetting<unsigned int>(m_config.properties, kThreadsKey);
-    usage.maxAutoThreads = readSetting<unsigned int>(m_config.properties, kMaxAutoThreadsKey);
-    usage.maxThreads = readSetting<unsigned int>(m_config.properties, kMaxThreadsKey);
+    usage.threads = readSetting<unsigned int>(m_config.properties, kThreadsKey, usage.threads);
+    usage.maxAutoThreads = readSetting<unsigned int>(m_config.properties, kMaxAutoThreadsKey, usage.maxAutoThreads);
+    usage.maxThreads = readSetting<unsigned int>(m_config.properties, kMaxThreadsKey, usage.maxThreads);
     const auto codec = Cxx::getParser<LegacyProtocol::ImageCodec>().fromString(m_config.codec.name);
 
     m_pool = std::make_shared<ThreadedEncoder>(m_consumer, usage, codec, kInitialQuality, false,
                                                m_trackers->statsNode());
     m_pool->setQualityFactor(int(kInitialQuality));
-    m_pool->setQualityBoost(readSetting<bool>(m_config.properties, kForceQualityBoostKey));
+    m_pool->setQualityBoost(readSetting<bool>(m_config.properties, kForceQualityBoostKey, true));
 
     if (m_config.properties && m_config.properties->doesPropertyExist(kForceQualityBoostKey)) {
         std::weak_ptr<BoostLink> link = m_boostLink;
@@ -175,7 +179,7 @@ void TavixEncoders::setQuality(unsigned int quality)
 {
     if (m_pool)
         m_pool->setQualityFactor(static_cast<int>(std::min(quality, 100u)));
-    if (!readSetting<bool>(m_config.properties, kLegacyQualityKey))
+    if (!readSetting<bool>(m_config.properties, kLegacyQualityKey, true))
         applyBoost(quality < 26 || quality > 74);
 }
 

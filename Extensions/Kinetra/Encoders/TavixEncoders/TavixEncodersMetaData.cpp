@@ -2,6 +2,8 @@
 
 #include "TavixEncoders.h"
 
+#include "Extensions/Kinetra/TavixDecoders/TavixDecoderMetaData.h"
+
 #include "Properties/IProperties.h"
 #include "receiver/extensions/ISystemInterface.h"
 #include "utilities/Exception.h"
@@ -36,17 +38,15 @@ bool TavixEncodersMetaData::isSupported(ISystemInterface* system) const
     return properties->getPropertyValue(kSupportCheckKey) != "Off";
 }
 
+// The encoder makes exactly what the built-in decoder reads, from the frames it gives out.
 std::vector<MediaOptions> TavixEncodersMetaData::supportedInputs() const
 {
-    return {MediaOptions{{PixelLayout::BGRA}, {ComponentBits::Bits_8}, {MediaId::Any}}};
+    return TavixDecoderMetaData().supportedOutputs();
 }
 
 std::vector<EncoderOptions> TavixEncodersMetaData::supportedEncodeFormats() const
 {
-    return {
-        EncoderOptions({"Tavix3", "Tavix2", "Move"}, {ComponentBits::Bits_8}, {ChromaSampling::Chroma_444}, false),
-        EncoderOptions({"JPEGLS1", "RAW"}, {ComponentBits::Bits_8}, {ChromaSampling::Chroma_444}, true),
-    };
+    return TavixDecoderMetaData().supportedEncodeFormats();
 }
 
 IScreenEncoderPtr TavixEncodersMetaData::createEncoder(EncoderConfig config) const

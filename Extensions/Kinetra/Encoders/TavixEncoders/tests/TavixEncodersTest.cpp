@@ -212,6 +212,8 @@ TEST(TavixEncodersTest, ThreadCountsAndRefusedConfigurations)
         TavixEncoders encoder(encoderConfig("Tavix3", settings(c.values)));
         EXPECT_EQ(encoder.workerCount(), c.workers) << c.name;
     }
+    // Without a property system the declared defaults apply.
+    EXPECT_EQ(TavixEncoders(encoderConfig("RAW", nullptr)).workerCount(), std::min(hardware, 16u));
     EXPECT_EQ(Encoders::ThreadedEncoder::workersFor({4, 16, 2}, 8), 2u);
     EXPECT_EQ(Encoders::ThreadedEncoder::workersFor({0, 16, 32}, 24), 16u);
     EXPECT_EQ(Encoders::ThreadedEncoder::workersFor({0, 16, 32}, 8), 8u);
