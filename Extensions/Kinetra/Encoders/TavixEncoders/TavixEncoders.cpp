@@ -229,7 +229,7 @@ std::vector<Pipeline::EncodedData> TavixEncoders::encodeFrame(const IVideoFrameP
         return {};
     std::vector<Pipeline::EncodedData> result;
     {
-        Timed all(tracker(TavixEncoderStats::AllEncode));
+        auto all = std::make_unique<Timed>(tracker(TavixEncoderStats::AllEncode));
         {
             std::lock_guard<std::mutex> lock(dispatchMutex());
             m_frameData.clear();
@@ -284,6 +284,7 @@ std::vector<Pipeline::EncodedData> TavixEncoders::encodeFrame(const IVideoFrameP
         if (m_failedChunks != 0)
             LOG_ERROR("TavixEncoders::encodeFrame - " << m_failedChunks << " of " << m_chunkCount
                                                       << " chunks of the frame could not be encoded");
+        all.reset();
         result = m_frameData;
     }
     return result;

@@ -294,6 +294,23 @@ TEST(TavixEncodersTest, QueuedJobsCompleteWhenThePoolGoes)
     EXPECT_EQ(consumed.load(), 1);
 }
 
+// A quality change reaches the worker before its next job, never during one.
+TEST(TavixEncodersTest, QualityChangeAppliesFromTheNextJob)
+{
+    std::vector<std::uint32_t> sizes;
+    Encoders::ThreadedEncoder pool([&](const Encoders::EncodeResultElement& element) { sizes.push_back(element.size); },
+                                   ThreadUsage{1, 16, 32}, LegacyProtocol::Tavix2, 10, false, nullptr);
+    const IVideoFramePtr frame = makeFrame(Testing::photoImage(256, 128));
+    std::promise<std::shared_ptr<Encoders::FrameMapping>> mapped;
+    mapped.set_value(std::make_shared<Encoders::FrameMapping>(frame));
+    const auto mapping = mapped.get_future().share();
+    pool.submitJob({{0, 0, 256, 128}, mapping}).get();
+    pool.setQualityFactor(100);
+    pool.submitJob({{0, 0, 256, 128}, mapping}).get();
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_GT(sizes[1], sizes[0] * 2);
+}
+
 TEST(TavixEncodersMetaDataTest, DescriptionChecksAndBuiltIn)
 {
     const Encoders::TavixEncodersMetaData meta;
