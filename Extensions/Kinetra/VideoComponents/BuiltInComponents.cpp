@@ -1,5 +1,6 @@
 #include "BuiltInComponents.h"
 
+#include "Extensions/Kinetra/Encoders/TavixEncoders/TavixEncodersMetaData.h"
 #include "Extensions/Kinetra/H264/FFMPEGDecoderMetaData.h"
 #include "Extensions/Kinetra/ImageProcessors/SoftwareCRCDifferencerMetaData.h"
 #include "Extensions/Kinetra/ImageProcessors/SoftwareDifferencerMetaData.h"
@@ -14,6 +15,7 @@ BuiltInComponents BuiltInComponents::standard()
     BuiltInComponents builtIns;
     builtIns.decoders.push_back([] { return std::make_shared<TavixDecoderMetaData>(); });
     builtIns.decoders.push_back([] { return std::make_shared<FFMPEGDecoderMetaData>(); });
+    builtIns.encoders.push_back([] { return std::make_shared<Encoders::TavixEncodersMetaData>(); });
     builtIns.imageProcessors.push_back([] { return std::make_shared<SoftwareResizerMetaData>(); });
     builtIns.imageProcessors.push_back([] { return std::make_shared<SoftwareRotatorMetaData>(); });
     builtIns.imageProcessors.push_back([] { return std::make_shared<SoftwareDifferencerMetaData>(); });

@@ -31,8 +31,8 @@ public:
         : config(std::move(config_)), inputs(std::move(inputs_))
     {
     }
-    const EncoderConfig& getConfig() override { return config; }
-    std::vector<MediaInfo> inputFormats() override { return inputs; }
+    const EncoderConfig& getConfig() const override { return config; }
+    std::vector<MediaInfo> inputFormats() const override { return inputs; }
 
     EncoderConfig config;
     std::vector<MediaInfo> inputs;

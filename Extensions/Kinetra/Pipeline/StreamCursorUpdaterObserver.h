@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ICursorUpdaterObserver.h"
+
+#include "Extensions/Kinetra/VideoProtocol/ConnectionHolder.h"
+#include "core/LegacyProtocol/LegacyProtocolTypes.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+namespace Pipeline {
+
+// The base of the stream protocols' cursor observers on the sending side: converts each shape to
+// the legacy record (the overflow cursor for shapes too large to send), hands position and shape
+// to the protocol, and reports every failure to the connection instead of throwing into the
+// cursor updater's thread (a lost or closed connection with recommendation 2, anything else 0).
+//
+// Called on the cursor updater's thread; requestCursorUpdate from any thread.
+class StreamCursorUpdaterObserver : public ICursorUpdaterObserver {
+public:
+    static constexpr const char* kMaxCursorSizeKey = "Compatibility.Cursor.MaxCursorSize";
+    // Bytes one unit of the setting stands for.
+    static constexpr std::uint64_t kBytesPerSizeUnit = 993;
+    static constexpr std::uint32_t kDefaultMaxSize = 2048 * 993;
+
+    // Throws Utilities::Exception "StreamCursorUpdaterObserver needs a valid connection" without
+    // a connection. With the connection's properties the limit is 993 times the setting, held at
+    // the largest 32-bit value instead of wrapping.
+    explicit StreamCursorUpdaterObserver(ConnectionHolder connection);
+
+    void onCursorMoved(const Utilities::Geometry::PointT<int>& position) override;
+    void onCursorChanged(const CursorShapeData& shape) override;
+    void onCodecsChanged(const std::vector<unsigned long>&) override {}
+    bool requiresCursorUpdate() override;
+    void requestCursorUpdate() override;
+
+    virtual void cursorMovedAction(const Utilities::Geometry::PointT<int>& position) = 0;
+    virtual void cursorChangedAction(LegacyProtocol::ICursorShapeData shape) = 0;
+    virtual unsigned int maxCursorSize() const;
+
+    // 993 times the setting's value, without 32-bit wrap.
+    static std::uint32_t maxSizeFor(std::uint32_t setting);
+
+protected:
+    void guarded(const std::function<void()>& call);
+
+    std::atomic<bool> m_cursorUpdateRequested{true};
+    std::uint32_t m_maxSize = kDefaultMaxSize;
+    ConnectionHolder m_connection;
+};
+
+} // namespace Pipeline
