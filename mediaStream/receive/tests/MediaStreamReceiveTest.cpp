@@ -472,7 +472,12 @@ TEST_F(MediaStreamReceiveTest, TheRateAdapterClampsToTheFrameRateBoundsAndSendsO
     };
     createAll();
     control()->startAllStreams(kSession, false);
-    std::size_t sent = 0;
+    // The video stream's graph was begun without a decoder: its rate controller set the sender's
+    // capture rate once (its adapter found no change to send), and its video source stays; the
+    // recording one takes its place.
+    std::size_t sent = 1;
+    EXPECT_TRUE(streams().waitForCall("video.setCaptureRate", sent));
+    Crestal::CrestalRegistry::instance()->remove(Crestal::CrestalRegistry::getIdName(kSession, "MorvelVideoSource"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto settings = useBounds(c.minimum, c.maximum);
