@@ -21,7 +21,7 @@ bool H264FrameQueue::enqueueFrame(std::shared_ptr<H264FrameData> frame)
         return false;
     }
     const int length = frame->bytes.size() > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(frame->bytes.size());
-    frame->pFrame = m_parser.isPFrame(m_parser.parseNals(frame->bytes.data(), length));
+    frame->pFrame = m_parser.isPFrame(frame->bytes.data(), length);
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_awaitKeyFrame) {
         if (frame->pFrame) {

@@ -51,4 +51,28 @@ bool H264NalParser::isIDRFrame(const std::vector<NalData>& nals) const
     return false;
 }
 
+bool H264NalParser::isPFrame(const unsigned char* data, int length) const
+{
+    if (!data) {
+        return true;
+    }
+    int count = 0;
+    int firstTypes[3] = {0, 0, 0};
+    bool idrSlice = false;
+    for (int i = 0; i + 5 <= length; ++i) {
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 0 && data[i + 3] == 1) {
+            const int type = data[i + 4] & 0x1F;
+            if (count < 3) {
+                firstTypes[count] = type;
+            }
+            ++count;
+            idrSlice = idrSlice || type == 5;
+        }
+    }
+    if (count == 3 && firstTypes[0] == 7 && firstTypes[1] == 8 && firstTypes[2] == 1) {
+        return false;
+    }
+    return !idrSlice;
+}
+
 } // namespace MediaStream

@@ -24,6 +24,8 @@ public:
     // A frame with an IDR slice, or exactly [SPS, PPS, non-IDR slice] (the sender's recovery point).
     bool isIDRFrame(const std::vector<NalData>& nals) const;
     bool isPFrame(const std::vector<NalData>& nals) const { return !isIDRFrame(nals); }
+    // isPFrame(parseNals(data, length)) in the same single scan, without making the list.
+    bool isPFrame(const unsigned char* data, int length) const;
 };
 
 } // namespace MediaStream

@@ -10,6 +10,9 @@ namespace MediaStream {
 namespace {
 // Even, so every strip but the last starts on a chroma row.
 constexpr int kStripRows = 16;
+// One row of a transparent alpha plane, read again for every row (a step of 0), so that the
+// alpha goes in with the colour in one pass; other alphas take a second pass a strip at a time.
+constexpr int kAlphaRow = 8192;
 
 void setAlpha(std::uint8_t* row0, int step, int width, int rows, std::uint8_t alpha)
 {
@@ -36,6 +39,14 @@ bool convertYuv420ToBgra(const std::uint8_t* y, int yStep, const std::uint8_t* c
     const int chromaWidth = (width + 1) / 2;
     if (yStep < width || cbStep < chromaWidth || crStep < chromaWidth || bgraStep / 4 < width) {
         return false;
+    }
+    if (alpha == 255) {
+        return libyuv::I420ToARGB(y, yStep, cb, cbStep, cr, crStep, bgra, bgraStep, width, height) == 0;
+    }
+    if (alpha == 0 && width <= kAlphaRow) {
+        static const std::uint8_t transparentRow[kAlphaRow] = {};
+        return libyuv::I420AlphaToARGB(y, yStep, cb, cbStep, cr, crStep, transparentRow, 0, bgra, bgraStep, width,
+                                       height, 0) == 0;
     }
     for (int top = 0; top < height; top += kStripRows) {
         const int rows = height - top < kStripRows ? height - top : kStripRows;

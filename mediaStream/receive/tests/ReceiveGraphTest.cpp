@@ -77,6 +77,9 @@ TEST(H264FrameQueue, ClassifiesFramesByTheirUnits)
         H264FrameQueue queue(4);
         ASSERT_TRUE(queue.enqueueFrame(frameOf(c.bytes, 1)));
         EXPECT_EQ(queue.popFrame(false)->pFrame, c.pFrame) << testing::PrintToString(c.bytes);
+        H264NalParser parser;
+        const int n = static_cast<int>(c.bytes.size());
+        EXPECT_EQ(parser.isPFrame(parser.parseNals(c.bytes.data(), n)), c.pFrame);
     }
     H264NalParser parser;
     const Unit bytes = nalUnits({7, 8, 5});
