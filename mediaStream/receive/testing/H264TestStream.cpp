@@ -5,6 +5,8 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <libyuv/convert_argb.h>
+
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -116,6 +118,27 @@ std::vector<Yuv420Picture> decodeH264(const std::vector<std::vector<std::uint8_t
     av_packet_free(&packet);
     avcodec_free_context(&context);
     return pictures;
+}
+
+std::vector<std::uint8_t> sideBySideBgra(const std::vector<const Yuv420Picture*>& pictures)
+{
+    if (pictures.empty()) {
+        return {};
+    }
+    const int w = pictures[0]->width;
+    const int h = pictures[0]->height;
+    const int step = 4 * w * static_cast<int>(pictures.size());
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(step) * h);
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const std::uint8_t* y = pictures[i]->bytes.data();
+        const std::uint8_t* cb = y + w * h;
+        const std::uint8_t* cr = cb + (w / 2) * (h / 2);
+        libyuv::I420ToARGB(y, w, cb, w / 2, cr, w / 2, out.data() + 4 * w * i, step, w, h);
+    }
+    for (std::size_t i = 3; i < out.size(); i += 4) {
+        out[i] = 0;
+    }
+    return out;
 }
 
 std::vector<std::uint8_t> withTrailer(const std::vector<std::uint8_t>& unit, std::int32_t x, std::int32_t y,

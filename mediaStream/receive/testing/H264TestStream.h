@@ -20,6 +20,10 @@ std::vector<std::vector<std::uint8_t>> encodeH264(int width, int height, int fra
 // ffmpeg's own decode of a sequence of units, one picture per unit (the reference for the graph).
 std::vector<Yuv420Picture> decodeH264(const std::vector<std::vector<std::uint8_t>>& units);
 
+// The BGRA picture (alpha 0) of pictures of one size placed side by side, left to right, each
+// converted by libyuv (the reference for the graph's conversion).
+std::vector<std::uint8_t> sideBySideBgra(const std::vector<const Yuv420Picture*>& pictures);
+
 // A unit of a sliced stream: the slice's bytes followed by its 32-byte trailer.
 std::vector<std::uint8_t> withTrailer(const std::vector<std::uint8_t>& unit, std::int32_t x, std::int32_t y,
                                       std::uint32_t width, std::uint32_t height, std::uint32_t index,

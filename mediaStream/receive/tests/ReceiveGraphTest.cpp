@@ -16,13 +16,12 @@
 #include "mediaStream/receive/RateController.h"
 #include "mediaStream/receive/RateObserverT.h"
 #include "mediaStream/receive/SlicedVideoSourceAdapter.h"
+#include "mediaStream/receive/testing/DecodingConsumerFactory.h"
 #include "mediaStream/receive/testing/H264TestStream.h"
 #include "mediaStream/receive/testing/TestH264Decoder.h"
 #include "utilities/Exception.h"
 #include "utilities/testing/LogCapture.h"
 #include "utilities/Math/SampleWindowMovingAverage.h"
-
-#include <libyuv/convert_argb.h>
 
 #include <gtest/gtest.h>
 
@@ -326,18 +325,6 @@ public:
 
 const MirFormat kYuv(mirYUV420, MirType::UINT8, MirLayout::PLANAR, MirAlignment::ALIGN1, MirInterlace::PROGRE);
 
-void referenceBgra(const std::uint8_t* yuv, int w, int h, std::uint8_t* out, int outStep)
-{
-    const std::uint8_t* cb = yuv + w * h;
-    const std::uint8_t* cr = cb + (w / 2) * (h / 2);
-    libyuv::I420ToARGB(yuv, w, cb, w / 2, cr, w / 2, out, outStep, w, h);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            out[y * outStep + 4 * x + 3] = 0;
-        }
-    }
-}
-
 using ImageConverterTest = MorvelOpen;
 
 TEST_F(ImageConverterTest, ConvertsYuv420PassesNaturalBgraAndRefusesTheRest)
@@ -349,8 +336,8 @@ TEST_F(ImageConverterTest, ConvertsYuv420PassesNaturalBgraAndRefusesTheRest)
     for (std::uint32_t i = 0; i < yuv->getBufferSize(0); ++i) {
         yuv->getData()[i] = static_cast<std::uint8_t>(i * 7 + (i >> 11));
     }
-    std::vector<std::uint8_t> expected(1920 * 1080 * 4);
-    referenceBgra(yuv->getData(), 1920, 1080, expected.data(), 7680);
+    Testing::Yuv420Picture picture{1920, 1080, Unit(yuv->getData(), yuv->getData() + yuv->getBufferSize(0))};
+    const Unit expected = Testing::sideBySideBgra({&picture});
     {
         Collecting out;
         converter->process("in", {yuv}, out);
@@ -418,17 +405,6 @@ public:
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
-};
-
-// The product's factory with a decoder.
-class DecodingFactory : public ConsumerFactoryBase {
-public:
-    Morvel::Task* createDecoder(const std::string& name, int) override
-    {
-        auto* task = new RateObserverT<Testing::TestH264Decoder>("mfxdecoder" + name);
-        appendTask(task);
-        return task;
-    }
 };
 
 class ReceiveGraphTest : public testing::Test {
@@ -499,7 +475,7 @@ protected:
     }
 
     Utilities::Testing::LogCapture m_log{Utilities::Log::DEBUG};
-    DecodingFactory m_factory;
+    Testing::DecodingConsumerFactory m_factory;
 };
 
 std::vector<Unit> bgraPictures(const std::vector<Testing::Yuv420Picture>& left,
@@ -507,15 +483,7 @@ std::vector<Unit> bgraPictures(const std::vector<Testing::Yuv420Picture>& left,
 {
     std::vector<Unit> out;
     for (std::size_t n = 0; n < left.size(); ++n) {
-        const int w = left[n].width;
-        const int h = left[n].height;
-        const int total = right ? 2 * w : w;
-        Unit picture(static_cast<std::size_t>(total) * h * 4);
-        referenceBgra(left[n].bytes.data(), w, h, picture.data(), total * 4);
-        if (right) {
-            referenceBgra((*right)[n].bytes.data(), w, h, picture.data() + 4 * w, total * 4);
-        }
-        out.push_back(std::move(picture));
+        out.push_back(right ? Testing::sideBySideBgra({&left[n], &(*right)[n]}) : Testing::sideBySideBgra({&left[n]}));
     }
     return out;
 }
