@@ -16,6 +16,7 @@
 #include "mediaStream/receive/RateController.h"
 #include "mediaStream/receive/RateObserverT.h"
 #include "mediaStream/receive/SlicedVideoSourceAdapter.h"
+#include "mediaStream/receive/VideoRendererAdapter.h"
 #include "mediaStream/receive/testing/DecodingConsumerFactory.h"
 #include "mediaStream/receive/testing/H264TestStream.h"
 #include "mediaStream/receive/testing/TestH264Decoder.h"
@@ -368,6 +369,89 @@ TEST_F(ImageConverterTest, ConvertsYuv420PassesNaturalBgraAndRefusesTheRest)
     EXPECT_EQ(converter->refusedImages(), 3u);
 }
 
+// ---- renderer adapter, video source, slice bookkeeping --------------------------------------
+
+class SizesAndFrames : public IVideoStreamObserver {
+public:
+    explicit SizesAndFrames(std::vector<std::string>& calls, std::string name) : m_calls(calls), m_name(std::move(name))
+    {
+    }
+    void onUpdateDataFormat(int w, int h) override
+    {
+        m_calls.push_back(m_name + " size " + std::to_string(w) + "x" + std::to_string(h));
+    }
+    void onUpdateData(const void*, int size) override { m_calls.push_back(m_name + " data " + std::to_string(size)); }
+
+private:
+    std::vector<std::string>& m_calls;
+    std::string m_name;
+};
+
+using RendererAdapterTest = MorvelOpen;
+
+TEST_F(RendererAdapterTest, TellsTheSizeFirstAfterEveryStartAndOnChangesInNameOrder)
+{
+    RateObserverParams p{"vidrendR", 1, nullptr, nullptr};
+    auto* renderer = own(new VideoRendererAdapter(&p));
+    std::vector<std::string> calls;
+    renderer->registerObserver("b", std::make_shared<SizesAndFrames>(calls, "b"));
+    renderer->registerObserver("a", std::make_shared<SizesAndFrames>(calls, "a"));
+    renderer->registerObserver("a", std::make_shared<SizesAndFrames>(calls, "duplicate"));
+    const MirFormat bgra = ImageConverterBGRA::bgraFormat();
+    auto show = [&](std::uint32_t w, std::uint32_t h) {
+        Collecting out;
+        renderer->process("in", {new Media_Image_Raw(w, h, bgra)}, out);
+        EXPECT_EQ(out.medias.size(), 1u);
+    };
+    renderer->commence();
+    show(8, 4);
+    show(8, 4);
+    show(4, 2);
+    renderer->commence();
+    show(4, 2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a size 8x4", "b size 8x4", "a data 128", "b data 128", "a data 128",
+                                               "b data 128", "a size 4x2", "b size 4x2", "a data 32", "b data 32",
+                                               "a size 4x2", "b size 4x2", "a data 32", "b data 32"}));
+    EXPECT_EQ(renderer->getObserver("missing"), nullptr);
+    renderer->unregisterObserver("missing");
+    renderer->unregisterAllObservers();
+    show(4, 2); // no observer: the image still goes on
+    EXPECT_EQ(renderer->renderedCount(), 2u);
+}
+
+class CountingSourceTask : public IMorvelVideoSourceObserver {
+public:
+    void notifyOfRemoval() override { ++removals; }
+    void onHandleMedia(const std::vector<unsigned char>&) override { ++units; }
+    void notifyCaptureRate(int rate) override { lastRate = rate; }
+    int removals = 0, units = 0, lastRate = 0;
+};
+
+TEST(MorvelVideoSource, ForwardsToItsTasksAndTellsThemWhenItLetsGo)
+{
+    MorvelVideoSource source;
+    CountingSourceTask first, second;
+    source.handleMedia({1}); // nobody listens: dropped
+    source.registerObserver("VideoSourceAdapter", &first);
+    source.registerObserver("VideoSourceAdapter", &second); // duplicate: the first stays
+    source.handleMedia({1, 2});
+    source.notifyCaptureRate(24);
+    EXPECT_EQ(first.units, 1);
+    EXPECT_EQ(first.lastRate, 24);
+    EXPECT_EQ(second.units, 0);
+    source.unregisterObserver("other"); // not registered: nobody is told
+    EXPECT_EQ(first.removals, 0);
+    source.unregisterObserver("VideoSourceAdapter");
+    EXPECT_EQ(first.removals, 1);
+    source.handleMedia({1});
+    EXPECT_EQ(first.units, 1);
+    source.registerObserver("x", &second);
+    source.removeObserver(&second);
+    source.handleMedia({1});
+    EXPECT_EQ(second.units, 0);
+    EXPECT_EQ(second.removals, 0);
+}
+
 // ---- the whole graph -----------------------------------------------------------------------
 
 class RecordingVideo : public IVideoStreamObserver {
@@ -582,6 +666,35 @@ TEST_F(ReceiveGraphTest, HostileTrailersAreDroppedBeforeAnythingIsRead)
     const auto rightPictures = Testing::decodeH264(right);
     feed(slicedUnits(left, right, 64, 48), *video);
     EXPECT_TRUE(video->frames == bgraPictures(leftPictures, &rightPictures));
+}
+
+TEST_F(ReceiveGraphTest, SliceBookkeepingFollowsTheFrameNumbers)
+{
+    const auto left = Testing::encodeH264(64, 48, 2, 2, 0);
+    m_factory.createMediaPipeline("vs", std::make_shared<RecordingVideo>(), kSession, 2);
+    startGraph();
+    auto* adapter = task<SlicedVideoSourceAdapter>("videosourceadapter");
+    auto* reassembler = task<FrameReassembler>("framereassembler");
+    ASSERT_TRUE(adapter && reassembler);
+    auto slice = [&](std::uint32_t index, std::uint32_t frame) {
+        source()->handleMedia(Testing::withTrailer(left[0], 64 * index, 0, 64, 48, index, frame));
+    };
+    slice(0, 0);
+    EXPECT_FALSE(reassembler->geometryInitialized());
+    slice(1, 0); // frame 0 complete: the geometry is told
+    EXPECT_TRUE(reassembler->geometryInitialized());
+    EXPECT_EQ(adapter->currentFrame(), 1u);
+    EXPECT_EQ(adapter->completedTally(), 2u);
+    EXPECT_EQ(reassembler->frameWidth(), 128);
+    slice(0, 1);
+    slice(1, 1);
+    EXPECT_EQ(adapter->completedTally(), 4u);
+    EXPECT_EQ(adapter->currentFrame(), 2u);
+    slice(1, 7); // another frame: the bookkeeping starts again from it
+    EXPECT_EQ(adapter->currentFrame(), 7u);
+    EXPECT_EQ(adapter->receivedMask(), 2u);
+    EXPECT_EQ(adapter->completedTally(), 0u);
+    EXPECT_EQ(m_log.linesWith("slice/frame mismatch").size(), 1u);
 }
 
 TEST_F(ReceiveGraphTest, AGeometryThatDoesNotTileTheFrameLeavesTheRestBlack)
