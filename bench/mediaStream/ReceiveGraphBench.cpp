@@ -66,6 +66,25 @@ public:
     long pushed = 0;
 };
 
+// Runs the step 20 times to reach steady state, then as the benchmark asks, counting the heap
+// allocations a frame.
+template <typename Step>
+void measureFrames(benchmark::State& state, Step step)
+{
+    for (int i = 0; i < 20; ++i) {
+        step();
+    }
+    Bench::HeapAllocationCounter allocations;
+    long frames = 0;
+    for (auto _ : state) {
+        step();
+        ++frames;
+    }
+    if (Bench::HeapAllocationCounter::available()) {
+        state.counters["allocsPerFrame"] = static_cast<double>(allocations.allocations()) / frames;
+    }
+}
+
 void BM_LibyuvI420ToARGB_1080p(benchmark::State& state)
 {
     std::vector<std::uint8_t> yuv(kW * kH * 3 / 2);
@@ -109,18 +128,7 @@ void BM_ReassembleStripsToBgra_1080p(benchmark::State& state)
             }
             reassembler->process("in", medias, sink);
         };
-        for (int i = 0; i < 20; ++i) {
-            once();
-        }
-        Bench::HeapAllocationCounter allocations;
-        long frames = 0;
-        for (auto _ : state) {
-            once();
-            ++frames;
-        }
-        if (Bench::HeapAllocationCounter::available()) {
-            state.counters["allocsPerFrame"] = static_cast<double>(allocations.allocations()) / frames;
-        }
+        measureFrames(state, once);
         for (auto* strip : strips) {
             Morvel::endMediaUsage(strip);
         }
@@ -143,18 +151,7 @@ void BM_ConverterYuvToBgra_1080p(benchmark::State& state)
             _mediaBeginUsage(picture);
             converter->process("in", medias, sink);
         };
-        for (int i = 0; i < 20; ++i) {
-            once();
-        }
-        Bench::HeapAllocationCounter allocations;
-        long frames = 0;
-        for (auto _ : state) {
-            once();
-            ++frames;
-        }
-        if (Bench::HeapAllocationCounter::available()) {
-            state.counters["allocsPerFrame"] = static_cast<double>(allocations.allocations()) / frames;
-        }
+        measureFrames(state, once);
         Morvel::endMediaUsage(picture);
         Morvel::destroy(converter);
     }

@@ -2,6 +2,7 @@
 
 #include "mediaStream/Morvel/Media_Image_Raw.h"
 #include "mediaStream/Morvel/Output.h"
+#include "mediaStream/receive/PushMedia.h"
 #include "mediaStream/receive/ImageConverterBGRA.h"
 #include "mediaStream/receive/RateObserverT.h"
 #include "mediaStream/receive/Yuv420ToBgra.h"
@@ -106,13 +107,7 @@ bool FrameReassembler::process(const std::string&, const std::vector<Morvel::Med
         Crell::Mutex::Guard guard(*m_geometryLock);
         frame = reassembleFrame(medias);
     }
-    try {
-        output.push("out", "image", frame);
-    } catch (...) {
-        Morvel::endMediaUsage(frame);
-        throw;
-    }
-    Morvel::endMediaUsage(frame);
+    pushAndRelease(output, "out", "image", frame);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "mediaStream/Morvel/Media_Image_Raw.h"
 #include "mediaStream/Morvel/Output.h"
+#include "mediaStream/receive/PushMedia.h"
 #include "mediaStream/receive/Yuv420ToBgra.h"
 #include "utilities/Log/LogStream.h"
 
@@ -58,8 +59,7 @@ bool ImageConverterBGRA::process(const std::string&, const std::vector<Morvel::M
     const MirAlignment natural = Media_Image_Raw::getMaxNaturalAlignment(w, out);
     if (std::strcmp(in.meaning, mirBGRA) == 0 && in.type == MirType::UINT8 && in.layout == MirLayout::PIXEL &&
         in.alignment == natural && in.interlace == MirInterlace::PROGRE && in.bitDepth == MirBitDepth::BDDEF) {
-        output.push("out", "image", input);
-        Morvel::endMediaUsage(input);
+        pushAndRelease(output, "out", "image", input);
         return true;
     }
     if (!isConvertibleYuv420(*input)) {
@@ -107,13 +107,7 @@ bool ImageConverterBGRA::process(const std::string&, const std::vector<Morvel::M
         std::memcpy(data + static_cast<std::size_t>(eh) * outStep, data + static_cast<std::size_t>(eh - 1) * outStep,
                     4 * w);
     }
-    try {
-        output.push("out", "image", image);
-    } catch (...) {
-        Morvel::endMediaUsage(image);
-        throw;
-    }
-    Morvel::endMediaUsage(image);
+    pushAndRelease(output, "out", "image", image);
     return true;
 }
 

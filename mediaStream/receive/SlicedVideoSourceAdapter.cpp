@@ -2,6 +2,7 @@
 
 #include "mediaStream/Morvel/Morvel.h"
 #include "mediaStream/Morvel/Output.h"
+#include "mediaStream/receive/PushMedia.h"
 #include "mediaStream/receive/Media_Video.h"
 #include "mediaStream/receive/RateObserverT.h"
 #include "utilities/Log/LogStream.h"
@@ -191,14 +192,7 @@ bool SlicedVideoSourceAdapter::produce(Morvel::Output& output)
         }
         more = queue->getQueueSize() > 0;
         const auto size = static_cast<std::uint32_t>(frame->bytes.size() - FrameSlice::kTrailerSize);
-        Media_Video* media = new Media_Video(frame->bytes.data(), size);
-        try {
-            output.push("out", frame->name, media);
-        } catch (...) {
-            Morvel::endMediaUsage(media);
-            throw;
-        }
-        Morvel::endMediaUsage(media);
+        pushAndRelease(output, "out", frame->name, new Media_Video(frame->bytes.data(), size));
     }
     if (more) {
         scheduleNextProduction();

@@ -2,6 +2,7 @@
 
 #include "mediaStream/Morvel/Media_Image_Raw.h"
 #include "mediaStream/Morvel/Output.h"
+#include "mediaStream/receive/PushMedia.h"
 #include "mediaStream/receive/RateObserverT.h"
 #include "utilities/Log/LogStream.h"
 
@@ -52,13 +53,7 @@ bool VideoRendererAdapter::process(const std::string&, const std::vector<Morvel:
             entry.second->onUpdateData(image->getBuffer(0), static_cast<int>(image->getBufferSize(0)));
         }
     }
-    try {
-        output.push("out", "image", medias[0]);
-    } catch (...) {
-        Morvel::endMediaUsage(medias[0]);
-        throw;
-    }
-    Morvel::endMediaUsage(medias[0]);
+    pushAndRelease(output, "out", "image", medias[0]);
     ++m_rendered;
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "mediaStream/Morvel/Morvel.h"
 #include "mediaStream/Morvel/Output.h"
+#include "mediaStream/receive/PushMedia.h"
 #include "mediaStream/receive/Media_Video.h"
 #include "mediaStream/receive/RateObserverT.h"
 #include "utilities/Log/LogStream.h"
@@ -99,14 +100,8 @@ bool VideoSourceAdapter::produce(Morvel::Output& output)
         return true;
     }
     const int left = m_queue->getQueueSize();
-    Media_Video* media = new Media_Video(frame->bytes.data(), static_cast<std::uint32_t>(frame->bytes.size()));
-    try {
-        output.push("out", "video", media);
-    } catch (...) {
-        Morvel::endMediaUsage(media);
-        throw;
-    }
-    Morvel::endMediaUsage(media);
+    pushAndRelease(output, "out", "video",
+                   new Media_Video(frame->bytes.data(), static_cast<std::uint32_t>(frame->bytes.size())));
     if (left > 0) {
         scheduleNextProduction();
     }

@@ -546,6 +546,14 @@ protected:
         }
         return nullptr;
     }
+    // A graph for that many slices, started, with its observer.
+    std::shared_ptr<RecordingVideo> startedGraph(unsigned int slices)
+    {
+        auto video = std::make_shared<RecordingVideo>();
+        m_factory.createMediaPipeline("vs", video, kSession, slices);
+        startGraph();
+        return video;
+    }
     // Feeds one unit set at a time, each after the picture of the one before has come.
     void feed(const std::vector<std::vector<Unit>>& frames, RecordingVideo& video)
     {
@@ -641,9 +649,7 @@ TEST_F(ReceiveGraphTest, HostileTrailersAreDroppedBeforeAnythingIsRead)
 {
     const auto left = Testing::encodeH264(64, 48, 3, 3, 0);
     const auto right = Testing::encodeH264(64, 48, 3, 3, 1);
-    auto video = std::make_shared<RecordingVideo>();
-    m_factory.createMediaPipeline("vs", video, kSession, 2);
-    startGraph();
+    const auto video = startedGraph(2);
     auto* adapter = task<SlicedVideoSourceAdapter>("videosourceadapter");
     ASSERT_NE(adapter, nullptr);
     const Unit hostile[] = {
@@ -671,8 +677,7 @@ TEST_F(ReceiveGraphTest, HostileTrailersAreDroppedBeforeAnythingIsRead)
 TEST_F(ReceiveGraphTest, SliceBookkeepingFollowsTheFrameNumbers)
 {
     const auto left = Testing::encodeH264(64, 48, 2, 2, 0);
-    m_factory.createMediaPipeline("vs", std::make_shared<RecordingVideo>(), kSession, 2);
-    startGraph();
+    const auto video = startedGraph(2);
     auto* adapter = task<SlicedVideoSourceAdapter>("videosourceadapter");
     auto* reassembler = task<FrameReassembler>("framereassembler");
     ASSERT_TRUE(adapter && reassembler);
@@ -701,9 +706,7 @@ TEST_F(ReceiveGraphTest, AGeometryThatDoesNotTileTheFrameLeavesTheRestBlack)
 {
     const auto left = Testing::encodeH264(64, 48, 2, 2, 0);
     const auto right = Testing::encodeH264(64, 48, 2, 2, 1);
-    auto video = std::make_shared<RecordingVideo>();
-    m_factory.createMediaPipeline("vs", video, kSession, 2);
-    startGraph();
+    const auto video = startedGraph(2);
     // Both slices claim the place (0, 0) and a 64 x 96 frame; the second row is never drawn.
     std::vector<std::vector<Unit>> frames;
     for (std::uint32_t n = 0; n < 2; ++n) {
