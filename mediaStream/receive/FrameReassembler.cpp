@@ -24,9 +24,21 @@ std::uint32_t checkedSlices(const RateObserverParams* params)
 } // namespace
 
 FrameReassembler::FrameReassembler(RateObserverParams* params)
-    : Morvel::Task(params ? params->name : std::string(), "FrameReassembler", false), m_slices(checkedSlices(params)),
-      m_geometryLock(params->geometryLock), m_placements(m_slices)
+    : Morvel::Task(params ? params->name : std::string(), "FrameReassembler", false)
 {
+    setExtraParameters(params);
+}
+
+FrameReassembler::FrameReassembler(const std::string& name) : Morvel::Task(name, "FrameReassembler", false) {}
+
+void FrameReassembler::setExtraParameters(RateObserverParams* params)
+{
+    if (m_slices != 0) {
+        throw std::string("FrameReassembler::setExtraParameters: the slices are set already");
+    }
+    m_slices = checkedSlices(params);
+    m_geometryLock = params->geometryLock;
+    m_placements.resize(m_slices);
     addOutputPin("out", "image", "Image_Raw");
     for (std::uint32_t i = 0; i < m_slices; ++i) {
         addInputPin("in", "image" + std::to_string(i), "Image_Raw");
@@ -47,7 +59,7 @@ void FrameReassembler::onGeometryChanged(std::shared_ptr<SlicedFrameGeometry> ge
 {
     LOG_DEBUG("FrameReassembler::onGeometryChanged");
     LOG_DEBUG("FrameReassembler::State::onGeometryChanged");
-    if (!geometry) {
+    if (!geometry || !m_geometryLock) {
         return;
     }
     Crell::Mutex::Guard guard(*m_geometryLock);
@@ -93,7 +105,7 @@ void FrameReassembler::onGeometryChanged(std::shared_ptr<SlicedFrameGeometry> ge
 
 bool FrameReassembler::process(const std::string&, const std::vector<Morvel::Media*>& medias, Morvel::Output& output)
 {
-    if (!m_sliceGeometryInitialized) {
+    if (!m_sliceGeometryInitialized || !m_geometryLock) {
         LOG_DEBUG("FrameReassembler::doProcess: slice geometry not set");
         for (std::size_t i = 0; i < medias.size() && i < m_slices; ++i) {
             if (medias[i]) {

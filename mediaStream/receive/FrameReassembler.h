@@ -24,6 +24,9 @@ public:
     static constexpr std::int32_t kMaxDimension = 8192;
 
     explicit FrameReassembler(RateObserverParams* params);
+    // Without slices or pins until setExtraParameters gives them (once).
+    explicit FrameReassembler(const std::string& name);
+    void setExtraParameters(RateObserverParams* params);
     ~FrameReassembler() override;
 
     void commence() override;
@@ -48,7 +51,7 @@ private:
     void placeSubframe(Media_Image_Raw* frame, Media_Image_Raw* slice, const Placement& at);
     void convertSubframe(Media_Image_Raw* frame, Media_Image_Raw* slice, const Placement& at);
 
-    std::uint32_t m_slices;
+    std::uint32_t m_slices = 0;
     std::atomic<bool> m_sliceGeometryInitialized{false};
     std::shared_ptr<SlicedFrameGeometry> m_geometry;
     std::int32_t m_frameWidth = 0;

@@ -14,11 +14,13 @@ std::shared_ptr<MorvelMediaConsumer> MorvelMediaConsumer::create(std::vector<Mor
     std::weak_ptr<MorvelVideoSource> source;
     auto* registry = Crestal::CrestalRegistry::instance();
     const std::string key = Crestal::CrestalRegistry::getIdName(sessionId, MorvelVideoSource::m_crestalName);
-    {
-        std::lock_guard<std::recursive_mutex> lock(registry->mutex());
-        if (registry->contains(key)) {
-            source = registry->get<MorvelVideoSource>(key);
-        }
+    std::lock_guard<std::recursive_mutex> lock(registry->mutex());
+    // Refused before a consumer exists: a refused one would destroy the graph it was handed.
+    if (registry->contains(Crestal::CrestalRegistry::getIdName(sessionId, m_crestalName))) {
+        throw Crestal::RegistryNotFoundException(m_crestalName + "::create - object already in registry.");
+    }
+    if (registry->contains(key)) {
+        source = registry->get<MorvelVideoSource>(key);
     }
     return Crestal::CrestalObjectT<MorvelMediaConsumer>::create(sessionId,
                                                                 new MorvelMediaConsumer(std::move(tasks), source));

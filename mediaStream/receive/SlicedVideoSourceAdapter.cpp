@@ -150,6 +150,7 @@ void SlicedVideoSourceAdapter::onHandleMedia(const std::vector<unsigned char>& u
     m_queues[index]->enqueueFrame(std::move(frame));
     const std::uint32_t processed = ++m_processed;
     if (s_verbose && processed % 30 == 0) {
+        LOG_DEBUG("SlicedVideoSourceAdapter::State::logDebugInfo - " << Morvel::mediaUsage2string());
         LOG_DEBUG("SlicedVideoSourceAdapter::State::logDebugInfo - " << Morvel::latencies2string(this));
         LOG_DEBUG("SlicedVideoSourceAdapter::State::logDebugInfo - " << Morvel::scheduler2string());
         LOG_DEBUG("SlicedVideoSourceAdapter::State::logDebugInfo - " << Morvel::threads2string());

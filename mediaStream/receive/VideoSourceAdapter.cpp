@@ -84,6 +84,7 @@ void VideoSourceAdapter::onHandleMedia(const std::vector<unsigned char>& unit)
     frame->frameNumber = m_processed;
     m_queue->enqueueFrame(std::move(frame));
     if (s_verbose && m_processed % 30 == 0) {
+        LOG_DEBUG("VideoSourceAdapter::State::logDebugInfo" << Morvel::mediaUsage2string());
         LOG_DEBUG("VideoSourceAdapter::State::logDebugInfo" << Morvel::latencies2string(this));
         LOG_DEBUG("VideoSourceAdapter::State::logDebugInfo" << Morvel::scheduler2string());
         LOG_DEBUG("VideoSourceAdapter::State::logDebugInfo" << Morvel::threads2string());

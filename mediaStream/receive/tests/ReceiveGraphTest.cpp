@@ -1,6 +1,9 @@
 // The receive graph from the video source to BGRA pictures, with ffmpeg's H.264 decoder as the
 // decoder task this platform lacks, and its pieces: the frame queue, the rate calculator and
 // controller, the slice trailer checks, the reassembler's geometry and the BGRA converter.
+#include "Properties/PropertiesGlobalAccessor.h"
+#include "Properties/PropertiesSystem.h"
+#include "Properties/testing/SettingInfo.h"
 #include "crestal/CrestalRegistry.h"
 #include "mediaStream/Morvel/Media_Image_Raw.h"
 #include "mediaStream/Morvel/Morvel.h"
@@ -262,6 +265,16 @@ TEST_F(SliceChecksTest, SliceCountsOutsideOneToThirtyOneAreRefused)
     }
     RateObserverParams p{"videosourceadapterC", 31, std::make_shared<Crell::Mutex>(), controller};
     own(new SlicedVideoSourceAdapter(&p));
+    // The two-step reassembler: pins once the slices are given, and only once.
+    auto* later = own(new FrameReassembler(std::string("framereassemblerLater")));
+    std::vector<std::string> pins;
+    later->getInputGroups(pins);
+    EXPECT_TRUE(pins.empty());
+    RateObserverParams two{"framereassemblerLater", 2, std::make_shared<Crell::Mutex>(), nullptr};
+    later->setExtraParameters(&two);
+    later->getOrderedInputPins("in", pins);
+    EXPECT_EQ(pins, (std::vector<std::string>{"image0", "image1"}));
+    EXPECT_THROW(later->setExtraParameters(&two), std::string);
 }
 
 std::shared_ptr<SlicedFrameGeometry> geometryOf(std::initializer_list<std::array<std::int64_t, 4>> slices)
@@ -779,6 +792,19 @@ TEST(ReceiveGraphPieces, DecodeThreadCountsAndFirstCallsAreNotMeasured)
 {
     ConsumerFactoryBase factory;
     EXPECT_EQ(factory.getNumThreads(0), 20u); // settings absent: 20 for one session
+    const struct {
+        const char* threads;
+        const char* sessions;
+        unsigned int expected;
+    } counts[] = {{"0", "3", 60}, {"0", "6", 100}, {"150", "1", 100}, {"7", "6", 7}, {"-4", "1", 100}, {"0", "0", 20}};
+    for (const auto& c : counts) {
+        auto settings = std::make_shared<Utilities::PropertiesSystem>(
+            "Telvane", std::initializer_list<PropertyInfo>{settingInfo("ImageCodec.DecodePipeline.Threads", c.threads),
+                                                           settingInfo("Session.NumSessions", c.sessions)});
+        PropertiesGlobalAccessor::Initialize(settings);
+        EXPECT_EQ(factory.getNumThreads(0), c.expected) << c.threads << " " << c.sessions;
+        PropertiesGlobalAccessor::ClearInstance();
+    }
     Morvel::begin();
     auto* controller = new RateController("RateControllerM");
     auto* converter = new RateObserverT<ImageConverterBGRA>("imgconverterbgraM");
