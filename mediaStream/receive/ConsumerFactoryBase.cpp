@@ -8,7 +8,19 @@
 #include "mediaStream/receive/IceNotificationSignalingPlaneSink.h"
 #include "mediaStream/receive/IceVideoMediaPlaneSink.h"
 #include "mediaStream/receive/IceVideoSignalingPlaneSink.h"
+#include "mediaStream/Morvel/MemoryManager.h"
+#include "mediaStream/Morvel/Morvel.h"
+#include "mediaStream/receive/FrameReassembler.h"
+#include "mediaStream/receive/ImageConverterBGRA.h"
 #include "mediaStream/receive/MFXDecoderBean.h"
+#include "mediaStream/receive/MorvelMediaConsumer.h"
+#include "mediaStream/receive/MorvelVideoSource.h"
+#include "mediaStream/receive/RateAdapters.h"
+#include "mediaStream/receive/RateController.h"
+#include "mediaStream/receive/RateObserverT.h"
+#include "mediaStream/receive/SlicedVideoSourceAdapter.h"
+#include "mediaStream/receive/VideoRendererAdapter.h"
+#include "mediaStream/receive/VideoSourceAdapter.h"
 #include "mediaStream/receive/MediaControl.h"
 #include "mediaStream/receive/StreamNames.h"
 #include "utilities/CxxConvert.h"
@@ -304,22 +316,303 @@ std::string ConsumerFactoryBase::getSenderCapabilities(const IStreamControlPrx& 
 
 void ConsumerFactoryBase::recreateVideoStream(const std::string& streamId, int sessionId, unsigned int slices)
 {
+    LOG_DEBUG("ConsumerFactoryBase::recreateVideoStream");
     if (slices < 1 || slices > IceVideoMediaPlaneSink::kMaxSlices) {
         LOG_ERROR("ConsumerFactoryBase::recreateVideoStream - slice count " << slices << " refused: 1 to "
                                                                              << IceVideoMediaPlaneSink::kMaxSlices);
         return;
     }
-    createMediaPipeline(streamId, nullptr, sessionId, slices);
-}
-
-void ConsumerFactoryBase::createMediaPipeline(const std::string& streamId, const std::shared_ptr<IVideoStreamObserver>&,
-                                              int sessionId, unsigned int slices)
-{
-    if (!MFXDecoderBean::BeanInfo().isSupported()) {
-        LOG_DEBUG("ConsumerFactoryBase::createMediaPipeline - no decoder on this platform: no receive graph for "
-                  << streamId << " (session " << sessionId << ", " << slices << " slices)");
+    auto* registry = Crestal::CrestalRegistry::instance();
+    std::shared_ptr<IVideoStreamObserver> observer;
+    try {
+        const auto consumer =
+            registry->get<MorvelMediaConsumer>(Crestal::CrestalRegistry::getIdName(sessionId, "MorvelMediaConsumer"));
+        consumer->stop();
+        observer = consumer->getVideoRendererAdapterObserver();
+    } catch (const Crestal::RegistryNotFoundException& e) {
+        LOG_ERROR("ConsumerFactoryBase::recreateVideoStream - " << e.what());
         return;
     }
+    try {
+        registry->remove(Crestal::CrestalRegistry::getIdName(sessionId, "MorvelVideoSource"));
+        registry->remove(Crestal::CrestalRegistry::getIdName(sessionId, "MorvelMediaConsumer"));
+        createMediaPipeline(streamId, observer, sessionId, slices);
+    } catch (const Crestal::RegistryNotFoundException& e) {
+        LOG_ERROR("ConsumerFactoryBase::recreateVideoStream - " << e.what());
+        return;
+    }
+    try {
+        registry->get<MorvelMediaConsumer>(Crestal::CrestalRegistry::getIdName(sessionId, "MorvelMediaConsumer"))
+            ->start();
+    } catch (const Crestal::RegistryNotFoundException& e) {
+        LOG_ERROR("ConsumerFactoryBase::recreateVideoStream - " << e.what());
+    }
+}
+
+namespace {
+
+// A setting as an int, or the fallback when it is missing or not a number.
+int intSetting(const char* name, int fallback)
+{
+    try {
+        int value = 0;
+        if (Cxx::Internal::fromString<int>()(
+                value, Utilities::PropertyAdapterFactory::createPropertyAdapter()->getInternalProperty(name))) {
+            return value;
+        }
+    } catch (const std::exception& e) {
+        LOG_DEBUG("ConsumerFactoryBase - " << name << " unreadable, " << fallback << ": " << e.what());
+    }
+    return fallback;
+}
+
+} // namespace
+
+unsigned int ConsumerFactoryBase::getNumThreads(int)
+{
+    int threads = intSetting("ImageCodec.DecodePipeline.Threads", 0);
+    const int sessions = intSetting("Session.NumSessions", 0);
+    if (threads == 0) {
+        threads = sessions == 0 ? 20 : 20 * sessions;
+    }
+    const auto count = static_cast<unsigned int>(threads);
+    return count >= 100 ? 100 : count;
+}
+
+void ConsumerFactoryBase::initMorvel(int slices)
+{
+    LOG_DEBUG("ConsumerFactoryBase::initMorvel - Slices: " << slices);
+    const unsigned int threads = getNumThreads(slices);
+    LOG_DEBUG("ConsumerFactoryBase::initMorvel - Decode pipeline threads: " << threads);
+    Morvel::begin();
+    m_morvelOpened = true;
+    Morvel::setNumThreads(threads);
+    Morvel::setInputPinQueueMax(0);
+    Morvel::setMemoryMode(Morvel::MEMORY_POWER_OF_TWO_ON);
+}
+
+void ConsumerFactoryBase::createMediaPipeline(const std::string& streamId,
+                                              const std::shared_ptr<IVideoStreamObserver>& observer, int sessionId,
+                                              unsigned int slices)
+{
+    try {
+        if (slices < 2) {
+            LOG_DEBUG("ConsumerFactoryBase::createMediaPipeline - slices=" << slices
+                                                                           << " , creating unsliced media pipeline");
+            createUnslicedMediaPipeline(streamId, observer, sessionId);
+        } else {
+            LOG_DEBUG("ConsumerFactoryBase::createMediaPipeline - slices=" << slices
+                                                                           << " , creating sliced media pipeline");
+            createSlicedMediaPipeline(streamId, observer, sessionId, slices);
+        }
+    } catch (const Crestal::RegistryNotFoundException& e) {
+        LOG_ERROR("ConsumerFactoryBase::createMediaPipeline - " << e.what());
+        discardBuild(sessionId);
+        throw;
+    }
+}
+
+void ConsumerFactoryBase::discardBuild(int sessionId)
+{
+    auto* registry = Crestal::CrestalRegistry::instance();
+    std::shared_ptr<MorvelVideoSource> source;
+    try {
+        const std::string key = Crestal::CrestalRegistry::getIdName(sessionId, "MorvelVideoSource");
+        std::lock_guard<std::recursive_mutex> lock(registry->mutex());
+        if (registry->contains(key)) {
+            source = registry->get<MorvelVideoSource>(key);
+        }
+    } catch (const Crestal::RegistryNotFoundException&) {
+    }
+    for (Morvel::Task* task : m_tasks) {
+        if (auto* observer = dynamic_cast<IMorvelVideoSourceObserver*>(task)) {
+            if (source) {
+                source->removeObserver(observer);
+            }
+        }
+    }
+    try {
+        for (Morvel::Task* task : m_tasks) {
+            Morvel::disconnect(task);
+        }
+        for (Morvel::Task* task : m_tasks) {
+            Morvel::destroy(task);
+        }
+        m_tasks.clear();
+        if (m_morvelOpened) {
+            m_morvelOpened = false;
+            Morvel::end();
+        }
+    } catch (const std::string& text) {
+        LOG_ERROR("ConsumerFactoryBase::discardBuild - " << text);
+    }
+}
+
+void ConsumerFactoryBase::createUnslicedMediaPipeline(const std::string& streamId,
+                                                      std::shared_ptr<IVideoStreamObserver> observer, int sessionId)
+{
+    LOG_DEBUG("ConsumerFactoryBase::createUnslicedMediaPipeline");
+    Crestal::CrestalObjectT<MorvelVideoSource>::create(sessionId, new MorvelVideoSource());
+    m_tasks.clear();
+    m_morvelOpened = false;
+    initMorvel(1);
+    try {
+        Morvel::Task* controller = createRateController(streamId, sessionId);
+        Morvel::Task* source = createSource(streamId, sessionId, controller);
+        Morvel::Task* decoder = createDecoder(streamId, 0);
+        Morvel::Task* converter = createImageConverterStage(streamId);
+        Morvel::Task* renderer = createRendererAdapter(streamId, observer);
+        Morvel::connect(source, "out", "video", "video", "in", decoder);
+        Morvel::connect(decoder, "out", "image", "image", "in", converter);
+        Morvel::connect(converter, "out", "image", "image", "in", renderer);
+        Morvel::connect(renderer, "out", "image", "data", "in", controller);
+        setRateController(controller);
+        MorvelMediaConsumer::create(m_tasks, sessionId);
+        m_morvelOpened = false;
+    } catch (const std::string& text) {
+        LOG_ERROR("ConsumerFactoryBase::createUnslicedMediaPipeline - " << text);
+        discardBuild(sessionId);
+    }
+}
+
+void ConsumerFactoryBase::createSlicedMediaPipeline(const std::string& streamId,
+                                                    std::shared_ptr<IVideoStreamObserver> observer, int sessionId,
+                                                    unsigned int slices)
+{
+    LOG_DEBUG("ConsumerFactoryBase::createSlicedMediaPipeline - " << slices << " slices");
+    Crestal::CrestalObjectT<MorvelVideoSource>::create(sessionId, new MorvelVideoSource());
+    m_tasks.clear();
+    m_morvelOpened = false;
+    initMorvel(static_cast<int>(slices));
+    try {
+        Morvel::Task* reassembler = createReassembler(streamId, static_cast<int>(slices));
+        Morvel::Task* controller = createRateController(streamId, sessionId);
+        Morvel::Task* source = createSource(streamId, sessionId, static_cast<int>(slices), reassembler, controller);
+        for (unsigned int i = 0; i < slices; ++i) {
+            const std::string index = std::to_string(i);
+            LOG_DEBUG("ConsumerFactoryBase::createDecodeSlice - streamId=" << index);
+            Morvel::Task* decoder = createDecoder(streamId + index, static_cast<int>(i));
+            Morvel::connect(source, "out", "video" + index, "video", "in", decoder);
+            Morvel::connect(decoder, "out", "image", "image" + index, "in", reassembler);
+        }
+        Morvel::Task* renderer = createRendererAdapter(streamId, observer);
+        Morvel::connect(reassembler, "out", "image", "image", "in", renderer);
+        Morvel::connect(renderer, "out", "image", "data", "in", controller);
+        setRateController(controller);
+        MorvelMediaConsumer::create(m_tasks, sessionId);
+        m_morvelOpened = false;
+    } catch (const std::string& text) {
+        LOG_ERROR("ConsumerFactoryBase::createSlicedMediaPipeline - " << text);
+        discardBuild(sessionId);
+    }
+}
+
+void ConsumerFactoryBase::setRateController(Morvel::Task* task)
+{
+    auto* controller = dynamic_cast<RateController*>(task);
+    for (Morvel::Task* each : m_tasks) {
+        if (auto* observer = dynamic_cast<IRateObserver*>(each)) {
+            observer->setController(controller);
+        }
+    }
+}
+
+Morvel::Task* ConsumerFactoryBase::createSource(const std::string& streamId, int sessionId, int slices,
+                                                Morvel::Task* reassembler, Morvel::Task* rateController)
+{
+    LOG_DEBUG("ConsumerFactoryBase::createSource - StreamId=" << streamId << " number of slices=" << slices);
+    auto* assembler = dynamic_cast<FrameReassembler*>(reassembler);
+    RateObserverParams params;
+    params.name = "videosourceadapter" + streamId;
+    params.slices = slices;
+    params.geometryLock = m_geometryLock;
+    params.controller = dynamic_cast<RateController*>(rateController);
+    auto* adapter = new RateObserverT<SlicedVideoSourceAdapter>(&params);
+    m_tasks.push_back(adapter);
+    Crestal::CrestalRegistry::instance()
+        ->get<MorvelVideoSource>(Crestal::CrestalRegistry::getIdName(sessionId, "MorvelVideoSource"))
+        ->registerObserver("VideoSourceAdapter", adapter);
+    adapter->registerObserver(assembler);
+    return adapter;
+}
+
+Morvel::Task* ConsumerFactoryBase::createSource(const std::string& streamId, int sessionId,
+                                                Morvel::Task* rateController)
+{
+    LOG_DEBUG("ConsumerFactoryBase::createSource - StreamId=" << streamId);
+    RateObserverParams params;
+    params.name = "videosourceadapter" + streamId;
+    params.controller = dynamic_cast<RateController*>(rateController);
+    auto* adapter = new RateObserverT<VideoSourceAdapter>(&params);
+    m_tasks.push_back(adapter);
+    Crestal::CrestalRegistry::instance()
+        ->get<MorvelVideoSource>(Crestal::CrestalRegistry::getIdName(sessionId, "MorvelVideoSource"))
+        ->registerObserver("VideoSourceAdapter", adapter);
+    return adapter;
+}
+
+Morvel::Task* ConsumerFactoryBase::createReassembler(const std::string& streamId, int slices)
+{
+    RateObserverParams params;
+    params.name = "framereassembler" + streamId;
+    params.slices = slices;
+    params.geometryLock = m_geometryLock;
+    auto* task = new RateObserverT<FrameReassembler>(&params);
+    m_tasks.push_back(task);
+    return task;
+}
+
+Morvel::Task* ConsumerFactoryBase::createDecoder(const std::string& name, int)
+{
+    MFXDecoderBean::BeanInfo info;
+    if (!info.isSupported()) {
+        return nullptr;
+    }
+    LOG_DEBUG("ConsumerFactoryBase::createDecoder - Using MFXDecoder");
+    auto* task = new RateObserverT<MFXDecoderBean>("mfxdecoder" + name);
+    m_tasks.push_back(task);
+    return task;
+}
+
+Morvel::Task* ConsumerFactoryBase::createImageConverterStage(const std::string& streamId)
+{
+    auto* task = new RateObserverT<ImageConverterBGRA>("imgconverterbgra" + streamId);
+    m_tasks.push_back(task);
+    return task;
+}
+
+Morvel::Task* ConsumerFactoryBase::createRendererAdapter(const std::string& streamId,
+                                                         std::shared_ptr<IVideoStreamObserver> observer)
+{
+    RateObserverParams params;
+    params.name = Globals::VideoRendererAdapterPrefixName + streamId;
+    auto* task = new RateObserverT<VideoRendererAdapter>(&params);
+    m_tasks.push_back(task);
+    task->registerObserver("DisplayModelAdapter", std::move(observer));
+    return task;
+}
+
+Morvel::Task* ConsumerFactoryBase::createRateController(const std::string& streamId, int sessionId)
+{
+    auto* controller = new RateController("RateController" + streamId);
+    m_tasks.push_back(controller);
+    const auto control = mediaControl();
+    try {
+        control->setCaptureRate(sessionId, static_cast<float>(intSetting("ImageCodec.AVC.MaxFrameRate", 60)));
+        if (intSetting("ImageCodec.AVC.isDynamicAdjustmentEnabled", 1) != 0) {
+            controller->setAdapter(std::make_shared<MediaControlRateAdapter>(sessionId));
+            LOG_DEBUG("ConsumerFactoryBase::createRateController - Sender does support rate control, and receiver "
+                      "has it turned on");
+        } else {
+            controller->setAdapter(std::make_shared<NullRateAdapter>());
+            LOG_DEBUG("ConsumerFactoryBase::createRateController - Sender does support rate control, but receiver "
+                      "has turned it off");
+        }
+    } catch (const IceUtil::Exception&) {
+        LOG_DEBUG("ConsumerFactoryBase::createRateController - Sender doesn't support rate control");
+        controller->setAdapter(std::make_shared<NullRateAdapter>());
+    }
+    return controller;
 }
 
 } // namespace MediaStream

@@ -18,6 +18,8 @@ class Task;
 
 namespace MediaStream {
 
+class RateController;
+
 // Creates a session's media streams at the sender and the receiver's sinks for them, and hands
 // them to media control. Per-session registry object "ConsumerFactoryBase".
 //
@@ -66,10 +68,39 @@ public:
     void setErrorTimeout(int milliseconds) { m_errorTimeout = milliseconds; }
     bool vessaTransport() const { return m_vessa; }
 
-protected:
-    // Builds the receive graph of a video stream; without a decoder on this platform, none.
+    // The receive graph's stages. Each returns its task and appends it to the task list; the
+    // decoder is null where no decoder is supported (this platform), and then no graph is built.
+    virtual Morvel::Task* createDecoder(const std::string& name, int index);
+    virtual Morvel::Task* createImageConverterStage(const std::string& streamId);
+    virtual Morvel::Task* createSource(const std::string& streamId, int sessionId, int slices, Morvel::Task* reassembler,
+                                       Morvel::Task* rateController);
+    virtual Morvel::Task* createSource(const std::string& streamId, int sessionId, Morvel::Task* rateController);
+    virtual Morvel::Task* createRendererAdapter(const std::string& streamId,
+                                                std::shared_ptr<IVideoStreamObserver> observer);
+    virtual Morvel::Task* createReassembler(const std::string& streamId, int slices);
+    virtual Morvel::Task* createRateController(const std::string& streamId, int sessionId);
+    virtual void createSlicedMediaPipeline(const std::string& streamId, std::shared_ptr<IVideoStreamObserver> observer,
+                                           int sessionId, unsigned int slices);
+    virtual void createUnslicedMediaPipeline(const std::string& streamId,
+                                             std::shared_ptr<IVideoStreamObserver> observer, int sessionId);
+
+    // Builds the receive graph of a video stream for a slice count (below 2: unsliced). The
+    // registry's error (no media control, a second video source) is logged and rethrown.
     void createMediaPipeline(const std::string& streamId, const std::shared_ptr<IVideoStreamObserver>& observer,
                              int sessionId, unsigned int slices);
+    // Opens the framework for one more graph: threads, no input queue limit, power-of-two memory.
+    void initMorvel(int slices);
+    // "ImageCodec.DecodePipeline.Threads", or 20 a session when 0; at most 100.
+    unsigned int getNumThreads(int unused = 0);
+    // Hands the controller to every measured task of the task list.
+    void setRateController(Morvel::Task* controller);
+    const std::vector<Morvel::Task*>& taskList() const { return m_tasks; }
+
+protected:
+    // For stage creators of subclasses: the task joins the graph under construction.
+    void appendTask(Morvel::Task* task) { m_tasks.push_back(task); }
+    // Discards what a failed build left: its tasks and the framework reference it took.
+    void discardBuild(int sessionId);
 
 private:
     // Takes down what a failed build made: the named sinks of the session, and the stream at the
@@ -77,6 +108,7 @@ private:
     void discardStream(int sessionId, std::initializer_list<const char*> sinks, const std::function<void()>& destroyRemote,
                        const char* operation);
 
+    bool m_morvelOpened = false;
     bool m_vessa = false;
     std::shared_ptr<Crell::Mutex> m_geometryLock;
     std::vector<Morvel::Task*> m_tasks;

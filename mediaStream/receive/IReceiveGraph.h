@@ -1,5 +1,8 @@
 #pragma once
 
+#include "mediaStream/Observers/IVideoStreamObserver.h"
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@ public:
     virtual void stop() = 0;
     virtual void pause() = 0;
     virtual void unregisterVideoRendererAdapter() = 0;
+    virtual std::shared_ptr<IVideoStreamObserver> getVideoRendererAdapterObserver() = 0;
 };
 
 // The session's video source, the graph's entry (registered per session as "MorvelVideoSource").

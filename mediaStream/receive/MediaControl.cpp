@@ -310,9 +310,14 @@ void MediaControl::destroyVideoStreamControl(int sessionId, const IStreamControl
         }
         if (const auto graph = findReceiveGraph(sessionId)) {
             graph->unregisterVideoRendererAdapter();
+            // Stopped here, outside the registry's lock: the graph's destruction, which runs under
+            // that lock, then waits for no worker that might itself be waiting for the registry.
+            graph->stop();
         }
     } catch (const Crestal::RegistryNotFoundException& e) {
         LOG_ERROR("MediaControl::destroyVideoStreamControl - " << e.what());
+    } catch (const std::string& text) {
+        LOG_ERROR("MediaControl::destroyVideoStreamControl - " << text);
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_sessions[sessionId].video.reset();

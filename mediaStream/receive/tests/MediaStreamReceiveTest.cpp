@@ -21,10 +21,14 @@
 #include "mediaStream/receive/ReceiverPlatformInterrogatorBase.h"
 #include "mediaStream/receive/StreamNames.h"
 #include "mediaStream/receive/UmcConsumerFactory.h"
+#include "mediaStream/receive/testing/DecodingConsumerFactory.h"
+#include "mediaStream/receive/testing/H264TestStream.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <future>
 #include <thread>
 
@@ -444,6 +448,70 @@ TEST_F(MediaStreamReceiveTest, VideoUnitsWithOutOfBoundSliceCountsOrGenerationsA
     EXPECT_NO_THROW(streams().sendVideo({3}, 0, 4, {1}));
 }
 
+// The sender's video units, pushed over TLS into the video plane, through a graph with ffmpeg's
+// decoder: the first generation builds the unsliced graph, a second one with two slices rebuilds
+// it sliced for the same observer; every picture is ffmpeg's decode.
+TEST_F(MediaStreamReceiveTest, SenderUnitsReachTheObserverThroughTheRebuiltGraphs)
+{
+    constexpr int kDecoding = kSession + 1;
+    struct Pictures : IVideoStreamObserver {
+        void onUpdateDataFormat(int w, int h) override
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            sizes.emplace_back(w, h);
+        }
+        void onUpdateData(const void* data, int size) override
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            const auto* bytes = static_cast<const unsigned char*>(data);
+            frames.emplace_back(bytes, bytes + size);
+            changed.notify_all();
+        }
+        bool waitFor(std::size_t n)
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            return changed.wait_for(lock, std::chrono::seconds(10), [&] { return frames.size() >= n; });
+        }
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<std::pair<int, int>> sizes;
+        std::vector<std::vector<unsigned char>> frames;
+    };
+    const auto factory =
+        Crestal::CrestalObjectT<ConsumerFactoryBase>::create(kDecoding, new Testing::DecodingConsumerFactory());
+    factory->setObjectAdapters(m_adapter, nullptr);
+    factory->setErrorTimeout(5000);
+    auto pictures = std::make_shared<Pictures>();
+    factory->createVideoStream("127.0.0.1", m_port, pictures, false, kDecoding, m_control);
+    const auto whole = Testing::encodeH264(32, 32, 4, 4, 0);
+    for (std::size_t n = 0; n < whole.size(); ++n) {
+        streams().sendVideo({1}, 0, 1, whole[n]);
+        ASSERT_TRUE(pictures->waitFor(n + 1)) << n;
+    }
+    const auto left = Testing::encodeH264(32, 32, 3, 3, 1);
+    const auto right = Testing::encodeH264(32, 32, 3, 3, 2);
+    for (std::uint32_t n = 0; n < left.size(); ++n) {
+        streams().sendVideo({2}, 0, 2, Testing::withTrailer(left[n], 0, 0, 32, 32, 0, n));
+        streams().sendVideo({2}, 1, 2, Testing::withTrailer(right[n], 32, 0, 32, 32, 1, n));
+        ASSERT_TRUE(pictures->waitFor(whole.size() + n + 1)) << n;
+    }
+    EXPECT_EQ(pictures->sizes, (std::vector<std::pair<int, int>>{{32, 32}, {64, 32}}));
+    const auto reference = Testing::decodeH264(whole);
+    const auto leftPictures = Testing::decodeH264(left);
+    const auto rightPictures = Testing::decodeH264(right);
+    ASSERT_EQ(pictures->frames.size(), whole.size() + left.size());
+    for (std::size_t n = 0; n < whole.size(); ++n) {
+        EXPECT_TRUE(pictures->frames[n] == Testing::sideBySideBgra({&reference[n]})) << n;
+    }
+    for (std::size_t n = 0; n < left.size(); ++n) {
+        EXPECT_TRUE(pictures->frames[whole.size() + n] ==
+                    Testing::sideBySideBgra({&leftPictures[n], &rightPictures[n]}))
+            << n;
+    }
+    control()->destroyAllStreamsWithoutCommunication(kDecoding);
+    Crestal::CrestalRegistry::instance()->remove(Crestal::CrestalRegistry::getIdName(kDecoding, "ConsumerFactoryBase"));
+}
+
 // The frame-rate bounds as the settings give them; the capture rate reaches the sender's video
 // plane and the session's video source only when the clamped rate changes.
 TEST_F(MediaStreamReceiveTest, TheRateAdapterClampsToTheFrameRateBoundsAndSendsOnlyChanges)
@@ -472,7 +540,12 @@ TEST_F(MediaStreamReceiveTest, TheRateAdapterClampsToTheFrameRateBoundsAndSendsO
     };
     createAll();
     control()->startAllStreams(kSession, false);
-    std::size_t sent = 0;
+    // The video stream's graph was begun without a decoder: its rate controller set the sender's
+    // capture rate once (its adapter found no change to send), and its video source stays; the
+    // recording one takes its place.
+    std::size_t sent = 1;
+    EXPECT_TRUE(streams().waitForCall("video.setCaptureRate", sent));
+    Crestal::CrestalRegistry::instance()->remove(Crestal::CrestalRegistry::getIdName(kSession, "MorvelVideoSource"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto settings = useBounds(c.minimum, c.maximum);
