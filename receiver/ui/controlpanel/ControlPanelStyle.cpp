@@ -70,9 +70,6 @@ QString options()
         "QCheckBox{font-size:15px;margin:3px;spacing:5px;}"
         "QRadioButton{font-size:14px;margin-top:2px;margin-bottom:2px;}"
         "QCheckBox::indicator,QRadioButton::indicator{width:18px;height:18px;}"
-        "QCheckBox::indicator:unchecked{image:url(:buttons/checkbox);}"
-        "QCheckBox::indicator:checked{image:url(:buttons/checkbox);}"
-        "QRadioButton::indicator{image:url(:buttons/radiobutton);}"
         "QSlider::groove:horizontal{border-image:url(:input/slide-background);height:22px;}"
         "QSlider::sub-page:horizontal{background:#007DBA;height:7px;margin:9px 0 9px 0;}"
         "QSlider::sub-page:horizontal:disabled{background:#DDD;}"
@@ -85,8 +82,8 @@ QString options()
         "QSpinBox::down-arrow:disabled{image:url(:icons/spinbox-down-icon-disabled);}"
         "QScrollArea#menu{border-image:url(:background/left-menu-bg);}"
         "QScrollArea#menu QWidget{background:transparent;}"
-        "QScrollArea#menu QPushButton{font-size:16px;color:#767676;text-align:left;padding:15px;border-radius:0px;"
-        "border-image:url(:buttons/side-navigation);}"
+        "QScrollArea#menu QPushButton{font-size:16px;color:#767676;text-align:left;padding:0px 15px;border-radius:0px;"
+        "border-image:url(:buttons/side-navigation);border-width:0px;}"
         "QScrollArea#menu QPushButton:checked{font-weight:bold;color:#FFF;background:#0096D6;"
         "border-image:url(:buttons/side-navigation-checked);}"
         "QScrollArea#menu QPushButton:!checked:hover,QScrollArea#menu QPushButton:!checked:focus{color:#0096D6;}"
@@ -142,13 +139,14 @@ QString launcher()
     const char* const icons[][2] = {{"aboutPB", "about"}, {"optionsPB", "settings"}, {"helpPB", "help"},
                                     {"feedbackPB", "feedback"}};
     for (const auto& icon : icons) {
-        sheet += QStringLiteral("QPushButton#%1{border-image:url(:/buttons/transparent-button);border-width:0px;"
-                                "image:url(:/icons/%2);}"
-                                "QPushButton#%1:hover{image:url(:/icons/%2-hover);}"
-                                "QPushButton#%1:checked,QPushButton#%1:pressed{image:url(:/icons/%2-active);}")
+        sheet += QStringLiteral("QWidget#mainHeader QPushButton#%1{border-image:url(:/buttons/transparent-button);"
+                                "border-width:0px;image:url(:/icons/%2);}"
+                                "QWidget#mainHeader QPushButton#%1:hover{image:url(:/icons/%2-hover);}"
+                                "QWidget#mainHeader QPushButton#%1:checked,QWidget#mainHeader QPushButton#%1:pressed{"
+                                "image:url(:/icons/%2-active);}")
                      .arg(QLatin1String(icon[0]), QLatin1String(icon[1]));
     }
-    sheet += QStringLiteral("QPushButton#remoteComputerToolTip,QPushButton#connectionToolTip{"
+    sheet += QStringLiteral("QPushButton#remoteComputerToolTip,QWidget#mainHeader QPushButton#connectionToolTip{"
                             "border-image:url(:/buttons/transparent-button);border-width:0px;image:url(:/icons/about);}");
     return sheet.arg(Theme::StyleSheet::fontFamily());
 }

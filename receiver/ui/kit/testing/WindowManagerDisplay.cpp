@@ -57,11 +57,16 @@ DisplayRun runSuiteUnderWindowManager(const std::string& suite, int timeoutMs)
     asan += QLatin1String(asan.isEmpty() ? "intercept_tls_get_addr=0" : ":intercept_tls_get_addr=0");
     environment.insert(QStringLiteral("ASAN_OPTIONS"), asan);
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    const QString source = QStringLiteral(TELVANE_SOURCE_DIR);
+    QString lsan = environment.value(QStringLiteral("LSAN_OPTIONS"));
+    lsan += QLatin1String(lsan.isEmpty() ? "" : ":");
+    lsan += QStringLiteral("suppressions=%1/receiver/ui/kit/testing/window-manager-leaks.supp:print_suppressions=0")
+                .arg(source);
+    environment.insert(QStringLiteral("LSAN_OPTIONS"), lsan);
 
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    const QString source = QStringLiteral(TELVANE_SOURCE_DIR);
     child.start(QStringLiteral("bash"),
                 {source + QStringLiteral("/cmake/run-with-xvfb.sh"),
                  source + QStringLiteral("/receiver/ui/kit/testing/with-window-manager.sh"),
