@@ -1,10 +1,12 @@
 // The options and launcher window: its states, the side buttons' pages, pages added and removed at
 // run time, and the detached settings dialog.
 #include "receiver/ui/controlpanel/ControlForm.h"
+#include "receiver/ui/controlpanel/IDebugPanelPages.h"
 #include "receiver/ui/controlpanel/Ui_AboutWindow.h"
 #include "receiver/ui/controlpanel/Ui_OptionsWidget.h"
 #include "receiver/ui/controlpanel/testing/ControlFormDouble.h"
 
+#include "receiver/shell/DebugControlPanel.h"
 #include "receiver/ui/kit/TavixMainWindow.h"
 
 #include <QCoreApplication>
@@ -291,6 +293,47 @@ TEST_F(ControlFormTest, ShowAndCloseAreAnnounced)
     EXPECT_EQ(closed, 1);
     form().setFooterMessage("Connecting");
     EXPECT_EQ(form().footerMessage->text(), QString("Connecting"));
+}
+
+// A debug panel with pages of its own: it hands the window a page when told how, and takes it back
+// when the window goes.
+class PagesPanel : public IDebugControlPanel, public IDebugPanelPages {
+public:
+    void setUp(const std::string&, StatisticsProvider) override {}
+    void view(const std::string&, const std::string&, const std::string&) override {}
+    void shutDown() override {}
+    void setPageAdder(PageAdder add) override { adder = std::move(add); }
+    void setPageReleaser(PageReleaser release) override
+    {
+        if (page) {
+            release(page.data());
+        }
+    }
+
+    PageAdder adder;
+    QPointer<QWidget> page;
+};
+
+TEST(ControlFormDebugPanel, ItsPagesAreCheckedOnTheWayInAndSurviveTheWindow)
+{
+    auto panel = std::make_shared<PagesPanel>();
+    Receiver::g_controlPanel = panel;
+    {
+        ControlFormDouble form;
+        ASSERT_TRUE(static_cast<bool>(panel->adder));
+        QObject notAWidget;
+        panel->adder("Timers", &notAWidget);
+        EXPECT_EQ(form.menuButton("Timers"), nullptr) << "a page that is no widget is refused";
+        panel->page = new QWidget;
+        panel->adder("Statistik \xc3\xbc", panel->page.data());
+        ASSERT_NE(form.menuButton(QString::fromUtf8("Statistik \xc3\xbc")), nullptr);
+        EXPECT_EQ(form.optionsForm()->settingsStack->indexOf(panel->page), 8);
+    }
+    ASSERT_FALSE(panel->page.isNull()) << "released before the window went";
+    EXPECT_EQ(panel->page->parent(), nullptr);
+    panel->adder("Late", new QWidget(panel->page));
+    delete panel->page.data();
+    Receiver::g_controlPanel.reset();
 }
 
 } // namespace

@@ -31,15 +31,7 @@ bool settle(const std::function<bool()>& done, int timeoutMs = 5000)
 
 TEST(ControlPanelScreens, UnderAWindowManager)
 {
-    if (KitTesting::insideWindowManagerDisplay()) {
-        GTEST_SKIP() << "the driver runs outside the window manager's display";
-    }
-    const KitTesting::DisplayRun run = KitTesting::runSuiteUnderWindowManager("ControlPanelScreenshots");
-    if (run.skipped) {
-        GTEST_SKIP() << run.message;
-    }
-    EXPECT_EQ(run.exitCode, 0) << run.message << "\n" << run.output;
-    EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
+    KitTesting::expectSuitePassesUnderWindowManager("ControlPanelScreenshots");
 }
 
 TEST(ControlPanelScreenshots, TheLauncherEverySettingsPageAndTheAboutPage)

@@ -83,15 +83,7 @@ TEST(AboutDialog, TheTextWindowsAreMadeOnceReloadedAndClosedWithTheDialog)
 // The screenshot runs on a private Xvfb under a window manager, with the dialog's decorations.
 TEST(AboutDialogScreens, UnderAWindowManager)
 {
-    if (KitTesting::insideWindowManagerDisplay()) {
-        GTEST_SKIP() << "the driver runs outside the window manager's display";
-    }
-    const KitTesting::DisplayRun run = KitTesting::runSuiteUnderWindowManager("AboutDialogScreenshots");
-    if (run.skipped) {
-        GTEST_SKIP() << run.message;
-    }
-    EXPECT_EQ(run.exitCode, 0) << run.message << "\n" << run.output;
-    EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
+    KitTesting::expectSuitePassesUnderWindowManager("AboutDialogScreenshots");
 }
 
 TEST(AboutDialogScreenshots, TheDialogWithItsDecorations)

@@ -13,6 +13,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <gtest/gtest.h>
+
 namespace KitTesting {
 
 namespace {
@@ -88,6 +90,20 @@ DisplayRun runSuiteUnderWindowManager(const std::string& suite, int timeoutMs)
         run.message = "the X server or the window manager did not come up:\n" + run.output;
     }
     return run;
+}
+
+void expectSuitePassesUnderWindowManager(const std::string& suite)
+{
+    if (insideWindowManagerDisplay()) {
+        GTEST_SKIP() << "the driver runs outside the window manager's display";
+    }
+    const DisplayRun run = runSuiteUnderWindowManager(suite);
+    if (run.skipped) {
+        GTEST_SKIP() << run.message;
+    }
+    EXPECT_EQ(run.exitCode, 0) << run.message << "\n" << run.output;
+    EXPECT_NE(run.output.find("[  PASSED  ] "), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("[  SKIPPED ] "), std::string::npos) << "every case ran:\n" << run.output;
 }
 
 QImage grabFramed(QWidget* window, int timeoutMs)

@@ -30,6 +30,10 @@ bool insideWindowManagerDisplay();
 // X libraries need.
 DisplayRun runSuiteUnderWindowManager(const std::string& suite, int timeoutMs = 90000);
 
+// The body of a driver case: runs the suite under the window manager and expects every case of it to
+// pass, or marks the calling test skipped with the reason (tools missing, or already inside).
+void expectSuitePassesUnderWindowManager(const std::string& suite);
+
 // Shows window if needed, waits (bounded) until the window manager has framed and exposed it, and
 // grabs the screen area of its frame, decorations included. A null image when it never got framed.
 QImage grabFramed(QWidget* window, int timeoutMs = 10000);

@@ -187,15 +187,7 @@ TEST(FramedWindow, TheSenderVariantHidesOnItsOwnCloseButtonAndStays)
 // the title bar the window manager draws around the kit's window.
 TEST(FramedWindowScreens, UnderAWindowManager)
 {
-    if (KitTesting::insideWindowManagerDisplay()) {
-        GTEST_SKIP() << "the driver runs outside the window manager's display";
-    }
-    const KitTesting::DisplayRun run = KitTesting::runSuiteUnderWindowManager("FramedWindowScreenshots");
-    if (run.skipped) {
-        GTEST_SKIP() << run.message;
-    }
-    EXPECT_EQ(run.exitCode, 0) << run.message << "\n" << run.output;
-    EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
+    KitTesting::expectSuitePassesUnderWindowManager("FramedWindowScreenshots");
 }
 
 TEST(FramedWindowScreenshots, TheFramedWindowWithItsDecorations)
