@@ -9,7 +9,8 @@
 #include "utilities/Log/LogStream.h"
 
 #include <QCloseEvent>
-#include <QVBoxLayout>
+#include <QEvent>
+#include <QPushButton>
 
 namespace Receiver {
 
@@ -17,10 +18,27 @@ MainWindowStandIn::MainWindowStandIn(IReceiverApplication& application) : m_appl
 {
     setWindowTitle(ReceiverProgramInfo::Instance()->getProductName());
     setObjectName("MainWindow");
-    auto* layout = new QVBoxLayout(this);
-    m_controlPanel = new ControlForm(this);
-    layout->addWidget(m_controlPanel);
-    resize(480, 320);
+    m_controlPanel = new ControlPanelStandIn;
+    m_controlPanel->setParent(this);
+    m_controlPanel->move(0, 0);
+    m_controlPanel->installEventFilter(this);
+    setFixedSize(m_controlPanel->size());
+}
+
+bool MainWindowStandIn::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_controlPanel && event->type() == QEvent::Resize) {
+        // The panel's states size the panel; the window follows.
+        setFixedSize(m_controlPanel->size());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ControlPanelStandIn::interactionEnabled(bool enabled)
+{
+    for (QPushButton* button : {homePB, helpPB, feedbackPB, aboutPB, optionsPB}) {
+        button->setEnabled(enabled);
+    }
 }
 
 void MainWindowStandIn::closeEvent(QCloseEvent* event)

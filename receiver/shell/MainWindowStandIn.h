@@ -10,10 +10,18 @@
 
 namespace Receiver {
 
-// The smallest main window: a top-level window titled with the product name that holds the control
-// panel's settings area, where extensions add their pages. Closing it asks the application to stop
-// (the ordered shutdown), as closing the control panel does. Replaced by the real control panel
-// when the UI director exists.
+// The control panel the stand-in window holds: the options and launcher window, whose header
+// controls interactionEnabled switches.
+class ControlPanelStandIn : public ControlForm {
+public:
+    ControlPanelStandIn() = default;
+    void interactionEnabled(bool enabled) override;
+};
+
+// The smallest main window: a top-level window titled with the product name that holds the options
+// and launcher window, where extensions add their settings pages; the window takes the size the
+// launcher's states give the panel. Closing it asks the application to stop (the ordered shutdown),
+// as closing the control panel does. Replaced by the real main window when the UI director exists.
 class MainWindowStandIn : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +31,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     IReceiverApplication& m_application;

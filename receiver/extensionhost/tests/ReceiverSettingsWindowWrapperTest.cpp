@@ -1,6 +1,7 @@
 #include "receiver/extensionhost/ReceiverSettingsWindowWrapper.h"
 #include "receiver/extensionhost/SettingsWindow.h"
 #include "receiver/extensionhost/testing/WorkerThread.h"
+#include "receiver/ui/controlpanel/testing/ControlFormDouble.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -15,7 +16,7 @@ using ExtensionHostTesting::onWorker;
 // control panel.
 TEST(ReceiverSettingsWindowWrapperTest, AnExtensionsPageComesAndGoesThroughTheControlPanel)
 {
-    ControlForm panel;
+    ControlFormDouble panel;
     SettingsWindow window(std::make_shared<ReceiverSettingsWindowWrapper>(&panel));
     EXPECT_EQ(window.widget(), panel.optionsWidget());
     EXPECT_FALSE(window.isAdminSettings());
@@ -31,7 +32,7 @@ TEST(ReceiverSettingsWindowWrapperTest, AnExtensionsPageComesAndGoesThroughTheCo
 
 TEST(ReceiverSettingsWindowWrapperTest, AfterTheControlPanelWentPagesAreIgnoredAndFreedWithTheirPage)
 {
-    auto panel = std::make_unique<ControlForm>();
+    auto panel = std::make_unique<ControlFormDouble>();
     auto wrapper = std::make_shared<ReceiverSettingsWindowWrapper>(panel.get());
     SettingsWindow window(wrapper);
     panel.reset();

@@ -6,7 +6,7 @@
 #include "receiver/extensionhost/testing/WorkerThread.h"
 #include "receiver/extensions/ExtensionManager.h"
 #include "receiver/extensions/testing/FakeSystemInterface.h"
-#include "receiver/ui/controlpanel/ControlForm.h"
+#include "receiver/ui/controlpanel/testing/ControlFormDouble.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "Properties/PropertiesSystem.h"
@@ -62,7 +62,7 @@ protected:
 
 TEST_F(ReceiverSystemTest, ExtensionsGetASettingsWindowOverTheDirectorsControlPanel)
 {
-    ControlForm panel;
+    ControlFormDouble panel;
     registerDirector(&panel);
     auto system = std::make_shared<ReceiverSystemInterfaces>();
     publishManager(system);
@@ -90,7 +90,7 @@ TEST_F(ReceiverSystemTest, ExtensionsGetASettingsWindowOverTheDirectorsControlPa
 
 TEST_F(ReceiverSystemTest, ASecondCreateReturnsTheRegisteredSystemAndInitialisesNothingAgain)
 {
-    ControlForm panel;
+    ControlFormDouble panel;
     registerDirector(&panel);
     auto system = std::make_shared<ReceiverSystemInterfaces>();
     publishManager(system);

@@ -2,6 +2,9 @@
 
 namespace Information {
 const QString SOFTWARE_NAME;
+namespace DisplayViewWindow {
+const QString RECEIVER_NAME = QStringLiteral("Arvenic Farlume Receiver");
+} // namespace DisplayViewWindow
 } // namespace Information
 
 namespace Theme {

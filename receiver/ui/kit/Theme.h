@@ -7,6 +7,10 @@
 namespace Information {
 // The product name the kit's windows start with; the owner sets its own title.
 extern const QString SOFTWARE_NAME;
+namespace DisplayViewWindow {
+// The name display windows carry.
+extern const QString RECEIVER_NAME;
+} // namespace DisplayViewWindow
 } // namespace Information
 
 namespace Theme {

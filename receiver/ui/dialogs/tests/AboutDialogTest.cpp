@@ -2,6 +2,7 @@
 #include "receiver/ui/dialogs/AboutDialogManager.h"
 #include "receiver/ui/dialogs/QualityValueBubble.h"
 #include "receiver/ui/kit/TavixMainWindow.h"
+#include "receiver/ui/kit/testing/WindowManagerDisplay.h"
 #include "utilities/HelpViewer/TextViewer.h"
 
 #include <QApplication>
@@ -79,17 +80,24 @@ TEST(AboutDialog, TheTextWindowsAreMadeOnceReloadedAndClosedWithTheDialog)
     EXPECT_FALSE(dialog.privacyWindow()->isVisible());
 }
 
-TEST(AboutDialog, Screenshot)
+// The screenshot runs on a private Xvfb under a window manager, with the dialog's decorations.
+TEST(AboutDialogScreens, UnderAWindowManager)
 {
+    KitTesting::expectSuitePassesUnderWindowManager("AboutDialogScreenshots");
+}
+
+TEST(AboutDialogScreenshots, TheDialogWithItsDecorations)
+{
+    if (!KitTesting::insideWindowManagerDisplay()) {
+        GTEST_SKIP() << "runs on the window manager's display that AboutDialogScreens starts";
+    }
     provideLogo();
     AboutDialogManager dialog(nullptr, QString(), false, Qt::WindowStaysOnTopHint);
     dialog.show();
-    QCoreApplication::processEvents();
-    const QImage shot = dialog.grab().toImage();
-    ASSERT_FALSE(shot.isNull());
-    QDir().mkpath(TELVANE_ARTEFACTS_DIR);
-    const QString file = QString(TELVANE_ARTEFACTS_DIR) + "/about-dialog.png";
-    EXPECT_TRUE(shot.save(file, "PNG")) << file.toStdString();
+    const QImage shot = KitTesting::grabFramed(&dialog);
+    ASSERT_FALSE(shot.isNull()) << "the window manager framed the dialog";
+    EXPECT_GT(shot.height(), dialog.height());
+    EXPECT_FALSE(KitTesting::saveArtefact(shot, "about-dialog.png").isEmpty());
 }
 
 TEST(QualityValueBubble, FollowsTheDraggedSliderAndHidesOnRelease)

@@ -1,6 +1,7 @@
 #include "receiver/ui/kit/TavixMainHeader.h"
 #include "receiver/ui/kit/TavixMainWindow.h"
 #include "receiver/ui/kit/TavixMainWindowSenderGui.h"
+#include "receiver/ui/kit/testing/WindowManagerDisplay.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -182,8 +183,18 @@ TEST(FramedWindow, TheSenderVariantHidesOnItsOwnCloseButtonAndStays)
     delete w;
 }
 
-TEST(FramedWindow, ScreenshotOfTheFramedWindow)
+// The screenshot runs on a private Xvfb under a window manager, so the picture shows the frame and
+// the title bar the window manager draws around the kit's window.
+TEST(FramedWindowScreens, UnderAWindowManager)
 {
+    KitTesting::expectSuitePassesUnderWindowManager("FramedWindowScreenshots");
+}
+
+TEST(FramedWindowScreenshots, TheFramedWindowWithItsDecorations)
+{
+    if (!KitTesting::insideWindowManagerDisplay()) {
+        GTEST_SKIP() << "runs on the window manager's display that FramedWindowScreens starts";
+    }
     OwnedWindow w;
     w->setTitle("Telvane");
     auto* layout = new QVBoxLayout(w->getCentralWidget());
@@ -199,12 +210,9 @@ TEST(FramedWindow, ScreenshotOfTheFramedWindow)
     layout->addWidget(new QPushButton("Cancel"));
     layout->addStretch(1);
     w->resize(480, 320);
-    w->show();
-    QCoreApplication::processEvents();
-    const QImage shot = w->grab().toImage();
-    ASSERT_FALSE(shot.isNull());
-    EXPECT_EQ(shot.size(), QSize(480, 320) * shot.devicePixelRatio());
-    QDir().mkpath(TELVANE_ARTEFACTS_DIR);
-    const QString file = QString(TELVANE_ARTEFACTS_DIR) + "/framed-window.png";
-    EXPECT_TRUE(shot.save(file, "PNG")) << file.toStdString();
+    const QImage shot = KitTesting::grabFramed(w.window.data());
+    ASSERT_FALSE(shot.isNull()) << "the window manager framed the window";
+    EXPECT_GT(shot.height(), 320) << "the title bar is in the picture";
+    EXPECT_GE(shot.width(), 480);
+    EXPECT_FALSE(KitTesting::saveArtefact(shot, "framed-window.png").isEmpty());
 }

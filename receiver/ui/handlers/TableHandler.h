@@ -1,0 +1,105 @@
+#pragma once
+
+#include "HandlerRow.h"
+#include "UIDirectorHandler.h"
+
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+
+
+namespace Receiver {
+
+// What a handler did, for the owner that follows the handlers (the running system's effects, the
+// tests): the running-system step with the value, the widget step with the value, and the
+// mutability step with the enabled state.
+enum class HandlerAction { Domain, Ui, Enable };
+using HandlerObserver = std::function<void(const HandlerRow&, HandlerAction, const QVariant&)>;
+
+namespace HandlerControls {
+// The control of row on the settings pages of the director's control panel, or null when the row
+// has none or there is no control panel.
+QWidget* find(UIDirector& director, const HandlerRow& row);
+// Shows value in the row's control as its kind says.
+void show(QWidget* control, const HandlerRow& row, bool value);
+void show(QWidget* control, const HandlerRow& row, int value);
+void show(QWidget* control, const HandlerRow& row, const QString& value);
+// Writes a value that came from the user interface to the row's key with the source
+// USER_INTERACTION, mapped and checked as the row says; a value the row refuses is logged and the
+// key's default is stored with the source DEFAULT instead.
+void write(const HandlerRow& row, bool value);
+void write(const HandlerRow& row, int value);
+void write(const HandlerRow& row, const QString& value);
+void write(const HandlerRow& row, WindowMode value);
+// Stores the key's default with the source USER_INTERACTION.
+void writeDefault(const HandlerRow& row);
+// Whether the row's own key may be changed at the moment.
+bool isMutable(const HandlerRow& row);
+} // namespace HandlerControls
+
+// A handler whose steps follow its row of the handler table: updateUi shows the value in the row's
+// control, enableUi enables that control, updateProperty writes the key, the default restore stores
+// the key's default; every step is also reported to the observer, through which the owner applies
+// the value to the running system. Base is one of the four Qt faces of UIDirectorHandler.
+template <typename Base>
+class TableHandler : public Base {
+public:
+    using Value = typename Base::Value;
+
+    TableHandler(UIDirector& director, int number) : Base(director), m_row(handlerRow(number)) {}
+
+    const HandlerRow& row() const { return m_row; }
+    void setObserver(HandlerObserver observer) { m_observer = std::move(observer); }
+
+    void updateDomain(Value value) override { report(HandlerAction::Domain, QVariant::fromValue(value)); }
+
+    void updateUi(Value value) override
+    {
+        showInControl(value);
+        report(HandlerAction::Ui, QVariant::fromValue(value));
+    }
+
+    void enableUi(bool enabled) override
+    {
+        if (QWidget* control = HandlerControls::find(this->director(), m_row)) {
+            control->setEnabled(enabled);
+        }
+        report(HandlerAction::Enable, enabled);
+    }
+
+    void updateProperty(Value value) override { HandlerControls::write(m_row, value); }
+
+    void updatePropertyWithDefaultValue() override
+    {
+        if (m_row.hasKey()) {
+            HandlerControls::writeDefault(m_row);
+        }
+    }
+
+protected:
+    QString handlerName() const override { return QString::fromLatin1(m_row.className); }
+
+    QWidget* control() const { return HandlerControls::find(this->director(), m_row); }
+
+    void report(HandlerAction action, const QVariant& value) const
+    {
+        if (m_observer) {
+            m_observer(m_row, action, value);
+        }
+    }
+
+private:
+    template <typename V> void showInControl(const V& value)
+    {
+        if (QWidget* target = control()) {
+            HandlerControls::show(target, m_row, value);
+        }
+    }
+    void showInControl(WindowMode) {}
+
+    const HandlerRow& m_row;
+    HandlerObserver m_observer;
+};
+
+} // namespace Receiver
