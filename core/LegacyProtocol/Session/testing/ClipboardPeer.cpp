@@ -11,44 +11,10 @@ namespace SenderSimulator {
 using OrvClipboard::ClipboardData;
 
 ClipboardPeer::ClipboardPeer(Ice::Int interfaceVersion)
-    : Peer(IceUtil::generateUUID()), m_interfaceVersion(interfaceVersion)
+    : m_interfaceVersion(interfaceVersion)
 {
 }
 
-std::string ClipboardPeer::getSessionName(const Ice::Current& c)
-{
-    return hit(c), "SenderSimulator";
-}
-std::string ClipboardPeer::getSessionId(const Ice::Current& c)
-{
-    return hit(c), answerSessionId(c);
-}
-void ClipboardPeer::enable(const Ice::Current& c)
-{
-    hit(c);
-}
-void ClipboardPeer::disable(const Ice::Current& c)
-{
-    hit(c);
-}
-bool ClipboardPeer::isEnabled(const Ice::Current& c)
-{
-    return hit(c), true;
-}
-void ClipboardPeer::connectRemoteSession(const Ice::Identity& identity, const Ice::Current& c)
-{
-    paired(identity, c);
-    hit(c);
-}
-void ClipboardPeer::connectRemoteSessionAsProxy(const OrvCore::SessionIceIntfPrx& proxy, const Ice::Current& c)
-{
-    paired(proxy->ice_getIdentity(), c);
-    hit(c);
-}
-void ClipboardPeer::disconnectRemoteSession(const Ice::Current& c)
-{
-    hit(c);
-}
 
 void ClipboardPeer::setClipboardTypes(const OrvClipboard::ClipboardTypeSeq& types, const Ice::Current& c)
 {
@@ -319,16 +285,10 @@ ClipboardData ClipboardPeer::fetch() const
 Ice::ObjectPrx Simulator::addClipboardPeer(Ice::Int interfaceVersion, ClipboardPeer** made)
 {
     ClipboardPeer* peer = new ClipboardPeer(interfaceVersion);
-    const Ice::ObjectPtr holder = peer;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_devicePeers.push_back(peer);
-        m_holders.push_back(holder);
-    }
     if (made != nullptr) {
         *made = peer;
     }
-    return m_adapter->addWithUUID(wrap(holder));
+    return addDevice(peer, peer);
 }
 
 Ice::ObjectPrx Simulator::addFactoryClipboardPeer()

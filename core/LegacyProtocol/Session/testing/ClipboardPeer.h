@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
+#include "core/LegacyProtocol/Session/testing/SessionPeer.h"
 
 #include <ClipboardSessionIceIntf.h>
 
@@ -29,7 +29,7 @@ struct ClipboardChunkHeader {
     std::size_t bytes = 0;
 };
 
-class ClipboardPeer : public OrvClipboard::ClipboardDeviceSessionIceIntf, public Peer {
+class ClipboardPeer : public SessionPeer<OrvClipboard::ClipboardDeviceSessionIceIntf> {
 public:
     explicit ClipboardPeer(Ice::Int interfaceVersion);
 
@@ -61,14 +61,6 @@ public:
     void push(const OrvClipboard::ClipboardData& chunk) const;
     OrvClipboard::ClipboardData fetch() const;
 
-    std::string getSessionName(const Ice::Current& c) override;
-    std::string getSessionId(const Ice::Current& c) override;
-    void enable(const Ice::Current& c) override;
-    void disable(const Ice::Current& c) override;
-    bool isEnabled(const Ice::Current& c) override;
-    void connectRemoteSession(const Ice::Identity& identity, const Ice::Current& c) override;
-    void connectRemoteSessionAsProxy(const OrvCore::SessionIceIntfPrx& proxy, const Ice::Current& c) override;
-    void disconnectRemoteSession(const Ice::Current& c) override;
 
     void setClipboardTypes(const OrvClipboard::ClipboardTypeSeq& types, const Ice::Current& c) override;
     void selectClipboardType(const OrvClipboard::ClipboardTypeInfo& type, const Ice::Current& c) override;

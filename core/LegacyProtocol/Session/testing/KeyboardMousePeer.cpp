@@ -114,7 +114,7 @@ void InputRecord::clear()
 }
 
 KeyboardMousePeer::KeyboardMousePeer(KeyboardMouseOptions options)
-    : Peer(IceUtil::generateUUID()), m_options(std::move(options))
+    : m_options(std::move(options))
 {
 }
 
@@ -134,40 +134,6 @@ std::vector<std::pair<std::string, Ice::ObjectPtr>> KeyboardMousePeer::facets()
     return facets;
 }
 
-std::string KeyboardMousePeer::getSessionName(const Ice::Current& c)
-{
-    return hit(c), "SenderSimulator";
-}
-std::string KeyboardMousePeer::getSessionId(const Ice::Current& c)
-{
-    return hit(c), answerSessionId(c);
-}
-void KeyboardMousePeer::enable(const Ice::Current& c)
-{
-    hit(c);
-}
-void KeyboardMousePeer::disable(const Ice::Current& c)
-{
-    hit(c);
-}
-bool KeyboardMousePeer::isEnabled(const Ice::Current& c)
-{
-    return hit(c), true;
-}
-void KeyboardMousePeer::connectRemoteSession(const Ice::Identity& identity, const Ice::Current& c)
-{
-    paired(identity, c);
-    hit(c);
-}
-void KeyboardMousePeer::connectRemoteSessionAsProxy(const OrvCore::SessionIceIntfPrx& proxy, const Ice::Current& c)
-{
-    paired(proxy->ice_getIdentity(), c);
-    hit(c);
-}
-void KeyboardMousePeer::disconnectRemoteSession(const Ice::Current& c)
-{
-    hit(c);
-}
 
 void KeyboardMousePeer::input(const std::string& text, const Ice::Current& c)
 {
@@ -214,42 +180,8 @@ bool KeyboardMousePeer::isRelativeMouseMoveSupported(const Ice::Current& c)
     return false;
 }
 
-PenPeer::PenPeer(Ice::Int interfaceVersion) : Peer(IceUtil::generateUUID()), m_interfaceVersion(interfaceVersion) {}
+PenPeer::PenPeer(Ice::Int interfaceVersion) : m_interfaceVersion(interfaceVersion) {}
 
-std::string PenPeer::getSessionName(const Ice::Current& c)
-{
-    return hit(c), "SenderSimulator";
-}
-std::string PenPeer::getSessionId(const Ice::Current& c)
-{
-    return hit(c), answerSessionId(c);
-}
-void PenPeer::enable(const Ice::Current& c)
-{
-    hit(c);
-}
-void PenPeer::disable(const Ice::Current& c)
-{
-    hit(c);
-}
-bool PenPeer::isEnabled(const Ice::Current& c)
-{
-    return hit(c), true;
-}
-void PenPeer::connectRemoteSession(const Ice::Identity& identity, const Ice::Current& c)
-{
-    paired(identity, c);
-    hit(c);
-}
-void PenPeer::connectRemoteSessionAsProxy(const OrvCore::SessionIceIntfPrx& proxy, const Ice::Current& c)
-{
-    paired(proxy->ice_getIdentity(), c);
-    hit(c);
-}
-void PenPeer::disconnectRemoteSession(const Ice::Current& c)
-{
-    hit(c);
-}
 void PenPeer::handleDeviceEvent(const OrvPen::IDeviceEvent&, const Ice::Current& c)
 {
     hit(c);
@@ -276,16 +208,10 @@ bool PenPeer::registerReceiver(const Ice::Identity&, Ice::Int, Ice::Int, const I
 Ice::ObjectPrx Simulator::addKeyboardMousePeer(const KeyboardMouseOptions& options, KeyboardMousePeer** made)
 {
     KeyboardMousePeer* peer = new KeyboardMousePeer(options);
-    const Ice::ObjectPtr holder = peer;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_devicePeers.push_back(peer);
-        m_holders.push_back(holder);
-    }
     if (made != nullptr) {
         *made = peer;
     }
-    const Ice::ObjectPrx proxy = m_adapter->addWithUUID(wrap(holder));
+    const Ice::ObjectPrx proxy = addDevice(peer, peer);
     for (const auto& facet : peer->facets()) {
         m_adapter->addFacet(wrap(facet.second), proxy->ice_getIdentity(), facet.first);
     }
@@ -295,16 +221,10 @@ Ice::ObjectPrx Simulator::addKeyboardMousePeer(const KeyboardMouseOptions& optio
 Ice::ObjectPrx Simulator::addPenPeer(Ice::Int interfaceVersion, PenPeer** made)
 {
     PenPeer* peer = new PenPeer(interfaceVersion);
-    const Ice::ObjectPtr holder = peer;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_devicePeers.push_back(peer);
-        m_holders.push_back(holder);
-    }
     if (made != nullptr) {
         *made = peer;
     }
-    return m_adapter->addWithUUID(wrap(holder));
+    return addDevice(peer, peer);
 }
 
 void Simulator::setKeyboardMouseOptions(const KeyboardMouseOptions& options)

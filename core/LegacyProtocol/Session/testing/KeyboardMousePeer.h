@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
+#include "core/LegacyProtocol/Session/testing/SessionPeer.h"
 
 #include <DirectKeyInput.h>
 #include <IExtendedMouseEvent.h>
@@ -54,7 +54,7 @@ private:
     std::vector<InputCall> m_calls;
 };
 
-class KeyboardMousePeer : public OrvKeybdMouse::KeybdMouseSessionIceIntf, public Peer {
+class KeyboardMousePeer : public SessionPeer<OrvKeybdMouse::KeybdMouseSessionIceIntf> {
 public:
     explicit KeyboardMousePeer(KeyboardMouseOptions options);
 
@@ -63,14 +63,6 @@ public:
     // The facet servants this peer is served with, by facet name.
     std::vector<std::pair<std::string, Ice::ObjectPtr>> facets();
 
-    std::string getSessionName(const Ice::Current& c) override;
-    std::string getSessionId(const Ice::Current& c) override;
-    void enable(const Ice::Current& c) override;
-    void disable(const Ice::Current& c) override;
-    bool isEnabled(const Ice::Current& c) override;
-    void connectRemoteSession(const Ice::Identity& identity, const Ice::Current& c) override;
-    void connectRemoteSessionAsProxy(const OrvCore::SessionIceIntfPrx& proxy, const Ice::Current& c) override;
-    void disconnectRemoteSession(const Ice::Current& c) override;
 
     void handleKeyEvent(const OrvKeybdMouse::IKeyInputEvent& event, const Ice::Current& c) override;
     void handleMouseEvent(const OrvKeybdMouse::IMouseInputEvent& event, const Ice::Current& c) override;
@@ -92,18 +84,10 @@ private:
 };
 
 // getPenInterfaceVersion answers the version the peer was made with.
-class PenPeer : public OrvPen::PenSenderSessionIceIntf, public Peer {
+class PenPeer : public SessionPeer<OrvPen::PenSenderSessionIceIntf> {
 public:
     explicit PenPeer(Ice::Int interfaceVersion);
 
-    std::string getSessionName(const Ice::Current& c) override;
-    std::string getSessionId(const Ice::Current& c) override;
-    void enable(const Ice::Current& c) override;
-    void disable(const Ice::Current& c) override;
-    bool isEnabled(const Ice::Current& c) override;
-    void connectRemoteSession(const Ice::Identity& identity, const Ice::Current& c) override;
-    void connectRemoteSessionAsProxy(const OrvCore::SessionIceIntfPrx& proxy, const Ice::Current& c) override;
-    void disconnectRemoteSession(const Ice::Current& c) override;
 
     void handleDeviceEvent(const OrvPen::IDeviceEvent& event, const Ice::Current& c) override;
     void handleInputEvent(const OrvPen::IInputEvent& event, const Ice::Current& c) override;

@@ -1,6 +1,7 @@
 #include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
 
 #include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
+#include "core/LegacyProtocol/Session/testing/SessionPeer.h"
 #include "vessasocket/src/IceVessaSocket.h"
 
 #include <IceUtil/UUID.h>
@@ -13,28 +14,6 @@ namespace SenderSimulator {
 namespace {
 
 using LegacyProtocol::Testing::TestPki;
-
-template <typename Base> class SessionPeer : public Base, public Peer {
-public:
-    SessionPeer() : Peer(IceUtil::generateUUID()) {}
-
-    std::string getSessionName(const Ice::Current& c) override { return hit(c), "SenderSimulator"; }
-    std::string getSessionId(const Ice::Current& c) override { return hit(c), answerSessionId(c); }
-    void enable(const Ice::Current& c) override { hit(c); }
-    void disable(const Ice::Current& c) override { hit(c); }
-    bool isEnabled(const Ice::Current& c) override { return hit(c), true; }
-    void connectRemoteSession(const Ice::Identity& identity, const Ice::Current& c) override
-    {
-        paired(identity, c);
-        hit(c);
-    }
-    void connectRemoteSessionAsProxy(const OrvCore::SessionIceIntfPrx& proxy, const Ice::Current& c) override
-    {
-        paired(proxy->ice_getIdentity(), c);
-        hit(c);
-    }
-    void disconnectRemoteSession(const Ice::Current& c) override { hit(c); }
-};
 
 class FactoryPeer : public SessionPeer<OrvCore::SenderSessionIceIntf> {
 public:
@@ -256,19 +235,23 @@ std::string Simulator::advertisedEndpoint(const std::string& protocol) const
     return protocol + " -h " + m_advertisedHost + " -p " + std::to_string(m_advertisedPort);
 }
 
-Ice::ObjectPrx Simulator::addDevicePeer(Peer** made)
+Ice::ObjectPrx Simulator::addDevice(Peer* peer, const Ice::ObjectPtr& servant)
 {
-    SessionPeer<OrvCore::DeviceSessionIceIntf>* peer = new SessionPeer<OrvCore::DeviceSessionIceIntf>();
-    const Ice::ObjectPtr holder = peer;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_devicePeers.push_back(peer);
-        m_holders.push_back(holder);
+        m_holders.push_back(servant);
     }
+    return m_adapter->addWithUUID(wrap(servant));
+}
+
+Ice::ObjectPrx Simulator::addDevicePeer(Peer** made)
+{
+    SessionPeer<OrvCore::DeviceSessionIceIntf>* peer = new SessionPeer<OrvCore::DeviceSessionIceIntf>();
     if (made != nullptr) {
         *made = peer;
     }
-    return m_adapter->addWithUUID(wrap(holder));
+    return addDevice(peer, peer);
 }
 
 std::vector<Peer*> Simulator::devicePeers() const

@@ -125,6 +125,8 @@ public:
 
 private:
     Ice::ObjectPtr wrap(const Ice::ObjectPtr& servant) const;
+    // Keeps a device peer and its servant for the simulator's life and serves it: its proxy.
+    Ice::ObjectPrx addDevice(Peer* peer, const Ice::ObjectPtr& servant);
 
     Ice::CommunicatorPtr m_communicator;
     Ice::ObjectAdapterPtr m_adapter;
