@@ -5,10 +5,10 @@
 // record every call, answer what the test sets and fail on request. Thread-safe.
 
 #include "Extensions/Kinetra/DecodePipeline/testing/RecordingCompositor.h"
+#include "Extensions/Kinetra/DecodePipeline/testing/RecordingLocalCursor.h"
 #include "Properties/PropertiesSystem.h"
 #include "core/LegacyProtocol/Receiver/Services/IReceiverSystem.h"
 #include "receiver/connection/testing/NullConnection.h"
-#include "receiver/display/ILocalCursor.h"
 #include "utilities/Exception.h"
 #include "utilities/Statistics/Statistics.h"
 
@@ -206,37 +206,6 @@ public:
     std::shared_ptr<FakeSender> sender = std::make_shared<FakeSender>();
     bool withDisplay = true;
     bool withCodec = true;
-};
-
-// A local cursor that keeps what it is given.
-class RecordingLocalCursor : public Receiver::ILocalCursor {
-public:
-    void updateCursorShape(Receiver::CursorShapeData shape) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        shapes.push_back(std::move(shape));
-        m_changed.notify_all();
-    }
-    void updateCursorPosition(const Utilities::Geometry::PointT<int>& position) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        positions.push_back(position);
-        m_changed.notify_all();
-    }
-    bool waitFor(std::size_t shapeCount, std::size_t positionCount)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] {
-            return shapes.size() >= shapeCount && positions.size() >= positionCount;
-        });
-    }
-
-    std::vector<Receiver::CursorShapeData> shapes;
-    std::vector<Utilities::Geometry::PointT<int>> positions;
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
 };
 
 // A recording compositor that keeps the scenes, can hand out a local cursor and can refuse the

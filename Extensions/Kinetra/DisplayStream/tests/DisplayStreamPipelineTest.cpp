@@ -327,7 +327,7 @@ TEST_F(DisplayStreamTest, CursorGoesToTheLocalCursorOrIsDropped)
     router()->setCursorShape(shape);
     router()->setCursorPosition(5, 6);
 
-    auto cursor = std::make_shared<RecordingLocalCursor>();
+    auto cursor = std::make_shared<DecodeTesting::RecordingLocalCursor>();
     m_compositor->localCursor = cursor;
     router()->setCursorShape(shape);
     router()->setCursorPosition(-7, 8);

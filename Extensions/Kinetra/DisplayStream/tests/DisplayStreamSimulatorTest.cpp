@@ -154,7 +154,7 @@ protected:
     Receiver::IReceiverIntfPrx m_back;
     std::shared_ptr<Utilities::Rendering::Testing::RecordingRenderer> m_renderer =
         std::make_shared<Utilities::Rendering::Testing::RecordingRenderer>();
-    std::shared_ptr<RecordingLocalCursor> m_cursor = std::make_shared<RecordingLocalCursor>();
+    std::shared_ptr<DecodeTesting::RecordingLocalCursor> m_cursor = std::make_shared<DecodeTesting::RecordingLocalCursor>();
     std::shared_ptr<Utilities::Rendering::SingleOutputCompositor> m_compositor;
     Shown m_shown;
     IProtocolPtr m_client;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Extensions/Kinetra/DecodePipeline/testing/RecordingLocalCursor.h"
 #include "Extensions/Kinetra/H264/FFMPEGDecoderMetaData.h"
 #include "Extensions/Kinetra/H264/testing/TestStreams.h"
 #include "Extensions/Kinetra/VideoComponents/BuiltInComponents.h"
@@ -8,7 +9,6 @@
 #include "Extensions/Kinetra/VideoProtocol/Generations.h"
 #include "Extensions/Kinetra/VideoProtocol/testing/VideoHost.h"
 #include "Properties/PropertiesSystem.h"
-#include "receiver/display/ILocalCursor.h"
 #include "receiver/extensions/testing/FakeSystemInterface.h"
 #include "utilities/Rendering/ICompositor.h"
 #include "utilities/Statistics/Statistics.h"
@@ -63,26 +63,6 @@ private:
     }
 
     std::shared_ptr<Utilities::Statistics> m_stats = Utilities::Statistics::create("Telvane");
-};
-
-// A local cursor that keeps what it is given. Any thread.
-class RecordingCursor : public Receiver::ILocalCursor {
-public:
-    void updateCursorShape(Receiver::CursorShapeData shape) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        shapes.push_back(std::move(shape));
-    }
-    void updateCursorPosition(const Utilities::Geometry::PointT<int>& position) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        positions.push_back(position);
-    }
-    std::vector<Receiver::CursorShapeData> shapes;
-    std::vector<Utilities::Geometry::PointT<int>> positions;
-
-private:
-    std::mutex m_mutex;
 };
 
 // A compositor that keeps every frame's picture as tightly packed BGRA rows with its source, the
@@ -157,7 +137,8 @@ public:
     }
 
     IHardwareDevicePtr device = std::make_shared<RawHardwareDevice>();
-    std::shared_ptr<RecordingCursor> localCursor = std::make_shared<RecordingCursor>();
+    std::shared_ptr<DecodeTesting::RecordingLocalCursor> localCursor =
+        std::make_shared<DecodeTesting::RecordingLocalCursor>();
 
 private:
     std::mutex m_mutex;

@@ -3,10 +3,10 @@
 #include "StreamingSender.h"
 
 #include "Extensions/Kinetra/DecodePipeline/testing/RawUnitDecoder.h"
+#include "Extensions/Kinetra/DecodePipeline/testing/RecordingLocalCursor.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentRegistry.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
 #include "Extensions/Kinetra/VideoComponents/testing/FakeComponents.h"
-#include "receiver/display/ILocalCursor.h"
 #include "video/Frames/RawHardwareDevice.h"
 
 #include <chrono>
@@ -30,36 +30,6 @@ inline void installRawH264Decoder()
     set.decoders = {[decoder] { return decoder; }};
     VideoComponents::initializeWithRegistry(std::make_shared<VideoComponentRegistry>(nullptr, set));
 }
-
-// Keeps what reaches the local cursor; any thread.
-class RecordingCursor : public Receiver::ILocalCursor {
-public:
-    void updateCursorShape(Receiver::CursorShapeData shape) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        shapes.push_back(std::move(shape));
-    }
-    void updateCursorPosition(const Utilities::Geometry::PointT<int>& position) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        positions.push_back(position);
-    }
-    std::vector<Receiver::CursorShapeData> takeShapes()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return shapes;
-    }
-    std::size_t positionCount()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return positions.size();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<Receiver::CursorShapeData> shapes;
-    std::vector<Utilities::Geometry::PointT<int>> positions;
-};
 
 // A compositor on a raw device that takes BGRA frames, counts them per source, and keeps every
 // scene it was given; it may have a local cursor. Any thread.
@@ -112,7 +82,7 @@ public:
         return m_changed.wait_for(lock, timeout, [&] { return m_frames[source] >= count; });
     }
 
-    std::shared_ptr<RecordingCursor> localCursor;
+    std::shared_ptr<DecodeTesting::RecordingLocalCursor> localCursor;
 
 private:
     IHardwareDevicePtr m_device = std::make_shared<RawHardwareDevice>();

@@ -189,7 +189,7 @@ TEST_F(VideoStreamClientTest, UnitsOfACodecTheStreamDoesNotListAreDropped)
 
 TEST_F(VideoStreamClientTest, CursorShapesAndPositionsReachTheLocalCursorOverTheConnection)
 {
-    compositor->localCursor = std::make_shared<RecordingCursor>();
+    compositor->localCursor = std::make_shared<DecodeTesting::RecordingLocalCursor>();
     start({{"0", true}});
     ASSERT_EQ(client->connect(), ClientConnectResult::Connected);
     VideoStream::CursorShape shape;

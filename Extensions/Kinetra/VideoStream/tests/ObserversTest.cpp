@@ -301,7 +301,7 @@ TEST_F(CursorObserverTest, ShapeKeepsSizeAndHotSpotApartAndCopiesThePlanes)
 
 TEST_F(CursorObserverTest, PlanesArrivingWithoutBytesAreRefusedByName)
 {
-    compositor->localCursor = std::make_shared<RecordingCursor>();
+    compositor->localCursor = std::make_shared<DecodeTesting::RecordingLocalCursor>();
     const Ice::Byte* i = image.data();
     const Ice::Byte* m = mask.data();
     const struct {
