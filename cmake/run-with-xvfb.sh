@@ -37,4 +37,15 @@ fi
 export DISPLAY=":$number"
 export QT_QPA_PLATFORM=xcb
 export GALLIUM_DRIVER=llvmpipe
+# Mesa loads its driver with dlopen when the first GL context is made and unloads it when the
+# display closes. The driver keeps a block from its own data for the life of the process; once the
+# driver is unmapped, the leak check at exit finds that block unreferenced (a leak "from an unknown
+# module" that no suppression can name). Loaded before the program, the driver stays mapped to the
+# end, so its blocks stay reachable and real leaks are still reported.
+for driver in /usr/lib/*/dri/swrast_dri.so; do
+  if [ -f "$driver" ]; then
+    export LD_PRELOAD="${LD_PRELOAD:+$LD_PRELOAD:}$driver"
+    break
+  fi
+done
 "$@"
