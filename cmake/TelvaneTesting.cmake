@@ -139,20 +139,36 @@ function(telvane_add_fuzzer target)
   file(MAKE_DIRECTORY ${scratch})
 endfunction()
 
-# telvane_add_benchmark(<target> SOURCES ... [LINK ...])
+# telvane_add_benchmark(<target> SOURCES ... [LINK ...] [OWN_MAIN])
+#
+# OWN_MAIN: the program brings its own main (one that prints more than the table), so Google
+# Benchmark's is not linked.
 #
 # With TELVANE_BENCH_LINK off (the sanitizer build of the test command) a benchmark's sources are
-# compiled but not linked into a program: that keeps them building with the code they measure,
-# while the programs themselves are built in Release by scripts/bench.sh.
+# checked by the compiler's front end but neither built nor linked: that keeps them compiling
+# against the code they measure, while the programs themselves are built in Release by
+# scripts/bench.sh.
 function(telvane_add_benchmark target)
   if(NOT TELVANE_BENCH)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LINK" ${ARGN})
   if(TELVANE_BENCH_LINK)
     add_executable(${target} ${ARG_SOURCES})
   else()
+    # Checked, not built: the front end alone finds what no longer compiles against the code it
+    # measures, at less than half the cost of code generation under the sanitizers.
     add_library(${target} OBJECT ${ARG_SOURCES})
+    target_compile_options(${target} PRIVATE -fsyntax-only)
+    set(launcher "${PROJECT_SOURCE_DIR}/cmake/syntax-check.sh")
+    if(TELVANE_CCACHE)
+      list(APPEND launcher ${TELVANE_CCACHE})
+    endif()
+    set_target_properties(${target} PROPERTIES
+      C_COMPILER_LAUNCHER "${launcher}" CXX_COMPILER_LAUNCHER "${launcher}")
   endif()
-  target_link_libraries(${target} PRIVATE ${ARG_LINK} benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(${target} PRIVATE ${ARG_LINK} benchmark::benchmark)
+  if(NOT ARG_OWN_MAIN)
+    target_link_libraries(${target} PRIVATE benchmark::benchmark_main)
+  endif()
 endfunction()

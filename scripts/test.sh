@@ -35,7 +35,10 @@ cmake --build "$build"
 built=$(date +%s)
 
 export QT_QPA_PLATFORM=offscreen
-jobs=$(nproc)
+# About half of the tests' time is spent waiting (on sockets, time-outs, X servers), not computing:
+# twice as many at once as there are cores keeps the cores busy (on two cores, 285 s instead of
+# 458 s for the same entries).
+jobs=$(($(nproc) * 2))
 results="$build/ctest-results.xml"
 rm -f "$results"
 status=0
