@@ -12,17 +12,22 @@
 #include "receiver/ui/handlers/HandlerRow.h"
 #include "receiver/ui/handlers/SettingHandlers.h"
 #include "receiver/ui/kit/TavixMainWindow.h"
+#include "receiver/ui/kit/TavixMessageBox.h"
+#include "receiver/ui/kit/TavixMessageBoxBody.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
+#include "utilities/CustomEventInvoker.h"
 #include "utilities/testing/LogCapture.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +56,55 @@ public:
 
     int stops = 0;
     int exits = 0;
+};
+
+// The user at the message boxes: notes each box as it shows and answers it with OK or Cancel once
+// its show() waits.
+class BoxAnswerer : public QObject {
+public:
+    struct Seen {
+        QString title;
+        QString text;
+        QWidget* owner;
+        bool cancelShown;
+    };
+
+    explicit BoxAnswerer(bool ok) : m_ok(ok) { QCoreApplication::instance()->installEventFilter(this); }
+    ~BoxAnswerer() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* box = qobject_cast<TavixMessageBox*>(object);
+        if (box != nullptr && event->type() == QEvent::Show) {
+            seen.push_back({box->heading(), box->text(), box->ownerWidget(), !box->body()->cancelPB->isHidden()});
+            QPointer<TavixMessageBox> guard = box;
+            const bool ok = m_ok;
+            QTimer::singleShot(0, box, [guard, ok] {
+                if (guard) {
+                    (ok ? guard->body()->okPB : guard->body()->cancelPB)->click();
+                }
+            });
+        }
+        return false;
+    }
+
+    std::vector<Seen> seen;
+
+private:
+    bool m_ok;
+};
+
+// A director whose sessions are counted as connected, for the close question.
+class ConnectedSessionsDirector : public UIDirector {
+public:
+    ConnectedSessionsDirector(int active, Receiver::IReceiverApplication* application)
+        : UIDirector(1, nullptr, application, false, nullptr), m_active(active)
+    {
+    }
+    int countActiveSessions() override { return m_active; }
+
+private:
+    int m_active;
 };
 
 struct Step {
@@ -285,6 +339,76 @@ TEST_F(UIDirectorTest, ClosingTheMainWindowWithoutActiveSessionsStopsWithoutAski
     EXPECT_TRUE(log.anyLineHolds("The main window was closed; stopping"));
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(director.getControlPanel(), nullptr);
+}
+
+struct CloseCase {
+    const char* name;
+    int active;
+    bool answerOk;
+};
+
+class CloseQuestionTest : public UIDirectorTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseQuestionTest, ClosingWithActiveSessionsAsksAndOnlyAYesStops)
+{
+    const CloseCase& c = GetParam();
+    m_director = std::make_unique<ConnectedSessionsDirector>(c.active, &m_application);
+    m_director->showMainUI();
+    QPointer<TavixMainWindow> window = m_director->mainWindow();
+    BoxAnswerer user(c.answerOk);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].title.toStdString(), "The Receiver");
+    EXPECT_EQ(user.seen[0].text, UIDirector::closeConfirmationText(c.active));
+    EXPECT_TRUE(user.seen[0].cancelShown);
+    EXPECT_EQ(m_application.stops, c.answerOk ? 1 : 0);
+    EXPECT_EQ(m_application.exits, c.answerOk ? 1 : 0);
+    EXPECT_EQ(window.isNull(), c.answerOk);
+    if (!c.answerOk) {
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_NE(m_director->getControlPanel(), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CloseQuestionTest,
+                         ::testing::Values(CloseCase{"oneSessionYes", 1, true}, CloseCase{"threeSessionsNo", 3, false}),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+
+TEST_F(UIDirectorTest, AMessageIsShownOverTheControlPanelWhileDialogsAreOn)
+{
+    Utilities::CustomEventInvoker::initMainThreadId();
+    UIDirector& director = makeDirector();
+    director.showErrorDialogs();
+    BoxAnswerer user(true);
+    director.show(Messages::Id::MORVEL_GRAPH_INTERNAL_FAILURE, "decoder lost");
+    for (int i = 0; i < 50 && user.seen.empty(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].owner, director.controlPanel());
+    EXPECT_TRUE(user.seen[0].text.contains("Internal failure")) << user.seen[0].text.toStdString();
+
+    director.hideErrorDialogs();
+    director.show(Messages::Id::MORVEL_GRAPH_INTERNAL_FAILURE, "decoder lost");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(user.seen.size(), 1u);
+}
+
+TEST_F(UIDirectorTest, ConnectingPrintsTheSettingsWithoutTheirSecrets)
+{
+    UIDirector& director = makeDirector();
+    director.createPerSessionProperties(0);
+    m_table->setPropertyValue("Session.0.Password", "hunter2", IProperty::COMMANDLINE);
+    m_table->setPropertyValue("Session.0.Hostname", "sender.example", IProperty::COMMANDLINE);
+    const bool embedded = Receiver::Globals::isEmbeddedReceiver;
+    Receiver::Globals::isEmbeddedReceiver = true;
+    LogCapture log(Utilities::Log::INFO);
+    director.connectAll();
+    Receiver::Globals::isEmbeddedReceiver = embedded;
+    EXPECT_TRUE(log.anyLineHolds("Session.0.Hostname=sender.example"));
+    EXPECT_FALSE(log.anyLineHolds("hunter2"));
 }
 
 TEST_F(UIDirectorTest, TheDirectorFreesTheWindowsItMade)
