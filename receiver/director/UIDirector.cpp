@@ -1,8 +1,8 @@
 #include "UIDirector.h"
 
 #include "receiver/session/IReceiverSession.h"
-#include "receiver/shell/DirectoryFactory.h"
 #include "receiver/shell/Directory.h"
+#include "receiver/shell/DirectoryFactory.h"
 #include "receiver/shell/Error.h"
 #include "receiver/shell/Globals.h"
 #include "receiver/shell/IReceiverApplication.h"
@@ -60,15 +60,11 @@ std::string settingText(const char* key)
 
 UIDirector::UIDirector(int sessionCount, QObject* parent, IReceiverApplication* application, bool splashScreen,
                        std::shared_ptr<Security::CertificateStore> store)
-    : QObject(parent),
-      m_aboutDialog(new AboutDialogManager(nullptr, QString(), false, Qt::WindowStaysOnTopHint)),
-      m_nativeNotifications(Utilities::NativeNotificationsFactory::create(this)),
-      m_application(application),
-      m_userProperties(receiverSettings()),
-      m_globalCredentialsTimer(new QTimer(this)),
+    : QObject(parent), m_aboutDialog(new AboutDialogManager(nullptr, QString(), false, Qt::WindowStaysOnTopHint)),
+      m_nativeNotifications(Utilities::NativeNotificationsFactory::create(this)), m_application(application),
+      m_userProperties(receiverSettings()), m_globalCredentialsTimer(new QTimer(this)),
       m_handlers(std::make_unique<SettingHandlers>(*this)),
-      m_statisticsRoot(Utilities::StatisticsAccessor::instance("Root")->root()),
-      m_certificateStore(std::move(store)),
+      m_statisticsRoot(Utilities::StatisticsAccessor::instance("Root")->root()), m_certificateStore(std::move(store)),
       m_transportStatistics(std::make_shared<Utilities::VessaUdpStatisticsProvider>())
 {
     if (!Globals::isEmbeddedReceiver && splashScreen) {
@@ -355,9 +351,12 @@ void UIDirector::initStatsTabProperties()
 void UIDirector::createPerSessionProperties(int sessionId)
 {
     static const std::pair<const char*, const char*> settings[] = {
-        {"Session.#.RemoteDisplayWindow.Caption", ""}, {"Session.#.Clipboard.IsEnabled", "1"},
-        {"Session.#.IsConnectOnStartup", "0"},         {"Session.#.Hostname", ""},
-        {"Session.#.Username", ""},                    {"Session.#.Password", ""},
+        {"Session.#.RemoteDisplayWindow.Caption", ""},
+        {"Session.#.Clipboard.IsEnabled", "1"},
+        {"Session.#.IsConnectOnStartup", "0"},
+        {"Session.#.Hostname", ""},
+        {"Session.#.Username", ""},
+        {"Session.#.Password", ""},
         {"Session.#.PasswordFormat", ""},
     };
     for (const auto& setting : settings) {
@@ -517,11 +516,9 @@ ControlForm* UIDirector::getControlPanel()
 
 std::string UIDirector::messageIdText(Messages::Id::Value id)
 {
-    try {
-        return Cxx::getParser<Messages::Id::Value>().toString(id);
-    } catch (const std::exception&) {
-        return std::to_string(static_cast<int>(id));
-    }
+    const auto& map = Cxx::getParser<Messages::Id::Value>().getMap();
+    const auto found = map.find(static_cast<std::int32_t>(id));
+    return found != map.end() ? found->second : std::to_string(static_cast<int>(id));
 }
 
 void UIDirector::show(Messages::Id::Value id, const std::string& text)
@@ -621,11 +618,11 @@ QString UIDirector::closeConfirmationText(int activeSessions)
 {
     const char* const context = "Receiver::UIDirector";
     const QString paragraph = QStringLiteral("\n\n");
-    const QString programs =
-        QCoreApplication::translate(context, "Your programs will continue to run even though you will be disconnected.");
+    const QString programs = QCoreApplication::translate(
+        context, "Your programs will continue to run even though you will be disconnected.");
     if (activeSessions == 1) {
-        return QCoreApplication::translate(context, "There is one active session.") + paragraph + programs +
-               paragraph + QCoreApplication::translate(context, "Do you want to disconnect the session?");
+        return QCoreApplication::translate(context, "There is one active session.") + paragraph + programs + paragraph +
+               QCoreApplication::translate(context, "Do you want to disconnect the session?");
     }
     return QCoreApplication::translate(context, "There are %1 active sessions.").arg(activeSessions) + paragraph +
            programs + paragraph + QCoreApplication::translate(context, "Do you want to disconnect the sessions?");
@@ -679,8 +676,7 @@ void UIDirector::rejectClose()
     }
 }
 
-template <typename Face>
-Face* UIDirector::handlerAs(int number) const
+template <typename Face> Face* UIDirector::handlerAs(int number) const
 {
     return dynamic_cast<Face*>(m_handlers->handler(number));
 }

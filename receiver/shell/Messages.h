@@ -13,7 +13,7 @@ struct Id {
 };
 
 struct Message {
-    int kind; // a QMessageBox::Icon number
+    int kind;         // a QMessageBox::Icon number
     const char* text; // UTF-8
 };
 

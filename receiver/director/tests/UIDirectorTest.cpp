@@ -7,10 +7,10 @@
 #include "receiver/shell/IReceiverApplication.h"
 #include "receiver/ui/controlpanel/Ui_OptionsWidget.h"
 #include "receiver/ui/controlpanel/ZqMainUI.h"
-#include "receiver/ui/kit/CustomSpinBox.h"
 #include "receiver/ui/dialogs/AboutDialogManager.h"
 #include "receiver/ui/handlers/HandlerRow.h"
 #include "receiver/ui/handlers/SettingHandlers.h"
+#include "receiver/ui/kit/CustomSpinBox.h"
 #include "receiver/ui/kit/TavixMainWindow.h"
 #include "receiver/ui/kit/TavixMessageBox.h"
 #include "receiver/ui/kit/TavixMessageBoxBody.h"
@@ -224,10 +224,9 @@ TEST_F(UIDirectorTest, ActivatingTwiceBindsOnceAndDeactivatingUnbindsEverySettin
 TEST_F(UIDirectorTest, FillingTheControlPanelShowsTheSettingsAndWritesNothingBack)
 {
     const std::map<std::string, std::string> stored = {
-        {"Audio.IsEnabled", "0"},           {"Experience.Mode", "AdjustImageQuality"},
-        {"Experience.MinImageQuality", "7"}, {"Log.MaxFileSize", "3"},
-        {"Network.Timeout.Error", "12000"}, {"Hotkeys.IsKeyRepeatEnabled", "0"},
-        {"Clipboard.IsEnabled", "0"},       {"Stats.IsColorizerEnabled", "1"},
+        {"Audio.IsEnabled", "0"},     {"Experience.Mode", "AdjustImageQuality"}, {"Experience.MinImageQuality", "7"},
+        {"Log.MaxFileSize", "3"},     {"Network.Timeout.Error", "12000"},        {"Hotkeys.IsKeyRepeatEnabled", "0"},
+        {"Clipboard.IsEnabled", "0"}, {"Stats.IsColorizerEnabled", "1"},
     };
     for (const auto& entry : stored) {
         m_table->setPropertyValue(entry.first, entry.second, IProperty::CODE);
@@ -311,8 +310,7 @@ TEST_P(ConnectionWarningColourTest, TheSettingGivesTheOverlayColour)
 
 INSTANTIATE_TEST_SUITE_P(Texts, ConnectionWarningColourTest,
                          ::testing::Values(ColourCase{"argb", "80FF0000", 0x80FF0000u, false},
-                                           ColourCase{"empty", "", 0u, false},
-                                           ColourCase{"word", "red", 0u, true},
+                                           ColourCase{"empty", "", 0u, false}, ColourCase{"word", "red", 0u, true},
                                            ColourCase{"prefixed", "0x1F", 0x1Fu, false}),
                          [](const ::testing::TestParamInfo<ColourCase>& info) { return info.param.name; });
 
@@ -455,6 +453,8 @@ TEST_F(UIDirectorTest, MessagesAreLoggedAndShownOnlyWhileDialogsAreOn)
     EXPECT_TRUE(closed);
     EXPECT_EQ(UIDirector::messageIdText(Messages::Id::MORVEL_GRPAH_GPU_UNSUPPORTED_CONFIGURATION),
               "MORVEL_GRPAH_GPU_UNSUPPORTED_CONFIGURATION");
+    // A sender's own text comes with a reason outside the table.
+    EXPECT_EQ(UIDirector::messageIdText(static_cast<Messages::Id::Value>(17)), "17");
     director->showErrorDialogs();
     EXPECT_TRUE(Receiver::Globals::isShowGuiDialogs.load());
     // A second director is refused: the registered one is handed back.
@@ -466,9 +466,12 @@ TEST_F(UIDirectorTest, PerSessionSettingsAppearOnceWithTheirDefaults)
     UIDirector& director = makeDirector();
     director.createPerSessionProperties(1);
     const std::map<std::string, std::string> expected = {
-        {"Session.1.RemoteDisplayWindow.Caption", ""}, {"Session.1.Clipboard.IsEnabled", "1"},
-        {"Session.1.IsConnectOnStartup", "0"},         {"Session.1.Hostname", ""},
-        {"Session.1.Username", ""},                    {"Session.1.Password", ""},
+        {"Session.1.RemoteDisplayWindow.Caption", ""},
+        {"Session.1.Clipboard.IsEnabled", "1"},
+        {"Session.1.IsConnectOnStartup", "0"},
+        {"Session.1.Hostname", ""},
+        {"Session.1.Username", ""},
+        {"Session.1.Password", ""},
         {"Session.1.PasswordFormat", ""},
     };
     for (const auto& entry : expected) {
