@@ -54,8 +54,8 @@ class ZqMainUI;
 // deactivate() removes every binding again. The destructor deletes the sessions, their windows, the
 // handlers, the main window (and with it the control panel) and the About dialog.
 //
-// UI thread for everything, except show() (any thread: it only logs and posts) and the error-dialog
-// switch. Sessions, their channels, status texts, credential prompts and setup-mode keys arrive with
+// UI thread for everything, except show() (any thread; off the UI thread it only logs and posts)
+// and the error-dialog switch. Sessions, their channels, status texts, credential prompts and setup-mode keys arrive with
 // their own parts of the director; their entry points here are seams that do the least that keeps
 // the program consistent (see each).
 class UIDirector : public QObject,
