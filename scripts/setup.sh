@@ -27,6 +27,8 @@ packages=(
   libx11-dev
   # screenshots of framed windows with their decorations: a window manager on the test's Xvfb
   openbox
+  # the program test under the window manager finds its window's place
+  x11-utils
   # OpenGL tests: Mesa's software rasteriser behind GLX and EGL, under Xvfb
   libglx-mesa0 libegl-mesa0
 )

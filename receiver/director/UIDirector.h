@@ -1,61 +1,271 @@
 #pragma once
 
-#include "crestal/CrestalObjectT.h"
+#include "receiver/director/IUiDirector.h"
 
-#include <functional>
+#include "mediaStream/receive/IDisplayMessage.h"
+#include "receiver/shell/Messages.h"
+#include "receiver/ui/handlers/UIDirectorHandler.h"
+#include "receiver/windows/WindowMode.h"
+#include "utilities/CMutex/ActiveObj.h"
+#include "utilities/CMutex/CSignal.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
-class ControlForm;
+class QCloseEvent;
+class QPixmap;
+class QSplashScreen;
+class QTimer;
+class TavixMainWindow;
 
-namespace Security {
-class CertificateStore;
-}
+namespace Utilities {
+class INativeNotifications;
+class IVessaUdpStatisticsProvider;
+class QProperty;
+class Statistics;
+} // namespace Utilities
 
 namespace Receiver {
 
-class IReceiverApplication;
+class AboutDialogManager;
+class DisplayView;
+class IDisplayViewWindow;
+class IReceiverSession;
+class SettingHandlers;
+class UserProperties;
+class ZqMainUI;
 
-// What the rest of the program asks of the UI director: the application's start-up, shutdown and
-// directory-mode calls, the input system's setup-mode and toolbar calls, and the control panel the
-// extension host builds its settings window over. The director is registered process-wide under
-// "UIDirector"; callers fetch it from the registry for every call, so a director that is gone is a
-// registry lookup failure, never a dangling pointer. Until the full director exists the program runs
-// a stand-in (receiver/shell MainWindowStandIn). UI thread for every call.
-class UIDirector : public Crestal::CrestalObjectT<UIDirector> {
+// The UI director: the one object on the UI thread between the receiver sessions and everything
+// the user sees. It owns the framed main window with the control panel, the About dialog, the
+// splash screen, the 53 setting handlers (receiver/ui/handlers SettingHandlers), the statistics
+// timer and the per-session bookkeeping, and is registered as "UIDirector", where the shell, the
+// input system, the extension host and the media-stream notification sink find it.
+//
+// Life: create() builds it (main window, control panel, sessions, statistics timer) and registers
+// it; activate() binds every setting to its handler and fills the handlers once from the settings;
+// deactivate() removes every binding again. The destructor deletes the sessions, their windows, the
+// handlers, the main window (and with it the control panel) and the About dialog.
+//
+// UI thread for everything, except show() (any thread; off the UI thread it only logs and posts)
+// and the error-dialog switch. Sessions, their channels, status texts, credential prompts and setup-mode keys arrive with
+// their own parts of the director; their entry points here are seams that do the least that keeps
+// the program consistent (see each).
+class UIDirector : public QObject,
+                   public IUiDirector,
+                   public Utilities::ActiveObj,
+                   public MediaStream::IDisplayMessage {
+    Q_OBJECT
 public:
-    ~UIDirector() override = default;
+    UIDirector(int sessionCount, QObject* parent, IReceiverApplication* application, bool splashScreen,
+               std::shared_ptr<Security::CertificateStore> store);
+    ~UIDirector() override;
+    UIDirector(const UIDirector&) = delete;
+    UIDirector& operator=(const UIDirector&) = delete;
 
-    // Application life cycle.
-    virtual void showMainUI() = 0;
-    // The active-object start and stop, paired around the event loop.
-    virtual void activate() = 0;
-    virtual void deactivate() = 0;
-    virtual void disconnectAll() = 0;
-    // Directory mode: refreshes the sessions' host names from the directory; false when it failed
-    // (the director has shown why).
-    virtual bool refreshDirectoryModeHostNames() = 0;
-    // Directory mode: the control panel's connect-all.
-    virtual void connectAll() = 0;
+    // Builds the director and registers it; when a director is already registered the new one is
+    // deleted and the registered one returned. parent must be null: the registry owns the director.
+    static std::shared_ptr<UIDirector> create(int sessionCount, QObject* parent, IReceiverApplication* application,
+                                              bool splashScreen, std::shared_ptr<Security::CertificateStore> store);
+    // The program's factory: create() with no parent.
+    static IUiDirector::Factory factory();
 
-    // Input system. A setup-mode key: the native virtual key code of the released key.
-    virtual void slotQuasiKey(int keyCode) = 0;
-    virtual void slotQuasiMode(bool on) = 0;
-    virtual void handleVirtualMouseActivated(bool on) = 0;
-    virtual void showToolbar() = 0;
-    virtual void hideToolbar() = 0;
+    // The session-created signal: the id of each new session, once it is activated.
+    OrvUtils::CSignal<int> signalSessionCreated;
 
-    // The control panel, whose settings area holds the extensions' pages; null when there is none.
-    virtual ControlForm* getControlPanel() = 0;
+    // IUiDirector.
+    void showMainUI() override;
+    void activate() override { Utilities::ActiveObj::activate(); }
+    void deactivate() override { Utilities::ActiveObj::deactivate(); }
+    void disconnectAll() override;
+    bool refreshDirectoryModeHostNames() override;
+    void connectAll() override;
+    int countAllSessions() const override { return m_sessionCount; }
+    void stopReceiver() override;
+    void hideSettingsWindow() override;
+    void showErrorDialogs() override;
+    void hideErrorDialogs() override;
+    void slotQuasiKey(int keyCode) override;
+    void slotQuasiMode(bool on) override;
+    void handleVirtualMouseActivated(bool on) override;
+    void showToolbar() override;
+    void hideToolbar() override;
+    ControlForm* getControlPanel() override;
 
-    // Builds the director and registers it under "UIDirector": session count, the application (which
-    // it asks to stop), whether a splash screen shows, and the certificate store it shares with the
-    // verifier. The registry keeps the director until the application removes it.
-    using Factory = std::function<std::shared_ptr<UIDirector>(int sessionCount, IReceiverApplication& application,
-                                                              bool splashScreen,
-                                                              std::shared_ptr<Security::CertificateStore> store)>;
+    // Sessions. createSession is where sessions are made and activated; until that exists it makes
+    // none and returns null.
+    virtual IReceiverSession* createSession();
+    // Sessions connected at the moment.
+    virtual int countActiveSessions();
+    // The display window that has keyboard focus, else the one of the highest session id; null when
+    // there is none.
+    QWidget* getActiveDisplayViewWindow();
+    // Disconnects, or sends Ctrl-Alt-Del to, the session of a window; nothing for null.
+    virtual void disconnect(IDisplayViewWindow* window);
+    virtual void sendCtrlAltDel(IDisplayViewWindow* window);
+    // Registers the settings that exist once per session (caption, clipboard switch, connect on
+    // start-up, host, user name, password and its format), each only when its key is not there yet.
+    void createPerSessionProperties(int sessionId);
 
-    static inline std::string m_crestalName = "UIDirector";
+    // Messages to the user: logs the message and hands it to the error boxes over the control panel
+    // (nothing is shown while error dialogs are off). Any thread.
+    virtual void show(Messages::Id::Value id, const std::string& text);
+    // The media-stream notification sink's face of the same; closed runs once the message has been
+    // handed over (the box itself is not waited for).
+    void show(int reason, const std::string& text, std::function<void()> closed) override;
+    // The text form of a message id ("MORVEL_GRAPH_INTERNAL_FAILURE"), or its number when it has none.
+    static std::string messageIdText(Messages::Id::Value id);
+
+    // Fills every handler once from the current settings, in the order the option pages depend on,
+    // with each handler's guard up so that no control writes its value back.
+    virtual void initControlPanelProperties();
+    virtual void initHotkeysTabProperties();
+    virtual void initClipboardTabProperties();
+    virtual void initLoggingTabProperties();
+    virtual void initStatsTabProperties();
+
+    // The colour of the connection-warning overlay (0xAARRGGBB, 0 for none).
+    unsigned connectionWarningColor() const { return m_connectionWarningColor; }
+    // Reads a connection-warning colour text: hexadecimal digits with an optional "0x", read up to the
+    // first other character. colour is what the reading gave (0 for an empty text or one that does
+    // not begin with a hexadecimal digit); false when nothing could be read from a non-empty text.
+    static bool parseConnectionWarningColor(const std::string& text, unsigned& colour);
+    // The question asked before the control panel closes while activeSessions (at least 1) are active.
+    static QString closeConfirmationText(int activeSessions);
+
+    // The setting handlers, as the director made them.
+    SettingHandlers& settingHandlers() const { return *m_handlers; }
+    // The handler getters, one per handler that others connect to.
+    UIDirectorHandlerString* getSenderVerificationPolicyHandler() const;
+    UIDirectorHandlerBool* getIsAlwaysPromptCredentialsEnabledHandler() const;
+    UIDirectorHandlerBool* getIsGlobalImageUpdateEnabledHandler() const;
+    UIDirectorHandlerBool* getIsReduceBandwidthHandler() const;
+    UIDirectorHandlerBool* getIsTavixSwiftlaneEnabledHandler() const;
+    UIDirectorHandlerBool* getIsMatchReceiverResolutionEnabledHandler() const;
+    UIDirectorHandlerBool* getIsDisplayPropertiesEnabledHandler() const;
+    UIDirectorHandlerBool* getAutoHideMenuAndDockHandler() const;
+    UIDirectorHandlerBool* getExperienceIsMutableHandler() const;
+    UIDirectorHandlerString* getExperienceModeHandler() const;
+    UIDirectorHandlerInt* getExperienceMinImageQualityHandler() const;
+    UIDirectorHandlerInt* getExperienceMinUpdateRateHandler() const;
+    UIDirectorHandlerBool* getMicIsMutableHandler() const;
+    UIDirectorHandlerBool* getMicIsEnabledHandler() const;
+    UIDirectorHandlerBool* getAudioIsMutableHandler() const;
+    UIDirectorHandlerBool* getAudioIsEnabledHandler() const;
+    UIDirectorHandlerBool* getAudioIsInStereoHandler() const;
+    UIDirectorHandlerBool* getAudioIsFollowsFocusEnabledHandler() const;
+    UIDirectorHandlerInt* getAudioQualityHandler() const;
+    UIDirectorHandlerBool* getUsbIsEnabledHandler() const;
+    UIDirectorHandlerInt* getUsbActiveSessionHandler() const;
+    UIDirectorHandlerBool* getNetworkTimeoutIsMutableHandler() const;
+    UIDirectorHandlerInt* getNetworkTimeoutErrorHandler() const;
+    UIDirectorHandlerInt* getNetworkTimeoutWarningHandler() const;
+    UIDirectorHandlerInt* getNetworkTimeoutDialogHandler() const;
+    UIDirectorHandlerBool* getHotkeysIsMutableHandler() const;
+    UIDirectorHandlerBool* getHotkeysIsKeyRepeatEnabledHandler() const;
+    UIDirectorHandlerBool* getHotkeysIsSendFirstKeyInSequenceEnabledHandler() const;
+    UIDirectorHandlerBool* getHotkeysIsSendCtrlAltEndAsCtrlAltDeleteEnabledHandler() const;
+    UIDirectorHandlerString* getHotkeysSetupModeSequenceHandler() const;
+    UIDirectorHandlerBool* getClipboardIsMutableHandler() const;
+    UIDirectorHandlerBool* getClipboardIsEnabledHandler() const;
+    UIDirectorHandlerString* getClipboardFilterStringHandler() const;
+    UIDirectorHandlerBool* getLogIsFileLoggerEnabledHandler() const;
+    UIDirectorHandlerString* getLogFilenameHandler() const;
+    UIDirectorHandlerInt* getLogMaxFileSizeHandler() const;
+    UIDirectorHandlerString* getLogLevelHandler() const;
+    UIDirectorHandlerBool* getStatsIsMutableHandler() const;
+    UIDirectorHandlerBool* getStatsIsColorizerEnabledHandler() const;
+    UIDirectorHandlerBool* getScalingHandler() const;
+    UIDirectorHandlerWindowMode* getWindowModeHandler() const;
+    UIDirectorHandlerBool* getSnapHandler() const;
+    UIDirectorHandlerBool* getImageCodecIsMutableHandler() const;
+    UIDirectorHandlerInt* getImageCodecQualityHandler() const;
+    UIDirectorHandlerBool* getImageCodecIsBoostEnabledHandler() const;
+    UIDirectorHandlerString* getAuthenticatorIdHandler() const;
+    // The windows made here; null once a window is gone.
+    TavixMainWindow* mainWindow() const;
+    ZqMainUI* controlPanel() const;
+    AboutDialogManager* aboutDialog() const;
+    QSplashScreen* splashScreen() const { return m_splashScreen; }
+
+signals:
+    void signalSessionDisconnected(int sessionId);
+    void signalDeleteDisplayViewWindow(IDisplayViewWindow* window);
+    void signalSetupModeStateChanged(bool on);
+
+public slots:
+    void destroySplashScreen();
+    void displaySplashScreen(const QPixmap& pixmap);
+    void slotUpdateStats();
+    void onGestureMappingUpdated() {}
+    void slotShowSettings();
+    void slotChangeWindowMode(WindowMode mode);
+    virtual void slotConnectionWarningColorProp(const Utilities::QProperty& property);
+
+protected:
+    void doActivate() override;
+    void doDeactivate() override;
+    void doRemoveCircularDependencies() override {}
+
+private slots:
+    void slotDisableGlobalUsernamePassword();
+    void slotClosed(QCloseEvent* event);
+    void acceptClose();
+    void rejectClose();
+    void deleteDisplayViewWindow(IDisplayViewWindow* window);
+    void slotShowAboutWindow();
+    void slotSendCtrlAltDel();
+    void slotDisconnect();
+    void slotOpenPerformanceSettings();
+    void slotOpenHelp();
+    void slotOpenFeedback();
+
+private:
+    void initUI();
+    void initSessions(int sessionCount);
+    void initStats();
+    // The control panel's close steps and the shutdown, then the event is accepted.
+    void closeAndStop();
+    template <typename Face> Face* handlerAs(int number) const;
+    void applySteps(std::initializer_list<std::pair<int, bool>> steps);
+
+    QPointer<AboutDialogManager> m_aboutDialog;
+    Utilities::INativeNotifications* m_nativeNotifications = nullptr;
+    IReceiverApplication* m_application;
+    QPointer<TavixMainWindow> m_mainWindow;
+    QPointer<ZqMainUI> m_controlPanel;
+    std::map<int, IDisplayViewWindow*> m_displayViewWindows;
+    std::map<IDisplayViewWindow*, int> m_windowSessions;
+    std::map<DisplayView*, IDisplayViewWindow*> m_viewWindows;
+    std::map<int, DisplayView*> m_displayViews;
+    std::map<int, IReceiverSession*> m_sessions;
+    std::map<int, QString> m_hostnames;
+    UserProperties* m_userProperties = nullptr;
+    QSplashScreen* m_splashScreen = nullptr;
+    int m_sessionCount = 0;
+    QElapsedTimer m_statsClock;
+    QTimer* m_statsTimer = nullptr;
+    QTimer* m_globalCredentialsTimer = nullptr;
+    bool m_quasiMode = false;
+    IDisplayViewWindow* m_focusedWindow = nullptr;
+    unsigned m_connectionWarningColor = 0;
+    std::string m_globalUsername;
+    std::string m_globalPassword;
+    QCloseEvent* m_pendingCloseEvent = nullptr;
+    std::mutex m_splashLock;
+    std::unique_ptr<SettingHandlers> m_handlers;
+    std::shared_ptr<Utilities::Statistics> m_statisticsRoot;
+    std::shared_ptr<Security::CertificateStore> m_certificateStore;
+    std::shared_ptr<Utilities::IVessaUdpStatisticsProvider> m_transportStatistics;
+    // The director's own bindings of activation (the handlers keep theirs).
+    std::vector<QMetaObject::Connection> m_bindings;
 };
 
 } // namespace Receiver

@@ -4,7 +4,7 @@
 #include "ReceiverSystemInterfaces.h"
 #include "SettingsWindow.h"
 
-#include "receiver/director/UIDirector.h"
+#include "receiver/director/IUiDirector.h"
 #include "receiver/extensions/ExtensionManager.h"
 #include "utilities/GlobalAccessor.h"
 #include "utilities/Log/LogStream.h"
@@ -43,7 +43,7 @@ void ReceiverSystem::createManagers()
     auto system = getExtensionManager()->getSystemInterface();
     if (auto* own = dynamic_cast<ReceiverSystemInterfaces*>(system.get())) {
         auto director =
-            Crestal::CrestalRegistry::instance()->get<UIDirector>(UIDirector::m_crestalName);
+            Crestal::CrestalRegistry::instance()->get<IUiDirector>(IUiDirector::m_crestalName);
         auto wrapper = std::make_shared<ReceiverSettingsWindowWrapper>(QPointer<ControlForm>(director->getControlPanel()));
         auto settings = std::make_shared<SettingsWindow>(wrapper);
         if (QCoreApplication::instance() != nullptr) {

@@ -1,6 +1,6 @@
 #include "InputSystemToQtAdapter.h"
 
-#include "receiver/director/UIDirector.h"
+#include "receiver/director/IUiDirector.h"
 
 #include "receiver/input/GestureNotificationController.h"
 #include "receiver/input/UpdateToggleStateEvent.h"
@@ -23,7 +23,7 @@ template <typename Call> void InputSystemToQtAdapter::withUiDirector(Call&& call
 {
     // Setup-mode keys must never break the key path: without a UI director they go nowhere.
     try {
-        call(*Crestal::CrestalRegistry::instance()->get<UIDirector>(UIDirector::m_crestalName));
+        call(*Crestal::CrestalRegistry::instance()->get<IUiDirector>(IUiDirector::m_crestalName));
     } catch (...) {
     }
 }
@@ -57,32 +57,32 @@ void InputSystemToQtAdapter::toggleGameMode()
 
 void InputSystemToQtAdapter::handleSetupModeKeyPress(unsigned short keyCode)
 {
-    withUiDirector([keyCode](UIDirector& director) { director.slotQuasiKey(keyCode); });
+    withUiDirector([keyCode](IUiDirector& director) { director.slotQuasiKey(keyCode); });
 }
 
 void InputSystemToQtAdapter::handleSetupModeActivation()
 {
-    withUiDirector([](UIDirector& director) { director.slotQuasiMode(true); });
+    withUiDirector([](IUiDirector& director) { director.slotQuasiMode(true); });
 }
 
 void InputSystemToQtAdapter::handleSetupModeDeactivation()
 {
-    withUiDirector([](UIDirector& director) { director.slotQuasiMode(false); });
+    withUiDirector([](IUiDirector& director) { director.slotQuasiMode(false); });
 }
 
 void InputSystemToQtAdapter::handleVirtualMouseActivated(bool on)
 {
-    withUiDirector([on](UIDirector& director) { director.handleVirtualMouseActivated(on); });
+    withUiDirector([on](IUiDirector& director) { director.handleVirtualMouseActivated(on); });
 }
 
 void InputSystemToQtAdapter::handleShowToolbar()
 {
-    withUiDirector([](UIDirector& director) { director.showToolbar(); });
+    withUiDirector([](IUiDirector& director) { director.showToolbar(); });
 }
 
 void InputSystemToQtAdapter::handleHideToolbar()
 {
-    withUiDirector([](UIDirector& director) { director.hideToolbar(); });
+    withUiDirector([](IUiDirector& director) { director.hideToolbar(); });
 }
 
 void InputSystemToQtAdapter::generateUpdateToggleStateEvent()

@@ -8,7 +8,7 @@
 
 namespace Receiver {
 
-class UIDirector;
+class IUiDirector;
 
 // The application as the UI director and the automation interface see it. signalExit's slots run
 // synchronously on the emitting thread (the UI thread).
@@ -20,7 +20,7 @@ public:
     virtual int main(int& argc, char** argv, Ice::InitializationData& data) = 0;
     virtual int run(int argc, char** argv) = 0;
     // Not owned; null before run has created it.
-    virtual UIDirector* getDirector() = 0;
+    virtual IUiDirector* getDirector() = 0;
     // Starts the ordered shutdown; any thread.
     virtual void stop() = 0;
 

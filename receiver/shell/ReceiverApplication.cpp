@@ -10,7 +10,6 @@
 #include "Globals.h"
 #include "IceThreadHook.h"
 #include "LoggingManager.h"
-#include "MainWindowStandIn.h"
 #include "ReceiverProgramInfo.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
@@ -22,6 +21,7 @@
 #include "receiver/security/SignatureVerifier.h"
 #include "receiver/system/TouchPreference.h"
 #include "utilities/CustomEvent.h"
+#include "utilities/Exception.h"
 #include "utilities/Log/LogCacher.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Log/QtMsgLogger.h"
@@ -86,8 +86,7 @@ void logError(const std::string& text)
 } // namespace
 
 ReceiverApplication::ReceiverApplication()
-    : m_certificateStore(std::make_shared<Security::CertificateStore>(std::make_shared<Security::SignatureVerifier>())),
-      m_directorFactory(UIDirectorStandIn::factory())
+    : m_certificateStore(std::make_shared<Security::CertificateStore>(std::make_shared<Security::SignatureVerifier>()))
 {
 }
 
@@ -269,6 +268,9 @@ bool ReceiverApplication::isSplashScreenEnabled() const
 
 void ReceiverApplication::initReceiverSystem(int sessionCount)
 {
+    if (!m_directorFactory) {
+        throw Utilities::Exception("ReceiverApplication::initReceiverSystem - no UI director factory was set");
+    }
     m_director = m_directorFactory(sessionCount, *this, isSplashScreenEnabled(), m_certificateStore);
     if (m_receiverSystemFactory) {
         m_receiverSystemFactory();
@@ -283,9 +285,9 @@ void ReceiverApplication::releaseDirector()
     auto* registry = Crestal::CrestalRegistry::instance();
     {
         std::lock_guard<std::recursive_mutex> lock(registry->mutex());
-        if (registry->contains(UIDirector::m_crestalName) &&
-            registry->get<UIDirector>(UIDirector::m_crestalName) == m_director) {
-            registry->remove(UIDirector::m_crestalName);
+        if (registry->contains(IUiDirector::m_crestalName) &&
+            registry->get<IUiDirector>(IUiDirector::m_crestalName) == m_director) {
+            registry->remove(IUiDirector::m_crestalName);
         }
     }
     m_director.reset();

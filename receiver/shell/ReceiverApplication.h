@@ -1,7 +1,7 @@
 #pragma once
 
 #include "IReceiverApplication.h"
-#include "receiver/director/UIDirector.h"
+#include "receiver/director/IUiDirector.h"
 
 #include <Ice/Communicator.h>
 #include <IceUtil/CtrlCHandler.h>
@@ -53,11 +53,11 @@ public:
 
     int main(int& argc, char** argv, Ice::InitializationData& data) override;
     int run(int argc, char** argv) override;
-    UIDirector* getDirector() override { return m_director.get(); }
+    IUiDirector* getDirector() override { return m_director.get(); }
     void stop() override;
 
-    // The UI director's factory; the stand-in main window's unless set before main.
-    void setDirectorFactory(UIDirector::Factory factory) { m_directorFactory = std::move(factory); }
+    // The UI director's factory (receiver/director UIDirector::factory in the program); set before main.
+    void setDirectorFactory(IUiDirector::Factory factory) { m_directorFactory = std::move(factory); }
     // What makes the receiver system (the extensions' host); nothing until it is set.
     void setReceiverSystemFactory(std::function<void()> factory) { m_receiverSystemFactory = std::move(factory); }
 
@@ -117,8 +117,8 @@ private:
     std::unique_ptr<IceUtil::CtrlCHandler> m_ctrlCHandler;
     std::shared_ptr<Security::CertificateStore> m_certificateStore;
     std::shared_ptr<Application> m_qtApplication;
-    std::shared_ptr<UIDirector> m_director;
-    UIDirector::Factory m_directorFactory;
+    std::shared_ptr<IUiDirector> m_director;
+    IUiDirector::Factory m_directorFactory;
     std::function<void()> m_receiverSystemFactory;
 
     std::mutex m_shutdownMutex;

@@ -7,6 +7,7 @@
 #include "PropertySources.h"
 #include "ReceiverApplication.h"
 
+#include "receiver/director/UIDirector.h"
 #include "receiver/extensionhost/ReceiverSystem.h"
 #include "receiver/extensionhost/ReceiverSystemInterfaces.h"
 #include "receiver/extensions/ExtensionManager.h"
@@ -96,6 +97,7 @@ int start(int argc, char** argv, std::chrono::steady_clock::time_point started)
     data.logger = new Utilities::IceMessageLogger();
 
     Receiver::ReceiverApplication application;
+    application.setDirectorFactory(Receiver::UIDirector::factory());
     application.setReceiverSystemFactory([] { Receiver::ReceiverSystem::create(); });
     return application.main(argc, argv, data);
 }

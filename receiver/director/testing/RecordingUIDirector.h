@@ -1,6 +1,6 @@
 #pragma once
 
-#include "receiver/director/UIDirector.h"
+#include "receiver/director/IUiDirector.h"
 
 #include <string>
 #include <vector>
@@ -10,7 +10,7 @@ namespace Testing {
 
 // A UI director that writes down what the input system asked of it and hands out the control
 // panel a test gives it.
-class RecordingUIDirector : public UIDirector {
+class RecordingUIDirector : public IUiDirector {
 public:
     void slotQuasiKey(int keyCode) override { calls.push_back("slotQuasiKey " + std::to_string(keyCode)); }
     void slotQuasiMode(bool on) override { calls.push_back(std::string("slotQuasiMode ") + (on ? "1" : "0")); }
@@ -28,6 +28,11 @@ public:
     void disconnectAll() override {}
     bool refreshDirectoryModeHostNames() override { return true; }
     void connectAll() override {}
+    int countAllSessions() const override { return 0; }
+    void stopReceiver() override {}
+    void hideSettingsWindow() override {}
+    void showErrorDialogs() override {}
+    void hideErrorDialogs() override {}
     ControlForm* getControlPanel() override { return controlPanel; }
 
     std::vector<std::string> calls;

@@ -33,7 +33,7 @@ protected:
     {
         PropertiesGlobalAccessor::ClearInstance();
         Crestal::CrestalRegistry::instance()->remove(ReceiverSystem::m_crestalName);
-        Crestal::CrestalRegistry::instance()->remove(Receiver::UIDirector::m_crestalName);
+        Crestal::CrestalRegistry::instance()->remove(Receiver::IUiDirector::m_crestalName);
         m_manager.reset();
         Utilities::GlobalAccessor<ExtensionManager>::clear();
     }
@@ -51,7 +51,7 @@ protected:
     {
         auto* director = new Receiver::Testing::RecordingUIDirector();
         director->controlPanel = panel;
-        Receiver::UIDirector::create(director);
+        Receiver::IUiDirector::create(director);
     }
 
     std::shared_ptr<Utilities::PropertiesSystem> m_properties = std::make_shared<Utilities::PropertiesSystem>("Telvane");

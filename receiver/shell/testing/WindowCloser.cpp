@@ -1,7 +1,7 @@
 // windowCloser <title> <seconds>: waits on the X display for a mapped top-level window with the
-// title, then asks it to close as a window manager does (WM_DELETE_WINDOW). Exit status 0 when the
-// request was sent, 2 when no such window appeared in time, 3 without a display. Event-driven: it
-// sleeps only in select() on the X connection.
+// title (also inside a window manager's frame), then asks it to close as a window manager does
+// (WM_DELETE_WINDOW). Exit status 0 when the request was sent, 2 when no such window appeared in
+// time, 3 without a display. Event-driven: it sleeps only in select() on the X connection.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -33,23 +33,31 @@ bool isViewable(Display* display, Window window)
     return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
-Window findWindow(Display* display, const std::string& title)
+// Searches the top-level windows and, under a window manager, the client windows inside its frames.
+Window findWindowBelow(Display* display, Window under, const std::string& title, int depth)
 {
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
     Window found = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    if (XQueryTree(display, under, &root, &parent, &children, &count)) {
         for (unsigned i = 0; i < count && !found; ++i) {
-            XSelectInput(display, children[i], PropertyChangeMask | StructureNotifyMask);
+            XSelectInput(display, children[i], PropertyChangeMask | StructureNotifyMask | SubstructureNotifyMask);
             if (windowName(display, children[i]) == title && isViewable(display, children[i])) {
                 found = children[i];
+            } else if (depth > 0) {
+                found = findWindowBelow(display, children[i], title, depth - 1);
             }
         }
         XFree(children);
     }
     return found;
+}
+
+Window findWindow(Display* display, const std::string& title)
+{
+    return findWindowBelow(display, DefaultRootWindow(display), title, 2);
 }
 
 void sendClose(Display* display, Window window)

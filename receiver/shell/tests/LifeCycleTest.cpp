@@ -91,7 +91,7 @@ private:
 };
 
 // A director that does nothing asked of it; the tests' directors override what they watch.
-class QuietDirector : public Receiver::UIDirector {
+class QuietDirector : public Receiver::IUiDirector {
 public:
     void showMainUI() override {}
     void activate() override {}
@@ -99,6 +99,11 @@ public:
     void disconnectAll() override {}
     bool refreshDirectoryModeHostNames() override { return true; }
     void connectAll() override {}
+    int countAllSessions() const override { return 0; }
+    void stopReceiver() override {}
+    void hideSettingsWindow() override {}
+    void showErrorDialogs() override {}
+    void hideErrorDialogs() override {}
     void slotQuasiKey(int) override {}
     void slotQuasiMode(bool) override {}
     void handleVirtualMouseActivated(bool) override {}
@@ -167,7 +172,7 @@ TEST(ReceiverApplicationLifeCycleTest, ShutdownLetsAnIceDispatchThatWaitsOnTheUi
         application.signalExit.connect(slot);
         application.setDirectorFactory([&](int, Receiver::IReceiverApplication&, bool,
                                            std::shared_ptr<Security::CertificateStore>) {
-            return Receiver::UIDirector::create(new TestDirector(shared));
+            return Receiver::IUiDirector::create(new TestDirector(shared));
         });
         Ice::InitializationData data;
         data.properties = Receiver::initIceProperties(*properties);
@@ -203,7 +208,7 @@ int runProgram(const std::function<void(Receiver::ReceiverApplication&)>& onActi
         Receiver::ReceiverApplication application;
         application.setDirectorFactory([&](int, Receiver::IReceiverApplication&, bool,
                                            std::shared_ptr<Security::CertificateStore>) {
-            return Receiver::UIDirector::create(new HookDirector([&] { onActivate(application); }));
+            return Receiver::IUiDirector::create(new HookDirector([&] { onActivate(application); }));
         });
         Ice::InitializationData data;
         data.properties = Receiver::initIceProperties(*properties);

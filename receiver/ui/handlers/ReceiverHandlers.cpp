@@ -1,6 +1,6 @@
 #include "ReceiverHandlers.h"
 
-#include "receiver/director/UIDirector.h"
+#include "receiver/director/IUiDirector.h"
 #include "receiver/ui/controlpanel/ControlForm.h"
 #include "receiver/ui/receiver/UserProperties.h"
 
@@ -35,7 +35,7 @@ void refuse(const HandlerRow& row, const std::string& value)
 
 namespace HandlerControls {
 
-QWidget* find(UIDirector& director, const HandlerRow& row)
+QWidget* find(IUiDirector& director, const HandlerRow& row)
 {
     if (!row.hasControl()) {
         return nullptr;
@@ -177,7 +177,7 @@ bool isMutable(const HandlerRow& row)
 
 } // namespace HandlerControls
 
-IsReduceBandwidthHandler::IsReduceBandwidthHandler(UIDirector& director) : TableHandlerBool(director, NUMBER)
+IsReduceBandwidthHandler::IsReduceBandwidthHandler(IUiDirector& director) : TableHandlerBool(director, NUMBER)
 {
     connect(this, &IsReduceBandwidthHandler::signalReduceBandwidthRadioButtonClicked, this,
             &IsReduceBandwidthHandler::slotUiHandler);
@@ -188,7 +188,7 @@ void IsReduceBandwidthHandler::slotReduceBandwidth(bool checked)
     emit signalReduceBandwidthRadioButtonClicked(checked);
 }
 
-IsTavixSwiftlaneHandler::IsTavixSwiftlaneHandler(UIDirector& director) : TableHandlerBool(director, NUMBER)
+IsTavixSwiftlaneHandler::IsTavixSwiftlaneHandler(IUiDirector& director) : TableHandlerBool(director, NUMBER)
 {
     connect(this, &IsTavixSwiftlaneHandler::signalTavixSwiftlaneRadioButtonClicked, this,
             &IsTavixSwiftlaneHandler::slotUiHandler);
@@ -199,7 +199,7 @@ void IsTavixSwiftlaneHandler::slotTavixSwiftlane(bool checked)
     emit signalTavixSwiftlaneRadioButtonClicked(checked);
 }
 
-ExperienceModeHandler::ExperienceModeHandler(UIDirector& director) : TableHandlerString(director, NUMBER)
+ExperienceModeHandler::ExperienceModeHandler(IUiDirector& director) : TableHandlerString(director, NUMBER)
 {
     connect(this, &ExperienceModeHandler::signalAdjustImageQualityCheckBoxClicked, this,
             &ExperienceModeHandler::slotUiHandler);
@@ -216,7 +216,7 @@ void ExperienceModeHandler::slotAdjustImageQualityCheckBoxClicked(bool checked)
     emit signalAdjustImageQualityCheckBoxClicked(QLatin1String(checked ? ADJUST_IMAGE_QUALITY : FIXED_IMAGE_QUALITY));
 }
 
-ExperienceMinImageQualityHandler::ExperienceMinImageQualityHandler(UIDirector& director)
+ExperienceMinImageQualityHandler::ExperienceMinImageQualityHandler(IUiDirector& director)
     : TableHandlerInt(director, NUMBER)
 {
 }
@@ -228,7 +228,7 @@ void ExperienceMinImageQualityHandler::slotEnableUi(bool adjustChecked)
     }
 }
 
-ExperienceMinUpdateRateHandler::ExperienceMinUpdateRateHandler(UIDirector& director)
+ExperienceMinUpdateRateHandler::ExperienceMinUpdateRateHandler(IUiDirector& director)
     : TableHandlerInt(director, NUMBER)
 {
 }

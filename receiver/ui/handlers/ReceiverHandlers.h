@@ -11,7 +11,7 @@ namespace Receiver {
     class Name : public TableHandler<UIDirectorHandler##Face> {                                              \
     public:                                                                                                  \
         static constexpr int NUMBER = Number;                                                                \
-        explicit Name(UIDirector& director) : TableHandler<UIDirectorHandler##Face>(director, Number) {}     \
+        explicit Name(IUiDirector& director) : TableHandler<UIDirectorHandler##Face>(director, Number) {}     \
     };
 
 TELVANE_RECEIVER_HANDLER(SenderVerficiationEnabledhandler, String, 1)
@@ -74,7 +74,7 @@ class IsReduceBandwidthHandler : public TableHandlerBool {
     Q_OBJECT
 public:
     static constexpr int NUMBER = 4;
-    explicit IsReduceBandwidthHandler(UIDirector& director);
+    explicit IsReduceBandwidthHandler(IUiDirector& director);
 
 signals:
     void signalReduceBandwidthRadioButtonClicked(bool);
@@ -88,7 +88,7 @@ class IsTavixSwiftlaneHandler : public TableHandlerBool {
     Q_OBJECT
 public:
     static constexpr int NUMBER = 5;
-    explicit IsTavixSwiftlaneHandler(UIDirector& director);
+    explicit IsTavixSwiftlaneHandler(IUiDirector& director);
 
 signals:
     void signalTavixSwiftlaneRadioButtonClicked(bool);
@@ -103,7 +103,7 @@ class ExperienceModeHandler : public TableHandlerString {
     Q_OBJECT
 public:
     static constexpr int NUMBER = 10;
-    explicit ExperienceModeHandler(UIDirector& director);
+    explicit ExperienceModeHandler(IUiDirector& director);
     ~ExperienceModeHandler() override;
 
 signals:
@@ -119,7 +119,7 @@ class ExperienceMinImageQualityHandler : public TableHandlerInt {
     Q_OBJECT
 public:
     static constexpr int NUMBER = 11;
-    explicit ExperienceMinImageQualityHandler(UIDirector& director);
+    explicit ExperienceMinImageQualityHandler(IUiDirector& director);
 
 public slots:
     void slotEnableUi(bool adjustChecked);
@@ -129,7 +129,7 @@ class ExperienceMinUpdateRateHandler : public TableHandlerInt {
     Q_OBJECT
 public:
     static constexpr int NUMBER = 12;
-    explicit ExperienceMinUpdateRateHandler(UIDirector& director);
+    explicit ExperienceMinUpdateRateHandler(IUiDirector& director);
 
 public slots:
     void slotEnableUi(bool adjustChecked);

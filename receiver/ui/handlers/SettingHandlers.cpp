@@ -47,7 +47,7 @@ void SettingHandlers::add()
     m_entries.push_back(std::move(entry));
 }
 
-SettingHandlers::SettingHandlers(UIDirector& director) : m_director(director)
+SettingHandlers::SettingHandlers(IUiDirector& director) : m_director(director)
 {
     add<SenderVerficiationEnabledhandler>();
     add<IsAlwaysPromptCredentialsEnabledHandler>();
@@ -175,6 +175,16 @@ void SettingHandlers::disconnectProperties()
         if (entry.row->staysConnected) {
             continue;
         }
+        for (const auto& connection : entry.connections) {
+            QObject::disconnect(connection);
+        }
+        entry.connections.clear();
+    }
+}
+
+void SettingHandlers::disconnectAllProperties()
+{
+    for (Entry& entry : m_entries) {
         for (const auto& connection : entry.connections) {
             QObject::disconnect(connection);
         }

@@ -15,7 +15,7 @@ class QWidget;
 
 namespace Receiver {
 
-class UIDirector;
+class IUiDirector;
 
 // The 53 UI-director setting handlers as the director owns them: made in table order with the
 // director as their only argument and held by shared pointers of their Qt faces for as long as this
@@ -26,7 +26,7 @@ class UIDirector;
 // published (PropertiesGlobalAccessor) before connectProperties. UI thread only.
 class SettingHandlers {
 public:
-    explicit SettingHandlers(UIDirector& director);
+    explicit SettingHandlers(IUiDirector& director);
     ~SettingHandlers();
     SettingHandlers(const SettingHandlers&) = delete;
     SettingHandlers& operator=(const SettingHandlers&) = delete;
@@ -44,6 +44,8 @@ public:
     void connectProperties();
     // Drops the connections of connectProperties, except those of the rows that stay connected.
     void disconnectProperties();
+    // Drops every connection of connectProperties, those of the lasting rows too.
+    void disconnectAllProperties();
     // The initial sync of the activation, in its order.
     void applyInitialSync();
     // The steps of a session event.
@@ -69,7 +71,7 @@ private:
     template <typename Handler> void add();
     const Entry& entry(int number) const;
 
-    UIDirector& m_director;
+    IUiDirector& m_director;
     std::vector<Entry> m_entries;
 };
 

@@ -20,7 +20,7 @@ using HandlerObserver = std::function<void(const HandlerRow&, HandlerAction, con
 namespace HandlerControls {
 // The control of row on the settings pages of the director's control panel, or null when the row
 // has none or there is no control panel.
-QWidget* find(UIDirector& director, const HandlerRow& row);
+QWidget* find(IUiDirector& director, const HandlerRow& row);
 // Shows value in the row's control as its kind says.
 void show(QWidget* control, const HandlerRow& row, bool value);
 void show(QWidget* control, const HandlerRow& row, int value);
@@ -47,7 +47,7 @@ class TableHandler : public Base {
 public:
     using Value = typename Base::Value;
 
-    TableHandler(UIDirector& director, int number) : Base(director), m_row(handlerRow(number)) {}
+    TableHandler(IUiDirector& director, int number) : Base(director), m_row(handlerRow(number)) {}
 
     const HandlerRow& row() const { return m_row; }
     void setObserver(HandlerObserver observer) { m_observer = std::move(observer); }

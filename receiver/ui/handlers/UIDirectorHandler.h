@@ -10,18 +10,18 @@
 
 namespace Receiver {
 
-class UIDirector;
+class IUiDirector;
 
 // The body of every UI-director setting handler of value type T: one property of the settings
 // table, optionally its ".IsMutable" companion, the widgets that show it and the running system it
 // acts on, with the steps and guard of GuardedHandler. Made by the director with itself as the only
 // argument, no QObject parent; UI thread only.
 template <typename T>
-class UIDirectorHandler : public GuardedHandler<T, UIDirector> {
+class UIDirectorHandler : public GuardedHandler<T, IUiDirector> {
 public:
-    explicit UIDirectorHandler(UIDirector& director) : GuardedHandler<T, UIDirector>(director) {}
+    explicit UIDirectorHandler(IUiDirector& director) : GuardedHandler<T, IUiDirector>(director) {}
 
-    UIDirector& director() const { return this->owner(); }
+    IUiDirector& director() const { return this->owner(); }
 };
 
 // The four Qt faces of the handler family: each declares the four slots under the names and

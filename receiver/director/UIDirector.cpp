@@ -1,0 +1,913 @@
+#include "UIDirector.h"
+
+#include "receiver/session/IReceiverSession.h"
+#include "receiver/shell/Directory.h"
+#include "receiver/shell/DirectoryFactory.h"
+#include "receiver/shell/Error.h"
+#include "receiver/shell/Globals.h"
+#include "receiver/shell/IReceiverApplication.h"
+#include "receiver/shell/ReceiverProgramInfo.h"
+#include "receiver/ui/controlpanel/ZqMainUI.h"
+#include "receiver/ui/dialogs/AboutDialogManager.h"
+#include "receiver/ui/handlers/ReceiverHandlers.h"
+#include "receiver/ui/handlers/SettingHandlers.h"
+#include "receiver/ui/kit/TavixMainWindow.h"
+#include "receiver/ui/kit/TavixMessageBox.h"
+#include "receiver/ui/receiver/UserProperties.h"
+#include "receiver/view/DisplayView.h"
+#include "receiver/windows/IDisplayViewWindow.h"
+
+#include "Properties/PropertiesGlobalAccessor.h"
+#include "utilities/HelpViewer/NativeNotifications.h"
+#include "utilities/Log/LogStream.h"
+#include "utilities/Statistics/StatisticsAccessor.h"
+#include "utilities/Statistics/VessaUdpStatisticsProvider.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QSplashScreen>
+#include <QTimer>
+
+#include <cstdint>
+#include <sstream>
+#include <typeinfo>
+
+namespace Receiver {
+
+namespace {
+
+constexpr int kSplashMilliseconds = 3000;
+constexpr int kStatsMilliseconds = 1000;
+
+UserProperties* receiverSettings()
+{
+    // A property system that is not the receiver's settings table is a start-up fault: the cast
+    // throws std::bad_cast and nothing is registered.
+    return &dynamic_cast<UserProperties&>(*PropertiesGlobalAccessor::Properties());
+}
+
+std::string settingText(const char* key)
+{
+    const Utilities::QProperty* property = UserProperties::getPropertyObjectConst(key);
+    return property != nullptr ? property->slotGetValue() : std::string();
+}
+
+} // namespace
+
+UIDirector::UIDirector(int sessionCount, QObject* parent, IReceiverApplication* application, bool splashScreen,
+                       std::shared_ptr<Security::CertificateStore> store)
+    : QObject(parent), m_aboutDialog(new AboutDialogManager(nullptr, QString(), false, Qt::WindowStaysOnTopHint)),
+      m_nativeNotifications(Utilities::NativeNotificationsFactory::create(this)), m_application(application),
+      m_userProperties(receiverSettings()), m_globalCredentialsTimer(new QTimer(this)),
+      m_handlers(std::make_unique<SettingHandlers>(*this)),
+      m_statisticsRoot(Utilities::StatisticsAccessor::instance("Root")->root()), m_certificateStore(std::move(store)),
+      m_transportStatistics(std::make_shared<Utilities::VessaUdpStatisticsProvider>())
+{
+    if (!Globals::isEmbeddedReceiver && splashScreen) {
+        if (QPixmap* splash = ReceiverProgramInfo::Instance()->getSplash()) {
+            displaySplashScreen(*splash);
+        }
+    }
+    initUI();
+    initSessions(sessionCount);
+    initStats();
+}
+
+UIDirector::~UIDirector()
+{
+    for (auto& entry : m_sessions) {
+        delete entry.second;
+    }
+    m_sessions.clear();
+    for (auto& entry : m_displayViewWindows) {
+        emit signalDeleteDisplayViewWindow(entry.second);
+    }
+    m_displayViewWindows.clear();
+    m_windowSessions.clear();
+    m_viewWindows.clear();
+    m_displayViews.clear();
+    destroySplashScreen();
+    // The handlers go before the control panel whose controls they drive; the main window takes the
+    // panel with it. Both windows are top-level and were made here, so they are freed here.
+    m_handlers.reset();
+    if (m_mainWindow) {
+        m_mainWindow->disconnect(this);
+        delete m_mainWindow.data();
+    }
+    delete m_aboutDialog.data();
+}
+
+std::shared_ptr<UIDirector> UIDirector::create(int sessionCount, QObject* parent, IReceiverApplication* application,
+                                               bool splashScreen, std::shared_ptr<Security::CertificateStore> store)
+{
+    auto registered =
+        IUiDirector::create(new UIDirector(sessionCount, parent, application, splashScreen, std::move(store)));
+    return std::dynamic_pointer_cast<UIDirector>(registered);
+}
+
+IUiDirector::Factory UIDirector::factory()
+{
+    return [](int sessionCount, IReceiverApplication& application, bool splashScreen,
+              std::shared_ptr<Security::CertificateStore> store) -> std::shared_ptr<IUiDirector> {
+        return create(sessionCount, nullptr, &application, splashScreen, std::move(store));
+    };
+}
+
+void UIDirector::initUI()
+{
+    LOG_DEBUG("UIDirector::initUI");
+    m_mainWindow = new TavixMainWindow();
+    m_controlPanel = new ZqMainUI(this, m_mainWindow, Qt::WindowFlags());
+    m_mainWindow->setObjectName("MainWindow");
+    m_mainWindow->setMaximumSize(m_controlPanel->minimumSize());
+    // The window carries the product name: the window manager's list and the Dock show it.
+    m_mainWindow->setTitle(ReceiverProgramInfo::Instance()->getProductName());
+    m_mainWindow->scrollArea->setWidget(m_controlPanel);
+    m_mainWindow->showMinimizeAndCloseButtons();
+    m_mainWindow->setDragAllowed(false);
+
+    connect(m_mainWindow, &TavixMainWindow::windowClosed, this, &UIDirector::slotClosed);
+    connect(m_controlPanel, &ZqMainUI::gestureMappingUpdated, this, &UIDirector::onGestureMappingUpdated);
+    connect(m_mainWindow, &TavixMainWindow::onShow, this, &UIDirector::destroySplashScreen);
+    connect(this, &UIDirector::signalDeleteDisplayViewWindow, this, &UIDirector::deleteDisplayViewWindow);
+
+    // The settings pages' controls reach their handlers; the handlers' guards keep the values that
+    // the handlers themselves show from coming back.
+    m_handlers->connectSettingsPages(m_controlPanel->optionsWidget());
+}
+
+void UIDirector::initSessions(int sessionCount)
+{
+    LOG_DEBUG("UIDirector::initSessions - Number of sessions: " << sessionCount);
+    std::string text;
+    try {
+        text = settingText("ConnectionWarningColor");
+    } catch (const std::exception&) {
+        text.clear();
+    }
+    if (!parseConnectionWarningColor(text, m_connectionWarningColor)) {
+        LOG_DEBUG("UIDirector::initSessions - ConnectionWarningColor conversion failed for string: " << text);
+    }
+    for (int i = 0; i < sessionCount; ++i) {
+        createSession();
+    }
+    m_handlers->reapply(HandlerOccasion::SessionsSetUp);
+}
+
+void UIDirector::initStats()
+{
+    m_statsTimer = new QTimer(this);
+    connect(m_statsTimer, &QTimer::timeout, this, &UIDirector::slotUpdateStats);
+    m_statsTimer->setSingleShot(true);
+    m_statsTimer->start(kStatsMilliseconds);
+    m_statsClock.start();
+}
+
+void UIDirector::slotUpdateStats()
+{
+    // The figures come with the statistics display; the tick keeps its one-second rhythm.
+    m_statsClock.restart();
+    m_statsTimer->start(kStatsMilliseconds);
+}
+
+bool UIDirector::parseConnectionWarningColor(const std::string& text, unsigned& colour)
+{
+    if (text.empty()) {
+        colour = 0;
+        return true;
+    }
+    std::istringstream stream(text);
+    std::uint32_t value = 0;
+    stream >> std::hex >> value;
+    colour = value;
+    return !stream.fail();
+}
+
+void UIDirector::slotConnectionWarningColorProp(const Utilities::QProperty& property)
+{
+    const std::string text = property.slotGetValue();
+    if (!parseConnectionWarningColor(text, m_connectionWarningColor) && g_logger.isEnabled(Utilities::Log::DEBUG)) {
+        LOG_DEBUG("UIDirector::slotConnectionWarningColorProp - ConnectionWarningColor conversion failed for string: "
+                  << text);
+    }
+    for (auto& entry : m_displayViews) {
+        if (entry.second != nullptr) {
+            entry.second->slotSetConnectionWarningColor(m_connectionWarningColor);
+        }
+    }
+}
+
+void UIDirector::doActivate()
+{
+    const auto bind = [this](const char* key, const char* slot) {
+        Utilities::QProperty* property = UserProperties::getPropertyObject(key);
+        if (property == nullptr) {
+            LOG_ERROR("UIDirector::doActivate - no setting \"" << key << "\"; not bound");
+            return;
+        }
+        m_bindings.push_back(
+            QObject::connect(property, SIGNAL(signalModified(const Utilities::QProperty&)), this, slot));
+    };
+    bind("ConnectionWarningColor", SLOT(slotConnectionWarningColorProp(const Utilities::QProperty&)));
+    m_bindings.push_back(QObject::connect(m_globalCredentialsTimer, &QTimer::timeout, this,
+                                          &UIDirector::slotDisableGlobalUsernamePassword));
+    m_handlers->connectProperties();
+    initControlPanelProperties();
+}
+
+void UIDirector::doDeactivate()
+{
+    for (const auto& binding : m_bindings) {
+        QObject::disconnect(binding);
+    }
+    m_bindings.clear();
+    m_handlers->disconnectAllProperties();
+}
+
+void UIDirector::applySteps(std::initializer_list<std::pair<int, bool>> steps)
+{
+    for (const auto& step : steps) {
+        m_handlers->apply({step.first, step.second ? HandlerStep::P : HandlerStep::M});
+    }
+}
+
+namespace {
+constexpr bool P = true;
+constexpr bool M = false;
+} // namespace
+
+void UIDirector::initControlPanelProperties()
+{
+    // Connection and display, then the performance page in the order its controls depend on one
+    // another (mutability before the values it governs), then audio, USB and the network time-outs.
+    applySteps({{SenderVerficiationEnabledhandler::NUMBER, P},
+                {SenderVerficiationEnabledhandler::NUMBER, M},
+                {IsAlwaysPromptCredentialsEnabledHandler::NUMBER, P},
+                {IsAlwaysPromptCredentialsEnabledHandler::NUMBER, M},
+                {IsGlobalImageUpdateEnabledHandler::NUMBER, P},
+                {IsMatchReceiverResolutionEnabledHandler::NUMBER, P},
+                {IsMatchReceiverResolutionEnabledHandler::NUMBER, M},
+                {IsDisplayPropertiesEnabledHandler::NUMBER, P},
+                {IsDisplayPropertiesEnabledHandler::NUMBER, M},
+                {AutoHideMenuAndDockHandler::NUMBER, P},
+                {AutoHideMenuAndDockHandler::NUMBER, M},
+                {ExperienceIsMutableHandler::NUMBER, M},
+                {ImageCodecIsMutableHandler::NUMBER, M},
+                {ImageCodecQualityHandler::NUMBER, P},
+                {ImageCodecQualityHandler::NUMBER, M},
+                {ImageCodecIsBoostEnabledHandler::NUMBER, P},
+                {ImageCodecIsBoostEnabledHandler::NUMBER, M},
+                {IsReduceBandwidthHandler::NUMBER, P},
+                {IsReduceBandwidthHandler::NUMBER, M},
+                {IsTavixSwiftlaneHandler::NUMBER, P},
+                {IsTavixSwiftlaneHandler::NUMBER, M},
+                {ExperienceMinImageQualityHandler::NUMBER, P},
+                {ExperienceMinImageQualityHandler::NUMBER, M},
+                {ExperienceMinUpdateRateHandler::NUMBER, P},
+                {ExperienceMinUpdateRateHandler::NUMBER, M},
+                {ExperienceModeHandler::NUMBER, P},
+                {ExperienceModeHandler::NUMBER, M},
+                {MicIsMutableHandler::NUMBER, M},
+                {MicIsEnabledHandler::NUMBER, P},
+                {AudioIsMutableHandler::NUMBER, M},
+                {AudioIsEnabledHandler::NUMBER, P},
+                {AudioIsEnabledHandler::NUMBER, M},
+                {AudioIsInStereoHandler::NUMBER, P},
+                {AudioIsInStereoHandler::NUMBER, M},
+                {AudioIsFollowsFocusEnabledHandler::NUMBER, P},
+                {AudioIsFollowsFocusEnabledHandler::NUMBER, M},
+                {AudioQualityHandler::NUMBER, P},
+                {AudioQualityHandler::NUMBER, M},
+                {UsbIsMutableHandler::NUMBER, M},
+                {UsbIsEnabledHandler::NUMBER, P},
+                {UsbIsEnabledHandler::NUMBER, M},
+                {UsbActiveSessionHandler::NUMBER, P},
+                {UsbActiveSessionHandler::NUMBER, M},
+                {NetworkTimeoutIsMutableHandler::NUMBER, M},
+                // The disconnect-warning switch enables its own control.
+                {NetworkDisconnectWarningGuiHandler::NUMBER, M},
+                {NetworkTimeoutErrorHandler::NUMBER, P},
+                {NetworkTimeoutErrorHandler::NUMBER, M},
+                {NetworkTimeoutWarningHandler::NUMBER, P},
+                {NetworkTimeoutWarningHandler::NUMBER, M},
+                {NetworkTimeoutDialogHandler::NUMBER, P},
+                {NetworkTimeoutDialogHandler::NUMBER, M}});
+    initHotkeysTabProperties();
+    initClipboardTabProperties();
+    initLoggingTabProperties();
+    initStatsTabProperties();
+    applySteps({{MaxImageUpdateRequestsHandler::NUMBER, P},
+                {ParentProcessIdHandler::NUMBER, P},
+                {AuthenticatorIdHandler::NUMBER, P},
+                {AuthenticatorIdHandler::NUMBER, M}});
+}
+
+void UIDirector::initHotkeysTabProperties()
+{
+    applySteps({{HotkeysIsMutableHandler::NUMBER, M},
+                {HotkeysIsSendCtrlAltEndAsCtrlAltDeleteEnabledHandler::NUMBER, P},
+                {HotkeysIsSendCtrlAltEndAsCtrlAltDeleteEnabledHandler::NUMBER, M},
+                {HotkeysIsSendFirstKeyInSequenceEnabledHandler::NUMBER, P},
+                {HotkeysIsSendFirstKeyInSequenceEnabledHandler::NUMBER, M},
+                {HotkeysIsKeyRepeatEnabledHandler::NUMBER, P},
+                {HotkeysIsKeyRepeatEnabledHandler::NUMBER, M},
+                {HotkeysSetupModeSequenceHandler::NUMBER, P},
+                {HotkeysSetupModeSequenceHandler::NUMBER, M}});
+}
+
+void UIDirector::initClipboardTabProperties()
+{
+    applySteps({{ClipboardIsMutableHandler::NUMBER, M},
+                {ClipboardIsEnabledHandler::NUMBER, P},
+                {ClipboardIsEnabledHandler::NUMBER, M},
+                {ClipboardFilterStringHandler::NUMBER, P},
+                {ClipboardFilterStringHandler::NUMBER, M}});
+}
+
+void UIDirector::initLoggingTabProperties()
+{
+    applySteps({{LogIsMutableHandler::NUMBER, M},
+                {LogIsFileLoggerEnabledHandler::NUMBER, P},
+                {LogIsFileLoggerEnabledHandler::NUMBER, M},
+                {LogFilenameHandler::NUMBER, P},
+                {LogFilenameHandler::NUMBER, M},
+                {LogMaxFileSizeHandler::NUMBER, P},
+                {LogMaxFileSizeHandler::NUMBER, M},
+                {LogLevelHandler::NUMBER, P},
+                {LogLevelHandler::NUMBER, M}});
+}
+
+void UIDirector::initStatsTabProperties()
+{
+    applySteps({{StatsIsMutableHandler::NUMBER, M},
+                {StatsIsColorizerEnabledHandler::NUMBER, P},
+                {StatsIsColorizerEnabledHandler::NUMBER, M}});
+}
+
+void UIDirector::createPerSessionProperties(int sessionId)
+{
+    static const std::pair<const char*, const char*> settings[] = {
+        {"Session.#.RemoteDisplayWindow.Caption", ""},
+        {"Session.#.Clipboard.IsEnabled", "1"},
+        {"Session.#.IsConnectOnStartup", "0"},
+        {"Session.#.Hostname", ""},
+        {"Session.#.Username", ""},
+        {"Session.#.Password", ""},
+        {"Session.#.PasswordFormat", ""},
+    };
+    for (const auto& setting : settings) {
+        m_userProperties->addPerSessionProperty(setting.first, setting.second, sessionId, PropertyState(),
+                                                Utilities::IProperty::DEFAULT);
+    }
+}
+
+IReceiverSession* UIDirector::createSession()
+{
+    LOG_DEBUG("UIDirector::createSession - no session is made: sessions are made when they are activated");
+    return nullptr;
+}
+
+int UIDirector::countActiveSessions()
+{
+    int connected = 0;
+    for (const auto& entry : m_sessions) {
+        if (entry.second != nullptr && entry.second->isConnected()) {
+            ++connected;
+        }
+    }
+    return connected;
+}
+
+QWidget* UIDirector::getActiveDisplayViewWindow()
+{
+    QWidget* last = nullptr;
+    for (const auto& entry : m_displayViewWindows) {
+        QWidget* window = entry.second;
+        if (window == nullptr) {
+            continue;
+        }
+        if (window->isActiveWindow()) {
+            return window;
+        }
+        last = window;
+    }
+    return last;
+}
+
+void UIDirector::disconnect(IDisplayViewWindow* window)
+{
+    if (window != nullptr) {
+        LOG_DEBUG("UIDirector::disconnect - session " << m_windowSessions[window]);
+    }
+}
+
+void UIDirector::sendCtrlAltDel(IDisplayViewWindow* window)
+{
+    if (window != nullptr) {
+        LOG_DEBUG("UIDirector::sendCtrlAltDel - session " << m_windowSessions[window]);
+    }
+}
+
+void UIDirector::deleteDisplayViewWindow(IDisplayViewWindow* window)
+{
+    delete window;
+}
+
+void UIDirector::showMainUI()
+{
+    if (m_mainWindow) {
+        m_mainWindow->show();
+        LOG_INFO("The main window is shown");
+    }
+}
+
+void UIDirector::disconnectAll()
+{
+    LOG_DEBUG("UIDirector::disconnectAll - " << countActiveSessions() << " sessions connected");
+}
+
+bool UIDirector::refreshDirectoryModeHostNames()
+{
+    try {
+        const auto hosts = DirectoryFactory::Instance().createDirectory()->getHostNames();
+        LOG_INFO("Directory mode: " << hosts.size() << " senders for this user");
+        return true;
+    } catch (const Utilities::Exception& exception) {
+        LOG_ERROR("Directory mode: " << exception.what());
+        return false;
+    }
+}
+
+void UIDirector::connectAll()
+{
+    if (!Globals::isEmbeddedReceiver && !Globals::directoryModeReceiver) {
+        return;
+    }
+    UserProperties::printProperties();
+    LOG_DEBUG("UIDirector::connectAll - " << m_sessions.size() << " sessions");
+}
+
+void UIDirector::stopReceiver()
+{
+    if (m_application != nullptr) {
+        m_application->stop();
+    }
+}
+
+void UIDirector::hideSettingsWindow()
+{
+    if (m_controlPanel) {
+        m_controlPanel->hideDetachedSettings();
+    }
+}
+
+void UIDirector::showErrorDialogs()
+{
+    Globals::isShowGuiDialogs = true;
+}
+
+void UIDirector::hideErrorDialogs()
+{
+    Globals::isShowGuiDialogs = false;
+}
+
+void UIDirector::slotQuasiKey(int keyCode)
+{
+    LOG_DEBUG("UIDirector::slotQuasiKey - " << keyCode << " (setup mode " << m_quasiMode << ")");
+}
+
+void UIDirector::slotQuasiMode(bool on)
+{
+    LOG_DEBUG("UIDirector::slotQuasiMode - " << on);
+}
+
+void UIDirector::handleVirtualMouseActivated(bool on)
+{
+    LOG_DEBUG("UIDirector::handleVirtualMouseActivated - " << on);
+}
+
+void UIDirector::showToolbar() {}
+
+void UIDirector::hideToolbar() {}
+
+TavixMainWindow* UIDirector::mainWindow() const
+{
+    return m_mainWindow.data();
+}
+
+ZqMainUI* UIDirector::controlPanel() const
+{
+    return m_controlPanel.data();
+}
+
+AboutDialogManager* UIDirector::aboutDialog() const
+{
+    return m_aboutDialog.data();
+}
+
+ControlForm* UIDirector::getControlPanel()
+{
+    return m_controlPanel.data();
+}
+
+std::string UIDirector::messageIdText(Messages::Id::Value id)
+{
+    const auto& map = Cxx::getParser<Messages::Id::Value>().getMap();
+    const auto found = map.find(static_cast<std::int32_t>(id));
+    return found != map.end() ? found->second : std::to_string(static_cast<int>(id));
+}
+
+void UIDirector::show(Messages::Id::Value id, const std::string& text)
+{
+    LOG_DEBUG("UIDirector::show - (" << messageIdText(id) << ") " << text);
+    Error::showCustomError(id, QString::fromStdString(text), m_controlPanel.data());
+}
+
+void UIDirector::show(int reason, const std::string& text, std::function<void()> closed)
+{
+    show(static_cast<Messages::Id::Value>(reason), text);
+    if (closed) {
+        closed();
+    }
+}
+
+void UIDirector::displaySplashScreen(const QPixmap& pixmap)
+{
+    LOG_DEBUG("UIDirector::displaySplashScreen");
+    std::lock_guard<std::mutex> lock(m_splashLock);
+    delete m_splashScreen;
+    m_splashScreen = new QSplashScreen(pixmap);
+    m_splashScreen->show();
+    QTimer::singleShot(kSplashMilliseconds, this, &UIDirector::destroySplashScreen);
+}
+
+void UIDirector::destroySplashScreen()
+{
+    LOG_DEBUG("UIDirector::destroySplashScreen");
+    std::lock_guard<std::mutex> lock(m_splashLock);
+    delete m_splashScreen;
+    m_splashScreen = nullptr;
+}
+
+void UIDirector::slotShowSettings()
+{
+    if (m_controlPanel) {
+        m_controlPanel->showDetachedSettings(getActiveDisplayViewWindow());
+    }
+}
+
+void UIDirector::slotOpenPerformanceSettings()
+{
+    slotShowSettings();
+    if (m_controlPanel) {
+        m_controlPanel->setPerformanceSettings();
+    }
+}
+
+void UIDirector::slotChangeWindowMode(WindowMode mode)
+{
+    if (auto* window = qobject_cast<IDisplayViewWindow*>(getActiveDisplayViewWindow())) {
+        window->slotChangeWindowMode(mode);
+    }
+}
+
+void UIDirector::slotShowAboutWindow()
+{
+    if (m_aboutDialog) {
+        m_aboutDialog->show();
+    }
+}
+
+void UIDirector::slotSendCtrlAltDel()
+{
+    sendCtrlAltDel(m_focusedWindow);
+}
+
+void UIDirector::slotDisconnect()
+{
+    disconnect(m_focusedWindow);
+}
+
+void UIDirector::slotOpenHelp()
+{
+    if (m_controlPanel) {
+        m_controlPanel->slotHelp();
+    }
+}
+
+void UIDirector::slotOpenFeedback()
+{
+    if (m_controlPanel) {
+        m_controlPanel->slotFeedback();
+    }
+}
+
+void UIDirector::slotDisableGlobalUsernamePassword()
+{
+    // The shared credentials have expired: the next connect asks again.
+    m_globalCredentialsTimer->stop();
+    m_globalUsername.clear();
+    m_globalPassword.clear();
+}
+
+QString UIDirector::closeConfirmationText(int activeSessions)
+{
+    const char* const context = "Receiver::UIDirector";
+    const QString paragraph = QStringLiteral("\n\n");
+    const QString programs = QCoreApplication::translate(
+        context, "Your programs will continue to run even though you will be disconnected.");
+    if (activeSessions == 1) {
+        return QCoreApplication::translate(context, "There is one active session.") + paragraph + programs + paragraph +
+               QCoreApplication::translate(context, "Do you want to disconnect the session?");
+    }
+    return QCoreApplication::translate(context, "There are %1 active sessions.").arg(activeSessions) + paragraph +
+           programs + paragraph + QCoreApplication::translate(context, "Do you want to disconnect the sessions?");
+}
+
+void UIDirector::slotClosed(QCloseEvent* event)
+{
+    m_pendingCloseEvent = event;
+    const int active = countActiveSessions();
+    if (active < 1) {
+        closeAndStop();
+    } else {
+        // The box deletes itself once answered; show() returns after the answer has run acceptClose
+        // or rejectClose.
+        auto* box = new TavixMessageBox(nullptr, QCoreApplication::translate("QObject", "The Receiver"),
+                                        closeConfirmationText(active), QMessageBox::Information);
+        box->setConfirmationModal(true);
+        connect(box, &TavixMessageBox::signalReject, this, &UIDirector::rejectClose, Qt::DirectConnection);
+        connect(box, &TavixMessageBox::signalAccept, this, &UIDirector::acceptClose, Qt::DirectConnection);
+        box->show();
+    }
+    const bool accepted = m_pendingCloseEvent != nullptr && m_pendingCloseEvent->isAccepted();
+    m_pendingCloseEvent = nullptr;
+    if (accepted && m_application != nullptr) {
+        m_application->exit();
+    }
+}
+
+void UIDirector::closeAndStop()
+{
+    LOG_INFO("The main window was closed; stopping");
+    if (m_controlPanel) {
+        m_controlPanel->onCloseButton();
+        m_controlPanel->slotDisconnectAll();
+    }
+    stopReceiver();
+    if (m_pendingCloseEvent != nullptr) {
+        m_pendingCloseEvent->accept();
+    }
+}
+
+void UIDirector::acceptClose()
+{
+    closeAndStop();
+}
+
+void UIDirector::rejectClose()
+{
+    if (m_pendingCloseEvent != nullptr) {
+        m_pendingCloseEvent->ignore();
+    }
+}
+
+template <typename Face> Face* UIDirector::handlerAs(int number) const
+{
+    return dynamic_cast<Face*>(m_handlers->handler(number));
+}
+
+UIDirectorHandlerString* UIDirector::getSenderVerificationPolicyHandler() const
+{
+    return handlerAs<UIDirectorHandlerString>(SenderVerficiationEnabledhandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getIsAlwaysPromptCredentialsEnabledHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(IsAlwaysPromptCredentialsEnabledHandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getIsGlobalImageUpdateEnabledHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(IsGlobalImageUpdateEnabledHandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getIsReduceBandwidthHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(IsReduceBandwidthHandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getIsTavixSwiftlaneEnabledHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(IsTavixSwiftlaneHandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getIsMatchReceiverResolutionEnabledHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(IsMatchReceiverResolutionEnabledHandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getIsDisplayPropertiesEnabledHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(IsDisplayPropertiesEnabledHandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getAutoHideMenuAndDockHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(AutoHideMenuAndDockHandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getExperienceIsMutableHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(ExperienceIsMutableHandler::NUMBER);
+}
+
+UIDirectorHandlerString* UIDirector::getExperienceModeHandler() const
+{
+    return handlerAs<UIDirectorHandlerString>(ExperienceModeHandler::NUMBER);
+}
+
+UIDirectorHandlerInt* UIDirector::getExperienceMinImageQualityHandler() const
+{
+    return handlerAs<UIDirectorHandlerInt>(ExperienceMinImageQualityHandler::NUMBER);
+}
+
+UIDirectorHandlerInt* UIDirector::getExperienceMinUpdateRateHandler() const
+{
+    return handlerAs<UIDirectorHandlerInt>(ExperienceMinUpdateRateHandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getMicIsMutableHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(MicIsMutableHandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getMicIsEnabledHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(MicIsEnabledHandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getAudioIsMutableHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(AudioIsMutableHandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getAudioIsEnabledHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(AudioIsEnabledHandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getAudioIsInStereoHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(AudioIsInStereoHandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getAudioIsFollowsFocusEnabledHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(AudioIsFollowsFocusEnabledHandler::NUMBER);
+}
+
+UIDirectorHandlerInt* UIDirector::getAudioQualityHandler() const
+{
+    return handlerAs<UIDirectorHandlerInt>(AudioQualityHandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getUsbIsEnabledHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(UsbIsEnabledHandler::NUMBER);
+}
+
+UIDirectorHandlerInt* UIDirector::getUsbActiveSessionHandler() const
+{
+    return handlerAs<UIDirectorHandlerInt>(UsbActiveSessionHandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getNetworkTimeoutIsMutableHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(NetworkTimeoutIsMutableHandler::NUMBER);
+}
+
+UIDirectorHandlerInt* UIDirector::getNetworkTimeoutErrorHandler() const
+{
+    return handlerAs<UIDirectorHandlerInt>(NetworkTimeoutErrorHandler::NUMBER);
+}
+
+UIDirectorHandlerInt* UIDirector::getNetworkTimeoutWarningHandler() const
+{
+    return handlerAs<UIDirectorHandlerInt>(NetworkTimeoutWarningHandler::NUMBER);
+}
+
+UIDirectorHandlerInt* UIDirector::getNetworkTimeoutDialogHandler() const
+{
+    return handlerAs<UIDirectorHandlerInt>(NetworkTimeoutDialogHandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getHotkeysIsMutableHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(HotkeysIsMutableHandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getHotkeysIsKeyRepeatEnabledHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(HotkeysIsKeyRepeatEnabledHandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getHotkeysIsSendFirstKeyInSequenceEnabledHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(HotkeysIsSendFirstKeyInSequenceEnabledHandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getHotkeysIsSendCtrlAltEndAsCtrlAltDeleteEnabledHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(HotkeysIsSendCtrlAltEndAsCtrlAltDeleteEnabledHandler::NUMBER);
+}
+
+UIDirectorHandlerString* UIDirector::getHotkeysSetupModeSequenceHandler() const
+{
+    return handlerAs<UIDirectorHandlerString>(HotkeysSetupModeSequenceHandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getClipboardIsMutableHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(ClipboardIsMutableHandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getClipboardIsEnabledHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(ClipboardIsEnabledHandler::NUMBER);
+}
+
+UIDirectorHandlerString* UIDirector::getClipboardFilterStringHandler() const
+{
+    return handlerAs<UIDirectorHandlerString>(ClipboardFilterStringHandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getLogIsFileLoggerEnabledHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(LogIsFileLoggerEnabledHandler::NUMBER);
+}
+
+UIDirectorHandlerString* UIDirector::getLogFilenameHandler() const
+{
+    return handlerAs<UIDirectorHandlerString>(LogFilenameHandler::NUMBER);
+}
+
+UIDirectorHandlerInt* UIDirector::getLogMaxFileSizeHandler() const
+{
+    return handlerAs<UIDirectorHandlerInt>(LogMaxFileSizeHandler::NUMBER);
+}
+
+UIDirectorHandlerString* UIDirector::getLogLevelHandler() const
+{
+    return handlerAs<UIDirectorHandlerString>(LogLevelHandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getStatsIsMutableHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(StatsIsMutableHandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getStatsIsColorizerEnabledHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(StatsIsColorizerEnabledHandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getScalingHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(ScalingHandler::NUMBER);
+}
+
+UIDirectorHandlerWindowMode* UIDirector::getWindowModeHandler() const
+{
+    return handlerAs<UIDirectorHandlerWindowMode>(WindowModeHandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getSnapHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(SnapHandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getImageCodecIsMutableHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(ImageCodecIsMutableHandler::NUMBER);
+}
+
+UIDirectorHandlerInt* UIDirector::getImageCodecQualityHandler() const
+{
+    return handlerAs<UIDirectorHandlerInt>(ImageCodecQualityHandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getImageCodecIsBoostEnabledHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(ImageCodecIsBoostEnabledHandler::NUMBER);
+}
+
+UIDirectorHandlerString* UIDirector::getAuthenticatorIdHandler() const
+{
+    return handlerAs<UIDirectorHandlerString>(AuthenticatorIdHandler::NUMBER);
+}
+} // namespace Receiver

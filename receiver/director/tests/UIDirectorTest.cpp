@@ -1,0 +1,486 @@
+// The UI director over the real settings table, the real control panel and the 53 real handlers,
+// watched through the handlers' observer.
+#include "receiver/director/UIDirector.h"
+
+#include "crestal/CrestalRegistry.h"
+#include "receiver/shell/Globals.h"
+#include "receiver/shell/IReceiverApplication.h"
+#include "receiver/ui/controlpanel/Ui_OptionsWidget.h"
+#include "receiver/ui/controlpanel/ZqMainUI.h"
+#include "receiver/ui/dialogs/AboutDialogManager.h"
+#include "receiver/ui/handlers/HandlerRow.h"
+#include "receiver/ui/handlers/SettingHandlers.h"
+#include "receiver/ui/kit/CustomSpinBox.h"
+#include "receiver/ui/kit/TavixMainWindow.h"
+#include "receiver/ui/kit/TavixMessageBox.h"
+#include "receiver/ui/kit/TavixMessageBoxBody.h"
+#include "receiver/ui/receiver/UserProperties.h"
+#include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
+
+#include "Properties/PropertiesGlobalAccessor.h"
+#include "utilities/CustomEventInvoker.h"
+#include "utilities/testing/LogCapture.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using Receiver::HandlerAction;
+using Receiver::HandlerRow;
+using Receiver::UIDirector;
+using Receiver::UserProperties;
+using Utilities::IProperty;
+using Utilities::Testing::LogCapture;
+
+namespace {
+
+// The application as the director sees it: counts the shutdown and exit requests.
+class RecordingApplication : public Receiver::IReceiverApplication {
+public:
+    int main(int&, char**, Ice::InitializationData&) override { return 0; }
+    int run(int, char**) override { return 0; }
+    Receiver::IUiDirector* getDirector() override { return nullptr; }
+    void stop() override { ++stops; }
+    void exit() override { ++exits; }
+
+    int stops = 0;
+    int exits = 0;
+};
+
+// The user at the message boxes: notes each box as it shows and answers it with OK or Cancel once
+// its show() waits.
+class BoxAnswerer : public QObject {
+public:
+    struct Seen {
+        QString title;
+        QString text;
+        QWidget* owner;
+        bool cancelShown;
+    };
+
+    explicit BoxAnswerer(bool ok) : m_ok(ok) { QCoreApplication::instance()->installEventFilter(this); }
+    ~BoxAnswerer() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* box = qobject_cast<TavixMessageBox*>(object);
+        if (box != nullptr && event->type() == QEvent::Show) {
+            seen.push_back({box->heading(), box->text(), box->ownerWidget(), !box->body()->cancelPB->isHidden()});
+            QPointer<TavixMessageBox> guard = box;
+            const bool ok = m_ok;
+            QTimer::singleShot(0, box, [guard, ok] {
+                if (guard) {
+                    (ok ? guard->body()->okPB : guard->body()->cancelPB)->click();
+                }
+            });
+        }
+        return false;
+    }
+
+    std::vector<Seen> seen;
+
+private:
+    bool m_ok;
+};
+
+// A director whose sessions are counted as connected, for the close question.
+class ConnectedSessionsDirector : public UIDirector {
+public:
+    ConnectedSessionsDirector(int active, Receiver::IReceiverApplication* application)
+        : UIDirector(1, nullptr, application, false, nullptr), m_active(active)
+    {
+    }
+    int countActiveSessions() override { return m_active; }
+
+private:
+    int m_active;
+};
+
+struct Step {
+    int number;
+    HandlerAction action;
+};
+
+class UIDirectorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SettingsTestEnvironment::prepare();
+        PropertiesGlobalAccessor::Initialize(m_table);
+    }
+    void TearDown() override
+    {
+        m_director.reset();
+        Crestal::CrestalRegistry::instance()->remove(Receiver::IUiDirector::m_crestalName);
+        PropertiesGlobalAccessor::ClearInstance();
+        Receiver::Globals::isShowGuiDialogs = true;
+    }
+
+    UIDirector& makeDirector(bool splash = false)
+    {
+        m_director = std::make_unique<UIDirector>(1, nullptr, &m_application, splash, nullptr);
+        m_director->settingHandlers().setObserver([this](const HandlerRow& row, HandlerAction action, const QVariant&) {
+            m_steps.push_back({row.number, action});
+        });
+        return *m_director;
+    }
+
+    int count(HandlerAction action) const
+    {
+        int n = 0;
+        for (const Step& step : m_steps) {
+            n += step.action == action ? 1 : 0;
+        }
+        return n;
+    }
+
+    // Emits every bound key's change signal once, as a change of its value would; the number of
+    // handler steps that answered.
+    int emitEveryBoundKey()
+    {
+        m_steps.clear();
+        for (const HandlerRow& row : Receiver::handlerTable()) {
+            for (const char* key : {row.key, row.mutabilityKey}) {
+                if (key[0] != '\0') {
+                    Utilities::QProperty& property = *m_table->getQProperty(key);
+                    emit property.signalModified(property);
+                }
+            }
+        }
+        return static_cast<int>(m_steps.size());
+    }
+
+    static int boundKeyCount()
+    {
+        int n = 0;
+        for (const HandlerRow& row : Receiver::handlerTable()) {
+            n += (row.hasKey() ? 1 : 0) + (row.hasMutabilityKey() ? 1 : 0);
+        }
+        return n;
+    }
+
+    static void drain() { QCoreApplication::sendPostedEvents(); }
+
+    std::shared_ptr<UserProperties> m_table = std::make_shared<UserProperties>();
+    RecordingApplication m_application;
+    std::unique_ptr<UIDirector> m_director;
+    std::vector<Step> m_steps;
+};
+
+TEST_F(UIDirectorTest, ActivatingTwiceBindsOnceAndDeactivatingUnbindsEverySetting)
+{
+    // A window mode the handler can read, so that its row answers like every other.
+    m_table->setPropertyValue("WindowMode", "bordered", IProperty::CODE);
+    UIDirector& director = makeDirector();
+    EXPECT_EQ(emitEveryBoundKey(), 0) << "bound before activation";
+
+    director.activate();
+    director.activate();
+    // A value key runs the domain and the widget step, a mutability key the enable step: once each.
+    const int expected = [] {
+        int n = 0;
+        for (const HandlerRow& row : Receiver::handlerTable()) {
+            n += (row.hasKey() ? 2 : 0) + (row.hasMutabilityKey() ? 1 : 0);
+        }
+        return n;
+    }();
+    EXPECT_EQ(emitEveryBoundKey(), expected) << boundKeyCount() << " keys";
+    {
+        std::map<int, int> perRow;
+        for (const Step& step : m_steps) {
+            perRow[step.number]++;
+        }
+        for (const HandlerRow& row : Receiver::handlerTable()) {
+            const int want = (row.hasKey() ? 2 : 0) + (row.hasMutabilityKey() ? 1 : 0);
+            EXPECT_EQ(perRow[row.number], want) << row.className;
+        }
+    }
+    m_table->setPropertyValue("ConnectionWarningColor", "80FF0000", IProperty::CODE);
+    drain();
+    EXPECT_EQ(director.connectionWarningColor(), 0x80FF0000u);
+
+    director.deactivate();
+    EXPECT_EQ(emitEveryBoundKey(), 0) << "a binding outlived the deactivation";
+    m_table->setPropertyValue("ConnectionWarningColor", "10", IProperty::CODE);
+    drain();
+    EXPECT_EQ(director.connectionWarningColor(), 0x80FF0000u);
+
+    // Activated again, every binding is back, once.
+    director.activate();
+    EXPECT_EQ(emitEveryBoundKey(), expected);
+}
+
+TEST_F(UIDirectorTest, FillingTheControlPanelShowsTheSettingsAndWritesNothingBack)
+{
+    const std::map<std::string, std::string> stored = {
+        {"Audio.IsEnabled", "0"},     {"Experience.Mode", "AdjustImageQuality"}, {"Experience.MinImageQuality", "7"},
+        {"Log.MaxFileSize", "3"},     {"Network.Timeout.Error", "12000"},        {"Hotkeys.IsKeyRepeatEnabled", "0"},
+        {"Clipboard.IsEnabled", "0"}, {"Stats.IsColorizerEnabled", "1"},
+    };
+    for (const auto& entry : stored) {
+        m_table->setPropertyValue(entry.first, entry.second, IProperty::CODE);
+    }
+    m_table->setPropertyValue("Audio.IsInStereo.IsMutable", "0", IProperty::CODE);
+    drain();
+    UIDirector& director = makeDirector();
+    director.activate();
+    drain();
+
+    for (const auto& entry : m_table->properties()) {
+        EXPECT_NE(entry.second->getSource(), IProperty::USER_INTERACTION) << entry.first << " was written back";
+    }
+    for (const auto& entry : stored) {
+        EXPECT_EQ(m_table->getPropertyValue(entry.first), entry.second) << entry.first;
+    }
+    QWidget* pages = director.controlPanel()->optionsWidget();
+    EXPECT_FALSE(pages->findChild<QAbstractButton*>("audioSenderCheckBox")->isChecked());
+    EXPECT_TRUE(pages->findChild<QAbstractButton*>("adjustImageQualityCheckBox")->isChecked());
+    EXPECT_FALSE(pages->findChild<QAbstractButton*>("enableKeyRepeatCheckBox")->isChecked());
+    EXPECT_TRUE(pages->findChild<QAbstractButton*>("colorizerCheckBox")->isChecked());
+    EXPECT_EQ(director.controlPanel()->optionsForm()->generalTimeoutSpinBox->value(), 12);
+    EXPECT_FALSE(pages->findChild<QWidget*>("audioStereoCheckBox")->isEnabled());
+    EXPECT_GT(count(HandlerAction::Domain), 30);
+
+    // The same control moved by the user does write: the check above can see a write-back.
+    pages->findChild<QAbstractButton*>("audioSenderCheckBox")->setChecked(true);
+    drain();
+    EXPECT_EQ(m_table->getPropertyValue("Audio.IsEnabled"), "1");
+    EXPECT_EQ(m_table->getQProperty("Audio.IsEnabled")->getSource(), IProperty::USER_INTERACTION);
+}
+
+TEST_F(UIDirectorTest, TheHotkeysPageIsFilledInItsOwnOrder)
+{
+    UIDirector& director = makeDirector();
+    m_steps.clear();
+    director.initHotkeysTabProperties();
+    std::vector<int> domainOrder;
+    for (const Step& step : m_steps) {
+        if (step.action == HandlerAction::Domain) {
+            domainOrder.push_back(step.number);
+        }
+    }
+    EXPECT_EQ(domainOrder, (std::vector<int>{33, 32, 31, 34}));
+}
+
+struct ColourCase {
+    const char* name;
+    const char* text;
+    unsigned colour;
+    bool logged;
+};
+
+class ConnectionWarningColourTest : public UIDirectorTest, public ::testing::WithParamInterface<ColourCase> {};
+
+TEST_P(ConnectionWarningColourTest, TheSettingGivesTheOverlayColour)
+{
+    const ColourCase& c = GetParam();
+    unsigned parsed = 12345;
+    EXPECT_EQ(UIDirector::parseConnectionWarningColor(c.text, parsed), !c.logged);
+    EXPECT_EQ(parsed, c.colour);
+    if (c.text[0] == '\0') {
+        // The settings table keeps no empty value for this key (it falls back to its default), so an
+        // empty text reaches the director only through a reading like the one above.
+        return;
+    }
+
+    UIDirector& director = makeDirector();
+    director.activate();
+    m_table->setPropertyValue("ConnectionWarningColor", "01020304", IProperty::CODE);
+    drain();
+    LogCapture log(Utilities::Log::DEBUG);
+    m_table->setPropertyValue("ConnectionWarningColor", c.text, IProperty::CODE);
+    drain();
+    EXPECT_EQ(director.connectionWarningColor(), c.colour);
+    EXPECT_EQ(log.anyLineHolds(std::string("UIDirector::slotConnectionWarningColorProp - ConnectionWarningColor "
+                                           "conversion failed for string: ") +
+                               c.text),
+              c.logged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ConnectionWarningColourTest,
+                         ::testing::Values(ColourCase{"argb", "80FF0000", 0x80FF0000u, false},
+                                           ColourCase{"empty", "", 0u, false}, ColourCase{"word", "red", 0u, true},
+                                           ColourCase{"prefixed", "0x1F", 0x1Fu, false}),
+                         [](const ::testing::TestParamInfo<ColourCase>& info) { return info.param.name; });
+
+TEST_F(UIDirectorTest, CloseConfirmationNamesTheActiveSessions)
+{
+    EXPECT_EQ(UIDirector::closeConfirmationText(1).toStdString(),
+              "There is one active session.\n\nYour programs will continue to run even though you will be "
+              "disconnected.\n\nDo you want to disconnect the session?");
+    EXPECT_EQ(UIDirector::closeConfirmationText(3).toStdString(),
+              "There are 3 active sessions.\n\nYour programs will continue to run even though you will be "
+              "disconnected.\n\nDo you want to disconnect the sessions?");
+}
+
+TEST_F(UIDirectorTest, ClosingTheMainWindowWithoutActiveSessionsStopsWithoutAsking)
+{
+    UIDirector& director = makeDirector();
+    director.showMainUI();
+    QPointer<TavixMainWindow> window = director.mainWindow();
+    LogCapture log(Utilities::Log::INFO);
+    EXPECT_TRUE(window->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(m_application.stops, 1);
+    EXPECT_EQ(m_application.exits, 1);
+    EXPECT_TRUE(log.anyLineHolds("The main window was closed; stopping"));
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(director.getControlPanel(), nullptr);
+}
+
+struct CloseCase {
+    const char* name;
+    int active;
+    bool answerOk;
+};
+
+class CloseQuestionTest : public UIDirectorTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseQuestionTest, ClosingWithActiveSessionsAsksAndOnlyAYesStops)
+{
+    const CloseCase& c = GetParam();
+    m_director = std::make_unique<ConnectedSessionsDirector>(c.active, &m_application);
+    m_director->showMainUI();
+    QPointer<TavixMainWindow> window = m_director->mainWindow();
+    BoxAnswerer user(c.answerOk);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].title.toStdString(), "The Receiver");
+    EXPECT_EQ(user.seen[0].text, UIDirector::closeConfirmationText(c.active));
+    EXPECT_TRUE(user.seen[0].cancelShown);
+    EXPECT_EQ(m_application.stops, c.answerOk ? 1 : 0);
+    EXPECT_EQ(m_application.exits, c.answerOk ? 1 : 0);
+    EXPECT_EQ(window.isNull(), c.answerOk);
+    if (!c.answerOk) {
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_NE(m_director->getControlPanel(), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CloseQuestionTest,
+                         ::testing::Values(CloseCase{"oneSessionYes", 1, true}, CloseCase{"threeSessionsNo", 3, false}),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+
+TEST_F(UIDirectorTest, AMessageIsShownOverTheControlPanelWhileDialogsAreOn)
+{
+    Utilities::CustomEventInvoker::initMainThreadId();
+    UIDirector& director = makeDirector();
+    director.showErrorDialogs();
+    BoxAnswerer user(true);
+    director.show(Messages::Id::MORVEL_GRAPH_INTERNAL_FAILURE, "decoder lost");
+    for (int i = 0; i < 50 && user.seen.empty(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    ASSERT_EQ(user.seen.size(), 1u);
+    EXPECT_EQ(user.seen[0].owner, director.controlPanel());
+    EXPECT_TRUE(user.seen[0].text.contains("Internal failure")) << user.seen[0].text.toStdString();
+
+    director.hideErrorDialogs();
+    director.show(Messages::Id::MORVEL_GRAPH_INTERNAL_FAILURE, "decoder lost");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(user.seen.size(), 1u);
+}
+
+TEST_F(UIDirectorTest, ConnectingPrintsTheSettingsWithoutTheirSecrets)
+{
+    UIDirector& director = makeDirector();
+    director.createPerSessionProperties(0);
+    m_table->setPropertyValue("Session.0.Password", "hunter2", IProperty::COMMANDLINE);
+    m_table->setPropertyValue("Session.0.Hostname", "sender.example", IProperty::COMMANDLINE);
+    const bool embedded = Receiver::Globals::isEmbeddedReceiver;
+    Receiver::Globals::isEmbeddedReceiver = true;
+    LogCapture log(Utilities::Log::INFO);
+    director.connectAll();
+    Receiver::Globals::isEmbeddedReceiver = embedded;
+    EXPECT_TRUE(log.anyLineHolds("Session.0.Hostname=sender.example"));
+    EXPECT_FALSE(log.anyLineHolds("hunter2"));
+}
+
+TEST_F(UIDirectorTest, TheDirectorFreesTheWindowsItMade)
+{
+    UIDirector& director = makeDirector();
+    QPointer<TavixMainWindow> window = director.mainWindow();
+    QPointer<Receiver::ZqMainUI> panel = director.controlPanel();
+    QPointer<Receiver::AboutDialogManager> about = director.aboutDialog();
+    ASSERT_FALSE(window.isNull());
+    ASSERT_FALSE(panel.isNull());
+    ASSERT_FALSE(about.isNull());
+    EXPECT_EQ(director.getControlPanel(), panel.data());
+    EXPECT_EQ(window->getCentralWidget(), panel.data());
+    m_director.reset();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(panel.isNull());
+    EXPECT_TRUE(about.isNull());
+}
+
+TEST_F(UIDirectorTest, TheSplashEndsWhenTheMainWindowShows)
+{
+    Receiver::Globals::isEmbeddedReceiver = false;
+    UIDirector& director = makeDirector(true);
+    if (director.splashScreen() == nullptr) {
+        GTEST_SKIP() << "no splash picture in this build's resources";
+    }
+    director.showMainUI();
+    EXPECT_EQ(director.splashScreen(), nullptr);
+    director.destroySplashScreen();
+    EXPECT_EQ(director.splashScreen(), nullptr);
+}
+
+TEST_F(UIDirectorTest, MessagesAreLoggedAndShownOnlyWhileDialogsAreOn)
+{
+    auto director = UIDirector::create(0, nullptr, &m_application, false, nullptr);
+    ASSERT_TRUE(director);
+    director->hideErrorDialogs();
+    EXPECT_FALSE(Receiver::Globals::isShowGuiDialogs.load());
+    auto display = Crestal::CrestalRegistry::instance()->get<MediaStream::IDisplayMessage>("UIDirector");
+    LogCapture log(Utilities::Log::DEBUG);
+    bool closed = false;
+    display->show(Messages::Id::MORVEL_GRAPH_INTERNAL_FAILURE, "decoder lost", [&closed] { closed = true; });
+    EXPECT_TRUE(log.anyLineHolds("UIDirector::show - (MORVEL_GRAPH_INTERNAL_FAILURE) decoder lost"));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(UIDirector::messageIdText(Messages::Id::MORVEL_GRPAH_GPU_UNSUPPORTED_CONFIGURATION),
+              "MORVEL_GRPAH_GPU_UNSUPPORTED_CONFIGURATION");
+    // A sender's own text comes with a reason outside the table.
+    EXPECT_EQ(UIDirector::messageIdText(static_cast<Messages::Id::Value>(17)), "17");
+    director->showErrorDialogs();
+    EXPECT_TRUE(Receiver::Globals::isShowGuiDialogs.load());
+    // A second director is refused: the registered one is handed back.
+    EXPECT_EQ(UIDirector::create(0, nullptr, &m_application, false, nullptr), director);
+}
+
+TEST_F(UIDirectorTest, PerSessionSettingsAppearOnceWithTheirDefaults)
+{
+    UIDirector& director = makeDirector();
+    director.createPerSessionProperties(1);
+    const std::map<std::string, std::string> expected = {
+        {"Session.1.RemoteDisplayWindow.Caption", ""},
+        {"Session.1.Clipboard.IsEnabled", "1"},
+        {"Session.1.IsConnectOnStartup", "0"},
+        {"Session.1.Hostname", ""},
+        {"Session.1.Username", ""},
+        {"Session.1.Password", ""},
+        {"Session.1.PasswordFormat", ""},
+    };
+    for (const auto& entry : expected) {
+        ASSERT_NE(UserProperties::getPropertyObjectConst(entry.first), nullptr) << entry.first;
+        EXPECT_EQ(m_table->getPropertyValue(entry.first), entry.second) << entry.first;
+    }
+    m_table->setPropertyValue("Session.1.Hostname", "sender.example", IProperty::COMMANDLINE);
+    director.createPerSessionProperties(1);
+    EXPECT_EQ(m_table->getPropertyValue("Session.1.Hostname"), "sender.example");
+}
+
+} // namespace
