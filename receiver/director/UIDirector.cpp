@@ -529,10 +529,11 @@ void UIDirector::show(Messages::Id::Value id, const std::string& text)
 
 void UIDirector::show(int reason, const std::string& text, std::function<void()> closed)
 {
-    show(static_cast<Messages::Id::Value>(reason), text);
-    if (closed) {
-        closed();
-    }
+    // The caller learns that the box is gone only when the user has answered it: the media
+    // stream's notifications keep a sender's messages to one box at a time by it.
+    const auto id = static_cast<Messages::Id::Value>(reason);
+    LOG_DEBUG("UIDirector::show - (" << messageIdText(id) << ") " << text);
+    Error::showCustomError(id, QString::fromStdString(text), m_controlPanel.data(), std::move(closed));
 }
 
 void UIDirector::displaySplashScreen(const QPixmap& pixmap)

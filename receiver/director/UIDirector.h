@@ -117,8 +117,9 @@ public:
     // Messages to the user: logs the message and hands it to the error boxes over the control panel
     // (nothing is shown while error dialogs are off). Any thread.
     virtual void show(Messages::Id::Value id, const std::string& text);
-    // The media-stream notification sink's face of the same; closed runs once the message has been
-    // handed over (the box itself is not waited for).
+    // The media-stream notification sink's face of the same; any thread, never waits for the box.
+    // closed runs once the user has answered the box (on the UI thread), or at once when none is
+    // shown.
     void show(int reason, const std::string& text, std::function<void()> closed) override;
     // The text form of a message id ("MORVEL_GRAPH_INTERNAL_FAILURE"), or its number when it has none.
     static std::string messageIdText(Messages::Id::Value id);

@@ -271,7 +271,13 @@ void Error::setupNewMessageBox(TavixMessageBox* box, const ErrorEvent& event)
     box->setIcon(static_cast<QMessageBox::Icon>(getMessageType(event)), QString());
     box->setModal(true);
     const QString text = getMessageString(event);
-    box->setText(text);
+    const int id = event.getMessageId();
+    if (id >= 0 && id < Messages::Id::LAST_ID) {
+        box->setText(text);
+    } else {
+        // Not one of ours: a sender's free text, whose markup must not be rendered (links, pictures).
+        box->setPlainText(text);
+    }
     setFixedWindowSize(box, text.size());
 }
 
@@ -302,17 +308,24 @@ void Error::error(ErrorId id, QWidget* parent, bool asynchronous)
     ErrorHandler::displaySyncMessage(id, parent);
 }
 
-void Error::showCustomError(Messages::Id::Value id, const QString& text, QWidget* parent)
+void Error::showCustomError(Messages::Id::Value id, const QString& text, QWidget* parent,
+                            std::function<void()> closed)
 {
     if (!Globals::isShowGuiDialogs.load()) {
+        if (closed) {
+            closed();
+        }
         return;
     }
     ErrorHandler* handler = ErrorHandler::instance();
     if (handler == nullptr) {
         LOG_ERROR("no Qt application; message " << static_cast<int>(id) << " is not shown");
+        if (closed) {
+            closed();
+        }
         return;
     }
-    Utilities::CustomEventInvoker::invoke(handler, new ErrorEvent(id, text, parent));
+    Utilities::CustomEventInvoker::invoke(handler, new ErrorEvent(id, text, parent, std::move(closed)));
 }
 
 } // namespace Receiver

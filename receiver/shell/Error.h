@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 class TavixMessageBox;
 
@@ -22,8 +24,10 @@ public:
     // once the box has been answered (or the UI event loop has ended). The parent may be null.
     static void error(ErrorId id, QWidget* parent, bool asynchronous);
     // Shows a media-graph message (or, for LAST_ID and above, the free text). Never waits for
-    // the box when called off the UI thread.
-    static void showCustomError(Messages::Id::Value id, const QString& text, QWidget* parent);
+    // the box when called off the UI thread. closed, when given, runs once the box has been
+    // answered, or at once when no box is shown (dialogs off, no Qt application).
+    static void showCustomError(Messages::Id::Value id, const QString& text, QWidget* parent,
+                                std::function<void()> closed = {});
 
     // The text of id, pieces translated in the context "QObject"; empty for an id not in the table.
     static QString getErrorString(ErrorId id);

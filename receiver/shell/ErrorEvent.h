@@ -8,14 +8,22 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 namespace Receiver {
 
 // One message for the error handler: an error-table id, or a media-graph message id with a free
 // text. The parent widget is watched: one destroyed before the event is handled reads as null.
+// A message may carry what is to run once it is over: when its box has been answered, or when the
+// event goes without being shown (the UI event loop ended first). It runs once, on the thread that
+// frees the event, and must not throw.
 class ErrorEvent : public Utilities::CustomEvent<ErrorEvent> {
 public:
     ErrorEvent(unsigned errorId, QWidget* parent);
-    ErrorEvent(Messages::Id::Value messageId, QString text, QWidget* parent);
+    ErrorEvent(Messages::Id::Value messageId, QString text, QWidget* parent, std::function<void()> closed = {});
+    ~ErrorEvent() override;
+    ErrorEvent(const ErrorEvent&) = delete;
+    ErrorEvent& operator=(const ErrorEvent&) = delete;
 
     unsigned getErrorId() const { return static_cast<unsigned>(m_errorId); }
     QWidget* getParent() const { return m_parent.data(); }
@@ -29,6 +37,7 @@ private:
     int m_errorId;
     QPointer<QWidget> m_parent;
     bool m_isErrorId;
+    std::function<void()> m_closed;
 };
 
 } // namespace Receiver

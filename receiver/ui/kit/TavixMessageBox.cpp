@@ -74,6 +74,13 @@ QString TavixMessageBox::defaultHeading(QMessageBox::Icon icon)
 
 void TavixMessageBox::setText(const QString& text)
 {
+    m_body->label->setTextFormat(Qt::AutoText);
+    m_body->label->setText(text);
+}
+
+void TavixMessageBox::setPlainText(const QString& text)
+{
+    m_body->label->setTextFormat(Qt::PlainText);
     m_body->label->setText(text);
 }
 

@@ -21,6 +21,8 @@ public:
     ~TavixMessageBox() override;
 
     void setText(const QString& text);
+    // Text from outside (a sender's) is shown as it is: markup in it is not rendered.
+    void setPlainText(const QString& text);
     void setTitle(const QString& title);
     // The kind's icon, and the title: the given one or the kind's default. Question and no icon
     // count as Information.
