@@ -18,7 +18,7 @@ static void attachFlow(bridgeSocket_t* socket, flowInfo_t* flow)
 int connectToServer(bridgeSocket_t* socket, const struct sockaddr_in* remote)
 {
     linkedListAddObject(m_connectingSockets, socket);
-    flowInfo_t* flow = allocFlow(socket->fdInfo->fd, remote, socket);
+    flowInfo_t* flow = allocFlow(socket->fdInfo, remote, socket);
     if (flow == NULL) {
         linkedListRemoveObject(m_connectingSockets, socket);
         errno = ECONNREFUSED;
@@ -95,9 +95,8 @@ static void makeRoomForHalfOpen(fdInfo_t* info, uint32_t budget)
     }
 }
 
-flowInfo_t* handleNewIncomingClientConnection(int fd, const struct sockaddr_in* remote)
+flowInfo_t* handleNewIncomingClientConnection(fdInfo_t* info, const struct sockaddr_in* remote)
 {
-    fdInfo_t* info = getFdInfoForSocket(fd);
     if (info == NULL) {
         return NULL;
     }
@@ -117,7 +116,7 @@ flowInfo_t* handleNewIncomingClientConnection(int fd, const struct sockaddr_in* 
         CLOG(3, "Can't accept client: %u handshakes already under way\n", (unsigned)configuration.listenBacklog);
         return NULL;
     }
-    flowInfo_t* flow = allocHalfOpenFlow(fd, remote, listener);
+    flowInfo_t* flow = allocHalfOpenFlow(info, remote, listener);
     if (flow == NULL) {
         CLOG(2, "Unable to resolve flow for the new client connection. \n");
         return NULL;
@@ -205,7 +204,7 @@ bridgeSocket_t* acceptNewClientConnection(bridgeSocket_t* listener, int flags)
 
 flowInfo_t* getFlowInfoForNewMultiflowEndpoint(bridgeSocket_t* socket, const struct sockaddr_in* remote)
 {
-    flowInfo_t* flow = allocFlow(socket->fdInfo->fd, remote, socket);
+    flowInfo_t* flow = allocFlow(socket->fdInfo, remote, socket);
     if (flow != NULL) {
         attachFlow(socket, flow);
     }
