@@ -30,7 +30,12 @@ def our_frame(stack):
     return "(outside our code) %s" % (stack[0][0] if stack else "?")
 
 
+# A death test's child writes its output through the parent, which puts this before every line.
+DEATH_PREFIX = re.compile(r"^\[  DEATH   \] ?", re.M)
+
+
 def reports(text):
+    text = DEATH_PREFIX.sub("", text)
     for block in text.split("==================\n"):
         if "WARNING: ThreadSanitizer:" in block:
             yield block

@@ -407,17 +407,27 @@ const char* note(const Figures& f)
     return !f.connected ? " (no connection)" : f.delivered < 1 ? " (stalled)" : "";
 }
 
-void runPerLossLevel(int argc, char** argv, const char* name, void (*fn)(benchmark::State&),
-                     std::initializer_list<int> permille, int iterations)
+void runPerArguments(int argc, char** argv, const char* name, void (*fn)(benchmark::State&),
+                     const std::vector<std::vector<int64_t>>& arguments, int iterations)
 {
     benchmark::Initialize(&argc, argv);
     auto* bench = benchmark::RegisterBenchmark(name, fn);
-    for (int level : permille) {
-        bench->Arg(level);
+    for (const std::vector<int64_t>& a : arguments) {
+        bench->Args(a);
     }
     bench->Iterations(iterations)->UseManualTime()->Unit(benchmark::kSecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+}
+
+void runPerLossLevel(int argc, char** argv, const char* name, void (*fn)(benchmark::State&),
+                     std::initializer_list<int> permille, int iterations)
+{
+    std::vector<std::vector<int64_t>> arguments;
+    for (int level : permille) {
+        arguments.push_back({level});
+    }
+    runPerArguments(argc, argv, name, fn, arguments, iterations);
 }
 
 } // namespace TransferPeers

@@ -115,5 +115,8 @@ const char* note(const Figures& f);
 // transfers per protocol and the time the transfers took.
 void runPerLossLevel(int argc, char** argv, const char* name, void (*fn)(benchmark::State&),
                      std::initializer_list<int> permille, int iterations);
+// The same with several arguments a run (e.g. a link and a loss level), one list a run.
+void runPerArguments(int argc, char** argv, const char* name, void (*fn)(benchmark::State&),
+                     const std::vector<std::vector<int64_t>>& arguments, int iterations);
 
 } // namespace TransferPeers

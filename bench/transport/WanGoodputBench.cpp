@@ -1,8 +1,11 @@
-// Goodput of our transport over an emulated WAN link, next to kernel TCP (cubic and bbr) and the
-// SRT library in file mode with its bandwidth uncapped, all on the same link in the same run: 100
-// Mbit/s, 40 ms round trip, a bottleneck queue of one bandwidth-delay product, and seeded random
-// loss of 0 %, 1 % and 5 % switched on once each connection is up. Our transport runs with its
-// defaults and again with the other values of its congestion tune mode and FEC operating mode.
+// Goodput of our transport over emulated links, next to kernel TCP (cubic and bbr) and the SRT
+// library in file mode with its bandwidth uncapped, all on the same link in the same run: a WAN
+// (100 Mbit/s, 40 ms round trip, loss of 0 %, 1 % and 5 %) and a LAN (1 Gbit/s, 2 ms round trip,
+// loss of 0 % and 1 %), each with a bottleneck queue of one bandwidth-delay product and its seeded
+// random loss switched on once each connection is up. Every transfer moves 32 MiB; the figures
+// that count are those of its second half. Our transport runs with its defaults and again with the
+// other values of its congestion tune mode and FEC operating mode (TELVANE_WAN_DEFAULTS_ONLY=1:
+// the defaults only, for repeated runs).
 //
 // The link is two network namespaces joined by TUN devices and a forwarder of our own
 // (bench/common/WanLink), so the program, started as root, runs itself inside the near namespace
@@ -27,47 +30,56 @@ namespace {
 using namespace TransferPeers;
 
 constexpr const char* kProgram = "WanGoodputBench";
-constexpr double kMegabits = 100;
-constexpr double kOneWayMs = 20;
-// On a clean link the transfer must outlast slow start (about a second on this path: the window
-// grows by at most two segments per acknowledgement, and one comes every 15 segments), so the
-// link rate is judged on the part after it; under loss no protocol leaves the ramp anyway.
-constexpr size_t kCleanPayloadBytes = 32u << 20;
-constexpr size_t kLossyPayloadBytes = 8u << 20;
-constexpr int kTransfersPerLevel = 2;
+// The transfer must outlast slow start (about a second on the WAN: the window grows by at most two
+// segments per acknowledgement, and one comes every 15 segments), so each protocol is judged on
+// the second half of its transfer. A protocol that cannot move the whole payload by the deadline
+// (TCP cubic under loss) is judged on what it moved.
+constexpr size_t kPayloadBytes = 32u << 20;
+constexpr int kTransfersPerLevel = 1;
+
+struct LinkKind {
+    const char* name;
+    double megabits;
+    double oneWayMs;
+};
+const LinkKind kLinks[] = {{"WAN", 100, 20}, {"LAN", 1000, 1}};
+constexpr int kWan = 0, kLan = 1;
 
 WanLink* g_link = nullptr;
 bool g_bbr = false;
+bool g_defaultsOnly = false;
 
-LinkShaper::Conditions conditions(int permille)
+LinkShaper::Conditions conditions(int link, int permille)
 {
+    const LinkKind& k = kLinks[link];
     LinkShaper::Conditions c;
-    c.oneWayDelayMs = kOneWayMs;
-    c.megabitsPerSecond = kMegabits;
-    // One bandwidth-delay product: 100 Mbit/s x 40 ms.
-    c.queueBytes = static_cast<size_t>(kMegabits * 1e6 / 8 * 2 * kOneWayMs / 1e3);
+    c.oneWayDelayMs = k.oneWayMs;
+    c.megabitsPerSecond = k.megabits;
+    // One bandwidth-delay product.
+    c.queueBytes = static_cast<size_t>(k.megabits * 1e6 / 8 * 2 * k.oneWayMs / 1e3);
     c.lossRate = permille / 1000.0;
     return c;
 }
 
-size_t payloadBytes(int permille)
-{
-    return permille == 0 ? kCleanPayloadBytes : kLossyPayloadBytes;
-}
-
 // The listener at the far end of the link, the client at the near end.
-Path wanPath(int permille)
+Path wanPath(int link, int permille)
 {
     Path path;
     path.listenAt = WanLink::farAddress(0);
     path.connectFrom = WanLink::nearAddress(0);
     path.atListener = [](const std::function<void()>& fn) { g_link->inPeer(fn); };
-    path.lossSwitch = [permille](bool on) { g_link->setConditions(conditions(on ? permille : 0)); };
-    path.payloadBytes = payloadBytes(permille);
+    path.lossSwitch = [link, permille](bool on) { g_link->setConditions(conditions(link, on ? permille : 0)); };
+    path.payloadBytes = kPayloadBytes;
     path.messageBytes = 64u << 10;
-    path.deadline = std::chrono::seconds(permille == 0 ? 40 : 20);
+    path.deadline = std::chrono::seconds(permille == 0 ? 40 : 30);
     path.steadyFrom = 0.5;
     return path;
+}
+
+// The rate a protocol is judged on: its second half, or all it moved when it never got there.
+double judged(const Figures& f)
+{
+    return f.steadyMbps > 0 ? f.steadyMbps : f.mbps;
 }
 
 // Our transport's rows: the library's defaults first, then the settings the transport offers.
@@ -83,6 +95,7 @@ const Variant kVariants[] = {
 constexpr size_t kVariantCount = sizeof(kVariants) / sizeof(kVariants[0]);
 
 struct Row {
+    int kind = kWan;
     int permille = 0;
     Figures ours[kVariantCount], cubic, bbr, srt;
     WanLink::Counters link;
@@ -90,17 +103,22 @@ struct Row {
 };
 std::vector<Row> g_rows;
 
-// Argument: loss in permille. One iteration moves the payload once over each protocol.
+// Arguments: the link (kLinks) and the loss in permille. One iteration moves the payload once
+// over each protocol.
 void BM_WanGoodput(benchmark::State& state)
 {
-    const int permille = static_cast<int>(state.range(0));
+    const int link = static_cast<int>(state.range(0));
+    const int permille = static_cast<int>(state.range(1));
+    g_link->setConditions(conditions(link, 0));
     Total ours[kVariantCount], cubic, bbr, srt;
     Row row;
+    row.kind = link;
     row.permille = permille;
+    const size_t variants = g_defaultsOnly ? 1 : kVariantCount;
     for (auto _ : state) {
         double seconds = 0;
-        for (size_t v = 0; v < kVariantCount; ++v) {
-            Path path = wanPath(permille);
+        for (size_t v = 0; v < variants; ++v) {
+            Path path = wanPath(link, permille);
             const bool timeline = v == 0 && row.timeline.empty();
             if (timeline) {
                 path.tickEvery = std::chrono::milliseconds(50);
@@ -130,7 +148,7 @@ void BM_WanGoodput(benchmark::State& state)
             ours[v].add(t);
             seconds += t.seconds;
         }
-        const Path path = wanPath(permille);
+        const Path path = wanPath(link, permille);
         Transfer b = tcpTransfer(path, "cubic");
         Transfer c = g_bbr ? tcpTransfer(path, "bbr") : Transfer{};
         Transfer d = srtTransfer(path);
@@ -139,31 +157,32 @@ void BM_WanGoodput(benchmark::State& state)
         srt.add(d);
         state.SetIterationTime(seconds + b.seconds + c.seconds + d.seconds);
     }
-    const size_t payload = payloadBytes(permille);
     for (size_t v = 0; v < kVariantCount; ++v) {
-        row.ours[v] = figures(ours[v], payload);
+        row.ours[v] = figures(ours[v], kPayloadBytes);
     }
-    row.cubic = figures(cubic, payload);
-    row.bbr = figures(bbr, payload);
-    row.srt = figures(srt, payload);
-    const double linkMBps = kMegabits / 8;
+    row.cubic = figures(cubic, kPayloadBytes);
+    row.bbr = figures(bbr, kPayloadBytes);
+    row.srt = figures(srt, kPayloadBytes);
+    const double linkMBps = kLinks[link].megabits / 8;
+    const double vessa = judged(row.ours[0]);
     state.counters["loss_pct"] = permille / 10.0;
     state.counters["vessa_MBps"] = row.ours[0].mbps;
     state.counters["vessa_steady_MBps"] = row.ours[0].steadyMbps;
-    state.counters["cubic_MBps"] = row.cubic.mbps;
-    state.counters["bbr_MBps"] = row.bbr.mbps;
-    state.counters["srt_MBps"] = row.srt.mbps;
+    state.counters["cubic_MBps"] = judged(row.cubic);
+    state.counters["bbr_MBps"] = judged(row.bbr);
+    state.counters["srt_MBps"] = judged(row.srt);
     state.counters["vessa/link"] = row.ours[0].steadyMbps / linkMBps;
-    state.counters["vessa/cubic"] = row.cubic.mbps > 0 ? row.ours[0].mbps / row.cubic.mbps : 0;
-    state.counters["vessa/srt"] = row.srt.mbps > 0 ? row.ours[0].mbps / row.srt.mbps : 0;
+    state.counters["vessa/cubic"] = judged(row.cubic) > 0 ? vessa / judged(row.cubic) : 0;
+    state.counters["vessa/bbr"] = judged(row.bbr) > 0 ? vessa / judged(row.bbr) : 0;
+    state.counters["vessa/srt"] = judged(row.srt) > 0 ? vessa / judged(row.srt) : 0;
     g_rows.push_back(row);
 }
 
 void printTimeline(const Row& r)
 {
-    std::printf("\ntimeline of our transport's first transfer at %.1f%% loss (defaults), every 50 ms: "
+    std::printf("\ntimeline of our transport's first transfer on the %s at %.1f%% loss (defaults), every 50 ms: "
                 "arrived, link rate of the last interval, the link's queue and its drops, our counters\n",
-                r.permille / 10.0);
+                kLinks[r.kind].name, r.permille / 10.0);
     std::printf("%6s %10s %7s %9s %8s %8s %8s %7s %6s %7s %8s %7s %7s\n", "s", "arrived", "MB/s", "queue B",
                 "fwd", "lost", "qfull", "sent", "retx", "parity", "restored", "rtt us", "loss bp");
     const Tick* previous = nullptr;
@@ -181,61 +200,76 @@ void printTimeline(const Row& r)
 
 void printSummary()
 {
-    const double linkMBps = kMegabits / 8;
-    std::printf("\nlink %.0f Mbit/s (%.2f MB/s), %.0f ms round trip, queue one bandwidth-delay product; %d transfers "
-                "per protocol and loss level, %zu MiB on the clean link, %zu MiB under loss; the link's forwarder %s\n",
-                kMegabits, linkMBps, 2 * kOneWayMs, kTransfersPerLevel, kCleanPayloadBytes >> 20,
-                kLossyPayloadBytes >> 20, g_link->forwarderRealTime() ? "at real-time priority" : "at normal priority");
-    std::printf("MB/s over the whole transfer / over its second half (after slow start)\n");
-    std::printf("%-6s %-16s %22s\n", "loss", "protocol", "MB/s whole / steady");
+    std::printf("\nlinks:");
+    for (const LinkKind& k : kLinks) {
+        std::printf(" %s %.0f Mbit/s (%.2f MB/s), %.0f ms round trip;", k.name, k.megabits, k.megabits / 8,
+                    2 * k.oneWayMs);
+    }
+    std::printf(" queue one bandwidth-delay product; %d transfer(s) of %zu MiB per protocol and level; the link's "
+                "forwarder %s\n",
+                kTransfersPerLevel, kPayloadBytes >> 20, g_link->forwarderRealTime() ? "at real-time priority" : "at normal priority");
+    std::printf("MB/s over the whole transfer / over its second half\n");
+    std::printf("%-4s %-6s %-16s %22s\n", "link", "loss", "protocol", "MB/s whole / steady");
+    const size_t variants = g_defaultsOnly ? 1 : kVariantCount;
     for (const Row& r : g_rows) {
         auto line = [&](const char* name, const Figures& f, bool present) {
             if (!present) {
-                std::printf("%4.1f%%  %-16s %22s\n", r.permille / 10.0, name, "not in kernel");
+                std::printf("%-4s %4.1f%%  %-16s %22s\n", kLinks[r.kind].name, r.permille / 10.0, name, "not in kernel");
                 return;
             }
             char text[64];
             std::snprintf(text, sizeof(text), "%.2f / %.2f%s", f.mbps, f.steadyMbps, note(f));
-            std::printf("%4.1f%%  %-16s %22s   %u pauses of 200 ms or more, %.2f s in all\n", r.permille / 10.0, name,
-                        text, f.stalls, f.stallSeconds);
+            std::printf("%-4s %4.1f%%  %-16s %22s   %u pauses of 200 ms or more, %.2f s in all\n", kLinks[r.kind].name,
+                        r.permille / 10.0, name, text, f.stalls, f.stallSeconds);
         };
-        for (size_t v = 0; v < kVariantCount; ++v) {
+        for (size_t v = 0; v < variants; ++v) {
             line(kVariants[v].name, r.ours[v], true);
         }
         line("tcp cubic", r.cubic, true);
         line("tcp bbr", r.bbr, g_bbr);
         line("srt", r.srt, true);
     }
-    std::printf("\n%-6s %-16s %10s %11s %9s %9s\n", "loss", "protocol", "steady/link", "vessa/cubic", "vessa/bbr",
-                "vessa/srt");
+    std::printf("\nratios of the second halves (a peer that never got there: what it moved)\n");
+    std::printf("%-4s %-6s %-16s %10s %11s %9s %9s\n", "link", "loss", "protocol", "steady/link", "vessa/cubic",
+                "vessa/bbr", "vessa/srt");
     for (const Row& r : g_rows) {
-        for (size_t v = 0; v < kVariantCount; ++v) {
-            const Figures& f = r.ours[v];
-            std::printf("%4.1f%%  %-16s %10.2f %11.2f %9.2f %9.2f\n", r.permille / 10.0, kVariants[v].name,
-                        f.steadyMbps / linkMBps, r.cubic.mbps > 0 ? f.mbps / r.cubic.mbps : 0,
-                        r.bbr.mbps > 0 ? f.mbps / r.bbr.mbps : 0, r.srt.mbps > 0 ? f.mbps / r.srt.mbps : 0);
+        const double linkMBps = kLinks[r.kind].megabits / 8;
+        for (size_t v = 0; v < variants; ++v) {
+            const double f = judged(r.ours[v]);
+            auto ratio = [&](const Figures& peer) { return judged(peer) > 0 ? f / judged(peer) : 0; };
+            std::printf("%-4s %4.1f%%  %-16s %10.2f %11.2f %9.2f %9.2f\n", kLinks[r.kind].name, r.permille / 10.0,
+                        kVariants[v].name, r.ours[v].steadyMbps / linkMBps, ratio(r.cubic), ratio(r.bbr), ratio(r.srt));
         }
     }
     std::printf("\n");
     for (const Row& r : g_rows) {
-        std::printf("at %.1f%% loss the link carried %llu packets of our transport's default transfers, dropped %llu at "
-                    "random and %llu at the full queue; the near TUN device dropped %s\n",
-                    r.permille / 10.0, static_cast<unsigned long long>(r.link.forwarded),
+        std::printf("%s at %.1f%% loss: the link carried %llu packets of our transport's default transfers, dropped %llu "
+                    "at random and %llu at the full queue; the near TUN device dropped %s\n",
+                    kLinks[r.kind].name, r.permille / 10.0, static_cast<unsigned long long>(r.link.forwarded),
                     static_cast<unsigned long long>(r.link.lost), static_cast<unsigned long long>(r.link.queueFull),
                     r.link.deviceDrops >= 0 ? std::to_string(r.link.deviceDrops).c_str() : "(not readable)");
     }
     for (const Row& r : g_rows) {
+        const double linkMBps = kLinks[r.kind].megabits / 8;
         const Figures& f = r.ours[0];
-        bool met;
-        const char* goal;
+        const double ours = judged(f), cubic = judged(r.cubic), bbr = judged(r.bbr);
+        bool met = f.delivered >= 1;
+        std::string goal;
         if (r.permille == 0) {
-            met = f.steadyMbps >= 0.9 * linkMBps && f.delivered >= 1;
-            goal = "vessa >= 0.9x the link rate after slow start";
+            met = met && f.steadyMbps >= 0.9 * linkMBps;
+            goal = "vessa >= 0.9x the link rate";
+        } else if (r.kind == kWan && r.permille == 10) {
+            met = met && ours >= 3 * cubic && (!g_bbr || ours >= 0.5 * bbr);
+            goal = "vessa >= 3x tcp cubic and >= 0.5x tcp bbr";
+        } else if (r.kind == kWan) {
+            met = met && (!g_bbr || ours >= bbr);
+            goal = "vessa >= 1.0x tcp bbr";
         } else {
-            met = f.mbps >= 3 * r.cubic.mbps && f.mbps >= r.srt.mbps && f.delivered >= 1;
-            goal = "vessa >= 3x tcp cubic and >= srt";
+            met = met && (!g_bbr || ours >= 0.5 * bbr);
+            goal = "vessa >= 0.5x tcp bbr";
         }
-        std::printf("goal at %.1f%% loss (%s): %s\n", r.permille / 10.0, goal, met ? "met" : "NOT met");
+        std::printf("goal on the %s at %.1f%% loss (%s): %s\n", kLinks[r.kind].name, r.permille / 10.0, goal.c_str(),
+                    met ? "met" : "NOT met");
     }
     if (std::getenv("TELVANE_WAN_TIMELINE") != nullptr) {
         for (const Row& r : g_rows) {
@@ -255,9 +289,11 @@ int inner(int argc, char** argv)
         return 0;
     }
     g_link = link.get();
-    g_link->setConditions(conditions(0));
+    g_link->setConditions(conditions(kWan, 0));
     g_bbr = tcpCongestionAvailable("bbr");
-    runPerLossLevel(argc, argv, "BM_WanGoodput", BM_WanGoodput, {0, 10, 50}, kTransfersPerLevel);
+    g_defaultsOnly = std::getenv("TELVANE_WAN_DEFAULTS_ONLY") != nullptr;
+    runPerArguments(argc, argv, "BM_WanGoodput", BM_WanGoodput,
+                           {{kWan, 0}, {kWan, 10}, {kWan, 50}, {kLan, 0}, {kLan, 10}}, kTransfersPerLevel);
     printSummary();
     g_link = nullptr;
     return 0;

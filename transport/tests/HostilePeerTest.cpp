@@ -5,7 +5,11 @@
 #include "transport/include/vessaSocket.h"
 #include "transport/src/bridge/bridgeCore.h"
 #include "transport/src/bridge/bridgeSocket.h"
+#include "transport/src/bridge/cleanupManager.h"
 #include "transport/src/bridge/ingressRx.h"
+#include "transport/src/bridge/linkedList.h"
+#include "transport/src/bridge/signalHandler.h"
+#include "transport/src/os/osif.h"
 #include "transport/src/bridge/trafficLight.h"
 #include "transport/tests/testing/SocketPair.h"
 
@@ -769,6 +773,65 @@ TEST(ForgedHelloTest, UnderALowDescriptorLimitTheEstablishedFlowAndANewClientGet
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(floodBody()), ::testing::ExitedWithCode(0), "");
+}
+
+// ---- a queued accepted socket reclaimed while it waits ----
+
+// A completed handshake waits on the listener's list until the application accepts it, and may be
+// reclaimed meanwhile (its handshake fell back, or it went stale): the reclaimer takes it out of
+// the socket table first, then off the list, and hands it to the cleanup thread, which frees it.
+// An acceptor that takes it off the list between those steps must leave it alone; handing it out
+// (or only reading its state) would use a socket that is being freed.
+int reclaimedWhileQueuedBody()
+{
+    bridgeCoreSetOps(nullptr);
+    if (vessaInitialize() != 0) {
+        return failed(20, "start");
+    }
+    vessaSocketConfiguration listen = socketConfiguration(VESSA_MODE_LISTENER, 4);
+    vessaSocketConfiguration clientConfiguration = socketConfiguration(VESSA_MODE_CLIENT);
+    sockaddr_in local = loopbackAddress();
+    vessaSocket_t listener = vessaSocket(&local, &listen);
+    sockaddr_in server = loopbackAddress(boundPort(listener));
+    vessaSocket_t client = vessaSocket(&local, &clientConfiguration);
+    if (listener == nullptr || client == nullptr || vessaConnect(client, &server) != 0) {
+        return failed(21, "connecting");
+    }
+    bridgeSocket_t* record = validateAndLockBridgeSocketHandle(listener);
+    if (record == nullptr) {
+        return failed(22, "the listener's record");
+    }
+    unlockBridgeSocket(record);
+    // The listener's accept signal says a socket is queued; raised again, so the accept sees it.
+    struct timeval limit = {5, 0};
+    int value = 0;
+    if (waitForSingleReadHandle(record->acceptHandle, &limit, &value) != 1 || value != SIGNAL_VALUE_EVENT) {
+        return failed(23, "the queued accepted socket");
+    }
+    signalFor(record->acceptHandle, SIGNAL_VALUE_EVENT);
+    osif.os_rwlock_rdlock(record->pending->lock);
+    linkedListNode_t* node = linkedListGetFirstNode(record->pending);
+    auto* queued = node != nullptr ? static_cast<bridgeSocket_t*>(node->object) : nullptr;
+    osif.os_rwlock_unlock(record->pending->lock);
+    if (queued == nullptr || invalidateBridgeSocket(queued) != 0) {
+        return failed(24, "the reclaimer's first step");
+    }
+    if (vessaAccept(listener, nullptr, VESSA_MSG_DONTWAIT) != nullptr) {
+        return failed(25, "a socket a reclaimer had taken out of the table was handed out");
+    }
+    // The reclaimer's remaining steps (it finds the socket off the list already).
+    linkedListRemoveObject(record->pending, queued);
+    bridgeSocketSetState(queued, BRIDGE_SOCKET_DEFUNCT);
+    addDefunctBridgeSocketToCleanupMgr(queued);
+    vessaClose(client);
+    vessaClose(listener);
+    return vessaShutdown() == 0 ? 0 : failed(26, "shut-down");
+}
+
+TEST(QueuedAcceptTest, ASocketAReclaimerTookOutOfTheTableIsLeftToIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(reclaimedWhileQueuedBody()), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

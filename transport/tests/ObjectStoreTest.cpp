@@ -67,6 +67,14 @@ TEST_F(ObjectStoreTest, ObjectLocksAreTakenOnInsertAndRemove)
     EXPECT_EQ(objectStoreRemove(&store, index), &object);
     EXPECT_NE(osRwlockTryLock(object.lock, 1), 0) << "a removed object comes back locked exclusively";
     boostrapped_osif.core_lock_unlock(object.lock);
+    // An exclusive request on insert (the flow table's locked creation) keeps even readers out.
+    index = objectStoreInsert(&store, &object, 1);
+    EXPECT_NE(osRwlockTryLock(object.lock, 1), 0) << "the insert's exclusive hold";
+    boostrapped_osif.core_lock_unlock(object.lock);
+    EXPECT_EQ(osRwlockTryLock(object.lock, 0), 0) << "released by its one unlock";
+    boostrapped_osif.core_lock_unlock(object.lock);
+    EXPECT_EQ(objectStoreRemove(&store, index), &object);
+    boostrapped_osif.core_lock_unlock(object.lock);
     objectStoreDestroyObjectLock(&store, &object);
     EXPECT_EQ(object.lock, nullptr);
     objectStoreDestroy(&store);

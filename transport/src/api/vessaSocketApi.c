@@ -165,7 +165,6 @@ VESSA_EXPORT vessaSocket_t vessaSocket(const struct sockaddr_in* local, const ve
         bridgeSocketCountDec();
         return NULL;
     }
-    socket->inTable = 1;
     return bridgeSocketHandle(socket);
 }
 

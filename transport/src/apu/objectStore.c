@@ -85,8 +85,15 @@ int64_t objectStoreInsert(objectStore_t* store, void* object, int lockRequest)
         store->count++;
         store->nextIndex = (index + 1) % store->capacity;
         if (lockRequest != 0 && store->lockMode != OBJECT_STORE_NO_LOCKS) {
-            // Nobody else can reach the object yet, so taking its lock here cannot wait.
-            boostrapped_osif.core_lock_lock(objectStoreObjectLock(store, object), lockRequest == 2);
+            // Nobody else can reach the object yet, so its lock is free and a try takes it. A try
+            // also tells the thread checker that this acquisition cannot wait: a plain lock here
+            // would record an order store lock -> object lock that no other thread can ever close
+            // into a cycle (about half of its lock-order reports). The plain lock stays as the
+            // fallback should the object's lock ever be held after all.
+            coreLock_t* objectLock = objectStoreObjectLock(store, object);
+            if (osRwlockTryLock(objectLock, lockRequest == 2) != 0) {
+                boostrapped_osif.core_lock_lock(objectLock, lockRequest == 2);
+            }
         }
     }
     boostrapped_osif.core_lock_unlock(store->lock);

@@ -18,7 +18,7 @@ static void attachFlow(bridgeSocket_t* socket, flowInfo_t* flow)
 int connectToServer(bridgeSocket_t* socket, const struct sockaddr_in* remote)
 {
     linkedListAddObject(m_connectingSockets, socket);
-    flowInfo_t* flow = allocFlow(socket->fdInfo->fd, remote, socket);
+    flowInfo_t* flow = allocFlow(socket->fdInfo, remote, socket);
     if (flow == NULL) {
         linkedListRemoveObject(m_connectingSockets, socket);
         errno = ECONNREFUSED;
@@ -95,9 +95,8 @@ static void makeRoomForHalfOpen(fdInfo_t* info, uint32_t budget)
     }
 }
 
-flowInfo_t* handleNewIncomingClientConnection(int fd, const struct sockaddr_in* remote)
+flowInfo_t* handleNewIncomingClientConnection(fdInfo_t* info, const struct sockaddr_in* remote)
 {
-    fdInfo_t* info = getFdInfoForSocket(fd);
     if (info == NULL) {
         return NULL;
     }
@@ -117,7 +116,7 @@ flowInfo_t* handleNewIncomingClientConnection(int fd, const struct sockaddr_in* 
         CLOG(3, "Can't accept client: %u handshakes already under way\n", (unsigned)configuration.listenBacklog);
         return NULL;
     }
-    flowInfo_t* flow = allocHalfOpenFlow(fd, remote, listener);
+    flowInfo_t* flow = allocHalfOpenFlow(info, remote, listener);
     if (flow == NULL) {
         CLOG(2, "Unable to resolve flow for the new client connection. \n");
         return NULL;
@@ -165,9 +164,27 @@ void onAcceptComplete(flowInfo_t* flow, int success)
     signalFor(listener->acceptHandle, SIGNAL_VALUE_EVENT);
 }
 
-bridgeSocket_t* getNextAcceptableSocket(bridgeSocket_t* listener)
+/* The next queued socket, locked shared, or null when none is queued; *skipped is set when the
+ * one taken off the list had already left the table. A socket queued for accept may be reclaimed
+ * at the same time (its handshake fell back, or it timed out): the reclaimer takes it out of the
+ * table first and off this list after, and frees it only then. Taking it off the list and checking
+ * it is still in the table under the list's lock therefore either finds it kept (and the
+ * reclaimer's removal from the list finds nothing) or leaves it to the reclaimer untouched. */
+bridgeSocket_t* getNextAcceptableSocket(bridgeSocket_t* listener, int* skipped)
 {
-    return linkedListRemoveFirstObject(listener->pending);
+    *skipped = 0;
+    osif.os_rwlock_wrlock(listener->pending->lock);
+    linkedListNode_t* node = linkedListGetFirstNode(listener->pending);
+    bridgeSocket_t* socket = node != NULL ? node->object : NULL;
+    if (socket != NULL) {
+        linkedListRemoveNode(listener->pending, node);
+        if (validateAndLockBridgeSocket(socket) != 0) {
+            socket = NULL;
+            *skipped = 1;
+        }
+    }
+    osif.os_rwlock_unlock(listener->pending->lock);
+    return socket;
 }
 
 static void disposeOfFailedAccept(bridgeSocket_t* socket)
@@ -189,12 +206,22 @@ bridgeSocket_t* acceptNewClientConnection(bridgeSocket_t* listener, int flags)
             signalFor(listener->acceptHandle, SIGNAL_VALUE_ABORT);
             return NULL;
         }
-        bridgeSocket_t* socket = getNextAcceptableSocket(listener);
+        int skipped = 0;
+        bridgeSocket_t* socket = getNextAcceptableSocket(listener, &skipped);
         if (socket == NULL) {
+            if (skipped) {
+                // More may be queued behind the one the reclaimer had: look again at once.
+                signalFor(listener->acceptHandle, SIGNAL_VALUE_EVENT);
+            }
             continue;
         }
-        if (bridgeSocketGetState(socket) == BRIDGE_SOCKET_CONNECTED) {
+        int connected = bridgeSocketGetState(socket) == BRIDGE_SOCKET_CONNECTED;
+        if (connected) {
+            // Handed out before the lock goes: the stale-handshake reclaimer leaves it alone.
             __atomic_store_n(&socket->handedOut, 1, __ATOMIC_RELEASE);
+        }
+        unlockBridgeSocket(socket);
+        if (connected) {
             return socket;
         }
         disposeOfFailedAccept(socket);
@@ -205,7 +232,7 @@ bridgeSocket_t* acceptNewClientConnection(bridgeSocket_t* listener, int flags)
 
 flowInfo_t* getFlowInfoForNewMultiflowEndpoint(bridgeSocket_t* socket, const struct sockaddr_in* remote)
 {
-    flowInfo_t* flow = allocFlow(socket->fdInfo->fd, remote, socket);
+    flowInfo_t* flow = allocFlow(socket->fdInfo, remote, socket);
     if (flow != NULL) {
         attachFlow(socket, flow);
     }

@@ -21,10 +21,11 @@ int connectToServer(bridgeSocket_t* socket, const struct sockaddr_in* remote);
 bridgeSocket_t* getConnectingSocketForFlow(flowInfo_t* flow);
 void onConnectComplete(flowInfo_t* flow);
 void onConnectFailed(flowInfo_t* flow);
-flowInfo_t* handleNewIncomingClientConnection(int fd, const struct sockaddr_in* remote);
+/* Called with the listener's descriptor record held. */
+flowInfo_t* handleNewIncomingClientConnection(fdInfo_t* info, const struct sockaddr_in* remote);
 void onAcceptComplete(flowInfo_t* flow, int success);
 bridgeSocket_t* acceptNewClientConnection(bridgeSocket_t* listener, int flags);
-bridgeSocket_t* getNextAcceptableSocket(bridgeSocket_t* listener);
+bridgeSocket_t* getNextAcceptableSocket(bridgeSocket_t* listener, int* skipped);
 flowInfo_t* getFlowInfoForNewMultiflowEndpoint(bridgeSocket_t* socket, const struct sockaddr_in* remote);
 void handleCoreEvent(uint32_t flowId, void* flow, uint32_t event, void* eventData);
 void onDisconnectBridgeSocket(bridgeSocket_t* socket);

@@ -529,7 +529,11 @@ bridgeSocket_t* allocBridgeSocket(fdInfo_t* info, const vessaSocketConfiguration
         freeSocketRecord(socket);
         return NULL;
     }
+    // Known before the socket enters the table, where other threads read it under the table's
+    // lock (a socket the caller had counted; an accepted one takes its slot at completion).
+    socket->inTable = !halfOpen;
     if (!linkedListAddObject(m_bridgeSockets, socket)) {
+        socket->inTable = 0;
         linkedListRemoveObject(info->sockets, socket);
         threadErrno = THREAD_ERRNO_NOMEM;
         freeSocketRecord(socket);
@@ -591,7 +595,7 @@ static int allocFlowSignals(flowInfo_t* flow)
     return flow->egressPermission != NULL && flow->ingressPermission != NULL;
 }
 
-static flowInfo_t* newFlowRecord(int fd, const struct sockaddr_in* remote, int halfOpen)
+static flowInfo_t* newFlowRecord(fdInfo_t* info, const struct sockaddr_in* remote, int halfOpen)
 {
     flowInfo_t* flow = osif.os_malloc(sizeof(*flow));
     if (flow == NULL) {
@@ -602,7 +606,6 @@ static flowInfo_t* newFlowRecord(int fd, const struct sockaddr_in* remote, int h
     flow->remote = *remote;
     flow->mtu = apuGetMtu(QUEUE_PAYLOAD_LAYER);
     flow->flowId = BRIDGE_NO_FLOW;
-    fdInfo_t* info = getFdInfoForSocket(fd);
     if (info == NULL) {
         BLOG(2, "Unable to find fdInfo for FD\n");
         osif.os_free(flow);
@@ -623,7 +626,7 @@ static flowInfo_t* newFlowRecord(int fd, const struct sockaddr_in* remote, int h
     return flow;
 }
 
-static flowInfo_t* allocFlowWith(int fd, const struct sockaddr_in* remote, bridgeSocket_t* configurationOf,
+static flowInfo_t* allocFlowWith(fdInfo_t* info, const struct sockaddr_in* remote, bridgeSocket_t* configurationOf,
                                  int halfOpen)
 {
     uint64_t features[3] = {pipelineFeaturesFor(configurationOf->configuration.mediaType), 0, 0};
@@ -635,7 +638,7 @@ static flowInfo_t* allocFlowWith(int fd, const struct sockaddr_in* remote, bridg
         dtreeDestructor(&context);
         return NULL;
     }
-    flowInfo_t* flow = newFlowRecord(fd, remote, halfOpen);
+    flowInfo_t* flow = newFlowRecord(info, remote, halfOpen);
     if (flow == NULL) {
         dtreeDestructor(&context);
         return NULL;
@@ -664,14 +667,14 @@ static flowInfo_t* allocFlowWith(int fd, const struct sockaddr_in* remote, bridg
     return flow;
 }
 
-flowInfo_t* allocFlow(int fd, const struct sockaddr_in* remote, bridgeSocket_t* configurationOf)
+flowInfo_t* allocFlow(fdInfo_t* info, const struct sockaddr_in* remote, bridgeSocket_t* configurationOf)
 {
-    return allocFlowWith(fd, remote, configurationOf, 0);
+    return allocFlowWith(info, remote, configurationOf, 0);
 }
 
-flowInfo_t* allocHalfOpenFlow(int fd, const struct sockaddr_in* remote, bridgeSocket_t* configurationOf)
+flowInfo_t* allocHalfOpenFlow(fdInfo_t* info, const struct sockaddr_in* remote, bridgeSocket_t* configurationOf)
 {
-    return allocFlowWith(fd, remote, configurationOf, 1);
+    return allocFlowWith(info, remote, configurationOf, 1);
 }
 
 int freeFlowInfo(linkedListNode_t* node)

@@ -120,10 +120,13 @@ int bridgeSocketTakeAcceptedSlot(bridgeSocket_t* socket);
 fdInfo_t* allocFdInfoForLocalAddress(const struct sockaddr_in* local);
 int freeAndCloseFdInfo(fdInfo_t* info);
 bridgeSocket_t* allocBridgeSocket(fdInfo_t* info, const vessaSocketConfiguration* configuration);
-flowInfo_t* allocFlow(int fd, const struct sockaddr_in* remote, bridgeSocket_t* configurationOf);
+/* The flow's descriptor record is given, not looked up by its number: "Traffic Light" makes
+ * half-open flows while it holds that record, and the descriptor list may only be taken before a
+ * record, never after one (a writer waiting for the list would otherwise wait for that thread). */
+flowInfo_t* allocFlow(fdInfo_t* info, const struct sockaddr_in* remote, bridgeSocket_t* configurationOf);
 /* A flow for a peer that has only said hello: without its send and receive permission signals,
  * which allocCompletedHandles adds once the handshake completes. */
-flowInfo_t* allocHalfOpenFlow(int fd, const struct sockaddr_in* remote, bridgeSocket_t* configurationOf);
+flowInfo_t* allocHalfOpenFlow(fdInfo_t* info, const struct sockaddr_in* remote, bridgeSocket_t* configurationOf);
 /* Half-open accepted sockets and their flows are made without the descriptors only a connected
  * socket needs (receive queue, connect and disconnect signals, flow permissions); this adds them.
  * True when the socket has them all. */

@@ -160,7 +160,7 @@ static flowInfo_t* routeOnListener(fdInfo_t* info, bridgeSocket_t* first, const 
     if (!mayOpenConnection(first)) {
         return NULL;
     }
-    flow = handleNewIncomingClientConnection(info->fd, source);
+    flow = handleNewIncomingClientConnection(info, source);
     if (flow == NULL || validateAndLockFlowInfo(flow) != 0) {
         return NULL;
     }
@@ -403,9 +403,11 @@ static uint32_t bridgeSendBatch(packetQueue_t* egressQueue)
 
 /* ---- the loop ---- */
 
+/* Told by the handle's address, never by reading the handle: once the request is answered the
+ * requester frees the records it removed, and the wake's later events may name their handles. */
 static int isControlEvent(const waitEvent_t* event)
 {
-    return (event->flags & WAIT_EVENT_ERROR) == 0 && getHandlerType(event->userData) == SIGNAL_TYPE_CONTROL;
+    return (event->flags & WAIT_EVENT_ERROR) == 0 && event->userData == controlHandler;
 }
 
 static void handleEvent(const waitEvent_t* event, int index)
