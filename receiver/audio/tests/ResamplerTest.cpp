@@ -1,4 +1,5 @@
 #include "receiver/audio/Resampler.h"
+#include "receiver/audio/tests/AudioTestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -10,21 +11,17 @@
 namespace {
 
 using OrvAudio::Resampler;
-using Bytes = std::vector<unsigned char>;
+using OrvAudio::Testing::Bytes;
 using Samples = std::vector<short>;
 
 Bytes bytesOf(const Samples& s)
 {
-    Bytes b(s.size() * 2);
-    std::memcpy(b.data(), s.data(), b.size());
-    return b;
+    return OrvAudio::Testing::bytesOf(s);
 }
 
 Samples samplesOf(const Bytes& b)
 {
-    Samples s(b.size() / 2);
-    std::memcpy(s.data(), b.data(), s.size() * 2);
-    return s;
+    return OrvAudio::Testing::samplesOf(b);
 }
 
 // An interleaved tone, each channel at its own frequency and phase.
