@@ -338,10 +338,25 @@ int AudioQueue::allocateBuffer(std::uint32_t capacity, AudioQueueBuffer** buffer
     return m_backend->allocate(capacity, buffer);
 }
 
-int AudioQueue::enqueueBuffer(AudioQueueBuffer* buffer) { return m_backend->enqueue(buffer); }
-int AudioQueue::start() { return m_backend->start(this); }
-int AudioQueue::reset() { return m_backend->reset(this); }
-int AudioQueue::setVolume(float volume) { return m_backend->setVolume(volume); }
-int AudioQueue::stop() { return m_backend->stop(); }
+int AudioQueue::enqueueBuffer(AudioQueueBuffer* buffer)
+{
+    return m_backend->enqueue(buffer);
+}
+int AudioQueue::start()
+{
+    return m_backend->start(this);
+}
+int AudioQueue::reset()
+{
+    return m_backend->reset(this);
+}
+int AudioQueue::setVolume(float volume)
+{
+    return m_backend->setVolume(volume);
+}
+int AudioQueue::stop()
+{
+    return m_backend->stop();
+}
 
 } // namespace Platform

@@ -96,7 +96,7 @@ int MacPlayer::allocateAudioBuffers()
                 LOG_ERROR("MacPlayer::allocateAudioBuffers: Unable to allocate silence buffer, status " << status);
             } else {
                 LOG_ERROR("MacPlayer::allocateAudioBuffers: Unable to allocate audio buffer " << i - 1 << ", status "
-                                                                                               << status);
+                                                                                              << status);
             }
             slot.buffer = nullptr;
             return status;

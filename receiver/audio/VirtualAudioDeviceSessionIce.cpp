@@ -54,17 +54,17 @@ constexpr const char* kVolume = "VirtualAudioDeviceSessionIce::setStreamVolume -
 struct Reports {
     explicit Reports(const std::shared_ptr<ReportTarget>& target)
         : open(newCallback_PhysicalAudioDeviceSessionIceIntf_openStream(CallReportPtr(new CallReport(target, kOpen)),
-                                                                       &CallReport::failed)),
-          start(newCallback_PhysicalAudioDeviceSessionIceIntf_startStream(
-              CallReportPtr(new CallReport(target, kStart)), &CallReport::failed)),
+                                                                        &CallReport::failed)),
+          start(newCallback_PhysicalAudioDeviceSessionIceIntf_startStream(CallReportPtr(new CallReport(target, kStart)),
+                                                                          &CallReport::failed)),
           append(newCallback_PhysicalAudioDeviceSessionIceIntf_appendToStream(
               CallReportPtr(new CallReport(target, kAppend)), &CallReport::failed)),
           format(newCallback_PhysicalAudioDeviceSessionIceIntf_setStreamFormat(
               CallReportPtr(new CallReport(target, kFormat)), &CallReport::failed)),
-          pause(newCallback_PhysicalAudioDeviceSessionIceIntf_pauseStream(
-              CallReportPtr(new CallReport(target, kPause)), &CallReport::failed)),
-          close(newCallback_PhysicalAudioDeviceSessionIceIntf_closeStream(
-              CallReportPtr(new CallReport(target, kClose)), &CallReport::failed)),
+          pause(newCallback_PhysicalAudioDeviceSessionIceIntf_pauseStream(CallReportPtr(new CallReport(target, kPause)),
+                                                                          &CallReport::failed)),
+          close(newCallback_PhysicalAudioDeviceSessionIceIntf_closeStream(CallReportPtr(new CallReport(target, kClose)),
+                                                                          &CallReport::failed)),
           volume(newCallback_PhysicalAudioDeviceSessionIceIntf_setStreamVolume(
               CallReportPtr(new CallReport(target, kVolume)), &CallReport::failed))
     {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -101,6 +102,23 @@ AlsaFileDevice& AlsaFileDevice::instance()
     return *device;
 }
 
+namespace {
+
+// The folder of the process's device, removed when the process ends.
+std::string& madeFolder()
+{
+    static std::string* folder = new std::string();
+    return *folder;
+}
+
+void removeFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(madeFolder(), ignored);
+}
+
+} // namespace
+
 AlsaFileDevice::AlsaFileDevice()
 {
     char pattern[] = "/tmp/telvane-alsa-XXXXXX";
@@ -114,6 +132,8 @@ AlsaFileDevice::AlsaFileDevice()
        << m_folder << "/capture.raw\"\n  format \"wav\"\n}\n";
     rc.close();
     setenv("HOME", m_folder.c_str(), 1);
+    madeFolder() = m_folder;
+    std::atexit(removeFolder);
 }
 
 WavAudio AlsaFileDevice::played() const

@@ -31,7 +31,11 @@ public:
 
     void setFormat(short, short, int) override {}
     bool setDevice(AudioDevice device) override { return device == AudioDeviceDefaultRecording; }
-    void startRecording() override { ++m_starts; m_recording = true; }
+    void startRecording() override
+    {
+        ++m_starts;
+        m_recording = true;
+    }
     const std::vector<unsigned char>& getAudioBuffer() override
     {
         const int call = ++m_calls;
@@ -53,7 +57,11 @@ public:
         }
         return m_current;
     }
-    void stopRecording() override { m_recording = false; ++m_stops; }
+    void stopRecording() override
+    {
+        m_recording = false;
+        ++m_stops;
+    }
     bool isTavixRemoteAudioDevice() override { return false; }
     short getChannels() override { return 1; }
     short getBitsPerChannel() override { return 16; }

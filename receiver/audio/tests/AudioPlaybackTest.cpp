@@ -20,14 +20,14 @@ using OrvAudio::Testing::Bytes;
 using Platform::Testing::AlsaFileDevice;
 using Utilities::Testing::LogCapture;
 
-
 // The played file cut in the player's units of 40 ms at 44100 Hz stereo: each unit is either the
 // silence the player puts ahead of a stream that ran dry, or the next expected block.
 std::vector<std::vector<std::int16_t>> audibleUnits(const std::vector<std::int16_t>& played, std::size_t unitSamples)
 {
     std::vector<std::vector<std::int16_t>> units;
     for (std::size_t at = 0; at < played.size(); at += unitSamples) {
-        const std::vector<std::int16_t> unit(played.begin() + at, played.begin() + std::min(played.size(), at + unitSamples));
+        const std::vector<std::int16_t> unit(played.begin() + at,
+                                             played.begin() + std::min(played.size(), at + unitSamples));
         if (std::any_of(unit.begin(), unit.end(), [](std::int16_t s) { return s != 0; })) {
             units.push_back(unit);
         }
@@ -50,10 +50,7 @@ protected:
     void SetUp() override { m_rig = std::make_unique<AudioRig>(AudioRig::pki()); }
     void TearDown() override { m_rig.reset(); }
 
-    MacPlayer& player(AudioRig::Playback& playback)
-    {
-        return dynamic_cast<MacPlayer&>(*playback.session->player());
-    }
+    MacPlayer& player(AudioRig::Playback& playback) { return dynamic_cast<MacPlayer&>(*playback.session->player()); }
 
     std::unique_ptr<AudioRig> m_rig;
 };
@@ -74,7 +71,8 @@ TEST_F(AudioPlaybackTest, ASendersTonePlaysIntoTheDeviceAsTheResampledTone)
     std::vector<Bytes> expected;
     auto next = std::chrono::steady_clock::now();
     for (std::size_t block = 0; block < 10; ++block) {
-        const Bytes samples = OrvAudio::Testing::bytesOf(OrvAudio::Testing::toneSamples(1000, 8000, 22050, 1, 882, block * 882));
+        const Bytes samples =
+            OrvAudio::Testing::bytesOf(OrvAudio::Testing::toneSamples(1000, 8000, 22050, 1, 882, block * 882));
         Bytes converted;
         reference.resample(samples, converted);
         expected.push_back(converted);
@@ -157,8 +155,9 @@ TEST_P(HostileStreamTest, IsRefusedWithALogLineAndPlaysNothing)
     {
         LogCapture log;
         sender->openStream(GetParam().channels, 16, GetParam().rate);
-        EXPECT_EQ(log.linesWith(std::string("MacPlayer::openStream: stream format refused: ") + GetParam().problem).size(),
-                  1u);
+        EXPECT_EQ(
+            log.linesWith(std::string("MacPlayer::openStream: stream format refused: ") + GetParam().problem).size(),
+            1u);
         EXPECT_FALSE(macPlayer.isOpen());
         sender->appendToStream(Bytes(1764, 7));
         EXPECT_TRUE(macPlayer.isDrained());
@@ -168,13 +167,16 @@ TEST_P(HostileStreamTest, IsRefusedWithALogLineAndPlaysNothing)
     ASSERT_TRUE(macPlayer.isOpen());
     LogCapture log;
     sender->setStreamFormat(GetParam().channels, 16, GetParam().rate);
-    EXPECT_EQ(log.linesWith(std::string("MacPlayer::setStreamFormat: stream format refused: ") + GetParam().problem).size(),
-              1u);
+    EXPECT_EQ(
+        log.linesWith(std::string("MacPlayer::setStreamFormat: stream format refused: ") + GetParam().problem).size(),
+        1u);
     EXPECT_FALSE(macPlayer.isOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HostileStreamTest, ::testing::ValuesIn(kHostileStreams),
-                         [](const ::testing::TestParamInfo<HostileStream>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<HostileStream>& info) {
+                             return std::string(info.param.name);
+                         });
 
 std::vector<std::int16_t> constant(std::size_t samples, std::int16_t value)
 {
@@ -231,8 +233,8 @@ TEST_F(AudioPlaybackTest, TheRecordingFormatReachesTheSenderOnlyWhilePaired)
     ASSERT_TRUE(playback.peer->waitForCall("setRecorderFormat"));
     EXPECT_EQ(playback.peer->recorderFormats(), (std::vector<SenderSimulator::StreamFormat>{{1, 16, 22050}}));
 
-    const OrvAudio::PhysicalAudioDeviceSessionIcePtr unpaired = OrvAudio::PhysicalAudioDeviceSessionIce::create(
-        m_rig->communicator(), nullptr, OrvAudio::PlayModePlatform);
+    const OrvAudio::PhysicalAudioDeviceSessionIcePtr unpaired =
+        OrvAudio::PhysicalAudioDeviceSessionIce::create(m_rig->communicator(), nullptr, OrvAudio::PlayModePlatform);
     unpaired->setRecorderFormat(1, 16, 22050);
     EXPECT_EQ(OrvAudio::PhysicalAudioDeviceSessionIce::getMasterVolume(), 1.0);
     OrvAudio::PhysicalAudioDeviceSessionIce::setMasterVolume(0.3);

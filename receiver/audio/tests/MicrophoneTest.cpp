@@ -23,7 +23,6 @@ using SenderSimulator::StreamFormat;
 using Utilities::Testing::LogCapture;
 using Strings = std::vector<std::string>;
 
-
 OrvAudio::VirtualAudioDeviceSessionIceIntfPrx receiverOf(const SenderSimulator::MicPeer& peer)
 {
     return OrvAudio::VirtualAudioDeviceSessionIceIntfPrx::uncheckedCast(peer.pairings().back().back);
@@ -54,9 +53,8 @@ TEST(MicrophoneTest, AWavFedToTheCaptureDeviceReachesTheSenderInItsFormat)
     ASSERT_TRUE(microphone.peer->waitForBlocks(12));
     microphone.session->disable();
 
-    EXPECT_EQ(prefix(microphone.peer->streamCalls(), 6),
-              (Strings{"setStreamVolume", "setStreamFormat", "openStream", "pauseStream", "startStream",
-                       "appendToStream"}));
+    EXPECT_EQ(prefix(microphone.peer->streamCalls(), 6), (Strings{"setStreamVolume", "setStreamFormat", "openStream",
+                                                                  "pauseStream", "startStream", "appendToStream"}));
     EXPECT_EQ(prefix(Strings{microphone.peer->formats().size() >= 2 ? "two" : "fewer"}, 1), Strings{"two"});
     EXPECT_EQ(microphone.peer->formats()[0], (StreamFormat{2, 16, 44100}));
     EXPECT_EQ(microphone.peer->formats()[1], (StreamFormat{2, 16, 44100}));
@@ -69,7 +67,8 @@ TEST(MicrophoneTest, AWavFedToTheCaptureDeviceReachesTheSenderInItsFormat)
     reference.startStream();
     Bytes expected;
     for (std::size_t block = 0; block < 10; ++block) {
-        const std::vector<std::int16_t> part(wav.samples.begin() + block * 882, wav.samples.begin() + (block + 1) * 882);
+        const std::vector<std::int16_t> part(wav.samples.begin() + block * 882,
+                                             wav.samples.begin() + (block + 1) * 882);
         Bytes converted;
         reference.resample(OrvAudio::Testing::bytesOf(part), converted);
         expected.insert(expected.end(), converted.begin(), converted.end());
@@ -79,7 +78,8 @@ TEST(MicrophoneTest, AWavFedToTheCaptureDeviceReachesTheSenderInItsFormat)
     const Bytes audio = microphone.peer->audio();
     ASSERT_GE(audio.size(), expected.size());
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), audio.begin()));
-    const std::vector<std::int16_t> got = OrvAudio::Testing::samplesOf(Bytes(audio.begin(), audio.begin() + expected.size()));
+    const std::vector<std::int16_t> got =
+        OrvAudio::Testing::samplesOf(Bytes(audio.begin(), audio.begin() + expected.size()));
     const std::vector<double> left = OrvAudio::Testing::channel(got, 2, 0);
     EXPECT_EQ(left, OrvAudio::Testing::channel(got, 2, 1));
     const std::vector<double> tail(left.begin() + 16, left.end());
@@ -157,7 +157,8 @@ TEST(MicrophoneTest, TheSendersFormatsAreCheckedBeforeUse)
     LogCapture log;
     sender->setRecorderFormat(1, 8, 22050);
     ASSERT_TRUE(AudioRig::waitUntil([&] {
-        return !log.linesWith("SessionAudioListener::setupResampler - don't know what to do with 8 bitsPerChannel or 16")
+        return !log.linesWith(
+                       "SessionAudioListener::setupResampler - don't know what to do with 8 bitsPerChannel or 16")
                     .empty();
     }));
 

@@ -1,5 +1,5 @@
-#include "receiver/audio/MacRecorder.h"
 #include "receiver/audio/RecorderSubsystem.h"
+#include "receiver/audio/MacRecorder.h"
 #include "receiver/audio/testing/FakeRecorder.h"
 
 #include "platform/AudioQueue/testing/AlsaFileDevice.h"
@@ -50,9 +50,10 @@ TEST(RecorderSubsystemTest, ListenersShareOneCaptureThatEndsWithTheLast)
     {
         LogCapture log;
         ASSERT_TRUE(subsystem.addAudioListener(first, OrvAudio::RecordModeDefault));
-        EXPECT_EQ(log.linesWith("OrvAudio::RecorderSubsystem::createRecorderAndMixer - recording from default microphone")
-                      .size(),
-                  1u);
+        EXPECT_EQ(
+            log.linesWith("OrvAudio::RecorderSubsystem::createRecorderAndMixer - recording from default microphone")
+                .size(),
+            1u);
     }
     ASSERT_TRUE(subsystem.addAudioListener(second, OrvAudio::RecordModeDefault));
     EXPECT_EQ(made.recorders.size(), 1u);

@@ -30,7 +30,8 @@ Samples tone(unsigned long channels, unsigned long rate, unsigned long frames, u
     Samples s;
     for (unsigned long i = first; i < first + frames; ++i) {
         for (unsigned long c = 0; c < channels; ++c) {
-            s.push_back(static_cast<short>(std::lround(20000.0 * std::sin(2 * M_PI * (440.0 + 110 * c) * i / rate + c))));
+            s.push_back(
+                static_cast<short>(std::lround(20000.0 * std::sin(2 * M_PI * (440.0 + 110 * c) * i / rate + c))));
         }
     }
     return s;
@@ -43,7 +44,9 @@ Samples reference(const Samples& in, unsigned long inChannels, unsigned long out
                   std::vector<std::vector<double>>& history)
 {
     const unsigned long inFrames = in.size() / inChannels;
-    const auto at = [&](unsigned long frame, unsigned long c) { return static_cast<double>(in[frame * inChannels + c]); };
+    const auto at = [&](unsigned long frame, unsigned long c) {
+        return static_cast<double>(in[frame * inChannels + c]);
+    };
     Samples out;
     if (ratio == 2.0 || ratio == 4.0) {
         const unsigned long steps = static_cast<unsigned long>(ratio);
@@ -141,7 +144,8 @@ Bytes convert(Resampler& r, const Samples& in)
     return out;
 }
 
-Resampler& configured(Resampler& r, unsigned long inCh, unsigned long inRate, unsigned long outCh, unsigned long outRate)
+Resampler& configured(Resampler& r, unsigned long inCh, unsigned long inRate, unsigned long outCh,
+                      unsigned long outRate)
 {
     r.setInputFormat(inCh, OrvAudio::TypeInt16, inRate);
     r.setOutputFormat(outCh, OrvAudio::TypeInt16, outRate);
@@ -236,7 +240,8 @@ TEST_P(ResamplerHostileFormatTest, IsNamedAndConvertsToNothing)
     const Hostile& h = GetParam();
     EXPECT_EQ(Resampler::formatProblem(h.inChannels, h.inRate, h.outChannels, h.outRate), h.problem);
     Resampler r;
-    r.setInputFormat(static_cast<unsigned long>(h.inChannels), OrvAudio::TypeInt16, static_cast<unsigned long>(h.inRate));
+    r.setInputFormat(static_cast<unsigned long>(h.inChannels), OrvAudio::TypeInt16,
+                     static_cast<unsigned long>(h.inRate));
     r.setOutputFormat(static_cast<unsigned long>(h.outChannels), OrvAudio::TypeInt16,
                       static_cast<unsigned long>(h.outRate));
     r.startStream();

@@ -77,8 +77,7 @@ std::vector<unsigned char> MicPeer::audio() const
 bool MicPeer::waitForBlocks(std::size_t count, int limitMs) const
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(limitMs),
-                              [&] { return m_blockSizes.size() >= count; });
+    return m_changed.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return m_blockSizes.size() >= count; });
 }
 
 void MicPeer::stall(bool on)
