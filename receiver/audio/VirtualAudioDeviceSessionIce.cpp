@@ -232,7 +232,7 @@ bool VirtualAudioDeviceSessionIce::roomForBlock()
 {
     bool room = false;
     for (Ice::AsyncResultPtr& unsent : m_unsent) {
-        if (unsent && unsent->isSent()) {
+        if (unsent && (unsent->isSent() || unsent->isCompleted())) {
             unsent = nullptr;
         }
         room = room || !unsent;

@@ -189,3 +189,27 @@ TEST(MicrophoneTest, ASenderThatStopsReadingHoldsUpNeitherTheCaptureNorTheOtherS
 }
 
 } // namespace
+
+namespace {
+
+TEST(MicrophoneTest, ASenderThatFailsIsReportedOnceAndCalledNoMore)
+{
+    AudioRig rig(AudioRig::pki());
+    SenderSimulator::Simulator& failing = rig.addSimulator();
+    const auto capture = fakeCapture();
+    AudioRig::Microphone& microphone = rig.addMicrophone(capture, &failing);
+    microphone.session->enable();
+    ASSERT_TRUE(microphone.peer->waitForBlocks(2));
+    LogCapture log(Utilities::Log::ERROR);
+    // The sender goes away: the next call fails asynchronously and the session stops calling.
+    failing.stop();
+    ASSERT_TRUE(AudioRig::waitUntil([&] { return !microphone.session->isAlive(); }));
+    const std::size_t lines = log.linesWith("VirtualAudioDeviceSessionIce::").size();
+    EXPECT_EQ(lines, 1u);
+    // The capture goes on for the others; this session converts and drops.
+    EXPECT_TRUE(capture->isCapturing());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(log.linesWith("VirtualAudioDeviceSessionIce::").size(), lines);
+}
+
+} // namespace
