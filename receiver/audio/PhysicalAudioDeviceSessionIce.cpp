@@ -5,6 +5,8 @@
 #include "receiver/audio/IPlayer.h"
 #include "receiver/audio/PhysicalAudioDeviceSessionIceImpl.h"
 
+#include "core/LegacyProtocol/Receiver/Services/ChannelWireChecks.h"
+#include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
 
 #include <VirtualAudioDeviceSessionIceIntf.h>
@@ -171,10 +173,27 @@ void PhysicalAudioDeviceSessionIce::setRecorderFormat(short channels, short bits
     }
 }
 
+bool PhysicalAudioDeviceSessionIce::acceptFormat(const char* operation, short channels, short bits, int rate)
+{
+    try {
+        ChannelWireChecks::checkAudioFormat(operation, channels, bits, rate);
+    } catch (const Utilities::Exception&) {
+        // Logged by the check. Blocks of a format the player was not told of would be noise.
+        m_streamChannels = 0;
+        if (m_player) {
+            m_player->closeStream();
+        }
+        return false;
+    }
+    m_streamChannels = channels;
+    m_streamBits = bits;
+    return true;
+}
+
 void PhysicalAudioDeviceSessionIce::openStream(short channels, short bits, int rate)
 {
     IceUtil::RecMutex::Lock lock(m_mutex);
-    if (m_player) {
+    if (acceptFormat("openStream", channels, bits, rate) && m_player) {
         m_player->openStream(channels, bits, rate);
     }
 }
@@ -190,7 +209,12 @@ void PhysicalAudioDeviceSessionIce::startStream()
 void PhysicalAudioDeviceSessionIce::appendToStream(const std::vector<unsigned char>& block)
 {
     IceUtil::RecMutex::Lock lock(m_mutex);
-    if (!m_player || !m_enabled) {
+    if (!m_player || !m_enabled || m_streamChannels == 0) {
+        return;
+    }
+    try {
+        ChannelWireChecks::checkSampleBlock(block.size(), m_streamChannels, m_streamBits);
+    } catch (const Utilities::Exception&) {
         return;
     }
     try {
@@ -204,7 +228,7 @@ void PhysicalAudioDeviceSessionIce::appendToStream(const std::vector<unsigned ch
 void PhysicalAudioDeviceSessionIce::setStreamFormat(short channels, short bits, int rate)
 {
     IceUtil::RecMutex::Lock lock(m_mutex);
-    if (m_player) {
+    if (acceptFormat("setStreamFormat", channels, bits, rate) && m_player) {
         m_player->setStreamFormat(channels, bits, rate);
     }
 }
@@ -228,6 +252,11 @@ void PhysicalAudioDeviceSessionIce::closeStream()
 void PhysicalAudioDeviceSessionIce::setStreamVolume(double volume)
 {
     IceUtil::RecMutex::Lock lock(m_mutex);
+    try {
+        ChannelWireChecks::checkStreamVolume(volume);
+    } catch (const Utilities::Exception&) {
+        return;
+    }
     if (m_player) {
         m_player->setStreamVolume(volume);
     }

@@ -12,6 +12,10 @@
 // in the user's recording format (setRecorderFormat, one-way) and carries the process-wide master
 // volume.
 //
+// The sender's formats, volumes and blocks are checked (ChannelWireChecks) before the player sees
+// them: a refused format closes the stream, a refused volume or block is ignored, each with an
+// ERROR line.
+//
 // A new session starts disabled. The user's enable switches playback on; the sender may switch
 // it off, and on again only while the user's setting allows it. Blocks are played only while the
 // session is enabled, and a disable discards what is queued. Ice errors of calls to the sender are
@@ -62,11 +66,16 @@ protected:
 
 private:
     void setMode(PlayMode mode);
+    // Checks a sender's stream format; a refused one closes the stream until the next good one.
+    bool acceptFormat(const char* operation, short channels, short bits, int rate);
     static std::shared_ptr<IMixer> mixer();
 
     PlayMode m_playMode = PlayModePlatform;
     std::shared_ptr<IPlayer> m_player;
     std::atomic<bool> m_userEnabled{false};
+    // The sender's last accepted stream format; no channels while none is.
+    short m_streamChannels = 0;
+    short m_streamBits = 16;
 };
 typedef IceUtil::Handle<PhysicalAudioDeviceSessionIce> PhysicalAudioDeviceSessionIcePtr;
 

@@ -1,5 +1,7 @@
 #include "receiver/audio/SessionAudioListener.h"
 
+#include "core/LegacyProtocol/Receiver/Services/ChannelWireChecks.h"
+#include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
 
 namespace OrvAudio {
@@ -8,10 +10,10 @@ SessionAudioListener::SessionAudioListener(VirtualAudioDeviceSessionIntf& sessio
 
 bool SessionAudioListener::setRecorderFormat(short channels, short bitsPerChannel, int samplesPerSecond)
 {
-    std::string problem = Resampler::formatProblem(channels, samplesPerSecond, 1, 1);
-    if (!problem.empty() || bitsPerChannel < 1 || bitsPerChannel > 32) {
-        LOG_ERROR("SessionAudioListener::setRecorderFormat - format refused: "
-                  << (problem.empty() ? "bits per channel outside 1 to 32" : problem.replace(0, 6, "")));
+    try {
+        ChannelWireChecks::checkAudioFormat("setRecorderFormat", channels, bitsPerChannel, samplesPerSecond);
+    } catch (const Utilities::Exception&) {
+        // Logged by the check; the stream keeps the format it has.
         return false;
     }
     std::lock_guard<std::mutex> lock(m_requestMutex);
@@ -23,14 +25,8 @@ SessionAudioListener::Format SessionAudioListener::admitted()
 {
     std::lock_guard<std::mutex> lock(m_requestMutex);
     if (m_requested != m_stream) {
-        std::string problem =
+        const std::string problem =
             Resampler::formatProblem(m_capture.channels, m_capture.rate, m_requested.channels, m_requested.rate);
-        const float ratio = static_cast<float>(m_requested.rate) / static_cast<float>(m_capture.rate);
-        if (problem.empty() && m_requested.channels > 2 && (ratio == 2.0f || ratio == 4.0f)) {
-            // The spline writes each input channel to its own output channel only.
-            problem = "channels " + std::to_string(m_requested.channels) + " exceed 2 at rate " +
-                      std::to_string(m_capture.rate) + " to " + std::to_string(m_requested.rate);
-        }
         if (!problem.empty()) {
             LOG_ERROR("SessionAudioListener::sendAudio - requested format refused: " << problem);
             m_requested = m_stream;

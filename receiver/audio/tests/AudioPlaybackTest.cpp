@@ -132,32 +132,33 @@ TEST_F(AudioPlaybackTest, PlaybackFollowsTheSessionsEnabledStateAndTheUsersSetti
 struct HostileStream {
     const char* name;
     Ice::Short channels;
+    Ice::Short bits;
     Ice::Int rate;
     const char* problem;
 };
 
 const HostileStream kHostileStreams[] = {
-    {"NoChannels", 0, 22050, "input channels 0 is outside 1 to 8"},
-    {"NegativeChannels", -2, 22050, "input channels -2 is outside 1 to 8"},
-    {"RateZero", 2, 0, "input rate 0 is outside 1 to 192000"},
-    {"NegativeRate", 2, -44100, "input rate -44100 is outside 1 to 192000"},
-    {"SixChannelsAtRatio2", 6, 22050, "input channels 6 exceed 2 at rate 22050 to 44100"},
-    {"ThreeChannelsAtRatio4", 3, 11025, "input channels 3 exceed 2 at rate 11025 to 44100"},
+    {"NoChannels", 0, 16, 22050, "channels 0 is outside 1..2"},
+    {"NegativeChannels", -2, 16, 22050, "channels -2 is outside 1..2"},
+    {"SixChannelsAtRatio2", 6, 16, 22050, "channels 6 is outside 1..2"},
+    {"NoBits", 2, 0, 22050, "bitsPerSample 0 is not one of 8, 16, 24, 32"},
+    {"RateZero", 2, 16, 0, "sampleRate 0 is outside 8000..192000"},
+    {"NegativeRate", 2, 16, -44100, "sampleRate -44100 is outside 8000..192000"},
+    {"HugeRate", 1, 16, 2000000000, "sampleRate 2000000000 is outside 8000..192000"},
 };
 
 class HostileStreamTest : public AudioPlaybackTest, public ::testing::WithParamInterface<HostileStream> {};
 
 TEST_P(HostileStreamTest, IsRefusedWithALogLineAndPlaysNothing)
 {
+    const HostileStream& h = GetParam();
     AudioRig::Playback& playback = m_rig->addPlayback();
     const auto sender = playback.peer->receiver();
     MacPlayer& macPlayer = player(playback);
     {
         LogCapture log;
-        sender->openStream(GetParam().channels, 16, GetParam().rate);
-        EXPECT_EQ(
-            log.linesWith(std::string("MacPlayer::openStream: stream format refused: ") + GetParam().problem).size(),
-            1u);
+        sender->openStream(h.channels, h.bits, h.rate);
+        EXPECT_EQ(log.linesWith(std::string("protocol error: openStream ") + h.problem).size(), 1u);
         EXPECT_FALSE(macPlayer.isOpen());
         sender->appendToStream(Bytes(1764, 7));
         EXPECT_TRUE(macPlayer.isDrained());
@@ -166,11 +167,42 @@ TEST_P(HostileStreamTest, IsRefusedWithALogLineAndPlaysNothing)
     sender->openStream(1, 16, 22050);
     ASSERT_TRUE(macPlayer.isOpen());
     LogCapture log;
-    sender->setStreamFormat(GetParam().channels, 16, GetParam().rate);
-    EXPECT_EQ(
-        log.linesWith(std::string("MacPlayer::setStreamFormat: stream format refused: ") + GetParam().problem).size(),
-        1u);
+    sender->setStreamFormat(h.channels, h.bits, h.rate);
+    EXPECT_EQ(log.linesWith(std::string("protocol error: setStreamFormat ") + h.problem).size(), 1u);
     EXPECT_FALSE(macPlayer.isOpen());
+}
+
+TEST_F(AudioPlaybackTest, VolumesAndBlocksOutsideTheStreamAreIgnored)
+{
+    AudioRig::Playback& playback = m_rig->addPlayback();
+    const auto sender = playback.peer->receiver();
+    MacPlayer& macPlayer = player(playback);
+    sender->openStream(2, 16, 44100);
+    sender->setStreamVolume(0.5);
+    LogCapture log;
+    sender->setStreamVolume(1e9);
+    sender->setStreamVolume(-1.0);
+    EXPECT_EQ(log.linesWith("protocol error: setStreamVolume volume").size(), 2u);
+    EXPECT_EQ(macPlayer.getStreamVolume(), 0.5);
+    // A block of part of a frame is refused whole.
+    sender->appendToStream(Bytes(7055, 1));
+    EXPECT_EQ(
+        log.linesWith("protocol error: appendToStream samples of 7055 bytes are not whole frames of 4 bytes").size(),
+        1u);
+    EXPECT_TRUE(macPlayer.isDrained());
+}
+
+TEST_F(AudioPlaybackTest, ThePlayerRefusesAFormatItsConversionCannotServe)
+{
+    // Only the player's own limits: the session's checks refuse such a format earlier.
+    MacPlayer p;
+    LogCapture log;
+    p.openStream(3, 16, 22050);
+    EXPECT_EQ(log.linesWith("MacPlayer::openStream: stream format refused: input channels 3 exceed 2 at rate 22050 to "
+                            "44100")
+                  .size(),
+              1u);
+    EXPECT_FALSE(p.isOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HostileStreamTest, ::testing::ValuesIn(kHostileStreams),

@@ -106,6 +106,8 @@ TEST(MicrophoneTest, OnlyTheUsersSettingSwitchesTheMicrophoneOn)
     // The sender may switch it off, and on again while the user's setting is on.
     sender->disable();
     EXPECT_EQ(capture->listenerCount(), 0u);
+    // The pause of a disable still reaches the sender.
+    ASSERT_TRUE(microphone.peer->waitForCall("pauseStream", 2));
     sender->enable();
     EXPECT_EQ(capture->listenerCount(), 1u);
     microphone.session->disable();
@@ -139,13 +141,12 @@ TEST(MicrophoneTest, TheSendersFormatsAreCheckedBeforeUse)
         sender->setRecorderFormat(0, 16, 22050);
         sender->setRecorderFormat(1, 16, 0);
         sender->setRecorderFormat(1, -16, 22050);
-        EXPECT_EQ(log.linesWith("SessionAudioListener::setRecorderFormat - format refused: ").size(), 3u);
         sender->setRecorderFormat(3, 16, 44100);
-        ASSERT_TRUE(AudioRig::waitUntil([&] {
-            return !log.linesWith("SessionAudioListener::sendAudio - requested format refused: channels 3 exceed 2 "
-                                  "at rate 22050 to 44100")
-                        .empty();
-        }));
+        EXPECT_EQ(log.linesWith("protocol error: setRecorderFormat ").size(), 4u);
+        const std::size_t formats = microphone.peer->formats().size();
+        const std::size_t blocks = microphone.peer->blockSizes().size();
+        ASSERT_TRUE(microphone.peer->waitForBlocks(blocks + 2));
+        EXPECT_EQ(microphone.peer->formats().size(), formats);
     }
     sender->setRecorderFormat(1, 16, 44100);
     ASSERT_TRUE(AudioRig::waitUntil([&] { return microphone.peer->formats().size() >= 2; }));
