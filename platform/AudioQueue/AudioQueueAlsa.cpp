@@ -181,6 +181,11 @@ private:
             }
             const std::size_t frames = m_output ? play(*buffer, volume) : record(*buffer, volume);
             const bool stopped = !pace(frames);
+            // Handed back before it stops being in flight, so that a reset returns only once
+            // every buffer it waited for is back with its owner.
+            if (!stopped) {
+                m_callback(m_userData, owner, buffer);
+            }
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_inFlight = nullptr;
@@ -189,7 +194,6 @@ private:
             if (stopped) {
                 return;
             }
-            m_callback(m_userData, owner, buffer);
         }
     }
 

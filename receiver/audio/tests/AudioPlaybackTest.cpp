@@ -120,7 +120,8 @@ TEST_F(AudioPlaybackTest, PlaybackFollowsTheSessionsEnabledStateAndTheUsersSetti
     EXPECT_TRUE(macPlayer.isDrained());
 
     playback.session->enable();
-    sender->appendToStream(Bytes(7056, 1));
+    // Four buffers' worth: it plays for 400 ms, long enough to be seen queued.
+    sender->appendToStream(Bytes(4 * 15876, 1));
     EXPECT_FALSE(macPlayer.isDrained());
     // A disable discards what is queued.
     playback.session->disable();
