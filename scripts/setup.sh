@@ -31,6 +31,10 @@ packages=(
   x11-utils
   # OpenGL tests: Mesa's software rasteriser behind GLX and EGL, under Xvfb
   libglx-mesa0 libegl-mesa0
+  # audio output and microphone capture (ALSA; tests run it on its file plugin)
+  libasound2-dev
+  # the resampler benchmark's peer converter
+  libsamplerate0-dev
 )
 
 missing=()

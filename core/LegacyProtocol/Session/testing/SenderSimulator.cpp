@@ -20,8 +20,14 @@ public:
     explicit FactoryPeer(Simulator& simulator) : m_simulator(simulator) {}
 
     void removeDeviceSession(const std::string&, const Ice::Current& c) override { hit(c); }
-    Ice::ObjectPrx createVirtualAudioDevice(const Ice::Current& c) override { return create(c); }
-    Ice::ObjectPrx createPhysicalMicDevice(const Ice::Current& c) override { return create(c); }
+    Ice::ObjectPrx createVirtualAudioDevice(const Ice::Current& c) override
+    {
+        return advertise(c, [this] { return m_simulator.addAudioPeer(); });
+    }
+    Ice::ObjectPrx createPhysicalMicDevice(const Ice::Current& c) override
+    {
+        return advertise(c, [this] { return m_simulator.addMicPeer(); });
+    }
     Ice::ObjectPrx createKeybdMouseDevice(const Ice::Current& c) override
     {
         return advertise(c, [this] { return m_simulator.addFactoryKeyboardMousePeer(); });
@@ -90,11 +96,14 @@ private:
 } // namespace
 
 Simulator::Simulator(const TestPki::Credential& ca, const TestPki::Credential& identity, int tcpPort, int sslPort,
-                     bool accelerated)
+                     bool accelerated, const Ice::PropertyDict& properties)
 {
     Ice::InitializationData init;
     init.properties = TestPki::tlsProperties(ca, &identity);
     init.properties->setProperty("Ice.ThreadPool.Server.Size", "4");
+    for (const auto& property : properties) {
+        init.properties->setProperty(property.first, property.second);
+    }
     if (accelerated) {
         Ice::registerIceVessaSocket(false);
         init.properties->setProperty("Ice.Plugin.IceVessaSocket", "1");

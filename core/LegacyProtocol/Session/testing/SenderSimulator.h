@@ -37,6 +37,8 @@ class Peer;
 class KeyboardMousePeer;
 class PenPeer;
 class ClipboardPeer;
+class AudioPeer;
+class MicPeer;
 struct KeyboardMouseOptions;
 class SenderMain;
 
@@ -54,9 +56,11 @@ public:
     // plug-in under TLS) on the ssl port's number, as a sender offering the accelerated transport
     // serves it; the transport runs while the simulator does and cannot start again in the same
     // process once stopped, so one accelerated simulator a process (the simulator's process).
+    // properties: Ice properties of the simulator's communicator besides its own (a small receive
+    // buffer, say, for a sender that falls behind).
     Simulator(const LegacyProtocol::Testing::TestPki::Credential& ca,
               const LegacyProtocol::Testing::TestPki::Credential& identity, int tcpPort = 0, int sslPort = 0,
-              bool accelerated = false);
+              bool accelerated = false, const Ice::PropertyDict& properties = Ice::PropertyDict());
     ~Simulator();
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
@@ -107,6 +111,11 @@ public:
     Ice::ObjectPrx addClipboardPeer(Ice::Int interfaceVersion, ClipboardPeer** peer = nullptr);
     void setClipboardInterfaceVersion(Ice::Int interfaceVersion);
     Ice::ObjectPrx addFactoryClipboardPeer();
+    // The audio devices (AudioPeers.h): the capture device the receiver's playback pairs with and
+    // the playback device its microphone pairs with; the factory's createVirtualAudioDevice and
+    // createPhysicalMicDevice make them.
+    Ice::ObjectPrx addAudioPeer(AudioPeer** peer = nullptr);
+    Ice::ObjectPrx addMicPeer(MicPeer** peer = nullptr);
 
     // The main sender interface and its services.
     SenderMain& senderMain() { return *m_main; }
