@@ -65,6 +65,11 @@ public:
     // Either way the thread has ended and no callback runs afterwards.
     int stop();
 
+    // Tests only: while held, every queue's device clock stands still once its current buffer has
+    // played, so no buffer comes back until the hold ends (a queue stopped meanwhile still stops).
+    // What a test appends during a hold meets the buffers as they were, however slowly it runs.
+    static void holdClocks(bool held);
+
     class Backend;
 
 private:

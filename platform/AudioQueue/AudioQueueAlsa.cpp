@@ -3,6 +3,7 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +20,8 @@ using Clock = std::chrono::steady_clock;
 
 // What ALSA may buffer ahead of the speaker; the queue's own buffers carry the rest.
 constexpr unsigned kDeviceLatencyUs = 100000;
+
+std::atomic<bool> g_clocksHeld{false};
 
 struct PcmCloser {
     void operator()(snd_pcm_t* pcm) const { snd_pcm_close(pcm); }
@@ -267,7 +270,15 @@ private:
         }
         m_clockFrames += frames;
         std::unique_lock<std::mutex> lock(m_mutex);
-        return !m_wake.wait_until(lock, due(m_clockFrames), [this] { return m_stopping; });
+        if (m_wake.wait_until(lock, due(m_clockFrames), [this] { return m_stopping; })) {
+            return false;
+        }
+        while (g_clocksHeld.load()) {
+            if (m_wake.wait_for(lock, std::chrono::milliseconds(2), [this] { return m_stopping; })) {
+                return false;
+            }
+        }
+        return true;
     }
 
     Clock::time_point due(std::uint64_t frames) const
@@ -335,6 +346,11 @@ int AudioQueue::newInput(const AudioStreamFormat& format, AudioQueueCallback cal
         queue.reset(new AudioQueue(std::move(backend)));
     }
     return rc;
+}
+
+void AudioQueue::holdClocks(bool held)
+{
+    g_clocksHeld.store(held);
 }
 
 int AudioQueue::allocateBuffer(std::uint32_t capacity, AudioQueueBuffer** buffer)

@@ -3,6 +3,7 @@
 #include "receiver/audio/Resampler.h"
 #include "receiver/audio/testing/AudioRig.h"
 #include "receiver/audio/tests/AudioTestSignals.h"
+#include "platform/AudioQueue/AudioQueue.h"
 
 #include "utilities/testing/LogCapture.h"
 
@@ -218,12 +219,16 @@ std::vector<std::int16_t> constant(std::size_t samples, std::int16_t value)
 
 TEST_F(AudioPlaybackTest, ThePoolHoldsFiveBlocksBehindTheSilenceAndDropsTheSixth)
 {
+    // The device's clock stands still while the blocks arrive, so however slowly this thread runs
+    // the silence is still playing and five buffers are free.
+    Platform::AudioQueue::holdClocks(true);
     MacPlayer p;
     p.openStream(2, 16, 44100);
     ASSERT_TRUE(p.isOpen());
     for (std::int16_t block = 1; block <= 6; ++block) {
         p.appendToStream(OrvAudio::Testing::bytesOf(constant(3969 * 2, block)));
     }
+    Platform::AudioQueue::holdClocks(false);
     ASSERT_TRUE(AudioRig::waitUntil([&] { return p.isDrained(); }));
     p.closeStream();
     const std::vector<std::int16_t> played = AlsaFileDevice::instance().played().samples;
