@@ -182,13 +182,18 @@ void printSummary()
             std::printf("  at %.1f%% loss: no pause of 200 ms or more\n", r.permille / 10.0);
             continue;
         }
-        std::printf("  at %.1f%% loss: %u pauses >= 200 ms, %.1f s of %.1f s (%.0f%%), at a round trip of %u us: the "
-                    "retransmission time-out stays at its floor of %u ms (%.0f round trips; TCP's floor is %u ms), "
-                    "so each loss that acknowledgements cannot repair stops the flow for a second; the rate is "
-                    "set by that floor, not by the link\n",
+        char roundTrip[96];
+        if (t.roundTripUs > 0) {
+            std::snprintf(roundTrip, sizeof(roundTrip), "at a round trip of %u us (%.0f round trips)", t.roundTripUs,
+                          PEP_RTO_MIN_MS * 1e3 / t.roundTripUs);
+        } else {
+            std::snprintf(roundTrip, sizeof(roundTrip), "(the flow's counters give no round trip)");
+        }
+        std::printf("  at %.1f%% loss: %u pauses >= 200 ms, %.1f s of %.1f s (%.0f%%); the retransmission time-out "
+                    "stays at its floor of %u ms %s, where TCP's floor is %u ms, so each loss that acknowledgements "
+                    "cannot repair stops the flow for a second: the rate is set by that floor, not by the link\n",
                     r.permille / 10.0, r.ours.stalls, r.ours.stallSeconds, t.seconds,
-                    t.seconds > 0 ? 100 * r.ours.stallSeconds / t.seconds : 0, t.roundTripUs, PEP_RTO_MIN_MS,
-                    t.roundTripUs > 0 ? PEP_RTO_MIN_MS * 1e3 / t.roundTripUs : 0, kTcpMinRtoMs);
+                    t.seconds > 0 ? 100 * r.ours.stallSeconds / t.seconds : 0, PEP_RTO_MIN_MS, roundTrip, kTcpMinRtoMs);
     }
     for (const Row& r : g_rows) {
         if (r.permille == 50) {
