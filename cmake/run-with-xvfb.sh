@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs a command against an X server of its own: a fresh Xvfb that picks a free display number
 # itself (-displayfd), so that many tests may start at once without racing for a number. OpenGL
-# comes from Mesa's software rasteriser, so no GPU is needed. The exit status is the command's;
-# 125 when the server does not come up.
+# comes from Mesa's software rasteriser, so no GPU is needed. The screen is 1280x1024x24 unless
+# TELVANE_XVFB_SCREEN gives another (WIDTHxHEIGHTxDEPTH). The exit status is the command's; 125
+# when the server does not come up.
 set -uo pipefail
 
 if ! command -v Xvfb >/dev/null 2>&1; then
@@ -22,7 +23,12 @@ cleanup() {
 trap cleanup EXIT
 
 mkfifo "$dir/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
+screen=${TELVANE_XVFB_SCREEN:-1280x1024x24}
+if ! [[ "$screen" =~ ^[0-9]+x[0-9]+x[0-9]+$ ]]; then
+  echo "run-with-xvfb: TELVANE_XVFB_SCREEN must be WIDTHxHEIGHTxDEPTH, not '$screen'" >&2
+  exit 125
+fi
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
 server=$!
 
 # The server writes its display number once it accepts clients; the read ends early with

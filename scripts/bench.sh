@@ -16,8 +16,9 @@ for b in "$@"; do
   exe=$(find "$build/bench" -type f -executable -name "$b" | head -n 1)
   [ -n "$exe" ] || { echo "bench.sh: no benchmark named $b" >&2; exit 1; }
   echo "== $b"
-  # The OpenGL benchmarks need an X display with OpenGL; they get an Xvfb of their own.
+  # The OpenGL benchmarks need an X display with OpenGL; they get an Xvfb of their own, with a
+  # screen that the largest window they show (3840x2160) fits on.
   runner=()
-  case "$b" in GL*) runner=("$repo/cmake/run-with-xvfb.sh") ;; esac
+  case "$b" in GL*) runner=(env TELVANE_XVFB_SCREEN=3840x2160x24 "$repo/cmake/run-with-xvfb.sh") ;; esac
   "${runner[@]}" "$exe" --benchmark_counters_tabular=true
 done

@@ -5,7 +5,10 @@
 // renderer's own stage timings are reported as counters (milliseconds): drop_off (producer copy),
 // thread_transfer (producer's wait), transfer_surface (upload), render (the scene). The view is
 // either hidden (drawn into the widget's framebuffer only) or shown (Qt also composes the widget
-// into its window).
+// into its window). A shown row needs a screen the window fits on (scripts/bench.sh gives the
+// program an X server of 3840x2160): a window larger than the screen is not exposed and its paints
+// do nothing, so such a row, or one whose paints did not all reach the widget, is skipped with the
+// reason rather than timed.
 //
 // Peer: Qt's own way to show a picture, QOpenGLTexture::setData from the same pixels and a
 // QOpenGLTextureBlitter draw, with the same finish. Printed after the table: peer time / our time
@@ -28,9 +31,11 @@
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLTexture>
 #include <QOpenGLTextureBlitter>
+#include <QScreen>
 #include <QWindow>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -79,6 +84,20 @@ void installOverlays(QtOpenGLRenderer& renderer, int count)
     }
 }
 
+// Counts the paint events the widget receives, so a shown row can tell that it painted.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 double averageMs(const QtOpenGLRenderer& renderer, QtOpenGLRenderer::Stats stage)
 {
     return renderer.statistics()[static_cast<unsigned long>(stage)]->getAverage();
@@ -90,11 +109,36 @@ void handOverToPaint(benchmark::State& state)
     const int height = static_cast<int>(state.range(0)), width = height * 16 / 9;
     const int overlays = static_cast<int>(state.range(1));
     const bool shown = state.range(2) != 0;
+    if (shown) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QSize available = screen != nullptr ? screen->geometry().size() : QSize();
+        if (available.width() < width || available.height() < height) {
+            const std::string reason = "the screen (" + std::to_string(available.width()) + "x" +
+                                       std::to_string(available.height()) + ") is smaller than the window";
+            state.SkipWithError(reason.c_str());
+            return;
+        }
+    }
     Testing::GLTestView view(width, height, shown);
-    // A shown view paints only once the window system has exposed it.
-    for (int round = 0;
-         shown && round < 1000 && !(view.widget->windowHandle() && view.widget->windowHandle()->isExposed()); ++round)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // A shown view paints only once the window system has exposed it, which takes the X server a
+    // while for the first window of the process (processEvents returns at once when nothing is
+    // queued, so the wait is bounded by the clock, not by a count of rounds); the first exposure's
+    // own paint is let through before timing.
+    const auto exposed = [&] { return view.widget->windowHandle() && view.widget->windowHandle()->isExposed(); };
+    if (shown) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!exposed() && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (std::chrono::steady_clock::now() < settled)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    if (shown && !exposed()) {
+        state.SkipWithError("the window was not exposed");
+        return;
+    }
     installOverlays(*view.renderer, overlays);
     IRenderResourcePtr picture = pictureOf(width, height);
     // The first picture makes the texture and initialises the overlays at its size.
@@ -107,6 +151,8 @@ void handOverToPaint(benchmark::State& state)
         colorizer->reportChangesComplete();
     }
 
+    PaintCounter counter;
+    view.widget->installEventFilter(&counter);
     std::atomic<bool> stop{false};
     std::thread producer([&] {
         IRenderResourcePtr next = picture;
@@ -127,6 +173,13 @@ void handOverToPaint(benchmark::State& state)
     }
     stop.store(true);
     producer.join();
+    view.widget->removeEventFilter(&counter);
+    if (shown && counter.paints < static_cast<int>(state.iterations())) {
+        const std::string reason = "only " + std::to_string(counter.paints) + " of " +
+                                   std::to_string(state.iterations()) + " paints reached the widget";
+        state.SkipWithError(reason.c_str());
+        return;
+    }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["drop_off_ms"] = averageMs(*view.renderer, QtOpenGLRenderer::DROP_OFF);
     state.counters["thread_transfer_ms"] = averageMs(*view.renderer, QtOpenGLRenderer::THREAD_TRANSFER);

@@ -11,6 +11,7 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -176,7 +177,7 @@ ssize_t srtRetrying(int n)
     return error == SRT_EASYNCSND || error == SRT_EASYNCRCV || error == SRT_ETIMEOUT ? 0 : -1;
 }
 
-SRTSOCKET srtSocket()
+SRTSOCKET srtSocket(const SrtSettings& settings = {})
 {
     SRTSOCKET s = srt_create_socket();
     int type = SRTT_FILE;
@@ -184,8 +185,28 @@ SRTSOCKET srtSocket()
     srt_setsockflag(s, SRTO_TRANSTYPE, &type, sizeof(type));
     srt_setsockflag(s, SRTO_SNDTIMEO, &wake, sizeof(wake));
     srt_setsockflag(s, SRTO_RCVTIMEO, &wake, sizeof(wake));
+    // Before the buffers: the library refuses a receiver buffer larger than the window.
+    const auto set = [s](SRT_SOCKOPT option, int value) {
+        if (value > 0 && srt_setsockflag(s, option, &value, sizeof(value)) != 0) {
+            std::fprintf(stderr, "srt: option %d = %d refused: %s\n", static_cast<int>(option), value,
+                         srt_getlasterror_str());
+        }
+    };
+    set(SRTO_FC, settings.flowWindowPackets);
+    set(SRTO_LATENCY, settings.latencyMs);
+    set(SRTO_SNDBUF, settings.bufferBytes);
+    set(SRTO_RCVBUF, settings.bufferBytes);
+    set(SRTO_UDP_SNDBUF, settings.udpBufferBytes);
+    set(SRTO_UDP_RCVBUF, settings.udpBufferBytes);
+    if (settings.periodicLossReports) {
+        const int on = 1;
+        srt_setsockflag(s, SRTO_NAKREPORT, &on, sizeof(on));
+    }
     return s;
 }
+
+// SRT's payload per packet in file mode (an MSS of 1500 less its headers).
+constexpr int kSrtPayloadBytes = 1456;
 
 } // namespace
 
@@ -322,7 +343,48 @@ bool tcpCongestionAvailable(const char* name)
     return taken;
 }
 
+SrtSettings SrtSettings::forPath(double roundTripMs, double bytesPerSecond, int latencyMs)
+{
+    SrtSettings s;
+    s.latencyMs = latencyMs;
+    // Twice the guide's sum: a loss holds the window open for a retransmission round as well.
+    const double packets = 2 * bytesPerSecond * (roundTripMs + latencyMs) / 1e3 / kSrtPayloadBytes;
+    const int bufferPackets = std::max(8192, static_cast<int>(packets) + 1);
+    s.flowWindowPackets = std::max(25600, bufferPackets);
+    s.bufferBytes = bufferPackets * (kSrtPayloadBytes + 44);
+    s.udpBufferBytes = s.bufferBytes;
+    s.periodicLossReports = true;
+    return s;
+}
+
+SrtSettings srtSettingsInEffect(const SrtSettings& asked)
+{
+    static bool started = srt_startup() >= 0;
+    SrtSettings got;
+    if (!started) {
+        return got;
+    }
+    SRTSOCKET s = srtSocket(asked);
+    const auto get = [s](SRT_SOCKOPT option) {
+        int value = 0;
+        int length = sizeof(value);
+        srt_getsockflag(s, option, &value, &length);
+        return value;
+    };
+    got.latencyMs = get(SRTO_LATENCY);
+    got.flowWindowPackets = get(SRTO_FC);
+    got.bufferBytes = get(SRTO_RCVBUF);
+    got.udpBufferBytes = get(SRTO_UDP_RCVBUF);
+    srt_close(s);
+    return got;
+}
+
 Transfer srtTransfer(const Path& path)
+{
+    return srtTransfer(path, SrtSettings{});
+}
+
+Transfer srtTransfer(const Path& path, const SrtSettings& settings)
 {
     static bool started = [] {
         srt_setloglevel(LOG_CRIT);
@@ -335,13 +397,13 @@ Transfer srtTransfer(const Path& path)
     sockaddr_in local = path.listenAt;
     // The library's own threads own the UDP socket once it is made; it is made at bind.
     atListener(path, [&] {
-        listener = srtSocket();
+        listener = srtSocket(settings);
         srt_bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof(local));
         srt_listen(listener, 1);
     });
     int length = sizeof(local);
     srt_getsockname(listener, reinterpret_cast<sockaddr*>(&local), &length);
-    SRTSOCKET client = srtSocket();
+    SRTSOCKET client = srtSocket(settings);
     sockaddr_in from = path.connectFrom;
     srt_bind(client, reinterpret_cast<sockaddr*>(&from), sizeof(from));
     auto connected = std::async(std::launch::async, [&] {

@@ -85,6 +85,27 @@ Transfer vessaTransfer(const Path& path, const VessaSettings& settings);
 Transfer tcpTransfer(const Path& path, const char* congestion = "");
 Transfer srtTransfer(const Path& path);
 
+// SRT's settings for one path, as its configuration guide has a file transfer set them: the
+// receiver buffer holds what arrives in the round trip plus the latency at the path's rate (in
+// packets of the payload size, with room to spare), the flow-control window and the sender buffer
+// are no smaller, and the UDP socket buffers hold the receiver buffer (the system may grant less).
+// Latency matters only where the receiver paces delivery (live mode); file mode is given it for
+// its buffer sums. On a lossy path the receiver repeats its loss reports. Zero fields keep the
+// library's defaults.
+struct SrtSettings {
+    int latencyMs = 0;
+    int flowWindowPackets = 0; // SRTO_FC
+    int bufferBytes = 0;       // SRTO_SNDBUF and SRTO_RCVBUF
+    int udpBufferBytes = 0;    // SRTO_UDP_SNDBUF and SRTO_UDP_RCVBUF
+    // SRTO_NAKREPORT: the receiver repeats its loss reports, so a lost report or retransmission
+    // is asked for again (live mode's default; file mode leaves it off).
+    bool periodicLossReports = false;
+    static SrtSettings forPath(double roundTripMs, double bytesPerSecond, int latencyMs);
+};
+Transfer srtTransfer(const Path& path, const SrtSettings& settings);
+// The settings a socket has (after the system cut what it could not grant), for the output.
+SrtSettings srtSettingsInEffect(const SrtSettings& asked);
+
 // Whether the kernel offers the named TCP congestion control.
 bool tcpCongestionAvailable(const char* name);
 

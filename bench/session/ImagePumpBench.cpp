@@ -4,6 +4,14 @@
 // its update being decoded and counted down, with 1 and with 4 requests outstanding. The same run
 // times bare two-way calls to the sender's display service over the same connection, the least a
 // request-and-answer can cost, and prints the ratio of the pump's p50 to the bare call's.
+//
+// The receiver reports the codec of the first update into the connection's settings, as the
+// program does; the benchmark has no connection, so the report goes to a property system of its
+// own (settings in a temporary folder). Without one the report fails, the first piece is lost and
+// its frame's end waits out the decoder state's limit (20 s) inside the first timed batch.
+#include "Properties/PropertiesGlobalAccessor.h"
+#include "Properties/PropertiesSystem.h"
+#include "Properties/testing/SettingInfo.h"
 #include "core/LegacyProtocol/LegacyProtocolFactory.h"
 #include "core/LegacyProtocol/Network/IceNetwork.h"
 #include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
@@ -17,6 +25,8 @@
 #include "video/decoder/testing/EncodedUpdates.h"
 
 #include <QCoreApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -45,9 +55,20 @@ double percentileNs(std::vector<std::int64_t>& values, double fraction)
     return static_cast<double>(values[std::min(values.size() - 1, static_cast<std::size_t>(fraction * values.size()))]);
 }
 
+// The settings the update path writes, in a property system whose files lie in a temporary folder.
+std::shared_ptr<Utilities::PropertiesSystem> makeProperties(const QTemporaryDir& folder)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    auto properties = std::make_shared<Utilities::PropertiesSystem>("Telvane");
+    properties->registerProperty(settingInfo("Legacy.Video.DisplayStream.ActiveCodec", ""),
+                                 Utilities::IProperty::DEFAULT);
+    PropertiesGlobalAccessor::Initialize(properties);
+    return properties;
+}
+
 struct Environment {
     Environment()
-        : ca(pki.makeCa("ca", "Bench CA", TestPki::KeyType::EcP256)),
+        : properties(makeProperties(settingsFolder)), ca(pki.makeCa("ca", "Bench CA", TestPki::KeyType::EcP256)),
           sender(pki.makeLeaf("sender", ca, "sender.bench", {"IP:127.0.0.1"}, TestPki::KeyType::EcP256)),
           receiver(pki.makeLeaf("receiver", ca, "receiver.bench", {"DNS:receiver.bench"}, TestPki::KeyType::EcP256)),
           simulator(ca, sender),
@@ -137,6 +158,8 @@ struct Environment {
         return done ? seconds : -1;
     }
 
+    QTemporaryDir settingsFolder;
+    std::shared_ptr<Utilities::PropertiesSystem> properties;
     TestPki pki;
     TestPki::Credential ca;
     TestPki::Credential sender;

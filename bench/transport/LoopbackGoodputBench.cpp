@@ -9,6 +9,11 @@
 // ceiling row moves datagrams of the transport's size between two threads over loopback UDP with
 // the same batched calls (sendmmsg with UDP_SEGMENT, recvmmsg with UDP_GRO) and no protocol: what
 // one hand-off of datagrams between two threads can do on this machine.
+//
+// Both readers wait in a blocking receive, as the transport's own Ice plug-in reads: a reader that
+// polled would take a core beside the library's threads and handicap the rate it measures. A
+// transfer that stalls is ended by closing the connection, which wakes the blocked reader; the
+// next transfer connects again.
 #include "vessaSocket.h"
 
 #include "bench/common/HeapAllocationCounter.h"
@@ -150,27 +155,42 @@ struct VessaConnection {
 
 VessaConnection& vessaConnection()
 {
-    static VessaConnection connection = [] {
-        VessaConnection c;
-        if (vessaInitialize() != 0) {
-            return c;
-        }
-        vessaSocketConfiguration listen{0, 10, {1, 1, 1}, 0, 0};
-        vessaSocketConfiguration client{2, 0, {1, 1, 1}, 0, 0};
-        sockaddr_in local = loopback(0);
-        c.listener = vessaSocket(&local, &listen);
-        c.client = vessaSocket(&local, &client);
-        sockaddr_in bound{};
-        vessaSockName(c.listener, &bound);
-        sockaddr_in remote = loopback(ntohs(bound.sin_port));
-        auto connected = std::async(std::launch::async, [&] { return vessaConnect(c.client, &remote); });
-        c.server = vessaAccept(c.listener, nullptr, 0);
-        if (connected.get() != 0) {
-            c.server = nullptr;
-        }
-        return c;
-    }();
+    static VessaConnection connection;
+    if (connection.server != nullptr) {
+        return connection;
+    }
+    static const bool initialized = vessaInitialize() == 0;
+    if (!initialized) {
+        return connection;
+    }
+    VessaConnection& c = connection;
+    vessaSocketConfiguration listen{0, 10, {1, 1, 1}, 0, 0};
+    vessaSocketConfiguration client{2, 0, {1, 1, 1}, 0, 0};
+    sockaddr_in local = loopback(0);
+    c.listener = vessaSocket(&local, &listen);
+    c.client = vessaSocket(&local, &client);
+    sockaddr_in bound{};
+    vessaSockName(c.listener, &bound);
+    sockaddr_in remote = loopback(ntohs(bound.sin_port));
+    auto connected = std::async(std::launch::async, [&] { return vessaConnect(c.client, &remote); });
+    c.server = vessaAccept(c.listener, nullptr, 0);
+    if (connected.get() != 0 && c.server != nullptr) {
+        vessaClose(c.server);
+        c.server = nullptr;
+    }
     return connection;
+}
+
+// Closes the connection, which wakes a reader blocked on it; the next transfer makes a new one.
+void dropVessaConnection()
+{
+    VessaConnection& c = vessaConnection();
+    for (vessaSocket_t* s : {&c.server, &c.client, &c.listener}) {
+        if (*s != nullptr) {
+            vessaClose(*s);
+            *s = nullptr;
+        }
+    }
 }
 
 Transfer vessaTransfer(size_t messageBytes)
@@ -190,16 +210,17 @@ Transfer vessaTransfer(size_t messageBytes)
     std::atomic<bool> stop{false};
     const double senderStart = ownThreadSeconds();
     auto start = Clock::now();
+    vessaSocket_t server = c.server;
     std::thread reader([&] {
         const double readerStart = ownThreadSeconds();
         std::vector<uint8_t> buffer(1 << 20);
         while (received < kTransferBytes && !stop) {
-            ssize_t n = vessaRecv(c.server, buffer.data(), buffer.size(), VESSA_MSG_DONTWAIT, nullptr);
-            if (n > 0) {
-                received += static_cast<size_t>(n);
-            } else {
-                std::this_thread::yield();
+            // At most what is still to come, so that the read never waits past the transfer's end.
+            ssize_t n = vessaRecv(server, buffer.data(), std::min(buffer.size(), kTransferBytes - received), 0, nullptr);
+            if (n <= 0) {
+                break;
             }
+            received += static_cast<size_t>(n);
         }
         result.readerSeconds = ownThreadSeconds() - readerStart;
     });
@@ -215,6 +236,10 @@ Transfer vessaTransfer(size_t messageBytes)
     }
     stop = true;
     ThreadTimes timesAfter = threadTimes();
+    const bool stalled = received < kTransferBytes;
+    if (stalled) {
+        dropVessaConnection();
+    }
     reader.join();
     result.bytes = received;
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -224,17 +249,13 @@ Transfer vessaTransfer(size_t messageBytes)
     result.ingressSeconds = threadSeconds(timesBefore, timesAfter, "Bridge Ingress");
     result.senderSeconds = ownThreadSeconds() - senderStart;
     vessaStats flow{};
-    if (vessasockstats(c.client, &flow, VESSA_STATS_ALL) == 0) {
+    if (!stalled && vessasockstats(c.client, &flow, VESSA_STATS_ALL) == 0) {
         result.roundTripUs = flow.roundTripTime;
     }
     vessaStats statsAfter{};
     vessaGetStats(&statsAfter, VESSA_STATS_ALL);
     result.datagrams = static_cast<double>(statsAfter.egressTxPackets - statsBefore.egressTxPackets);
     result.retransmitted = static_cast<double>(statsAfter.retransmittedPackets - statsBefore.retransmittedPackets);
-    // Whatever was still in flight is read away so the next iteration starts clean.
-    std::vector<uint8_t> buffer(1 << 20);
-    while (vessaRecv(c.server, buffer.data(), buffer.size(), VESSA_MSG_DONTWAIT, nullptr) > 0) {
-    }
     return result;
 }
 

@@ -17,8 +17,17 @@
 //
 // Our transport runs twice per round: as it comes (the block FEC protects when the receiver reports
 // loss) and with the FEC kept from opening blocks, so the summary shows what each repair path does.
+//
+// SRT is set up as its configuration guide has a file transfer set it for this path (buffers and
+// flow window for the rate and round trip, UDP buffers to match; the settings in effect are
+// printed), not left at defaults sized for live streams. Where our transfer pauses, the summary
+// says what holds it: our transport's retransmission time-out has a floor of a second, which on a
+// path with a round trip of well under a millisecond is thousands of round trips, so every loss
+// that acknowledgements cannot repair (a lost retransmission, the last packets of a burst) stops
+// the flow for that second; TCP's floor is 200 ms.
 #include "bench/common/LossNamespace.h"
 #include "bench/common/TransferPeers.h"
+#include "transport/src/vessaep/congestion.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,6 +46,18 @@ constexpr size_t kPayloadBytes = 16u << 20;
 constexpr size_t kMessageBytes = 64u << 10;
 constexpr auto kDeadline = std::chrono::seconds(20);
 constexpr int kTransfersPerLevel = 3;
+// The path for SRT's buffer sums: loopback's round trip with room (a millisecond), and a rate above
+// what any of the three reaches here.
+constexpr double kPathRoundTripMs = 1.0;
+constexpr double kPathBytesPerSecond = 2e9;
+// Linux TCP's minimum retransmission time-out (TCP_RTO_MIN), for the comparison in the output.
+constexpr unsigned kTcpMinRtoMs = 200;
+
+const SrtSettings& srtSettings()
+{
+    static const SrtSettings settings = SrtSettings::forPath(kPathRoundTripMs, kPathBytesPerSecond, 0);
+    return settings;
+}
 
 sockaddr_in loopback(uint16_t port)
 {
@@ -84,7 +105,7 @@ void BM_LossGoodput(benchmark::State& state)
         const Path path = loopbackPath(permille);
         Transfer a = vessaTransfer(path, true);
         Transfer b = tcpTransfer(path);
-        Transfer c = srtTransfer(path);
+        Transfer c = srtTransfer(path, srtSettings());
         Transfer d = vessaTransfer(path, false);
         ours.add(a);
         tcp.add(b);
@@ -148,6 +169,31 @@ void printSummary()
                     r.tcp.stallSeconds, r.seconds[1], r.srt.stalls, r.srt.stallSeconds, r.seconds[2],
                     r.oursRaw.packetsSent, r.oursRaw.retransmitted, r.oursRaw.parity, r.oursRaw.restored,
                     r.oursRaw.roundTripUs);
+    }
+    const SrtSettings srt = srtSettingsInEffect(srtSettings());
+    std::printf("\nSRT as set for the path (%.1f ms round trip, %.0f MB/s): flow window %d packets, buffers %d "
+                "bytes, UDP receive buffer %d bytes in effect, latency %d ms (file mode)\n",
+                kPathRoundTripMs, kPathBytesPerSecond / 1e6, srt.flowWindowPackets, srt.bufferBytes,
+                srt.udpBufferBytes, srt.latencyMs);
+    std::printf("\nWhat holds our transport where it pauses:\n");
+    for (const Row& r : g_rows) {
+        const Transfer& t = r.oursRaw;
+        if (r.ours.stalls == 0 && r.ours.delivered >= 1) {
+            std::printf("  at %.1f%% loss: no pause of 200 ms or more\n", r.permille / 10.0);
+            continue;
+        }
+        char roundTrip[96];
+        if (t.roundTripUs > 0) {
+            std::snprintf(roundTrip, sizeof(roundTrip), "at a round trip of %u us (%.0f round trips)", t.roundTripUs,
+                          PEP_RTO_MIN_MS * 1e3 / t.roundTripUs);
+        } else {
+            std::snprintf(roundTrip, sizeof(roundTrip), "(the flow's counters give no round trip)");
+        }
+        std::printf("  at %.1f%% loss: %u pauses >= 200 ms, %.1f s of %.1f s (%.0f%%); the retransmission time-out "
+                    "stays at its floor of %u ms %s, where TCP's floor is %u ms, so each loss that acknowledgements "
+                    "cannot repair stops the flow for a second: the rate is set by that floor, not by the link\n",
+                    r.permille / 10.0, r.ours.stalls, r.ours.stallSeconds, t.seconds,
+                    t.seconds > 0 ? 100 * r.ours.stallSeconds / t.seconds : 0, PEP_RTO_MIN_MS, roundTrip, kTcpMinRtoMs);
     }
     for (const Row& r : g_rows) {
         if (r.permille == 50) {

@@ -446,7 +446,10 @@ static int encodeLine(JLSCodec* c, const void* line, int sixteen)
             jpeglsAbortSession(c);
             return 0;
         }
-        memcpy(c->image + (size_t)c->line * bytes, line, bytes);
+        if (!jpeglsTakePlaneLine(c, (const uint8_t*)line)) {
+            jpeglsAbortSession(c);
+            return 0;
+        }
         c->line++;
         if (c->line == c->info.height) {
             c->sessionActive = 0;
@@ -587,7 +590,7 @@ static int decodeLine(JLSCodec* c, const void** out, int sixteen)
         return 0;
     }
     if (c->planeMode) {
-        *out = c->image + (size_t)c->line * lineSamples(c) * c->bps;
+        *out = jpeglsComposePlaneLine(c, c->line);
         c->line++;
         if (c->line == c->info.height) {
             c->sessionActive = 0;

@@ -115,7 +115,7 @@ struct JLSCodec {
     int planeH[JPEGLS_MAX_COMPONENTS];
     int planeLines[JPEGLS_MAX_COMPONENTS];
     unsigned char* plane[JPEGLS_MAX_COMPONENTS];
-    unsigned char* image;
+    unsigned char* image; /* the whole image, for encoding subsampled components only */
     size_t imageBytes; /* of the image buffer held, kept with the planes for the next image */
     size_t maxImageBytes;
     unsigned char* workLine;
@@ -279,6 +279,11 @@ int JPEGLS_FinishScan(JLSCodec* codec);
 int JPEGLS_CheckNeedPlaneBufs(JLSCodec* codec);
 int JPEGLS_DecodeToPlaneBufs(JLSCodec* codec);
 int JPEGLS_EncodeFromPlaneBufs(JLSCodec* codec);
+/* The encoder's line number codec->line of an 8-bit image, into the planes (or the held image). */
+int jpeglsTakePlaneLine(JLSCodec* codec, const uint8_t* line);
+/* The decoded image's line y, composed from the planes into the codec's line buffer, valid until
+ * the next call. */
+const void* jpeglsComposePlaneLine(JLSCodec* codec, int y);
 /* Ends the session after a failure so that the object accepts the next image. */
 void jpeglsAbortSession(JLSCodec* codec);
 int jpeglsCodeRestart(JLSCodec* codec, int lineIndex);

@@ -1,12 +1,42 @@
 /* Plane-buffered path: non-interleaved images, scans covering part of the components and
  * subsampled components. The decoder decodes the whole image into planes at the start of the
- * session; the encoder collects every line and codes the planes after the last one. 8-bit only. */
+ * session and composes each line the caller asks for from them; the encoder splits every line
+ * into the planes as it comes (or, for subsampled components, collects the image first) and codes
+ * the planes after the last one. 8-bit only.
+ *
+ * The planes are the path's only image-sized memory (the held image is for subsampled encoding
+ * alone), kept for the next image of the same layout. A program that codes one image pays for
+ * faulting them in; on Linux they are asked for in huge pages, so that is a handful of faults
+ * rather than one for every 4 KiB. */
 #include "video/jpegls/jpegls_internal.h"
 
 #include <stdlib.h>
 #include <string.h>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #define PLANE_MARGIN 4
+#define HUGE_PAGE_BYTES ((size_t)2 << 20)
+
+/* Memory for a plane, contents undefined (the edges are cleared before use); freed with free. */
+static unsigned char* allocPlane(size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    /* From half a huge page up (a full-HD plane with its margins is just under one). */
+    if (bytes >= HUGE_PAGE_BYTES / 2) {
+        const size_t rounded = (bytes + HUGE_PAGE_BYTES - 1) & ~(HUGE_PAGE_BYTES - 1);
+        void* p = NULL;
+        if (posix_memalign(&p, HUGE_PAGE_BYTES, rounded) != 0) {
+            return NULL;
+        }
+        /* Only advice: where the kernel has no huge pages the plane is made of small ones. */
+        (void)madvise(p, rounded, MADV_HUGEPAGE);
+        return (unsigned char*)p;
+    }
+#endif
+    return (unsigned char*)malloc(bytes ? bytes : 1);
+}
 
 void jpeglsFreePlanes(JLSCodec* c)
 {
@@ -49,6 +79,27 @@ int JPEGLS_NeedPlaneBufs(JLSCodec* c)
     return 0;
 }
 
+/* Whether every component's plane has the image's size (no subsampling). */
+static int fullSizePlanes(const JLSCodec* c)
+{
+    const JInfo* in = &c->info;
+    for (int i = 0; i < in->components; ++i) {
+        if (in->sampX[i] * c->wu != in->width || in->sampY[i] * c->hu != in->height) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+/* Only the encoder of subsampled components needs the whole image before it builds the planes
+ * (a sample averages two lines); otherwise lines go to and come from the planes one by one. */
+static int needImageBuffer(const JLSCodec* c)
+{
+    return c->mode == 0 && !fullSizePlanes(c);
+}
+
+static void clearPlaneEdges(JLSCodec* c);
+
 int JPEGLS_MakePlaneBufs(JLSCodec* c)
 {
     const JInfo* in = &c->info;
@@ -59,10 +110,16 @@ int JPEGLS_MakePlaneBufs(JLSCodec* c)
                 in->components, imageBytes, c->maxImageBytes);
         return 0;
     }
-    c->image = (unsigned char*)calloc(1, imageBytes ? imageBytes : 1);
     c->imageBytes = imageBytes;
+    if (needImageBuffer(c)) {
+        c->image = (unsigned char*)malloc(imageBytes ? imageBytes : 1);
+        if (!c->image) {
+            c->errorState = 1;
+            return 0;
+        }
+    }
     c->workLine = (unsigned char*)calloc(1, (size_t)in->width * in->components * bps + 1);
-    if (!c->image || !c->workLine) {
+    if (!c->workLine) {
         c->errorState = 1;
         return 0;
     }
@@ -70,12 +127,13 @@ int JPEGLS_MakePlaneBufs(JLSCodec* c)
         c->planeW[i] = in->sampX[i] * c->wu;
         c->planeH[i] = in->sampY[i] * c->hu;
         c->planeLines[i] = (c->hu + 1) * in->sampY[i];
-        c->plane[i] = (unsigned char*)calloc((size_t)c->planeLines[i], planePitch(c, i));
+        c->plane[i] = allocPlane((size_t)c->planeLines[i] * planePitch(c, i));
         if (!c->plane[i]) {
             c->errorState = 1;
             return 0;
         }
     }
+    clearPlaneEdges(c);
     return 1;
 }
 
@@ -84,7 +142,8 @@ static int planesFit(const JLSCodec* c)
 {
     const JInfo* in = &c->info;
     const size_t bps = in->alphabet > 256 ? 2 : 1;
-    if (!c->image || c->imageBytes != (size_t)in->width * (size_t)in->height * (size_t)in->components * bps) {
+    if (!c->workLine || c->imageBytes != (size_t)in->width * (size_t)in->height * (size_t)in->components * bps ||
+        (needImageBuffer(c) && !c->image)) {
         return 0;
     }
     for (int i = 0; i < JPEGLS_MAX_COMPONENTS; ++i) {
@@ -213,63 +272,61 @@ static int decodeScanToPlanes(JLSCodec* c, int* used)
     return 1;
 }
 
-static void composeImage(JLSCodec* c)
+/* Line y of the image, pixel-interleaved and colour-untransformed, from the planes into out. */
+static void composeLine(JLSCodec* c, int y, uint8_t* out)
 {
     const JInfo* in = &c->info;
     const int nc = in->components;
-    int rx[JPEGLS_MAX_COMPONENTS], ry[JPEGLS_MAX_COMPONENTS];
-    for (int k = 0; k < nc; ++k) {
-        rx[k] = in->width / c->planeW[k];
-        ry[k] = in->height / c->planeH[k];
-    }
-    int full = 1;
-    for (int k = 0; k < nc; ++k) {
-        full &= c->planeW[k] == in->width && c->planeH[k] == in->height;
-    }
+    const int full = fullSizePlanes(c);
     const int xform = in->scans[0].colorXForm;
     const int width = in->width;
-    for (int y = 0; y < in->height; ++y) {
-        uint8_t* row = c->image + (size_t)y * width * nc;
-        uint8_t* target = xform ? (uint8_t*)c->cur : row;
-        const uint8_t* src[JPEGLS_MAX_COMPONENTS];
-        for (int k = 0; k < nc; ++k) {
-            int py = y / ry[k];
-            if (py >= c->planeH[k]) {
-                py = c->planeH[k] - 1;
-            }
-            src[k] = planeLine(c, k, py);
+    uint8_t* target = xform ? (uint8_t*)c->cur : out;
+    const uint8_t* src[JPEGLS_MAX_COMPONENTS];
+    int rx[JPEGLS_MAX_COMPONENTS];
+    for (int k = 0; k < nc; ++k) {
+        rx[k] = width / c->planeW[k];
+        int py = y / (in->height / c->planeH[k]);
+        if (py >= c->planeH[k]) {
+            py = c->planeH[k] - 1;
         }
-        if (full && nc == 3) {
-            const uint8_t *p0 = src[0], *p1 = src[1], *p2 = src[2];
-            for (int x = 0; x < width; ++x) {
-                target[3 * x] = p0[x];
-                target[3 * x + 1] = p1[x];
-                target[3 * x + 2] = p2[x];
-            }
-        } else if (full) {
-            for (int x = 0; x < width; ++x) {
-                for (int k = 0; k < nc; ++k) {
-                    target[x * nc + k] = src[k][x];
-                }
-            }
-        } else {
-            /* Each plane sample repeats over its rx columns; the last one covers any rest. */
+        src[k] = planeLine(c, k, py);
+    }
+    if (full && nc == 3) {
+        const uint8_t *p0 = src[0], *p1 = src[1], *p2 = src[2];
+        for (int x = 0; x < width; ++x) {
+            target[3 * x] = p0[x];
+            target[3 * x + 1] = p1[x];
+            target[3 * x + 2] = p2[x];
+        }
+    } else if (full) {
+        for (int x = 0; x < width; ++x) {
             for (int k = 0; k < nc; ++k) {
-                const int last = c->planeW[k] - 1;
-                int px = 0, left = rx[k];
-                for (int x = 0; x < width; ++x) {
-                    target[x * nc + k] = src[k][px < last ? px : last];
-                    if (--left == 0) {
-                        left = rx[k];
-                        ++px;
-                    }
-                }
+                target[x * nc + k] = src[k][x];
             }
         }
-        if (xform) {
-            JColor_UnTransformLine8b(c, target, row, xform);
+    } else {
+        /* Each plane sample repeats over its rx columns; the last one covers any rest. */
+        for (int k = 0; k < nc; ++k) {
+            const int last = c->planeW[k] - 1;
+            int px = 0, left = rx[k];
+            for (int x = 0; x < width; ++x) {
+                target[x * nc + k] = src[k][px < last ? px : last];
+                if (--left == 0) {
+                    left = rx[k];
+                    ++px;
+                }
+            }
         }
     }
+    if (xform) {
+        JColor_UnTransformLine8b(c, target, out, xform);
+    }
+}
+
+const void* jpeglsComposePlaneLine(JLSCodec* c, int y)
+{
+    composeLine(c, y, c->workLine);
+    return c->workLine;
 }
 
 int JPEGLS_DecodeToPlaneBufs(JLSCodec* c)
@@ -303,7 +360,6 @@ int JPEGLS_DecodeToPlaneBufs(JLSCodec* c)
     if (xform != 0 && !JColor_UnTransformLine8b(c, (const uint8_t*)c->cur, (uint8_t*)c->colorLine, xform)) {
         return 0;
     }
-    composeImage(c);
     return 1;
 }
 
@@ -350,6 +406,41 @@ static void buildPlanes(JLSCodec* c)
     }
 }
 
+int jpeglsTakePlaneLine(JLSCodec* c, const uint8_t* line)
+{
+    const JInfo* in = &c->info;
+    const int nc = in->components;
+    const int width = in->width;
+    if (!fullSizePlanes(c)) {
+        memcpy(c->image + (size_t)c->line * width * nc, line, (size_t)width * nc);
+        return 1;
+    }
+    const int xform = in->scans[0].colorXForm;
+    if (xform != 0) {
+        if (!JColor_TransformLine8b(c, line, (uint8_t*)c->colorLine, xform)) {
+            jprintf(c, "Encode to PlaneBufs : Color Transform failed!\n");
+            return 0;
+        }
+        line = (const uint8_t*)c->colorLine;
+    }
+    if (nc == 3) {
+        uint8_t *p0 = planeLine(c, 0, c->line), *p1 = planeLine(c, 1, c->line), *p2 = planeLine(c, 2, c->line);
+        for (int x = 0; x < width; ++x) {
+            p0[x] = line[3 * x];
+            p1[x] = line[3 * x + 1];
+            p2[x] = line[3 * x + 2];
+        }
+        return 1;
+    }
+    for (int k = 0; k < nc; ++k) {
+        uint8_t* dst = planeLine(c, k, c->line);
+        for (int x = 0; x < width; ++x) {
+            dst[x] = line[(size_t)x * nc + k];
+        }
+    }
+    return 1;
+}
+
 int JPEGLS_EncodeFromPlaneBufs(JLSCodec* c)
 {
     const JInfo* in = &c->info;
@@ -362,7 +453,7 @@ int JPEGLS_EncodeFromPlaneBufs(JLSCodec* c)
         return 0;
     }
     const int xform = in->scans[0].colorXForm;
-    if (xform != 0) {
+    if (!fullSizePlanes(c) && xform != 0) {
         for (int y = 0; y < in->height; ++y) {
             uint8_t* row = c->image + (size_t)y * in->width * in->components;
             if (!JColor_TransformLine8b(c, row, row, xform)) {
@@ -371,7 +462,9 @@ int JPEGLS_EncodeFromPlaneBufs(JLSCodec* c)
             }
         }
     }
-    buildPlanes(c);
+    if (!fullSizePlanes(c)) {
+        buildPlanes(c);
+    }
     for (int comp = 0; comp < in->components && c->scan; ++comp) {
         for (int y = 0; y < c->planeH[comp]; ++y) {
             if (!jpeglsCodePlaneLine(c, planeLine(c, comp, y), planeLine(c, comp, y - 1), c->planeW[comp], 0)) {

@@ -128,6 +128,34 @@ TEST(JpegLsPlanes, OneCodecDecodesImageAfterImage)
         ASSERT_TRUE(encodeOurs(encoder, info, px.data(), out));
         EXPECT_EQ(out, encodeOurs(info, px.data())) << round;
     }
+    // Full-size planes take each line as it comes (colour-transformed first); only subsampled
+    // components need the whole image held. The codec that decoded above, which held no image,
+    // encodes each kind in turn as a fresh codec does, and each stream decodes back.
+    struct Kind {
+        const char* name;
+        int colorXForm;
+        bool subsampled;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Kind& kind : {Kind{"plain", 0, false}, Kind{"colour transform", 1, false},
+                                 Kind{"subsampled", 0, true}, Kind{"colour transform", 1, false}}) {
+            JInfo info = makeInfo(40, 24, 3, 0, 0);
+            info.scans[0].colorXForm = kind.colorXForm;
+            if (kind.subsampled) {
+                info.scans[0].interleave = 1;
+                info.sampX[0] = info.sampY[0] = 2;
+            }
+            const auto px = makeImage(Pattern::Desktop, 40, 24, 3, 11 + round);
+            std::vector<uint8_t> out;
+            ASSERT_TRUE(encodeOurs(decoder, info, px.data(), out)) << kind.name << ": " << decoder.allMessages();
+            EXPECT_EQ(out, encodeOurs(info, px.data())) << kind.name << " in round " << round;
+            const Decoded d = decodeOurs(decoder, out);
+            ASSERT_TRUE(d.ok) << kind.name << ": " << d.messages;
+            if (!kind.subsampled) {
+                EXPECT_EQ(d.pixels, px) << kind.name << " in round " << round;
+            }
+        }
+    }
 }
 
 TEST(JpegLsPlanes, SizesNotAMultipleOfTheFactorStayInside)
