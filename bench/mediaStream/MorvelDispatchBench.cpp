@@ -200,14 +200,14 @@ BENCHMARK(BM_MorvelPerItem)
     ->UseRealTime()
     ->MinTime(1.0);
 
-// The peer: one job queue under a mutex and a condition variable, two threads.
+// The peer: one job queue under a mutex and a condition variable, two threads, and the hand-offs
+// and guarantees the framework gives the graph above. Each stage (the source, the pass-through,
+// the sink) runs one step at a time and takes its inputs in the order they were pushed, as a
+// non-concurrent task does; every step is a job of its own through the shared queue (three
+// hand-offs an item), whichever thread then takes it. A stage with inputs waiting has exactly one
+// job queued or running, which takes the oldest input when it runs.
 class PlainPool {
 public:
-    struct Job {
-        int stage;
-        long* payload;
-    };
-
     explicit PlainPool(Batch& batch) : m_batch(batch)
     {
         for (unsigned i = 0; i < kWorkers; ++i)
@@ -226,41 +226,102 @@ public:
     void run(long items)
     {
         m_budget = items;
-        submit(Job{0, nullptr});
+        bool queued;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            queued = askProduction();
+        }
+        if (queued)
+            m_ready.notify_one();
     }
 
 private:
-    void submit(const Job& job)
+    enum { kSource = 0, kPass = 1, kSink = 2, kStages = 3 };
+    struct Stage {
+        std::deque<long*> inputs;
+        // A job of the stage is queued or running.
+        bool busy = false;
+        // The source only: a production was asked for while one was running.
+        bool asked = false;
+    };
+
+    // Mutex held. True when a job was queued (the caller notifies once the mutex is released).
+    bool askProduction()
     {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_jobs.push_back(job);
+        Stage& source = m_stages[kSource];
+        if (source.busy) {
+            source.asked = true;
+            return false;
         }
-        m_ready.notify_one();
+        source.busy = true;
+        m_jobs.push_back(kSource);
+        return true;
+    }
+    // Mutex held.
+    bool deliver(int stage, long* payload)
+    {
+        Stage& target = m_stages[stage];
+        target.inputs.push_back(payload);
+        if (target.busy)
+            return false;
+        target.busy = true;
+        m_jobs.push_back(stage);
+        return true;
+    }
+    // Mutex held: the stage's step is over; its next job, if it has inputs left.
+    bool finish(int stage)
+    {
+        Stage& own = m_stages[stage];
+        const bool more = stage == kSource ? own.asked : !own.inputs.empty();
+        own.asked = false;
+        if (!more) {
+            own.busy = false;
+            return false;
+        }
+        m_jobs.push_back(stage);
+        return true;
     }
     void work()
     {
+        std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
-            Job job;
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_ready.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
-                if (m_jobs.empty())
-                    return;
-                job = m_jobs.front();
-                m_jobs.pop_front();
+            m_ready.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            if (m_jobs.empty())
+                return;
+            const int stage = m_jobs.front();
+            m_jobs.pop_front();
+            long* input = nullptr;
+            if (stage != kSource) {
+                input = m_stages[stage].inputs.front();
+                m_stages[stage].inputs.pop_front();
             }
-            switch (job.stage) {
-            case 0:
-                submit(Job{1, new long(m_produced++)});
-                if (m_budget.fetch_sub(1) > 1)
-                    submit(Job{0, nullptr});
+            lock.unlock();
+            // The step, with no lock held.
+            long* output = nullptr;
+            bool again = false;
+            switch (stage) {
+            case kSource:
+                output = new long(m_produced++);
+                again = m_budget.fetch_sub(1) > 1;
                 break;
-            case 1: submit(Job{2, job.payload}); break;
+            case kPass: output = input; break;
             default:
-                delete job.payload;
+                delete input;
                 m_batch.finishOne();
                 break;
+            }
+            lock.lock();
+            unsigned queued = 0;
+            if (again)
+                queued += askProduction();
+            if (output)
+                queued += deliver(stage + 1, output);
+            queued += finish(stage);
+            if (queued) {
+                lock.unlock();
+                for (unsigned i = 0; i < queued; ++i)
+                    m_ready.notify_one();
+                lock.lock();
             }
         }
     }
@@ -268,7 +329,8 @@ private:
     Batch& m_batch;
     std::mutex m_mutex;
     std::condition_variable m_ready;
-    std::deque<Job> m_jobs;
+    std::deque<int> m_jobs;
+    Stage m_stages[kStages];
     bool m_stopping = false;
     std::atomic<long> m_budget{0};
     long m_produced = 0;
