@@ -238,6 +238,8 @@ void Scheduler::endJob(ThreadContext* context)
 {
     const Job ended = context->m_job;
     context->m_working = false;
+    if (ended.m_kind == Job::Process)
+        --ended.m_group->m_activeJobs;
     if (ended.m_kind != Job::Command) {
         TaskState* task = ended.m_kind == Job::Process ? ended.m_group->m_owner : ended.m_task;
         MorvelGraph* graph = task->m_graph;
@@ -487,6 +489,7 @@ void Scheduler::failJob(const Job& job, const std::string& text)
         for (auto& entry : member->m_inGroups) {
             while (entry.second->m_parkedJobs) {
                 --entry.second->m_parkedJobs;
+                ++entry.second->m_activeJobs;
                 addJob(Job::process(entry.second, 0));
             }
         }
@@ -577,6 +580,7 @@ void Scheduler::resumeParked(InGroup* group)
     if (!badly && (group->m_stages.empty() || group->m_stages[0].mode != StageStatus::Scheduled))
         return;
     --group->m_parkedJobs;
+    ++group->m_activeJobs;
     addJob(Job::process(group, badly || group->m_stages.empty() ? 0 : group->m_stages[0].priority));
 }
 
@@ -609,6 +613,7 @@ void Scheduler::executeProcess(ThreadContext* context)
         // than hold this worker until it may, the job is parked, still counted, and the step that
         // readies the first stage queues it again. The worker goes on with other work.
         ++group->m_parkedJobs;
+        --group->m_activeJobs;
         context->m_working = false;
         m_mutex.unlock();
         return;
