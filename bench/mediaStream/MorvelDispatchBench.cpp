@@ -4,7 +4,8 @@
 // Each item is one production job of a source (a new media pushed on its output), one process job
 // of a pass-through task (the media pushed on) and one process job of a sink (the media ended),
 // on two workers. The pool runs the same three jobs per item on two threads around one mutex,
-// condition variable and job queue, the payload allocated and freed as plain code does. Both are
+// condition variable and job queue, with the framework's guarantees (each stage one step at a
+// time, in input order; the same queue limit), the payload allocated and freed as plain code does. Both are
 // timed per item over batches of 1000; the framework's heap allocations per item are counted
 // after a warm-up longer than its 2 s statistics windows (steady state). The ratio printed at the
 // end is the pool's time per item over the framework's (above 1: the framework is faster).
@@ -200,15 +201,17 @@ BENCHMARK(BM_MorvelPerItem)
     ->UseRealTime()
     ->MinTime(1.0);
 
-// The peer: one job queue under a mutex and a condition variable, two threads.
+// The peer: one job queue under a mutex and a condition variable, two threads, and the hand-offs
+// and guarantees the framework gives the graph above. Each stage (the source, the pass-through,
+// the sink) runs one step at a time and takes its inputs in the order they were pushed, as a
+// non-concurrent task does; every step is a job of its own through the shared queue (three
+// hand-offs an item), whichever thread then takes it. A stage with inputs waiting has exactly one
+// job queued or running, which takes the oldest input when it runs. Under a queue limit a step
+// waits before handing its output on while the next stage has more than the limit of inputs queued
+// or in its step, as long as another thread stays free, as the framework holds a pusher back.
 class PlainPool {
 public:
-    struct Job {
-        int stage;
-        long* payload;
-    };
-
-    explicit PlainPool(Batch& batch) : m_batch(batch)
+    PlainPool(Batch& batch, std::uint32_t queueMax) : m_batch(batch), m_queueMax(queueMax)
     {
         for (unsigned i = 0; i < kWorkers; ++i)
             m_threads.emplace_back([this] { work(); });
@@ -226,49 +229,131 @@ public:
     void run(long items)
     {
         m_budget = items;
-        submit(Job{0, nullptr});
+        bool queued;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            queued = askProduction();
+        }
+        if (queued)
+            m_ready.notify_one();
     }
 
 private:
-    void submit(const Job& job)
+    enum { kSource = 0, kPass = 1, kSink = 2, kStages = 3 };
+    struct Stage {
+        std::deque<long*> inputs;
+        // A job of the stage is queued or running.
+        bool busy = false;
+        // Its step is running.
+        bool running = false;
+        unsigned waiters = 0;
+        std::condition_variable stepEnded;
+        // The source only: a production was asked for while one was running.
+        bool asked = false;
+    };
+
+    // Mutex held. True when a job was queued (the caller notifies once the mutex is released).
+    bool askProduction()
     {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_jobs.push_back(job);
+        Stage& source = m_stages[kSource];
+        if (source.busy) {
+            source.asked = true;
+            return false;
         }
-        m_ready.notify_one();
+        source.busy = true;
+        m_jobs.push_back(kSource);
+        return true;
+    }
+    // Mutex held.
+    bool deliver(int stage, long* payload)
+    {
+        Stage& target = m_stages[stage];
+        target.inputs.push_back(payload);
+        if (target.busy)
+            return false;
+        target.busy = true;
+        m_jobs.push_back(stage);
+        return true;
+    }
+    // Mutex held: the stage's step is over; its next job, if it has inputs left.
+    bool finish(int stage)
+    {
+        Stage& own = m_stages[stage];
+        own.running = false;
+        if (own.waiters)
+            own.stepEnded.notify_one();
+        const bool more = stage == kSource ? own.asked : !own.inputs.empty();
+        own.asked = false;
+        if (!more) {
+            own.busy = false;
+            return false;
+        }
+        m_jobs.push_back(stage);
+        return true;
     }
     void work()
     {
+        std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
-            Job job;
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_ready.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
-                if (m_jobs.empty())
-                    return;
-                job = m_jobs.front();
-                m_jobs.pop_front();
+            m_ready.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            if (m_jobs.empty())
+                return;
+            const int stage = m_jobs.front();
+            m_jobs.pop_front();
+            long* input = nullptr;
+            if (stage != kSource) {
+                input = m_stages[stage].inputs.front();
+                m_stages[stage].inputs.pop_front();
             }
-            switch (job.stage) {
-            case 0:
-                submit(Job{1, new long(m_produced++)});
-                if (m_budget.fetch_sub(1) > 1)
-                    submit(Job{0, nullptr});
+            m_stages[stage].running = true;
+            lock.unlock();
+            // The step, with no lock held.
+            long* output = nullptr;
+            bool again = false;
+            switch (stage) {
+            case kSource:
+                output = new long(m_produced++);
+                again = m_budget.fetch_sub(1) > 1;
                 break;
-            case 1: submit(Job{2, job.payload}); break;
+            case kPass: output = input; break;
             default:
-                delete job.payload;
+                delete input;
                 m_batch.finishOne();
                 break;
+            }
+            lock.lock();
+            if (output) {
+                Stage& next = m_stages[stage + 1];
+                while (next.inputs.size() + (next.running ? 1 : 0) > m_queueMax && m_blocked + 1 < kWorkers) {
+                    ++m_blocked;
+                    ++next.waiters;
+                    next.stepEnded.wait(lock);
+                    --next.waiters;
+                    --m_blocked;
+                }
+            }
+            unsigned queued = 0;
+            if (again)
+                queued += askProduction();
+            if (output)
+                queued += deliver(stage + 1, output);
+            queued += finish(stage);
+            if (queued) {
+                lock.unlock();
+                for (unsigned i = 0; i < queued; ++i)
+                    m_ready.notify_one();
+                lock.lock();
             }
         }
     }
 
     Batch& m_batch;
+    const std::size_t m_queueMax;
     std::mutex m_mutex;
     std::condition_variable m_ready;
-    std::deque<Job> m_jobs;
+    unsigned m_blocked = 0;
+    std::deque<int> m_jobs;
+    Stage m_stages[kStages];
     bool m_stopping = false;
     std::atomic<long> m_budget{0};
     long m_produced = 0;
@@ -278,7 +363,7 @@ private:
 void BM_PlainPoolPerItem(benchmark::State& state)
 {
     Batch batch;
-    PlainPool pool(batch);
+    PlainPool pool(batch, static_cast<std::uint32_t>(state.range(0)));
     for (int i = 0; i < 50; ++i) {
         batch.expect(kBatch);
         pool.run(kBatch);
@@ -296,7 +381,7 @@ void BM_PlainPoolPerItem(benchmark::State& state)
     if (Bench::HeapAllocationCounter::available())
         state.counters["allocsPerItem"] = static_cast<double>(allocations.allocations()) / static_cast<double>(items);
 }
-BENCHMARK(BM_PlainPoolPerItem)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_PlainPoolPerItem)->ArgName("queueMax")->Arg(0xFFFFFFFF)->Arg(0)->UseRealTime()->MinTime(1.0);
 
 } // namespace
 
@@ -308,11 +393,11 @@ int main(int argc, char** argv)
     g_pipelines.clear();
     reporter.print("Plain pool time per item / framework time per item (above 1: the framework is faster)",
                    {{"BM_MorvelPerItem/queueMax:4294967295/coherent:0/min_time:1.000/real_time",
-                     "BM_PlainPoolPerItem/min_time:1.000/real_time"},
+                     "BM_PlainPoolPerItem/queueMax:4294967295/min_time:1.000/real_time"},
                     {"BM_MorvelPerItem/queueMax:0/coherent:0/min_time:1.000/real_time",
-                     "BM_PlainPoolPerItem/min_time:1.000/real_time"},
+                     "BM_PlainPoolPerItem/queueMax:0/min_time:1.000/real_time"},
                     {"BM_MorvelPerItem/queueMax:4294967295/coherent:1/min_time:1.000/real_time",
-                     "BM_PlainPoolPerItem/min_time:1.000/real_time"}});
+                     "BM_PlainPoolPerItem/queueMax:4294967295/min_time:1.000/real_time"}});
     benchmark::Shutdown();
     return 0;
 }

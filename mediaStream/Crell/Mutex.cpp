@@ -9,6 +9,12 @@
 
 namespace Crell {
 
+namespace {
+
+constexpr unsigned kLockSpins = 100;
+
+} // namespace
+
 struct Mutex::State {
     std::string name;
     pthread_mutex_t mutex;
@@ -31,6 +37,18 @@ Mutex::~Mutex()
 
 void Mutex::lock()
 {
+    // A holder that lets go within a few microseconds (the framework's bookkeeping between two
+    // steps) is waited for awake: sleeping in the system and being woken costs the waiter, and the
+    // holder that has to wake it, far more than that.
+    for (unsigned i = 0; i < kLockSpins; ++i) {
+        if (pthread_mutex_trylock(&m_state->mutex) == 0)
+            return;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#elif defined(__aarch64__)
+        __asm__ __volatile__("yield");
+#endif
+    }
     if (pthread_mutex_lock(&m_state->mutex) != 0) {
         // Written straight to standard error: the thread logs take mutexes themselves.
         const std::string message = stringf("Crell::Mutex::lock: Failed for mutex [%s].", m_state->name.c_str());

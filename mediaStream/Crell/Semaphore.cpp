@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 
 namespace Crell {
@@ -42,9 +43,15 @@ std::mutex& tableMutex()
 
 } // namespace
 
+// The count lives in an atomic next to the system semaphore, which is only used to sleep: a
+// negative count is the number of threads asleep (or about to be). A post that finds nobody
+// asleep and a wait that finds the count positive stay out of the system; a trip through it costs
+// far more than the hand-off itself, and the system semaphore of a name is shared memory whose
+// every wake-up the kernel has to look up by page.
 struct Semaphore::State {
     std::string osName;
     sem_t* handle = SEM_FAILED;
+    std::atomic<long> count{0};
 };
 
 Semaphore::Semaphore(const std::string& name) : m_state(new State)
@@ -85,29 +92,43 @@ Semaphore::~Semaphore()
 
 void Semaphore::wait()
 {
+    if (m_state->count.fetch_sub(1, std::memory_order_acquire) > 0)
+        return;
+    // Counted as asleep: the post that brings the count back up wakes the system semaphore.
     while (sem_wait(m_state->handle) != 0) {
-        if (errno != EINTR)
-            throw stringf("Crell::Semaphore::wait: Failed errno: %s.", std::strerror(errno));
+        if (errno != EINTR) {
+            const int error = errno;
+            m_state->count.fetch_add(1, std::memory_order_relaxed);
+            throw stringf("Crell::Semaphore::wait: Failed errno: %s.", std::strerror(error));
+        }
     }
 }
 
 bool Semaphore::tryWait(unsigned long ms)
 {
-    if (sem_trywait(m_state->handle) == 0)
+    if (tryTake())
         return true;
     Thread::sleep(ms);
-    return sem_trywait(m_state->handle) == 0;
+    return tryTake();
 }
 
 bool Semaphore::tryTake()
 {
-    return sem_trywait(m_state->handle) == 0;
+    long count = m_state->count.load(std::memory_order_relaxed);
+    while (count > 0) {
+        if (m_state->count.compare_exchange_weak(count, count - 1, std::memory_order_acquire,
+                                                 std::memory_order_relaxed))
+            return true;
+    }
+    return false;
 }
 
 void Semaphore::spinThenWait(unsigned spins)
 {
+    // Only reads while the count is not positive: the spinning thread does not take the cache line
+    // away from the poster until there is something to take.
     for (unsigned i = 0; i < spins; ++i) {
-        if (sem_trywait(m_state->handle) == 0)
+        if (m_state->count.load(std::memory_order_relaxed) > 0 && tryTake())
             return;
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
@@ -121,6 +142,8 @@ void Semaphore::spinThenWait(unsigned spins)
 void Semaphore::post(unsigned long n)
 {
     for (unsigned long i = 0; i < n; ++i) {
+        if (m_state->count.fetch_add(1, std::memory_order_release) >= 0)
+            continue;
         if (sem_post(m_state->handle) != 0)
             throw stringf("Crell::Semaphore::post(%lu): Failed.", n);
     }

@@ -30,6 +30,10 @@ public:
     // Process jobs of a non-concurrent task taken while its first stage was not ready: still
     // counted as jobs, queued again one at a time as the first stage becomes ready.
     std::uint32_t m_parkedJobs = 0;
+    // Process jobs of the group queued, reserved or running (not parked). A non-concurrent task
+    // with one of them parks the jobs of its next stages at once, as a strand does: its steps
+    // come one after the other anyway, and a job taken only to be parked costs a hand-off.
+    std::uint32_t m_activeJobs = 0;
     // Microseconds from the origin of a step's most urgent input to the end of the step.
     Statistics::OneD m_stats;
     StatsBatch m_statsBatch{m_stats};

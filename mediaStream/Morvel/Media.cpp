@@ -1,7 +1,6 @@
 #include "mediaStream/Morvel/Media.h"
 
 #include "mediaStream/Crell/Mutex.h"
-#include "mediaStream/Crell/NodePoolAllocator.h"
 #include "mediaStream/Crell/StopWatch.h"
 #include "mediaStream/Crell/StringUtilities.h"
 #include "mediaStream/Morvel/MemoryManager.h"
@@ -10,7 +9,7 @@
 #include <cstring>
 #include <map>
 #include <new>
-#include <set>
+#include <vector>
 
 namespace Morvel {
 
@@ -36,6 +35,9 @@ struct MediaState {
     std::int64_t birthTime;
     std::int64_t originTime;
     std::uint32_t numBuffers;
+    // The media's place in the table of existing medias (kNotLive while it has none). It sits
+    // in the header's padding: the buffers still start at byte 80.
+    std::uint32_t liveIndex;
 
     MediaBuffer* buffers() { return reinterpret_cast<MediaBuffer*>(reinterpret_cast<char*>(this) + kStateHeader); }
     const MediaBuffer* buffers() const
@@ -47,13 +49,47 @@ static_assert(sizeof(MediaState) <= kStateHeader, "the state header fits in 80 b
 
 namespace {
 
-// The set's nodes are pooled under mutexUsage, which guards the set.
-struct MutexUsageTag {};
-typedef std::set<Media*, std::less<Media*>, Crell::NodePoolAllocator<Media*, MutexUsageTag>> LiveSet;
+constexpr std::uint32_t kNotLive = 0xFFFFFFFFu;
 
+// The set of existing medias, under mutexUsage: a table whose free places are reused, each media
+// knowing its own place, so that entering and leaving cost no search and, once the table has grown
+// to the most medias that ever existed at once, no allocation.
 struct Live {
     Crell::Mutex mutexUsage{"mutexUsage"};
-    LiveSet medias;
+    std::vector<Media*> table;
+    std::vector<std::uint32_t> freePlaces;
+    std::size_t count = 0;
+
+    // False when the media is in the set already.
+    bool insert(Media* media, MediaState* state)
+    {
+        if (state->liveIndex != kNotLive)
+            return false;
+        std::uint32_t place;
+        if (!freePlaces.empty()) {
+            place = freePlaces.back();
+            freePlaces.pop_back();
+            table[place] = media;
+        } else {
+            place = static_cast<std::uint32_t>(table.size());
+            table.push_back(media);
+        }
+        state->liveIndex = place;
+        ++count;
+        return true;
+    }
+    // False when the media is not in the set.
+    bool erase(Media* media, MediaState* state)
+    {
+        const std::uint32_t place = state->liveIndex;
+        if (place == kNotLive || place >= table.size() || table[place] != media)
+            return false;
+        table[place] = nullptr;
+        freePlaces.push_back(place);
+        state->liveIndex = kNotLive;
+        --count;
+        return true;
+    }
 };
 
 // Never destroyed: medias may still end after exit's destructors ran.
@@ -89,6 +125,7 @@ Media::Media(const std::string& type, std::uint32_t objectSize, std::uint32_t nu
     std::memcpy(m_state->type, type.c_str(), type.size() + 1);
     m_state->references.store(0);
     m_state->numBuffers = numBuffers;
+    m_state->liveIndex = kNotLive;
     m_state->priority = 0;
     m_state->birthTime = m_state->originTime = Crell::StopWatch::getMicroSecs();
     for (std::uint32_t i = 0; i < numBuffers; ++i)
@@ -102,7 +139,7 @@ Media::~Media()
     // here, as its last usage would have taken it out.
     if (m_state->references.load() != 0) {
         Crell::Mutex::Guard guard(live().mutexUsage);
-        live().medias.erase(this);
+        live().erase(this, m_state);
     }
     for (std::uint32_t i = 0; i < m_state->numBuffers; ++i) {
         if (m_state->buffers()[i].storage)
@@ -237,7 +274,7 @@ void MediaFriend::beginUsage(Media* media)
     bool present;
     {
         Crell::Mutex::Guard guard(live().mutexUsage);
-        present = !live().medias.insert(media).second;
+        present = !live().insert(media, media->m_state);
     }
     if (present)
         throw std::string("Morvel::_mediaBeginUsage: Media was already in live list.");
@@ -274,8 +311,8 @@ bool MediaFriend::endUsage(Media* media)
     std::size_t count = 0;
     {
         Crell::Mutex::Guard guard(live().mutexUsage);
-        if (live().medias.erase(media) == 0)
-            count = live().medias.size() + 1;
+        if (!live().erase(media, media->m_state))
+            count = live().count + 1;
     }
     if (count)
         throw stringf("Morvel::endMediaUsage: Media count is %lu.", static_cast<unsigned long>(count - 1));
@@ -291,14 +328,16 @@ bool endMediaUsage(Media* media)
 std::string mediaUsage2string()
 {
     Crell::Mutex::Guard guard(live().mutexUsage);
-    if (live().medias.empty())
+    if (live().count == 0)
         return std::string();
     std::map<std::string, unsigned long> byType;
-    for (Media* media : live().medias)
-        ++byType[media->getType()];
+    for (Media* media : live().table) {
+        if (media)
+            ++byType[media->getType()];
+    }
     std::string text = stringf("There are %lu outstanding media (Morvel::endMediaUsage has not been called) - if a graph "
                                "is stopped, this may indicate a memory leak.\n",
-                               static_cast<unsigned long>(live().medias.size()));
+                               static_cast<unsigned long>(live().count));
     for (const auto& entry : byType)
         text += stringf("  %s has %lu dangling handles\n", entry.first.c_str(), entry.second);
     return text;

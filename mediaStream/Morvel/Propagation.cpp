@@ -86,6 +86,11 @@ void pushOntoPin(ThreadContext* context, InPin* pin, Morvel::Media* media, std::
     Morvel::TaskState* consumer = group->m_owner;
     ++consumer->m_jobCount;
     ++consumer->m_graph->m_jobCount;
+    if (!consumer->m_concurrent && group->m_activeJobs > 0) {
+        ++group->m_parkedJobs;
+        return;
+    }
+    ++group->m_activeJobs;
     const Job job = Job::process(group, group->m_stages[e].priority);
     if (scheduler.m_coherent && !context->m_coherentJob) {
         context->m_coherentJob = true;

@@ -16,6 +16,7 @@
 #include "mediaStream/Morvel/TaskState.h"
 #include "mediaStream/Morvel/ThreadContext.h"
 
+#include <algorithm>
 #include <memory>
 
 using Morvel::Media;
@@ -88,6 +89,7 @@ void Scheduler::createWorkers(std::uint32_t n)
         }
         m_threads.push_back(context.release());
         Crell::Mutex::Guard guard(m_mutex);
+        m_contexts.push_back(m_threads.back());
         ++m_workerCount;
     }
     ++m_generation;
@@ -110,11 +112,15 @@ void Scheduler::terminateWorkers()
             Crell::Thread::logf("Scheduler::setNumThreads: Error waiting for thread %lu of %lu to finish: %s\n",
                                 static_cast<unsigned long>(i), static_cast<unsigned long>(m_threads.size()),
                                 error.c_str());
-        delete m_threads[i];
     }
+    {
+        Crell::Mutex::Guard guard(m_mutex);
+        m_contexts.clear();
+        m_workerCount = 0;
+    }
+    for (ThreadContext* context : m_threads)
+        delete context;
     m_threads.clear();
-    Crell::Mutex::Guard guard(m_mutex);
-    m_workerCount = 0;
 }
 
 void Scheduler::setNumThreads(std::uint32_t n)
@@ -228,10 +234,12 @@ void Scheduler::addJobSpecificThread(const Job& job, std::uint32_t index)
     m_threadJobs[index] = job;
 }
 
-void Scheduler::endJob(JobSet::iterator job)
+void Scheduler::endJob(ThreadContext* context)
 {
-    const Job ended = *job;
-    m_working.erase(job);
+    const Job ended = context->m_job;
+    context->m_working = false;
+    if (ended.m_kind == Job::Process)
+        --ended.m_group->m_activeJobs;
     if (ended.m_kind != Job::Command) {
         TaskState* task = ended.m_kind == Job::Process ? ended.m_group->m_owner : ended.m_task;
         MorvelGraph* graph = task->m_graph;
@@ -363,8 +371,14 @@ std::string Scheduler::jobs2string()
         for (const auto& job : m_threadJobs)
             text += stringf("    %s\n", job.second.toString().c_str());
     }
-    text += stringf("  workingJobs: %lu\n", static_cast<unsigned long>(m_working.size()));
-    for (const Job& job : m_working)
+    std::vector<Job> working;
+    for (const ThreadContext* context : m_contexts) {
+        if (context->m_working)
+            working.push_back(context->m_job);
+    }
+    std::stable_sort(working.begin(), working.end());
+    text += stringf("  workingJobs: %lu\n", static_cast<unsigned long>(working.size()));
+    for (const Job& job : working)
         text += stringf("    %s\n", job.toString().c_str());
     return text;
 }
@@ -405,16 +419,17 @@ void Scheduler::waitOnStage(ThreadContext* context, StageStatus& stage)
     --m_blockedWorkers;
 }
 
-Scheduler::JobSet::iterator Scheduler::takeJob(ThreadContext* context)
+void Scheduler::takeJob(ThreadContext* context)
 {
     if (context->m_coherentJob) {
         m_mutex.lock();
         context->m_coherentJob = false;
         const auto reserved = m_threadJobs.find(context->m_index);
         if (reserved != m_threadJobs.end()) {
-            const auto job = m_working.insert(reserved->second);
+            context->m_job = reserved->second;
+            context->m_working = true;
             m_threadJobs.erase(reserved);
-            return job;
+            return;
         }
         Crell::Thread::logf("Scheduler::startJobThreadCoherent Internal scheduler error. (1)\n%s",
                             jobs2string().c_str());
@@ -433,9 +448,10 @@ Scheduler::JobSet::iterator Scheduler::takeJob(ThreadContext* context)
         }
         m_mutex.lock();
         if (!m_pending.empty()) {
-            const auto job = m_working.insert(*m_pending.begin());
+            context->m_job = *m_pending.begin();
+            context->m_working = true;
             m_pending.erase(m_pending.begin());
-            return job;
+            return;
         }
         Crell::Thread::logf("Morvel: Internal scheduler error. (1)\n%s", jobs2string().c_str());
         m_mutex.unlock();
@@ -445,24 +461,24 @@ Scheduler::JobSet::iterator Scheduler::takeJob(ThreadContext* context)
 void Scheduler::execute(ThreadContext* context)
 {
     for (;;) {
-        const JobSet::iterator job = takeJob(context);
-        switch (job->m_kind) {
-        case Job::Produce: executeProduction(context, job); break;
-        case Job::Process: executeProcess(context, job); break;
+        takeJob(context);
+        switch (context->m_job.m_kind) {
+        case Job::Produce: executeProduction(context); break;
+        case Job::Process: executeProcess(context); break;
         case Job::Command:
-            endJob(job);
+            endJob(context);
             return;
         default:
             Crell::Thread::logf("Morvel::run: Internal error. (1)\n");
-            endJob(job);
+            endJob(context);
             break;
         }
     }
 }
 
-void Scheduler::failJob(JobSet::iterator job, const std::string& text)
+void Scheduler::failJob(const Job& job, const std::string& text)
 {
-    TaskState* task = job->m_kind == Job::Process ? job->m_group->m_owner : job->m_task;
+    TaskState* task = job.m_kind == Job::Process ? job.m_group->m_owner : job.m_task;
     MorvelGraph* graph = task->m_graph;
     graph->m_state = MorvelGraph::ConcludingBadly;
     graph->m_report += text;
@@ -473,27 +489,29 @@ void Scheduler::failJob(JobSet::iterator job, const std::string& text)
         for (auto& entry : member->m_inGroups) {
             while (entry.second->m_parkedJobs) {
                 --entry.second->m_parkedJobs;
+                ++entry.second->m_activeJobs;
                 addJob(Job::process(entry.second, 0));
             }
         }
     }
 }
 
-void Scheduler::executeProduction(ThreadContext* context, JobSet::iterator job)
+void Scheduler::executeProduction(ThreadContext* context)
 {
-    TaskState* task = job->m_task;
+    const Job& job = context->m_job;
+    TaskState* task = job.m_task;
     MorvelGraph* graph = task->m_graph;
     if (graph->m_state == MorvelGraph::ConcludingBadly) {
         // The source stays usable for the graph's next start.
         task->m_readyToProduce = true;
         task->m_productionPending = false;
-        endJob(job);
+        endJob(context);
         return;
     }
     const std::int64_t next = getNextProductionPriority();
     task->m_productionPriority = next + task->m_priorityOffset;
     task->m_productionPending = false;
-    context->m_priority = job->m_priority;
+    context->m_priority = job.m_priority;
     context->m_task = task;
     context->m_group = nullptr;
     m_mutex.unlock();
@@ -534,9 +552,11 @@ void Scheduler::executeProduction(ThreadContext* context, JobSet::iterator job)
         task->m_productionPending = false;
     }
     context->m_task = nullptr;
-    endJob(job);
     context->m_mayKeepJob = false;
+    // Before the job ends: ending it may conclude the graph, and whoever the conclusion wakes
+    // must find no media still held by this step's pushes.
     doActualEndMediaUsages(context);
+    endJob(context);
 }
 
 ThreadContext* Scheduler::takeNextWaiter(InGroup* group, std::int64_t stage)
@@ -560,6 +580,7 @@ void Scheduler::resumeParked(InGroup* group)
     if (!badly && (group->m_stages.empty() || group->m_stages[0].mode != StageStatus::Scheduled))
         return;
     --group->m_parkedJobs;
+    ++group->m_activeJobs;
     addJob(Job::process(group, badly || group->m_stages.empty() ? 0 : group->m_stages[0].priority));
 }
 
@@ -580,9 +601,10 @@ namespace {
 
 } // namespace
 
-void Scheduler::executeProcess(ThreadContext* context, JobSet::iterator job)
+void Scheduler::executeProcess(ThreadContext* context)
 {
-    InGroup* group = job->m_group;
+    const Job& job = context->m_job;
+    InGroup* group = job.m_group;
     TaskState* task = group->m_owner;
     MorvelGraph* graph = task->m_graph;
     if (!task->m_concurrent && graph->m_state != MorvelGraph::ConcludingBadly &&
@@ -591,7 +613,8 @@ void Scheduler::executeProcess(ThreadContext* context, JobSet::iterator job)
         // than hold this worker until it may, the job is parked, still counted, and the step that
         // readies the first stage queues it again. The worker goes on with other work.
         ++group->m_parkedJobs;
-        m_working.erase(job);
+        --group->m_activeJobs;
+        context->m_working = false;
         m_mutex.unlock();
         return;
     }
@@ -600,7 +623,7 @@ void Scheduler::executeProcess(ThreadContext* context, JobSet::iterator job)
         ++k;
     if (k == group->m_stages.size()) {
         failJob(job, "Scheduler::executeProcess: Internal error: Did not find a scheduled stage.");
-        endJob(job);
+        endJob(context);
         return;
     }
     const std::int64_t stage = static_cast<std::int64_t>(group->m_removed + k);
@@ -609,7 +632,7 @@ void Scheduler::executeProcess(ThreadContext* context, JobSet::iterator job)
         ThreadContext* waiter = takeNextWaiter(group, stage);
         removeCompletedStages(group);
         resumeParked(group);
-        endJob(job);
+        endJob(context);
         if (waiter)
             waiter->m_sem.post();
         return;
@@ -667,9 +690,10 @@ void Scheduler::executeProcess(ThreadContext* context, JobSet::iterator job)
     ThreadContext* waiter = takeNextWaiter(group, stage);
     context->m_task = nullptr;
     context->m_group = nullptr;
-    endJob(job);
     context->m_mayKeepJob = false;
+    // Before the job ends, as after a production step.
     doActualEndMediaUsages(context);
+    endJob(context);
     if (waiter)
         waiter->m_sem.post();
 }

@@ -50,9 +50,9 @@ public:
     // Posts the calling worker's kept job, if any. Framework mutex held.
     void releaseKeptJob();
     void addJobSpecificThread(const Job& job, std::uint32_t index);
-    // Removes the job from the working set and concludes its graph when that was its last job.
-    // Releases the framework mutex.
-    void endJob(JobSet::iterator job);
+    // Ends the worker's job (its working job) and concludes the job's graph when that was its
+    // last job. Releases the framework mutex.
+    void endJob(ThreadContext* context);
     // Runs every task's conclude and the callback with the mutex released; held on entry and return.
     void conclude(MorvelGraph* graph);
     // Commences the graph and lets it run.
@@ -76,7 +76,9 @@ public:
     bool m_coherent = false;
     std::uint32_t m_number = 0;
     JobSet m_pending;
-    JobSet m_working;
+    // The working jobs are the workers' own (ThreadContext::m_job): taking and ending one costs
+    // no set operation. The list of contexts for the dumps, under the framework mutex.
+    std::vector<ThreadContext*> m_contexts;
     ThreadJobs m_threadJobs;
     // Taken by every production step; an atomic counter spares the step a lock.
     std::atomic<std::int64_t> m_nextPriority{INT64_MAX - 1};
@@ -88,9 +90,11 @@ public:
     std::uint32_t m_blockedWorkers = 0;
 
 private:
-    JobSet::iterator takeJob(ThreadContext* context);
-    void executeProduction(ThreadContext* context, JobSet::iterator job);
-    void executeProcess(ThreadContext* context, JobSet::iterator job);
+    // Makes the first pending (or the reserved) job the worker's working job; framework mutex
+    // held on return.
+    void takeJob(ThreadContext* context);
+    void executeProduction(ThreadContext* context);
+    void executeProcess(ThreadContext* context);
     void skipStage(InGroup* group, std::size_t index);
     // The worker waiting on the stage after stage number `stage` when that one is Blocked, taken
     // off it.
@@ -98,7 +102,7 @@ private:
     // Queues one parked job of the group again when its first stage is ready (or its graph is
     // concluding badly, when every stage is passed over).
     void resumeParked(InGroup* group);
-    void failJob(JobSet::iterator job, const std::string& text);
+    void failJob(const Job& job, const std::string& text);
     void terminateWorkers();
     void createWorkers(std::uint32_t n);
 };

@@ -35,7 +35,9 @@ public:
     std::vector<Morvel::Media*> m_pushMedias;
     Crell::Semaphore m_sem;
     std::unique_ptr<Crell::Thread> m_thread;
-    Scheduler::JobSet::iterator m_job;
+    // The working job: valid while m_working.
+    Job m_job;
+    bool m_working = false;
     // Set when the source being produced asks for its next production during its own step: the
     // request is applied under the framework mutex the scheduler takes after the step anyway.
     bool m_productionAsked = false;

@@ -247,7 +247,7 @@ void ClipboardDeviceSessionIce::doGetInterfaceVersion(int& version)
     version = kInterfaceVersion;
 }
 
-void ClipboardDeviceSessionIce::doSetClipboardData(const ClipboardData& data)
+void ClipboardDeviceSessionIce::doSetClipboardData(ClipboardData& data)
 {
     IceUtil::RecMutex::Lock lock(m_mutex);
     if (m_connected && m_enabled && m_alive) {

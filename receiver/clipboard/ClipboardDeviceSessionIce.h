@@ -51,7 +51,7 @@ public:
     void doSetClipboardFormatFilterString(const std::string& filter) override;
     void doSetClipboardChunkSize(int size) override;
     void doGetInterfaceVersion(int& version) override;
-    void doSetClipboardData(const ClipboardData& data) override;
+    void doSetClipboardData(ClipboardData& data) override;
 
     // Whether calls flow: connected, enabled and healthy.
     bool isWorking();
@@ -61,7 +61,8 @@ public:
     OrvUtils::CSignal<const AMD_ClipboardDeviceSessionIceIntf_getClipboardDataPtr&> signalGetData;
     OrvUtils::CSignal<const std::string&> signalSetFilter;
     OrvUtils::CSignal<int> signalSetChunkSize;
-    OrvUtils::CSignal<const ClipboardData&> signalSetData;
+    // Its one slot (the remote endpoint's) takes the chunk's bytes over.
+    OrvUtils::CSignal<ClipboardData&> signalSetData;
     OrvUtils::CSignal<const std::string&> signalDestroy;
     OrvUtils::CSignal<const std::string&> signalDisable;
     OrvUtils::CSignal<> signalEnable;

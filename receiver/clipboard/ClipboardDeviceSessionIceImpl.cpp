@@ -61,7 +61,11 @@ void ClipboardDeviceSessionIceImpl::getInterfaceVersion(Ice::Int& version, const
 
 void ClipboardDeviceSessionIceImpl::setClipboardData(const ClipboardData& data, const Ice::Current&)
 {
-    clipboard()->doSetClipboardData(data);
+    // Ice unmarshals the chunk into a ClipboardData of the dispatch's own, made for this call and
+    // dropped right after it (the same for a collocated call, which is marshalled too): the object
+    // is not const, only the reference is, and its bytes are handed on instead of copied once more
+    // on their way to the endpoint's thread.
+    clipboard()->doSetClipboardData(const_cast<ClipboardData&>(data));
 }
 
 } // namespace OrvClipboard

@@ -27,7 +27,9 @@ public:
     virtual void doSetClipboardFormatFilterString(const std::string& filter) = 0;
     virtual void doSetClipboardChunkSize(int size) = 0;
     virtual void doGetInterfaceVersion(int& version) = 0;
-    virtual void doSetClipboardData(const ClipboardData& data) = 0;
+    // The handler may take the chunk's bytes over (the servant's copy of them, which nobody reads
+    // after the call).
+    virtual void doSetClipboardData(ClipboardData& data) = 0;
 };
 
 } // namespace OrvClipboard

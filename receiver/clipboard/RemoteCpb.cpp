@@ -148,7 +148,8 @@ void RemoteCpb::fetchData()
         ClipboardData data = emptyClipboardData();
         m_session->getClipboardData(data);
         if (!m_session->isWorking()) {
-            onSetData(emptyClipboardData());
+            ClipboardData none = emptyClipboardData();
+            onSetData(none);
             onSetTypes(std::vector<std::string>());
             return;
         }
@@ -217,9 +218,9 @@ void RemoteCpb::onGetData(const AMD_ClipboardDeviceSessionIceIntf_getClipboardDa
     m_thread->schedule(op);
 }
 
-void RemoteCpb::onSetData(const ClipboardData& data)
+void RemoteCpb::onSetData(ClipboardData& data)
 {
-    queue<MgrSetData>([&data](MgrSetData& op) { op.setBuffer(data); });
+    queue<MgrSetData>([&data](MgrSetData& op) { op.setBuffer(std::move(data)); });
 }
 
 void RemoteCpb::onSetFilter(const std::string& filter)

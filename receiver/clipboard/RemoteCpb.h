@@ -69,7 +69,7 @@ public:
     OrvUtils::CSlot<RemoteCpb, const std::vector<std::string>&> slotSetTypes;
     OrvUtils::CSlot<RemoteCpb, const ClipboardTypeInfo&> slotSelectType;
     OrvUtils::CSlot<RemoteCpb, const AMD_ClipboardDeviceSessionIceIntf_getClipboardDataPtr&> slotGetData;
-    OrvUtils::CSlot<RemoteCpb, const ClipboardData&> slotSetData;
+    OrvUtils::CSlot<RemoteCpb, ClipboardData&> slotSetData;
     OrvUtils::CSlot<RemoteCpb, const std::string&> slotSetFilter;
     OrvUtils::CSlot<RemoteCpb, int> slotSetChunkSize;
     OrvUtils::CSlot<RemoteCpb> slotEnable;
@@ -81,7 +81,8 @@ private:
     void onSetTypes(const std::vector<std::string>& types);
     void onSelectType(const ClipboardTypeInfo& type);
     void onGetData(const AMD_ClipboardDeviceSessionIceIntf_getClipboardDataPtr& callback);
-    void onSetData(const ClipboardData& data);
+    // Takes the chunk's bytes over.
+    void onSetData(ClipboardData& data);
     void onSetFilter(const std::string& filter);
     void onSetChunkSize(int size);
     void onEnable();

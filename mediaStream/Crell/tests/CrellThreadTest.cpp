@@ -204,4 +204,47 @@ TEST(CrellMutex, IsRecursiveAndExcludesOtherThreads)
     EXPECT_TRUE(probe.taken);
 }
 
+// The count is kept in an atomic and the system semaphore only sleeps and wakes: a ping-pong
+// between two threads, half the hand-offs through a waiter already asleep and half through one
+// that finds the post there, loses no post and takes none twice.
+TEST(CrellSemaphore, HandOffsBetweenThreadsLoseNoPost)
+{
+    Crell::Semaphore ping("CrellSemaphoreTest.ping");
+    Crell::Semaphore pong("CrellSemaphoreTest.pong");
+    constexpr int kRounds = 5000;
+    std::atomic<int> seen{0};
+    struct Peer {
+        Crell::Semaphore* ping;
+        Crell::Semaphore* pong;
+        std::atomic<int>* seen;
+        static void body(void* self)
+        {
+            Peer* peer = static_cast<Peer*>(self);
+            for (int i = 0; i < kRounds; ++i) {
+                if (i % 2)
+                    peer->ping->wait();
+                else
+                    peer->ping->spinThenWait(200);
+                ++*peer->seen;
+                peer->pong->post();
+            }
+        }
+    } peer{&ping, &pong, &seen};
+    Crell::Thread thread("CrellSemaphoreTest.peer", Peer::body, &peer);
+    for (int i = 0; i < kRounds; ++i) {
+        ping.post();
+        pong.wait();
+        ASSERT_EQ(seen.load(), i + 1);
+    }
+    thread.waitFinished();
+    EXPECT_FALSE(ping.tryTake());
+    EXPECT_FALSE(pong.tryTake());
+    // Posts made before anybody waits are all there to take.
+    ping.post(3);
+    EXPECT_TRUE(ping.tryTake());
+    ping.wait();
+    ping.spinThenWait(0);
+    EXPECT_FALSE(ping.tryWait(0));
+}
+
 } // namespace

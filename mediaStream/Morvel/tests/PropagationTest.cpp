@@ -46,16 +46,19 @@ TEST_F(Propagation, AConcurrentTaskHandsItsOutputsOnInInputOrder)
 
 // Non-concurrent tasks on more workers than they can use: jobs for later stages are taken while
 // the first is still being processed. The order holds, every step is counted in the statistics,
-// and a step that fails with such jobs waiting still concludes the graph.
+// and a step that fails with such jobs waiting still concludes the graph, with every media
+// released once it has (also when a concurrent task before the sink has later stages in flight).
 TEST_F(Propagation, NonConcurrentTasksOnManyWorkersKeepTheOrderAndConcludeAfterAFailure)
 {
     struct Case {
         const char* name;
         std::int64_t failAt; // -1: no failure
+        bool concurrentPass;
     };
     const Case cases[] = {
-        {"in order", -1},
-        {"a failure with later stages queued", 150},
+        {"in order", -1, false},
+        {"a failure with later stages queued", 150, false},
+        {"a failure in a concurrent task with later stages in flight", 150, true},
     };
     constexpr long kItems = 400;
     Morvel::setNumThreads(4);
@@ -63,7 +66,7 @@ TEST_F(Propagation, NonConcurrentTasksOnManyWorkersKeepTheOrderAndConcludeAfterA
         SCOPED_TRACE(c.name);
         Conclusions conclusions;
         auto* source = new CountingSource("p.many.source", kItems);
-        auto* pass = new PassTask("p.many.pass", false);
+        auto* pass = new PassTask("p.many.pass", c.concurrentPass);
         auto* sink = new RecordingSink("p.many.sink");
         pass->m_hook = [&c](std::int64_t n) {
             if (n % 7 == 0)
@@ -83,8 +86,10 @@ TEST_F(Propagation, NonConcurrentTasksOnManyWorkersKeepTheOrderAndConcludeAfterA
         } else {
             EXPECT_TRUE(conclusions.failed());
             EXPECT_NE(conclusions.report().find("no more"), std::string::npos);
-            EXPECT_EQ(steps, sequence(static_cast<std::int64_t>(steps.size())));
-            EXPECT_LE(steps.size(), static_cast<std::size_t>(c.failAt));
+            if (!c.concurrentPass) {
+                EXPECT_EQ(steps, sequence(static_cast<std::int64_t>(steps.size())));
+                EXPECT_LE(steps.size(), static_cast<std::size_t>(c.failAt));
+            }
         }
         Morvel::destroy(source);
         EXPECT_EQ(Morvel::mediaUsage2string(), "");

@@ -249,6 +249,46 @@ TEST_F(Scheduling, ATimedOutStopTryWaitDoesNotRefuseTheNextStart)
     Morvel::destroy(source);
 }
 
+// A step that fails after its push, so that no slot keeps the pushed media: the push's usage is
+// ended before the graph concludes. Whoever the conclusion wakes (here the callback itself, on the
+// worker) finds no media left; before, the worker still held it for a moment, and a test that
+// checked for leaks as soon as the graph had stopped saw one now and then.
+TEST_F(Scheduling, APushOfAFailingStepIsReleasedBeforeTheGraphConcludes)
+{
+    class PushThenThrow : public CountingSource {
+    public:
+        PushThenThrow() : CountingSource("s.pushThenThrow", -1) {}
+        bool produce(Morvel::Output& output) override
+        {
+            NumberMedia* media = new NumberMedia(0);
+            output.push("out", "pin", media);
+            Morvel::endMediaUsage(media);
+            throw std::string("after the push");
+        }
+    };
+    struct AtConclusion {
+        static void callback(void* self, bool failed, const std::string& report, int code)
+        {
+            AtConclusion* me = static_cast<AtConclusion*>(self);
+            me->leaks = Morvel::mediaUsage2string();
+            me->conclusions.record(failed, report, code);
+        }
+        std::string leaks = "not concluded";
+        Conclusions conclusions;
+    } seen;
+    Morvel::setNumThreads(2);
+    auto* source = new PushThenThrow;
+    auto* sink = new RecordingSink("s.pushThenThrowSink");
+    Morvel::connect(source, "out", "pin", "pin", "in", sink);
+    Morvel::start(source, AtConclusion::callback, &seen, "");
+    ASSERT_TRUE(seen.conclusions.waitFor(1));
+    EXPECT_TRUE(seen.conclusions.failed());
+    EXPECT_NE(seen.conclusions.report().find("after the push"), std::string::npos);
+    EXPECT_EQ(seen.leaks, "");
+    EXPECT_TRUE(sink->steps().empty());
+    Morvel::destroy(source);
+}
+
 TEST_F(Scheduling, DestroyWithWorkInFlightReleasesEveryMedia)
 {
     Morvel::setNumThreads(4);
