@@ -152,6 +152,15 @@ void SingleVideoCodecEncodePipeline::initialize(const Sources& capturers)
         if (capturers.empty() || !capturers.front())
             throw Utilities::Exception("SingleVideoCodecEncodePipeline::initialize - No capturers supplied");
         bindCapturers(capturers);
+        const std::string prefix = "[" + std::to_string(m_streamConfiguration.sourceId) + "] ";
+        LOG_INFO(prefix << "Using capturer: " << capturers.front()->getName());
+        LOG_INFO(prefix << "Active image processors: " << m_stacks.front()->getActiveString());
+        if (capturers.size() >= 2) {
+            LOG_INFO(prefix << "Using backup capturer: " << capturers.back()->getName());
+            LOG_INFO(prefix << "Active backup image processors: " << m_stacks.back()->getActiveString());
+        }
+        LOG_INFO(prefix << "Using encoder: " << m_encoder->name() << " ["
+                        << m_streamConfiguration.codecs.front().name << "]");
         start();
     } catch (const std::exception& error) {
         const std::string reason = std::string("Failed to initialize an encode pipeline. Reason: ") + error.what();
@@ -188,15 +197,6 @@ void SingleVideoCodecEncodePipeline::bindCapturers(const Sources& capturers)
     }
     m_encoder->updateConfiguration(input, device);
 
-    const std::string prefix = "[" + std::to_string(m_streamConfiguration.sourceId) + "] ";
-    LOG_INFO(prefix << "Using capturer: " << primary->getName());
-    LOG_INFO(prefix << "Active image processors: " << primaryStack->getActiveString());
-    if (capturers.size() >= 2) {
-        LOG_INFO(prefix << "Using backup capturer: " << capturers.back()->getName());
-        LOG_INFO(prefix << "Active backup image processors: " << m_stacks.back()->getActiveString());
-    }
-    LOG_INFO(prefix << "Using encoder: " << m_encoder->name() << " [" << m_streamConfiguration.codecs.front().name
-                    << "]");
 }
 
 void SingleVideoCodecEncodePipeline::start()

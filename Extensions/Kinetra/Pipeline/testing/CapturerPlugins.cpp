@@ -9,6 +9,11 @@
 
 namespace KinetraCaptureTesting {
 
+namespace {
+void (*volatile g_keepSynthetic)(IVideoComponentRegistry*) = nullptr;
+void (*volatile g_keepXShm)(IVideoComponentRegistry*) = nullptr;
+} // namespace
+
 struct CapturerPlugins::State {
     Utilities::Testing::ScratchFolder program;
     KinetraTesting::FakeSystemInterface system;
@@ -18,9 +23,9 @@ struct CapturerPlugins::State {
 CapturerPlugins::CapturerPlugins(const std::vector<std::string>& plugins, const std::string& maxImageUpdateRate)
     : m_state(std::make_unique<State>())
 {
-    // The plug-ins resolve these from the program: keep them in it.
-    static void (*const keep[])(IVideoComponentRegistry*) = {&registerSyntheticCapturer, &registerXShmCapturer};
-    (void)keep;
+    // The plug-ins resolve these from the program: a store the optimiser must keep links them in.
+    g_keepSynthetic = &registerSyntheticCapturer;
+    g_keepXShm = &registerXShmCapturer;
 
     VideoComponents::resetRegistry();
     m_state->system.applicationPath = m_state->program.path().string();

@@ -14,6 +14,7 @@ void SyntheticScreen::reset()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_screens.clear();
+    m_imageHook = nullptr;
 }
 
 void SyntheticScreen::configure(std::uint32_t id, Settings settings)
@@ -61,6 +62,12 @@ std::vector<std::uint32_t> SyntheticScreen::pictureAfter(const Settings& setting
     return picture;
 }
 
+void SyntheticScreen::setImageHook(std::function<void(std::uint32_t, std::uint64_t)> hook)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_imageHook = std::move(hook);
+}
+
 bool SyntheticScreen::waitForImages(std::uint32_t id, std::uint64_t images, std::chrono::milliseconds timeout)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -85,6 +92,8 @@ SyntheticScreen::Capture SyntheticScreen::nextCapture(std::uint32_t id)
     } else {
         capture.outcome = Capture::Outcome::Image;
         capture.image = ++screen.counters.images;
+        if (m_imageHook)
+            m_imageHook(id, capture.image);
         m_imageMade.notify_all();
     }
     return capture;

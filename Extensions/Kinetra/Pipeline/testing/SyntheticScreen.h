@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -66,6 +67,10 @@ public:
     // The picture after the given images of a screen, each repainting `dirty` (the first: all).
     static std::vector<std::uint32_t> pictureAfter(const Settings& settings, std::uint64_t images);
 
+    // Called with the screen id and the image number when a capture is about to paint an image
+    // (under the screen's mutex: keep it short). Empty by default.
+    void setImageHook(std::function<void(std::uint32_t, std::uint64_t)> hook);
+
     // Blocks until the screen has produced at least `images` images or the time-out passes.
     bool waitForImages(std::uint32_t id, std::uint64_t images, std::chrono::milliseconds timeout);
 
@@ -87,6 +92,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_imageMade;
     std::map<std::uint32_t, Screen> m_screens;
+    std::function<void(std::uint32_t, std::uint64_t)> m_imageHook;
 };
 
 } // namespace KinetraCaptureTesting

@@ -7,6 +7,7 @@
 #include "Extensions/Kinetra/Pipeline/ILayoutMonitor.h"
 #include "Extensions/Kinetra/Pipeline/VideoSourceManager.h"
 #include "Extensions/Kinetra/Pipeline/testing/CapturerPlugins.h"
+#include "Extensions/Kinetra/Pipeline/testing/DecodingObserver.h"
 #include "Extensions/Kinetra/Pipeline/testing/SyntheticScreen.h"
 #include "utilities/Displays/testing/FakeDisplaysInfo.h"
 #include "utilities/Statistics/Statistics.h"
@@ -212,6 +213,10 @@ TEST_F(VideoSourceManagerTest, OneSourcePerActiveDisplayAndLayoutChangesKeepRebu
                                            }(),
                                            firstSource->getSources()));
     const auto ownPipeline = manager->getPipeline(0, "own");
+    SyntheticScreen::instance().change(0, [](SyntheticScreen::Settings& s) { s.dirty = {{0, 0, 16, 16}}; });
+    auto receiver = std::make_shared<DecodingObserver>("RAW", true, 128, 96);
+    ownPipeline->addDispatcher(receiver);
+    ASSERT_TRUE(receiver->waitUntil([](const DecodingObserver& o) { return !o.frames.empty(); }, kManagerWait));
     SyntheticScreen::instance().change(0, [](SyntheticScreen::Settings& s) { s.refreshFails = true; });
     desktop.set({true, true, true});
     changeLayout();
@@ -222,6 +227,10 @@ TEST_F(VideoSourceManagerTest, OneSourcePerActiveDisplayAndLayoutChangesKeepRebu
     EXPECT_TRUE(manager->hasPipeline(2, "vs"));
     EXPECT_EQ(manager->getSource(2).source->getPipelines().count("vs"), 1u);
     EXPECT_EQ(observer->last().size(), 3u);
+    // The rebuilt source, over a capturer of its own, feeds the pipeline it took over.
+    EXPECT_EQ(SyntheticScreen::instance().counters(0).created, 2);
+    const auto seen = receiver->read<std::size_t>([](const DecodingObserver& o) { return o.frames.size(); });
+    ASSERT_TRUE(receiver->waitUntil([&](const DecodingObserver& o) { return o.frames.size() > seen; }, kManagerWait));
 
     // Removal walks the table, also while the displays already count more.
     desktop.set({true, true, true, true});
