@@ -204,6 +204,7 @@ void SingleVideoCodecEncodePipeline::start()
     if (m_screenThread)
         return;
     m_running = true;
+    m_sourceController->setStopping(false);
     m_screenThread = std::make_shared<std::thread>([this] { internalScreenMain(); });
 }
 
@@ -214,6 +215,8 @@ void SingleVideoCodecEncodePipeline::stop()
         m_running = false;
         m_observerCondition.notify_all();
     }
+    // A pull wait would otherwise last until a receiver asks for a frame, which may never come.
+    m_sourceController->setStopping(true);
     {
         // Under the task mutex, so a screen thread between its test and its wait cannot miss it.
         std::lock_guard<std::mutex> lock(m_taskMutex);

@@ -299,3 +299,47 @@ TEST_F(EncodePipelineTest, CaptureThreadEndingByAnExceptionIsReportedAndReadsSto
     EXPECT_TRUE(observer->waitUntil([](const DecodingObserver& o) { return !o.frames.empty(); }, kEncodeWait));
     source->setRunning(false);
 }
+
+TEST_F(EncodePipelineTest, StopEndsAPullWaitForAReceiverThatNeverAsks)
+{
+    class NeverAsks : public VideoSourceObserver {
+    public:
+        void onStreamStarted(const StreamInfo&) override {}
+        void onStreamStopped(int, const std::string& text) override
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stops.push_back(text);
+        }
+        std::string getId() override { return "never"; }
+        void streamProduced(const EncodedData&) override {}
+        bool isReadyForNextFrame() override
+        {
+            asked = true;
+            return false;
+        }
+        std::mutex mutex;
+        std::vector<std::string> stops;
+        std::atomic<bool> asked{false};
+    };
+    auto source = makeSource();
+    StreamConfiguration pull = stream("RAW");
+    pull.pacingMode = 1;
+    auto pipeline = std::dynamic_pointer_cast<SingleVideoCodecEncodePipeline>(pipelineFor(source, pull));
+    auto observer = std::make_shared<NeverAsks>();
+    pipeline->addDispatcher(observer);
+    source->attach("test", pipeline);
+    source->setRunning(true);
+    ASSERT_TRUE(SyntheticScreen::instance().waitForImages(0, 1, kEncodeWait));
+    // Returns although the receiver never asked; then runs again as before.
+    pipeline->stop();
+    EXPECT_FALSE(pipeline->isRunning());
+    EXPECT_TRUE(observer->asked);
+    {
+        std::lock_guard<std::mutex> lock(observer->mutex);
+        EXPECT_EQ(observer->stops, std::vector<std::string>{"Normal Stop"});
+    }
+    pipeline->start();
+    EXPECT_TRUE(pipeline->isRunning());
+    source->setRunning(false);
+    pipeline->stop();
+}
