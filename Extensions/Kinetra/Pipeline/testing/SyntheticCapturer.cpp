@@ -23,10 +23,11 @@ constexpr std::size_t kPoolFrames = 3;
 const MediaInfo kSyntheticOutput(PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::RawMedia);
 } // namespace
 
-SyntheticCapturer::SyntheticCapturer(CapturerConfig config)
-    : m_config(std::move(config)), m_device(std::make_shared<RawHardwareDevice>())
+SyntheticCapturer::SyntheticCapturer(CapturerConfig config, std::string name, std::uint32_t screenOffset)
+    : m_config(std::move(config)), m_name(std::move(name)), m_screen(m_config.id + screenOffset),
+      m_device(std::make_shared<RawHardwareDevice>())
 {
-    const SyntheticScreen::Settings settings = SyntheticScreen::instance().settings(m_config.id);
+    const SyntheticScreen::Settings settings = SyntheticScreen::instance().settings(m_screen);
     const FrameInfo::Size size{static_cast<unsigned>(settings.width), static_cast<unsigned>(settings.height)};
     m_frameInfo = createFrameInfo(size, size, kSyntheticOutput);
     std::vector<IVideoFramePtr> frames;
@@ -34,18 +35,18 @@ SyntheticCapturer::SyntheticCapturer(CapturerConfig config)
         frames.push_back(MediaFactory::createMedia(FrameData(m_frameInfo)));
     m_pool = std::make_shared<VideoFramePool>(frames);
     m_picture.assign(std::size_t(settings.width) * std::size_t(settings.height), 0);
-    SyntheticScreen::instance().count(m_config.id, &SyntheticScreen::Counters::created);
+    SyntheticScreen::instance().count(m_screen, &SyntheticScreen::Counters::created);
 }
 
 SourceInfo SyntheticCapturer::getSourceInfo()
 {
-    const SyntheticScreen::Settings settings = SyntheticScreen::instance().settings(m_config.id);
+    const SyntheticScreen::Settings settings = SyntheticScreen::instance().settings(m_screen);
     SourceInfo info;
     info.id = m_config.id;
     info.rect = {settings.x, settings.y, settings.x + static_cast<int>(m_frameInfo.width()),
                  settings.y + static_cast<int>(m_frameInfo.height())};
     info.primary = m_config.id == 0;
-    info.name = kName;
+    info.name = m_name;
     return info;
 }
 
@@ -63,7 +64,7 @@ VideoPoolCheckout SyntheticCapturer::capture(std::function<void()>)
 {
     if (m_rateController)
         m_rateController->waitForNextUpdate();
-    const SyntheticScreen::Capture next = SyntheticScreen::instance().nextCapture(m_config.id);
+    const SyntheticScreen::Capture next = SyntheticScreen::instance().nextCapture(m_screen);
     switch (next.outcome) {
     case SyntheticScreen::Capture::Outcome::Denied:
         throw CapturerAccessDeniedException("SyntheticCapturer::capture - access denied on request");
@@ -112,13 +113,13 @@ VideoPoolCheckout SyntheticCapturer::capture(std::function<void()>)
 
 void SyntheticCapturer::regainAccess()
 {
-    SyntheticScreen::instance().count(m_config.id, &SyntheticScreen::Counters::regainAccess);
+    SyntheticScreen::instance().count(m_screen, &SyntheticScreen::Counters::regainAccess);
 }
 
 bool SyntheticCapturer::refreshState(std::shared_ptr<ProductionSync> sync)
 {
-    SyntheticScreen::instance().count(m_config.id, &SyntheticScreen::Counters::refreshes);
-    if (SyntheticScreen::instance().settings(m_config.id).refreshFails)
+    SyntheticScreen::instance().count(m_screen, &SyntheticScreen::Counters::refreshes);
+    if (SyntheticScreen::instance().settings(m_screen).refreshFails)
         return false;
     m_config.productionSync = std::move(sync);
     return true;
@@ -126,7 +127,7 @@ bool SyntheticCapturer::refreshState(std::shared_ptr<ProductionSync> sync)
 
 void SyntheticCapturer::cleanUp()
 {
-    SyntheticScreen::instance().count(m_config.id, &SyntheticScreen::Counters::cleanUps);
+    SyntheticScreen::instance().count(m_screen, &SyntheticScreen::Counters::cleanUps);
 }
 
 } // namespace KinetraCaptureTesting

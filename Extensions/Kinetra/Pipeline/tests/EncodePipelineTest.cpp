@@ -10,6 +10,7 @@
 #include "Extensions/Kinetra/Pipeline/SingleVideoCodecEncodePipeline.h"
 #include "Extensions/Kinetra/Pipeline/testing/CapturerPlugins.h"
 #include "Extensions/Kinetra/Pipeline/testing/DecodingObserver.h"
+#include "Extensions/Kinetra/Pipeline/testing/SyntheticCapturer.h"
 #include "Extensions/Kinetra/Pipeline/testing/SyntheticScreen.h"
 #include "Properties/PropertiesSystem.h"
 #include "utilities/Statistics/Statistics.h"
@@ -193,8 +194,10 @@ TEST_F(EncodePipelineTest, RefusingCapturers)
     source->setRunning(false);
     EXPECT_EQ(SyntheticScreen::instance().counters(0).regainAccess, 3);
 
-    // A screen that refuses every attempt: no capturer, and the source says so where it is needed.
-    SyntheticScreen::instance().change(1, [](SyntheticScreen::Settings& s) { s.refusedCreations = 1000; });
+    // A screen that refuses every attempt of both kinds: no capturer, and the source says so where
+    // it is needed.
+    for (std::uint32_t screen : {1u, 1u + SyntheticCapturer::kBackupScreenOffset})
+        SyntheticScreen::instance().change(screen, [](SyntheticScreen::Settings& s) { s.refusedCreations = 1000; });
     auto refused = makeSource(1);
     EXPECT_EQ(FramesTesting::messageOf([&] { refused->getSources(); }),
               "VideoComponentBuilder::getBestCapturer - Failed to find valid capturer");
@@ -314,12 +317,15 @@ TEST_F(EncodePipelineTest, StopEndsAPullWaitForAReceiverThatNeverAsks)
         void streamProduced(const EncodedData&) override {}
         bool isReadyForNextFrame() override
         {
+            std::lock_guard<std::mutex> lock(mutex);
             asked = true;
+            changed.notify_all();
             return false;
         }
         std::mutex mutex;
+        std::condition_variable changed;
         std::vector<std::string> stops;
-        std::atomic<bool> asked{false};
+        bool asked = false;
     };
     auto source = makeSource();
     StreamConfiguration pull = stream("RAW");
@@ -329,11 +335,14 @@ TEST_F(EncodePipelineTest, StopEndsAPullWaitForAReceiverThatNeverAsks)
     pipeline->addDispatcher(observer);
     source->attach("test", pipeline);
     source->setRunning(true);
-    ASSERT_TRUE(SyntheticScreen::instance().waitForImages(0, 1, kEncodeWait));
+    {
+        // The screen thread waits for this receiver now.
+        std::unique_lock<std::mutex> lock(observer->mutex);
+        ASSERT_TRUE(observer->changed.wait_for(lock, kEncodeWait, [&] { return observer->asked; }));
+    }
     // Returns although the receiver never asked; then runs again as before.
     pipeline->stop();
     EXPECT_FALSE(pipeline->isRunning());
-    EXPECT_TRUE(observer->asked);
     {
         std::lock_guard<std::mutex> lock(observer->mutex);
         EXPECT_EQ(observer->stops, std::vector<std::string>{"Normal Stop"});
@@ -342,4 +351,41 @@ TEST_F(EncodePipelineTest, StopEndsAPullWaitForAReceiverThatNeverAsks)
     EXPECT_TRUE(pipeline->isRunning());
     source->setRunning(false);
     pipeline->stop();
+}
+
+TEST_F(EncodePipelineTest, ImagesComeFromTheBackupCapturerWhileThePrimaryIsDenied)
+{
+    plugins.properties()->setPropertyValue("Video.Capturers.Reliable", SyntheticCapturer::kBackupName,
+                                           Utilities::IProperty::CODE);
+    SyntheticScreen::Settings primary;
+    primary.deniedCaptures = 1000000;
+    SyntheticScreen::instance().configure(0, primary);
+    SyntheticScreen::Settings backup;
+    backup.width = 128;
+    backup.height = 96;
+    backup.dirty = {Rect{0, 0, 64, 32}};
+    backup.frameLimit = 3;
+    SyntheticScreen::instance().configure(SyntheticCapturer::kBackupScreenOffset, backup);
+
+    auto source = makeSource();
+    const auto capturers = source->getSources();
+    ASSERT_EQ(capturers.size(), 2u);
+    EXPECT_EQ(capturers[0]->getName(), SyntheticCapturer::kName);
+    EXPECT_EQ(capturers[1]->getName(), SyntheticCapturer::kBackupName);
+    auto pipeline = pipelineFor(source, stream("RAW"));
+    auto observer = std::make_shared<DecodingObserver>("RAW", true, 128, 96);
+    pipeline->addDispatcher(observer);
+    {
+        Utilities::Testing::LogCapture log(Utilities::Log::INFO);
+        source->attach("test", pipeline);
+        EXPECT_TRUE(log.anyLineHolds("[0] Using backup capturer: SyntheticBackupCapturer"));
+        EXPECT_TRUE(log.anyLineHolds("[0] Active backup image processors: "));
+    }
+    source->setRunning(true);
+    const auto expected = DecodingObserver::colours(SyntheticScreen::pictureAfter(backup, 3));
+    ASSERT_TRUE(observer->waitUntil([&](const DecodingObserver& o) { return lastPictureIs(o, expected); },
+                                    kEncodeWait));
+    source->setRunning(false);
+    EXPECT_GE(SyntheticScreen::instance().counters(0).regainAccess, 3);
+    EXPECT_EQ(SyntheticScreen::instance().counters(0).images, 0u);
 }
