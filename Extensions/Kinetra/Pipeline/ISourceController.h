@@ -30,6 +30,9 @@ public:
     // Never blocks; NoUpdate means "not yet".
     virtual UpdateMode checkForNextRequest(const ObserverList& observers) = 0;
     virtual unsigned int pacingMode() = 0;
+    // While set, a wait for the observers ends at once and no later wait blocks: the pipeline is
+    // stopping and must not wait for a receiver that may never ask again. Any thread.
+    virtual void setStopping(bool stopping) { (void)stopping; }
     virtual std::shared_ptr<ISourceSynchronizer> synchronizer() = 0;
 };
 

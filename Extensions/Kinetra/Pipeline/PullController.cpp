@@ -20,10 +20,24 @@ std::function<void()> PullController::requestCallback()
 void PullController::waitForRequest(const std::shared_ptr<VideoSourceObserver>& observer)
 {
     for (;;) {
+        if (m_stopping)
+            return;
         if (observer->readyForNextFrame(requestCallback()))
             return;
         if (m_requests.waitFor(kRequestPoll, 1))
             return;
+    }
+}
+
+void PullController::setStopping(bool stopping)
+{
+    m_stopping = stopping;
+    if (stopping) {
+        m_requests.post();
+        return;
+    }
+    // The post that ended the last wait is not a receiver's request.
+    while (m_requests.waitFor(std::chrono::milliseconds(0), 1)) {
     }
 }
 

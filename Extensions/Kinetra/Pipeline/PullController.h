@@ -1,6 +1,8 @@
 #pragma once
 
 #include "CxxSemaphore.h"
+
+#include <atomic>
 #include "ISourceController.h"
 
 namespace Pipeline {
@@ -17,6 +19,7 @@ public:
     UpdateMode waitForNextRequest(const ObserverList& observers) override;
     UpdateMode checkForNextRequest(const ObserverList& observers) override;
     unsigned int pacingMode() override { return 1; }
+    void setStopping(bool stopping) override;
     std::shared_ptr<ISourceSynchronizer> synchronizer() override { return m_synchronizer; }
 
     virtual void waitForRequest(const std::shared_ptr<VideoSourceObserver>& observer);
@@ -31,6 +34,7 @@ protected:
 
     std::shared_ptr<ISourceSynchronizer> m_synchronizer;
     Cxx::semaphore m_requests;
+    std::atomic<bool> m_stopping{false};
 };
 
 } // namespace Pipeline

@@ -219,7 +219,7 @@ IScreenEncoderPtr VideoComponentBuilder::getBestEncoderForCapturer(const IScreen
     config.hardwareDevice = capturer->getHardwareDevice();
     config.properties = from.properties;
     config.statistics = from.statistics;
-    config.inputFormat = capturer->outputFormat();
+    config.inputFormat = capturer->getOutputFormat();
     return getBestEncoder(config);
 }
 

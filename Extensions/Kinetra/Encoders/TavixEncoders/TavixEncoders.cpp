@@ -165,6 +165,11 @@ void TavixEncoders::applyBoost(bool boost)
         m_pool->setQualityBoost(boost);
 }
 
+unsigned int TavixEncoders::quality() const
+{
+    return m_pool ? m_pool->qualityFactor() : 0;
+}
+
 bool TavixEncoders::qualityBoost() const
 {
     return m_pool && m_pool->qualityBoost();

@@ -76,6 +76,8 @@ public:
     std::uint32_t workerCount() const;
     // The pool's boost switch (false without a pool).
     bool qualityBoost() const;
+    // The quality the workers encode with now (0 without a pool).
+    unsigned int quality() const;
     // The changed areas of the frame as bands of at most kMaxChunkPixels pixels.
     static std::vector<Utilities::Geometry::RectangleT<int>> getChunks(const IVideoFramePtr& frame, UpdateMode mode);
     // The chunk header of a rectangle: 20 bytes, or 32 with the last-chunk flag and the time.

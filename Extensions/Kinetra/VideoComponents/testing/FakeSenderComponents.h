@@ -18,7 +18,7 @@ public:
     }
     const CapturerConfig& getConfig() override { return config; }
     IHardwareDevicePtr getHardwareDevice() override { return device; }
-    MediaInfo outputFormat() override { return output; }
+    MediaInfo getOutputFormat() override { return output; }
 
     CapturerConfig config;
     IHardwareDevicePtr device;

@@ -1,0 +1,136 @@
+// The X display capturer plug-in on the test's own Xvfb: an X client's window showing a known
+// picture covers the screen, the source manager finds the display through Qt's screens, and the
+// picture that comes out of the encode pipeline (RAW, decoded as a receiver would) is the
+// window's, pixel for pixel.
+#include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
+#include "Extensions/Kinetra/Pipeline/ILayoutMonitor.h"
+#include "Extensions/Kinetra/Pipeline/StreamConfiguration.h"
+#include "Extensions/Kinetra/Pipeline/VideoSourceManager.h"
+#include "Extensions/Kinetra/Pipeline/testing/CapturerPlugins.h"
+#include "Extensions/Kinetra/Pipeline/testing/DecodingObserver.h"
+#include "Extensions/Kinetra/Pipeline/testing/SyntheticScreen.h"
+#include "Properties/PropertiesSystem.h"
+#include "utilities/Statistics/Statistics.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+// Last: the X headers define short macro names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+using namespace Pipeline;
+using namespace KinetraCaptureTesting;
+
+namespace {
+
+class QuietLayoutMonitor : public ILayoutMonitor {
+public:
+    void notifyEvent() override {}
+    void addLayoutCallback(std::weak_ptr<std::function<void()>>) override {}
+};
+
+// A real X client: a borderless window over the whole screen showing the picture.
+class PictureWindow {
+public:
+    explicit PictureWindow(std::vector<std::uint32_t>& pixels)
+    {
+        display = XOpenDisplay(nullptr);
+        if (!display)
+            return;
+        const int screen = DefaultScreen(display);
+        width = DisplayWidth(display, screen);
+        height = DisplayHeight(display, screen);
+        pixels.resize(std::size_t(width) * std::size_t(height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] = SyntheticScreen::pattern(7, x, y) & 0xFFFFFFu;
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = BlackPixel(display, screen);
+        window = XCreateWindow(display, RootWindow(display, screen), 0, 0, unsigned(width), unsigned(height), 0,
+                               CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
+                               &attributes);
+        XSelectInput(display, window, StructureNotifyMask | ExposureMask);
+        XMapRaised(display, window);
+        XEvent event;
+        do
+            XNextEvent(display, &event);
+        while (event.type != MapNotify);
+        image = XCreateImage(display, DefaultVisual(display, screen), 24, ZPixmap, 0,
+                             reinterpret_cast<char*>(pixels.data()), unsigned(width), unsigned(height), 32, width * 4);
+        GC gc = XCreateGC(display, window, 0, nullptr);
+        XPutImage(display, window, gc, image, 0, 0, 0, 0, unsigned(width), unsigned(height));
+        XFreeGC(display, gc);
+        XSync(display, False);
+    }
+    ~PictureWindow()
+    {
+        if (!display)
+            return;
+        if (image) {
+            image->data = nullptr;
+            XDestroyImage(image);
+        }
+        XDestroyWindow(display, window);
+        XCloseDisplay(display);
+    }
+
+    Display* display = nullptr;
+    Window window = 0;
+    XImage* image = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+} // namespace
+
+TEST(XShmCapturerTest, AnXClientsPictureComesOutOfThePipelineUnchanged)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    std::vector<std::uint32_t> expected;
+    PictureWindow window(expected);
+    ASSERT_NE(window.display, nullptr);
+
+    CapturerPlugins plugins({XSHM_CAPTURER_PLUGIN}, "20");
+    auto statistics = Utilities::Statistics::create("XCaptureTest");
+    auto manager = std::make_shared<VideoSourceManager>(plugins.properties(), statistics,
+                                                        std::make_shared<QuietLayoutMonitor>(),
+                                                        std::make_shared<VideoPipelineBuilder>());
+    // The display as Qt sees it is the one the capturer reads.
+    ASSERT_EQ(manager->sourceCount(), 1);
+    ASSERT_EQ(manager->pipelineCount(), 1);
+    EXPECT_EQ(QGuiApplication::primaryScreen()->geometry().width(), window.width);
+    auto source = manager->getSource(0).source;
+    const SourceInfo info = source->getSourceInfo();
+    EXPECT_EQ(info.rect.right - info.rect.left, window.width);
+    EXPECT_EQ(info.rect.bottom - info.rect.top, window.height);
+
+    StreamConfiguration configuration;
+    configuration.codecs = {CodecInformation{"RAW", 0, ComponentBits::Bits_8, ChromaSampling::Chroma_444, true}};
+    configuration.properties = plugins.properties();
+    configuration.statistics = statistics;
+    auto pipeline = manager->getPipelineBuilder()->createEncodePipeline(configuration, source->getSources());
+    auto observer = std::make_shared<DecodingObserver>("RAW", true, unsigned(window.width), unsigned(window.height));
+    pipeline->addDispatcher(observer);
+    manager->installPipeline(0, "x", pipeline);
+    ASSERT_TRUE(observer->waitUntil([](const DecodingObserver& o) { return !o.pictures.empty(); },
+                                    std::chrono::seconds(30)));
+    observer->read<int>([&](const DecodingObserver& o) {
+        const auto& picture = o.pictures.front();
+        EXPECT_EQ(picture.size(), expected.size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < picture.size() && i < expected.size(); ++i)
+            differing += picture[i] != expected[i] ? 1 : 0;
+        EXPECT_EQ(differing, 0u);
+        return 0;
+    });
+    manager->removePipeline(0, "x");
+    manager.reset();
+}
