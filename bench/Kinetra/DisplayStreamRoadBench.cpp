@@ -1,11 +1,15 @@
 // One sender's legacy image updates against the sender simulator over TLS on 127.0.0.1, each one
 // piece (a RAW rectangle of 16 KB or 262 KB) and its end, down two roads of the same process:
 // the receiver session's direct legacy road (receiver service, the session's legacy router, the
-// legacy decoder) and the DisplayStream road (receiver service, DisplayStream's router, libKinetra's
-// decode sink and built-in decoder, the real compositor and a renderer without a screen). Pieces
-// per second with four updates in flight, and the p50 and p99 microseconds from the sender's call
-// (its Ice dispatch at the receiver included) to the update's end on the road, one update at a
-// time. The DisplayStream rows print their ratio to the legacy row of the same piece size.
+// display's decoder state with its legacy decoder pool and batch waiter, the primary surface and
+// its hand-over to the renderer at the batch end) and the DisplayStream road (receiver service,
+// DisplayStream's router, libKinetra's decode sink and built-in decoder, the real compositor and
+// its hand-over to the renderer). Both roads end at the same renderer without a screen, the legacy
+// one where the program's legacy road ends: it draws into the primary surface, not through the
+// compositor. Pieces per second with four updates in flight, and the p50 and p99 microseconds
+// from the sender's call (its Ice dispatch at the receiver included) to the update's hand-over,
+// one update at a time. The DisplayStream rows print their ratio to the legacy row of the same
+// piece size.
 #include "Extensions/Kinetra/DisplayStream/DisplayStreamClientProtocol.h"
 #include "Extensions/Kinetra/DisplayStream/testing/FakeLegacyReceiver.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
@@ -15,10 +19,15 @@
 #include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
 #include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
+#include "Properties/PropertiesGlobalAccessor.h"
+#include "Properties/testing/SettingInfo.h"
 #include "receiver/connection/SenderProxy.h"
 #include "receiver/session/ReceiverImpl.h"
 #include "receiver/session/ReceiverSession.h"
-#include "receiver/session/testing/DecodingDecoderState.h"
+#include "receiver/display/DisplayModel.h"
+#include "receiver/display/IResolutionState.h"
+#include "receiver/display/testing/FakeStateComponents.h"
+#include "receiver/session/DisplaySessionLink.h"
 #include "utilities/Rendering/SingleOutputCompositor.h"
 #include "utilities/Rendering/testing/RecordingRenderer.h"
 
@@ -31,6 +40,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -67,6 +77,11 @@ class Road {
 public:
     Road(const Credentials& credentials, int side) : m_side(side), m_simulator(credentials.ca, credentials.sender)
     {
+        // As the host has it: the session reports each update's codec into the connection's
+        // "ActiveCodec", found through the global accessor while no connection object is made.
+        m_properties->registerProperty(settingInfo("Legacy.Video.DisplayStream.ActiveCodec", ""),
+                                       Utilities::IProperty::CODE);
+        PropertiesGlobalAccessor::Initialize(m_properties);
         m_simulator.senderMain().setDisplaySize(side, side);
         m_simulator.senderMain().setSupportedCodecs({int(LegacyProtocol::RAW)});
         Ice::InitializationData init;
@@ -91,6 +106,7 @@ public:
     {
         m_receiverSystem.reset();
         m_communicator->destroy();
+        PropertiesGlobalAccessor::ClearInstance();
     }
 
     void registerReceiver()
@@ -155,36 +171,74 @@ protected:
     Clock::time_point m_lastFinish;
 };
 
-// The session's own router into the legacy decoder, which counts an update's end once its piece
-// is decoded.
+// The renderer both roads hand their pictures to; onBatch hears each batch end's hand-over (the
+// legacy road's; the partial and clearing hand-overs are not an update's end).
+class EndingRenderer : public Utilities::Rendering::Testing::RecordingRenderer {
+public:
+    std::function<void()> onBatch;
+    void updateWithSurface(Utilities::Rendering::IRenderResourcePtr& surface, bool batch, bool flag2) override
+    {
+        RecordingRenderer::updateWithSurface(surface, batch, flag2);
+        if (batch && onBatch)
+            onBatch();
+    }
+};
+
+// The session's own router into the display the program builds for a legacy connection: the
+// display's decoder state, floor control and resolution states over the session's display link,
+// and a render state that hands out the renderer (the legacy road takes only that from it).
+// An update ends when its batch end hands the primary surface to the renderer.
 class LegacyRoad : public Road {
 public:
     LegacyRoad(const Credentials& credentials, int side) : Road(credentials, side)
     {
-        m_decoder = new Receiver::Testing::DecodingDecoderState(m_model.get(), side, side, 2);
-        m_model->add(Receiver::componentId<Receiver::IDecoderState>(), m_decoder);
-        Receiver::SessionCollaborators collaborators;
+        using namespace Receiver;
+        m_renderer->keepSurfaces = false;
+        m_model = std::make_shared<DisplayModel>(
+            m_link, std::vector<DisplayModel::ComponentMaker>{
+                        [this](IDisplaySession&, IDisplayModel* m) {
+                            auto* render = new Testing::FakeRenderState(m, nullptr, "render");
+                            render->renderer = m_renderer;
+                            return render;
+                        },
+                        &DisplayModel::makeFloorControlState,
+                        &DisplayModel::makeDecoderState,
+                        &DisplayModel::makeResolutionState,
+                        [](IDisplaySession&, IDisplayModel* m) { return new Testing::FakeInputState(m, nullptr, "input"); },
+                        [](IDisplaySession&, IDisplayModel* m) {
+                            return new Testing::FakeTabletState(m, nullptr, "tablet");
+                        },
+                    });
+        SessionCollaborators collaborators;
         collaborators.displayModel = m_model;
-        m_session = std::make_unique<Receiver::ReceiverSession>(nullptr, "ReceiverSession", collaborators);
+        m_session = std::make_unique<ReceiverSession>(nullptr, "ReceiverSession", collaborators);
+        m_link.bind(m_session.get());
         m_session->createProxyContainer(m_receiverSystem, m_senderProxy);
         auto& service = m_receiverSystem->receiver();
         const auto impl = m_session->receiverImpl();
         service.installRouter(std::weak_ptr<IReceiverControlRouter>(impl));
         service.installRouter(std::weak_ptr<IReceiverVideoRouter>(impl));
         registerReceiver();
-        m_decoder->onEnd = [this] { finished(); };
+        m_model->initialize(nullptr);
+        m_model->getComponent<IResolutionState>().setResolution(side, side, false);
         m_session->connected({side, side});
+        m_model->onConnect();
+        m_renderer->onBatch = [this] { finished(); };
     }
     ~LegacyRoad() override
     {
+        m_model->onDisconnect();
+        m_renderer->onBatch = nullptr;
         m_session.reset();
+        m_link.bind(nullptr);
         m_receiverSystem.reset();
+        m_model.reset();
     }
 
 private:
-    std::shared_ptr<Receiver::Testing::ComponentDisplayModel> m_model =
-        std::make_shared<Receiver::Testing::ComponentDisplayModel>();
-    Receiver::Testing::DecodingDecoderState* m_decoder = nullptr;
+    std::shared_ptr<EndingRenderer> m_renderer = std::make_shared<EndingRenderer>();
+    Receiver::DisplaySessionLink m_link;
+    std::shared_ptr<Receiver::DisplayModel> m_model;
     std::unique_ptr<Receiver::ReceiverSession> m_session;
 };
 
