@@ -223,10 +223,18 @@ public:
         m_model->getComponent<IResolutionState>().setResolution(side, side, false);
         m_session->connected({side, side});
         m_model->onConnect();
+        // The session's image-request pump, as its connect sequence starts it for a legacy
+        // connection: each batch end asks the sender for the next update from the pump's thread,
+        // as DisplayStream's feedback controller asks after each frame.
+        m_session->enableLegacy();
+        m_session->startImageUpdates();
+        m_session->createRequestImageUpdateThread();
         m_renderer->onBatch = [this] { finished(); };
     }
     ~LegacyRoad() override
     {
+        m_session->stopImageUpdates();
+        m_session->destroyRequestImageUpdateThread();
         m_model->onDisconnect();
         m_renderer->onBatch = nullptr;
         m_session.reset();
