@@ -187,10 +187,11 @@ public:
 // The session's own router into the display the program builds for a legacy connection: the
 // display's decoder state, floor control and resolution states over the session's display link,
 // and a render state that hands out the renderer (the legacy road takes only that from it).
-// An update ends when its batch end hands the primary surface to the renderer.
+// An update ends when its batch end hands the primary surface to the renderer. Without the
+// pump (for information) the road answers no request: less work than DisplayStream's road does.
 class LegacyRoad : public Road {
 public:
-    LegacyRoad(const Credentials& credentials, int side) : Road(credentials, side)
+    LegacyRoad(const Credentials& credentials, int side, bool pump = true) : Road(credentials, side), m_pump(pump)
     {
         using namespace Receiver;
         m_renderer->keepSurfaces = false;
@@ -226,15 +227,19 @@ public:
         // The session's image-request pump, as its connect sequence starts it for a legacy
         // connection: each batch end asks the sender for the next update from the pump's thread,
         // as DisplayStream's feedback controller asks after each frame.
-        m_session->enableLegacy();
-        m_session->startImageUpdates();
-        m_session->createRequestImageUpdateThread();
+        if (m_pump) {
+            m_session->enableLegacy();
+            m_session->startImageUpdates();
+            m_session->createRequestImageUpdateThread();
+        }
         m_renderer->onBatch = [this] { finished(); };
     }
     ~LegacyRoad() override
     {
-        m_session->stopImageUpdates();
-        m_session->destroyRequestImageUpdateThread();
+        if (m_pump) {
+            m_session->stopImageUpdates();
+            m_session->destroyRequestImageUpdateThread();
+        }
         m_model->onDisconnect();
         m_renderer->onBatch = nullptr;
         m_session.reset();
@@ -244,6 +249,7 @@ public:
     }
 
 private:
+    const bool m_pump;
     std::shared_ptr<EndingRenderer> m_renderer = std::make_shared<EndingRenderer>();
     Receiver::DisplaySessionLink m_link;
     std::shared_ptr<Receiver::DisplayModel> m_model;
@@ -276,8 +282,7 @@ public:
     }
 
 private:
-    std::shared_ptr<Utilities::Rendering::Testing::RecordingRenderer> m_renderer =
-        std::make_shared<Utilities::Rendering::Testing::RecordingRenderer>();
+    std::shared_ptr<EndingRenderer> m_renderer = std::make_shared<EndingRenderer>();
     std::shared_ptr<Utilities::Rendering::SingleOutputCompositor> m_compositor;
     IProtocolPtr m_client;
 };
@@ -289,9 +294,17 @@ struct Figures {
 
 std::unique_ptr<Credentials> g_credentials;
 std::map<int, std::unique_ptr<Road>> g_roads;
-std::map<int, Figures> g_legacy;
+class UnpacedLegacyRoad : public LegacyRoad {
+public:
+    UnpacedLegacyRoad(const Credentials& credentials, int side) : LegacyRoad(credentials, side, false) {}
+};
 
-template <typename R> void measure(benchmark::State& state, bool legacy)
+enum class Peer { None, Legacy, Unpaced };
+
+std::map<int, Figures> g_legacy;
+std::map<int, Figures> g_unpaced;
+
+template <typename R> void measure(benchmark::State& state, Peer peerOf)
 {
     const int side = static_cast<int>(state.range(0));
     if (!g_credentials)
@@ -321,30 +334,41 @@ template <typename R> void measure(benchmark::State& state, bool legacy)
     state.counters["p50_us"] = figures.p50Us;
     state.counters["p99_us"] = percentile(latency, 0.99);
     state.SetLabel(std::to_string(std::size_t(side) * side * 4 / 1024) + " KB pieces");
-    if (legacy) {
+    if (peerOf == Peer::Legacy) {
         g_legacy[side] = figures;
         return;
     }
-    const auto peer = g_legacy.find(side);
-    if (peer != g_legacy.end() && peer->second.piecesPerSecond > 0 && figures.p50Us > 0) {
-        // Above 1 is better in both: more pieces, less time.
-        state.counters["rate_vs_legacy"] = figures.piecesPerSecond / peer->second.piecesPerSecond;
-        state.counters["latency_vs_legacy"] = peer->second.p50Us / figures.p50Us;
+    if (peerOf == Peer::Unpaced) {
+        g_unpaced[side] = figures;
+        return;
+    }
+    // Above 1 is better in both: more pieces, less time.
+    for (const auto& [peers, name] : {std::make_pair(&g_legacy, "legacy"), std::make_pair(&g_unpaced, "unpaced")}) {
+        const auto peer = peers->find(side);
+        if (peer == peers->end() || peer->second.piecesPerSecond <= 0 || figures.p50Us <= 0)
+            continue;
+        state.counters[std::string("rate_vs_") + name] = figures.piecesPerSecond / peer->second.piecesPerSecond;
+        state.counters[std::string("latency_vs_") + name] = peer->second.p50Us / figures.p50Us;
     }
 }
 
 void BM_LegacyRoad(benchmark::State& state)
 {
-    measure<LegacyRoad>(state, true);
+    measure<LegacyRoad>(state, Peer::Legacy);
+}
+void BM_UnpacedLegacyRoad(benchmark::State& state)
+{
+    measure<UnpacedLegacyRoad>(state, Peer::Unpaced);
 }
 void BM_DisplayStreamRoad(benchmark::State& state)
 {
-    measure<DisplayStreamRoad>(state, false);
+    measure<DisplayStreamRoad>(state, Peer::None);
 }
 
 // 64 x 64 and 256 x 256 RAW pieces: 16 KB and 256 KB (262,144 bytes). Legacy rows first: the
-// DisplayStream rows compare with them.
+// DisplayStream rows compare with them (the target is against the legacy road with its pump).
 BENCHMARK(BM_LegacyRoad)->Arg(64)->Arg(256)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_UnpacedLegacyRoad)->Arg(64)->Arg(256)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DisplayStreamRoad)->Arg(64)->Arg(256)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
