@@ -242,6 +242,7 @@ std::vector<Pipeline::EncodedData> TavixEncoders::encodeFrame(const IVideoFrameP
             chunks = getChunks(frame, mode);
             std::lock_guard<std::mutex> lock(dispatchMutex());
             m_chunkCount = static_cast<std::uint32_t>(chunks.size());
+            m_frameData.reserve(chunks.size());
         }
         if (chunks.empty()) {
             if (auto percent = tracker(TavixEncoderStats::PercentChanged))
@@ -289,7 +290,8 @@ std::vector<Pipeline::EncodedData> TavixEncoders::encodeFrame(const IVideoFrameP
             LOG_ERROR("TavixEncoders::encodeFrame - " << m_failedChunks << " of " << m_chunkCount
                                                       << " chunks of the frame could not be encoded");
         all.reset();
-        result = m_frameData;
+        // Handed over, not copied: the list is started afresh by the next frame.
+        result.swap(m_frameData);
     }
     return result;
 }
