@@ -1,11 +1,15 @@
 // One sender's legacy image updates against the sender simulator over TLS on 127.0.0.1, each one
 // piece (a RAW rectangle of 16 KB or 262 KB) and its end, down two roads of the same process:
 // the receiver session's direct legacy road (receiver service, the session's legacy router, the
-// legacy decoder) and the DisplayStream road (receiver service, DisplayStream's router, libKinetra's
-// decode sink and built-in decoder, the real compositor and a renderer without a screen). Pieces
-// per second with four updates in flight, and the p50 and p99 microseconds from the sender's call
-// (its Ice dispatch at the receiver included) to the update's end on the road, one update at a
-// time. The DisplayStream rows print their ratio to the legacy row of the same piece size.
+// display's decoder state with its legacy decoder pool and batch waiter, the primary surface and
+// its hand-over to the renderer at the batch end) and the DisplayStream road (receiver service,
+// DisplayStream's router, libKinetra's decode sink and built-in decoder, the real compositor and
+// its hand-over to the renderer). Both roads end at the same renderer without a screen, the legacy
+// one where the program's legacy road ends: it draws into the primary surface, not through the
+// compositor. Pieces per second with four updates in flight, and the p50 and p99 microseconds
+// from the sender's call (its Ice dispatch at the receiver included) to the update's hand-over,
+// one update at a time. The DisplayStream rows print their ratio to the legacy row of the same
+// piece size.
 #include "Extensions/Kinetra/DisplayStream/DisplayStreamClientProtocol.h"
 #include "Extensions/Kinetra/DisplayStream/testing/FakeLegacyReceiver.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
@@ -15,10 +19,15 @@
 #include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
 #include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
+#include "Properties/PropertiesGlobalAccessor.h"
+#include "Properties/testing/SettingInfo.h"
 #include "receiver/connection/SenderProxy.h"
 #include "receiver/session/ReceiverImpl.h"
 #include "receiver/session/ReceiverSession.h"
-#include "receiver/session/testing/DecodingDecoderState.h"
+#include "receiver/display/DisplayModel.h"
+#include "receiver/display/IResolutionState.h"
+#include "receiver/display/testing/FakeStateComponents.h"
+#include "receiver/session/DisplaySessionLink.h"
 #include "utilities/Rendering/SingleOutputCompositor.h"
 #include "utilities/Rendering/testing/RecordingRenderer.h"
 
@@ -31,6 +40,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -67,6 +77,11 @@ class Road {
 public:
     Road(const Credentials& credentials, int side) : m_side(side), m_simulator(credentials.ca, credentials.sender)
     {
+        // As the host has it: the session reports each update's codec into the connection's
+        // "ActiveCodec", found through the global accessor while no connection object is made.
+        m_properties->registerProperty(settingInfo("Legacy.Video.DisplayStream.ActiveCodec", ""),
+                                       Utilities::IProperty::CODE);
+        PropertiesGlobalAccessor::Initialize(m_properties);
         m_simulator.senderMain().setDisplaySize(side, side);
         m_simulator.senderMain().setSupportedCodecs({int(LegacyProtocol::RAW)});
         Ice::InitializationData init;
@@ -91,6 +106,7 @@ public:
     {
         m_receiverSystem.reset();
         m_communicator->destroy();
+        PropertiesGlobalAccessor::ClearInstance();
     }
 
     void registerReceiver()
@@ -155,36 +171,88 @@ protected:
     Clock::time_point m_lastFinish;
 };
 
-// The session's own router into the legacy decoder, which counts an update's end once its piece
-// is decoded.
+// The renderer both roads hand their pictures to; onBatch hears each batch end's hand-over (the
+// legacy road's; the partial and clearing hand-overs are not an update's end).
+class EndingRenderer : public Utilities::Rendering::Testing::RecordingRenderer {
+public:
+    std::function<void()> onBatch;
+    void updateWithSurface(Utilities::Rendering::IRenderResourcePtr& surface, bool batch, bool flag2) override
+    {
+        RecordingRenderer::updateWithSurface(surface, batch, flag2);
+        if (batch && onBatch)
+            onBatch();
+    }
+};
+
+// The session's own router into the display the program builds for a legacy connection: the
+// display's decoder state, floor control and resolution states over the session's display link,
+// and a render state that hands out the renderer (the legacy road takes only that from it).
+// An update ends when its batch end hands the primary surface to the renderer. Without the
+// pump (for information) the road answers no request: less work than DisplayStream's road does.
 class LegacyRoad : public Road {
 public:
-    LegacyRoad(const Credentials& credentials, int side) : Road(credentials, side)
+    LegacyRoad(const Credentials& credentials, int side, bool pump = true) : Road(credentials, side), m_pump(pump)
     {
-        m_decoder = new Receiver::Testing::DecodingDecoderState(m_model.get(), side, side, 2);
-        m_model->add(Receiver::componentId<Receiver::IDecoderState>(), m_decoder);
-        Receiver::SessionCollaborators collaborators;
+        using namespace Receiver;
+        m_renderer->keepSurfaces = false;
+        m_model = std::make_shared<DisplayModel>(
+            m_link, std::vector<DisplayModel::ComponentMaker>{
+                        [this](IDisplaySession&, IDisplayModel* m) {
+                            auto* render = new Testing::FakeRenderState(m, nullptr, "render");
+                            render->renderer = m_renderer;
+                            return render;
+                        },
+                        &DisplayModel::makeFloorControlState,
+                        &DisplayModel::makeDecoderState,
+                        &DisplayModel::makeResolutionState,
+                        [](IDisplaySession&, IDisplayModel* m) { return new Testing::FakeInputState(m, nullptr, "input"); },
+                        [](IDisplaySession&, IDisplayModel* m) {
+                            return new Testing::FakeTabletState(m, nullptr, "tablet");
+                        },
+                    });
+        SessionCollaborators collaborators;
         collaborators.displayModel = m_model;
-        m_session = std::make_unique<Receiver::ReceiverSession>(nullptr, "ReceiverSession", collaborators);
+        m_session = std::make_unique<ReceiverSession>(nullptr, "ReceiverSession", collaborators);
+        m_link.bind(m_session.get());
         m_session->createProxyContainer(m_receiverSystem, m_senderProxy);
         auto& service = m_receiverSystem->receiver();
         const auto impl = m_session->receiverImpl();
         service.installRouter(std::weak_ptr<IReceiverControlRouter>(impl));
         service.installRouter(std::weak_ptr<IReceiverVideoRouter>(impl));
         registerReceiver();
-        m_decoder->onEnd = [this] { finished(); };
+        m_model->initialize(nullptr);
+        m_model->getComponent<IResolutionState>().setResolution(side, side, false);
         m_session->connected({side, side});
+        m_model->onConnect();
+        // The session's image-request pump, as its connect sequence starts it for a legacy
+        // connection: each batch end asks the sender for the next update from the pump's thread,
+        // as DisplayStream's feedback controller asks after each frame.
+        if (m_pump) {
+            m_session->enableLegacy();
+            m_session->startImageUpdates();
+            m_session->createRequestImageUpdateThread();
+        }
+        m_renderer->onBatch = [this] { finished(); };
     }
     ~LegacyRoad() override
     {
+        if (m_pump) {
+            m_session->stopImageUpdates();
+            m_session->destroyRequestImageUpdateThread();
+        }
+        m_model->onDisconnect();
+        m_renderer->onBatch = nullptr;
         m_session.reset();
+        m_link.bind(nullptr);
         m_receiverSystem.reset();
+        m_model.reset();
     }
 
 private:
-    std::shared_ptr<Receiver::Testing::ComponentDisplayModel> m_model =
-        std::make_shared<Receiver::Testing::ComponentDisplayModel>();
-    Receiver::Testing::DecodingDecoderState* m_decoder = nullptr;
+    const bool m_pump;
+    std::shared_ptr<EndingRenderer> m_renderer = std::make_shared<EndingRenderer>();
+    Receiver::DisplaySessionLink m_link;
+    std::shared_ptr<Receiver::DisplayModel> m_model;
     std::unique_ptr<Receiver::ReceiverSession> m_session;
 };
 
@@ -214,8 +282,7 @@ public:
     }
 
 private:
-    std::shared_ptr<Utilities::Rendering::Testing::RecordingRenderer> m_renderer =
-        std::make_shared<Utilities::Rendering::Testing::RecordingRenderer>();
+    std::shared_ptr<EndingRenderer> m_renderer = std::make_shared<EndingRenderer>();
     std::shared_ptr<Utilities::Rendering::SingleOutputCompositor> m_compositor;
     IProtocolPtr m_client;
 };
@@ -227,9 +294,17 @@ struct Figures {
 
 std::unique_ptr<Credentials> g_credentials;
 std::map<int, std::unique_ptr<Road>> g_roads;
-std::map<int, Figures> g_legacy;
+class UnpacedLegacyRoad : public LegacyRoad {
+public:
+    UnpacedLegacyRoad(const Credentials& credentials, int side) : LegacyRoad(credentials, side, false) {}
+};
 
-template <typename R> void measure(benchmark::State& state, bool legacy)
+enum class Peer { None, Legacy, Unpaced };
+
+std::map<int, Figures> g_legacy;
+std::map<int, Figures> g_unpaced;
+
+template <typename R> void measure(benchmark::State& state, Peer peerOf)
 {
     const int side = static_cast<int>(state.range(0));
     if (!g_credentials)
@@ -259,30 +334,41 @@ template <typename R> void measure(benchmark::State& state, bool legacy)
     state.counters["p50_us"] = figures.p50Us;
     state.counters["p99_us"] = percentile(latency, 0.99);
     state.SetLabel(std::to_string(std::size_t(side) * side * 4 / 1024) + " KB pieces");
-    if (legacy) {
+    if (peerOf == Peer::Legacy) {
         g_legacy[side] = figures;
         return;
     }
-    const auto peer = g_legacy.find(side);
-    if (peer != g_legacy.end() && peer->second.piecesPerSecond > 0 && figures.p50Us > 0) {
-        // Above 1 is better in both: more pieces, less time.
-        state.counters["rate_vs_legacy"] = figures.piecesPerSecond / peer->second.piecesPerSecond;
-        state.counters["latency_vs_legacy"] = peer->second.p50Us / figures.p50Us;
+    if (peerOf == Peer::Unpaced) {
+        g_unpaced[side] = figures;
+        return;
+    }
+    // Above 1 is better in both: more pieces, less time.
+    for (const auto& [peers, name] : {std::make_pair(&g_legacy, "legacy"), std::make_pair(&g_unpaced, "unpaced")}) {
+        const auto peer = peers->find(side);
+        if (peer == peers->end() || peer->second.piecesPerSecond <= 0 || figures.p50Us <= 0)
+            continue;
+        state.counters[std::string("rate_vs_") + name] = figures.piecesPerSecond / peer->second.piecesPerSecond;
+        state.counters[std::string("latency_vs_") + name] = peer->second.p50Us / figures.p50Us;
     }
 }
 
 void BM_LegacyRoad(benchmark::State& state)
 {
-    measure<LegacyRoad>(state, true);
+    measure<LegacyRoad>(state, Peer::Legacy);
+}
+void BM_UnpacedLegacyRoad(benchmark::State& state)
+{
+    measure<UnpacedLegacyRoad>(state, Peer::Unpaced);
 }
 void BM_DisplayStreamRoad(benchmark::State& state)
 {
-    measure<DisplayStreamRoad>(state, false);
+    measure<DisplayStreamRoad>(state, Peer::None);
 }
 
 // 64 x 64 and 256 x 256 RAW pieces: 16 KB and 256 KB (262,144 bytes). Legacy rows first: the
-// DisplayStream rows compare with them.
+// DisplayStream rows compare with them (the target is against the legacy road with its pump).
 BENCHMARK(BM_LegacyRoad)->Arg(64)->Arg(256)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_UnpacedLegacyRoad)->Arg(64)->Arg(256)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DisplayStreamRoad)->Arg(64)->Arg(256)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -128,8 +128,15 @@ void ReceiverImpl::putImageUpdate(LegacyProtocol::ImageCodec codec, short x, sho
         m_codec = codec;
     }
     if (changed) {
-        if (const auto properties = m_session.getConnectionProperties()) {
-            properties->setPropertyValue(kActiveCodec, codecName(codec), Utilities::IProperty::CODE);
+        // The report is secondary: a setting that cannot be written must not cost the piece, or
+        // the batch end would wait for it until the decoder state gives up.
+        try {
+            if (const auto properties = m_session.getConnectionProperties()) {
+                properties->setPropertyValue(kActiveCodec, codecName(codec), Utilities::IProperty::CODE);
+            }
+        } catch (const std::exception& error) {
+            LOG_WARN("ReceiverImpl::putImageUpdate: " << kActiveCodec << " not written (" << codecName(codec)
+                                                      << "): " << error.what() << "; the update is decoded all the same");
         }
     }
     if (auto* decoder = component<IDecoderState>("putImageUpdate")) {

@@ -2,8 +2,7 @@
 
 #include "utilities/Log/LogStream.h"
 #include "video/decoder/DecodeTarget.h"
-
-#include <cstring>
+#include "video/decoder/RowCopy.h"
 
 namespace OrvCodec {
 
@@ -20,8 +19,9 @@ bool RawDecoder::decode(std::shared_ptr<Imagery::Image> input, std::shared_ptr<I
                                                     << " x 4 = " << needed);
         return false;
     }
-    for (uint32_t row = 0; row < target->height; ++row)
-        std::memcpy(target->first + row * target->stride, input->data + row * rowBytes, rowBytes);
+    const size_t surfaceBytes = size_t{output->pixelStride} * output->height * 4;
+    RowCopy::copy(reinterpret_cast<uint8_t*>(target->first), target->stride * 4, input->data, rowBytes, rowBytes,
+                  target->height, surfaceBytes);
     return true;
 }
 

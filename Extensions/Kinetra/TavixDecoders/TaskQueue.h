@@ -8,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <vector>
 
 // One queued job and the promise its submitter's future waits on.
 template <typename T>
@@ -47,6 +48,30 @@ public:
         }
         m_work.notify_one();
         return future;
+    }
+
+    // A batch of jobs queued under one lock, with one wake-up for all waiting workers instead of
+    // one a job; the futures in the jobs' order. Refused as addTask refuses, every one answered.
+    std::vector<std::future<void>> addTasks(std::vector<T>&& tasks)
+    {
+        std::vector<std::future<void>> futures;
+        futures.reserve(tasks.size());
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (T& task : tasks) {
+                TaskTracker<T> tracker(std::move(task));
+                futures.push_back(tracker.promise.get_future());
+                if (!m_active)
+                    tracker.promise.set_exception(std::make_exception_ptr(QueueShutdownException()));
+                else
+                    m_jobs.push_back(std::move(tracker));
+            }
+        }
+        if (tasks.size() == 1)
+            m_work.notify_one();
+        else if (!tasks.empty())
+            m_work.notify_all();
+        return futures;
     }
 
     // The oldest job. `wait` is called on an empty queue with the lock held; true means it gave

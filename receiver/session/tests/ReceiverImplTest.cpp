@@ -22,6 +22,7 @@
 #include "video/decoder/testing/EncodedUpdates.h"
 
 #include <atomic>
+#include <future>
 
 namespace SessionTesting {
 namespace {
@@ -349,6 +350,24 @@ TEST_F(ReceiverImplTest, TheActiveCodecIsWrittenOnlyWhenTheCodecChanges)
     EXPECT_EQ(activeCodec(), "marker");
     m_impl->putImageUpdate(LegacyProtocol::JPEGLS1, 0, 0, 0, 0, none);
     EXPECT_EQ(activeCodec(), "JPEGLS1");
+}
+
+// A connection whose settings lack the row (or have gone) still gets its pixels: the piece is
+// decoded and its batch end finds it, instead of waiting for it until the decoder state gives up.
+TEST_F(ReceiverImplTest, AnActiveCodecThatCannotBeWrittenDoesNotCostThePiece)
+{
+    LogCapture log(Utilities::Log::WARN);
+    m_probe->connectionProperties = std::make_shared<Utilities::PropertiesSystem>("Connection");
+    constexpr uint32_t kColour = 0xFF336699u;
+    const std::vector<unsigned char> piece =
+        LegacyDecoderTesting::encodeUpdate(LegacyProtocol::RAW, LegacyDecoderTesting::Picture(8, 8, kColour), 0, 0, 8, 8);
+    EXPECT_NO_THROW(m_impl->putImageUpdate(LegacyProtocol::RAW, 0, 0, 8, 8, piece));
+    auto end = std::async(std::launch::async, [this] { m_impl->endImageUpdate(1); });
+    ASSERT_EQ(end.wait_for(std::chrono::seconds(15)), std::future_status::ready);
+    EXPECT_EQ(m_display.decoder->ends.load(), 1);
+    EXPECT_EQ(m_display.decoder->failedPieces.load(), 0);
+    EXPECT_EQ(m_display.decoder->surface.at(7, 7), kColour);
+    EXPECT_TRUE(log.anyLineHolds("Legacy.Video.DisplayStream.ActiveCodec not written"));
 }
 
 // --- codec choice and its text ----------------------------------------------------------------

@@ -247,6 +247,7 @@ std::vector<Pipeline::EncodedData> TavixEncoders::encodeFrame(const IVideoFrameP
             chunks = getChunks(frame, mode);
             std::lock_guard<std::mutex> lock(dispatchMutex());
             m_chunkCount = static_cast<std::uint32_t>(chunks.size());
+            m_frameData.reserve(chunks.size());
         }
         if (chunks.empty()) {
             if (auto percent = tracker(TavixEncoderStats::PercentChanged))
@@ -264,20 +265,24 @@ std::vector<Pipeline::EncodedData> TavixEncoders::encodeFrame(const IVideoFrameP
             {
                 Timed timed(tracker(TavixEncoderStats::TaskCreation));
                 double changedArea = 0;
-                m_futures.reserve(chunks.size());
+                std::vector<EncodeJob> jobs;
+                jobs.reserve(chunks.size());
                 for (const auto& chunk : chunks) {
-                    m_futures.push_back(m_pool->submitJob(EncodeJob{chunk, mapping}));
+                    jobs.push_back(EncodeJob{chunk, mapping});
                     changedArea += double(chunk.right - chunk.left) * double(chunk.bottom - chunk.top);
                 }
+                m_futures = m_pool->submitJobs(std::move(jobs));
                 const double frameArea = double(frame->getWidth()) * double(frame->getHeight());
                 if (auto percent = tracker(TavixEncoderStats::PercentChanged))
                     percent->addSample(frameArea > 0 ? changedArea / frameArea * 100.0 : 0.0);
             }
             {
                 Timed timed(tracker(TavixEncoderStats::TaskFinishing));
-                for (std::future<void>& future : m_futures) {
+                // The last job queued is about the last to finish: waiting for it first, this
+                // thread sleeps once a frame instead of once a chunk, and finds the others done.
+                for (auto future = m_futures.rbegin(); future != m_futures.rend(); ++future) {
                     try {
-                        future.get();
+                        future->get();
                     } catch (const std::exception& error) {
                         LOG_ERROR("TavixEncoders::encodeFrame - a chunk was not run: " << error.what());
                     }
@@ -290,7 +295,8 @@ std::vector<Pipeline::EncodedData> TavixEncoders::encodeFrame(const IVideoFrameP
             LOG_ERROR("TavixEncoders::encodeFrame - " << m_failedChunks << " of " << m_chunkCount
                                                       << " chunks of the frame could not be encoded");
         all.reset();
-        result = m_frameData;
+        // Handed over, not copied: the list is started afresh by the next frame.
+        result.swap(m_frameData);
     }
     return result;
 }

@@ -50,6 +50,11 @@ std::future<void> ThreadedEncoder::submitJob(EncodeJob&& job)
     return m_queue.addTask(std::move(job));
 }
 
+std::vector<std::future<void>> ThreadedEncoder::submitJobs(std::vector<EncodeJob>&& jobs)
+{
+    return m_queue.addTasks(std::move(jobs));
+}
+
 void ThreadedEncoder::setQualityFactor(int factor)
 {
     m_qualityFactor = static_cast<std::uint32_t>(std::max(factor, 0));

@@ -37,6 +37,8 @@ public:
     ThreadedEncoder& operator=(const ThreadedEncoder&) = delete;
 
     std::future<void> submitJob(EncodeJob&& job);
+    // A frame's jobs at once: one wake-up for the idle workers; the futures in the jobs' order.
+    std::vector<std::future<void>> submitJobs(std::vector<EncodeJob>&& jobs);
     void setQualityFactor(int factor);
     void setQualityBoost(bool boost);
     std::uint32_t qualityFactor() const { return m_qualityFactor; }

@@ -62,6 +62,31 @@ TEST(TaskQueueTest, QueuedJobsAreAnsweredAtShutdownAndLaterOnesAtOnce)
     EXPECT_THROW(queue.getTask(), QueueShutdownException);
 }
 
+TEST(TaskQueueTest, ABatchComesOutInOrderAndIsAnsweredAfterShutdownToo)
+{
+    TaskQueue<int> queue;
+    std::vector<std::future<void>> batch = queue.addTasks({1, 2, 3});
+    ASSERT_EQ(batch.size(), 3u);
+    TaskTracker<int> first = queue.getTask();
+    EXPECT_EQ(first.task, 1);
+    first.promise.set_value();
+    ASSERT_TRUE(answered(batch[0]));
+    EXPECT_FALSE(answered(batch[1]));
+    EXPECT_EQ(queue.getTask().task, 2);
+    queue.shutdownQueue();
+    // The job taken and dropped unanswered breaks its promise; the queued one is answered plainly.
+    ASSERT_TRUE(answered(batch[1]));
+    EXPECT_THROW(batch[1].get(), std::future_error);
+    ASSERT_TRUE(answered(batch[2]));
+    EXPECT_FALSE(holdsError(batch[2]));
+    std::vector<std::future<void>> late = queue.addTasks({4, 5});
+    ASSERT_EQ(late.size(), 2u);
+    for (auto& future : late) {
+        ASSERT_TRUE(answered(future));
+        EXPECT_THROW(future.get(), QueueShutdownException);
+    }
+}
+
 TEST(TaskQueueTest, JobsComeOutInOrderAndAWaitThatGivesUpTimesOut)
 {
     TaskQueue<int> queue;
