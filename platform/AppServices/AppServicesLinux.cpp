@@ -109,7 +109,12 @@ void launchMissionControlPreferences() {}
 void allowMinimizeForFramelessWindow(unsigned long long view)
 {
     if (QWidget* window = windowOf(view)) {
+        // New flags re-create the native window hidden; a shown window stays shown.
+        const bool visible = window->isVisible();
         window->setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+        if (visible) {
+            window->show();
+        }
     }
 }
 

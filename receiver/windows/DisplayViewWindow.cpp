@@ -343,7 +343,8 @@ void DisplayViewWindow::slotChangeWindowMode(WindowMode mode)
 void DisplayViewWindow::removeSizeLimits()
 {
     setMaximumSize(kUnlimited, kUnlimited);
-    setMinimumSize(m_toolbar->sizeHint());
+    // A toolbar without a layout (the null one) has no size hint: no minimum then.
+    setMinimumSize(m_toolbar->sizeHint().expandedTo(QSize(0, 0)));
 }
 
 void DisplayViewWindow::showWindowed()
@@ -505,7 +506,7 @@ void DisplayViewWindow::resizeEvent(QResizeEvent* event)
 
 void DisplayViewWindow::saveWindowPosition()
 {
-    if (std::chrono::steady_clock::now() - m_lastModeChange < kModeChangeSettle || isMaximized() || m_disconnected ||
+    if (std::chrono::steady_clock::now() - m_lastModeChange < m_modeChangeSettle || isMaximized() || m_disconnected ||
         (m_windowMode != WindowMode::bordered && m_windowMode != WindowMode::borderless)) {
         return;
     }
@@ -708,7 +709,7 @@ void DisplayViewWindow::slotApplicationDidExitFullScreen()
 
 void DisplayViewWindow::slotToolbarSizeChanged()
 {
-    setMinimumSize(m_toolbar->sizeHint());
+    setMinimumSize(m_toolbar->sizeHint().expandedTo(QSize(0, 0)));
 }
 
 // ---- the application-wide filter ------------------------------------------------------------

@@ -115,6 +115,8 @@ public:
     MappedGestureNotification* gestureNotification() const { return m_gestureNotification.get(); }
     // The full per-session key of a template ("Session.#.…") for this window's session.
     std::string sessionKey(const std::string& keyTemplate) const;
+    // For tests: how long after a mode change the geometry is not saved.
+    void setModeChangeSettleTime(std::chrono::milliseconds settle) { m_modeChangeSettle = settle; }
     // The toolbar activation rule for a pointer at y (window coordinates).
     void applyToolbarActivation(qreal y);
 
@@ -210,6 +212,7 @@ private:
     bool m_moving = false;
     int m_lastDevicePixelRatio = 1;
     std::chrono::steady_clock::time_point m_lastModeChange;
+    std::chrono::milliseconds m_modeChangeSettle = kModeChangeSettle;
     VirtualMouseTutorial* m_tutorial = nullptr;
     std::shared_ptr<ViewportScroller> m_viewportScroller;
 };
