@@ -135,6 +135,13 @@ DisplayViewWindow::~DisplayViewWindow()
     m_toolbar = nullptr;
 }
 
+void DisplayViewWindow::setToolbar(IToolbar* toolbar)
+{
+    delete m_toolbar;
+    m_toolbar = toolbar;
+    m_toolbar->installEventFilter(this);
+}
+
 std::string DisplayViewWindow::sessionKey(const std::string& keyTemplate) const
 {
     return displayWindowKey(*this, keyTemplate.c_str());

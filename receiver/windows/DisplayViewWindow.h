@@ -115,6 +115,9 @@ public:
     MappedGestureNotification* gestureNotification() const { return m_gestureNotification.get(); }
     // The full per-session key of a template ("Session.#.…") for this window's session.
     std::string sessionKey(const std::string& keyTemplate) const;
+    // Replaces the toolbar the factory gave (the window owns the new one): for tests, and for a
+    // factory that hands out the full toolbar.
+    void setToolbar(IToolbar* toolbar);
     // For tests: how long after a mode change the geometry is not saved.
     void setModeChangeSettleTime(std::chrono::milliseconds settle) { m_modeChangeSettle = settle; }
     // The toolbar activation rule for a pointer at y (window coordinates).

@@ -132,11 +132,12 @@ void MacDisplayViewWindow::showBorderlessWindow()
     Utilities::allowMinimizeForFramelessWindow(winId());
     if (getPreviousWindowMode() == WindowMode::fullscreen) {
         // The full-screen Space is left first; hiding the menu bar before that would hide it there.
-        QPointer<MacDisplayViewWindow> self(this);
-        QTimer::singleShot(kLeaveFullScreenDelayMs, this, [self] {
+        m_leavingFullScreen = true;
+        QTimer::singleShot(m_leaveFullScreenDelayMs, this, [this] {
+            m_leavingFullScreen = false;
             Utilities::autoHideMenuAndDock(false, false);
-            if (self != nullptr) {
-                self->autoHideOn();
+            if (getWindowMode() == WindowMode::borderless) {
+                autoHideOn();
             }
         });
     } else {
@@ -149,7 +150,8 @@ void MacDisplayViewWindow::changeEvent(QEvent* event)
     if (isDisconnected()) {
         return;
     }
-    if (event->type() == QEvent::ActivationChange && QApplication::activeWindow() == this && !isFullScreen()) {
+    if (event->type() == QEvent::ActivationChange && QApplication::activeWindow() == this && !isFullScreen() &&
+        !m_leavingFullScreen) {
         Utilities::autoHideMenuAndDock(getWindowMode() == WindowMode::borderless, userWantsAutoHide());
     } else if (event->type() == QEvent::WindowStateChange && event->spontaneous()) {
         const bool before = static_cast<QWindowStateChangeEvent*>(event)->oldState().testFlag(Qt::WindowFullScreen);

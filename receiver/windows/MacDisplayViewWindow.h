@@ -30,6 +30,8 @@ public:
     void showBorderlessWindow() override;
     void showFullScreenSingleMonitor() override;
     virtual void toggleBorders(bool) {}
+    // For tests: the wait between leaving full screen and hiding the menu bar and Dock.
+    void setLeaveFullScreenDelay(int ms) { m_leaveFullScreenDelayMs = ms; }
 
 public slots:
     void slotSetNumUpdates(QString text) override;
@@ -48,6 +50,9 @@ private:
 
     VerticalScrollBarEventFilter m_verticalFilter;
     HorizontalScrollBarEventFilter m_horizontalFilter;
+    int m_leaveFullScreenDelayMs = kLeaveFullScreenDelayMs;
+    // The delayed hiding after full screen is due; activation must not hide the bars before it.
+    bool m_leavingFullScreen = false;
 };
 
 } // namespace Receiver
