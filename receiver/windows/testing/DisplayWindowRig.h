@@ -62,6 +62,7 @@ public:
 class SizedView : public DisplayView {
 public:
     using DisplayView::DisplayView;
+    using DisplayView::checkForResolutionUpdateRequest;
     QSize getRemoteSize() override { return remote; }
     QSize remote{800, 600};
 };

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -276,6 +277,39 @@ TEST_F(DisplayViewWindowInteraction, AResolutionEqualToTheStoredOneDoesNothing)
     window().handleResolutionUpdated(800, 600);
     EXPECT_EQ(window().size(), before);
     EXPECT_EQ(window().remoteDisplaySize(), QSize(800, 600));
+}
+
+TEST_F(DisplayViewWindowInteraction, ResolutionMatchingOpensBorderlessAtTheTopLeftOfAllScreens)
+{
+    OrvDisplayInt::DisplayProperties local;
+    local.x = 0;
+    local.y = 0;
+    local.width = 800;
+    local.height = 600;
+    local.active = true;
+    auto& session = rig->parts->session;
+    session.matchResolution = true;
+    session.internalDisplays = {local};
+    session.displayWidth = 800;
+    session.displayHeight = 600;
+    session.onDisplayResolution = [&](const OrvDisplayInt::Displays& displays) {
+        rig->view->updateMinXY(displays);
+        QTimer::singleShot(0, [&] { session.screenResolutionUpdated = true; });
+    };
+    int width = 800, height = 600;
+    rig->view->checkForResolutionUpdateRequest(width, height);
+    ASSERT_TRUE(rig->view->isMatchResolutionActive());
+
+    rig->set("WindowMode", "bordered");
+    rig->set(rig->session("Session.#.RemoteDisplayWindow.X"), "300");
+    rig->connect(QSize(800, 600));
+    EXPECT_EQ(window().getWindowMode(), WindowMode::borderless);
+    EXPECT_TRUE(window().isFramelessWindow());
+    QRect all;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        all = all.united(screen->geometry());
+    }
+    EXPECT_EQ(window().pos(), all.topLeft());
 }
 
 struct AutoHideCase {
