@@ -4,6 +4,7 @@
 // DisplayViewWindowWm suite again on that display.
 #include "receiver/windows/MacDisplayViewWindow.h"
 #include "receiver/windows/testing/DisplayWindowRig.h"
+#include "receiver/windows/testing/X11WindowState.h"
 
 #include "platform/AppServices/AppServices.h"
 #include "receiver/ui/kit/testing/WindowManagerDisplay.h"
@@ -18,6 +19,11 @@ namespace {
 
 using namespace Receiver;
 using namespace Receiver::Testing;
+
+bool keptAbove(QWidget& window)
+{
+    return Receiver::Testing::windowManagerKeepsAbove(window.winId());
+}
 
 TEST(DisplayViewWindowScreens, UnderAWindowManager)
 {
@@ -79,6 +85,9 @@ TEST_P(DisplayViewWindowModes, ConnectShowsTheWindowInTheStoredMode)
         EXPECT_TRUE(window().isFramelessWindow());
         EXPECT_TRUE(settle([&] { return window().geometry() == QRect(120, 90, 640, 480); }));
         EXPECT_EQ(Utilities::presentationOptions(), 5u) << "the menu bar and Dock hide";
+        EXPECT_TRUE(settle([&] { return keptAbove(window()); })) << "kept above panels and docks";
+        window().slotChangeWindowMode(WindowMode::bordered);
+        EXPECT_TRUE(settle([&] { return !keptAbove(window()) && framed(); })) << "a bordered window is not";
         break;
     case WindowMode::maximized:
         EXPECT_TRUE(settle([&] { return window().isMaximized(); }));
@@ -105,6 +114,10 @@ TEST_F(DisplayViewWindowWm, ModeAndGeometryReachTheSettings)
     rig->connect(QSize(800, 600));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
     ASSERT_TRUE(settle([&] { return framed(); }));
+
+    const QImage shot = KitTesting::grabFramed(&window());
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_FALSE(KitTesting::saveArtefact(shot, QStringLiteral("DisplayViewWindow-bordered.png")).isEmpty());
 
     window().move(200, 150);
     window().resize(700, 500);
