@@ -1,8 +1,10 @@
 // Every display window installs itself as an event filter on the application, so every event of
 // the program passes each window's filter before it reaches its receiver. Measured: the toolkit
 // delivering a mix of ordinary events (pointer and key, timer, resize, tablet) to an object with
-// no filter installed, and the same with 1 and 9 display windows of the program's kind alive. The
-// ratio printed is the no-filter time over ours (1.00 = the filters cost nothing).
+// nine display windows of the program's kind alive and no filter installed, and the same with the
+// filters of 1 and of all 9 windows installed; the toolkit's own cost of 1 and 9 filters that look
+// at nothing is shown beside them. The ratio printed is the no-filter time over each (1.00 = the
+// filters cost nothing).
 #include "receiver/windows/DisplayViewWindowFactory.h"
 #include "receiver/windows/IDisplayViewWindow.h"
 #include "receiver/windows/IDisplayViewWindowDirector.h"
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -57,13 +60,48 @@ struct EventMix {
 
 constexpr int kEventsPerRound = 10;
 
-void deliver(benchmark::State& state, int windows)
-{
+// The least an application filter costs: one that looks at nothing.
+class EmptyFilter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent*) override { return false; }
+};
+
+// One world for every run: nine display windows of the program's kind alive, so that only the
+// filters installed differ between the runs (made once, before the first run).
+struct World {
     QuietDirector director;
-    std::vector<std::unique_ptr<Receiver::IDisplayViewWindow>> alive;
-    for (int i = 0; i < windows; ++i) {
-        alive.emplace_back(Receiver::DisplayViewWindowFactory::create(director, nullptr));
+    std::vector<std::unique_ptr<Receiver::IDisplayViewWindow>> windows;
+    std::vector<std::unique_ptr<EmptyFilter>> empty;
+
+    World()
+    {
+        for (int i = 0; i < 9; ++i) {
+            windows.emplace_back(Receiver::DisplayViewWindowFactory::create(director, nullptr));
+            empty.emplace_back(std::make_unique<EmptyFilter>());
+        }
+        QCoreApplication::processEvents();
     }
+    // Leaves exactly the first n filters of the kind installed.
+    void install(int windowFilters, int emptyFilters)
+    {
+        for (int i = 0; i < 9; ++i) {
+            qApp->removeEventFilter(windows[i].get());
+            qApp->removeEventFilter(empty[i].get());
+        }
+        for (int i = 0; i < windowFilters; ++i) {
+            qApp->installEventFilter(windows[i].get());
+        }
+        for (int i = 0; i < emptyFilters; ++i) {
+            qApp->installEventFilter(empty[i].get());
+        }
+    }
+};
+
+World* g_world = nullptr;
+
+void deliver(benchmark::State& state, int windowFilters, int emptyFilters = 0)
+{
+    g_world->install(windowFilters, emptyFilters);
     Receiving receiver;
     EventMix mix;
     for (auto _ : state) {
@@ -86,8 +124,18 @@ void nineWindows(benchmark::State& state)
 {
     deliver(state, 9);
 }
+void oneEmptyFilter(benchmark::State& state)
+{
+    deliver(state, 0, 1);
+}
+void nineEmptyFilters(benchmark::State& state)
+{
+    deliver(state, 0, 9);
+}
 
 BENCHMARK(noFilter)->Name("qt/no-filter");
+BENCHMARK(oneEmptyFilter)->Name("qt/1-empty-filter");
+BENCHMARK(nineEmptyFilters)->Name("qt/9-empty-filters");
 BENCHMARK(oneWindow)->Name("ours/1-window");
 BENCHMARK(nineWindows)->Name("ours/9-windows");
 
@@ -95,9 +143,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
+        // With repetitions the median stands for the run.
         for (const Run& run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
+            if (run.error_occurred) {
+                continue;
+            }
+            if (run.run_type == Run::RT_Iteration && m_medians.count(run.run_name.str()) == 0) {
                 m_seconds[run.run_name.str()] = run.GetAdjustedRealTime();
+            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                m_seconds[run.run_name.str()] = run.GetAdjustedRealTime();
+                m_medians.insert(run.run_name.str());
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -110,7 +165,7 @@ public:
             return;
         }
         std::printf("\nno-filter time / our time per event (1.00 = the windows' filters cost nothing):\n");
-        for (const char* name : {"ours/1-window", "ours/9-windows"}) {
+        for (const char* name : {"qt/1-empty-filter", "qt/9-empty-filters", "ours/1-window", "ours/9-windows"}) {
             const auto it = m_seconds.find(name);
             if (it != m_seconds.end() && it->second > 0) {
                 std::printf("  %-16s %.2f  (%.1f ns per event, %.1f ns without a filter)\n", name,
@@ -121,6 +176,7 @@ public:
 
 private:
     std::map<std::string, double> m_seconds;
+    std::set<std::string> m_medians;
 };
 
 } // namespace
@@ -134,10 +190,14 @@ int main(int argc, char** argv)
     const auto settings = std::make_shared<Receiver::UserProperties>();
     PropertiesGlobalAccessor::Initialize(settings);
     benchmark::Initialize(&argc, argv);
+    auto world = std::make_unique<World>();
+    g_world = world.get();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();
+    g_world = nullptr;
+    world.reset();
     PropertiesGlobalAccessor::ClearInstance();
     return 0;
 }

@@ -754,7 +754,8 @@ bool DisplayViewWindow::eventFilter(QObject* watched, QEvent* event)
     default:
         break;
     }
-    return IDisplayViewWindow::eventFilter(watched, event);
+    // Every event of the application passes here; the base filter would only say false.
+    return false;
 }
 
 // ---- small forwarding operations ------------------------------------------------------------
