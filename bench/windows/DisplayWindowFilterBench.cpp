@@ -53,8 +53,21 @@ struct EventMix {
     QKeyEvent key{QEvent::KeyPress, Qt::Key_A, Qt::NoModifier};
     QTimerEvent timer{1};
     QResizeEvent resize{QSize(800, 600), QSize(640, 480)};
-    QTabletEvent tablet{QEvent::TabletMove, QPointF(10, 10), QPointF(10, 10), QTabletEvent::Stylus,
-                        QTabletEvent::Pen, 0.5, 0, 0, 0, 0, 0, Qt::NoModifier, 1, Qt::NoButton, Qt::NoButton};
+    QTabletEvent tablet{QEvent::TabletMove,
+                        QPointF(10, 10),
+                        QPointF(10, 10),
+                        QTabletEvent::Stylus,
+                        QTabletEvent::Pen,
+                        0.5,
+                        0,
+                        0,
+                        0,
+                        0,
+                        0,
+                        Qt::NoModifier,
+                        1,
+                        Qt::NoButton,
+                        Qt::NoButton};
     std::vector<QEvent*> round{&move, &move, &move, &move, &press, &key, &timer, &resize, &tablet, &move};
 };
 

@@ -2,6 +2,7 @@
 
 #include "DisplayViewWindowHandlers.h"
 #include "IDisplayViewWindowDirector.h"
+#include "IDisplayViewWindowPanel.h"
 #include "IToolbar.h"
 #include "MappedGestureNotification.h"
 #include "ResolutionChangedEvent.h"
@@ -95,16 +96,10 @@ int scrollRoom(const QWidget* widget)
 } // namespace
 
 DisplayViewWindow::DisplayViewWindow(IDisplayViewWindowDirector& director, IDisplayViewWindowPanel* panel)
-    : IDisplayViewWindow(nullptr),
-      m_panel(panel),
-      m_savedViewCursor(cursor()),
-      m_savedWindowCursor(cursor()),
-      m_director(director),
-      m_userProperties(userPropertiesOrThrow()),
-      m_remoteDisplaySize(minimumSize()),
+    : IDisplayViewWindow(nullptr), m_panel(panel), m_savedViewCursor(cursor()), m_savedWindowCursor(cursor()),
+      m_director(director), m_userProperties(userPropertiesOrThrow()), m_remoteDisplaySize(minimumSize()),
       m_gestureNotification(std::make_unique<MappedGestureNotification>(this)),
-      m_lastModeChange(std::chrono::steady_clock::now()),
-      m_tutorial(new VirtualMouseTutorial(this))
+      m_lastModeChange(std::chrono::steady_clock::now()), m_tutorial(new VirtualMouseTutorial(this))
 {
     if (QPixmap* icon = ReceiverProgramInfo::Instance()->getIcon()) {
         setWindowIcon(QIcon(*icon));
@@ -264,8 +259,8 @@ void DisplayViewWindow::initDisplayViewProperties()
 {
     emit signalEnableWindowModeButtons();
     try {
-        m_windowMode =
-            Cxx::getParser<WindowMode>().fromString(PropertiesGlobalAccessor::Properties()->getPropertyValue("WindowMode"));
+        m_windowMode = Cxx::getParser<WindowMode>().fromString(
+            PropertiesGlobalAccessor::Properties()->getPropertyValue("WindowMode"));
     } catch (const std::exception&) {
         m_windowMode = WindowMode::bordered;
     }
@@ -292,11 +287,13 @@ void DisplayViewWindow::restoreDisplayViewWindow()
     const int width = sessionInt(RemoteDisplayWindowWidthHandler::KEY);
     const int height = sessionInt(RemoteDisplayWindowHeightHandler::KEY);
     m_savedSize = (width < 1 || height < 1) ? m_remoteDisplaySize : QSize(width, height);
-    m_savedPosition = QPoint(sessionInt(RemoteDisplayWindowXHandler::KEY), sessionInt(RemoteDisplayWindowYHandler::KEY));
+    m_savedPosition =
+        QPoint(sessionInt(RemoteDisplayWindowXHandler::KEY), sessionInt(RemoteDisplayWindowYHandler::KEY));
     const bool matching = isMatchResolutionActive();
     if (matching) {
         m_windowMode = WindowMode::borderless;
-        LOG_DEBUG("Match resolution active. Window mode set to " << Cxx::getParser<WindowMode>().toString(m_windowMode));
+        LOG_DEBUG("Match resolution active. Window mode set to "
+                  << Cxx::getParser<WindowMode>().toString(m_windowMode));
     }
     if (m_firstRestore && (m_windowMode == WindowMode::maximized || m_windowMode == WindowMode::fullscreen ||
                            m_windowMode == WindowMode::unknown)) {
@@ -746,8 +743,8 @@ bool DisplayViewWindow::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     case QEvent::TabletMove:
-        if (m_view != nullptr &&
-            (watched == m_view || (m_view->windowHandle() != nullptr && watched == static_cast<QObject*>(m_view->windowHandle())))) {
+        if (m_view != nullptr && (watched == m_view || (m_view->windowHandle() != nullptr &&
+                                                        watched == static_cast<QObject*>(m_view->windowHandle())))) {
             applyToolbarActivation(static_cast<QTabletEvent*>(event)->posF().y());
         }
         break;

@@ -25,8 +25,7 @@ bool userWantsAutoHide()
 } // namespace
 
 MacDisplayViewWindow::MacDisplayViewWindow(IDisplayViewWindowDirector& director, IDisplayViewWindowPanel* panel)
-    : DisplayViewWindow(director, panel),
-      m_verticalFilter(DisplayViewWindow::viewport(), scrollArea()),
+    : DisplayViewWindow(director, panel), m_verticalFilter(DisplayViewWindow::viewport(), scrollArea()),
       m_horizontalFilter(DisplayViewWindow::viewport(), scrollArea())
 {
 }
@@ -69,12 +68,13 @@ void MacDisplayViewWindow::showSeparateSpacesWarning()
     // The box waits in its own loop until answered; it is posted so that the connect finishes first.
     QPointer<MacDisplayViewWindow> self(this);
     QTimer::singleShot(0, [self] {
-        auto* box = new TavixMessageBox(nullptr, QString(),
-                                        QStringLiteral("The Receiver Window is not able to span multiple monitors.\n\n"
-                                    "Please go to the MacOS System Preferences, then Mission Control and then uncheck "
-                                    "the 'Displays have separate Spaces' checkbox.\n\n"
-                                    "Changing this setting will require a log out."),
-                                        QMessageBox::Warning);
+        auto* box = new TavixMessageBox(
+            nullptr, QString(),
+            QStringLiteral("The Receiver Window is not able to span multiple monitors.\n\n"
+                           "Please go to the MacOS System Preferences, then Mission Control and then uncheck "
+                           "the 'Displays have separate Spaces' checkbox.\n\n"
+                           "Changing this setting will require a log out."),
+            QMessageBox::Warning);
         box->setConfirmationModal(true);
         box->setOKText(QStringLiteral("Open MacOS Preferences"));
         box->setCancelText(QStringLiteral("Cancel"));
@@ -148,6 +148,9 @@ void MacDisplayViewWindow::showBorderlessWindow()
 void MacDisplayViewWindow::changeEvent(QEvent* event)
 {
     if (isDisconnected()) {
+        // Neither the menu bar nor the mode follows a window without a session; the toolkit's own
+        // handling (fonts, palettes) still runs.
+        QWidget::changeEvent(event);
         return;
     }
     if (event->type() == QEvent::ActivationChange && QApplication::activeWindow() == this && !isFullScreen() &&

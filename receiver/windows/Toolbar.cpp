@@ -15,9 +15,7 @@
 namespace Receiver {
 
 Toolbar::Toolbar(QWidget* parent)
-    : IToolbar(parent),
-      m_ui(new Ui_Toolbar),
-      m_machine(new QStateMachine(this)),
+    : IToolbar(parent), m_ui(new Ui_Toolbar), m_machine(new QStateMachine(this)),
       m_window(qobject_cast<IDisplayViewWindow*>(parent))
 {
     m_ui->setupUi(this);

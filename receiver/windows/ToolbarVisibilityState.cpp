@@ -28,10 +28,7 @@ unsigned readDelay(const std::string& key, unsigned fallback)
 } // namespace
 
 ToolbarVisibilityState::ToolbarVisibilityState(IToolbar* toolbar, VisibilityMode mode, QState* parent)
-    : QState(parent),
-      m_toolbar(toolbar),
-      m_mode(mode),
-      m_animation(new QPropertyAnimation(toolbar, "pos", this)),
+    : QState(parent), m_toolbar(toolbar), m_mode(mode), m_animation(new QPropertyAnimation(toolbar, "pos", this)),
       m_timer(new QTimer(this))
 {
     m_animation->setDuration(static_cast<int>(readDelay("Ui.Toolbar.AnimationDuration", 300)));

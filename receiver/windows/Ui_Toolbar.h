@@ -194,10 +194,11 @@ private:
     }
     static QString icon(const char* button, const char* image, bool disabled)
     {
-        QString rules = QStringLiteral("QPushButton#%1 { image: url(:/icons/%2); }\n"
-                                       "QPushButton#%1:hover { image: url(:/icons/%2-hover); }\n"
-                                       "QPushButton#%1:pressed, QPushButton#%1:checked { image: url(:/icons/%2-active); }\n")
-                            .arg(QLatin1String(button), QLatin1String(image));
+        QString rules =
+            QStringLiteral("QPushButton#%1 { image: url(:/icons/%2); }\n"
+                           "QPushButton#%1:hover { image: url(:/icons/%2-hover); }\n"
+                           "QPushButton#%1:pressed, QPushButton#%1:checked { image: url(:/icons/%2-active); }\n")
+                .arg(QLatin1String(button), QLatin1String(image));
         if (disabled) {
             rules += QStringLiteral("QPushButton#%1:disabled { image: url(:/icons/%2-disabled); }\n")
                          .arg(QLatin1String(button), QLatin1String(image));

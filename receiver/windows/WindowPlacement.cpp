@@ -25,8 +25,7 @@ bool WindowPlacement::isPositionUsable(const QPoint& point, const QList<QRect>& 
     return false;
 }
 
-QSize WindowPlacement::borderlessSize(const QSize& remote, const QSize& desktop, int scrollRoom,
-                                      bool limitToLocalSpace)
+QSize WindowPlacement::borderlessSize(const QSize& remote, const QSize& desktop, int scrollRoom, bool limitToLocalSpace)
 {
     const int w = remote.width();
     const int h = remote.height();

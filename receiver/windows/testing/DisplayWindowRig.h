@@ -8,6 +8,7 @@
 #include "receiver/windows/DisplayViewWindow.h"
 #include "receiver/windows/DisplayViewWindowFactory.h"
 #include "receiver/windows/IDisplayViewWindowDirector.h"
+#include "receiver/windows/IDisplayViewWindowPanel.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "receiver/director/testing/RecordingUIDirector.h"
@@ -61,8 +62,8 @@ public:
 // A view whose remote display size the test sets (the resolution state would, in the program).
 class SizedView : public DisplayView {
 public:
-    using DisplayView::DisplayView;
     using DisplayView::checkForResolutionUpdateRequest;
+    using DisplayView::DisplayView;
     QSize getRemoteSize() override { return remote; }
     QSize remote{800, 600};
 };

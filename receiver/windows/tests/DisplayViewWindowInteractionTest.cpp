@@ -124,9 +124,8 @@ TEST_F(DisplayViewWindowInteraction, ForwardsTransportStateAndFiguresToTheToolba
     window().setVirtualMouseEnabled(true);
     window().slotSetBandwidth(QStringLiteral("120 kbit/s"));
     window().slotSetNumUpdates(QStringLiteral("30 fps"));
-    EXPECT_EQ(toolbar->calls,
-              (std::vector<std::string>{"active", "monitoring", "monitoring", "disabled", "virtualMouse 1",
-                                        "bandwidth 120 kbit/s"}))
+    EXPECT_EQ(toolbar->calls, (std::vector<std::string>{"active", "monitoring", "monitoring", "disabled",
+                                                        "virtualMouse 1", "bandwidth 120 kbit/s"}))
         << "the program's window puts the frame rate in its title instead";
     EXPECT_EQ(window().windowTitle().right(9), QStringLiteral("- 30 fps)"));
 }
@@ -227,8 +226,7 @@ TEST_F(DisplayViewWindowInteraction, TheTutorialShowsOnlyWhenSwitchingOnWithItsS
     window().slotVirtualMouseRequested(true);
     EXPECT_TRUE(window().virtualMouseTutorial()->isVisible());
     const QSize tutorial = window().virtualMouseTutorial()->size();
-    EXPECT_EQ(window().virtualMouseTutorial()->pos(),
-              QPoint(400 - tutorial.width() / 2, 300 - tutorial.height() / 2));
+    EXPECT_EQ(window().virtualMouseTutorial()->pos(), QPoint(400 - tutorial.width() / 2, 300 - tutorial.height() / 2));
     emit window().virtualMouseTutorial()->signalCloseClicked();
     EXPECT_EQ(toolbar->calls.back(), "virtualMouse 0") << "closing it unchecks the button";
 
@@ -268,6 +266,25 @@ TEST_F(DisplayViewWindowInteraction, ASavedPositionOffEveryScreenMovesToThePrima
     rig->set(rig->session("Session.#.RemoteDisplayWindow.Y"), "-5000");
     rig->connect();
     EXPECT_EQ(window().frameGeometry().topLeft(), QGuiApplication::primaryScreen()->geometry().topLeft());
+}
+
+TEST_F(DisplayViewWindowInteraction, PositionAndSizeSettingsPlaceAConnectedWindow)
+{
+    rig->connect(QSize(400, 300));
+    rig->set(rig->session("Session.#.RemoteDisplayWindow.X"), "150");
+    rig->set(rig->session("Session.#.RemoteDisplayWindow.Y"), "100");
+    EXPECT_TRUE(settle([&] { return window().pos() == QPoint(150, 100); }));
+    rig->set(rig->session("Session.#.RemoteDisplayWindow.X"), "-9000");
+    EXPECT_TRUE(settle([&] { return window().pos() == QGuiApplication::primaryScreen()->geometry().topLeft(); }))
+        << "a target off every screen goes to the primary screen";
+    rig->set(rig->session("Session.#.RemoteDisplayWindow.Width"), "420");
+    rig->set(rig->session("Session.#.RemoteDisplayWindow.Height"), "310");
+    EXPECT_TRUE(settle([&] { return window().size() == QSize(420, 310); }));
+
+    window().slotDisconnected();
+    rig->set(rig->session("Session.#.RemoteDisplayWindow.Width"), "500");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window().size(), QSize(420, 310)) << "a disconnected window ignores them";
 }
 
 TEST_F(DisplayViewWindowInteraction, AResolutionEqualToTheStoredOneDoesNothing)

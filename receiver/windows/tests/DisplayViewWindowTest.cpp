@@ -79,7 +79,8 @@ TEST_P(DisplayViewWindowModes, ConnectShowsTheWindowInTheStoredMode)
         EXPECT_TRUE(settle([&] {
             const QPoint offset = QPoint(120, 90) - window().pos();
             return offset.x() >= 0 && offset.x() <= 4 && offset.y() >= 0 && offset.y() <= 40;
-        })) << window().pos().x() << "," << window().pos().y();
+        })) << window().pos().x()
+            << "," << window().pos().y();
         break;
     case WindowMode::borderless:
         EXPECT_TRUE(window().isFramelessWindow());
@@ -121,7 +122,8 @@ TEST_F(DisplayViewWindowWm, ModeAndGeometryReachTheSettings)
 
     window().move(200, 150);
     window().resize(700, 500);
-    ASSERT_TRUE(settle([&] { return window().savedSize() == QSize(700, 500) && window().savedPosition() == window().pos(); }));
+    ASSERT_TRUE(
+        settle([&] { return window().savedSize() == QSize(700, 500) && window().savedPosition() == window().pos(); }));
     const QPoint framePosition = window().pos();
 
     // Maximising through the window system stores the mode; the windowed geometry stays.

@@ -32,7 +32,7 @@ struct SnapCase {
     const char* name;
     std::vector<QRect> screens;
     bool horizontal;
-    int start; // left or top
+    int start;  // left or top
     int extent; // width or height
     int expected;
 };
@@ -43,30 +43,34 @@ TEST_P(SnapTest, SnapsToTheNearestEdgeWithinTheDistance)
 {
     const SnapCase& c = GetParam();
     SnapHelper helper(std::make_shared<LaidOutScreens>(c.screens), 10);
-    const int got = c.horizontal ? helper.getLeft(c.start, c.start + c.extent) : helper.getTop(c.start, c.start + c.extent);
+    const int got =
+        c.horizontal ? helper.getLeft(c.start, c.start + c.extent) : helper.getTop(c.start, c.start + c.extent);
     EXPECT_EQ(got, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Edges, SnapTest,
-    ::testing::Values(
-        SnapCase{"LeftSideSnapsToTheSecondScreen", kSideBySide, true, 1915, 800, 1920},
-        SnapCase{"RightSidePastTheFarEdgeMovesBack", kSideBySide, true, 3845 - 800, 800, 3845 - 800 - 5},
-        SnapCase{"NinePixelsAwaySnaps", kSideBySide, true, 1911, 800, 1920},
-        SnapCase{"TenPixelsAwayStays", kSideBySide, true, 1910, 800, 1910},
-        SnapCase{"LeftSideWinsOverRightSide", kSideBySide, true, 3, 1915, 0},
-        SnapCase{"RightSideSnapsToTheMiddleEdge", kSideBySide, true, 1000, 916, 1004},
-        SnapCase{"RightSideNearZeroNeverSnaps", {QRect(0, 0, 1920, 1080)}, true, -805, 800, -805},
-        SnapCase{"TopSnapsToZero", kSideBySide, false, -7, 600, 0},
-        SnapCase{"BottomSnapsToTheScreenHeight", kSideBySide, false, 484, 600, 480},
-        SnapCase{"FarEdgeUsesScreenZerosSize",
-                 {QRect(0, 0, 1280, 1024), QRect(1280, 0, 1920, 1080)}, true, 2560 - 400 + 4, 400, 2560 - 400}),
+    ::testing::Values(SnapCase{"LeftSideSnapsToTheSecondScreen", kSideBySide, true, 1915, 800, 1920},
+                      SnapCase{"RightSidePastTheFarEdgeMovesBack", kSideBySide, true, 3845 - 800, 800, 3845 - 800 - 5},
+                      SnapCase{"NinePixelsAwaySnaps", kSideBySide, true, 1911, 800, 1920},
+                      SnapCase{"TenPixelsAwayStays", kSideBySide, true, 1910, 800, 1910},
+                      SnapCase{"LeftSideWinsOverRightSide", kSideBySide, true, 3, 1915, 0},
+                      SnapCase{"RightSideSnapsToTheMiddleEdge", kSideBySide, true, 1000, 916, 1004},
+                      SnapCase{"RightSideNearZeroNeverSnaps", {QRect(0, 0, 1920, 1080)}, true, -805, 800, -805},
+                      SnapCase{"TopSnapsToZero", kSideBySide, false, -7, 600, 0},
+                      SnapCase{"BottomSnapsToTheScreenHeight", kSideBySide, false, 484, 600, 480},
+                      SnapCase{"FarEdgeUsesScreenZerosSize",
+                               {QRect(0, 0, 1280, 1024), QRect(1280, 0, 1920, 1080)},
+                               true,
+                               2560 - 400 + 4,
+                               400,
+                               2560 - 400}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SnapEdges, SortedWithoutDuplicatesAndRebuiltOnlyForScreenZero)
 {
-    auto screens = std::make_shared<LaidOutScreens>(std::vector<QRect>{
-        QRect(1920, 0, 1920, 1080), QRect(0, 0, 1920, 1080), QRect(0, 1080, 1920, 1080)});
+    auto screens = std::make_shared<LaidOutScreens>(
+        std::vector<QRect>{QRect(1920, 0, 1920, 1080), QRect(0, 0, 1920, 1080), QRect(0, 1080, 1920, 1080)});
     SnapHelper helper(screens, 10);
     EXPECT_EQ(helper.xEdges(), (std::vector<int>{0, 1920, 3840}));
     EXPECT_EQ(helper.yEdges(), (std::vector<int>{0, 1080, 2160}));

@@ -1,8 +1,8 @@
 // The full toolbar: its visibility state machine's transitions as a table, with delays chosen per
 // case so that a transition that must not wait would time out if it did; and the mode and scaling
 // buttons reporting the window's state without sending requests back.
-#include "receiver/windows/NullToolbar.h"
 #include "receiver/windows/Toolbar.h"
+#include "receiver/windows/NullToolbar.h"
 #include "receiver/windows/ToolbarFactory.h"
 #include "receiver/windows/ToolbarVisibilityState.h"
 #include "receiver/windows/testing/NullDisplayViewWindow.h"
