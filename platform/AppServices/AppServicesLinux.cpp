@@ -108,7 +108,8 @@ void launchMissionControlPreferences() {}
 
 void allowMinimizeForFramelessWindow(unsigned long long view)
 {
-    if (QWidget* window = windowOf(view)) {
+    QWidget* window = windowOf(view);
+    if (window != nullptr && !window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint)) {
         // New flags re-create the native window hidden; a shown window stays shown.
         const bool visible = window->isVisible();
         window->setWindowFlag(Qt::WindowMinimizeButtonHint, true);

@@ -33,10 +33,19 @@ bool onX11()
            QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
-// Asks the window manager (EWMH) to add or remove the above state of a mapped top-level window.
+// One connection for every request, kept for the life of the process, so that the window manager
+// gets them in the order they were made (requests on separate connections may overtake).
+Display* connection()
+{
+    static Display* display = XOpenDisplay(nullptr);
+    return display;
+}
+
+// Asks the window manager (EWMH) to add or remove the above state of a top-level window, and
+// waits until the server has passed the request on.
 void requestAbove(QWidget* window, bool above)
 {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = connection();
     if (display == nullptr) {
         return;
     }
@@ -49,9 +58,9 @@ void requestAbove(QWidget* window, bool above)
     event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_ABOVE", False));
     event.xclient.data.l[2] = 0;
     event.xclient.data.l[3] = kSourceApplication;
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XFlush(display);
-    XCloseDisplay(display);
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XSync(display, False);
 }
 
 } // namespace

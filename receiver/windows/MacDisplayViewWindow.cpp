@@ -127,9 +127,11 @@ void MacDisplayViewWindow::showFullScreenSingleMonitor()
 void MacDisplayViewWindow::showBorderlessWindow()
 {
     setWindowFlags(Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    // Given to the native window before it is shown: where the style change re-creates a shown
+    // window, it would be unmapped and mapped again right after its first map.
+    Utilities::allowMinimizeForFramelessWindow(winId());
     showNormal();
     setGeometry(QRect(savedPosition(), getFixedSizeForBorderless()));
-    Utilities::allowMinimizeForFramelessWindow(winId());
     if (getPreviousWindowMode() == WindowMode::fullscreen) {
         // The full-screen Space is left first; hiding the menu bar before that would hide it there.
         m_leavingFullScreen = true;

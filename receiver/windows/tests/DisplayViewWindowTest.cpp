@@ -88,7 +88,8 @@ TEST_P(DisplayViewWindowModes, ConnectShowsTheWindowInTheStoredMode)
         EXPECT_EQ(Utilities::presentationOptions(), 5u) << "the menu bar and Dock hide";
         EXPECT_TRUE(settle([&] { return keptAbove(window()); })) << "kept above panels and docks";
         window().slotChangeWindowMode(WindowMode::bordered);
-        EXPECT_TRUE(settle([&] { return !keptAbove(window()) && framed(); })) << "a bordered window is not";
+        EXPECT_TRUE(settle([&] { return !keptAbove(window()) && framed(); }))
+            << "a bordered window is not; above " << keptAbove(window()) << ", framed " << framed();
         break;
     case WindowMode::maximized:
         EXPECT_TRUE(settle([&] { return window().isMaximized(); }));
