@@ -1,5 +1,6 @@
-// The Linux backend: Qt for files and windows, /proc for the process, and null backends that
-// record activities and presentation options (the desktop offers no equivalent to ask).
+// The Linux backend: Qt for files and windows, /proc for the process, and a null backend that
+// records activities (the desktop offers no equivalent to ask). Presentation options have a source
+// of their own per backend (PresentationX11.cpp, PresentationRecording.cpp).
 #include "AppServices.h"
 
 #include <QApplication>
@@ -24,10 +25,7 @@ namespace Utilities {
 
 namespace {
 
-constexpr unsigned kAutoHideDockAndMenu = 1 + 4;
 constexpr std::size_t kMaxProcessPath = 4096;
-
-std::atomic<unsigned> g_presentation{0};
 
 // One held activity: the token the platform would hand back, here only its reason.
 struct Activity {
@@ -110,26 +108,26 @@ void launchMissionControlPreferences() {}
 
 void allowMinimizeForFramelessWindow(unsigned long long view)
 {
-    if (QWidget* window = windowOf(view)) {
+    QWidget* window = windowOf(view);
+    if (window != nullptr && !window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint)) {
+        // New flags re-create the native window hidden; a shown window stays shown.
+        const bool visible = window->isVisible();
         window->setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+        if (visible) {
+            window->show();
+        }
     }
 }
 
 void closeWindow(unsigned long long view)
 {
+    // Leaving full screen and hiding is what closing the native window does to the widget there;
+    // a close event would instead ask the widget whether to close (a display window asks the user
+    // whether to disconnect).
     if (QWidget* window = windowOf(view)) {
-        window->close();
+        window->showNormal();
+        window->hide();
     }
-}
-
-void autoHideMenuAndDock(bool hideForWindowState, bool userWantsHiding)
-{
-    g_presentation = (hideForWindowState && userWantsHiding) ? kAutoHideDockAndMenu : 0u;
-}
-
-unsigned presentationOptions()
-{
-    return g_presentation;
 }
 
 bool startActivity(const std::string& name)

@@ -20,8 +20,10 @@ bool osVersion(long& major, long& minor, long& patch);
 std::string osProductName();
 // The largest socket buffer the system allows, 0 when it cannot be read.
 unsigned maxSocketBuffer();
-// Whether every display has its own set of workspaces.
+// Whether every display has its own set of workspaces. This desktop has no such system setting;
+// the answer is a process-wide value (false unless set), which start-up or a test sets.
 bool screensHaveSeparateSpaces();
+void setScreensHaveSeparateSpaces(bool separate);
 
 // The first output of a file: at most 255 bytes read once, with every carriage return and line
 // feed removed from its end. Empty when the file cannot be opened.

@@ -1,6 +1,8 @@
 // The Linux backend: DMI values from /sys, limits from /proc, the kernel version from uname.
 #include "SystemDescription.h"
 
+#include <atomic>
+
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -86,9 +88,18 @@ unsigned maxSocketBuffer()
     return static_cast<unsigned>(value);
 }
 
+namespace {
+std::atomic<bool> g_separateSpaces{false};
+}
+
 bool screensHaveSeparateSpaces()
 {
-    return false;
+    return g_separateSpaces;
+}
+
+void setScreensHaveSeparateSpaces(bool separate)
+{
+    g_separateSpaces = separate;
 }
 
 } // namespace Platform

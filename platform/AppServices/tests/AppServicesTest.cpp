@@ -1,6 +1,7 @@
 #include "platform/AppServices/AppServices.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -62,12 +63,34 @@ TEST(AppServices, WindowsCloseAndMinimiseThroughTheirNativeIds)
     const unsigned long long id = window.winId();
     Utilities::allowMinimizeForFramelessWindow(id);
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
-    window.show();
-    ASSERT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isVisible()) << "a shown window stays shown";
     Utilities::closeWindow(window.winId());
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(Utilities::bringToFront(static_cast<unsigned>(::getpid())));
     EXPECT_FALSE(Utilities::bringToFront(static_cast<unsigned>(::getpid()) + 100000u));
+}
+
+// A window that refuses to close (a display window asking whether to disconnect) is still taken
+// out of full screen and hidden, and never sees a close event.
+TEST(AppServices, ClosingANativeWindowLeavesFullScreenAndHidesWithoutACloseEvent)
+{
+    class RefusingWindow : public QWidget {
+    public:
+        int closeEvents = 0;
+
+    protected:
+        void closeEvent(QCloseEvent* event) override
+        {
+            ++closeEvents;
+            event->ignore();
+        }
+    } window;
+    window.showFullScreen();
+    ASSERT_TRUE(window.isVisible());
+    Utilities::closeWindow(window.winId());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.windowState().testFlag(Qt::WindowFullScreen));
+    EXPECT_EQ(window.closeEvents, 0);
 }
 
 TEST(AppServices, WindowTabbingSettingIsKept)

@@ -1,6 +1,8 @@
 #include "receiver/windows/IDisplayViewWindow.h"
 #include "receiver/windows/IMenuBar.h"
 #include "receiver/windows/IToolbar.h"
+#include "receiver/windows/NullToolbar.h"
+#include "receiver/windows/testing/NullDisplayViewWindow.h"
 
 #include "utilities/CxxConvert.h"
 
@@ -16,12 +18,8 @@ namespace {
 
 using namespace Receiver;
 
-class RecordingWindow : public IDisplayViewWindow {
+class RecordingWindow : public Testing::NullDisplayViewWindow {
 public:
-    void slotDisconnected() override {}
-    void slotQuasiMode(bool) override {}
-    void slotSetBandwidth(QString) override {}
-    void slotSetNumUpdates(QString) override {}
     void slotEnableScaling(bool enable) override { scaling.push_back(enable); }
     void slotChangeWindowMode(WindowMode mode) override { modes.push_back(mode); }
 
@@ -34,13 +32,7 @@ public:
     void updateWindowModeMenuState(WindowMode) override {}
 };
 
-class SilentToolbar : public IToolbar {
-public:
-    void slotEnableWindowModeButtons() override {}
-    void slotEnableScalingButtons() override {}
-    void closeDisplayViewWindow() override {}
-    void enableVirtualKeyboard(bool) override {}
-};
+class SilentToolbar : public NullToolbar {};
 
 // The class's own methods as "kind signature", in meta-object order.
 std::vector<std::string> ownMethods(const QMetaObject& meta)

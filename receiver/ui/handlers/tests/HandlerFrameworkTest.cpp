@@ -5,7 +5,7 @@
 #include "receiver/director/testing/RecordingUIDirector.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
-#include "receiver/windows/IDisplayViewWindow.h"
+#include "receiver/windows/testing/NullDisplayViewWindow.h"
 
 #include "utilities/Exception.h"
 #include "utilities/testing/LogCapture.h"
@@ -134,15 +134,7 @@ TEST_F(HandlerFramework, AFailingWriteStaysInsideTheSlotAndFreesTheGuard)
 }
 
 // The per-window family shares the steps; only the owner differs.
-class WindowDouble : public Receiver::IDisplayViewWindow {
-public:
-    void slotDisconnected() override {}
-    void slotQuasiMode(bool) override {}
-    void slotSetBandwidth(QString) override {}
-    void slotSetNumUpdates(QString) override {}
-    void slotEnableScaling(bool) override {}
-    void slotChangeWindowMode(WindowMode) override {}
-};
+class WindowDouble : public Receiver::Testing::NullDisplayViewWindow {};
 
 class ScrollStepHandler : public Receiver::DisplayViewWindowHandlerInt {
 public:

@@ -1,0 +1,157 @@
+#include "DisplayViewWindowHandlers.h"
+
+#include "receiver/ui/receiver/UserProperties.h"
+#include "receiver/view/DisplayView.h"
+#include "receiver/windows/IDisplayViewWindow.h"
+
+#include "utilities/Log/LogStream.h"
+
+#include <QStringList>
+
+namespace Receiver {
+
+namespace {
+
+template <typename T> void store(const std::string& key, const T& value)
+{
+    UserProperties::set<T>(key, value, Utilities::IProperty::USER_INTERACTION);
+}
+
+DisplayView* viewOf(IDisplayViewWindow& window)
+{
+    return window.getDisplayView();
+}
+
+} // namespace
+
+std::string displayWindowKey(const IDisplayViewWindow& window, const char* keyTemplate)
+{
+    std::string key(keyTemplate);
+    const DisplayView* view = window.getDisplayView();
+    const std::string::size_type hash = key.find(".#.");
+    if (hash != std::string::npos) {
+        key.replace(hash + 1, 1, std::to_string(view != nullptr ? view->getSessionId() : 0));
+    }
+    return key;
+}
+
+void HighlightColorHandler::updateDomain(QString value)
+{
+    // "alpha red green blue", blank separated; anything else leaves the colour as it was.
+    const QStringList parts = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    bool ok[4] = {false, false, false, false};
+    if (parts.size() != 4) {
+        LOG_WARN("HighlightColorHandler: \"" << value.toStdString() << "\" is not four numbers");
+        return;
+    }
+    const double alpha = parts[0].toDouble(&ok[0]);
+    const int red = parts[1].toInt(&ok[1]);
+    const int green = parts[2].toInt(&ok[2]);
+    const int blue = parts[3].toInt(&ok[3]);
+    if (!(ok[0] && ok[1] && ok[2] && ok[3])) {
+        LOG_WARN("HighlightColorHandler: \"" << value.toStdString() << "\" is not four numbers");
+        return;
+    }
+    if (DisplayView* view = viewOf(window())) {
+        view->setHighlightColor(alpha, red, green, blue);
+    }
+}
+
+void HighlightColorHandler::updateProperty(QString value)
+{
+    store<std::string>(getPropertyName(), value.toStdString());
+}
+
+void IsHighlightColorEnabledHandler::updateDomain(bool value)
+{
+    if (DisplayView* view = viewOf(window())) {
+        view->setHighlightColorEnable(value);
+    }
+}
+
+void IsHighlightColorEnabledHandler::updateProperty(bool value)
+{
+    store(getPropertyName(), value);
+}
+
+void IsRemoteDisplayWindowVisibleHandler::updateDomain(bool)
+{
+    window().show();
+}
+
+void IsRemoteDisplayWindowVisibleHandler::updateProperty(bool value)
+{
+    store(getPropertyName(), value);
+}
+
+void ScrollXHandler::updateDomain(int value)
+{
+    window().setScrollX(value);
+}
+
+void ScrollXHandler::updateProperty(int value)
+{
+    store(getPropertyName(), value);
+}
+
+void ScrollYHandler::updateDomain(int value)
+{
+    window().setScrollY(value);
+}
+
+void ScrollYHandler::updateProperty(int value)
+{
+    store(getPropertyName(), value);
+}
+
+void RemoteDisplayWindowXHandler::updateDomain(int)
+{
+    window().moveWindowToPreferredPosition();
+}
+
+void RemoteDisplayWindowXHandler::updateProperty(int value)
+{
+    store(getPropertyName(), value);
+}
+
+void RemoteDisplayWindowYHandler::updateDomain(int)
+{
+    window().moveWindowToPreferredPosition();
+}
+
+void RemoteDisplayWindowYHandler::updateProperty(int value)
+{
+    store(getPropertyName(), value);
+}
+
+void RemoteDisplayWindowWidthHandler::updateDomain(int)
+{
+    window().resizeWindowToPreferredSize();
+}
+
+void RemoteDisplayWindowWidthHandler::updateProperty(int value)
+{
+    store(getPropertyName(), value);
+}
+
+void RemoteDisplayWindowHeightHandler::updateDomain(int)
+{
+    window().resizeWindowToPreferredSize();
+}
+
+void RemoteDisplayWindowHeightHandler::updateProperty(int value)
+{
+    store(getPropertyName(), value);
+}
+
+void IsToolbarPinnedHandler::updateDomain(bool)
+{
+    window().setToolbarPreferredPinState();
+}
+
+void IsToolbarPinnedHandler::updateProperty(bool value)
+{
+    store(getPropertyName(), value);
+}
+
+} // namespace Receiver

@@ -1,0 +1,203 @@
+// The display window the program makes, on a private Xvfb under openbox: each window mode as the
+// window manager shows it, the mode and windowed geometry reaching the settings, the first remote
+// resolution only recorded, and a close the user refuses. The driver case runs the
+// DisplayViewWindowWm suite again on that display.
+#include "receiver/windows/MacDisplayViewWindow.h"
+#include "receiver/windows/testing/DisplayWindowRig.h"
+#include "receiver/windows/testing/X11WindowState.h"
+
+#include "platform/AppServices/AppServices.h"
+#include "receiver/ui/kit/testing/WindowManagerDisplay.h"
+#include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
+
+#include <QApplication>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Receiver;
+using namespace Receiver::Testing;
+
+bool keptAbove(QWidget& window)
+{
+    return Receiver::Testing::windowManagerKeepsAbove(window.winId());
+}
+
+TEST(DisplayViewWindowScreens, UnderAWindowManager)
+{
+    // One display for both suites: the filter the helper builds is "<suite>.*", so the second
+    // suite rides along after the colon.
+    KitTesting::expectSuitePassesUnderWindowManager("DisplayViewWindowWm.*:Modes/DisplayViewWindowModes");
+}
+
+class DisplayViewWindowWm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!KitTesting::insideWindowManagerDisplay()) {
+            GTEST_SKIP() << "runs on the window manager's display that DisplayViewWindowScreens starts";
+        }
+        SettingsTestEnvironment::prepare();
+        rig = std::make_unique<DisplayWindowRig>(std::make_shared<UserProperties>());
+    }
+    void TearDown() override { rig.reset(); }
+
+    DisplayViewWindow& window() { return *rig->window; }
+    // The window manager has put a frame around the window.
+    bool framed() { return window().frameGeometry().size() != window().geometry().size(); }
+
+    std::unique_ptr<DisplayWindowRig> rig;
+};
+
+struct ModeCase {
+    const char* name;
+    const char* setting;
+    WindowMode mode;
+};
+
+class DisplayViewWindowModes : public DisplayViewWindowWm, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(DisplayViewWindowModes, ConnectShowsTheWindowInTheStoredMode)
+{
+    const ModeCase& c = GetParam();
+    rig->set("WindowMode", c.setting);
+    rig->set(rig->session("Session.#.RemoteDisplayWindow.X"), "120");
+    rig->set(rig->session("Session.#.RemoteDisplayWindow.Y"), "90");
+    rig->connect(QSize(640, 480));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    EXPECT_EQ(window().getWindowMode(), c.mode);
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Arvenic Farlume Receiver (host - 0 fps)"));
+    switch (c.mode) {
+    case WindowMode::bordered:
+        EXPECT_TRUE(settle([&] { return framed(); }));
+        EXPECT_FALSE(window().isFramelessWindow());
+        EXPECT_TRUE(settle([&] { return window().size() == QSize(640, 480); })) << "the remote size";
+        // Before its first map the window cannot know its frame, so the window manager puts the
+        // frame around the stored point: the point lies inside the frame's title area.
+        EXPECT_TRUE(settle([&] {
+            const QPoint offset = QPoint(120, 90) - window().pos();
+            return offset.x() >= 0 && offset.x() <= 4 && offset.y() >= 0 && offset.y() <= 40;
+        })) << window().pos().x()
+            << "," << window().pos().y();
+        break;
+    case WindowMode::borderless:
+        EXPECT_TRUE(window().isFramelessWindow());
+        EXPECT_TRUE(settle([&] { return window().geometry() == QRect(120, 90, 640, 480); }));
+        EXPECT_EQ(Utilities::presentationOptions(), 5u) << "the menu bar and Dock hide";
+        EXPECT_TRUE(settle([&] { return keptAbove(window()); })) << "kept above panels and docks";
+        window().slotChangeWindowMode(WindowMode::bordered);
+        EXPECT_TRUE(settle([&] { return !keptAbove(window()) && framed(); }))
+            << "a bordered window is not; above " << keptAbove(window()) << ", framed " << framed();
+        break;
+    case WindowMode::maximized:
+        EXPECT_TRUE(settle([&] { return window().isMaximized(); }));
+        break;
+    case WindowMode::fullscreen:
+        EXPECT_TRUE(settle([&] { return window().isFullScreen(); }));
+        EXPECT_EQ(window().geometry(), QGuiApplication::primaryScreen()->geometry());
+        break;
+    default:
+        FAIL() << "no such case";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DisplayViewWindowModes,
+                         ::testing::Values(ModeCase{"Windowed", "windowed", WindowMode::bordered},
+                                           ModeCase{"Bordered", "bordered", WindowMode::bordered},
+                                           ModeCase{"Borderless", "borderless", WindowMode::borderless},
+                                           ModeCase{"Maximized", "maximized", WindowMode::maximized},
+                                           ModeCase{"Fullscreen", "fullscreen", WindowMode::fullscreen}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DisplayViewWindowWm, ModeAndGeometryReachTheSettings)
+{
+    rig->connect(QSize(800, 600));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    ASSERT_TRUE(settle([&] { return framed(); }));
+
+    const QImage shot = KitTesting::grabFramed(&window());
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_FALSE(KitTesting::saveArtefact(shot, QStringLiteral("DisplayViewWindow-bordered.png")).isEmpty());
+
+    window().move(200, 150);
+    window().resize(700, 500);
+    ASSERT_TRUE(
+        settle([&] { return window().savedSize() == QSize(700, 500) && window().savedPosition() == window().pos(); }));
+    const QPoint framePosition = window().pos();
+
+    // Maximising through the window system stores the mode; the windowed geometry stays.
+    window().showMaximized();
+    ASSERT_TRUE(settle([&] { return rig->get("WindowMode") == "maximized"; }));
+    EXPECT_EQ(window().getWindowMode(), WindowMode::maximized);
+    window().showNormal();
+    ASSERT_TRUE(settle([&] { return rig->get("WindowMode") == "bordered"; }));
+    EXPECT_EQ(window().savedSize(), QSize(700, 500));
+
+    window().slotDisconnected();
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(rig->get(rig->session("Session.#.RemoteDisplayWindow.X")), std::to_string(framePosition.x()));
+    EXPECT_EQ(rig->get(rig->session("Session.#.RemoteDisplayWindow.Y")), std::to_string(framePosition.y()));
+    EXPECT_EQ(rig->get(rig->session("Session.#.RemoteDisplayWindow.Width")), "700");
+    EXPECT_EQ(rig->get(rig->session("Session.#.RemoteDisplayWindow.Height")), "500");
+    EXPECT_EQ(rig->get(rig->session("Session.#.Toolbar.IsPinned")), "1") << "the null toolbar is pinned";
+    EXPECT_EQ(rig->director.calls, std::vector<std::string>{"hideSettingsWindow"});
+
+    // The next connect opens where the user left it.
+    rig->connect(QSize(800, 600));
+    EXPECT_TRUE(settle([&] { return window().pos() == framePosition && window().size() == QSize(700, 500); }));
+}
+
+TEST_F(DisplayViewWindowWm, OnlyTheFirstResolutionIsRecorded)
+{
+    rig->set("WindowMode", "borderless");
+    window().slotResolutionModified(1024, 768);
+    ASSERT_TRUE(settle([&] { return window().remoteDisplaySize() == QSize(1024, 768); }));
+    EXPECT_FALSE(window().isVisible()) << "the first size is only recorded";
+
+    window().slotResolutionModified(0, 700);
+    QCoreApplication::sendPostedEvents(&window());
+    EXPECT_EQ(window().remoteDisplaySize(), QSize(1024, 768)) << "an invalid size is ignored";
+
+    rig->view->remote = QSize(1024, 768);
+    window().connected(QStringLiteral("host"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    ASSERT_TRUE(settle([&] { return window().size() == QSize(1024, 768); }));
+
+    // A later change re-fits the borderless window to the new remote size.
+    rig->view->remote = QSize(640, 400);
+    window().slotResolutionModified(640, 400);
+    EXPECT_TRUE(settle([&] { return window().size() == QSize(640, 400); }));
+    EXPECT_EQ(window().minimumSize(), QSize(640, 400));
+}
+
+TEST_F(DisplayViewWindowWm, ARefusedCloseLeavesWindowAndSession)
+{
+    rig->connect();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    rig->panel.answer = false;
+    EXPECT_FALSE(window().close()) << "the close event is ignored";
+    EXPECT_EQ(rig->panel.prompts, 1);
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_TRUE(window().isConnected());
+    EXPECT_TRUE(rig->director.calls.empty());
+
+    rig->panel.answer = true;
+    EXPECT_FALSE(window().close()) << "even a confirmed close leaves the deleting to the director";
+    EXPECT_EQ(rig->director.calls, std::vector<std::string>{"disconnect"});
+    EXPECT_FALSE(window().isVisible());
+}
+
+TEST_F(DisplayViewWindowWm, DisconnectInFullScreenLeavesItAndHides)
+{
+    rig->set("WindowMode", "fullscreen");
+    rig->connect();
+    ASSERT_TRUE(settle([&] { return window().isFullScreen(); }));
+    window().slotDisconnected();
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_FALSE(window().isFullScreen());
+    EXPECT_EQ(rig->panel.prompts, 0) << "closing the native window asks nothing";
+}
+
+} // namespace
