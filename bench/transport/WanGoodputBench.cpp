@@ -219,8 +219,10 @@ void printSummary()
             }
             char text[64];
             std::snprintf(text, sizeof(text), "%.2f / %.2f%s", f.mbps, f.steadyMbps, note(f));
-            std::printf("%-4s %4.1f%%  %-16s %22s   %u pauses of 200 ms or more, %.2f s in all\n", kLinks[r.kind].name,
-                        r.permille / 10.0, name, text, f.stalls, f.stallSeconds);
+            // The process's CPU includes the link's forwarder, the same for every protocol: on a
+            // loaded machine a transport whose own threads need more of it gets less of the link.
+            std::printf("%-4s %4.1f%%  %-16s %22s   %u pauses of 200 ms or more, %.2f s in all; %.1f ms of CPU a MB\n",
+                        kLinks[r.kind].name, r.permille / 10.0, name, text, f.stalls, f.stallSeconds, f.cpuMsPerMB);
         };
         for (size_t v = 0; v < variants; ++v) {
             line(kVariants[v].name, r.ours[v], true);
