@@ -48,6 +48,11 @@ export GALLIUM_DRIVER=llvmpipe
 # driver is unmapped, the leak check at exit finds that block unreferenced (a leak "from an unknown
 # module" that no suppression can name). Loaded before the program, the driver stays mapped to the
 # end, so its blocks stay reachable and real leaks are still reported.
+# The one library block that outlives every program on an X server is named in a suppression
+# file, unless the caller brings a file of its own.
+if [[ "${LSAN_OPTIONS:-}" != *suppressions=* ]]; then
+  export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$(dirname "$0")" && pwd)/x-display-leaks.supp:print_suppressions=0"
+fi
 for driver in /usr/lib/*/dri/swrast_dri.so; do
   if [ -f "$driver" ]; then
     export LD_PRELOAD="${LD_PRELOAD:+$LD_PRELOAD:}$driver"
