@@ -128,8 +128,15 @@ void ReceiverImpl::putImageUpdate(LegacyProtocol::ImageCodec codec, short x, sho
         m_codec = codec;
     }
     if (changed) {
-        if (const auto properties = m_session.getConnectionProperties()) {
-            properties->setPropertyValue(kActiveCodec, codecName(codec), Utilities::IProperty::CODE);
+        // The report is for the connection's readers only; a properties system that is gone (or
+        // refuses the name) must not cost the piece, whose frame would otherwise wait in vain.
+        try {
+            if (const auto properties = m_session.getConnectionProperties()) {
+                properties->setPropertyValue(kActiveCodec, codecName(codec), Utilities::IProperty::CODE);
+            }
+        } catch (const std::exception& e) {
+            LOG_ERROR("ReceiverImpl::putImageUpdate - active codec " << static_cast<int>(codec)
+                                                                    << " not reported: " << e.what());
         }
     }
     if (auto* decoder = component<IDecoderState>("putImageUpdate")) {
