@@ -363,6 +363,9 @@ private:
     void prepareReceiverImplForDisconnect();
     void destroyConnection();
     void destroyMediaStream();
+    // After a failed stream creation: the session's streams made so far, at the sender too when
+    // tellSender. Logs its own failures.
+    void discardMediaStreams(bool tellSender);
     void decreasePenConnectionCount();
     // The rectangles of area outside keep painted opaque black on the primary surface, both cut
     // to the remote desktop first.

@@ -6,11 +6,14 @@
 
 #include "Properties/IPropertyAdapter.h"
 #include "mediaStream/receive/ConsumerFactoryBase.h"
+#include "receiver/session/IMediaControl.h"
 #include "mediaStream/receive/ReceiverPlatformInterrogatorBase.h"
 #include "mediaStream/receive/StreamNames.h"
 #include "utilities/CxxConvert.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Network/SocketAddress.h"
+
+#include <Ice/LocalException.h>
 
 namespace Receiver {
 
@@ -32,6 +35,24 @@ void ReceiverSession::createConsumerFactory()
         throw IceUtil::NullHandleException(__FILE__, __LINE__);
     }
     factory->createMediaControl();
+}
+
+void ReceiverSession::discardMediaStreams(bool tellSender)
+{
+    if (!m_collaborators.mediaControl) {
+        LOG_ERROR("ReceiverSession::enableMediaStream - no media control; the streams made stay");
+        return;
+    }
+    try {
+        if (tellSender) {
+            m_collaborators.mediaControl->destroyAllStreams(m_sessionId);
+        } else {
+            m_collaborators.mediaControl->destroyAllStreamsWithoutCommunication(m_sessionId);
+        }
+    } catch (const std::exception& e) {
+        // The creation's own failure is the one the caller must see.
+        LOG_ERROR("ReceiverSession::enableMediaStream - the streams made were not all taken down: " << e.what());
+    }
 }
 
 void ReceiverSession::enableMediaStream()
@@ -61,9 +82,20 @@ void ReceiverSession::enableMediaStream()
         const MediaStream::IStreamControlPrx control = streamControlOf(getProxies());
         const std::string host = address->hostname();
         const int port = address->port();
-        factory->createVideoStream(host, port, getVideoStreamObserver(), gpu, m_sessionId, control);
-        factory->createCursorStream(host, port, getCursorStreamObserver(), m_sessionId, control);
-        factory->createNotificationStream(host, port, m_sessionId, control);
+        try {
+            factory->createVideoStream(host, port, getVideoStreamObserver(), gpu, m_sessionId, control);
+            factory->createCursorStream(host, port, getCursorStreamObserver(), m_sessionId, control);
+            factory->createNotificationStream(host, port, m_sessionId, control);
+        } catch (const Ice::TimeoutException&) {
+            // A sender that does not answer is not asked again for each stream made so far.
+            discardMediaStreams(false);
+            throw;
+        } catch (...) {
+            // The factory took down the stream that failed; the ones before it would stay the
+            // session's (sinks, servants, media control's entries) and refuse the next connect.
+            discardMediaStreams(true);
+            throw;
+        }
     } catch (const Ice::AlreadyRegisteredException& e) {
         LOG_ERROR("ReceiverSession::enableMediaStream - IceObjectAlreadyRegistered " << e.id);
         throw;

@@ -22,7 +22,6 @@
 #include "video/decoder/testing/EncodedUpdates.h"
 
 #include <atomic>
-#include <future>
 
 namespace SessionTesting {
 namespace {
@@ -40,7 +39,11 @@ constexpr uint32_t kWidth = 96, kHeight = 64, kTile = 32;
 class ProbeSession : public Receiver::ReceiverSession {
 public:
     using ReceiverSession::ReceiverSession;
-    std::shared_ptr<Utilities::IProperties> getConnectionProperties() override { return connectionProperties; }
+    // Without a set of the test's own, the session's: with no connection, the global system.
+    std::shared_ptr<Utilities::IProperties> getConnectionProperties() override
+    {
+        return connectionProperties ? connectionProperties : ReceiverSession::getConnectionProperties();
+    }
     void sync() override
     {
         ++syncs;
@@ -352,22 +355,50 @@ TEST_F(ReceiverImplTest, TheActiveCodecIsWrittenOnlyWhenTheCodecChanges)
     EXPECT_EQ(activeCodec(), "JPEGLS1");
 }
 
-// A connection whose settings lack the row (or have gone) still gets its pixels: the piece is
-// decoded and its batch end finds it, instead of waiting for it until the decoder state gives up.
-TEST_F(ReceiverImplTest, AnActiveCodecThatCannotBeWrittenDoesNotCostThePiece)
+// The codec report is the connection's business: when it fails (the properties system has gone,
+// or the connection's set lacks the name) the piece is still drawn and its update ends at once.
+TEST_F(ReceiverImplTest, APieceIsDrawnWhenTheCodecReportFails)
 {
-    LogCapture log(Utilities::Log::WARN);
-    m_probe->connectionProperties = std::make_shared<Utilities::PropertiesSystem>("Connection");
-    constexpr uint32_t kColour = 0xFF336699u;
-    const std::vector<unsigned char> piece =
-        LegacyDecoderTesting::encodeUpdate(LegacyProtocol::RAW, LegacyDecoderTesting::Picture(8, 8, kColour), 0, 0, 8, 8);
-    EXPECT_NO_THROW(m_impl->putImageUpdate(LegacyProtocol::RAW, 0, 0, 8, 8, piece));
-    auto end = std::async(std::launch::async, [this] { m_impl->endImageUpdate(1); });
-    ASSERT_EQ(end.wait_for(std::chrono::seconds(15)), std::future_status::ready);
-    EXPECT_EQ(m_display.decoder->ends.load(), 1);
-    EXPECT_EQ(m_display.decoder->failedPieces.load(), 0);
-    EXPECT_EQ(m_display.decoder->surface.at(7, 7), kColour);
-    EXPECT_TRUE(log.anyLineHolds("Legacy.Video.DisplayStream.ActiveCodec not written"));
+    struct Case {
+        const char* name;
+        std::function<void(ProbeSession&)> breakReport;
+        const char* logged;
+    };
+    const std::vector<Case> cases{
+        {"properties system expired",
+         [](ProbeSession& probe) {
+             probe.connectionProperties.reset();
+             PropertiesGlobalAccessor::ClearInstance();
+         },
+         "Properties system has expired"},
+        {"the name is not in the connection's set",
+         [](ProbeSession& probe) {
+             probe.connectionProperties = std::make_shared<Utilities::PropertiesSystem>(
+                 "Connection", std::initializer_list<PropertyInfo>{settingInfo("Other", "")});
+         },
+         "No property registered with name"},
+    };
+    constexpr uint32_t kColour = 0x204080u;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        c.breakReport(*m_probe);
+        LogCapture log(Utilities::Log::WARN);
+        const int ends = m_display.decoder->ends.load();
+        const auto start = std::chrono::steady_clock::now();
+        m_impl->putImageUpdate(
+            LegacyProtocol::RAW, 8, 8, 8, 8,
+            LegacyDecoderTesting::encodeUpdate(LegacyProtocol::RAW, LegacyDecoderTesting::Picture(8, 8, kColour), 0,
+                                               0, 8, 8));
+        m_impl->endImageUpdate(1);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "the piece was lost";
+        EXPECT_EQ(m_display.decoder->ends.load(), ends + 1);
+        EXPECT_EQ(m_display.decoder->surface.at(8, 8) & 0xFFFFFFu, kColour);
+        EXPECT_EQ(m_display.decoder->surface.at(15, 15) & 0xFFFFFFu, kColour);
+        EXPECT_TRUE(log.anyLineHolds("Legacy.Video.DisplayStream.ActiveCodec not written"));
+        EXPECT_TRUE(log.anyLineHolds(c.logged));
+    }
 }
 
 // --- codec choice and its text ----------------------------------------------------------------

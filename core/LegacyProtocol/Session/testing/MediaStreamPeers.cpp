@@ -104,6 +104,12 @@ void MediaStreamPeers::wrongType(const std::string& kind)
     m_wrongType.insert(kind);
 }
 
+void MediaStreamPeers::clearWrongTypes()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_wrongType.clear();
+}
+
 void MediaStreamPeers::hold(const std::string& call)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

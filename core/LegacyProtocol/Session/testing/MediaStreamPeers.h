@@ -31,6 +31,7 @@ public:
     std::string streamId(const std::string& kind) const;
     void failWith(const std::string& call, std::function<void()> thrower);
     void wrongType(const std::string& kind);
+    void clearWrongTypes();
     // Holds every dispatch of call until releaseHeld (or the destructor).
     void hold(const std::string& call);
     void releaseHeld();
