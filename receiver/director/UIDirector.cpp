@@ -1177,3 +1177,17 @@ std::pair<bool, bool> UIDirector::promptForCertificate(const Security::Certifica
 }
 
 } // namespace Receiver
+
+namespace Receiver {
+
+void UIDirector::slotCertificateVerificationFailed(IReceiverSession& session)
+{
+    const std::shared_ptr<Utilities::SocketAddress> address = session.getSocketAddress();
+    const std::string host = address ? address->hostname() : std::string();
+    const bool significant = m_certificateStore && m_certificateStore->containedSignificantErrors(host);
+    if (significant || settingText("Network.Certificate.VerificationPolicy") == "Deny") {
+        Error::error(39, m_controlPanel.data(), false);
+    }
+}
+
+} // namespace Receiver

@@ -243,6 +243,9 @@ public slots:
     void slotPasswordChangeFailure(IReceiverSession& session);
     void slotOldPasswordInvalid(IReceiverSession& session);
     void slotNewPasswordTooShort(IReceiverSession& session);
+    // A connection refused for its certificate: error 39 when the store found significant errors for
+    // the host or the policy is "Deny" (otherwise the user has already decided in the prompt).
+    void slotCertificateVerificationFailed(IReceiverSession& session);
     // A session is disconnecting: its open credential questions are abandoned. Any thread.
     void slotSessionDisconnecting(IReceiverSession& session);
     void destroySplashScreen();
