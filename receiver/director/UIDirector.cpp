@@ -959,8 +959,8 @@ void storeSealed(int sessionId, const std::string& password)
         const auto source = properties->getProperty(prefix + ".Password")->getSource();
         properties->setPropertyValue(prefix + ".Password", hex, source);
         properties->setPropertyValue(prefix + ".PasswordFormat", "Encrypted", source);
-        LOG_INFO("UIDirector::getCredentialsFromProperties - the saved password of session " << sessionId
-                                                                                            << " is now stored sealed");
+        LOG_INFO("UIDirector::getCredentialsFromProperties - the saved password of session "
+                 << sessionId << " is now stored sealed");
     } catch (const std::exception& e) {
         LOG_WARN("UIDirector::getCredentialsFromProperties - the saved password of session "
                  << sessionId << " could not be stored sealed: " << e.what());
@@ -980,8 +980,7 @@ bool UIDirector::isAutoLaunchEnabled(IReceiverSession& session)
 void UIDirector::getDecryptedPassword(const std::wstring& method, const std::string& stored, std::string& password)
 {
     // The decoder reads any character as some digit; a damaged text must not become a password.
-    const bool hex = stored.size() % 2 == 0 &&
-                     stored.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    const bool hex = stored.size() % 2 == 0 && stored.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
     if (!hex) {
         throw Utilities::Exception("the saved password is not hexadecimal text");
     }
@@ -1066,8 +1065,7 @@ void UIDirector::slotGetUsernamePassword(IReceiverSession& session, bool& ok)
     m_globalSender = senderOf(session);
 }
 
-void UIDirector::slotGetUsernamePassword(IReceiverSession& session, bool& ok, std::string& user,
-                                         std::string& password)
+void UIDirector::slotGetUsernamePassword(IReceiverSession& session, bool& ok, std::string& user, std::string& password)
 {
     LOG_DEBUG("UIDirector::slotGetUsernamePassword");
     if (isAutoLaunchEnabled(session)) {
@@ -1083,8 +1081,7 @@ void UIDirector::slotGetUsernamePassword(IReceiverSession& session, bool& ok, st
     getCredentialsFromUser(session, user, password, ok);
 }
 
-void UIDirector::getCredentialsFromUser(IReceiverSession& session, std::string& user, std::string& password,
-                                        bool& ok)
+void UIDirector::getCredentialsFromUser(IReceiverSession& session, std::string& user, std::string& password, bool& ok)
 {
     password.clear();
     auto* prompt = new UserDomainPasswordObject(QString::fromStdString(senderOf(session)));
@@ -1107,14 +1104,17 @@ void UIDirector::slotGetPamResponse(IReceiverSession& session, const LegacyProto
     const std::string sender = senderOf(session);
     std::string user;
     std::string password;
-    bool known = false;
+    bool othersOnly = false;
     {
         std::lock_guard<std::mutex> guard(m_credentialsLock);
-        known = !sender.empty() && sender == m_globalSender && !m_globalUsername.empty();
-        user = m_globalUsername;
-        password = m_globalPassword;
+        const bool stored = !m_globalUsername.empty() || !m_globalPassword.empty();
+        othersOnly = stored && (sender.empty() || sender != m_globalSender);
+        if (!othersOnly) {
+            user = m_globalUsername;
+            password = m_globalPassword;
+        }
     }
-    if (!known) {
+    if (othersOnly) {
         // Credentials typed for another sender are not that sender's to see.
         bool ok = false;
         getCredentialsFromUser(session, user, password, ok);

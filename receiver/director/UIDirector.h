@@ -65,9 +65,9 @@ class ZqMainUI;
 // handlers, the main window (and with it the control panel) and the About dialog.
 //
 // UI thread for everything, except show() (any thread; off the UI thread it only logs and posts)
-// and the error-dialog switch. Sessions, their channels, status texts, credential prompts and setup-mode keys arrive with
-// their own parts of the director; their entry points here are seams that do the least that keeps
-// the program consistent (see each).
+// and the error-dialog switch. Sessions, their channels, status texts, credential prompts and setup-mode keys arrive
+// with their own parts of the director; their entry points here are seams that do the least that keeps the program
+// consistent (see each).
 class UIDirector : public QObject,
                    public IUiDirector,
                    public Utilities::ActiveObj,
@@ -212,8 +212,7 @@ public:
     // Decodes a saved hexadecimal text with the decoder of method; throws Utilities::Exception.
     static void getDecryptedPassword(const std::wstring& method, const std::string& stored, std::string& password);
     // Asks the user in the login dialog; ok false when cancelled or abandoned.
-    virtual void getCredentialsFromUser(IReceiverSession& session, std::string& user, std::string& password,
-                                        bool& ok);
+    virtual void getCredentialsFromUser(IReceiverSession& session, std::string& user, std::string& password, bool& ok);
     // The certificate store's question (any thread but the UI thread): the verification policy and
     // the dialog decide; (accept, save).
     virtual std::pair<bool, bool> promptForCertificate(const Security::CertificateChain& chain);

@@ -90,8 +90,8 @@ void CertificatePromptDialog::populateErrors(const QStringList& errors)
 void CertificatePromptDialog::populateCertInfo(const QStringList& lines, const QString& address,
                                                const QString& fingerprint)
 {
-    m_form->detailsTextEdit->insertHtml(htmlList(
-        lines, {QStringLiteral("Sender address: ") + address, QStringLiteral("Certificate fingerprint: ") + fingerprint}));
+    m_form->detailsTextEdit->insertHtml(htmlList(lines, {QStringLiteral("Sender address: ") + address,
+                                                         QStringLiteral("Certificate fingerprint: ") + fingerprint}));
 }
 
 void CertificatePromptDialog::setPromptText(const QString& text)

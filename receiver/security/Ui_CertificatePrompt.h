@@ -91,8 +91,9 @@ public:
         expandButton = new QPushButton(detailsWidget);
         expandButton->setObjectName(QStringLiteral("expandButton"));
         expandButton->setFixedSize(37, 25);
-        expandButton->setStyleSheet(QStringLiteral("QPushButton { border-image: url(:/buttons/collapse-modal); }"
-                                                   "QPushButton:hover { border-image: url(:buttons/collapse-modal-hover); }"));
+        expandButton->setStyleSheet(
+            QStringLiteral("QPushButton { border-image: url(:/buttons/collapse-modal); }"
+                           "QPushButton:hover { border-image: url(:buttons/collapse-modal-hover); }"));
         detailsRow->addWidget(label_3);
         detailsRow->addWidget(expandButton);
         line_2 = new QFrame(detailsWidget);

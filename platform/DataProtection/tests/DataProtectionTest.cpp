@@ -48,9 +48,24 @@ TEST_F(DataProtectionTest, SealsUnderAPrivateKeyAndOpensOnlyWhatItSealed)
     } refused[] = {
         {"empty", {}},
         {"short", {'\x01', 'a'}},
-        {"other version", [&] { auto d = sealed; d[0] = 2; return d; }()},
-        {"changed body", [&] { auto d = sealed; d[14] ^= 1; return d; }()},
-        {"changed tag", [&] { auto d = sealed; d.back() ^= 1; return d; }()},
+        {"other version",
+         [&] {
+             auto d = sealed;
+             d[0] = 2;
+             return d;
+         }()},
+        {"changed body",
+         [&] {
+             auto d = sealed;
+             d[14] ^= 1;
+             return d;
+         }()},
+        {"changed tag",
+         [&] {
+             auto d = sealed;
+             d.back() ^= 1;
+             return d;
+         }()},
     };
     for (const auto& c : refused) {
         EXPECT_THROW(Platform::unprotectData(c.data), Platform::DataProtectionError) << c.name;

@@ -101,9 +101,8 @@ protected:
     static void SetUpTestSuite()
     {
         s_pki = new TestPki();
-        s_sender = s_pki->makeSelfSigned(
-            "hostile", "localhost/O=<a href=\"http:\\/\\/evil.example\\/\">Click<\\/a>", {"IP:127.0.0.1"},
-            TestPki::KeyType::EcP256);
+        s_sender = s_pki->makeSelfSigned("hostile", "localhost/O=<a href=\"http:\\/\\/evil.example\\/\">Click<\\/a>",
+                                         {"IP:127.0.0.1"}, TestPki::KeyType::EcP256);
         s_otherCa = s_pki->makeCa("other", "Unrelated CA", TestPki::KeyType::EcP256);
     }
     static void TearDownTestSuite()

@@ -230,6 +230,14 @@ TEST_F(CredentialsTest, PamPromptStylesAreAnsweredOnlyForTheSenderTheCredentials
     ScriptedSession senderA(1, "sender-a.example");
     ScriptedSession senderB(2, "sender-b.example");
     senderA.firstAttempt = false;
+    {
+        // Nothing typed yet: a password prompt is left as the caller set it, nobody is asked.
+        std::string response = "unchanged";
+        LegacyProtocol::PamMessage message;
+        Worker(([&] { m_director->slotGetPamResponse(senderA, message, response); })).join();
+        EXPECT_EQ(response, "unchanged");
+        EXPECT_EQ(loginWindow(), nullptr);
+    }
     bool ok = false;
     {
         Worker worker([&] { m_director->slotGetUsernamePassword(senderA, ok); });
@@ -275,8 +283,14 @@ TEST_F(CredentialsTest, AnAutomationControllerAnswersInsteadOfTheDialogs)
     session.firstAttempt = false;
     session.automation = true;
     struct Controller {
-        void credentials(bool* ok, std::string* user, std::string* password) { *ok = true, *user = "robot", *password = "r-pw"; }
-        void pam(const LegacyProtocol::PamMessage& message, std::string* response) { *response = "answer to " + message.text; }
+        void credentials(bool* ok, std::string* user, std::string* password)
+        {
+            *ok = true, *user = "robot", *password = "r-pw";
+        }
+        void pam(const LegacyProtocol::PamMessage& message, std::string* response)
+        {
+            *response = "answer to " + message.text;
+        }
     } controller;
     OrvUtils::CSlot<Controller, bool*, std::string*, std::string*> credentials(&controller, &Controller::credentials);
     OrvUtils::CSlot<Controller, const LegacyProtocol::PamMessage&, std::string*> pam(&controller, &Controller::pam);
@@ -316,6 +330,41 @@ TEST_F(CredentialsTest, AWaitForTheUserEndsWhenTheSessionDisconnectsOrTheProgram
         ASSERT_TRUE(worker.join()) << stop;
         EXPECT_FALSE(ok) << stop;
         EXPECT_TRUE(processUntil([] { return loginWindow() == nullptr; })) << stop;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CredentialsTest, ANewPasswordIsAskedInTheChangeFormAndOnlyAConfirmationChangesTheOutputs)
+{
+    ScriptedSession session(1, "sender-a.example");
+    for (const bool confirm : {true, false}) {
+        bool ok = !confirm;
+        std::string user = "alice";
+        std::string oldPassword = "old-pw";
+        std::string newPassword = "untouched";
+        Worker worker([&] { m_director->slotGetNewPassword(session, "sender-a", ok, user, oldPassword, newPassword); });
+        TavixMainWindow* window = nullptr;
+        ASSERT_TRUE(processUntil([&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* w = qobject_cast<TavixMainWindow*>(widget);
+                if (w != nullptr && w->isVisible() && w->windowTitle() == "Change Password: sender-a") {
+                    window = w;
+                }
+            }
+            return window != nullptr;
+        }));
+        EXPECT_EQ(window->findChild<QLineEdit*>("editOldPassword")->text(), "old-pw");
+        QTest::keyClicks(window->findChild<QLineEdit*>("editNewPassword"), "fresh");
+        QTest::keyClicks(window->findChild<QLineEdit*>("editConfirmNewPassword"), "fresh");
+        QTest::mouseClick(window->findChild<QPushButton*>(confirm ? "buttonOk" : "buttonCancel"), Qt::LeftButton);
+        ASSERT_TRUE(worker.join());
+        EXPECT_EQ(ok, confirm);
+        EXPECT_EQ(user, "alice");
+        EXPECT_EQ(oldPassword, "old-pw");
+        EXPECT_EQ(newPassword, confirm ? "fresh" : "untouched");
     }
 }
 

@@ -12,8 +12,7 @@
 
 namespace Receiver {
 
-ChangePasswordObject::ChangePasswordObject(QString title, QString userName, QString oldPassword,
-                                           QWidget* errorParent)
+ChangePasswordObject::ChangePasswordObject(QString title, QString userName, QString oldPassword, QWidget* errorParent)
     : m_userName(std::move(userName)), m_oldPassword(std::move(oldPassword)), m_title(std::move(title)),
       m_errorParent(errorParent)
 {

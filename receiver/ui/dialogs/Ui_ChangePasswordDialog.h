@@ -71,13 +71,15 @@ public:
         buttonLayout->addWidget(buttonCancel);
         buttonLayout->addWidget(buttonOk);
         verticalLayout->addLayout(buttonLayout);
-        form->setStyleSheet(QStringLiteral(
-            "QLineEdit { padding: 4px; border: 1px solid #CACACA; border-radius: 0px; font-size: 14px; color: #007DBA; }"
-            "QPushButton { color: white; border-image: url(:buttons/button); }"
-            "QPushButton:hover, QPushButton:focus { border-image: url(:buttons/button-hover); }"
-            "QPushButton:pressed { border-image: url(:buttons/button-pressed); }"
-            "QPushButton#buttonOk { border-image: url(:buttons/primary-button); }"
-            "QPushButton#buttonOk:hover, QPushButton#buttonOk:focus { border-image: url(:buttons/primary-button-hover); }"
-            "QPushButton#buttonOk:pressed { border-image: url(:buttons/primary-button-pressed); }"));
+        form->setStyleSheet(
+            QStringLiteral("QLineEdit { padding: 4px; border: 1px solid #CACACA; border-radius: 0px; font-size: 14px; "
+                           "color: #007DBA; }"
+                           "QPushButton { color: white; border-image: url(:buttons/button); }"
+                           "QPushButton:hover, QPushButton:focus { border-image: url(:buttons/button-hover); }"
+                           "QPushButton:pressed { border-image: url(:buttons/button-pressed); }"
+                           "QPushButton#buttonOk { border-image: url(:buttons/primary-button); }"
+                           "QPushButton#buttonOk:hover, QPushButton#buttonOk:focus { border-image: "
+                           "url(:buttons/primary-button-hover); }"
+                           "QPushButton#buttonOk:pressed { border-image: url(:buttons/primary-button-pressed); }"));
     }
 };

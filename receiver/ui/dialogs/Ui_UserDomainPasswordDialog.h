@@ -83,15 +83,17 @@ public:
         QObject::connect(editUserName, &QLineEdit::returnPressed, editPassword,
                          [field = editPassword] { field->setFocus(Qt::OtherFocusReason); });
         QObject::connect(editPassword, &QLineEdit::returnPressed, buttonOk, [ok = buttonOk] { ok->animateClick(); });
-        form->setStyleSheet(QStringLiteral(
-            "QLineEdit { padding: 4px; border: 1px solid #CACACA; border-radius: 0px; font-size: 14px; color: #007DBA; }"
-            "QPushButton { color: white; border-image: url(:buttons/button); }"
-            "QPushButton:hover, QPushButton:focus { border-image: url(:buttons/button-hover); }"
-            "QPushButton:pressed { border-image: url(:buttons/button-pressed); }"
-            "QPushButton#buttonOk { border-image: url(:buttons/primary-button); }"
-            "QPushButton#buttonOk:hover, QPushButton#buttonOk:focus { border-image: url(:buttons/primary-button-hover); }"
-            "QPushButton#buttonOk:pressed { border-image: url(:buttons/primary-button-pressed); }"
-            "QPushButton#headingToolTip { border-width: 0px; margin-left: 4px;"
-            " border-image: url(:buttons/transparent-button); }"));
+        form->setStyleSheet(
+            QStringLiteral("QLineEdit { padding: 4px; border: 1px solid #CACACA; border-radius: 0px; font-size: 14px; "
+                           "color: #007DBA; }"
+                           "QPushButton { color: white; border-image: url(:buttons/button); }"
+                           "QPushButton:hover, QPushButton:focus { border-image: url(:buttons/button-hover); }"
+                           "QPushButton:pressed { border-image: url(:buttons/button-pressed); }"
+                           "QPushButton#buttonOk { border-image: url(:buttons/primary-button); }"
+                           "QPushButton#buttonOk:hover, QPushButton#buttonOk:focus { border-image: "
+                           "url(:buttons/primary-button-hover); }"
+                           "QPushButton#buttonOk:pressed { border-image: url(:buttons/primary-button-pressed); }"
+                           "QPushButton#headingToolTip { border-width: 0px; margin-left: 4px;"
+                           " border-image: url(:buttons/transparent-button); }"));
     }
 };

@@ -31,8 +31,7 @@ void UserDomainPasswordObject::customEvent(QEvent* event)
     connect(m_form->buttonOk, SIGNAL(clicked()), this, SLOT(slotAuthenticationOk()), Qt::QueuedConnection);
     connect(m_form->buttonCancel, SIGNAL(clicked()), m_window, SLOT(onCloseButton()), Qt::QueuedConnection);
     connect(m_window, SIGNAL(canceled()), this, SLOT(slotAuthenticationClose()), Qt::QueuedConnection);
-    connect(m_window, SIGNAL(windowClosed(QCloseEvent*)), this, SLOT(slotAuthenticationClose()),
-            Qt::QueuedConnection);
+    connect(m_window, SIGNAL(windowClosed(QCloseEvent*)), this, SLOT(slotAuthenticationClose()), Qt::QueuedConnection);
     m_window->setTitle(QStringLiteral("Authenticate to ") + m_sender);
     m_window->setMaximumSize(m_content->maximumSize());
     m_window->scrollArea->setWidget(m_content);

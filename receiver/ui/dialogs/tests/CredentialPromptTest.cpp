@@ -38,8 +38,7 @@ bool processUntil(const std::function<bool()>& done)
 
 // One question asked from a worker thread as the director asks it: made there, moved to the UI
 // thread, the event posted, then waited for. The test plays the user on the UI thread.
-template <typename Prompt, typename Event>
-class Asker {
+template <typename Prompt, typename Event> class Asker {
 public:
     template <typename Make>
     explicit Asker(Make make, std::function<bool()> abandoned = {})
@@ -66,7 +65,8 @@ public:
     // The prompt's window once it is shown.
     TavixMainWindow* window()
     {
-        EXPECT_TRUE(processUntil([this] { return m_prompt && m_prompt.load()->window() && m_prompt.load()->window()->isVisible(); }));
+        EXPECT_TRUE(processUntil(
+            [this] { return m_prompt && m_prompt.load()->window() && m_prompt.load()->window()->isVisible(); }));
         return m_prompt ? m_prompt.load()->window() : nullptr;
     }
     template <typename W> W* find(const char* name) { return window()->template findChild<W*>(name); }
@@ -152,12 +152,14 @@ TEST(UserDomainPasswordPrompt, EmptyCredentialsAreRefusedWithAMessageAndTheFormS
         const char* user;
         const char* password;
         const char* message;
-    } steps[] = {{"", "", "Enter your user name."}, {"", "pw", "Enter your user name."}, {"carol", "", "Enter your password."}};
+    } steps[] = {
+        {"", "", "Enter your user name."}, {"", "pw", "Enter your user name."}, {"carol", "", "Enter your password."}};
     for (const auto& s : steps) {
         asker->type("editUserName", s.user);
         asker->type("editPassword", s.password);
         asker->click("buttonOk");
-        ASSERT_TRUE(processUntil([&] { return asker->find<QLabel>("messageLabel")->text() == s.message; })) << s.message;
+        ASSERT_TRUE(processUntil([&] { return asker->find<QLabel>("messageLabel")->text() == s.message; }))
+            << s.message;
         EXPECT_FALSE(asker->answered());
         asker->find<QLabel>("messageLabel")->clear();
     }
