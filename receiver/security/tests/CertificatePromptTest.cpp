@@ -5,6 +5,7 @@
 #include "Properties/PropertiesSystem.h"
 #include "Properties/testing/LogCapture.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
+#include "platform/CertificatePanel/CertificatePanel.h"
 #include "platform/Trust/Trust.h"
 
 #include <QApplication>
@@ -356,4 +357,36 @@ TEST(CertificatePromptDialogTest, CertificateTextIsShownAsTextAndTheErrorsSetThe
     EXPECT_EQ(empty.findChild<QTextEdit*>("detailsTextEdit")->toPlainText(),
               "Sender address: a\nCertificate fingerprint: f");
     EXPECT_EQ(CertificatePromptDialog::htmlList({"<i>"}, {"x&y"}), "x&amp;y<ul><li>&lt;i&gt;</li></ul>");
+}
+
+TEST(CertificatePromptDialogTest, MoreDetailsOpensThePlatformPanelWithTheNamesAsText)
+{
+    CertificatePromptDialog without;
+    without.detailsButtonSlot(); // nothing set: nothing shown, nothing waits
+
+    LegacyProtocol::Testing::TestPki pki;
+    const auto hostile = pki.makeSelfSigned("hostile", "localhost/O=<a href=\"http:\\/\\/evil.example\\/\">Click<\\/a>",
+                                            {"IP:127.0.0.1"}, LegacyProtocol::Testing::TestPki::KeyType::EcP256);
+    CertificatePromptDialog dialog;
+    dialog.setCertificate(QString::fromStdString(pki.readFile(hostile.certFile)));
+    dialog.show();
+    QTest::mouseClick(dialog.findChild<QPushButton*>("expandButton"), Qt::LeftButton);
+    QString subject;
+    bool plain = false;
+    QTimer::singleShot(50, [&] {
+        auto* panel = dynamic_cast<Platform::CertificateDetailsDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(panel, nullptr);
+        subject = panel->fieldText("Subject");
+        plain = true;
+        for (QLabel* label : panel->findChildren<QLabel*>()) {
+            if (label->text() == subject) {
+                plain = plain && label->textFormat() == Qt::PlainText;
+            }
+        }
+        panel->reject();
+    });
+    QTest::mouseClick(dialog.findChild<QPushButton*>("moreDetailsButton"), Qt::LeftButton);
+    EXPECT_TRUE(subject.contains("<a href=\"http://evil.example/\">Click</a>")) << subject.toStdString();
+    EXPECT_TRUE(subject.contains("localhost"));
+    EXPECT_TRUE(plain);
 }
