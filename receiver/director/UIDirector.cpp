@@ -86,6 +86,8 @@ UIDirector::UIDirector(int sessionCount, QObject* parent, IReceiverApplication* 
     initSessions(sessionCount);
     initStats();
     m_certificatePromptDialog = std::make_unique<Security::CertificatePrompt>();
+    connect(m_certificatePromptDialog.get(), &Security::CertificatePrompt::signalOpenUserGuide, this,
+            &UIDirector::slotOpenHelp);
     m_uiCertificatePrompt = std::make_shared<UICertificatePrompt>(this);
     if (m_certificateStore) {
         m_certificateStore->setUIPrompt(m_uiCertificatePrompt);

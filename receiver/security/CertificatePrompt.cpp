@@ -150,6 +150,7 @@ void CertificatePrompt::onPromptForCertificate(QStringList certificateLines, QSt
                                                bool* save, bool acceptDisabled, const std::string& promptText)
 {
     CertificatePromptDialog dialog;
+    connect(&dialog, &CertificatePromptDialog::signalOpenUserGuide, this, &CertificatePrompt::signalOpenUserGuide);
     const QString address = certificateLines.value(0);
     const QString fingerprint = certificateLines.value(1);
     dialog.setCertificate(certificateLines.value(2));

@@ -352,6 +352,11 @@ TEST(CertificatePromptDialogTest, CertificateTextIsShownAsTextAndTheErrorsSetThe
     EXPECT_GT(dialog.height(), single.height());
     EXPECT_EQ(dialog.height(), CertificatePromptDialog::contentHeight(errors) + 280);
 
+    int guideRequests = 0;
+    QObject::connect(&dialog, &CertificatePromptDialog::signalOpenUserGuide, [&] { ++guideRequests; });
+    emit dialog.findChild<QLabel*>("userGuideLabel")->linkActivated("UserGuid");
+    EXPECT_EQ(guideRequests, 1);
+
     CertificatePromptDialog empty;
     empty.populateCertInfo({}, "a", "f");
     EXPECT_EQ(empty.findChild<QTextEdit*>("detailsTextEdit")->toPlainText(),
