@@ -55,7 +55,10 @@ CertificateDetailsDialog::CertificateDetailsDialog(const QSslCertificate& certif
 
 void CertificateDetailsDialog::addField(QFormLayout* form, const QString& field, const QString& text)
 {
-    auto* label = new QLabel(text, this);
+    auto* label = new QLabel(this);
+    // A certificate's names are the sender's words: shown as text, never as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setWordWrap(true);
     form->addRow(tr(field.toUtf8().constData()) + QLatin1Char(':'), label);

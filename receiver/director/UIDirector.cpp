@@ -1,5 +1,15 @@
 #include "UIDirector.h"
 
+#include "UICertificatePrompt.h"
+
+#include "receiver/security/CertificatePrompt.h"
+#include "receiver/security/CertificateStore.h"
+#include "receiver/ui/dialogs/ChangePasswordObject.h"
+#include "receiver/ui/dialogs/CredentialPromptEvents.h"
+#include "receiver/ui/dialogs/UserDomainPasswordObject.h"
+#include "utilities/Crypto/EncryptDecryptDataFactory.h"
+#include "utilities/Exception.h"
+
 #include "receiver/session/IReceiverSession.h"
 #include "receiver/shell/Directory.h"
 #include "receiver/shell/DirectoryFactory.h"
@@ -75,10 +85,21 @@ UIDirector::UIDirector(int sessionCount, QObject* parent, IReceiverApplication* 
     initUI();
     initSessions(sessionCount);
     initStats();
+    m_certificatePromptDialog = std::make_unique<Security::CertificatePrompt>();
+    connect(m_certificatePromptDialog.get(), &Security::CertificatePrompt::signalOpenUserGuide, this,
+            &UIDirector::slotOpenHelp);
+    m_uiCertificatePrompt = std::make_shared<UICertificatePrompt>(this);
+    if (m_certificateStore) {
+        m_certificateStore->setUIPrompt(m_uiCertificatePrompt);
+    }
 }
 
 UIDirector::~UIDirector()
 {
+    m_stopping = true;
+    if (m_certificateStore) {
+        m_certificateStore->setUIPrompt(nullptr);
+    }
     for (auto& entry : m_sessions) {
         delete entry.second;
     }
@@ -453,6 +474,7 @@ void UIDirector::connectAll()
 
 void UIDirector::stopReceiver()
 {
+    m_stopping = true;
     if (m_application != nullptr) {
         m_application->stop();
     }
@@ -611,8 +633,10 @@ void UIDirector::slotDisableGlobalUsernamePassword()
 {
     // The shared credentials have expired: the next connect asks again.
     m_globalCredentialsTimer->stop();
+    std::lock_guard<std::mutex> guard(m_credentialsLock);
     m_globalUsername.clear();
     m_globalPassword.clear();
+    m_globalSender.clear();
 }
 
 QString UIDirector::closeConfirmationText(int activeSessions)
@@ -911,4 +935,262 @@ UIDirectorHandlerString* UIDirector::getAuthenticatorIdHandler() const
 {
     return handlerAs<UIDirectorHandlerString>(AuthenticatorIdHandler::NUMBER);
 }
+} // namespace Receiver
+
+namespace Receiver {
+
+namespace {
+
+std::string savedText(const std::string& key)
+{
+    try {
+        return PropertiesGlobalAccessor::Properties()->getPropertyValue(key);
+    } catch (const std::exception&) {
+        return std::string();
+    }
+}
+
+// Writes a saved password back sealed, in the property's own source so that it keeps its place.
+void storeSealed(int sessionId, const std::string& password)
+{
+    const std::string prefix = "Session." + std::to_string(sessionId);
+    try {
+        std::unique_ptr<Utilities::IEncryptDecryptData> sealer(
+            Utilities::createEncryptDecryptData(L"CryptProtectData"));
+        const std::string hex = sealer->toHexString(sealer->encrypt(password));
+        Utilities::IProperties* properties = PropertiesGlobalAccessor::Properties();
+        const auto source = properties->getProperty(prefix + ".Password")->getSource();
+        properties->setPropertyValue(prefix + ".Password", hex, source);
+        properties->setPropertyValue(prefix + ".PasswordFormat", "Encrypted", source);
+        LOG_INFO("UIDirector::getCredentialsFromProperties - the saved password of session "
+                 << sessionId << " is now stored sealed");
+    } catch (const std::exception& e) {
+        LOG_WARN("UIDirector::getCredentialsFromProperties - the saved password of session "
+                 << sessionId << " could not be stored sealed: " << e.what());
+    }
+}
+
+} // namespace
+
+bool UIDirector::isAutoLaunchEnabled(IReceiverSession& session)
+{
+    const bool onStartup =
+        UserProperties::get<bool>("Session." + std::to_string(session.getId()) + ".IsConnectOnStartup");
+    const bool first = session.isFirstConnectAttempt();
+    return onStartup && first;
+}
+
+void UIDirector::getDecryptedPassword(const std::wstring& method, const std::string& stored, std::string& password)
+{
+    // The decoder reads any character as some digit; a damaged text must not become a password.
+    const bool hex = stored.size() % 2 == 0 && stored.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    if (!hex) {
+        throw Utilities::Exception("the saved password is not hexadecimal text");
+    }
+    std::unique_ptr<Utilities::IEncryptDecryptData> decoder(Utilities::createEncryptDecryptData(
+        method, method == L"XOR" ? UserProperties::passwordScramblerKey() : Utilities::kDefaultScramblerKey));
+    password = decoder->decryptToString(decoder->unhexString(stored));
+}
+
+void UIDirector::getCredentialsFromProperties(int sessionId, std::string& user, std::string& password, bool& ok)
+{
+    const std::string prefix = "Session." + std::to_string(sessionId);
+    user = savedText(prefix + ".Username");
+    const std::string stored = savedText(prefix + ".Password");
+    const std::string format = savedText(prefix + ".PasswordFormat");
+    if (user.empty() || stored.empty() || format.empty()) {
+        return;
+    }
+    if (format == "Clear") {
+        password = stored;
+        ok = true;
+        storeSealed(sessionId, password);
+        return;
+    }
+    if (format != "Encrypted" && format != "XOR") {
+        LOG_ERROR("UIDirector::getCredentialsFromProperties - PasswordFormat not supported.");
+        return;
+    }
+    try {
+        getDecryptedPassword(format == "XOR" ? L"XOR" : L"CryptProtectData", stored, password);
+    } catch (const Utilities::Exception& e) {
+        // An empty password would fail at the sender as if it were the user's; the user is asked.
+        LOG_ERROR("UIDirector::getCredentialsFromProperties - " << e.what());
+        password.clear();
+        return;
+    }
+    ok = true;
+    if (format == "XOR") {
+        storeSealed(sessionId, password);
+    }
+}
+
+std::string UIDirector::senderOf(IReceiverSession& session)
+{
+    const std::shared_ptr<Utilities::SocketAddress> address = session.getSocketAddress();
+    return address ? address->displayAddress() : std::string();
+}
+
+std::function<bool()> UIDirector::abandonedTest(IReceiverSession& session)
+{
+    const int id = session.getId();
+    unsigned ends = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_endsLock);
+        ends = m_sessionEnds[id];
+    }
+    return [this, id, ends] {
+        if (m_stopping) {
+            return true;
+        }
+        std::lock_guard<std::mutex> guard(m_endsLock);
+        return m_sessionEnds[id] != ends;
+    };
+}
+
+void UIDirector::slotSessionDisconnecting(IReceiverSession& session)
+{
+    std::lock_guard<std::mutex> guard(m_endsLock);
+    ++m_sessionEnds[session.getId()];
+}
+
+void UIDirector::slotGetUsernamePassword(IReceiverSession& session, bool& ok)
+{
+    std::string user;
+    std::string password;
+    slotGetUsernamePassword(session, ok, user, password);
+    if (!ok) {
+        return;
+    }
+    std::lock_guard<std::mutex> guard(m_credentialsLock);
+    m_globalUsername = user;
+    m_globalPassword = password;
+    m_globalSender = senderOf(session);
+}
+
+void UIDirector::slotGetUsernamePassword(IReceiverSession& session, bool& ok, std::string& user, std::string& password)
+{
+    LOG_DEBUG("UIDirector::slotGetUsernamePassword");
+    if (isAutoLaunchEnabled(session)) {
+        getCredentialsFromProperties(session.getId(), user, password, ok);
+        if (ok) {
+            return;
+        }
+    }
+    if (session.isEventHandlerInstalled() && !session.isShowAuthenticationDialogs()) {
+        session.usernamePasswordSignal(&ok, &user, &password);
+        return;
+    }
+    getCredentialsFromUser(session, user, password, ok);
+}
+
+void UIDirector::getCredentialsFromUser(IReceiverSession& session, std::string& user, std::string& password, bool& ok)
+{
+    password.clear();
+    auto* prompt = new UserDomainPasswordObject(QString::fromStdString(senderOf(session)));
+    prompt->moveToThread(QCoreApplication::instance()->thread());
+    QCoreApplication::postEvent(prompt, new UserDomainPasswordEvent(), Qt::NormalEventPriority);
+    prompt->wait(abandonedTest(session));
+    ok = prompt->getResult() != 0;
+    user = prompt->getUserName().toStdString();
+    password = prompt->getPassword().toStdString();
+    prompt->deleteLater();
+}
+
+void UIDirector::slotGetPamResponse(IReceiverSession& session, const LegacyProtocol::PamMessage& message,
+                                    std::string& response)
+{
+    if (session.isEventHandlerInstalled() && !session.isShowAuthenticationDialogs()) {
+        session.pamResponseSignal(message, &response);
+        return;
+    }
+    const std::string sender = senderOf(session);
+    std::string user;
+    std::string password;
+    bool othersOnly = false;
+    {
+        std::lock_guard<std::mutex> guard(m_credentialsLock);
+        const bool stored = !m_globalUsername.empty() || !m_globalPassword.empty();
+        othersOnly = stored && (sender.empty() || sender != m_globalSender);
+        if (!othersOnly) {
+            user = m_globalUsername;
+            password = m_globalPassword;
+        }
+    }
+    if (othersOnly) {
+        // Credentials typed for another sender are not that sender's to see.
+        bool ok = false;
+        getCredentialsFromUser(session, user, password, ok);
+        if (!ok) {
+            return;
+        }
+        std::lock_guard<std::mutex> guard(m_credentialsLock);
+        m_globalUsername = user;
+        m_globalPassword = password;
+        m_globalSender = sender;
+    }
+    if (message.style == 0) {
+        if (!password.empty()) {
+            response = password;
+        }
+    } else {
+        response = user;
+    }
+}
+
+void UIDirector::slotGetNewPassword(IReceiverSession& session, std::string title, bool& ok, std::string& user,
+                                    std::string& oldPassword, std::string& newPassword)
+{
+    auto* prompt = new ChangePasswordObject(QString::fromStdString(title), QString::fromStdString(user),
+                                            QString::fromStdString(oldPassword), m_controlPanel.data());
+    prompt->moveToThread(QCoreApplication::instance()->thread());
+    QCoreApplication::postEvent(prompt, new NewPasswordEvent(), Qt::NormalEventPriority);
+    prompt->wait(abandonedTest(session));
+    ok = prompt->getResult();
+    if (ok) {
+        newPassword = prompt->getNewPassword().toStdString();
+        oldPassword = prompt->getOldPassword().toStdString();
+    }
+    prompt->deleteLater();
+}
+
+void UIDirector::slotPasswordChangeRequired(IReceiverSession&)
+{
+    Error::error(29, m_controlPanel.data(), false);
+}
+
+void UIDirector::slotPasswordChangeFailure(IReceiverSession&)
+{
+    Error::error(31, m_controlPanel.data(), false);
+}
+
+void UIDirector::slotOldPasswordInvalid(IReceiverSession&)
+{
+    Error::error(30, m_controlPanel.data(), false);
+}
+
+void UIDirector::slotNewPasswordTooShort(IReceiverSession&)
+{
+    Error::error(28, m_controlPanel.data(), false);
+}
+
+std::pair<bool, bool> UIDirector::promptForCertificate(const Security::CertificateChain& chain)
+{
+    return m_certificatePromptDialog->promptForResponse(chain);
+}
+
+} // namespace Receiver
+
+namespace Receiver {
+
+void UIDirector::slotCertificateVerificationFailed(IReceiverSession& session)
+{
+    const std::shared_ptr<Utilities::SocketAddress> address = session.getSocketAddress();
+    const std::string host = address ? address->hostname() : std::string();
+    const bool significant = m_certificateStore && m_certificateStore->containedSignificantErrors(host);
+    if (significant || settingText("Network.Certificate.VerificationPolicy") == "Deny") {
+        Error::error(39, m_controlPanel.data(), false);
+    }
+}
+
 } // namespace Receiver

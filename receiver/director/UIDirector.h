@@ -2,6 +2,9 @@
 
 #include "receiver/director/IUiDirector.h"
 
+#include "core/LegacyProtocol/LegacyProtocolTypes.h"
+#include "receiver/security/CertificateChain.h"
+
 #include "mediaStream/receive/IDisplayMessage.h"
 #include "receiver/shell/Messages.h"
 #include "receiver/ui/handlers/UIDirectorHandler.h"
@@ -14,6 +17,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,6 +30,11 @@ class QPixmap;
 class QSplashScreen;
 class QTimer;
 class TavixMainWindow;
+
+namespace Security {
+class CertificatePrompt;
+class IUIPrompt;
+} // namespace Security
 
 namespace Utilities {
 class INativeNotifications;
@@ -55,9 +65,9 @@ class ZqMainUI;
 // handlers, the main window (and with it the control panel) and the About dialog.
 //
 // UI thread for everything, except show() (any thread; off the UI thread it only logs and posts)
-// and the error-dialog switch. Sessions, their channels, status texts, credential prompts and setup-mode keys arrive with
-// their own parts of the director; their entry points here are seams that do the least that keeps
-// the program consistent (see each).
+// and the error-dialog switch. Sessions, their channels, status texts, credential prompts and setup-mode keys arrive
+// with their own parts of the director; their entry points here are seams that do the least that keeps the program
+// consistent (see each).
 class UIDirector : public QObject,
                    public IUiDirector,
                    public Utilities::ActiveObj,
@@ -190,6 +200,26 @@ public:
     UIDirectorHandlerInt* getImageCodecQualityHandler() const;
     UIDirectorHandlerBool* getImageCodecIsBoostEnabledHandler() const;
     UIDirectorHandlerString* getAuthenticatorIdHandler() const;
+    // Credentials. The sources, in order: the session's saved settings (connect on start-up, first
+    // attempt only), an automation controller that answers instead of dialogs, the user. Run on the
+    // asking thread (a connect thread), which waits; the user's dialog is shown on the UI thread.
+    // True when the session connects on start-up and this is its first attempt.
+    bool isAutoLaunchEnabled(IReceiverSession& session);
+    // The saved user name, password and format of a session. Saved passwords are read in every
+    // format ("Clear", "XOR", "Encrypted"); one found in the clear or scrambled is written back
+    // sealed ("Encrypted", the user's own key). ok is set only when a password was found and
+    // decoded: a password that cannot be decoded leaves ok as it was, so the user is asked.
+    static void getCredentialsFromProperties(int sessionId, std::string& user, std::string& password, bool& ok);
+    // Decodes a saved hexadecimal text with the decoder of method; throws Utilities::Exception.
+    static void getDecryptedPassword(const std::wstring& method, const std::string& stored, std::string& password);
+    // Asks the user in the login dialog; ok false when cancelled or abandoned.
+    virtual void getCredentialsFromUser(IReceiverSession& session, std::string& user, std::string& password, bool& ok);
+    // The certificate store's question (any thread but the UI thread): the verification policy and
+    // the dialog decide; (accept, save).
+    virtual std::pair<bool, bool> promptForCertificate(const Security::CertificateChain& chain);
+    // The store's prompt object made by the constructor.
+    std::shared_ptr<Security::IUIPrompt> certificatePrompt() const { return m_uiCertificatePrompt; }
+
     // The windows made here; null once a window is gone.
     TavixMainWindow* mainWindow() const;
     ZqMainUI* controlPanel() const;
@@ -202,6 +232,22 @@ signals:
     void signalSetupModeStateChanged(bool on);
 
 public slots:
+    // The session's credential questions; connected directly, so they run on the asking thread.
+    void slotGetUsernamePassword(IReceiverSession& session, bool& ok);
+    void slotGetUsernamePassword(IReceiverSession& session, bool& ok, std::string& user, std::string& password);
+    void slotGetPamResponse(IReceiverSession& session, const LegacyProtocol::PamMessage& message,
+                            std::string& response);
+    void slotGetNewPassword(IReceiverSession& session, std::string title, bool& ok, std::string& user,
+                            std::string& oldPassword, std::string& newPassword);
+    void slotPasswordChangeRequired(IReceiverSession& session);
+    void slotPasswordChangeFailure(IReceiverSession& session);
+    void slotOldPasswordInvalid(IReceiverSession& session);
+    void slotNewPasswordTooShort(IReceiverSession& session);
+    // A connection refused for its certificate: error 39 when the store found significant errors for
+    // the host or the policy is "Deny" (otherwise the user has already decided in the prompt).
+    void slotCertificateVerificationFailed(IReceiverSession& session);
+    // A session is disconnecting: its open credential questions are abandoned. Any thread.
+    void slotSessionDisconnecting(IReceiverSession& session);
     void destroySplashScreen();
     void displaySplashScreen(const QPixmap& pixmap);
     void slotUpdateStats();
@@ -235,6 +281,9 @@ private:
     // The control panel's close steps and the shutdown, then the event is accepted.
     void closeAndStop();
     template <typename Face> Face* handlerAs(int number) const;
+    // What tells a credential wait of the session that nobody needs the answer any more.
+    std::function<bool()> abandonedTest(IReceiverSession& session);
+    static std::string senderOf(IReceiverSession& session);
     void applySteps(std::initializer_list<std::pair<int, bool>> steps);
 
     QPointer<AboutDialogManager> m_aboutDialog;
@@ -257,8 +306,17 @@ private:
     bool m_quasiMode = false;
     IDisplayViewWindow* m_focusedWindow = nullptr;
     unsigned m_connectionWarningColor = 0;
+    // The credentials typed for one sender, offered to that sender's PAM prompts only.
+    std::mutex m_credentialsLock;
     std::string m_globalUsername;
     std::string m_globalPassword;
+    std::string m_globalSender;
+    // Ends of each session (disconnects) and the program's stop, for the credential waits.
+    std::mutex m_endsLock;
+    std::map<int, unsigned> m_sessionEnds;
+    std::atomic<bool> m_stopping{false};
+    std::unique_ptr<Security::CertificatePrompt> m_certificatePromptDialog;
+    std::shared_ptr<Security::IUIPrompt> m_uiCertificatePrompt;
     QCloseEvent* m_pendingCloseEvent = nullptr;
     std::mutex m_splashLock;
     std::unique_ptr<SettingHandlers> m_handlers;

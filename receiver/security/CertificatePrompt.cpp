@@ -150,13 +150,14 @@ void CertificatePrompt::onPromptForCertificate(QStringList certificateLines, QSt
                                                bool* save, bool acceptDisabled, const std::string& promptText)
 {
     CertificatePromptDialog dialog;
+    connect(&dialog, &CertificatePromptDialog::signalOpenUserGuide, this, &CertificatePrompt::signalOpenUserGuide);
     const QString address = certificateLines.value(0);
     const QString fingerprint = certificateLines.value(1);
-    dialog.setCertificate(certificateLines.value(2).toStdString());
+    dialog.setCertificate(certificateLines.value(2));
     dialog.populateErrors(errorLines);
     certificateLines = certificateLines.mid(3);
     dialog.populateCertInfo(certificateLines, address, fingerprint);
-    dialog.setPromptText(promptText);
+    dialog.setPromptText(QString::fromStdString(promptText));
     if (acceptDisabled) {
         dialog.disableCertificateAccept();
     }

@@ -32,6 +32,8 @@ public:
     static QStringList errorLines(const CertificateChain& chain, bool& fatal);
 
 signals:
+    // The user followed the dialog's user-guide link (UI thread).
+    void signalOpenUserGuide();
     void signalShowCertificatePrompt(QStringList certificateLines, QStringList errorLines, bool* accept, bool* save,
                                      bool acceptDisabled, const std::string& promptText);
 

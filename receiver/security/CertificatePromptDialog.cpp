@@ -1,116 +1,156 @@
 #include "CertificatePromptDialog.h"
 
-#include "utilities/HelpViewer/MacCertificateDialogHelper.h"
+#include "Ui_CertificatePrompt.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QListWidget>
-#include <QPushButton>
-#include <QTreeWidget>
-#include <QVBoxLayout>
+#include "utilities/HelpViewer/CertificateDialogFactory.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPixmap>
+#include <QShowEvent>
 
 namespace Security {
 
 namespace {
 
-QPushButton* button(const char* name, const QString& text, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
+// The one piece of markup the finding lines carry (see CertificatePrompt::errorLines).
+const QString kFatalMark = QStringLiteral("<b>Fatal:</b> ");
 
-// The base64 body of a PEM certificate, line breaks kept.
-QString pemBody(const std::string& pem)
+QString errorHtml(const QString& line)
 {
-    QString body = QString::fromStdString(pem);
-    body.remove("-----BEGIN CERTIFICATE-----\n");
-    body.remove("-----END CERTIFICATE-----\n");
-    return body;
+    return line.startsWith(kFatalMark) ? kFatalMark + line.mid(kFatalMark.size()).toHtmlEscaped()
+                                       : line.toHtmlEscaped();
 }
 
 } // namespace
 
 CertificatePromptDialog::CertificatePromptDialog(QWidget* parent)
-    : QDialog(parent), m_prompt(new QLabel(this)), m_address(new QLabel(this)), m_fingerprint(new QLabel(this)),
-      m_errors(new QListWidget(this)), m_details(new QTreeWidget(this)), m_deny(button("deny", tr("Deny"), this)),
-      m_acceptOnce(button("acceptOnce", tr("Accept Once"), this)),
-      m_acceptAlways(button("acceptAlways", tr("Accept Always"), this)), m_close(button("close", tr("Close"), this)),
-      m_showCertificate(button("showCertificate", tr("Show Certificate"), this))
+    : QDialog(parent, Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_form(std::make_unique<Ui_CertificatePrompt>())
 {
-    setWindowTitle(tr("Sender certificate"));
-    m_prompt->setObjectName("prompt");
-    m_errors->setObjectName("errors");
-    m_details->setObjectName("details");
-    m_details->setHeaderLabels({tr("Field"), tr("Value")});
-    m_close->hide();
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_showCertificate);
-    auto* help = button("help", tr("Help"), this);
-    buttons->addWidget(help);
-    buttons->addStretch();
-    for (QPushButton* b : {m_deny, m_acceptOnce, m_acceptAlways, m_close}) {
-        buttons->addWidget(b);
+    m_form->setupUi(this);
+    m_form->certificateImage->setPixmap(QPixmap(QStringLiteral(":/icons/warning2")));
+    m_form->certificateDetailsWidget->hide();
+    m_form->userGuideLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse |
+                                                    Qt::LinksAccessibleByKeyboard);
+    QPushButton* always = m_form->buttonBox->button(QDialogButtonBox::YesToAll);
+    always->setText(QStringLiteral("Always Accept"));
+    connect(always, &QPushButton::clicked, this, &CertificatePromptDialog::alwaysButtonSlot);
+    auto* details = new QPushButton(QStringLiteral("More Details"));
+    details->setObjectName(QStringLiteral("moreDetailsButton"));
+    m_form->extraInfoButtonBox->addButton(details, QDialogButtonBox::HelpRole);
+    connect(details, &QPushButton::clicked, this, &CertificatePromptDialog::detailsButtonSlot);
+    connect(m_form->expandButton, &QPushButton::clicked, this, &CertificatePromptDialog::expand);
+    setFixedSize(420, 280);
+    connect(m_form->buttonBox, &QDialogButtonBox::accepted, this, &CertificatePromptDialog::yesNoButtonSlot);
+    connect(m_form->buttonBox, &QDialogButtonBox::rejected, this, &CertificatePromptDialog::yesNoButtonSlot);
+    connect(m_form->userGuideLabel, &QLabel::linkActivated, this, [this] { emit signalOpenUserGuide(); });
+    setStyleSheet(QStringLiteral(
+        "QDialog { background: white; } QWidget { color: black; font-size: 13px; }"
+        "QWidget:disabled { color: #E1E1E1; }"
+        "QDialogButtonBox QPushButton { color: white; padding-left: 15px; padding-right: 15px;"
+        " border-image: url(:buttons/primary-button); }"
+        "QDialogButtonBox QPushButton:hover, QDialogButtonBox QPushButton:focus {"
+        " border-image: url(:buttons/primary-button-hover); }"
+        "QDialogButtonBox QPushButton:pressed { border-image: url(:buttons/primary-button-pressed); }"
+        "QDialogButtonBox QPushButton:disabled { border-image: url(:buttons/primary-button-disabled); }"));
+}
+
+CertificatePromptDialog::~CertificatePromptDialog() = default;
+
+void CertificatePromptDialog::setCertificate(const QString& pemText)
+{
+    m_certificate = pemText;
+    std::string text = pemText.toStdString();
+    m_panel = Utilities::CertificateDialogFactory::create(text, this);
+}
+
+QString CertificatePromptDialog::htmlList(const QStringList& items, const QStringList& lines)
+{
+    QStringList escaped;
+    for (const QString& line : lines) {
+        escaped << line.toHtmlEscaped();
     }
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_address);
-    layout->addWidget(m_errors);
-    layout->addWidget(m_details);
-    layout->addWidget(m_fingerprint);
-    layout->addWidget(m_prompt);
-    layout->addLayout(buttons);
-    connect(m_deny, &QPushButton::clicked, this, [this] { answer(Deny); });
-    connect(m_acceptOnce, &QPushButton::clicked, this, [this] { answer(AcceptOnce); });
-    connect(m_acceptAlways, &QPushButton::clicked, this, [this] { answer(AcceptAlways); });
-    connect(m_close, &QPushButton::clicked, this, [this] { answer(Deny); });
-    connect(help, &QPushButton::clicked, this, &CertificatePromptDialog::signalOpenUserGuide);
-    connect(m_showCertificate, &QPushButton::clicked, this,
-            [this] { MacCertificateDialogHelper::showCertificatePanel(pemBody(m_pemText)); });
-}
-
-void CertificatePromptDialog::answer(int result)
-{
-    m_selected = true;
-    done(result);
-}
-
-void CertificatePromptDialog::setCertificate(const std::string& pemText)
-{
-    m_pemText = pemText;
-    m_showCertificate->setEnabled(!pemText.empty());
+    QString html = escaped.join(QStringLiteral("<br>"));
+    html += QStringLiteral("<ul>");
+    for (const QString& item : items) {
+        html += QStringLiteral("<li>") + item.toHtmlEscaped() + QStringLiteral("</li>");
+    }
+    return html + QStringLiteral("</ul>");
 }
 
 void CertificatePromptDialog::populateErrors(const QStringList& errors)
 {
-    m_errors->clear();
-    m_errors->addItems(errors);
+    QString html = QStringLiteral("<ul>");
+    for (const QString& error : errors) {
+        html += QStringLiteral("<li>") + errorHtml(error) + QStringLiteral("</li>");
+    }
+    m_form->errorsTextEdit->insertHtml(html + QStringLiteral("</ul>"));
 }
 
 void CertificatePromptDialog::populateCertInfo(const QStringList& lines, const QString& address,
                                                const QString& fingerprint)
 {
-    m_address->setText(tr("Sender: %1").arg(address));
-    m_fingerprint->setText(tr("Certificate fingerprint: %1").arg(fingerprint));
-    m_details->clear();
-    for (const QString& line : lines) {
-        const int separator = line.indexOf(" : ");
-        m_details->addTopLevelItem(new QTreeWidgetItem(
-            {separator < 0 ? line : line.left(separator), separator < 0 ? QString() : line.mid(separator + 3)}));
-    }
+    m_form->detailsTextEdit->insertHtml(htmlList(lines, {QStringLiteral("Sender address: ") + address,
+                                                         QStringLiteral("Certificate fingerprint: ") + fingerprint}));
 }
 
-void CertificatePromptDialog::setPromptText(const std::string& text)
+void CertificatePromptDialog::setPromptText(const QString& text)
 {
-    m_prompt->setText(QString::fromStdString(text));
+    m_form->certificateButtonsLabel->setText(text);
 }
 
 void CertificatePromptDialog::disableCertificateAccept()
 {
-    m_deny->hide();
-    m_acceptOnce->hide();
-    m_acceptAlways->hide();
-    m_close->show();
+    for (const auto which : {QDialogButtonBox::YesToAll, QDialogButtonBox::Yes}) {
+        QPushButton* button = m_form->buttonBox->button(which);
+        m_form->buttonBox->removeButton(button);
+        delete button;
+    }
+    m_form->buttonBox->button(QDialogButtonBox::No)->setText(QStringLiteral("Close"));
+}
+
+int CertificatePromptDialog::contentHeight(QTextEdit* edit)
+{
+    const QMargins margins = edit->contentsMargins();
+    return static_cast<int>(margins.top() + edit->document()->documentLayout()->documentSize().height() +
+                            margins.bottom() + 1);
+}
+
+void CertificatePromptDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    const int errors = contentHeight(m_form->errorsTextEdit);
+    m_form->errorsTextEdit->setFixedHeight(errors);
+    setFixedHeight(errors + 280);
+}
+
+void CertificatePromptDialog::expand()
+{
+    m_form->detailsWidget->hide();
+    m_form->certificateDetailsWidget->show();
+    const int details = contentHeight(m_form->detailsTextEdit);
+    const int errors = contentHeight(m_form->errorsTextEdit);
+    m_form->detailsTextEdit->setFixedHeight(details);
+    setFixedHeight(details + errors + m_form->extraInfoButtonBox->sizeHint().height() + 280);
+    m_form->buttonBox->clearFocus();
+}
+
+void CertificatePromptDialog::yesNoButtonSlot()
+{
+    m_selected = true;
+}
+
+void CertificatePromptDialog::alwaysButtonSlot()
+{
+    m_selected = true;
+    done(AcceptAlways);
+}
+
+void CertificatePromptDialog::detailsButtonSlot()
+{
+    if (m_panel) {
+        m_panel->showCertificateDetails();
+    }
 }
 
 } // namespace Security

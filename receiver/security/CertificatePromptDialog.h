@@ -3,17 +3,23 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <memory>
 #include <string>
 
-class QLabel;
-class QListWidget;
-class QPushButton;
-class QTreeWidget;
+class QShowEvent;
+class QTextEdit;
+class Ui_CertificatePrompt;
+
+namespace Utilities {
+class ICertificateDialog;
+}
 
 namespace Security {
 
-// The sender certificate prompt: the findings, the leaf's details and the answers "Deny" (result
-// 0), "Accept Once" (1) and "Accept Always" (2); with accepting disabled only "Close". UI thread.
+// The sender certificate prompt: findings, the certificate's description and the answers. exec()
+// gives 1 for Yes (accept this once), 2 for "Always Accept", 0 for No ("Close" once accepting is
+// disabled) and for the window's close or Escape; userSelectedOption() tells the answers from the
+// close. Everything that comes from the certificate is shown as text, never as markup. UI thread.
 class CertificatePromptDialog : public QDialog {
     Q_OBJECT
 
@@ -21,33 +27,41 @@ public:
     enum Answer { Deny = 0, AcceptOnce = 1, AcceptAlways = 2 };
 
     explicit CertificatePromptDialog(QWidget* parent = nullptr);
+    ~CertificatePromptDialog() override;
 
-    void setCertificate(const std::string& pemText);
+    // The certificate in PEM form; makes the platform panel that "More Details" opens.
+    void setCertificate(const QString& pemText);
     void populateErrors(const QStringList& errors);
     void populateCertInfo(const QStringList& lines, const QString& address, const QString& fingerprint);
-    void setPromptText(const std::string& text);
+    void setPromptText(const QString& text);
     void disableCertificateAccept();
-    // True when the user pressed one of the answers (not the window's close or Escape).
     bool userSelectedOption() const { return m_selected; }
+
+    // The HTML the dialog writes for a list: the lines, "<br>" between them, then the items as a
+    // bullet list; every line and item escaped.
+    static QString htmlList(const QStringList& items, const QStringList& lines);
+    // The text edit's content height: margins, document height and one pixel.
+    static int contentHeight(QTextEdit* edit);
+
+    Ui_CertificatePrompt& form() const { return *m_form; }
 
 signals:
     void signalOpenUserGuide();
 
-private:
-    void answer(int result);
+public slots:
+    void expand();
+    void yesNoButtonSlot();
+    void alwaysButtonSlot();
+    void detailsButtonSlot();
 
-    QLabel* m_prompt;
-    QLabel* m_address;
-    QLabel* m_fingerprint;
-    QListWidget* m_errors;
-    QTreeWidget* m_details;
-    QPushButton* m_deny;
-    QPushButton* m_acceptOnce;
-    QPushButton* m_acceptAlways;
-    QPushButton* m_close;
-    QPushButton* m_showCertificate;
-    std::string m_pemText;
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    std::unique_ptr<Ui_CertificatePrompt> m_form;
+    QString m_certificate;
     bool m_selected = false;
+    std::shared_ptr<Utilities::ICertificateDialog> m_panel;
 };
 
 } // namespace Security

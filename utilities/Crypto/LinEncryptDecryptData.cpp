@@ -2,16 +2,26 @@
 
 #include "../Exception.h"
 
+#include "platform/DataProtection/DataProtection.h"
+
 namespace Utilities {
 
-std::vector<char> LinEncryptDecryptData::encrypt(const std::vector<char>&) const
+std::vector<char> LinEncryptDecryptData::encrypt(const std::vector<char>& bytes) const
 {
-    throw Exception("LinEncryptDecryptData::encrypt: Not implemented.");
+    try {
+        return Platform::protectData(bytes);
+    } catch (const Platform::DataProtectionError& e) {
+        throw Exception(std::string("LinEncryptDecryptData::encrypt: ") + e.what());
+    }
 }
 
-std::vector<char> LinEncryptDecryptData::decrypt(const std::vector<char>&) const
+std::vector<char> LinEncryptDecryptData::decrypt(const std::vector<char>& bytes) const
 {
-    throw Exception("LinEncryptDecryptData::decrypt: Not implemented.");
+    try {
+        return Platform::unprotectData(bytes);
+    } catch (const Platform::DataProtectionError& e) {
+        throw Exception(std::string("LinEncryptDecryptData::decrypt: ") + e.what());
+    }
 }
 
 } // namespace Utilities

@@ -4,8 +4,8 @@
 
 namespace Utilities {
 
-// Stands for the operating system's data protection, which this platform does not offer: every
-// encrypt and decrypt refuses.
+// The operating system's data protection of saved values: sealed with the user's own key
+// (platform/DataProtection). Failures throw Utilities::Exception with the reason.
 class LinEncryptDecryptData : public EncryptDecryptData {
 public:
     using EncryptDecryptData::decrypt;

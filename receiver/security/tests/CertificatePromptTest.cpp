@@ -5,18 +5,21 @@
 #include "Properties/PropertiesSystem.h"
 #include "Properties/testing/LogCapture.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
+#include "platform/CertificatePanel/CertificatePanel.h"
 #include "platform/Trust/Trust.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace Security;
@@ -30,6 +33,21 @@ struct Shown {
     QStringList visibleButtons;
 };
 
+// The dialog's answer buttons by what they mean: "deny" (No), "acceptOnce" (Yes), "acceptAlways"
+// (Always Accept) and "close" (No renamed once accepting is disabled); null when not there.
+QPushButton* answerButton(QDialogButtonBox* box, const QString& name)
+{
+    QPushButton* no = box->button(QDialogButtonBox::No);
+    if (name == "deny") {
+        return no != nullptr && no->text() != "Close" ? no : nullptr;
+    }
+    if (name == "close") {
+        return no != nullptr && no->text() == "Close" ? no : nullptr;
+    }
+    QPushButton* b = box->button(name == "acceptOnce" ? QDialogButtonBox::Yes : QDialogButtonBox::YesToAll);
+    return b != nullptr && !b->isHidden() ? b : nullptr;
+}
+
 // Asks on a worker thread while this (the UI) thread runs events; button is pressed when the
 // dialog appears (empty: Escape).
 std::pair<bool, bool> ask(CertificatePrompt& prompt, const CertificateChain& chain, const QString& button, Shown& shown)
@@ -42,20 +60,21 @@ std::pair<bool, bool> ask(CertificatePrompt& prompt, const CertificateChain& cha
         }
         poll.stop();
         shown.dialog = true;
-        auto* errors = dialog->findChild<QListWidget*>("errors");
-        for (int i = 0; i < errors->count(); ++i) {
-            shown.errors << errors->item(i)->text();
+        const QString errors = dialog->findChild<QTextEdit*>("errorsTextEdit")->toPlainText();
+        if (!errors.isEmpty()) {
+            shown.errors = errors.split('\n');
         }
-        shown.prompt = dialog->findChild<QLabel*>("prompt")->text();
+        shown.prompt = dialog->findChild<QLabel*>("certificateButtonsLabel")->text();
+        auto* box = dialog->findChild<QDialogButtonBox*>("buttonBox");
         for (const char* name : {"deny", "acceptOnce", "acceptAlways", "close"}) {
-            if (!dialog->findChild<QPushButton*>(name)->isHidden()) {
+            if (QPushButton* b = answerButton(box, name)) {
                 shown.visibleButtons << name;
             }
         }
         if (button.isEmpty()) {
             QTest::keyClick(dialog, Qt::Key_Escape);
         } else {
-            QTest::mouseClick(dialog->findChild<QPushButton*>(button), Qt::LeftButton);
+            QTest::mouseClick(answerButton(box, button), Qt::LeftButton);
         }
     });
     poll.start(10);
@@ -259,3 +278,120 @@ TEST(PlatformTrustTest, SelfSignedVerifiesAgainstItselfAndALeafDoesNot)
 }
 
 } // namespace
+
+namespace {
+
+// Presses the dialog's button (or closes its window) once exec() runs; exec()'s result and the
+// selected flag.
+std::pair<int, bool> run(CertificatePromptDialog& dialog, const std::function<void()>& user)
+{
+    QTimer::singleShot(0, &dialog, user);
+    const int result = dialog.exec();
+    return {result, dialog.userSelectedOption()};
+}
+
+} // namespace
+
+TEST(CertificatePromptDialogTest, OutcomesOfEveryAnswer)
+{
+    struct Case {
+        const char* name;
+        bool disabled;
+        QDialogButtonBox::StandardButton button; // NoButton: the window's close
+        std::pair<int, bool> outcome;
+    } cases[] = {
+        {"yes", false, QDialogButtonBox::Yes, {1, true}},
+        {"always accept", false, QDialogButtonBox::YesToAll, {2, true}},
+        {"no", false, QDialogButtonBox::No, {0, true}},
+        {"window closed", false, QDialogButtonBox::NoButton, {0, false}},
+        {"close after disabling", true, QDialogButtonBox::No, {0, true}},
+    };
+    for (const auto& c : cases) {
+        CertificatePromptDialog dialog;
+        if (c.disabled) {
+            dialog.disableCertificateAccept();
+        }
+        auto* box = dialog.findChild<QDialogButtonBox*>("buttonBox");
+        EXPECT_EQ(box->buttons().size(), c.disabled ? 1 : 3) << c.name;
+        EXPECT_EQ(box->button(QDialogButtonBox::No)->text(), c.disabled ? "Close" : "&No") << c.name;
+        if (!c.disabled) {
+            EXPECT_EQ(box->button(QDialogButtonBox::YesToAll)->text(), "Always Accept");
+        }
+        EXPECT_EQ(run(dialog,
+                      [&] {
+                          if (c.button == QDialogButtonBox::NoButton) {
+                              dialog.close();
+                          } else {
+                              QTest::mouseClick(box->button(c.button), Qt::LeftButton);
+                          }
+                      }),
+                  c.outcome)
+            << c.name;
+    }
+}
+
+TEST(CertificatePromptDialogTest, CertificateTextIsShownAsTextAndTheErrorsSetTheHeight)
+{
+    CertificatePromptDialog dialog;
+    const QString hostile = "<a href=\"http://evil.example/\">Click</a> & <img src=x>";
+    dialog.populateErrors({"<b>Fatal:</b> The certificate has been revoked.", "one", "two"});
+    dialog.populateCertInfo({"CommonName : " + hostile}, "sender<b>.example", "AA:BB");
+    auto* details = dialog.findChild<QTextEdit*>("detailsTextEdit");
+    EXPECT_EQ(details->toPlainText(),
+              "Sender address: sender<b>.example\nCertificate fingerprint: AA:BB\nCommonName : " + hostile);
+    EXPECT_FALSE(details->toHtml().contains("href=\"http://evil.example/\""));
+    EXPECT_FALSE(details->toHtml().contains("<img"));
+    auto* errors = dialog.findChild<QTextEdit*>("errorsTextEdit");
+    EXPECT_EQ(errors->toPlainText(), "Fatal: The certificate has been revoked.\none\ntwo");
+    EXPECT_TRUE(errors->toHtml().contains("font-weight:600") || errors->toHtml().contains("font-weight:700"));
+
+    CertificatePromptDialog single;
+    single.populateErrors({"one"});
+    dialog.show();
+    single.show();
+    EXPECT_GT(dialog.height(), single.height());
+    EXPECT_EQ(dialog.height(), CertificatePromptDialog::contentHeight(errors) + 280);
+
+    int guideRequests = 0;
+    QObject::connect(&dialog, &CertificatePromptDialog::signalOpenUserGuide, [&] { ++guideRequests; });
+    emit dialog.findChild<QLabel*>("userGuideLabel")->linkActivated("UserGuid");
+    EXPECT_EQ(guideRequests, 1);
+
+    CertificatePromptDialog empty;
+    empty.populateCertInfo({}, "a", "f");
+    EXPECT_EQ(empty.findChild<QTextEdit*>("detailsTextEdit")->toPlainText(),
+              "Sender address: a\nCertificate fingerprint: f");
+    EXPECT_EQ(CertificatePromptDialog::htmlList({"<i>"}, {"x&y"}), "x&amp;y<ul><li>&lt;i&gt;</li></ul>");
+}
+
+TEST(CertificatePromptDialogTest, MoreDetailsOpensThePlatformPanelWithTheNamesAsText)
+{
+    CertificatePromptDialog without;
+    without.detailsButtonSlot(); // nothing set: nothing shown, nothing waits
+
+    LegacyProtocol::Testing::TestPki pki;
+    const auto hostile = pki.makeSelfSigned("hostile", "localhost/O=<a href=\"http:\\/\\/evil.example\\/\">Click<\\/a>",
+                                            {"IP:127.0.0.1"}, LegacyProtocol::Testing::TestPki::KeyType::EcP256);
+    CertificatePromptDialog dialog;
+    dialog.setCertificate(QString::fromStdString(pki.readFile(hostile.certFile)));
+    dialog.show();
+    QTest::mouseClick(dialog.findChild<QPushButton*>("expandButton"), Qt::LeftButton);
+    QString subject;
+    bool plain = false;
+    QTimer::singleShot(50, [&] {
+        auto* panel = dynamic_cast<Platform::CertificateDetailsDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(panel, nullptr);
+        subject = panel->fieldText("Subject");
+        plain = true;
+        for (QLabel* label : panel->findChildren<QLabel*>()) {
+            if (label->text() == subject) {
+                plain = plain && label->textFormat() == Qt::PlainText;
+            }
+        }
+        panel->reject();
+    });
+    QTest::mouseClick(dialog.findChild<QPushButton*>("moreDetailsButton"), Qt::LeftButton);
+    EXPECT_TRUE(subject.contains("<a href=\"http://evil.example/\">Click</a>")) << subject.toStdString();
+    EXPECT_TRUE(subject.contains("localhost"));
+    EXPECT_TRUE(plain);
+}

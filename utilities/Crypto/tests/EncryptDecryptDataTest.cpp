@@ -80,8 +80,7 @@ TEST(Scrambler, Failures)
         {"xorEncryptEmpty", [] { make(L"XOR")->encrypt(std::string()); }, "XorEncryptDecryptData::encrypt: Invalid parameter."},
         {"xorDecryptEmpty", [] { make(L"XOR")->decrypt(std::vector<char>()); }, "XorEncryptDecryptData::decrypt: Invalid parameter."},
         {"xorEncryptEmptyWide", [] { make(L"XOR")->encrypt(std::wstring()); }, "XorEncryptDecryptData::encrypt: Invalid parameter."},
-        {"linEncrypt", [] { make(L"CryptProtectData")->encrypt(std::string("x")); }, "LinEncryptDecryptData::encrypt: Not implemented."},
-        {"linDecrypt", [] { make(L"CryptProtectData")->decryptToString({'x'}); }, "LinEncryptDecryptData::decrypt: Not implemented."},
+        {"linDecryptNotSealed", [] { make(L"CryptProtectData")->decryptToString({'x'}); }, "LinEncryptDecryptData::decrypt: the data is not in the sealed form"},
         {"baseEncrypt", [] { Utilities::EncryptDecryptData().encrypt(std::vector<char>{'x'}); }, "EncryptDecryptData::encrypt: Not implemented."},
         {"baseDecrypt", [] { Utilities::EncryptDecryptData().decrypt(std::vector<char>{'x'}); }, "EncryptDecryptData::decrypt: Not implemented."},
     };
