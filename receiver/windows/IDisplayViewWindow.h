@@ -16,6 +16,18 @@ public:
     using QWidget::QWidget;
     ~IDisplayViewWindow() override = default;
 
+    // What the setup-mode keys and the menu bar ask of a window. The defaults suit a window
+    // without a session: it declines to disconnect and shows an unscaled, lossy picture.
+    virtual bool promptForDisconnectAndGetResponse() { return false; }
+    virtual void toggleToolbar() {}
+    virtual void fitWindowToDisplayViewSize() {}
+    virtual WindowMode getWindowMode() const { return WindowMode::unknown; }
+    // Its display view's setup mode, the render state's scale mode (0 unscaled) and whether the
+    // session's codec is lossless.
+    virtual bool isSetupModeActive() const { return false; }
+    virtual int getScaleMode() const { return 0; }
+    virtual bool isCodecLossless() const { return false; }
+
 public slots:
     virtual void slotDisconnected() = 0;
     // Setup mode on or off.

@@ -78,6 +78,14 @@ ControlForm::ControlForm(TavixMainWindow* hostWindow, Qt::WindowFlags flags)
 ControlForm::~ControlForm()
 {
     releaseDebugPanel();
+    // While the settings are detached their two transitions belong to no state, so no state
+    // deletes them.
+    for (QAbstractTransition* edge : {static_cast<QAbstractTransition*>(m_homeToSettings),
+                                      static_cast<QAbstractTransition*>(m_infoToSettings)}) {
+        if (edge != nullptr && edge->sourceState() == nullptr) {
+            delete edge;
+        }
+    }
     if (m_detachedDialog) {
         // The dialog is not ours to keep, but the pages in it are.
         disconnect(m_detachedDialog.data(), nullptr, this, nullptr);
