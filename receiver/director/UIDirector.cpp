@@ -511,6 +511,23 @@ void UIDirector::hideErrorDialogs()
     Globals::isShowGuiDialogs = false;
 }
 
+QString UIDirector::getSenderHostName(int index)
+{
+    const auto entry = m_hostnames.find(index);
+    return entry != m_hostnames.end() ? entry->second : QString();
+}
+
+bool UIDirector::isConnected(DisplayView* view)
+{
+    for (const auto& entry : m_displayViews) {
+        if (entry.second == view && view != nullptr) {
+            const auto session = m_sessions.find(entry.first);
+            return session != m_sessions.end() && session->second != nullptr && session->second->isConnected();
+        }
+    }
+    return false;
+}
+
 void UIDirector::setInputFacade(int sessionId, std::shared_ptr<InputSystemFacade> facade)
 {
     m_inputFacades[sessionId] = std::move(facade);

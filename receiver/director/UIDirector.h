@@ -100,6 +100,8 @@ public:
     void showToolbar() override;
     void hideToolbar() override;
     ControlForm* getControlPanel() override;
+    QString getSenderHostName(int index) override;
+    bool isConnected(DisplayView* view) override;
 
     // Sessions. createSession is where sessions are made and activated; until that exists it makes
     // none and returns null.
