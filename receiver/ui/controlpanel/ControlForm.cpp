@@ -5,9 +5,13 @@
 #include "Ui_OptionsWidget.h"
 
 #include "receiver/shell/DebugControlPanel.h"
+#include "receiver/shell/Globals.h"
+#include "receiver/shell/LoggingManager.h"
 #include "receiver/shell/ReceiverProgramInfo.h"
 #include "receiver/ui/kit/TavixMainWindow.h"
+#include "receiver/ui/kit/CustomLineEdit.h"
 #include "receiver/ui/kit/Theme.h"
+#include "receiver/ui/logviewer/LogfileViewer.h"
 
 #include "utilities/Log/LogStream.h"
 
@@ -125,6 +129,27 @@ void ControlForm::settingsSetup()
     stackedWidget->addWidget(m_optionsWidget);
     m_settingsMapper = mapTabsToPages(numberedButtons(m_optionsWidget, BUTTON_PREFIX), m_optionsForm->settingsStack);
     m_optionsWidget->setWindowIcon(programIcon());
+    connect(m_optionsForm->viewLogPushButton, &QPushButton::clicked, this, &ControlForm::slotViewLogFile);
+    connect(m_optionsForm->clearLogPushButton, &QPushButton::clicked, this, &ControlForm::slotClearLogFile);
+}
+
+void ControlForm::slotViewLogFile()
+{
+    if (!Receiver::Globals::isShowGuiDialogs) {
+        return;
+    }
+    Receiver::LogfileViewer* viewer = Receiver::LogfileViewer::Instance();
+    // Before the first View Log the viewer has no file, so reloading can wait for it.
+    static const QMetaObject::Connection reload =
+        connect(Receiver::LoggingManager::Instance(), &Receiver::LoggingManager::signalLogSettingsChanged, viewer,
+                &Receiver::LogfileViewer::slotReloadLogfile);
+    viewer->slotSetLogfilePath(m_optionsForm->logFileLineEdit->text());
+    viewer->slotShowLogfileViewer();
+}
+
+void ControlForm::slotClearLogFile()
+{
+    Receiver::LogfileViewer::clearLogFile();
 }
 
 QSignalMapper* ControlForm::mapTabsToPages(const QList<QPushButton*>& buttons, QStackedWidget* stack)
