@@ -1,6 +1,7 @@
 #include "ControlForm.h"
 
 #include "IDebugPanelPages.h"
+#include "QuasiLineEditReceiver.h"
 #include "Ui_AboutWindow.h"
 #include "Ui_OptionsWidget.h"
 
@@ -129,6 +130,8 @@ void ControlForm::settingsSetup()
     stackedWidget->addWidget(m_optionsWidget);
     m_settingsMapper = mapTabsToPages(numberedButtons(m_optionsWidget, BUTTON_PREFIX), m_optionsForm->settingsStack);
     m_optionsWidget->setWindowIcon(programIcon());
+    connect(m_optionsForm->createQuasiSequencePushButton, &QPushButton::clicked, m_optionsForm->quasiModeLineEdit,
+            &QuasiLineEditReceiver::slotCreateQuasiSequence);
     connect(m_optionsForm->viewLogPushButton, &QPushButton::clicked, this, &ControlForm::slotViewLogFile);
     connect(m_optionsForm->clearLogPushButton, &QPushButton::clicked, this, &ControlForm::slotClearLogFile);
 }

@@ -13,46 +13,44 @@ int ThumbScaler::reductionFactor(int width, int height, QSize target)
     }
     const int byWidth = width / (2 * target.width());
     const int byHeight = height / (2 * target.height());
-    return std::max(1, std::min(byWidth, byHeight));
+    return std::min(90, std::max(1, std::min(byWidth, byHeight)));
 }
 
 QImage ThumbScaler::boxReduce(const uchar* bits, int width, int height, int bytesPerLine, int factor)
 {
-    factor = std::max(1, factor);
+    factor = std::min(std::max(1, factor), 90);
     const int outWidth = width / factor;
     const int outHeight = height / factor;
     QImage out(outWidth, outHeight, QImage::Format_RGB32);
     if (out.isNull()) {
         return out;
     }
-    const std::uint32_t area = static_cast<std::uint32_t>(factor) * static_cast<std::uint32_t>(factor);
-    const std::uint32_t half = area / 2;
-    // One sum per output column and channel; a block of at most 255 * area fits 32 bits for any
-    // factor a picture can have.
-    std::vector<std::uint32_t> sums(static_cast<std::size_t>(outWidth) * 3);
+    const std::uint64_t area = static_cast<std::uint64_t>(factor) * static_cast<std::uint64_t>(factor);
+    const std::uint64_t half = area / 2;
+    // The three channels of a pixel side by side in one 64-bit sum, 21 bits each: one add per
+    // pixel, and room for blocks of up to 8224 pixels (factors up to 90).
+    constexpr std::uint64_t Lane = 0x1fffff;
+    std::vector<std::uint64_t> sums(static_cast<std::size_t>(outWidth));
     for (int oy = 0; oy < outHeight; ++oy) {
         std::fill(sums.begin(), sums.end(), 0u);
         for (int dy = 0; dy < factor; ++dy) {
-            const uchar* row = bits + static_cast<std::ptrdiff_t>(oy * factor + dy) * bytesPerLine;
-            std::uint32_t* sum = sums.data();
-            for (int ox = 0; ox < outWidth; ++ox, sum += 3) {
-                const uchar* pixel = row + static_cast<std::ptrdiff_t>(ox) * factor * 4;
-                std::uint32_t b = 0, g = 0, r = 0;
-                for (int dx = 0; dx < factor; ++dx, pixel += 4) {
-                    b += pixel[0];
-                    g += pixel[1];
-                    r += pixel[2];
+            const auto* row =
+                reinterpret_cast<const std::uint32_t*>(bits + static_cast<std::ptrdiff_t>(oy * factor + dy) * bytesPerLine);
+            for (int ox = 0; ox < outWidth; ++ox) {
+                const std::uint32_t* pixel = row + static_cast<std::ptrdiff_t>(ox) * factor;
+                std::uint64_t sum = 0;
+                for (int dx = 0; dx < factor; ++dx) {
+                    const std::uint64_t p = pixel[dx];
+                    sum += (p & 0xff) | ((p & 0xff00) << 13) | ((p & 0xff0000) << 26);
                 }
-                sum[0] += b;
-                sum[1] += g;
-                sum[2] += r;
+                sums[static_cast<std::size_t>(ox)] += sum;
             }
         }
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(oy));
-        const std::uint32_t* sum = sums.data();
-        for (int ox = 0; ox < outWidth; ++ox, sum += 3) {
-            line[ox] = qRgb(static_cast<int>((sum[2] + half) / area), static_cast<int>((sum[1] + half) / area),
-                            static_cast<int>((sum[0] + half) / area));
+        for (int ox = 0; ox < outWidth; ++ox) {
+            const std::uint64_t sum = sums[static_cast<std::size_t>(ox)];
+            const auto channel = [&](int shift) { return static_cast<int>((((sum >> shift) & Lane) + half) / area); };
+            line[ox] = qRgb(channel(42), channel(21), channel(0));
         }
     }
     return out;

@@ -15,7 +15,7 @@ public:
     // bits: height rows of bytesPerLine bytes, width 32-bit pixels each (xRGB). A null picture,
     // an empty size or rows shorter than the width give a null image.
     static QImage scale(const uchar* bits, int width, int height, int bytesPerLine, QSize target);
-    // The box pass alone: factor >= 1; the remainder columns and rows are dropped.
+    // The box pass alone: factor 1 to 90 (clamped); the remainder columns and rows are dropped.
     static QImage boxReduce(const uchar* bits, int width, int height, int bytesPerLine, int factor);
     // The factor scale uses.
     static int reductionFactor(int width, int height, QSize target);
