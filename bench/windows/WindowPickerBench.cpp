@@ -2,6 +2,7 @@
 // (their builder threads and the hand-over to the UI thread), against the toolkit's own smooth
 // QImage::scaled of the same pictures to the same size, in one thread and in nine. At exit the
 // ratio of the best peer's time to ours is printed per picture size.
+#include "receiver/windows/picker/ThumbBuilderThread.h"
 #include "receiver/windows/picker/WindowThumbWidget.h"
 
 #include "utilities/Bitmap/DataBitmap.h"
@@ -119,14 +120,30 @@ void qtScaledNineThreads(benchmark::State& state)
     note(state, "qt-9-threads", total);
 }
 
+// The builder's picture alone (no widgets, no threads), for where the time goes.
+void builderImagesOneThread(benchmark::State& state)
+{
+    const auto bitmaps = pictures(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const auto& bitmap : bitmaps) {
+            benchmark::DoNotOptimize(Receiver::ThumbBuilderThread::buildImage(bitmap.get(), ThumbSize));
+        }
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    note(state, "builder-1-thread", total);
+}
+
 BENCHMARK(pickerThumbnails)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(builderImagesOneThread)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(qtScaledOneThread)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(qtScaledNineThreads)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void printRatios()
 {
-    std::printf("\n%-10s %12s %14s %16s %22s\n", "width", "picker ms", "qt 1 thread ms", "qt 9 threads ms",
-                "ratio best peer/ours");
+    std::printf("\n%-10s %12s %16s %14s %16s %22s %24s\n", "width", "picker ms", "builder 1 thr ms", "qt 1 thread ms",
+                "qt 9 threads ms", "ratio best peer/picker", "ratio qt 1 thr/builder");
     for (const char* width : {"1920", "3840"}) {
         const auto get = [width](const char* name) {
             const auto it = timings().find(std::string(name) + "/" + width);
@@ -139,7 +156,9 @@ void printRatios()
             continue;
         }
         const double best = std::min(one, nine);
-        std::printf("%-10s %12.2f %14.2f %16.2f %22.2f\n", width, ours * 1e3, one * 1e3, nine * 1e3, best / ours);
+        const double builder = get("builder-1-thread");
+        std::printf("%-10s %12.2f %16.2f %14.2f %16.2f %22.2f %24.2f\n", width, ours * 1e3, builder * 1e3, one * 1e3,
+                    nine * 1e3, best / ours, builder > 0 ? one / builder : 0.0);
     }
 }
 

@@ -148,24 +148,14 @@ TEST_F(WindowPickerTest, ThumbnailPixelsComeFromTheSessionPicture)
     EXPECT_EQ(thumb.pixel(135, 25), qRgb(0, 150, 0));
     EXPECT_EQ(thumb.pixel(45, 75), qRgb(0, 0, 100));
     EXPECT_EQ(thumb.pixel(135, 75), qRgb(250, 250, 250));
-    // Everywhere close to the toolkit's own smooth scaling of the same picture.
+    // Exactly the toolkit's smooth scaling of the same picture.
     const QImage source(bitmap->getBitmapBits()->getBits(), 1920, 1080, 1920 * 4, QImage::Format_RGB32);
-    const QImage reference = source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    int worst = 0;
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x) {
-            const QRgb a = thumb.pixel(x, y);
-            const QRgb b = reference.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                              std::abs(qBlue(a) - qBlue(b))});
-        }
-    }
-    // Only the pixels on the quadrant edges differ, by how the two filters weigh the edge.
-    EXPECT_LE(worst, 80);
-    // The box pass alone averages exactly.
-    const QImage box = ThumbScaler::boxReduce(bitmap->getBitmapBits()->getBits(), 4, 2, 1920 * 4, 2);
-    ASSERT_EQ(box.size(), QSize(2, 1));
-    EXPECT_EQ(box.pixel(0, 0), qRgb(200, 0, 0));
+    EXPECT_EQ(thumb, source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    // A picture of the thumbnail's own size is copied, never shared with the session.
+    const auto small = quadrants(180, 101);
+    const QImage same = ThumbBuilderThread::buildImage(small.get(), size);
+    EXPECT_NE(same.constBits(), small->getBitmapBits()->getBits());
+    EXPECT_EQ(same.pixel(135, 75), qRgb(250, 250, 250));
     EXPECT_EQ(ThumbBuilderThread::buildImage(nullptr, size).isNull(), true);
 
     // End to end: the thumbnail gets it from its thread on the UI thread.
