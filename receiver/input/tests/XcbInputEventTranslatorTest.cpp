@@ -1,4 +1,5 @@
 #include "receiver/input/XcbInputEventTranslator.h"
+#include "receiver/input/InputHotkeySequenceFilter.h"
 #include "receiver/input/QuasiHotkey.h"
 #include "receiver/input/SystemKeyTranslator.h"
 
@@ -244,6 +245,24 @@ TEST(SetupModeKeys, ServerKeysGiveTheVirtualCodesOfTheHotkeys)
     }
     // A key the target's keyboard lacks never takes another key's code.
     EXPECT_EQ(XcbInputEventTranslator::virtualKeyCode(78), XcbInputEventTranslator::UnmappedKeyCodeBase + 78);
+}
+
+// In setup mode the released key reaches the setup-mode slot with its virtual key code, which
+// the game-mode hotkey and the director's keys are defined by.
+TEST(SetupModeKeys, ReleasedKeysInSetupModeCarryTheirVirtualCodes)
+{
+    XcbInputEventTranslator translator;
+    InputSpecialKeySequenceFilter filter;
+    std::vector<unsigned short> heard;
+    QObject::connect(&filter, &SpecialKeySequenceFilter::signalQuasiKey,
+                     [&heard](unsigned short code) { heard.push_back(code); });
+    filter.enableQuasiMode();
+    for (std::uint8_t serverCode : {42, 10, 58}) { // G, 1, M
+        filter.filterInputEvent(deliver(translator, Press, serverCode));
+        filter.filterInputEvent(deliver(translator, Release, serverCode));
+    }
+    ASSERT_EQ(heard, (std::vector<unsigned short>{5, 18, 46}));
+    EXPECT_TRUE(QuasiHotkey::isHotkey(heard[0], QuasiHotkey::ToggleGameMode));
 }
 
 } // namespace
