@@ -10,6 +10,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+// The kit's application bundle, which holds the frame images; registering it again does nothing.
+int qInitResources_Application();
+
 namespace Receiver {
 
 int WindowThumbWidget::ThumbWidth = 180;
@@ -32,6 +35,7 @@ WindowThumbWidget::WindowThumbWidget(int index, std::shared_ptr<Utilities::Bitma
                                      QWidget* parent, const char*)
     : QWidget(parent), m_index(index)
 {
+    qInitResources_Application();
     m_ui.setupUi(this);
     m_ui.title->setText(title);
     m_ui.id->setText(QString::number(index + 1));

@@ -199,6 +199,13 @@ TEST_F(WindowPickerTest, KeysMoveTheHighlightPickAndConfirm)
     EXPECT_EQ(chosen, std::vector<DisplayView*>{fakeView(3)});
 }
 
+TEST_F(WindowPickerTest, TheThumbnailFramesAreCompiledIn)
+{
+    for (const char* name : {":buttons/window-thumb", ":buttons/window-thumb-disabled"}) {
+        EXPECT_FALSE(QImage(QString::fromLatin1(name)).isNull()) << name;
+    }
+}
+
 TEST_F(WindowPickerTest, WithoutAThumbnailToPickKeysDoNothing)
 {
     auto model = std::make_unique<FakeModel>(3);
