@@ -31,6 +31,8 @@ packages=(
   openbox
   # the program test under the window manager finds its window's place
   x11-utils
+  # a person's keys on the test's X display (the hotkey-sequence field)
+  xdotool
   # OpenGL tests: Mesa's software rasteriser behind GLX and EGL, under Xvfb
   libglx-mesa0 libegl-mesa0
   # audio output and microphone capture (ALSA; tests run it on its file plugin)

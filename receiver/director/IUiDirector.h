@@ -2,6 +2,8 @@
 
 #include "crestal/CrestalObjectT.h"
 
+#include <QString>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@ class CertificateStore;
 
 namespace Receiver {
 
+class DisplayView;
 class IReceiverApplication;
 
 // What the rest of the program asks of the UI director: the application's start-up, shutdown and
@@ -56,6 +59,11 @@ public:
 
     // The control panel, whose settings area holds the extensions' pages; null when there is none.
     virtual ControlForm* getControlPanel() = 0;
+
+    // The window picker: the sender's host name of a session by position, and whether the
+    // session of a display view is connected now.
+    virtual QString getSenderHostName(int) { return QString(); }
+    virtual bool isConnected(DisplayView*) { return false; }
 
     // Builds the director and registers it under "UIDirector": session count, the application (which
     // it asks to stop), whether a splash screen shows, and the certificate store it shares with the

@@ -10,6 +10,8 @@
 #include "utilities/Crypto/EncryptDecryptDataFactory.h"
 #include "utilities/Exception.h"
 
+#include "receiver/input/InputSystemFacade.h"
+#include "receiver/input/QuasiHotkey.h"
 #include "receiver/session/IReceiverSession.h"
 #include "receiver/shell/Directory.h"
 #include "receiver/shell/DirectoryFactory.h"
@@ -17,6 +19,7 @@
 #include "receiver/shell/Globals.h"
 #include "receiver/shell/IReceiverApplication.h"
 #include "receiver/shell/ReceiverProgramInfo.h"
+#include "receiver/ui/controlpanel/ControlForm.h"
 #include "receiver/ui/controlpanel/ZqMainUI.h"
 #include "receiver/ui/dialogs/AboutDialogManager.h"
 #include "receiver/ui/handlers/ReceiverHandlers.h"
@@ -26,6 +29,8 @@
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/view/DisplayView.h"
 #include "receiver/windows/IDisplayViewWindow.h"
+#include "receiver/windows/MacMenuBar.h"
+#include "receiver/windows/MenuBarFactory.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "utilities/HelpViewer/NativeNotifications.h"
@@ -83,6 +88,7 @@ UIDirector::UIDirector(int sessionCount, QObject* parent, IReceiverApplication* 
         }
     }
     initUI();
+    initMenuBar();
     initSessions(sessionCount);
     initStats();
     m_certificatePromptDialog = std::make_unique<Security::CertificatePrompt>();
@@ -91,6 +97,36 @@ UIDirector::UIDirector(int sessionCount, QObject* parent, IReceiverApplication* 
     m_uiCertificatePrompt = std::make_shared<UICertificatePrompt>(this);
     if (m_certificateStore) {
         m_certificateStore->setUIPrompt(m_uiCertificatePrompt);
+    }
+}
+
+void UIDirector::initMenuBar()
+{
+    m_menuBar = MenuBarFactory::create(this);
+    IMenuBar* bar = m_menuBar;
+    connect(bar, &IMenuBar::helpClicked, this, &UIDirector::slotOpenHelp);
+    connect(bar, &IMenuBar::feedbackClicked, this, &UIDirector::slotOpenFeedback);
+    connect(bar, &IMenuBar::aboutClicked, this, &UIDirector::slotShowAboutWindow);
+    connect(bar, &IMenuBar::disconnectClicked, this, &UIDirector::slotDisconnect);
+    connect(bar, &IMenuBar::preferencesClicked, this, &UIDirector::slotShowSettings);
+    connect(bar, &IMenuBar::sendCtrlAltDelClicked, this, &UIDirector::slotSendCtrlAltDel);
+    connect(bar, &IMenuBar::enableSetupModeClicked, this, &UIDirector::slotQuasiMode);
+    connect(bar, &IMenuBar::openPerformanceSettings, this, &UIDirector::slotOpenPerformanceSettings);
+    connect(bar, &IMenuBar::changeWindowMode, this, &UIDirector::slotChangeWindowMode);
+    if (UIDirectorHandlerBool* scaling = getScalingHandler()) {
+        connect(bar, &IMenuBar::activateScaling, scaling, &UIDirectorHandlerBool::slotUiHandler);
+    }
+    if (UIDirectorHandlerWindowMode* mode = getWindowModeHandler()) {
+        connect(bar, &IMenuBar::changeWindowMode, mode, &UIDirectorHandlerWindowMode::slotUiHandler);
+    }
+    if (UIDirectorHandlerInt* quality = getImageCodecQualityHandler()) {
+        connect(bar, &IMenuBar::imageQualityChanged, quality, &UIDirectorHandlerInt::slotUiHandler);
+    }
+    // The target shows a parentless menu bar as the application's; X11 shows it only inside a
+    // window, so there it sits in the main window.
+    auto* native = qobject_cast<MacMenuBar*>(bar);
+    if (native != nullptr && native->hostWidget() != nullptr && m_mainWindow) {
+        m_mainWindow->setMenuBar(native->hostWidget());
     }
 }
 
@@ -497,14 +533,162 @@ void UIDirector::hideErrorDialogs()
     Globals::isShowGuiDialogs = false;
 }
 
-void UIDirector::slotQuasiKey(int keyCode)
+QString UIDirector::getSenderHostName(int index)
 {
-    LOG_DEBUG("UIDirector::slotQuasiKey - " << keyCode << " (setup mode " << m_quasiMode << ")");
+    const auto entry = m_hostnames.find(index);
+    return entry != m_hostnames.end() ? entry->second : QString();
+}
+
+bool UIDirector::isConnected(DisplayView* view)
+{
+    for (const auto& entry : m_displayViews) {
+        if (entry.second == view && view != nullptr) {
+            const auto session = m_sessions.find(entry.first);
+            return session != m_sessions.end() && session->second != nullptr && session->second->isConnected();
+        }
+    }
+    return false;
+}
+
+void UIDirector::setInputFacade(int sessionId, std::shared_ptr<InputSystemFacade> facade)
+{
+    m_inputFacades[sessionId] = std::move(facade);
+}
+
+void UIDirector::enableQuasiMode(bool on)
+{
+    if (on == m_quasiMode) {
+        return;
+    }
+    m_quasiMode = on;
+    for (const auto& entry : m_sessions) {
+        IReceiverSession* session = entry.second;
+        if (session == nullptr || !session->isConnected()) {
+            continue;
+        }
+        const int id = entry.first;
+        const auto facadeEntry = m_inputFacades.find(id);
+        // A copy: a facade may be replaced while it handles the switch.
+        const std::shared_ptr<InputSystemFacade> facade =
+            facadeEntry != m_inputFacades.end() ? facadeEntry->second : nullptr;
+        const auto viewEntry = m_displayViews.find(id);
+        DisplayView* view = viewEntry != m_displayViews.end() ? viewEntry->second : nullptr;
+        if (on) {
+            if (facade) {
+                facade->handleSetupModeActivation();
+            }
+            if (view != nullptr) {
+                view->handleSetupModeActivation();
+            }
+        } else {
+            if (facade) {
+                facade->handleSetupModeDeactivation();
+            }
+            if (view != nullptr) {
+                view->handleSetupModeDeactivation();
+            }
+        }
+        const auto windowEntry = m_displayViewWindows.find(id);
+        if (windowEntry != m_displayViewWindows.end() && windowEntry->second != nullptr) {
+            windowEntry->second->slotQuasiMode(on);
+        }
+    }
+    emit signalSetupModeStateChanged(m_quasiMode);
 }
 
 void UIDirector::slotQuasiMode(bool on)
 {
-    LOG_DEBUG("UIDirector::slotQuasiMode - " << on);
+    if (on != m_quasiMode) {
+        enableQuasiMode(on);
+    }
+}
+
+void UIDirector::slotQuasiKey(int keyCode)
+{
+    LOG_DEBUG("UIDirector::slotQuasiKey - " << keyCode << " (setup mode " << m_quasiMode << ")");
+    if (QuasiHotkey::isHotkey(keyCode, QuasiHotkey::Close)) {
+        for (const auto& entry : m_displayViewWindows) {
+            IDisplayViewWindow* window = entry.second;
+            if (window != nullptr && window->hasFocus() && window->promptForDisconnectAndGetResponse()) {
+                disconnect(window);
+                return;
+            }
+        }
+    } else if (QuasiHotkey::isHotkey(keyCode, QuasiHotkey::ShowControlPanel)) {
+        slotShowSettings();
+        if (ControlForm* panel = getControlPanel()) {
+            panel->setHotkeysSettings();
+        }
+        slotQuasiMode(false);
+    } else if (QuasiHotkey::isHotkey(keyCode, QuasiHotkey::Minimize)) {
+        for (const auto& entry : m_displayViewWindows) {
+            if (entry.second != nullptr && entry.second->hasFocus()) {
+                entry.second->showMinimized();
+                return;
+            }
+        }
+    } else if (QuasiHotkey::isHotkey(keyCode, QuasiHotkey::HideToolbar)) {
+        for (const auto& entry : m_displayViewWindows) {
+            if (entry.second != nullptr) {
+                entry.second->toggleToolbar();
+            }
+        }
+    } else if (QuasiHotkey::isHotkey(keyCode, QuasiHotkey::FitWindow)) {
+        for (const auto& entry : m_displayViewWindows) {
+            if (entry.second != nullptr) {
+                entry.second->fitWindowToDisplayViewSize();
+            }
+        }
+    } else if (isNumericKey(keyCode)) {
+        handleNumericQuasiKey(keyCode);
+    }
+}
+
+int UIDirector::numericKeySessionId(int keyCode)
+{
+    // Virtual key codes of the digit row's 1 to 9 and of the keypad's, in digit order. (A key code
+    // is not a character: '1' is 18 on the target's keyboard, and 49, the character's value, is
+    // Space, which must not pick a window.)
+    static const int digitRow[] = {18, 19, 20, 21, 23, 22, 26, 28, 25};
+    static const int keypad[] = {83, 84, 85, 86, 87, 88, 89, 91, 92};
+    for (int index = 0; index < 9; ++index) {
+        if (keyCode == digitRow[index] || keyCode == keypad[index]) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+bool UIDirector::isNumericKey(int keyCode)
+{
+    // The two zero keys belong to the range but name no session.
+    return numericKeySessionId(keyCode) != -1 || keyCode == 29 || keyCode == 82;
+}
+
+void UIDirector::handleNumericQuasiKey(int keyCode)
+{
+    const int id = numericKeySessionId(keyCode);
+    if (id < 0) {
+        return;
+    }
+    const auto session = m_sessions.find(id);
+    if (session == m_sessions.end() || session->second == nullptr || !session->second->isConnected()) {
+        return;
+    }
+    const auto window = m_displayViewWindows.find(id);
+    if (window != m_displayViewWindows.end()) {
+        focusWindow(window->second);
+    }
+}
+
+void UIDirector::focusWindow(QWidget* window)
+{
+    if (window == nullptr) {
+        return;
+    }
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
 }
 
 void UIDirector::handleVirtualMouseActivated(bool on)

@@ -48,6 +48,8 @@ namespace Receiver {
 class AboutDialogManager;
 class DisplayView;
 class IDisplayViewWindow;
+class IMenuBar;
+class InputSystemFacade;
 class IReceiverSession;
 class SettingHandlers;
 class UserProperties;
@@ -108,9 +110,23 @@ public:
     void showToolbar() override;
     void hideToolbar() override;
     ControlForm* getControlPanel() override;
+    QString getSenderHostName(int index) override;
+    bool isConnected(DisplayView* view) override;
 
     // Sessions. createSession is where sessions are made and activated; until that exists it makes
     // none and returns null.
+    // Setup mode for every connected session at once, and its command keys (native virtual key
+    // codes). The digit keys 1 to 9 bring the windows of sessions 0 to 8 to the front.
+    virtual void enableQuasiMode(bool on);
+    bool isQuasiMode() const { return m_quasiMode; }
+    static bool isNumericKey(int keyCode);
+    // The session a digit key names, -1 for none.
+    static int numericKeySessionId(int keyCode);
+    void handleNumericQuasiKey(int keyCode);
+    static void focusWindow(QWidget* window);
+    void setInputFacade(int sessionId, std::shared_ptr<InputSystemFacade> facade);
+    IMenuBar* menuBar() const { return m_menuBar; }
+
     virtual IReceiverSession* createSession();
     // Sessions connected at the moment.
     virtual int countActiveSessions();
@@ -276,6 +292,7 @@ private slots:
 
 private:
     void initUI();
+    void initMenuBar();
     void initSessions(int sessionCount);
     void initStats();
     // The control panel's close steps and the shutdown, then the event is accepted.
@@ -297,6 +314,8 @@ private:
     std::map<int, DisplayView*> m_displayViews;
     std::map<int, IReceiverSession*> m_sessions;
     std::map<int, QString> m_hostnames;
+    std::map<int, std::shared_ptr<InputSystemFacade>> m_inputFacades;
+    IMenuBar* m_menuBar = nullptr;
     UserProperties* m_userProperties = nullptr;
     QSplashScreen* m_splashScreen = nullptr;
     int m_sessionCount = 0;

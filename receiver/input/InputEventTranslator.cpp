@@ -127,6 +127,11 @@ MouseButton InputEventTranslator::translateNativeButtonType(unsigned)
     return MouseButton::NoButton;
 }
 
+unsigned InputEventTranslator::translateNativeKeyCode(unsigned nativeKeyCode)
+{
+    return nativeKeyCode;
+}
+
 KeyValues InputEventTranslator::translateNativeKeyValue(unsigned nativeKeyCode)
 {
     const auto it = m_nativeVirtualKeyDictionary.find(nativeKeyCode);
@@ -283,9 +288,9 @@ InputEventPtr InputEventTranslator::translate(QKeyEvent* event)
         return result;
     }
     result->type = event->type() == QEvent::KeyPress ? InputEvent::KeyDown : InputEvent::KeyUp;
-    result->nativeKeyCode = event->nativeScanCode();
-    result->keyValue = result->nativeKeyCode != 0 ? translateNativeKeyValue(result->nativeKeyCode)
-                                                  : qtKeyValue(event->key(), event->modifiers());
+    const unsigned scanCode = event->nativeScanCode();
+    result->nativeKeyCode = scanCode != 0 ? translateNativeKeyCode(scanCode) : 0;
+    result->keyValue = scanCode != 0 ? translateNativeKeyValue(scanCode) : qtKeyValue(event->key(), event->modifiers());
     result->modifierFlags = qtModifierFlags(event->modifiers());
     result->isAutoRepeat = event->isAutoRepeat();
     return result;

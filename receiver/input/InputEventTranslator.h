@@ -34,6 +34,9 @@ public:
     virtual OrvKeybdMouse::MouseButton translateNativeButtonType(unsigned nativeButton);
     // The dictionary's key value of the native key code; NoKeyValue when it has none.
     virtual OrvKeybdMouse::KeyValues translateNativeKeyValue(unsigned nativeKeyCode);
+    // The key code an InputEvent carries for the platform's native key code: the virtual key code
+    // of the target's keyboard, which the hotkeys and the keyboard channel read. The base keeps it.
+    virtual unsigned translateNativeKeyCode(unsigned nativeKeyCode);
 
     // By the toolkit's event type: mouse press, release, double click, move and drag move; wheel;
     // tablet move, press and release; key press and release. Any other type gives NoEvent.

@@ -43,6 +43,26 @@ const std::pair<unsigned, KeyValues> KeyCodeTable[] = {
     {81, OrvKeybdMouse::Keypad9},
 };
 
+// Server key codes (evdev + 8, a PC keyboard) and the virtual key codes of the same keys on the
+// target's keyboard. Digits and letters are by position (US layout), as the target reads them.
+const std::pair<unsigned, unsigned> VirtualKeyCodeTable[] = {
+    {9, 53},    {10, 18},   {11, 19},   {12, 20},   {13, 21},   {14, 23},   {15, 22},   {16, 26},
+    {17, 28},   {18, 25},   {19, 29},   {20, 27},   {21, 24},   {22, 51},   {23, 48},   {24, 12},
+    {25, 13},   {26, 14},   {27, 15},   {28, 17},   {29, 16},   {30, 32},   {31, 34},   {32, 31},
+    {33, 35},   {34, 33},   {35, 30},   {36, 36},   {37, 59},   {38, 0},    {39, 1},    {40, 2},
+    {41, 3},    {42, 5},    {43, 4},    {44, 38},   {45, 40},   {46, 37},   {47, 41},   {48, 39},
+    {49, 50},   {50, 56},   {51, 42},   {52, 6},    {53, 7},    {54, 8},    {55, 9},    {56, 11},
+    {57, 45},   {58, 46},   {59, 43},   {60, 47},   {61, 44},   {62, 60},   {63, 67},   {64, 58},
+    {65, 49},   {66, 57},   {67, 122},  {68, 120},  {69, 99},   {70, 118},  {71, 96},   {72, 97},
+    {73, 98},   {74, 100},  {75, 101},  {76, 109},  {77, 71},   {79, 89},   {80, 91},   {81, 92},
+    {82, 78},   {83, 86},   {84, 87},   {85, 88},   {86, 69},   {87, 83},   {88, 84},   {89, 85},
+    {90, 82},   {91, 65},   {94, 10},   {95, 103},  {96, 111},  {104, 76},  {105, 62},  {106, 75},
+    {108, 61},  {110, 115}, {111, 126}, {112, 116}, {113, 123}, {114, 124}, {115, 119}, {116, 125},
+    {117, 121}, {118, 114}, {119, 117}, {121, 74},  {122, 73},  {123, 72},  {125, 81},  {133, 55},
+    {134, 54},  {135, 110}, {191, 105}, {192, 107}, {193, 113}, {194, 106}, {195, 64},  {196, 79},
+    {197, 80},  {198, 90},
+};
+
 // The top bit of a response type marks an event that a client sent; it is read like the server's.
 constexpr std::uint8_t ResponseTypeMask = 0x7f;
 
@@ -60,6 +80,21 @@ void XcbInputEventTranslator::initializeNativeVirtualKeyDictionary()
     for (const auto& entry : KeyCodeTable) {
         m_nativeVirtualKeyDictionary[entry.first] = entry.second;
     }
+}
+
+unsigned XcbInputEventTranslator::virtualKeyCode(unsigned serverKeyCode)
+{
+    for (const auto& entry : VirtualKeyCodeTable) {
+        if (entry.first == serverKeyCode) {
+            return entry.second;
+        }
+    }
+    return UnmappedKeyCodeBase + serverKeyCode;
+}
+
+unsigned XcbInputEventTranslator::translateNativeKeyCode(unsigned nativeKeyCode)
+{
+    return virtualKeyCode(nativeKeyCode);
 }
 
 InputEvent::EventType XcbInputEventTranslator::translateNativeEventType(unsigned)
@@ -151,9 +186,10 @@ InputEventPtr XcbInputEventTranslator::translateKey(std::uint8_t responseType, s
 {
     const std::uint64_t flags = translateModifierState(state);
     // The server repeats a held key as further presses without releases.
-    const bool repeat = responseType == XCB_KEY_PRESS && isHeld(keyCode);
+    const unsigned virtualCode = virtualKeyCode(keyCode);
+    const bool repeat = responseType == XCB_KEY_PRESS && isHeld(virtualCode);
     auto result = std::make_shared<InputEvent>(translateKeyState(keyCode, responseType, flags),
-                                               translateNativeKeyValue(keyCode), flags, keyCode, repeat);
+                                               translateNativeKeyValue(keyCode), flags, virtualCode, repeat);
     if (isSpecialKeySequence(result)) {
         result->type = InputEvent::SpecialKeySequence;
     }
@@ -166,8 +202,8 @@ InputEventPtr XcbInputEventTranslator::translateFocusOut()
         return std::make_shared<InputEvent>(InputEvent::NoEvent);
     }
     m_capsLockReleasePending = false;
-    return std::make_shared<InputEvent>(InputEvent::KeyUp, translateNativeKeyValue(KeyCodeCapsLock), 0, KeyCodeCapsLock,
-                                        false);
+    return std::make_shared<InputEvent>(InputEvent::KeyUp, translateNativeKeyValue(KeyCodeCapsLock), 0,
+                                        virtualKeyCode(KeyCodeCapsLock), false);
 }
 
 bool XcbInputEventTranslator::isSpecialKeySequence(const InputEventPtr& event)
@@ -180,9 +216,11 @@ bool XcbInputEventTranslator::isSpecialKeySequence(const InputEventPtr& event)
         }
         return false;
     }
-    if (!m_heldKeyCodes.empty() && event->nativeKeyCode == KeyCodeA && !isHeld(KeyCodeA) &&
-        (isHeld(KeyCodeLeftSuper) || isHeld(KeyCodeRightSuper)) &&
-        (isHeld(KeyCodeLeftShift) || isHeld(KeyCodeRightShift))) {
+    // The held list and the event carry virtual key codes.
+    const unsigned a = virtualKeyCode(KeyCodeA);
+    if (!m_heldKeyCodes.empty() && event->nativeKeyCode == a && !isHeld(a) &&
+        (isHeld(virtualKeyCode(KeyCodeLeftSuper)) || isHeld(virtualKeyCode(KeyCodeRightSuper))) &&
+        (isHeld(virtualKeyCode(KeyCodeLeftShift)) || isHeld(virtualKeyCode(KeyCodeRightShift)))) {
         m_heldKeyCodes.clear();
         return true;
     }

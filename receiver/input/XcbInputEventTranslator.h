@@ -8,7 +8,8 @@
 // The platform translator for the X server's native events (xcb_generic_event_t, as a native
 // event filter sees them): key presses and releases, button presses and releases, and the focus
 // loss that ends a pending Caps Lock. Native key codes are the server's (evdev code + 8); the
-// modifier state is turned into InputEvent's modifier bits. Pointer events only say that pointer
+// modifier state is turned into InputEvent's modifier bits. Events carry the virtual key code
+// (translateNativeKeyCode), not the server's. Pointer events only say that pointer
 // input happened: their button, position and turn come through the toolkit's events.
 //
 // Two sequences are recognised here:
@@ -44,6 +45,13 @@ public:
     // The server's modifier state in InputEvent's modifier bits.
     static std::uint64_t translateModifierState(std::uint16_t state);
 
+    // The virtual key code (of the target's keyboard) of a server key code. The hotkeys, the
+    // setup-mode keys and the keyboard channel all read these codes. A key the target's keyboard
+    // does not have gets UnmappedKeyCodeBase + its server code, outside every virtual code.
+    unsigned translateNativeKeyCode(unsigned nativeKeyCode) override;
+    static unsigned virtualKeyCode(unsigned serverKeyCode);
+    static constexpr unsigned UnmappedKeyCodeBase = 0x100;
+
     // Server key codes that the translator's sequences refer to.
     static constexpr unsigned KeyCodeA = 38;
     static constexpr unsigned KeyCodeCapsLock = 66;
@@ -60,6 +68,6 @@ private:
     bool isHeld(unsigned nativeKeyCode) const;
 
     bool m_capsLockReleasePending = false;
-    // Key codes pressed and not yet released, in press order.
+    // Virtual key codes of the keys pressed and not yet released, in press order.
     std::list<unsigned> m_heldKeyCodes;
 };

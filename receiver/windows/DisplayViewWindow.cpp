@@ -185,6 +185,11 @@ QRect DisplayViewWindow::primaryScreenGeometry()
 
 // ---- the view and the session's settings -------------------------------------------------------
 
+bool DisplayViewWindow::isSetupModeActive() const
+{
+    return m_view != nullptr && m_view->isSetupModeActive();
+}
+
 void DisplayViewWindow::setDisplayViewWidget(DisplayView* view)
 {
     m_view = view;

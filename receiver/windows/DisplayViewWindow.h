@@ -84,6 +84,7 @@ public:
     void restoreCursor() override;
     void setDisplayViewCursor(Qt::CursorShape shape) override;
     WindowMode getWindowMode() override { return m_windowMode; }
+    bool isSetupModeActive() const override;
     IToolbar* getToolbar() const override { return m_toolbar; }
 
     virtual void handleGeometryUpdatedEvent();

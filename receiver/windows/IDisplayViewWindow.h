@@ -79,6 +79,13 @@ public:
     virtual WindowMode getWindowMode() = 0;
     virtual IToolbar* getToolbar() const = 0;
 
+    // What the menu bar asks of a window besides: its display view's setup mode, the render
+    // state's scale mode (0 unscaled) and whether the session's codec is lossless. The defaults
+    // suit a window without a session.
+    virtual bool isSetupModeActive() const { return false; }
+    virtual int getScaleMode() const { return 0; }
+    virtual bool isCodecLossless() const { return false; }
+
 public slots:
     virtual void slotDisconnected() = 0;
     // Setup mode on or off.

@@ -16,6 +16,7 @@
 #include "receiver/ui/kit/TavixMessageBoxBody.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
+#include "receiver/windows/MacMenuBar.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "utilities/CustomEventInvoker.h"
@@ -481,6 +482,57 @@ TEST_F(UIDirectorTest, PerSessionSettingsAppearOnceWithTheirDefaults)
     m_table->setPropertyValue("Session.1.Hostname", "sender.example", IProperty::COMMANDLINE);
     director.createPerSessionProperties(1);
     EXPECT_EQ(m_table->getPropertyValue("Session.1.Hostname"), "sender.example");
+}
+
+} // namespace
+
+namespace {
+
+// The setup-mode keys by the virtual key codes the input system delivers.
+TEST(SetupModeKeyTable, DigitKeysNameSessionsAndNothingElseDoes)
+{
+    struct Row {
+        const char* key;
+        int code;
+        bool numeric;
+        int sessionId;
+    };
+    const Row rows[] = {
+        {"1", 18, true, 0},          {"2", 19, true, 1},        {"3", 20, true, 2},  {"4", 21, true, 3},
+        {"5", 23, true, 4},          {"6", 22, true, 5},        {"7", 26, true, 6},  {"8", 28, true, 7},
+        {"9", 25, true, 8},          {"0", 29, true, -1},       {"keypad 1", 83, true, 0},
+        {"keypad 9", 92, true, 8},   {"keypad 0", 82, true, -1}, {"Space", 49, false, -1},
+        {"Tab", 48, false, -1},      {"G", 5, false, -1},       {"M", 46, false, -1},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(UIDirector::isNumericKey(row.code), row.numeric) << row.key;
+        EXPECT_EQ(UIDirector::numericKeySessionId(row.code), row.sessionId) << row.key;
+    }
+}
+
+TEST_F(UIDirectorTest, SetupModeSwitchesOnceAndTheSettingsKeyLeavesIt)
+{
+    UIDirector& director = makeDirector();
+    std::vector<bool> states;
+    QObject::connect(&director, &UIDirector::signalSetupModeStateChanged, [&states](bool on) { states.push_back(on); });
+    director.slotQuasiMode(true);
+    director.slotQuasiMode(true);
+    EXPECT_EQ(states, std::vector<bool>{true});
+    // Keys without a window or session to act on change nothing.
+    for (int code : {8, 45, 4, 3, 5, 18, 29}) {
+        director.slotQuasiKey(code);
+    }
+    EXPECT_TRUE(director.isQuasiMode());
+    director.slotQuasiKey(46);
+    EXPECT_FALSE(director.isQuasiMode());
+    EXPECT_EQ(states, (std::vector<bool>{true, false}));
+
+    // The menu bar's setup-mode entry reaches the same switch; the bar sits in the main window.
+    auto* bar = qobject_cast<Receiver::MacMenuBar*>(director.menuBar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(director.mainWindow()->menuBar(), bar->hostWidget());
+    emit bar->enableSetupModeClicked(true);
+    EXPECT_TRUE(director.isQuasiMode());
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "receiver/input/XcbInputEventTranslator.h"
+#include "receiver/input/InputHotkeySequenceFilter.h"
+#include "receiver/input/QuasiHotkey.h"
 #include "receiver/input/SystemKeyTranslator.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +63,7 @@ TEST_P(XcbSequences, TranslateStepByStep)
         EXPECT_EQ(static_cast<int>(event->keyValue), step.keyValue) << "step " << index;
         EXPECT_EQ(event->isAutoRepeat, step.repeat) << "step " << index;
         if (step.responseType == Press || step.responseType == Release) {
-            EXPECT_EQ(event->nativeKeyCode, step.detail) << "step " << index;
+            EXPECT_EQ(event->nativeKeyCode, XcbInputEventTranslator::virtualKeyCode(step.detail)) << "step " << index;
         }
         ++index;
     }
@@ -209,6 +211,58 @@ TEST(SpecialKeyDictionary, OnlyTheSpecialKeysHaveRows)
     EXPECT_EQ(translator.getSpecialKeyDictionary(21).size(), 0u);
     const auto end = translator.getSpecialKeyDictionary(20);
     EXPECT_EQ(end, (std::map<bool, int>{{true, 21}, {false, 22}}));
+}
+
+// The setup-mode command keys as the X server delivers them (PC keyboard, evdev): the event must
+// carry the virtual key code that the hotkeys are defined by, and the digit row its own codes.
+TEST(SetupModeKeys, ServerKeysGiveTheVirtualCodesOfTheHotkeys)
+{
+    struct Row {
+        const char* key;
+        std::uint8_t serverCode;
+        unsigned virtualCode;
+        int hotkey; // -1: no setup-mode command
+    };
+    const Row rows[] = {
+        {"M", 58, 46, QuasiHotkey::ShowControlPanel}, {"N", 57, 45, QuasiHotkey::Minimize},
+        {"C", 54, 8, QuasiHotkey::Close},             {"G", 42, 5, QuasiHotkey::ToggleGameMode},
+        {"H", 43, 4, QuasiHotkey::HideToolbar},       {"F", 41, 3, QuasiHotkey::FitWindow},
+        {"1", 10, 18, -1}, {"2", 11, 19, -1}, {"3", 12, 20, -1}, {"4", 13, 21, -1}, {"5", 14, 23, -1},
+        {"6", 15, 22, -1}, {"7", 16, 26, -1}, {"8", 17, 28, -1}, {"9", 18, 25, -1}, {"0", 19, 29, -1},
+        {"A", 38, 0, -1},  {"Space", 65, 49, -1}, {"Tab", 23, 48, -1}, {"LShift", 50, 56, -1},
+    };
+    XcbInputEventTranslator translator;
+    for (const Row& row : rows) {
+        for (std::uint8_t type : {Press, Release}) {
+            const InputEventPtr event = deliver(translator, type, row.serverCode);
+            EXPECT_EQ(event->nativeKeyCode, row.virtualCode) << row.key;
+        }
+        for (int hotkey = QuasiHotkey::ShowControlPanel; hotkey <= QuasiHotkey::FitWindow; ++hotkey) {
+            EXPECT_EQ(QuasiHotkey::isHotkey(static_cast<int>(row.virtualCode), static_cast<QuasiHotkey::Hotkey>(hotkey)),
+                      hotkey == row.hotkey)
+                << row.key << " hotkey " << hotkey;
+        }
+    }
+    // A key the target's keyboard lacks never takes another key's code.
+    EXPECT_EQ(XcbInputEventTranslator::virtualKeyCode(78), XcbInputEventTranslator::UnmappedKeyCodeBase + 78);
+}
+
+// In setup mode the released key reaches the setup-mode slot with its virtual key code, which
+// the game-mode hotkey and the director's keys are defined by.
+TEST(SetupModeKeys, ReleasedKeysInSetupModeCarryTheirVirtualCodes)
+{
+    XcbInputEventTranslator translator;
+    InputSpecialKeySequenceFilter filter;
+    std::vector<unsigned short> heard;
+    QObject::connect(&filter, &SpecialKeySequenceFilter::signalQuasiKey,
+                     [&heard](unsigned short code) { heard.push_back(code); });
+    filter.enableQuasiMode();
+    for (std::uint8_t serverCode : {42, 10, 58}) { // G, 1, M
+        filter.filterInputEvent(deliver(translator, Press, serverCode));
+        filter.filterInputEvent(deliver(translator, Release, serverCode));
+    }
+    ASSERT_EQ(heard, (std::vector<unsigned short>{5, 18, 46}));
+    EXPECT_TRUE(QuasiHotkey::isHotkey(heard[0], QuasiHotkey::ToggleGameMode));
 }
 
 } // namespace

@@ -1,13 +1,18 @@
 #include "ControlForm.h"
 
 #include "IDebugPanelPages.h"
+#include "QuasiLineEditReceiver.h"
 #include "Ui_AboutWindow.h"
 #include "Ui_OptionsWidget.h"
 
 #include "receiver/shell/DebugControlPanel.h"
+#include "receiver/shell/Globals.h"
+#include "receiver/shell/LoggingManager.h"
 #include "receiver/shell/ReceiverProgramInfo.h"
 #include "receiver/ui/kit/TavixMainWindow.h"
+#include "receiver/ui/kit/CustomLineEdit.h"
 #include "receiver/ui/kit/Theme.h"
+#include "receiver/ui/logviewer/LogfileViewer.h"
 
 #include "utilities/Log/LogStream.h"
 
@@ -78,6 +83,14 @@ ControlForm::ControlForm(TavixMainWindow* hostWindow, Qt::WindowFlags flags)
 ControlForm::~ControlForm()
 {
     releaseDebugPanel();
+    // While the settings are detached their two transitions belong to no state, so no state
+    // deletes them.
+    for (QAbstractTransition* edge : {static_cast<QAbstractTransition*>(m_homeToSettings),
+                                      static_cast<QAbstractTransition*>(m_infoToSettings)}) {
+        if (edge != nullptr && edge->sourceState() == nullptr) {
+            delete edge;
+        }
+    }
     if (m_detachedDialog) {
         // The dialog is not ours to keep, but the pages in it are.
         disconnect(m_detachedDialog.data(), nullptr, this, nullptr);
@@ -117,6 +130,29 @@ void ControlForm::settingsSetup()
     stackedWidget->addWidget(m_optionsWidget);
     m_settingsMapper = mapTabsToPages(numberedButtons(m_optionsWidget, BUTTON_PREFIX), m_optionsForm->settingsStack);
     m_optionsWidget->setWindowIcon(programIcon());
+    connect(m_optionsForm->createQuasiSequencePushButton, &QPushButton::clicked, m_optionsForm->quasiModeLineEdit,
+            &QuasiLineEditReceiver::slotCreateQuasiSequence);
+    connect(m_optionsForm->viewLogPushButton, &QPushButton::clicked, this, &ControlForm::slotViewLogFile);
+    connect(m_optionsForm->clearLogPushButton, &QPushButton::clicked, this, &ControlForm::slotClearLogFile);
+}
+
+void ControlForm::slotViewLogFile()
+{
+    if (!Receiver::Globals::isShowGuiDialogs) {
+        return;
+    }
+    Receiver::LogfileViewer* viewer = Receiver::LogfileViewer::Instance();
+    // Before the first View Log the viewer has no file, so reloading can wait for it.
+    static const QMetaObject::Connection reload =
+        connect(Receiver::LoggingManager::Instance(), &Receiver::LoggingManager::signalLogSettingsChanged, viewer,
+                &Receiver::LogfileViewer::slotReloadLogfile);
+    viewer->slotSetLogfilePath(m_optionsForm->logFileLineEdit->text());
+    viewer->slotShowLogfileViewer();
+}
+
+void ControlForm::slotClearLogFile()
+{
+    Receiver::LogfileViewer::clearLogFile();
 }
 
 QSignalMapper* ControlForm::mapTabsToPages(const QList<QPushButton*>& buttons, QStackedWidget* stack)

@@ -95,6 +95,9 @@ public slots:
     void allowTabScroll();
     void disableTabScroll();
     void slotSettingsDialogClosed(int result);
+    // The Logging page's View Log (the file the path field shows) and Clear Log.
+    void slotViewLogFile();
+    void slotClearLogFile();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

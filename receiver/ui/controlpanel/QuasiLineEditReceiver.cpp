@@ -1,104 +1,46 @@
 #include "QuasiLineEditReceiver.h"
 
-#include <QKeyEvent>
+#include "receiver/input/HotkeySequenceRecorder.h"
+#include "receiver/shell/Error.h"
+#include "utilities/Log/LogStream.h"
 
-namespace {
+#include <map>
 
-// X11 key symbols of the right-hand modifiers; other window systems report the left ones.
-constexpr quint32 XK_SHIFT_R = 0xffe2;
-constexpr quint32 XK_CONTROL_R = 0xffe4;
-constexpr quint32 XK_ALT_R = 0xffea;
-
-} // namespace
-
-QuasiLineEditReceiver::QuasiLineEditReceiver(QWidget* parent) : CustomLineEdit(parent)
+QuasiLineEditReceiver::QuasiLineEditReceiver(QWidget* parent) : AbstractQuasiLineEdit(parent)
 {
-    setReadOnly(true);
+    performConnects();
 }
 
-void QuasiLineEditReceiver::slotCreateQuasiSequence()
+int QuasiLineEditReceiver::errorIdFor(int code)
 {
-    m_before = text();
-    m_steps.clear();
-    m_firstKey.clear();
-    m_recording = true;
-    clear();
-    setFocus(Qt::OtherFocusReason);
+    static const std::map<int, int> table = {{18, 14}, {19, 15}, {20, 16}, {21, 17}, {22, 18}, {23, 19}};
+    const auto entry = table.find(code);
+    return entry != table.end() ? entry->second : -1;
 }
 
-QString QuasiLineEditReceiver::keyName(const QKeyEvent* event)
+void QuasiLineEditReceiver::performConnects()
 {
-    const quint32 native = event->nativeVirtualKey();
-    switch (event->key()) {
-    case Qt::Key_Shift:
-        return native == XK_SHIFT_R ? QStringLiteral("RShift") : QStringLiteral("LShift");
-    case Qt::Key_Control:
-        return native == XK_CONTROL_R ? QStringLiteral("RCtrl") : QStringLiteral("LCtrl");
-    case Qt::Key_Alt:
-        return native == XK_ALT_R ? QStringLiteral("RAlt") : QStringLiteral("LAlt");
-    case Qt::Key_Space:
-        return QStringLiteral("Space");
-    default:
-        return QString();
-    }
+    AbstractQuasiLineEdit::performConnects();
+    connect(&recorder(), &SpecialKeyHandle::signalDisplayErrorMessage, this,
+            &QuasiLineEditReceiver::displayMidEntryErrorMessage, Qt::DirectConnection);
 }
 
-void QuasiLineEditReceiver::keyPressEvent(QKeyEvent* event)
+void QuasiLineEditReceiver::updateQuasiSequence()
 {
-    if (!m_recording) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    const QString name = keyName(event);
-    if (name.isEmpty() || event->isAutoRepeat()) {
-        return;
-    }
-    if (m_steps.isEmpty()) {
-        if (name == QLatin1String("Space")) {
-            return;
+    AbstractQuasiLineEdit::updateQuasiSequence();
+    emit signalQuasiSequenceEntered(enteredSequence());
+}
+
+void QuasiLineEditReceiver::displayMidEntryErrorMessage(int code)
+{
+    LOG_INFO("QuasiLineEditReceiver: recording ended by error " << code << " (recording " << isRecording() << ")");
+    if (isRecording()) {
+        const int id = errorIdFor(code);
+        if (id >= 0) {
+            // The keys that answer the box must reach it, not the recorder.
+            removeNativeFilter();
+            Receiver::Error::error(static_cast<Receiver::Error::ErrorId>(id), nullptr, false);
         }
-        m_firstKey = name;
     }
-    m_steps << name + QStringLiteral(" Down");
-    setText(m_steps.join(QStringLiteral(", ")));
-}
-
-void QuasiLineEditReceiver::keyReleaseEvent(QKeyEvent* event)
-{
-    if (!m_recording) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    const QString name = keyName(event);
-    if (name.isEmpty() || event->isAutoRepeat() || m_steps.isEmpty()) {
-        return;
-    }
-    if (name == m_firstKey) {
-        finish(m_steps.size() > 1);
-        return;
-    }
-    m_steps << name + QStringLiteral(" Up");
-    setText(m_steps.join(QStringLiteral(", ")));
-}
-
-void QuasiLineEditReceiver::focusOutEvent(QFocusEvent* event)
-{
-    if (m_recording) {
-        finish(false);
-    }
-    CustomLineEdit::focusOutEvent(event);
-}
-
-void QuasiLineEditReceiver::finish(bool keep)
-{
-    m_recording = false;
-    if (!keep) {
-        setText(m_before);
-        return;
-    }
-    const QString sequence = m_steps.join(QStringLiteral(", "));
-    setText(sequence);
-    emit signalQuasiSequenceEntered(sequence);
+    cleanQuasiSequence();
 }

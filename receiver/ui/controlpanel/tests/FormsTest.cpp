@@ -3,6 +3,8 @@
 #include "receiver/ui/controlpanel/Ui_AboutWindow.h"
 #include "receiver/ui/controlpanel/Ui_ControlFormWidget.h"
 #include "receiver/ui/controlpanel/Ui_OptionsWidget.h"
+#include "receiver/shell/Error.h"
+#include "receiver/shell/Globals.h"
 
 #include "receiver/ui/kit/CustomSpinBox.h"
 
@@ -110,13 +112,28 @@ TEST(Forms, TheSequenceFieldRecordsUntilTheFirstKeyIsReleased)
     EXPECT_EQ(entered, QString("LCtrl Down, Space Down, Space Up"));
     EXPECT_FALSE(field.isRecording());
 
-    // Only the first key pressed and let go: nothing is recorded, the old text stays.
+    // Only the first key pressed and let go: too short; the sequence of before comes back and is
+    // published again (the message box is off here).
+    Receiver::Globals::isShowGuiDialogs = false;
     entered.clear();
     field.slotCreateQuasiSequence();
     QCoreApplication::sendEvent(&field, &ctrlDown);
     QCoreApplication::sendEvent(&field, &ctrlUp);
-    EXPECT_TRUE(entered.isEmpty());
+    EXPECT_EQ(entered, QString("LCtrl Down, Space Down, Space Up"));
     EXPECT_EQ(field.text(), QString("LCtrl Down, Space Down, Space Up"));
+    EXPECT_FALSE(field.isRecording());
+    Receiver::Globals::isShowGuiDialogs = true;
+}
+
+TEST(Forms, MidEntryErrorCodesShowTheirTableEntries)
+{
+    const std::pair<int, int> table[] = {{18, 14}, {19, 15}, {20, 16}, {21, 17}, {22, 18}, {23, 19}, {17, -1}, {24, -1}};
+    for (const auto& row : table) {
+        EXPECT_EQ(QuasiLineEditReceiver::errorIdFor(row.first), row.second) << row.first;
+    }
+    EXPECT_EQ(Receiver::Error::getErrorString(14).toStdString(), "Setup Mode hotkey sequence too short.");
+    EXPECT_EQ(Receiver::Error::getErrorString(17).toStdString(),
+              "A space may only be entered after Ctrl, Alt or Shift is pressed");
 }
 
 } // namespace

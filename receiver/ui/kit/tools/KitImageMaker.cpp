@@ -544,7 +544,8 @@ std::function<QImage()> commonPicture(const QString& path)
                 return badge(28, stateColor(kBlue, state),
                              base.endsWith("plus") ? Glyph(plusGlyph) : Glyph(minusGlyph));
             };
-        if (base.startsWith("window-thumbnail"))
+        // The window picker's thumbnail frames ("window-thumb", "window-thumb-disabled") too.
+        if (base.startsWith("window-thumb"))
             return [state] { return frame(160, 110, stateColor(QColor(0xE4, 0xEA, 0xF0), state), 6); };
         return [base, state] {
             return frame(40, 40, stateColor(base.contains("primary") ? kBlue : QColor(0x5A, 0x6B, 0x7C), state), 5);
@@ -604,7 +605,7 @@ std::vector<Entry> kitBundle()
                          "/buttons/slider-handle-pressed", "/buttons/slider-groove", "/buttons/slider-groove-filled",
                          "/buttons/scroll-button", "/buttons/scroll-button-hover", "/buttons/v-handler",
                          "/buttons/h-handler", "/buttons/window-thumbnail", "/buttons/window-thumbnail-hover",
-                         "/buttons/window-thumbnail-selected"})
+                         "/buttons/window-thumbnail-selected", "/buttons/window-thumb", "/buttons/window-thumb-disabled"})
         addCommon(path);
     // The info button shows only its icon.
     add("/buttons/transparent-button", [] { return canvas(40, 40); });
