@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utilities/testing/WaitUntil.h"
+
 #include "mediaStream/Morvel/Media.h"
 #include "mediaStream/Morvel/Morvel.h"
 #include "mediaStream/Morvel/Output.h"
@@ -17,17 +19,7 @@
 
 namespace MorvelTesting {
 
-// Polls a condition that no callback announces, every millisecond, for at most the time-out.
-inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20))
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using Utilities::Testing::waitUntil;
 
 // A media of a given type carrying a sequence number in its timestamp.
 class NumberMedia : public Morvel::Media {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utilities/testing/WaitUntil.h"
+
 #include "core/LegacyProtocol/Session/testing/AudioPeers.h"
 #include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
 #include "core/LegacyProtocol/Session/testing/SimulatorPki.h"
@@ -120,17 +122,6 @@ public:
         return m_microphones.back();
     }
 
-    template <typename Condition> static bool waitUntil(Condition condition, int limitMs = 20000)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > end) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
 
     SenderSimulator::Simulator& simulator() { return *m_simulators.front(); }
     const Ice::CommunicatorPtr& communicator() const { return m_communicator; }

@@ -82,7 +82,7 @@ TEST_F(AudioPlaybackTest, ASendersTonePlaysIntoTheDeviceAsTheResampledTone)
         std::this_thread::sleep_until(next);
     }
     MacPlayer& macPlayer = player(playback);
-    ASSERT_TRUE(AudioRig::waitUntil([&] { return macPlayer.isDrained(); }));
+    ASSERT_TRUE(Utilities::Testing::waitUntil([&] { return macPlayer.isDrained(); }));
     sender->closeStream();
 
     const Platform::Testing::WavAudio played = AlsaFileDevice::instance().played();
@@ -229,7 +229,7 @@ TEST_F(AudioPlaybackTest, ThePoolHoldsFiveBlocksBehindTheSilenceAndDropsTheSixth
         p.appendToStream(OrvAudio::Testing::bytesOf(constant(3969 * 2, block)));
     }
     Platform::AudioQueue::holdClocks(false);
-    ASSERT_TRUE(AudioRig::waitUntil([&] { return p.isDrained(); }));
+    ASSERT_TRUE(Utilities::Testing::waitUntil([&] { return p.isDrained(); }));
     p.closeStream();
     const std::vector<std::int16_t> played = AlsaFileDevice::instance().played().samples;
     ASSERT_EQ(played.size(), 1764u * 2 + 5 * 3969 * 2);
@@ -250,7 +250,7 @@ TEST_F(AudioPlaybackTest, LargeBlocksAreSpreadOverBuffersAndOversizedOnesRefused
     LogCapture log;
     p.appendToStream(OrvAudio::Testing::bytesOf(constant(3969 * 2 * 5 + 2, 9)));
     EXPECT_EQ(log.linesWith("MacPlayer::copyToAudioBuffer: input signal too large to fit in buffer").size(), 1u);
-    ASSERT_TRUE(AudioRig::waitUntil([&] { return p.isDrained(); }));
+    ASSERT_TRUE(Utilities::Testing::waitUntil([&] { return p.isDrained(); }));
     p.closeStream();
     Resampler reference;
     reference.setInputFormat(2, OrvAudio::TypeInt16, 44100);

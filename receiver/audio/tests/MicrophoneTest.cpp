@@ -149,7 +149,7 @@ TEST(MicrophoneTest, TheSendersFormatsAreCheckedBeforeUse)
         EXPECT_EQ(microphone.peer->formats().size(), formats);
     }
     sender->setRecorderFormat(1, 16, 44100);
-    ASSERT_TRUE(AudioRig::waitUntil([&] { return microphone.peer->formats().size() >= 2; }));
+    ASSERT_TRUE(Utilities::Testing::waitUntil([&] { return microphone.peer->formats().size() >= 2; }));
     EXPECT_EQ(microphone.peer->formats()[1], (StreamFormat{1, 16, 44100}));
     microphone.peer->clearRecord();
     ASSERT_TRUE(microphone.peer->waitForBlocks(2));
@@ -157,7 +157,7 @@ TEST(MicrophoneTest, TheSendersFormatsAreCheckedBeforeUse)
 
     LogCapture log;
     sender->setRecorderFormat(1, 8, 22050);
-    ASSERT_TRUE(AudioRig::waitUntil([&] {
+    ASSERT_TRUE(Utilities::Testing::waitUntil([&] {
         return !log.linesWith(
                        "SessionAudioListener::setupResampler - don't know what to do with 8 bitsPerChannel or 16")
                     .empty();
@@ -204,7 +204,7 @@ TEST(MicrophoneTest, ASenderThatFailsIsReportedOnceAndCalledNoMore)
     LogCapture log(Utilities::Log::ERROR);
     // The sender goes away: the next call fails asynchronously and the session stops calling.
     failing.stop();
-    ASSERT_TRUE(AudioRig::waitUntil([&] { return !microphone.session->isAlive(); }));
+    ASSERT_TRUE(Utilities::Testing::waitUntil([&] { return !microphone.session->isAlive(); }));
     const std::size_t lines = log.linesWith("VirtualAudioDeviceSessionIce::").size();
     EXPECT_EQ(lines, 1u);
     // The capture goes on for the others; this session converts and drops.

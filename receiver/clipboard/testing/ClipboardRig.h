@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utilities/testing/WaitUntil.h"
+
 #include "core/LegacyProtocol/Session/testing/ClipboardPeer.h"
 #include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
 #include "core/LegacyProtocol/Session/testing/SimulatorPki.h"
@@ -86,7 +88,7 @@ public:
         m_manager->registerEndpoint(sender.remote);
         if (enable) {
             sender.session->enable();
-            if (!sender.peer->waitForCall("getInterfaceVersion") || !waitUntil([&] {
+            if (!sender.peer->waitForCall("getInterfaceVersion") || !Utilities::Testing::waitUntil([&] {
                     return sender.remote->interfaceVersion() == interfaceVersion;
                 })) {
                 throw std::runtime_error("the clipboard peer's interface version did not arrive");
@@ -96,17 +98,6 @@ public:
         return m_senders.back();
     }
 
-    template <typename Condition> static bool waitUntil(Condition condition, int limitMs = 20000)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > end) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
 
     ClipboardManager& manager() { return *m_manager; }
     SenderSimulator::Simulator& simulator() { return *m_simulator; }
