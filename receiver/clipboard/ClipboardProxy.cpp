@@ -34,11 +34,11 @@ void ClipboardProxy::initIce(const std::string& secretFolder)
         // No idle time-outs, and one serialised dispatch thread each way: the client's calls
         // stay in order.
         static const char* const kProperties[][2] = {
-            {"Ice.ACM.Client.Timeout", "0"},          {"Ice.ACM.Server.Timeout", "0"},
-            {"Ice.ThreadPool.Client.Size", "1"},      {"Ice.ThreadPool.Client.SizeMax", "1"},
-            {"Ice.ThreadPool.Client.SizeWarn", "0"},  {"Ice.ThreadPool.Client.Serialize", "1"},
-            {"Ice.ThreadPool.Server.Size", "1"},      {"Ice.ThreadPool.Server.SizeMax", "1"},
-            {"Ice.ThreadPool.Server.SizeWarn", "0"},  {"Ice.ThreadPool.Server.Serialize", "1"},
+            {"Ice.ACM.Client.Timeout", "0"},         {"Ice.ACM.Server.Timeout", "0"},
+            {"Ice.ThreadPool.Client.Size", "1"},     {"Ice.ThreadPool.Client.SizeMax", "1"},
+            {"Ice.ThreadPool.Client.SizeWarn", "0"}, {"Ice.ThreadPool.Client.Serialize", "1"},
+            {"Ice.ThreadPool.Server.Size", "1"},     {"Ice.ThreadPool.Server.SizeMax", "1"},
+            {"Ice.ThreadPool.Server.SizeWarn", "0"}, {"Ice.ThreadPool.Server.Serialize", "1"},
         };
         for (const auto& property : kProperties) {
             init.properties->setProperty(property[0], property[1]);

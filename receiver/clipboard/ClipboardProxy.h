@@ -30,7 +30,8 @@ class ClipboardProxy : public IClipboard, public std::enable_shared_from_this<Cl
 public:
     static constexpr std::size_t kChunkBytes = 0x40000;
 
-    static std::shared_ptr<ClipboardProxy> create(const std::string& secretFolder = ClipboardProxySecret::defaultFolder());
+    static std::shared_ptr<ClipboardProxy>
+    create(const std::string& secretFolder = ClipboardProxySecret::defaultFolder());
     ~ClipboardProxy() override;
     ClipboardProxy(const ClipboardProxy&) = delete;
     ClipboardProxy& operator=(const ClipboardProxy&) = delete;

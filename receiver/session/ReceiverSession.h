@@ -356,8 +356,9 @@ private:
                                                        const std::function<Wrapper*()>& make);
     // The same for a wrapper that setting changes reach: built without the lock (it waits for
     // the sender), stored under it.
-    template <typename Wrapper> Wrapper* createGuardedWrapper(std::unique_ptr<Wrapper>& slot, const char* name,
-                                                              const std::function<Wrapper*()>& make);
+    template <typename Wrapper>
+    Wrapper* createGuardedWrapper(std::unique_ptr<Wrapper>& slot, const char* name,
+                                  const std::function<Wrapper*()>& make);
     template <typename Wrapper>
     bool withWrapper(const std::unique_ptr<Wrapper>& slot, const std::function<void(Wrapper&)>& apply);
 

@@ -2,14 +2,16 @@
 // own over TCP on 127.0.0.1 (standing in for the other process): the per-run secret and its file,
 // a proven client exchanging the clipboard with a sender through the hub, unproven clients and
 // callers refused, chunking, the enabled switch, and a set-up that cannot keep its secret safe.
-#include "receiver/clipboard/ClipboardManager.h"
 #include "receiver/clipboard/ClipboardProxy.h"
+#include "receiver/clipboard/ClipboardManager.h"
 #include "receiver/clipboard/testing/RecordingClipboard.h"
+#include "utilities/CMutex/CSignal.h"
 #include "utilities/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <Ice/Ice.h>
+#include <IceUtil/UUID.h>
 
 #include <condition_variable>
 #include <filesystem>
@@ -286,7 +288,10 @@ INSTANTIATE_TEST_SUITE_P(
                                [](const std::string& s) {
                                    return Ice::Context{{ClipboardProxySecret::kContextKey, s.substr(0, 32)}};
                                }},
-                      ProofRow{"otherKey", [](const std::string& s) { return Ice::Context{{"secret", s}}; }}),
+                      ProofRow{"otherKey",
+                               [](const std::string& s) {
+                                   return Ice::Context{{"secret", s}};
+                               }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ClipboardProxySetUpTest, AFolderOpenToOthersLeavesNoServant)
@@ -324,6 +329,55 @@ TEST(ClipboardProxyKindTest, TheProxyKindBuildsTheLoopbackEndpointAndTheQtKindDo
     ASSERT_TRUE(qtHub->localClipboard());
     EXPECT_NE(qtHub->localClipboard()->getId(), "Clipboard Proxy");
     qtHub->localClipboard()->stop();
+}
+
+} // namespace
+
+namespace {
+
+// A slot that fails as a busy desktop side might.
+struct ThrowingSlot {
+    void onData(const ClipboardData&) { throw Ice::TimeoutException(__FILE__, __LINE__); }
+    OrvUtils::CSlot<ThrowingSlot, const ClipboardData&> slot{this, &ThrowingSlot::onData};
+};
+
+TEST(ClipboardProxyIceTest, ErrorsAreLoggedAndSwallowedWithOrWithoutAClient)
+{
+    char folder[] = "/tmp/telvane-proxy-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const Ice::CommunicatorPtr communicator = Ice::initialize();
+    const Ice::ObjectAdapterPtr adapter =
+        communicator->createObjectAdapterWithEndpoints(IceUtil::generateUUID(), "tcp -h 127.0.0.1 -p 0");
+    const OrvClipboard::ClipboardProxyIcePtr endpoint =
+        new OrvClipboard::ClipboardProxyIce(communicator, adapter, folder);
+    const std::string text = endpoint->getProxyString();
+    {
+        LogCapture log(Utilities::Log::DEBUG);
+        endpoint->update({"13"});
+        EXPECT_TRUE(log.lines().empty()) << "no client, nobody to tell";
+        endpoint->render("13");
+        endpoint->setData(ClipboardData{1, OrvClipboard::ClipboardByteSeq(1, 'a'), 0});
+        endpoint->setFilter("|1|");
+        EXPECT_EQ(log.linesWith("ClipboardProxyIce::render - Exception: ").size(), 1u);
+        EXPECT_EQ(log.linesWith("ClipboardProxyIce::setClipboardData - Exception: ").size(), 1u);
+        const auto filterLines = log.linesWith("ClipboardProxyIce::setClipboardFormatFilterString - Exception: ");
+        ASSERT_EQ(filterLines.size(), 1u);
+        EXPECT_NE(filterLines.front().find("DEBUG"), std::string::npos) << filterLines.front();
+    }
+
+    // The client's call succeeds though the slot fails.
+    ThrowingSlot failing;
+    endpoint->signalSetData.connect(failing.slot);
+    Client client(text);
+    client.registerWith(Ice::Context{{ClipboardProxySecret::kContextKey, readFile(endpoint->secretPath())}});
+    LogCapture log(Utilities::Log::ERROR);
+    EXPECT_NO_THROW(client.endpoint->setData(ClipboardData{1, OrvClipboard::ClipboardByteSeq(1, 'b'), 0}));
+    EXPECT_EQ(log.linesWith("ClipboardProxyIce::doSetData - Exception: ").size(), 1u);
+    EXPECT_EQ(endpoint->getProxyString(), text);
+
+    endpoint->removeServant();
+    communicator->destroy();
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
