@@ -224,44 +224,62 @@ TEST_F(ChannelSessionsTest, WithoutAFactoryNoWrapperIsMadeAndAGoneFactoryIsLogge
     EXPECT_TRUE(log.anyLineHolds("AudioSession::~AudioSession() Exception removing audio session. "));
 }
 
+TEST_F(ChannelSessionsTest, ASenderRefusingUsbIsReportedAtDebugAndNothingIsStored)
+{
+    ReceiverSession& session = connectedSession();
+    m_simulator->factory().failWith("createVirtualUsbDevice", [] { throw OrvCore::SessionAuthorizeException(); });
+    LogCapture log(Utilities::Log::DEBUG);
+    EXPECT_THROW(session.createUsbSession(), OrvCore::SessionAuthorizeException);
+    const auto refused = log.linesWith("UsbSession::UsbSession() USB session not authorized!");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_NE(refused.front().find("DEBUG"), std::string::npos) << refused.front();
+    EXPECT_TRUE(log.linesWith("UsbSession::UsbSession() Exception creating usb session. ").empty());
+    EXPECT_FALSE(session.withUsbSession([](Receiver::UsbSession&) {}));
+    session.usbEnable(true);
+    session.destroyUsbSession();
+}
+
 TEST_F(ChannelSessionsTest, ASettingChangeRacingTheTearDownNeverMeetsAFreedWrapper)
 {
     ReceiverSession& session = connectedSession();
-    ASSERT_NE(session.createAudioSession(), nullptr);
-    ASSERT_NE(session.createMicSession(), nullptr);
-    ASSERT_NE(session.createClipboardSession(), nullptr);
+    // A few rounds: the tear-down meets the changes at a different point each time.
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_NE(session.createAudioSession(), nullptr);
+        ASSERT_NE(session.createMicSession(), nullptr);
+        ASSERT_NE(session.createClipboardSession(), nullptr);
 
-    // The settings thread changes all three wrappers until the session has none left; each change
-    // checks that its wrapper's device is still paired all through it.
-    std::atomic<int> applied{0};
-    std::atomic<bool> brokenDevice{false};
-    std::promise<void> firstChange;
-    std::thread settings([&] {
-        bool reached = true;
-        for (int i = 0; reached; ++i) {
-            reached = session.withAudioSession([&](AudioSession& a) {
-                a.setStereo(i % 2 == 0);
-                a.setQuality(i % 3);
-                brokenDevice = brokenDevice || !a.device()->isConnected();
-            });
-            reached = session.withMicSession([&](Receiver::MicSession& m) {
-                m.setQuality(i % 3);
-                brokenDevice = brokenDevice || !m.device()->isConnected();
-            }) || reached;
-            reached = session.withClipboardSession([&](Receiver::ClipboardSession& c) {
-                c.setEnable(i % 2 == 0);
-                brokenDevice = brokenDevice || !c.device()->isConnected();
-            }) || reached;
-            if (++applied == 1) {
-                firstChange.set_value();
+        // The settings thread changes all three wrappers until the session has none left; each
+        // change checks that its wrapper's device is still paired all through it.
+        std::atomic<int> applied{0};
+        std::atomic<bool> brokenDevice{false};
+        std::promise<void> firstChange;
+        std::thread settings([&] {
+            bool reached = true;
+            for (int i = 0; reached; ++i) {
+                reached = session.withAudioSession([&](AudioSession& a) {
+                    a.setStereo(i % 2 == 0);
+                    a.setQuality(i % 3);
+                    brokenDevice = brokenDevice || !a.device()->isConnected();
+                });
+                reached = session.withMicSession([&](Receiver::MicSession& m) {
+                    m.setQuality(i % 3);
+                    brokenDevice = brokenDevice || !m.device()->isConnected();
+                }) || reached;
+                reached = session.withClipboardSession([&](Receiver::ClipboardSession& c) {
+                    c.setEnable(i % 2 == 0);
+                    brokenDevice = brokenDevice || !c.device()->isConnected();
+                }) || reached;
+                if (++applied == round + 1) {
+                    firstChange.set_value();
+                }
             }
-        }
-    });
-    firstChange.get_future().wait();
-    session.destroyAllSessions();
-    settings.join();
-    EXPECT_GE(applied.load(), 1);
-    EXPECT_FALSE(brokenDevice.load()) << "a wrapper's device was removed while a change ran on it";
+        });
+        firstChange.get_future().wait();
+        session.destroyAllSessions();
+        settings.join();
+        EXPECT_GE(applied.load(), round + 1);
+        EXPECT_FALSE(brokenDevice.load()) << "a wrapper's device was removed while a change ran on it";
+    }
 }
 
 // Keeps the master volume it is given, as a system mixer would.
