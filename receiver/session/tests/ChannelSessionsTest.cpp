@@ -20,9 +20,11 @@
 
 #include <PhysicalUsbDeviceSessionIceIntf.h>
 
+#include <algorithm>
 #include <future>
 #include <limits>
 #include <thread>
+#include <tuple>
 
 namespace SessionTesting {
 namespace {
@@ -72,6 +74,14 @@ TEST(AudioQualityTest, MapsTheThreeQualitiesAndNothingElse)
     }
 }
 
+std::vector<StreamFormat> sorted(std::vector<StreamFormat> formats)
+{
+    std::sort(formats.begin(), formats.end(), [](const StreamFormat& a, const StreamFormat& b) {
+        return std::tie(a.channels, a.bits, a.rate) < std::tie(b.channels, b.bits, b.rate);
+    });
+    return formats;
+}
+
 struct AudioRow {
     const char* name;
     std::vector<std::function<void(AudioSession&)>> settings;
@@ -81,7 +91,7 @@ struct AudioRow {
 
 class AudioSettingsTest : public ChannelSessionsTest, public ::testing::WithParamInterface<AudioRow> {};
 
-// Each row ends with a setting that sends, so the formats before it have arrived too.
+// The formats of each row are awaited by their count.
 TEST_P(AudioSettingsTest, SendsAFormatOnlyOnceChannelsAndRateAreKnownAndChanged)
 {
     ReceiverSession& session = connectedSession();
@@ -96,7 +106,8 @@ TEST_P(AudioSettingsTest, SendsAFormatOnlyOnceChannelsAndRateAreKnownAndChanged)
         EXPECT_TRUE(session.withAudioSession(apply));
     }
     ASSERT_TRUE(sender->waitForCall("setRecorderFormat", GetParam().sent.size()));
-    EXPECT_EQ(sender->recorderFormats(), GetParam().sent);
+    // One-way calls may be dispatched out of order by the sender's threads: compare as sets.
+    EXPECT_EQ(sorted(sender->recorderFormats()), sorted(GetParam().sent));
     EXPECT_EQ(log.linesWith("AudioSession::setQuality: invalid audio quality setting specified: ").size(),
               GetParam().errorLines);
     EXPECT_EQ(log.linesWith("    using default setting of 22KHz").size(), GetParam().errorLines);
