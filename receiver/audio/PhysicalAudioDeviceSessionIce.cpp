@@ -25,8 +25,14 @@ std::once_flag pAudioMixerMade;
 
 std::shared_ptr<IMixer> PhysicalAudioDeviceSessionIce::mixer()
 {
-    std::call_once(pAudioMixerMade, [] { pAudioMixer = createMixer(); });
-    return pAudioMixer;
+    std::call_once(pAudioMixerMade, [] { std::atomic_store(&pAudioMixer, createMixer()); });
+    return std::atomic_load(&pAudioMixer);
+}
+
+void PhysicalAudioDeviceSessionIce::useMixer(std::shared_ptr<IMixer> mixer)
+{
+    std::call_once(pAudioMixerMade, [] {});
+    std::atomic_store(&pAudioMixer, std::move(mixer));
 }
 
 void PhysicalAudioDeviceSessionIce::setMasterVolume(double volume)

@@ -37,6 +37,8 @@ public:
     // The master volume, 0.0 to 1.0; this platform's mixer has none, so it stays 1.0.
     static void setMasterVolume(double volume);
     static double getMasterVolume();
+    // Replaces the process's mixer (tests give one that keeps its volume); any thread.
+    static void useMixer(std::shared_ptr<IMixer> mixer);
     static void playBeep() {}
 
     ~PhysicalAudioDeviceSessionIce() override;

@@ -1,5 +1,6 @@
 #include "receiver/clipboard/ClipboardManager.h"
 
+#include "receiver/clipboard/ClipboardProxy.h"
 #include "receiver/clipboard/LocalQtClipboard.h"
 #include "receiver/clipboard/NullCpb.h"
 #include "receiver/clipboard/RemoteCpb.h"
@@ -84,8 +85,9 @@ void ClipboardManager::initLocalClipboardFactory(OrvCpbType kind)
         initLocalClipboardFactory(LocalClipboardFactory(&createLocalClipboard));
         break;
     case CpbProxy:
-        // The loopback proxy endpoint for a client process is not part of this receiver.
-        LOG_WARN("clipboard proxy endpoint not available: no local clipboard");
+        // The desktop clipboard of another process of this user, over loopback; the receiver's
+        // own clipboard sessions never ask for it.
+        initLocalClipboardFactory(LocalClipboardFactory(&createLocalClipboardProxy));
         break;
     default:
         break;
@@ -275,6 +277,14 @@ IClipboardPtr createLocalClipboard(ClipboardManager* manager, bool enabled)
     connectToManager(manager, *local, false);
     local->setClipboardEnabled(enabled);
     return local;
+}
+
+IClipboardPtr createLocalClipboardProxy(ClipboardManager* manager, bool)
+{
+    // Enabled from the start, whatever the hub's events flag.
+    const std::shared_ptr<ClipboardProxy> proxy = ClipboardProxy::create();
+    connectToManager(manager, *proxy, false);
+    return proxy;
 }
 
 IClipboardPtr createRemoteClipboard(ClipboardManager* manager, const ClipboardDeviceSessionIcePtr& session)

@@ -105,6 +105,8 @@ typedef IceUtil::Handle<ClipboardManager> ClipboardManagerPtr;
 
 // The endpoint factories; each connects the new endpoint's signals to manager's slots.
 IClipboardPtr createLocalClipboard(ClipboardManager* manager, bool enabled);
+// The loopback endpoint for another process's clipboard (ClipboardProxy); enabled is not applied.
+IClipboardPtr createLocalClipboardProxy(ClipboardManager* manager, bool enabled);
 IClipboardPtr createRemoteClipboard(ClipboardManager* manager, const ClipboardDeviceSessionIcePtr& session);
 IClipboardPtr createRemoteClipboardProxy(ClipboardManager* manager);
 // Connects the signals of an endpoint made elsewhere (the local one given by a factory of tests).

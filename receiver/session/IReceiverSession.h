@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,6 +137,15 @@ public:
     virtual SmartcardSession* getSmartcardSession() = 0;
     virtual ClipboardSession* createClipboardSession() = 0;
     virtual ClipboardSession* getClipboardSession() = 0;
+    // A setting change for the audio, microphone, clipboard or USB wrapper, from any thread: runs
+    // apply on the wrapper while the session holds one and answers true; answers false, running
+    // nothing, once the tear-down has taken it. A tear-down waits for a change that is running,
+    // so apply never meets a freed wrapper. apply must not create or destroy wrappers. The
+    // pointers the create operations return are for their caller's first settings only.
+    virtual bool withAudioSession(const std::function<void(AudioSession&)>& apply) = 0;
+    virtual bool withMicSession(const std::function<void(MicSession&)>& apply) = 0;
+    virtual bool withClipboardSession(const std::function<void(ClipboardSession&)>& apply) = 0;
+    virtual bool withUsbSession(const std::function<void(UsbSession&)>& apply) = 0;
     virtual void destroyAllSessions() = 0;
     virtual void setErrorTimeout(int milliseconds) = 0;
     virtual void setWarnTimeout(int milliseconds) = 0;

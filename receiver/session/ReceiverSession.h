@@ -136,6 +136,10 @@ public:
     SmartcardSession* getSmartcardSession() override;
     ClipboardSession* createClipboardSession() override;
     ClipboardSession* getClipboardSession() override;
+    bool withAudioSession(const std::function<void(AudioSession&)>& apply) override;
+    bool withMicSession(const std::function<void(MicSession&)>& apply) override;
+    bool withClipboardSession(const std::function<void(ClipboardSession&)>& apply) override;
+    bool withUsbSession(const std::function<void(UsbSession&)>& apply) override;
     void destroyAllSessions() override;
     void setErrorTimeout(int milliseconds) override;
     void setWarnTimeout(int milliseconds) override;
@@ -350,6 +354,13 @@ private:
     void destroyProxies();
     template <typename Wrapper> Wrapper* createWrapper(std::unique_ptr<Wrapper>& slot, const char* name,
                                                        const std::function<Wrapper*()>& make);
+    // The same for a wrapper that setting changes reach: built without the lock (it waits for
+    // the sender), stored under it.
+    template <typename Wrapper>
+    Wrapper* createGuardedWrapper(std::unique_ptr<Wrapper>& slot, const char* name,
+                                  const std::function<Wrapper*()>& make);
+    template <typename Wrapper>
+    bool withWrapper(const std::unique_ptr<Wrapper>& slot, const std::function<void(Wrapper&)>& apply);
 
     // Steps of the tear-downs, in the order disconnect and reconnect run them.
     void notifyOthersOfDisconnect();
@@ -432,8 +443,12 @@ private:
     std::atomic<long long> m_newSenderPauseMs{1000};
 
     // The device factory of the current connection and the channel wrappers made through it;
-    // the factory handle under m_fieldMutex, the wrappers on the UI thread only.
+    // the factory handle under m_fieldMutex. The audio, microphone, clipboard and USB wrappers
+    // are reached by setting changes from any thread: their pointers change, and a change runs,
+    // under m_wrapperMutex (taken before m_fieldMutex, never the other way); the other wrappers
+    // belong to the UI thread.
     OrvCore::ReceiverSessionIcePtr m_deviceFactory;
+    std::recursive_mutex m_wrapperMutex;
     std::unique_ptr<AudioSession> m_audioSession;
     std::unique_ptr<MicSession> m_micSession;
     std::unique_ptr<UsbSession> m_usbSession;

@@ -173,19 +173,71 @@ Wrapper* ReceiverSession::createWrapper(std::unique_ptr<Wrapper>& slot, const ch
     return slot.get();
 }
 
+template <typename Wrapper>
+Wrapper* ReceiverSession::createGuardedWrapper(std::unique_ptr<Wrapper>& slot, const char* name,
+                                               const std::function<Wrapper*()>& make)
+{
+    if (!isConnected()) {
+        LOG_DEBUG(name << " refused: the session is not connected");
+        return nullptr;
+    }
+    std::unique_ptr<Wrapper> made(make());
+    Wrapper* const wrapper = made.get();
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_wrapperMutex);
+        slot.swap(made);
+    }
+    // An earlier wrapper goes outside the lock: its removal talks to the device factory.
+    made.reset();
+    return wrapper;
+}
+
+template <typename Wrapper>
+bool ReceiverSession::withWrapper(const std::unique_ptr<Wrapper>& slot, const std::function<void(Wrapper&)>& apply)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_wrapperMutex);
+    if (!slot) {
+        return false;
+    }
+    apply(*slot);
+    return true;
+}
+
 AudioSession* ReceiverSession::createAudioSession()
 {
-    return createWrapper<AudioSession>(m_audioSession, "audio session", [this] { return new AudioSession(*this); });
+    return createGuardedWrapper<AudioSession>(m_audioSession, "audio session",
+                                              [this] { return new AudioSession(*this); });
 }
 
 MicSession* ReceiverSession::createMicSession()
 {
-    return createWrapper<MicSession>(m_micSession, "microphone session", [this] { return new MicSession(*this); });
+    return createGuardedWrapper<MicSession>(m_micSession, "microphone session",
+                                            [this] { return new MicSession(*this); });
 }
 
 UsbSession* ReceiverSession::createUsbSession()
 {
-    return createWrapper<UsbSession>(m_usbSession, "USB session", [this] { return new UsbSession(*this); });
+    return createGuardedWrapper<UsbSession>(m_usbSession, "USB session", [this] { return new UsbSession(*this); });
+}
+
+bool ReceiverSession::withAudioSession(const std::function<void(AudioSession&)>& apply)
+{
+    return withWrapper(m_audioSession, apply);
+}
+
+bool ReceiverSession::withMicSession(const std::function<void(MicSession&)>& apply)
+{
+    return withWrapper(m_micSession, apply);
+}
+
+bool ReceiverSession::withClipboardSession(const std::function<void(ClipboardSession&)>& apply)
+{
+    return withWrapper(m_clipboardSession, apply);
+}
+
+bool ReceiverSession::withUsbSession(const std::function<void(UsbSession&)>& apply)
+{
+    return withWrapper(m_usbSession, apply);
 }
 
 KeybdMouseSession* ReceiverSession::createKeybdMouseSession()
@@ -208,8 +260,8 @@ SmartcardSession* ReceiverSession::createSmartcardSession()
 
 ClipboardSession* ReceiverSession::createClipboardSession()
 {
-    return createWrapper<ClipboardSession>(m_clipboardSession, "clipboard session",
-                                           [this] { return new ClipboardSession(*this); });
+    return createGuardedWrapper<ClipboardSession>(m_clipboardSession, "clipboard session",
+                                                  [this] { return new ClipboardSession(*this); });
 }
 
 KeybdMouseSession* ReceiverSession::getKeybdMouseSession()
@@ -226,16 +278,22 @@ SmartcardSession* ReceiverSession::getSmartcardSession()
 }
 ClipboardSession* ReceiverSession::getClipboardSession()
 {
+    std::lock_guard<std::recursive_mutex> lock(m_wrapperMutex);
     return m_clipboardSession.get();
 }
 
 void ReceiverSession::destroyUsbSession()
 {
-    if (!m_usbSession) {
-        return;
+    std::unique_ptr<UsbSession> usb;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_wrapperMutex);
+        if (!m_usbSession) {
+            return;
+        }
+        usbEnable(false);
+        usb = std::move(m_usbSession);
     }
-    usbEnable(false);
-    m_usbSession.reset();
+    usb.reset();
 }
 
 void ReceiverSession::usbEnable(bool enable)
@@ -243,6 +301,7 @@ void ReceiverSession::usbEnable(bool enable)
     if (enable && !isConnected()) {
         return;
     }
+    std::lock_guard<std::recursive_mutex> lock(m_wrapperMutex);
     if (m_usbSession && m_usbSession->isEnabled() != enable) {
         m_usbSession->enable(enable);
     }
@@ -250,11 +309,22 @@ void ReceiverSession::usbEnable(bool enable)
 
 void ReceiverSession::destroyAllSessions()
 {
+    // The guarded wrappers leave the session first, under the lock, so a setting change either
+    // has finished with its wrapper or finds none; they are deleted outside it, in their order.
+    std::unique_ptr<AudioSession> audio;
+    std::unique_ptr<MicSession> mic;
+    std::unique_ptr<ClipboardSession> clipboard;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_wrapperMutex);
+        audio = std::move(m_audioSession);
+        mic = std::move(m_micSession);
+        clipboard = std::move(m_clipboardSession);
+    }
     m_keybdMouseSession.reset();
     m_penSession.reset();
-    m_audioSession.reset();
-    m_micSession.reset();
-    m_clipboardSession.reset();
+    audio.reset();
+    mic.reset();
+    clipboard.reset();
     m_smartcardSession.reset();
     destroyUsbSession();
 }

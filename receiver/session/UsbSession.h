@@ -1,25 +1,36 @@
 #pragma once
 
-namespace Receiver {
+#include "receiver/channels/IDeviceFactoryHolder.h"
+#include "receiver/usb/PhysicalUsbDeviceSessionIce.h"
 
-class IReceiverSession;
+#include <string>
 
 // The receiver session's keeper of its USB channel. USB devices are not forwarded on this
-// platform, so it is a null channel that only keeps its switch. UI thread.
+// platform (isSupported is false, so none is built in practice): it pairs a USB device session
+// through the factory and keeps its own switch, which reaches no device. Threads as
+// AudioSession's (ReceiverSession::withUsbSession).
+namespace Receiver {
+
 class UsbSession {
 public:
-    explicit UsbSession(IReceiverSession& session) : m_session(session) {}
-    virtual ~UsbSession() = default;
+    // Throws what the factory throws: OrvCore::SessionAuthorizeException when the sender refuses
+    // the channel (logged at DEBUG), IceUtil::NullHandleException without a factory (logged).
+    explicit UsbSession(IDeviceFactoryHolder& session);
+    virtual ~UsbSession();
     UsbSession(const UsbSession&) = delete;
     UsbSession& operator=(const UsbSession&) = delete;
 
-    virtual bool isEnabled() const { return m_enabled; }
-    virtual void enable(bool on) { m_enabled = on; }
-    IReceiverSession& session() const { return m_session; }
+    bool isEnabled() const { return m_enabled; }
+    void enable(bool on) { m_enabled = on; }
+    std::string getSessionId() const;
+
+    static bool isSupported() { return OrvUsb::PhysicalUsbDeviceSessionIce::isSupported(); }
+    const OrvUsb::PhysicalUsbDeviceSessionIcePtr& device() const { return m_device; }
 
 private:
-    IReceiverSession& m_session;
-    bool m_enabled = true;
+    IDeviceFactoryHolder& m_session;
+    OrvUsb::PhysicalUsbDeviceSessionIcePtr m_device;
+    bool m_enabled = false;
 };
 
 } // namespace Receiver

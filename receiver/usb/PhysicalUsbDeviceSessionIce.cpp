@@ -1,26 +1,14 @@
 #include "receiver/usb/PhysicalUsbDeviceSessionIce.h"
 
-#include "core/LegacyProtocol/Session/SessionIceImpl.h"
-
-#include <PhysicalUsbDeviceSessionIceIntf.h>
+#include "receiver/usb/PhysicalUsbDeviceSessionIceImpl.h"
 
 namespace OrvUsb {
-namespace {
-
-class NullUsbServant : public OrvCore::DeviceSessionIceImpl<PhysicalUsbDeviceSessionIceIntf> {
-public:
-    using OrvCore::DeviceSessionIceImpl<PhysicalUsbDeviceSessionIceIntf>::DeviceSessionIceImpl;
-
-    void SendMsg(const UsbByteSeq&, const Ice::Current&) override {}
-};
-
-} // namespace
 
 IceUtil::Handle<PhysicalUsbDeviceSessionIce>
 PhysicalUsbDeviceSessionIce::create(const Ice::CommunicatorPtr& communicator, const Ice::ObjectAdapterPtr& adapter)
 {
     IceUtil::Handle<PhysicalUsbDeviceSessionIce> session = new PhysicalUsbDeviceSessionIce(communicator, adapter);
-    session->m_servant = new NullUsbServant(OrvCore::SessionIntfPtr(session.get()));
+    session->m_servant = new PhysicalUsbDeviceSessionIceImpl(OrvCore::SessionIntfPtr(session.get()));
     return session;
 }
 
@@ -29,6 +17,7 @@ PhysicalUsbDeviceSessionIce::PhysicalUsbDeviceSessionIce(const Ice::Communicator
     : OrvCore::DeviceSessionIce<PhysicalUsbDeviceSessionIntf>(communicator, adapter)
 {
     m_sessionName = "PhysicalUsbDeviceSessionIce";
+    m_enabled = false;
 }
 
 } // namespace OrvUsb

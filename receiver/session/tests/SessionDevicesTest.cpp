@@ -90,7 +90,7 @@ TEST_F(SessionDevicesTest, WrappersAreRefusedUntilConnectedAndMadeThroughTheFact
 
 TEST_F(SessionDevicesTest, TheUsbSwitchFollowsTheSessionsState)
 {
-    ReceiverSession& session = senderSession();
+    ReceiverSession& session = pairedSession();
     session.connected({800, 600});
     Receiver::UsbSession* usb = session.createUsbSession();
     ASSERT_NE(usb, nullptr);
@@ -125,8 +125,8 @@ TEST_F(SessionDevicesTest, AnOlderSenderClosingADeviceChannelDisconnectsTheSessi
     LogCapture log(Utilities::Log::INFO);
     ReceiverSession& session = pairedSession();
     session.connected({800, 600});
+    // The clipboard wrapper makes the first device channel.
     ASSERT_NE(session.createClipboardSession(), nullptr);
-    session.deviceFactory()->createClipboardDevice();
     session.deviceFactory()->createPhysicalUsbDevice();
     session.setSenderVersion(Version(7, 6, 0, 0));
     session.setDisconnectCallbacks();
