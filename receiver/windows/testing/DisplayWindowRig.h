@@ -68,7 +68,9 @@ public:
     QSize remote{800, 600};
 };
 
-inline bool settle(const std::function<bool()>& done, int timeoutMs = 5000)
+// Serves the UI thread's events until done holds. The window manager answers in its own time,
+// which on a loaded machine can take seconds; the limit only matters when done never comes.
+inline bool settle(const std::function<bool()>& done, int timeoutMs = 20000)
 {
     QElapsedTimer clock;
     clock.start();
