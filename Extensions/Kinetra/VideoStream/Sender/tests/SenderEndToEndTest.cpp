@@ -5,6 +5,10 @@
 #include "Extensions/Kinetra/VideoStream/Sender/testing/SenderLoopback.h"
 
 #include "Extensions/Kinetra/DecodePipeline/testing/RecordingCompositor.h"
+#include "Extensions/Kinetra/DecodePipeline/testing/RecordingLocalCursor.h"
+#include "Extensions/Kinetra/Pipeline/CursorUpdater.h"
+#include "Extensions/Kinetra/Pipeline/IVideoSource.h"
+#include "Extensions/Kinetra/VideoComponents/ICursor.h"
 #include "Extensions/Kinetra/Pipeline/IEncodePipeline.h"
 #include "Extensions/Kinetra/Pipeline/testing/SyntheticScreen.h"
 #include "Extensions/Kinetra/VideoComponents/testing/FakeComponents.h"
@@ -21,6 +25,37 @@ using namespace SenderTesting;
 using KinetraCaptureTesting::SyntheticScreen;
 
 namespace {
+
+// The desktop's cursor as a host's cursor reports it: it moves to (30, 40) and shows a 2 x 2 colour
+// shape, each reported a few cycles running. Any thread.
+class ScriptedCursor : public ICursor {
+public:
+    void update(const std::vector<std::shared_ptr<ICursorInfo>>&) override { ++m_cycles; }
+    bool isModified() const override { return m_cycles <= 3; }
+    bool hasMoved() const override { return m_cycles <= 3; }
+    Utilities::Geometry::PointT<int> getPosition() const override { return {30, 40}; }
+    Receiver::CursorShapeData getShapeData() const override
+    {
+        Receiver::CursorShapeData shape;
+        shape.hotSpot = {1, 1};
+        shape.width = 2;
+        shape.height = 2;
+        shape.xorBitsPerPixel = 32;
+        shape.xorPixels = std::vector<std::uint8_t>(16, 0x7F);
+        return shape;
+    }
+
+private:
+    std::atomic<int> m_cycles{0};
+};
+
+// Keeps every frame and has a local cursor.
+class CursorCompositor : public DecodeTesting::RecordingCompositor {
+public:
+    std::shared_ptr<Receiver::ILocalCursor> cursor() const override { return localCursor; }
+    std::shared_ptr<DecodeTesting::RecordingLocalCursor> localCursor =
+        std::make_shared<DecodeTesting::RecordingLocalCursor>();
+};
 
 // The receiver program's side of one session: its connection (RAW preferred, H.264 asked for
 // first, which this sender cannot encode), the client and a compositor keeping every frame.
@@ -50,7 +85,7 @@ struct Receiver {
     }
 
     VideoStreamTesting::ClientConnection connection;
-    std::shared_ptr<DecodeTesting::RecordingCompositor> compositor = std::make_shared<DecodeTesting::RecordingCompositor>();
+    std::shared_ptr<CursorCompositor> compositor = std::make_shared<CursorCompositor>();
     std::shared_ptr<VideoStreamClient> client;
 };
 
@@ -75,6 +110,10 @@ TEST_F(SenderEndToEndTest, TheDesktopReachesTheReceiversCompositorPixelForPixelO
     Receiver receiver(sender, primary);
     ASSERT_EQ(receiver.client->connect(), ClientConnectResult::Connected);
     ASSERT_TRUE(receiver.compositor->waitForFrames(1)) << "no frames reached the compositor";
+    sender.manager->cursorUpdater()->start({sender.manager->getSource(0).source}, std::make_shared<ScriptedCursor>());
+    ASSERT_TRUE(receiver.compositor->localCursor->waitFor(1, 1)) << "the cursor did not reach the receiver";
+    EXPECT_EQ(receiver.compositor->localCursor->positions.front(), (Utilities::Geometry::PointT<int>{30, 40}));
+    EXPECT_EQ(receiver.compositor->localCursor->shapes.front().xorPixels, std::vector<std::uint8_t>(16, 0x7F));
 
     const auto expected = colours([] {
         std::vector<std::uint32_t> picture = SyntheticScreen::pictureAfter(SyntheticScreen::Settings(), 1);
