@@ -5,13 +5,19 @@
 #include "Properties/PropertiesSystem.h"
 #include "utilities/Displays/testing/FakeDisplaysInfo.h"
 #include "utilities/Statistics/Statistics.h"
+#include "vessasocket/src/IceVessaSocket.h"
 
 namespace SenderTesting {
 
 namespace {
 
-Ice::CommunicatorPtr makeCommunicator(Ice::PropertiesPtr properties, bool receiver)
+Ice::CommunicatorPtr makeCommunicator(Ice::PropertiesPtr properties, bool receiver, NetworkMode transport)
 {
+    if (transport == NetworkMode::vessassl) {
+        Ice::registerIceVessaSocket(false);
+        properties->setProperty("Ice.Plugin.IceVessaSocket", "1");
+        properties->setProperty("Ice.PluginLoadOrder", "IceSSL,IceVessaSocket");
+    }
     Ice::InitializationData init;
     init.properties = properties;
     init.properties->setProperty("Ice.Warn.Dispatch", "0");
@@ -30,14 +36,16 @@ Ice::CommunicatorPtr makeCommunicator(Ice::PropertiesPtr properties, bool receiv
 
 } // namespace
 
-SenderLoopback::SenderLoopback()
-    : plugins({SYNTHETIC_CAPTURER_PLUGIN}, "240"), statistics(Utilities::Statistics::create("Sender"))
+SenderLoopback::SenderLoopback(NetworkMode transport)
+    : plugins({SYNTHETIC_CAPTURER_PLUGIN}, "240"), statistics(Utilities::Statistics::create("Sender")),
+      m_transport(transport)
 {
     KinetraCaptureTesting::SyntheticScreen::instance().reset();
     m_ca = m_pki.makeCa("ca", "Loopback CA");
     const auto server = m_pki.makeLeaf("sender", m_ca, "sender", {"IP:127.0.0.1"});
-    m_sender = makeCommunicator(LegacyProtocol::Testing::TestPki::tlsProperties(m_ca, &server), false);
-    m_adapter = m_sender->createObjectAdapterWithEndpoints("Sender", "ssl -h 127.0.0.1 -p 0");
+    m_sender = makeCommunicator(LegacyProtocol::Testing::TestPki::tlsProperties(m_ca, &server), false, m_transport);
+    m_adapter = m_sender->createObjectAdapterWithEndpoints(
+        "Sender", std::string(m_transport == NetworkMode::vessassl ? "vessassl" : "ssl") + " -h 127.0.0.1 -p 0");
     m_adapter->activate();
     auto displays = []() -> std::shared_ptr<OrvDisplayInt::IDisplaysInfo> {
         OrvDisplayInt::DisplayProperties display;
@@ -64,7 +72,7 @@ SenderLoopback::~SenderLoopback()
 
 SenderLoopback::Attached SenderLoopback::attach(int role)
 {
-    auto network = std::make_shared<IceNetwork>(INetwork::AdapterList{{NetworkMode::ssl, m_adapter}}, NetworkMode::ssl,
+    auto network = std::make_shared<IceNetwork>(INetwork::AdapterList{{m_transport, m_adapter}}, m_transport,
                                                 5000, std::map<std::string, Ice::ObjectPrx>());
     Attached attached;
     static int connections = 0;
@@ -78,10 +86,11 @@ SenderLoopback::Attached SenderLoopback::attach(int role)
 
 std::shared_ptr<IceNetwork> SenderLoopback::receiverNetwork(const Attached& attached)
 {
-    Ice::CommunicatorPtr receiver = makeCommunicator(LegacyProtocol::Testing::TestPki::tlsProperties(m_ca, nullptr), true);
+    Ice::CommunicatorPtr receiver =
+        makeCommunicator(LegacyProtocol::Testing::TestPki::tlsProperties(m_ca, nullptr), true, m_transport);
     m_receivers.push_back(receiver);
     Ice::ObjectAdapterPtr adapter = receiver->createObjectAdapter("");
-    auto network = std::make_shared<IceNetwork>(INetwork::AdapterList{{NetworkMode::ssl, adapter}}, NetworkMode::ssl,
+    auto network = std::make_shared<IceNetwork>(INetwork::AdapterList{{m_transport, adapter}}, m_transport,
                                                 5000, std::map<std::string, Ice::ObjectPrx>());
     const Ice::ObjectPrx controller =
         receiver->stringToProxy(m_sender->proxyToString(attached.connection->network()->getLocalService("VideoStreamService")));

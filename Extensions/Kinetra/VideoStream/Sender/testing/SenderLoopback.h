@@ -71,11 +71,13 @@ private:
 
 // The sending side on 127.0.0.1 over TLS with certificates made for the run: the synthetic
 // capturer's desktop (one display of 128 x 96), a video source manager over it and an object
-// adapter on an "ssl" endpoint. Each attached connection gets its own network and VideoStream
-// service; receivers reach the service over TLS with receiverNetwork.
+// adapter on an "ssl" endpoint, or a "vessassl" one (TLS on the accelerated transport, whose
+// plug-in lives once per process: one such loopback per test program run). Each attached
+// connection gets its own network and VideoStream service; receivers reach the service with
+// receiverNetwork.
 class SenderLoopback {
 public:
-    SenderLoopback();
+    explicit SenderLoopback(NetworkMode transport = NetworkMode::ssl);
     ~SenderLoopback();
     SenderLoopback(const SenderLoopback&) = delete;
     SenderLoopback& operator=(const SenderLoopback&) = delete;
@@ -95,6 +97,7 @@ public:
     std::shared_ptr<Pipeline::VideoSourceManager> manager;
 
 private:
+    NetworkMode m_transport;
     LegacyProtocol::Testing::TestPki m_pki;
     LegacyProtocol::Testing::TestPki::Credential m_ca;
     Ice::CommunicatorPtr m_sender;

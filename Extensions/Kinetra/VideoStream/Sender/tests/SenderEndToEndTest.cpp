@@ -99,6 +99,16 @@ std::vector<std::uint32_t> colours(const std::vector<std::uint8_t>& bytes)
     return pixels;
 }
 
+// The synthetic desktop's first picture, colours only; it never changes unless a test says so.
+std::vector<std::uint32_t> firstPicture()
+{
+    std::vector<std::uint32_t> picture = SyntheticScreen::pictureAfter(SyntheticScreen::Settings(), 1);
+    for (auto& pixel : picture) {
+        pixel &= 0xFFFFFF;
+    }
+    return picture;
+}
+
 class SenderEndToEndTest : public ::testing::Test {
 protected:
     SenderLoopback sender;
@@ -115,12 +125,7 @@ TEST_F(SenderEndToEndTest, TheDesktopReachesTheReceiversCompositorPixelForPixelO
     EXPECT_EQ(receiver.compositor->localCursor->positions.front(), (Utilities::Geometry::PointT<int>{30, 40}));
     EXPECT_EQ(receiver.compositor->localCursor->shapes.front().xorPixels, std::vector<std::uint8_t>(16, 0x7F));
 
-    const auto expected = colours([] {
-        std::vector<std::uint32_t> picture = SyntheticScreen::pictureAfter(SyntheticScreen::Settings(), 1);
-        std::vector<std::uint8_t> bytes(picture.size() * 4);
-        std::memcpy(bytes.data(), picture.data(), bytes.size());
-        return bytes;
-    }());
+    const auto expected = firstPicture();
     const std::vector<std::uint8_t> frame = receiver.compositor->frames.front();
     ASSERT_EQ(frame.size(), std::size_t(128 * 96 * 4));
     EXPECT_EQ(colours(frame), expected);
@@ -153,6 +158,18 @@ TEST_F(SenderEndToEndTest, TheDesktopReachesTheReceiversCompositorPixelForPixelO
     receiver.client->disconnect();
     primary.service.reset();
     EXPECT_FALSE(sender.manager->hasPipeline(0, "Default")) << "the primary's pipelines outlive its service";
+}
+
+// The accelerated transport lives once per process: this suite is its own CTest entry.
+TEST(SenderOverVessaSslTest, TheDesktopReachesTheReceiversCompositorPixelForPixel)
+{
+    SenderLoopback sender(NetworkMode::vessassl);
+    auto primary = sender.attach(1);
+    Receiver receiver(sender, primary);
+    ASSERT_EQ(receiver.client->connect(), ClientConnectResult::Connected);
+    ASSERT_TRUE(receiver.compositor->waitForFrames(1)) << "no frames reached the compositor";
+    EXPECT_EQ(colours(receiver.compositor->frames.front()), firstPicture());
+    receiver.client->disconnect();
 }
 
 TEST_F(SenderEndToEndTest, UnknownPipelinesAndUncheckedNamesAreRefusedWithoutRegisteringAnything)
