@@ -14,7 +14,10 @@ class IConnection;
 class IProtocolObject;
 class IReceiverSystem;
 class ISystemInterface;
+namespace Pipeline {
 class VideoSourceManager;
+}
+using VideoSourceManager = Pipeline::VideoSourceManager;
 
 namespace Utilities {
 class IProperties;

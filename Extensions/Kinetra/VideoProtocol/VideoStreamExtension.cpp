@@ -6,6 +6,8 @@
 
 #include "Extensions/Kinetra/VideoProtocol/Generations.h"
 
+#include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
+#include "Extensions/Kinetra/Pipeline/VideoSourceManager.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
 #include "Properties/IProperties.h"
 #include "receiver/extensions/ExtensionMode.h"
@@ -82,9 +84,14 @@ void VideoStreamExtension::initialize(ISystemInterface* system, unsigned modeBit
     const std::shared_ptr<Utilities::IProperties> properties = system->properties();
     if ((modeBits & kSendingSide) != 0) {
         updatePropertyIfLinkChanged(properties, "Encoder.ThreadPoolSize", "Video.Encoders.Tavix.Threads");
-        // The sending side's video source manager and its services come with the sender's
-        // components; until then the sending side offers no lasting objects.
-        LOG_INFO("The sending side's video sources are not part of this build");
+        // One video source manager per process serves every sending connection. Without a
+        // layout monitor from the host the sending side offers no video sources.
+        try {
+            m_sourceManager = std::make_shared<Pipeline::VideoSourceManager>(
+                properties, statistics, system->layoutMonitor(), std::make_shared<VideoPipelineBuilder>());
+        } catch (const std::exception& e) {
+            LOG_ERROR("VideoStreamExtension::initialize - No video sources: " << e.what());
+        }
     } else {
         updatePropertyIfLinkChanged(properties, "Decoder.ThreadPoolSize", "Video.Decoders.Tavix.Threads");
     }

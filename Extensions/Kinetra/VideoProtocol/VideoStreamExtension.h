@@ -10,7 +10,10 @@
 
 class IProtocolObject;
 class ISystemLogger;
+namespace Pipeline {
 class VideoSourceManager;
+}
+using VideoSourceManager = Pipeline::VideoSourceManager;
 
 namespace Utilities {
 class IProperties;

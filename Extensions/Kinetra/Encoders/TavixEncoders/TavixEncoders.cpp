@@ -324,7 +324,8 @@ void TavixEncoders::encodedImageElementCallback(const EncodeResultElement& eleme
     ++m_resultsSeen;
     const bool last = m_resultsSeen == m_chunkCount;
     Pipeline::EncodedData data;
-    data.codecId = static_cast<std::uint8_t>(codecKey(m_codecInfo) & 0xFF);
+    // The id the receiver gave the codec in its wish: its stream description lists the same one.
+    data.codecId = static_cast<std::uint8_t>(m_codecInfo.extra & 0xFF);
     if (element.size == 0) {
         ++m_failedChunks;
         // A failed chunk sends nothing, unless it was the frame's last result: then an empty

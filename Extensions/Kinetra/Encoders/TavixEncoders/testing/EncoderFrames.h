@@ -61,6 +61,9 @@ inline EncoderConfig encoderConfig(const std::string& codec, std::shared_ptr<Uti
     EncoderConfig config;
     config.codec.name = codec;
     config.codec.lossless = codec == "RAW" || codec == "JPEGLS1";
+    // The id a protocol gives the codec (here the registry's, as the legacy protocols do); its low
+    // byte marks every unit.
+    config.codec.extra = codecKey(config.codec);
     config.properties = std::move(properties);
     config.statistics = Utilities::Statistics::create("EncoderTest");
     config.inputFormat = input;

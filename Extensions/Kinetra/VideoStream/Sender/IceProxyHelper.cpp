@@ -1,0 +1,7 @@
+#include "IceProxyHelper.h"
+
+std::mutex& senderNetworkMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}

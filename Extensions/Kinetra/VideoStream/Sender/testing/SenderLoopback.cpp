@@ -1,0 +1,101 @@
+#include "SenderLoopback.h"
+
+#include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
+#include "Extensions/Kinetra/Pipeline/testing/SyntheticScreen.h"
+#include "Properties/PropertiesSystem.h"
+#include "utilities/Displays/testing/FakeDisplaysInfo.h"
+#include "utilities/Statistics/Statistics.h"
+#include "vessasocket/src/IceVessaSocket.h"
+
+namespace SenderTesting {
+
+namespace {
+
+Ice::CommunicatorPtr makeCommunicator(Ice::PropertiesPtr properties, bool receiver, NetworkMode transport)
+{
+    if (transport == NetworkMode::vessassl) {
+        Ice::registerIceVessaSocket(false);
+        properties->setProperty("Ice.Plugin.IceVessaSocket", "1");
+        properties->setProperty("Ice.PluginLoadOrder", "IceSSL,IceVessaSocket");
+    }
+    Ice::InitializationData init;
+    init.properties = properties;
+    init.properties->setProperty("Ice.Warn.Dispatch", "0");
+    init.properties->setProperty("Ice.Warn.Connections", "0");
+    init.properties->setProperty("Ice.Override.ConnectTimeout", "2000");
+    for (const char* pool : {"Client", "Server"}) {
+        const std::string prefix = std::string("Ice.ThreadPool.") + pool + ".";
+        init.properties->setProperty(prefix + "Size", "4");
+        init.properties->setProperty(prefix + "SizeMax", "4");
+        if (receiver) {
+            init.properties->setProperty(prefix + "Serialize", "1");
+        }
+    }
+    return Ice::initialize(init);
+}
+
+} // namespace
+
+SenderLoopback::SenderLoopback(NetworkMode transport)
+    : plugins({SYNTHETIC_CAPTURER_PLUGIN}, "240"), statistics(Utilities::Statistics::create("Sender")),
+      m_transport(transport)
+{
+    KinetraCaptureTesting::SyntheticScreen::instance().reset();
+    m_ca = m_pki.makeCa("ca", "Loopback CA");
+    const auto server = m_pki.makeLeaf("sender", m_ca, "sender", {"IP:127.0.0.1"});
+    m_sender = makeCommunicator(LegacyProtocol::Testing::TestPki::tlsProperties(m_ca, &server), false, m_transport);
+    m_adapter = m_sender->createObjectAdapterWithEndpoints(
+        "Sender", std::string(m_transport == NetworkMode::vessassl ? "vessassl" : "ssl") + " -h 127.0.0.1 -p 0");
+    m_adapter->activate();
+    auto displays = []() -> std::shared_ptr<OrvDisplayInt::IDisplaysInfo> {
+        OrvDisplayInt::DisplayProperties display;
+        display.width = 128;
+        display.height = 96;
+        display.active = true;
+        return std::make_shared<OrvDisplayInt::Testing::FakeDisplaysInfo>(
+            std::vector<OrvDisplayInt::DisplayProperties>{display});
+    };
+    manager = std::make_shared<Pipeline::VideoSourceManager>(plugins.properties(), statistics,
+                                                             std::make_shared<QuietLayoutMonitor>(),
+                                                             std::make_shared<VideoPipelineBuilder>(), displays);
+}
+
+SenderLoopback::~SenderLoopback()
+{
+    manager.reset();
+    for (auto& receiver : m_receivers) {
+        receiver->destroy();
+    }
+    m_sender->destroy();
+    KinetraCaptureTesting::SyntheticScreen::instance().reset();
+}
+
+SenderLoopback::Attached SenderLoopback::attach(int role)
+{
+    auto network = std::make_shared<IceNetwork>(INetwork::AdapterList{{m_transport, m_adapter}}, m_transport,
+                                                5000, std::map<std::string, Ice::ObjectPrx>());
+    Attached attached;
+    static int connections = 0;
+    attached.connection = std::make_unique<SenderConnection>(
+        network, role, plugins.properties()->createSubProperties("Connection." + std::to_string(++connections)),
+        statistics);
+    attached.service = std::make_shared<VideoStreamService>(attached.connection.get(), manager);
+    attached.service->start();
+    return attached;
+}
+
+std::shared_ptr<IceNetwork> SenderLoopback::receiverNetwork(const Attached& attached)
+{
+    Ice::CommunicatorPtr receiver =
+        makeCommunicator(LegacyProtocol::Testing::TestPki::tlsProperties(m_ca, nullptr), true, m_transport);
+    m_receivers.push_back(receiver);
+    Ice::ObjectAdapterPtr adapter = receiver->createObjectAdapter("");
+    auto network = std::make_shared<IceNetwork>(INetwork::AdapterList{{m_transport, adapter}}, m_transport,
+                                                5000, std::map<std::string, Ice::ObjectPrx>());
+    const Ice::ObjectPrx controller =
+        receiver->stringToProxy(m_sender->proxyToString(attached.connection->network()->getLocalService("VideoStreamService")));
+    network->registerRemoteService("VideoStreamService", controller);
+    return network;
+}
+
+} // namespace SenderTesting

@@ -1,0 +1,265 @@
+// The receiver's VideoStream client against the sender's real VideoStream objects over loopback
+// TLS: the synthetic desktop's pictures reach the receiver's compositor unchanged, names from the
+// receiver are checked before they become identities or settings, and a second receiver comes
+// and goes while the first streams on.
+#include "Extensions/Kinetra/VideoStream/Sender/testing/SenderLoopback.h"
+
+#include "Extensions/Kinetra/DecodePipeline/testing/RecordingCompositor.h"
+#include "Extensions/Kinetra/DecodePipeline/testing/RecordingLocalCursor.h"
+#include "Extensions/Kinetra/Pipeline/CursorUpdater.h"
+#include "Extensions/Kinetra/Pipeline/IVideoSource.h"
+#include "Extensions/Kinetra/VideoComponents/ICursor.h"
+#include "Extensions/Kinetra/Pipeline/IEncodePipeline.h"
+#include "Extensions/Kinetra/Pipeline/testing/SyntheticScreen.h"
+#include "Extensions/Kinetra/VideoComponents/testing/FakeComponents.h"
+#include "Extensions/Kinetra/VideoStream/VideoStreamClient.h"
+#include "Extensions/Kinetra/VideoStream/testing/StreamingSender.h"
+#include "Properties/PropertiesSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace SenderTesting;
+using KinetraCaptureTesting::SyntheticScreen;
+
+namespace {
+
+// The desktop's cursor as a host's cursor reports it: it moves to (30, 40) and shows a 2 x 2 colour
+// shape, each reported a few cycles running. Any thread.
+class ScriptedCursor : public ICursor {
+public:
+    void update(const std::vector<std::shared_ptr<ICursorInfo>>&) override { ++m_cycles; }
+    bool isModified() const override { return m_cycles <= 3; }
+    bool hasMoved() const override { return m_cycles <= 3; }
+    Utilities::Geometry::PointT<int> getPosition() const override { return {30, 40}; }
+    Receiver::CursorShapeData getShapeData() const override
+    {
+        Receiver::CursorShapeData shape;
+        shape.hotSpot = {1, 1};
+        shape.width = 2;
+        shape.height = 2;
+        shape.xorBitsPerPixel = 32;
+        shape.xorPixels = std::vector<std::uint8_t>(16, 0x7F);
+        return shape;
+    }
+
+private:
+    std::atomic<int> m_cycles{0};
+};
+
+// Keeps every frame and has a local cursor.
+class CursorCompositor : public DecodeTesting::RecordingCompositor {
+public:
+    std::shared_ptr<Receiver::ILocalCursor> cursor() const override { return localCursor; }
+    std::shared_ptr<DecodeTesting::RecordingLocalCursor> localCursor =
+        std::make_shared<DecodeTesting::RecordingLocalCursor>();
+};
+
+// The receiver program's side of one session: its connection (RAW preferred, H.264 asked for
+// first, which this sender cannot encode), the client and a compositor keeping every frame.
+struct Receiver {
+    Receiver(SenderLoopback& sender, const SenderLoopback::Attached& attached)
+    {
+        connection.props->setPropertyValue("Legacy.Video.DisplayStream.PreferredCodecOrder", "RAW Tavix3 Tavix2 JPEGLS1",
+                                                 Utilities::IProperty::USER_CONFIG);
+        // The decoder's settings, as the extension registers them in the receiver program.
+        for (const auto& row : std::vector<std::pair<std::string, std::string>>{
+                 {"Video.Decoders.Tavix.Threads", "2"},
+                 {"Video.Decoders.Tavix.MaxAutoThreads", "2"},
+                 {"Video.Decoders.Tavix.MaxThreads", "2"}}) {
+            PropertyInfo info;
+            info.name = row.first;
+            info.value = row.second;
+            connection.props->registerProperty(info, Utilities::IProperty::DEFAULT);
+        }
+        connection.net = sender.receiverNetwork(attached);
+        compositor->formats = {KinetraTesting::kBgraRaw};
+        client = std::make_shared<VideoStreamClient>(ConnectionHolder{&connection, "receiver"}, compositor);
+    }
+    ~Receiver()
+    {
+        client->disconnect();
+        connection.net.reset();
+    }
+
+    VideoStreamTesting::ClientConnection connection;
+    std::shared_ptr<CursorCompositor> compositor = std::make_shared<CursorCompositor>();
+    std::shared_ptr<VideoStreamClient> client;
+};
+
+std::vector<std::uint32_t> colours(const std::vector<std::uint8_t>& bytes)
+{
+    std::vector<std::uint32_t> pixels(bytes.size() / 4);
+    std::memcpy(pixels.data(), bytes.data(), pixels.size() * 4);
+    for (auto& pixel : pixels) {
+        pixel &= 0xFFFFFF;
+    }
+    return pixels;
+}
+
+// The synthetic desktop's first picture, colours only; it never changes unless a test says so.
+std::vector<std::uint32_t> firstPicture()
+{
+    std::vector<std::uint32_t> picture = SyntheticScreen::pictureAfter(SyntheticScreen::Settings(), 1);
+    for (auto& pixel : picture) {
+        pixel &= 0xFFFFFF;
+    }
+    return picture;
+}
+
+class SenderEndToEndTest : public ::testing::Test {
+protected:
+    SenderLoopback sender;
+};
+
+TEST_F(SenderEndToEndTest, TheDesktopReachesTheReceiversCompositorPixelForPixelOverTls)
+{
+    auto primary = sender.attach(1);
+    Receiver receiver(sender, primary);
+    ASSERT_EQ(receiver.client->connect(), ClientConnectResult::Connected);
+    ASSERT_TRUE(receiver.compositor->waitForFrames(1)) << "no frames reached the compositor";
+    sender.manager->cursorUpdater()->start({sender.manager->getSource(0).source}, std::make_shared<ScriptedCursor>());
+    ASSERT_TRUE(receiver.compositor->localCursor->waitFor(1, 1)) << "the cursor did not reach the receiver";
+    EXPECT_EQ(receiver.compositor->localCursor->positions.front(), (Utilities::Geometry::PointT<int>{30, 40}));
+    EXPECT_EQ(receiver.compositor->localCursor->shapes.front().xorPixels, std::vector<std::uint8_t>(16, 0x7F));
+
+    const auto expected = firstPicture();
+    const std::vector<std::uint8_t> frame = receiver.compositor->frames.front();
+    ASSERT_EQ(frame.size(), std::size_t(128 * 96 * 4));
+    EXPECT_EQ(colours(frame), expected);
+
+    // The pipeline the receiver had made is the manager's, built from its RAW wish after the H.264
+    // wish failed (reported to the sender's connection).
+    ASSERT_TRUE(sender.manager->hasPipeline(0, "Default"));
+    bool h264Refused = false;
+    for (const auto& issue : primary.connection->issues()) {
+        h264Refused = h264Refused || issue.recommendation == 0;
+    }
+    EXPECT_TRUE(h264Refused);
+
+    // The experience control keeps quality within the codecs' range.
+    auto pipeline = sender.manager->getPipeline(0, "Default");
+    auto controller = VideoStream::VideoStreamControllerPrx::uncheckedCast(
+        receiver.connection.net->getRemoteService("VideoStreamService"));
+    auto source = controller->getVideoSources().at("0").source;
+    auto configuration = source->getConfiguration("Default");
+    ASSERT_TRUE(configuration.pipeline);
+    EXPECT_EQ(configuration.info.configuration.codecs.at(0).name, "RAW");
+    auto experience = VideoStream::ExperienceControlPrx::uncheckedCast(
+        VideoStream::EncodePipelinePrx::uncheckedCast(configuration.pipeline)->getInterfaces().at("ExperienceControl"));
+    for (const auto& row : std::vector<std::pair<int, std::uint32_t>>{{500, 100}, {-7, 0}, {40, 40}}) {
+        experience->updateQuality(row.first);
+        EXPECT_EQ(pipeline->currentExperience().quality.maximum, row.second) << row.first;
+        EXPECT_EQ(pipeline->currentExperience().quality.minimum, row.second) << row.first;
+    }
+
+    receiver.client->disconnect();
+    primary.service.reset();
+    EXPECT_FALSE(sender.manager->hasPipeline(0, "Default")) << "the primary's pipelines outlive its service";
+}
+
+// The accelerated transport lives once per process: this suite is its own CTest entry.
+TEST(SenderOverVessaSslTest, TheDesktopReachesTheReceiversCompositorPixelForPixel)
+{
+    SenderLoopback sender(NetworkMode::vessassl);
+    auto primary = sender.attach(1);
+    Receiver receiver(sender, primary);
+    ASSERT_EQ(receiver.client->connect(), ClientConnectResult::Connected);
+    ASSERT_TRUE(receiver.compositor->waitForFrames(1)) << "no frames reached the compositor";
+    EXPECT_EQ(colours(receiver.compositor->frames.front()), firstPicture());
+    receiver.client->disconnect();
+}
+
+TEST_F(SenderEndToEndTest, UnknownPipelinesAndUncheckedNamesAreRefusedWithoutRegisteringAnything)
+{
+    auto primary = sender.attach(1);
+    Receiver receiver(sender, primary);
+    auto controller = VideoStream::VideoStreamControllerPrx::uncheckedCast(
+        receiver.connection.net->getRemoteService("VideoStreamService"));
+    auto source = controller->getVideoSources().at("0").source;
+    EXPECT_FALSE(controller->getVideoSource("7").source);
+    EXPECT_FALSE(controller->getVideoSource("-1").source);
+    EXPECT_FALSE(source->getConfiguration("Unknown").pipeline);
+    auto control = VideoStream::PipelineControlPrx::uncheckedCast(source->getInterfaces().at("PipelineControl"));
+
+    VideoStream::EncodeConfiguration raw;
+    raw.codecs.push_back(VideoStream::CodecData(0, "RAW", 0, 0, true));
+    raw.sourceControllerMode = 1;
+    const std::size_t registered = primary.connection->network()->getRegisteredLocalServices().size();
+    struct Case {
+        std::string name;
+        std::map<std::string, std::string> options;
+    };
+    const std::vector<Case> refused = {
+        {"", {}},
+        {std::string(65, 'a'), {}},
+        {"a/b", {}},
+        {"a,b", {}},
+        {"a.b", {}},
+        {"Default", {{"", "1"}}},
+        {"Default", {{"x..y", "1"}}},
+        {"Default", {{"x/y", "1"}}},
+        {"Default", {{"x", std::string(257, 'v')}}},
+    };
+    for (const auto& row : refused) {
+        VideoStream::EncodeConfiguration wish = raw;
+        wish.properties = row.options;
+        EXPECT_THROW(control->createEncodePipeline(row.name, VideoStream::EncodeConfigurationSeq{wish}),
+                     Ice::UnknownException)
+            << row.name;
+    }
+    VideoStream::EncodeConfigurationSeq tooMany(17, raw);
+    EXPECT_THROW(control->createEncodePipeline("Default", tooMany), Ice::UnknownException);
+    EXPECT_EQ(primary.connection->network()->getRegisteredLocalServices().size(), registered);
+    EXPECT_FALSE(sender.manager->hasPipeline(0, "Default"));
+
+    // An empty list builds nothing and reports nothing; checked options become the pipeline's
+    // settings; asking again for the name returns the running pipeline; removal goes through.
+    EXPECT_FALSE(control->createEncodePipeline("Default", {}).pipeline);
+    EXPECT_TRUE(primary.connection->issues().empty());
+    VideoStream::EncodeConfiguration withOption = raw;
+    withOption.properties = {{"Video.Custom_1", "x"}, {"Added", "new"}};
+    const auto made = control->createEncodePipeline("Default", {withOption});
+    ASSERT_TRUE(made.pipeline);
+    EXPECT_EQ(control->createEncodePipeline("Default", {}).pipeline, made.pipeline);
+    EXPECT_EQ(source->getConfiguration("Default").pipeline, made.pipeline);
+    control->removeEncodePipeline("Default");
+    EXPECT_FALSE(sender.manager->hasPipeline(0, "Default"));
+    EXPECT_FALSE(source->getConfiguration("Default").pipeline);
+}
+
+TEST_F(SenderEndToEndTest, ASecondReceiverAttachesAndDetachesWhileTheFirstStreamsOn)
+{
+    // A corner of the desktop changes with every capture, so frames keep coming.
+    SyntheticScreen::Settings changing;
+    changing.dirty = {SyntheticScreen::Rect{0, 0, 16, 16}};
+    SyntheticScreen::instance().configure(0, changing);
+    auto primary = sender.attach(1);
+    Receiver first(sender, primary);
+    ASSERT_EQ(first.client->connect(), ClientConnectResult::Connected);
+    ASSERT_TRUE(first.compositor->waitForFrames(2));
+
+    {
+        auto secondary = sender.attach(0);
+        Receiver second(sender, secondary);
+        auto controller = VideoStream::VideoStreamControllerPrx::uncheckedCast(
+            second.connection.net->getRemoteService("VideoStreamService"));
+        auto source = controller->getVideoSources().at("0").source;
+        EXPECT_TRUE(source->getInterfaces().empty()) << "only the primary connection controls pipelines";
+        ASSERT_EQ(second.client->connect(), ClientConnectResult::Connected);
+        ASSERT_TRUE(second.compositor->waitForFrames(2)) << "the second receiver gets no frames";
+        EXPECT_TRUE(second.connection.issues().empty());
+        second.client->disconnect();
+    }
+    // The second connection's objects are gone; the pipeline and the first receiver's stream stay.
+    EXPECT_TRUE(sender.manager->hasPipeline(0, "Default"));
+    const std::size_t seen = first.compositor->frameCount();
+    EXPECT_TRUE(first.compositor->waitForFrames(seen + 2)) << "the first receiver's stream stopped";
+    for (const auto& issue : primary.connection->issues()) {
+        EXPECT_NE(issue.recommendation, 2) << issue.message;
+    }
+}
+
+} // namespace
