@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +87,16 @@ protected:
         ::chmod(folder().c_str(), 0700);
         std::ofstream(file(), std::ios::binary | std::ios::trunc) << text;
         ::chmod(file().c_str(), 0600);
+        // Qt keeps a parsed settings file in a process-wide cache and reads it again only when
+        // its size or modification time (to the millisecond) differs: two rows of the same length
+        // written within one millisecond would otherwise read the earlier row. Each write is
+        // dated a second apart.
+        static std::atomic<long> writes{0};
+        const struct timespec stamp {
+            1000000000L + writes.fetch_add(1), 0
+        };
+        const struct timespec stamps[2] = {stamp, stamp};
+        ::utimensat(AT_FDCWD, file().c_str(), stamps, 0);
     }
 
     static std::unique_ptr<CertificateStore> openStore()
