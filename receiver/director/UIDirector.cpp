@@ -428,17 +428,6 @@ IReceiverSession* UIDirector::createSession()
     return nullptr;
 }
 
-int UIDirector::countActiveSessions()
-{
-    int connected = 0;
-    for (const auto& entry : m_sessions) {
-        if (entry.second != nullptr && entry.second->isConnected()) {
-            ++connected;
-        }
-    }
-    return connected;
-}
-
 QWidget* UIDirector::getActiveDisplayViewWindow()
 {
     QWidget* last = nullptr;
@@ -531,23 +520,6 @@ void UIDirector::showErrorDialogs()
 void UIDirector::hideErrorDialogs()
 {
     Globals::isShowGuiDialogs = false;
-}
-
-QString UIDirector::getSenderHostName(int index)
-{
-    const auto entry = m_hostnames.find(index);
-    return entry != m_hostnames.end() ? entry->second : QString();
-}
-
-bool UIDirector::isConnected(DisplayView* view)
-{
-    for (const auto& entry : m_displayViews) {
-        if (entry.second == view && view != nullptr) {
-            const auto session = m_sessions.find(entry.first);
-            return session != m_sessions.end() && session->second != nullptr && session->second->isConnected();
-        }
-    }
-    return false;
 }
 
 void UIDirector::setInputFacade(int sessionId, std::shared_ptr<InputSystemFacade> facade)

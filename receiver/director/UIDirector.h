@@ -128,8 +128,26 @@ public:
     IMenuBar* menuBar() const { return m_menuBar; }
 
     virtual IReceiverSession* createSession();
-    // Sessions connected at the moment.
+    // Sessions connected (connecting) at the moment: every session in embedded or directory mode,
+    // else only the first one (lowest id) counts.
     virtual int countActiveSessions();
+    virtual int countConnectingSessions();
+    // True when any session is connected.
+    bool isConnected();
+    // The session, or window, of an id; Utilities::Exception when there is none.
+    IReceiverSession* getSession(int id) const;
+    IDisplayViewWindow* getDisplayViewWindow(int id) const;
+    // Every session in id order.
+    std::vector<IReceiverSession*> getSessions() const;
+    // Host texts: the i-th text goes to the i-th session in id order; sessions beyond the list keep
+    // theirs. sessionHostname is "Invalid session" for an id without session.
+    void setHostnames(const std::vector<std::string>& hosts);
+    QString sessionHostname(int id);
+    // Whether a stored host text (host, host:port or [v6]:port) names the host: the host parts are
+    // equal, so "host10" does not name "host1".
+    static bool isSameHost(const QString& stored, const QString& host);
+    // The session of the id is connected and its host text names the host.
+    bool isConnectedTo(int id, const QString& host) const;
     // The display window that has keyboard focus, else the one of the highest session id; null when
     // there is none.
     QWidget* getActiveDisplayViewWindow();
@@ -273,6 +291,8 @@ public slots:
     virtual void slotConnectionWarningColorProp(const Utilities::QProperty& property);
 
 protected:
+    // Takes a session into the session map under its id; the director deletes it.
+    void adoptSession(IReceiverSession* session);
     void doActivate() override;
     void doDeactivate() override;
     void doRemoveCircularDependencies() override {}
