@@ -1,6 +1,7 @@
 #include "UIDirector.h"
 
 #include "UICertificatePrompt.h"
+#include "SenderConnector.h"
 
 #include "receiver/security/CertificatePrompt.h"
 #include "receiver/security/CertificateStore.h"
@@ -87,6 +88,9 @@ UIDirector::UIDirector(int sessionCount, QObject* parent, IReceiverApplication* 
             displaySplashScreen(*splash);
         }
     }
+    m_senderConnector = std::make_shared<SenderConnector>(nullptr);
+    connect(m_senderConnector.get(), &SenderConnector::signalConnectToSender, this, &UIDirector::slotConnectToSender,
+            Qt::DirectConnection);
     initUI();
     initMenuBar();
     initSessions(sessionCount);
@@ -133,6 +137,7 @@ void UIDirector::initMenuBar()
 UIDirector::~UIDirector()
 {
     m_stopping = true;
+    m_senderConnector->stop();
     if (m_certificateStore) {
         m_certificateStore->setUIPrompt(nullptr);
     }
@@ -444,13 +449,6 @@ QWidget* UIDirector::getActiveDisplayViewWindow()
     return last;
 }
 
-void UIDirector::disconnect(IDisplayViewWindow* window)
-{
-    if (window != nullptr) {
-        LOG_DEBUG("UIDirector::disconnect - session " << m_windowSessions[window]);
-    }
-}
-
 void UIDirector::sendCtrlAltDel(IDisplayViewWindow* window)
 {
     if (window != nullptr) {
@@ -471,11 +469,6 @@ void UIDirector::showMainUI()
     }
 }
 
-void UIDirector::disconnectAll()
-{
-    LOG_DEBUG("UIDirector::disconnectAll - " << countActiveSessions() << " sessions connected");
-}
-
 bool UIDirector::refreshDirectoryModeHostNames()
 {
     try {
@@ -486,15 +479,6 @@ bool UIDirector::refreshDirectoryModeHostNames()
         LOG_ERROR("Directory mode: " << exception.what());
         return false;
     }
-}
-
-void UIDirector::connectAll()
-{
-    if (!Globals::isEmbeddedReceiver && !Globals::directoryModeReceiver) {
-        return;
-    }
-    UserProperties::printProperties();
-    LOG_DEBUG("UIDirector::connectAll - " << m_sessions.size() << " sessions");
 }
 
 void UIDirector::stopReceiver()

@@ -51,6 +51,7 @@ class IDisplayViewWindow;
 class IMenuBar;
 class InputSystemFacade;
 class IReceiverSession;
+class SenderConnector;
 class SettingHandlers;
 class UserProperties;
 class ZqMainUI;
@@ -148,6 +149,12 @@ public:
     static bool isSameHost(const QString& stored, const QString& host);
     // The session of the id is connected and its host text names the host.
     bool isConnectedTo(int id, const QString& host) const;
+    // Connecting: a list of (session, host text) goes to the sender connector, which asks
+    // slotConnectToSender for each session on the UI thread. connectToSender(host) takes the first
+    // session; connectAll lists every session with its host text (embedded or directory mode only).
+    void connectToSender(const std::string& host);
+    void connectToSender(IReceiverSession& session, const std::string& host);
+    SenderConnector& senderConnector() const { return *m_senderConnector; }
     // The display window that has keyboard focus, else the one of the highest session id; null when
     // there is none.
     QWidget* getActiveDisplayViewWindow();
@@ -266,6 +273,8 @@ signals:
     void signalSetupModeStateChanged(bool on);
 
 public slots:
+    // The connector's question for one session: ok false when the session cannot be connected now.
+    void slotConnectToSender(IReceiverSession* session, bool& ok);
     // The session's credential questions; connected directly, so they run on the asking thread.
     void slotGetUsernamePassword(IReceiverSession& session, bool& ok);
     void slotGetUsernamePassword(IReceiverSession& session, bool& ok, std::string& user, std::string& password);
@@ -322,6 +331,10 @@ private:
     std::function<bool()> abandonedTest(IReceiverSession& session);
     static std::string senderOf(IReceiverSession& session);
     void applySteps(std::initializer_list<std::pair<int, bool>> steps);
+    // The connect step of one session, on the UI thread while the connector waits; throws
+    // Utilities::Exception when the session is still connecting.
+    void connectToSender(IReceiverSession& session);
+    static void dispatchDisconnect(IReceiverSession& session);
 
     QPointer<AboutDialogManager> m_aboutDialog;
     Utilities::INativeNotifications* m_nativeNotifications = nullptr;
@@ -364,6 +377,8 @@ private:
     std::shared_ptr<Utilities::IVessaUdpStatisticsProvider> m_transportStatistics;
     // The director's own bindings of activation (the handlers keep theirs).
     std::vector<QMetaObject::Connection> m_bindings;
+    // Stopped first on destruction: its walks use the sessions.
+    std::shared_ptr<SenderConnector> m_senderConnector;
 };
 
 } // namespace Receiver

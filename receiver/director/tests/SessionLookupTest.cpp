@@ -1,6 +1,7 @@
 // The UI director's session bookkeeping over real sessions whose connection state is scripted:
 // the host texts, the host comparison and the counts of normal, embedded and directory mode.
 #include "receiver/director/UIDirector.h"
+#include "receiver/director/SenderConnector.h"
 
 #include "crestal/CrestalRegistry.h"
 #include "receiver/session/ReceiverSession.h"
@@ -11,6 +12,9 @@
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "utilities/Exception.h"
+#include "utilities/Network/SocketAddress.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +44,21 @@ public:
     }
     bool isConnected() const override { return m_connected; }
     bool isConnecting() override { return m_connecting; }
+    // What the connect and disconnect commands reach; the connection work itself is not run.
+    void connectAsync() override { calls.push_back("connect"); }
+    void disconnect(EmbeddedDisconnectReason reason) override
+    {
+        calls.push_back("disconnect " + std::to_string(static_cast<int>(reason)));
+    }
+    bool connectToSender() override
+    {
+        calls.push_back("connect work");
+        return true;
+    }
+    void finishConnection() override { calls.push_back("gate"); }
+
+    // Written on the connector thread, read after its walk has been joined.
+    std::vector<std::string> calls;
 
 private:
     bool m_connected;
@@ -59,6 +78,16 @@ public:
         for (const char state : states) {
             adoptSession(new StateSession(state == 'c', state == 'g'));
         }
+    }
+    void addSession(IReceiverSession* session) { adoptSession(session); }
+    void setHostnamesOf(int id, const std::string& host)
+    {
+        std::vector<std::string> hosts(getSessions().size());
+        for (std::size_t i = 0; i < hosts.size(); ++i) {
+            hosts[i] = getSenderHostName(static_cast<int>(i)).toStdString();
+        }
+        hosts.at(static_cast<std::size_t>(id)) = host;
+        setHostnames(hosts);
     }
 };
 
@@ -204,6 +233,99 @@ TEST_F(SessionLookupTest, LookupsListTheSessionsAndRefuseUnknownIds)
         EXPECT_STREQ(exception.what(), "UIDirector::getDisplayViewWindow - Display view window not found.");
     }
     EXPECT_FALSE(director.isConnected(nullptr));
+}
+
+// The connect step the connector asks for: a session connected to the very host is left alone;
+// one connected elsewhere (also to a host whose name only begins with the one asked for) is closed
+// with reason 3 and connected; a session still connecting is refused.
+TEST_F(SessionLookupTest, TheConnectStepComparesWholeHosts)
+{
+    struct Case {
+        const char* state;
+        const char* stored;
+        const char* asked;
+        bool ok;
+        std::vector<std::string> calls;
+        const char* storedAfter;
+    };
+    const std::vector<std::string> connects{"connect"};
+    const std::vector<std::string> reconnects{"disconnect 3", "connect"};
+    const Case cases[] = {
+        {"c", "host1", "host1", true, {}, "host1"},
+        {"c", "host1:5000", "host1", true, {}, "host1:5000"},
+        {"c", "host10", "host1", true, reconnects, "host1"},
+        {"c", "host2", "host1", true, reconnects, "host1"},
+        {"-", "host1", "host1", true, connects, "host1"},
+        {"-", "", "host1:6000", true, connects, "host1"},
+        {"g", "host2", "host1", false, {}, "host2"},
+    };
+    auto& director = makeDirector("");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.state) + " " + c.stored + " asked " + c.asked);
+        auto* session = new StateSession(c.state[0] == 'c', c.state[0] == 'g');
+        const int sessionId = session->getId();
+        director.addSession(session);
+        director.setHostnamesOf(sessionId, c.stored);
+        session->setSocketAddress(std::make_shared<Utilities::SocketAddress>(c.asked, 42966, true));
+        bool ok = !c.ok;
+        director.slotConnectToSender(session, ok);
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(session->calls, c.calls);
+        EXPECT_EQ(director.sessionHostname(sessionId).toStdString(), c.storedAfter);
+    }
+}
+
+// Through the connector: the connect step, the session's connection work, then its gate.
+TEST_F(SessionLookupTest, ConnectingASessionRunsTheStepThenItsWorkThenItsGate)
+{
+    auto& director = makeDirector("-");
+    auto* session = static_cast<StateSession*>(director.getSession(0));
+    director.connectToSender(*session, "host1");
+    while (director.senderConnector().runningWalks() > 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    director.senderConnector().stop();
+    const std::vector<std::string> expected{"connect", "connect work", "gate"};
+    EXPECT_EQ(session->calls, expected);
+    EXPECT_EQ(director.sessionHostname(0), "host1");
+}
+
+TEST_F(SessionLookupTest, ConnectAllListsEverySessionOnlyOutsideNormalMode)
+{
+    auto& director = makeDirector("--");
+    director.setHostnames({"host1"});
+    director.connectAll();
+    EXPECT_EQ(director.senderConnector().runningWalks(), 0);
+    Receiver::Globals::directoryModeReceiver = true;
+    director.connectAll();
+    while (director.senderConnector().runningWalks() > 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    director.senderConnector().stop();
+    const std::vector<std::string> connected{"connect", "connect work", "gate"};
+    for (auto* session : director.getSessions()) {
+        EXPECT_EQ(static_cast<StateSession*>(session)->calls, connected);
+    }
+    EXPECT_EQ(director.sessionHostname(1), "");
+}
+
+TEST_F(SessionLookupTest, ConnectingWithoutSessionsStartsNothing)
+{
+    auto& director = makeDirector("");
+    director.connectToSender("host1");
+    EXPECT_EQ(director.senderConnector().runningWalks(), 0);
+}
+
+TEST_F(SessionLookupTest, DisconnectAllClosesTheConnectedSessionsWithReason3)
+{
+    auto& director = makeDirector("c-c");
+    director.disconnectAll();
+    const std::vector<std::vector<std::string>> expected{{"disconnect 3"}, {}, {"disconnect 3"}};
+    const auto sessions = director.getSessions();
+    ASSERT_EQ(sessions.size(), expected.size());
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        EXPECT_EQ(static_cast<StateSession*>(sessions[i])->calls, expected[i]) << "session " << i;
+    }
 }
 
 } // namespace
