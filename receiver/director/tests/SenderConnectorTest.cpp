@@ -109,7 +109,7 @@ protected:
     {
         SettingsTestEnvironment::prepare();
         PropertiesGlobalAccessor::Initialize(m_table);
-        // The director's part: notes the verdict, on the thread it runs on, and gives it.
+        // The director's side: notes the verdict, on the thread it runs on, and gives it.
         QObject::connect(&m_connector, &SenderConnector::signalConnectToSender, &m_connector,
                          [this](IReceiverSession* session, bool& ok) {
                              const auto& label = static_cast<DialledSession*>(session)->label();
