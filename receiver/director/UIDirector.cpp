@@ -1,6 +1,7 @@
 #include "UIDirector.h"
 
 #include "UICertificatePrompt.h"
+#include "SenderConnector.h"
 
 #include "receiver/security/CertificatePrompt.h"
 #include "receiver/security/CertificateStore.h"
@@ -87,6 +88,9 @@ UIDirector::UIDirector(int sessionCount, QObject* parent, IReceiverApplication* 
             displaySplashScreen(*splash);
         }
     }
+    m_senderConnector = std::make_shared<SenderConnector>(nullptr);
+    connect(m_senderConnector.get(), &SenderConnector::signalConnectToSender, this, &UIDirector::slotConnectToSender,
+            Qt::DirectConnection);
     initUI();
     initMenuBar();
     initSessions(sessionCount);
@@ -133,6 +137,7 @@ void UIDirector::initMenuBar()
 UIDirector::~UIDirector()
 {
     m_stopping = true;
+    m_senderConnector->stop();
     if (m_certificateStore) {
         m_certificateStore->setUIPrompt(nullptr);
     }
@@ -428,17 +433,6 @@ IReceiverSession* UIDirector::createSession()
     return nullptr;
 }
 
-int UIDirector::countActiveSessions()
-{
-    int connected = 0;
-    for (const auto& entry : m_sessions) {
-        if (entry.second != nullptr && entry.second->isConnected()) {
-            ++connected;
-        }
-    }
-    return connected;
-}
-
 QWidget* UIDirector::getActiveDisplayViewWindow()
 {
     QWidget* last = nullptr;
@@ -453,13 +447,6 @@ QWidget* UIDirector::getActiveDisplayViewWindow()
         last = window;
     }
     return last;
-}
-
-void UIDirector::disconnect(IDisplayViewWindow* window)
-{
-    if (window != nullptr) {
-        LOG_DEBUG("UIDirector::disconnect - session " << m_windowSessions[window]);
-    }
 }
 
 void UIDirector::sendCtrlAltDel(IDisplayViewWindow* window)
@@ -482,11 +469,6 @@ void UIDirector::showMainUI()
     }
 }
 
-void UIDirector::disconnectAll()
-{
-    LOG_DEBUG("UIDirector::disconnectAll - " << countActiveSessions() << " sessions connected");
-}
-
 bool UIDirector::refreshDirectoryModeHostNames()
 {
     try {
@@ -497,15 +479,6 @@ bool UIDirector::refreshDirectoryModeHostNames()
         LOG_ERROR("Directory mode: " << exception.what());
         return false;
     }
-}
-
-void UIDirector::connectAll()
-{
-    if (!Globals::isEmbeddedReceiver && !Globals::directoryModeReceiver) {
-        return;
-    }
-    UserProperties::printProperties();
-    LOG_DEBUG("UIDirector::connectAll - " << m_sessions.size() << " sessions");
 }
 
 void UIDirector::stopReceiver()
@@ -531,23 +504,6 @@ void UIDirector::showErrorDialogs()
 void UIDirector::hideErrorDialogs()
 {
     Globals::isShowGuiDialogs = false;
-}
-
-QString UIDirector::getSenderHostName(int index)
-{
-    const auto entry = m_hostnames.find(index);
-    return entry != m_hostnames.end() ? entry->second : QString();
-}
-
-bool UIDirector::isConnected(DisplayView* view)
-{
-    for (const auto& entry : m_displayViews) {
-        if (entry.second == view && view != nullptr) {
-            const auto session = m_sessions.find(entry.first);
-            return session != m_sessions.end() && session->second != nullptr && session->second->isConnected();
-        }
-    }
-    return false;
 }
 
 void UIDirector::setInputFacade(int sessionId, std::shared_ptr<InputSystemFacade> facade)

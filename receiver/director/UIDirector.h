@@ -51,6 +51,7 @@ class IDisplayViewWindow;
 class IMenuBar;
 class InputSystemFacade;
 class IReceiverSession;
+class SenderConnector;
 class SettingHandlers;
 class UserProperties;
 class ZqMainUI;
@@ -128,8 +129,32 @@ public:
     IMenuBar* menuBar() const { return m_menuBar; }
 
     virtual IReceiverSession* createSession();
-    // Sessions connected at the moment.
+    // Sessions connected (connecting) at the moment: every session in embedded or directory mode,
+    // else only the first one (lowest id) counts.
     virtual int countActiveSessions();
+    virtual int countConnectingSessions();
+    // True when any session is connected.
+    bool isConnected();
+    // The session, or window, of an id; Utilities::Exception when there is none.
+    IReceiverSession* getSession(int id) const;
+    IDisplayViewWindow* getDisplayViewWindow(int id) const;
+    // Every session in id order.
+    std::vector<IReceiverSession*> getSessions() const;
+    // Host texts: the i-th text goes to the i-th session in id order; sessions beyond the list keep
+    // theirs. sessionHostname is "Invalid session" for an id without session.
+    void setHostnames(const std::vector<std::string>& hosts);
+    QString sessionHostname(int id);
+    // Whether a stored host text (host, host:port or [v6]:port) names the host: the host parts are
+    // equal, so "host10" does not name "host1".
+    static bool isSameHost(const QString& stored, const QString& host);
+    // The session of the id is connected and its host text names the host.
+    bool isConnectedTo(int id, const QString& host) const;
+    // Connecting: a list of (session, host text) goes to the sender connector, which asks
+    // slotConnectToSender for each session on the UI thread. connectToSender(host) takes the first
+    // session; connectAll lists every session with its host text (embedded or directory mode only).
+    void connectToSender(const std::string& host);
+    void connectToSender(IReceiverSession& session, const std::string& host);
+    SenderConnector& senderConnector() const { return *m_senderConnector; }
     // The display window that has keyboard focus, else the one of the highest session id; null when
     // there is none.
     QWidget* getActiveDisplayViewWindow();
@@ -248,6 +273,8 @@ signals:
     void signalSetupModeStateChanged(bool on);
 
 public slots:
+    // The connector's question for one session: ok false when the session cannot be connected now.
+    void slotConnectToSender(IReceiverSession* session, bool& ok);
     // The session's credential questions; connected directly, so they run on the asking thread.
     void slotGetUsernamePassword(IReceiverSession& session, bool& ok);
     void slotGetUsernamePassword(IReceiverSession& session, bool& ok, std::string& user, std::string& password);
@@ -273,6 +300,8 @@ public slots:
     virtual void slotConnectionWarningColorProp(const Utilities::QProperty& property);
 
 protected:
+    // Takes a session into the session map under its id; the director deletes it.
+    void adoptSession(IReceiverSession* session);
     void doActivate() override;
     void doDeactivate() override;
     void doRemoveCircularDependencies() override {}
@@ -302,6 +331,10 @@ private:
     std::function<bool()> abandonedTest(IReceiverSession& session);
     static std::string senderOf(IReceiverSession& session);
     void applySteps(std::initializer_list<std::pair<int, bool>> steps);
+    // The connect step of one session, on the UI thread while the connector waits; throws
+    // Utilities::Exception when the session is still connecting.
+    void connectToSender(IReceiverSession& session);
+    static void dispatchDisconnect(IReceiverSession& session);
 
     QPointer<AboutDialogManager> m_aboutDialog;
     Utilities::INativeNotifications* m_nativeNotifications = nullptr;
@@ -344,6 +377,8 @@ private:
     std::shared_ptr<Utilities::IVessaUdpStatisticsProvider> m_transportStatistics;
     // The director's own bindings of activation (the handlers keep theirs).
     std::vector<QMetaObject::Connection> m_bindings;
+    // Stopped first on destruction: its walks use the sessions.
+    std::shared_ptr<SenderConnector> m_senderConnector;
 };
 
 } // namespace Receiver

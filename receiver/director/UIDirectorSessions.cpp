@@ -1,0 +1,160 @@
+// The UI director's session lookups, counts and host texts.
+#include "UIDirector.h"
+
+#include "receiver/session/IReceiverSession.h"
+#include "receiver/shell/Globals.h"
+#include "receiver/windows/IDisplayViewWindow.h"
+#include "utilities/Exception.h"
+#include "utilities/Log/LogStream.h"
+#include "utilities/Network/SocketAddress.h"
+
+#include <functional>
+
+namespace Receiver {
+
+namespace {
+
+// Embedded (automation) and directory mode run every session; normal mode only the first.
+bool everySessionCounts()
+{
+    return Globals::isEmbeddedReceiver || Globals::directoryModeReceiver;
+}
+
+int countSessions(const std::map<int, IReceiverSession*>& sessions,
+                  const std::function<bool(IReceiverSession&)>& counted)
+{
+    if (!everySessionCounts()) {
+        const auto first = sessions.begin();
+        return first != sessions.end() && first->second != nullptr && counted(*first->second) ? 1 : 0;
+    }
+    int count = 0;
+    for (const auto& entry : sessions) {
+        if (entry.second != nullptr && counted(*entry.second)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+void UIDirector::adoptSession(IReceiverSession* session)
+{
+    if (session == nullptr) {
+        return;
+    }
+    const int id = session->getId();
+    auto& slot = m_sessions[id];
+    if (slot != nullptr && slot != session) {
+        LOG_WARN("UIDirector::adoptSession - session " << id << " replaces an older session of that id");
+        delete slot;
+    }
+    slot = session;
+}
+
+int UIDirector::countActiveSessions()
+{
+    return countSessions(m_sessions, [](IReceiverSession& session) { return session.isConnected(); });
+}
+
+int UIDirector::countConnectingSessions()
+{
+    return countSessions(m_sessions, [](IReceiverSession& session) { return session.isConnecting(); });
+}
+
+bool UIDirector::isConnected()
+{
+    for (const auto& entry : m_sessions) {
+        if (entry.second != nullptr && entry.second->isConnected()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool UIDirector::isConnected(DisplayView* view)
+{
+    const auto window = m_viewWindows.find(view);
+    if (view == nullptr || window == m_viewWindows.end()) {
+        return false;
+    }
+    const auto id = m_windowSessions.find(window->second);
+    if (id == m_windowSessions.end()) {
+        return false;
+    }
+    const auto session = m_sessions.find(id->second);
+    return session != m_sessions.end() && session->second != nullptr && session->second->isConnected();
+}
+
+IReceiverSession* UIDirector::getSession(int id) const
+{
+    const auto session = m_sessions.find(id);
+    if (session == m_sessions.end() || session->second == nullptr) {
+        throw Utilities::Exception("UIDirector::getSession - Session not found.");
+    }
+    return session->second;
+}
+
+IDisplayViewWindow* UIDirector::getDisplayViewWindow(int id) const
+{
+    const auto window = m_displayViewWindows.find(id);
+    if (window == m_displayViewWindows.end() || window->second == nullptr) {
+        throw Utilities::Exception("UIDirector::getDisplayViewWindow - Display view window not found.");
+    }
+    return window->second;
+}
+
+std::vector<IReceiverSession*> UIDirector::getSessions() const
+{
+    std::vector<IReceiverSession*> sessions;
+    for (const auto& entry : m_sessions) {
+        if (entry.second != nullptr) {
+            sessions.push_back(entry.second);
+        }
+    }
+    return sessions;
+}
+
+void UIDirector::setHostnames(const std::vector<std::string>& hosts)
+{
+    auto host = hosts.begin();
+    for (auto entry = m_sessions.begin(); entry != m_sessions.end() && host != hosts.end(); ++entry, ++host) {
+        m_hostnames[entry->first] = QString::fromStdString(*host);
+    }
+}
+
+QString UIDirector::getSenderHostName(int index)
+{
+    const auto entry = m_hostnames.find(index);
+    return entry != m_hostnames.end() ? entry->second : QString();
+}
+
+QString UIDirector::sessionHostname(int id)
+{
+    if (m_sessions.find(id) == m_sessions.end()) {
+        return QStringLiteral("Invalid session");
+    }
+    return getSenderHostName(id);
+}
+
+bool UIDirector::isSameHost(const QString& stored, const QString& host)
+{
+    if (stored.isEmpty() || host.isEmpty()) {
+        return false;
+    }
+    // The stored text may carry a port; only its host part is compared, whole.
+    const Utilities::SocketAddress address(stored.toStdString(), 0, true);
+    return QString::fromStdString(address.hostname()) == host;
+}
+
+bool UIDirector::isConnectedTo(int id, const QString& host) const
+{
+    const auto session = m_sessions.find(id);
+    if (session == m_sessions.end() || session->second == nullptr || !session->second->isConnected()) {
+        return false;
+    }
+    const auto stored = m_hostnames.find(id);
+    return stored != m_hostnames.end() && isSameHost(stored->second, host);
+}
+
+} // namespace Receiver

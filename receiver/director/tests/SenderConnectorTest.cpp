@@ -1,0 +1,259 @@
+// The sender connector over real receiver sessions whose connect steps are scripted: the order of
+// the director's verdicts, of the connects and of the gates, and the walks' end at shut-down.
+#include "receiver/director/SenderConnector.h"
+
+#include "receiver/session/ReceiverSession.h"
+#include "receiver/ui/receiver/UserProperties.h"
+#include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
+
+#include "Properties/PropertiesGlobalAccessor.h"
+#include "utilities/Exception.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <set>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using Receiver::IReceiverSession;
+using Receiver::SenderConnector;
+
+namespace {
+
+// What happened, in order, across the UI thread and the connector thread.
+class Journal {
+public:
+    void note(const std::string& line)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_lines.push_back(line);
+        }
+        m_changed.notify_all();
+    }
+    bool waitForLines(std::size_t count)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_lines.size() >= count; });
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_lines.clear();
+    }
+    std::vector<std::string> lines()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_lines;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_lines;
+};
+
+enum class Throw { Nothing, Std, Utilities, Other };
+
+// A real session whose connection work is scripted: connected or not, and how connectToSender ends.
+class DialledSession : public Receiver::ReceiverSession {
+public:
+    DialledSession(std::string label, Journal& journal, bool connected, Throw thrown = Throw::Nothing)
+        : ReceiverSession(nullptr, "DialledSession"), m_label(std::move(label)), m_journal(journal),
+          m_connected(connected), m_thrown(thrown)
+    {
+    }
+    bool isConnected() const override { return m_connected; }
+    void setSocketAddress(std::shared_ptr<Utilities::SocketAddress> address) override
+    {
+        m_journal.note("address " + m_label + " " + address->fullAddress() +
+                       (address->encryptConnection() ? " encrypted" : " clear"));
+    }
+    bool connectToSender() override
+    {
+        m_journal.note("connect " + m_label + (QThread::currentThread() == qApp->thread() ? " on the UI thread" : ""));
+        switch (m_thrown) {
+        case Throw::Std:
+            throw std::runtime_error("refused");
+        case Throw::Utilities:
+            throw Utilities::Exception("refused");
+        case Throw::Other:
+            throw 42;
+        case Throw::Nothing:
+            break;
+        }
+        return true;
+    }
+    void finishConnection() override { m_journal.note("finish " + m_label); }
+    const std::string& label() const { return m_label; }
+
+private:
+    std::string m_label;
+    Journal& m_journal;
+    bool m_connected;
+    Throw m_thrown;
+};
+
+class SenderConnectorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SettingsTestEnvironment::prepare();
+        PropertiesGlobalAccessor::Initialize(m_table);
+        // The director's side: notes the verdict, on the thread it runs on, and gives it.
+        QObject::connect(&m_connector, &SenderConnector::signalConnectToSender, &m_connector,
+                         [this](IReceiverSession* session, bool& ok) {
+                             const auto& label = static_cast<DialledSession*>(session)->label();
+                             m_journal.note("verdict " + label +
+                                            (QThread::currentThread() == qApp->thread() ? "" : " off the UI thread"));
+                             ok = m_refused.count(label) == 0;
+                         },
+                         Qt::DirectConnection);
+    }
+    void TearDown() override
+    {
+        m_connector.stop();
+        PropertiesGlobalAccessor::ClearInstance();
+    }
+
+    // Lets the UI thread answer until every walk has ended.
+    bool waitForWalks()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (m_connector.runningWalks() > 0) {
+            if (clock.hasExpired(20000)) {
+                return false;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::yieldCurrentThread();
+        }
+        QCoreApplication::processEvents();
+        return true;
+    }
+
+    std::shared_ptr<Receiver::UserProperties> m_table = std::make_shared<Receiver::UserProperties>();
+    Journal m_journal;
+    std::set<std::string> m_refused;
+    SenderConnector m_connector{nullptr};
+};
+
+TEST_F(SenderConnectorTest, ConnectsTheUnconnectedSessionsInOrderThenOpensExactlyTheirGates)
+{
+    DialledSession first("first", m_journal, false);
+    DialledSession second("second", m_journal, true);
+    DialledSession third("third", m_journal, false);
+    m_connector.connectAll({{&first, "host1"}, {&second, "host2"}, {&third, "host3:5000"}});
+    ASSERT_TRUE(waitForWalks());
+    const std::vector<std::string> expected{
+        "address first host1:42966 encrypted", "verdict first", "connect first",
+        "address third host3:5000 encrypted", "verdict third", "connect third",
+        "finish first", "finish third"};
+    EXPECT_EQ(m_journal.lines(), expected);
+}
+
+TEST_F(SenderConnectorTest, AListOfConnectedSessionsAsksNothing)
+{
+    DialledSession first("first", m_journal, true);
+    DialledSession second("second", m_journal, true);
+    m_connector.connectAll({{&first, "host1"}, {&second, "host2"}});
+    ASSERT_TRUE(waitForWalks());
+    EXPECT_TRUE(m_journal.lines().empty());
+}
+
+// The default port comes from "Network.Port"; a port in the host text wins over it.
+TEST_F(SenderConnectorTest, TheHostTextsPortWinsOverTheSetting)
+{
+    m_table->setPropertyValue("Network.Port", "7001", Utilities::IProperty::USER_INTERACTION);
+    DialledSession first("first", m_journal, false);
+    DialledSession second("second", m_journal, false);
+    m_connector.connectAll({{&first, "[::1]:6000"}, {&second, "sender.example"}});
+    ASSERT_TRUE(waitForWalks());
+    const auto lines = m_journal.lines();
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0], "address first [::1]:6000 encrypted");
+    EXPECT_EQ(lines[3], "address second sender.example:7001 encrypted");
+}
+
+// A refused or failing session ends its own attempt only: the next one is connected, every gate
+// is opened, and the process goes on.
+struct FailureCase {
+    const char* name;
+    Throw thrown;
+    bool refused;
+    std::vector<std::string> expected;
+};
+
+TEST_F(SenderConnectorTest, AFailedSessionEndsOnlyItsOwnAttempt)
+{
+    const std::vector<std::string> connected{"verdict first", "connect first", "verdict second", "connect second",
+                                             "finish first", "finish second"};
+    const std::vector<std::string> refused{"verdict first", "verdict second", "connect second", "finish first",
+                                           "finish second"};
+    const FailureCase cases[] = {
+        {"std exception", Throw::Std, false, connected},
+        {"utilities exception", Throw::Utilities, false, connected},
+        {"not an exception class", Throw::Other, false, connected},
+        {"refused by the director", Throw::Nothing, true, refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_journal.clear();
+        m_refused.clear();
+        if (c.refused) {
+            m_refused.insert("first");
+        }
+        DialledSession first("first", m_journal, false, c.thrown);
+        DialledSession second("second", m_journal, false);
+        m_connector.connectAll({{&first, "host1"}, {&second, "host2"}});
+        ASSERT_TRUE(waitForWalks());
+        std::vector<std::string> lines;
+        for (const auto& line : m_journal.lines()) {
+            if (line.rfind("address", 0) != 0) {
+                lines.push_back(line);
+            }
+        }
+        EXPECT_EQ(lines, c.expected);
+    }
+}
+
+// Shut-down while a walk waits for the UI thread, which never answers: stop returns, the session
+// is not connected, its gate is opened and no thread is left.
+TEST_F(SenderConnectorTest, StopEndsAWalkThatWaitsForTheUiThread)
+{
+    DialledSession first("first", m_journal, false);
+    DialledSession second("second", m_journal, false);
+    m_connector.connectAll({{&first, "host1"}, {&second, "host2"}});
+    ASSERT_TRUE(m_journal.waitForLines(1));
+    m_connector.stop();
+    EXPECT_EQ(m_connector.runningWalks(), 0);
+    // The question posted before the stop is not answered afterwards.
+    QCoreApplication::processEvents();
+    const std::vector<std::string> expected{"address first host1:42966 encrypted", "finish first", "finish second"};
+    EXPECT_EQ(m_journal.lines(), expected);
+}
+
+// The connector's destructor joins a walk that is still waiting.
+TEST_F(SenderConnectorTest, DestroyingTheConnectorEndsItsWalks)
+{
+    DialledSession first("first", m_journal, false);
+    {
+        SenderConnector connector(nullptr);
+        connector.connectAll({{&first, "host1"}});
+        ASSERT_TRUE(m_journal.waitForLines(1));
+    }
+    QCoreApplication::processEvents();
+    const std::vector<std::string> expected{"address first host1:42966 encrypted", "finish first"};
+    EXPECT_EQ(m_journal.lines(), expected);
+}
+
+} // namespace

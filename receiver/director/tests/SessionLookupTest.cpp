@@ -1,0 +1,331 @@
+// The UI director's session bookkeeping over real sessions whose connection state is scripted:
+// the host texts, the host comparison and the counts of normal, embedded and directory mode.
+#include "receiver/director/UIDirector.h"
+#include "receiver/director/SenderConnector.h"
+
+#include "crestal/CrestalRegistry.h"
+#include "receiver/session/ReceiverSession.h"
+#include "receiver/shell/Globals.h"
+#include "receiver/shell/IReceiverApplication.h"
+#include "receiver/ui/receiver/UserProperties.h"
+#include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
+
+#include "Properties/PropertiesGlobalAccessor.h"
+#include "utilities/Exception.h"
+#include "utilities/Network/SocketAddress.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using Receiver::IReceiverSession;
+using Receiver::UIDirector;
+
+namespace {
+
+class IdleApplication : public Receiver::IReceiverApplication {
+public:
+    int main(int&, char**, Ice::InitializationData&) override { return 0; }
+    int run(int, char**) override { return 0; }
+    Receiver::IUiDirector* getDirector() override { return nullptr; }
+    void stop() override {}
+    void exit() override {}
+};
+
+class StateSession : public Receiver::ReceiverSession {
+public:
+    StateSession(bool connected, bool connecting)
+        : ReceiverSession(nullptr, "StateSession"), m_connected(connected), m_connecting(connecting)
+    {
+    }
+    bool isConnected() const override { return m_connected; }
+    bool isConnecting() override { return m_connecting; }
+    // What the connect and disconnect commands reach; the connection work itself is not run.
+    void connectAsync() override { calls.push_back("connect"); }
+    void disconnect(EmbeddedDisconnectReason reason) override
+    {
+        calls.push_back("disconnect " + std::to_string(static_cast<int>(reason)));
+    }
+    bool connectToSender() override
+    {
+        calls.push_back("connect work");
+        return true;
+    }
+    void finishConnection() override { calls.push_back("gate"); }
+
+    // Written on the connector thread, read after its walk has been joined.
+    std::vector<std::string> calls;
+
+private:
+    bool m_connected;
+    bool m_connecting;
+};
+
+// A director whose sessions a test hands in; it deletes them as it deletes its own.
+class SessionsDirector : public UIDirector {
+public:
+    explicit SessionsDirector(Receiver::IReceiverApplication* application)
+        : UIDirector(0, nullptr, application, false, nullptr)
+    {
+    }
+    // One session per state: 'c' connected, 'g' connecting, '-' neither; ids 0, 1, ...
+    void addSessions(const std::string& states)
+    {
+        for (const char state : states) {
+            adoptSession(new StateSession(state == 'c', state == 'g'));
+        }
+    }
+    void addSession(IReceiverSession* session) { adoptSession(session); }
+    void setHostnamesOf(int id, const std::string& host)
+    {
+        std::vector<std::string> hosts(getSessions().size());
+        for (std::size_t i = 0; i < hosts.size(); ++i) {
+            hosts[i] = getSenderHostName(static_cast<int>(i)).toStdString();
+        }
+        hosts.at(static_cast<std::size_t>(id)) = host;
+        setHostnames(hosts);
+    }
+};
+
+class SessionLookupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SettingsTestEnvironment::prepare();
+        PropertiesGlobalAccessor::Initialize(m_table);
+        Receiver::ReceiverSession::resetSessionCount();
+    }
+    void TearDown() override
+    {
+        m_director.reset();
+        Crestal::CrestalRegistry::instance()->remove(Receiver::IUiDirector::m_crestalName);
+        PropertiesGlobalAccessor::ClearInstance();
+        Receiver::Globals::isEmbeddedReceiver = false;
+        Receiver::Globals::directoryModeReceiver = false;
+    }
+    SessionsDirector& makeDirector(const std::string& states)
+    {
+        m_director = std::make_unique<SessionsDirector>(&m_application);
+        m_director->addSessions(states);
+        return *m_director;
+    }
+
+    std::shared_ptr<Receiver::UserProperties> m_table = std::make_shared<Receiver::UserProperties>();
+    IdleApplication m_application;
+    std::unique_ptr<SessionsDirector> m_director;
+};
+
+TEST(SessionHostTest, AStoredHostTextNamesTheHostOnlyWhenItsHostPartIsEqual)
+{
+    struct Case {
+        const char* stored;
+        const char* host;
+        bool same;
+    };
+    const Case cases[] = {
+        {"host1", "host1", true},
+        {"host10", "host1", false},
+        {"host1", "host10", false},
+        {"myhost1", "host1", false},
+        {"host1:5000", "host1", true},
+        {"host1.example", "host1", false},
+        {"[::1]:6000", "[::1]", true},
+        {"[::1]:6000", "[::10]", false},
+        {"192.168.1.10", "192.168.1.1", false},
+        {"", "host1", false},
+        {"host1", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " / " + c.host);
+        EXPECT_EQ(UIDirector::isSameHost(QString::fromLatin1(c.stored), QString::fromLatin1(c.host)), c.same);
+    }
+}
+
+TEST_F(SessionLookupTest, AConnectedSessionIsNotTakenForAHostThatOnlyPrefixesItsOwn)
+{
+    auto& director = makeDirector("c-c");
+    director.setHostnames({"host10", "host1", "host1:5000"});
+    EXPECT_FALSE(director.isConnectedTo(0, "host1"));
+    EXPECT_TRUE(director.isConnectedTo(0, "host10"));
+    // Not connected, though the host matches.
+    EXPECT_FALSE(director.isConnectedTo(1, "host1"));
+    EXPECT_TRUE(director.isConnectedTo(2, "host1"));
+    EXPECT_FALSE(director.isConnectedTo(7, "host1"));
+}
+
+TEST_F(SessionLookupTest, HostTextsGoToTheSessionsInIdOrder)
+{
+    auto& director = makeDirector("----");
+    director.setHostnames({"alpha", "beta:5000", "gamma"});
+    EXPECT_EQ(director.sessionHostname(0), "alpha");
+    EXPECT_EQ(director.sessionHostname(1), "beta:5000");
+    EXPECT_EQ(director.getSenderHostName(2), "gamma");
+    // A session without host text has an empty one; an id without session is invalid.
+    EXPECT_EQ(director.sessionHostname(3), "");
+    EXPECT_EQ(director.sessionHostname(4), "Invalid session");
+    EXPECT_EQ(director.getSenderHostName(4), "");
+    // Texts beyond the sessions are dropped; a shorter list leaves the rest as they were.
+    director.setHostnames({"a", "b", "c", "d", "beyond the sessions"});
+    EXPECT_EQ(director.sessionHostname(3), "d");
+    EXPECT_EQ(director.sessionHostname(4), "Invalid session");
+    director.setHostnames({"delta"});
+    EXPECT_EQ(director.sessionHostname(0), "delta");
+    EXPECT_EQ(director.sessionHostname(1), "b");
+}
+
+// Normal mode counts the first session only; embedded and directory mode count every session.
+TEST_F(SessionLookupTest, CountsFollowTheMode)
+{
+    struct Case {
+        const char* states;
+        int normalActive;
+        int normalConnecting;
+        int everyActive;
+        int everyConnecting;
+        bool anyConnected;
+    };
+    const Case cases[] = {
+        {"", 0, 0, 0, 0, false},
+        {"-c", 0, 0, 1, 0, true},
+        {"c-g", 1, 0, 1, 1, true},
+        {"gcgc-", 0, 1, 2, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("sessions ") + c.states);
+        m_director.reset();
+        Crestal::CrestalRegistry::instance()->remove(Receiver::IUiDirector::m_crestalName);
+        Receiver::ReceiverSession::resetSessionCount();
+        auto& director = makeDirector(c.states);
+        for (int mode = 0; mode < 3; ++mode) {
+            SCOPED_TRACE(mode == 0 ? "normal" : mode == 1 ? "embedded" : "directory");
+            Receiver::Globals::isEmbeddedReceiver = mode == 1;
+            Receiver::Globals::directoryModeReceiver = mode == 2;
+            EXPECT_EQ(director.countActiveSessions(), mode == 0 ? c.normalActive : c.everyActive);
+            EXPECT_EQ(director.countConnectingSessions(), mode == 0 ? c.normalConnecting : c.everyConnecting);
+            EXPECT_EQ(director.isConnected(), c.anyConnected);
+        }
+    }
+}
+
+TEST_F(SessionLookupTest, LookupsListTheSessionsAndRefuseUnknownIds)
+{
+    auto& director = makeDirector("-c-");
+    const auto sessions = director.getSessions();
+    ASSERT_EQ(sessions.size(), 3u);
+    for (int id = 0; id < 3; ++id) {
+        EXPECT_EQ(sessions[id]->getId(), id);
+        EXPECT_EQ(director.getSession(id), sessions[id]);
+    }
+    try {
+        director.getSession(3);
+        ADD_FAILURE() << "no exception";
+    } catch (const Utilities::Exception& exception) {
+        EXPECT_STREQ(exception.what(), "UIDirector::getSession - Session not found.");
+    }
+    try {
+        director.getDisplayViewWindow(0);
+        ADD_FAILURE() << "no exception";
+    } catch (const Utilities::Exception& exception) {
+        EXPECT_STREQ(exception.what(), "UIDirector::getDisplayViewWindow - Display view window not found.");
+    }
+    EXPECT_FALSE(director.isConnected(nullptr));
+}
+
+// The connect step the connector asks for: a session connected to the very host is left alone;
+// one connected elsewhere (also to a host whose name only begins with the one asked for) is closed
+// with reason 3 and connected; a session still connecting is refused.
+TEST_F(SessionLookupTest, TheConnectStepComparesWholeHosts)
+{
+    struct Case {
+        const char* state;
+        const char* stored;
+        const char* asked;
+        bool ok;
+        std::vector<std::string> calls;
+        const char* storedAfter;
+    };
+    const std::vector<std::string> connects{"connect"};
+    const std::vector<std::string> reconnects{"disconnect 3", "connect"};
+    const Case cases[] = {
+        {"c", "host1", "host1", true, {}, "host1"},
+        {"c", "host1:5000", "host1", true, {}, "host1:5000"},
+        {"c", "host10", "host1", true, reconnects, "host1"},
+        {"c", "host2", "host1", true, reconnects, "host1"},
+        {"-", "host1", "host1", true, connects, "host1"},
+        {"-", "", "host1:6000", true, connects, "host1"},
+        {"g", "host2", "host1", false, {}, "host2"},
+    };
+    auto& director = makeDirector("");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.state) + " " + c.stored + " asked " + c.asked);
+        auto* session = new StateSession(c.state[0] == 'c', c.state[0] == 'g');
+        const int sessionId = session->getId();
+        director.addSession(session);
+        director.setHostnamesOf(sessionId, c.stored);
+        session->setSocketAddress(std::make_shared<Utilities::SocketAddress>(c.asked, 42966, true));
+        bool ok = !c.ok;
+        director.slotConnectToSender(session, ok);
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(session->calls, c.calls);
+        EXPECT_EQ(director.sessionHostname(sessionId).toStdString(), c.storedAfter);
+    }
+}
+
+// Through the connector: the connect step, the session's connection work, then its gate.
+TEST_F(SessionLookupTest, ConnectingASessionRunsTheStepThenItsWorkThenItsGate)
+{
+    auto& director = makeDirector("-");
+    auto* session = static_cast<StateSession*>(director.getSession(0));
+    director.connectToSender(*session, "host1");
+    while (director.senderConnector().runningWalks() > 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    director.senderConnector().stop();
+    const std::vector<std::string> expected{"connect", "connect work", "gate"};
+    EXPECT_EQ(session->calls, expected);
+    EXPECT_EQ(director.sessionHostname(0), "host1");
+}
+
+TEST_F(SessionLookupTest, ConnectAllListsEverySessionOnlyOutsideNormalMode)
+{
+    auto& director = makeDirector("--");
+    director.setHostnames({"host1"});
+    director.connectAll();
+    EXPECT_EQ(director.senderConnector().runningWalks(), 0);
+    Receiver::Globals::directoryModeReceiver = true;
+    director.connectAll();
+    while (director.senderConnector().runningWalks() > 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    director.senderConnector().stop();
+    const std::vector<std::string> connected{"connect", "connect work", "gate"};
+    for (auto* session : director.getSessions()) {
+        EXPECT_EQ(static_cast<StateSession*>(session)->calls, connected);
+    }
+    EXPECT_EQ(director.sessionHostname(1), "");
+}
+
+TEST_F(SessionLookupTest, ConnectingWithoutSessionsStartsNothing)
+{
+    auto& director = makeDirector("");
+    director.connectToSender("host1");
+    EXPECT_EQ(director.senderConnector().runningWalks(), 0);
+}
+
+TEST_F(SessionLookupTest, DisconnectAllClosesTheConnectedSessionsWithReason3)
+{
+    auto& director = makeDirector("c-c");
+    director.disconnectAll();
+    const std::vector<std::vector<std::string>> expected{{"disconnect 3"}, {}, {"disconnect 3"}};
+    const auto sessions = director.getSessions();
+    ASSERT_EQ(sessions.size(), expected.size());
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        EXPECT_EQ(static_cast<StateSession*>(sessions[i])->calls, expected[i]) << "session " << i;
+    }
+}
+
+} // namespace
