@@ -10,7 +10,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include <vector>
 
 #include <atomic>
 
@@ -41,6 +44,41 @@ Display* connection()
     return display;
 }
 
+// Takes the above state out of the window's own state list. A mode change re-creates the native
+// window (unmapped and mapped again by the toolkit's connection); a window manager ignores a
+// request for a window it does not manage at that moment, and on the next map reads the list it
+// left on the window. Edited here, the list no longer carries the state into that map.
+void dropAboveFromStateList(Display* display, Window window, Atom state, Atom above)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) !=
+            Success ||
+        data == nullptr) {
+        return;
+    }
+    std::vector<Atom> kept;
+    bool found = false;
+    if (type == XA_ATOM && format == 32) {
+        const Atom* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i) {
+            if (atoms[i] == above) {
+                found = true;
+            } else {
+                kept.push_back(atoms[i]);
+            }
+        }
+    }
+    XFree(data);
+    if (found) {
+        XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(kept.data()), static_cast<int>(kept.size()));
+    }
+}
+
 // Asks the window manager (EWMH) to add or remove the above state of a top-level window, and
 // waits until the server has passed the request on.
 void requestAbove(QWidget* window, bool above)
@@ -48,6 +86,11 @@ void requestAbove(QWidget* window, bool above)
     Display* display = connection();
     if (display == nullptr) {
         return;
+    }
+    if (!above) {
+        dropAboveFromStateList(display, static_cast<Window>(window->winId()),
+                               XInternAtom(display, "_NET_WM_STATE", False),
+                               XInternAtom(display, "_NET_WM_STATE_ABOVE", False));
     }
     XEvent event{};
     event.xclient.type = ClientMessage;
