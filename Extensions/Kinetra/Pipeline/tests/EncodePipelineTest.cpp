@@ -9,6 +9,7 @@
 #include "Extensions/Kinetra/Pipeline/ProductionSync.h"
 #include "Extensions/Kinetra/Pipeline/SingleVideoCodecEncodePipeline.h"
 #include "Extensions/Kinetra/Pipeline/testing/CapturerPlugins.h"
+#include "utilities/testing/WaitUntil.h"
 #include "Extensions/Kinetra/Pipeline/testing/DecodingObserver.h"
 #include "Extensions/Kinetra/Pipeline/testing/SyntheticCapturer.h"
 #include "Extensions/Kinetra/Pipeline/testing/SyntheticScreen.h"
@@ -170,7 +171,8 @@ TEST_F(EncodePipelineTest, ExperienceControllerLowersQualityWhileTheRateIsShortA
             return false;
         },
         kEncodeWait));
-    EXPECT_FALSE(controller->getAutomationState());
+    // The controller takes the new experience on the encode thread, at its next frame.
+    EXPECT_TRUE(Utilities::Testing::waitUntil([&] { return !controller->getAutomationState(); }));
     source->setRunning(false);
 }
 
