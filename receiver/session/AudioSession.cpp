@@ -26,14 +26,7 @@ AudioSession::~AudioSession()
 
 void AudioSession::setEnable(bool on)
 {
-    if (!m_device) {
-        throw IceUtil::NullHandleException(__FILE__, __LINE__);
-    }
-    if (on) {
-        m_device->enable();
-    } else {
-        m_device->disable();
-    }
+    switchDevice(m_device, on);
 }
 
 void AudioSession::setStereo(bool stereo)

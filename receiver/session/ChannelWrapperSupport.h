@@ -43,4 +43,17 @@ void removeFromDeviceFactory(IDeviceFactoryHolder& session, const Device& device
     }
 }
 
+// Switches a wrapper's device channel on or off; a wrapper without its channel throws.
+template <typename Device> void switchDevice(const Device& device, bool on)
+{
+    if (!device) {
+        throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    }
+    if (on) {
+        device->enable();
+    } else {
+        device->disable();
+    }
+}
+
 } // namespace Receiver

@@ -33,14 +33,7 @@ ClipboardSession::~ClipboardSession()
 
 void ClipboardSession::setEnable(bool on)
 {
-    if (!m_device) {
-        throw IceUtil::NullHandleException(__FILE__, __LINE__);
-    }
-    if (on) {
-        m_device->enable();
-    } else {
-        m_device->disable();
-    }
+    switchDevice(m_device, on);
 }
 
 void ClipboardSession::setFormatFilterString(std::string filter)

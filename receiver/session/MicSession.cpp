@@ -35,14 +35,7 @@ MicSession::~MicSession()
 
 void MicSession::setEnable(bool on)
 {
-    if (!m_device) {
-        throw IceUtil::NullHandleException(__FILE__, __LINE__);
-    }
-    if (on) {
-        m_device->enable();
-    } else {
-        m_device->disable();
-    }
+    switchDevice(m_device, on);
 }
 
 void MicSession::setQuality(int quality)
