@@ -394,6 +394,7 @@ TEST_F(SessionRoadTest, AMonitoredSessionFollowsARestartedSenderWithItsCookieAnd
 // lens, the device factory's pairing, the codec choice and the image requests.
 TEST_F(SessionRoadTest, TheDefaultSequenceRunsTheSessionsOwnOperations)
 {
+    LogCapture log(Utilities::Log::DEBUG);
     m_collaborators.sequences = std::make_shared<Receiver::SessionConnectSequenceFactory>();
     ReceiverSession& session = makeSession();
     connectAsTheDirectorDoes(session);
@@ -402,7 +403,11 @@ TEST_F(SessionRoadTest, TheDefaultSequenceRunsTheSessionsOwnOperations)
     EXPECT_TRUE(session.deviceFactory()->isConnected());
     EXPECT_TRUE(m_simulator->factory().waitForCall("connectRemoteSession"));
     EXPECT_TRUE(m_simulator->senderMain().lens().waitForCall("isLensEnabled"));
-    EXPECT_FALSE(m_simulator->senderMain().codecsSet().empty());
+    // The codec is set by a oneway call: the sender may dispatch the image requests sent after
+    // it first.
+    EXPECT_TRUE(pumpUntil([&] { return !m_simulator->senderMain().codecsSet().empty(); }))
+        << "errors: " << ::testing::PrintToString(log.linesWith("ERROR"))
+        << " codec lines: " << ::testing::PrintToString(log.linesWith("codec"));
     ASSERT_TRUE(pumpUntil([&] { return !m_simulator->senderMain().imageRequests().empty(); }));
     EXPECT_TRUE(session.requestImageUpdateThread());
 
