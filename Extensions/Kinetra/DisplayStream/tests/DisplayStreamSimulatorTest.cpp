@@ -24,6 +24,7 @@
 #include "receiver/extensions/testing/FakeSystemInterface.h"
 #include "utilities/Rendering/SingleOutputCompositor.h"
 #include "utilities/Rendering/testing/RecordingRenderer.h"
+#include "utilities/testing/WaitUntil.h"
 #include "video/Frames/testing/FramePixels.h"
 
 #include <IReceiverIntf.h>
@@ -223,6 +224,8 @@ TEST_P(DisplayStreamSimulatorTest, SendersUpdatesReachTheCompositorAsTheReferenc
     EXPECT_EQ(m_properties->getPropertyValue("Legacy.Video.OverrideInstalled"), "1");
     EXPECT_EQ(m_properties->getPropertyValue("Legacy.Video.DisplayStream.ActiveCodec"),
               Cxx::getParser<ImageCodec>().toString(codec));
+    // The codec is set one-way too.
+    EXPECT_TRUE(Utilities::Testing::waitUntil([&] { return !m_simulator->senderMain().codecsSet().empty(); }));
     EXPECT_THAT(m_simulator->senderMain().codecsSet(), ElementsAre(int(codec)));
     // The requests are one-way: the sender sees them a little later, and its dispatch threads may
     // record them in another order.
