@@ -46,7 +46,9 @@ class UnableToOpenFileException {};
 class ReceiverApplication : public IReceiverApplication {
     Q_OBJECT
 public:
-    static constexpr std::chrono::seconds INTERRUPT_EXIT_BOUND{10};
+    // Generous: an ordered end on a loaded machine (a sanitizer build among other programs) takes
+    // seconds; a user who does not want to wait interrupts again.
+    static constexpr std::chrono::seconds INTERRUPT_EXIT_BOUND{30};
 
     ReceiverApplication();
     ~ReceiverApplication() override;
