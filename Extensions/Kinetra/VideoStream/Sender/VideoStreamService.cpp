@@ -9,7 +9,14 @@ VideoStreamService::VideoStreamService(IConnection* connection, std::shared_ptr<
 {
 }
 
-VideoStreamService::~VideoStreamService() = default;
+VideoStreamService::~VideoStreamService()
+{
+    // Whoever still holds the controller for a moment (a notification, a dispatch) must not be
+    // the one who ends the sources after the connection is gone.
+    if (m_controller) {
+        m_controller->object()->close();
+    }
+}
 
 bool VideoStreamService::start()
 {

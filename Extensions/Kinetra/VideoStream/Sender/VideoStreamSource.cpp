@@ -21,6 +21,7 @@ VideoStreamSource::VideoStreamSource(VideoManagerData data, ConnectionHolder hol
         throw Utilities::Exception("VideoStreamSource needs a valid manager");
     }
     m_id = "VideoStreamSource/" + m_holder.uniqueId + "/" + std::to_string(m_data.id);
+    m_primary = m_holder.connection->role() == 1;
     for (auto& entry : m_data.source->getPipelines()) {
         setupPipeline(entry.first, entry.second);
     }
@@ -35,6 +36,14 @@ VideoStreamSource::VideoStreamSource(VideoManagerData data, ConnectionHolder hol
 
 VideoStreamSource::~VideoStreamSource()
 {
+    close();
+}
+
+void VideoStreamSource::close()
+{
+    if (m_closed.exchange(true)) {
+        return;
+    }
     if (m_link) {
         std::lock_guard<std::mutex> lock(m_link->mutex);
         m_link->source = nullptr;
@@ -53,7 +62,7 @@ VideoStreamSource::~VideoStreamSource()
             try {
                 m_data.manager->removePipeline(m_data.id, entry.first);
             } catch (const std::exception& e) {
-                LOG_ERROR("VideoStreamSource::~VideoStreamSource - " << e.what());
+                LOG_ERROR("VideoStreamSource::close - " << e.what());
             }
         } else {
             const std::string name = entry.first;
@@ -66,7 +75,7 @@ VideoStreamSource::~VideoStreamSource()
 
 bool VideoStreamSource::isPrimary() const
 {
-    return m_holder.connection->role() == 1;
+    return m_primary;
 }
 
 std::shared_ptr<VideoStreamSourceObserverProxy> VideoStreamSource::observer() const
@@ -144,6 +153,9 @@ VideoStream::EncodePipelinePrx VideoStreamSource::setupPipeline(std::string name
 
 void VideoStreamSource::onPipelineAttached(std::string name, std::shared_ptr<Pipeline::IEncodePipeline> pipeline)
 {
+    if (m_closed.load()) {
+        return;
+    }
     setupPipeline(name, std::move(pipeline));
     const VideoStream::PipelineConfiguration configuration = getConfiguration(name);
     notifyObserver<std::shared_ptr<VideoStreamSourceObserverProxy>>(

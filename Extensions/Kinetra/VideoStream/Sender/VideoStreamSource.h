@@ -11,6 +11,7 @@
 #include "Extensions/Kinetra/Pipeline/IVideoSourceObserver.h"
 #include "Extensions/Kinetra/VideoProtocol/ConnectionHolder.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,11 @@ public:
                       std::shared_ptr<VideoStreamSourceObserverProxy> observer = {});
     ~VideoStreamSource() override;
 
+    // Removes the source's pipelines (on the primary connection) or tells the receiver they are
+    // gone, once. The owner calls it while the connection is alive: the last reference may be
+    // let go later, on a thread that only briefly held the observer.
+    void close();
+
     void onObserverAdded(VideoStream::VideoStreamSourceObserverPrx observer) override;
     VideoStream::PipelineConfigurationMap getConfigurations() override;
     VideoStream::PipelineConfiguration getConfiguration(const std::string& name) override;
@@ -61,6 +67,8 @@ private:
     ConnectionHolder m_holder;
     std::shared_ptr<IceNetwork> m_network;
     std::string m_id;
+    bool m_primary = false;
+    std::atomic<bool> m_closed{false};
     std::shared_ptr<SenderSourceLink> m_link;
     mutable std::mutex m_mutex;
     std::shared_ptr<VideoStreamSourceObserverProxy> m_observer;

@@ -35,6 +35,15 @@ void VideoStreamSourceManagerObserver::removeAllSources()
         std::lock_guard<std::mutex> lock(m_mutex);
         gone.swap(m_sources);
     }
+    for (const auto& entry : gone) {
+        entry.second->object()->close();
+    }
+}
+
+void VideoStreamSourceManagerObserver::close()
+{
+    m_closed.store(true);
+    removeAllSources();
 }
 
 void VideoStreamSourceManagerObserver::sourcesChanging()
@@ -51,6 +60,9 @@ void VideoStreamSourceManagerObserver::sourcesStopped()
 
 void VideoStreamSourceManagerObserver::sourcesChanged(const Pipeline::SourceTable& sources)
 {
+    if (m_closed.load()) {
+        return;
+    }
     VideoStream::SourceUpdateMap announced;
     for (const auto& entry : sources) {
         if (!entry.second.source) {
@@ -65,6 +77,9 @@ void VideoStreamSourceManagerObserver::sourcesChanged(const Pipeline::SourceTabl
                 previous = std::move(found->second);
                 m_sources.erase(found);
             }
+        }
+        if (previous) {
+            previous->object()->close();
         }
         previous.reset();
         auto servant = SourceServant::create(m_network, VideoManagerData{entry.second.source, entry.first, m_manager},

@@ -11,6 +11,7 @@
 #include "Extensions/Kinetra/Pipeline/VideoSourceManagerObserver.h"
 #include "Extensions/Kinetra/VideoProtocol/ConnectionHolder.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,9 @@ public:
     std::string getId() override { return "VideoStreamService"; }
 
     void removeAllSources();
+    // The service's end: the sources are closed now, while the connection is alive, and the
+    // manager's later notifications make no new ones.
+    void close();
 
 private:
     using SourceServant = IceProxyHelper<VideoStreamSourceService, VideoStreamSource>;
@@ -59,5 +63,6 @@ private:
     mutable std::mutex m_mutex;
     std::shared_ptr<VideoStreamControllerObserverProxy> m_observer;
     std::map<unsigned short, std::shared_ptr<SourceServant>> m_sources;
+    std::atomic<bool> m_closed{false};
     std::shared_ptr<IceProxyHelper<CursorSourceService, CursorSource>> m_cursor;
 };

@@ -160,6 +160,30 @@ TEST_F(SenderEndToEndTest, TheDesktopReachesTheReceiversCompositorPixelForPixelO
     EXPECT_FALSE(sender.manager->hasPipeline(0, "Default")) << "the primary's pipelines outlive its service";
 }
 
+// An Ice dispatch still in flight holds the source's servant when the service ends: the source's
+// pipelines go with the service, while its connection is there, and the servant's late release
+// (after the connection is gone) touches nothing of it.
+TEST_F(SenderEndToEndTest, ASourceHeldByADispatchPastTheServiceEndsWithTheServiceNotWhenLetGo)
+{
+    auto primary = sender.attach(1);
+    Ice::ObjectPtr held;
+    {
+        Receiver receiver(sender, primary);
+        ASSERT_EQ(receiver.client->connect(), ClientConnectResult::Connected);
+        ASSERT_TRUE(receiver.compositor->waitForFrames(1)) << "no frames reached the compositor";
+        ASSERT_TRUE(sender.manager->hasPipeline(0, "Default"));
+        auto controller = VideoStream::VideoStreamControllerPrx::uncheckedCast(
+            receiver.connection.net->getRemoteService("VideoStreamService"));
+        const Ice::Identity identity = controller->getVideoSources().at("0").source->ice_getIdentity();
+        held = primary.connection->network()->getAdapter()->find(identity);
+        ASSERT_TRUE(held) << "the source's servant is registered on the sender's adapter";
+    }
+    primary.service.reset();
+    EXPECT_FALSE(sender.manager->hasPipeline(0, "Default")) << "the pipelines went with the service";
+    primary.connection.reset();
+    held = nullptr;
+}
+
 // The accelerated transport lives once per process: this suite is its own CTest entry.
 TEST(SenderOverVessaSslTest, TheDesktopReachesTheReceiversCompositorPixelForPixel)
 {
