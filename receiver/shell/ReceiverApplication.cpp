@@ -436,7 +436,15 @@ int ReceiverApplication::run(int argc, char** argv)
         m_director->activate();
         QGuiApplication::setFallbackSessionManagementEnabled(false);
         raw(Utilities::Log::INFO, "ReceiverApplication::run - ready");
-        const int result = execEventLoop(&QApplication::exec);
+        // The quit an interrupt posted is lost if start-up delivered posted events before the loop
+        // (Qt forgets a quit when exec begins): the interrupt itself is looked at here. One that
+        // comes after this look posts a quit the loop will find.
+        bool interrupted = false;
+        {
+            std::lock_guard<std::mutex> lock(m_interruptMutex);
+            interrupted = m_interrupted;
+        }
+        const int result = interrupted ? 0 : execEventLoop(&QApplication::exec);
 
         raw(Utilities::Log::DEBUG, "ReceiverApplication::run - cleanup");
         cleanupShutdownThread();

@@ -7,6 +7,8 @@
 #include "receiver/connection/ConnectExceptions.h"
 #include "receiver/connection/IceFacade.h"
 #include "receiver/system/TouchPreference.h"
+#include "utilities/testing/LogCapture.h"
+#include "utilities/testing/WaitUntil.h"
 
 #include <Ice/Ice.h>
 
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -301,3 +304,26 @@ TEST(ReceiverApplicationLifeCycleTest, AConnectionFailureThatEscapesTheEventLoop
 }
 
 } // namespace
+
+// An interrupt during start-up whose queued quit is delivered before the event loop runs (start-up
+// code that handles posted events): the program still ends, with status 0, instead of running on
+// until the interrupt's bound ends it with status 1.
+TEST(ReceiverApplicationLifeCycleTest, AnInterruptWhoseQuitWasDeliveredBeforeTheLoopStillEndsTheProgram)
+{
+    // As the program's main does: the interrupt reaches only the handler's own thread.
+    sigset_t interrupts;
+    sigemptyset(&interrupts);
+    sigaddset(&interrupts, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
+    bool handled = false;
+    const int status = runProgram([&](Receiver::ReceiverApplication&) {
+        // Made here: the program's start-up sets the log up anew.
+        Utilities::Testing::LogCapture log(Utilities::Log::DEBUG);
+        ::kill(::getpid(), SIGINT);
+        handled = Utilities::Testing::waitUntil(
+            [&] { return log.anyLineHolds("ZQApplication::shutdownOnInterruptCallback, signal: 2"); });
+        QCoreApplication::processEvents();
+    });
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(status, 0);
+}
