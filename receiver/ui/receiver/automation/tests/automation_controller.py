@@ -4,7 +4,7 @@ would be: it starts telvane with -enableIceAutomation, reads the endpoint file a
 receiver through the OrvTelvane objects, serving the callback interfaces itself.
 
 Usage: automation_controller.py <telvane> <slice file> <sender simulator> <case>
-Cases: end_to_end, without_secret, silent_controller.
+Cases: end_to_end, endpoint_file, without_secret, silent_controller.
 
 Every wait is a wait-until with a generous bound; nothing compares times."""
 
@@ -402,8 +402,52 @@ def silent_controller():
         silence.set()
 
 
+def refused_start(name, prepare):
+    """telvane with an endpoint path that prepare() makes unfit: it ends without serving."""
+    home = os.path.join(scratch, name)
+    os.makedirs(home)
+    endpoint = prepare(home)
+    env = dict(os.environ, HOME=home, XDG_STATE_HOME=os.path.join(home, "state"),
+               XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_DATA_HOME=os.path.join(home, "data"))
+    process = subprocess.Popen([telvane, "-enableIceAutomation", endpoint, "Telvane.Log.Level=DEBUG"], env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    processes.append(process)
+    try:
+        status = process.wait(timeout=BOUND)
+    except subprocess.TimeoutExpired:
+        fail(name + ": telvane did not end")
+    check(status != 0, name + ": telvane ended with 0")
+    with open(os.path.join(home, "state", "Tavix", "telvane", "tl.log"), errors="replace") as text:
+        return endpoint, text.read()
+
+
+def endpoint_file():
+    def open_folder(home):
+        folder = os.path.join(home, "shared")
+        os.makedirs(folder)
+        os.chmod(folder, 0o755)
+        return os.path.join(folder, "endpoint")
+
+    endpoint, log = refused_start("open_folder", open_folder)
+    check(not os.path.exists(endpoint), "no endpoint file in a folder open to others")
+    check("closed to others" in log, "the log says why the file was not written")
+
+    def existing(home):
+        folder = os.path.join(home, "run")
+        os.makedirs(folder)
+        os.chmod(folder, 0o700)
+        path = os.path.join(folder, "endpoint")
+        with open(path, "w") as out:
+            out.write("kept\n")
+        return path
+
+    endpoint, log = refused_start("existing", existing)
+    check(open(endpoint).read() == "kept\n", "an existing endpoint file is left as it was")
+    check("ReceiverApplication::writeEndpoint File already exists!" in log, "the log names the existing file")
+
+
 try:
-    {"end_to_end": end_to_end, "without_secret": without_secret, "silent_controller": silent_controller}[case]()
+    {"end_to_end": end_to_end, "endpoint_file": endpoint_file, "without_secret": without_secret, "silent_controller": silent_controller}[case]()
     print("PASS " + case)
     status = 0
 except AssertionError as error:
