@@ -481,6 +481,7 @@ int ReceiverApplication::run(int argc, char** argv)
 
         raw(Utilities::Log::DEBUG, "ReceiverApplication::run - cleanup");
         cleanupShutdownThread();
+        endAutomation();
         shutDownDebugPanel();
         releaseDirector();
         QCoreApplication::removeTranslator(&translator);
@@ -605,6 +606,19 @@ void ReceiverApplication::customEvent(QEvent* event)
     if (notifyNow) {
         notifyHandled();
     }
+}
+
+void ReceiverApplication::endAutomation()
+{
+    // A loop ended by exit() (the controller's Stop, the user closing the window) leaves no
+    // shutdown thread to end the automation: it ends here, on the UI thread, while the director and
+    // the Qt application its objects use are still there.
+    try {
+        AutomationControls::getInstance()->disableReceiverApp();
+    } catch (...) {
+        raw(Utilities::Log::ERROR, "ReceiverApplication::run - the automation could not be disabled");
+    }
+    AutomationControls::destroy();
 }
 
 void ReceiverApplication::cleanupShutdownThread()

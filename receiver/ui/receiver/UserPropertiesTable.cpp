@@ -94,8 +94,6 @@ std::vector<Row> settingsTable()
         {"Network.Timeout.Warning", "2000", SAVED, MUTABLE, A, ""},
         {"Network.Timeout.Dialog", "15000", SAVED, MUTABLE, A, ""},
         {"Network.Port", "42966", NOT_SAVED, MUTABLE, A, ""},
-        // How long the automation waits for a controller to answer one of its callbacks (ms).
-        {"Program.Automation.Ice.CallbackTimeout", "10000", NOT_SAVED, MUTABLE, A, ""},
         {"Network.TavixSwiftlane.Enabled", "1", SAVED, MUTABLE, A, ""},
         {"Network.TavixSwiftlane.Available", "1", NOT_SAVED, MUTABLE, A, ""},
         {"Network.TavixSwiftlane.VessaUdpTargetLossRate", "4", NOT_SAVED, MUTABLE, A, ""},

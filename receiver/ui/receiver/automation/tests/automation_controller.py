@@ -71,7 +71,7 @@ def expect_refused(call, what):
 class Receiver:
     """The telvane program in automation mode, in a home of its own."""
 
-    def __init__(self, name, extra=()):
+    def __init__(self, name, callback_timeout_ms):
         self.home = os.path.join(scratch, name)
         self.run = os.path.join(self.home, "run")
         os.makedirs(self.run)
@@ -80,10 +80,11 @@ class Receiver:
         self.log = os.path.join(self.home, "state", "Tavix", "telvane", "tl.log")
         env = dict(os.environ, HOME=self.home, XDG_STATE_HOME=os.path.join(self.home, "state"),
                    XDG_CONFIG_HOME=os.path.join(self.home, "config"),
-                   XDG_DATA_HOME=os.path.join(self.home, "data"), XDG_RUNTIME_DIR=self.run)
+                   XDG_DATA_HOME=os.path.join(self.home, "data"), XDG_RUNTIME_DIR=self.run,
+                   TELVANE_AUTOMATION_CALLBACK_TIMEOUT_MS=str(callback_timeout_ms))
         self.stderr = open(os.path.join(self.home, "stderr"), "wb")
         self.process = subprocess.Popen(
-            [telvane, "-enableIceAutomation", self.endpoint, "Telvane.Log.Level=DEBUG"] + list(extra),
+            [telvane, "-enableIceAutomation", self.endpoint, "Telvane.Log.Level=DEBUG"],
             env=env, stdout=subprocess.DEVNULL, stderr=self.stderr)
         processes.append(self.process)
         wait_until(lambda: self.process.poll() is not None or self.complete(), "the endpoint file")
@@ -300,7 +301,7 @@ def session_steps(ice, app, receiver, silent=None):
 
 
 def end_to_end():
-    receiver = Receiver("end_to_end", ["Telvane.Program.Automation.Ice.CallbackTimeout=5000"])
+    receiver = Receiver("end_to_end", 5000)
     check_endpoint_file(receiver)
     ice = implicit_communicator(4)
     apps, _ = connect(ice, receiver)
@@ -363,7 +364,7 @@ def end_to_end():
 
 
 def without_secret():
-    receiver = Receiver("without_secret")
+    receiver = Receiver("without_secret", 5000)
     proxies, secret = parse_endpoint(receiver.lines)
     ice = communicator()
     app = OrvTelvane.IIceAppPrx.uncheckedCast(ice.stringToProxy(proxies[1]))
@@ -383,7 +384,7 @@ def without_secret():
 
 
 def silent_controller():
-    receiver = Receiver("silent_controller", ["Telvane.Program.Automation.Ice.CallbackTimeout=1000"])
+    receiver = Receiver("silent_controller", 1000)
     ice = implicit_communicator(4)
     apps, _ = connect(ice, receiver)
     app = apps[0]
