@@ -363,6 +363,36 @@ TEST_F(AutomationServantsTest, CallsWithoutTheSecretAreRefused)
     EXPECT_FALSE(Receiver::AutomationControls::m_isAppConnected);
 }
 
+TEST_F(AutomationServantsTest, TheDefinitionsAsTheWireSeesThem)
+{
+    const auto& app = m_apps[0];
+    EXPECT_TRUE(app->ice_isA("::OrvTelvane::IIceApp"));
+    EXPECT_FALSE(app->ice_isA("::OrvTelvane::IIceSession"));
+    EXPECT_EQ(app->ice_ids(), (std::vector<std::string>{"::Ice::Object", "::OrvTelvane::IIceApp"}));
+
+    // One-way only where an operation has no result and declares nothing.
+    const auto oneway = app->ice_oneway();
+    EXPECT_NO_THROW(oneway->DisableSplash());
+    bool installed = false;
+    EXPECT_THROW(oneway->IsEventHandlerInstalled(installed), Ice::TwowayOnlyException);
+
+    // The declared mode travels and is checked; a name the interface lacks is refused.
+    // An empty encapsulation of encoding 1.0: its size (6, its own header) and the version.
+    const Ice::ByteSeq encapsulation{6, 0, 0, 0, 1, 0};
+    Ice::ByteSeq reply;
+    EXPECT_TRUE(app->ice_invoke("GetVersion", Ice::Idempotent, encapsulation, reply));
+    EXPECT_THROW(app->ice_invoke("GetVersion", Ice::Normal, encapsulation, reply), Ice::UnknownLocalException);
+    EXPECT_THROW(app->ice_invoke("Connect", Ice::Normal, encapsulation, reply), Ice::OperationNotExistException);
+
+    // Enumerators out of range never leave the caller.
+    const auto events = serve<OrvTelvane::IIceSessionEventsPrx>(new SessionEvents(m_recorder));
+    events->OnConnectFailed(OrvTelvane::ConnectFailedSwiftlaneSwitchTimeout);
+    events->OnDisconnect(OrvTelvane::DisconnectTimeout);
+    EXPECT_THROW(events->OnConnectFailed(static_cast<OrvTelvane::IIceConnectFailedReason>(15)), Ice::MarshalException);
+    EXPECT_THROW(events->OnDisconnect(static_cast<OrvTelvane::IIceDisconnectReason>(6)), Ice::MarshalException);
+    EXPECT_EQ(m_recorder.lines(), (std::vector<std::string>{"OnConnectFailed 14", "OnDisconnect 5"}));
+}
+
 TEST_F(AutomationServantsTest, StartOpensTheGateForBothObjects)
 {
     EXPECT_THROW(m_apps[1]->Stop(), OrvTelvane::IIcePendingException);
