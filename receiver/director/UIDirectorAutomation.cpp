@@ -4,8 +4,8 @@
 
 #include "receiver/session/IReceiverSession.h"
 #include "receiver/shell/Globals.h"
-#include "receiver/windows/IDisplayViewWindow.h"
 #include "receiver/ui/kit/TavixMainWindow.h"
+#include "receiver/windows/IDisplayViewWindow.h"
 #include "utilities/Log/LogStream.h"
 
 #include <QMetaObject>

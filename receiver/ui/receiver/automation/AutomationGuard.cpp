@@ -22,7 +22,8 @@ public:
     {
         const Ice::Current& current = request.getCurrent();
         if (!m_guard.admits(current)) {
-            LOG_WARN("refused " << current.operation << " on an automation object: the call does not carry the run's secret");
+            LOG_WARN("refused " << current.operation
+                                << " on an automation object: the call does not carry the run's secret");
             throw IIceNotAuthorizedException();
         }
         return m_servant->ice_dispatch(request);

@@ -40,8 +40,7 @@ public:
 
     // A callback proxy whose every call gives up after the time-out, so that a controller that does
     // not answer holds the calling thread no longer than that.
-    template <typename Proxy>
-    Proxy bounded(const Proxy& proxy) const
+    template <typename Proxy> Proxy bounded(const Proxy& proxy) const
     {
         return proxy ? Proxy::uncheckedCast(proxy->ice_invocationTimeout(m_callbackTimeoutMs)) : proxy;
     }

@@ -30,8 +30,8 @@ Ice::PropertiesPtr automationProperties()
 IceAutomationControls::IceAutomationControls(int callbackTimeoutMs)
 {
     try {
-        m_guard = std::make_shared<OrvTelvane::AutomationGuard>(OrvTelvane::AutomationGuard::makeSecret(),
-                                                                callbackTimeoutMs);
+        m_guard =
+            std::make_shared<OrvTelvane::AutomationGuard>(OrvTelvane::AutomationGuard::makeSecret(), callbackTimeoutMs);
         Ice::InitializationData data;
         data.properties = automationProperties();
         m_communicator = Ice::initialize(data);
@@ -64,7 +64,8 @@ IceAutomationControls::~IceAutomationControls()
         m_communicator->waitForShutdown();
         m_communicator->destroy();
     } catch (const Ice::Exception& exception) {
-        LOG_ERROR("IceAutomationControls::~IceAutomationControls: " << OrvTelvane::AutomationGuard::describe(exception));
+        LOG_ERROR(
+            "IceAutomationControls::~IceAutomationControls: " << OrvTelvane::AutomationGuard::describe(exception));
     } catch (...) {
         LOG_ERROR("IceAutomationControls::~IceAutomationControls: Unresolved exception!");
     }

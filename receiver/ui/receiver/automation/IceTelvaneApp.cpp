@@ -61,11 +61,8 @@ std::shared_ptr<Receiver::UserProperties> userProperties()
 
 IceTelvaneApp::IceTelvaneApp(Ice::ObjectAdapterPtr adapter, Receiver::IReceiverApplication& application,
                              AutomationGuardPtr guard)
-    : m_exitSlot(this, &IceTelvaneApp::onExit),
-      m_adapter(std::move(adapter)),
-      m_application(application),
-      m_director(application.getDirector()),
-      m_guard(std::move(guard))
+    : m_exitSlot(this, &IceTelvaneApp::onExit), m_adapter(std::move(adapter)), m_application(application),
+      m_director(application.getDirector()), m_guard(std::move(guard))
 {
     m_application.signalExit.connect(m_exitSlot);
 }

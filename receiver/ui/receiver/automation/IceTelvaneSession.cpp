@@ -290,7 +290,8 @@ void IceTelvaneSession::IsConnected(bool& connected, const Ice::Current&)
 void IceTelvaneSession::CreateVirtualDisplay(IIceVirtualDisplayPrx& display, const Ice::Current&)
 {
     try {
-        display = IIceVirtualDisplayPrx::uncheckedCast(m_guard->publish(m_adapter, new IceTelvaneVirtualDisplay(m_session)));
+        display =
+            IIceVirtualDisplayPrx::uncheckedCast(m_guard->publish(m_adapter, new IceTelvaneVirtualDisplay(m_session)));
     } catch (const std::bad_alloc&) {
         LOG_ERROR("IceTelvaneSession::CreateVirtualDisplay: Out of memory");
         throw IIceOutOfMemoryException();
@@ -367,7 +368,8 @@ void IceTelvaneSession::onNotAuthenticatedException()
 
 void IceTelvaneSession::onAuthorizing()
 {
-    relay("onAuthorizing", "IceTelvaneSession::onAuthorizing", [](const IIceSessionEventsPrx& h) { h->OnAuthorizing(); });
+    relay("onAuthorizing", "IceTelvaneSession::onAuthorizing",
+          [](const IIceSessionEventsPrx& h) { h->OnAuthorizing(); });
 }
 
 void IceTelvaneSession::onAuthorized()

@@ -83,7 +83,8 @@ public:
 private:
     using Slot = OrvUtils::CSlot<IceTelvaneSession>;
     // Calls the callback with the installed proxy, if any; a failure of the controller is dropped.
-    void relay(const char* handlerName, const char* debugText, const std::function<void(const IIceSessionEventsPrx&)>& call);
+    void relay(const char* handlerName, const char* debugText,
+               const std::function<void(const IIceSessionEventsPrx&)>& call);
     void connectSlots();
     void disconnectSlots();
 
@@ -96,8 +97,8 @@ private:
     Slot m_connecting{this, &IceTelvaneSession::onConnecting};
     Slot m_connected{this, &IceTelvaneSession::onConnected};
     Slot m_unableToConnect{this, &IceTelvaneSession::onUnableToConnect};
-    OrvUtils::CSlot<IceTelvaneSession, EmbeddedDisconnectReason> m_disconnected{
-        this, &IceTelvaneSession::onDisconnected};
+    OrvUtils::CSlot<IceTelvaneSession, EmbeddedDisconnectReason> m_disconnected{this,
+                                                                                &IceTelvaneSession::onDisconnected};
     Slot m_authenticating{this, &IceTelvaneSession::onAuthenticating};
     Slot m_authenticated{this, &IceTelvaneSession::onAuthenticated};
     Slot m_notAuthenticated{this, &IceTelvaneSession::onNotAuthenticatedException};

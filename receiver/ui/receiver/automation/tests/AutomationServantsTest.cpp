@@ -35,8 +35,7 @@ using Utilities::Testing::waitUntil;
 
 // What is called on the receiver's UI thread has to be pumped here while the controller, on a
 // thread of its own, waits for the answer.
-template <typename Work>
-auto offUiThread(Work work) -> decltype(work())
+template <typename Work> auto offUiThread(Work work) -> decltype(work())
 {
     auto result = std::async(std::launch::async, work);
     const bool ready = waitUntil(
@@ -171,7 +170,8 @@ public:
     }
     void OnConnectionOk(const Ice::Current&) override { m_recorder.add("OnConnectionOk"); }
     void OnConnectionWarning(const Ice::Current&) override { m_recorder.add("OnConnectionWarning"); }
-    void OnPromptUsernamePassword(bool& accepted, std::string& user, std::string& password, const Ice::Current&) override
+    void OnPromptUsernamePassword(bool& accepted, std::string& user, std::string& password,
+                                  const Ice::Current&) override
     {
         m_recorder.add("OnPromptUsernamePassword");
         accepted = true;
@@ -257,8 +257,7 @@ protected:
         });
     }
 
-    template <typename Proxy>
-    Proxy serve(const Ice::ObjectPtr& servant)
+    template <typename Proxy> Proxy serve(const Ice::ObjectPtr& servant)
     {
         return Proxy::uncheckedCast(m_callbacks->addWithUUID(servant));
     }
@@ -312,10 +311,14 @@ TEST(AutomationTranslationTest, AddressesReasonsAndStyles)
         int port;
         std::string address;
     } addresses[] = {
-        {"sender.example", 42966, "sender.example"}, {"sender.example", 5900, "sender.example:5900"},
-        {"10.0.0.7", 1, "10.0.0.7:1"},               {"", 42966, ""},
-        {"bad host", 5900, ""},                      {"host\n", 5900, ""},
-        {"host", -5900, ""},                         {"host", 0, ""},
+        {"sender.example", 42966, "sender.example"},
+        {"sender.example", 5900, "sender.example:5900"},
+        {"10.0.0.7", 1, "10.0.0.7:1"},
+        {"", 42966, ""},
+        {"bad host", 5900, ""},
+        {"host\n", 5900, ""},
+        {"host", -5900, ""},
+        {"host", 0, ""},
         {"host", 65536, ""},
     };
     for (const auto& a : addresses) {
