@@ -611,14 +611,26 @@ void ReceiverApplication::customEvent(QEvent* event)
 void ReceiverApplication::endAutomation()
 {
     // A loop ended by exit() (the controller's Stop, the user closing the window) leaves no
-    // shutdown thread to end the automation: it ends here, on the UI thread, while the director and
-    // the Qt application its objects use are still there.
-    try {
-        AutomationControls::getInstance()->disableReceiverApp();
-    } catch (...) {
-        raw(Utilities::Log::ERROR, "ReceiverApplication::run - the automation could not be disabled");
+    // shutdown thread to end the automation: it ends here, while the director and the Qt
+    // application its objects use are still there. Its end waits for the requests in progress, and
+    // those may wait for work handed to this thread, so this thread goes on serving posted events
+    // until the end is complete.
+    std::atomic<bool> ended{false};
+    std::thread ending([&ended] {
+        try {
+            AutomationControls::getInstance()->disableReceiverApp();
+        } catch (...) {
+            raw(Utilities::Log::ERROR, "ReceiverApplication::run - the automation could not be disabled");
+        }
+        AutomationControls::destroy();
+        ended = true;
+    });
+    while (!ended) {
+        QCoreApplication::sendPostedEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    AutomationControls::destroy();
+    ending.join();
+    QCoreApplication::sendPostedEvents();
 }
 
 void ReceiverApplication::cleanupShutdownThread()

@@ -378,8 +378,23 @@ def without_secret():
     check("ReceiverApplication::run - ready" not in receiver.log_text(), "no refused Start released the start-up")
     good = app.ice_context({"TelvaneAutomation.Secret": secret})
     good.Start()
+
+    # Requests that need the UI thread keep coming while the receiver exits: it still ends.
+    def keep_asking():
+        for _ in range(50):
+            try:
+                good.CreateReceiverSession()
+            except OrvTelvane.IIceFailedException:
+                continue
+            except Ice.Exception:
+                return
+
+    asker = threading.Thread(target=keep_asking)
+    asker.start()
     good.Stop()
     status = receiver.wait_for_exit()
+    asker.join(BOUND)
+    check(not asker.is_alive(), "the requests ended with the receiver")
     check(status == 0, "telvane exited with %d: %s" % (status, receiver.tail()))
 
 
