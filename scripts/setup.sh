@@ -39,6 +39,8 @@ packages=(
   libasound2-dev
   # the resampler benchmark's peer converter
   libsamplerate0-dev
+  # the automation test's controller (Ice for Python, with slice2py)
+  python3-zeroc-ice
 )
 
 missing=()

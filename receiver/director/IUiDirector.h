@@ -18,6 +18,7 @@ namespace Receiver {
 
 class DisplayView;
 class IReceiverApplication;
+class IReceiverSession;
 
 // What the rest of the program asks of the UI director: the application's start-up, shutdown and
 // directory-mode calls, the input system's setup-mode and toolbar calls, the automation's dialog
@@ -59,6 +60,17 @@ public:
 
     // The control panel, whose settings area holds the extensions' pages; null when there is none.
     virtual ControlForm* getControlPanel() = 0;
+
+    // The automation's sessions and window switch. createSession makes and activates a session
+    // (null when none could be made); once deactivateSession has detached it from the user
+    // interface, the caller owns it. connectToSender hands the session and its address text (host,
+    // optionally ":" and a port) to the sender connector and returns at once. showControlPanel and
+    // hideControlPanel post the change to the UI thread and may be called on any thread.
+    virtual IReceiverSession* createSession() { return nullptr; }
+    virtual void connectToSender(IReceiverSession&, const std::string&) {}
+    virtual void deactivateSession(IReceiverSession&) {}
+    virtual void showControlPanel() {}
+    virtual void hideControlPanel() {}
 
     // The window picker: the sender's host name of a session by position, and whether the
     // session of a display view is connected now.

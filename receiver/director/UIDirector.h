@@ -111,6 +111,10 @@ public:
     void showToolbar() override;
     void hideToolbar() override;
     ControlForm* getControlPanel() override;
+    // The automation's window switch and the end of an automation session (UIDirectorAutomation.cpp).
+    void deactivateSession(IReceiverSession& session) override;
+    void showControlPanel() override;
+    void hideControlPanel() override;
     QString getSenderHostName(int index) override;
     bool isConnected(DisplayView* view) override;
 
@@ -128,7 +132,7 @@ public:
     void setInputFacade(int sessionId, std::shared_ptr<InputSystemFacade> facade);
     IMenuBar* menuBar() const { return m_menuBar; }
 
-    virtual IReceiverSession* createSession();
+    IReceiverSession* createSession() override;
     // Sessions connected (connecting) at the moment: every session in embedded or directory mode,
     // else only the first one (lowest id) counts.
     virtual int countActiveSessions();
@@ -153,7 +157,7 @@ public:
     // slotConnectToSender for each session on the UI thread. connectToSender(host) takes the first
     // session; connectAll lists every session with its host text (embedded or directory mode only).
     void connectToSender(const std::string& host);
-    void connectToSender(IReceiverSession& session, const std::string& host);
+    void connectToSender(IReceiverSession& session, const std::string& host) override;
     SenderConnector& senderConnector() const { return *m_senderConnector; }
     // The display window that has keyboard focus, else the one of the highest session id; null when
     // there is none.

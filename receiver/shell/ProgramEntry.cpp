@@ -29,12 +29,6 @@ std::string withoutQuotes(std::string text)
     return text;
 }
 
-// Until the Ice automation servant is part of the program, automation cannot be set up.
-std::shared_ptr<AutomationControls> createIceAutomationControls()
-{
-    throw Utilities::Exception("the Ice automation interface is not part of this build");
-}
-
 } // namespace
 
 void displayMessage(const std::string& text)
@@ -87,7 +81,7 @@ std::optional<int> handleCommandLineProperties(const Utilities::IProperties& pro
         Globals::isGuiEnabled = false;
         Globals::isShowGuiDialogs = false;
         try {
-            AutomationControls::setInstance(createIceAutomationControls());
+            AutomationControls::setInstance(AutomationControls::makeIceInstance());
             const std::string file = withoutQuotes(properties.getPropertyValue("Program.Automation.Ice.ProxyFile"));
             if (file.empty() || file.front() == '-') {
                 displayMessage("Filename not specified with -enableIceAutomation command line option!");

@@ -35,8 +35,14 @@
 #include <QSurfaceFormat>
 #include <QTranslator>
 
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Receiver {
 
@@ -295,18 +301,53 @@ void ReceiverApplication::releaseDirector()
 
 void ReceiverApplication::writeEndpoint(const std::string& path)
 {
-    QFile file(QString::fromStdString(path));
-    if (file.exists()) {
+    struct stat existing {};
+    if (::lstat(path.c_str(), &existing) == 0) {
         raw(Utilities::Log::ERROR, "ReceiverApplication::writeEndpoint File already exists!");
         throw FileAlreadyExistsException();
     }
-    // NewOnly: a file that appears between the check and the open is not overwritten either.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Text)) {
-        raw(Utilities::Log::ERROR, "ReceiverApplication::writeEndpoint Unable to open file!");
+    // The file carries the run's automation secret: it goes only into a folder of this user's that
+    // nobody else may enter, is made for this user alone, and a file or link that appears between
+    // the check and the open is neither followed nor overwritten.
+    const std::string folder = std::filesystem::path(path).parent_path().empty()
+                                   ? std::string(".")
+                                   : std::filesystem::path(path).parent_path().string();
+    struct stat folderInfo {};
+    if (::stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode) ||
+        folderInfo.st_uid != ::geteuid() || (folderInfo.st_mode & 077) != 0) {
+        raw(Utilities::Log::ERROR, "ReceiverApplication::writeEndpoint Unable to open file! The folder " + folder +
+                                       " must belong to this user and be closed to others (mode 0700)");
         throw UnableToOpenFileException();
     }
-    file.write(QByteArray::fromStdString(AutomationControls::getInstance()->getEndpoint()));
-    file.close();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const bool exists = errno == EEXIST;
+        raw(Utilities::Log::ERROR, exists ? "ReceiverApplication::writeEndpoint File already exists!"
+                                          : "ReceiverApplication::writeEndpoint Unable to open file!");
+        if (exists) {
+            throw FileAlreadyExistsException();
+        }
+        throw UnableToOpenFileException();
+    }
+    const std::string text = AutomationControls::getInstance()->getEndpoint();
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (written != text.size()) {
+        // A controller must never read half an endpoint.
+        ::unlink(path.c_str());
+        raw(Utilities::Log::ERROR, "ReceiverApplication::writeEndpoint Unable to open file! The file could not be written");
+        throw UnableToOpenFileException();
+    }
 }
 
 void ReceiverApplication::loadDebugPanel()
@@ -448,6 +489,7 @@ int ReceiverApplication::run(int argc, char** argv)
 
         raw(Utilities::Log::DEBUG, "ReceiverApplication::run - cleanup");
         cleanupShutdownThread();
+        endAutomation();
         shutDownDebugPanel();
         releaseDirector();
         QCoreApplication::removeTranslator(&translator);
@@ -476,7 +518,10 @@ void ReceiverApplication::exit()
         started = m_shutdownStarted;
     }
     if (!started && m_qtApplication) {
-        QCoreApplication::quit();
+        // Queued: an exit asked for while the event loop is not running yet (an automation Stop
+        // right after Start, before the main thread has entered the loop) would otherwise be lost.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
     }
 }
 
@@ -569,6 +614,31 @@ void ReceiverApplication::customEvent(QEvent* event)
     if (notifyNow) {
         notifyHandled();
     }
+}
+
+void ReceiverApplication::endAutomation()
+{
+    // A loop ended by exit() (the controller's Stop, the user closing the window) leaves no
+    // shutdown thread to end the automation: it ends here, while the director and the Qt
+    // application its objects use are still there. Its end waits for the requests in progress, and
+    // those may wait for work handed to this thread, so this thread goes on serving posted events
+    // until the end is complete.
+    std::atomic<bool> ended{false};
+    std::thread ending([&ended] {
+        try {
+            AutomationControls::getInstance()->disableReceiverApp();
+        } catch (...) {
+            raw(Utilities::Log::ERROR, "ReceiverApplication::run - the automation could not be disabled");
+        }
+        AutomationControls::destroy();
+        ended = true;
+    });
+    while (!ended) {
+        QCoreApplication::sendPostedEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ending.join();
+    QCoreApplication::sendPostedEvents();
 }
 
 void ReceiverApplication::cleanupShutdownThread()

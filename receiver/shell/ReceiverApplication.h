@@ -113,6 +113,8 @@ private:
     bool postAndWait(QEvent* event);
     void notifyHandled();
     void stopIce();
+    // Disables and destroys the automation controls when the shutdown thread has not.
+    void endAutomation();
     void cleanupShutdownThread();
 
     Ice::CommunicatorPtr m_communicator;

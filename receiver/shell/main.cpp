@@ -11,6 +11,7 @@
 #include "receiver/extensionhost/ReceiverSystem.h"
 #include "receiver/extensionhost/ReceiverSystemInterfaces.h"
 #include "receiver/extensions/ExtensionManager.h"
+#include "receiver/ui/receiver/automation/IceAutomationSetup.h"
 #include "utilities/GlobalAccessor.h"
 
 #include "utilities/CustomEventInvoker.h"
@@ -78,6 +79,7 @@ int start(int argc, char** argv, std::chrono::steady_clock::time_point started)
         Receiver::displayMessage(*answer);
         return 0;
     }
+    Receiver::registerIceAutomation();
     if (auto exitCode = Receiver::handleCommandLineProperties(*properties)) {
         return *exitCode;
     }

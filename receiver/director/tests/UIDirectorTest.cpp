@@ -35,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using Receiver::HandlerAction;
@@ -536,3 +537,27 @@ TEST_F(UIDirectorTest, SetupModeSwitchesOnceAndTheSettingsKeyLeavesIt)
 }
 
 } // namespace
+
+// The automation's window switch is posted, so requests made one after the other (from any
+// thread) reach the window in their order; the flag follows the last one.
+TEST_F(UIDirectorTest, ControlPanelRequestsFromAnotherThreadArriveInOrder)
+{
+    UIDirector& director = makeDirector();
+    const bool wasEnabled = Receiver::Globals::isGuiEnabled;
+    std::thread([&] {
+        director.showControlPanel();
+        director.hideControlPanel();
+    }).join();
+    drain();
+    EXPECT_FALSE(director.mainWindow()->isVisible());
+    EXPECT_FALSE(Receiver::Globals::isGuiEnabled);
+    director.showControlPanel();
+    EXPECT_FALSE(director.mainWindow()->isVisible()) << "shown before the request was handled";
+    drain();
+    EXPECT_TRUE(director.mainWindow()->isVisible());
+    EXPECT_TRUE(Receiver::Globals::isGuiEnabled);
+    director.hideControlPanel();
+    drain();
+    EXPECT_FALSE(director.mainWindow()->isVisible());
+    Receiver::Globals::isGuiEnabled = wasEnabled;
+}

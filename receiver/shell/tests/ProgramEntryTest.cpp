@@ -55,7 +55,7 @@ TEST_F(ProgramEntryTest, DirectoryAloneHasNoFiles)
     EXPECT_TRUE(Receiver::Globals::isShowSplash);
 }
 
-// The Ice automation servant is not part of the program yet: asking for it ends start-up.
+// Without the Ice automation interface in the program, asking for it ends start-up.
 TEST_F(ProgramEntryTest, AutomationThatCannotBeSetUpEndsWithOne)
 {
     testing::internal::CaptureStderr();

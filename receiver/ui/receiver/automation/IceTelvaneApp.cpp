@@ -1,0 +1,264 @@
+#include "IceTelvaneApp.h"
+
+#include "IceTelvaneControlPanel.h"
+#include "IceTelvaneSession.h"
+
+#include "Properties/PropertiesGlobalAccessor.h"
+#include "receiver/director/IUiDirector.h"
+#include "receiver/shell/AutomationControls.h"
+#include "receiver/shell/Globals.h"
+#include "receiver/shell/IReceiverApplication.h"
+#include "receiver/shell/PropertySources.h"
+#include "receiver/shell/ReceiverProgramInfo.h"
+#include "receiver/ui/receiver/UserProperties.h"
+#include "utilities/CustomEvent.h"
+#include "utilities/CustomEventInvoker.h"
+#include "utilities/CustomEventObject.h"
+#include "utilities/Log/LogStream.h"
+
+#include <filesystem>
+#include <new>
+#include <sstream>
+
+namespace OrvTelvane {
+
+namespace {
+
+class CreateSessionEvent : public Utilities::CustomEvent<CreateSessionEvent> {};
+
+// Makes the session servant on the UI thread, where the director makes and activates the session.
+class CreateSessionObject : public Utilities::CustomEventObject {
+public:
+    CreateSessionObject(Ice::ObjectAdapterPtr adapter, Receiver::IUiDirector* director, AutomationGuardPtr guard)
+        : m_adapter(std::move(adapter)), m_director(director), m_guard(std::move(guard))
+    {
+    }
+    void customEvent_(QEvent*) override
+    {
+        if (m_director != nullptr) {
+            m_session = new IceTelvaneSession(m_adapter, *m_director, m_guard);
+        }
+    }
+    IceTelvaneSessionPtr session() const { return m_session; }
+
+private:
+    Ice::ObjectAdapterPtr m_adapter;
+    Receiver::IUiDirector* m_director;
+    AutomationGuardPtr m_guard;
+    IceTelvaneSessionPtr m_session;
+};
+
+std::shared_ptr<Receiver::UserProperties> userProperties()
+{
+    auto properties = std::dynamic_pointer_cast<Receiver::UserProperties>(PropertiesGlobalAccessor::PropertiesPtr());
+    if (!properties) {
+        throw Utilities::Exception("the global property system is not the receiver's settings table");
+    }
+    return properties;
+}
+
+} // namespace
+
+IceTelvaneApp::IceTelvaneApp(Ice::ObjectAdapterPtr adapter, Receiver::IReceiverApplication& application,
+                             AutomationGuardPtr guard)
+    : m_exitSlot(this, &IceTelvaneApp::onExit), m_adapter(std::move(adapter)), m_application(application),
+      m_director(application.getDirector()), m_guard(std::move(guard))
+{
+    m_application.signalExit.connect(m_exitSlot);
+}
+
+IceTelvaneApp::~IceTelvaneApp()
+{
+    m_exitSlot.disconnectAll();
+}
+
+void IceTelvaneApp::GetVersion(std::string& version, const Ice::Current&)
+{
+    version = Receiver::ReceiverProgramInfo::Instance()->getReceiverVersion().toUtf8().toStdString();
+}
+
+void IceTelvaneApp::Start(const Ice::Current&)
+{
+    LOG_DEBUG("IceTelvaneApp::Start");
+    Receiver::AutomationControls::getInstance()->start();
+}
+
+void IceTelvaneApp::Stop(const Ice::Current&)
+{
+    LOG_DEBUG("IceTelvaneApp::Stop");
+    if (!Receiver::AutomationControls::m_isAppConnected) {
+        throw IIcePendingException();
+    }
+    m_application.exit();
+}
+
+void IceTelvaneApp::GetProperty(const std::string& name, std::string& value, const Ice::Current&)
+{
+    LOG_DEBUG("IceTelvaneApp::GetProperty");
+    try {
+        value = PropertiesGlobalAccessor::Properties()->getPropertyValue(name);
+    } catch (const std::exception& exception) {
+        LOG_DEBUG("IceTelvaneApp::GetProperty: " << exception.what());
+        value.clear();
+    } catch (...) {
+        LOG_ERROR("IceTelvaneApp::GetProperty: Unspecified exception!");
+        throw IIceFailedException();
+    }
+}
+
+void IceTelvaneApp::SetProperty(const std::string& name, const std::string& value, const Ice::Current&)
+{
+    LOG_DEBUG("IceTelvaneApp::SetProperty");
+    try {
+        userProperties()->setProperty(name, value, Utilities::IProperty::AUTOMATIONAPI);
+    } catch (const std::exception& exception) {
+        LOG_ERROR("IceTelvaneApp::SetProperty: " << exception.what());
+        throw IIceFailedException();
+    } catch (...) {
+        LOG_ERROR("IceTelvaneApp::SetProperty: Unspecified exception!");
+        throw IIceFailedException();
+    }
+}
+
+void IceTelvaneApp::LoadProperties(const std::string& fileName, const Ice::Current&)
+{
+    try {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(std::filesystem::status(fileName, error))) {
+            LOG_ERROR("IceTelvaneApp::LoadProperties: " << fileName << " is not a readable regular file");
+            throw IIceFailedException();
+        }
+        // A controller's file is outside input like a connection file, and is held to the same rule:
+        // it cannot set paths the program reads code or trust from, nor switch checks off.
+        auto properties = userProperties();
+        properties->parseProperties(Receiver::createConnectionFileParser(fileName, properties->getRootId()));
+    } catch (const IIceException&) {
+        throw;
+    } catch (const std::exception& exception) {
+        LOG_ERROR("IceTelvaneApp::LoadProperties: " << exception.what());
+        throw IIceFailedException();
+    } catch (...) {
+        LOG_ERROR("IceTelvaneApp::LoadProperties: Unspecified exception!");
+        throw IIceFailedException();
+    }
+}
+
+void IceTelvaneApp::SaveProperties(const std::string& fileName, const Ice::Current&)
+{
+    bool saved = false;
+    try {
+        // The settings table's file leaves out every secret (passwords and their kin).
+        saved = userProperties()->save(fileName);
+    } catch (const std::exception& exception) {
+        LOG_ERROR("IceTelvaneApp::SaveProperties: " << exception.what());
+        throw IIceFailedException();
+    } catch (...) {
+        LOG_ERROR("IceTelvaneApp::SaveProperties: Unspecified exception!");
+        throw IIceFailedException();
+    }
+    if (!saved) {
+        throw IIceFailedException();
+    }
+}
+
+void IceTelvaneApp::CreateReceiverSession(IIceSessionPrx& session, const Ice::Current&)
+{
+    if (!Receiver::AutomationControls::m_isAppConnected) {
+        throw IIcePendingException();
+    }
+    LOG_DEBUG("IceTelvaneApp::CreateReceiverSession");
+    try {
+        CreateSessionObject request(m_adapter, m_director, m_guard);
+        Utilities::CustomEventInvoker::invoke(&request, new CreateSessionEvent());
+        if (!request.wait() || !request.session()) {
+            LOG_ERROR("IceTelvaneApp::CreateReceiverSession: no session could be made");
+            throw IIceFailedException();
+        }
+        session = IIceSessionPrx::uncheckedCast(m_guard->publish(m_adapter, request.session()));
+    } catch (const IIceException&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        LOG_DEBUG("IceTelvaneApp::CreateReceiverSession: Out of memory!");
+        throw IIceOutOfMemoryException();
+    } catch (const Ice::Exception& exception) {
+        LOG_DEBUG("IceTelvaneApp::CreateReceiverSession: " << AutomationGuard::describe(exception));
+        throw;
+    } catch (...) {
+        LOG_DEBUG("IceTelvaneApp::CreateReceiverSession: Unspecified exception!");
+        throw IIceFailedException();
+    }
+}
+
+void IceTelvaneApp::AddEventHandler(const IIceAppEventsPrx& handler, const Ice::Current&)
+{
+    LOG_DEBUG("IceTelvaneApp::AddEventHandler");
+    if (!handler) {
+        throw IIceInvalidArgumentException();
+    }
+    std::lock_guard<std::mutex> lock(m_handlerLock);
+    m_eventHandler = m_guard->bounded(handler);
+}
+
+void IceTelvaneApp::RemoveEventHandler(const Ice::Current&)
+{
+    LOG_DEBUG("IceTelvaneApp::RemoveEventHandler");
+    std::lock_guard<std::mutex> lock(m_handlerLock);
+    if (!m_eventHandler) {
+        throw IIceFailedException();
+    }
+    m_eventHandler = nullptr;
+}
+
+void IceTelvaneApp::IsEventHandlerInstalled(bool& installed, const Ice::Current&)
+{
+    std::lock_guard<std::mutex> lock(m_handlerLock);
+    installed = static_cast<bool>(m_eventHandler);
+}
+
+void IceTelvaneApp::CreateControlPanel(IIceControlPanelPrx& controlPanel, const Ice::Current&)
+{
+    if (!Receiver::AutomationControls::m_isAppConnected) {
+        LOG_ERROR("IceTelvaneApp::CreateControlPanel: Not connected!");
+        throw IIcePendingException();
+    }
+    try {
+        if (m_director == nullptr) {
+            throw Utilities::Exception("no UI director");
+        }
+        controlPanel =
+            IIceControlPanelPrx::uncheckedCast(m_guard->publish(m_adapter, new IceTelvaneControlPanel(*m_director)));
+    } catch (const std::bad_alloc&) {
+        LOG_ERROR("IceTelvaneApp::CreateControlPanel: Out of memory!");
+        throw IIceOutOfMemoryException();
+    } catch (...) {
+        LOG_ERROR("IceTelvaneApp::CreateControlPanel: Unhandled exception!");
+        throw IIceFailedException();
+    }
+}
+
+void IceTelvaneApp::DisableSplash(const Ice::Current&)
+{
+    Receiver::Globals::isShowSplash = false;
+}
+
+void IceTelvaneApp::onExit()
+{
+    LOG_DEBUG("IceTelvaneApp::onExit");
+    IIceAppEventsPrx handler;
+    {
+        std::lock_guard<std::mutex> lock(m_handlerLock);
+        handler = m_eventHandler;
+    }
+    if (!handler) {
+        return;
+    }
+    try {
+        handler->OnExit();
+    } catch (const Ice::Exception&) {
+        // A controller that has gone, or does not answer in time, changes nothing about the exit.
+    } catch (...) {
+        LOG_ERROR("IceTelvaneApp::onExit() Unexpected exception");
+    }
+}
+
+} // namespace OrvTelvane

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "IceTelvaneTypeInfo.h"
+
+#include <Ice/Ice.h>
+
+#include <memory>
+
+namespace Receiver {
+class IReceiverSession;
+}
+
+namespace OrvTelvane {
+
+// The remote display of one session as a controller sees it: its current size, and a request
+// for a new one. It shares the session with the session object, so the session stays while any
+// display object exists; while the session is not connected both resolution operations raise
+// IIcePendingException.
+//
+// Threads: operations on the automation communicator's server threads. The new layout is made
+// from the display view's position, which belongs to the UI thread, so SetResolution does its
+// session work there.
+class IceTelvaneVirtualDisplay : public IIceVirtualDisplay {
+public:
+    explicit IceTelvaneVirtualDisplay(std::shared_ptr<Receiver::IReceiverSession>& session);
+
+    void Destroy(const Ice::Current& current) override;
+    void GetResolution(int& width, int& height, const Ice::Current& current) override;
+    void SetResolution(int width, int height, const Ice::Current& current) override;
+
+    virtual void throwIfNotConnected() const;
+
+private:
+    std::shared_ptr<Receiver::IReceiverSession> m_session;
+};
+
+} // namespace OrvTelvane

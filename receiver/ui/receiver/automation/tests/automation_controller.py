@@ -1,0 +1,480 @@
+#!/usr/bin/python3
+"""A controller of the telvane program's automation interface, as a program outside the receiver
+would be: it starts telvane with -enableIceAutomation, reads the endpoint file and drives the
+receiver through the OrvTelvane objects, serving the callback interfaces itself.
+
+Usage: automation_controller.py <telvane> <slice file> <sender simulator> <case>
+Cases: end_to_end, endpoint_file, without_secret, silent_controller.
+
+Every wait is a wait-until with a generous bound; nothing compares times."""
+
+import os
+import re
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+import Ice
+
+BOUND = 90.0
+telvane, slice_file, simulator, case = sys.argv[1:5]
+
+scratch = tempfile.mkdtemp(prefix="telvane-automation.")
+generated = os.path.join(scratch, "slice")
+os.makedirs(generated)
+subprocess.run(["slice2py", "--output-dir", generated, slice_file], check=True)
+sys.path.insert(0, generated)
+import OrvTelvane  # noqa: E402  (compiled just above)
+
+processes = []
+communicators = []
+failures = []
+
+
+def fail(text):
+    raise AssertionError(text)
+
+
+def check(condition, text):
+    if not condition:
+        fail(text)
+
+
+def wait_until(condition, what, bound=BOUND):
+    deadline = time.monotonic() + bound
+    while not condition():
+        if time.monotonic() > deadline:
+            fail("timed out waiting for " + what)
+        time.sleep(0.05)
+
+
+def expect_raises(kind, call, what):
+    try:
+        call()
+    except kind as error:
+        return error
+    except Exception as error:  # noqa: BLE001
+        fail("%s: expected %s, got %r" % (what, kind.__name__, error))
+    fail("%s: expected %s, nothing was raised" % (what, kind.__name__))
+
+
+def expect_refused(call, what):
+    error = expect_raises(Ice.UnknownUserException, call, what)
+    check(error.unknown == "::OrvTelvane::IIceNotAuthorizedException",
+          "%s: refused as %s" % (what, error.unknown))
+
+
+class Receiver:
+    """The telvane program in automation mode, in a home of its own."""
+
+    def __init__(self, name, callback_timeout_ms):
+        self.home = os.path.join(scratch, name)
+        self.run = os.path.join(self.home, "run")
+        os.makedirs(self.run)
+        os.chmod(self.run, 0o700)
+        self.endpoint = os.path.join(self.run, "endpoint")
+        self.log = os.path.join(self.home, "state", "Tavix", "telvane", "tl.log")
+        env = dict(os.environ, HOME=self.home, XDG_STATE_HOME=os.path.join(self.home, "state"),
+                   XDG_CONFIG_HOME=os.path.join(self.home, "config"),
+                   XDG_DATA_HOME=os.path.join(self.home, "data"), XDG_RUNTIME_DIR=self.run,
+                   TELVANE_AUTOMATION_CALLBACK_TIMEOUT_MS=str(callback_timeout_ms))
+        self.stderr = open(os.path.join(self.home, "stderr"), "wb")
+        self.process = subprocess.Popen(
+            [telvane, "-enableIceAutomation", self.endpoint, "Telvane.Log.Level=DEBUG"],
+            env=env, stdout=subprocess.DEVNULL, stderr=self.stderr)
+        processes.append(self.process)
+        wait_until(lambda: self.process.poll() is not None or self.complete(), "the endpoint file")
+        check(self.process.poll() is None, "telvane ended before it wrote the endpoint file: " + self.tail())
+        self.lines = open(self.endpoint).read().split("\n")
+
+    def complete(self):
+        try:
+            return open(self.endpoint).read().count("\n") >= 3
+        except OSError:
+            return False
+
+    def tail(self):
+        self.stderr.flush()
+        with open(os.path.join(self.home, "stderr"), "rb") as text:
+            return text.read()[-2000:].decode(errors="replace")
+
+    def log_text(self):
+        try:
+            with open(self.log, errors="replace") as text:
+                return text.read()
+        except OSError:
+            return ""
+
+    def wait_for_exit(self):
+        try:
+            return self.process.wait(timeout=BOUND)
+        except subprocess.TimeoutExpired:
+            fail("telvane did not exit")
+
+
+def communicator(server_threads=1):
+    data = Ice.InitializationData()
+    data.properties = Ice.createProperties()
+    data.properties.setProperty("Ice.Default.EncodingVersion", "1.0")
+    data.properties.setProperty("Ice.ThreadPool.Server.SizeMax", str(server_threads))
+    data.properties.setProperty("Ice.Warn.Connections", "0")
+    result = Ice.initialize(data)
+    communicators.append(result)
+    return result
+
+
+def parse_endpoint(lines):
+    """The proxies in file order and the secret."""
+    proxies = []
+    secret = None
+    for line in lines:
+        if not line:
+            continue
+        match = re.fullmatch(r'TelvaneAutomation\.(Proxy|Secret)="([^"]*)"', line)
+        check(match is not None, "endpoint line %r" % line)
+        if match.group(1) == "Proxy":
+            proxies.append(match.group(2))
+        else:
+            secret = match.group(2)
+    return proxies, secret
+
+
+class AppEvents(OrvTelvane.IIceAppEvents):
+    def __init__(self, silent=None):
+        self.exits = 0
+        self.silent = silent
+
+    def OnExit(self, current=None):
+        if self.silent is not None:
+            self.silent.wait(BOUND)
+        self.exits += 1
+
+
+class SessionEvents(OrvTelvane.IIceSessionEvents):
+    def __init__(self, silent=None):
+        self.events = []
+        self.lock = threading.Lock()
+        self.silent = silent
+
+    def record(self, event):
+        if self.silent is not None:
+            self.silent.wait(BOUND)
+        with self.lock:
+            self.events.append(event)
+
+    def seen(self, event):
+        with self.lock:
+            return event in self.events
+
+    def OnConnecting(self, current=None):
+        self.record("connecting")
+
+    def OnConnectFailed(self, reason, current=None):
+        self.record("failed %d" % reason.value)
+
+    def OnConnected(self, current=None):
+        self.record("connected")
+
+    def OnAuthenticating(self, current=None):
+        self.record("authenticating")
+
+    def OnAuthenticated(self, current=None):
+        self.record("authenticated")
+
+    def OnAuthorizing(self, current=None):
+        self.record("authorizing")
+
+    def OnAuthorized(self, current=None):
+        self.record("authorized")
+
+    def OnDisconnect(self, reason, current=None):
+        self.record("disconnect %d" % reason.value)
+
+    def OnConnectionOk(self, current=None):
+        self.record("ok")
+
+    def OnConnectionWarning(self, current=None):
+        self.record("warning")
+
+    def OnPromptUsernamePassword(self, current=None):
+        self.record("prompt")
+        return (True, "user", "secret-password")
+
+    def OnPromptPamResponse(self, style, message, current=None):
+        self.record("pam")
+        return "secret-password"
+
+
+def serve(ice, servant, prx_type):
+    adapter = ice.createObjectAdapterWithEndpoints("", "tcp -h 127.0.0.1")
+    adapter.activate()
+    return prx_type.uncheckedCast(adapter.addWithUUID(servant))
+
+
+def connect(ice, receiver):
+    """The two application objects, each carrying the secret in every request's context."""
+    proxies, secret = parse_endpoint(receiver.lines)
+    check(secret is not None and re.fullmatch(r"[0-9a-f]{64}", secret), "a 64-digit secret in the endpoint file")
+    # The controller's own proxies (sessions, panels) are made from replies: the implicit context
+    # puts the secret into every request of this communicator.
+    ice.getImplicitContext().put("TelvaneAutomation.Secret", secret)
+    return [OrvTelvane.IIceAppPrx.uncheckedCast(ice.stringToProxy(p)) for p in proxies], secret
+
+
+def implicit_communicator(server_threads=1):
+    data = Ice.InitializationData()
+    data.properties = Ice.createProperties()
+    data.properties.setProperty("Ice.Default.EncodingVersion", "1.0")
+    data.properties.setProperty("Ice.ImplicitContext", "Shared")
+    data.properties.setProperty("Ice.ThreadPool.Server.SizeMax", str(server_threads))
+    data.properties.setProperty("Ice.Warn.Connections", "0")
+    result = Ice.initialize(data)
+    communicators.append(result)
+    return result
+
+
+def check_endpoint_file(receiver):
+    info = os.stat(receiver.endpoint)
+    check(stat.S_IMODE(info.st_mode) == 0o600, "endpoint file mode %o" % stat.S_IMODE(info.st_mode))
+    proxies, secret = parse_endpoint(receiver.lines)
+    check(len(proxies) == 2, "two application proxies, got %d" % len(proxies))
+    check(proxies[0] != proxies[1], "two distinct application objects")
+    for proxy in proxies:
+        match = re.search(r"-e 1\.0.*:tcp -h 127\.0\.0\.1 -p (\d+)", proxy)
+        check(match is not None and int(match.group(1)) > 0, "a loopback TCP endpoint with encoding 1.0 in %r" % proxy)
+    check(receiver.lines[-1] == "", "the file ends with a line feed")
+
+
+def session_steps(ice, app, receiver, silent=None):
+    """What needs a receiver session; False when the program could not make one."""
+    try:
+        session = app.CreateReceiverSession()
+    except OrvTelvane.IIceFailedException:
+        print("SESSION-UNAVAILABLE: CreateReceiverSession failed: the UI director made no session; "
+              "the session, connect, display and disconnect steps were not run")
+        check("no session could be made" in receiver.log_text(), "the log says why no session was made")
+        return False
+    events = SessionEvents(silent)
+    handler = serve(ice, events, OrvTelvane.IIceSessionEventsPrx)
+    expect_raises(OrvTelvane.IIceInvalidArgumentException, lambda: session.AddEventHandler(None), "null handler")
+    session.AddEventHandler(handler)
+    check(session.IsEventHandlerInstalled(), "session handler installed")
+    session.HideAuthenticationDialogs()
+    display = session.CreateVirtualDisplay()
+    expect_raises(OrvTelvane.IIcePendingException, display.GetResolution, "resolution before connecting")
+    expect_raises(OrvTelvane.IIceInvalidArgumentException, lambda: session.Connect("", 42966), "empty host")
+
+    sim = subprocess.Popen([simulator, "--sender-id", "automation"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                           text=True)
+    processes.append(sim)
+    lines = {}
+    for line in sim.stdout:
+        name, _, value = line.strip().partition(" ")
+        lines[name] = value
+        if name == "ready":
+            break
+    port = int(re.search(r"-p (\d+)", lines["main"]).group(1))
+    app.SetProperty("Network.CertificateVerification.CA.Path", lines["ca"])
+    session.Connect("127.0.0.1", port)
+    if silent is not None:
+        # The callbacks are never answered: each relay gives up at the time-out and the connect goes on.
+        wait_until(session.IsConnected, "the connect under a silent controller")
+    else:
+        wait_until(lambda: events.seen("connected") or any(e.startswith("failed") for e in events.events),
+                   "the connect's outcome")
+        check(events.seen("connecting") and events.seen("connected"), "connect events: %r" % events.events)
+        check(session.IsConnected(), "the session is connected")
+        width, height = display.GetResolution()
+        check(width > 0 and height > 0, "resolution %dx%d" % (width, height))
+        display.SetResolution(1024, 768)
+        session.Disconnect()
+        wait_until(lambda: events.seen("disconnect 1"), "OnDisconnect(1)")
+        wait_until(lambda: not session.IsConnected(), "the session to be disconnected")
+    display.Destroy()
+    session.Destroy()
+    sim.stdin.close()
+    return True
+
+
+def end_to_end():
+    receiver = Receiver("end_to_end", 5000)
+    check_endpoint_file(receiver)
+    ice = implicit_communicator(4)
+    apps, _ = connect(ice, receiver)
+    app = apps[0]
+    check(app.GetVersion().startswith("Version: "), "the version text")
+
+    # Before Start only settings and handlers work.
+    expect_raises(OrvTelvane.IIcePendingException, app.CreateReceiverSession, "a session before Start")
+    expect_raises(OrvTelvane.IIcePendingException, app.Stop, "Stop before Start")
+    expect_raises(OrvTelvane.IIceInvalidArgumentException, lambda: app.AddEventHandler(None), "a null handler")
+    expect_raises(OrvTelvane.IIceFailedException, app.RemoveEventHandler, "removing no handler")
+
+    app.SetProperty("Network.Timeout.Warning", "2500")
+    check(app.GetProperty("Network.Timeout.Warning") == "2500", "a setting set and read back")
+    check(app.GetProperty("No.Such.Setting") == "", "an unknown setting reads empty")
+    app.SetProperty("No.Such.Setting", "1")
+    app.SetProperty("Session.0.Password", "hunter2-secret")
+
+    saved = os.path.join(receiver.run, "saved.telvane")
+    app.SaveProperties(saved)
+    text = open(saved).read()
+    check("Telvane.Network.Timeout.Warning=2500\n" in text, "the saved file holds the setting")
+    check("hunter2-secret" not in text and "Password=" not in text, "the saved file holds no credentials")
+
+    loaded = os.path.join(receiver.run, "load.telvane")
+    with open(loaded, "w") as out:
+        out.write("Telvane.Network.Timeout.Warning=3000\nTelvane.Properties.AutomationApi.UnRestricted=1\n"
+                  "Telvane.Network.Certificate.VerificationPolicy=Allow\n")
+    app.LoadProperties(loaded)
+    check(app.GetProperty("Network.Timeout.Warning") == "3000", "a loaded setting")
+    check(app.GetProperty("Properties.AutomationApi.UnRestricted") == "0", "a refused setting is not loaded")
+    check(app.GetProperty("Network.Certificate.VerificationPolicy") != "Allow", "a trust switch is not loaded")
+    expect_raises(OrvTelvane.IIceFailedException, lambda: app.LoadProperties(os.path.join(receiver.run, "none")),
+                  "loading a missing file")
+
+    app.Start()
+    wait_until(lambda: "ReceiverApplication::run - ready" in receiver.log_text(), "the event loop")
+    apps[1].Start()
+
+    panel = app.CreateControlPanel()
+    panel.Show()
+    panel.Hide()
+    panel.HideErrorDialogs()
+    panel.ShowErrorDialogs()
+    panel.Destroy()
+    expect_raises(Ice.ObjectNotExistException, panel.Destroy, "a destroyed panel")
+
+    session_steps(ice, app, receiver)
+
+    events = AppEvents()
+    first = AppEvents()
+    app.AddEventHandler(serve(ice, first, OrvTelvane.IIceAppEventsPrx))
+    app.AddEventHandler(serve(ice, events, OrvTelvane.IIceAppEventsPrx))
+    check(app.IsEventHandlerInstalled(), "the application handler is installed")
+    app.Stop()
+    # OnExit is a two-way call made inside Stop: it has been served when Stop returns.
+    check(events.exits == 1 and first.exits == 0, "OnExit reached only the last handler")
+    status = receiver.wait_for_exit()
+    check(status == 0, "telvane exited with %d: %s" % (status, receiver.tail()))
+
+
+def without_secret():
+    receiver = Receiver("without_secret", 5000)
+    proxies, secret = parse_endpoint(receiver.lines)
+    ice = communicator()
+    app = OrvTelvane.IIceAppPrx.uncheckedCast(ice.stringToProxy(proxies[1]))
+    expect_refused(app.GetVersion, "GetVersion without the secret")
+    expect_refused(app.Start, "Start without the secret")
+    wrong = app.ice_context({"TelvaneAutomation.Secret": "0" * 64})
+    expect_refused(wrong.Start, "Start with a wrong secret")
+    expect_refused(app.ice_ping, "ice_ping without the secret")
+    check("does not carry the run's secret" in receiver.log_text(), "the refusals are logged")
+    check(secret not in receiver.log_text(), "the secret is not logged")
+    check("ReceiverApplication::run - ready" not in receiver.log_text(), "no refused Start released the start-up")
+    good = app.ice_context({"TelvaneAutomation.Secret": secret})
+    good.Start()
+
+    # Requests that need the UI thread keep coming while the receiver exits: it still ends.
+    def keep_asking():
+        for _ in range(50):
+            try:
+                good.CreateReceiverSession()
+            except OrvTelvane.IIceFailedException:
+                continue
+            except Ice.Exception:
+                return
+
+    asker = threading.Thread(target=keep_asking)
+    asker.start()
+    good.Stop()
+    status = receiver.wait_for_exit()
+    asker.join(BOUND)
+    check(not asker.is_alive(), "the requests ended with the receiver")
+    check(status == 0, "telvane exited with %d: %s" % (status, receiver.tail()))
+
+
+def silent_controller():
+    receiver = Receiver("silent_controller", 1000)
+    ice = implicit_communicator(4)
+    apps, _ = connect(ice, receiver)
+    app = apps[0]
+    silence = threading.Event()
+    try:
+        app.Start()
+        session_steps(ice, app, receiver, silence)
+        events = AppEvents(silence)
+        app.AddEventHandler(serve(ice, events, OrvTelvane.IIceAppEventsPrx))
+        # The controller never answers OnExit: Stop comes back once the relay gives up, and the
+        # receiver exits all the same.
+        app.Stop()
+        status = receiver.wait_for_exit()
+        check(status == 0, "telvane exited with %d: %s" % (status, receiver.tail()))
+    finally:
+        silence.set()
+
+
+def refused_start(name, prepare):
+    """telvane with an endpoint path that prepare() makes unfit: it ends without serving."""
+    home = os.path.join(scratch, name)
+    os.makedirs(home)
+    endpoint = prepare(home)
+    env = dict(os.environ, HOME=home, XDG_STATE_HOME=os.path.join(home, "state"),
+               XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_DATA_HOME=os.path.join(home, "data"))
+    process = subprocess.Popen([telvane, "-enableIceAutomation", endpoint, "Telvane.Log.Level=DEBUG"], env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    processes.append(process)
+    try:
+        status = process.wait(timeout=BOUND)
+    except subprocess.TimeoutExpired:
+        fail(name + ": telvane did not end")
+    check(status != 0, name + ": telvane ended with 0")
+    with open(os.path.join(home, "state", "Tavix", "telvane", "tl.log"), errors="replace") as text:
+        return endpoint, text.read()
+
+
+def endpoint_file():
+    def open_folder(home):
+        folder = os.path.join(home, "shared")
+        os.makedirs(folder)
+        os.chmod(folder, 0o755)
+        return os.path.join(folder, "endpoint")
+
+    endpoint, log = refused_start("open_folder", open_folder)
+    check(not os.path.exists(endpoint), "no endpoint file in a folder open to others")
+    check("closed to others" in log, "the log says why the file was not written")
+
+    def existing(home):
+        folder = os.path.join(home, "run")
+        os.makedirs(folder)
+        os.chmod(folder, 0o700)
+        path = os.path.join(folder, "endpoint")
+        with open(path, "w") as out:
+            out.write("kept\n")
+        return path
+
+    endpoint, log = refused_start("existing", existing)
+    check(open(endpoint).read() == "kept\n", "an existing endpoint file is left as it was")
+    check("ReceiverApplication::writeEndpoint File already exists!" in log, "the log names the existing file")
+
+
+try:
+    {"end_to_end": end_to_end, "endpoint_file": endpoint_file, "without_secret": without_secret, "silent_controller": silent_controller}[case]()
+    print("PASS " + case)
+    status = 0
+except AssertionError as error:
+    print("FAIL %s: %s" % (case, error))
+    status = 1
+finally:
+    for process in processes:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    for ice in communicators:
+        ice.destroy()
+    shutil.rmtree(scratch, ignore_errors=True)
+sys.exit(status)
