@@ -12,9 +12,9 @@
 
 namespace Receiver {
 
-// What a handler did, for the owner that follows the handlers (the running system's effects, the
-// tests): the running-system step with the value, the widget step with the value, and the
-// mutability step with the enabled state.
+// What a handler did, for an owner that follows the handlers (the tests): the running-system step
+// with the value, the widget step with the value, and the mutability step with the value it was
+// given.
 enum class HandlerAction { Domain, Ui, Enable };
 using HandlerObserver = std::function<void(const HandlerRow&, HandlerAction, const QVariant&)>;
 
@@ -52,8 +52,9 @@ bool mayEnable(IUiDirector& director, const HandlerRow& row);
 
 // A handler whose steps follow its row of the handler table: updateUi shows the value in the row's
 // control, enableUi enables that control, updateProperty writes the key, the default restore stores
-// the key's default; every step is also reported to the observer, through which the owner applies
-// the value to the running system. Base is one of the four Qt faces of UIDirectorHandler.
+// the key's default. A handler of a page replaces applyDomain, showUi or applyEnable where it acts
+// on the running system or on more than its control; every step is also reported to the observer.
+// Base is one of the four Qt faces of UIDirectorHandler.
 template <typename Base>
 class TableHandler : public Base {
 public:
