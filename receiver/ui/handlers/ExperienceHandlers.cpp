@@ -10,9 +10,9 @@ namespace Receiver {
 
 namespace {
 
-const char* const ADJUST_IMAGE_QUALITY = "AdjustImageQuality";
-const char* const FIXED_IMAGE_QUALITY = "FixedImageQuality";
-const char* const ADJUST_BANDWIDTH = "AdjustBandwidth";
+const char* const kAdjustImageQuality = "AdjustImageQuality";
+const char* const kFixedImageQuality = "FixedImageQuality";
+const char* const kAdjustBandwidth = "AdjustBandwidth";
 
 bool anySessionLossy(IUiDirector& director)
 {
@@ -24,7 +24,7 @@ bool anySessionLossy(IUiDirector& director)
     return false;
 }
 
-std::vector<IReceiverSession*> connectedSessions(IUiDirector& director)
+std::vector<IReceiverSession*> connectedSessionsOf(IUiDirector& director)
 {
     std::vector<IReceiverSession*> connected;
     for (IReceiverSession* session : director.getSessions()) {
@@ -43,7 +43,7 @@ void enableMinimumControl(IUiDirector& director, const char* control, const char
         return;
     }
     const QWidget* adjust = HandlerControls::named(director, "adjustImageQualityCheckBox");
-    const bool enabled = HandlerControls::text("Experience.Mode") == QLatin1String(ADJUST_IMAGE_QUALITY) &&
+    const bool enabled = HandlerControls::text("Experience.Mode") == QLatin1String(kAdjustImageQuality) &&
                          adjust != nullptr && adjust->isEnabled();
     HandlerControls::enableNamed(director, {control, label}, enabled);
 }
@@ -69,13 +69,13 @@ ExperienceModeHandler::~ExperienceModeHandler()
 
 void ExperienceModeHandler::slotAdjustImageQualityCheckBoxClicked(bool checked)
 {
-    emit signalAdjustImageQualityCheckBoxClicked(QLatin1String(checked ? ADJUST_IMAGE_QUALITY : FIXED_IMAGE_QUALITY));
+    emit signalAdjustImageQualityCheckBoxClicked(QLatin1String(checked ? kAdjustImageQuality : kFixedImageQuality));
 }
 
 void ExperienceModeHandler::updateProperty(QString value)
 {
-    if (value == QLatin1String(FIXED_IMAGE_QUALITY) || value == QLatin1String(ADJUST_IMAGE_QUALITY) ||
-        value == QLatin1String(ADJUST_BANDWIDTH)) {
+    if (value == QLatin1String(kFixedImageQuality) || value == QLatin1String(kAdjustImageQuality) ||
+        value == QLatin1String(kAdjustBandwidth)) {
         UserProperties::set<QString>(row().key, value, Utilities::IProperty::USER_INTERACTION);
         return;
     }
@@ -84,7 +84,7 @@ void ExperienceModeHandler::updateProperty(QString value)
 
 bool ExperienceModeHandler::doesAnySessionSupportExperienceModeAdjustments() const
 {
-    const std::vector<IReceiverSession*> connected = connectedSessions(director());
+    const std::vector<IReceiverSession*> connected = connectedSessionsOf(director());
     if (connected.empty()) {
         return true;
     }
@@ -100,7 +100,7 @@ void ExperienceModeHandler::applyDomain(QString value)
 {
     // A lossless codec has no quality to adjust.
     for (IReceiverSession* session : director().getSessions()) {
-        session->setExperienceMode(session->isCodecLossless() ? QString::fromLatin1(FIXED_IMAGE_QUALITY) : value);
+        session->setExperienceMode(session->isCodecLossless() ? QString::fromLatin1(kFixedImageQuality) : value);
     }
 }
 
@@ -176,7 +176,7 @@ void ImageCodecQualityHandler::updateProperty(int value)
 void ImageCodecQualityHandler::applyDomain(int value)
 {
     LOG_DEBUG("ImageCodecQualityHandler::updateDomain - try to set image quality to " << value);
-    for (IReceiverSession* session : connectedSessions(director())) {
+    for (IReceiverSession* session : connectedSessionsOf(director())) {
         LOG_DEBUG("  call slotSetCodecQuality for ImageCodec.Quality property");
         session->slotSetCodecQuality(value);
     }
@@ -189,7 +189,7 @@ void ImageCodecQualityHandler::applyEnable(bool enabled)
 
 void ImageCodecIsBoostEnabledHandler::applyDomain(bool value)
 {
-    for (IReceiverSession* session : connectedSessions(director())) {
+    for (IReceiverSession* session : connectedSessionsOf(director())) {
         session->slotSetQualityBoost(value);
     }
 }
@@ -217,7 +217,7 @@ void MaxImageUpdateRequestsHandler::applyDomain(int value)
     if (validatePropertyValue(value) != value) {
         return;
     }
-    for (IReceiverSession* session : connectedSessions(director())) {
+    for (IReceiverSession* session : connectedSessionsOf(director())) {
         session->setMaxImageUpdateRequests(value);
     }
 }
