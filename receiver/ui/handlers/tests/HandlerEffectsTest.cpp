@@ -217,7 +217,11 @@ protected:
     void set(const std::string& key, const std::string& value)
     {
         m_table->getQProperty(key)->setValue(value, IProperty::CODE);
-        QCoreApplication::sendPostedEvents();
+        // A change may change a linked setting, whose notification is posted while the first one
+        // is handled.
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+        }
     }
     std::string value(const std::string& key) { return m_table->getQProperty(key)->getValue(); }
     IProperty::Source source(const std::string& key) { return m_table->getQProperty(key)->getSource(); }
@@ -237,29 +241,20 @@ struct EffectRow {
     Calls expected;
 };
 
-class SettingReachesTheSystem : public HandlerEffectsTest, public ::testing::WithParamInterface<EffectRow> {};
-
-TEST_P(SettingReachesTheSystem, AsItsHandlerSays)
-{
-    const EffectRow& row = GetParam();
-    m_calls.clear();
-    set(row.key, row.value);
-    EXPECT_EQ(m_calls, row.expected);
-    EXPECT_EQ(value(row.key), row.value) << "nothing was written back";
-    EXPECT_EQ(source(row.key), IProperty::CODE);
-}
-
 // Session 0 is connected and lossy, session 1 is neither; "every session" reaches both,
-// "connected sessions" only session 0.
-INSTANTIATE_TEST_SUITE_P(
-    Table, SettingReachesTheSystem,
-    ::testing::Values(
+// "connected sessions" only session 0. One fixture for the whole table: each row changes a key
+// of its own (or the same key again to another value) from the configuration's source.
+TEST_F(HandlerEffectsTest, EverySettingReachesTheSystemAsItsHandlerSays)
+{
+    const std::vector<EffectRow> table = {
         EffectRow{"globalImageUpdateOff", "IsGlobalImageUpdateEnabled", "0",
                   {"s0 disableGlobalImageUpdate", "s1 disableGlobalImageUpdate"}},
         EffectRow{"matchResolutionOn", "IsMatchReceiverResolutionEnabled", "1",
                   {"s0 enableMatchReceiverResolution", "s1 enableMatchReceiverResolution"}},
         EffectRow{"authenticator", "AuthenticatorId", "card", {"s0 setAuthenticatorId card", "s1 setAuthenticatorId card"}},
-        EffectRow{"displayPropertiesReachNoSession", "UseDisplayProperties", "1", {}},
+        // Display properties reach no session themselves; they switch resolution matching off.
+        EffectRow{"displayPropertiesEndResolutionMatching", "UseDisplayProperties", "1",
+                  {"s0 disableMatchReceiverResolution", "s1 disableMatchReceiverResolution"}},
         EffectRow{"parentProcessIdDoesNothing", "ParentProcessId", "42", {}},
         EffectRow{"scalingOn", "IsScalingEnabled", "1",
                   {"w0 slotEnableScaling 1", "w1 slotEnableScaling 1", "w0 updateScalingButtonState 1",
@@ -295,8 +290,17 @@ INSTANTIATE_TEST_SUITE_P(
         EffectRow{"setupModeSwitchNothing", "Hotkeys.IsSetupModeEnabled", "0", {}},
         EffectRow{"usbOnTheFirstSessionOnly", "Usb.IsEnabled", "0", {"s0 usbEnable 0"}},
         EffectRow{"clipboardEveryWrapper", "Clipboard.IsEnabled", "0", {"s0 clipboard", "s1 clipboard"}},
-        EffectRow{"filterEveryWrapper", "Clipboard.FilterString", "|1|", {"s0 clipboard", "s1 clipboard"}}),
-    [](const ::testing::TestParamInfo<EffectRow>& info) { return std::string(info.param.name); });
+        EffectRow{"filterEveryWrapper", "Clipboard.FilterString", "|1|", {"s0 clipboard", "s1 clipboard"}},
+    };
+    for (const EffectRow& row : table) {
+        SCOPED_TRACE(row.name);
+        m_calls.clear();
+        set(row.key, row.value);
+        EXPECT_EQ(m_calls, row.expected);
+        EXPECT_EQ(value(row.key), row.value) << "nothing was written back";
+        EXPECT_EQ(source(row.key), IProperty::CODE);
+    }
+}
 
 TEST_F(HandlerEffectsTest, CtrlAltEndBackOnRegistersBothPressOrders)
 {
