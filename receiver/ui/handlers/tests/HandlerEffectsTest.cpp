@@ -15,6 +15,8 @@
 #include "receiver/ui/kit/CustomSpinBox.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
+#include "receiver/view/DisplayView.h"
+#include "receiver/view/testing/FakeViewParts.h"
 #include "receiver/windows/testing/NullDisplayViewWindow.h"
 
 #include "utilities/testing/LogCapture.h"
@@ -156,6 +158,7 @@ public:
         }
         return result;
     }
+    std::vector<Receiver::DisplayView*> getActiveDisplayViews() const override { return views; }
     IDisplayViewWindow* getFocusedDisplayViewWindow() const override { return focused; }
     IDisplayViewWindow* getActiveDisplayWindow() override { return active; }
     int getSessionIdOf(IDisplayViewWindow* window) const override
@@ -182,6 +185,7 @@ public:
     std::vector<std::unique_ptr<RecordingSession>> sessions;
     std::vector<std::unique_ptr<RecordingWindow>> windows;
     std::vector<std::unique_ptr<RecordingInput>> inputs;
+    std::vector<Receiver::DisplayView*> views;
     IDisplayViewWindow* focused = nullptr;
     IDisplayViewWindow* active = nullptr;
     std::vector<int> errors;
@@ -334,6 +338,25 @@ TEST_F(HandlerEffectsTest, ARequestCountBelowOneIsReplacedByTheDefault)
         set("MaxImageUpdateRequests", "7");
     }
     EXPECT_EQ(log.linesWith("    using default value of 4").size(), 2u);
+}
+
+// The colorizer overlay follows its setting in every active display view (real views over the
+// component fakes).
+TEST_F(HandlerEffectsTest, TheColorizerFollowsItsSettingInEveryActiveView)
+{
+    Receiver::Testing::FakeViewParts parts;
+    Receiver::DisplayView first(parts.session, nullptr, "first", parts.model);
+    Receiver::DisplayView second(parts.session, nullptr, "second", parts.model);
+    m_director.views = {&first, &second};
+    set("Stats.IsColorizerEnabled", "1");
+    EXPECT_TRUE(first.isColorizerEnabled());
+    EXPECT_TRUE(second.isColorizerEnabled());
+    set("Stats.IsColorizerEnabled", "0");
+    EXPECT_FALSE(first.isColorizerEnabled());
+    EXPECT_FALSE(second.isColorizerEnabled());
+    // Game mode has no effect on this platform, and nothing fails on the way.
+    set("Hotkeys.IsGameModeEnabled", "0");
+    m_director.views.clear();
 }
 
 struct SequenceRow {
