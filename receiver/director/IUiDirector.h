@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class ControlForm;
 
@@ -17,8 +18,10 @@ class CertificateStore;
 namespace Receiver {
 
 class DisplayView;
+class IDisplayViewWindow;
 class IReceiverApplication;
 class IReceiverSession;
+class SpecialKeySequenceControl;
 
 // What the rest of the program asks of the UI director: the application's start-up, shutdown and
 // directory-mode calls, the input system's setup-mode and toolbar calls, the automation's dialog
@@ -76,6 +79,25 @@ public:
     // session of a display view is connected now.
     virtual QString getSenderHostName(int) { return QString(); }
     virtual bool isConnected(DisplayView*) { return false; }
+
+    // What the setting handlers (receiver/ui/handlers) reach through the director; none of it is
+    // owned by the caller and none of it may be kept past the call. The tables are in session-id
+    // order: every session (connected or not), every display window, the display views of the
+    // connected sessions and the input systems of the activated ones. The focused window has the
+    // keyboard focus; the active one is the focused one, else the one of the highest session id.
+    virtual std::vector<IReceiverSession*> getSessions() const { return {}; }
+    virtual std::vector<IDisplayViewWindow*> getDisplayViewWindows() const { return {}; }
+    virtual std::vector<DisplayView*> getActiveDisplayViews() const { return {}; }
+    virtual std::vector<SpecialKeySequenceControl*> getInputSystems() const { return {}; }
+    virtual IDisplayViewWindow* getFocusedDisplayViewWindow() const { return nullptr; }
+    virtual IDisplayViewWindow* getActiveDisplayWindow() { return nullptr; }
+    // The session id of a display window, -1 for one the director does not hold.
+    virtual int getSessionIdOf(IDisplayViewWindow*) const { return -1; }
+    // True when any session is connected.
+    virtual bool isConnected() { return false; }
+    // Shows the user error of the error table without waiting for the box (suppressed while
+    // error dialogs are off).
+    virtual void raiseUserError(int) {}
 
     // Builds the director and registers it under "UIDirector": session count, the application (which
     // it asks to stop), whether a splash screen shows, and the certificate store it shares with the

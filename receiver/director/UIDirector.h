@@ -138,12 +138,20 @@ public:
     virtual int countActiveSessions();
     virtual int countConnectingSessions();
     // True when any session is connected.
-    bool isConnected();
+    bool isConnected() override;
     // The session, or window, of an id; Utilities::Exception when there is none.
     IReceiverSession* getSession(int id) const;
     IDisplayViewWindow* getDisplayViewWindow(int id) const;
     // Every session in id order.
-    std::vector<IReceiverSession*> getSessions() const;
+    std::vector<IReceiverSession*> getSessions() const override;
+    // The setting handlers' tables and windows (UIDirectorHandlerTargets.cpp).
+    std::vector<IDisplayViewWindow*> getDisplayViewWindows() const override;
+    std::vector<DisplayView*> getActiveDisplayViews() const override;
+    std::vector<SpecialKeySequenceControl*> getInputSystems() const override;
+    IDisplayViewWindow* getFocusedDisplayViewWindow() const override { return m_focusedWindow; }
+    IDisplayViewWindow* getActiveDisplayWindow() override;
+    int getSessionIdOf(IDisplayViewWindow* window) const override;
+    void raiseUserError(int id) override;
     // Host texts: the i-th text goes to the i-th session in id order; sessions beyond the list keep
     // theirs. sessionHostname is "Invalid session" for an id without session.
     void setHostnames(const std::vector<std::string>& hosts);

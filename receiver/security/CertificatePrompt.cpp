@@ -120,10 +120,11 @@ std::pair<bool, bool> CertificatePrompt::promptForResponse(const CertificateChai
     bool fatal = false;
     const QStringList errors = errorLines(chain, fatal);
     if (policy == "Accept" && !errors.isEmpty()) {
-        LOG_DEBUG("The certificate was automatically accepted as directed by the VerificationPolicy, but errors were "
-                  "found: ");
+        // Trusting a certificate that failed its checks is never silent: each decision is a warning.
+        LOG_WARN("The certificate was automatically accepted as directed by the VerificationPolicy, but errors were "
+                 "found: ");
         for (const QString& line : errors) {
-            LOG_DEBUG(line.toStdString());
+            LOG_WARN(line.toStdString());
         }
         return {true, false};
     }

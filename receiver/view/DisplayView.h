@@ -105,6 +105,7 @@ public:
     void connected();
     void disconnected();
     void enableColorizer(bool enable);
+    bool isColorizerEnabled() const { return m_colorizer; }
     void handleSetupModeActivation();
     void handleSetupModeDeactivation();
     void handleSetupModeDeactivation(bool updateCursorNow);

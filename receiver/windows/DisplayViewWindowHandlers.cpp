@@ -1,12 +1,13 @@
 #include "DisplayViewWindowHandlers.h"
 
+#include "HighlightColor.h"
+
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/view/DisplayView.h"
 #include "receiver/windows/IDisplayViewWindow.h"
 
 #include "utilities/Log/LogStream.h"
 
-#include <QStringList>
 
 namespace Receiver {
 
@@ -37,29 +38,19 @@ std::string displayWindowKey(const IDisplayViewWindow& window, const char* keyTe
 
 void HighlightColorHandler::updateDomain(QString value)
 {
-    // "alpha red green blue", blank separated; anything else leaves the colour as it was.
-    const QStringList parts = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    bool ok[4] = {false, false, false, false};
-    if (parts.size() != 4) {
-        LOG_WARN("HighlightColorHandler: \"" << value.toStdString() << "\" is not four numbers");
-        return;
-    }
-    const double alpha = parts[0].toDouble(&ok[0]);
-    const int red = parts[1].toInt(&ok[1]);
-    const int green = parts[2].toInt(&ok[2]);
-    const int blue = parts[3].toInt(&ok[3]);
-    if (!(ok[0] && ok[1] && ok[2] && ok[3])) {
-        LOG_WARN("HighlightColorHandler: \"" << value.toStdString() << "\" is not four numbers");
-        return;
-    }
+    const HighlightColor colour = HighlightColor::parse(value);
     if (DisplayView* view = viewOf(window())) {
-        view->setHighlightColor(alpha, red, green, blue);
+        view->setHighlightColor(colour.opacity, colour.red, colour.green, colour.blue);
     }
 }
 
 void HighlightColorHandler::updateProperty(QString value)
 {
-    store<std::string>(getPropertyName(), value.toStdString());
+    try {
+        store<std::string>(getPropertyName(), value.toStdString());
+    } catch (const std::exception&) {
+        // A refused write leaves the colour as it was; the property system has said why.
+    }
 }
 
 void IsHighlightColorEnabledHandler::updateDomain(bool value)

@@ -209,7 +209,9 @@ TEST_F(CertificatePromptTest, PolicyTable)
             EXPECT_EQ(shown.visibleButtons, row.buttons);
             EXPECT_EQ(shown.prompt.toStdString(), row.prompt);
         } else {
-            EXPECT_TRUE(log.anyLineHolds("automatically accepted"));
+            const auto decision = log.linesWith("automatically accepted");
+            ASSERT_EQ(decision.size(), 1u) << "one warning per decision";
+            EXPECT_NE(decision[0].find("WARN  - "), std::string::npos) << decision[0];
             EXPECT_TRUE(log.anyLineHolds("self signed"));
         }
     }

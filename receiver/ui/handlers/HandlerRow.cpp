@@ -152,10 +152,29 @@ std::vector<HandlerRow> makeTable()
     };
     // The auto-hide switch outlives a deactivation like the three other rows marked so.
     rows[7].staysConnected = true;
+    // The group switches that govern the single mutability steps of their page.
+    for (int n : {16, 17, 19}) {
+        rows[n - 1].enableGroup = "Audio.IsMutable";
+    }
+    for (int n : {21, 22}) {
+        rows[n - 1].enableGroup = "Usb.IsMutable";
+    }
+    for (int n : {25, 26, 27}) {
+        rows[n - 1].enableGroup = "Network.Timeout.IsMutable";
+        rows[n - 1].enableOnlyWhileDisconnected = true;
+    }
+    rows[23].enableOnlyWhileDisconnected = true;
+    for (int n : {31, 32, 33, 34}) {
+        rows[n - 1].enableGroup = "Hotkeys.IsMutable";
+    }
+    rows[35].enableGroup = "Clipboard.IsMutable";
+    for (int n : {39, 40, 41, 42}) {
+        rows[n - 1].enableGroup = "Log.IsMutable";
+    }
+    rows[43].enableGroup = "Stats.IsMutable";
+    rows[49].enableGroup = "ImageCodec.IsMutable";
     // Validation of values a UI change or another source may store.
-    rows[9].allowed = {"FixedImageQuality", "AdjustImageQuality", "AdjustBandwidth"};
     rows[21].minimum = 0;
-    rows[50].minimum = 1;
     return rows;
 }
 

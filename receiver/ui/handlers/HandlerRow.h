@@ -48,6 +48,10 @@ struct HandlerRow {
     // Values a UI change may store: the smallest number, or the texts allowed (empty: any).
     int minimum = -2147483647 - 1;
     std::vector<const char*> allowed = {};
+    // The mutability step acts only while this group switch is true (empty: always), and, when
+    // set, only while no session of the director is connected.
+    const char* enableGroup = "";
+    bool enableOnlyWhileDisconnected = false;
 
     bool hasKey() const { return key[0] != '\0'; }
     bool hasMutabilityKey() const { return mutabilityKey[0] != '\0'; }

@@ -17,7 +17,6 @@ namespace Receiver {
 namespace {
 
 const char* const ADJUST_IMAGE_QUALITY = "AdjustImageQuality";
-const char* const FIXED_IMAGE_QUALITY = "FixedImageQuality";
 
 // The verification policies in the order of the combo box's items.
 const char* const POLICIES[] = {"Accept", "Prompt", "Deny"};
@@ -37,12 +36,7 @@ namespace HandlerControls {
 
 QWidget* find(IUiDirector& director, const HandlerRow& row)
 {
-    if (!row.hasControl()) {
-        return nullptr;
-    }
-    ControlForm* panel = director.getControlPanel();
-    QWidget* pages = panel != nullptr ? panel->optionsWidget() : nullptr;
-    return pages != nullptr ? pages->findChild<QWidget*>(QString::fromLatin1(row.control)) : nullptr;
+    return row.hasControl() ? named(director, row.control) : nullptr;
 }
 
 void show(QWidget* control, const HandlerRow& row, bool value)
@@ -175,6 +169,44 @@ bool isMutable(const HandlerRow& row)
     return property != nullptr && property->isMutable();
 }
 
+bool flag(const char* key)
+{
+    return UserProperties::get<bool>(key);
+}
+
+QString text(const char* key)
+{
+    try {
+        return QString::fromStdString(PropertiesGlobalAccessor::Properties()->getPropertyValue(key));
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
+QWidget* named(IUiDirector& director, const char* objectName)
+{
+    ControlForm* panel = director.getControlPanel();
+    QWidget* pages = panel != nullptr ? panel->optionsWidget() : nullptr;
+    return pages != nullptr ? pages->findChild<QWidget*>(QString::fromLatin1(objectName)) : nullptr;
+}
+
+void enableNamed(IUiDirector& director, std::initializer_list<const char*> objectNames, bool enabled)
+{
+    for (const char* name : objectNames) {
+        if (QWidget* widget = named(director, name)) {
+            widget->setEnabled(enabled);
+        }
+    }
+}
+
+bool mayEnable(IUiDirector& director, const HandlerRow& row)
+{
+    if (row.enableGroup[0] != '\0' && !flag(row.enableGroup)) {
+        return false;
+    }
+    return !row.enableOnlyWhileDisconnected || !director.isConnected();
+}
+
 } // namespace HandlerControls
 
 IsReduceBandwidthHandler::IsReduceBandwidthHandler(IUiDirector& director) : TableHandlerBool(director, NUMBER)
@@ -197,47 +229,6 @@ IsTavixSwiftlaneHandler::IsTavixSwiftlaneHandler(IUiDirector& director) : TableH
 void IsTavixSwiftlaneHandler::slotTavixSwiftlane(bool checked)
 {
     emit signalTavixSwiftlaneRadioButtonClicked(checked);
-}
-
-ExperienceModeHandler::ExperienceModeHandler(IUiDirector& director) : TableHandlerString(director, NUMBER)
-{
-    connect(this, &ExperienceModeHandler::signalAdjustImageQualityCheckBoxClicked, this,
-            &ExperienceModeHandler::slotUiHandler);
-}
-
-ExperienceModeHandler::~ExperienceModeHandler()
-{
-    disconnect(this, &ExperienceModeHandler::signalAdjustImageQualityCheckBoxClicked, this,
-               &ExperienceModeHandler::slotUiHandler);
-}
-
-void ExperienceModeHandler::slotAdjustImageQualityCheckBoxClicked(bool checked)
-{
-    emit signalAdjustImageQualityCheckBoxClicked(QLatin1String(checked ? ADJUST_IMAGE_QUALITY : FIXED_IMAGE_QUALITY));
-}
-
-ExperienceMinImageQualityHandler::ExperienceMinImageQualityHandler(IUiDirector& director)
-    : TableHandlerInt(director, NUMBER)
-{
-}
-
-void ExperienceMinImageQualityHandler::slotEnableUi(bool adjustChecked)
-{
-    if (QWidget* spin = control()) {
-        spin->setEnabled(adjustChecked && HandlerControls::isMutable(row()));
-    }
-}
-
-ExperienceMinUpdateRateHandler::ExperienceMinUpdateRateHandler(IUiDirector& director)
-    : TableHandlerInt(director, NUMBER)
-{
-}
-
-void ExperienceMinUpdateRateHandler::slotEnableUi(bool adjustChecked)
-{
-    if (QWidget* spin = control()) {
-        spin->setEnabled(adjustChecked && HandlerControls::isMutable(row()));
-    }
 }
 
 } // namespace Receiver

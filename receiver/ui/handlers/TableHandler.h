@@ -7,13 +7,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 
 
 namespace Receiver {
 
-// What a handler did, for the owner that follows the handlers (the running system's effects, the
-// tests): the running-system step with the value, the widget step with the value, and the
-// mutability step with the enabled state.
+// What a handler did, for an owner that follows the handlers (the tests): the running-system step
+// with the value, the widget step with the value, and the mutability step with the value it was
+// given.
 enum class HandlerAction { Domain, Ui, Enable };
 using HandlerObserver = std::function<void(const HandlerRow&, HandlerAction, const QVariant&)>;
 
@@ -36,12 +37,24 @@ void write(const HandlerRow& row, WindowMode value);
 void writeDefault(const HandlerRow& row);
 // Whether the row's own key may be changed at the moment.
 bool isMutable(const HandlerRow& row);
+// A setting's value as a switch; false when it cannot be read.
+bool flag(const char* key);
+// A setting's value as text; empty when it cannot be read.
+QString text(const char* key);
+// The widget of that object name on the settings pages, or null.
+QWidget* named(IUiDirector& director, const char* objectName);
+// Enables or disables each named widget that exists.
+void enableNamed(IUiDirector& director, std::initializer_list<const char*> objectNames, bool enabled);
+// Whether the row's mutability step may act now: its group switch is on and, for the rows that ask
+// for it, no session is connected.
+bool mayEnable(IUiDirector& director, const HandlerRow& row);
 } // namespace HandlerControls
 
 // A handler whose steps follow its row of the handler table: updateUi shows the value in the row's
 // control, enableUi enables that control, updateProperty writes the key, the default restore stores
-// the key's default; every step is also reported to the observer, through which the owner applies
-// the value to the running system. Base is one of the four Qt faces of UIDirectorHandler.
+// the key's default. A handler of a page replaces applyDomain, showUi or applyEnable where it acts
+// on the running system or on more than its control; every step is also reported to the observer.
+// Base is one of the four Qt faces of UIDirectorHandler.
 template <typename Base>
 class TableHandler : public Base {
 public:
@@ -52,18 +65,26 @@ public:
     const HandlerRow& row() const { return m_row; }
     void setObserver(HandlerObserver observer) { m_observer = std::move(observer); }
 
-    void updateDomain(Value value) override { report(HandlerAction::Domain, QVariant::fromValue(value)); }
+    // Each step reports to the observer, then does what the row's handler does: the domain step
+    // acts on the running system (nothing here), the widget step shows the value in the row's
+    // control, the mutability step enables that control while mayEnable allows it (the step is
+    // reported either way).
+    void updateDomain(Value value) override
+    {
+        report(HandlerAction::Domain, QVariant::fromValue(value));
+        applyDomain(value);
+    }
 
     void updateUi(Value value) override
     {
-        showInControl(value);
+        showUi(value);
         report(HandlerAction::Ui, QVariant::fromValue(value));
     }
 
     void enableUi(bool enabled) override
     {
-        if (QWidget* control = HandlerControls::find(this->director(), m_row)) {
-            control->setEnabled(enabled);
+        if (HandlerControls::mayEnable(this->director(), m_row)) {
+            applyEnable(enabled);
         }
         report(HandlerAction::Enable, enabled);
     }
@@ -78,6 +99,15 @@ public:
     }
 
 protected:
+    virtual void applyDomain(Value value) { (void)value; }
+    virtual void showUi(Value value) { showInControl(value); }
+    virtual void applyEnable(bool enabled)
+    {
+        if (QWidget* control = HandlerControls::find(this->director(), m_row)) {
+            control->setEnabled(enabled);
+        }
+    }
+
     QString handlerName() const override { return QString::fromLatin1(m_row.className); }
 
     QWidget* control() const { return HandlerControls::find(this->director(), m_row); }
@@ -89,7 +119,6 @@ protected:
         }
     }
 
-private:
     template <typename V> void showInControl(const V& value)
     {
         if (QWidget* target = control()) {
@@ -98,6 +127,7 @@ private:
     }
     void showInControl(WindowMode) {}
 
+private:
     const HandlerRow& m_row;
     HandlerObserver m_observer;
 };

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace Receiver;
@@ -363,5 +365,37 @@ INSTANTIATE_TEST_SUITE_P(Modes, MenuBarHidingTest,
                                            AutoHideCase{"FromFullScreenAfterTheDelay", "fullscreen", "1", 0, 5},
                                            AutoHideCase{"NeverWhenTheUserSaysNo", "bordered", "0", 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+using namespace Receiver;
+using namespace Receiver::Testing;
+
+// The window's per-session settings: each key carries the session's id, has its default, and
+// reaches the window: any visibility change shows it, the pin state goes to the toolbar.
+TEST_F(DisplayViewWindowInteraction, ThePerSessionSettingsReachTheWindow)
+{
+    const std::string colour = rig->session("Session.#.RemoteDisplayWindow.HighlightColor");
+    EXPECT_NE(colour.find("Session.1.RemoteDisplayWindow.HighlightColor"), std::string::npos) << colour;
+    EXPECT_EQ(rig->get(colour), "0.5 128 128 128");
+    EXPECT_EQ(rig->get(rig->session("Session.#.RemoteDisplayWindow.IsVisible")), "1");
+    EXPECT_EQ(rig->get(rig->session("Session.#.Toolbar.IsPinned")), "0");
+
+    window().hide();
+    rig->set(rig->session("Session.#.RemoteDisplayWindow.IsVisible"), "0");
+    EXPECT_TRUE(settle([&] { return window().isVisible(); })) << "the handler never hides the window";
+
+    toolbar->calls.clear();
+    rig->set(rig->session("Session.#.Toolbar.IsPinned"), "1");
+    EXPECT_TRUE(settle([&] {
+        return std::find(toolbar->calls.begin(), toolbar->calls.end(), "pin 1") != toolbar->calls.end();
+    }));
+    // Text that is no colour reaches the view as zeros, never as an error.
+    rig->set(colour, "grey");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig->get(colour), "grey");
+}
 
 } // namespace

@@ -248,8 +248,15 @@ TEST_F(SettingHandlersTest, EveryKeyReachesItsHandlerAndControlAndEveryControlRe
         EXPECT_EQ(text(domain[0].value), values.outside);
         EXPECT_EQ(property(row.key).getSource(), IProperty::CODE) << "nothing was written back";
         QWidget* widget = row.hasControl() ? control(row) : nullptr;
+        // This platform has no USB channel: its controls stay unchecked and their list unfilled.
+        const bool usb = row.number == Receiver::UsbIsEnabledHandler::NUMBER ||
+                         row.number == Receiver::UsbActiveSessionHandler::NUMBER;
         if (widget != nullptr && row.kind != Receiver::ControlKind::Enable) {
-            EXPECT_EQ(shown(widget, row), values.outside);
+            if (usb) {
+                EXPECT_EQ(shown(widget, row), "0");
+            } else {
+                EXPECT_EQ(shown(widget, row), values.outside);
+            }
             changeControl(widget, row, values.fromUi);
         } else if (row.handlerSlot[0] != '\0') {
             // A menu's signal, or a display window's own mode change, reaches the handler by name.
@@ -266,6 +273,12 @@ TEST_F(SettingHandlersTest, EveryKeyReachesItsHandlerAndControlAndEveryControlRe
         EXPECT_EQ(property(row.key).getSource(), IProperty::USER_INTERACTION);
         drain();
         domain = eventsOf(row.number, HandlerAction::Domain);
+        // The menu bar's scaling and a window's own mode change are written with the setting's
+        // signals held back: the window they came from has switched already, the others stay.
+        if (row.number == Receiver::ScalingHandler::NUMBER || row.number == Receiver::WindowModeHandler::NUMBER) {
+            EXPECT_EQ(domain.size(), 1u) << "a quiet write does not come back";
+            continue;
+        }
         ASSERT_EQ(domain.size(), 2u) << "the stored value came back once";
         EXPECT_EQ(text(domain[1].value), values.fromUi);
     }
@@ -382,15 +395,17 @@ TEST_F(SettingHandlersTest, WithoutAudioTheAudioControlsReachNoHandler)
     EXPECT_EQ(property("Clipboard.IsEnabled").getSource(), IProperty::USER_INTERACTION);
 }
 
-TEST_F(SettingHandlersTest, ARefusedValueIsLoggedAndTheDefaultStored)
+TEST_F(SettingHandlersTest, ARefusedValueIsLoggedAndTheSettingStaysAndDefaultsAreRestored)
 {
     Utilities::Testing::LogCapture log;
     activate();
+    property("Experience.Mode").setValue("AdjustBandwidth", IProperty::CODE);
+    drain();
     QMetaObject::invokeMethod(m_handlers->handler(Receiver::ExperienceModeHandler::NUMBER), "slotUiHandler",
                               Q_ARG(QString, QString("Sideways")));
-    EXPECT_EQ(log.linesWith("ExperienceModeHandler::updateProperty: invalid value specified: Sideways").size(), 1u);
-    EXPECT_EQ(log.linesWith("    using default value of ").size(), 1u);
-    EXPECT_EQ(property("Experience.Mode").getSource(), IProperty::DEFAULT);
+    EXPECT_EQ(log.linesWith("ExperienceModeHandler::updateProperty - invalid experience mode Sideways").size(), 1u);
+    EXPECT_EQ(property("Experience.Mode").getValue(), "AdjustBandwidth");
+    EXPECT_EQ(property("Experience.Mode").getSource(), IProperty::CODE);
 
     // The restore button brings the four logging keys back to their defaults.
     property("Log.Level").setValue("ERROR", IProperty::CODE);

@@ -673,6 +673,13 @@ std::vector<Entry> applicationBundle()
                                "2-swipe", "3-tap",      "3-press",      "4-press"};
     for (const QString& name : gestures)
         add("/icons/" + name, [name] { return gesturePicture(name, 48, kDark); });
+    // The white pictures of the display windows' gesture icons, one for every gesture they name
+    // (the swipe in any direction too), small enough for the 80 x 40 icon.
+    const QStringList iconGestures{"3-tap",         "1-press",        "3-press",      "4-press",
+                                   "1-swipe-left",  "1-swipe-right",  "1-swipe-up",   "1-swipe-down",
+                                   "1-swipe",       "2-swipe"};
+    for (const QString& name : iconGestures)
+        add("/gestures/" + name + "-white", [name] { return gesturePicture(name, 36, kWhite); });
     for (const QString& path : QStringList{"/icons/up-arrow", "/icons/down-arrow", "/icons/left-arrow",
                                            "/icons/right-arrow", "/icons/up-arrow-dark", "/icons/down-arrow-dark",
                                            "/icons/left-arrow-dark", "/icons/right-arrow-dark", "/icons/simple-arrow",

@@ -1,0 +1,225 @@
+#include "ReceiverHandlers.h"
+
+#include "receiver/director/IUiDirector.h"
+#include "receiver/session/IReceiverSession.h"
+#include "receiver/ui/receiver/UserProperties.h"
+
+#include "utilities/Log/LogStream.h"
+
+namespace Receiver {
+
+namespace {
+
+const char* const kAdjustImageQuality = "AdjustImageQuality";
+const char* const kFixedImageQuality = "FixedImageQuality";
+const char* const kAdjustBandwidth = "AdjustBandwidth";
+
+bool anySessionLossy(IUiDirector& director)
+{
+    for (IReceiverSession* session : director.getSessions()) {
+        if (!session->isCodecLossless()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<IReceiverSession*> connectedSessionsOf(IUiDirector& director)
+{
+    std::vector<IReceiverSession*> connected;
+    for (IReceiverSession* session : director.getSessions()) {
+        if (session->isConnected()) {
+            connected.push_back(session);
+        }
+    }
+    return connected;
+}
+
+// The minimum controls are usable while the experience may change, some session is lossy, the
+// mode adjusts the image quality and its check box is usable; otherwise they are left as they are.
+void enableMinimumControl(IUiDirector& director, const char* control, const char* label)
+{
+    if (!HandlerControls::flag("Experience.IsMutable") || !anySessionLossy(director)) {
+        return;
+    }
+    const QWidget* adjust = HandlerControls::named(director, "adjustImageQualityCheckBox");
+    const bool enabled = HandlerControls::text("Experience.Mode") == QLatin1String(kAdjustImageQuality) &&
+                         adjust != nullptr && adjust->isEnabled();
+    HandlerControls::enableNamed(director, {control, label}, enabled);
+}
+
+} // namespace
+
+bool ExperienceIsMutableHandler::isAnySessionLossy() const
+{
+    return anySessionLossy(director());
+}
+
+ExperienceModeHandler::ExperienceModeHandler(IUiDirector& director) : TableHandlerString(director, NUMBER)
+{
+    connect(this, &ExperienceModeHandler::signalAdjustImageQualityCheckBoxClicked, this,
+            &ExperienceModeHandler::slotUiHandler);
+}
+
+ExperienceModeHandler::~ExperienceModeHandler()
+{
+    disconnect(this, &ExperienceModeHandler::signalAdjustImageQualityCheckBoxClicked, this,
+               &ExperienceModeHandler::slotUiHandler);
+}
+
+void ExperienceModeHandler::slotAdjustImageQualityCheckBoxClicked(bool checked)
+{
+    emit signalAdjustImageQualityCheckBoxClicked(QLatin1String(checked ? kAdjustImageQuality : kFixedImageQuality));
+}
+
+void ExperienceModeHandler::updateProperty(QString value)
+{
+    if (value == QLatin1String(kFixedImageQuality) || value == QLatin1String(kAdjustImageQuality) ||
+        value == QLatin1String(kAdjustBandwidth)) {
+        UserProperties::set<QString>(row().key, value, Utilities::IProperty::USER_INTERACTION);
+        return;
+    }
+    LOG_ERROR("ExperienceModeHandler::updateProperty - invalid experience mode " << value.toStdString());
+}
+
+bool ExperienceModeHandler::doesAnySessionSupportExperienceModeAdjustments() const
+{
+    const std::vector<IReceiverSession*> connected = connectedSessionsOf(director());
+    if (connected.empty()) {
+        return true;
+    }
+    for (IReceiverSession* session : connected) {
+        if (session->isExperienceModeSupported()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ExperienceModeHandler::applyDomain(QString value)
+{
+    // A lossless codec has no quality to adjust.
+    for (IReceiverSession* session : director().getSessions()) {
+        session->setExperienceMode(session->isCodecLossless() ? QString::fromLatin1(kFixedImageQuality) : value);
+    }
+}
+
+void ExperienceModeHandler::applyEnable(bool enabled)
+{
+    TableHandlerString::applyEnable(enabled && HandlerControls::flag("Experience.IsMutable") &&
+                                    anySessionLossy(director()) && doesAnySessionSupportExperienceModeAdjustments());
+}
+
+ExperienceMinImageQualityHandler::ExperienceMinImageQualityHandler(IUiDirector& director)
+    : TableHandlerInt(director, NUMBER)
+{
+}
+
+void ExperienceMinImageQualityHandler::updateProperty(int value)
+{
+    const int quality = UserProperties::get<int>("ImageCodec.Quality");
+    if (quality < value) {
+        // The spin box's own change to the clamped value comes back here and is written too.
+        updateUi(quality);
+        value = quality;
+    }
+    UserProperties::set<int>(row().key, value, Utilities::IProperty::USER_INTERACTION);
+}
+
+void ExperienceMinImageQualityHandler::slotEnableUi(bool)
+{
+    enableUi(HandlerControls::flag(row().mutabilityKey));
+}
+
+void ExperienceMinImageQualityHandler::applyDomain(int value)
+{
+    for (IReceiverSession* session : director().getSessions()) {
+        session->setMinimumImageQuality(value);
+    }
+}
+
+void ExperienceMinImageQualityHandler::applyEnable(bool)
+{
+    enableMinimumControl(director(), "minimumImageQualitySpinBox", "minimumImageQualityTextLabel");
+}
+
+ExperienceMinUpdateRateHandler::ExperienceMinUpdateRateHandler(IUiDirector& director)
+    : TableHandlerInt(director, NUMBER)
+{
+}
+
+void ExperienceMinUpdateRateHandler::slotEnableUi(bool)
+{
+    enableUi(HandlerControls::flag(row().mutabilityKey));
+}
+
+void ExperienceMinUpdateRateHandler::applyDomain(int value)
+{
+    for (IReceiverSession* session : director().getSessions()) {
+        session->setMinimumUpdateRate(value);
+    }
+}
+
+void ExperienceMinUpdateRateHandler::applyEnable(bool)
+{
+    enableMinimumControl(director(), "targetUpdateRateSpinBox", "targetUpdateRateTextLabel");
+}
+
+void ImageCodecQualityHandler::updateProperty(int value)
+{
+    UserProperties::set<int>(row().key, value, Utilities::IProperty::USER_INTERACTION);
+    if (UserProperties::get<int>("Experience.MinImageQuality") > value) {
+        UserProperties::set<int>("Experience.MinImageQuality", value, Utilities::IProperty::USER_INTERACTION);
+    }
+}
+
+void ImageCodecQualityHandler::applyDomain(int value)
+{
+    LOG_DEBUG("ImageCodecQualityHandler::updateDomain - try to set image quality to " << value);
+    for (IReceiverSession* session : connectedSessionsOf(director())) {
+        LOG_DEBUG("  call slotSetCodecQuality for ImageCodec.Quality property");
+        session->slotSetCodecQuality(value);
+    }
+}
+
+void ImageCodecQualityHandler::applyEnable(bool enabled)
+{
+    TableHandlerInt::applyEnable(enabled && HandlerControls::flag("ImageCodec.IsMutable"));
+}
+
+void ImageCodecIsBoostEnabledHandler::applyDomain(bool value)
+{
+    for (IReceiverSession* session : connectedSessionsOf(director())) {
+        session->slotSetQualityBoost(value);
+    }
+}
+
+int MaxImageUpdateRequestsHandler::validatePropertyValue(int value)
+{
+    if (value >= 1) {
+        return value;
+    }
+    const int fallback = UserProperties::getDefaultValue<int>(row().key);
+    LOG_ERROR("MaxImageUpdateRequestsHandler::updateProperty: invalid value specified: " << value);
+    LOG_ERROR("    using default value of " << fallback);
+    UserProperties::set<int>(row().key, fallback, Utilities::IProperty::DEFAULT);
+    // The sessions get the stored count at once. A count that is still not valid (a refused write
+    // or a broken default) is not applied again, so the correction cannot feed itself.
+    const int stored = UserProperties::get<int>(row().key);
+    if (stored >= 1) {
+        applyValue(stored);
+    }
+    return fallback;
+}
+
+void MaxImageUpdateRequestsHandler::applyDomain(int value)
+{
+    if (validatePropertyValue(value) != value) {
+        return;
+    }
+    for (IReceiverSession* session : connectedSessionsOf(director())) {
+        session->setMaxImageUpdateRequests(value);
+    }
+}
+
+} // namespace Receiver

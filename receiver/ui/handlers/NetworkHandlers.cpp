@@ -1,0 +1,45 @@
+#include "ReceiverHandlers.h"
+
+#include "receiver/director/IUiDirector.h"
+#include "receiver/session/IReceiverSession.h"
+
+namespace Receiver {
+
+void NetworkTimeoutIsMutableHandler::applyEnable(bool enabled)
+{
+    HandlerControls::enableNamed(director(),
+                                 {"generalTimeoutSpinBox", "generalTimeoutTextLabel", "warningTimeoutSpinBox",
+                                  "warningTimeoutTextLabel", "securityTimeoutSpinBox", "securityTimeoutTextLabel"},
+                                 enabled);
+}
+
+void NetworkTimeoutErrorHandler::applyDomain(int value)
+{
+    for (IReceiverSession* session : director().getSessions()) {
+        session->setErrorTimeout(value);
+    }
+}
+
+void NetworkTimeoutErrorHandler::applyEnable(bool enabled)
+{
+    HandlerControls::enableNamed(director(), {"generalTimeoutSpinBox", "generalTimeoutTextLabel"}, enabled);
+}
+
+void NetworkTimeoutWarningHandler::applyDomain(int value)
+{
+    for (IReceiverSession* session : director().getSessions()) {
+        session->setWarnTimeout(value);
+    }
+}
+
+void NetworkTimeoutWarningHandler::applyEnable(bool enabled)
+{
+    HandlerControls::enableNamed(director(), {"warningTimeoutSpinBox", "warningTimeoutTextLabel"}, enabled);
+}
+
+void NetworkTimeoutDialogHandler::applyEnable(bool enabled)
+{
+    HandlerControls::enableNamed(director(), {"securityTimeoutSpinBox", "securityTimeoutTextLabel"}, enabled);
+}
+
+} // namespace Receiver
