@@ -60,6 +60,18 @@ public:
     // The control panel, whose settings area holds the extensions' pages; null when there is none.
     virtual ControlForm* getControlPanel() = 0;
 
+    // The control panel's launcher: connects the first session to a host text (a name or address,
+    // optionally with a port), the sessions connected at the moment, the host text of a session id,
+    // and setup mode for every connected session.
+    virtual void connectToSender(const std::string& host) { (void)host; }
+    virtual int countActiveSessions() { return 0; }
+    virtual QString sessionHostname(int id)
+    {
+        (void)id;
+        return QString();
+    }
+    virtual void enableQuasiMode(bool on) { (void)on; }
+
     // The window picker: the sender's host name of a session by position, and whether the
     // session of a display view is connected now.
     virtual QString getSenderHostName(int) { return QString(); }

@@ -8,8 +8,8 @@
 namespace Receiver {
 namespace Testing {
 
-// A UI director that writes down what the input system asked of it and hands out the control
-// panel a test gives it.
+// A UI director that writes down what the input system and the control panel's launcher asked of
+// it and hands out the control panel a test gives it.
 class RecordingUIDirector : public IUiDirector {
 public:
     void slotQuasiKey(int keyCode) override { calls.push_back("slotQuasiKey " + std::to_string(keyCode)); }
@@ -25,9 +25,12 @@ public:
     void showMainUI() override {}
     void activate() override {}
     void deactivate() override {}
-    void disconnectAll() override {}
+    void disconnectAll() override { launcherCalls.push_back("disconnectAll"); }
     bool refreshDirectoryModeHostNames() override { return true; }
-    void connectAll() override {}
+    void connectAll() override { launcherCalls.push_back("connectAll"); }
+    // The control panel's launcher calls, written down apart from the input system's.
+    void connectToSender(const std::string& host) override { launcherCalls.push_back("connectToSender " + host); }
+    int countActiveSessions() override { return activeSessions; }
     int countAllSessions() const override { return 0; }
     void stopReceiver() override {}
     void hideSettingsWindow() override {}
@@ -36,6 +39,8 @@ public:
     ControlForm* getControlPanel() override { return controlPanel; }
 
     std::vector<std::string> calls;
+    std::vector<std::string> launcherCalls;
+    int activeSessions = 0;
     ControlForm* controlPanel = nullptr;
 };
 

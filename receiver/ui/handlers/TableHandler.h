@@ -3,6 +3,9 @@
 #include "HandlerRow.h"
 #include "UIDirectorHandler.h"
 
+#include "receiver/director/IUiDirector.h"
+#include "receiver/ui/controlpanel/ControlForm.h"
+
 #include <QVariant>
 #include <QWidget>
 
@@ -56,14 +59,18 @@ public:
 
     void updateUi(Value value) override
     {
-        showInControl(value);
+        if (!offerToPanel(false, QVariant::fromValue(value))) {
+            showInControl(value);
+        }
         report(HandlerAction::Ui, QVariant::fromValue(value));
     }
 
     void enableUi(bool enabled) override
     {
-        if (QWidget* control = HandlerControls::find(this->director(), m_row)) {
-            control->setEnabled(enabled);
+        if (!offerToPanel(true, enabled)) {
+            if (QWidget* control = HandlerControls::find(this->director(), m_row)) {
+                control->setEnabled(enabled);
+            }
         }
         report(HandlerAction::Enable, enabled);
     }
@@ -81,6 +88,13 @@ protected:
     QString handlerName() const override { return QString::fromLatin1(m_row.className); }
 
     QWidget* control() const { return HandlerControls::find(this->director(), m_row); }
+
+    // Controls that depend on one another follow the panel's rules rather than the row's.
+    bool offerToPanel(bool enable, const QVariant& value)
+    {
+        ControlForm* panel = this->director().getControlPanel();
+        return panel != nullptr && panel->applyHandlerValue(QString::fromLatin1(m_row.className), enable, value);
+    }
 
     void report(HandlerAction action, const QVariant& value) const
     {
