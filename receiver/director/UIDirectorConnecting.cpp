@@ -2,10 +2,12 @@
 #include "UIDirector.h"
 
 #include "SenderConnector.h"
+#include "ZqStatusHandler.h"
 #include "receiver/commands/CommandFactory.h"
 #include "receiver/commands/ICommand.h"
 #include "receiver/session/IReceiverSession.h"
 #include "receiver/shell/Globals.h"
+#include "receiver/ui/controlpanel/ZqMainUI.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
@@ -81,6 +83,10 @@ void UIDirector::connectToSender(IReceiverSession& session)
     if (!sameHost) {
         m_hostnames[id] = host;
     }
+    if (m_controlPanel) {
+        m_controlPanel->beginConnect(display);
+    }
+    m_statusHandler->connecting(display.c_str());
     LOG_DEBUG("UIDirector::connectToSender - creating ConnectCommand");
     const auto command = CommandFactory(session).createConnectCommand();
     LOG_DEBUG("UIDirector::connectToSender - dispatching connectCommand");
