@@ -19,6 +19,12 @@ void UIDirector::connectToSender(const std::string& host)
 {
     if (m_sessions.empty()) {
         LOG_ERROR("UIDirector::connectToSender - no sessions exist, cannot connect");
+        // The panel disabled Connect for this request: without a session nothing would ever
+        // answer it, so it is answered here as a failed connect.
+        if (m_controlPanel) {
+            m_controlPanel->connectFailed();
+        }
+        m_statusHandler->connectionFailed();
         return;
     }
     UserProperties::printProperties();

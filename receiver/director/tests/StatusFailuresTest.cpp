@@ -145,10 +145,10 @@ protected:
     }
 
     Receiver::ZqMainUI& panel() { return *m_director->controlPanel(); }
-    // The panel as it is while a connect is under way.
+    // The panel as it is while a connect is under way: Connect pressed, the director's step done.
     void startConnect()
     {
-        panel().slotConnectToSender();
+        panel().connectPB->setEnabled(false);
         panel().beginConnect("127.0.0.1");
         m_director->statusHandler().connecting("127.0.0.1");
         spinUntil([&] { return panel().footerMessage->text() == "Connecting to 127.0.0.1"; });
@@ -332,6 +332,17 @@ TEST_F(StatusFailuresTest, ProgressTextsStayUntilConnectedAndWarningsWithoutInpu
     m_director->slotConnectionWarning(session);
     QCoreApplication::processEvents();
     SUCCEED();
+}
+
+TEST_F(StatusFailuresTest, ConnectWithoutAnySessionIsAnsweredAsAFailedConnect)
+{
+    if (!m_director->getSessions().empty()) {
+        GTEST_SKIP() << "the director made sessions; a connect is answered by them";
+    }
+    panel().inputComboBox->setEditText("127.0.0.1");
+    panel().connectButtonClicked();
+    EXPECT_TRUE(panel().connectPB->isEnabled()) << "Connect does not stay disabled";
+    EXPECT_TRUE(spinUntil([&] { return panel().footerMessage->text() == "Unable to Connect to Sender"; }));
 }
 
 } // namespace

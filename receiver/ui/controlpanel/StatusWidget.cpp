@@ -2,6 +2,8 @@
 
 #include "ZqMainUI.h"
 
+#include "utilities/Log/LogStream.h"
+
 #include <QTimer>
 
 namespace Receiver {
@@ -140,7 +142,11 @@ void StatusWidget::slotUpdateStatus()
         // The fade leaves its last colour in the label's palette; a new text is drawn as normal.
         m_statusLabel->setPalette(m_labelPalette);
         m_statusLabel->setAutoFillBackground(true);
-        m_statusLabel->setText(QString::fromStdString(message.text));
+        const QString text = QString::fromStdString(message.text);
+        if (text != m_statusLabel->text()) {
+            LOG_DEBUG("StatusWidget - status line: \"" << message.text << "\"");
+        }
+        m_statusLabel->setText(text);
     }
     if (message.type == STATUS_FINAL) {
         m_queue.pop_front();
