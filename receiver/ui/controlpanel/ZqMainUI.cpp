@@ -1,5 +1,6 @@
 #include "ZqMainUI.h"
 
+#include "QuasiLineEditReceiver.h"
 #include "StatusWidget.h"
 #include "Ui_OptionsWidget.h"
 #include "ZqStatusEvent.h"
@@ -8,6 +9,8 @@
 #include "receiver/director/IUiDirector.h"
 #include "receiver/shell/Error.h"
 #include "receiver/shell/Globals.h"
+#include "receiver/ui/dialogs/QualityValueBubble.h"
+#include "receiver/ui/dialogs/TutorialViewer.h"
 #include "receiver/ui/kit/CustomLineEdit.h"
 #include "receiver/ui/kit/TavixMainWindow.h"
 #include "receiver/ui/kit/TavixMessageBox.h"
@@ -22,6 +25,8 @@
 #include <QLineEdit>
 #include <QMovie>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
 #include <QUrl>
 
 namespace Receiver {
@@ -37,12 +42,14 @@ ZqMainUI::ZqMainUI(IUiDirector* director, TavixMainWindow* window, Qt::WindowFla
     : ControlForm(window, flags), m_director(director)
 {
     setObjectName("ZqMainUI");
+    m_qualityBubble = new QualityValueBubble(optionsWidget());
     setupMainWidget();
     m_helpViewer.reset(Utilities::HelpViewerFactory().createHelpViewer());
     if (Ui_OptionsWidget* options = optionsForm()) {
         options->settingsButton7->hide();
     }
     saveOptionTooltips();
+    adjustSettingsForm();
     if (Globals::directoryModeReceiver) {
         QCheckBox* compression = optionsForm()->reduceBandwidthCheckBox;
         if (compression->isEnabled()) {
@@ -82,6 +89,8 @@ void ZqMainUI::setupMainWidget()
     connect(feedbackPB, &QPushButton::clicked, this, &ZqMainUI::slotFeedback);
     connect(connectPB, &QPushButton::released, this, &ZqMainUI::connectButtonClicked);
     connect(disconnectPB, &QPushButton::clicked, this, &ZqMainUI::slotDisconnectAll);
+    connect(launchTutorialPB, &QPushButton::clicked, this, &ZqMainUI::launchTutorialClicked);
+    connect(launchTutorialBoldPB, &QPushButton::clicked, this, &ZqMainUI::launchTutorialClicked);
     feedbackPB->setVisible(UserProperties::get<bool>("EnableSurvey"));
     preloader->hide();
 
@@ -435,6 +444,58 @@ void ZqMainUI::slotHelp()
 void ZqMainUI::slotFeedback()
 {
     QDesktopServices::openUrl(QUrl(QString::fromLatin1(kFeedbackUrl)));
+}
+
+void ZqMainUI::adjustSettingsForm()
+{
+    Ui_OptionsWidget* o = optionsForm();
+    // This platform asks for credentials in its own way, has no remote USB and no local volume.
+    o->generalLabel->hide();
+    o->enableCredentialsCheckBox->hide();
+    o->usbControls->hide();
+    o->enableUsbCheckBox->setChecked(false);
+    for (QWidget* widget :
+         {static_cast<QWidget*>(o->t01), static_cast<QWidget*>(o->label_2), static_cast<QWidget*>(o->volumeSlider),
+          static_cast<QWidget*>(o->volumeSlider0), static_cast<QWidget*>(o->volumeSlider100)}) {
+        widget->hide();
+    }
+    o->enableAutoHideMenuAndDockCheckBox->show();
+    o->shortcutText->setText(QString::fromStdString(Globals::HOTKEYS_TEXT));
+    connect(o->quasiDefaultPushButton, &QPushButton::clicked, this, &ZqMainUI::slotSetDefaultQuasiSequence);
+    connect(o->fixedQualitySlider, &QSlider::sliderMoved, this, &ZqMainUI::slotQualitySliderMoved);
+    connect(o->fixedQualitySlider, &QSlider::sliderReleased, this, &ZqMainUI::slotQualitySliderReleased);
+}
+
+void ZqMainUI::slotSetDefaultQuasiSequence()
+{
+    const QString sequence = UserProperties::getDefaultValue<QString>("Hotkeys.SetupModeSequence");
+    optionsForm()->quasiModeLineEdit->setQuasiSequenceText(sequence);
+    try {
+        PropertiesGlobalAccessor::Properties()->setPropertyValue("Hotkeys.SetupModeSequence", sequence.toStdString(),
+                                                                 Utilities::IProperty::DEFAULT);
+    } catch (const std::exception& exception) {
+        LOG_WARN("ZqMainUI::slotSetDefaultQuasiSequence - not written: " << exception.what());
+    }
+}
+
+void ZqMainUI::slotQualitySliderMoved(int value)
+{
+    QSlider* slider = optionsForm()->fixedQualitySlider;
+    const QScrollArea* page = nullptr;
+    for (QWidget* up = slider->parentWidget(); up != nullptr && page == nullptr; up = up->parentWidget()) {
+        page = qobject_cast<const QScrollArea*>(up);
+    }
+    m_qualityBubble->follow(value, slider, page);
+}
+
+void ZqMainUI::slotQualitySliderReleased()
+{
+    m_qualityBubble->release(optionsForm()->fixedQualitySlider);
+}
+
+void ZqMainUI::launchTutorialClicked()
+{
+    Tutorial::showGesturesTutorial();
 }
 
 void ZqMainUI::slotMoveStatusWidget(bool toOptions)

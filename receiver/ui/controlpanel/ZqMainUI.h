@@ -20,6 +20,7 @@ class QProperty;
 namespace Receiver {
 
 class IUiDirector;
+class QualityValueBubble;
 class StatusWidget;
 
 // The receiver's control panel: the options and launcher window made concrete, inside the UI
@@ -94,6 +95,11 @@ public:
     bool isAdjustImageQualityCheckBoxEnabled() const;
     void setSenderVerificationPolicy(const QString& policy);
     void setProxyEnabled(bool on);
+    void setSenderAudioEnabled(bool on);
+    void setAudioControlsEnabled(bool enabled);
+    void setHotkeysSetupModeSequenceEnabled(bool enabled);
+    void setColorizerEnabled(bool enabled);
+    QualityValueBubble* qualityBubble() const { return m_qualityBubble; }
     // The settings that the rules read; a test's table changes them before building the panel.
     bool isPerSessionDisplay() const;
     bool isGlobalDisplay() const;
@@ -123,6 +129,10 @@ public slots:
     void slotMoveStatusWidget(bool toOptions);
     void slotRecentSendersProp(const Utilities::QProperty& property);
     void slotProxyEnabledToggled(bool on);
+    void slotSetDefaultQuasiSequence();
+    void slotQualitySliderMoved(int value);
+    void slotQualitySliderReleased();
+    void launchTutorialClicked();
 
 protected:
     bool event(QEvent* event) override;
@@ -138,6 +148,7 @@ private:
     int maxSenderListSize() const;
     void showMainWindowNormal();
     void saveOptionTooltips();
+    void adjustSettingsForm();
     void applyLockRule();
     // The enabling rule of the performance controls.
     void enablePerformanceControl(QWidget* widget, bool enabled);
@@ -155,6 +166,7 @@ private:
     QSet<QWidget*> m_imageCodecControls;
     QMetaObject::Connection m_returnToConnect;
     bool m_recentSendersBound = false;
+    QualityValueBubble* m_qualityBubble = nullptr;
 };
 
 } // namespace Receiver

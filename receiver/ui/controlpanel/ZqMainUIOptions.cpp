@@ -7,6 +7,7 @@
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "receiver/shell/Globals.h"
+#include "receiver/ui/controlpanel/QuasiLineEditReceiver.h"
 #include "receiver/ui/kit/CustomSpinBox.h"
 #include "receiver/ui/receiver/UserProperties.h"
 
@@ -288,6 +289,54 @@ void ZqMainUI::slotProxyEnabledToggled(bool)
     }
 }
 
+void ZqMainUI::setSenderAudioEnabled(bool on)
+{
+    Ui_OptionsWidget* o = optionsForm();
+    // The dependent controls follow the playback box as it was before this change.
+    const bool wasChecked = o->audioSenderCheckBox->isChecked();
+    o->audioSenderCheckBox->setToolTip(on ? tr("Click to mute playback") : tr("Click to enable playback"));
+    for (QWidget* widget :
+         {static_cast<QWidget*>(o->audioStereoCheckBox), static_cast<QWidget*>(o->audioQualityComboBox),
+          static_cast<QWidget*>(o->audioQualityTextLabel)}) {
+        widget->setEnabled(on && wasChecked);
+    }
+    o->audioFollowsFocusCheckBox->setEnabled(on);
+    const QSignalBlocker blocker(o->audioSenderCheckBox);
+    o->audioSenderCheckBox->setChecked(on);
+}
+
+void ZqMainUI::setAudioControlsEnabled(bool enabled)
+{
+    Ui_OptionsWidget* o = optionsForm();
+    o->audioSenderCheckBox->setEnabled(enabled);
+    const bool playing = enabled && o->audioSenderCheckBox->isChecked();
+    for (QWidget* widget :
+         {static_cast<QWidget*>(o->audioStereoCheckBox), static_cast<QWidget*>(o->audioQualityComboBox),
+          static_cast<QWidget*>(o->audioQualityTextLabel)}) {
+        widget->setEnabled(playing);
+    }
+    o->audioFollowsFocusCheckBox->setEnabled(enabled);
+}
+
+void ZqMainUI::setHotkeysSetupModeSequenceEnabled(bool enabled)
+{
+    Ui_OptionsWidget* o = optionsForm();
+    // The field is edited only through Set, which arms it.
+    o->quasiModeLineEdit->setEnabled(false);
+    o->createQuasiSequencePushButton->setEnabled(enabled);
+    o->quasiDefaultPushButton->setEnabled(enabled);
+}
+
+void ZqMainUI::setColorizerEnabled(bool enabled)
+{
+    QCheckBox* colorizer = optionsForm()->colorizerCheckBox;
+    if (enabled) {
+        colorizer->setEnabled(true);
+    } else {
+        colorizer->hide();
+    }
+}
+
 void ZqMainUI::saveOptionTooltips()
 {
     Ui_OptionsWidget* o = optionsForm();
@@ -448,6 +497,14 @@ bool ZqMainUI::applyHandlerValue(const QString& handler, bool enable, const QVar
          {nullptr, [](ZqMainUI& p, const QVariant& v) { p.setImageCodecMutableChangesEnabled(v.toBool()); }}},
         {"ImageCodecIsBoostEnabledHandler",
          {nullptr, [](ZqMainUI& p, const QVariant& v) { p.setBoostEnabled(v.toBool()); }}},
+        {"AudioIsEnabledHandler",
+         {[](ZqMainUI& p, const QVariant& v) { p.setSenderAudioEnabled(v.toBool()); }, nullptr}},
+        {"AudioIsMutableHandler",
+         {nullptr, [](ZqMainUI& p, const QVariant& v) { p.setAudioControlsEnabled(v.toBool()); }}},
+        {"HotkeysSetupModeSequenceHandler",
+         {nullptr, [](ZqMainUI& p, const QVariant& v) { p.setHotkeysSetupModeSequenceEnabled(v.toBool()); }}},
+        {"StatsIsColorizerEnabledHandler",
+         {nullptr, [](ZqMainUI& p, const QVariant& v) { p.setColorizerEnabled(v.toBool()); }}},
     };
     const auto rule = rules.find(handler);
     if (rule == rules.end()) {

@@ -3,6 +3,7 @@
 // statistics texts, the disconnect question, help through the desktop's opener, and the option
 // pages' display-choice locks.
 #include "receiver/ui/controlpanel/ZqMainUI.h"
+#include "receiver/ui/controlpanel/QuasiLineEditReceiver.h"
 #include "receiver/ui/controlpanel/StatusWidget.h"
 #include "receiver/ui/controlpanel/Ui_OptionsWidget.h"
 #include "receiver/ui/controlpanel/ZqStatusEvent.h"
@@ -449,6 +450,45 @@ TEST_F(ZqMainUITest, CompressionAndAdaptiveQualityFollowTheEnablingRule)
     panel().setReduceBandwidthChecked(true);
     EXPECT_TRUE(options().reduceBandwidthCheckBox->isChecked());
     EXPECT_EQ(options().adjustImageQualityCheckBox->isEnabled(), adaptive);
+}
+
+// What this platform's settings form shows, and the rules of the audio, hotkey and colorizer rows.
+TEST_F(ZqMainUITest, SettingsFormAdjustmentsAndTheRowsThatFollowRules)
+{
+    ZqMainUI& p = panel();
+    Ui_OptionsWidget& o = options();
+    for (QWidget* hidden : {static_cast<QWidget*>(o.generalLabel), static_cast<QWidget*>(o.enableCredentialsCheckBox),
+                            static_cast<QWidget*>(o.usbControls), static_cast<QWidget*>(o.volumeSlider)}) {
+        EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
+    }
+    EXPECT_FALSE(o.enableAutoHideMenuAndDockCheckBox->isHidden());
+    EXPECT_EQ(o.shortcutText->text().toStdString(), Receiver::Globals::HOTKEYS_TEXT);
+
+    // Playback: the dependent controls follow the box as it was before the change.
+    p.setSenderAudioEnabled(false);
+    p.setSenderAudioEnabled(true);
+    EXPECT_FALSE(o.audioStereoCheckBox->isEnabled()) << "the box was clear before this change";
+    EXPECT_EQ(o.audioSenderCheckBox->toolTip(), "Click to mute playback");
+    p.setSenderAudioEnabled(true);
+    EXPECT_TRUE(o.audioStereoCheckBox->isEnabled());
+    p.setAudioControlsEnabled(false);
+    EXPECT_FALSE(o.audioSenderCheckBox->isEnabled() || o.audioStereoCheckBox->isEnabled());
+
+    p.setHotkeysSetupModeSequenceEnabled(true);
+    EXPECT_FALSE(o.quasiModeLineEdit->isEnabled()) << "edited only through Set";
+    EXPECT_TRUE(o.createQuasiSequencePushButton->isEnabled() && o.quasiDefaultPushButton->isEnabled());
+
+    p.setColorizerEnabled(false);
+    EXPECT_TRUE(o.colorizerCheckBox->isHidden()) << "hidden, not merely disabled";
+
+    // Reset writes the sequence's default back.
+    const std::string standard =
+        Receiver::UserProperties::getDefaultValue<QString>("Hotkeys.SetupModeSequence").toStdString();
+    set("Hotkeys.SetupModeSequence", standard + " 1");
+    ASSERT_NE(get("Hotkeys.SetupModeSequence"), standard);
+    o.quasiDefaultPushButton->setEnabled(true);
+    o.quasiDefaultPushButton->click();
+    EXPECT_EQ(get("Hotkeys.SetupModeSequence"), standard);
 }
 
 } // namespace
