@@ -1,6 +1,8 @@
 // The UI director's session lookups, counts and host texts.
 #include "UIDirector.h"
 
+#include "receiver/ui/controlpanel/ZqMainUI.h"
+
 #include "receiver/session/IReceiverSession.h"
 #include "receiver/shell/Globals.h"
 #include "receiver/windows/IDisplayViewWindow.h"
@@ -120,6 +122,9 @@ void UIDirector::setHostnames(const std::vector<std::string>& hosts)
     auto host = hosts.begin();
     for (auto entry = m_sessions.begin(); entry != m_sessions.end() && host != hosts.end(); ++entry, ++host) {
         m_hostnames[entry->first] = QString::fromStdString(*host);
+    }
+    if (m_controlPanel) {
+        m_controlPanel->populateRemoteUSBHosts();
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "receiver/director/IUiDirector.h"
 
+#include <QString>
+
 #include <string>
 #include <vector>
 
@@ -31,7 +33,12 @@ public:
     // The control panel's launcher calls, written down apart from the input system's.
     void connectToSender(const std::string& host) override { launcherCalls.push_back("connectToSender " + host); }
     int countActiveSessions() override { return activeSessions; }
-    int countAllSessions() const override { return 0; }
+    int countAllSessions() const override { return static_cast<int>(hostnames.size()); }
+    QString sessionHostname(int id) override
+    {
+        return id >= 0 && id < static_cast<int>(hostnames.size()) ? QString::fromStdString(hostnames[id])
+                                                                  : QString("Invalid session");
+    }
     void stopReceiver() override {}
     void hideSettingsWindow() override {}
     void showErrorDialogs() override {}
@@ -41,6 +48,7 @@ public:
     std::vector<std::string> calls;
     std::vector<std::string> launcherCalls;
     int activeSessions = 0;
+    std::vector<std::string> hostnames;
     ControlForm* controlPanel = nullptr;
 };
 

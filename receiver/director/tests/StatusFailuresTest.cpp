@@ -170,6 +170,8 @@ TEST(ZqStatusHandlerTest, TextsAndKindsOfEveryOperationReachEveryReceiverInOrder
     } cases[] = {
         {"connecting", [](ZqStatusHandler& h) { h.connecting("host:4100"); }, "Connecting to host:4100",
          STATUS_IN_PROGRESS},
+        {"connecting, international host", [](ZqStatusHandler& h) { h.connecting("h\xc3\xa9te"); },
+         "Connecting to h\xc3\xa9te", STATUS_IN_PROGRESS},
         {"connecting, no host", [](ZqStatusHandler& h) { h.connecting(nullptr); }, "Connecting", STATUS_IN_PROGRESS},
         {"connected", [](ZqStatusHandler& h) { h.connected("h\xc3\xa9te"); }, "Connected to h\xc3\xa9te", STATUS_FINAL},
         {"connected, no host", [](ZqStatusHandler& h) { h.connected(nullptr); }, "Connected ", STATUS_FINAL},

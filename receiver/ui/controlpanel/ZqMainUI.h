@@ -99,6 +99,8 @@ public:
     void setAudioControlsEnabled(bool enabled);
     void setHotkeysSetupModeSequenceEnabled(bool enabled);
     void setColorizerEnabled(bool enabled);
+    // The remote-USB sender list: each session's host text in lower case, by session id.
+    void populateRemoteUSBHosts();
     QualityValueBubble* qualityBubble() const { return m_qualityBubble; }
     // The settings that the rules read; a test's table changes them before building the panel.
     bool isPerSessionDisplay() const;

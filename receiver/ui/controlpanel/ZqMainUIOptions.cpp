@@ -6,6 +6,7 @@
 #include "Ui_OptionsWidget.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
+#include "receiver/director/IUiDirector.h"
 #include "receiver/shell/Globals.h"
 #include "receiver/ui/controlpanel/QuasiLineEditReceiver.h"
 #include "receiver/ui/kit/CustomSpinBox.h"
@@ -334,6 +335,17 @@ void ZqMainUI::setColorizerEnabled(bool enabled)
         colorizer->setEnabled(true);
     } else {
         colorizer->hide();
+    }
+}
+
+void ZqMainUI::populateRemoteUSBHosts()
+{
+    QComboBox* senders = optionsForm()->selectSenderComboBox;
+    const QSignalBlocker blocker(senders);
+    senders->clear();
+    // The count is asked again each time: the sessions may change while the list is made.
+    for (int i = 0; m_director != nullptr && i < m_director->countAllSessions(); ++i) {
+        senders->insertItem(i, m_director->sessionHostname(i).toLower());
     }
 }
 

@@ -11,6 +11,7 @@
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "platform/AppServices/AppServices.h"
 #include "receiver/director/testing/RecordingUIDirector.h"
+#include "receiver/shell/Error.h"
 #include "receiver/shell/Globals.h"
 #include "receiver/ui/kit/TavixMessageBox.h"
 #include "receiver/ui/kit/TavixMessageBoxBody.h"
@@ -335,7 +336,9 @@ TEST_F(ZqMainUITest, HelpOpensTheGuideThroughTheDesktopOpenerOrReportsWhy)
         QFile::remove(guide);
         NextBox box(NextBox::Ok);
         panel().slotHelp();
-        EXPECT_TRUE(runEventsUntil([&] { return !box.texts.empty(); })) << "error shown";
+        ASSERT_TRUE(runEventsUntil([&] { return !box.texts.empty(); })) << "error shown";
+        // This platform's viewer reports every refusal, a missing guide included, as a failed start.
+        EXPECT_EQ(box.texts.front(), Receiver::Error::getErrorString(23));
         EXPECT_FALSE(QFile::exists(record));
     }
     {
@@ -477,6 +480,12 @@ TEST_F(ZqMainUITest, SettingsFormAdjustmentsAndTheRowsThatFollowRules)
     p.setHotkeysSetupModeSequenceEnabled(true);
     EXPECT_FALSE(o.quasiModeLineEdit->isEnabled()) << "edited only through Set";
     EXPECT_TRUE(o.createQuasiSequencePushButton->isEnabled() && o.quasiDefaultPushButton->isEnabled());
+
+    m_director.hostnames = {"Alpha.Example", "beta"};
+    p.populateRemoteUSBHosts();
+    ASSERT_EQ(o.selectSenderComboBox->count(), 2);
+    EXPECT_EQ(o.selectSenderComboBox->itemText(0), "alpha.example");
+    EXPECT_EQ(o.selectSenderComboBox->itemText(1), "beta");
 
     p.setColorizerEnabled(false);
     EXPECT_TRUE(o.colorizerCheckBox->isHidden()) << "hidden, not merely disabled";
