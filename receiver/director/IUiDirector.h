@@ -71,6 +71,10 @@ public:
         return QString();
     }
     virtual void enableQuasiMode(bool on) { (void)on; }
+    // Directory mode: the directory file's name, and the file chooser that may change it (the
+    // platform directory stores the choice).
+    virtual QString directoryFile() { return QString(); }
+    virtual void chooseDirectoryFile() {}
 
     // The window picker: the sender's host name of a session by position, and whether the
     // session of a display view is connected now.

@@ -146,6 +146,9 @@ public:
     // theirs. sessionHostname is "Invalid session" for an id without session.
     void setHostnames(const std::vector<std::string>& hosts);
     QString sessionHostname(int id) override;
+    // The platform directory's file, and its chooser.
+    QString directoryFile() override;
+    void chooseDirectoryFile() override;
     // Whether a stored host text (host, host:port or [v6]:port) names the host: the host parts are
     // equal, so "host10" does not name "host1".
     static bool isSameHost(const QString& stored, const QString& host);

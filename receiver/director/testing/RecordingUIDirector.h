@@ -28,11 +28,21 @@ public:
     void activate() override {}
     void deactivate() override {}
     void disconnectAll() override { launcherCalls.push_back("disconnectAll"); }
-    bool refreshDirectoryModeHostNames() override { return true; }
     void connectAll() override { launcherCalls.push_back("connectAll"); }
     // The control panel's launcher calls, written down apart from the input system's.
     void connectToSender(const std::string& host) override { launcherCalls.push_back("connectToSender " + host); }
     int countActiveSessions() override { return activeSessions; }
+    bool refreshDirectoryModeHostNames() override
+    {
+        launcherCalls.push_back("refreshDirectoryModeHostNames");
+        return refreshes;
+    }
+    QString directoryFile() override { return QString::fromStdString(directory); }
+    void chooseDirectoryFile() override
+    {
+        launcherCalls.push_back("chooseDirectoryFile");
+        directory = chosenDirectory;
+    }
     int countAllSessions() const override { return static_cast<int>(hostnames.size()); }
     QString sessionHostname(int id) override
     {
@@ -49,6 +59,10 @@ public:
     std::vector<std::string> launcherCalls;
     int activeSessions = 0;
     std::vector<std::string> hostnames;
+    // Directory mode: the file, the one the chooser picks, and the refresh's answer.
+    std::string directory;
+    std::string chosenDirectory;
+    bool refreshes = true;
     ControlForm* controlPanel = nullptr;
 };
 

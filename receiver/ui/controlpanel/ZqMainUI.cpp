@@ -112,6 +112,8 @@ void ZqMainUI::setupMainWidget()
         inputComboBox->setDuplicatesEnabled(false);
         inputComboBox->setInsertPolicy(QComboBox::InsertAtTop);
         if (Globals::directoryModeReceiver) {
+            connect(changePB, &QPushButton::clicked, this, &ZqMainUI::slotSetDirectoryFile);
+            inputComboBox->addItem(m_director != nullptr ? m_director->directoryFile() : QString());
             inputComboBox->setMaxCount(1);
         }
         return;
@@ -180,6 +182,20 @@ void ZqMainUI::slotConnectToSender()
     LOG_DEBUG("ZqMainUI::slotConnectToSender - host \"" << host << "\"");
     if (m_director != nullptr) {
         m_director->connectToSender(host);
+    }
+}
+
+void ZqMainUI::slotSetDirectoryFile()
+{
+    if (m_director == nullptr) {
+        return;
+    }
+    m_director->chooseDirectoryFile();
+    if (m_director->refreshDirectoryModeHostNames()) {
+        // The field holds one item: the new file takes the old one's place.
+        inputComboBox->clear();
+        inputComboBox->insertItem(0, m_director->directoryFile());
+        inputComboBox->setCurrentIndex(0);
     }
 }
 

@@ -128,6 +128,7 @@ public slots:
     void slotReduceBandwidth(bool on) { setReduceBandwidthChecked(on); }
     void slotTavixSwiftlane(bool on) { setTavixSwiftlaneChecked(on); }
     void connectButtonClicked();
+    void slotSetDirectoryFile();
     void slotMoveStatusWidget(bool toOptions);
     void slotRecentSendersProp(const Utilities::QProperty& property);
     void slotProxyEnabledToggled(bool on);

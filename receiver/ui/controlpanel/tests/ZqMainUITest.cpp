@@ -455,6 +455,60 @@ TEST_F(ZqMainUITest, CompressionAndAdaptiveQualityFollowTheEnablingRule)
     EXPECT_EQ(options().adjustImageQualityCheckBox->isEnabled(), adaptive);
 }
 
+// The launcher's modes: which buttons show, what the host field holds, what Connect All and
+// Change... ask of the director.
+TEST_F(ZqMainUITest, DirectoryAndEmbeddedModesOfferConnectAllAndDisconnectAll)
+{
+    const struct {
+        const char* name;
+        bool directory;
+        bool embedded;
+    } cases[] = {{"directory", true, false}, {"embedded", false, true}, {"both: directory first", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Receiver::Globals::directoryModeReceiver = c.directory;
+        Receiver::Globals::isEmbeddedReceiver = c.embedded;
+        m_director.directory = "/srv/directory.txt";
+        m_director.chosenDirectory = "/srv/other.txt";
+        m_director.launcherCalls.clear();
+        m_panel.reset();
+        ZqMainUI& p = panel();
+        EXPECT_TRUE(p.connectPB->isHidden());
+        EXPECT_FALSE(p.connectAllPB->isHidden());
+        EXPECT_FALSE(p.disconnectPB->isHidden());
+        EXPECT_EQ(p.changePB->isHidden(), !c.directory);
+        if (c.directory) {
+            EXPECT_EQ(p.connectTL->text(), "Directory File:");
+            EXPECT_EQ(hostField(), QStringList{"/srv/directory.txt"});
+            EXPECT_FALSE(p.inputComboBox->isEditable());
+            EXPECT_FALSE(options().reduceBandwidthCheckBox->isEnabled()) << "no advanced compression";
+            p.changePB->click();
+            EXPECT_EQ(hostField(), QStringList{"/srv/other.txt"}) << "the new file replaces the old one";
+            m_director.refreshes = false;
+            m_director.chosenDirectory = "/srv/third.txt";
+            p.changePB->click();
+            EXPECT_EQ(hostField(), QStringList{"/srv/other.txt"}) << "kept when the hosts were not refreshed";
+            m_director.refreshes = true;
+        }
+        m_director.launcherCalls.clear();
+        p.connectAllPB->click();
+        EXPECT_FALSE(p.connectAllPB->isEnabled());
+        p.connectFailed();
+        EXPECT_TRUE(p.connectAllPB->isEnabled()) << "a failed connect enables Connect All again";
+        if (c.directory) {
+            // The director enables Disconnect All while a session is connected.
+            EXPECT_FALSE(p.disconnectPB->isEnabled());
+            p.setDisconnectEnabled(true);
+            p.disconnectPB->click();
+        } else {
+            p.slotDisconnectAll();
+        }
+        EXPECT_EQ(m_director.launcherCalls, (std::vector<std::string>{"connectAll", "disconnectAll"}));
+    }
+    Receiver::Globals::directoryModeReceiver = false;
+    Receiver::Globals::isEmbeddedReceiver = false;
+}
+
 // What this platform's settings form shows, and the rules of the audio, hotkey and colorizer rows.
 TEST_F(ZqMainUITest, SettingsFormAdjustmentsAndTheRowsThatFollowRules)
 {
