@@ -99,6 +99,13 @@ public:
     void setAudioControlsEnabled(bool enabled);
     void setHotkeysSetupModeSequenceEnabled(bool enabled);
     void setColorizerEnabled(bool enabled);
+    // The logging rows: the path, size and level rows follow the logging box.
+    void setFileLoggingChecked(bool on);
+    void setLogFilenameEnabled(bool enabled);
+    void setMaxLogFileSizeEnabled(bool enabled);
+    void setLogLevelEnabled(bool enabled);
+    void setLoggingControlsEnabled(bool enabled);
+    void setLogLevel(const QString& level);
     // The remote-USB sender list: each session's host text in lower case, by session id.
     void populateRemoteUSBHosts();
     QualityValueBubble* qualityBubble() const { return m_qualityBubble; }

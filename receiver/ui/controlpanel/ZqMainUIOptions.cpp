@@ -11,6 +11,7 @@
 #include "receiver/ui/controlpanel/QuasiLineEditReceiver.h"
 #include "receiver/ui/kit/CustomSpinBox.h"
 #include "receiver/ui/receiver/UserProperties.h"
+#include "utilities/Log/LogStream.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -338,6 +339,75 @@ void ZqMainUI::setColorizerEnabled(bool enabled)
     }
 }
 
+void ZqMainUI::setFileLoggingChecked(bool on)
+{
+    Ui_OptionsWidget* o = optionsForm();
+    {
+        const QSignalBlocker blocker(o->fileLoggingCheckBox);
+        o->fileLoggingCheckBox->setChecked(on);
+    }
+    for (QWidget* label : {static_cast<QWidget*>(o->logFileTextLabel), static_cast<QWidget*>(o->fileSizeSpinTextLabel),
+                           static_cast<QWidget*>(o->logLevelTextLabel)}) {
+        label->setEnabled(on);
+    }
+    const bool fields = o->fileLoggingCheckBox->isEnabled() && o->fileLoggingCheckBox->isChecked();
+    for (QWidget* field : {static_cast<QWidget*>(o->logFileLineEdit), static_cast<QWidget*>(o->logfileSizeSpinBox),
+                           static_cast<QWidget*>(o->logLevelCheckBox)}) {
+        field->setEnabled(fields);
+    }
+}
+
+namespace {
+
+// A logging row changes only while logging is on.
+void enableLoggingRow(Ui_OptionsWidget* o, QWidget* label, QWidget* field, bool enabled)
+{
+    if (o->fileLoggingCheckBox->isChecked()) {
+        label->setEnabled(enabled);
+        field->setEnabled(enabled);
+    }
+}
+
+} // namespace
+
+void ZqMainUI::setLogFilenameEnabled(bool enabled)
+{
+    enableLoggingRow(optionsForm(), optionsForm()->logFileTextLabel, optionsForm()->logFileLineEdit, enabled);
+}
+
+void ZqMainUI::setMaxLogFileSizeEnabled(bool enabled)
+{
+    enableLoggingRow(optionsForm(), optionsForm()->fileSizeSpinTextLabel, optionsForm()->logfileSizeSpinBox, enabled);
+}
+
+void ZqMainUI::setLogLevelEnabled(bool enabled)
+{
+    enableLoggingRow(optionsForm(), optionsForm()->logLevelTextLabel, optionsForm()->logLevelCheckBox, enabled);
+}
+
+void ZqMainUI::setLoggingControlsEnabled(bool enabled)
+{
+    Ui_OptionsWidget* o = optionsForm();
+    o->fileLoggingCheckBox->setEnabled(enabled);
+    if (o->fileLoggingCheckBox->isChecked()) {
+        o->logLevelTextLabel->setEnabled(enabled);
+        o->logLevelCheckBox->setEnabled(enabled);
+    }
+    o->restoreLoggingDefaultsPushButton->setEnabled(enabled);
+}
+
+void ZqMainUI::setLogLevel(const QString& level)
+{
+    QComboBox* levels = optionsForm()->logLevelCheckBox;
+    const int index = levels->findText(level, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0) {
+        LOG_ERROR("Didn't find requested log level in ZqMainUI::setLogLevel");
+        return;
+    }
+    const QSignalBlocker blocker(levels);
+    levels->setCurrentIndex(index);
+}
+
 void ZqMainUI::populateRemoteUSBHosts()
 {
     QComboBox* senders = optionsForm()->selectSenderComboBox;
@@ -515,6 +585,16 @@ bool ZqMainUI::applyHandlerValue(const QString& handler, bool enable, const QVar
          {nullptr, [](ZqMainUI& p, const QVariant& v) { p.setAudioControlsEnabled(v.toBool()); }}},
         {"HotkeysSetupModeSequenceHandler",
          {nullptr, [](ZqMainUI& p, const QVariant& v) { p.setHotkeysSetupModeSequenceEnabled(v.toBool()); }}},
+        {"LogIsFileLoggerEnabledHandler",
+         {[](ZqMainUI& p, const QVariant& v) { p.setFileLoggingChecked(v.toBool()); }, nullptr}},
+        {"LogFilenameHandler", {nullptr, [](ZqMainUI& p, const QVariant& v) { p.setLogFilenameEnabled(v.toBool()); }}},
+        {"LogMaxFileSizeHandler",
+         {nullptr, [](ZqMainUI& p, const QVariant& v) { p.setMaxLogFileSizeEnabled(v.toBool()); }}},
+        {"LogLevelHandler",
+         {[](ZqMainUI& p, const QVariant& v) { p.setLogLevel(v.toString()); },
+          [](ZqMainUI& p, const QVariant& v) { p.setLogLevelEnabled(v.toBool()); }}},
+        {"LogIsMutableHandler",
+         {nullptr, [](ZqMainUI& p, const QVariant& v) { p.setLoggingControlsEnabled(v.toBool()); }}},
         {"StatsIsColorizerEnabledHandler",
          {nullptr, [](ZqMainUI& p, const QVariant& v) { p.setColorizerEnabled(v.toBool()); }}},
     };

@@ -13,10 +13,13 @@
 #include "receiver/director/testing/RecordingUIDirector.h"
 #include "receiver/shell/Error.h"
 #include "receiver/shell/Globals.h"
+#include "receiver/ui/kit/CustomLineEdit.h"
+#include "receiver/ui/kit/CustomSpinBox.h"
 #include "receiver/ui/kit/TavixMessageBox.h"
 #include "receiver/ui/kit/TavixMessageBoxBody.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
+#include "utilities/testing/LogCapture.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -507,6 +510,31 @@ TEST_F(ZqMainUITest, DirectoryAndEmbeddedModesOfferConnectAllAndDisconnectAll)
     }
     Receiver::Globals::directoryModeReceiver = false;
     Receiver::Globals::isEmbeddedReceiver = false;
+}
+
+// The logging rows follow the logging box; a level that matches no entry leaves the choice.
+TEST_F(ZqMainUITest, LoggingRowsFollowTheLoggingBox)
+{
+    ZqMainUI& p = panel();
+    Ui_OptionsWidget& o = options();
+    p.setFileLoggingChecked(false);
+    EXPECT_FALSE(o.logFileLineEdit->isEnabled() || o.logLevelTextLabel->isEnabled());
+    p.setLogLevelEnabled(true);
+    EXPECT_FALSE(o.logLevelCheckBox->isEnabled()) << "a row changes only while logging is on";
+    p.setFileLoggingChecked(true);
+    EXPECT_TRUE(o.logFileLineEdit->isEnabled() && o.logfileSizeSpinBox->isEnabled() && o.logLevelCheckBox->isEnabled());
+    p.setMaxLogFileSizeEnabled(false);
+    EXPECT_FALSE(o.logfileSizeSpinBox->isEnabled() || o.fileSizeSpinTextLabel->isEnabled());
+    p.setLoggingControlsEnabled(false);
+    EXPECT_FALSE(o.fileLoggingCheckBox->isEnabled() || o.restoreLoggingDefaultsPushButton->isEnabled() ||
+                 o.logLevelCheckBox->isEnabled());
+
+    p.setLogLevel("WARN");
+    EXPECT_EQ(o.logLevelCheckBox->currentText(), "WARN");
+    Utilities::Testing::LogCapture log(Utilities::Log::ERROR);
+    p.setLogLevel("warn");
+    EXPECT_EQ(o.logLevelCheckBox->currentText(), "WARN") << "the level's letter case counts";
+    EXPECT_EQ(log.linesWith("Didn't find requested log level in ZqMainUI::setLogLevel").size(), 1u);
 }
 
 // What this platform's settings form shows, and the rules of the audio, hotkey and colorizer rows.
