@@ -354,7 +354,7 @@ void ZqMainUI::slotDisconnectAll()
 QString ZqMainUI::disconnectPromptText(bool plural)
 {
     const QString ending = plural ? QStringLiteral("s") : QString();
-    const char* const pieces[] = {
+    const char* const fragments[] = {
         QT_TRANSLATE_NOOP("ZqMainUI", "You have chosen to disconnect your session"),
         QT_TRANSLATE_NOOP("ZqMainUI", ". You will stay logged in to your account"),
         QT_TRANSLATE_NOOP("ZqMainUI", " on the remote system"),
@@ -362,8 +362,8 @@ QString ZqMainUI::disconnectPromptText(bool plural)
         QT_TRANSLATE_NOOP("ZqMainUI", " instead, select 'Cancel' and log out of your account"),
     };
     QString text;
-    for (const char* piece : pieces) {
-        text += tr(piece) + ending;
+    for (const char* fragment : fragments) {
+        text += tr(fragment) + ending;
     }
     return text + tr(" directly.\n\nTo finish disconnecting Farlume, select 'Ok'.");
 }
