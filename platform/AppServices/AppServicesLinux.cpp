@@ -4,11 +4,9 @@
 #include "AppServices.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
 #include <QString>
-#include <QUrl>
 #include <QWidget>
 
 #include <atomic>
@@ -92,7 +90,9 @@ bool openFile(const std::string& path)
     if (path.empty() || !QFileInfo::exists(file)) {
         return false;
     }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    // The desktop's opener is started directly: Qt's own URL service exists only on some
+    // platform plug-ins, and a started opener is all the caller needs to know.
+    return QProcess::startDetached(QStringLiteral("xdg-open"), QStringList{file});
 }
 
 bool openFileWithApplication(const std::string& path, const std::string& application)

@@ -74,6 +74,21 @@ public:
     virtual void deactivateSession(IReceiverSession&) {}
     virtual void showControlPanel() {}
     virtual void hideControlPanel() {}
+    // The control panel's launcher: connects the first session to a host text (a name or address,
+    // optionally with a port), the sessions connected at the moment, the host text of a session id,
+    // and setup mode for every connected session.
+    virtual void connectToSender(const std::string& host) { (void)host; }
+    virtual int countActiveSessions() { return 0; }
+    virtual QString sessionHostname(int id)
+    {
+        (void)id;
+        return QString();
+    }
+    virtual void enableQuasiMode(bool on) { (void)on; }
+    // Directory mode: the directory file's name, and the file chooser that may change it (the
+    // platform directory stores the choice).
+    virtual QString directoryFile() { return QString(); }
+    virtual void chooseDirectoryFile() {}
 
     // The window picker: the sender's host name of a session by position, and whether the
     // session of a display view is connected now.

@@ -1,5 +1,7 @@
 #include "UIDirector.h"
 
+#include "ZqStatusHandler.h"
+
 #include "UICertificatePrompt.h"
 #include "SenderConnector.h"
 
@@ -79,7 +81,7 @@ UIDirector::UIDirector(int sessionCount, QObject* parent, IReceiverApplication* 
     : QObject(parent), m_aboutDialog(new AboutDialogManager(nullptr, QString(), false, Qt::WindowStaysOnTopHint)),
       m_nativeNotifications(Utilities::NativeNotificationsFactory::create(this)), m_application(application),
       m_userProperties(receiverSettings()), m_globalCredentialsTimer(new QTimer(this)),
-      m_handlers(std::make_unique<SettingHandlers>(*this)),
+      m_handlers(std::make_unique<SettingHandlers>(*this)), m_statusHandler(std::make_unique<ZqStatusHandler>()),
       m_statisticsRoot(Utilities::StatisticsAccessor::instance("Root")->root()), m_certificateStore(std::move(store)),
       m_transportStatistics(std::make_shared<Utilities::VessaUdpStatisticsProvider>())
 {
@@ -200,6 +202,7 @@ void UIDirector::initUI()
     // The settings pages' controls reach their handlers; the handlers' guards keep the values that
     // the handlers themselves show from coming back.
     m_handlers->connectSettingsPages(m_controlPanel->optionsWidget());
+    m_statusHandler->addReceiver(m_controlPanel);
 }
 
 void UIDirector::initSessions(int sessionCount)
@@ -1317,20 +1320,6 @@ void UIDirector::slotNewPasswordTooShort(IReceiverSession&)
 std::pair<bool, bool> UIDirector::promptForCertificate(const Security::CertificateChain& chain)
 {
     return m_certificatePromptDialog->promptForResponse(chain);
-}
-
-} // namespace Receiver
-
-namespace Receiver {
-
-void UIDirector::slotCertificateVerificationFailed(IReceiverSession& session)
-{
-    const std::shared_ptr<Utilities::SocketAddress> address = session.getSocketAddress();
-    const std::string host = address ? address->hostname() : std::string();
-    const bool significant = m_certificateStore && m_certificateStore->containedSignificantErrors(host);
-    if (significant || settingText("Network.Certificate.VerificationPolicy") == "Deny") {
-        Error::error(39, m_controlPanel.data(), false);
-    }
 }
 
 } // namespace Receiver

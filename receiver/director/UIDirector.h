@@ -43,6 +43,8 @@ class QProperty;
 class Statistics;
 } // namespace Utilities
 
+class ZqStatusHandler;
+
 namespace Receiver {
 
 class AboutDialogManager;
@@ -122,7 +124,7 @@ public:
     // none and returns null.
     // Setup mode for every connected session at once, and its command keys (native virtual key
     // codes). The digit keys 1 to 9 bring the windows of sessions 0 to 8 to the front.
-    virtual void enableQuasiMode(bool on);
+    void enableQuasiMode(bool on) override;
     bool isQuasiMode() const { return m_quasiMode; }
     static bool isNumericKey(int keyCode);
     // The session a digit key names, -1 for none.
@@ -135,7 +137,7 @@ public:
     IReceiverSession* createSession() override;
     // Sessions connected (connecting) at the moment: every session in embedded or directory mode,
     // else only the first one (lowest id) counts.
-    virtual int countActiveSessions();
+    int countActiveSessions() override;
     virtual int countConnectingSessions();
     // True when any session is connected.
     bool isConnected() override;
@@ -155,7 +157,10 @@ public:
     // Host texts: the i-th text goes to the i-th session in id order; sessions beyond the list keep
     // theirs. sessionHostname is "Invalid session" for an id without session.
     void setHostnames(const std::vector<std::string>& hosts);
-    QString sessionHostname(int id);
+    QString sessionHostname(int id) override;
+    // The platform directory's file, and its chooser.
+    QString directoryFile() override;
+    void chooseDirectoryFile() override;
     // Whether a stored host text (host, host:port or [v6]:port) names the host: the host parts are
     // equal, so "host10" does not name "host1".
     static bool isSameHost(const QString& stored, const QString& host);
@@ -164,7 +169,7 @@ public:
     // Connecting: a list of (session, host text) goes to the sender connector, which asks
     // slotConnectToSender for each session on the UI thread. connectToSender(host) takes the first
     // session; connectAll lists every session with its host text (embedded or directory mode only).
-    void connectToSender(const std::string& host);
+    void connectToSender(const std::string& host) override;
     void connectToSender(IReceiverSession& session, const std::string& host) override;
     SenderConnector& senderConnector() const { return *m_senderConnector; }
     // The display window that has keyboard focus, else the one of the highest session id; null when
@@ -273,6 +278,17 @@ public:
     // The store's prompt object made by the constructor.
     std::shared_ptr<Security::IUIPrompt> certificatePrompt() const { return m_uiCertificatePrompt; }
 
+    // The failure slots: name, slot, status text and error id (0: no box).
+    struct FailureSlot {
+        const char* name;
+        void (UIDirector::*slot)(IReceiverSession&);
+        void (ZqStatusHandler::*status)();
+        unsigned errorId;
+    };
+    static const std::vector<FailureSlot>& failureSlots();
+    // The status texts' maker; its one receiver is the control panel.
+    ZqStatusHandler& statusHandler() const { return *m_statusHandler; }
+
     // The windows made here; null once a window is gone.
     TavixMainWindow* mainWindow() const;
     ZqMainUI* controlPanel() const;
@@ -301,6 +317,29 @@ public slots:
     // A connection refused for its certificate: error 39 when the store found significant errors for
     // the host or the policy is "Deny" (otherwise the user has already decided in the prompt).
     void slotCertificateVerificationFailed(IReceiverSession& session);
+    // Connect failures reported by a session: the control panel back to idle (through the UI
+    // thread when called on a connect thread), the failure's status text, then its error box,
+    // waited for (none for a cancelled authentication). Any thread.
+    void slotNotAuthenticatedException(IReceiverSession& session);
+    void slotUserNotAllowed(IReceiverSession& session);
+    void slotVantorConsoleEnabledException(IReceiverSession& session);
+    void slotNotAuthorizedException(IReceiverSession& session);
+    void slotExpiredCredentials(IReceiverSession& session);
+    void slotAuthenticationCancelled(IReceiverSession& session);
+    void slotConnectTimeout(IReceiverSession& session);
+    void slotSwiftlaneSwitchTimeout(IReceiverSession& session);
+    void slotDnsLookupFailed(IReceiverSession& session);
+    void slotUnableToConnect(IReceiverSession& session);
+    // Also the slot of a codec-type mismatch.
+    void slotConnectionTypeMismatch(IReceiverSession& session);
+    // Status texts of work in progress; any thread.
+    void slotAuthenticating(IReceiverSession& session);
+    void slotAuthorizing(IReceiverSession& session);
+    // The session's connection warning and its recovery, for the session's input system; from the
+    // connection-status thread they are handed to the UI thread. A session without input system
+    // (released already) is left alone.
+    void slotConnectionWarning(IReceiverSession& session);
+    void slotConnectionOk(IReceiverSession& session);
     // A session is disconnecting: its open credential questions are abandoned. Any thread.
     void slotSessionDisconnecting(IReceiverSession& session);
     void destroySplashScreen();
@@ -347,6 +386,9 @@ private:
     // Utilities::Exception when the session is still connecting.
     void connectToSender(IReceiverSession& session);
     static void dispatchDisconnect(IReceiverSession& session);
+    void resetControlPanelAfterFailure();
+    void reportFailure(const char* name);
+    void forwardConnectionState(int sessionId, void (InputSystemFacade::*call)());
 
     QPointer<AboutDialogManager> m_aboutDialog;
     Utilities::INativeNotifications* m_nativeNotifications = nullptr;
@@ -384,6 +426,7 @@ private:
     QCloseEvent* m_pendingCloseEvent = nullptr;
     std::mutex m_splashLock;
     std::unique_ptr<SettingHandlers> m_handlers;
+    std::unique_ptr<ZqStatusHandler> m_statusHandler;
     std::shared_ptr<Utilities::Statistics> m_statisticsRoot;
     std::shared_ptr<Security::CertificateStore> m_certificateStore;
     std::shared_ptr<Utilities::IVessaUdpStatisticsProvider> m_transportStatistics;

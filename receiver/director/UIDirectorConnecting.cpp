@@ -2,10 +2,12 @@
 #include "UIDirector.h"
 
 #include "SenderConnector.h"
+#include "ZqStatusHandler.h"
 #include "receiver/commands/CommandFactory.h"
 #include "receiver/commands/ICommand.h"
 #include "receiver/session/IReceiverSession.h"
 #include "receiver/shell/Globals.h"
+#include "receiver/ui/controlpanel/ZqMainUI.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
@@ -17,6 +19,12 @@ void UIDirector::connectToSender(const std::string& host)
 {
     if (m_sessions.empty()) {
         LOG_ERROR("UIDirector::connectToSender - no sessions exist, cannot connect");
+        // The panel disabled Connect for this request: without a session nothing would ever
+        // answer it, so it is answered here as a failed connect.
+        if (m_controlPanel) {
+            m_controlPanel->connectFailed();
+        }
+        m_statusHandler->connectionFailed();
         return;
     }
     UserProperties::printProperties();
@@ -81,6 +89,10 @@ void UIDirector::connectToSender(IReceiverSession& session)
     if (!sameHost) {
         m_hostnames[id] = host;
     }
+    if (m_controlPanel) {
+        m_controlPanel->beginConnect(display);
+    }
+    m_statusHandler->connecting(display.c_str());
     LOG_DEBUG("UIDirector::connectToSender - creating ConnectCommand");
     const auto command = CommandFactory(session).createConnectCommand();
     LOG_DEBUG("UIDirector::connectToSender - dispatching connectCommand");

@@ -1,6 +1,10 @@
 // The UI director's session lookups, counts and host texts.
 #include "UIDirector.h"
 
+#include "receiver/shell/Directory.h"
+#include "receiver/shell/DirectoryFactory.h"
+#include "receiver/ui/controlpanel/ZqMainUI.h"
+
 #include "receiver/session/IReceiverSession.h"
 #include "receiver/shell/Globals.h"
 #include "receiver/windows/IDisplayViewWindow.h"
@@ -121,6 +125,9 @@ void UIDirector::setHostnames(const std::vector<std::string>& hosts)
     for (auto entry = m_sessions.begin(); entry != m_sessions.end() && host != hosts.end(); ++entry, ++host) {
         m_hostnames[entry->first] = QString::fromStdString(*host);
     }
+    if (m_controlPanel) {
+        m_controlPanel->populateRemoteUSBHosts();
+    }
 }
 
 QString UIDirector::getSenderHostName(int index)
@@ -155,6 +162,19 @@ bool UIDirector::isConnectedTo(int id, const QString& host) const
     }
     const auto stored = m_hostnames.find(id);
     return stored != m_hostnames.end() && isSameHost(stored->second, host);
+}
+
+QString UIDirector::directoryFile()
+{
+    Directory* directory = DirectoryFactory::Instance().createDirectory();
+    return directory != nullptr ? directory->getDirectory() : QString();
+}
+
+void UIDirector::chooseDirectoryFile()
+{
+    if (Directory* directory = DirectoryFactory::Instance().createDirectory()) {
+        directory->setDirectory(QStringList());
+    }
 }
 
 } // namespace Receiver

@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QStateMachine>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 
 #include <unordered_map>
@@ -71,6 +72,16 @@ public:
     QSignalMapper* mapTabsToPages(const QList<QPushButton*>& buttons, QStackedWidget* stack);
 
     virtual void interactionEnabled(bool enabled) = 0;
+    // A setting handler's widget step (the value, or with enable the enabled state) offered to the
+    // window first: true when the window applied it under its own rules, false to let the handler
+    // show it in its control as usual.
+    virtual bool applyHandlerValue(const QString& handler, bool enable, const QVariant& value)
+    {
+        (void)handler;
+        (void)enable;
+        (void)value;
+        return false;
+    }
 
     // The widget that carries the settings pages, and the forms.
     QWidget* optionsWidget() const { return m_optionsWidget; }

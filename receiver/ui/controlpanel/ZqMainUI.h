@@ -2,17 +2,36 @@
 
 #include "receiver/ui/controlpanel/ControlForm.h"
 
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <string>
+
+class QEvent;
+class QKeyEvent;
+
+namespace Utilities {
+class HelpViewer;
+class QProperty;
+} // namespace Utilities
+
 namespace Receiver {
 
 class IUiDirector;
+class QualityValueBubble;
+class StatusWidget;
 
 // The receiver's control panel: the options and launcher window made concrete, inside the UI
-// director's framed main window. This is the panel's frame as the director drives it: the header
-// buttons that interactionEnabled switches, and the entry points the director's close handling and
-// menu slots call. The launcher's connect road, the status line and the option pages' own wiring
-// build on these slots; until then connect-all and disconnect-all go straight to the director and
-// help and feedback only say in the log that they were asked. The director is not owned and
-// outlives the panel. UI thread only.
+// director's framed main window. Three launcher modes, fixed at start-up: normal (one host field
+// with the recent senders and a Connect/Disconnect button), directory mode (the directory file,
+// Connect All, Disconnect All, Change...) and embedded (Connect All and Disconnect All). The director
+// drives the connect road (beginConnect, connected, connectFailed) and the status line receives
+// the status texts as posted ZqStatusEvents. The option pages' rules that tie controls together
+// (which performance controls may change, the display-resolution locks, the connection options
+// locked while connected, with the tooltips that say why) live here too (ZqMainUIOptions.cpp).
+// The director is not owned and outlives the panel. UI thread only.
 class ZqMainUI : public ControlForm {
     Q_OBJECT
 public:
@@ -24,6 +43,85 @@ public:
     // Called by the director when the main window closes; nothing to release on this platform.
     void onCloseButton() {}
 
+    // The connect road, as the director reports it.
+    void beginConnect(const std::string& host);
+    void connected();
+    void connectFailed();
+    void setConnectEnabled(bool enabled);
+    void setDisconnectEnabled(bool enabled);
+    void setupConnectSignals(bool connect, bool unused);
+    // Asks before disconnecting (when the warning is on); true means go ahead. A box closed
+    // without an answer counts as no.
+    bool promptForDisconnectAndGetResponse(bool plural);
+    // The text of that question.
+    static QString disconnectPromptText(bool plural);
+    void enableConnectButton();
+    void showPreloader(bool on);
+    void setSetupModeEnabled(bool on);
+
+    // Statistics texts: bandwidth in Mbit/s, updates per second; the three losses in hundredths
+    // of a percent. "--" everywhere while not connected.
+    void updateStats(double mbits, int updates);
+    void updateVessaUdpStats(int loss, int corrected, int peak);
+    // A loss in hundredths of a percent as shown: "0%" for 0, else two decimals and "%".
+    static QString lossText(int hundredths);
+    // The recent-senders list after a connect to host: host first, no other equal entry, at most
+    // limit entries.
+    static QStringList recentSendersAfterConnect(const QStringList& recent, const QString& host, int limit);
+
+    bool isConnected() const { return m_connected; }
+    const QString& pendingHost() const { return m_pendingHost; }
+    StatusWidget* statusLine() const { return m_statusWidget; }
+
+    // Option pages: the rules between controls.
+    void setConnectionOptionsEnabled(bool enabled);
+    void restoreConnectionSettings();
+    void changeConnectionOptionsTooltip(bool idle);
+    void setNoResolutionChangeStatus(bool status);
+    void setMatchReceiverResolutionEnabled(bool enabled);
+    void setUseDisplayPropertiesEnabled(bool enabled);
+    void setMatchReceiverResolutionChecked(bool on);
+    void setUseDisplayPropertiesChecked(bool on);
+    void setReduceBandwidthChecked(bool on);
+    void setTavixSwiftlaneChecked(bool on);
+    void setExperienceMode(const QString& mode);
+    void setExperienceModeControlsEnabled(bool enabled);
+    void setExperienceMinImageQualityControlsEnabled(bool enabled);
+    void setExperienceMinUpdateRateControlsEnabled(bool enabled);
+    void setFixedImageQualityEnabled(bool enabled);
+    void setExperienceImageQualityEnabled(bool enabled);
+    void setImageCodecMutableChangesEnabled(bool enabled);
+    void setBoostEnabled(bool enabled);
+    bool isAdjustImageQualityCheckBoxEnabled() const;
+    void setSenderVerificationPolicy(const QString& policy);
+    void setProxyEnabled(bool on);
+    void setSenderAudioEnabled(bool on);
+    void setAudioControlsEnabled(bool enabled);
+    void setHotkeysSetupModeSequenceEnabled(bool enabled);
+    void setColorizerEnabled(bool enabled);
+    // The logging rows: the path, size and level rows follow the logging box.
+    void setFileLoggingChecked(bool on);
+    void setLogFilenameEnabled(bool enabled);
+    void setMaxLogFileSizeEnabled(bool enabled);
+    void setLogLevelEnabled(bool enabled);
+    void setLoggingControlsEnabled(bool enabled);
+    void setLogLevel(const QString& level);
+    // The remote-USB sender list: each session's host text in lower case, by session id.
+    void populateRemoteUSBHosts();
+    QualityValueBubble* qualityBubble() const { return m_qualityBubble; }
+    // The settings that the rules read; a test's table changes them before building the panel.
+    bool isPerSessionDisplay() const;
+    bool isGlobalDisplay() const;
+
+    // The three tooltips of locked options.
+    static QString duringConnectionTooltip();
+    static QString perSessionTooltip();
+    static QString noDisplayPropertiesTooltip();
+
+    // The panel's handling of a setting handler's widget step: true when a rule of the panel showed
+    // the value (or the enabled state) itself.
+    bool applyHandlerValue(const QString& handler, bool enable, const QVariant& value) override;
+
 signals:
     // Declared for the director's wiring; nothing in this program emits it.
     void gestureMappingUpdated();
@@ -34,14 +132,51 @@ public slots:
     void slotDisconnectAll();
     void slotHelp();
     void slotFeedback();
+    void slotReduceBandwidth(bool on) { setReduceBandwidthChecked(on); }
+    void slotTavixSwiftlane(bool on) { setTavixSwiftlaneChecked(on); }
+    void connectButtonClicked();
+    void slotSetDirectoryFile();
+    void slotMoveStatusWidget(bool toOptions);
+    void slotRecentSendersProp(const Utilities::QProperty& property);
+    void slotProxyEnabledToggled(bool on);
+    void slotSetDefaultQuasiSequence();
+    void slotQualitySliderMoved(int value);
+    void slotQualitySliderReleased();
+    void launchTutorialClicked();
 
 protected:
+    bool event(QEvent* event) override;
+    void customEvent(QEvent* event) override;
     // Keys typed on the panel outside its fields are swallowed.
     void keyPressEvent(QKeyEvent*) override {}
     void keyReleaseEvent(QKeyEvent*) override {}
 
 private:
+    void setupMainWidget();
+    void fillHostField(const QStringList& hosts);
+    QStringList recentSenders() const;
+    int maxSenderListSize() const;
+    void showMainWindowNormal();
+    void saveOptionTooltips();
+    void adjustSettingsForm();
+    void applyLockRule();
+    // The enabling rule of the performance controls.
+    void enablePerformanceControl(QWidget* widget, bool enabled);
+    bool isModifiable(QWidget* widget) const;
+    bool isDirectoryOrEmbedded() const;
+
+    QString m_pendingHost;
+    bool m_connected = false;
+    bool m_firstPaint = false;
+    StatusWidget* m_statusWidget = nullptr;
     IUiDirector* m_director;
+    std::unique_ptr<Utilities::HelpViewer> m_helpViewer;
+    QHash<QString, QString> m_tooltips;
+    QSet<QWidget*> m_experienceControls;
+    QSet<QWidget*> m_imageCodecControls;
+    QMetaObject::Connection m_returnToConnect;
+    bool m_recentSendersBound = false;
+    QualityValueBubble* m_qualityBubble = nullptr;
 };
 
 } // namespace Receiver

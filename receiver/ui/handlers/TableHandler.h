@@ -3,6 +3,9 @@
 #include "HandlerRow.h"
 #include "UIDirectorHandler.h"
 
+#include "receiver/director/IUiDirector.h"
+#include "receiver/ui/controlpanel/ControlForm.h"
+
 #include <QVariant>
 #include <QWidget>
 
@@ -77,13 +80,15 @@ public:
 
     void updateUi(Value value) override
     {
-        showUi(value);
+        if (!offerToPanel(false, QVariant::fromValue(value))) {
+            showUi(value);
+        }
         report(HandlerAction::Ui, QVariant::fromValue(value));
     }
 
     void enableUi(bool enabled) override
     {
-        if (HandlerControls::mayEnable(this->director(), m_row)) {
+        if (HandlerControls::mayEnable(this->director(), m_row) && !offerToPanel(true, enabled)) {
             applyEnable(enabled);
         }
         report(HandlerAction::Enable, enabled);
@@ -111,6 +116,13 @@ protected:
     QString handlerName() const override { return QString::fromLatin1(m_row.className); }
 
     QWidget* control() const { return HandlerControls::find(this->director(), m_row); }
+
+    // Controls that depend on one another follow the panel's rules rather than the row's.
+    bool offerToPanel(bool enable, const QVariant& value)
+    {
+        ControlForm* panel = this->director().getControlPanel();
+        return panel != nullptr && panel->applyHandlerValue(QString::fromLatin1(m_row.className), enable, value);
+    }
 
     void report(HandlerAction action, const QVariant& value) const
     {

@@ -1,0 +1,202 @@
+// The UI director's answers to a failed connect: the control panel back to idle, the status text of
+// the failure and its entry of the error table; and the connection-state signals that the sessions'
+// input systems follow.
+#include "UIDirector.h"
+
+#include "ZqStatusHandler.h"
+#include "receiver/input/InputSystemFacade.h"
+#include "receiver/security/CertificateStore.h"
+#include "receiver/session/IReceiverSession.h"
+#include "receiver/shell/Error.h"
+#include "receiver/ui/controlpanel/ZqMainUI.h"
+#include "receiver/ui/receiver/QProperty.h"
+#include "receiver/ui/receiver/UserProperties.h"
+#include "utilities/Network/SocketAddress.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <cstring>
+
+namespace Receiver {
+
+namespace {
+
+bool onUiThread()
+{
+    return QCoreApplication::instance() == nullptr ||
+           QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+} // namespace
+
+const std::vector<UIDirector::FailureSlot>& UIDirector::failureSlots()
+{
+    static const std::vector<FailureSlot> table = {
+        {"slotNotAuthenticatedException", &UIDirector::slotNotAuthenticatedException,
+         &ZqStatusHandler::authenticationFailed, 2},
+        {"slotUserNotAllowed", &UIDirector::slotUserNotAllowed, &ZqStatusHandler::connectionFailed, 43},
+        {"slotVantorConsoleEnabledException", &UIDirector::slotVantorConsoleEnabledException,
+         &ZqStatusHandler::vantorConsoleEnabled, 20},
+        {"slotNotAuthorizedException", &UIDirector::slotNotAuthorizedException, &ZqStatusHandler::authorizationFailed,
+         6},
+        {"slotExpiredCredentials", &UIDirector::slotExpiredCredentials, &ZqStatusHandler::authorizationFailed, 7},
+        {"slotAuthenticationCancelled", &UIDirector::slotAuthenticationCancelled,
+         &ZqStatusHandler::authenticationCancelled, 0},
+        {"slotConnectTimeout", &UIDirector::slotConnectTimeout, &ZqStatusHandler::connectTimeout, 26},
+        {"slotSwiftlaneSwitchTimeout", &UIDirector::slotSwiftlaneSwitchTimeout, &ZqStatusHandler::connectionFailed, 46},
+        {"slotDnsLookupFailed", &UIDirector::slotDnsLookupFailed, &ZqStatusHandler::dnsLookupFailed, 25},
+        {"slotUnableToConnect", &UIDirector::slotUnableToConnect, &ZqStatusHandler::connectionFailed, 1},
+        {"slotConnectionTypeMismatch", &UIDirector::slotConnectionTypeMismatch, &ZqStatusHandler::connectionFailed, 38},
+    };
+    return table;
+}
+
+void UIDirector::resetControlPanelAfterFailure()
+{
+    ZqMainUI* panel = m_controlPanel.data();
+    if (panel == nullptr) {
+        return;
+    }
+    if (onUiThread()) {
+        panel->connectFailed();
+        return;
+    }
+    // From a connect thread the widgets are reached through the UI thread's queue; the error box
+    // posted after this runs after it.
+    QPointer<ZqMainUI> guarded = panel;
+    QMetaObject::invokeMethod(
+        panel,
+        [guarded] {
+            if (guarded) {
+                guarded->connectFailed();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void UIDirector::reportFailure(const char* name)
+{
+    for (const FailureSlot& failure : failureSlots()) {
+        if (std::strcmp(failure.name, name) != 0) {
+            continue;
+        }
+        resetControlPanelAfterFailure();
+        (m_statusHandler.get()->*failure.status)();
+        if (failure.errorId != 0) {
+            // From a connect thread the box is shown on the UI thread while this thread waits.
+            Error::error(failure.errorId, m_controlPanel.data(), false);
+        }
+        return;
+    }
+}
+
+void UIDirector::slotNotAuthenticatedException(IReceiverSession&)
+{
+    reportFailure("slotNotAuthenticatedException");
+}
+
+void UIDirector::slotUserNotAllowed(IReceiverSession&)
+{
+    reportFailure("slotUserNotAllowed");
+}
+
+void UIDirector::slotVantorConsoleEnabledException(IReceiverSession&)
+{
+    reportFailure("slotVantorConsoleEnabledException");
+}
+
+void UIDirector::slotNotAuthorizedException(IReceiverSession&)
+{
+    reportFailure("slotNotAuthorizedException");
+}
+
+void UIDirector::slotExpiredCredentials(IReceiverSession&)
+{
+    reportFailure("slotExpiredCredentials");
+}
+
+void UIDirector::slotAuthenticationCancelled(IReceiverSession&)
+{
+    reportFailure("slotAuthenticationCancelled");
+}
+
+void UIDirector::slotConnectTimeout(IReceiverSession&)
+{
+    reportFailure("slotConnectTimeout");
+}
+
+void UIDirector::slotSwiftlaneSwitchTimeout(IReceiverSession&)
+{
+    reportFailure("slotSwiftlaneSwitchTimeout");
+}
+
+void UIDirector::slotDnsLookupFailed(IReceiverSession&)
+{
+    reportFailure("slotDnsLookupFailed");
+}
+
+void UIDirector::slotUnableToConnect(IReceiverSession&)
+{
+    reportFailure("slotUnableToConnect");
+}
+
+void UIDirector::slotConnectionTypeMismatch(IReceiverSession&)
+{
+    reportFailure("slotConnectionTypeMismatch");
+}
+
+void UIDirector::slotAuthenticating(IReceiverSession&)
+{
+    m_statusHandler->authenticating();
+}
+
+void UIDirector::slotAuthorizing(IReceiverSession&)
+{
+    m_statusHandler->authorizing();
+}
+
+void UIDirector::slotCertificateVerificationFailed(IReceiverSession& session)
+{
+    resetControlPanelAfterFailure();
+    m_statusHandler->connectionFailed();
+    const std::shared_ptr<Utilities::SocketAddress> address = session.getSocketAddress();
+    const std::string host = address ? address->hostname() : std::string();
+    const bool significant = m_certificateStore && m_certificateStore->containedSignificantErrors(host);
+    const Utilities::QProperty* policy =
+        UserProperties::getPropertyObjectConst("Network.Certificate.VerificationPolicy");
+    if (significant || (policy != nullptr && policy->slotGetValue() == "Deny")) {
+        Error::error(39, m_controlPanel.data(), false);
+    }
+}
+
+void UIDirector::slotConnectionWarning(IReceiverSession& session)
+{
+    forwardConnectionState(session.getId(), &InputSystemFacade::handleConnectionWarning);
+}
+
+void UIDirector::slotConnectionOk(IReceiverSession& session)
+{
+    forwardConnectionState(session.getId(), &InputSystemFacade::handleConnectionOk);
+}
+
+void UIDirector::forwardConnectionState(int sessionId, void (InputSystemFacade::*call)())
+{
+    // The facade map belongs to the UI thread, which changes it as sessions come and go; the
+    // connection-status thread hands the lookup over instead of reading the map itself.
+    const auto forward = [this, sessionId, call] {
+        const auto found = m_inputFacades.find(sessionId);
+        if (found == m_inputFacades.end() || !found->second) {
+            return;
+        }
+        const std::shared_ptr<InputSystemFacade> facade = found->second;
+        ((*facade).*call)();
+    };
+    if (onUiThread()) {
+        forward();
+    } else {
+        QMetaObject::invokeMethod(this, forward, Qt::QueuedConnection);
+    }
+}
+
+} // namespace Receiver

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# A person's steps at the launcher, replayed with xdotool on an X display with a window manager
+# (run-with-xvfb.sh, then with-window-manager.sh), against the real program and the sender simulator
+# process: type the simulator's address into the host field, press Return (Connect), and follow the
+# status line through the program's log. A picture of the screen is written for each state.
+#
+# While the program makes no sessions, the connect is answered as a failed one: the status line
+# reads "Unable to Connect to Sender" and the launcher is usable again. Once sessions exist, the
+# check named "session-window-and-failures" also asserts the progress text, the display window, and
+# the texts of a sender that is down, a refused certificate and a wrong password; it is skipped only
+# when the program logs that it has no session to connect.
+# Usage: LauncherProgramTest.sh <telvane> <senderSimulatorProcess> <windowCloser> <artefacts folder>
+set -uo pipefail
+telvane=$1
+simulator=$2
+closer=$3
+artefacts=$4/launcher
+bound=90
+
+for tool in xdotool xwininfo ffmpeg; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed (scripts/setup.sh installs it)"; exit 0; }
+done
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/telvane-launcher.XXXXXX")
+pid=
+simpid=
+cleanup() {
+  [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null
+  exec 3>&- 2>/dev/null
+  if [ -n "$simpid" ]; then
+    kill "$simpid" 2>/dev/null
+    wait "$simpid" 2>/dev/null
+  fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $1" >&2
+  [ -f "${log:-}" ] && tail -20 "$log" >&2
+  exit 1
+}
+
+mkdir -p "$scratch/home" "$scratch/run" "$artefacts"
+chmod 700 "$scratch/run"
+export HOME="$scratch/home" XDG_STATE_HOME="$scratch/state" XDG_CONFIG_HOME="$scratch/config" \
+       XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch/run"
+log="$scratch/state/Tavix/telvane/tl.log"
+
+# until <what> <command...>: runs the command every 0.1 s until it succeeds, at most $bound s.
+until_true() {
+  local what=$1
+  shift
+  local deadline=$((SECONDS + bound))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for $what"
+    if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
+      fail "the program ended while waiting for $what"
+    fi
+    sleep 0.1
+  done
+}
+logged() { grep -q -F -- "$1" "$log" 2>/dev/null; }
+status_shown() { logged "StatusWidget - status line: \"$1\""; }
+
+# The whole screen: the main window, the display window and the boxes as a person sees them.
+shot() {
+  local size
+  size=$(xwininfo -root | sed -n 's/.*-geometry \([0-9]*x[0-9]*\).*/\1/p')
+  ffmpeg -loglevel error -f x11grab -video_size "$size" -i "$DISPLAY" -frames:v 1 -y "$artefacts/$1.png" ||
+    fail "no picture $1"
+}
+
+# The sender simulator serves until its standard input closes: the fifo stays open on fd 3.
+mkfifo "$scratch/simulator.in"
+"$simulator" <"$scratch/simulator.in" >"$scratch/simulator.out" 2>"$scratch/simulator.err" &
+simpid=$!
+exec 3>"$scratch/simulator.in"
+until_true "the simulator" grep -q '^ready' "$scratch/simulator.out"
+port=$(sed -n 's/^ssl .* -p \([0-9][0-9]*\).*/\1/p' "$scratch/simulator.out" | head -1)
+[ -n "$port" ] || fail "no port in the simulator's proxies: $(cat "$scratch/simulator.out")"
+address="127.0.0.1:$port"
+
+title=$("$telvane" -version 2>&1 | sed -n '1s/ - .*//p')
+start_program() {
+  "$telvane" Telvane.Log.Level=DEBUG "$@" 2>"$scratch/stderr" &
+  pid=$!
+  until_true "the program to get ready" logged "ReceiverApplication::run - ready"
+  main=$(xdotool search --sync --onlyvisible --name "^${title}\$" | head -1)
+  [ -n "$main" ] || fail "no main window titled \"$title\""
+  xdotool windowactivate --sync "$main" >/dev/null 2>&1 || xdotool windowfocus --sync "$main"
+}
+# Types a host into the launcher's field (it has the focus, its text selected) and presses Return.
+connect_to() {
+  xdotool type --delay 40 -- "$1"
+  shot "$2-typed"
+  xdotool key Return
+  until_true "the connect of $1" logged "ZqMainUI::slotConnectToSender - host \"$1\""
+}
+stop_program() {
+  "$closer" "$title" "$bound" || fail "could not close the main window"
+  local deadline=$((SECONDS + bound))
+  while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "the program did not end after its window closed"
+  wait "$pid"
+  local status=$?
+  pid=
+  [ "$status" = 0 ] || fail "status $status: $(tail -5 "$scratch/stderr")"
+}
+visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+connects() { grep -c -F 'ZqMainUI::slotConnectToSender - host' "$log"; }
+at_least() { [ "$("$1")" -ge "$2" ]; }
+more_than() { [ "$("$1")" -gt "$2" ]; }
+
+start_program
+shot 1-launcher
+connect_to "$address" 1
+until_true "the director's answer" grep -q -E "no sessions exist, cannot connect|UIDirector::connectToSender - +host: " "$log"
+
+if logged "no sessions exist, cannot connect"; then
+  until_true "the failed-connect text" status_shown "Unable to Connect to Sender"
+  shot 2-no-session
+  # The launcher is usable again: a further Return connects again.
+  before=$(connects)
+  xdotool key Return
+  until_true "a further connect" at_least connects $((before + 1))
+  stop_program
+  echo "SKIP session-window-and-failures: the program made no session (\"no sessions exist\")"
+  echo "passed; pictures in $artefacts"
+  exit 0
+fi
+
+# session-window-and-failures
+until_true "the progress text" status_shown "Connecting to $address"
+shot 2-connecting
+until_true "the display window" at_least visible_windows 2
+shot 3-display-window
+stop_program
+
+# Each failure in a run of its own: the status text, then the error box (a further window).
+failure() {
+  local name=$1 host=$2 text=$3
+  shift 3
+  : >"$log"
+  start_program "$@"
+  local before
+  before=$(visible_windows)
+  connect_to "$host" "4-$name"
+  until_true "\"$text\" ($name)" status_shown "$text"
+  until_true "the error box ($name)" more_than visible_windows "$before"
+  shot "5-$name"
+  xdotool key Return
+  stop_program
+}
+# Nothing listens on port 1 of the loopback address.
+failure sender-down "127.0.0.1:1" "Unable to Connect to Sender"
+failure refused-certificate "$address" "Unable to Connect to Sender" \
+  Telvane.Network.Certificate.VerificationPolicy=Deny
+failure wrong-password "$address" "Authentication Failed" \
+  Telvane.Network.Certificate.VerificationPolicy=Accept Telvane.Session.0.Username=nobody \
+  Telvane.Session.0.Password=wrong Telvane.Session.0.PasswordFormat=Clear
+echo "passed; pictures in $artefacts"

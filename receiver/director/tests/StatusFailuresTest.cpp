@@ -1,0 +1,350 @@
+// The status texts and the connect-failure slots over the real director, its real control panel and
+// status line, and real sessions: each failure slot resets the panel, posts its status text and shows
+// its error box; a failure reported on a connect thread resets the panel before its box shows.
+#include "receiver/director/UIDirector.h"
+#include "receiver/director/ZqStatusHandler.h"
+
+#include "crestal/CrestalRegistry.h"
+#include "receiver/session/ReceiverSession.h"
+#include "receiver/shell/Error.h"
+#include "receiver/shell/Globals.h"
+#include "receiver/shell/IReceiverApplication.h"
+#include "receiver/ui/controlpanel/StatusWidget.h"
+#include "receiver/ui/controlpanel/ZqMainUI.h"
+#include "receiver/ui/controlpanel/ZqStatusEvent.h"
+#include "receiver/ui/kit/TavixMessageBox.h"
+#include "receiver/ui/kit/TavixMessageBoxBody.h"
+#include "receiver/ui/receiver/UserProperties.h"
+#include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
+
+#include "Properties/PropertiesGlobalAccessor.h"
+#include "utilities/Network/SocketAddress.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using Receiver::UIDirector;
+
+namespace {
+
+bool spinUntil(const std::function<bool()>& done, int timeoutMs = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QTest::qWait(1);
+    }
+    return true;
+}
+
+class FailureTestApplication : public Receiver::IReceiverApplication {
+public:
+    int main(int&, char**, Ice::InitializationData&) override { return 0; }
+    int run(int, char**) override { return 0; }
+    Receiver::IUiDirector* getDirector() override { return nullptr; }
+    void stop() override {}
+    void exit() override {}
+};
+
+class SenderSession : public Receiver::ReceiverSession {
+public:
+    SenderSession() : ReceiverSession(nullptr, "SenderSession")
+    {
+        m_address = std::make_shared<Utilities::SocketAddress>("127.0.0.1", 4000, true);
+    }
+    std::shared_ptr<Utilities::SocketAddress> getSocketAddress() override { return m_address; }
+
+private:
+    std::shared_ptr<Utilities::SocketAddress> m_address;
+};
+
+// Collects the status events posted to it, in order.
+class StatusReceiver : public QObject {
+public:
+    void customEvent(QEvent* event) override
+    {
+        if (event->type() == static_cast<QEvent::Type>(Utilities::CustomEvent<ZqStatusEvent>::_eventId)) {
+            auto* status = static_cast<ZqStatusEvent*>(event);
+            seen.emplace_back(status->getStatus(), status->getStatusMessageType());
+        }
+    }
+    std::vector<std::pair<std::string, StatusMessageType>> seen;
+};
+
+// The user at the error boxes: notes each box's text, and whether the panel's Connect button was
+// enabled again when it showed, and answers OK.
+class FailureBoxWatcher : public QObject {
+public:
+    explicit FailureBoxWatcher(Receiver::ZqMainUI* panel) : m_panel(panel)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~FailureBoxWatcher() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* box = qobject_cast<TavixMessageBox*>(object);
+        if (box != nullptr && event->type() == QEvent::Show) {
+            texts.push_back(box->text());
+            panelResetFirst.push_back(m_panel != nullptr && m_panel->connectPB->isEnabled());
+            QPointer<TavixMessageBox> guard = box;
+            QTimer::singleShot(0, box, [guard] {
+                if (guard) {
+                    guard->body()->okPB->click();
+                }
+            });
+        }
+        return false;
+    }
+
+    std::vector<QString> texts;
+    std::vector<bool> panelResetFirst;
+
+private:
+    QPointer<Receiver::ZqMainUI> m_panel;
+};
+
+class StatusFailuresTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SettingsTestEnvironment::prepare();
+        PropertiesGlobalAccessor::Initialize(m_table);
+        Receiver::Globals::isShowGuiDialogs = true;
+        Receiver::StatusWidget::Timing timing;
+        timing.showMs = 50;
+        timing.fadeStepMs = 2;
+        timing.pauseAfterFadeMs = 20;
+        timing.fadeSteps = 3;
+        Receiver::StatusWidget::setTiming(timing);
+        m_director = std::make_unique<UIDirector>(1, nullptr, &m_application, false, nullptr);
+    }
+    void TearDown() override
+    {
+        m_director.reset();
+        Crestal::CrestalRegistry::instance()->remove(Receiver::IUiDirector::m_crestalName);
+        Receiver::StatusWidget::setTiming(Receiver::StatusWidget::Timing());
+        PropertiesGlobalAccessor::ClearInstance();
+    }
+
+    Receiver::ZqMainUI& panel() { return *m_director->controlPanel(); }
+    // The panel as it is while a connect is under way: Connect pressed, the director's step done.
+    void startConnect()
+    {
+        panel().connectPB->setEnabled(false);
+        panel().beginConnect("127.0.0.1");
+        m_director->statusHandler().connecting("127.0.0.1");
+        spinUntil([&] { return panel().footerMessage->text() == "Connecting to 127.0.0.1"; });
+    }
+
+    std::shared_ptr<Receiver::UserProperties> m_table = std::make_shared<Receiver::UserProperties>();
+    FailureTestApplication m_application;
+    std::unique_ptr<UIDirector> m_director;
+};
+
+TEST(ZqStatusHandlerTest, TextsAndKindsOfEveryOperationReachEveryReceiverInOrder)
+{
+    using Op = std::function<void(ZqStatusHandler&)>;
+    const struct {
+        const char* name;
+        Op op;
+        const char* text;
+        StatusMessageType type;
+    } cases[] = {
+        {"connecting", [](ZqStatusHandler& h) { h.connecting("host:4100"); }, "Connecting to host:4100",
+         STATUS_IN_PROGRESS},
+        {"connecting, international host", [](ZqStatusHandler& h) { h.connecting("h\xc3\xa9te"); },
+         "Connecting to h\xc3\xa9te", STATUS_IN_PROGRESS},
+        {"connecting, no host", [](ZqStatusHandler& h) { h.connecting(nullptr); }, "Connecting", STATUS_IN_PROGRESS},
+        {"connected", [](ZqStatusHandler& h) { h.connected("h\xc3\xa9te"); }, "Connected to h\xc3\xa9te", STATUS_FINAL},
+        {"connected, no host", [](ZqStatusHandler& h) { h.connected(nullptr); }, "Connected ", STATUS_FINAL},
+        {"disconnecting", [](ZqStatusHandler& h) { h.disconnecting("h"); }, "Disconnecting from h", STATUS_FINAL},
+        {"disconnecting, no host", [](ZqStatusHandler& h) { h.disconnecting(nullptr); }, "Disconnecting", STATUS_FINAL},
+        {"disconnected", [](ZqStatusHandler& h) { h.disconnected("h"); }, "Disconnected from h", STATUS_FINAL},
+        {"disconnected, no host", [](ZqStatusHandler& h) { h.disconnected(nullptr); }, "Disconnected ", STATUS_FINAL},
+        {"authenticating", [](ZqStatusHandler& h) { h.authenticating(); }, "Authenticating", STATUS_IN_PROGRESS},
+        {"authorizing", [](ZqStatusHandler& h) { h.authorizing(); }, "Authorizing", STATUS_IN_PROGRESS},
+        {"authentication failed", [](ZqStatusHandler& h) { h.authenticationFailed(); }, "Authentication Failed",
+         STATUS_FINAL},
+        {"authorization failed", [](ZqStatusHandler& h) { h.authorizationFailed(); }, "Authorization Failed",
+         STATUS_FINAL},
+        {"connection failed", [](ZqStatusHandler& h) { h.connectionFailed(); }, "Unable to Connect to Sender",
+         STATUS_FINAL},
+        {"console", [](ZqStatusHandler& h) { h.vantorConsoleEnabled(); },
+         "Unable to Connect to Sender (VANTOR Console Enabled)", STATUS_FINAL},
+        {"timeout", [](ZqStatusHandler& h) { h.connectTimeout(); }, "Unable to Connect to Sender (Connect Timeout)",
+         STATUS_FINAL},
+        {"dns", [](ZqStatusHandler& h) { h.dnsLookupFailed(); },
+         "Unable to Connect to Sender (DNS Lookup of Hostname Failed)", STATUS_FINAL},
+        {"cancelled", [](ZqStatusHandler& h) { h.authenticationCancelled(); }, "", STATUS_FINAL},
+    };
+    SettingsTestEnvironment::prepare();
+    StatusReceiver first;
+    StatusReceiver second;
+    ZqStatusHandler handler;
+    handler.addReceiver(&first);
+    handler.addReceiver(&second);
+    // Posted from another thread, as the connect threads do; delivered on this one.
+    std::thread poster([&] {
+        for (const auto& c : cases) {
+            c.op(handler);
+        }
+    });
+    poster.join();
+    const std::size_t n = sizeof(cases) / sizeof(cases[0]);
+    ASSERT_TRUE(spinUntil([&] { return first.seen.size() == n && second.seen.size() == n; }));
+    for (std::size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(first.seen[i].first, cases[i].text) << cases[i].name;
+        EXPECT_EQ(first.seen[i].second, cases[i].type) << cases[i].name;
+        EXPECT_EQ(second.seen[i], first.seen[i]) << cases[i].name;
+    }
+}
+
+TEST_F(StatusFailuresTest, EachFailureSlotResetsThePanelPostsItsTextAndShowsItsError)
+{
+    const struct {
+        const char* slot;
+        const char* status;
+        unsigned error;
+        const char* firstLine;
+    } cases[] = {
+        {"slotNotAuthenticatedException", "Authentication Failed", 2,
+         "Use the username and password associated with your account on the remote computer."},
+        {"slotUserNotAllowed", "Unable to Connect to Sender", 43,
+         "Access is prohibited for this username. Contact the IT administrator."},
+        {"slotVantorConsoleEnabledException", "Unable to Connect to Sender (VANTOR Console Enabled)", 20,
+         "Connection denied"},
+        {"slotNotAuthorizedException", "Authorization Failed", 6, "Authorization failed"},
+        {"slotExpiredCredentials", "Authorization Failed", 7, "Expired Sender credentials."},
+        {"slotAuthenticationCancelled", "", 0, ""},
+        {"slotConnectTimeout", "Unable to Connect to Sender (Connect Timeout)", 26,
+         "You specified a remote computer correctly, but one of the following issues exists:"},
+        {"slotSwiftlaneSwitchTimeout", "Unable to Connect to Sender", 46,
+         "Unable to connect with Tavix Swiftlane enabled."},
+        {"slotDnsLookupFailed", "Unable to Connect to Sender (DNS Lookup of Hostname Failed)", 25,
+         "We were unable to locate the specified remote computer."},
+        {"slotUnableToConnect", "Unable to Connect to Sender", 1, "Unable to connect to Sender."},
+        {"slotConnectionTypeMismatch", "Unable to Connect to Sender", 38, ""},
+    };
+    const auto& table = UIDirector::failureSlots();
+    ASSERT_EQ(table.size(), sizeof(cases) / sizeof(cases[0]));
+    SenderSession session;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.slot);
+        ASSERT_STREQ(table[i].name, c.slot);
+        EXPECT_EQ(table[i].errorId, c.error);
+        startConnect();
+        ASSERT_FALSE(panel().connectPB->isEnabled());
+        FailureBoxWatcher boxes(&panel());
+        (m_director.get()->*table[i].slot)(session);
+        EXPECT_TRUE(panel().connectPB->isEnabled()) << "Connect is enabled again";
+        if (c.status[0] != '\0') {
+            EXPECT_TRUE(spinUntil([&] { return panel().footerMessage->text() == c.status; }))
+                << panel().footerMessage->text().toStdString();
+        } else {
+            // A cancelled authentication clears the line and switches the busy indicator off.
+            EXPECT_TRUE(spinUntil(
+                [&] { return panel().footerMessage->text().isEmpty() && !panel().preloader->isVisibleTo(&panel()); }));
+        }
+        const bool shown = c.error != 0;
+        ASSERT_EQ(boxes.texts.size(), shown ? 1u : 0u);
+        if (shown) {
+            EXPECT_TRUE(boxes.texts.front().contains(c.firstLine[0] != '\0' ? QString(c.firstLine)
+                                                                            : Receiver::Error::getErrorString(c.error)))
+                << boxes.texts.front().toStdString();
+        }
+    }
+}
+
+TEST_F(StatusFailuresTest, AFailureOnAConnectThreadResetsThePanelBeforeItsBoxShows)
+{
+    SenderSession session;
+    startConnect();
+    FailureBoxWatcher boxes(&panel());
+    std::atomic<bool> done{false};
+    std::thread connectThread([&] {
+        m_director->slotExpiredCredentials(session);
+        done = true;
+    });
+    EXPECT_TRUE(spinUntil([&] { return done.load(); })) << "the box was answered";
+    connectThread.join();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_TRUE(boxes.texts.front().contains("Expired Sender credentials."));
+    EXPECT_TRUE(boxes.panelResetFirst.front()) << "Connect was enabled again before the box showed";
+    EXPECT_TRUE(spinUntil([&] { return panel().footerMessage->text() == "Authorization Failed"; }));
+}
+
+TEST_F(StatusFailuresTest, ARefusedCertificateShowsItsErrorOnlyWhenThePolicyDenies)
+{
+    const struct {
+        const char* policy;
+        bool error39;
+    } cases[] = {{"Prompt", false}, {"Accept", false}, {"Deny", true}};
+    SenderSession session;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.policy);
+        m_table->setPropertyValue("Network.Certificate.VerificationPolicy", c.policy,
+                                  Utilities::IProperty::USER_INTERACTION);
+        startConnect();
+        FailureBoxWatcher boxes(&panel());
+        m_director->slotCertificateVerificationFailed(session);
+        EXPECT_TRUE(panel().connectPB->isEnabled());
+        EXPECT_TRUE(spinUntil([&] { return panel().footerMessage->text() == "Unable to Connect to Sender"; }));
+        ASSERT_EQ(boxes.texts.size(), c.error39 ? 1u : 0u);
+        if (c.error39) {
+            EXPECT_TRUE(boxes.texts.front().contains("failed to verify the sender"));
+        }
+    }
+}
+
+TEST_F(StatusFailuresTest, ProgressTextsStayUntilConnectedAndWarningsWithoutInputSystemDoNothing)
+{
+    SenderSession session;
+    startConnect();
+    m_director->slotAuthenticating(session);
+    m_director->slotAuthorizing(session);
+    EXPECT_TRUE(spinUntil([&] { return panel().footerMessage->text() == "Authorizing"; }));
+    m_director->statusHandler().connected("127.0.0.1");
+    EXPECT_TRUE(spinUntil([&] { return panel().footerMessage->text() == "Connected to 127.0.0.1"; }));
+    // The session has no input system (none made, or released): both signals pass without effect,
+    // also from the connection-status thread.
+    std::thread status([&] {
+        m_director->slotConnectionWarning(session);
+        m_director->slotConnectionOk(session);
+    });
+    status.join();
+    m_director->slotConnectionWarning(session);
+    QCoreApplication::processEvents();
+    SUCCEED();
+}
+
+TEST_F(StatusFailuresTest, ConnectWithoutAnySessionIsAnsweredAsAFailedConnect)
+{
+    if (!m_director->getSessions().empty()) {
+        GTEST_SKIP() << "the director made sessions; a connect is answered by them";
+    }
+    panel().inputComboBox->setEditText("127.0.0.1");
+    panel().connectButtonClicked();
+    EXPECT_TRUE(panel().connectPB->isEnabled()) << "Connect does not stay disabled";
+    EXPECT_TRUE(spinUntil([&] { return panel().footerMessage->text() == "Unable to Connect to Sender"; }));
+}
+
+} // namespace
