@@ -1,6 +1,5 @@
 #include "mediaStream/Morvel/Scheduler.h"
 
-#include "mediaStream/Crell/StopWatch.h"
 #include "mediaStream/Crell/StringUtilities.h"
 #include "mediaStream/Crell/Thread.h"
 #include "mediaStream/Morvel/InGroup.h"
@@ -15,6 +14,7 @@
 #include "mediaStream/Morvel/TaskSource.h"
 #include "mediaStream/Morvel/TaskState.h"
 #include "mediaStream/Morvel/ThreadContext.h"
+#include "platform/TickClock/TickClock.h"
 
 #include <algorithm>
 #include <memory>
@@ -517,11 +517,11 @@ void Scheduler::executeProduction(ThreadContext* context)
     m_mutex.unlock();
 
     std::string failure;
-    const std::int64_t begin = Crell::StopWatch::getMicroSecs();
+    const std::uint64_t begin = Platform::tickNow();
     const bool result = runStep(task->m_task->getName(), "produce", "", failure, [&] {
         return static_cast<Morvel::TaskSource*>(task->m_task)->produce(*context);
     });
-    const std::int64_t end = Crell::StopWatch::getMicroSecs();
+    const std::uint64_t end = Platform::tickNow();
 
     m_mutex.lock();
     context->m_mayKeepJob = true;
@@ -530,7 +530,7 @@ void Scheduler::executeProduction(ThreadContext* context)
         suggestProduction(task);
     }
     if (failure.empty()) {
-        task->m_statsBatch.add(static_cast<double>(end - begin), end);
+        task->m_statsBatch.addDuration(begin, end);
         if (!result && graph->m_state == MorvelGraph::Running)
             graph->m_state = MorvelGraph::Concluding;
         try {
@@ -658,17 +658,17 @@ void Scheduler::executeProcess(ThreadContext* context)
     m_mutex.unlock();
 
     std::string failure;
-    const std::int64_t begin = Crell::StopWatch::getMicroSecs();
+    const std::uint64_t begin = Platform::tickNow();
     const bool result = runStep(task->m_task->getName(), "process", "\n", failure, [&] {
         return task->m_task->process(group->m_name, context->m_inputs, *context);
     });
-    const std::int64_t end = Crell::StopWatch::getMicroSecs();
+    const std::uint64_t end = Platform::tickNow();
 
     m_mutex.lock();
     context->m_mayKeepJob = true;
     if (failure.empty()) {
-        task->m_statsBatch.add(static_cast<double>(end - begin), end);
-        group->m_statsBatch.add(static_cast<double>(end - origin), end);
+        task->m_statsBatch.addDuration(begin, end);
+        group->m_statsBatch.addSinceOrigin(origin, end);
         try {
             doActualPushes(context);
         } catch (const std::string& text) {

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -94,6 +97,43 @@ TEST_F(Propagation, NonConcurrentTasksOnManyWorkersKeepTheOrderAndConcludeAfterA
         Morvel::destroy(source);
         EXPECT_EQ(Morvel::mediaUsage2string(), "");
     }
+}
+
+// Step times are microseconds: every step of a task that sleeps a few milliseconds lasts at least
+// as long as the task itself saw it last and no longer than the whole run, and the time from each
+// step's oldest input to its end (the input group's statistics) is never shorter than the step.
+TEST_F(Propagation, StepStatisticsAreMicrosecondsBetweenTheStepsBounds)
+{
+    constexpr int kItems = 5;
+    constexpr auto kSleep = std::chrono::milliseconds(3);
+    Morvel::setNumThreads(2);
+    auto* source = new CountingSource("p.timed.source", kItems);
+    auto* pass = new PassTask("p.timed.pass", false);
+    auto* sink = new RecordingSink("p.timed.sink");
+    std::mutex mutex;
+    double shortestSeen = 1e300;
+    pass->m_hook = [&](std::int64_t) {
+        const auto begin = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(kSleep);
+        const double seen = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count();
+        std::lock_guard<std::mutex> lock(mutex);
+        shortestSeen = std::min(shortestSeen, seen);
+    };
+    connectChain({source, pass, sink});
+    const auto runBegin = std::chrono::steady_clock::now();
+    startGraph(source);
+    ASSERT_TRUE(m_conclusions.waitFor(1));
+    const double run = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - runBegin).count();
+    const Statistics::OneD& steps = pass->getTaskStats();
+    ASSERT_EQ(steps.getNum(), static_cast<std::uint32_t>(kItems));
+    // Allowances of a few microseconds for rounding and the tick clock's measured rate.
+    EXPECT_GE(steps.getMin(), shortestSeen - 2.0);
+    EXPECT_LE(steps.getMax(), run);
+    const Statistics::OneD& sinceOrigin = pass->getInputGroupStats("in");
+    ASSERT_EQ(sinceOrigin.getNum(), static_cast<std::uint32_t>(kItems));
+    EXPECT_GE(sinceOrigin.getMin(), steps.getMin() - 5.0);
+    EXPECT_LE(sinceOrigin.getMax(), run + 5.0);
+    Morvel::destroy(source);
 }
 
 TEST_F(Propagation, AStageWithTwoPinsWaitsForBothAndFanOutFeedsEveryConsumer)
