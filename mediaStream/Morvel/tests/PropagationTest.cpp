@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -134,6 +135,60 @@ TEST_F(Propagation, StepStatisticsAreMicrosecondsBetweenTheStepsBounds)
     EXPECT_GE(sinceOrigin.getMin(), steps.getMin() - 5.0);
     EXPECT_LE(sinceOrigin.getMax(), run + 5.0);
     Morvel::destroy(source);
+}
+
+// A worker may leave the jobs its step queued for itself rather than post them, while other
+// workers are awake: such a job still reaches another worker when the one that left it is held in
+// its next step, here a step that waits until the job it left has run elsewhere (a fan-out whose
+// first consumer waits for the second), whether the other workers were spinning or asleep then.
+TEST_F(Propagation, AJobLeftByAWorkerRunsElsewhereWhileThatWorkerWaitsForIt)
+{
+    struct Case {
+        const char* name;
+        unsigned long workers;
+        // A pause before each production, so that idle workers are asleep when it comes.
+        unsigned long pauseMicros;
+    };
+    const Case cases[] = {
+        {"two workers, back to back", 2, 0},
+        {"two workers, idle ones asleep", 2, 2000},
+        {"three workers, back to back", 3, 0},
+    };
+    constexpr long kItems = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Morvel::setNumThreads(c.workers);
+        Conclusions conclusions;
+        auto* source = new CountingSource("p.left.source", kItems);
+        auto* first = new RecordingSink("p.left.first");
+        auto* second = new RecordingSink("p.left.second");
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::size_t secondDone = 0;
+        int timedOut = 0;
+        source->m_beforeProduce = [&c](long) { Crell::Thread::microSleep(c.pauseMicros); };
+        second->m_hook = [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++secondDone;
+            changed.notify_all();
+        };
+        first->m_hook = [&] {
+            const std::size_t mine = first->steps().size();
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!changed.wait_for(lock, std::chrono::seconds(20), [&] { return secondDone >= mine; }))
+                ++timedOut;
+        };
+        Morvel::connect(source, "out", "pin", "pin", "in", first);
+        Morvel::connect(source, "out", "pin", "pin", "in", second);
+        Morvel::start(source, Conclusions::callback, &conclusions, "");
+        ASSERT_TRUE(conclusions.waitFor(1, std::chrono::seconds(60)));
+        EXPECT_FALSE(conclusions.failed()) << conclusions.report();
+        EXPECT_EQ(timedOut, 0);
+        EXPECT_EQ(first->steps(), sequence(kItems));
+        EXPECT_EQ(second->steps(), sequence(kItems));
+        Morvel::destroy(source);
+        EXPECT_EQ(Morvel::mediaUsage2string(), "");
+    }
 }
 
 TEST_F(Propagation, AStageWithTwoPinsWaitsForBothAndFanOutFeedsEveryConsumer)
