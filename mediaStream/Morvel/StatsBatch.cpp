@@ -3,8 +3,6 @@
 #include "mediaStream/Crell/StopWatch.h"
 #include "platform/TickClock/TickClock.h"
 
-#include <cmath>
-
 StatsBatch::StatsBatch(Statistics::OneD& stats, Kind kind)
     : m_stats(stats), m_kind(kind), m_microSecsPerTick(1.0 / Platform::ticksPerMicroSecond()),
       m_maxAgeTicks(static_cast<std::uint64_t>(static_cast<double>(kMaxAgeMicroSecs) * Platform::ticksPerMicroSecond()))
@@ -21,7 +19,7 @@ void StatsBatch::flush()
     const std::uint64_t tickNow = Platform::tickNow();
     for (std::size_t i = 0; i < m_count; ++i) {
         const std::uint64_t age = tickNow > m_ends[i] ? tickNow - m_ends[i] : 0;
-        m_times[i] = wallNow - static_cast<std::int64_t>(std::llround(static_cast<double>(age) * m_microSecsPerTick));
+        m_times[i] = wallNow - static_cast<std::int64_t>(static_cast<double>(age) * m_microSecsPerTick + 0.5);
         if (m_kind == SinceOrigin)
             m_values[i] = static_cast<double>(m_times[i]) - m_values[i];
     }
