@@ -489,7 +489,11 @@ void Scheduler::waitOnStage(ThreadContext* context, StageStatus& stage)
     stage.waiter = context;
     ++m_blockedWorkers;
     m_mutex.unlock();
+    // Counted as asleep while it waits, so that the jobs left to awake workers are not left to it.
+    m_sleepers.fetch_add(1);
+    settleLeftJobs();
     context->m_sem.spinThenWait(kWaitSpins);
+    m_sleepers.fetch_sub(1);
     m_mutex.lock();
     --m_blockedWorkers;
 }
