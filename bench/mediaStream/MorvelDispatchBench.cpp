@@ -3,7 +3,8 @@
 //
 // Each item is one production job of a source (a new media pushed on its output), one process job
 // of a pass-through task (the media pushed on) and one process job of a sink (the media ended),
-// on two workers. The pool runs the same three jobs per item on two threads around one mutex,
+// on two workers (and on one, where no hand-off crosses threads: the cost of the bookkeeping
+// alone). The pool runs the same three jobs per item on as many threads around one mutex,
 // condition variable and job queue, with the framework's guarantees (each stage one step at a
 // time, in input order; the same queue limit), the payload allocated and freed as plain code does. Both are
 // timed per item over batches of 1000; the framework's heap allocations per item are counted
@@ -35,7 +36,6 @@
 namespace {
 
 constexpr long kBatch = 1000;
-constexpr unsigned kWorkers = 2;
 constexpr auto kWarmUp = std::chrono::milliseconds(2200);
 
 // Counts finished items and wakes the benchmark thread at the end of a batch.
@@ -136,10 +136,10 @@ void concluded(bool, const std::string&, int) {}
 // calls a benchmark several times while it settles the iteration count).
 class Pipeline {
 public:
-    Pipeline(std::uint32_t queueMax, bool coherent)
+    Pipeline(std::uint32_t queueMax, bool coherent, unsigned workers)
     {
         Morvel::begin();
-        Morvel::setNumThreads(kWorkers);
+        Morvel::setNumThreads(workers);
         Morvel::setInputPinQueueMax(queueMax);
         Morvel::setThreadCoherentScheduling(coherent);
         const std::string suffix = std::to_string(queueMax);
@@ -176,11 +176,12 @@ void BM_MorvelPerItem(benchmark::State& state)
 {
     const std::uint32_t queueMax = static_cast<std::uint32_t>(state.range(0));
     const bool coherent = state.range(1) != 0;
-    const std::uint64_t key = (static_cast<std::uint64_t>(queueMax) << 1) | (coherent ? 1 : 0);
+    const unsigned workers = static_cast<unsigned>(state.range(2));
+    const std::uint64_t key = (static_cast<std::uint64_t>(queueMax) << 8) | (coherent ? 0x80 : 0) | workers;
     if (!g_pipelines.count(key)) {
         // Only one graph runs at a time: the queue limit and the scheduling are the scheduler's.
         g_pipelines.clear();
-        g_pipelines[key].reset(new Pipeline(queueMax, coherent));
+        g_pipelines[key].reset(new Pipeline(queueMax, coherent, workers));
     }
     Pipeline* pipeline = g_pipelines[key].get();
     Bench::HeapAllocationCounter allocations;
@@ -194,14 +195,15 @@ void BM_MorvelPerItem(benchmark::State& state)
         state.counters["allocsPerItem"] = static_cast<double>(allocations.allocations()) / static_cast<double>(items);
 }
 BENCHMARK(BM_MorvelPerItem)
-    ->ArgNames({"queueMax", "coherent"})
-    ->Args({0xFFFFFFFF, 0})
-    ->Args({0, 0})
-    ->Args({0xFFFFFFFF, 1})
+    ->ArgNames({"queueMax", "coherent", "workers"})
+    ->Args({0xFFFFFFFF, 0, 2})
+    ->Args({0, 0, 2})
+    ->Args({0xFFFFFFFF, 1, 2})
+    ->Args({0xFFFFFFFF, 0, 1})
     ->UseRealTime()
     ->MinTime(1.0);
 
-// The peer: one job queue under a mutex and a condition variable, two threads, and the hand-offs
+// The peer: one job queue under a mutex and a condition variable, as many threads, and the hand-offs
 // and guarantees the framework gives the graph above. Each stage (the source, the pass-through,
 // the sink) runs one step at a time and takes its inputs in the order they were pushed, as a
 // non-concurrent task does; every step is a job of its own through the shared queue (three
@@ -211,9 +213,10 @@ BENCHMARK(BM_MorvelPerItem)
 // or in its step, as long as another thread stays free, as the framework holds a pusher back.
 class PlainPool {
 public:
-    PlainPool(Batch& batch, std::uint32_t queueMax) : m_batch(batch), m_queueMax(queueMax)
+    PlainPool(Batch& batch, std::uint32_t queueMax, unsigned workers)
+        : m_batch(batch), m_queueMax(queueMax), m_workers(workers)
     {
-        for (unsigned i = 0; i < kWorkers; ++i)
+        for (unsigned i = 0; i < workers; ++i)
             m_threads.emplace_back([this] { work(); });
     }
     ~PlainPool()
@@ -324,7 +327,7 @@ private:
             lock.lock();
             if (output) {
                 Stage& next = m_stages[stage + 1];
-                while (next.inputs.size() + (next.running ? 1 : 0) > m_queueMax && m_blocked + 1 < kWorkers) {
+                while (next.inputs.size() + (next.running ? 1 : 0) > m_queueMax && m_blocked + 1 < m_workers) {
                     ++m_blocked;
                     ++next.waiters;
                     next.stepEnded.wait(lock);
@@ -349,6 +352,7 @@ private:
 
     Batch& m_batch;
     const std::size_t m_queueMax;
+    const unsigned m_workers;
     std::mutex m_mutex;
     std::condition_variable m_ready;
     unsigned m_blocked = 0;
@@ -363,7 +367,7 @@ private:
 void BM_PlainPoolPerItem(benchmark::State& state)
 {
     Batch batch;
-    PlainPool pool(batch, static_cast<std::uint32_t>(state.range(0)));
+    PlainPool pool(batch, static_cast<std::uint32_t>(state.range(0)), static_cast<unsigned>(state.range(1)));
     for (int i = 0; i < 50; ++i) {
         batch.expect(kBatch);
         pool.run(kBatch);
@@ -381,7 +385,13 @@ void BM_PlainPoolPerItem(benchmark::State& state)
     if (Bench::HeapAllocationCounter::available())
         state.counters["allocsPerItem"] = static_cast<double>(allocations.allocations()) / static_cast<double>(items);
 }
-BENCHMARK(BM_PlainPoolPerItem)->ArgName("queueMax")->Arg(0xFFFFFFFF)->Arg(0)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_PlainPoolPerItem)
+    ->ArgNames({"queueMax", "workers"})
+    ->Args({0xFFFFFFFF, 2})
+    ->Args({0, 2})
+    ->Args({0xFFFFFFFF, 1})
+    ->UseRealTime()
+    ->MinTime(1.0);
 
 } // namespace
 
@@ -392,12 +402,14 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     g_pipelines.clear();
     reporter.print("Plain pool time per item / framework time per item (above 1: the framework is faster)",
-                   {{"BM_MorvelPerItem/queueMax:4294967295/coherent:0/min_time:1.000/real_time",
-                     "BM_PlainPoolPerItem/queueMax:4294967295/min_time:1.000/real_time"},
-                    {"BM_MorvelPerItem/queueMax:0/coherent:0/min_time:1.000/real_time",
-                     "BM_PlainPoolPerItem/queueMax:0/min_time:1.000/real_time"},
-                    {"BM_MorvelPerItem/queueMax:4294967295/coherent:1/min_time:1.000/real_time",
-                     "BM_PlainPoolPerItem/queueMax:4294967295/min_time:1.000/real_time"}});
+                   {{"BM_MorvelPerItem/queueMax:4294967295/coherent:0/workers:2/min_time:1.000/real_time",
+                     "BM_PlainPoolPerItem/queueMax:4294967295/workers:2/min_time:1.000/real_time"},
+                    {"BM_MorvelPerItem/queueMax:0/coherent:0/workers:2/min_time:1.000/real_time",
+                     "BM_PlainPoolPerItem/queueMax:0/workers:2/min_time:1.000/real_time"},
+                    {"BM_MorvelPerItem/queueMax:4294967295/coherent:1/workers:2/min_time:1.000/real_time",
+                     "BM_PlainPoolPerItem/queueMax:4294967295/workers:2/min_time:1.000/real_time"},
+                    {"BM_MorvelPerItem/queueMax:4294967295/coherent:0/workers:1/min_time:1.000/real_time",
+                     "BM_PlainPoolPerItem/queueMax:4294967295/workers:1/min_time:1.000/real_time"}});
     benchmark::Shutdown();
     return 0;
 }

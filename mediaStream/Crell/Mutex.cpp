@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -18,6 +19,11 @@ constexpr unsigned kLockSpins = 100;
 struct Mutex::State {
     std::string name;
     pthread_mutex_t mutex;
+    // Whether some thread holds the mutex, and how often (written by the holder only). Waiters
+    // spin on reading the flag, not on trying the lock: a failed try writes the mutex's line and
+    // takes it away from the holder, who needs it to let go.
+    std::atomic<bool> held{false};
+    unsigned depth = 0;
 };
 
 Mutex::Mutex(const char* name, bool) : m_state(new State)
@@ -41,8 +47,10 @@ void Mutex::lock()
     // steps) is waited for awake: sleeping in the system and being woken costs the waiter, and the
     // holder that has to wake it, far more than that.
     for (unsigned i = 0; i < kLockSpins; ++i) {
-        if (pthread_mutex_trylock(&m_state->mutex) == 0)
+        if (!m_state->held.load(std::memory_order_relaxed) && pthread_mutex_trylock(&m_state->mutex) == 0) {
+            taken();
             return;
+        }
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #elif defined(__aarch64__)
@@ -55,15 +63,27 @@ void Mutex::lock()
         std::fprintf(stderr, "%s\n", message.c_str());
         throw message;
     }
+    taken();
+}
+
+void Mutex::taken()
+{
+    if (m_state->depth++ == 0)
+        m_state->held.store(true, std::memory_order_relaxed);
 }
 
 bool Mutex::tryLock()
 {
-    return pthread_mutex_trylock(&m_state->mutex) == 0;
+    if (pthread_mutex_trylock(&m_state->mutex) != 0)
+        return false;
+    taken();
+    return true;
 }
 
 void Mutex::unlock()
 {
+    if (--m_state->depth == 0)
+        m_state->held.store(false, std::memory_order_relaxed);
     pthread_mutex_unlock(&m_state->mutex);
 }
 

@@ -34,6 +34,9 @@ public:
     };
 
 private:
+    // Counts one more level of the calling thread's ownership.
+    void taken();
+
     struct State;
     std::unique_ptr<State> m_state;
 };

@@ -123,20 +123,26 @@ bool Semaphore::tryTake()
     return false;
 }
 
-void Semaphore::spinThenWait(unsigned spins)
+bool Semaphore::spinTake(unsigned spins)
 {
     // Only reads while the count is not positive: the spinning thread does not take the cache line
     // away from the poster until there is something to take.
     for (unsigned i = 0; i < spins; ++i) {
         if (m_state->count.load(std::memory_order_relaxed) > 0 && tryTake())
-            return;
+            return true;
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #elif defined(__aarch64__)
         __asm__ __volatile__("yield");
 #endif
     }
-    wait();
+    return false;
+}
+
+void Semaphore::spinThenWait(unsigned spins)
+{
+    if (!spinTake(spins))
+        wait();
 }
 
 void Semaphore::post(unsigned long n)

@@ -22,8 +22,10 @@ public:
     bool tryWait(unsigned long ms);
     // Takes one if there is one, without sleeping.
     bool tryTake();
-    // wait(), after trying tryTake() for about `spins` pauses of the processor: a post that comes
-    // within microseconds then costs neither thread a trip through the system.
+    // tryTake() for about `spins` pauses of the processor, without sleeping.
+    bool spinTake(unsigned spins);
+    // wait(), after spinTake(spins): a post that comes within microseconds then costs neither
+    // thread a trip through the system.
     void spinThenWait(unsigned spins);
     // Adds one to the count n times.
     void post(unsigned long n = 1);

@@ -36,6 +36,6 @@ public:
     std::uint32_t m_activeJobs = 0;
     // Microseconds from the origin of a step's most urgent input to the end of the step.
     Statistics::OneD m_stats;
-    StatsBatch m_statsBatch{m_stats};
+    StatsBatch m_statsBatch{m_stats, StatsBatch::SinceOrigin};
     Morvel::TaskState* m_owner;
 };

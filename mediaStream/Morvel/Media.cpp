@@ -1,13 +1,14 @@
 #include "mediaStream/Morvel/Media.h"
 
-#include "mediaStream/Crell/Mutex.h"
 #include "mediaStream/Crell/StopWatch.h"
 #include "mediaStream/Crell/StringUtilities.h"
 #include "mediaStream/Morvel/MemoryManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -35,9 +36,10 @@ struct MediaState {
     std::int64_t birthTime;
     std::int64_t originTime;
     std::uint32_t numBuffers;
-    // The media's place in the table of existing medias (kNotLive while it has none). It sits
-    // in the header's padding: the buffers still start at byte 80.
-    std::uint32_t liveIndex;
+    // The media's row in the counts of existing medias by type, and whether it is counted. They
+    // sit in the header's padding: the buffers still start at byte 80.
+    std::uint16_t typeRow;
+    std::uint8_t counted;
 
     MediaBuffer* buffers() { return reinterpret_cast<MediaBuffer*>(reinterpret_cast<char*>(this) + kStateHeader); }
     const MediaBuffer* buffers() const
@@ -49,54 +51,140 @@ static_assert(sizeof(MediaState) <= kStateHeader, "the state header fits in 80 b
 
 namespace {
 
-constexpr std::uint32_t kNotLive = 0xFFFFFFFFu;
+// The existing medias are counted by type, not listed: every thread keeps counters of its own, so
+// that making and ending a media takes no lock and writes no line that another thread writes. A
+// media counts one up on the thread that made it and one down on the thread that ended its last
+// usage; the leak report adds every thread's counters up. A type name gets its row once, under the
+// lock, and each thread remembers the row of the last type it made.
+constexpr std::size_t kTypeRows = 256;
+// The row shared by every type once the others are taken.
+constexpr std::uint16_t kOtherTypes = kTypeRows - 1;
 
-// The set of existing medias, under mutexUsage: a table whose free places are reused, each media
-// knowing its own place, so that entering and leaving cost no search and, once the table has grown
-// to the most medias that ever existed at once, no allocation.
-struct Live {
-    Crell::Mutex mutexUsage{"mutexUsage"};
-    std::vector<Media*> table;
-    std::vector<std::uint32_t> freePlaces;
-    std::size_t count = 0;
-
-    // False when the media is in the set already.
-    bool insert(Media* media, MediaState* state)
+struct TypeCounters {
+    // Written only by the thread that owns the block (the retired block: by any thread, with
+    // atomic additions); read by the leak report.
+    std::atomic<std::int64_t> rows[kTypeRows];
+    TypeCounters()
     {
-        if (state->liveIndex != kNotLive)
-            return false;
-        std::uint32_t place;
-        if (!freePlaces.empty()) {
-            place = freePlaces.back();
-            freePlaces.pop_back();
-            table[place] = media;
-        } else {
-            place = static_cast<std::uint32_t>(table.size());
-            table.push_back(media);
-        }
-        state->liveIndex = place;
-        ++count;
-        return true;
+        for (auto& row : rows)
+            row.store(0, std::memory_order_relaxed);
     }
-    // False when the media is not in the set.
-    bool erase(Media* media, MediaState* state)
+};
+
+struct Counts {
+    std::mutex mutex;
+    // Under the mutex: the type names by row, the blocks of running threads and the blocks that
+    // ended threads left for new ones.
+    char names[kTypeRows][kTypeLength] = {};
+    std::uint16_t rowCount = 0;
+    std::vector<TypeCounters*> active;
+    std::vector<TypeCounters*> spare;
+    // What ended threads counted, and what a thread counts while it ends.
+    TypeCounters retired;
+
+    std::uint16_t rowFor(const char* type, std::size_t length)
     {
-        const std::uint32_t place = state->liveIndex;
-        if (place == kNotLive || place >= table.size() || table[place] != media)
-            return false;
-        table[place] = nullptr;
-        freePlaces.push_back(place);
-        state->liveIndex = kNotLive;
-        --count;
-        return true;
+        std::lock_guard<std::mutex> lock(mutex);
+        for (std::uint16_t row = 0; row < rowCount; ++row) {
+            if (std::memcmp(names[row], type, length + 1) == 0)
+                return row;
+        }
+        if (rowCount == kOtherTypes)
+            return kOtherTypes;
+        std::memcpy(names[rowCount], type, length + 1);
+        return rowCount++;
+    }
+    // Per row, the sum over every thread (negative sums of a moment are shown as none).
+    std::int64_t sum(std::int64_t* rows)
+    {
+        std::int64_t total = 0;
+        for (std::size_t row = 0; row < kTypeRows; ++row) {
+            std::int64_t value = retired.rows[row].load(std::memory_order_relaxed);
+            for (const TypeCounters* block : active)
+                value += block->rows[row].load(std::memory_order_relaxed);
+            rows[row] = value > 0 ? value : 0;
+            total += rows[row];
+        }
+        return total;
     }
 };
 
 // Never destroyed: medias may still end after exit's destructors ran.
-Live& live()
+Counts& counts()
 {
-    static Live* instance = new Live;
+    static Counts* instance = new Counts;
     return *instance;
+}
+
+// The calling thread's counters (plain thread-locals, valid until the thread is gone) and the
+// last type it made.
+thread_local TypeCounters* tBlock = nullptr;
+thread_local bool tEnded = false;
+thread_local char tLastType[kTypeLength] = {};
+thread_local std::uint16_t tLastRow = 0;
+thread_local bool tHasLast = false;
+
+// Hands the thread's counts to the retired block when the thread ends, and its block to the next
+// new thread.
+struct ThreadCountsRetirer {
+    ~ThreadCountsRetirer()
+    {
+        Counts& all = counts();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        if (tBlock) {
+            for (std::size_t row = 0; row < kTypeRows; ++row) {
+                all.retired.rows[row].fetch_add(tBlock->rows[row].load(std::memory_order_relaxed),
+                                                std::memory_order_relaxed);
+                tBlock->rows[row].store(0, std::memory_order_relaxed);
+            }
+            all.active.erase(std::find(all.active.begin(), all.active.end(), tBlock));
+            all.spare.push_back(tBlock);
+        }
+        tBlock = nullptr;
+        tEnded = true;
+    }
+    void arm() {}
+};
+thread_local ThreadCountsRetirer tRetirer;
+
+void count(std::uint16_t row, std::int64_t delta)
+{
+    if (tBlock == nullptr && !tEnded) {
+        tRetirer.arm();
+        Counts& all = counts();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        if (all.spare.empty()) {
+            tBlock = new TypeCounters;
+        } else {
+            tBlock = all.spare.back();
+            all.spare.pop_back();
+        }
+        all.active.push_back(tBlock);
+    }
+    if (tBlock == nullptr) {
+        counts().retired.rows[row].fetch_add(delta, std::memory_order_relaxed);
+        return;
+    }
+    std::atomic<std::int64_t>& value = tBlock->rows[row];
+    value.store(value.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+}
+
+std::uint16_t typeRow(const std::string& type)
+{
+    if (tHasLast && std::memcmp(tLastType, type.c_str(), type.size() + 1) == 0)
+        return tLastRow;
+    tLastRow = counts().rowFor(type.c_str(), type.size());
+    std::memcpy(tLastType, type.c_str(), type.size() + 1);
+    tHasLast = true;
+    return tLastRow;
+}
+
+std::size_t existingMedias()
+{
+    Counts& all = counts();
+    std::int64_t rows[kTypeRows];
+    std::lock_guard<std::mutex> lock(all.mutex);
+    return static_cast<std::size_t>(all.sum(rows));
 }
 
 void checkIndex(const char* function, std::uint32_t i, std::uint32_t count)
@@ -125,7 +213,8 @@ Media::Media(const std::string& type, std::uint32_t objectSize, std::uint32_t nu
     std::memcpy(m_state->type, type.c_str(), type.size() + 1);
     m_state->references.store(0);
     m_state->numBuffers = numBuffers;
-    m_state->liveIndex = kNotLive;
+    m_state->typeRow = typeRow(type);
+    m_state->counted = 0;
     m_state->priority = 0;
     m_state->birthTime = m_state->originTime = Crell::StopWatch::getMicroSecs();
     for (std::uint32_t i = 0; i < numBuffers; ++i)
@@ -137,9 +226,9 @@ Media::~Media()
 {
     // A subclass whose constructor threw leaves a media that was never used: it leaves the live set
     // here, as its last usage would have taken it out.
-    if (m_state->references.load() != 0) {
-        Crell::Mutex::Guard guard(live().mutexUsage);
-        live().erase(this, m_state);
+    if (m_state->references.load() != 0 && m_state->counted) {
+        m_state->counted = 0;
+        count(m_state->typeRow, -1);
     }
     for (std::uint32_t i = 0; i < m_state->numBuffers; ++i) {
         if (m_state->buffers()[i].storage)
@@ -271,13 +360,10 @@ void MediaFriend::beginUsage(Media* media)
 {
     if (media->m_state->references.fetch_add(1) != 0)
         return;
-    bool present;
-    {
-        Crell::Mutex::Guard guard(live().mutexUsage);
-        present = !live().insert(media, media->m_state);
-    }
-    if (present)
+    if (media->m_state->counted)
         throw std::string("Morvel::_mediaBeginUsage: Media was already in live list.");
+    media->m_state->counted = 1;
+    count(media->m_state->typeRow, 1);
 }
 
 void MediaFriend::free(Media* media)
@@ -308,14 +394,10 @@ bool MediaFriend::endUsage(Media* media)
     }
     if (before > 1)
         return false;
-    std::size_t count = 0;
-    {
-        Crell::Mutex::Guard guard(live().mutexUsage);
-        if (!live().erase(media, media->m_state))
-            count = live().count + 1;
-    }
-    if (count)
-        throw stringf("Morvel::endMediaUsage: Media count is %lu.", static_cast<unsigned long>(count - 1));
+    if (!media->m_state->counted)
+        throw stringf("Morvel::endMediaUsage: Media count is %lu.", static_cast<unsigned long>(existingMedias()));
+    media->m_state->counted = 0;
+    count(media->m_state->typeRow, -1);
     free(media);
     return true;
 }
@@ -327,17 +409,24 @@ bool endMediaUsage(Media* media)
 
 std::string mediaUsage2string()
 {
-    Crell::Mutex::Guard guard(live().mutexUsage);
-    if (live().count == 0)
-        return std::string();
+    Counts& all = counts();
+    std::int64_t rows[kTypeRows];
     std::map<std::string, unsigned long> byType;
-    for (Media* media : live().table) {
-        if (media)
-            ++byType[media->getType()];
+    std::int64_t total;
+    {
+        std::lock_guard<std::mutex> lock(all.mutex);
+        total = all.sum(rows);
+        for (std::size_t row = 0; row < kTypeRows; ++row) {
+            if (rows[row] > 0)
+                byType[row == kOtherTypes ? "(other types)" : all.names[row]] += static_cast<unsigned long>(rows[row]);
+        }
     }
-    std::string text = stringf("There are %lu outstanding media (Morvel::endMediaUsage has not been called) - if a graph "
-                               "is stopped, this may indicate a memory leak.\n",
-                               static_cast<unsigned long>(live().count));
+    if (total == 0)
+        return std::string();
+    std::string text =
+        stringf("There are %lu outstanding media (Morvel::endMediaUsage has not been called) - if a graph "
+                "is stopped, this may indicate a memory leak.\n",
+                static_cast<unsigned long>(total));
     for (const auto& entry : byType)
         text += stringf("  %s has %lu dangling handles\n", entry.first.c_str(), entry.second);
     return text;

@@ -2,6 +2,7 @@
 
 #include "mediaStream/Morvel/MorvelGraph.h"
 #include "mediaStream/Morvel/Scheduler.h"
+#include "platform/TickClock/TickClock.h"
 
 MorvelState* gMorvelState = nullptr;
 Crell::Mutex gMorvelStateMutex("gMorvelStateMutex");
@@ -9,6 +10,9 @@ bool gMorvelVerbose = false;
 
 MorvelState::MorvelState()
 {
+    // The tick clock's rate is measured here, once a process, rather than in the first task's
+    // statistics under the framework mutex.
+    Platform::ticksPerMicroSecond();
     m_scheduler = new Scheduler(m_mutex);
 }
 

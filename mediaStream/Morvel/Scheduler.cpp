@@ -1,6 +1,5 @@
 #include "mediaStream/Morvel/Scheduler.h"
 
-#include "mediaStream/Crell/StopWatch.h"
 #include "mediaStream/Crell/StringUtilities.h"
 #include "mediaStream/Crell/Thread.h"
 #include "mediaStream/Morvel/InGroup.h"
@@ -15,6 +14,7 @@
 #include "mediaStream/Morvel/TaskSource.h"
 #include "mediaStream/Morvel/TaskState.h"
 #include "mediaStream/Morvel/ThreadContext.h"
+#include "platform/TickClock/TickClock.h"
 
 #include <algorithm>
 #include <memory>
@@ -29,6 +29,8 @@ constexpr int kWorkerPriority = 4;
 // A few microseconds of polling before a worker sleeps: the hand-offs between steps come
 // sooner than that when the pool is busy, and waking a sleeping thread costs far more.
 constexpr unsigned kWaitSpins = 500;
+// The most spins a worker goes on with while another one keeps leaving jobs, before it sleeps.
+constexpr unsigned kMaxSpinRounds = 16;
 
 void workerBody(void* argument)
 {
@@ -213,8 +215,11 @@ void Scheduler::addJob(const Job& job)
 {
     m_pending.insert(job);
     ThreadContext* self = ThreadContext::current();
-    if (self && self->m_scheduler == this && self->m_mayKeepJob && !self->m_keptJob) {
-        self->m_keptJob = true;
+    if (self && self->m_scheduler == this && self->m_mayKeepJob) {
+        if (self->m_keptJob)
+            ++self->m_deferredPosts;
+        else
+            self->m_keptJob = true;
         return;
     }
     m_semJobs.post();
@@ -223,9 +228,10 @@ void Scheduler::addJob(const Job& job)
 void Scheduler::releaseKeptJob()
 {
     ThreadContext* self = ThreadContext::current();
-    if (self && self->m_scheduler == this && self->m_keptJob) {
+    if (self && self->m_scheduler == this && (self->m_keptJob || self->m_deferredPosts)) {
+        m_semJobs.post(self->m_deferredPosts + (self->m_keptJob ? 1 : 0));
         self->m_keptJob = false;
-        m_semJobs.post();
+        self->m_deferredPosts = 0;
     }
 }
 
@@ -250,6 +256,75 @@ void Scheduler::endJob(ThreadContext* context)
             conclude(graph);
     }
     m_mutex.unlock();
+    if (context->m_deferredPosts) {
+        // Left to the workers that are spinning, if any (else posted, once the mutex is free: a
+        // worker woken under it would wait for it at once).
+        m_leftCount.fetch_add(1, std::memory_order_relaxed);
+        m_leftJobs.fetch_add(static_cast<int>(context->m_deferredPosts));
+        context->m_leftByMe += context->m_deferredPosts;
+        context->m_deferredPosts = 0;
+        settleLeftJobs();
+    }
+}
+
+bool Scheduler::claimLeftJob()
+{
+    int left = m_leftJobs.load();
+    while (left > 0) {
+        if (m_leftJobs.compare_exchange_weak(left, left - 1))
+            return true;
+    }
+    return false;
+}
+
+void Scheduler::settleLeftJobs()
+{
+    // The counts are each changed before the others are read (all sequentially consistent): of a
+    // worker that stops spinning or goes to sleep and one that leaves a job at the same moment, at
+    // least one sees the other's change and posts (or takes) the job.
+    for (;;) {
+        const int allowed = m_spinners.load() + (m_sleepers.load() == 0 ? 1 : 0);
+        if (m_leftJobs.load() <= allowed)
+            return;
+        if (claimLeftJob())
+            m_semJobs.post();
+    }
+}
+
+void Scheduler::sleepForJob()
+{
+    m_sleepers.fetch_add(1);
+    if (claimLeftJob()) {
+        m_sleepers.fetch_sub(1);
+        return;
+    }
+    settleLeftJobs();
+    try {
+        m_semJobs.wait();
+    } catch (...) {
+        m_sleepers.fetch_sub(1);
+        throw;
+    }
+    m_sleepers.fetch_sub(1);
+}
+
+bool Scheduler::spinForJob()
+{
+    m_spinners.fetch_add(1);
+    // Spinning goes on while another worker keeps leaving jobs (and taking them itself): it runs
+    // short steps, and a job left for good shows as no new one within a spin.
+    bool taken = false;
+    for (unsigned round = 0; round < kMaxSpinRounds && !taken; ++round) {
+        const std::uint64_t left = m_leftCount.load(std::memory_order_relaxed);
+        taken = m_semJobs.spinTake(kWaitSpins);
+        if (m_leftCount.load(std::memory_order_relaxed) == left)
+            break;
+    }
+    m_spinners.fetch_sub(1);
+    if (!taken)
+        taken = claimLeftJob();
+    settleLeftJobs();
+    return taken;
 }
 
 void Scheduler::conclude(MorvelGraph* graph)
@@ -414,7 +489,11 @@ void Scheduler::waitOnStage(ThreadContext* context, StageStatus& stage)
     stage.waiter = context;
     ++m_blockedWorkers;
     m_mutex.unlock();
+    // Counted as asleep while it waits, so that the jobs left to awake workers are not left to it.
+    m_sleepers.fetch_add(1);
+    settleLeftJobs();
     context->m_sem.spinThenWait(kWaitSpins);
+    m_sleepers.fetch_sub(1);
     m_mutex.lock();
     --m_blockedWorkers;
 }
@@ -440,8 +519,18 @@ void Scheduler::takeJob(ThreadContext* context)
     context->m_keptJob = false;
     for (;; posted = false) {
         try {
+            // The jobs this worker left are its own to take first; those another worker left are
+            // only taken once spinning found nothing.
+            if (!posted && context->m_leftByMe) {
+                --context->m_leftByMe;
+                posted = claimLeftJob();
+                if (!posted)
+                    context->m_leftByMe = 0;
+            }
             if (!posted)
-                m_semJobs.spinThenWait(kWaitSpins);
+                posted = spinForJob();
+            if (!posted)
+                sleepForJob();
         } catch (const std::string&) {
             Crell::Thread::logf("Internal Error: Scheduler::startJob: Could not wait on semaphore.\n");
             continue;
@@ -517,11 +606,11 @@ void Scheduler::executeProduction(ThreadContext* context)
     m_mutex.unlock();
 
     std::string failure;
-    const std::int64_t begin = Crell::StopWatch::getMicroSecs();
+    const std::uint64_t begin = Platform::tickNow();
     const bool result = runStep(task->m_task->getName(), "produce", "", failure, [&] {
         return static_cast<Morvel::TaskSource*>(task->m_task)->produce(*context);
     });
-    const std::int64_t end = Crell::StopWatch::getMicroSecs();
+    const std::uint64_t end = Platform::tickNow();
 
     m_mutex.lock();
     context->m_mayKeepJob = true;
@@ -530,7 +619,7 @@ void Scheduler::executeProduction(ThreadContext* context)
         suggestProduction(task);
     }
     if (failure.empty()) {
-        task->m_statsBatch.add(static_cast<double>(end - begin), end);
+        task->m_statsBatch.addDuration(begin, end);
         if (!result && graph->m_state == MorvelGraph::Running)
             graph->m_state = MorvelGraph::Concluding;
         try {
@@ -658,17 +747,17 @@ void Scheduler::executeProcess(ThreadContext* context)
     m_mutex.unlock();
 
     std::string failure;
-    const std::int64_t begin = Crell::StopWatch::getMicroSecs();
+    const std::uint64_t begin = Platform::tickNow();
     const bool result = runStep(task->m_task->getName(), "process", "\n", failure, [&] {
         return task->m_task->process(group->m_name, context->m_inputs, *context);
     });
-    const std::int64_t end = Crell::StopWatch::getMicroSecs();
+    const std::uint64_t end = Platform::tickNow();
 
     m_mutex.lock();
     context->m_mayKeepJob = true;
     if (failure.empty()) {
-        task->m_statsBatch.add(static_cast<double>(end - begin), end);
-        group->m_statsBatch.add(static_cast<double>(end - origin), end);
+        task->m_statsBatch.addDuration(begin, end);
+        group->m_statsBatch.addSinceOrigin(origin, end);
         try {
             doActualPushes(context);
         } catch (const std::string& text) {

@@ -47,7 +47,7 @@ public:
     // A job added by a worker while it propagates a step's results may be kept unposted for that
     // worker (ThreadContext::m_keptJob).
     void addJob(const Job& job);
-    // Posts the calling worker's kept job, if any. Framework mutex held.
+    // Posts the calling worker's kept job and deferred posts, if any. Framework mutex held.
     void releaseKeptJob();
     void addJobSpecificThread(const Job& job, std::uint32_t index);
     // Ends the worker's job (its working job) and concludes the job's graph when that was its
@@ -85,6 +85,19 @@ public:
     std::vector<ThreadContext*> m_threads;
     Crell::Mutex m_mtxThreads{"Scheduler::mtxThreads"};
     std::uint32_t m_generation = 0;
+    // Jobs in the pending set that are neither posted on the job semaphore nor kept by a worker,
+    // left instead for the workers that are awake: at most one for each spinning worker, and one
+    // more while no worker sleeps. The worker that left them takes them first once its step has
+    // ended, so that while steps are short one worker runs a chain of them without handing each
+    // to another thread; a worker that stops spinning takes one, and one that would sleep takes
+    // one instead; whatever is beyond the allowance is posted, which wakes a sleeping worker as
+    // for any job. So a left job waits at most for one spin of an idle worker or for the step of
+    // the worker that left it while every other worker is busy too.
+    std::atomic<int> m_leftJobs{0};
+    std::atomic<int> m_spinners{0};
+    std::atomic<int> m_sleepers{0};
+    // How often jobs were left, to tell a worker that keeps leaving them from a job left for good.
+    std::atomic<std::uint64_t> m_leftCount{0};
     // Under the framework mutex: the live workers and those waiting on a Blocked stage.
     std::uint32_t m_workerCount = 0;
     std::uint32_t m_blockedWorkers = 0;
@@ -93,6 +106,14 @@ private:
     // Makes the first pending (or the reserved) job the worker's working job; framework mutex
     // held on return.
     void takeJob(ThreadContext* context);
+    // One unit of the left jobs, if there is one.
+    bool claimLeftJob();
+    // Posts the left jobs beyond one for each spinning worker.
+    void settleLeftJobs();
+    // Spins on the job semaphore as a spinning worker; true when it took a post or a left job.
+    bool spinForJob();
+    // Waits on the job semaphore as a sleeping worker, unless a left job can be taken.
+    void sleepForJob();
     void executeProduction(ThreadContext* context);
     void executeProcess(ThreadContext* context);
     void skipStage(InGroup* group, std::size_t index);

@@ -36,7 +36,7 @@ public:
     std::int64_t m_priorityOffset = 0;
     // Microseconds of each step, over the last 2 s.
     Statistics::OneD m_stats;
-    StatsBatch m_statsBatch{m_stats};
+    StatsBatch m_statsBatch{m_stats, StatsBatch::Durations};
     std::vector<TaskState*> m_synchReceivers;
     TaskState* m_synchSource = nullptr;
     std::uint32_t m_jobCount = 0;

@@ -46,6 +46,11 @@ public:
     // A worker that is about to wait or to run conclude code posts its kept job first.
     bool m_mayKeepJob = false;
     bool m_keptJob = false;
+    // The posts of the other jobs added meanwhile, made once the worker has let go of the framework
+    // mutex (or before it waits or runs conclude code).
+    unsigned m_deferredPosts = 0;
+    // How many of the scheduler's left jobs this worker left (Scheduler::m_leftJobs).
+    unsigned m_leftByMe = 0;
 
     // The worker running on this thread, or null.
     static ThreadContext* current();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -202,6 +203,47 @@ TEST(CrellMutex, IsRecursiveAndExcludesOtherThreads)
     Crell::Thread again("CrellMutexTest.probe2", Probe::body, &probe);
     again.waitFinished();
     EXPECT_TRUE(probe.taken);
+}
+
+// Waiters spin on a flag the holder keeps, which must follow every level of a recursive hold and
+// every way of taking the mutex: threads that take it by lock() and by tryLock(), once or twice
+// over, never find it held by another thread in between (a plain counter, changed only while
+// holding the mutex, sees every increment).
+TEST(CrellMutex, ContendedRecursiveHoldsExcludeEachOther)
+{
+    Crell::Mutex mutex("CrellMutexContended");
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 20000;
+    long counter = 0;
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                if ((i + t) % 3 == 0) {
+                    while (!mutex.tryLock()) {
+                    }
+                } else {
+                    mutex.lock();
+                }
+                const bool twice = (i % 2) == 0;
+                if (twice)
+                    mutex.lock();
+                if (inside.fetch_add(1) != 0)
+                    ++overlaps;
+                ++counter;
+                inside.fetch_sub(1);
+                if (twice)
+                    mutex.unlock();
+                mutex.unlock();
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_EQ(counter, static_cast<long>(kThreads) * kRounds);
 }
 
 // The count is kept in an atomic and the system semaphore only sleeps and wakes: a ping-pong

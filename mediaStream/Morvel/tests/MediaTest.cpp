@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -72,6 +75,60 @@ TEST(Media, UsagesAreCountedAndTheLeakReportListsTypesInOrder)
         EXPECT_TRUE(Morvel::endMediaUsage(m));
     EXPECT_EQ(Morvel::mediaUsage2string(), "");
     EXPECT_EQ(thrownText([] { Morvel::endMediaUsage(nullptr); }), "Morvel::endMediaUsage: Argument was null.");
+}
+
+// Medias are counted by the thread that makes them and the one that ends them, which need not be
+// the same, nor still running when the report is asked for: every way gives the same report.
+TEST(Media, TheLeakReportCountsMediasMadeAndEndedOnDifferentThreads)
+{
+    struct Case {
+        const char* name;
+        bool madeOnThread;  // else on the test's thread
+        bool endedOnThread; // else on the test's thread
+    };
+    const Case cases[] = {
+        {"made and ended here", false, false},
+        {"made on ended threads, ended here", true, false},
+        {"made here, ended on threads", false, true},
+        {"made and ended on different threads", true, true},
+    };
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 50;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Morvel::Media*> medias(kThreads * kPerThread);
+        auto make = [&](int t) {
+            for (int i = 0; i < kPerThread; ++i)
+                medias[t * kPerThread + i] = new NumberMedia(i, i % 2 ? "Video" : "Image_Raw");
+        };
+        // Each thread ends the medias of another one; one of them per type is left.
+        auto end = [&](int t) {
+            for (int i = 2; i < kPerThread; ++i)
+                EXPECT_TRUE(Morvel::endMediaUsage(medias[((t + 1) % kThreads) * kPerThread + i]));
+        };
+        auto onThreads = [&](bool threaded, const std::function<void(int)>& body) {
+            std::vector<std::thread> threads;
+            for (int t = 0; t < kThreads; ++t) {
+                if (threaded)
+                    threads.emplace_back(body, t);
+                else
+                    body(t);
+            }
+            for (std::thread& thread : threads)
+                thread.join();
+        };
+        onThreads(c.madeOnThread, make);
+        onThreads(c.endedOnThread, end);
+        EXPECT_EQ(Morvel::mediaUsage2string(),
+                  "There are 8 outstanding media (Morvel::endMediaUsage has not been called) - if a graph is stopped, "
+                  "this may indicate a memory leak.\n  Image_Raw has 4 dangling handles\n  Video has 4 dangling "
+                  "handles\n");
+        for (int t = 0; t < kThreads; ++t) {
+            EXPECT_TRUE(Morvel::endMediaUsage(medias[t * kPerThread]));
+            EXPECT_TRUE(Morvel::endMediaUsage(medias[t * kPerThread + 1]));
+        }
+        EXPECT_EQ(Morvel::mediaUsage2string(), "");
+    }
 }
 
 TEST(Media, AMediaWhoseConstructorThrowsLeavesNothingBehind)

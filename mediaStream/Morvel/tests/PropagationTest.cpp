@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -91,6 +95,97 @@ TEST_F(Propagation, NonConcurrentTasksOnManyWorkersKeepTheOrderAndConcludeAfterA
                 EXPECT_LE(steps.size(), static_cast<std::size_t>(c.failAt));
             }
         }
+        Morvel::destroy(source);
+        EXPECT_EQ(Morvel::mediaUsage2string(), "");
+    }
+}
+
+// Step times are microseconds: every step of a task that sleeps a few milliseconds lasts at least
+// as long as the task itself saw it last and no longer than the whole run, and the time from each
+// step's oldest input to its end (the input group's statistics) is never shorter than the step.
+TEST_F(Propagation, StepStatisticsAreMicrosecondsBetweenTheStepsBounds)
+{
+    constexpr int kItems = 5;
+    constexpr auto kSleep = std::chrono::milliseconds(3);
+    Morvel::setNumThreads(2);
+    auto* source = new CountingSource("p.timed.source", kItems);
+    auto* pass = new PassTask("p.timed.pass", false);
+    auto* sink = new RecordingSink("p.timed.sink");
+    std::mutex mutex;
+    double shortestSeen = 1e300;
+    pass->m_hook = [&](std::int64_t) {
+        const auto begin = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(kSleep);
+        const double seen = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count();
+        std::lock_guard<std::mutex> lock(mutex);
+        shortestSeen = std::min(shortestSeen, seen);
+    };
+    connectChain({source, pass, sink});
+    const auto runBegin = std::chrono::steady_clock::now();
+    startGraph(source);
+    ASSERT_TRUE(m_conclusions.waitFor(1));
+    const double run = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - runBegin).count();
+    const Statistics::OneD& steps = pass->getTaskStats();
+    ASSERT_EQ(steps.getNum(), static_cast<std::uint32_t>(kItems));
+    // Allowances of a few microseconds for rounding and the tick clock's measured rate.
+    EXPECT_GE(steps.getMin(), shortestSeen - 2.0);
+    EXPECT_LE(steps.getMax(), run);
+    const Statistics::OneD& sinceOrigin = pass->getInputGroupStats("in");
+    ASSERT_EQ(sinceOrigin.getNum(), static_cast<std::uint32_t>(kItems));
+    EXPECT_GE(sinceOrigin.getMin(), steps.getMin() - 5.0);
+    EXPECT_LE(sinceOrigin.getMax(), run + 5.0);
+    Morvel::destroy(source);
+}
+
+// A worker may leave the jobs its step queued for itself rather than post them, while other
+// workers are awake: such a job still reaches another worker when the one that left it is held in
+// its next step, here a step that waits until the job it left has run elsewhere (a fan-out whose
+// first consumer waits for the second), whether the other workers were spinning or asleep then.
+TEST_F(Propagation, AJobLeftByAWorkerRunsElsewhereWhileThatWorkerWaitsForIt)
+{
+    struct Case {
+        const char* name;
+        unsigned long workers;
+        // A pause before each production, so that idle workers are asleep when it comes.
+        unsigned long pauseMicros;
+    };
+    const Case cases[] = {
+        {"two workers, back to back", 2, 0},
+        {"two workers, idle ones asleep", 2, 2000},
+        {"three workers, back to back", 3, 0},
+    };
+    constexpr long kItems = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Morvel::setNumThreads(c.workers);
+        Conclusions conclusions;
+        auto* source = new CountingSource("p.left.source", kItems);
+        auto* first = new RecordingSink("p.left.first");
+        auto* second = new RecordingSink("p.left.second");
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::size_t secondDone = 0;
+        int timedOut = 0;
+        source->m_beforeProduce = [&c](long) { Crell::Thread::microSleep(c.pauseMicros); };
+        second->m_hook = [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++secondDone;
+            changed.notify_all();
+        };
+        first->m_hook = [&] {
+            const std::size_t mine = first->steps().size();
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!changed.wait_for(lock, std::chrono::seconds(20), [&] { return secondDone >= mine; }))
+                ++timedOut;
+        };
+        Morvel::connect(source, "out", "pin", "pin", "in", first);
+        Morvel::connect(source, "out", "pin", "pin", "in", second);
+        Morvel::start(source, Conclusions::callback, &conclusions, "");
+        ASSERT_TRUE(conclusions.waitFor(1, std::chrono::seconds(60)));
+        EXPECT_FALSE(conclusions.failed()) << conclusions.report();
+        EXPECT_EQ(timedOut, 0);
+        EXPECT_EQ(first->steps(), sequence(kItems));
+        EXPECT_EQ(second->steps(), sequence(kItems));
         Morvel::destroy(source);
         EXPECT_EQ(Morvel::mediaUsage2string(), "");
     }

@@ -809,7 +809,10 @@ TEST(ReceiveGraphPieces, DecodeThreadCountsAndFirstCallsAreNotMeasured)
     auto* controller = new RateController("RateControllerM");
     auto* converter = new RateObserverT<ImageConverterBGRA>("imgconverterbgraM");
     Collecting out;
-    EXPECT_THROW(converter->process("in", {new Media_Image_Raw(4, 4, kYuv)}, out), const char*);
+    // A failed step leaves its input to the caller.
+    Morvel::Media* refused = new Media_Image_Raw(4, 4, kYuv);
+    EXPECT_THROW(converter->process("in", {refused}, out), const char*);
+    Morvel::endMediaUsage(refused);
     converter->setController(controller);
     converter->process("in", {new Media_Image_Raw(4, 4, kYuv)}, out);
     EXPECT_EQ(controller->calculateMinimumRate(), 1000); // first call: nothing reported

@@ -1,0 +1,75 @@
+// The processor's time-stamp counter where it runs at one rate on every core and the system
+// keeps time with it, which makes it the system's own clock read without the conversion; the
+// monotonic clock in nanoseconds otherwise.
+#include "platform/TickClock/TickClock.h"
+
+#include <cpuid.h>
+#include <time.h>
+#include <x86intrin.h>
+
+#include <fstream>
+#include <string>
+
+namespace Platform {
+
+namespace {
+
+constexpr long kCalibrationNanoSecs = 2000000;
+
+std::uint64_t monotonicNanoSecs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+bool invariantCounter()
+{
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(0x80000007u, &eax, &ebx, &ecx, &edx))
+        return false;
+    return (edx & (1u << 8)) != 0;
+}
+
+// The kernel only keeps time with the counter when it found it in step on every core.
+bool systemClockIsCounter()
+{
+    std::ifstream source("/sys/devices/system/clocksource/clocksource0/current_clocksource");
+    std::string name;
+    return static_cast<bool>(source >> name) && name == "tsc";
+}
+
+// Decided once, on the first read: whatever static initialisation reads the clock first.
+bool useCounter()
+{
+    static const bool use = invariantCounter() && systemClockIsCounter();
+    return use;
+}
+
+double measureRate()
+{
+    if (!useCounter())
+        return 1000.0;
+    const std::uint64_t wall0 = monotonicNanoSecs();
+    const std::uint64_t tick0 = __rdtsc();
+    std::uint64_t wall1 = wall0;
+    while (wall1 - wall0 < static_cast<std::uint64_t>(kCalibrationNanoSecs))
+        wall1 = monotonicNanoSecs();
+    const std::uint64_t tick1 = __rdtsc();
+    return static_cast<double>(tick1 - tick0) * 1000.0 / static_cast<double>(wall1 - wall0);
+}
+
+} // namespace
+
+std::uint64_t tickNow()
+{
+    return useCounter() ? __rdtsc() : monotonicNanoSecs();
+}
+
+double ticksPerMicroSecond()
+{
+    static const double rate = measureRate();
+    return rate;
+}
+
+} // namespace Platform
