@@ -54,10 +54,10 @@ private:
 class StalledVideoPlane : public MediaStream::IMediaPlane {
 public:
     void sendData(const MediaStream::StreamSequence&, Ice::Byte, Ice::Byte, const MediaStream::MediaData&,
-                  const Ice::Current&) override
+                  const Ice::Current& current) override
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        ++m_calls;
+        m_connection = current.con;
         m_released.wait_for(lock, std::chrono::seconds(30), [this] { return m_open; });
     }
     void release()
@@ -66,12 +66,33 @@ public:
         m_open = true;
         m_released.notify_all();
     }
+    // Drops the connection the calls came on, as a receiver that goes away does.
+    void dropConnection()
+    {
+        Ice::ConnectionPtr connection;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            connection = m_connection;
+        }
+        if (connection)
+            connection->close(Ice::ConnectionCloseForcefully);
+    }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_released;
     bool m_open = false;
-    int m_calls = 0;
+    Ice::ConnectionPtr m_connection;
+};
+
+// A receiver's video plane that refuses every frame.
+class RefusingVideoPlane : public MediaStream::IMediaPlane {
+public:
+    void sendData(const MediaStream::StreamSequence&, Ice::Byte, Ice::Byte, const MediaStream::MediaData&,
+                  const Ice::Current&) override
+    {
+        throw std::runtime_error("frame refused");
+    }
 };
 
 // Mean absolute difference of the colour channels of two BGRA pictures of one size.
@@ -211,42 +232,82 @@ TEST_F(SenderEndToEndTest, StreamsAndPipelinesGoWithTheLastReceiver)
         EXPECT_EQ(after.count(kind + sender.service->uniqueId()), 0u) << kind;
 }
 
-// A second receiver whose video plane stops answering: it holds at most the rate plus one calls
-// and misses frames, while the first receiver's frames keep coming from the same pipeline.
+// A second receiver served by its own loopback, whose video plane is the given servant, with its
+// manager observer attached to the sender's source manager and started. The first receiver keeps
+// streaming meanwhile.
+class SecondReceiver {
+public:
+    SecondReceiver(MediaStreamSenderHost& host, const LegacyProtocol::Testing::TestPki::Credential& ca,
+                   const LegacyProtocol::Testing::TestPki::Credential& leaf, const Ice::ObjectPtr& plane)
+        : m_host(host), loop(ca, leaf)
+    {
+        loop.connect();
+        loop.senderAdapter->add(plane, Ice::stringToIdentity("secondVideo"));
+        connection = std::make_unique<SenderConnection>(
+            loop.senderNetwork, 0, host.plugins.properties()->createSubProperties("Second"), host.statistics);
+        observer = std::make_shared<MediaStreamManagerObserver>(
+            ConnectionHolder{connection.get(), "second"}, PlaneIds{"secondVideo", "secondCursor", "secondNotice"},
+            host.sourceManager);
+        host.sourceManager->attachObserver(observer);
+        Ice::Current current;
+        current.con = loop.senderService("StreamControl")->ice_getConnection();
+        observer->connect(current);
+        observer->start();
+    }
+    ~SecondReceiver()
+    {
+        observer->stop();
+        m_host.sourceManager->notifyDisconnect(observer);
+        observer.reset();
+        loop.senderAdapter->remove(Ice::stringToIdentity("secondVideo"));
+    }
+    bool reported(int recommendation) const
+    {
+        for (const auto& issue : connection->issues()) {
+            if (issue.recommendation == recommendation && issue.reporter == "second")
+                return true;
+        }
+        return false;
+    }
+
+    MediaStreamSenderHost& m_host;
+    LegacyProtocol::Testing::LegacyLoopback loop;
+    std::unique_ptr<SenderConnection> connection;
+    std::shared_ptr<MediaStreamManagerObserver> observer;
+};
+
+// A receiver that stops answering holds at most the rate plus one calls and misses frames, while
+// the first receiver's frames keep coming from the same pipelines. When its connection is lost,
+// the calls it held are reported (recommendation 2) and no longer counted.
 TEST_F(SenderEndToEndTest, AReceiverThatStopsAnsweringDoesNotStallTheOthers)
 {
     start(MediaStreamSenderHost::Options());
     ASSERT_EQ(client->connect(), ClientConnectResult::Connected);
     ASSERT_TRUE(framesArrive(1));
 
-    LegacyProtocol::Testing::LegacyLoopback stalledLoop(s_ca, s_leaf);
-    stalledLoop.connect();
     IceUtil::Handle<StalledVideoPlane> plane = new StalledVideoPlane();
-    stalledLoop.senderAdapter->add(plane, Ice::stringToIdentity("stalledVideo"));
-    SenderConnection stalledConnection(stalledLoop.senderNetwork, 0,
-                                       host->plugins.properties()->createSubProperties("Stalled"), host->statistics);
-    auto stalled = std::make_shared<MediaStreamManagerObserver>(
-        ConnectionHolder{&stalledConnection, "stalled"}, PlaneIds{"stalledVideo", "stalledCursor", "stalledNotice"},
-        host->sourceManager);
-    host->sourceManager->attachObserver(stalled);
-    Ice::Current current;
-    current.con = stalledLoop.senderService("StreamControl")->ice_getConnection();
-    stalled->connect(current);
-    stalled->start();
-
+    SecondReceiver stalled(*host, s_ca, s_leaf, plane);
     const std::size_t limit = host->sourceManager->updateRate() + 1;
-    EXPECT_TRUE(waitUntil([&] { return stalled->unansweredCalls() >= limit; }))
-        << stalled->unansweredCalls() << " of " << limit;
+    EXPECT_TRUE(waitUntil([&] { return stalled.observer->unansweredCalls() >= limit; }))
+        << stalled.observer->unansweredCalls() << " of " << limit;
     const std::size_t before = compositor->frameCount();
     EXPECT_TRUE(framesArrive(before + 10)) << "the answering receiver stalled";
-    EXPECT_LE(stalled->unansweredCalls(), limit);
+    EXPECT_LE(stalled.observer->unansweredCalls(), limit);
 
+    plane->dropConnection();
+    EXPECT_TRUE(waitUntil([&] { return stalled.reported(2); })) << "the lost connection was not reported";
+    EXPECT_TRUE(waitUntil([&] { return stalled.observer->unansweredCalls() == 0; }));
     plane->release();
-    stalled->stop();
-    host->sourceManager->notifyDisconnect(stalled);
-    EXPECT_TRUE(waitUntil([&] { return stalled->unansweredCalls() == 0; }));
-    stalled.reset();
-    stalledLoop.senderAdapter->remove(Ice::stringToIdentity("stalledVideo"));
+}
+
+// The replies of sendData are read: a receiver that refuses frames is reported (recommendation 0).
+TEST_F(SenderEndToEndTest, ARefusedFrameIsReported)
+{
+    start(MediaStreamSenderHost::Options());
+    ASSERT_EQ(client->connect(), ClientConnectResult::Connected);
+    SecondReceiver refusing(*host, s_ca, s_leaf, new RefusingVideoPlane());
+    EXPECT_TRUE(waitUntil([&] { return refusing.reported(0); })) << "the refusal was not reported";
+    EXPECT_FALSE(refusing.reported(2));
 }
 
 } // namespace
