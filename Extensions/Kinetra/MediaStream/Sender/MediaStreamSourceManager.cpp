@@ -23,6 +23,21 @@ Pipeline::StreamConfiguration initialConfiguration()
     return configuration;
 }
 
+// Read as a signed number: "-1" must not pass as 4294967295. A rate travels in 16 bits, so a wider
+// one is refused like one that does not parse.
+unsigned int upperRateFrom(const std::string& text)
+{
+    int rate = 0;
+    if (!Cxx::Internal::fromString<int>()(rate, text) || rate == 0)
+        return MediaStreamSourceManager::kDefaultUpperRate;
+    if (rate < 0 || rate > 65535) {
+        LOG_WARN("MediaStreamSourceManager - MaxImageUpdateRate " << text << " outside 1..65535, using "
+                                                                  << MediaStreamSourceManager::kDefaultUpperRate);
+        return MediaStreamSourceManager::kDefaultUpperRate;
+    }
+    return static_cast<unsigned int>(rate);
+}
+
 } // namespace
 
 MediaStreamSourceManager::MediaStreamSourceManager(ISystemInterface* system,
@@ -35,10 +50,7 @@ MediaStreamSourceManager::MediaStreamSourceManager(ISystemInterface* system,
     unsigned int upper = kDefaultUpperRate;
     const std::shared_ptr<Utilities::IProperties> properties = system ? system->properties() : nullptr;
     if (properties) {
-        unsigned int rate = 0;
-        if (Cxx::Internal::fromString<unsigned int>()(rate, properties->getPropertyValue("MaxImageUpdateRate")) &&
-            rate != 0)
-            upper = rate;
+        upper = upperRateFrom(properties->getPropertyValue("MaxImageUpdateRate"));
         bool compatibility = false;
         Cxx::Internal::fromString<bool>()(compatibility,
                                           properties->getPropertyValue("Video.Protocol.AllowCompatibilityPipelines"));

@@ -19,6 +19,7 @@
 
 #include <Ice/Ice.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
@@ -199,12 +200,19 @@ TEST_F(SenderEndToEndTest, TheCursorReachesTheReceiver)
     const auto observer = sender.service->streamControl()->currentObserver();
     ASSERT_TRUE(waitUntil([&] { return observer->hasCursorObserver(); }));
     host->sources->cursorUpdater()->start({host->sources->getSource(0).source}, std::make_shared<ScriptedCursor>());
-    // The updater first reports where it last saw the cursor, then the desktop's cursor.
-    ASSERT_TRUE(compositor->localCursor->waitFor(2, 2)) << "the cursor did not reach the receiver";
-    EXPECT_EQ(compositor->localCursor->positions[1], (Utilities::Geometry::PointT<int>{30, 40}));
-    const auto shape = compositor->localCursor->shapes[1];
-    EXPECT_EQ(shape.width, 2);
-    EXPECT_EQ(shape.xorPixels, std::vector<std::uint8_t>(16, 0x7F));
+    // The updater first reports what it last saw (nothing), then the desktop's cursor.
+    const Utilities::Geometry::PointT<int> expected{30, 40};
+    EXPECT_TRUE(waitUntil([&] {
+        const auto positions = compositor->localCursor->takePositions();
+        return std::find(positions.begin(), positions.end(), expected) != positions.end();
+    })) << "the cursor's position did not reach the receiver";
+    EXPECT_TRUE(waitUntil([&] {
+        for (const auto& shape : compositor->localCursor->takeShapes()) {
+            if (shape.width == 2 && shape.xorPixels == std::vector<std::uint8_t>(16, 0x7F))
+                return true;
+        }
+        return false;
+    })) << "the cursor's shape did not reach the receiver";
     host->sources->cursorUpdater()->stop();
 }
 
@@ -224,12 +232,15 @@ TEST_F(SenderEndToEndTest, StreamsAndPipelinesGoWithTheLastReceiver)
     EXPECT_EQ(services.count("video" + sender.service->uniqueId()), 1u);
     EXPECT_EQ(services.count("MediaSourcevideo" + sender.service->uniqueId()), 1u);
 
+    // The receiver's destroy calls may be dispatched after its disconnect returns.
     client->disconnect();
-    EXPECT_EQ(host->sourceManager->attachCount(), 0);
-    EXPECT_FALSE(host->sourceManager->isActive());
-    const auto after = m_loop->senderNetwork->getRegisteredLocalServices();
-    for (const char* kind : {"video", "MediaSourcevideo", "cursor", "notification"})
-        EXPECT_EQ(after.count(kind + sender.service->uniqueId()), 0u) << kind;
+    EXPECT_TRUE(waitUntil([&] { return host->sourceManager->attachCount() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return !host->sourceManager->isActive(); }));
+    for (const char* kind : {"video", "MediaSourcevideo", "cursor", "notification"}) {
+        EXPECT_TRUE(waitUntil([&] {
+            return m_loop->senderNetwork->getRegisteredLocalServices().count(kind + sender.service->uniqueId()) == 0;
+        })) << kind;
+    }
 }
 
 // A second receiver served by its own loopback, whose video plane is the given servant, with its

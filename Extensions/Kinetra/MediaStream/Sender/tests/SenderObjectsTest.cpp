@@ -12,11 +12,15 @@
 #include "Properties/PropertiesSystem.h"
 #include "core/LegacyProtocol/testing/SenderLoopbackTest.h"
 #include "utilities/Exception.h"
+#include "utilities/testing/WaitUntil.h"
+
+#include <Ice/Ice.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 using namespace MediaStreamSenderTesting;
 
@@ -119,7 +123,7 @@ protected:
 
 TEST_F(SourceManagerTest, UpperRateComesFromTheSettings)
 {
-    const std::vector<std::pair<const char*, unsigned>> rows{{"60", 60}, {"0", 240}, {"fast", 240}, {"500", 500}};
+    const std::vector<std::pair<const char*, unsigned>> rows{{"60", 60}, {"0", 240}, {"fast", 240}, {"500", 500}, {"-1", 240}, {"70000", 240}};
     for (const auto& row : rows) {
         host.plugins.properties()->setPropertyValue("MaxImageUpdateRate", row.first, Utilities::IProperty::CODE);
         MediaStreamSourceManager manager(host.plugins.system(), host.sources);
@@ -296,6 +300,67 @@ TEST_F(ServiceTest, StartBeforeInitializeInstallsNothing)
     EXPECT_THROW(service->start(), Utilities::Exception);
     EXPECT_FALSE(service->streamControl());
     EXPECT_THROW(MediaStream::createService(&connection, {}), Utilities::Exception);
+}
+
+// A receiver's video plane that keeps the slice index and count of every call. Any thread.
+class CountingVideoPlane : public MediaStream::IMediaPlane {
+public:
+    void sendData(const MediaStream::StreamSequence& sequence, Ice::Byte index, Ice::Byte count,
+                  const MediaStream::MediaData&, const Ice::Current&) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_calls.emplace_back(index, count);
+        m_sequence = std::vector<Ice::Long>(sequence.begin(), sequence.end());
+    }
+    std::vector<std::pair<int, int>> calls()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_calls;
+    }
+    std::vector<Ice::Long> sequence()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_sequence;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::pair<int, int>> m_calls;
+    std::vector<Ice::Long> m_sequence;
+};
+
+// A frame before the receiver connected its media source is reported and asks for a whole next
+// frame; a slice id wider than its byte on the wire is refused, not cut; the rest arrive with the
+// stream sequence, which a restarted stream draws anew.
+TEST_F(ServiceTest, ManagerObserverSendsOnlyWhatTheWireCanCarry)
+{
+    MediaStreamSenderHost host(options());
+    IceUtil::Handle<CountingVideoPlane> plane = new CountingVideoPlane();
+    m_loop->senderAdapter->add(plane, Ice::stringToIdentity("countedVideo"));
+    SenderConnection connection(m_loop->senderNetwork, 1, host.plugins.properties()->createSubProperties("Counted"),
+                                host.statistics);
+    auto observer = std::make_shared<MediaStreamManagerObserver>(
+        ConnectionHolder{&connection, "counted"}, PlaneIds{"countedVideo", "countedCursor", "countedNotice"},
+        host.sourceManager);
+    EXPECT_EQ(observer->getId(), "counted-MediaStreamManagerObserver");
+    EXPECT_FALSE(observer->onStreamProduced(0, {1, 2, 3}));
+    ASSERT_EQ(connection.issues().size(), 1u);
+    EXPECT_EQ(connection.issues()[0].recommendation, 0);
+
+    Ice::Current current;
+    current.con = m_loop->senderService("StreamControl")->ice_getConnection();
+    observer->connect(current);
+    EXPECT_THROW(observer->connect(Ice::Current()), IceUtil::NullHandleException);
+    EXPECT_TRUE(observer->onStreamProduced(300, {1, 2, 3}));
+    EXPECT_TRUE(observer->onStreamProduced(3, {1, 2, 3}));
+    ASSERT_TRUE(Utilities::Testing::waitUntil([&] { return !plane->calls().empty(); }));
+    EXPECT_TRUE(Utilities::Testing::waitUntil([&] { return observer->unansweredCalls() == 0; }));
+    EXPECT_EQ(plane->calls(), (std::vector<std::pair<int, int>>{{3, 0}}));
+    const auto first = plane->sequence();
+    EXPECT_EQ(first, observer->streamSequence());
+    observer->onStreamStarted();
+    EXPECT_NE(observer->streamSequence(), first);
+    m_loop->senderAdapter->remove(Ice::stringToIdentity("countedVideo"));
 }
 
 } // namespace
