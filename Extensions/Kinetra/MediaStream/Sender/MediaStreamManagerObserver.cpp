@@ -136,7 +136,21 @@ void MediaStreamManagerObserver::sourcesStopped()
 
 bool MediaStreamManagerObserver::isAttachedToPrimary() const
 {
-    return m_connection->role() == 1;
+    std::lock_guard<std::mutex> lock(m_connectionMutex);
+    return m_connection != nullptr && m_connection->role() == 1;
+}
+
+void MediaStreamManagerObserver::disconnect()
+{
+    stop();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_videoPlane = nullptr;
+        m_cursorPlane.reset();
+        m_notificationPlane = nullptr;
+    }
+    std::lock_guard<std::mutex> lock(m_connectionMutex);
+    m_connection = nullptr;
 }
 
 std::map<std::uint16_t, SourceInfo> MediaStreamManagerObserver::generateSliceData()
@@ -152,6 +166,13 @@ void MediaStreamManagerObserver::start()
     std::vector<std::pair<std::shared_ptr<Pipeline::IEncodePipeline>, std::shared_ptr<MediaStreamPipelineObserver>>>
         hang;
     std::shared_ptr<MediaStreamCursorObserver> cursor;
+    IConnection* connection = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_connectionMutex);
+        connection = m_connection;
+    }
+    if (connection == nullptr)
+        return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_pipelines.empty()) {
@@ -166,7 +187,7 @@ void MediaStreamManagerObserver::start()
             }
             if (m_cursorPlane) {
                 m_cursorObserver = std::make_shared<MediaStreamCursorObserver>(
-                    ConnectionHolder{m_connection, m_connectionId}, m_cursorPlane);
+                    ConnectionHolder{connection, m_connectionId}, m_cursorPlane);
                 cursor = m_cursorObserver;
             }
         }
@@ -230,7 +251,9 @@ bool MediaStreamManagerObserver::hasCursorObserver()
 
 void MediaStreamManagerObserver::report(int recommendation, const std::string& message)
 {
-    m_connection->reportIssue(IssuerRecommendation(recommendation), m_connectionId, message);
+    std::lock_guard<std::mutex> lock(m_connectionMutex);
+    if (m_connection != nullptr)
+        m_connection->reportIssue(IssuerRecommendation(recommendation), m_connectionId, message);
 }
 
 bool MediaStreamManagerObserver::onStreamProduced(unsigned int sliceId, std::vector<std::uint8_t> data)

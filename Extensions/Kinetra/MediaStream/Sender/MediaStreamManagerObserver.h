@@ -72,6 +72,9 @@ public:
     virtual void forceIntraFrame();
     virtual void start();
     virtual void stop();
+    // The stream's end: stops it and lets go of the connection, which may end before the last
+    // reply reaches this observer; from then on nothing is reported and nothing starts again.
+    void disconnect();
 
     std::vector<Ice::Long> streamSequence();
     std::size_t unansweredCalls();
@@ -84,7 +87,9 @@ private:
     void report(int recommendation, const std::string& message);
     void dropStreams();
 
+    // Guarded by m_connectionMutex once constructed; empty after disconnect.
     IConnection* m_connection;
+    mutable std::mutex m_connectionMutex;
     std::string m_connectionId;
     PlaneIds m_planes;
     std::shared_ptr<MediaStreamSourceManager> m_sourceManager;

@@ -149,6 +149,7 @@ std::string StreamControl::createVideoStream(int encodingPreference)
         if (sourceRegistered)
             removeStream(kMediaSource);
         m_sourceManager->notifyDisconnect(observer);
+        observer->disconnect();
         throw;
     }
     m_currentObserver = std::move(observer);
@@ -159,6 +160,9 @@ std::string StreamControl::createVideoStream(int encodingPreference)
 void StreamControl::destroyVideoStreamLocked()
 {
     m_sourceManager->notifyDisconnect(m_currentObserver);
+    // Replies still on their way may keep the observer beyond the connection.
+    if (m_currentObserver)
+        m_currentObserver->disconnect();
     m_currentObserver.reset();
     removeStream(kVideo);
     removeStream(kMediaSource);

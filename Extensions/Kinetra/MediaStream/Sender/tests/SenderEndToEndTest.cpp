@@ -267,7 +267,7 @@ public:
     }
     ~SecondReceiver()
     {
-        observer->stop();
+        observer->disconnect();
         m_host.sourceManager->notifyDisconnect(observer);
         observer.reset();
         loop.senderAdapter->remove(Ice::stringToIdentity("secondVideo"));

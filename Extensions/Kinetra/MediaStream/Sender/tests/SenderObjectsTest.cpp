@@ -360,6 +360,12 @@ TEST_F(ServiceTest, ManagerObserverSendsOnlyWhatTheWireCanCarry)
     EXPECT_EQ(first, observer->streamSequence());
     observer->onStreamStarted();
     EXPECT_NE(observer->streamSequence(), first);
+    // Disconnected, it lets go of the connection: nothing more is reported or started.
+    observer->disconnect();
+    EXPECT_FALSE(observer->isAttachedToPrimary());
+    EXPECT_FALSE(observer->onStreamProduced(0, {1}));
+    observer->start();
+    EXPECT_EQ(connection.issues().size(), 1u);
     m_loop->senderAdapter->remove(Ice::stringToIdentity("countedVideo"));
 }
 
