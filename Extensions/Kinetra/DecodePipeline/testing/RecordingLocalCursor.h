@@ -39,6 +39,11 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return shapes;
     }
+    std::vector<Utilities::Geometry::PointT<int>> takePositions()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return positions;
+    }
     std::size_t positionCount()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
