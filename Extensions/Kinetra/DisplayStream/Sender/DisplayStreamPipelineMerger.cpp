@@ -25,15 +25,16 @@ std::shared_ptr<Utilities::Statistics> mergerStatistics(IConnection* connection)
 
 std::shared_ptr<DisplayStreamPipelineMerger> DisplayStreamPipelineMerger::create(IConnection* connection,
                                                                                   std::shared_ptr<IReceiverProxy> proxy,
-                                                                                  OriginSource origin)
+                                                                                  OriginSource origin,
+                                                                                  std::chrono::milliseconds frameEndWait)
 {
     return std::shared_ptr<DisplayStreamPipelineMerger>(
-        new DisplayStreamPipelineMerger(connection, std::move(proxy), std::move(origin)));
+        new DisplayStreamPipelineMerger(connection, std::move(proxy), std::move(origin), frameEndWait));
 }
 
 DisplayStreamPipelineMerger::DisplayStreamPipelineMerger(IConnection* connection, std::shared_ptr<IReceiverProxy> proxy,
-                                                         OriginSource origin)
-    : m_connection(connection), m_proxy(std::move(proxy)), m_origin(std::move(origin)),
+                                                         OriginSource origin, std::chrono::milliseconds frameEndWait)
+    : m_connection(connection), m_proxy(std::move(proxy)), m_origin(std::move(origin)), m_frameEndWait(frameEndWait),
       m_statistics("DisplayStreamPipelineMerger", mergerStatistics(connection))
 {
     if (m_connection == nullptr)
@@ -121,7 +122,7 @@ void DisplayStreamPipelineMerger::onEndImage(unsigned int)
     }
     if (!gate)
         return;
-    gate->count_down_wait_for(kFrameEndWait, [this] { endOfImage(); });
+    gate->count_down_wait_for(m_frameEndWait, [this] { endOfImage(); });
 }
 
 void DisplayStreamPipelineMerger::endOfImage()

@@ -49,10 +49,12 @@ public:
     };
 
     // Throws Utilities::Exception "Invalid connection supplied" or "Invalid receiver proxy supplied".
-    // origin gives the virtual desktop's top-left corner, read at every updateSources.
+    // origin gives the virtual desktop's top-left corner, read at every updateSources; frameEndWait
+    // is how long a source's frame end waits for the others (tests give it other values).
     static std::shared_ptr<DisplayStreamPipelineMerger> create(IConnection* connection,
                                                                std::shared_ptr<IReceiverProxy> proxy,
-                                                               OriginSource origin);
+                                                               OriginSource origin,
+                                                               std::chrono::milliseconds frameEndWait = kFrameEndWait);
     virtual ~DisplayStreamPipelineMerger();
     DisplayStreamPipelineMerger(const DisplayStreamPipelineMerger&) = delete;
     DisplayStreamPipelineMerger& operator=(const DisplayStreamPipelineMerger&) = delete;
@@ -76,13 +78,15 @@ public:
     std::vector<std::shared_ptr<DisplayStreamPipelineObserver>> observers() const;
 
 private:
-    DisplayStreamPipelineMerger(IConnection* connection, std::shared_ptr<IReceiverProxy> proxy, OriginSource origin);
+    DisplayStreamPipelineMerger(IConnection* connection, std::shared_ptr<IReceiverProxy> proxy, OriginSource origin,
+                                std::chrono::milliseconds frameEndWait);
     void endOfImage();
     void requestFullFromAll();
 
     IConnection* m_connection;
     std::shared_ptr<IReceiverProxy> m_proxy;
     OriginSource m_origin;
+    const std::chrono::milliseconds m_frameEndWait;
     const std::string m_issuer;
     // Shared with the pipeline observers, whose pacing question reads it.
     std::shared_ptr<std::atomic<std::int32_t>> m_outstanding = std::make_shared<std::atomic<std::int32_t>>(0);
