@@ -15,6 +15,7 @@
 #include "utilities/Log/LogStream.h"
 
 using Lock = std::lock_guard<std::recursive_mutex>;
+using ConfigurationLock = std::lock_guard<std::mutex>;
 
 namespace {
 
@@ -105,7 +106,10 @@ void DisplayStreamSourceManager::setQuality(int quality, Observer observer, bool
     Lock lock(m_mutex);
     m_quality = quality;
     const auto upper = static_cast<std::uint32_t>(quality);
-    m_configuration.experience.quality = {adaptive() ? m_minimumQuality : upper, upper};
+    {
+        ConfigurationLock change(m_configurationMutex);
+        m_configuration.experience.quality = {adaptive() ? m_minimumQuality : upper, upper};
+    }
     updateExperience(apply);
 }
 
@@ -116,16 +120,19 @@ void DisplayStreamSourceManager::setExperienceMode(LegacyProtocol::ExperienceMod
     Lock lock(m_mutex);
     const auto quality = static_cast<std::uint32_t>(m_quality);
     unsigned int rate = 0;
-    if (mode != LegacyProtocol::FixedImageQuality) {
-        m_configuration.experience.automation = true;
-        m_configuration.experience.quality = {m_minimumQuality, quality};
-        rate = m_rateLimiter->currentValue();
-    } else {
-        m_configuration.experience.automation = false;
-        m_configuration.experience.quality = {quality, quality};
-        rate = m_rateLimiter->upperLimit();
+    {
+        ConfigurationLock change(m_configurationMutex);
+        if (mode != LegacyProtocol::FixedImageQuality) {
+            m_configuration.experience.automation = true;
+            m_configuration.experience.quality = {m_minimumQuality, quality};
+            rate = m_rateLimiter->currentValue();
+        } else {
+            m_configuration.experience.automation = false;
+            m_configuration.experience.quality = {quality, quality};
+            rate = m_rateLimiter->upperLimit();
+        }
+        m_configuration.experience.desiredRate = rate;
     }
-    m_configuration.experience.desiredRate = rate;
     setDesiredRate(rate, apply);
     updateExperience(apply);
 }
@@ -137,7 +144,10 @@ void DisplayStreamSourceManager::setMinimumImageQuality(unsigned int value, Obse
     Lock lock(m_mutex);
     m_minimumQuality = value;
     if (adaptive()) {
-        m_configuration.experience.quality = {value, static_cast<std::uint32_t>(m_quality)};
+        {
+            ConfigurationLock change(m_configurationMutex);
+            m_configuration.experience.quality = {value, static_cast<std::uint32_t>(m_quality)};
+        }
         updateExperience(apply);
     }
 }
@@ -163,7 +173,10 @@ void DisplayStreamSourceManager::setDesiredBandwidth(unsigned int value, Observe
     if (!honoured(observer))
         return;
     Lock lock(m_mutex);
-    m_configuration.experience.desiredBandwidth = value;
+    {
+        ConfigurationLock change(m_configurationMutex);
+        m_configuration.experience.desiredBandwidth = value;
+    }
     updateExperience(apply);
 }
 
@@ -180,6 +193,7 @@ void DisplayStreamSourceManager::setCodec(LegacyProtocol::ImageCodec codec)
         return;
     const auto found = m_codecKeys.find(codec);
     const std::uint64_t key = found == m_codecKeys.end() ? 0 : found->second;
+    ConfigurationLock change(m_configurationMutex);
     CodecInformation& first = m_configuration.codecs.front();
     std::string name = VideoComponents::createInfo()->getCodecName(key);
     if (name == "Unknown") {
@@ -240,7 +254,10 @@ void DisplayStreamSourceManager::setDesiredRate(unsigned int rate, bool apply)
     Cxx::Internal::fromString<bool>()(followCapture, settingOf(m_configuration.properties, kCaptureRateKey));
     if (followCapture)
         m_manager->updateSourceRate(rate);
-    m_configuration.experience.desiredRate = rate;
+    {
+        ConfigurationLock change(m_configurationMutex);
+        m_configuration.experience.desiredRate = rate;
+    }
     updateExperience(apply);
 }
 
@@ -259,13 +276,20 @@ void DisplayStreamSourceManager::updateExperience(bool apply)
 std::pair<std::string, std::shared_ptr<Pipeline::IEncodePipeline>>
 DisplayStreamSourceManager::makePipeline(unsigned short index) const
 {
-    Lock lock(m_mutex);
+    // Called by the video source manager under its own lock when it rebuilds its sources: only the
+    // configuration's leaf lock is taken here, never the manager-wide one, which is held by callers
+    // that go on to take the video source manager's.
+    Pipeline::StreamConfiguration configuration;
+    {
+        ConfigurationLock copy(m_configurationMutex);
+        configuration = m_configuration;
+    }
     const Pipeline::Source source = m_manager->getSource(index);
     if (!source.source)
         throw Utilities::Exception("DisplayStreamSourceManager::createPipeline - source " + std::to_string(index) +
                                    " has no capture source");
-    auto pipeline = m_manager->getPipelineBuilder()->createEncodePipeline(m_configuration, source.source->getSources());
-    m_manager->updateSourceRate(m_configuration.experience.desiredRate);
+    auto pipeline = m_manager->getPipelineBuilder()->createEncodePipeline(configuration, source.source->getSources());
+    m_manager->updateSourceRate(configuration.experience.desiredRate);
     return {m_pipelineId, std::move(pipeline)};
 }
 
@@ -302,7 +326,7 @@ Pipeline::DisplaysFactory DisplayStreamSourceManager::displays() const
 
 Pipeline::StreamConfiguration DisplayStreamSourceManager::configuration() const
 {
-    Lock lock(m_mutex);
+    ConfigurationLock copy(m_configurationMutex);
     return m_configuration;
 }
 

@@ -29,9 +29,10 @@ class VideoSourceManager;
 //
 // Held by std::shared_ptr (the pipeline maker it installs refers to it weakly). Threads: Ice
 // server threads (the routers), the video source manager's layout thread (through the maker) and
-// the host's. Every operation on the configuration takes one recursive mutex, also while it calls
-// the video source manager, whose own lock comes after it; exceptions of the manager, the builder
-// or a pipeline pass to the caller with the mutex released.
+// the host's. Every operation on the settings takes one recursive mutex, also while it calls the
+// video source manager, whose own lock comes after it; the maker, which that manager calls under
+// its lock, takes only the configuration's leaf lock. Exceptions of the manager, the builder or a
+// pipeline pass to the caller with the locks released.
 class DisplayStreamSourceManager : public IProtocolObject,
                                    public std::enable_shared_from_this<DisplayStreamSourceManager> {
 public:
@@ -91,6 +92,10 @@ private:
 
     mutable std::recursive_mutex m_mutex;
     std::shared_ptr<Pipeline::VideoSourceManager> m_manager;
+    // Guards m_configuration alone and is taken last, held only to copy or change it: the
+    // pipeline maker reads the configuration through it while the video source manager holds its
+    // lock, so it must never wait for m_mutex.
+    mutable std::mutex m_configurationMutex;
     Pipeline::StreamConfiguration m_configuration;
     int m_quality = kInitialQuality;
     unsigned int m_minimumQuality = 0;

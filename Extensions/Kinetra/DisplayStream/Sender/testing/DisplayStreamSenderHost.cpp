@@ -66,6 +66,8 @@ public:
     Ice::ObjectPrx getLens() override { return m_services.at("LensIntf"); }
     Ice::ObjectPrx getCodecIntf() override { return m_services.at("CodecIntf"); }
     Ice::ConnectionPtr connection() override { return m_main->ice_getConnection(); }
+    Ice::ObjectPrx rawTwowayProxy() override { return m_main; }
+    Ice::CommunicatorPtr communicator() override { return m_main->ice_getCommunicator(); }
 
 private:
     Sender::ISenderIntfPrx m_main;
@@ -218,6 +220,18 @@ std::vector<std::uint32_t> DisplayStreamSenderHost::desktopPicture() const
     return picture;
 }
 
+std::vector<bool> DisplayStreamSenderHost::desktopCoverage() const
+{
+    const Rect box = desktop();
+    const int width = box.right - box.left;
+    std::vector<bool> covered(std::size_t(width) * std::size_t(box.bottom - box.top), false);
+    for (const Rect& rect : m_layout)
+        for (int y = rect.top; y < rect.bottom; ++y)
+            for (int x = rect.left; x < rect.right; ++x)
+                covered[std::size_t(y - box.top) * width + std::size_t(x - box.left)] = true;
+    return covered;
+}
+
 DisplayStreamSenderHost::Attached
 DisplayStreamSenderHost::attach(int role, const std::vector<std::pair<std::string, std::string>>& settings)
 {
@@ -259,8 +273,8 @@ Ice::ObjectPrx DisplayStreamSenderHost::senderService(const Ice::CommunicatorPtr
     return receiver->stringToProxy(m_sender->proxyToString(local));
 }
 
-std::unique_ptr<DisplayStreamSenderHost::Receiver> DisplayStreamSenderHost::receiver(Attached& attached,
-                                                                                     const std::string& codecOrder)
+std::unique_ptr<DisplayStreamSenderHost::Receiver>
+DisplayStreamSenderHost::receiver(Attached& attached, const std::string& codecOrder, bool withClient)
 {
     auto end = std::make_unique<Receiver>();
     end->communicator = makeCommunicator(LegacyProtocol::Testing::TestPki::tlsProperties(m_ca, nullptr), m_transport);
@@ -281,6 +295,7 @@ std::unique_ptr<DisplayStreamSenderHost::Receiver> DisplayStreamSenderHost::rece
     for (const char* name : {"SenderDisplay", "StreamControl", "LensIntf", "CodecIntf"})
         services[name] = senderService(end->communicator, attached, name);
     auto senderProxy = std::make_shared<HostSenderProxy>(main, services);
+    end->senderProxy = senderProxy;
     end->system = LegacyProtocolFactory::createReceiverSystem(end->connection.get());
     end->system->initializeRemoteProxies(senderProxy);
     // The sender's callbacks travel back over the receiver's own connection.
@@ -288,6 +303,8 @@ std::unique_ptr<DisplayStreamSenderHost::Receiver> DisplayStreamSenderHost::rece
     senderProxy->registerReceiver(end->system->receiver().ident());
     attached.connection->network()->registerRemoteService("Receiver", attached.main->callback());
     attached.senderSystem->receiverRegistered();
+    if (!withClient)
+        return end;
 
     end->renderer = std::make_shared<Utilities::Rendering::Testing::RecordingRenderer>();
     end->renderer->keepSurfaces = false;

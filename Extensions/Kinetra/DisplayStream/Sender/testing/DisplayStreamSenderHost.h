@@ -13,6 +13,7 @@
 #include "core/LegacyProtocol/Sender/Services/ISenderSystem.h"
 #include "core/LegacyProtocol/testing/RecordingServants.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
+#include "receiver/connection/ISenderProxy.h"
 #include "receiver/connection/testing/NullConnection.h"
 #include "receiver/extensions/ISystemInterface.h"
 #include "utilities/Geometry/Geometry.h"
@@ -128,6 +129,8 @@ public:
     void setLayout(const std::vector<Rect>& displays);
     // The desktop's picture as the receiver should show it, colours only.
     std::vector<std::uint32_t> desktopPicture() const;
+    // Which pixels of the desktop's bounding box some display covers.
+    std::vector<bool> desktopCoverage() const;
     Rect desktop() const;
 
     struct Attached {
@@ -150,6 +153,7 @@ public:
         std::shared_ptr<Utilities::PropertiesSystem> properties;
         std::unique_ptr<DisplayStreamTesting::PropertyConnection> connection;
         std::shared_ptr<IReceiverSystem> system;
+        std::shared_ptr<ISenderProxy> senderProxy;
         std::shared_ptr<Utilities::Rendering::Testing::RecordingRenderer> renderer;
         std::shared_ptr<DecodeTesting::RecordingLocalCursor> cursor;
         std::shared_ptr<Utilities::Rendering::SingleOutputCompositor> compositor;
@@ -159,7 +163,8 @@ public:
     };
     // A receiver registered with the connection (its callback object reaches the sender's system)
     // whose DisplayStream client is made, not yet connected; codecOrder is its preferred order.
-    std::unique_ptr<Receiver> receiver(Attached& attached, const std::string& codecOrder);
+    // Without the client the receiver system is left to the caller (the receiver session's road).
+    std::unique_ptr<Receiver> receiver(Attached& attached, const std::string& codecOrder, bool withClient = true);
 
     KinetraCaptureTesting::CapturerPlugins plugins;
     HostSystem system{plugins.system()};
