@@ -16,7 +16,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -42,10 +41,10 @@ public:
     void endImageUpdate(Ice::Int, const Ice::Current&) override { bump(ends); }
     void setCursorPosition(Ice::Short, Ice::Short, const Ice::Current&) override { bump(moves); }
 
-    bool waitFor(std::atomic<long>& counter, long value)
+    bool waitFor(std::atomic<long>& counter, long value, std::chrono::milliseconds limit = std::chrono::seconds(30))
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return counter.load() >= value; });
+        return m_changed.wait_for(lock, limit, [&] { return counter.load() >= value; });
     }
 
     std::atomic<long> pieces{0}, ends{0}, moves{0};
@@ -119,6 +118,71 @@ std::vector<Pipeline::EncodedData> framePieces()
     return pieces;
 }
 
+// The other sources' encode threads: each ends one frame whenever the round number goes up, so a
+// round measures the merger, not the starting of threads.
+class SourceThreads {
+public:
+    SourceThreads(std::vector<std::shared_ptr<ScriptedPipeline>> pipelines, std::vector<Pipeline::EncodedData> pieces)
+        : m_pipelines(std::move(pipelines)), m_pieces(std::move(pieces))
+    {
+        for (std::size_t id = 1; id < m_pipelines.size(); ++id)
+            m_threads.emplace_back([this, id] { run(id); });
+    }
+    ~SourceThreads()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        for (auto& thread : m_threads)
+            thread.join();
+    }
+    // Every source ends one frame; source 0 on the calling thread.
+    void round()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_round;
+            m_done = 0;
+        }
+        m_changed.notify_all();
+        m_pipelines[0]->frame(m_pieces);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_done == m_threads.size(); });
+    }
+
+private:
+    void run(std::size_t id)
+    {
+        long seen = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stop || m_round != seen; });
+                if (m_stop)
+                    return;
+                seen = m_round;
+            }
+            m_pipelines[id]->frame(m_pieces);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                ++m_done;
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    std::vector<std::shared_ptr<ScriptedPipeline>> m_pipelines;
+    std::vector<Pipeline::EncodedData> m_pieces;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    long m_round = 0;
+    std::size_t m_done = 0;
+    bool m_stop = false;
+    std::vector<std::thread> m_threads;
+};
+
 // Every source ends one frame at once; the time runs until the receiver has the end of image.
 void BM_MergedImage(benchmark::State& state)
 {
@@ -134,24 +198,27 @@ void BM_MergedImage(benchmark::State& state)
         pipelines[static_cast<unsigned short>(id)] = scripted.back();
     }
     merger->updateSources(pipelines);
-    const auto pieces = framePieces();
-    for (auto _ : state) {
-        const long ends = r.counting->ends.load();
-        merger->imageRequested(false);
-        for (auto& pipeline : scripted)
-            pipeline->ready();
-        const auto start = Clock::now();
-        std::vector<std::future<void>> others;
-        for (int id = 1; id < sources; ++id)
-            others.push_back(std::async(std::launch::async, [&, id] { scripted[id]->frame(pieces); }));
-        scripted[0]->frame(pieces);
-        for (auto& other : others)
-            other.wait();
-        if (!r.counting->waitFor(r.counting->ends, ends + 1)) {
-            state.SkipWithError("the receiver got no end of image");
-            break;
+    {
+        SourceThreads threads(scripted, framePieces());
+        for (auto _ : state) {
+            const long ends = r.counting->ends.load();
+            merger->imageRequested(false);
+            for (auto& pipeline : scripted)
+                pipeline->ready();
+            const auto start = Clock::now();
+            // A source that reached the gate after the others gave up waits for their next frame,
+            // as the pipelines' next frames would come.
+            bool arrived = false;
+            for (int round = 0; round < 30 && !arrived; ++round) {
+                threads.round();
+                arrived = r.counting->waitFor(r.counting->ends, ends + 1, std::chrono::seconds(1));
+            }
+            if (!arrived) {
+                state.SkipWithError("the receiver got no end of image");
+                break;
+            }
+            state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         }
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
     merger->clear();
     state.SetItemsProcessed(state.iterations() * sources * kPiecesPerSource);
@@ -249,7 +316,7 @@ void BM_CursorMovesDirect(benchmark::State& state)
 
 BENCHMARK(BM_MergedImage)->Arg(1)->Arg(2)->Arg(4)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DirectImage)->Arg(1)->Arg(2)->Arg(4)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StalledSource)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_StalledSource)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(4);
 BENCHMARK(BM_CursorMovesThroughObserver)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
 BENCHMARK(BM_CursorMovesDirect)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
 
