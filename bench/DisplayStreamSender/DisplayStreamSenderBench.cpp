@@ -269,8 +269,8 @@ void BM_StalledSource(benchmark::State& state)
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
     merger->clear();
-    state.counters["stall_ms"] = benchmark::Counter(
-        double(DisplayStreamPipelineMerger::kFrameEndWait.count()), benchmark::Counter::kDefaults);
+    state.counters["stall_ms"] =
+        benchmark::Counter(double(DisplayStreamPipelineMerger::kFrameEndWait.count()), benchmark::Counter::kDefaults);
 }
 
 // 1000 cursor moves paced at 1 kHz; the time is the sending thread's own per move, and the run
@@ -330,12 +330,12 @@ int main(int argc, char** argv)
         return 1;
     PeerRatios reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print("Ratio to the direct proxy (peer time / ours; 1.0 is as fast as sending straight):",
-                   {{"BM_MergedImage/1/manual_time", "BM_DirectImage/1/manual_time"},
-                    {"BM_MergedImage/2/manual_time", "BM_DirectImage/2/manual_time"},
-                    {"BM_MergedImage/4/manual_time", "BM_DirectImage/4/manual_time"},
-                    {"BM_CursorMovesThroughObserver/iterations:3/manual_time",
-                     "BM_CursorMovesDirect/iterations:3/manual_time"}});
+    reporter.print(
+        "Ratio to the direct proxy (peer time / ours; 1.0 is as fast as sending straight):",
+        {{"BM_MergedImage/1/manual_time", "BM_DirectImage/1/manual_time"},
+         {"BM_MergedImage/2/manual_time", "BM_DirectImage/2/manual_time"},
+         {"BM_MergedImage/4/manual_time", "BM_DirectImage/4/manual_time"},
+         {"BM_CursorMovesThroughObserver/iterations:3/manual_time", "BM_CursorMovesDirect/iterations:3/manual_time"}});
     if (const double* stalled = reporter.seconds("BM_StalledSource/iterations:4/manual_time"))
         if (const double* live = reporter.seconds("BM_MergedImage/2/manual_time"))
             std::printf("  one stalled source costs each frame end of the others %.1f times a merged image\n",

@@ -19,8 +19,8 @@ LegacyProtocol::ImageCodec codecNamed(const std::string& name)
 
 } // namespace
 
-CodecRouter::CodecRouter(std::shared_ptr<Utilities::IProperties> properties, DisplayStreamSourceManagerPtr sourceManager,
-                         DisplayStreamManagerObserverPtr managerObserver)
+CodecRouter::CodecRouter(std::shared_ptr<Utilities::IProperties> properties,
+                         DisplayStreamSourceManagerPtr sourceManager, DisplayStreamManagerObserverPtr managerObserver)
     : m_properties(std::move(properties)), m_sourceManager(std::move(sourceManager)),
       m_managerObserver(std::move(managerObserver))
 {

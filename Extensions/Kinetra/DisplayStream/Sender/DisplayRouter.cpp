@@ -46,7 +46,8 @@ void DisplayRouter::setMinimumImageQuality(int quality)
 
 void DisplayRouter::setMinimumUpdateRate(int rate)
 {
-    m_sourceManager->setMinimumUpdateRate(static_cast<unsigned int>(rate), observer(), m_managerObserver->isActivated());
+    m_sourceManager->setMinimumUpdateRate(static_cast<unsigned int>(rate), observer(),
+                                          m_managerObserver->isActivated());
 }
 
 void DisplayRouter::setDesiredBandwidth(int bandwidth)

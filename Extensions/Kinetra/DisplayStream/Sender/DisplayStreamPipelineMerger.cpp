@@ -24,9 +24,9 @@ std::shared_ptr<Utilities::Statistics> mergerStatistics(IConnection* connection)
 } // namespace
 
 std::shared_ptr<DisplayStreamPipelineMerger> DisplayStreamPipelineMerger::create(IConnection* connection,
-                                                                                  std::shared_ptr<IReceiverProxy> proxy,
-                                                                                  OriginSource origin,
-                                                                                  std::chrono::milliseconds frameEndWait)
+                                                                                 std::shared_ptr<IReceiverProxy> proxy,
+                                                                                 OriginSource origin,
+                                                                                 std::chrono::milliseconds frameEndWait)
 {
     return std::shared_ptr<DisplayStreamPipelineMerger>(
         new DisplayStreamPipelineMerger(connection, std::move(proxy), std::move(origin), frameEndWait));
@@ -38,14 +38,16 @@ DisplayStreamPipelineMerger::DisplayStreamPipelineMerger(IConnection* connection
       m_statistics("DisplayStreamPipelineMerger", mergerStatistics(connection))
 {
     if (m_connection == nullptr)
-        throw Utilities::Exception("DisplayStreamPipelineMerger::DisplayStreamPipelineMerger - Invalid connection supplied");
+        throw Utilities::Exception(
+            "DisplayStreamPipelineMerger::DisplayStreamPipelineMerger - Invalid connection supplied");
     if (!m_proxy)
-        throw Utilities::Exception("DisplayStreamPipelineMerger::DisplayStreamPipelineMerger - Invalid receiver proxy supplied");
+        throw Utilities::Exception(
+            "DisplayStreamPipelineMerger::DisplayStreamPipelineMerger - Invalid receiver proxy supplied");
     for (const char* name : {"MergeEndImageUpdate", "MergeEndImageUpdateSkip"})
-        m_statistics.addExecutionTracker(
-            name, std::make_shared<Utilities::Math::SampleWindowMovingAverage>(
-                      Utilities::ExecutionDataTrackerHelper::s_defaultSampleSize),
-            nullptr);
+        m_statistics.addExecutionTracker(name,
+                                         std::make_shared<Utilities::Math::SampleWindowMovingAverage>(
+                                             Utilities::ExecutionDataTrackerHelper::s_defaultSampleSize),
+                                         nullptr);
 }
 
 DisplayStreamPipelineMerger::~DisplayStreamPipelineMerger()
@@ -87,7 +89,8 @@ void DisplayStreamPipelineMerger::updateSources(const Pipelines& pipelines)
 {
     const Origin origin = m_origin ? m_origin() : Origin{0, 0};
     const auto codecs = LegacyCodecKeys::pieceIds();
-    std::vector<std::pair<std::shared_ptr<Pipeline::IEncodePipeline>, std::shared_ptr<DisplayStreamPipelineObserver>>> added;
+    std::vector<std::pair<std::shared_ptr<Pipeline::IEncodePipeline>, std::shared_ptr<DisplayStreamPipelineObserver>>>
+        added;
     for (const auto& entry : pipelines) {
         added.emplace_back(entry.second, std::make_shared<DisplayStreamPipelineObserver>(
                                              entry.first, m_connection, m_proxy, weak_from_this(), m_outstanding,
@@ -130,8 +133,8 @@ void DisplayStreamPipelineMerger::endOfImage()
     std::vector<Piece> pieces;
     std::lock_guard<std::mutex> lock(m_piecesMutex);
     pieces.swap(m_pieces);
-    const bool send = !pieces.empty() && m_outstanding->load() > 0 &&
-                      m_connection->networkStatus() == NetworkStatus::Connected;
+    const bool send =
+        !pieces.empty() && m_outstanding->load() > 0 && m_connection->networkStatus() == NetworkStatus::Connected;
     if (!send) {
         const auto tracker = m_statistics[MergeEndImageUpdateSkip];
         tracker->startTimer();

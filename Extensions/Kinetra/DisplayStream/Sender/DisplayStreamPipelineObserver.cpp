@@ -41,11 +41,13 @@ DisplayStreamPipelineObserver::DisplayStreamPipelineObserver(int sourceId, IConn
                                                              std::shared_ptr<const std::atomic<std::int32_t>> requests,
                                                              CodecTable codecs, int desktopLeft, int desktopTop)
     : m_sourceId(sourceId), m_connection(connection), m_proxy(std::move(proxy)), m_codecs(std::move(codecs)),
-      m_merger(std::move(merger)), m_requests(std::move(requests)), m_desktopLeft(desktopLeft), m_desktopTop(desktopTop),
+      m_merger(std::move(merger)), m_requests(std::move(requests)), m_desktopLeft(desktopLeft),
+      m_desktopTop(desktopTop),
       m_statistics(std::to_string(sourceId) + ":DisplayStreamPipelineObserver", observerStatistics(connection))
 {
     if (m_connection == nullptr)
-        throw Utilities::Exception("DisplayStreamPipelineObserver::DisplayStreamPipelineObserver - Invalid connection supplied");
+        throw Utilities::Exception(
+            "DisplayStreamPipelineObserver::DisplayStreamPipelineObserver - Invalid connection supplied");
     if (!m_proxy)
         throw Utilities::Exception(
             "DisplayStreamPipelineObserver::DisplayStreamPipelineObserver - Invalid receiver proxy supplied");
@@ -53,10 +55,10 @@ DisplayStreamPipelineObserver::DisplayStreamPipelineObserver(int sourceId, IConn
         throw Utilities::Exception(
             "DisplayStreamPipelineObserver::DisplayStreamPipelineObserver - Invalid request count supplied");
     for (const char* name : {"SendChunk", "SendEndImageUpdate"})
-        m_statistics.addExecutionTracker(
-            name, std::make_shared<Utilities::Math::SampleWindowMovingAverage>(
-                      Utilities::ExecutionDataTrackerHelper::s_defaultSampleSize),
-            nullptr);
+        m_statistics.addExecutionTracker(name,
+                                         std::make_shared<Utilities::Math::SampleWindowMovingAverage>(
+                                             Utilities::ExecutionDataTrackerHelper::s_defaultSampleSize),
+                                         nullptr);
     m_id = Cxx::generateUUID();
 }
 

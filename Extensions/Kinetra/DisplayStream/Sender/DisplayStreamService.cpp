@@ -83,7 +83,7 @@ void DisplayStreamService::build()
     m_displayBinding = std::make_shared<RouterHelper<ISenderDisplayVideoRouter, ISenderDisplayService>>(
         std::move(displayRouter), m_senderSystem->senderDisplay());
     m_lensBinding = std::make_shared<RouterHelper<ILensRouter, ILensService>>(std::make_shared<LensRouter>(),
-                                                                             m_senderSystem->lensControl());
+                                                                              m_senderSystem->lensControl());
     if (!m_overrideRecorded) {
         m_previousOverride = properties->getPropertyValue(kOverrideInstalledKey);
         m_overrideRecorded = true;

@@ -38,9 +38,11 @@ DisplayStreamSourceManager::DisplayStreamSourceManager(ISystemInterface* system,
     : m_manager(std::move(manager))
 {
     if (system == nullptr)
-        throw Utilities::Exception("DisplayStreamSourceManager::DisplayStreamSourceManager - Invalid system interface supplied");
+        throw Utilities::Exception(
+            "DisplayStreamSourceManager::DisplayStreamSourceManager - Invalid system interface supplied");
     if (!m_manager)
-        throw Utilities::Exception("DisplayStreamSourceManager::DisplayStreamSourceManager - Invalid source manager supplied");
+        throw Utilities::Exception(
+            "DisplayStreamSourceManager::DisplayStreamSourceManager - Invalid source manager supplied");
     const auto info = VideoComponents::createInfo();
     m_codecKeys = LegacyCodecKeys::keys();
     // Two codecs whose pieces carry one id could not be told apart by any receiver.
@@ -300,7 +302,8 @@ void DisplayStreamSourceManager::createPipeline() const
     // only while it exists.
     std::weak_ptr<const DisplayStreamSourceManager> self = weak_from_this();
     m_manager->installConfigurationController(
-        m_pipelineId, [self](unsigned short index) -> std::pair<std::string, std::shared_ptr<Pipeline::IEncodePipeline>> {
+        m_pipelineId,
+        [self](unsigned short index) -> std::pair<std::string, std::shared_ptr<Pipeline::IEncodePipeline>> {
             const auto strong = self.lock();
             if (!strong)
                 throw Utilities::Exception("DisplayStreamSourceManager::createPipeline - the source manager is gone");

@@ -45,8 +45,8 @@ std::map<std::uint8_t, LegacyProtocol::ImageCodec> LegacyCodecKeys::pieceIds()
         const auto id = static_cast<std::uint8_t>(key(codec) & 0xFF);
         const auto inserted = result.emplace(id, codec);
         if (!inserted.second)
-            throw Utilities::Exception("LegacyCodecKeys::pieceIds - codecs " + nameOf(inserted.first->second) + " and " +
-                                       nameOf(codec) + " share the piece id " + std::to_string(id));
+            throw Utilities::Exception("LegacyCodecKeys::pieceIds - codecs " + nameOf(inserted.first->second) +
+                                       " and " + nameOf(codec) + " share the piece id " + std::to_string(id));
     }
     return result;
 }

@@ -12,8 +12,8 @@
 #include "receiver/extensions/IRemoteService.h"
 #include "utilities/Displays/testing/FakeDisplaysInfo.h"
 #include "utilities/Statistics/Statistics.h"
-#include "video/Frames/testing/FramePixels.h"
 #include "vessasocket/src/IceVessaSocket.h"
+#include "video/Frames/testing/FramePixels.h"
 
 #include <algorithm>
 
@@ -136,7 +136,8 @@ DisplayStreamSenderHost::DisplayStreamSenderHost(NetworkMode transport)
 {
     SyntheticScreen::instance().reset();
     // The sending side's settings, as the extension registers them in service mode.
-    DisplayStream::registerProperties(plugins.properties().get(), Cxx::EnumOptions<ExtensionMode>{ExtensionMode::Service});
+    DisplayStream::registerProperties(plugins.properties().get(),
+                                      Cxx::EnumOptions<ExtensionMode>{ExtensionMode::Service});
     m_ca = m_pki.makeCa("ca", "Host CA");
     const auto server = m_pki.makeLeaf("sender", m_ca, "sender", {"IP:127.0.0.1"});
     m_sender = makeCommunicator(LegacyProtocol::Testing::TestPki::tlsProperties(m_ca, &server), m_transport);
@@ -184,12 +185,13 @@ void DisplayStreamSenderHost::setLayout(const std::vector<Rect>& displays)
     auto factory = [properties]() -> std::shared_ptr<OrvDisplayInt::IDisplaysInfo> {
         return std::make_shared<OrvDisplayInt::Testing::FakeDisplaysInfo>(properties);
     };
-    manager = std::make_shared<Pipeline::VideoSourceManager>(plugins.properties(), Utilities::Statistics::create("Sender"),
-                                                             std::make_shared<QuietLayoutMonitor>(),
-                                                             std::make_shared<VideoPipelineBuilder>(), factory);
+    manager = std::make_shared<Pipeline::VideoSourceManager>(
+        plugins.properties(), Utilities::Statistics::create("Sender"), std::make_shared<QuietLayoutMonitor>(),
+        std::make_shared<VideoPipelineBuilder>(), factory);
     protocolObjects = DisplayStream::createProtocolObjects(2, &system, manager);
-    sourceManager = protocolObjects.empty() ? nullptr
-                                            : std::dynamic_pointer_cast<DisplayStreamSourceManager>(protocolObjects.front());
+    sourceManager = protocolObjects.empty()
+                        ? nullptr
+                        : std::dynamic_pointer_cast<DisplayStreamSourceManager>(protocolObjects.front());
 }
 
 Rect DisplayStreamSenderHost::desktop() const
@@ -248,7 +250,8 @@ DisplayStreamSenderHost::attach(int role, const std::vector<std::pair<std::strin
     m_adapter->add(attached.main, attached.mainIdentity);
     attached.senderSystem = LegacyProtocolFactory::createSenderSystem(attached.connection.get());
     attached.sizeRouter = std::make_shared<DesktopSizeRouter>(sourceManager->displays());
-    attached.senderSystem->senderDisplay().installRouter(std::weak_ptr<ISenderDisplayPropertiesRouter>(attached.sizeRouter));
+    attached.senderSystem->senderDisplay().installRouter(
+        std::weak_ptr<ISenderDisplayPropertiesRouter>(attached.sizeRouter));
     attached.service = DisplayStream::createService(attached.connection.get(), protocolObjects);
     dynamic_cast<ILegacyClient&>(*attached.service).initialize(attached.senderSystem);
     attached.started = dynamic_cast<IRemoteService&>(*attached.service).start();
@@ -286,11 +289,11 @@ DisplayStreamSenderHost::receiver(Attached& attached, const std::string& codecOr
     end->properties->setPropertyValue("Legacy.Video.DisplayStream.PreferredCodecOrder", codecOrder,
                                       Utilities::IProperty::USER_CONFIG);
     end->connection = std::make_unique<DisplayStreamTesting::PropertyConnection>(end->properties);
-    end->connection->net = std::make_shared<IceNetwork>(INetwork::AdapterList{{m_transport, adapter}}, m_transport, 5000,
-                                                        std::map<std::string, Ice::ObjectPrx>());
+    end->connection->net = std::make_shared<IceNetwork>(INetwork::AdapterList{{m_transport, adapter}}, m_transport,
+                                                        5000, std::map<std::string, Ice::ObjectPrx>());
 
-    const auto main = Sender::ISenderIntfPrx::uncheckedCast(end->communicator->stringToProxy(
-        m_sender->proxyToString(m_adapter->createProxy(attached.mainIdentity))));
+    const auto main = Sender::ISenderIntfPrx::uncheckedCast(
+        end->communicator->stringToProxy(m_sender->proxyToString(m_adapter->createProxy(attached.mainIdentity))));
     std::map<std::string, Ice::ObjectPrx> services;
     for (const char* name : {"SenderDisplay", "StreamControl", "LensIntf", "CodecIntf"})
         services[name] = senderService(end->communicator, attached, name);
@@ -319,8 +322,8 @@ DisplayStreamSenderHost::receiver(Attached& attached, const std::string& codecOr
             shown->changed.notify_all();
         },
         nullptr, nullptr, end->renderer, end->cursor);
-    end->client = DisplayStream::createClient(ConnectionHolder{end->connection.get(), "receiver"}, end->compositor,
-                                              end->system);
+    end->client =
+        DisplayStream::createClient(ConnectionHolder{end->connection.get(), "receiver"}, end->compositor, end->system);
     return end;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Extensions/Kinetra/DecodePipeline/testing/RecordingLocalCursor.h"
 #include "Extensions/Kinetra/DisplayStream/Sender/DisplayStreamService.h"
 #include "Extensions/Kinetra/DisplayStream/Sender/DisplayStreamSourceManager.h"
 #include "Extensions/Kinetra/DisplayStream/testing/FakeLegacyReceiver.h"
-#include "Extensions/Kinetra/DecodePipeline/testing/RecordingLocalCursor.h"
 #include "Extensions/Kinetra/Pipeline/ILayoutMonitor.h"
 #include "Extensions/Kinetra/Pipeline/VideoSourceManager.h"
 #include "Extensions/Kinetra/Pipeline/testing/CapturerPlugins.h"

@@ -58,7 +58,11 @@ protected:
     std::shared_ptr<DisplayStreamPipelineMerger> makeMerger(std::chrono::milliseconds wait, int left = 0, int top = 0)
     {
         return DisplayStreamPipelineMerger::create(
-            &connection, proxy, [left, top] { return DisplayStreamPipelineMerger::Origin{left, top}; }, wait);
+            &connection, proxy,
+            [left, top] {
+                return DisplayStreamPipelineMerger::Origin{left, top};
+            },
+            wait);
     }
     Pipeline::EncodedData raw(int x = 0, int y = 0) const
     {

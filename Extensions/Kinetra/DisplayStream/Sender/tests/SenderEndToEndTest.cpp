@@ -73,14 +73,14 @@ TEST_P(SenderEndToEndTest, TheDesktopReachesTheReceiverPixelForPixelAndItsReques
     expectDesktopReachesReceiver(host, GetParam().codec);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Desktops, SenderEndToEndTest,
-    ::testing::Values(Case{kDesktops[0], ImageCodec::RAW}, Case{kDesktops[0], ImageCodec::JPEGLS1},
-                      Case{kDesktops[1], ImageCodec::RAW}, Case{kDesktops[1], ImageCodec::JPEGLS1},
-                      Case{kDesktops[2], ImageCodec::RAW}, Case{kDesktops[2], ImageCodec::JPEGLS1}),
-    [](const ::testing::TestParamInfo<Case>& info) {
-        return std::string(info.param.desktop.name) + codecName(info.param.codec);
-    });
+INSTANTIATE_TEST_SUITE_P(Desktops, SenderEndToEndTest,
+                         ::testing::Values(Case{kDesktops[0], ImageCodec::RAW}, Case{kDesktops[0], ImageCodec::JPEGLS1},
+                                           Case{kDesktops[1], ImageCodec::RAW}, Case{kDesktops[1], ImageCodec::JPEGLS1},
+                                           Case{kDesktops[2], ImageCodec::RAW},
+                                           Case{kDesktops[2], ImageCodec::JPEGLS1}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.desktop.name) + codecName(info.param.codec);
+                         });
 
 // The accelerated transport lives once per process: this suite is its own CTest entry, and one
 // host serves the three desktops one after another.

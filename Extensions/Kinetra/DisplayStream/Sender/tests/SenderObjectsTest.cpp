@@ -2,6 +2,7 @@
 // and the real legacy sender system: the source manager's settings and their arbitration between
 // receivers, the codec and display routers, the manager and cursor observers, the service's start,
 // stop and failed start, and the failure paths of every constructor.
+#include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/DisplayStream/Sender/CodecRouter.h"
 #include "Extensions/Kinetra/DisplayStream/Sender/DisplayRouter.h"
 #include "Extensions/Kinetra/DisplayStream/Sender/DisplayStreamCursorObserver.h"
@@ -11,7 +12,6 @@
 #include "Extensions/Kinetra/DisplayStream/Sender/LegacyCodecKeys.h"
 #include "Extensions/Kinetra/DisplayStream/Sender/testing/DisplayStreamSenderHost.h"
 #include "Extensions/Kinetra/DisplayStream/Sender/testing/RecordingReceiverProxy.h"
-#include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/VideoComponents/testing/FakeComponents.h"
 #include "Extensions/Kinetra/VideoProtocol/Generations.h"
 #include "Properties/PropertiesSystem.h"
@@ -145,6 +145,12 @@ TEST_F(SenderObjectsTest, TheSourceManagerStartsFromTheHostsSettings)
         EXPECT_EQ(configuration.processingMode, 1);
         EXPECT_EQ(manager->getCodec(), ImageCodec::RAW);
     }
+    // Without video sources, or on the receiving side, the extension offers no DisplayStream
+    // sender and no service, and its start goes on.
+    EXPECT_TRUE(DisplayStream::createProtocolObjects(2, &host.system, nullptr).empty());
+    EXPECT_TRUE(DisplayStream::createProtocolObjects(1, &host.system, host.manager).empty());
+    DisplayStreamTesting::PropertyConnection connection(host.plugins.properties());
+    EXPECT_THROW(DisplayStream::createService(&connection, {}), Utilities::Exception);
 }
 
 TEST_F(SenderObjectsTest, OnlyThePrimaryReceiverSetsQualityAndTheAdaptiveModeKeepsItsMinimum)
@@ -223,7 +229,8 @@ TEST_F(SenderObjectsTest, TheCodecIsChosenOnlyWhileNoPipelineRunsAndPipelinesLas
 TEST_F(SenderObjectsTest, WithoutSourcesInstallingFailsAndLeavesTheManagerUsableFromAnyThread)
 {
     auto empty = []() -> std::shared_ptr<OrvDisplayInt::IDisplaysInfo> {
-        return std::make_shared<OrvDisplayInt::Testing::FakeDisplaysInfo>(std::vector<OrvDisplayInt::DisplayProperties>{});
+        return std::make_shared<OrvDisplayInt::Testing::FakeDisplaysInfo>(
+            std::vector<OrvDisplayInt::DisplayProperties>{});
     };
     auto videoSources = std::make_shared<Pipeline::VideoSourceManager>(
         host.plugins.properties(), Utilities::Statistics::create("Empty"), std::make_shared<QuietLayoutMonitor>(),
@@ -242,7 +249,10 @@ TEST_F(SenderObjectsTest, WithoutSourcesInstallingFailsAndLeavesTheManagerUsable
     EXPECT_THROW(manager->setCodec(ImageCodec::Tavix2), Utilities::Exception);
     EXPECT_EQ(manager->observerCount(), 0);
     // The lock was let go on the way out: another thread gets it.
-    auto other = std::async(std::launch::async, [&] { manager->setQuality(20, primary, true); return manager->quality(); });
+    auto other = std::async(std::launch::async, [&] {
+        manager->setQuality(20, primary, true);
+        return manager->quality();
+    });
     ASSERT_EQ(other.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(other.get(), 20);
 }
@@ -255,11 +265,10 @@ TEST_F(SenderObjectsTest, TheCodecRouterOffersThePreferredCodecsUntilAPipelineRu
         const char* text;
         std::vector<ImageCodec> codecs;
     };
-    for (const Row& row : {Row{"NC Tavix2 JPEG-LS RAW", {ImageCodec::Tavix3, ImageCodec::Tavix2, ImageCodec::JPEGLS1, ImageCodec::RAW}},
-                           Row{"NC", {ImageCodec::Tavix3}},
-                           Row{"JPEG-LS", {ImageCodec::JPEGLS1}},
-                           Row{"RAW RAW", {ImageCodec::RAW, ImageCodec::RAW}},
-                           Row{"Bogus", {ImageCodec::Tavix3}}}) {
+    for (const Row& row :
+         {Row{"NC Tavix2 JPEG-LS RAW", {ImageCodec::Tavix3, ImageCodec::Tavix2, ImageCodec::JPEGLS1, ImageCodec::RAW}},
+          Row{"NC", {ImageCodec::Tavix3}}, Row{"JPEG-LS", {ImageCodec::JPEGLS1}},
+          Row{"RAW RAW", {ImageCodec::RAW, ImageCodec::RAW}}, Row{"Bogus", {ImageCodec::Tavix3}}}) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(CodecRouter::parsePreferred(row.text), row.codecs);
     }
@@ -317,8 +326,8 @@ TEST_F(SenderObjectsTest, TheDesktopSizeIsSentFromTheSecondLayoutOnAndOnlyDefaul
     auto proxy = std::make_shared<RecordingReceiverProxy>();
     auto system = std::make_shared<ProxyOnlySenderSystem>(proxy);
     DisplayStreamTesting::PropertyConnection connection(host.plugins.properties());
-    auto observer = std::make_shared<DisplayStreamManagerObserver>(ConnectionHolder{&connection, "id"}, system,
-                                                                   host.sourceManager);
+    auto observer =
+        std::make_shared<DisplayStreamManagerObserver>(ConnectionHolder{&connection, "id"}, system, host.sourceManager);
     auto merger = observer->activate();
     Pipeline::SourceTable sources;
     sources[0].pipelines["Default"] = std::make_shared<ScriptedPipeline>();
@@ -387,7 +396,8 @@ TEST_F(SenderObjectsTest, StopAndDestructionGiveTheServantsTheirEarlierRouters)
     auto probe = std::make_shared<ProbeCodecRouter>();
     attached.senderSystem->codecControl().installRouter(std::weak_ptr<ICodecRouter>(probe));
     ASSERT_TRUE(remote(attached).start());
-    EXPECT_TRUE(std::dynamic_pointer_cast<CodecRouter>(installedIn<ICodecRouter>(attached.senderSystem->codecControl())));
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<CodecRouter>(installedIn<ICodecRouter>(attached.senderSystem->codecControl())));
     remote(attached).stop();
     EXPECT_EQ(installedIn<ICodecRouter>(attached.senderSystem->codecControl()), probe);
     EXPECT_EQ(attached.connection->properties()->getPropertyValue("Legacy.Video.OverrideInstalled"), "0");
@@ -442,14 +452,16 @@ TEST_F(SenderObjectsTest, EveryConstructorRefusesWhatItCannotWorkWithAndLeavesNo
          "DisplayStreamSourceManager::DisplayStreamSourceManager - Invalid source manager supplied"},
         {"ServiceWithoutSourceManager", [&] { DisplayStreamService(attached.connection.get(), nullptr); },
          "DisplayStreamService::DisplayStreamService - Invalid source manager supplied"},
-        {"ServiceWithoutConnection", [&] { DisplayStreamService(nullptr, host.sourceManager); }, "Invalid connection object"},
+        {"ServiceWithoutConnection", [&] { DisplayStreamService(nullptr, host.sourceManager); },
+         "Invalid connection object"},
         {"ServiceGivenNoSenderSystem",
          [&] { dynamic_cast<ILegacyClient&>(*attached.service).initialize(std::shared_ptr<ISenderSystem>()); },
          "DisplayStreamService::initialize - Invalid legacy system supplied"},
         {"ManagerObserverWithoutConnection",
          [&] { DisplayStreamManagerObserver(noConnection, system, host.sourceManager); },
          "DisplayStreamManagerObserver::DisplayStreamManagerObserver - Invalid connection supplied"},
-        {"ManagerObserverWithoutSenderSystem", [&] { DisplayStreamManagerObserver(holder, nullptr, host.sourceManager); },
+        {"ManagerObserverWithoutSenderSystem",
+         [&] { DisplayStreamManagerObserver(holder, nullptr, host.sourceManager); },
          "DisplayStreamManagerObserver::DisplayStreamManagerObserver - Invalid sender system supplied"},
         {"ManagerObserverWithoutSourceManager", [&] { DisplayStreamManagerObserver(holder, system, nullptr); },
          "DisplayStreamManagerObserver::DisplayStreamManagerObserver - Invalid source manager supplied"},
@@ -506,6 +518,6 @@ TEST(LegacyCodecKeysTest, TheFourCodecsHaveDistinctPieceIdsFromTheirOwnKeys)
     for (const auto& entry : ids)
         EXPECT_EQ(entry.first, LegacyCodecKeys::key(entry.second) & 0xFF);
     // The key is the codec registry's, whatever the registry holds.
-    EXPECT_EQ(LegacyCodecKeys::key(ImageCodec::Tavix2), codecKey(CodecInformation{"Tavix2", 0, ComponentBits::Bits_8,
-                                                                                  static_cast<ChromaSampling>(0), false}));
+    EXPECT_EQ(LegacyCodecKeys::key(ImageCodec::Tavix2),
+              codecKey(CodecInformation{"Tavix2", 0, ComponentBits::Bits_8, static_cast<ChromaSampling>(0), false}));
 }

@@ -52,7 +52,8 @@ TEST_P(SessionRoadTest, TheSessionsLegacyRoadReceivesTheDesktopPixelForPixel)
     DisplayStreamSenderHost host;
     host.setLayout(GetParam().displays);
     const Rect desktop = host.desktop();
-    const auto width = std::uint32_t(desktop.right - desktop.left), height = std::uint32_t(desktop.bottom - desktop.top);
+    const auto width = std::uint32_t(desktop.right - desktop.left),
+               height = std::uint32_t(desktop.bottom - desktop.top);
     auto model = std::make_shared<Receiver::Testing::ComponentDisplayModel>();
     auto* decoder = new Receiver::Testing::DecodingDecoderState(model.get(), width, height, 2);
     model->add(Receiver::componentId<Receiver::IDecoderState>(), decoder);
@@ -78,8 +79,8 @@ TEST_P(SessionRoadTest, TheSessionsLegacyRoadReceivesTheDesktopPixelForPixel)
     const auto expected = host.desktopPicture();
     const auto covered = host.desktopCoverage();
     EXPECT_TRUE(Utilities::Testing::waitUntil(
-                    [&] { return decoder->ends.load() > 0 && shows(decoder->surface, expected, covered); },
-                                              std::chrono::seconds(30)))
+        [&] { return decoder->ends.load() > 0 && shows(decoder->surface, expected, covered); },
+        std::chrono::seconds(30)))
         << decoder->ends.load() << " images decoded, " << decoder->failedPieces.load() << " pieces failed";
     EXPECT_EQ(host.sourceManager->getCodec(), ImageCodec::RAW);
     EXPECT_EQ(decoder->failedPieces.load(), 0);
@@ -92,10 +93,10 @@ TEST_P(SessionRoadTest, TheSessionsLegacyRoadReceivesTheDesktopPixelForPixel)
     EXPECT_FALSE(host.sourceManager->isActive());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Desktops, SessionRoadTest,
-    ::testing::Values(Desktop{"OneDisplay", {Rect{0, 0, 128, 96}}},
-                      Desktop{"TwoDisplays", {Rect{0, 0, 128, 96}, Rect{-96, 16, 0, 80}}},
-                      Desktop{"FourDisplays",
-                              {Rect{0, 0, 128, 96}, Rect{128, 0, 224, 64}, Rect{0, -64, 64, 0}, Rect{-64, 0, 0, 96}}}),
-    [](const ::testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Desktops, SessionRoadTest,
+                         ::testing::Values(Desktop{"OneDisplay", {Rect{0, 0, 128, 96}}},
+                                           Desktop{"TwoDisplays", {Rect{0, 0, 128, 96}, Rect{-96, 16, 0, 80}}},
+                                           Desktop{"FourDisplays",
+                                                   {Rect{0, 0, 128, 96}, Rect{128, 0, 224, 64}, Rect{0, -64, 64, 0},
+                                                    Rect{-64, 0, 0, 96}}}),
+                         [](const ::testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });
