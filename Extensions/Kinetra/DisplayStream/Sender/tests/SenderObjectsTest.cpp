@@ -12,6 +12,7 @@
 #include "Extensions/Kinetra/DisplayStream/Sender/LegacyCodecKeys.h"
 #include "Extensions/Kinetra/DisplayStream/Sender/testing/DisplayStreamSenderHost.h"
 #include "Extensions/Kinetra/DisplayStream/Sender/testing/RecordingReceiverProxy.h"
+#include "Extensions/Kinetra/DisplayStream/Sender/testing/ScriptedPipeline.h"
 #include "Extensions/Kinetra/VideoComponents/testing/FakeComponents.h"
 #include "Extensions/Kinetra/VideoProtocol/Generations.h"
 #include "Properties/PropertiesSystem.h"
@@ -255,6 +256,85 @@ TEST_F(SenderObjectsTest, WithoutSourcesInstallingFailsAndLeavesTheManagerUsable
     });
     ASSERT_EQ(other.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(other.get(), 20);
+}
+
+namespace {
+
+// A pipeline whose experience update runs a hook (on the caller's thread, while the source
+// manager holds its lock).
+class HookedPipeline : public ScriptedPipeline {
+public:
+    std::function<void()> onExperience;
+    void updateExperience(Pipeline::ExperienceConfiguration experience) override
+    {
+        ScriptedPipeline::updateExperience(experience);
+        if (onExperience)
+            onExperience();
+    }
+};
+
+// An observer whose report of the sources runs a hook (under the video source manager's lock).
+class HookedObserver : public TestObserver {
+public:
+    HookedObserver() : TestObserver(true) {}
+    std::function<void()> onChanged;
+    void sourcesChanged(const Pipeline::SourceTable& sources) override
+    {
+        TestObserver::sourcesChanged(sources);
+        if (onChanged)
+            onChanged();
+    }
+};
+
+} // namespace
+
+TEST_F(SenderObjectsTest, ARebuildOfTheSourcesNeverWaitsForASettingThatWaitsForTheSources)
+{
+    host.setLayout({Rect{0, 0, 64, 48}, Rect{64, 0, 128, 48}});
+    // A desktop that gains its second display at the rebuild.
+    auto displays = std::make_shared<std::vector<OrvDisplayInt::DisplayProperties>>(1);
+    (*displays)[0].width = 64;
+    (*displays)[0].height = 48;
+    (*displays)[0].active = true;
+    auto videoSources = std::make_shared<Pipeline::VideoSourceManager>(
+        host.plugins.properties(), Utilities::Statistics::create("Growing"), std::make_shared<QuietLayoutMonitor>(),
+        std::make_shared<VideoPipelineBuilder>(), [displays]() -> std::shared_ptr<OrvDisplayInt::IDisplaysInfo> {
+            return std::make_shared<OrvDisplayInt::Testing::FakeDisplaysInfo>(*displays);
+        });
+    auto manager = std::make_shared<DisplayStreamSourceManager>(&host.system, videoSources);
+    manager->installObserver(primary);
+    auto hooked = std::make_shared<HookedPipeline>();
+    videoSources->installPipeline(0, manager->defaultPipelineId(), hooked);
+
+    std::promise<void> settingHoldsManager, rebuildHoldsSources;
+    auto settingIn = settingHoldsManager.get_future();
+    auto rebuildIn = rebuildHoldsSources.get_future();
+    std::atomic<bool> settingSeen{false}, rebuildSeen{false};
+    // The setting, holding the source manager's lock, goes on to ask the video source manager.
+    hooked->onExperience = [&] {
+        if (settingSeen.exchange(true))
+            return;
+        settingHoldsManager.set_value();
+        rebuildIn.wait_for(std::chrono::seconds(30));
+        videoSources->pipelineCount();
+    };
+    // The rebuild, holding the video source manager's lock, makes the new display's pipeline.
+    auto observer = std::make_shared<HookedObserver>();
+    observer->onChanged = [&] {
+        if (rebuildSeen.exchange(true))
+            return;
+        rebuildHoldsSources.set_value();
+        videoSources->recreateAllPipelines();
+    };
+    auto setting = std::async(std::launch::async, [&] { manager->setDesiredBandwidth(1, primary, true); });
+    ASSERT_EQ(settingIn.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    displays->push_back((*displays)[0]);
+    displays->back().x = 64;
+    auto rebuild = std::async(std::launch::async, [&] { videoSources->attach(observer); });
+    EXPECT_EQ(setting.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(rebuild.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_TRUE(videoSources->hasPipeline(1, manager->defaultPipelineId())) << "the maker built the new display's";
+    manager->onDisconnect();
 }
 
 // --- Routers --------------------------------------------------------------------------------
