@@ -78,6 +78,8 @@ public:
     virtual std::shared_ptr<IVideoPipelineBuilder> getPipelineBuilder() const;
     virtual void waitForThreadToExit();
     virtual std::shared_ptr<CursorUpdater> cursorUpdater() const;
+    // Where the manager reads the local displays (a protocol's desktop layout comes from there too).
+    DisplaysFactory displaysFactory() const { return m_displaysFactory; }
     virtual void updateSourceRate(unsigned int rate);
     virtual void setProductionSync(bool enabled);
     // True on success; a failure is logged ("Error creating pipeline: ...") and leaves only the

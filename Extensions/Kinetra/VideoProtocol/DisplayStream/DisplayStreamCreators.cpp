@@ -1,9 +1,16 @@
 #include "Extensions/Kinetra/VideoProtocol/Generations.h"
 
 #include "Extensions/Kinetra/DisplayStream/DisplayStreamClientProtocol.h"
+#include "Extensions/Kinetra/DisplayStream/Sender/DisplayStreamService.h"
+#include "Extensions/Kinetra/DisplayStream/Sender/DisplayStreamSourceManager.h"
 #include "utilities/Exception.h"
+#include "utilities/Log/LogStream.h"
 
 namespace DisplayStream {
+
+namespace {
+constexpr unsigned kSendingSide = 2;
+}
 
 IProtocolPtr createClient(ConnectionHolder holder, std::shared_ptr<ICompositor> compositor,
                           std::shared_ptr<IReceiverSystem> legacySystem)
@@ -12,17 +19,28 @@ IProtocolPtr createClient(ConnectionHolder holder, std::shared_ptr<ICompositor> 
                                                          std::move(legacySystem));
 }
 
-// The sending side is not part of this build yet.
-
-std::shared_ptr<ExtensionObject> createService(IConnection*, const std::vector<std::shared_ptr<IProtocolObject>>&)
+std::shared_ptr<ExtensionObject> createService(IConnection* connection,
+                                               const std::vector<std::shared_ptr<IProtocolObject>>& objects)
 {
-    throw Utilities::Exception("DisplayStream::createService - the sending side is not part of this build");
+    for (const auto& object : objects) {
+        if (auto manager = std::dynamic_pointer_cast<DisplayStreamSourceManager>(object))
+            return std::make_shared<DisplayStreamService>(connection, std::move(manager));
+    }
+    throw Utilities::Exception("DisplayStream::createService - no DisplayStream source manager");
 }
 
-std::vector<std::shared_ptr<IProtocolObject>> createProtocolObjects(unsigned, ISystemInterface*,
-                                                                    std::shared_ptr<VideoSourceManager>)
+std::vector<std::shared_ptr<IProtocolObject>> createProtocolObjects(unsigned modeBits, ISystemInterface* system,
+                                                                    std::shared_ptr<VideoSourceManager> sources)
 {
-    return {};
+    if ((modeBits & kSendingSide) == 0)
+        return {};
+    try {
+        return {std::make_shared<DisplayStreamSourceManager>(system, std::move(sources))};
+    } catch (const std::exception& e) {
+        // Without video sources the other generations still serve; this one offers nothing.
+        LOG_ERROR("DisplayStream::createProtocolObjects - no DisplayStream sender: " << e.what());
+        return {};
+    }
 }
 
 } // namespace DisplayStream
