@@ -1,6 +1,7 @@
 #include "SliceCalculator.h"
 
 #include "utilities/Exception.h"
+#include "utilities/Log/LogStream.h"
 
 #include <algorithm>
 
@@ -85,8 +86,17 @@ void SliceCalculator::adjustScreensToLegacyReassembler()
             bottommost = &entry.second;
         }
     }
+    // Overlapping displays sum to more than the bounds: shrinking the last one would cut off the
+    // part of its picture beyond the overlap (or turn its rectangle inside out), so it keeps its size.
+    const auto stretch = [](int& edge, int by, const char* axis) {
+        if (by < 0) {
+            LOG_WARN("SliceCalculator - displays overlap along the " << axis << "; the slice is not shrunk by " << -by);
+            return;
+        }
+        edge += by;
+    };
     if (columnSum != width && rightmost != nullptr)
-        rightmost->rect.right += width - columnSum;
+        stretch(rightmost->rect.right, width - columnSum, "width");
     if (rowSum != height && bottommost != nullptr)
-        bottommost->rect.bottom += height - rowSum;
+        stretch(bottommost->rect.bottom, height - rowSum, "height");
 }

@@ -85,9 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
         SliceCase{"ShorterRightDisplayIsLeftAlone",
                   {{0, {0, 0, 1920, 1080}}, {1, {1920, 0, 3200, 720}}},
                   {{0, {0, 0, 1920, 1080}}, {1, {1920, 0, 3200, 720}}}},
-        SliceCase{"OverlapShrinksTheRightmost",
+        SliceCase{"OverlapDoesNotShrinkTheRightmost",
                   {{0, {0, 0, 1920, 1080}}, {1, {1000, 0, 2920, 1080}}},
-                  {{0, {0, 0, 1920, 1080}}, {1, {1000, 0, 2000, 1080}}}}),
+                  {{0, {0, 0, 1920, 1080}}, {1, {1000, 0, 2920, 1080}}}},
+        SliceCase{"OverlapBothWaysKeepsEverySlice",
+                  {{0, {0, 0, 1920, 1080}}, {1, {100, 100, 300, 300}}, {2, {200, 200, 1920, 1080}}},
+                  {{0, {0, 0, 1920, 1080}}, {1, {100, 100, 300, 300}}, {2, {200, 200, 1920, 1080}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SliceCalculatorTest, NoDisplayIsRefusedWithTheMethodName)
