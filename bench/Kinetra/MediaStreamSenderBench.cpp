@@ -11,8 +11,8 @@
 #include "Extensions/Kinetra/MediaStream/Sender/MediaStreamManagerObserver.h"
 #include "Extensions/Kinetra/MediaStream/Sender/MediaStreamPipelineObserver.h"
 #include "Extensions/Kinetra/MediaStream/Sender/MediaStreamSourceManager.h"
-#include "Extensions/Kinetra/Pipeline/ILayoutMonitor.h"
 #include "Extensions/Kinetra/Pipeline/VideoSourceManager.h"
+#include "Extensions/Kinetra/Pipeline/testing/QuietLayoutMonitor.h"
 #include "Properties/PropertiesSystem.h"
 #include "receiver/connection/testing/NullConnection.h"
 #include "utilities/Displays/testing/FakeDisplaysInfo.h"
@@ -77,11 +77,7 @@ public:
     std::int32_t role() override { return 1; }
 };
 
-class QuietLayoutMonitor : public ILayoutMonitor {
-public:
-    void notifyEvent() override {}
-    void addLayoutCallback(std::weak_ptr<std::function<void()>>) override {}
-};
+using SenderTesting::QuietLayoutMonitor;
 
 StampedPlane* g_plane = nullptr;
 const BenchCommon::IceLink* g_link = nullptr;

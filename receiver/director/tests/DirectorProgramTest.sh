@@ -22,11 +22,7 @@ fail() {
   exit 1
 }
 
-mkdir -p "$scratch/home" "$scratch/run" "$artefacts"
-chmod 700 "$scratch/run"
-export HOME="$scratch/home" XDG_STATE_HOME="$scratch/state" XDG_CONFIG_HOME="$scratch/config" \
-       XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch/run"
-log="$scratch/state/Tavix/telvane/tl.log"
+. "$(dirname "${BASH_SOURCE[0]}")/ProgramHome.sh"
 
 wait_for_log() {
   local deadline=$((SECONDS + bound))

@@ -12,7 +12,7 @@
 #include "mediaStream/receive/MediaControl.h"
 #include "mediaStream/receive/UmcConsumerFactory.h"
 #include "receiver/shell/Globals.h"
-#include "receiver/shell/IReceiverApplication.h"
+#include "receiver/shell/testing/IdleApplication.h"
 #include "receiver/ui/kit/TavixMessageBox.h"
 #include "receiver/ui/kit/TavixMessageBoxBody.h"
 #include "receiver/ui/receiver/UserProperties.h"
@@ -40,15 +40,6 @@ namespace {
 using Receiver::UIDirector;
 
 constexpr int kSession = 3;
-
-class QuietApplication : public Receiver::IReceiverApplication {
-public:
-    int main(int&, char**, Ice::InitializationData&) override { return 0; }
-    int run(int, char**) override { return 0; }
-    Receiver::IUiDirector* getDirector() override { return nullptr; }
-    void stop() override {}
-    void exit() override {}
-};
 
 // The user: notes each message box as it shows, lets the test act while it is open, then presses
 // OK.
@@ -151,7 +142,7 @@ protected:
 
     static inline SenderSimulator::SimulatorPki* s_pki = nullptr;
     std::shared_ptr<Receiver::UserProperties> m_table = std::make_shared<Receiver::UserProperties>();
-    QuietApplication m_application;
+    ShellTesting::IdleApplication m_application;
     std::shared_ptr<UIDirector> m_director;
     std::unique_ptr<SenderSimulator::Simulator> m_simulator;
     Ice::CommunicatorPtr m_communicator;

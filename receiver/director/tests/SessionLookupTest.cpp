@@ -6,7 +6,7 @@
 #include "crestal/CrestalRegistry.h"
 #include "receiver/session/ReceiverSession.h"
 #include "receiver/shell/Globals.h"
-#include "receiver/shell/IReceiverApplication.h"
+#include "receiver/shell/testing/IdleApplication.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
 
@@ -26,15 +26,6 @@ using Receiver::IReceiverSession;
 using Receiver::UIDirector;
 
 namespace {
-
-class IdleApplication : public Receiver::IReceiverApplication {
-public:
-    int main(int&, char**, Ice::InitializationData&) override { return 0; }
-    int run(int, char**) override { return 0; }
-    Receiver::IUiDirector* getDirector() override { return nullptr; }
-    void stop() override {}
-    void exit() override {}
-};
 
 class StateSession : public Receiver::ReceiverSession {
 public:
@@ -115,7 +106,7 @@ protected:
     }
 
     std::shared_ptr<Receiver::UserProperties> m_table = std::make_shared<Receiver::UserProperties>();
-    IdleApplication m_application;
+    ShellTesting::IdleApplication m_application;
     std::unique_ptr<SessionsDirector> m_director;
 };
 

@@ -8,7 +8,7 @@
 #include "receiver/session/ReceiverSession.h"
 #include "receiver/shell/Error.h"
 #include "receiver/shell/Globals.h"
-#include "receiver/shell/IReceiverApplication.h"
+#include "receiver/shell/testing/IdleApplication.h"
 #include "receiver/ui/controlpanel/StatusWidget.h"
 #include "receiver/ui/controlpanel/ZqMainUI.h"
 #include "receiver/ui/controlpanel/ZqStatusEvent.h"
@@ -19,6 +19,7 @@
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "utilities/Network/SocketAddress.h"
+#include "utilities/testing/ProcessEventsUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -40,27 +41,8 @@ using Receiver::UIDirector;
 
 namespace {
 
-bool spinUntil(const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QTest::qWait(1);
-    }
-    return true;
-}
-
-class FailureTestApplication : public Receiver::IReceiverApplication {
-public:
-    int main(int&, char**, Ice::InitializationData&) override { return 0; }
-    int run(int, char**) override { return 0; }
-    Receiver::IUiDirector* getDirector() override { return nullptr; }
-    void stop() override {}
-    void exit() override {}
+const auto spinUntil = [](const std::function<bool()>& done) {
+    return Utilities::Testing::processEventsUntil(done);
 };
 
 class SenderSession : public Receiver::ReceiverSession {
@@ -155,7 +137,7 @@ protected:
     }
 
     std::shared_ptr<Receiver::UserProperties> m_table = std::make_shared<Receiver::UserProperties>();
-    FailureTestApplication m_application;
+    ShellTesting::IdleApplication m_application;
     std::unique_ptr<UIDirector> m_director;
 };
 

@@ -3,11 +3,11 @@
 // picture that comes out of the encode pipeline (RAW, decoded as a receiver would) is the
 // window's, pixel for pixel.
 #include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
-#include "Extensions/Kinetra/Pipeline/ILayoutMonitor.h"
 #include "Extensions/Kinetra/Pipeline/StreamConfiguration.h"
 #include "Extensions/Kinetra/Pipeline/VideoSourceManager.h"
 #include "Extensions/Kinetra/Pipeline/testing/CapturerPlugins.h"
 #include "Extensions/Kinetra/Pipeline/testing/DecodingObserver.h"
+#include "Extensions/Kinetra/Pipeline/testing/QuietLayoutMonitor.h"
 #include "Extensions/Kinetra/Pipeline/testing/SyntheticScreen.h"
 #include "Properties/PropertiesSystem.h"
 #include "utilities/Statistics/Statistics.h"
@@ -30,11 +30,7 @@ using namespace KinetraCaptureTesting;
 
 namespace {
 
-class QuietLayoutMonitor : public ILayoutMonitor {
-public:
-    void notifyEvent() override {}
-    void addLayoutCallback(std::weak_ptr<std::function<void()>>) override {}
-};
+using SenderTesting::QuietLayoutMonitor;
 
 // A real X client: a borderless window over the whole screen showing the picture.
 class PictureWindow {

@@ -10,6 +10,7 @@
 #include "receiver/director/testing/RecordingUIDirector.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
+#include "utilities/testing/ProcessEventsUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,23 +23,9 @@
 #include <memory>
 
 using Receiver::StatusWidget;
+using Utilities::Testing::processEventsUntil;
 
 namespace {
-
-// Runs the event loop until done holds, at most timeoutMs; whether it came to hold.
-bool processUntil(const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QTest::qWait(1);
-    }
-    return true;
-}
 
 // Runs the event loop for a while; false as soon as bad holds.
 bool processWhileNot(const std::function<bool()>& bad, int forMs)
@@ -105,11 +92,11 @@ TEST_F(StatusWidgetTest, WorkInProgressStaysOnTheLineUntilAFinalTextFollowsAndNe
     add("Authenticating", STATUS_IN_PROGRESS);
     add("Authorizing", STATUS_IN_PROGRESS);
     add("Connected to sender.example", STATUS_FINAL);
-    ASSERT_TRUE(processUntil([&] { return shown() == "Connected to sender.example"; }));
+    ASSERT_TRUE(processEventsUntil([&] { return shown() == "Connected to sender.example"; }));
     EXPECT_FALSE(busy()) << "a final text switches the busy indicator off";
     // Then the line fades and is cleared.
-    EXPECT_TRUE(processUntil([&] { return shown().isEmpty() && !line().isFading(); }));
-    EXPECT_TRUE(processUntil([&] { return !line().isTicking(); })) << "the cycle stops when there is nothing to show";
+    EXPECT_TRUE(processEventsUntil([&] { return shown().isEmpty() && !line().isFading(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return !line().isTicking(); })) << "the cycle stops when there is nothing to show";
 }
 
 TEST_F(StatusWidgetTest, QueuedTextsShowOnePerTickInOrder)
@@ -151,23 +138,23 @@ TEST_F(StatusWidgetTest, TheFadeClearsTheLineAndTheIndicatorAndHoldsBackWhatArri
     line().setBusy();
     add("Authentication Failed", STATUS_FINAL);
     line().setBusy();
-    ASSERT_TRUE(processUntil([&] { return line().isFading(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return line().isFading(); }));
     add("Connecting to b", STATUS_IN_PROGRESS);
     line().setStatusLabel(&other);
     EXPECT_EQ(line().queuedMessages(), 1);
     EXPECT_EQ(line().statusLabel(), m_panel->footerMessage) << "a move waits for the fade to end";
     // The fade ends: the line is cleared and the busy indicator is off, before the held text shows.
-    ASSERT_TRUE(processUntil([&] { return !line().isFading(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !line().isFading(); }));
     EXPECT_TRUE(shown().isEmpty());
     EXPECT_FALSE(busy());
     EXPECT_EQ(line().queuedMessages(), 1) << "the held text waits for the pause after the fade";
-    ASSERT_TRUE(processUntil([&] { return shown() == "Connecting to b"; })) << "shown after the pause";
+    ASSERT_TRUE(processEventsUntil([&] { return shown() == "Connecting to b"; })) << "shown after the pause";
     // The move comes with the next text, carrying what the line shows.
     add("Connected to b", STATUS_FINAL);
     EXPECT_EQ(line().statusLabel(), &other);
     EXPECT_EQ(other.text(), "Connecting to b");
     EXPECT_TRUE(shown().isEmpty());
-    EXPECT_TRUE(processUntil([&] { return other.text() == "Connected to b"; }));
+    EXPECT_TRUE(processEventsUntil([&] { return other.text() == "Connected to b"; }));
 }
 
 TEST_F(StatusWidgetTest, ALabelMoveCarriesTheTextAndAGoneLabelDrawsNothing)
@@ -184,7 +171,7 @@ TEST_F(StatusWidgetTest, ALabelMoveCarriesTheTextAndAGoneLabelDrawsNothing)
     EXPECT_EQ(line().statusLabel(), nullptr);
     add("Connected to c", STATUS_FINAL);
     add("Disconnected from c", STATUS_FINAL);
-    EXPECT_TRUE(processUntil([&] { return line().queuedMessages() == 0; })) << "texts still leave the queue";
+    EXPECT_TRUE(processEventsUntil([&] { return line().queuedMessages() == 0; })) << "texts still leave the queue";
 }
 
 TEST(StringSetTest, MostRecentFirstWithoutDuplicates)

@@ -20,6 +20,7 @@
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
 #include "utilities/testing/LogCapture.h"
+#include "utilities/testing/ProcessEventsUntil.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -43,22 +44,9 @@
 
 using Receiver::ZqMainUI;
 using Utilities::IProperty;
+using Utilities::Testing::processEventsUntil;
 
 namespace {
-
-bool runEventsUntil(const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QTest::qWait(1);
-    }
-    return true;
-}
 
 // A settings table whose display-property queries answer as a test says.
 class DisplaySettings : public Receiver::UserProperties {
@@ -225,7 +213,7 @@ TEST_F(ZqMainUITest, RecentSendersKeepTheConnectedHostFirstWithinTheLimit)
     }
     // Later changes of the list refill the field.
     set("RecentSenders", "x y");
-    EXPECT_TRUE(runEventsUntil([&] { return hostField() == QStringList({"x", "y"}); }));
+    EXPECT_TRUE(processEventsUntil([&] { return hostField() == QStringList({"x", "y"}); }));
 }
 
 TEST_F(ZqMainUITest, StatisticsTextsShowDashesUntilConnected)
@@ -312,7 +300,7 @@ TEST_F(ZqMainUITest, StatusEventsPostedToThePanelReachTheStatusLine)
 {
     ZqMainUI& p = panel();
     QCoreApplication::postEvent(&p, new ZqStatusEvent("Connecting to sender", STATUS_IN_PROGRESS));
-    EXPECT_TRUE(runEventsUntil([&] { return p.footerMessage->text() == "Connecting to sender"; }));
+    EXPECT_TRUE(processEventsUntil([&] { return p.footerMessage->text() == "Connecting to sender"; }));
 }
 
 // Help opens the guide through the desktop's opener, found on PATH: here a script that writes down
@@ -339,7 +327,7 @@ TEST_F(ZqMainUITest, HelpOpensTheGuideThroughTheDesktopOpenerOrReportsWhy)
         QFile::remove(guide);
         NextBox box(NextBox::Ok);
         panel().slotHelp();
-        ASSERT_TRUE(runEventsUntil([&] { return !box.texts.empty(); })) << "error shown";
+        ASSERT_TRUE(processEventsUntil([&] { return !box.texts.empty(); })) << "error shown";
         // This platform's viewer reports every refusal, a missing guide included, as a failed start.
         EXPECT_EQ(box.texts.front(), Receiver::Error::getErrorString(23));
         EXPECT_FALSE(QFile::exists(record));
@@ -351,7 +339,7 @@ TEST_F(ZqMainUITest, HelpOpensTheGuideThroughTheDesktopOpenerOrReportsWhy)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.close();
         panel().slotHelp();
-        EXPECT_TRUE(runEventsUntil([&] {
+        EXPECT_TRUE(processEventsUntil([&] {
             QFile opened(record);
             return opened.open(QIODevice::ReadOnly) && opened.readAll().contains("TavixVordaUserGuide.pdf");
         }));

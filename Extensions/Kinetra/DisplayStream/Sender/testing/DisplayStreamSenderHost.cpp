@@ -1,6 +1,7 @@
 #include "DisplayStreamSenderHost.h"
 
 #include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
+#include "Extensions/Kinetra/Pipeline/testing/LoopbackCommunicator.h"
 #include "Extensions/Kinetra/Pipeline/testing/SyntheticScreen.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
 #include "Extensions/Kinetra/VideoProtocol/Generations.h"
@@ -12,7 +13,6 @@
 #include "receiver/extensions/IRemoteService.h"
 #include "utilities/Displays/testing/FakeDisplaysInfo.h"
 #include "utilities/Statistics/Statistics.h"
-#include "vessasocket/src/IceVessaSocket.h"
 #include "video/Frames/testing/FramePixels.h"
 
 #include <algorithm>
@@ -23,28 +23,15 @@ using KinetraCaptureTesting::SyntheticScreen;
 
 namespace {
 
-Ice::CommunicatorPtr makeCommunicator(Ice::PropertiesPtr properties, NetworkMode transport)
+// One connection's requests are dispatched one at a time, in order, as a sender's legacy
+// services expect: the codec a receiver sets one-way is in force before its image requests.
+SenderTesting::LoopbackCommunicator::Settings communicatorSettings()
 {
-    if (transport == NetworkMode::vessassl) {
-        Ice::registerIceVessaSocket(false);
-        properties->setProperty("Ice.Plugin.IceVessaSocket", "1");
-        properties->setProperty("Ice.PluginLoadOrder", "IceSSL,IceVessaSocket");
-    }
-    Ice::InitializationData init;
-    init.properties = properties;
-    init.properties->setProperty("Ice.Warn.Dispatch", "0");
-    init.properties->setProperty("Ice.Warn.Connections", "0");
-    init.properties->setProperty("Ice.Override.ConnectTimeout", "5000");
-    init.properties->setProperty("Ice.MessageSizeMax", "65536");
-    // One connection's requests are dispatched one at a time, in order, as a sender's legacy
-    // services expect: the codec a receiver sets one-way is in force before its image requests.
-    for (const char* pool : {"Client", "Server"}) {
-        const std::string prefix = std::string("Ice.ThreadPool.") + pool + ".";
-        init.properties->setProperty(prefix + "Size", "4");
-        init.properties->setProperty(prefix + "SizeMax", "4");
-        init.properties->setProperty(prefix + "Serialize", "1");
-    }
-    return Ice::initialize(init);
+    SenderTesting::LoopbackCommunicator::Settings settings;
+    settings.connectTimeoutMs = 5000;
+    settings.serialize = true;
+    settings.messageSizeMax = 65536;
+    return settings;
 }
 
 std::uint32_t colour(std::uint32_t pixel)
@@ -75,26 +62,6 @@ private:
 };
 
 } // namespace
-
-SenderConnection::SenderConnection(std::shared_ptr<IceNetwork> network, int role,
-                                   std::shared_ptr<Utilities::IProperties> props)
-    : m_role(role), m_properties(std::move(props)), m_statistics(Utilities::Statistics::create("SenderConnection"))
-{
-    net = std::move(network);
-}
-
-void SenderConnection::reportIssue(IssuerRecommendation recommendation, const std::string& reporter,
-                                   const std::string& message)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_issues.push_back({static_cast<int>(recommendation), reporter, message});
-}
-
-std::vector<SenderIssue> SenderConnection::issues() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_issues;
-}
 
 HostSystem::HostSystem(ISystemInterface* plugins)
     : m_plugins(plugins), m_statistics(Utilities::Statistics::create("Telvane"))
@@ -140,9 +107,10 @@ DisplayStreamSenderHost::DisplayStreamSenderHost(NetworkMode transport)
                                       Cxx::EnumOptions<ExtensionMode>{ExtensionMode::Service});
     m_ca = m_pki.makeCa("ca", "Host CA");
     const auto server = m_pki.makeLeaf("sender", m_ca, "sender", {"IP:127.0.0.1"});
-    m_sender = makeCommunicator(LegacyProtocol::Testing::TestPki::tlsProperties(m_ca, &server), m_transport);
-    m_adapter = m_sender->createObjectAdapterWithEndpoints(
-        "Sender", std::string(m_transport == NetworkMode::vessassl ? "vessassl" : "ssl") + " -h 127.0.0.1 -p 0");
+    m_sender = SenderTesting::LoopbackCommunicator::make(LegacyProtocol::Testing::TestPki::tlsProperties(m_ca, &server),
+                                                         m_transport, communicatorSettings());
+    m_adapter =
+        m_sender->createObjectAdapterWithEndpoints("Sender", SenderTesting::LoopbackCommunicator::endpoint(m_transport));
     m_adapter->activate();
     setLayout({Rect{0, 0, 128, 96}});
 }
@@ -242,7 +210,8 @@ DisplayStreamSenderHost::attach(int role, const std::vector<std::pair<std::strin
     auto network = std::make_shared<IceNetwork>(INetwork::AdapterList{{m_transport, m_adapter}}, m_transport, 5000,
                                                 std::map<std::string, Ice::ObjectPrx>());
     attached.connection = std::make_unique<SenderConnection>(
-        network, role, plugins.properties()->createSubProperties("Connection." + std::to_string(number)));
+        network, role, plugins.properties()->createSubProperties("Connection." + std::to_string(number)),
+        Utilities::Statistics::create("SenderConnection"));
     for (const auto& setting : settings)
         attached.connection->properties()->setPropertyValue(setting.first, setting.second, Utilities::IProperty::CODE);
     attached.main = new LegacyProtocol::Testing::RecordingSender();
@@ -280,7 +249,8 @@ std::unique_ptr<DisplayStreamSenderHost::Receiver>
 DisplayStreamSenderHost::receiver(Attached& attached, const std::string& codecOrder, bool withClient)
 {
     auto end = std::make_unique<Receiver>();
-    end->communicator = makeCommunicator(LegacyProtocol::Testing::TestPki::tlsProperties(m_ca, nullptr), m_transport);
+    end->communicator = SenderTesting::LoopbackCommunicator::make(
+        LegacyProtocol::Testing::TestPki::tlsProperties(m_ca, nullptr), m_transport, communicatorSettings());
     m_receivers.push_back(end->communicator);
     const Ice::ObjectAdapterPtr adapter = end->communicator->createObjectAdapter("");
     end->properties = std::make_shared<Utilities::PropertiesSystem>("Telvane");

@@ -4,9 +4,10 @@
 #include "Extensions/Kinetra/DisplayStream/Sender/DisplayStreamService.h"
 #include "Extensions/Kinetra/DisplayStream/Sender/DisplayStreamSourceManager.h"
 #include "Extensions/Kinetra/DisplayStream/testing/FakeLegacyReceiver.h"
-#include "Extensions/Kinetra/Pipeline/ILayoutMonitor.h"
 #include "Extensions/Kinetra/Pipeline/VideoSourceManager.h"
 #include "Extensions/Kinetra/Pipeline/testing/CapturerPlugins.h"
+#include "Extensions/Kinetra/Pipeline/testing/QuietLayoutMonitor.h"
+#include "Extensions/Kinetra/Pipeline/testing/SenderConnection.h"
 #include "Extensions/Kinetra/VideoProtocol/IProtocol.h"
 #include "core/LegacyProtocol/Network/IceNetwork.h"
 #include "core/LegacyProtocol/Receiver/Services/IReceiverSystem.h"
@@ -14,7 +15,6 @@
 #include "core/LegacyProtocol/testing/RecordingServants.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
 #include "receiver/connection/ISenderProxy.h"
-#include "receiver/connection/testing/NullConnection.h"
 #include "receiver/extensions/ISystemInterface.h"
 #include "utilities/Geometry/Geometry.h"
 #include "utilities/Rendering/SingleOutputCompositor.h"
@@ -35,38 +35,9 @@ namespace DisplayStreamSenderTesting {
 
 using Rect = Utilities::Geometry::RectangleT<int>;
 
-// A layout monitor that never reports a change.
-class QuietLayoutMonitor : public ILayoutMonitor {
-public:
-    void notifyEvent() override {}
-    void addLayoutCallback(std::weak_ptr<std::function<void()>>) override {}
-};
-
-struct SenderIssue {
-    int recommendation;
-    std::string reporter;
-    std::string message;
-};
-
-// One sending connection: its network on the sender's adapter, role (1 primary), a property
-// subtree of the sender's settings, statistics of its own and the issues reported. Any thread.
-class SenderConnection : public NullConnection {
-public:
-    SenderConnection(std::shared_ptr<IceNetwork> network, int role, std::shared_ptr<Utilities::IProperties> props);
-    std::int32_t role() override { return m_role; }
-    std::shared_ptr<Utilities::IProperties> properties() override { return m_properties; }
-    std::shared_ptr<Utilities::Statistics> stats() override { return m_statistics; }
-    void reportIssue(IssuerRecommendation recommendation, const std::string& reporter,
-                     const std::string& message) override;
-    std::vector<SenderIssue> issues() const;
-
-private:
-    int m_role;
-    std::shared_ptr<Utilities::IProperties> m_properties;
-    std::shared_ptr<Utilities::Statistics> m_statistics;
-    mutable std::mutex m_mutex;
-    std::vector<SenderIssue> m_issues;
-};
+using SenderTesting::QuietLayoutMonitor;
+using SenderTesting::SenderConnection;
+using SenderTesting::SenderIssue;
 
 // The sending host's system interface: the capturer plug-ins' host with a statistics tree.
 class HostSystem : public ISystemInterface {

@@ -3,6 +3,7 @@
 // synthetic desktop of 1, 2 and 4 displays reaches the receiver's compositor pixel for pixel with
 // the lossless codecs, and the receiver's codec and display requests reach the sender.
 #include "Extensions/Kinetra/DisplayStream/Sender/testing/DisplayStreamSenderHost.h"
+#include "Extensions/Kinetra/DisplayStream/Sender/testing/TestDesktops.h"
 
 #include "Extensions/Kinetra/DisplayStream/Sender/DisplayStreamManagerObserver.h"
 #include "Properties/PropertiesSystem.h"
@@ -15,17 +16,7 @@ using LegacyProtocol::ImageCodec;
 
 namespace {
 
-struct Desktop {
-    const char* name;
-    std::vector<Rect> displays;
-};
-
-// Displays left of and above the origin too, so that the desktop's corner is not (0, 0).
-const Desktop kDesktops[] = {
-    {"OneDisplay", {Rect{0, 0, 128, 96}}},
-    {"TwoDisplays", {Rect{0, 0, 128, 96}, Rect{-96, 16, 0, 80}}},
-    {"FourDisplays", {Rect{0, 0, 128, 96}, Rect{128, 0, 224, 64}, Rect{0, -64, 64, 0}, Rect{-64, 0, 0, 96}}},
-};
+const std::vector<Desktop>& kDesktops = testDesktops();
 
 struct Case {
     Desktop desktop;

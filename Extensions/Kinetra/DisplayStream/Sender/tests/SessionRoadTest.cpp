@@ -2,6 +2,7 @@
 // real receiver session (its codec set-up, its image-request pump and the display's decoding
 // decoder state) receives the synthetic desktop of 1, 2 and 4 displays pixel for pixel.
 #include "Extensions/Kinetra/DisplayStream/Sender/testing/DisplayStreamSenderHost.h"
+#include "Extensions/Kinetra/DisplayStream/Sender/testing/TestDesktops.h"
 
 #include "receiver/display/testing/FakeStateComponents.h"
 #include "receiver/session/ReceiverImpl.h"
@@ -15,11 +16,6 @@ using namespace DisplayStreamSenderTesting;
 using LegacyProtocol::ImageCodec;
 
 namespace {
-
-struct Desktop {
-    const char* name;
-    std::vector<Rect> displays;
-};
 
 class SessionRoadTest : public ::testing::TestWithParam<Desktop>, public SessionTesting::SessionHarness {
 protected:
@@ -94,9 +90,5 @@ TEST_P(SessionRoadTest, TheSessionsLegacyRoadReceivesTheDesktopPixelForPixel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, SessionRoadTest,
-                         ::testing::Values(Desktop{"OneDisplay", {Rect{0, 0, 128, 96}}},
-                                           Desktop{"TwoDisplays", {Rect{0, 0, 128, 96}, Rect{-96, 16, 0, 80}}},
-                                           Desktop{"FourDisplays",
-                                                   {Rect{0, 0, 128, 96}, Rect{128, 0, 224, 64}, Rect{0, -64, 64, 0},
-                                                    Rect{-64, 0, 0, 96}}}),
+                         ::testing::ValuesIn(testDesktops()),
                          [](const ::testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });

@@ -3,7 +3,7 @@
 #include "X264TestEncoder.h"
 
 #include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
-#include "Extensions/Kinetra/Pipeline/ILayoutMonitor.h"
+#include "Extensions/Kinetra/Pipeline/testing/QuietLayoutMonitor.h"
 #include "Extensions/Kinetra/VideoProtocol/Generations.h"
 #include "Properties/PropertiesSystem.h"
 #include "receiver/extensions/ExtensionMode.h"
@@ -18,42 +18,10 @@ namespace MediaStreamSenderTesting {
 
 namespace {
 
-class QuietLayoutMonitor : public ILayoutMonitor {
-public:
-    void notifyEvent() override {}
-    void addLayoutCallback(std::weak_ptr<std::function<void()>>) override {}
-};
-
+// Each connection's own subtree of the sender's settings.
 std::atomic<int> g_connections{0};
 
 } // namespace
-
-SenderConnection::SenderConnection(std::shared_ptr<INetwork> network, int role,
-                                   std::shared_ptr<Utilities::IProperties> props,
-                                   std::shared_ptr<Utilities::Statistics> statistics)
-    : m_id(std::to_string(++g_connections)), m_role(role), m_properties(std::move(props)),
-      m_statistics(std::move(statistics))
-{
-    net = std::move(network);
-}
-
-void SenderConnection::reportIssue(IssuerRecommendation recommendation, const std::string& reporter,
-                                   const std::string& message)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_issues.push_back({static_cast<int>(recommendation), reporter, message});
-}
-
-std::vector<SenderIssue> SenderConnection::issues() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_issues;
-}
-
-void SenderConnection::set(const std::string& key, const std::string& value)
-{
-    m_properties->setPropertyValue(key, value, Utilities::IProperty::CODE);
-}
 
 MediaStreamSenderHost::MediaStreamSenderHost(Options options)
     : plugins({options.capturerPlugin}, options.maxImageUpdateRate), statistics(Utilities::Statistics::create("Sender"))
@@ -84,7 +52,7 @@ MediaStreamSenderHost::MediaStreamSenderHost(Options options)
     for (const std::string& name : options.encoders)
         registerX264TestEncoder(name);
     sources = std::make_shared<Pipeline::VideoSourceManager>(
-        plugins.properties(), statistics, std::make_shared<QuietLayoutMonitor>(),
+        plugins.properties(), statistics, std::make_shared<SenderTesting::QuietLayoutMonitor>(),
         std::make_shared<VideoPipelineBuilder>(),
         [displays]() -> std::shared_ptr<OrvDisplayInt::IDisplaysInfo> {
             return std::make_shared<OrvDisplayInt::Testing::FakeDisplaysInfo>(displays);
@@ -109,7 +77,7 @@ MediaStreamSenderHost::Attached MediaStreamSenderHost::attach(LegacyProtocol::Te
 {
     Attached attached;
     attached.connection = std::make_unique<SenderConnection>(
-        loop.senderNetwork, role, plugins.properties()->createSubProperties("Connection." + std::to_string(g_connections + 1)),
+        loop.senderNetwork, role, plugins.properties()->createSubProperties("Connection." + std::to_string(++g_connections)),
         Utilities::Statistics::create("Connection"));
     attached.service = std::dynamic_pointer_cast<MediaStreamService>(
         MediaStream::createService(attached.connection.get(), objects));

@@ -4,12 +4,11 @@
 #include "Extensions/Kinetra/MediaStream/Sender/MediaStreamSourceManager.h"
 #include "Extensions/Kinetra/Pipeline/VideoSourceManager.h"
 #include "Extensions/Kinetra/Pipeline/testing/CapturerPlugins.h"
+#include "Extensions/Kinetra/Pipeline/testing/SenderConnection.h"
 #include "Extensions/Kinetra/Pipeline/testing/SyntheticScreen.h"
 #include "core/LegacyProtocol/testing/LegacyLoopback.h"
-#include "receiver/connection/testing/NullConnection.h"
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,36 +20,8 @@ class Statistics;
 
 namespace MediaStreamSenderTesting {
 
-struct SenderIssue {
-    int recommendation;
-    std::string reporter;
-    std::string message;
-};
-
-// One sending connection: its network (the loopback's sender network), its role (1 primary),
-// a property subtree of the sender's settings, its statistics and every issue reported. Any
-// thread.
-class SenderConnection : public NullConnection {
-public:
-    SenderConnection(std::shared_ptr<INetwork> network, int role, std::shared_ptr<Utilities::IProperties> props,
-                     std::shared_ptr<Utilities::Statistics> statistics);
-    std::string getId() override { return m_id; }
-    std::int32_t role() override { return m_role; }
-    std::shared_ptr<Utilities::IProperties> properties() override { return m_properties; }
-    std::shared_ptr<Utilities::Statistics> stats() override { return m_statistics; }
-    void reportIssue(IssuerRecommendation recommendation, const std::string& reporter,
-                     const std::string& message) override;
-    std::vector<SenderIssue> issues() const;
-    void set(const std::string& key, const std::string& value);
-
-private:
-    std::string m_id;
-    int m_role;
-    std::shared_ptr<Utilities::IProperties> m_properties;
-    std::shared_ptr<Utilities::Statistics> m_statistics;
-    mutable std::mutex m_mutex;
-    std::vector<SenderIssue> m_issues;
-};
+using SenderTesting::SenderConnection;
+using SenderTesting::SenderIssue;
 
 // The sending side of a test as the extension's service mode builds it: the component registry
 // with the synthetic capturer plug-in and the libx264 test encoder under the given names, the

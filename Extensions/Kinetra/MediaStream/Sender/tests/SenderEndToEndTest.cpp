@@ -11,7 +11,7 @@
 
 #include "Extensions/Kinetra/Pipeline/CursorUpdater.h"
 #include "Extensions/Kinetra/Pipeline/IVideoSource.h"
-#include "Extensions/Kinetra/VideoComponents/ICursor.h"
+#include "Extensions/Kinetra/Pipeline/testing/ScriptedCursor.h"
 #include "core/LegacyProtocol/testing/SenderLoopbackTest.h"
 #include "utilities/testing/WaitUntil.h"
 
@@ -24,32 +24,11 @@
 #include <cstdlib>
 
 using namespace MediaStreamSenderTesting;
+using SenderTesting::ScriptedCursor;
 using KinetraCaptureTesting::SyntheticScreen;
 using Utilities::Testing::waitUntil;
 
 namespace {
-
-// The desktop's cursor: at (30, 40) with a 2 x 2 shape, reported for a few cycles.
-class ScriptedCursor : public ICursor {
-public:
-    void update(const std::vector<std::shared_ptr<ICursorInfo>>&) override { ++m_cycles; }
-    bool isModified() const override { return m_cycles <= 3; }
-    bool hasMoved() const override { return m_cycles <= 3; }
-    Utilities::Geometry::PointT<int> getPosition() const override { return {30, 40}; }
-    Receiver::CursorShapeData getShapeData() const override
-    {
-        Receiver::CursorShapeData shape;
-        shape.hotSpot = {1, 1};
-        shape.width = 2;
-        shape.height = 2;
-        shape.xorBitsPerPixel = 32;
-        shape.xorPixels = std::vector<std::uint8_t>(16, 0x7F);
-        return shape;
-    }
-
-private:
-    std::atomic<int> m_cycles{0};
-};
 
 // A receiver's video plane that holds every call until released (at most thirty seconds).
 class StalledVideoPlane : public MediaStream::IMediaPlane {

@@ -1,37 +1,24 @@
 #include "SenderLoopback.h"
 
 #include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
+#include "Extensions/Kinetra/Pipeline/testing/LoopbackCommunicator.h"
+#include "Extensions/Kinetra/Pipeline/testing/QuietLayoutMonitor.h"
 #include "Extensions/Kinetra/Pipeline/testing/SyntheticScreen.h"
 #include "Properties/PropertiesSystem.h"
 #include "utilities/Displays/testing/FakeDisplaysInfo.h"
 #include "utilities/Statistics/Statistics.h"
-#include "vessasocket/src/IceVessaSocket.h"
 
 namespace SenderTesting {
 
 namespace {
 
-Ice::CommunicatorPtr makeCommunicator(Ice::PropertiesPtr properties, bool receiver, NetworkMode transport)
+// The receivers' requests are dispatched one at a time, in order.
+LoopbackCommunicator::Settings communicatorSettings(bool receiver)
 {
-    if (transport == NetworkMode::vessassl) {
-        Ice::registerIceVessaSocket(false);
-        properties->setProperty("Ice.Plugin.IceVessaSocket", "1");
-        properties->setProperty("Ice.PluginLoadOrder", "IceSSL,IceVessaSocket");
-    }
-    Ice::InitializationData init;
-    init.properties = properties;
-    init.properties->setProperty("Ice.Warn.Dispatch", "0");
-    init.properties->setProperty("Ice.Warn.Connections", "0");
-    init.properties->setProperty("Ice.Override.ConnectTimeout", "2000");
-    for (const char* pool : {"Client", "Server"}) {
-        const std::string prefix = std::string("Ice.ThreadPool.") + pool + ".";
-        init.properties->setProperty(prefix + "Size", "4");
-        init.properties->setProperty(prefix + "SizeMax", "4");
-        if (receiver) {
-            init.properties->setProperty(prefix + "Serialize", "1");
-        }
-    }
-    return Ice::initialize(init);
+    LoopbackCommunicator::Settings settings;
+    settings.connectTimeoutMs = 2000;
+    settings.serialize = receiver;
+    return settings;
 }
 
 } // namespace
@@ -43,9 +30,9 @@ SenderLoopback::SenderLoopback(NetworkMode transport)
     KinetraCaptureTesting::SyntheticScreen::instance().reset();
     m_ca = m_pki.makeCa("ca", "Loopback CA");
     const auto server = m_pki.makeLeaf("sender", m_ca, "sender", {"IP:127.0.0.1"});
-    m_sender = makeCommunicator(LegacyProtocol::Testing::TestPki::tlsProperties(m_ca, &server), false, m_transport);
-    m_adapter = m_sender->createObjectAdapterWithEndpoints(
-        "Sender", std::string(m_transport == NetworkMode::vessassl ? "vessassl" : "ssl") + " -h 127.0.0.1 -p 0");
+    m_sender = LoopbackCommunicator::make(LegacyProtocol::Testing::TestPki::tlsProperties(m_ca, &server), m_transport,
+                                          communicatorSettings(false));
+    m_adapter = m_sender->createObjectAdapterWithEndpoints("Sender", LoopbackCommunicator::endpoint(m_transport));
     m_adapter->activate();
     auto displays = []() -> std::shared_ptr<OrvDisplayInt::IDisplaysInfo> {
         OrvDisplayInt::DisplayProperties display;
@@ -87,7 +74,8 @@ SenderLoopback::Attached SenderLoopback::attach(int role)
 std::shared_ptr<IceNetwork> SenderLoopback::receiverNetwork(const Attached& attached)
 {
     Ice::CommunicatorPtr receiver =
-        makeCommunicator(LegacyProtocol::Testing::TestPki::tlsProperties(m_ca, nullptr), true, m_transport);
+        LoopbackCommunicator::make(LegacyProtocol::Testing::TestPki::tlsProperties(m_ca, nullptr), m_transport,
+                                   communicatorSettings(true));
     m_receivers.push_back(receiver);
     Ice::ObjectAdapterPtr adapter = receiver->createObjectAdapter("");
     auto network = std::make_shared<IceNetwork>(INetwork::AdapterList{{m_transport, adapter}}, m_transport,

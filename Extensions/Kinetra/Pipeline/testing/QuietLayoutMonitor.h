@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Extensions/Kinetra/Pipeline/ILayoutMonitor.h"
+
+namespace SenderTesting {
+
+// A layout monitor that never reports a change.
+class QuietLayoutMonitor : public ILayoutMonitor {
+public:
+    void notifyEvent() override {}
+    void addLayoutCallback(std::weak_ptr<std::function<void()>>) override {}
+};
+
+} // namespace SenderTesting
