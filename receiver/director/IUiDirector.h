@@ -38,6 +38,9 @@ public:
     // Directory mode: refreshes the sessions' host names from the directory; false when it failed
     // (the director has shown why).
     virtual bool refreshDirectoryModeHostNames() = 0;
+    // The control panel's connect: the first session to the host text (host, host:port or
+    // [v6]:port).
+    virtual void connectToSender(const std::string&) {}
     // Directory mode: the control panel's connect-all.
     virtual void connectAll() = 0;
     // The number of sessions in existence.

@@ -1,7 +1,7 @@
 #include "UIDirector.h"
 
-#include "UICertificatePrompt.h"
 #include "SenderConnector.h"
+#include "UICertificatePrompt.h"
 
 #include "receiver/security/CertificatePrompt.h"
 #include "receiver/security/CertificateStore.h"
@@ -11,8 +11,10 @@
 #include "utilities/Crypto/EncryptDecryptDataFactory.h"
 #include "utilities/Exception.h"
 
+#include "crestal/CrestalRegistry.h"
 #include "receiver/input/InputSystemFacade.h"
 #include "receiver/input/QuasiHotkey.h"
+#include "receiver/inputsystem/InputSystemToIceTransportAdapter.h"
 #include "receiver/session/IReceiverSession.h"
 #include "receiver/shell/Directory.h"
 #include "receiver/shell/DirectoryFactory.h"
@@ -142,9 +144,18 @@ UIDirector::~UIDirector()
         m_certificateStore->setUIPrompt(nullptr);
     }
     for (auto& entry : m_sessions) {
+        if (entry.second == nullptr) {
+            continue;
+        }
+        // The session's last signals must not reach a director half gone.
+        QObject::disconnect(entry.second, nullptr, this, nullptr);
+        releaseInputFacade(entry.first);
         delete entry.second;
+        Crestal::CrestalRegistry::instance()->remove(
+            Crestal::CrestalRegistry::getIdName(entry.first, InputSystemToIceTransportAdapter::m_crestalName));
     }
     m_sessions.clear();
+    m_inputFacades.clear();
     for (auto& entry : m_displayViewWindows) {
         emit signalDeleteDisplayViewWindow(entry.second);
     }
@@ -227,13 +238,6 @@ void UIDirector::initStats()
     m_statsTimer->setSingleShot(true);
     m_statsTimer->start(kStatsMilliseconds);
     m_statsClock.start();
-}
-
-void UIDirector::slotUpdateStats()
-{
-    // The figures come with the statistics display; the tick keeps its one-second rhythm.
-    m_statsClock.restart();
-    m_statsTimer->start(kStatsMilliseconds);
 }
 
 bool UIDirector::parseConnectionWarningColor(const std::string& text, unsigned& colour)
@@ -427,12 +431,6 @@ void UIDirector::createPerSessionProperties(int sessionId)
     }
 }
 
-IReceiverSession* UIDirector::createSession()
-{
-    LOG_DEBUG("UIDirector::createSession - no session is made: sessions are made when they are activated");
-    return nullptr;
-}
-
 QWidget* UIDirector::getActiveDisplayViewWindow()
 {
     QWidget* last = nullptr;
@@ -458,6 +456,19 @@ void UIDirector::sendCtrlAltDel(IDisplayViewWindow* window)
 
 void UIDirector::deleteDisplayViewWindow(IDisplayViewWindow* window)
 {
+    if (window == nullptr) {
+        return;
+    }
+    // Settings pages shown beside this window go back to the control panel first: they are the
+    // panel's, and would otherwise go with the window.
+    if (m_controlPanel) {
+        for (QObject* owner = m_controlPanel->detachedDialog(); owner != nullptr; owner = owner->parent()) {
+            if (owner == window) {
+                m_controlPanel->slotSettingsDialogClosed(0);
+                break;
+            }
+        }
+    }
     delete window;
 }
 
@@ -646,15 +657,6 @@ void UIDirector::focusWindow(QWidget* window)
     window->raise();
     window->activateWindow();
 }
-
-void UIDirector::handleVirtualMouseActivated(bool on)
-{
-    LOG_DEBUG("UIDirector::handleVirtualMouseActivated - " << on);
-}
-
-void UIDirector::showToolbar() {}
-
-void UIDirector::hideToolbar() {}
 
 TavixMainWindow* UIDirector::mainWindow() const
 {

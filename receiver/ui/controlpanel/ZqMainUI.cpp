@@ -25,7 +25,11 @@ void ZqMainUI::interactionEnabled(bool enabled)
 
 void ZqMainUI::slotConnectToSender()
 {
-    LOG_DEBUG("ZqMainUI::slotConnectToSender - host \"" << inputComboBox->currentText().toStdString() << "\"");
+    const QString host = inputComboBox->currentText().trimmed();
+    LOG_DEBUG("ZqMainUI::slotConnectToSender - host \"" << host.toStdString() << "\"");
+    if (m_director != nullptr) {
+        m_director->connectToSender(host.toStdString());
+    }
 }
 
 void ZqMainUI::slotConnectAll()
