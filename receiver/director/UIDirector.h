@@ -162,6 +162,11 @@ public:
     static QString frameRateText(int framesPerSecond);
     // The bandwidth of a tick: bytes over seconds, 0 for no time.
     static double megabitsPerSecond(double bytes, double seconds);
+    // Image updates over seconds, truncated; 0 for no time.
+    static int framesPerSecond(double updates, double seconds);
+    // The largest update rate ("UPS") of the decode stages of a connection's statistics
+    // (Pipeline:**:Decode); each one read is cleared. 0 when there is none.
+    static double decodeUpdateRate(Utilities::Statistics& stats);
     // Sessions connected (connecting) at the moment: every session in embedded or directory mode,
     // else only the first one (lowest id) counts.
     virtual int countActiveSessions();

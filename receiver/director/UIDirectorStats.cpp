@@ -22,7 +22,7 @@ namespace Receiver {
 
 namespace {
 
-constexpr int kStatsMilliseconds = 1000;
+constexpr int kStatsTickMilliseconds = 1000;
 constexpr double kBytesPerMegabit = 125000.0;
 
 Utilities::DataTrackerPtr tracker(Utilities::Statistics& root, const std::string& name)
@@ -52,16 +52,12 @@ bool videoOverrideInstalled(IReceiverSession& session, std::shared_ptr<ReceiverC
     }
 }
 
-// The largest update rate of the connection's decode stages; each is cleared once read.
-double decodeRate(ReceiverConnection& connection)
+} // namespace
+
+double UIDirector::decodeUpdateRate(Utilities::Statistics& stats)
 {
-    const auto stats = connection.stats();
-    if (!stats) {
-        return 0;
-    }
     double best = 0;
-    for (const auto& node :
-         stats->findChildren(Utilities::StatisticsAccessor::makePath({"Pipeline", "**", "Decode"}))) {
+    for (const auto& node : stats.findChildren(Utilities::StatisticsAccessor::makePath({"Pipeline", "**", "Decode"}))) {
         Utilities::IDataTrackerPtr ups;
         try {
             ups = node->getIDataTracker("UPS");
@@ -76,7 +72,10 @@ double decodeRate(ReceiverConnection& connection)
     return best;
 }
 
-} // namespace
+int UIDirector::framesPerSecond(double updates, double seconds)
+{
+    return seconds > 0 && std::isfinite(updates) ? static_cast<int>(updates / seconds) : 0;
+}
 
 double UIDirector::megabitsPerSecond(double bytes, double seconds)
 {
@@ -112,7 +111,7 @@ void UIDirector::slotUpdateStats()
         calcVessaUdpStats();
         m_statsClock.restart();
     }
-    m_statsTimer->start(kStatsMilliseconds);
+    m_statsTimer->start(kStatsTickMilliseconds);
 }
 
 void UIDirector::calcStats()
@@ -138,12 +137,12 @@ void UIDirector::calcStats()
         int frames = 0;
         std::shared_ptr<ReceiverConnection> connection;
         if (videoOverrideInstalled(*session, connection)) {
-            frames = static_cast<int>(decodeRate(*connection));
+            const auto stats = connection->stats();
+            frames = stats ? static_cast<int>(decodeUpdateRate(*stats)) : 0;
         } else if (const auto updates = tracker(*m_statisticsRoot, "FrameBufferUpdates" + number)) {
             updates->markTimeAndUpdateWithTotal(static_cast<double>(session->getNumFrameBufferUpdates()));
             updates->startTimer();
-            const double seconds = updates->getLastUpdateTime();
-            frames = seconds > 0 ? static_cast<int>(updates->getLastUpdate() / seconds) : 0;
+            frames = framesPerSecond(updates->getLastUpdate(), updates->getLastUpdateTime());
         }
         const double megabits =
             megabitsPerSecond(received->getLastUpdate() + sent->getLastUpdate(), received->getLastUpdateTime());
