@@ -480,18 +480,6 @@ void UIDirector::showMainUI()
     }
 }
 
-bool UIDirector::refreshDirectoryModeHostNames()
-{
-    try {
-        const auto hosts = DirectoryFactory::Instance().createDirectory()->getHostNames();
-        LOG_INFO("Directory mode: " << hosts.size() << " senders for this user");
-        return true;
-    } catch (const Utilities::Exception& exception) {
-        LOG_ERROR("Directory mode: " << exception.what());
-        return false;
-    }
-}
-
 void UIDirector::stopReceiver()
 {
     m_stopping = true;

@@ -79,18 +79,30 @@ wait_for_log() {
   done
 }
 
-# The display window of a sender once it is mapped and shows the desktop; the picture is kept.
-check_window() {
-  local port=$1 picture="$artefacts/director-connect-$mode-$port.png" id= info deadline
+# The visible display windows (their titles carry the host and the frame rate).
+display_windows() {
+  xdotool search --onlyvisible --name "127\.0\.0\.1 - [0-9]+ fps" 2>/dev/null
+}
+
+# Waits for count display windows, then checks that each shows the desktop; the pictures are kept.
+check_windows() {
+  local count=$1 ids=() deadline id
   deadline=$((SECONDS + bound))
   while [ "$SECONDS" -lt "$deadline" ]; do
-    id=$(xdotool search --onlyvisible --name "127\.0\.0\.1 - [0-9]+ fps" 2>/dev/null | head -1)
-    [ -n "$id" ] && break
+    mapfile -t ids < <(display_windows)
+    [ "${#ids[@]}" -ge "$count" ] && break
     sleep 0.2
   done
-  [ -n "$id" ] || fail "no display window for the sender on port $port"
-  # The window's picture comes with the first image update and its paint; it is taken again until
-  # the desktop is in it.
+  [ "${#ids[@]}" -ge "$count" ] || fail "${#ids[@]} display windows instead of $count"
+  for id in "${ids[@]}"; do
+    check_window "$id"
+  done
+}
+
+# One display window shows the desktop: its picture comes with the first image update and its
+# paint, so it is taken again until the desktop is in it.
+check_window() {
+  local id=$1 picture="$artefacts/director-connect-$mode-$1.png" info verdict= deadline
   deadline=$((SECONDS + bound))
   while :; do
     info=$(xwininfo -id "$id" 2>/dev/null)
@@ -100,10 +112,10 @@ check_window() {
     h=$(sed -n 's/.*Height: *//p' <<<"$info")
     if [ -n "$w" ] && ffmpeg -loglevel error -f x11grab -video_size "${w}x${h}" -i "${DISPLAY}+${x},${y}" \
       -frames:v 1 -y "$picture" && verdict=$(python3 "$checker" "$picture" "$width" "$height"); then
-      echo "port $port: $verdict"
+      echo "window $id: $verdict"
       return 0
     fi
-    [ "$SECONDS" -lt "$deadline" ] || fail "the window of port $port never showed the desktop: $verdict"
+    [ "$SECONDS" -lt "$deadline" ] || fail "the window $id never showed the desktop: $verdict"
     sleep 0.5
   done
 }
@@ -113,15 +125,29 @@ ports=()
 case "$mode" in
 file)
   start_sender sim-one
-  port=${ports[0]}
   cat >"$scratch/sender.telvane" <<CONNECTION
 Telvane.Session.0.IsConnectOnStartup=1
-Telvane.Session.0.Hostname=127.0.0.1:$port
+Telvane.Session.0.Hostname=127.0.0.1:${ports[0]}
 Telvane.Session.0.Username=tester
 Telvane.Session.0.Password=secret
 Telvane.Session.0.PasswordFormat=Clear
 CONNECTION
   args+=("$scratch/sender.telvane")
+  expected=1
+  ;;
+directory)
+  start_sender sim-one
+  # A port on which nobody listens: the second sender is down.
+  down=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  start_sender sim-three
+  user=$(id -un | tr '[:lower:]' '[:upper:]')
+  echo "UNIX-DOMAIN $user 127.0.0.1:${ports[0]} 127.0.0.1:$down 127.0.0.1:${ports[1]}" >"$scratch/directory.txt"
+  for session in 0 1 2; do
+    args+=("Telvane.Session.$session.IsConnectOnStartup=1" "Telvane.Session.$session.Username=tester"
+           "Telvane.Session.$session.Password=secret" "Telvane.Session.$session.PasswordFormat=Clear")
+  done
+  args+=(-directory "$scratch/directory.txt")
+  expected=2
   ;;
 *)
   fail "unknown mode $mode"
@@ -132,9 +158,18 @@ title=$("$telvane" -version 2>&1 | sed -n '1s/ - .*//p')
 "$telvane" "${args[@]}" 2>"$scratch/stderr" &
 pid=$!
 wait_for_log "The main window is shown" || fail "the main window never showed: $(tail -5 "$scratch/stderr")"
-for port in "${ports[@]}"; do
-  check_window "$port"
-done
+check_windows "$expected"
+if [ "$mode" = directory ]; then
+  # The sender that is down leaves its window hidden once its attempt is over.
+  wait_for_log "127.0.0.1:$down" || fail "no attempt on the sender that is down"
+  deadline=$((SECONDS + bound))
+  until grep -q "ConnectThread::handleFailure\|ConnectThread::run" "$log" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the attempt on the sender that is down never ended"
+    sleep 0.2
+  done
+  shown=$(display_windows | wc -l)
+  [ "$shown" = 2 ] || fail "$shown display windows with one sender down"
+fi
 
 "$closer" "$title" "$bound" || fail "could not close the main window"
 # Sessions are connected, so the program asks first; the user confirms with Return.
@@ -157,4 +192,5 @@ status=$?
 pid=
 [ "$status" = 0 ] || fail "status $status: $(tail -5 "$scratch/stderr")"
 grep -q "The main window was closed; stopping" "$log" || fail "no ordered shutdown in the log"
+cp "$log" "$artefacts/director-connect-$mode.log"
 echo "passed"

@@ -9,8 +9,11 @@
 #include "crestal/CrestalRegistry.h"
 #include "receiver/inputsystem/InputSystemToIceTransportAdapter.h"
 #include "receiver/session/ReceiverSession.h"
+#include "receiver/shell/DirectoryException.h"
+#include "receiver/shell/DirectoryFactory.h"
 #include "receiver/shell/Globals.h"
 #include "receiver/shell/IReceiverApplication.h"
+#include "receiver/shell/X11FileDirectory.h"
 #include "receiver/ui/controlpanel/ZqMainUI.h"
 #include "receiver/ui/kit/TavixMainWindow.h"
 #include "receiver/ui/receiver/UserProperties.h"
@@ -30,6 +33,8 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QThread>
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -424,5 +429,136 @@ TEST(StatisticsTextTest, TheDecodeRateIsTheFastestDecodeStageOfTheTree)
     EXPECT_TRUE(fast->cleared);
     EXPECT_EQ(UIDirector::framesPerSecond(UIDirector::decodeUpdateRate(*stats), 1.0), 24);
 }
+
+// The platform's file directory for the user TESTER, whose file dialog cancels at once.
+class TesterDirectory : public Receiver::X11FileDirectory {
+protected:
+    std::string loginName() const override { return "tester"; }
+    QString chooseDirectoryFile() override { return QString(); }
+};
+
+// A directory whose lookup of the user's systems fails the way the test says.
+class FailingDirectory : public TesterDirectory {
+public:
+    explicit FailingDirectory(int error) : m_error(error) {}
+    std::vector<std::string> getHostNames() override
+    {
+        if (m_error == 12) {
+            throw DirectoryException::LookupMySystemsException("the systems of TESTER cannot be looked up");
+        }
+        throw DirectoryException::LookupMySystemsNoneException("TESTER has no systems");
+    }
+
+private:
+    int m_error;
+};
+
+struct DirectoryCase {
+    const char* name;
+    // The directory file's text; null for no file at all. Ignored when failure is 12 or 13.
+    const char* file;
+    int failure; // the error shown, 0 for none
+    bool refreshed;
+    std::vector<std::string> hosts;
+};
+
+class DirectoryModeTest : public SessionActivationTest, public ::testing::WithParamInterface<DirectoryCase> {
+protected:
+    void SetUp() override
+    {
+        SessionActivationTest::SetUp();
+        Receiver::Globals::directoryModeReceiver = true;
+        m_folder = SettingsTestEnvironment::makeScratchFolder();
+        Receiver::DirectoryFactory::Instance().setDirectory(&m_directory);
+    }
+    void TearDown() override
+    {
+        Receiver::DirectoryFactory::Instance().setDirectory(nullptr);
+        SessionActivationTest::TearDown();
+    }
+    void useFile(const char* text)
+    {
+        const std::string path = m_folder + "/directory.txt";
+        std::remove(path.c_str());
+        if (text != nullptr) {
+            std::ofstream(path, std::ios::binary) << text;
+        }
+        m_table->setPropertyValue("Directory", path, Utilities::IProperty::USER_CONFIG);
+    }
+    std::vector<std::string> hostTexts()
+    {
+        std::vector<std::string> texts;
+        for (IReceiverSession* session : m_director->getSessions()) {
+            texts.push_back(m_director->getSenderHostName(session->getId()).toStdString());
+        }
+        return texts;
+    }
+
+    std::string m_folder;
+    TesterDirectory m_directory;
+};
+
+TEST_P(DirectoryModeTest, TheSessionsFollowTheUsersEntry)
+{
+    const DirectoryCase& row = GetParam();
+    useFile("UNIX-DOMAIN TESTER sender-a sender-b\n");
+    ASSERT_TRUE(m_director->refreshDirectoryModeHostNames());
+    ASSERT_EQ(hostTexts(), (std::vector<std::string>{"sender-a", "sender-b"}));
+    const std::vector<IReceiverSession*> before = m_director->getSessions();
+    const std::vector<Receiver::DisplayView*> viewsBefore = m_director->listActiveDisplayViews();
+
+    std::unique_ptr<FailingDirectory> failing;
+    if (row.failure == 12 || row.failure == 13) {
+        failing = std::make_unique<FailingDirectory>(row.failure);
+        Receiver::DirectoryFactory::Instance().setDirectory(failing.get());
+    } else {
+        useFile(row.file);
+    }
+    Utilities::Testing::LogCapture log;
+    EXPECT_EQ(m_director->refreshDirectoryModeHostNames(), row.refreshed);
+    Receiver::DirectoryFactory::Instance().setDirectory(&m_directory);
+
+    const auto failures = log.linesWith("UIDirector::refreshDirectoryModeHostNames - ");
+    if (row.failure != 0) {
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_NE(failures[0].find("(error " + std::to_string(row.failure) + ")"), std::string::npos) << failures[0];
+    }
+    EXPECT_EQ(hostTexts(), row.hosts);
+    EXPECT_EQ(numSessions(), static_cast<int>(row.hosts.size()));
+    if (!row.refreshed) {
+        EXPECT_EQ(m_director->getSessions(), before);
+        return;
+    }
+    // The old sessions went with their windows, views, input systems and trackers.
+    for (IReceiverSession* session : m_director->getSessions()) {
+        EXPECT_EQ(std::count(before.begin(), before.end(), session), 0);
+    }
+    for (int oldId : {0, 1}) {
+        EXPECT_THROW(m_director->getDisplayViewWindow(oldId), Utilities::Exception);
+        EXPECT_FALSE(hasTransport(oldId));
+        EXPECT_FALSE(hasTracker("BandwidthSent" + std::to_string(oldId)));
+        EXPECT_TRUE(m_director->getSenderHostName(oldId).isEmpty());
+    }
+    EXPECT_EQ(m_director->listActiveDisplayViews().size(), row.hosts.size());
+    for (Receiver::DisplayView* view : m_director->listActiveDisplayViews()) {
+        EXPECT_EQ(std::count(viewsBefore.begin(), viewsBefore.end(), view), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, DirectoryModeTest,
+    ::testing::Values(
+        DirectoryCase{"sameHosts", "UNIX-DOMAIN TESTER sender-a sender-b\n", 0, false, {"sender-a", "sender-b"}},
+        DirectoryCase{"otherOrder", "UNIX-DOMAIN TESTER sender-b sender-a\n", 0, true, {"sender-b", "sender-a"}},
+        DirectoryCase{"moreHosts",
+                      "UNIX-DOMAIN TESTER sender-a sender-c sender-d\n",
+                      0,
+                      true,
+                      {"sender-a", "sender-c", "sender-d"}},
+        DirectoryCase{"noFile", nullptr, 3, false, {"sender-a", "sender-b"}},
+        DirectoryCase{"unknownUser", "UNIX-DOMAIN SOMEONE sender-x\n", 4, false, {"sender-a", "sender-b"}},
+        DirectoryCase{"systemsUnknown", nullptr, 12, false, {"sender-a", "sender-b"}},
+        DirectoryCase{"noSystems", nullptr, 13, false, {"sender-a", "sender-b"}}),
+    [](const ::testing::TestParamInfo<DirectoryCase>& info) { return info.param.name; });
 
 } // namespace
