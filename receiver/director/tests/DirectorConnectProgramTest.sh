@@ -163,7 +163,7 @@ if [ "$mode" = directory ]; then
   # The sender that is down leaves its window hidden once its attempt is over.
   wait_for_log "127.0.0.1:$down" || fail "no attempt on the sender that is down"
   deadline=$((SECONDS + bound))
-  until grep -q "ConnectThread::handleFailure\|ConnectThread::run" "$log" 2>/dev/null; do
+  until grep -q "ConnectThread::handleFailure" "$log" 2>/dev/null; do
     [ "$SECONDS" -lt "$deadline" ] || fail "the attempt on the sender that is down never ended"
     sleep 0.2
   done
