@@ -87,8 +87,26 @@ void UIDirector::slotCycleSessionWindows()
     if (m_sessionCount <= 1) {
         return;
     }
+    // A session that is not connected has no picture to show: its view has no display buffer,
+    // and asking the picker to draw it would throw out of the event handler.
+    std::vector<DisplayView*> views;
+    for (DisplayView* view : listActiveDisplayViews()) {
+        if (view != nullptr && isConnected(view)) {
+            views.push_back(view);
+        }
+    }
+    if (views.empty()) {
+        LOG_DEBUG("UIDirector::slotCycleSessionWindows - no connected session to choose");
+        return;
+    }
     static ReceiverUiFactory factory;
-    WindowSelectWidget* picker = factory.createWindowSelectWidget(this, listActiveDisplayViews(), nullptr, nullptr);
+    WindowSelectWidget* picker = nullptr;
+    try {
+        picker = factory.createWindowSelectWidget(this, views, nullptr, nullptr);
+    } catch (const std::exception& failure) {
+        LOG_ERROR("UIDirector::slotCycleSessionWindows - no window picker: " << failure.what());
+        return;
+    }
     if (picker == nullptr) {
         return;
     }

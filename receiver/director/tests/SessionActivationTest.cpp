@@ -362,6 +362,34 @@ TEST_F(SessionActivationTest, ShowThenHideLeavesThePanelHidden)
     Receiver::Globals::isGuiEnabled = true;
 }
 
+TEST_F(SessionActivationTest, TheActiveWindowAndThePickerFollowTheSessions)
+{
+    m_director->createSession();
+    const auto pickers = [] {
+        int count = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            count += widget->inherits("Receiver::WindowSelectWidget") && widget->isVisible() ? 1 : 0;
+        }
+        return count;
+    };
+    // One session has nothing to cycle through.
+    m_director->slotCycleSessionWindows();
+    EXPECT_EQ(pickers(), 0);
+    m_director->createSession();
+    m_director->createSession();
+    // No window has the focus: the one of the highest session id is the active one.
+    EXPECT_EQ(m_director->getActiveDisplayViewWindow(), m_director->getDisplayViewWindow(2));
+    // Sessions that are not connected have no picture to pick: no picker, and nothing thrown.
+    EXPECT_NO_THROW(m_director->slotCycleSessionWindows());
+    EXPECT_EQ(pickers(), 0);
+    // A choice brings the chosen session's window up.
+    m_director->slotSelectWindow(m_director->listActiveDisplayViews().at(1));
+    EXPECT_TRUE(m_director->getDisplayViewWindow(1)->isVisible());
+    Utilities::Testing::LogCapture log;
+    m_director->slotSelectWindow(nullptr);
+    EXPECT_EQ(log.linesWith("UIDirector::slotSelectWindow - no DisplayView specified").size(), 1u);
+}
+
 struct BandwidthCase {
     double bytes;
     double seconds;
