@@ -100,7 +100,8 @@ public:
     {
         for (const Run& run : runs) {
             if (run.aggregate_name == "median") {
-                timings()[run.run_name.str()] = run.GetAdjustedRealTime() * 1e-6; // microseconds to s
+                timings()[run.run_name.function_name + "/" + run.run_name.args] =
+                    run.GetAdjustedRealTime() * 1e-6; // microseconds to s
             }
         }
         ConsoleReporter::ReportRuns(runs);

@@ -32,6 +32,7 @@
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/view/DisplayView.h"
 #include "receiver/windows/IDisplayViewWindow.h"
+#include "receiver/windows/IDisplayViewWindowDirector.h"
 #include "receiver/windows/MacMenuBar.h"
 #include "receiver/windows/MenuBarFactory.h"
 

@@ -13,6 +13,7 @@
 #include "receiver/ui/controlpanel/ZqMainUI.h"
 #include "receiver/ui/handlers/ReceiverHandlers.h"
 #include "receiver/ui/handlers/SettingHandlers.h"
+#include "receiver/ui/kit/TavixMainWindow.h"
 #include "receiver/view/DisplayView.h"
 #include "receiver/windows/IDisplayViewWindow.h"
 
