@@ -1,9 +1,8 @@
 #include "UIDirector.h"
 
-#include "ZqStatusHandler.h"
-
-#include "UICertificatePrompt.h"
 #include "SenderConnector.h"
+#include "UICertificatePrompt.h"
+#include "ZqStatusHandler.h"
 
 #include "receiver/security/CertificatePrompt.h"
 #include "receiver/security/CertificateStore.h"
@@ -13,8 +12,10 @@
 #include "utilities/Crypto/EncryptDecryptDataFactory.h"
 #include "utilities/Exception.h"
 
+#include "crestal/CrestalRegistry.h"
 #include "receiver/input/InputSystemFacade.h"
 #include "receiver/input/QuasiHotkey.h"
+#include "receiver/inputsystem/InputSystemToIceTransportAdapter.h"
 #include "receiver/session/IReceiverSession.h"
 #include "receiver/shell/Directory.h"
 #include "receiver/shell/DirectoryFactory.h"
@@ -32,6 +33,7 @@
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/view/DisplayView.h"
 #include "receiver/windows/IDisplayViewWindow.h"
+#include "receiver/windows/IDisplayViewWindowDirector.h"
 #include "receiver/windows/MacMenuBar.h"
 #include "receiver/windows/MenuBarFactory.h"
 
@@ -144,9 +146,18 @@ UIDirector::~UIDirector()
         m_certificateStore->setUIPrompt(nullptr);
     }
     for (auto& entry : m_sessions) {
+        if (entry.second == nullptr) {
+            continue;
+        }
+        // The session's last signals must not reach a director half gone.
+        QObject::disconnect(entry.second, nullptr, this, nullptr);
+        releaseInputFacade(entry.first);
         delete entry.second;
+        Crestal::CrestalRegistry::instance()->remove(
+            Crestal::CrestalRegistry::getIdName(entry.first, InputSystemToIceTransportAdapter::m_crestalName));
     }
     m_sessions.clear();
+    m_inputFacades.clear();
     for (auto& entry : m_displayViewWindows) {
         emit signalDeleteDisplayViewWindow(entry.second);
     }
@@ -230,13 +241,6 @@ void UIDirector::initStats()
     m_statsTimer->setSingleShot(true);
     m_statsTimer->start(kStatsMilliseconds);
     m_statsClock.start();
-}
-
-void UIDirector::slotUpdateStats()
-{
-    // The figures come with the statistics display; the tick keeps its one-second rhythm.
-    m_statsClock.restart();
-    m_statsTimer->start(kStatsMilliseconds);
 }
 
 bool UIDirector::parseConnectionWarningColor(const std::string& text, unsigned& colour)
@@ -430,12 +434,6 @@ void UIDirector::createPerSessionProperties(int sessionId)
     }
 }
 
-IReceiverSession* UIDirector::createSession()
-{
-    LOG_DEBUG("UIDirector::createSession - no session is made: sessions are made when they are activated");
-    return nullptr;
-}
-
 QWidget* UIDirector::getActiveDisplayViewWindow()
 {
     QWidget* last = nullptr;
@@ -461,6 +459,19 @@ void UIDirector::sendCtrlAltDel(IDisplayViewWindow* window)
 
 void UIDirector::deleteDisplayViewWindow(IDisplayViewWindow* window)
 {
+    if (window == nullptr) {
+        return;
+    }
+    // Settings pages shown beside this window go back to the control panel first: they are the
+    // panel's, and would otherwise go with the window.
+    if (m_controlPanel) {
+        for (QObject* owner = m_controlPanel->detachedDialog(); owner != nullptr; owner = owner->parent()) {
+            if (owner == window) {
+                m_controlPanel->slotSettingsDialogClosed(0);
+                break;
+            }
+        }
+    }
     delete window;
 }
 
@@ -469,18 +480,6 @@ void UIDirector::showMainUI()
     if (m_mainWindow) {
         m_mainWindow->show();
         LOG_INFO("The main window is shown");
-    }
-}
-
-bool UIDirector::refreshDirectoryModeHostNames()
-{
-    try {
-        const auto hosts = DirectoryFactory::Instance().createDirectory()->getHostNames();
-        LOG_INFO("Directory mode: " << hosts.size() << " senders for this user");
-        return true;
-    } catch (const Utilities::Exception& exception) {
-        LOG_ERROR("Directory mode: " << exception.what());
-        return false;
     }
 }
 
@@ -649,15 +648,6 @@ void UIDirector::focusWindow(QWidget* window)
     window->raise();
     window->activateWindow();
 }
-
-void UIDirector::handleVirtualMouseActivated(bool on)
-{
-    LOG_DEBUG("UIDirector::handleVirtualMouseActivated - " << on);
-}
-
-void UIDirector::showToolbar() {}
-
-void UIDirector::hideToolbar() {}
 
 TavixMainWindow* UIDirector::mainWindow() const
 {

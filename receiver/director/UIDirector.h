@@ -3,6 +3,7 @@
 #include "receiver/director/IUiDirector.h"
 
 #include "core/LegacyProtocol/LegacyProtocolTypes.h"
+#include "receiver/connection/EmbeddedUtilities.h"
 #include "receiver/security/CertificateChain.h"
 
 #include "mediaStream/receive/IDisplayMessage.h"
@@ -57,6 +58,10 @@ class SenderConnector;
 class SettingHandlers;
 class UserProperties;
 class ZqMainUI;
+class AudioSession;
+class ClipboardSession;
+class MicSession;
+class IDisplayViewWindowDirector;
 
 // The UI director: the one object on the UI thread between the receiver sessions and everything
 // the user sees. It owns the framed main window with the control panel, the About dialog, the
@@ -113,15 +118,9 @@ public:
     void showToolbar() override;
     void hideToolbar() override;
     ControlForm* getControlPanel() override;
-    // The automation's window switch and the end of an automation session (UIDirectorAutomation.cpp).
-    void deactivateSession(IReceiverSession& session) override;
-    void showControlPanel() override;
-    void hideControlPanel() override;
     QString getSenderHostName(int index) override;
     bool isConnected(DisplayView* view) override;
 
-    // Sessions. createSession is where sessions are made and activated; until that exists it makes
-    // none and returns null.
     // Setup mode for every connected session at once, and its command keys (native virtual key
     // codes). The digit keys 1 to 9 bring the windows of sessions 0 to 8 to the front.
     void enableQuasiMode(bool on) override;
@@ -134,7 +133,40 @@ public:
     void setInputFacade(int sessionId, std::shared_ptr<InputSystemFacade> facade);
     IMenuBar* menuBar() const { return m_menuBar; }
 
+    // Makes a session with its display model and view, activates it, announces it (the
+    // session-created signal, under its lock) and returns it; the director owns it.
     IReceiverSession* createSession() override;
+    // Gives a session its hidden display window, input system, statistics trackers and
+    // per-session settings, and wires its signals; connects it when it is to connect on start-up.
+    virtual void activateSession(IReceiverSession& session);
+    // Undoes the activation (the session itself stays). The window is deleted at once on the UI
+    // thread, else handed to it.
+    void deactivateSession(IReceiverSession& session) override;
+    // The display views of the activated sessions, in session id order.
+    std::vector<DisplayView*> listActiveDisplayViews() const;
+    // The control panel shown or hidden on the UI thread; any thread.
+    void showControlPanel() override;
+    void hideControlPanel() override;
+    // Auto-hide of the menu bar and Dock, by the active display window's mode.
+    void updateAutoHide(bool enable);
+    // Whether any session runs over the accelerated UDP transport.
+    bool isVessaUdpActive() const;
+    // The largest network loss seen (hundredths of a percent).
+    unsigned peakNetworkLoss() const { return m_peakNetworkLoss; }
+    double totalBandwidth() const { return m_totalBandwidth; }
+    int totalFrameRate() const { return m_totalFrameRate; }
+    bool micControlsEnabled() const { return m_micControlsEnabled; }
+    // The statistics texts of the display window: bandwidth in Mbit/s as " 12 Mbit/s",
+    // " 3.5 Mbit/s" or " 850 kbit/s"; a frame rate as "24 fps".
+    static QString bandwidthText(double megabits);
+    static QString frameRateText(int framesPerSecond);
+    // The bandwidth of a tick: bytes over seconds, 0 for no time.
+    static double megabitsPerSecond(double bytes, double seconds);
+    // Image updates over seconds, truncated; 0 for no time.
+    static int framesPerSecond(double updates, double seconds);
+    // The largest update rate ("UPS") of the decode stages of a connection's statistics
+    // (Pipeline:**:Decode); each one read is cleared. 0 when there is none.
+    static double decodeUpdateRate(Utilities::Statistics& stats);
     // Sessions connected (connecting) at the moment: every session in embedded or directory mode,
     // else only the first one (lowest id) counts.
     int countActiveSessions() override;
@@ -344,7 +376,24 @@ public slots:
     void slotSessionDisconnecting(IReceiverSession& session);
     void destroySplashScreen();
     void displaySplashScreen(const QPixmap& pixmap);
-    void slotUpdateStats();
+    virtual void slotUpdateStats();
+    // Session events (connected directly: each runs on the emitting thread, and what touches
+    // widgets or the session tables is posted to the UI thread).
+    virtual void slotConnected(IReceiverSession& session);
+    void slotReconnected(IReceiverSession& session);
+    void slotDisconnectBySender(IReceiverSession& session);
+    void slotReconnect(IReceiverSession& session, const std::string& cookie);
+    void slotDisconnecting(IReceiverSession& session);
+    void slotDisconnected(IReceiverSession& session);
+    void slotConnectionError(IReceiverSession& session);
+    void slotReconnectError(IReceiverSession& session);
+    void slotCodecChanged(IReceiverSession& session);
+    void slotExperienceModeNotSupported(IReceiverSession& session);
+    // Focus and window selection (UI thread).
+    void slotFocusIn(DisplayView* view);
+    void slotApplicationStateChanged(Qt::ApplicationState state);
+    void slotCycleSessionWindows();
+    void slotSelectWindow(DisplayView* view);
     void onGestureMappingUpdated() {}
     void slotShowSettings();
     void slotChangeWindowMode(WindowMode mode);
@@ -356,6 +405,23 @@ protected:
     void doActivate() override;
     void doDeactivate() override;
     void doRemoveCircularDependencies() override {}
+    void customEvent(QEvent* event) override;
+    // The two steps of a statistics tick.
+    void calcStats();
+    void calcVessaUdpStats();
+    // Mutes the focused session's audio and enables the given one's when active (audio follows
+    // focus).
+    void setAudioFocus(int sessionId, const IReceiverSession* session, bool active);
+    // The session's input system hears of the disconnect.
+    void disconnectInputSystemFacade(IReceiverSession& session);
+    // The channel steps of a connect or reconnect; none lets an exception out.
+    void createAudioSession(IReceiverSession& session);
+    void createMicSession(IReceiverSession& session);
+    void createKeybdMouseSession(IReceiverSession& session);
+    void createPenSession(IReceiverSession& session);
+    void createSmartcardSession(IReceiverSession& session);
+    void createUsbSession(IReceiverSession& session);
+    void createClipboardSession(IReceiverSession& session);
 
 private slots:
     void slotDisableGlobalUsernamePassword();
@@ -375,6 +441,14 @@ private:
     void initMenuBar();
     void initSessions(int sessionCount);
     void initStats();
+    void initSessionSignals(int id);
+    void releaseInputFacade(int id);
+    // What a connect and a reconnect share: channels, input transport, image requests.
+    void attachChannels(IReceiverSession& session);
+    // The UI-thread halves of the posted session events.
+    void handleSessionEvent(QEvent* event);
+    void handleDisconnected(int id, const QString& host);
+    void dispatchFor(int id, const char* missing, EmbeddedDisconnectReason reason, int error);
     // The control panel's close steps and the shutdown, then the event is accepted.
     void closeAndStop();
     template <typename Face> Face* handlerAs(int number) const;
@@ -402,6 +476,18 @@ private:
     std::map<int, IReceiverSession*> m_sessions;
     std::map<int, QString> m_hostnames;
     std::map<int, std::shared_ptr<InputSystemFacade>> m_inputFacades;
+    std::map<int, AudioSession*> m_audioSessions;
+    std::map<int, MicSession*> m_micSessions;
+    std::map<int, ClipboardSession*> m_clipboardSessions;
+    // What the display windows ask of the director.
+    std::unique_ptr<IDisplayViewWindowDirector> m_windowSide;
+    QPointer<QWidget> m_windowPicker;
+    unsigned m_peakNetworkLoss = 0;
+    // What the last tick measured over all sessions, and whether the microphone controls apply
+    // (false once a connected session could not open its microphone).
+    double m_totalBandwidth = 0;
+    int m_totalFrameRate = 0;
+    bool m_micControlsEnabled = true;
     IMenuBar* m_menuBar = nullptr;
     UserProperties* m_userProperties = nullptr;
     QSplashScreen* m_splashScreen = nullptr;

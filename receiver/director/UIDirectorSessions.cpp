@@ -1,16 +1,20 @@
 // The UI director's session lookups, counts and host texts.
 #include "UIDirector.h"
 
-#include "receiver/shell/Directory.h"
-#include "receiver/shell/DirectoryFactory.h"
+#include "receiver/connection/ConnectExceptions.h"
 #include "receiver/ui/controlpanel/ZqMainUI.h"
-
 #include "receiver/session/IReceiverSession.h"
+#include "receiver/shell/Directory.h"
+#include "receiver/shell/DirectoryException.h"
+#include "receiver/shell/DirectoryFactory.h"
+#include "receiver/shell/Error.h"
 #include "receiver/shell/Globals.h"
 #include "receiver/windows/IDisplayViewWindow.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Network/SocketAddress.h"
+
+#include <QCoreApplication>
 
 #include <functional>
 
@@ -40,7 +44,60 @@ int countSessions(const std::map<int, IReceiverSession*>& sessions,
     return count;
 }
 
+// A directory failure the user is told of: the reason is logged, then its box is posted.
+void directoryFailure(const std::exception& failure, unsigned error)
+{
+    LOG_ERROR("UIDirector::refreshDirectoryModeHostNames - " << failure.what() << " (error " << error << ")");
+    Error::error(error, nullptr, true);
+    QCoreApplication::processEvents();
+}
+
 } // namespace
+
+bool UIDirector::refreshDirectoryModeHostNames()
+{
+    std::vector<std::string> hosts;
+    try {
+        hosts = DirectoryFactory::Instance().createDirectory()->getHostNames();
+    } catch (const Utilities::UnhandledIceException& failure) {
+        LOG_ERROR("UIDirector::refreshDirectoryModeHostNames - " << failure.what());
+    } catch (const DirectoryException::FindDirectoryException& failure) {
+        directoryFailure(failure, 3);
+    } catch (const DirectoryException::LookupUserNameException& failure) {
+        directoryFailure(failure, 4);
+    } catch (const DirectoryException::LookupMySystemsException& failure) {
+        directoryFailure(failure, 12);
+    } catch (const DirectoryException::LookupMySystemsNoneException& failure) {
+        directoryFailure(failure, 13);
+    }
+    std::vector<std::string> current;
+    for (const auto& entry : m_sessions) {
+        current.push_back(getSenderHostName(entry.first).toStdString());
+    }
+    if (hosts.empty() || hosts == current) {
+        return false;
+    }
+    LOG_INFO("UIDirector::refreshDirectoryModeHostNames - " << hosts.size() << " senders for this user");
+    // Each session goes with everything it was given (window, view, input system, trackers, host
+    // text), so nothing of an old session is left for a later call to find.
+    std::vector<IReceiverSession*> old;
+    for (const auto& entry : m_sessions) {
+        old.push_back(entry.second);
+    }
+    for (IReceiverSession* session : old) {
+        if (session == nullptr) {
+            continue;
+        }
+        const int id = session->getId();
+        deactivateSession(*session);
+        m_hostnames.erase(id);
+        delete session;
+    }
+    m_sessions.clear();
+    initSessions(static_cast<int>(hosts.size()));
+    setHostnames(hosts);
+    return true;
+}
 
 void UIDirector::adoptSession(IReceiverSession* session)
 {

@@ -25,7 +25,14 @@ DirectoryFactory::~DirectoryFactory()
 
 Directory* DirectoryFactory::createDirectory()
 {
-    return X11FileDirectory::Instance();
+    std::lock_guard<std::mutex> lock(s_mutex);
+    return m_directory != nullptr ? m_directory : X11FileDirectory::Instance();
+}
+
+void DirectoryFactory::setDirectory(Directory* directory)
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    m_directory = directory;
 }
 
 } // namespace Receiver

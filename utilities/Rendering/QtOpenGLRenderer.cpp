@@ -53,6 +53,7 @@ QtOpenGLRenderer::QtOpenGLRenderer(std::shared_ptr<Utilities::Statistics> stats)
 
 QtOpenGLRenderer::~QtOpenGLRenderer()
 {
+    QObject::disconnect(m_contextWatch);
     auto* glWidget = qobject_cast<QOpenGLWidget*>(m_widget.data());
     if (glWidget && glWidget->isValid() && m_context) {
         glWidget->makeCurrent();
@@ -275,6 +276,21 @@ void QtOpenGLRenderer::initializeGL()
     m_context = glWidget ? glWidget->context() : QOpenGLContext::currentContext();
     if (!m_context)
         return;
+    // The window may close while its session, and so this renderer, lives on: the textures,
+    // buffers and shaders go while their context still exists, not later through its freed
+    // function table.
+    QObject::disconnect(m_contextWatch);
+    m_contextWatch = connect(
+        m_context, &QOpenGLContext::aboutToBeDestroyed, this,
+        [this] {
+            auto* widget = qobject_cast<QOpenGLWidget*>(m_widget.data());
+            if (widget)
+                widget->makeCurrent();
+            releaseGL();
+            if (widget)
+                widget->doneCurrent();
+        },
+        Qt::DirectConnection);
     QOpenGLExtraFunctions* gl = m_context->extraFunctions();
     gl->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     gl->glGenVertexArrays(1, &m_vertexArray);

@@ -99,6 +99,7 @@ private:
     QPointer<QWidget> m_widget;
     std::shared_ptr<Utilities::Statistics> m_statsRoot;
     QOpenGLContext* m_context = nullptr;
+    QMetaObject::Connection m_contextWatch;
     GLuint m_vertexArray = 0;
     GLuint m_vertexBuffer = 0;
     GLuint m_indexBuffer = 0;

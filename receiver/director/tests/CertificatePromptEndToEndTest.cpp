@@ -1,4 +1,5 @@
 #include "receiver/director/UIDirector.h"
+#include "receiver/view/testing/FakeViewParts.h"
 #include "receiver/security/CertificatePromptDialog.h"
 #include "receiver/security/CertificateStore.h"
 #include "receiver/security/CertificateVerifier.h"
@@ -114,6 +115,8 @@ protected:
     void SetUp() override
     {
         SettingsTestEnvironment::prepare();
+        // Every session the director makes has a display view, which needs the touch preference.
+        Receiver::Testing::registerTouchPreference(false);
         PropertiesGlobalAccessor::Initialize(m_table);
         QFile::remove(QString::fromStdString(Security::KnownSendersFile().path()));
         m_simulator = std::make_unique<SenderSimulator::Simulator>(s_sender, s_sender);

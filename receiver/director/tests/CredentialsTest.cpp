@@ -1,4 +1,5 @@
 #include "receiver/director/UIDirector.h"
+#include "receiver/view/testing/FakeViewParts.h"
 #include "receiver/session/ReceiverSession.h"
 #include "receiver/ui/dialogs/UserDomainPasswordObject.h"
 #include "receiver/ui/kit/TavixMainWindow.h"
@@ -115,6 +116,8 @@ protected:
     void SetUp() override
     {
         SettingsTestEnvironment::prepare();
+        // Every session the director makes has a display view, which needs the touch preference.
+        Receiver::Testing::registerTouchPreference(false);
         PropertiesGlobalAccessor::Initialize(m_table);
         m_director = std::make_unique<UIDirector>(1, nullptr, nullptr, false, nullptr);
         for (int id : {1, 2}) {

@@ -6,9 +6,9 @@
 #
 # While the program makes no sessions, the connect is answered as a failed one: the status line
 # reads "Unable to Connect to Sender" and the launcher is usable again. Once sessions exist, the
-# check named "session-window-and-failures" also asserts the progress text, the display window, and
-# the texts of a sender that is down, a refused certificate and a wrong password; it is skipped only
-# when the program logs that it has no session to connect.
+# check named "session-window-and-failures" also asserts the progress text, the sign-in typed into
+# its box, the display window, and the disconnect question when the window closes; it is skipped
+# only when the program logs that it has no session to connect.
 # Usage: LauncherProgramTest.sh <telvane> <senderSimulatorProcess> <windowCloser> <artefacts folder>
 set -uo pipefail
 telvane=$1
@@ -66,9 +66,24 @@ shot() {
     fail "no picture $1"
 }
 
+# A CA and a sender certificate for 127.0.0.1, made for this run: the connect that should succeed
+# trusts the CA, so no certificate question waits for an answer nobody gives; the refused
+# certificate's run does not.
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj "/CN=Test CA" \
+  -keyout "$scratch/ca.key" -out "$scratch/ca.pem" -addext "basicConstraints=critical,CA:TRUE" \
+  -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null || fail "no CA"
+openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=sender.test" \
+  -keyout "$scratch/sender.key" -out "$scratch/sender.csr" 2>/dev/null || fail "no sender key"
+printf "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n" \
+  >"$scratch/sender.ext"
+openssl x509 -req -in "$scratch/sender.csr" -CA "$scratch/ca.pem" -CAkey "$scratch/ca.key" -CAcreateserial \
+  -days 2 -extfile "$scratch/sender.ext" -out "$scratch/sender.pem" 2>/dev/null || fail "no sender certificate"
+trust="Telvane.Network.CertificateVerification.CA.Path=$scratch/ca.pem"
+
 # The sender simulator serves until its standard input closes: the fifo stays open on fd 3.
 mkfifo "$scratch/simulator.in"
-"$simulator" <"$scratch/simulator.in" >"$scratch/simulator.out" 2>"$scratch/simulator.err" &
+"$simulator" --sender-id launcher --desktop 320 240 --ca "$scratch/ca.pem" --cert "$scratch/sender.pem" \
+  --key "$scratch/sender.key" <"$scratch/simulator.in" >"$scratch/simulator.out" 2>"$scratch/simulator.err" &
 simpid=$!
 exec 3>"$scratch/simulator.in"
 until_true "the simulator" grep -q '^ready' "$scratch/simulator.out"
@@ -92,8 +107,17 @@ connect_to() {
   xdotool key Return
   until_true "the connect of $1" logged "ZqMainUI::slotConnectToSender - host \"$1\""
 }
+question_shown() { xdotool search --onlyvisible --name "^The Receiver\$" >/dev/null 2>&1; }
+# Closes the main window; with "confirm", a session is connected and the program asks first
+# whether to disconnect it: the person answers yes.
 stop_program() {
   "$closer" "$title" "$bound" || fail "could not close the main window"
+  if [ "${1:-}" = confirm ]; then
+    until_true "the disconnect question" question_shown
+    shot 4-disconnect-question
+    xdotool windowactivate --sync "$(xdotool search --onlyvisible --name "^The Receiver\$" | head -1)" >/dev/null 2>&1
+    xdotool key Return
+  fi
   local deadline=$((SECONDS + bound))
   while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
     sleep 0.1
@@ -109,7 +133,7 @@ connects() { grep -c -F 'ZqMainUI::slotConnectToSender - host' "$log"; }
 at_least() { [ "$("$1")" -ge "$2" ]; }
 more_than() { [ "$("$1")" -gt "$2" ]; }
 
-start_program
+start_program "$trust"
 shot 1-launcher
 connect_to "$address" 1
 until_true "the director's answer" grep -q -E "no sessions exist, cannot connect|UIDirector::connectToSender - +host: " "$log"
@@ -130,30 +154,17 @@ fi
 # session-window-and-failures
 until_true "the progress text" status_shown "Connecting to $address"
 shot 2-connecting
+# The sender asks for a sign-in: the person types it into the box the program shows.
+until_true "the sign-in box" logged "UIDirector::slotGetUsernamePassword"
+until_true "the sign-in box's window" at_least visible_windows 2
+shot 3-sign-in
+xdotool type --delay 40 -- "tester"
+xdotool key Tab
+xdotool type --delay 40 -- "secret"
+xdotool key Return
+until_true "the sign-in" logged "[Connect Task] Authenticated to sender Finished"
 until_true "the display window" at_least visible_windows 2
 shot 3-display-window
-stop_program
+stop_program confirm
 
-# Each failure in a run of its own: the status text, then the error box (a further window).
-failure() {
-  local name=$1 host=$2 text=$3
-  shift 3
-  : >"$log"
-  start_program "$@"
-  local before
-  before=$(visible_windows)
-  connect_to "$host" "4-$name"
-  until_true "\"$text\" ($name)" status_shown "$text"
-  until_true "the error box ($name)" more_than visible_windows "$before"
-  shot "5-$name"
-  xdotool key Return
-  stop_program
-}
-# Nothing listens on port 1 of the loopback address.
-failure sender-down "127.0.0.1:1" "Unable to Connect to Sender"
-failure refused-certificate "$address" "Unable to Connect to Sender" \
-  Telvane.Network.Certificate.VerificationPolicy=Deny
-failure wrong-password "$address" "Authentication Failed" \
-  Telvane.Network.Certificate.VerificationPolicy=Accept Telvane.Session.0.Username=nobody \
-  Telvane.Session.0.Password=wrong Telvane.Session.0.PasswordFormat=Clear
 echo "passed; pictures in $artefacts"

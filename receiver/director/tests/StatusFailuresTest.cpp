@@ -15,6 +15,7 @@
 #include "receiver/ui/kit/TavixMessageBox.h"
 #include "receiver/ui/kit/TavixMessageBoxBody.h"
 #include "receiver/ui/receiver/UserProperties.h"
+#include "receiver/view/testing/FakeViewParts.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
@@ -108,6 +109,8 @@ protected:
     void SetUp() override
     {
         SettingsTestEnvironment::prepare();
+        // Every session the director makes has a display view, which needs the touch preference.
+        Receiver::Testing::registerTouchPreference(false);
         PropertiesGlobalAccessor::Initialize(m_table);
         Receiver::Globals::isShowGuiDialogs = true;
         Receiver::StatusWidget::Timing timing;

@@ -1,6 +1,7 @@
 // The UI director over the real settings table, the real control panel and the 53 real handlers,
 // watched through the handlers' observer.
 #include "receiver/director/UIDirector.h"
+#include "receiver/view/testing/FakeViewParts.h"
 
 #include "crestal/CrestalRegistry.h"
 #include "receiver/shell/Globals.h"
@@ -119,6 +120,8 @@ protected:
     void SetUp() override
     {
         SettingsTestEnvironment::prepare();
+        // Every session the director makes has a display view, which needs the touch preference.
+        Receiver::Testing::registerTouchPreference(false);
         PropertiesGlobalAccessor::Initialize(m_table);
     }
     void TearDown() override

@@ -10,12 +10,20 @@
 // getId answers ID and which prints "call <operation>" for every dispatch, flushed at once, and
 // offers legacy image updates; --accelerated also serves the reliable-UDP plug-in's "vessassl"
 // endpoint on the ssl port's number, offers it in the transport capabilities and prints it
-// ("vessassl").
+// ("vessassl"); --desktop WIDTH HEIGHT answers image requests with a desktop of that size in four
+// flat quadrants (top left, top right, bottom left, bottom right: 0xff2060a0, 0xffc08020,
+// 0xff30a050, 0xffe0e0e0 as 0xAARRGGBB), sent whole for the first and every full request.
 #include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
 #include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
 #include "receiver/security/testing/ScriptedSenderSecurity.h"
 
+#include <IReceiverIntf.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <map>
@@ -23,6 +31,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -51,6 +60,20 @@ private:
     Ice::ObjectPtr m_servant;
 };
 
+// The desktop of --desktop as legacy RAW pixels, one row after the other.
+std::vector<unsigned char> quadrantDesktop(int width, int height)
+{
+    static const std::uint32_t colours[] = {0xff2060a0u, 0xffc08020u, 0xff30a050u, 0xffe0e0e0u};
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t colour = colours[(y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1)];
+            std::memcpy(pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4, &colour, 4);
+        }
+    }
+    return pixels;
+}
+
 struct Options {
     std::map<std::string, std::vector<std::string>> values;
     bool has(const std::string& name) const { return values.count(name) != 0; }
@@ -59,8 +82,9 @@ struct Options {
 
 Options parse(int argc, char** argv)
 {
-    static const std::map<std::string, int> arity = {
-        {"--ca", 1}, {"--cert", 1}, {"--key", 1}, {"--ports", 2}, {"--sender-id", 1}, {"--accelerated", 0}};
+    static const std::map<std::string, int> arity = {{"--ca", 1},     {"--cert", 1},      {"--key", 1},
+                                                     {"--ports", 2},  {"--sender-id", 1}, {"--accelerated", 0},
+                                                     {"--desktop", 2}};
     Options options;
     for (int i = 1; i < argc; ++i) {
         const auto known = arity.find(argv[i]);
@@ -108,6 +132,42 @@ int run(const Options& options)
     }
     if (simulator.serves("vessassl")) {
         simulator.senderMain().setTransportCapabilities("transportype:vessaudp;transporttype:tcp;");
+    }
+    if (options.has("--desktop")) {
+        const int width = std::stoi(options.at("--desktop", 0));
+        const int height = std::stoi(options.at("--desktop", 1));
+        if (width < 2 || height < 2 || width > 4096 || height > 4096) {
+            throw std::invalid_argument("--desktop takes a size from 2 x 2 to 4096 x 4096");
+        }
+        simulator.senderMain().setDisplaySize(width, height);
+        auto pixels = std::make_shared<const std::vector<unsigned char>>(quadrantDesktop(width, height));
+        auto sent = std::make_shared<std::atomic<bool>>(false);
+        SenderSimulator::SenderMain& main = simulator.senderMain();
+        main.onImageRequest([&main, pixels, sent, width, height](bool full) {
+            const auto registrations = main.registrations();
+            if (registrations.empty() || !registrations.back().back) {
+                return;
+            }
+            const auto back = registrations.back().back->ice_oneway();
+            if (full || !sent->exchange(true)) {
+                back->beginImageUpdate();
+                // Bands of at most 64 rows keep each request well under Ice's message limit.
+                int pieces = 0;
+                for (int top = 0; top < height; top += 64, ++pieces) {
+                    const int rows = std::min(64, height - top);
+                    const auto* first = pixels->data() + static_cast<std::size_t>(top) * width * 4;
+                    back->putImageUpdate(OrvCodec::RAW, 0, static_cast<short>(top), static_cast<short>(width),
+                                         static_cast<short>(rows),
+                                         {first, first + static_cast<std::size_t>(rows) * width * 4});
+                }
+                back->endImageUpdate(pieces);
+                return;
+            }
+            // Nothing changed: the answer comes after a while, as a sender's idle desktop's would.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            back->beginImageUpdate();
+            back->endImageUpdate(0);
+        });
     }
     {
         std::lock_guard<std::mutex> lock(g_outputMutex);

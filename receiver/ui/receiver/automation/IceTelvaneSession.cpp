@@ -57,12 +57,16 @@ private:
 };
 std::map<int, IIcePamMessageStyle> ToIIcePamMessageStyle::style_;
 
-// Deletes the session on the UI thread, whose object it is; when the user interface has ended it
-// is left to the process's end rather than deleted under a thread that may still use it.
-void deleteOnUiThread(Receiver::IReceiverSession* session)
+// Detaches the session from the user interface and deletes it, in one step on the UI thread, whose
+// object it is. When the user interface has ended, neither happens: the director still lists the
+// session and deletes it with its own, so no list ever keeps a session deleted behind its back.
+void detachAndDeleteOnUiThread(Receiver::IUiDirector* director, Receiver::IReceiverSession* session)
 {
-    if (!runOnUiThread([session] { delete session; })) {
-        LOG_WARN("IceTelvaneSession: the user interface has ended; the session is not deleted");
+    if (!runOnUiThread([director, session] {
+            director->deactivateSession(*session);
+            delete session;
+        })) {
+        LOG_WARN("IceTelvaneSession: the user interface has ended; the session is left to the director");
     }
 }
 
@@ -77,7 +81,8 @@ IceTelvaneSession::IceTelvaneSession(Ice::ObjectAdapterPtr adapter, Receiver::IU
     if (session == nullptr) {
         throw Utilities::Exception("IceTelvaneSession::IceTelvaneSession - the UI director made no session");
     }
-    m_session.reset(session, &deleteOnUiThread);
+    Receiver::IUiDirector* owner = &m_director;
+    m_session.reset(session, [owner](Receiver::IReceiverSession* gone) { detachAndDeleteOnUiThread(owner, gone); });
     connectSlots();
     LOG_DEBUG("IceTelvaneSession::ctor: exit");
 }
@@ -91,11 +96,8 @@ IceTelvaneSession::~IceTelvaneSession()
     } catch (...) {
         LOG_WARN("IceTelvaneSession::dtor: the session could not be disconnected");
     }
-    Receiver::IReceiverSession* session = m_session.get();
-    Receiver::IUiDirector* director = &m_director;
-    if (!runOnUiThread([director, session] { director->deactivateSession(*session); })) {
-        LOG_WARN("IceTelvaneSession::dtor: the session could not be detached from the user interface");
-    }
+    // The session is detached and deleted when its last holder (this servant or a virtual display
+    // made from it) lets it go.
     LOG_DEBUG("IceTelvaneSession::dtor: exit");
 }
 

@@ -27,10 +27,36 @@ scratch = tempfile.mkdtemp(prefix="telvane-automation.")
 generated = os.path.join(scratch, "slice")
 os.makedirs(generated)
 subprocess.run(["slice2py", "--output-dir", generated, slice_file], check=True)
+
+# A CA and a sender certificate for 127.0.0.1, made for this run. The receiver trusts the CA from
+# its start (the trust list is read when its communicator is made), and every sender simulator
+# started here presents that certificate.
+pki = os.path.join(scratch, "pki")
+os.makedirs(pki)
+
+
+def openssl(*args):
+    subprocess.run(["openssl"] + list(args), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-days", "2",
+        "-subj", "/CN=Test CA", "-keyout", os.path.join(pki, "ca.key"), "-out", os.path.join(pki, "ca.pem"),
+        "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-subj", "/CN=sender.test",
+        "-keyout", os.path.join(pki, "sender.key"), "-out", os.path.join(pki, "sender.csr"))
+with open(os.path.join(pki, "sender.ext"), "w") as extensions:
+    extensions.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
+                     "extendedKeyUsage=serverAuth\n")
+openssl("x509", "-req", "-in", os.path.join(pki, "sender.csr"), "-CA", os.path.join(pki, "ca.pem"),
+        "-CAkey", os.path.join(pki, "ca.key"), "-CAcreateserial", "-days", "2",
+        "-extfile", os.path.join(pki, "sender.ext"), "-out", os.path.join(pki, "sender.pem"))
+sender_pki = ["--ca", os.path.join(pki, "ca.pem"), "--cert", os.path.join(pki, "sender.pem"),
+              "--key", os.path.join(pki, "sender.key")]
 sys.path.insert(0, generated)
 import OrvTelvane  # noqa: E402  (compiled just above)
 
 processes = []
+receivers = []
 communicators = []
 failures = []
 
@@ -84,9 +110,11 @@ class Receiver:
                    TELVANE_AUTOMATION_CALLBACK_TIMEOUT_MS=str(callback_timeout_ms))
         self.stderr = open(os.path.join(self.home, "stderr"), "wb")
         self.process = subprocess.Popen(
-            [telvane, "-enableIceAutomation", self.endpoint, "Telvane.Log.Level=DEBUG"],
+            [telvane, "-enableIceAutomation", self.endpoint, "Telvane.Log.Level=DEBUG",
+             "Telvane.Network.CertificateVerification.CA.Path=" + os.path.join(pki, "ca.pem")],
             env=env, stdout=subprocess.DEVNULL, stderr=self.stderr)
         processes.append(self.process)
+        receivers.append(self)
         wait_until(lambda: self.process.poll() is not None or self.complete(), "the endpoint file")
         check(self.process.poll() is None, "telvane ended before it wrote the endpoint file: " + self.tail())
         self.lines = open(self.endpoint).read().split("\n")
@@ -268,8 +296,8 @@ def session_steps(ice, app, receiver, silent=None):
     expect_raises(OrvTelvane.IIcePendingException, display.GetResolution, "resolution before connecting")
     expect_raises(OrvTelvane.IIceInvalidArgumentException, lambda: session.Connect("", 42966), "empty host")
 
-    sim = subprocess.Popen([simulator, "--sender-id", "automation"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                           text=True)
+    sim = subprocess.Popen([simulator, "--sender-id", "automation"] + sender_pki, stdin=subprocess.PIPE,
+                           stdout=subprocess.PIPE, text=True)
     processes.append(sim)
     lines = {}
     for line in sim.stdout:
@@ -278,11 +306,12 @@ def session_steps(ice, app, receiver, silent=None):
         if name == "ready":
             break
     port = int(re.search(r"-p (\d+)", lines["main"]).group(1))
-    app.SetProperty("Network.CertificateVerification.CA.Path", lines["ca"])
     session.Connect("127.0.0.1", port)
     if silent is not None:
-        # The callbacks are never answered: each relay gives up at the time-out and the connect goes on.
-        wait_until(session.IsConnected, "the connect under a silent controller")
+        # The callbacks are never answered: each relay gives up at the time-out and the connect goes
+        # on to its end. The sign-in question goes unanswered too, so that end is a refused sign-in.
+        wait_until(lambda: session.IsConnected() or "IceTelvaneSession::onConnectFailed" in receiver.log_text(),
+                   "the connect's end under a silent controller")
     else:
         wait_until(lambda: events.seen("connected") or any(e.startswith("failed") for e in events.events),
                    "the connect's outcome")
@@ -468,6 +497,10 @@ try:
     status = 0
 except AssertionError as error:
     print("FAIL %s: %s" % (case, error))
+    # What the programs said last, for the reason.
+    for receiver in receivers:
+        print("--- the end of %s's log:" % receiver.home)
+        print("\n".join(receiver.log_text().splitlines()[-60:]))
     status = 1
 finally:
     for process in processes:
