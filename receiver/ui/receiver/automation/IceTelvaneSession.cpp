@@ -1,5 +1,7 @@
 #include "IceTelvaneSession.h"
 
+#include <atomic>
+
 #include "IceTelvaneVirtualDisplay.h"
 #include "UiThreadWork.h"
 
@@ -57,13 +59,17 @@ private:
 };
 std::map<int, IIcePamMessageStyle> ToIIcePamMessageStyle::style_;
 
-// Detaches the session from the user interface and deletes it, in one step on the UI thread, whose
-// object it is. When the user interface has ended, neither happens: the director still lists the
-// session and deletes it with its own, so no list ever keeps a session deleted behind its back.
-void detachAndDeleteOnUiThread(Receiver::IUiDirector* director, Receiver::IReceiverSession* session)
+// Deletes the session on the UI thread, whose object it is, detaching it from the user interface
+// first in the same step if that has not happened yet. When the user interface has ended, a
+// session still attached is left to the director, which deletes it with its own: no list ever
+// keeps a session deleted behind its back.
+void deleteOnUiThread(Receiver::IUiDirector* director, const std::shared_ptr<std::atomic<bool>>& detached,
+                      Receiver::IReceiverSession* session)
 {
-    if (!runOnUiThread([director, session] {
-            director->deactivateSession(*session);
+    if (!runOnUiThread([director, detached, session] {
+            if (!detached->exchange(true)) {
+                director->deactivateSession(*session);
+            }
             delete session;
         })) {
         LOG_WARN("IceTelvaneSession: the user interface has ended; the session is left to the director");
@@ -82,7 +88,9 @@ IceTelvaneSession::IceTelvaneSession(Ice::ObjectAdapterPtr adapter, Receiver::IU
         throw Utilities::Exception("IceTelvaneSession::IceTelvaneSession - the UI director made no session");
     }
     Receiver::IUiDirector* owner = &m_director;
-    m_session.reset(session, [owner](Receiver::IReceiverSession* gone) { detachAndDeleteOnUiThread(owner, gone); });
+    const std::shared_ptr<std::atomic<bool>> detached = m_detached;
+    m_session.reset(session,
+                    [owner, detached](Receiver::IReceiverSession* gone) { deleteOnUiThread(owner, detached, gone); });
     connectSlots();
     LOG_DEBUG("IceTelvaneSession::ctor: exit");
 }
@@ -96,8 +104,17 @@ IceTelvaneSession::~IceTelvaneSession()
     } catch (...) {
         LOG_WARN("IceTelvaneSession::dtor: the session could not be disconnected");
     }
-    // The session is detached and deleted when its last holder (this servant or a virtual display
-    // made from it) lets it go.
+    // Detached now; deleted when its last holder (a virtual display made from it) lets it go.
+    Receiver::IReceiverSession* session = m_session.get();
+    Receiver::IUiDirector* director = &m_director;
+    const std::shared_ptr<std::atomic<bool>> detached = m_detached;
+    if (!runOnUiThread([director, detached, session] {
+            if (!detached->exchange(true)) {
+                director->deactivateSession(*session);
+            }
+        })) {
+        LOG_WARN("IceTelvaneSession::dtor: the session could not be detached from the user interface");
+    }
     LOG_DEBUG("IceTelvaneSession::dtor: exit");
 }
 

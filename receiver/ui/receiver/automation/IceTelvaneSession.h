@@ -11,6 +11,7 @@
 #include <Ice/Ice.h>
 
 #include <functional>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -92,6 +93,8 @@ private:
     Receiver::IUiDirector& m_director;
     AutomationGuardPtr m_guard;
     std::shared_ptr<Receiver::IReceiverSession> m_session;
+    // Set once the session has left the user interface (on the UI thread, at most once).
+    std::shared_ptr<std::atomic<bool>> m_detached = std::make_shared<std::atomic<bool>>(false);
     std::mutex m_handlerLock;
     IIceSessionEventsPrx m_handler;
     Slot m_connecting{this, &IceTelvaneSession::onConnecting};
