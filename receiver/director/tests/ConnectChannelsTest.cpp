@@ -1,5 +1,6 @@
 // The channels the UI director opens when a session has connected, against the sender simulator:
 // which are made under which settings, and what a channel the sender refuses leaves behind.
+#include "receiver/shell/testing/IdleApplication.h"
 #include "receiver/director/UIDirector.h"
 
 #include "receiver/connection/tests/SenderFixture.h"
@@ -30,14 +31,7 @@ namespace {
 
 using Receiver::UIDirector;
 
-class ChannelTestApplication : public Receiver::IReceiverApplication {
-public:
-    int main(int&, char**, Ice::InitializationData&) override { return 0; }
-    int run(int, char**) override { return 0; }
-    Receiver::IUiDirector* getDirector() override { return nullptr; }
-    void stop() override {}
-    void exit() override {}
-};
+using ChannelTestApplication = ShellTesting::IdleApplication;
 
 struct ChannelCase {
     const char* name;

@@ -59,15 +59,8 @@ start_sender() {
 }
 
 # A CA and a sender certificate for 127.0.0.1, made for this run.
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj "/CN=Test CA" \
-  -keyout "$scratch/ca.key" -out "$scratch/ca.pem" -addext "basicConstraints=critical,CA:TRUE" \
-  -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null || fail "no CA"
-openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=sender.test" \
-  -keyout "$scratch/sender.key" -out "$scratch/sender.csr" 2>/dev/null || fail "no sender key"
-printf "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n" \
-  >"$scratch/sender.ext"
-openssl x509 -req -in "$scratch/sender.csr" -CA "$scratch/ca.pem" -CAkey "$scratch/ca.key" -CAcreateserial \
-  -days 2 -extfile "$scratch/sender.ext" -out "$scratch/sender.pem" 2>/dev/null || fail "no sender certificate"
+. "$(dirname "${BASH_SOURCE[0]}")/SenderPki.sh"
+make_sender_pki "$scratch" || fail "no test CA and sender certificate"
 ca_args=(--ca "$scratch/ca.pem" --cert "$scratch/sender.pem" --key "$scratch/sender.key")
 
 wait_for_log() {

@@ -67,17 +67,9 @@ shot() {
 }
 
 # A CA and a sender certificate for 127.0.0.1, made for this run: the connect that should succeed
-# trusts the CA, so no certificate question waits for an answer nobody gives; the refused
-# certificate's run does not.
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj "/CN=Test CA" \
-  -keyout "$scratch/ca.key" -out "$scratch/ca.pem" -addext "basicConstraints=critical,CA:TRUE" \
-  -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null || fail "no CA"
-openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=sender.test" \
-  -keyout "$scratch/sender.key" -out "$scratch/sender.csr" 2>/dev/null || fail "no sender key"
-printf "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n" \
-  >"$scratch/sender.ext"
-openssl x509 -req -in "$scratch/sender.csr" -CA "$scratch/ca.pem" -CAkey "$scratch/ca.key" -CAcreateserial \
-  -days 2 -extfile "$scratch/sender.ext" -out "$scratch/sender.pem" 2>/dev/null || fail "no sender certificate"
+# trusts the CA, so no certificate question waits for an answer nobody gives.
+. "$(dirname "${BASH_SOURCE[0]}")/SenderPki.sh"
+make_sender_pki "$scratch" || fail "no test CA and sender certificate"
 trust="Telvane.Network.CertificateVerification.CA.Path=$scratch/ca.pem"
 
 # The sender simulator serves until its standard input closes: the fifo stays open on fd 3.

@@ -1,6 +1,7 @@
 // The UI director's sessions made and taken apart for real (display model, view, window, input
 // system, trackers), session signals emitted on other threads whose reactions run on the UI
 // thread, and the statistics texts.
+#include "receiver/shell/testing/IdleApplication.h"
 #include "receiver/director/UIDirector.h"
 
 #include "receiver/director/DirectorEvents.h"
@@ -49,14 +50,7 @@ using Receiver::UIDirector;
 
 namespace {
 
-class ActivationTestApplication : public Receiver::IReceiverApplication {
-public:
-    int main(int&, char**, Ice::InitializationData&) override { return 0; }
-    int run(int, char**) override { return 0; }
-    Receiver::IUiDirector* getDirector() override { return nullptr; }
-    void stop() override {}
-    void exit() override {}
-};
+using ActivationTestApplication = ShellTesting::IdleApplication;
 
 // Serves the UI thread until done holds; false when it never does.
 bool serveEventsUntil(const std::function<bool()>& done, int timeoutMs = 20000)
