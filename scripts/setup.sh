@@ -41,6 +41,8 @@ packages=(
   libsamplerate0-dev
   # the automation test's controller (Ice for Python, with slice2py)
   python3-zeroc-ice
+  # the glass-to-glass benchmark's peer
+  x11vnc tigervnc-viewer
 )
 
 missing=()

@@ -1,0 +1,647 @@
+// Glass to glass: the time from a change on the sender's display to that change on the viewer's
+// display, and the frames per second that reach it, for the telvane program against the system's
+// own sender and for the VNC pair x11vnc + TigerVNC's vncviewer on the same displays, measured by
+// the same harness.
+//
+// Both displays are Xvfb servers of this run, so one clock serves both ends: a test client
+// (SenderScene) draws a scrolling text desktop or a full-screen moving picture at 1920x1080 with a
+// frame counter over it and keeps the time each counter was drawn; a probe (ViewerProbe) polls the
+// viewer's display every millisecond and reads the counter from the viewer's window. A counter's
+// latency is from its drawing to its first reading; frames that never reach the viewer count
+// nowhere (a viewer shows fewer frames). CPU per delivered frame is each side's process CPU time
+// over the window (/proc/<pid>/stat) over the frames the viewer showed.
+//
+// Links: loopback, and the emulated WAN link of bench/common (100 Mbit/s, 20 ms each way, a
+// bandwidth-delay product of queue) between two network namespaces, the sender in the far one.
+// The telvane rows run over TLS and over "vessassl". Started as root, the program runs itself
+// inside the namespaces; without them only the loopback rows run.
+//
+// Usage: GlassToGlassBench [--seconds N] [--filter TEXT] [--artefacts DIR]
+#include "bench/common/LossNamespace.h"
+#include "bench/common/WanLink.h"
+#include "bench/glassToGlass/ChildProcess.h"
+#include "bench/glassToGlass/SenderScene.h"
+#include "bench/glassToGlass/ViewerProbe.h"
+
+#include <X11/Xlib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr const char* kProgram = "GlassToGlassBench";
+constexpr double kSenderFps = 60;
+constexpr const char* kFarHost = "10.231.0.2";
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+int64_t nowNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+void sleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+std::string lastLines(const std::string& path, size_t count = 4)
+{
+    std::istringstream text(readFile(path));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) {
+        lines.push_back(line);
+    }
+    std::string out;
+    for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) {
+        out += (out.empty() ? "" : " | ") + lines[i];
+    }
+    return out;
+}
+
+std::string machineLoad()
+{
+    std::string load = readFile("/proc/loadavg");
+    load = load.substr(0, load.find(' ', load.find(' ', load.find(' ') + 1) + 1));
+    return "load " + load + ", " + std::to_string(std::thread::hardware_concurrency()) + " cores";
+}
+
+// A free port on this namespace's loopback (a race with other programs is harmless: the start fails).
+uint16_t freePort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    socklen_t length = sizeof(a);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+// An Xvfb of its own on a display number nobody holds; null when none came up.
+struct XServer {
+    std::unique_ptr<ChildProcess> process;
+    std::string display;
+};
+
+std::optional<XServer> startXvfb(const std::string& screen, const std::string& scratch, const char* role)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const int number = 140 + static_cast<int>((getpid() + attempt * 7) % 300);
+        const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+        if (access(lock.c_str(), F_OK) == 0) {
+            continue;
+        }
+        XServer server;
+        server.display = ":" + std::to_string(number);
+        server.process = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"Xvfb", server.display, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+            Environment{}, scratch + "/xvfb-" + role + ".log");
+        for (int wait = 0; wait < 200 && server.process->running(); ++wait) {
+            if (Display* d = XOpenDisplay(server.display.c_str())) {
+                XCloseDisplay(d);
+                return server;
+            }
+            sleepMs(50);
+        }
+    }
+    return std::nullopt;
+}
+
+struct Result {
+    std::string name;
+    std::string error; // not measured, and why
+    int frames = 0;
+    double seconds = 0;
+    double p50Ms = 0;
+    double p99Ms = 0;
+    double fps = 0;
+    double senderCpuMsPerFrame = -1;
+    double viewerCpuMsPerFrame = -1;
+};
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, static_cast<size_t>(std::ceil(p * values.size())) - 1);
+    return values[index];
+}
+
+// One peer (a sender and its viewer) for the time of some measurements.
+struct Peer {
+    std::unique_ptr<ChildProcess> sender;
+    std::unique_ptr<ChildProcess> viewer;
+    std::string error;
+};
+
+struct Context {
+    std::string scratch;
+    std::string artefacts;
+    std::string senderDisplay;
+    std::string viewerDisplay;
+    WanLink* link = nullptr; // null on loopback
+    SenderScene* scene = nullptr;
+    ViewerProbe* probe = nullptr;
+    double seconds = 10;
+    double warmupSeconds = 3;
+};
+
+// Starts a process in the far namespace on the WAN link, here on loopback.
+std::unique_ptr<ChildProcess> startSide(const Context& c, bool far, std::vector<std::string> arguments,
+                                        const Environment& environment, const std::string& log, bool holdInput = false)
+{
+    if (far && c.link) {
+        return c.link->inPeer([&] {
+            return std::make_unique<ChildProcess>(std::move(arguments), environment, log, holdInput);
+        });
+    }
+    return std::make_unique<ChildProcess>(std::move(arguments), environment, log, holdInput);
+}
+
+// The viewer's screen as a PNG artefact named after the row.
+void keepScreenshot(const Context& c, std::string name, const char* suffix)
+{
+    std::replace(name.begin(), name.end(), '/', '-');
+    const std::string raw = c.scratch + "/" + name + ".ppm";
+    if (c.probe->screenshot(raw)) {
+        LossNamespace::runProgram({"ffmpeg", "-loglevel", "error", "-y", "-i", raw, c.artefacts + "/" + name + suffix + ".png"},
+                                  true);
+        unlink(raw.c_str());
+    }
+}
+
+Result measure(const Context& c, const std::string& name, Peer& peer)
+{
+    Result r;
+    r.name = name;
+    // The viewer's window shows the counter once it shows the desktop.
+    const int64_t found = nowNs() + 90'000'000'000;
+    bool located = false;
+    while (!located && nowNs() < found && peer.sender->running() && peer.viewer->running()) {
+        located = c.probe->locate();
+        if (!located) {
+            sleepMs(250);
+        }
+    }
+    if (!located) {
+        r.error = !peer.sender->running()   ? "the sender ended"
+                  : !peer.viewer->running() ? "the viewer ended"
+                                            : "the viewer never showed the sender's counter within 90 s";
+        keepScreenshot(c, name, "-nocounter");
+        return r;
+    }
+    std::vector<double> latencies;
+    int64_t lastSeen = -1;
+    int64_t lastChange = nowNs();
+    const int64_t warmupEnd = nowNs() + static_cast<int64_t>(c.warmupSeconds * 1e9);
+    int64_t windowStart = -1;
+    const int64_t end = warmupEnd + static_cast<int64_t>(c.seconds * 1e9);
+    double senderCpu = 0, viewerCpu = 0;
+    int missing = 0;
+    while (nowNs() < end) {
+        if (windowStart < 0 && nowNs() >= warmupEnd) {
+            windowStart = nowNs();
+            senderCpu = peer.sender->cpuSeconds();
+            viewerCpu = peer.viewer->cpuSeconds();
+        }
+        const std::optional<uint32_t> value = c.probe->read();
+        const int64_t seen = nowNs();
+        if (value && static_cast<int64_t>(*value) > lastSeen) {
+            const int64_t drawn = c.scene->drawnAt(*value);
+            if (drawn >= 0) {
+                lastSeen = *value;
+                lastChange = seen;
+                if (windowStart >= 0) {
+                    latencies.push_back((seen - drawn) / 1e6);
+                }
+            }
+        }
+        if (!value && ++missing % 2000 == 0) {
+            c.probe->locate(); // the window moved, or a picture is half drawn
+        }
+        if (seen - lastChange > 15'000'000'000) {
+            r.error = "the viewer's picture stopped changing for 15 s";
+            keepScreenshot(c, name, "-stalled");
+            return r;
+        }
+        sleepMs(1);
+    }
+    r.seconds = (nowNs() - windowStart) / 1e9;
+    r.frames = static_cast<int>(latencies.size());
+    r.fps = r.frames / r.seconds;
+    r.p50Ms = percentile(latencies, 0.50);
+    r.p99Ms = percentile(latencies, 0.99);
+    const double senderAfter = peer.sender->cpuSeconds(), viewerAfter = peer.viewer->cpuSeconds();
+    if (r.frames > 0 && senderCpu >= 0 && senderAfter >= 0) {
+        r.senderCpuMsPerFrame = (senderAfter - senderCpu) * 1e3 / r.frames;
+    }
+    if (r.frames > 0 && viewerCpu >= 0 && viewerAfter >= 0) {
+        r.viewerCpuMsPerFrame = (viewerAfter - viewerCpu) * 1e3 / r.frames;
+    }
+    keepScreenshot(c, name, "");
+    return r;
+}
+
+void printHeader()
+{
+    std::printf("%-48s %8s %8s %8s %7s %14s %14s\n", "Benchmark", "p50_ms", "p99_ms", "fps", "frames",
+                "senderCpu_ms/f", "viewerCpu_ms/f");
+    std::printf("%s\n", std::string(113, '-').c_str());
+}
+
+void printRow(const Result& r)
+{
+    if (!r.error.empty()) {
+        std::printf("%-48s not measured: %s\n", r.name.c_str(), r.error.c_str());
+    } else {
+        std::printf("%-48s %8.1f %8.1f %8.1f %7d %14.2f %14.2f\n", r.name.c_str(), r.p50Ms, r.p99Ms, r.fps, r.frames,
+                    r.senderCpuMsPerFrame, r.viewerCpuMsPerFrame);
+    }
+    std::fflush(stdout);
+}
+
+// ---- the VNC pair ----
+
+bool makeVncPki(const std::string& dir);
+
+// With tls, VeNCrypt's X509None: the viewer checks the server's certificate against a CA of this
+// run (x11vnc takes RSA keys only).
+Peer startVnc(const Context& c, const std::string& tag, bool tls)
+{
+    Peer peer;
+    const std::string host = c.link ? kFarHost : "127.0.0.1";
+    const uint16_t port = c.link ? 5900 : freePort();
+    const std::string dir = c.scratch + "/" + tag;
+    mkdir(dir.c_str(), 0700);
+    std::vector<std::string> server{"x11vnc", "-display", c.senderDisplay, "-rfbport", std::to_string(port), "-listen",
+                                    host, "-nopw", "-forever", "-shared", "-quiet"};
+    std::vector<std::string> viewer{"vncviewer", "-SecurityTypes", "None"};
+    if (tls) {
+        if (!makeVncPki(dir)) {
+            peer.error = "openssl could not make the test CA";
+            return peer;
+        }
+        server.insert(server.end(), {"-ssl", dir + "/server.pem", "-vencrypt", "only"});
+        viewer = {"vncviewer", "-SecurityTypes", "X509None", "-X509CA", dir + "/ca.pem"};
+    }
+    viewer.push_back(host + "::" + std::to_string(port));
+    peer.sender = startSide(c, true, server, {}, c.scratch + "/x11vnc-" + tag + ".log");
+    // x11vnc prints its port once it listens.
+    for (int wait = 0; wait < 300 && peer.sender->running(); ++wait) {
+        if (readFile(c.scratch + "/x11vnc-" + tag + ".log").find("PORT=") != std::string::npos) {
+            break;
+        }
+        sleepMs(100);
+    }
+    peer.viewer = startSide(c, false, viewer, {{"DISPLAY", c.viewerDisplay}}, c.scratch + "/vncviewer-" + tag + ".log");
+    return peer;
+}
+
+// ---- telvane against the system's own sender ----
+
+struct TelvaneSetup {
+    std::string program;    // the telvane program
+    std::string senderHost; // the whole-road sender host
+};
+
+// A CA of this run and a sender certificate for the sender's addresses on both links.
+bool makePki(const std::string& dir, bool rsa = false)
+{
+    using LossNamespace::runProgram;
+    const std::vector<std::string> key =
+        rsa ? std::vector<std::string>{"-newkey", "rsa:2048"}
+            : std::vector<std::string>{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256"};
+    std::vector<std::string> request{"openssl", "req"};
+    request.insert(request.end(), key.begin(), key.end());
+    request.insert(request.end(), {"-nodes", "-subj", "/CN=sender.test", "-keyout", dir + "/sender.key", "-out",
+                                   dir + "/sender.csr"});
+    std::ofstream(dir + "/sender.ext")
+        << "subjectAltName=IP:127.0.0.1,IP:" << kFarHost
+        << ",DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n";
+    return runProgram({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+                       "-days", "2", "-subj", "/CN=Glass CA", "-keyout", dir + "/ca.key", "-out", dir + "/ca.pem",
+                       "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+                       "keyUsage=critical,keyCertSign,cRLSign"},
+                      true) &&
+           runProgram(request, true) &&
+           runProgram({"openssl", "x509", "-req", "-in", dir + "/sender.csr", "-CA", dir + "/ca.pem", "-CAkey",
+                       dir + "/ca.key", "-CAcreateserial", "-days", "2", "-extfile", dir + "/sender.ext", "-out",
+                       dir + "/sender.pem"},
+                      true);
+}
+
+bool makeVncPki(const std::string& dir)
+{
+    if (!makePki(dir, true)) {
+        return false;
+    }
+    std::ofstream(dir + "/server.pem") << readFile(dir + "/sender.key") << readFile(dir + "/sender.pem");
+    return true;
+}
+
+// The sender host serves on 127.0.0.1 of its namespace and names that address in the proxies it
+// hands out. On the WAN link its ports are carried across: in this namespace 127.0.0.1:port goes to
+// the far end, and there it arrives at 127.0.0.1, so the receiver and the sender see the addresses
+// they see on loopback while every packet crosses the link.
+bool carryPortsAcross(const Context& c, const std::vector<uint16_t>& ports)
+{
+    using LossNamespace::runProgram;
+    const char* peer = std::getenv(LossNamespace::kPeerVariable);
+    if (!c.link || !peer) {
+        return true;
+    }
+    bool ok = runProgram({"sysctl", "-q", "-w", "net.ipv4.conf.all.route_localnet=1"}) &&
+              runProgram({"sysctl", "-q", "-w", "net.ipv4.conf.tvwan0.route_localnet=1"}) &&
+              runProgram({"ip", "netns", "exec", peer, "sysctl", "-q", "-w", "net.ipv4.conf.all.route_localnet=1"}) &&
+              runProgram({"ip", "netns", "exec", peer, "sysctl", "-q", "-w", "net.ipv4.conf.tvwan0.route_localnet=1"}) &&
+              runProgram({"iptables", "-t", "nat", "-A", "POSTROUTING", "-o", "tvwan0", "-s", "127.0.0.1", "-j", "SNAT",
+                          "--to-source", "10.231.0.1"});
+    for (uint16_t port : ports) {
+        for (const char* protocol : {"tcp", "udp"}) {
+            ok = ok &&
+                 runProgram({"iptables", "-t", "nat", "-A", "OUTPUT", "-d", "127.0.0.1", "-p", protocol, "--dport",
+                             std::to_string(port), "-j", "DNAT", "--to-destination", kFarHost}) &&
+                 runProgram({"ip", "netns", "exec", peer, "iptables", "-t", "nat", "-A", "PREROUTING", "-i", "tvwan0",
+                             "-p", protocol, "--dport", std::to_string(port), "-j", "DNAT", "--to-destination",
+                             "127.0.0.1"});
+        }
+    }
+    return ok;
+}
+
+void dropCarriedPorts(const Context& c)
+{
+    const char* peer = std::getenv(LossNamespace::kPeerVariable);
+    if (!c.link || !peer) {
+        return;
+    }
+    LossNamespace::runProgram({"iptables", "-t", "nat", "-F"});
+    LossNamespace::runProgram({"ip", "netns", "exec", peer, "iptables", "-t", "nat", "-F"});
+}
+
+Peer startTelvane(const Context& c, const TelvaneSetup& setup, const std::string& tag, bool accelerated)
+{
+    Peer peer;
+    if (setup.senderHost.empty()) {
+        peer.error = "no whole-road sender host in this build (branch s90host not merged)";
+        return peer;
+    }
+    const std::string dir = c.scratch + "/" + tag;
+    for (const char* sub : {"", "/home", "/run", "/state", "/config", "/data"}) {
+        mkdir((dir + sub).c_str(), 0700);
+    }
+    if (!makePki(dir)) {
+        peer.error = "openssl could not make the test CA";
+        return peer;
+    }
+    const uint16_t tcpPort = freePort(), sslPort = freePort();
+    if (!carryPortsAcross(c, {tcpPort, sslPort})) {
+        peer.error = "could not carry the sender's ports across the link (iptables nat)";
+        return peer;
+    }
+    const std::string senderLog = dir + "/sender.log";
+    peer.sender = startSide(c, true,
+                            {setup.senderHost, "--sender-id", "glass", "--display", c.senderDisplay, "--ca",
+                             dir + "/ca.pem", "--cert", dir + "/sender.pem", "--key", dir + "/sender.key", "--ports",
+                             std::to_string(tcpPort), std::to_string(sslPort)},
+                            {{"DISPLAY", c.senderDisplay}}, senderLog, true);
+    bool ready = false;
+    for (int wait = 0; wait < 600 && peer.sender->running() && !ready; ++wait) {
+        ready = readFile(senderLog).find("\nready") != std::string::npos ||
+                readFile(senderLog).rfind("ready", 0) == 0;
+        if (!ready) {
+            sleepMs(100);
+        }
+    }
+    if (!ready) {
+        peer.error = "the sender host never got ready: " + lastLines(senderLog);
+        return peer;
+    }
+    std::ofstream(dir + "/sender.telvane") << "Telvane.Session.0.IsConnectOnStartup=1\n"
+                                           << "Telvane.Session.0.Hostname=127.0.0.1:" << sslPort << "\n"
+                                           << "Telvane.Session.0.Username=tester\n"
+                                           << "Telvane.Session.0.Password=secret\n"
+                                           << "Telvane.Session.0.PasswordFormat=Clear\n";
+    peer.viewer = startSide(
+        c, false,
+        {setup.program,
+         "Telvane.Network.CertificateVerification.CA.Path=" + dir + "/ca.pem",
+         std::string("Telvane.Network.TavixSwiftlane.Enabled=") + (accelerated ? "1" : "0"), dir + "/sender.telvane"},
+        {{"DISPLAY", c.viewerDisplay},
+         {"QT_QPA_PLATFORM", "xcb"},
+         {"GALLIUM_DRIVER", "llvmpipe"},
+         {"HOME", dir + "/home"},
+         {"XDG_STATE_HOME", dir + "/state"},
+         {"XDG_CONFIG_HOME", dir + "/config"},
+         {"XDG_DATA_HOME", dir + "/data"},
+         {"XDG_RUNTIME_DIR", dir + "/run"}},
+        dir + "/telvane.log");
+    return peer;
+}
+
+struct Options {
+    double seconds = 10;
+    std::string filter;
+    std::string artefacts;
+};
+
+Options parse(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--seconds" && i + 1 < argc) {
+            o.seconds = std::atof(argv[++i]);
+        } else if (a == "--filter" && i + 1 < argc) {
+            o.filter = argv[++i];
+        } else if (a == "--artefacts" && i + 1 < argc) {
+            o.artefacts = argv[++i];
+        }
+    }
+    return o;
+}
+
+int run(int argc, char** argv, WanLink* link, const std::string& wanSkipped)
+{
+    const Options options = parse(argc, argv);
+    char scratchTemplate[] = "/tmp/telvane-glass.XXXXXX";
+    if (!mkdtemp(scratchTemplate)) {
+        std::fprintf(stderr, "%s: no scratch folder\n", kProgram);
+        return 1;
+    }
+    Context c;
+    c.scratch = scratchTemplate;
+    c.artefacts = options.artefacts.empty() ? c.scratch + "/artefacts" : options.artefacts;
+    mkdir(c.artefacts.c_str(), 0755);
+    c.seconds = options.seconds;
+    std::printf("%s: %s at the start; sender 1920x1080 drawn at %.0f fps; windows of %.0f s after %.0f s\n", kProgram,
+                machineLoad().c_str(), kSenderFps, c.seconds, c.warmupSeconds);
+
+    auto senderX = startXvfb("1920x1080x24", c.scratch, "sender");
+    // Room for the viewer's window at the desktop's size with its decorations, unscaled.
+    auto viewerX = startXvfb("2560x1600x24", c.scratch, "viewer");
+    if (!senderX || !viewerX) {
+        std::fprintf(stderr, "%s: Xvfb did not start\n", kProgram);
+        return 1;
+    }
+    c.senderDisplay = senderX->display;
+    c.viewerDisplay = viewerX->display;
+    ChildProcess windowManager({"openbox", "--sm-disable"}, {{"DISPLAY", c.viewerDisplay}}, c.scratch + "/openbox.log");
+    std::string error;
+    auto scene = SenderScene::open(c.senderDisplay, kSenderFps, error);
+    auto probe = scene ? ViewerProbe::open(c.viewerDisplay, error) : nullptr;
+    if (!scene || !probe) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+        return 1;
+    }
+    c.scene = scene.get();
+    c.probe = probe.get();
+
+    TelvaneSetup telvane;
+#ifdef GLASS_TELVANE_PROGRAM
+    telvane.program = GLASS_TELVANE_PROGRAM;
+#endif
+#ifdef GLASS_SENDER_HOST
+    telvane.senderHost = GLASS_SENDER_HOST;
+#endif
+
+    struct PeerKind {
+        const char* name;
+        std::function<Peer(const Context&, const std::string&)> start;
+    };
+    const std::vector<PeerKind> peers = {
+        {"vnc", [](const Context& c, const std::string& tag) { return startVnc(c, tag, false); }},
+        {"vnc-tls", [](const Context& c, const std::string& tag) { return startVnc(c, tag, true); }},
+        {"telvane-tls",
+         [&](const Context& c, const std::string& tag) { return startTelvane(c, telvane, tag, false); }},
+        {"telvane-vessassl",
+         [&](const Context& c, const std::string& tag) { return startTelvane(c, telvane, tag, true); }},
+    };
+    const std::pair<const char*, SenderScene::Content> contents[] = {{"text", SenderScene::Content::Text},
+                                                                     {"picture", SenderScene::Content::Picture}};
+    std::map<std::string, Result> results;
+    printHeader();
+    for (const char* linkName : {"loopback", "wan"}) {
+        const bool wan = std::strcmp(linkName, "wan") == 0;
+        c.link = wan ? link : nullptr;
+        for (const PeerKind& kind : peers) {
+            std::vector<std::string> names;
+            for (const auto& content : contents) {
+                const std::string name = std::string("GlassToGlass/") + content.first + "/" + linkName + "/" + kind.name;
+                if (options.filter.empty() || name.find(options.filter) != std::string::npos) {
+                    names.push_back(name);
+                }
+            }
+            if (names.empty()) {
+                continue;
+            }
+            if (wan && !link) {
+                for (const std::string& name : names) {
+                    printRow(Result{name, "no emulated WAN link: " + wanSkipped});
+                }
+                continue;
+            }
+            const std::string tag = std::string(linkName) + "-" + kind.name;
+            Peer peer = kind.start(c, tag);
+            for (const auto& content : contents) {
+                const std::string name = std::string("GlassToGlass/") + content.first + "/" + linkName + "/" + kind.name;
+                if (std::find(names.begin(), names.end(), name) == names.end()) {
+                    continue;
+                }
+                scene->setContent(content.second);
+                Result r = peer.error.empty() ? measure(c, name, peer) : Result{name, peer.error};
+                results[name] = r;
+                printRow(r);
+            }
+            peer.viewer.reset();
+            peer.sender.reset();
+            dropCarriedPorts(c);
+        }
+    }
+    std::printf("\nRatios to the VNC pair in this run (telvane fps / VNC fps: goal >= 1.0; telvane p50 / VNC p50: "
+                "goal <= 1.0)\n");
+    for (const auto& [name, r] : results) {
+        const size_t slash = name.rfind('/');
+        if (name.compare(slash + 1, 7, "telvane") != 0) {
+            continue;
+        }
+        for (const char* against : {"vnc", "vnc-tls"}) {
+            const std::string row = name + "_vs_" + against;
+            const auto vnc = results.find(name.substr(0, slash + 1) + against);
+            if (!r.error.empty() || vnc == results.end() || !vnc->second.error.empty() || vnc->second.fps == 0) {
+                std::printf("%-56s no ratio: %s\n", row.c_str(),
+                            !r.error.empty() ? "telvane not measured" : "the VNC pair not measured");
+                continue;
+            }
+            std::printf("%-56s fps_ratio=%.2f %-8s p50_ratio=%.2f %s\n", row.c_str(), r.fps / vnc->second.fps,
+                        r.fps >= vnc->second.fps ? "(met)" : "(MISSED)", r.p50Ms / vnc->second.p50Ms,
+                        r.p50Ms <= vnc->second.p50Ms ? "(met)" : "(MISSED)");
+        }
+    }
+    std::printf("%s: %s at the end; screenshots and logs in %s\n", kProgram, machineLoad().c_str(),
+                c.artefacts.c_str());
+    return 0;
+}
+
+int inner(int argc, char** argv)
+{
+    std::string error;
+    std::unique_ptr<WanLink> link = WanLink::open(0x6A55, error);
+    if (link) {
+        LinkShaper::Conditions conditions;
+        conditions.oneWayDelayMs = 20;
+        conditions.megabitsPerSecond = 100;
+        conditions.queueBytes = static_cast<size_t>(100e6 / 8 * 2 * 20 / 1e3); // one bandwidth-delay product
+        link->setConditions(conditions);
+        std::printf("%s: WAN link 100 Mbit/s, 20 ms each way, %zu-byte queue%s\n", kProgram, conditions.queueBytes,
+                    link->forwarderRealTime() ? "" : " (forwarder without real-time priority)");
+    }
+    return run(argc, argv, link.get(), error);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (LossNamespace::isInnerRun(argc, argv)) {
+        argv[1] = argv[0];
+        return inner(argc - 1, argv + 1);
+    }
+    LossNamespace::Outcome outcome = LossNamespace::runInside(kProgram, argc, argv, 60 * 60, true);
+    if (outcome.ran) {
+        return outcome.exitStatus;
+    }
+    return run(argc, argv, nullptr, outcome.skipReason);
+}
