@@ -164,6 +164,9 @@ struct Peer {
     std::unique_ptr<ChildProcess> sender;
     std::unique_ptr<ChildProcess> viewer;
     std::string error;
+    // The title of the viewer's window showing the desktop (xdotool's pattern), when another window
+    // of the viewer may cover it: it is then raised to the screen's top left.
+    std::string window;
 };
 
 struct Context {
@@ -209,9 +212,14 @@ Result measure(const Context& c, const std::string& name, Peer& peer)
     // The viewer's window shows the counter once it shows the desktop.
     const int64_t found = nowNs() + 90'000'000'000;
     bool located = false;
-    while (!located && nowNs() < found && peer.sender->running() && peer.viewer->running()) {
+    for (int attempt = 0; !located && nowNs() < found && peer.sender->running() && peer.viewer->running(); ++attempt) {
         located = c.probe->locate();
         if (!located) {
+            if (!peer.window.empty() && attempt % 8 == 0) {
+                LossNamespace::runProgram({"xdotool", "search", "--onlyvisible", "--name", peer.window, "windowraise",
+                                           "windowmove", "0", "0"},
+                                          true);
+            }
             sleepMs(250);
         }
     }
@@ -432,11 +440,13 @@ Peer startTelvane(const Context& c, const TelvaneSetup& setup, const std::string
         return peer;
     }
     const std::string senderLog = dir + "/sender.log";
-    peer.sender = startSide(c, true,
-                            {setup.senderHost, "--sender-id", "glass", "--display", c.senderDisplay, "--ca",
-                             dir + "/ca.pem", "--cert", dir + "/sender.pem", "--key", dir + "/sender.key", "--ports",
-                             std::to_string(tcpPort), std::to_string(sslPort)},
-                            {{"DISPLAY", c.senderDisplay}}, senderLog, true);
+    std::vector<std::string> host{setup.senderHost, "--sender-id", "glass", "--x-display", c.senderDisplay,
+                                  "--ca", dir + "/ca.pem", "--cert", dir + "/sender.pem", "--key", dir + "/sender.key",
+                                  "--ports", std::to_string(tcpPort), std::to_string(sslPort), "--log-level", "2"};
+    if (accelerated) {
+        host.push_back("--accelerated");
+    }
+    peer.sender = startSide(c, true, host, {{"DISPLAY", c.senderDisplay}}, senderLog, true);
     bool ready = false;
     for (int wait = 0; wait < 600 && peer.sender->running() && !ready; ++wait) {
         ready = readFile(senderLog).find("\nready") != std::string::npos ||
@@ -468,6 +478,7 @@ Peer startTelvane(const Context& c, const TelvaneSetup& setup, const std::string
          {"XDG_DATA_HOME", dir + "/data"},
          {"XDG_RUNTIME_DIR", dir + "/run"}},
         dir + "/telvane.log");
+    peer.window = "127\\.0\\.0\\.1 - [0-9]+ fps";
     return peer;
 }
 
@@ -518,6 +529,8 @@ int run(int argc, char** argv, WanLink* link, const std::string& wanSkipped)
     }
     c.senderDisplay = senderX->display;
     c.viewerDisplay = viewerX->display;
+    // For the window tools this program runs (each child gets its display named).
+    setenv("DISPLAY", c.viewerDisplay.c_str(), 1);
     ChildProcess windowManager({"openbox", "--sm-disable"}, {{"DISPLAY", c.viewerDisplay}}, c.scratch + "/openbox.log");
     std::string error;
     auto scene = SenderScene::open(c.senderDisplay, kSenderFps, error);
