@@ -41,6 +41,8 @@ packages=(
   libsamplerate0-dev
   # the automation test's controller (Ice for Python, with slice2py)
   python3-zeroc-ice
+  # the whole-road test's sender desktop: a real X client printing and scrolling text
+  xterm
 )
 
 missing=()
