@@ -43,6 +43,8 @@ packages=(
   python3-zeroc-ice
   # the glass-to-glass benchmark's peer
   x11vnc tigervnc-viewer
+  # the whole-road test's sender desktop: a real X client printing and scrolling text
+  xterm
 )
 
 missing=()

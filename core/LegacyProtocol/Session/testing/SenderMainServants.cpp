@@ -456,10 +456,37 @@ Ice::ObjectPrx SenderMain::objectProxy(const std::string& operation, const std::
         }
     }
     if (text.empty()) {
+        const std::map<std::string, Ice::ObjectPrx> sourced = sourcedServices(c);
+        const auto found = sourced.find(name);
+        if (found != sourced.end()) {
+            return found->second;
+        }
         // The device factory is the simulator's own, served under its fixed identity.
         text = name + ":" + endpointFor(c);
     }
     return c.adapter->getCommunicator()->stringToProxy(text);
+}
+
+std::map<std::string, Ice::ObjectPrx> SenderMain::sourcedServices(const Ice::Current& c) const
+{
+    std::function<std::map<std::string, Ice::ObjectPrx>(const Ice::Current&)> source;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        source = m_serviceSource;
+    }
+    return source ? source(c) : std::map<std::string, Ice::ObjectPrx>();
+}
+
+void SenderMain::serviceSource(std::function<std::map<std::string, Ice::ObjectPrx>(const Ice::Current&)> source)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_serviceSource = std::move(source);
+}
+
+void SenderMain::onRegistration(std::function<void(const Registration&)> hook)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_registrationHook = std::move(hook);
 }
 
 Sender::ServiceDict SenderMain::services(const Ice::Current& c) const
@@ -480,6 +507,11 @@ Sender::ServiceDict SenderMain::services(const Ice::Current& c) const
     for (const auto& entry : texts) {
         services[entry.first] =
             entry.second.empty() ? nullptr : c.adapter->getCommunicator()->stringToProxy(entry.second);
+    }
+    if (!custom) {
+        for (const auto& entry : sourcedServices(c)) {
+            services[entry.first] = entry.second;
+        }
     }
     return services;
 }
@@ -506,8 +538,15 @@ void SenderMain::registered(const std::string& operation, const Ice::Identity& i
     if (c.con) {
         registration.back = Receiver::IReceiverIntfPrx::uncheckedCast(c.con->createProxy(identity));
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_registrations.push_back(registration);
+    std::function<void(const Registration&)> hook;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_registrations.push_back(registration);
+        hook = m_registrationHook;
+    }
+    if (hook) {
+        hook(registration);
+    }
 }
 
 void SenderMain::seen(const Ice::Current& c)

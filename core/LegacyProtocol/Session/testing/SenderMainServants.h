@@ -113,6 +113,14 @@ public:
         Receiver::IReceiverIntfPrx back;
     };
     std::vector<Registration> registrations() const;
+    // A sender's video side in place of the scripted services. source answers, for a request's
+    // connection, the proxies of the services that serve it (name to proxy); the main object
+    // returns those instead of its own servants and adds them to getServices, and a name missing
+    // from the answer keeps the simulator's servant. onRegistration runs on the dispatch thread of
+    // every registerReceiver and registerReceiverForVessaUdp, after it was recorded and before it
+    // answers, so the services exist when the receiver asks for them.
+    void serviceSource(std::function<std::map<std::string, Ice::ObjectPrx>(const Ice::Current&)> source);
+    void onRegistration(std::function<void(const Registration&)> hook);
     // Every distinct connection a main-object request arrived on, in order of first use.
     std::vector<Ice::ConnectionPtr> connections() const;
     int syncTimeout() const;
@@ -138,6 +146,7 @@ public:
 
 private:
     std::string endpointFor(const Ice::Current& c) const;
+    std::map<std::string, Ice::ObjectPrx> sourcedServices(const Ice::Current& c) const;
 
     Simulator& m_simulator;
     Peer* m_main = nullptr;
@@ -167,6 +176,8 @@ private:
     bool m_imagePrefetch = true;
     std::vector<int> m_supportedCodecs{2, 1, 0};
     std::function<void(bool)> m_imageRequestHook;
+    std::function<std::map<std::string, Ice::ObjectPrx>(const Ice::Current&)> m_serviceSource;
+    std::function<void(const Registration&)> m_registrationHook;
     std::vector<bool> m_imageRequests;
     std::vector<int> m_codecsSet;
     std::vector<int> m_qualityFactorsSet;

@@ -1,0 +1,347 @@
+// The whole-road sender host: the legacy sender servants of the sender simulator (main interface,
+// security service, device factory with its keyboard, clipboard and audio peers) and libKinetra
+// opened at run time in service mode, whose services send what the X display capturer reads from
+// an X display (where real X clients draw). It prints, one "name value" a line, what the sender
+// simulator process prints ("ca", "ssl", "tcp", "main", with --sender-id "security", with
+// --accelerated "vessassl"), then its own: "display" (the X display it captures), "desktop"
+// (WIDTHxHEIGHT), "generations" and "codecs" (what it offers, comma-separated), "kinetra" (the
+// library's id), then "ready". It runs until its standard input closes; what goes wrong is told
+// on standard error, lines of libKinetra's log included.
+//
+// Options: those of the sender simulator process (--ca FILE --cert FILE --key FILE, --ports TCP
+// SSL, --sender-id ID, --accelerated, --desktop WIDTH HEIGHT, which here paints the simulator's four
+// quadrants as the X display's root window background at its top left) and:
+//   --x-display :N          the X display to capture (default $DISPLAY);
+//   --generations LIST      the video generations to offer, of DisplayStream, MediaStream and
+//                           VideoStream (default all three);
+//   --kinetra FILE          libKinetra to open (default the one built beside telvane);
+//   --log-level N           libKinetra's log level, 1 (fatal) to 5 (debug); default 3.
+#include "tests/WholeRoad/testing/KinetraServiceLibrary.h"
+#include "tests/WholeRoad/testing/SenderHostSystem.h"
+#include "tests/WholeRoad/testing/VideoServiceConnections.h"
+
+#include "Extensions/Kinetra/MediaStream/Sender/testing/X264TestEncoder.h"
+#include "Extensions/Kinetra/Pipeline/testing/CapturerPlugins.h"
+#include "Extensions/Kinetra/VideoComponents/IVideoComponentRegistry.h"
+#include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
+#include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
+#include "receiver/security/testing/ScriptedSenderSecurity.h"
+#include "utilities/LibraryLoader/testing/ScratchFolder.h"
+
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Last: the X headers define short macro names.
+#include <X11/Xlib.h>
+
+namespace WholeRoad {
+
+// Called by the encoder plug-in, which libKinetra's component registry loads.
+__attribute__((visibility("default"))) void registerX264TestEncoder(IVideoComponentRegistry* registry)
+{
+    registry->registerEncoder(std::make_shared<MediaStreamSenderTesting::X264TestEncoderMetaData>("MFXEncoder"));
+}
+
+} // namespace WholeRoad
+
+namespace {
+
+using LegacyProtocol::Testing::TestPki;
+
+const char* const kGenerations[] = {"DisplayStream", "MediaStream", "VideoStream"};
+
+std::mutex g_outputMutex;
+
+void printLine(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(g_outputMutex);
+    std::cout << line << std::endl;
+}
+
+// Prints each operation of the security service before it is dispatched, as the simulator does.
+class PrintingInterceptor : public Ice::DispatchInterceptor {
+public:
+    explicit PrintingInterceptor(Ice::ObjectPtr servant) : m_servant(std::move(servant)) {}
+    bool dispatch(Ice::Request& request) override
+    {
+        printLine("call " + request.getCurrent().operation);
+        return m_servant->ice_dispatch(request);
+    }
+
+private:
+    Ice::ObjectPtr m_servant;
+};
+
+struct Options {
+    std::map<std::string, std::vector<std::string>> values;
+    bool has(const std::string& name) const { return values.count(name) != 0; }
+    const std::string& at(const std::string& name, std::size_t index = 0) const { return values.at(name).at(index); }
+};
+
+Options parse(int argc, char** argv)
+{
+    static const std::map<std::string, int> arity = {
+        {"--ca", 1},         {"--cert", 1},      {"--key", 1},           {"--ports", 2},
+        {"--sender-id", 1},  {"--accelerated", 0}, {"--desktop", 2},     {"--x-display", 1},
+        {"--generations", 1}, {"--kinetra", 1},  {"--log-level", 1}};
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const auto known = arity.find(argv[i]);
+        if (known == arity.end() || i + known->second >= argc) {
+            throw std::invalid_argument(std::string("unknown option or missing value: ") + argv[i]);
+        }
+        std::vector<std::string>& values = options.values[argv[i]];
+        for (int k = 0; k < known->second; ++k) {
+            values.push_back(argv[++i]);
+        }
+    }
+    if (options.has("--ca") != options.has("--cert") || options.has("--ca") != options.has("--key")) {
+        throw std::invalid_argument("--ca, --cert and --key go together");
+    }
+    return options;
+}
+
+std::set<std::string> generationsOf(const Options& options)
+{
+    std::set<std::string> known(std::begin(kGenerations), std::end(kGenerations));
+    if (!options.has("--generations")) {
+        return known;
+    }
+    std::set<std::string> chosen;
+    std::stringstream list(options.at("--generations"));
+    std::string word;
+    while (std::getline(list, word, ',')) {
+        if (!known.count(word)) {
+            throw std::invalid_argument("--generations: \"" + word + "\" is none of DisplayStream, MediaStream, "
+                                        "VideoStream");
+        }
+        chosen.insert(word);
+    }
+    if (chosen.empty()) {
+        throw std::invalid_argument("--generations names no generation");
+    }
+    return chosen;
+}
+
+std::string joined(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& word : words) {
+        text += (text.empty() ? "" : ",") + word;
+    }
+    return text;
+}
+
+// The sender simulator's desktop of --desktop (top left, top right, bottom left, bottom right:
+// 0x2060a0, 0xc08020, 0x30a050, 0xe0e0e0) as the root window's background, so that the pictures
+// of both programs can be checked alike. The connection stays open for the host's life: the
+// background pixmap goes with it.
+class QuadrantBackground {
+public:
+    QuadrantBackground(int width, int height)
+    {
+        m_display = XOpenDisplay(nullptr);
+        if (m_display == nullptr) {
+            throw std::runtime_error("--desktop: the X display cannot be opened");
+        }
+        const int screen = DefaultScreen(m_display);
+        const Window root = RootWindow(m_display, screen);
+        const unsigned depth = static_cast<unsigned>(DefaultDepth(m_display, screen));
+        if (depth < 24) {
+            throw std::runtime_error("--desktop: the X display has fewer than 24 bits a pixel");
+        }
+        const int screenWidth = DisplayWidth(m_display, screen);
+        const int screenHeight = DisplayHeight(m_display, screen);
+        const Pixmap picture = XCreatePixmap(m_display, root, static_cast<unsigned>(screenWidth),
+                                             static_cast<unsigned>(screenHeight), depth);
+        GC gc = XCreateGC(m_display, picture, 0, nullptr);
+        XSetForeground(m_display, gc, 0x000000);
+        XFillRectangle(m_display, picture, gc, 0, 0, static_cast<unsigned>(screenWidth),
+                       static_cast<unsigned>(screenHeight));
+        const unsigned long colours[] = {0x2060a0, 0xc08020, 0x30a050, 0xe0e0e0};
+        const int halfWidth = width / 2;
+        const int halfHeight = height / 2;
+        for (int quadrant = 0; quadrant < 4; ++quadrant) {
+            const int left = quadrant % 2 == 0 ? 0 : halfWidth;
+            const int top = quadrant < 2 ? 0 : halfHeight;
+            const int right = quadrant % 2 == 0 ? halfWidth : width;
+            const int bottom = quadrant < 2 ? halfHeight : height;
+            XSetForeground(m_display, gc, colours[quadrant]);
+            XFillRectangle(m_display, picture, gc, left, top, static_cast<unsigned>(right - left),
+                           static_cast<unsigned>(bottom - top));
+        }
+        XFreeGC(m_display, gc);
+        XSetWindowBackgroundPixmap(m_display, root, picture);
+        XClearWindow(m_display, root);
+        XSync(m_display, False);
+    }
+    ~QuadrantBackground()
+    {
+        if (m_display != nullptr) {
+            XCloseDisplay(m_display);
+        }
+    }
+    QuadrantBackground(const QuadrantBackground&) = delete;
+    QuadrantBackground& operator=(const QuadrantBackground&) = delete;
+
+private:
+    Display* m_display = nullptr;
+};
+
+int run(const Options& options, int argc, char** argv)
+{
+    if (options.has("--x-display")) {
+        ::setenv("DISPLAY", options.at("--x-display").c_str(), 1);
+    }
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        throw std::invalid_argument("no X display to capture: give --x-display or set DISPLAY");
+    }
+    const std::set<std::string> generations = generationsOf(options);
+    const int logLevel = options.has("--log-level") ? std::stoi(options.at("--log-level")) : 3;
+    if (logLevel < 1 || logLevel > 5) {
+        throw std::invalid_argument("--log-level takes 1 to 5");
+    }
+
+    // The displays libKinetra's sending side offers are Qt's screens of the captured X display,
+    // whatever platform the caller's environment names.
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    QGuiApplication application(argc, argv);
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    std::unique_ptr<QuadrantBackground> background;
+    if (options.has("--desktop")) {
+        const int width = std::stoi(options.at("--desktop", 0));
+        const int height = std::stoi(options.at("--desktop", 1));
+        if (width < 2 || height < 2 || width > desktop.width() || height > desktop.height()) {
+            throw std::invalid_argument("--desktop takes a size from 2 x 2 to the X display's");
+        }
+        background = std::make_unique<QuadrantBackground>(width, height);
+    }
+
+    // The component plug-ins go where libKinetra looks for them: Extensions/Video of the program
+    // folder the host names.
+    Utilities::Testing::ScratchFolder program;
+    program.place(XSHM_CAPTURER_PLUGIN, "Extensions/Video/libkinetraXShmCapturerPlugin.so");
+    std::vector<std::string> codecs;
+    if (generations.count("DisplayStream") || generations.count("VideoStream")) {
+        codecs = {"RAW", "Tavix2", "Tavix3", "JPEGLS1"};
+    }
+    if (generations.count("MediaStream")) {
+        program.place(X264_ENCODER_PLUGIN, "Extensions/Video/libwholeRoadX264EncoderPlugin.so");
+        codecs.push_back("H264");
+    }
+    WholeRoad::SenderHostSystem system(program.path().string(), logLevel);
+    const std::string kinetraPath = options.has("--kinetra") ? options.at("--kinetra") : KINETRA_LIBRARY;
+    auto library = std::make_unique<WholeRoad::KinetraServiceLibrary>(kinetraPath, &system);
+
+    std::unique_ptr<TestPki> pki;
+    TestPki::Credential ca;
+    TestPki::Credential sender;
+    if (options.has("--ca")) {
+        ca = {options.at("--ca"), std::string()};
+        sender = {options.at("--cert"), options.at("--key")};
+    } else {
+        pki = std::make_unique<TestPki>();
+        ca = pki->makeCa("ca", "Sender Host CA", TestPki::KeyType::EcP256);
+        sender =
+            pki->makeLeaf("sender", ca, "sender.test", {"DNS:localhost", "IP:127.0.0.1"}, TestPki::KeyType::EcP256);
+    }
+    const int tcpPort = options.has("--ports") ? std::stoi(options.at("--ports", 0)) : 0;
+    const int sslPort = options.has("--ports") ? std::stoi(options.at("--ports", 1)) : 0;
+    // One connection's requests are dispatched one at a time, in order, as a sender's legacy
+    // services expect: the codec a receiver sets one-way is in force before its image requests.
+    auto simulator = std::make_unique<SenderSimulator::Simulator>(
+        ca, sender, tcpPort, sslPort, options.has("--accelerated"),
+        Ice::PropertyDict{{"Ice.ThreadPool.Server.Serialize", "1"}, {"Ice.Warn.Connections", "0"}});
+    IceUtil::Handle<Security::Testing::ScriptedSenderSecurity> security;
+    if (options.has("--sender-id")) {
+        security = new Security::Testing::ScriptedSenderSecurity;
+        security->setId(options.at("--sender-id"));
+        // A receiver that connects for real signs in with a user name and password.
+        security->setMethods2({static_cast<unsigned char>(SecurityNS::AuthMethodUserDomainPassword)});
+        simulator->serveSecurity(new PrintingInterceptor(security));
+        security->setSenderObject(simulator->communicator()->stringToProxy(simulator->senderMain().proxy("ssl")));
+    }
+    if (simulator->serves("vessassl")) {
+        simulator->senderMain().setTransportCapabilities("transportype:vessaudp;transporttype:tcp;");
+    }
+    simulator->senderMain().setDisplaySize(desktop.width(), desktop.height());
+
+    SenderSimulator::Simulator& served = *simulator;
+    auto videos = std::make_unique<WholeRoad::VideoServiceConnections>(
+        *library, system, simulator->adapter(), generations, desktop.width(), desktop.height(),
+        [&served](const std::string& protocol) { return served.advertisedEndpoint(protocol); });
+    WholeRoad::VideoServiceConnections& connections = *videos;
+    simulator->senderMain().onRegistration(
+        [&connections](const SenderSimulator::SenderMain::Registration& registration) {
+            connections.attach(registration);
+        });
+    simulator->senderMain().serviceSource(
+        [&connections](const Ice::Current& current) { return connections.services(current); });
+
+    std::vector<std::string> offered;
+    for (const char* generation : kGenerations) {
+        if (generations.count(generation)) {
+            offered.push_back(generation);
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_outputMutex);
+        std::cout << "ca " << ca.certFile << "\n"
+                  << "ssl " << simulator->factoryProxy("ssl") << "\n"
+                  << "tcp " << simulator->factoryProxy("tcp") << "\n"
+                  << "main " << simulator->senderMain().proxy("ssl") << "\n";
+        if (security) {
+            std::cout << "security " << simulator->securityProxy("ssl") << "\n";
+        }
+        if (simulator->serves("vessassl")) {
+            std::cout << "vessassl " << simulator->endpoint("vessassl") << "\n";
+        }
+        std::cout << "display " << display << "\n"
+                  << "desktop " << desktop.width() << "x" << desktop.height() << "\n"
+                  << "generations " << joined(offered) << "\n"
+                  << "codecs " << joined(codecs) << "\n"
+                  << "kinetra " << library->id() << "\n"
+                  << "ready" << std::endl;
+    }
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+
+    // Receivers get no more services once the host ends; the services stop before the
+    // communicator they serve on, and the library closes last.
+    simulator->senderMain().onRegistration(nullptr);
+    simulator->senderMain().serviceSource(nullptr);
+    simulator->adapter()->deactivate();
+    simulator->adapter()->waitForDeactivate();
+    videos.reset();
+    simulator.reset();
+    library.reset();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(parse(argc, argv), argc, argv);
+    } catch (const std::exception& ex) {
+        std::fprintf(stderr, "senderHost: %s\n", ex.what());
+        return 1;
+    }
+}

@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# The whole road, one row of the table below per run: the real telvane program on an X display
+# with a window manager connects to the whole-road sender host, whose libKinetra services send
+# what the host captures from a second X display where a real X client (xterm) prints a known text
+# and scrolls; the receiver is set to use the row's video generation and codec and its transport,
+# and is driven into the connection its way: the launcher (a person's keys, replayed with
+# xdotool) or the automation interface (a controller in Python). Then a picture of telvane's
+# display window is compared with a picture of the sender's X display: equal for the lossless
+# codecs, at least the row's PSNR for the others. Both pictures go to artefacts/whole-road.
+#
+# Usage: WholeRoadProgramTest.sh <row> <telvane> <wholeRoadSenderHost> <windowCloser> <automation slice>
+#        <artefacts folder>
+# Runs on the display in DISPLAY (run-with-xvfb.sh, then with-window-manager.sh); the sender's
+# display is an Xvfb of its own.
+set -uo pipefail
+row=$1
+telvane=$2
+host=$3
+closer=$4
+slice=$5
+artefacts=$6/whole-road
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+bound=90
+# The sender's desktop: small, so that each picture and its comparison take a moment.
+width=480
+height=320
+
+# row                    generation     codec    transport way         least PSNR (dB; "equal": lossless)
+table="
+displaystream-raw        DisplayStream  RAW      ssl       launcher    equal
+displaystream-reruz      DisplayStream  Tavix2   vessassl  automation  30
+displaystream-zadore     DisplayStream  Tavix3   ssl       automation  30
+displaystream-jpegls     DisplayStream  JPEGLS1  vessassl  launcher    equal
+mediastream-h264         MediaStream    H264     ssl       launcher    30
+mediastream-h264-vessa   MediaStream    H264     vessassl  automation  30
+videostream-raw          VideoStream    RAW      ssl       launcher    equal
+"
+read -r _ generation codec transport way least < <(awk -v row="$row" '$1 == row' <<<"$table")
+[ -n "${generation:-}" ] || { echo "FAIL: no row $row in the table"; exit 1; }
+
+for tool in xdotool xwininfo ffmpeg xterm Xvfb; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed (scripts/setup.sh installs it)"; exit 0; }
+done
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/telvane-whole-road.XXXXXX")
+pid=
+hostpid=
+xvfb=
+client=
+driver=
+cleanup() {
+  [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null
+  [ -z "$driver" ] || kill "$driver" 2>/dev/null
+  exec 3>&- 4>&- 2>/dev/null
+  for process in "$hostpid" "$client" "$xvfb"; do
+    [ -z "$process" ] || kill "$process" 2>/dev/null
+  done
+  wait 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL $row: $1" >&2
+  [ -f "${log:-}" ] && tail -40 "$log" >&2
+  [ -f "$scratch/host.err" ] && tail -30 "$scratch/host.err" >&2
+  exit 1
+}
+
+. "$here/../../../receiver/director/tests/ProgramHome.sh"
+. "$here/../../../receiver/director/tests/SenderPki.sh"
+
+# until_true <what> <command...>: runs the command every 0.1 s until it succeeds, at most $bound s.
+until_true() {
+  local what=$1
+  shift
+  local deadline=$((SECONDS + bound))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for $what"
+    if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
+      fail "the program ended while waiting for $what"
+    fi
+    sleep 0.1
+  done
+}
+logged() { grep -q -F -- "$1" "$log" 2>/dev/null; }
+
+# The sender's X display, with xterm printing a known text and scrolling it.
+mkfifo "$scratch/sender-display"
+Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp -noreset 3>"$scratch/sender-display" \
+  2>"$scratch/sender-xvfb.log" &
+xvfb=$!
+read -r -t 30 number <"$scratch/sender-display" || fail "the sender's Xvfb did not start: $(cat "$scratch/sender-xvfb.log")"
+sender_display=":$number"
+DISPLAY=$sender_display xterm -T whole-road -geometry 60x16+0+0 -bg white -fg black +sb -e bash -c \
+  'for i in $(seq 1 40); do echo "whole road line $i: the quick brown fox"; done; exec sleep 600' &
+client=$!
+
+make_sender_pki "$scratch" || fail "no test CA and sender certificate"
+host_args=(--sender-id whole-road --x-display "$sender_display" --generations "$generation" --log-level 4
+           --ca "$scratch/ca.pem" --cert "$scratch/sender.pem" --key "$scratch/sender.key")
+[ "$transport" = vessassl ] && host_args+=(--accelerated)
+mkfifo "$scratch/host.in"
+"$host" "${host_args[@]}" <"$scratch/host.in" >"$scratch/host.out" 2>"$scratch/host.err" &
+hostpid=$!
+exec 4>"$scratch/host.in"
+until_true "the sender host" grep -q '^ready' "$scratch/host.out"
+port=$(sed -n 's/^main .* -p \([0-9][0-9]*\).*/\1/p' "$scratch/host.out" | head -1)
+[ -n "$port" ] || fail "no port in the host's lines: $(cat "$scratch/host.out")"
+address="127.0.0.1:$port"
+# The xterm has printed its text once its last line is on the sender's display.
+until_true "the xterm's text" bash -c "DISPLAY=$sender_display xdotool search --onlyvisible --name ^whole-road\$ >/dev/null 2>&1"
+
+settings=(Telvane.Log.Level=DEBUG "Telvane.Network.CertificateVerification.CA.Path=$scratch/ca.pem"
+          "Telvane.Video.Protocol.VideoStream.Enabled=$([ "$generation" = VideoStream ] && echo 1 || echo 0)"
+          "Telvane.ImageCodec.IsH264Enabled=$([ "$generation" = MediaStream ] && echo 1 || echo 0)"
+          "Telvane.Legacy.Video.DisplayStream.PreferredCodecOrder=$codec"
+          "Telvane.Network.TavixSwiftlane.Enabled=$([ "$transport" = vessassl ] && echo 1 || echo 0)")
+
+title=$("$telvane" -version 2>&1 | sed -n '1s/ - .*//p')
+case "$way" in
+launcher)
+  "$telvane" "${settings[@]}" 2>"$scratch/stderr" &
+  pid=$!
+  until_true "the program to get ready" logged "ReceiverApplication::run - ready"
+  main=$(xdotool search --sync --onlyvisible --name "^${title}\$" | head -1)
+  [ -n "$main" ] || fail "no main window titled \"$title\""
+  xdotool windowactivate --sync "$main" >/dev/null 2>&1 || xdotool windowfocus --sync "$main"
+  xdotool type --delay 40 -- "$address"
+  xdotool key Return
+  until_true "the sign-in box" logged "UIDirector::slotGetUsernamePassword"
+  until_true "the sign-in box's window" bash -c "[ \$(xdotool search --onlyvisible --pid $pid 2>/dev/null | wc -l) -ge 2 ]"
+  xdotool type --delay 40 -- "tester"
+  xdotool key Tab
+  xdotool type --delay 40 -- "secret"
+  xdotool key Return
+  ;;
+automation)
+  mkfifo "$scratch/driver.in"
+  python3 "$here/automation_way.py" "$telvane" "$slice" 127.0.0.1 "$port" "${settings[@]}" \
+    <"$scratch/driver.in" >"$scratch/driver.out" 2>&1 &
+  driver=$!
+  exec 3>"$scratch/driver.in"
+  until_true "the controller's connect" grep -q -E '^(connected|FAIL)' "$scratch/driver.out"
+  grep -q '^connected' "$scratch/driver.out" || fail "the controller: $(cat "$scratch/driver.out")"
+  ;;
+*)
+  fail "unknown way $way"
+  ;;
+esac
+until_true "the sign-in" logged "[Connect Task] Authenticated to sender Finished"
+
+# The display window (its title carries the host and the frame rate) shows the sender's desktop:
+# taken again until its picture matches the sender's, for the first frames arrive after the window.
+window=
+until_true "the display window" bash -c "xdotool search --onlyvisible --name '127\.0\.0\.1 - [0-9]+ fps' >/dev/null 2>&1"
+window=$(xdotool search --onlyvisible --name '127\.0\.0\.1 - [0-9]+ fps' | head -1)
+sender_picture="$artefacts/$row-sender.png"
+window_picture="$artefacts/$row-window.png"
+ffmpeg -loglevel error -f x11grab -draw_mouse 0 -video_size "${width}x${height}" -i "$sender_display" -frames:v 1 -y \
+  "$sender_picture" || fail "no picture of the sender's display"
+verdict=
+deadline=$((SECONDS + bound))
+while :; do
+  info=$(xwininfo -id "$window" 2>/dev/null)
+  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+  y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+  w=$(sed -n 's/.*Width: *//p' <<<"$info")
+  h=$(sed -n 's/.*Height: *//p' <<<"$info")
+  if [ -n "$w" ] && ffmpeg -loglevel error -f x11grab -draw_mouse 0 -video_size "${w}x${h}" -i "${DISPLAY}+${x},${y}" \
+    -frames:v 1 -y "$window_picture" &&
+    verdict=$(python3 "$here/../testing/picture-compare.py" "$window_picture" "$sender_picture" "$least"); then
+    echo "$row: $verdict"
+    break
+  fi
+  [ "$SECONDS" -lt "$deadline" ] || fail "the window never showed the sender's desktop: $verdict"
+  sleep 0.5
+done
+grep -q -F "Using internal protocol: $generation" "$log" ||
+  fail "the receiver did not use $generation: $(grep -F 'Using internal protocol' "$log" | tail -1)"
+
+# The program ends in order: the controller disconnects and stops it, or the person closes the
+# main window and confirms the disconnect.
+case "$way" in
+launcher)
+  "$closer" "$title" "$bound" || fail "could not close the main window"
+  until_true "the disconnect question" bash -c "xdotool search --onlyvisible --name '^The Receiver\$' >/dev/null 2>&1"
+  xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^The Receiver$' | head -1)" >/dev/null 2>&1
+  xdotool key Return
+  deadline=$((SECONDS + bound))
+  while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "the program did not end after its window closed"
+  wait "$pid"
+  status=$?
+  pid=
+  ;;
+automation)
+  exec 3>&-
+  deadline=$((SECONDS + bound))
+  while kill -0 "$driver" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+  wait "$driver"
+  status=$?
+  driver=
+  ;;
+esac
+[ "$status" = 0 ] || fail "the program ended with status $status"
+echo "passed; pictures in $artefacts"
