@@ -29,9 +29,8 @@ KinetraServiceLibrary::KinetraServiceLibrary(const std::string& path, ISystemInt
     if (m_functions.info() < 1) {
         throw Utilities::Exception("KinetraServiceLibrary - " + path + " offers no extension");
     }
-    if (m_functions.createProperties != nullptr) {
-        m_functions.createProperties(m_system, kSendingSide);
-    }
+    // The extension registers the library's settings itself when it is initialised, once its log
+    // reaches the host's: the component plug-ins it then loads are reported there.
     const auto library = m_library;
     const auto destroy = m_functions.destroy;
     IExtension* made = m_functions.create(0);

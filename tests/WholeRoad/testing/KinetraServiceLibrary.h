@@ -18,8 +18,8 @@ class LibraryLoader;
 namespace WholeRoad {
 
 // libKinetra opened at run time and started in service mode (the sending side), as a sender's
-// host would: its entry point "LoadExtension" fills the table, the library registers its settings
-// for the sending side, its one extension is made and initialised with mode bit 2 (which builds
+// host would: its entry point "LoadExtension" fills the table, its one extension is made and
+// initialised with mode bit 2 (which registers the library's settings for the sending side, builds
 // the process's video source manager over the host's displays and loads the component plug-ins
 // of the host's program folder), and createServices asks it for a connection's services. The
 // destructor shuts the extension down and frees it before the library closes.

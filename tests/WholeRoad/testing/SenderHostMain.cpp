@@ -64,6 +64,9 @@ using LegacyProtocol::Testing::TestPki;
 
 const char* const kGenerations[] = {"DisplayStream", "MediaStream", "VideoStream"};
 
+// The capturer plug-in resolves this from the program: a store the optimiser must keep links it in.
+void (*volatile g_keepXShm)(IVideoComponentRegistry*) = nullptr;
+
 std::mutex g_outputMutex;
 
 void printLine(const std::string& line)
@@ -234,6 +237,7 @@ int run(const Options& options, int argc, char** argv)
 
     // The component plug-ins go where libKinetra looks for them: Extensions/Video of the program
     // folder the host names.
+    g_keepXShm = &KinetraCaptureTesting::registerXShmCapturer;
     Utilities::Testing::ScratchFolder program;
     program.place(XSHM_CAPTURER_PLUGIN, "Extensions/Video/libkinetraXShmCapturerPlugin.so");
     std::vector<std::string> codecs;

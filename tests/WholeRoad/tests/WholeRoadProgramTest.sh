@@ -51,7 +51,7 @@ driver=
 cleanup() {
   [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null
   [ -z "$driver" ] || kill "$driver" 2>/dev/null
-  exec 3>&- 4>&- 2>/dev/null
+  exec 3>&- 4>&- 5>&- 2>/dev/null
   for process in "$hostpid" "$client" "$xvfb"; do
     [ -z "$process" ] || kill "$process" 2>/dev/null
   done
@@ -61,8 +61,9 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "FAIL $row: $1" >&2
-  [ -f "${log:-}" ] && tail -40 "$log" >&2
-  [ -f "$scratch/host.err" ] && tail -30 "$scratch/host.err" >&2
+  # The whole logs of both programs are kept beside the pictures.
+  [ -f "${log:-}" ] && cp "$log" "$artefacts/$row-receiver.log" && tail -40 "$log" >&2
+  [ -f "$scratch/host.err" ] && cp "$scratch/host.err" "$artefacts/$row-host.log" && tail -30 "$scratch/host.err" >&2
   exit 1
 }
 
@@ -91,12 +92,14 @@ Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp -noreset 3>"$s
 xvfb=$!
 read -r -t 30 number <"$scratch/sender-display" || fail "the sender's Xvfb did not start: $(cat "$scratch/sender-xvfb.log")"
 sender_display=":$number"
+mkfifo "$scratch/xterm.in"
 DISPLAY=$sender_display xterm -T whole-road -geometry 60x16+0+0 -bg white -fg black +sb -e bash -c \
-  'for i in $(seq 1 40); do echo "whole road line $i: the quick brown fox"; done; exec sleep 600' &
+  'for i in $(seq 1 40); do echo "whole road line $i: the quick brown fox"; done; exec cat "$0"' "$scratch/xterm.in" &
 client=$!
+exec 5>"$scratch/xterm.in"
 
 make_sender_pki "$scratch" || fail "no test CA and sender certificate"
-host_args=(--sender-id whole-road --x-display "$sender_display" --generations "$generation" --log-level 4
+host_args=(--sender-id whole-road --x-display "$sender_display" --generations "$generation" --log-level ${WHOLE_ROAD_HOST_LOG_LEVEL:-4}
            --ca "$scratch/ca.pem" --cert "$scratch/sender.pem" --key "$scratch/sender.key")
 [ "$transport" = vessassl ] && host_args+=(--accelerated)
 mkfifo "$scratch/host.in"
@@ -149,33 +152,61 @@ automation)
 esac
 until_true "the sign-in" logged "[Connect Task] Authenticated to sender Finished"
 
-# The display window (its title carries the host and the frame rate) shows the sender's desktop:
-# taken again until its picture matches the sender's, for the first frames arrive after the window.
-window=
-until_true "the display window" bash -c "xdotool search --onlyvisible --name '127\.0\.0\.1 - [0-9]+ fps' >/dev/null 2>&1"
-window=$(xdotool search --onlyvisible --name '127\.0\.0\.1 - [0-9]+ fps' | head -1)
-sender_picture="$artefacts/$row-sender.png"
-window_picture="$artefacts/$row-window.png"
-ffmpeg -loglevel error -f x11grab -draw_mouse 0 -video_size "${width}x${height}" -i "$sender_display" -frames:v 1 -y \
-  "$sender_picture" || fail "no picture of the sender's display"
-verdict=
-deadline=$((SECONDS + bound))
-while :; do
-  info=$(xwininfo -id "$window" 2>/dev/null)
-  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
-  y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-  w=$(sed -n 's/.*Width: *//p' <<<"$info")
-  h=$(sed -n 's/.*Height: *//p' <<<"$info")
-  if [ -n "$w" ] && ffmpeg -loglevel error -f x11grab -draw_mouse 0 -video_size "${w}x${h}" -i "${DISPLAY}+${x},${y}" \
-    -frames:v 1 -y "$window_picture" &&
-    verdict=$(python3 "$here/../testing/picture-compare.py" "$window_picture" "$sender_picture" "$least"); then
-    echo "$row: $verdict"
-    break
-  fi
-  [ "$SECONDS" -lt "$deadline" ] || fail "the window never showed the sender's desktop: $verdict"
-  sleep 0.5
-done
-grep -q -F "Using internal protocol: $generation" "$log" ||
+# A picture of the sender's X display once it is still (two pictures alike, none like the one
+# before): grab_sender <name> [previous picture].
+grab_sender() {
+  local picture="$artefacts/$row-$1-sender.png" previous=${2:-} deadline=$((SECONDS + bound))
+  ffmpeg -loglevel error -f x11grab -draw_mouse 0 -video_size "${width}x${height}" -i "$sender_display" \
+    -frames:v 1 -y "$scratch/still.png" || fail "no picture of the sender's display"
+  while :; do
+    ffmpeg -loglevel error -f x11grab -draw_mouse 0 -video_size "${width}x${height}" -i "$sender_display" \
+      -frames:v 1 -y "$picture" || fail "no picture of the sender's display"
+    if cmp -s "$picture" "$scratch/still.png" && { [ -z "$previous" ] || ! cmp -s "$picture" "$previous"; }; then
+      return 0
+    fi
+    [ "$SECONDS" -lt "$deadline" ] || fail "the sender's display never settled"
+    cp "$picture" "$scratch/still.png"
+    sleep 0.2
+  done
+}
+
+# The display window (its title carries the host and the frame rate) shows the sender's picture:
+# taken again until it does, for frames arrive after the window and after each change.
+# shows_desktop <name>
+shows_desktop() {
+  local sender_picture="$artefacts/$row-$1-sender.png" window_picture="$artefacts/$row-$1-window.png"
+  local window info x y w h verdict= deadline=$((SECONDS + bound))
+  until_true "the display window" bash -c "xdotool search --onlyvisible --name '127\.0\.0\.1 - [0-9]+ fps' >/dev/null 2>&1"
+  window=$(xdotool search --onlyvisible --name '127\.0\.0\.1 - [0-9]+ fps' | head -1)
+  while :; do
+    info=$(xwininfo -id "$window" 2>/dev/null)
+    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+    w=$(sed -n 's/.*Width: *//p' <<<"$info")
+    h=$(sed -n 's/.*Height: *//p' <<<"$info")
+    if [ -n "$w" ] && ffmpeg -loglevel error -f x11grab -draw_mouse 0 -video_size "${w}x${h}" -i "${DISPLAY}+${x},${y}" \
+      -frames:v 1 -y "$window_picture" &&
+      verdict=$(python3 "$here/../testing/picture-compare.py" "$window_picture" "$sender_picture" "$least"); then
+      echo "$row $1: $verdict"
+      return 0
+    fi
+    [ "$SECONDS" -lt "$deadline" ] || fail "the window never showed the sender's $1 desktop: $verdict"
+    sleep 0.5
+  done
+}
+
+grab_sender first
+shows_desktop first
+# The xterm scrolls by twenty lines: the window follows.
+for i in $(seq 41 60); do echo "whole road line $i: scrolled in" >&5; done
+grab_sender scrolled "$artefacts/$row-first-sender.png"
+shows_desktop scrolled
+case "$generation" in
+DisplayStream) client="Display Stream Client" ;;
+MediaStream) client="MediaStreamClient" ;;
+VideoStream) client="VideoStreamClient" ;;
+esac
+grep -q -F "Using internal protocol: $client" "$log" ||
   fail "the receiver did not use $generation: $(grep -F 'Using internal protocol' "$log" | tail -1)"
 
 # The program ends in order: the controller disconnects and stops it, or the person closes the
