@@ -167,6 +167,8 @@ struct Peer {
     // The title of the viewer's window showing the desktop (xdotool's pattern), when another window
     // of the viewer may cover it: it is then raised to the screen's top left.
     std::string window;
+    // Where its sides tell what went wrong.
+    std::vector<std::string> logs;
 };
 
 struct Context {
@@ -227,6 +229,12 @@ Result measure(const Context& c, const std::string& name, Peer& peer)
         r.error = !peer.sender->running()   ? "the sender ended"
                   : !peer.viewer->running() ? "the viewer ended"
                                             : "the viewer never showed the sender's counter within 90 s";
+        for (const std::string& log : peer.logs) {
+            const std::string tail = lastLines(log, 2);
+            if (!tail.empty()) {
+                r.error += "; " + log.substr(log.rfind('/') + 1) + ": " + tail;
+            }
+        }
         keepScreenshot(c, name, "-nocounter");
         return r;
     }
@@ -478,6 +486,7 @@ Peer startTelvane(const Context& c, const TelvaneSetup& setup, const std::string
          {"XDG_DATA_HOME", dir + "/data"},
          {"XDG_RUNTIME_DIR", dir + "/run"}},
         dir + "/telvane.log");
+    peer.logs = {senderLog, dir + "/state/Tavix/telvane/tl.log"};
     peer.window = "127\\.0\\.0\\.1 - [0-9]+ fps";
     return peer;
 }
