@@ -222,10 +222,9 @@ TEST_F(ChannelFixture, ThePanelShowsTheConnectionAndGoesBackToIdleWhenItEnds)
     EXPECT_TRUE(timeoutsDisabled());
     EXPECT_FALSE(options->micSenderCheckBox->isEnabled());
     EXPECT_TRUE(serveUntil([&] { return log.anyLineHolds("StatusWidget - status line: \"Connected \""); }));
-    // The statistics totals reach the panel with the next tick.
-    EXPECT_EQ(options->lbBwReceivedValue->text(), "--");
+    // The statistics totals reach the panel with each tick.
     m_director->slotUpdateStats();
-    EXPECT_NE(options->lbBwReceivedValue->text(), "--");
+    EXPECT_EQ(options->lbBwReceivedValue->text(), QString::number(m_director->totalBandwidth(), 'f', 2));
     EXPECT_EQ(options->lbFbUpdatesValue->text(), QString::number(m_director->totalFrameRate()));
 
     session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
@@ -263,6 +262,26 @@ TEST_F(ChannelFixture, TheAudioFocusReachesTheSendersChannel)
     m_director->slotApplicationStateChanged(Qt::ApplicationActive);
     EXPECT_TRUE(audio->waitForOn(true));
     EXPECT_EQ(audio->switches(), (std::vector<bool>{true, false, true}));
+    session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
+}
+
+// A reconnect opens the channels again and shows the session on the panel again; a sender that
+// refuses the keyboard and mouse leaves the input transport without them, on connect and reconnect.
+TEST_F(ChannelFixture, AReconnectWithoutKeyboardAndMouseShowsTheSessionAgain)
+{
+    m_simulator->factory().failWith("createKeybdMouseDevice", [] { throw OrvCore::SessionException(); });
+    Receiver::ReceiverSession& session = connectedSession();
+    EXPECT_EQ(session.getKeybdMouseSession(), nullptr);
+    EXPECT_NE(session.getPenSession(), nullptr);
+    Receiver::ZqMainUI* panel = m_director->controlPanel();
+    Ui_OptionsWidget* options = panel->optionsForm();
+    panel->setNetworkTimeoutEnabled(true);
+
+    emit session.signalReconnected(session);
+    EXPECT_EQ(session.getKeybdMouseSession(), nullptr);
+    EXPECT_NE(session.getPenSession(), nullptr);
+    EXPECT_FALSE(options->generalTimeoutSpinBox->isEnabled());
+    EXPECT_TRUE(panel->isConnected());
     session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
 }
 
