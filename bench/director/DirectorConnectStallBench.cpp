@@ -7,7 +7,8 @@
 // of its ticks from the connect request until the panel shows the connection (and a little
 // after). The peer is one round trip: an Ice ping of the simulator over an open connection on the
 // same link, taken in the same run. Printed: per round trip set, the longest stall, the whole
-// connect, the round trip and the ratio longest stall / round trip.
+// connect, the time of the director's own connect steps (slotConnected: channels, handlers,
+// window, panel), the round trip and the ratio longest stall / round trip.
 //
 // Needs root (two network namespaces and TUN devices); otherwise it says which step failed.
 // Usage: DirectorConnectStallBench [connects per link, default 5]
@@ -124,6 +125,14 @@ public:
         password = "bench-password";
         ok = true;
     }
+    // The director's own share of the stall: its connect steps (channels, handlers, windows, panel).
+    void slotConnected(Receiver::IReceiverSession& session) override
+    {
+        const auto start = Clock::now();
+        UIDirector::slotConnected(session);
+        connectedStepsMs = msSince(start);
+    }
+    double connectedStepsMs = 0;
 };
 
 std::string farHost()
@@ -148,6 +157,7 @@ struct Row {
     double roundTripMs = 0;
     std::vector<double> stallsMs;
     std::vector<double> connectsMs;
+    std::vector<double> stepsMs;
     int failed = 0;
 };
 
@@ -236,6 +246,7 @@ int inner(int argc, char** argv)
                 if (connected) {
                     row.stallsMs.push_back(stall);
                     row.connectsMs.push_back(connectMs);
+                    row.stepsMs.push_back(director.connectedStepsMs);
                 } else {
                     ++row.failed;
                     std::fprintf(stderr, "%s: connect %d over %.0f ms one way did not finish\n", kProgram, i, oneWay);
@@ -255,19 +266,20 @@ int inner(int argc, char** argv)
     simulator.reset();
 
     std::printf("\n%s: the UI thread's longest stall during a connect, %d connects per link\n", kProgram, connects);
-    std::printf("%-12s %10s %16s %16s %14s %22s\n", "one way ms", "rtt ms", "longest stall ms", "worst stall ms",
-                "connect ms", "ratio stall/rtt");
+    std::printf("%-12s %10s %16s %16s %14s %18s %18s\n", "one way ms", "rtt ms", "longest stall ms", "worst stall ms",
+                "connect ms", "slotConnected ms", "ratio stall/rtt");
     int failed = 0;
     for (const Row& row : rows) {
         failed += row.failed;
         if (row.stallsMs.empty()) {
-            std::printf("%-12.0f %10.2f %16s %16s %14s %22s\n", row.oneWayMs, row.roundTripMs, "-", "-", "-", "-");
+            std::printf("%-12.0f %10.2f %16s %16s %14s %18s %18s\n", row.oneWayMs, row.roundTripMs, "-", "-", "-", "-",
+                        "-");
             continue;
         }
         const double stall = median(row.stallsMs);
         const double worst = *std::max_element(row.stallsMs.begin(), row.stallsMs.end());
-        std::printf("%-12.0f %10.2f %16.1f %16.1f %14.1f %22.2f\n", row.oneWayMs, row.roundTripMs, stall, worst,
-                    median(row.connectsMs), row.roundTripMs > 0 ? stall / row.roundTripMs : 0.0);
+        std::printf("%-12.0f %10.2f %16.1f %16.1f %14.1f %18.1f %18.2f\n", row.oneWayMs, row.roundTripMs, stall, worst,
+                    median(row.connectsMs), median(row.stepsMs), row.roundTripMs > 0 ? stall / row.roundTripMs : 0.0);
     }
     std::printf("(medians; \"worst\" is the largest of the connects; the probe ticks every 1 ms)\n");
     return failed == 0 ? 0 : 1;
