@@ -230,7 +230,7 @@ void UIDirector::handleDisconnected(int id, const QString& host)
             m_controlPanel->setConnectEnabled(true);
         }
         if (active == 0) {
-            // The panel goes back to its idle look (an open connect stays as it is).
+            // The last session has ended: the panel goes back to its idle look.
             m_controlPanel->setDisconnectEnabled(false);
             m_controlPanel->setNetworkTimeoutEnabled(mutableSetting("Network.Timeout.IsMutable"));
         }
