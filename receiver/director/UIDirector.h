@@ -448,6 +448,10 @@ private:
     // The UI-thread halves of the posted session events.
     void handleSessionEvent(QEvent* event);
     void handleDisconnected(int id, const QString& host);
+    // The control panel's buttons and locks for the sessions connected now (after a connect or
+    // reconnect) and the microphone box.
+    void showSessionsOnPanel();
+    void setMicControlsEnabled(bool enabled);
     void dispatchFor(int id, const char* missing, EmbeddedDisconnectReason reason, int error);
     // The control panel's close steps and the shutdown, then the event is accepted.
     void closeAndStop();

@@ -12,11 +12,13 @@
 #include "receiver/session/IReceiverSession.h"
 #include "receiver/session/MicSession.h"
 #include "receiver/session/UsbSession.h"
+#include "receiver/ui/controlpanel/ZqMainUI.h"
 #include "receiver/ui/handlers/SettingHandlers.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/view/DisplayView.h"
 #include "receiver/windows/IDisplayViewWindow.h"
 
+#include "ZqStatusHandler.h"
 #include "receiver/ui/receiver/QProperty.h"
 #include "utilities/Log/LogStream.h"
 
@@ -101,7 +103,7 @@ void UIDirector::createMicSession(IReceiverSession& session)
         LOG_ERROR("Receiver::UIDirector::createMicSession - unable to create mic session.");
     }
     if (mic == nullptr) {
-        m_micControlsEnabled = false;
+        setMicControlsEnabled(false);
     }
 }
 
@@ -226,6 +228,11 @@ void UIDirector::slotConnected(IReceiverSession& session)
         window->second->connected(hostOf(session));
         window->second->updateVessaUdpEnabled(session.isVessaUdpActive());
     }
+    m_statusHandler->connected(nullptr);
+    if (m_controlPanel) {
+        m_controlPanel->connected();
+    }
+    showSessionsOnPanel();
     LOG_INFO("UIDirector: session " << id << " is connected to " << hostOf(session).toStdString());
 }
 
@@ -243,6 +250,32 @@ void UIDirector::slotReconnected(IReceiverSession& session)
         window->second->reconnected(hostOf(session));
     }
     m_handlers->reapply(HandlerOccasion::SessionReconnected);
+    showSessionsOnPanel();
+}
+
+void UIDirector::showSessionsOnPanel()
+{
+    if (!m_controlPanel) {
+        return;
+    }
+    const int active = countActiveSessions();
+    if (active > 0) {
+        m_controlPanel->setDisconnectEnabled(true);
+    }
+    if (active == m_sessionCount) {
+        m_controlPanel->setConnectEnabled(false);
+    }
+    // The time-outs are the connection's own while it lasts.
+    m_controlPanel->setNetworkTimeoutEnabled(false);
+    m_controlPanel->setupConnectSignals(true, false);
+}
+
+void UIDirector::setMicControlsEnabled(bool enabled)
+{
+    m_micControlsEnabled = enabled;
+    if (m_controlPanel) {
+        m_controlPanel->setMicControlsEnabled(enabled);
+    }
 }
 
 } // namespace Receiver

@@ -3,6 +3,7 @@
 #include "UIDirector.h"
 
 #include "DirectorEvents.h"
+#include "ZqStatusHandler.h"
 
 #include "receiver/commands/CommandFactory.h"
 #include "receiver/commands/ICommand.h"
@@ -14,6 +15,7 @@
 #include "receiver/ui/handlers/ReceiverHandlers.h"
 #include "receiver/ui/handlers/SettingHandlers.h"
 #include "receiver/ui/kit/TavixMainWindow.h"
+#include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/view/DisplayView.h"
 #include "receiver/windows/IDisplayViewWindow.h"
 
@@ -26,6 +28,17 @@
 namespace Receiver {
 
 namespace {
+
+// A lock that cannot be read stays locked.
+bool mutableSetting(const char* key)
+{
+    try {
+        return UserProperties::get<bool>(key);
+    } catch (const std::exception& exception) {
+        LOG_WARN("UIDirector: the setting " << key << " cannot be read: " << exception.what());
+        return false;
+    }
+}
 
 QString eventHost(IReceiverSession& session)
 {
@@ -166,6 +179,7 @@ void UIDirector::handleSessionEvent(QEvent* event)
         const auto* disconnecting = static_cast<DisconnectingEvent*>(event);
         if (m_sessions.count(disconnecting->sessionId) != 0) {
             LOG_INFO("Disconnecting from " << disconnecting->hostname.toStdString());
+            m_statusHandler->disconnecting(disconnecting->hostname.toUtf8().constData());
         }
     } else if (type == DisconnectedEvent::_eventId) {
         const auto* disconnected = static_cast<DisconnectedEvent*>(event);
@@ -194,6 +208,7 @@ void UIDirector::handleDisconnected(int id, const QString& host)
         return;
     }
     LOG_INFO("Disconnected from " << host.toStdString());
+    m_statusHandler->disconnected(host.toUtf8().constData());
     const auto window = m_displayViewWindows.find(id);
     if (window != m_displayViewWindows.end() && window->second != nullptr) {
         window->second->slotDisconnected();
@@ -209,7 +224,19 @@ void UIDirector::handleDisconnected(int id, const QString& host)
     m_audioSessions.erase(id);
     m_micSessions.erase(id);
     m_clipboardSessions.erase(id);
-    if (countActiveSessions() == 0) {
+    const int active = countActiveSessions();
+    if (m_controlPanel) {
+        if (active != m_sessionCount) {
+            m_controlPanel->setConnectEnabled(true);
+        }
+        if (active == 0) {
+            // The last session has ended: the panel goes back to its idle look.
+            m_controlPanel->setDisconnectEnabled(false);
+            m_controlPanel->setNetworkTimeoutEnabled(mutableSetting("Network.Timeout.IsMutable"));
+        }
+        m_controlPanel->setupConnectSignals(false, true);
+    }
+    if (active == 0) {
         m_handlers->reapply(HandlerOccasion::SessionDisconnected);
     } else {
         m_handlers->apply({ExperienceIsMutableHandler::NUMBER, HandlerStep::M});
@@ -220,7 +247,7 @@ void UIDirector::handleDisconnected(int id, const QString& host)
     if (isVessaUdpActive()) {
         m_transportStatistics->logAllStats();
     }
-    m_micControlsEnabled = true;
+    setMicControlsEnabled(true);
 }
 
 } // namespace Receiver

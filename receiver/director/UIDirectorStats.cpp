@@ -4,6 +4,7 @@
 
 #include "receiver/connection/ReceiverConnection.h"
 #include "receiver/session/IReceiverSession.h"
+#include "receiver/ui/controlpanel/ZqMainUI.h"
 #include "receiver/windows/IDisplayViewWindow.h"
 
 #include "Properties/IProperties.h"
@@ -156,6 +157,9 @@ void UIDirector::calcStats()
     }
     m_totalBandwidth = totalBandwidth;
     m_totalFrameRate = totalFrames;
+    if (m_controlPanel) {
+        m_controlPanel->updateStats(totalBandwidth, totalFrames);
+    }
 }
 
 void UIDirector::calcVessaUdpStats()
@@ -164,12 +168,16 @@ void UIDirector::calcVessaUdpStats()
     const unsigned corrected = m_transportStatistics->getCorrectedLoss();
     const auto network = tracker(*m_statisticsRoot, "NetworkLoss");
     const auto correctedLoss = tracker(*m_statisticsRoot, "CorrectedLoss");
+    m_peakNetworkLoss = std::max(m_peakNetworkLoss, loss);
+    if (m_controlPanel && isVessaUdpActive()) {
+        m_controlPanel->updateVessaUdpStats(static_cast<int>(loss), static_cast<int>(corrected),
+                                            static_cast<int>(m_peakNetworkLoss));
+    }
     if (!network || !correctedLoss) {
         return;
     }
     network->update(loss, 0);
     correctedLoss->update(static_cast<double>(loss) - static_cast<double>(corrected), 0);
-    m_peakNetworkLoss = std::max(m_peakNetworkLoss, loss);
     if (network->isFull()) {
         const bool correcting = correctedLoss->getAverage() > 0;
         for (const auto& entry : m_sessions) {

@@ -1,9 +1,12 @@
 // The channels the UI director opens when a session has connected, against the sender simulator:
-// which are made under which settings, and what a channel the sender refuses leaves behind.
+// which are made under which settings, and what a channel the sender refuses leaves behind; the
+// control panel's look while the session is connected and after it ends; the audio that follows
+// the focus, as the sender's capture device hears it.
 #include "receiver/shell/testing/IdleApplication.h"
 #include "receiver/director/UIDirector.h"
 
 #include "receiver/connection/tests/SenderFixture.h"
+#include "core/LegacyProtocol/Session/testing/AudioPeers.h"
 #include "receiver/view/testing/FakeViewParts.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
@@ -15,17 +18,27 @@
 #include "receiver/session/ReceiverSession.h"
 #include "receiver/shell/Globals.h"
 #include "receiver/shell/IReceiverApplication.h"
+#include "receiver/ui/controlpanel/StatusWidget.h"
+#include "receiver/ui/controlpanel/Ui_OptionsWidget.h"
+#include "receiver/ui/controlpanel/ZqMainUI.h"
+#include "receiver/ui/kit/CustomSpinBox.h"
+#include "receiver/view/DisplayView.h"
+#include "utilities/testing/LogCapture.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
 
 #include <SessionIceIntf.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -49,11 +62,24 @@ void PrintTo(const ChannelCase& row, std::ostream* out)
     *out << row.name;
 }
 
-class ConnectChannelsTest : public ConnectionTesting::SenderFixture, public ::testing::WithParamInterface<ChannelCase> {
+// Serves the UI thread until done holds; false when it never does.
+bool serveUntil(const std::function<bool()>& done, int timeoutMs = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return done();
+}
+
+class ChannelFixture : public ConnectionTesting::SenderFixture {
 protected:
     void SetUp() override
     {
         SenderFixture::SetUp();
+        // Each status text shows for a moment only, so the next one follows soon.
+        Receiver::StatusWidget::setTiming({20, 1, 20, 2});
         SettingsTestEnvironment::prepare();
         Receiver::Testing::registerTouchPreference(false);
         PropertiesGlobalAccessor::Initialize(m_table);
@@ -78,15 +104,25 @@ protected:
         Crestal::CrestalRegistry::instance()->remove(Receiver::IUiDirector::m_crestalName);
         PropertiesGlobalAccessor::ClearInstance();
         Receiver::Globals::isShowGuiDialogs = true;
+        Receiver::StatusWidget::setTiming(Receiver::StatusWidget::Timing());
         SenderFixture::TearDown();
+    }
+    void set(const std::string& key, const std::string& value)
+    {
+        m_table->setProperty(m_table->getRootId() + "." + key, value, Utilities::IProperty::CODE);
     }
 
     // A session paired with the simulator's device factory and activated by the director, which
-    // hears it connect.
-    Receiver::ReceiverSession& connectedSession()
+    // hears it connect; withView: made by the director with its display model and view.
+    Receiver::ReceiverSession& connectedSession(bool withView = false)
     {
-        auto* session = new Receiver::ReceiverSession(nullptr, "ReceiverSession");
-        m_director->activateSession(*session);
+        Receiver::ReceiverSession* session = nullptr;
+        if (withView) {
+            session = dynamic_cast<Receiver::ReceiverSession*>(m_director->createSession());
+        } else {
+            session = new Receiver::ReceiverSession(nullptr, "ReceiverSession");
+            m_director->activateSession(*session);
+        }
         session->setSocketAddress(std::make_shared<Utilities::SocketAddress>("127.0.0.1", sslPort(), true));
         const auto senderProxy = dial();
         m_receiverSystem = LegacyProtocolFactory::createReceiverSystem(&m_network);
@@ -106,11 +142,13 @@ protected:
     std::unique_ptr<UIDirector> m_director;
 };
 
+class ConnectChannelsTest : public ChannelFixture, public ::testing::WithParamInterface<ChannelCase> {};
+
 TEST_P(ConnectChannelsTest, TheSettingsChooseTheChannelsAndARefusalStaysWithItsChannel)
 {
     const ChannelCase& row = GetParam();
     for (const auto& setting : row.settings) {
-        m_table->setProperty(m_table->getRootId() + "." + setting.first, setting.second, Utilities::IProperty::CODE);
+        set(setting.first, setting.second);
     }
     if (*row.refused != '\0') {
         m_simulator->factory().failWith(row.refused, [] { throw OrvCore::SessionException(); });
@@ -122,6 +160,7 @@ TEST_P(ConnectChannelsTest, TheSettingsChooseTheChannelsAndARefusalStaysWithItsC
     EXPECT_EQ(session.withMicSession(noop), row.mic);
     EXPECT_EQ(session.withClipboardSession(noop), row.clipboard);
     EXPECT_EQ(m_director->micControlsEnabled(), row.micControls);
+    EXPECT_EQ(m_director->controlPanel()->optionsForm()->micSenderCheckBox->isEnabled(), row.micControls);
     // Keyboard, mouse and pen are always asked for; the input system has them.
     EXPECT_NE(session.getKeybdMouseSession(), nullptr);
     EXPECT_NE(session.getPenSession(), nullptr);
@@ -156,5 +195,94 @@ INSTANTIATE_TEST_SUITE_P(
                       ChannelCase{"micRefused", kAllOn, "createPhysicalMicDevice", true, false, true, false},
                       ChannelCase{"audioRefused", kAllOn, "createVirtualAudioDevice", false, true, true, true}),
     [](const ::testing::TestParamInfo<ChannelCase>& info) { return info.param.name; });
+
+// The control panel while the session is connected and once it has ended: the launcher's button,
+// the status line, the locked time-outs, the statistics totals, and the microphone box again.
+TEST_F(ChannelFixture, ThePanelShowsTheConnectionAndGoesBackToIdleWhenItEnds)
+{
+    Utilities::Testing::LogCapture log;
+    set("Network.Timeout.IsMutable", "1");
+    m_simulator->factory().failWith("createPhysicalMicDevice", [] { throw OrvCore::SessionException(); });
+    Receiver::ZqMainUI* panel = m_director->controlPanel();
+    Ui_OptionsWidget* options = panel->optionsForm();
+    const auto timeoutsEnabled = [options] {
+        return options->generalTimeoutSpinBox->isEnabled() && options->warningTimeoutSpinBox->isEnabled() &&
+               options->securityTimeoutSpinBox->isEnabled() && options->generalTimeoutTextLabel->isEnabled();
+    };
+    const auto timeoutsDisabled = [options] {
+        return !options->generalTimeoutSpinBox->isEnabled() && !options->warningTimeoutSpinBox->isEnabled() &&
+               !options->securityTimeoutSpinBox->isEnabled() && !options->securityTimeoutTextLabel->isEnabled();
+    };
+    ASSERT_TRUE(timeoutsEnabled());
+    Receiver::ReceiverSession& session = connectedSession();
+
+    EXPECT_TRUE(panel->isConnected());
+    EXPECT_EQ(panel->connectPB->text(), "Disconnect");
+    EXPECT_TRUE(panel->connectPB->isEnabled());
+    EXPECT_TRUE(timeoutsDisabled());
+    EXPECT_FALSE(options->micSenderCheckBox->isEnabled());
+    EXPECT_TRUE(serveUntil([&] { return log.anyLineHolds("StatusWidget - status line: \"Connected \""); }));
+    // The statistics totals reach the panel with each tick.
+    m_director->slotUpdateStats();
+    EXPECT_EQ(options->lbBwReceivedValue->text(), QString::number(m_director->totalBandwidth(), 'f', 2));
+    EXPECT_EQ(options->lbFbUpdatesValue->text(), QString::number(m_director->totalFrameRate()));
+
+    session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
+    ASSERT_TRUE(serveUntil([&] { return !panel->isConnected() && panel->connectPB->text() == "Connect"; }));
+    EXPECT_TRUE(panel->connectPB->isEnabled());
+    EXPECT_TRUE(timeoutsEnabled());
+    EXPECT_TRUE(options->micSenderCheckBox->isEnabled());
+    EXPECT_EQ(options->lbBwReceivedValue->text(), "--");
+    EXPECT_TRUE(serveUntil([&] { return log.anyLineHolds("StatusWidget - status line: \"Disconnected from 127.0.0.1\""); }));
+}
+
+// Audio follows the focus: the sender's capture device hears the receiver switch the audio off when
+// the program loses the focus and on again when it comes back.
+TEST_F(ChannelFixture, TheAudioFocusReachesTheSendersChannel)
+{
+    for (const auto& setting : kAllOn) {
+        set(setting.first, setting.second);
+    }
+    set("Audio.IsFollowsFocusEnabled", "1");
+    Receiver::ReceiverSession& session = connectedSession(true);
+    SenderSimulator::AudioPeer* audio = nullptr;
+    for (SenderSimulator::Peer* peer : m_simulator->devicePeers()) {
+        if (auto* found = dynamic_cast<SenderSimulator::AudioPeer*>(peer)) {
+            audio = found;
+        }
+    }
+    ASSERT_NE(audio, nullptr);
+    ASSERT_TRUE(audio->waitForOn(true));
+    const auto views = m_director->listActiveDisplayViews();
+    ASSERT_EQ(views.size(), 1u);
+    m_director->slotFocusIn(views.front());
+
+    m_director->slotApplicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_TRUE(audio->waitForOn(false));
+    m_director->slotApplicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(audio->waitForOn(true));
+    EXPECT_EQ(audio->switches(), (std::vector<bool>{true, false, true}));
+    session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
+}
+
+// A reconnect opens the channels again and shows the session on the panel again; a sender that
+// refuses the keyboard and mouse leaves the input transport without them, on connect and reconnect.
+TEST_F(ChannelFixture, AReconnectWithoutKeyboardAndMouseShowsTheSessionAgain)
+{
+    m_simulator->factory().failWith("createKeybdMouseDevice", [] { throw OrvCore::SessionException(); });
+    Receiver::ReceiverSession& session = connectedSession();
+    EXPECT_EQ(session.getKeybdMouseSession(), nullptr);
+    EXPECT_NE(session.getPenSession(), nullptr);
+    Receiver::ZqMainUI* panel = m_director->controlPanel();
+    Ui_OptionsWidget* options = panel->optionsForm();
+    panel->setNetworkTimeoutEnabled(true);
+
+    emit session.signalReconnected(session);
+    EXPECT_EQ(session.getKeybdMouseSession(), nullptr);
+    EXPECT_NE(session.getPenSession(), nullptr);
+    EXPECT_FALSE(options->generalTimeoutSpinBox->isEnabled());
+    EXPECT_TRUE(panel->isConnected());
+    session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
+}
 
 } // namespace

@@ -164,6 +164,10 @@ if [ "$mode" = directory ]; then
   [ "$shown" = 2 ] || fail "$shown display windows with one sender down"
 fi
 
+# A connect minimises the main window: the person brings it back to close it.
+for id in $(xdotool search --name "^${title}\$" 2>/dev/null); do
+  xdotool windowactivate "$id" >/dev/null 2>&1
+done
 "$closer" "$title" "$bound" || fail "could not close the main window"
 # Sessions are connected, so the program asks first; the user confirms with Return.
 deadline=$((SECONDS + bound))

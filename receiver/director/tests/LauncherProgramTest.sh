@@ -7,8 +7,10 @@
 # While the program makes no sessions, the connect is answered as a failed one: the status line
 # reads "Unable to Connect to Sender" and the launcher is usable again. Once sessions exist, the
 # check named "session-window-and-failures" also asserts the progress text, the sign-in typed into
-# its box, the display window, and the disconnect question when the window closes; it is skipped
-# only when the program logs that it has no session to connect.
+# its box, the display window, the launcher's connected look (the status line reads "Connected",
+# the button "Disconnect", and the main window is minimised until the person brings it back), and
+# the disconnect question when the window closes; it is skipped only when the program logs that it
+# has no session to connect.
 # Usage: LauncherProgramTest.sh <telvane> <senderSimulatorProcess> <windowCloser> <artefacts folder>
 set -uo pipefail
 telvane=$1
@@ -121,6 +123,10 @@ stop_program() {
   [ "$status" = 0 ] || fail "status $status: $(tail -5 "$scratch/stderr")"
 }
 visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+# The display window's title carries the host and the frame rate.
+display_window_shown() { xdotool search --onlyvisible --name "127\.0\.0\.1 - [0-9]+ fps" >/dev/null 2>&1; }
+main_viewable() { xwininfo -id "$main" 2>/dev/null | grep -q "Map State: IsViewable"; }
+main_minimised() { ! main_viewable; }
 connects() { grep -c -F 'ZqMainUI::slotConnectToSender - host' "$log"; }
 at_least() { [ "$("$1")" -ge "$2" ]; }
 more_than() { [ "$("$1")" -gt "$2" ]; }
@@ -155,8 +161,15 @@ xdotool key Tab
 xdotool type --delay 40 -- "secret"
 xdotool key Return
 until_true "the sign-in" logged "[Connect Task] Authenticated to sender Finished"
-until_true "the display window" at_least visible_windows 2
+until_true "the display window" display_window_shown
 shot 3-display-window
+# The launcher's connected look; the person brings the minimised main window back to see it.
+until_true "the connected text" status_shown "Connected "
+until_true "the Disconnect button" logged 'ZqMainUI::connected - the launcher'"'"'s button reads "Disconnect"'
+until_true "the main window minimised" main_minimised
+xdotool windowactivate "$main" >/dev/null 2>&1
+until_true "the main window back" main_viewable
+shot 3-launcher-connected
 stop_program confirm
 
 echo "passed; pictures in $artefacts"

@@ -263,6 +263,7 @@ void ZqMainUI::connected()
         LOG_WARN("ZqMainUI::connected - RecentSenders not written: " << exception.what());
     }
     fillHostField(list);
+    LOG_DEBUG("ZqMainUI::connected - the launcher's button reads \"" << connectPB->text().toStdString() << "\"");
 }
 
 void ZqMainUI::slotRecentSendersProp(const Utilities::QProperty&)

@@ -97,6 +97,10 @@ public:
     void setProxyEnabled(bool on);
     void setSenderAudioEnabled(bool on);
     void setAudioControlsEnabled(bool enabled);
+    // The microphone box (off while a connected session could not open its microphone) and the
+    // three network time-outs with their labels (locked while connected).
+    void setMicControlsEnabled(bool enabled);
+    void setNetworkTimeoutEnabled(bool enabled);
     void setHotkeysSetupModeSequenceEnabled(bool enabled);
     void setColorizerEnabled(bool enabled);
     // The logging rows: the path, size and level rows follow the logging box.

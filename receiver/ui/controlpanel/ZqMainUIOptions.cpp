@@ -320,6 +320,24 @@ void ZqMainUI::setAudioControlsEnabled(bool enabled)
     o->audioFollowsFocusCheckBox->setEnabled(enabled);
 }
 
+void ZqMainUI::setMicControlsEnabled(bool enabled)
+{
+    optionsForm()->micSenderCheckBox->setEnabled(enabled);
+}
+
+void ZqMainUI::setNetworkTimeoutEnabled(bool enabled)
+{
+    Ui_OptionsWidget* o = optionsForm();
+    for (QWidget* widget : {static_cast<QWidget*>(o->generalTimeoutTextLabel),
+                            static_cast<QWidget*>(o->generalTimeoutSpinBox),
+                            static_cast<QWidget*>(o->warningTimeoutTextLabel),
+                            static_cast<QWidget*>(o->warningTimeoutSpinBox),
+                            static_cast<QWidget*>(o->securityTimeoutTextLabel),
+                            static_cast<QWidget*>(o->securityTimeoutSpinBox)}) {
+        widget->setEnabled(enabled);
+    }
+}
+
 void ZqMainUI::setHotkeysSetupModeSequenceEnabled(bool enabled)
 {
     Ui_OptionsWidget* o = optionsForm();

@@ -29,6 +29,46 @@ void AudioPeer::setRecorderFormat(Ice::Short channels, Ice::Short bits, Ice::Int
     hit(c);
 }
 
+void AudioPeer::enable(const Ice::Current& c)
+{
+    switched(true, c);
+}
+
+void AudioPeer::disable(const Ice::Current& c)
+{
+    switched(false, c);
+}
+
+void AudioPeer::switched(bool on, const Ice::Current& c)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_switches.push_back(on);
+    }
+    m_changed.notify_all();
+    hit(c);
+}
+
+std::vector<bool> AudioPeer::switches() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_switches;
+}
+
+bool AudioPeer::isOn() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_switches.empty() && m_switches.back();
+}
+
+bool AudioPeer::waitForOn(bool on, int limitMs) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(limitMs), [&] {
+        return (!m_switches.empty() && m_switches.back()) == on;
+    });
+}
+
 MicPeer::~MicPeer()
 {
     stall(false);

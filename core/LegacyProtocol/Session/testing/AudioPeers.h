@@ -14,8 +14,9 @@
 // The sender's two audio devices as the simulator serves them.
 //
 // AudioPeer is the sender's capture device (paired with the receiver's playback session): it
-// records the recording formats the receiver asks for, and plays the sender's side of a stream
-// towards the receiver's player (two-way calls over the pairing's connection).
+// records the recording formats the receiver asks for and whether the receiver has switched the
+// audio on (its enable and disable), and plays the sender's side of a stream towards the
+// receiver's player (two-way calls over the pairing's connection).
 //
 // MicPeer is the sender's playback device (paired with the receiver's microphone session): it
 // records every stream call and joins the blocks it receives; a test may stall its block
@@ -35,11 +36,24 @@ public:
     // The receiver's player, two-way over the pairing's connection.
     OrvAudio::PhysicalAudioDeviceSessionIceIntfPrx receiver() const;
 
+    // The receiver's switches in arrival order (true for enable); the audio is on when the last
+    // one is true, off before any.
+    std::vector<bool> switches() const;
+    bool isOn() const;
+    // Waits until the audio is on (or off); false when it is not within the limit.
+    bool waitForOn(bool on, int limitMs = 20000) const;
+
     void setRecorderFormat(Ice::Short channels, Ice::Short bits, Ice::Int rate, const Ice::Current& c) override;
+    void enable(const Ice::Current& c) override;
+    void disable(const Ice::Current& c) override;
 
 private:
+    void switched(bool on, const Ice::Current& c);
+
     mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
     std::vector<StreamFormat> m_formats;
+    std::vector<bool> m_switches;
 };
 
 class MicPeer : public SessionPeer<OrvAudio::PhysicalAudioDeviceSessionIceIntf> {

@@ -96,7 +96,7 @@ private:
 } // namespace
 
 Simulator::Simulator(const TestPki::Credential& ca, const TestPki::Credential& identity, int tcpPort, int sslPort,
-                     bool accelerated, const Ice::PropertyDict& properties)
+                     bool accelerated, const Ice::PropertyDict& properties, const std::string& host)
 {
     Ice::InitializationData init;
     init.properties = TestPki::tlsProperties(ca, &identity);
@@ -110,8 +110,8 @@ Simulator::Simulator(const TestPki::Credential& ca, const TestPki::Credential& i
         init.properties->setProperty("Ice.Warn.Connections", "0");
     }
     m_communicator = Ice::initialize(init);
-    const auto plain = [](int tcp, int ssl) {
-        return "tcp -h 127.0.0.1 -p " + std::to_string(tcp) + ":ssl -h 127.0.0.1 -p " + std::to_string(ssl);
+    const auto plain = [&host](int tcp, int ssl) {
+        return "tcp -h " + host + " -p " + std::to_string(tcp) + ":ssl -h " + host + " -p " + std::to_string(ssl);
     };
     m_adapter = m_communicator->createObjectAdapterWithEndpoints("SenderSimulator", plain(tcpPort, sslPort));
     std::string accelerate;
@@ -121,7 +121,7 @@ Simulator::Simulator(const TestPki::Credential& ca, const TestPki::Credential& i
         tcpPort = port(endpoint("tcp"));
         sslPort = port(endpoint("ssl"));
         m_adapter->destroy();
-        accelerate = ":vessassl -h 127.0.0.1 -p " + std::to_string(sslPort);
+        accelerate = ":vessassl -h " + host + " -p " + std::to_string(sslPort);
         m_adapter =
             m_communicator->createObjectAdapterWithEndpoints("SenderSimulator", plain(tcpPort, sslPort) + accelerate);
     }

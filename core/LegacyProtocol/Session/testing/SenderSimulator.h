@@ -57,10 +57,12 @@ public:
     // serves it; the transport runs while the simulator does and cannot start again in the same
     // process once stopped, so one accelerated simulator a process (the simulator's process).
     // properties: Ice properties of the simulator's communicator besides its own (a small receive
-    // buffer, say, for a sender that falls behind).
+    // buffer, say, for a sender that falls behind). host: the address served on (a benchmark's
+    // emulated link gives the far end's; the identity's certificate must name it).
     Simulator(const LegacyProtocol::Testing::TestPki::Credential& ca,
               const LegacyProtocol::Testing::TestPki::Credential& identity, int tcpPort = 0, int sslPort = 0,
-              bool accelerated = false, const Ice::PropertyDict& properties = Ice::PropertyDict());
+              bool accelerated = false, const Ice::PropertyDict& properties = Ice::PropertyDict(),
+              const std::string& host = "127.0.0.1");
     ~Simulator();
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
