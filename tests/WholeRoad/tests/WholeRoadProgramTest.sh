@@ -195,9 +195,14 @@ shows_desktop() {
     y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
     w=$(sed -n 's/.*Width: *//p' <<<"$info")
     h=$(sed -n 's/.*Height: *//p' <<<"$info")
+    # A window of the desktop's size whose picture is the desktop's byte for byte needs no more.
     if [ -n "$w" ] && grab "${DISPLAY}+${x},${y}" "${w}x${h}" "$window_picture" &&
-      verdict=$(python3 "$here/../testing/picture-compare.py" "$window_picture" "${w}x${h}" \
-        "$scratch/$1-sender.rgb" "${width}x${height}" "$least"); then
+      if [ "${w}x${h}" = "${width}x${height}" ] && cmp -s "$window_picture" "$scratch/$1-sender.rgb"; then
+        verdict="equal pictures of ${w}x${h}"
+      else
+        verdict=$(/usr/bin/python3 "$here/../testing/picture-compare.py" "$window_picture" "${w}x${h}" \
+          "$scratch/$1-sender.rgb" "${width}x${height}" "$least")
+      fi; then
       echo "$row $1: $verdict (after $((SECONDS - started)) s)"
       keep "$window_picture" "${w}x${h}" "$1-window"
       return 0
