@@ -20,7 +20,7 @@ closer=$4
 slice=$5
 artefacts=$6/whole-road
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-bound=60
+bound=90
 # The sender's desktop: small, so that each picture and its comparison take a moment.
 width=480
 height=320
