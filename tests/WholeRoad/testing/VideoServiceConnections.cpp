@@ -140,6 +140,8 @@ void VideoServiceConnections::attach(const SenderSimulator::SenderMain::Registra
             attached->network, 1, properties, Utilities::Statistics::create("Connection"));
         // Without MediaStream the stream control offers the legacy codecs alone.
         attached->connection->set("ImageCodec.IsH264Enabled", m_generations.count("MediaStream") ? "1" : "0");
+        // VideoStream's service is made only where the connection switches that generation on.
+        attached->connection->set("Video.Protocol.VideoStream.Enabled", m_generations.count("VideoStream") ? "1" : "0");
         attached->senderSystem = LegacyProtocolFactory::createSenderSystem(attached->connection.get());
         attached->senderSystem->senderDisplay().installRouter(std::weak_ptr<ISenderDisplayPropertiesRouter>(m_sizeRouter));
         for (auto& service : m_library.createServices(attached->connection.get())) {

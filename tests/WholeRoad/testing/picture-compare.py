@@ -1,26 +1,22 @@
 #!/usr/bin/env python3
-"""Compares a picture of the receiver's display window with a picture of the sender's desktop
-(both PNG): the desktop must appear unscaled in the window, at its top left, centred, or where
-the window is just its size. Prints the PSNR over the desktop's pixels (RGB, "inf" for equal
-pictures) and the place; exit status 0 when the pictures are equal ("equal") or the PSNR is at
-least the given number of decibels.
+"""Compares a picture of the receiver's display window with a picture of the sender's desktop,
+both raw RGB (three bytes a pixel, rows top to bottom, as ffmpeg's x11grab writes them with
+"-f rawvideo -pix_fmt rgb24"): the desktop must appear unscaled in the window, at its top left,
+centred, or where the window is just its size. Prints the PSNR over the desktop's pixels ("inf"
+for equal pictures) and the place; exit status 0 when the pictures are equal ("equal") or the
+PSNR is at least the given number of decibels.
 
-Usage: picture-compare.py <window.png> <desktop.png> <equal|least dB>
-The pictures are decoded by ffmpeg into RGB, so nothing but the standard library is needed."""
+Usage: picture-compare.py <window.rgb> <WIDTHxHEIGHT> <desktop.rgb> <WIDTHxHEIGHT> <equal|least dB>"""
 import math
-import subprocess
 import sys
 
 
-def decode(path):
-    out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                          "stream=width,height", "-of", "csv=p=0", path],
-                         check=True, capture_output=True, text=True).stdout.strip()
-    width, height = (int(v) for v in out.split(",")[:2])
-    raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
-                         check=True, capture_output=True).stdout
+def load(path, size):
+    width, height = (int(v) for v in size.split("x"))
+    with open(path, "rb") as picture:
+        raw = picture.read()
     if len(raw) != width * height * 3:
-        raise ValueError(f"{path}: {width}x{height} decoded to {len(raw)} bytes")
+        raise ValueError(f"{path}: {len(raw)} bytes, not {width}x{height} RGB")
     return width, height, raw
 
 
@@ -29,7 +25,8 @@ def squared_error(window, desktop, left, top):
     dw, dh, draw = desktop
     total = 0
     for y in range(dh):
-        wrow = wraw[((top + y) * ww + left) * 3:((top + y) * ww + left + dw) * 3]
+        start = ((top + y) * ww + left) * 3
+        wrow = wraw[start:start + dw * 3]
         drow = draw[y * dw * 3:(y + 1) * dw * 3]
         if wrow != drow:
             total += sum((a - b) * (a - b) for a, b in zip(wrow, drow))
@@ -37,9 +34,9 @@ def squared_error(window, desktop, left, top):
 
 
 def main():
-    window = decode(sys.argv[1])
-    desktop = decode(sys.argv[2])
-    wanted = sys.argv[3]
+    window = load(sys.argv[1], sys.argv[2])
+    desktop = load(sys.argv[3], sys.argv[4])
+    wanted = sys.argv[5]
     ww, wh, _ = window
     dw, dh, _ = desktop
     if ww < dw or wh < dh:
@@ -54,8 +51,7 @@ def main():
     error, left, top = best
     mse = error / (dw * dh * 3)
     psnr = math.inf if mse == 0 else 10 * math.log10(255 * 255 / mse)
-    text = f"PSNR {psnr:.2f} dB over {dw}x{dh} at +{left}+{top} of the {ww}x{wh} window"
-    print(text)
+    print(f"PSNR {psnr:.2f} dB over {dw}x{dh} at +{left}+{top} of the {ww}x{wh} window")
     if wanted == "equal":
         return 0 if mse == 0 else 1
     return 0 if psnr >= float(wanted) else 1

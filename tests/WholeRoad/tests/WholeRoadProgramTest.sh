@@ -64,6 +64,8 @@ fail() {
   # The whole logs of both programs are kept beside the pictures.
   [ -f "${log:-}" ] && cp "$log" "$artefacts/$row-receiver.log" && tail -40 "$log" >&2
   [ -f "$scratch/host.err" ] && cp "$scratch/host.err" "$artefacts/$row-host.log" && tail -30 "$scratch/host.err" >&2
+  [ -f "$scratch/driver.out" ] && cat "$scratch/driver.out" >&2
+  [ -f "$scratch/home/stderr" ] && tail -20 "$scratch/home/stderr" >&2
   exit 1
 }
 
@@ -139,7 +141,7 @@ launcher)
   ;;
 automation)
   mkfifo "$scratch/driver.in"
-  python3 "$here/automation_way.py" "$telvane" "$slice" 127.0.0.1 "$port" "${settings[@]}" \
+  /usr/bin/python3 "$here/automation_way.py" "$telvane" "$slice" 127.0.0.1 "$port" "${settings[@]}" \
     <"$scratch/driver.in" >"$scratch/driver.out" 2>&1 &
   driver=$!
   exec 3>"$scratch/driver.in"
@@ -152,21 +154,30 @@ automation)
 esac
 until_true "the sign-in" logged "[Connect Task] Authenticated to sender Finished"
 
-# A picture of the sender's X display once it is still (two pictures alike, none like the one
+# grab <display+offset> <WIDTHxHEIGHT> <file>: one raw RGB picture of an X display's area.
+grab() {
+  ffmpeg -loglevel error -f x11grab -draw_mouse 0 -video_size "$2" -i "$1" -frames:v 1 -f rawvideo -pix_fmt rgb24 \
+    -y "$3"
+}
+# keep <raw file> <WIDTHxHEIGHT> <artefact name>: the picture as a PNG artefact.
+keep() {
+  ffmpeg -loglevel error -f rawvideo -pix_fmt rgb24 -video_size "$2" -i "$1" -y "$artefacts/$row-$3.png" ||
+    fail "could not keep the picture $3"
+}
+
+# A picture of the sender's X display once it is still (two pictures alike, unlike the one
 # before): grab_sender <name> [previous picture].
 grab_sender() {
-  local picture="$artefacts/$row-$1-sender.png" previous=${2:-} deadline=$((SECONDS + bound))
-  ffmpeg -loglevel error -f x11grab -draw_mouse 0 -video_size "${width}x${height}" -i "$sender_display" \
-    -frames:v 1 -y "$scratch/still.png" || fail "no picture of the sender's display"
+  local picture="$scratch/$1-sender.rgb" previous=${2:-} deadline=$((SECONDS + bound))
+  grab "$sender_display" "${width}x${height}" "$scratch/still.rgb" || fail "no picture of the sender's display"
   while :; do
-    ffmpeg -loglevel error -f x11grab -draw_mouse 0 -video_size "${width}x${height}" -i "$sender_display" \
-      -frames:v 1 -y "$picture" || fail "no picture of the sender's display"
-    if cmp -s "$picture" "$scratch/still.png" && { [ -z "$previous" ] || ! cmp -s "$picture" "$previous"; }; then
+    grab "$sender_display" "${width}x${height}" "$picture" || fail "no picture of the sender's display"
+    if cmp -s "$picture" "$scratch/still.rgb" && { [ -z "$previous" ] || ! cmp -s "$picture" "$previous"; }; then
+      keep "$picture" "${width}x${height}" "$1-sender"
       return 0
     fi
     [ "$SECONDS" -lt "$deadline" ] || fail "the sender's display never settled"
-    cp "$picture" "$scratch/still.png"
-    sleep 0.2
+    cp "$picture" "$scratch/still.rgb"
   done
 }
 
@@ -174,7 +185,7 @@ grab_sender() {
 # taken again until it does, for frames arrive after the window and after each change.
 # shows_desktop <name>
 shows_desktop() {
-  local sender_picture="$artefacts/$row-$1-sender.png" window_picture="$artefacts/$row-$1-window.png"
+  local window_picture="$scratch/$1-window.rgb"
   local window info x y w h verdict= deadline=$((SECONDS + bound))
   until_true "the display window" bash -c "xdotool search --onlyvisible --name '127\.0\.0\.1 - [0-9]+ fps' >/dev/null 2>&1"
   window=$(xdotool search --onlyvisible --name '127\.0\.0\.1 - [0-9]+ fps' | head -1)
@@ -184,22 +195,32 @@ shows_desktop() {
     y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
     w=$(sed -n 's/.*Width: *//p' <<<"$info")
     h=$(sed -n 's/.*Height: *//p' <<<"$info")
-    if [ -n "$w" ] && ffmpeg -loglevel error -f x11grab -draw_mouse 0 -video_size "${w}x${h}" -i "${DISPLAY}+${x},${y}" \
-      -frames:v 1 -y "$window_picture" &&
-      verdict=$(python3 "$here/../testing/picture-compare.py" "$window_picture" "$sender_picture" "$least"); then
-      echo "$row $1: $verdict"
+    # A window of the desktop's size whose picture is the desktop's byte for byte needs no more.
+    if [ -n "$w" ] && grab "${DISPLAY}+${x},${y}" "${w}x${h}" "$window_picture" &&
+      if [ "${w}x${h}" = "${width}x${height}" ] && cmp -s "$window_picture" "$scratch/$1-sender.rgb"; then
+        verdict="equal pictures of ${w}x${h}"
+      else
+        verdict=$(/usr/bin/python3 "$here/../testing/picture-compare.py" "$window_picture" "${w}x${h}" \
+          "$scratch/$1-sender.rgb" "${width}x${height}" "$least")
+      fi; then
+      echo "$row $1: $verdict (after $((SECONDS - started)) s)"
+      keep "$window_picture" "${w}x${h}" "$1-window"
       return 0
     fi
-    [ "$SECONDS" -lt "$deadline" ] || fail "the window never showed the sender's $1 desktop: $verdict"
-    sleep 0.5
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      [ -n "$w" ] && keep "$window_picture" "${w}x${h}" "$1-window"
+      fail "the window never showed the sender's $1 desktop: $verdict"
+    fi
+    sleep 0.2
   done
 }
 
+started=$SECONDS
 grab_sender first
 shows_desktop first
 # The xterm scrolls by twenty lines: the window follows.
 for i in $(seq 41 60); do echo "whole road line $i: scrolled in" >&5; done
-grab_sender scrolled "$artefacts/$row-first-sender.png"
+grab_sender scrolled "$scratch/first-sender.rgb"
 shows_desktop scrolled
 case "$generation" in
 DisplayStream) client="Display Stream Client" ;;
