@@ -232,12 +232,13 @@ void Scheduler::addJob(const Job& job)
 void Scheduler::releaseKeptJob()
 {
     ThreadContext* self = ThreadContext::current();
-    if (self && self->m_scheduler == this && (self->m_keptJob || self->m_deferredPosts)) {
+    if (self && self->m_scheduler == this && (self->m_keptJob || self->m_deferredPosts || self->m_ownJobs)) {
         if (self->m_keptJob)
             m_pending.push(self->m_kept);
-        m_semJobs.post(self->m_deferredPosts + (self->m_keptJob ? 1 : 0));
+        m_semJobs.post(self->m_deferredPosts + self->m_ownJobs + (self->m_keptJob ? 1 : 0));
         self->m_keptJob = false;
         self->m_deferredPosts = 0;
+        self->m_ownJobs = 0;
     }
 }
 
@@ -249,7 +250,8 @@ void Scheduler::addJobSpecificThread(ThreadContext* context, const Job& job)
 
 void Scheduler::endJob(ThreadContext* context, bool takeNext)
 {
-    const Job ended = context->m_job;
+    // Read before the worker's next job, if any, replaces it below.
+    const Job& ended = context->m_job;
     context->m_working = false;
     if (ended.m_kind == Job::Process)
         --ended.m_group->m_activeJobs;
@@ -288,6 +290,12 @@ bool Scheduler::takeOwnJob(ThreadContext* context)
         m_pending.push(context->m_kept);
         context->m_working = true;
         return true;
+    } else if (context->m_ownJobs) {
+        --context->m_ownJobs;
+        if (m_pending.empty()) {
+            context->m_ownJobs = 0;
+            return false;
+        }
     } else if (context->m_leftByMe && !context->m_deferredPosts) {
         --context->m_leftByMe;
         if (!claimLeftJob()) {
@@ -310,6 +318,11 @@ bool Scheduler::takeOwnJob(ThreadContext* context)
 
 void Scheduler::releaseMutex(ThreadContext* context)
 {
+    if (context->m_deferredPosts && m_workerCount == 1) {
+        // Nobody to hand them to: the only worker takes them itself, one after the other.
+        context->m_ownJobs += context->m_deferredPosts;
+        context->m_deferredPosts = 0;
+    }
     m_mutex.unlock();
     if (context->m_deferredPosts) {
         // Left to the workers that are spinning, if any (else posted, once the mutex is free: a
@@ -589,7 +602,7 @@ void Scheduler::takeJob(ThreadContext* context)
         context->m_working = true;
         return;
     }
-    if (context->m_keptJob) {
+    if (context->m_keptJob || context->m_ownJobs) {
         m_mutex.lock();
         if (takeOwnJob(context))
             return;

@@ -57,6 +57,9 @@ public:
     // waiting (Scheduler::stepBegin).
     std::uint64_t m_lastTick = 0;
     bool m_lastTickValid = false;
+    // Jobs in the pending queue, unposted, that this worker takes itself: those it queued while it
+    // was the only worker (posted when it waits, concludes or ends).
+    unsigned m_ownJobs = 0;
     // How many of the scheduler's left jobs this worker left (Scheduler::m_leftJobs).
     unsigned m_leftByMe = 0;
 
