@@ -14,8 +14,13 @@ namespace {
 
 constexpr unsigned kLockSpins = 100;
 
+// The calling thread's mark: its address tells the threads apart while they live.
+thread_local char tThreadMark;
+
 } // namespace
 
+// A plain system mutex with the recursion kept beside it: taking and releasing a plain mutex costs
+// less than a recursive one, and a thread that holds it already only counts one level more.
 struct Mutex::State {
     std::string name;
     pthread_mutex_t mutex;
@@ -23,17 +28,16 @@ struct Mutex::State {
     // spin on reading the flag, not on trying the lock: a failed try writes the mutex's line and
     // takes it away from the holder, who needs it to let go.
     std::atomic<bool> held{false};
+    // The holder's mark (tThreadMark), null while free: only the holder writes its own mark, so a
+    // thread that reads its own holds the mutex.
+    std::atomic<const void*> owner{nullptr};
     unsigned depth = 0;
 };
 
 Mutex::Mutex(const char* name, bool) : m_state(new State)
 {
     m_state->name = name ? name : "";
-    pthread_mutexattr_t attributes;
-    pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(&m_state->mutex, &attributes);
-    pthread_mutexattr_destroy(&attributes);
+    pthread_mutex_init(&m_state->mutex, nullptr);
 }
 
 Mutex::~Mutex()
@@ -43,6 +47,10 @@ Mutex::~Mutex()
 
 void Mutex::lock()
 {
+    if (m_state->owner.load(std::memory_order_relaxed) == &tThreadMark) {
+        ++m_state->depth;
+        return;
+    }
     // A holder that lets go within a few microseconds (the framework's bookkeeping between two
     // steps) is waited for awake: sleeping in the system and being woken costs the waiter, and the
     // holder that has to wake it, far more than that.
@@ -68,12 +76,17 @@ void Mutex::lock()
 
 void Mutex::taken()
 {
-    if (m_state->depth++ == 0)
-        m_state->held.store(true, std::memory_order_relaxed);
+    m_state->depth = 1;
+    m_state->owner.store(&tThreadMark, std::memory_order_relaxed);
+    m_state->held.store(true, std::memory_order_relaxed);
 }
 
 bool Mutex::tryLock()
 {
+    if (m_state->owner.load(std::memory_order_relaxed) == &tThreadMark) {
+        ++m_state->depth;
+        return true;
+    }
     if (pthread_mutex_trylock(&m_state->mutex) != 0)
         return false;
     taken();
@@ -82,8 +95,10 @@ bool Mutex::tryLock()
 
 void Mutex::unlock()
 {
-    if (--m_state->depth == 0)
-        m_state->held.store(false, std::memory_order_relaxed);
+    if (--m_state->depth != 0)
+        return;
+    m_state->owner.store(nullptr, std::memory_order_relaxed);
+    m_state->held.store(false, std::memory_order_relaxed);
     pthread_mutex_unlock(&m_state->mutex);
 }
 

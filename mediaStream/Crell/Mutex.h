@@ -34,7 +34,7 @@ public:
     };
 
 private:
-    // Counts one more level of the calling thread's ownership.
+    // Makes the calling thread the holder, at the first level.
     void taken();
 
     struct State;

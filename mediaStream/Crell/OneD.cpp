@@ -109,8 +109,29 @@ void OneD::add(double x, std::int64_t now)
 void OneD::add(const double* values, const std::int64_t* now, std::size_t n)
 {
     Crell::Mutex::Guard guard(m_state->mutex);
-    for (std::size_t i = 0; i < n; ++i)
-        addLocked(*m_state, values[i], now[i]);
+    State& st = *m_state;
+    if (!st.timeWindow || n == 0) {
+        for (std::size_t i = 0; i < n; ++i)
+            addLocked(st, values[i], now[i]);
+        return;
+    }
+    // A time window forgets from its oldest end only: the values are appended and the window
+    // trimmed once, to the newest time of the batch, which for times in order leaves what n
+    // single adds would.
+    std::int64_t newest = now[0];
+    for (std::size_t i = 0; i < n; ++i) {
+        st.values.push_back(values[i]);
+        st.times.push_back(now[i]);
+        newest = std::max(newest, now[i]);
+        if (st.buckets && st.bucketCount != 0 && st.histogramMax > st.histogramMin)
+            ++st.buckets[bucketOf(st, values[i])];
+    }
+    const std::int64_t oldest = newest - static_cast<std::int64_t>(st.window) * 1000;
+    std::size_t drop = 0;
+    while (drop < st.times.size() && (st.times[drop] < oldest || (st.maxKept && st.times.size() - drop > st.maxKept)))
+        ++drop;
+    st.times.pop_front(drop);
+    st.values.pop_front(drop);
 }
 
 void OneD::clear()

@@ -13,10 +13,11 @@ struct Job {
     enum Kind : std::int32_t { Command = 0, Process = 1, Produce = 2 };
     enum Code : std::uint32_t { EndWorker = 0 };
 
+    // 32 bytes, the kind and the code side by side: jobs are copied on every hand-off.
     Kind m_kind = Command;
+    std::uint32_t m_code = EndWorker;
     InGroup* m_group = nullptr;
     Morvel::TaskState* m_task = nullptr;
-    std::uint32_t m_code = EndWorker;
     std::int64_t m_priority = 0;
 
     static Job command(std::uint32_t code);

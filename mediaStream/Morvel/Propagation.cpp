@@ -56,7 +56,11 @@ std::size_t placeInSlot(InPin* pin, Morvel::Media* media, std::int64_t offset)
     return static_cast<std::size_t>(e);
 }
 
-void pushOntoPin(ThreadContext* context, InPin* pin, Morvel::Media* media, std::int64_t offset)
+// With handOver (the push's entry in the step's list), the push's own usage becomes the slot's and
+// the entry is cleared, instead of the slot taking a usage of its own that the push's end then
+// balances.
+void pushOntoPin(ThreadContext* context, InPin* pin, Morvel::Media* media, std::int64_t offset,
+                 Morvel::Media** handOver)
 {
     Scheduler& scheduler = *context->m_scheduler;
     InGroup* group = pin->m_group;
@@ -67,7 +71,10 @@ void pushOntoPin(ThreadContext* context, InPin* pin, Morvel::Media* media, std::
         pin->m_slots[e] = nullptr;
         throw std::string("Morvel::doActualPushOntoPin: Internal error: The current stage was not assembling.");
     }
-    _mediaBeginUsage(media);
+    if (handOver)
+        *handOver = nullptr;
+    else
+        _mediaBeginUsage(media);
     std::int64_t priority = 0;
     if (!stageComplete(group, e, priority))
         return;
@@ -93,8 +100,7 @@ void pushOntoPin(ThreadContext* context, InPin* pin, Morvel::Media* media, std::
     ++group->m_activeJobs;
     const Job job = Job::process(group, group->m_stages[e].priority);
     if (scheduler.m_coherent && !context->m_coherentJob) {
-        context->m_coherentJob = true;
-        scheduler.addJobSpecificThread(job, context->m_index);
+        scheduler.addJobSpecificThread(context, job);
     } else {
         scheduler.addJob(job);
     }
@@ -141,8 +147,12 @@ void doActualPushes(ThreadContext* context)
         Morvel::MediaFriend::setPriority(media, context->m_priority);
         if (own)
             Morvel::MediaFriend::setOriginTime(media, context->m_originTime);
-        for (std::size_t q = 0; q < pin->m_consumers.size(); ++q)
-            pushOntoPin(context, pin->m_consumers[q], media, offset);
+        // The last consumer takes the push's usage: the earlier ones took their own, so that the
+        // media outlives every push even when one of them lets the framework mutex go.
+        const std::size_t consumers = pin->m_consumers.size();
+        for (std::size_t q = 0; q < consumers; ++q)
+            pushOntoPin(context, pin->m_consumers[q], media, offset,
+                        q + 1 == consumers ? &context->m_pushMedias[i] : nullptr);
     }
     if (own == nullptr)
         return;
@@ -161,8 +171,11 @@ void doActualPushes(ThreadContext* context)
 
 void doActualEndMediaUsages(ThreadContext* context)
 {
-    for (Morvel::Media* media : context->m_pushMedias)
-        Morvel::endMediaUsage(media);
+    for (Morvel::Media* media : context->m_pushMedias) {
+        // Null where a slot took the push's usage over.
+        if (media)
+            Morvel::endMediaUsage(media);
+    }
     context->m_pushPins.clear();
     context->m_pushMedias.clear();
 }

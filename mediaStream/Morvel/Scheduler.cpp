@@ -213,36 +213,45 @@ bool Scheduler::suggestProduction(TaskState* task)
 
 void Scheduler::addJob(const Job& job)
 {
-    m_pending.insert(job);
     ThreadContext* self = ThreadContext::current();
     if (self && self->m_scheduler == this && self->m_mayKeepJob) {
-        if (self->m_keptJob)
-            ++self->m_deferredPosts;
-        else
+        if (!self->m_keptJob) {
+            // Not queued at all: the worker takes it (or a queued job before it) next.
+            self->m_kept = job;
             self->m_keptJob = true;
+            return;
+        }
+        m_pending.push(job);
+        ++self->m_deferredPosts;
         return;
     }
+    m_pending.push(job);
     m_semJobs.post();
 }
 
 void Scheduler::releaseKeptJob()
 {
     ThreadContext* self = ThreadContext::current();
-    if (self && self->m_scheduler == this && (self->m_keptJob || self->m_deferredPosts)) {
-        m_semJobs.post(self->m_deferredPosts + (self->m_keptJob ? 1 : 0));
+    if (self && self->m_scheduler == this && (self->m_keptJob || self->m_deferredPosts || self->m_ownJobs)) {
+        if (self->m_keptJob)
+            m_pending.push(self->m_kept);
+        m_semJobs.post(self->m_deferredPosts + self->m_ownJobs + (self->m_keptJob ? 1 : 0));
         self->m_keptJob = false;
         self->m_deferredPosts = 0;
+        self->m_ownJobs = 0;
     }
 }
 
-void Scheduler::addJobSpecificThread(const Job& job, std::uint32_t index)
+void Scheduler::addJobSpecificThread(ThreadContext* context, const Job& job)
 {
-    m_threadJobs[index] = job;
+    context->m_reservedJob = job;
+    context->m_coherentJob = true;
 }
 
-void Scheduler::endJob(ThreadContext* context)
+void Scheduler::endJob(ThreadContext* context, bool takeNext)
 {
-    const Job ended = context->m_job;
+    // Read before the worker's next job, if any, replaces it below.
+    const Job& ended = context->m_job;
     context->m_working = false;
     if (ended.m_kind == Job::Process)
         --ended.m_group->m_activeJobs;
@@ -254,6 +263,65 @@ void Scheduler::endJob(ThreadContext* context)
         if ((graph->m_state == MorvelGraph::Concluding || graph->m_state == MorvelGraph::ConcludingBadly) &&
             graph->m_jobCount == 0 && !graph->m_concludingNow)
             conclude(graph);
+    }
+    if (!takeNext || !takeOwnJob(context))
+        releaseMutex(context);
+}
+
+bool Scheduler::takeOwnJob(ThreadContext* context)
+{
+    if (context->m_coherentJob) {
+        context->m_coherentJob = false;
+        context->m_job = context->m_reservedJob;
+        context->m_working = true;
+        return true;
+    }
+    if (context->m_keptJob) {
+        context->m_keptJob = false;
+        if (m_pending.empty() || !(m_pending.front() < context->m_kept)) {
+            context->m_job = context->m_kept;
+            context->m_working = true;
+            return true;
+        }
+        // A queued job comes first: it is taken in the kept one's place, whose post (made for the
+        // queued one) whoever takes it then finds the kept one for.
+        context->m_job = m_pending.front();
+        m_pending.pop();
+        m_pending.push(context->m_kept);
+        context->m_working = true;
+        return true;
+    } else if (context->m_ownJobs) {
+        --context->m_ownJobs;
+        if (m_pending.empty()) {
+            context->m_ownJobs = 0;
+            return false;
+        }
+    } else if (context->m_leftByMe && !context->m_deferredPosts) {
+        --context->m_leftByMe;
+        if (!claimLeftJob()) {
+            context->m_leftByMe = 0;
+            return false;
+        }
+        if (m_pending.empty()) {
+            // Cannot be while the left job is counted; handed back rather than lost.
+            m_leftJobs.fetch_add(1);
+            return false;
+        }
+    } else {
+        return false;
+    }
+    context->m_job = m_pending.front();
+    context->m_working = true;
+    m_pending.pop();
+    return true;
+}
+
+void Scheduler::releaseMutex(ThreadContext* context)
+{
+    if (context->m_deferredPosts && m_workerCount == 1) {
+        // Nobody to hand them to: the only worker takes them itself, one after the other.
+        context->m_ownJobs += context->m_deferredPosts;
+        context->m_deferredPosts = 0;
     }
     m_mutex.unlock();
     if (context->m_deferredPosts) {
@@ -330,6 +398,9 @@ bool Scheduler::spinForJob()
 void Scheduler::conclude(MorvelGraph* graph)
 {
     releaseKeptJob();
+    // The conclude code may take any time: a step after it is timed from its own beginning.
+    if (ThreadContext* self = ThreadContext::current())
+        self->m_lastTickValid = false;
     graph->m_concludingNow = true;
     const bool failed = graph->m_state == MorvelGraph::ConcludingBadly;
     const std::string report = graph->m_report;
@@ -439,12 +510,28 @@ std::string Scheduler::jobs2string()
     Crell::Mutex::Guard guard(m_mutex);
     std::string text = "Internal scheduler state:\n";
     text += stringf("  pendingJobs: %lu\n", static_cast<unsigned long>(m_pending.size()));
-    for (const Job& job : m_pending)
+    for (const Job& job : m_pending.ordered())
         text += stringf("    %s\n", job.toString().c_str());
-    if (!m_threadJobs.empty()) {
-        text += stringf("  threadJobs: %lu\n", static_cast<unsigned long>(m_threadJobs.size()));
-        for (const auto& job : m_threadJobs)
-            text += stringf("    %s\n", job.second.toString().c_str());
+    std::vector<const ThreadContext*> reserving;
+    for (const ThreadContext* context : m_contexts) {
+        if (context->m_coherentJob)
+            reserving.push_back(context);
+    }
+    if (!reserving.empty()) {
+        text += stringf("  threadJobs: %lu\n", static_cast<unsigned long>(reserving.size()));
+        for (const ThreadContext* context : reserving)
+            text += stringf("    %s\n", context->m_reservedJob.toString().c_str());
+    }
+    std::vector<Job> kept;
+    for (const ThreadContext* context : m_contexts) {
+        if (context->m_keptJob)
+            kept.push_back(context->m_kept);
+    }
+    if (!kept.empty()) {
+        std::stable_sort(kept.begin(), kept.end());
+        text += stringf("  keptJobs: %lu\n", static_cast<unsigned long>(kept.size()));
+        for (const Job& job : kept)
+            text += stringf("    %s\n", job.toString().c_str());
     }
     std::vector<Job> working;
     for (const ThreadContext* context : m_contexts) {
@@ -488,6 +575,7 @@ void Scheduler::waitOnStage(ThreadContext* context, StageStatus& stage)
     stage.mode = StageStatus::Blocked;
     stage.waiter = context;
     ++m_blockedWorkers;
+    context->m_lastTickValid = false;
     m_mutex.unlock();
     // Counted as asleep while it waits, so that the jobs left to awake workers are not left to it.
     m_sleepers.fetch_add(1);
@@ -498,26 +586,29 @@ void Scheduler::waitOnStage(ThreadContext* context, StageStatus& stage)
     --m_blockedWorkers;
 }
 
+std::uint64_t Scheduler::stepBegin(ThreadContext* context)
+{
+    return context->m_lastTickValid ? context->m_lastTick : Platform::tickNow();
+}
+
 void Scheduler::takeJob(ThreadContext* context)
 {
+    // It may wait: the next step's time starts at its own beginning.
+    context->m_lastTickValid = false;
     if (context->m_coherentJob) {
         m_mutex.lock();
         context->m_coherentJob = false;
-        const auto reserved = m_threadJobs.find(context->m_index);
-        if (reserved != m_threadJobs.end()) {
-            context->m_job = reserved->second;
-            context->m_working = true;
-            m_threadJobs.erase(reserved);
+        context->m_job = context->m_reservedJob;
+        context->m_working = true;
+        return;
+    }
+    if (context->m_keptJob || context->m_ownJobs) {
+        m_mutex.lock();
+        if (takeOwnJob(context))
             return;
-        }
-        Crell::Thread::logf("Scheduler::startJobThreadCoherent Internal scheduler error. (1)\n%s",
-                            jobs2string().c_str());
         m_mutex.unlock();
     }
-    // A kept job stands for a post this worker made to itself.
-    bool posted = context->m_keptJob;
-    context->m_keptJob = false;
-    for (;; posted = false) {
+    for (bool posted = false;; posted = false) {
         try {
             // The jobs this worker left are its own to take first; those another worker left are
             // only taken once spinning found nothing.
@@ -537,9 +628,9 @@ void Scheduler::takeJob(ThreadContext* context)
         }
         m_mutex.lock();
         if (!m_pending.empty()) {
-            context->m_job = *m_pending.begin();
+            context->m_job = m_pending.front();
             context->m_working = true;
-            m_pending.erase(m_pending.begin());
+            m_pending.pop();
             return;
         }
         Crell::Thread::logf("Morvel: Internal scheduler error. (1)\n%s", jobs2string().c_str());
@@ -550,16 +641,20 @@ void Scheduler::takeJob(ThreadContext* context)
 void Scheduler::execute(ThreadContext* context)
 {
     for (;;) {
-        takeJob(context);
+        // A step that ended may have handed the worker its next job already, framework mutex held.
+        if (!context->m_working)
+            takeJob(context);
         switch (context->m_job.m_kind) {
         case Job::Produce: executeProduction(context); break;
         case Job::Process: executeProcess(context); break;
         case Job::Command:
-            endJob(context);
+            // A job it kept goes back to the queue for the workers that stay.
+            releaseKeptJob();
+            endJob(context, false);
             return;
         default:
             Crell::Thread::logf("Morvel::run: Internal error. (1)\n");
-            endJob(context);
+            endJob(context, false);
             break;
         }
     }
@@ -603,14 +698,16 @@ void Scheduler::executeProduction(ThreadContext* context)
     context->m_priority = job.m_priority;
     context->m_task = task;
     context->m_group = nullptr;
-    m_mutex.unlock();
+    releaseMutex(context);
 
     std::string failure;
-    const std::uint64_t begin = Platform::tickNow();
+    const std::uint64_t begin = stepBegin(context);
     const bool result = runStep(task->m_task->getName(), "produce", "", failure, [&] {
         return static_cast<Morvel::TaskSource*>(task->m_task)->produce(*context);
     });
     const std::uint64_t end = Platform::tickNow();
+    context->m_lastTick = end;
+    context->m_lastTickValid = true;
 
     m_mutex.lock();
     context->m_mayKeepJob = true;
@@ -704,7 +801,8 @@ void Scheduler::executeProcess(ThreadContext* context)
         ++group->m_parkedJobs;
         --group->m_activeJobs;
         context->m_working = false;
-        m_mutex.unlock();
+        if (!takeOwnJob(context))
+            releaseMutex(context);
         return;
     }
     std::size_t k = 0;
@@ -721,9 +819,9 @@ void Scheduler::executeProcess(ThreadContext* context)
         ThreadContext* waiter = takeNextWaiter(group, stage);
         removeCompletedStages(group);
         resumeParked(group);
-        endJob(context);
         if (waiter)
             waiter->m_sem.post();
+        endJob(context);
         return;
     }
     group->m_stages[k].mode = StageStatus::Processing;
@@ -744,14 +842,16 @@ void Scheduler::executeProcess(ThreadContext* context)
     context->m_stage = stage;
     context->m_priority = priority;
     context->m_originTime = origin;
-    m_mutex.unlock();
+    releaseMutex(context);
 
     std::string failure;
-    const std::uint64_t begin = Platform::tickNow();
+    const std::uint64_t begin = stepBegin(context);
     const bool result = runStep(task->m_task->getName(), "process", "\n", failure, [&] {
         return task->m_task->process(group->m_name, context->m_inputs, *context);
     });
     const std::uint64_t end = Platform::tickNow();
+    context->m_lastTick = end;
+    context->m_lastTickValid = true;
 
     m_mutex.lock();
     context->m_mayKeepJob = true;
@@ -782,7 +882,9 @@ void Scheduler::executeProcess(ThreadContext* context)
     context->m_mayKeepJob = false;
     // Before the job ends, as after a production step.
     doActualEndMediaUsages(context);
-    endJob(context);
+    // Woken before the job ends: its worker may go on with its next job without letting go of the
+    // framework mutex, which the woken one then waits for only that long.
     if (waiter)
         waiter->m_sem.post();
+    endJob(context);
 }

@@ -1,31 +1,22 @@
 #pragma once
 
 #include "mediaStream/Crell/Mutex.h"
-#include "mediaStream/Crell/NodePoolAllocator.h"
 #include "mediaStream/Crell/Semaphore.h"
 #include "mediaStream/Morvel/Job.h"
+#include "mediaStream/Morvel/JobQueue.h"
 #include "mediaStream/Morvel/MorvelFwd.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
 // Runs the steps of every running graph on a pool of worker threads ("MS_%03luS%03luT%03luof%03lu").
-// Jobs wait in ordered sets under the framework mutex; a step runs without any framework lock.
+// Jobs wait in an ordered queue under the framework mutex; a step runs without any framework lock.
 // Lock order: mtxThreads before the framework mutex.
 class Scheduler {
 public:
-    // The job sets' nodes are pooled under the framework mutex, which guards the sets.
-    struct FrameworkMutexTag {};
-    typedef std::multiset<Job, std::less<Job>, Crell::NodePoolAllocator<Job, FrameworkMutexTag>> JobSet;
-    typedef std::map<std::uint32_t, Job, std::less<std::uint32_t>,
-                     Crell::NodePoolAllocator<std::pair<const std::uint32_t, Job>, FrameworkMutexTag>>
-        ThreadJobs;
-
     // Makes one worker.
     explicit Scheduler(Crell::Mutex& mutex);
     // Ends every worker.
@@ -49,10 +40,15 @@ public:
     void addJob(const Job& job);
     // Posts the calling worker's kept job and deferred posts, if any. Framework mutex held.
     void releaseKeptJob();
-    void addJobSpecificThread(const Job& job, std::uint32_t index);
+    // Reserves the job for the calling worker (thread-coherent scheduling): it runs it next.
+    void addJobSpecificThread(ThreadContext* context, const Job& job);
     // Ends the worker's job (its working job) and concludes the job's graph when that was its
-    // last job. Releases the framework mutex.
-    void endJob(ThreadContext* context);
+    // last job. With takeNext, a job the worker knows to be its own next (the one it reserved,
+    // kept or left) becomes its working job at once, and the framework mutex stays held; else the
+    // mutex is released (releaseMutex).
+    void endJob(ThreadContext* context, bool takeNext = true);
+    // Releases the framework mutex held by a worker, then makes the posts its step deferred.
+    void releaseMutex(ThreadContext* context);
     // Runs every task's conclude and the callback with the mutex released; held on entry and return.
     void conclude(MorvelGraph* graph);
     // Commences the graph and lets it run.
@@ -75,11 +71,10 @@ public:
     std::uint32_t m_queueMax = 0xFFFFFFFFu;
     bool m_coherent = false;
     std::uint32_t m_number = 0;
-    JobSet m_pending;
+    JobQueue m_pending;
     // The working jobs are the workers' own (ThreadContext::m_job): taking and ending one costs
     // no set operation. The list of contexts for the dumps, under the framework mutex.
     std::vector<ThreadContext*> m_contexts;
-    ThreadJobs m_threadJobs;
     // Taken by every production step; an atomic counter spares the step a lock.
     std::atomic<std::int64_t> m_nextPriority{INT64_MAX - 1};
     std::vector<ThreadContext*> m_threads;
@@ -106,6 +101,9 @@ private:
     // Makes the first pending (or the reserved) job the worker's working job; framework mutex
     // held on return.
     void takeJob(ThreadContext* context);
+    // The job the worker reserved, or the first pending one when it kept or left one, as its
+    // working job. Framework mutex held; false when it has none of its own.
+    bool takeOwnJob(ThreadContext* context);
     // One unit of the left jobs, if there is one.
     bool claimLeftJob();
     // Posts the left jobs beyond one for each spinning worker.
@@ -114,6 +112,10 @@ private:
     bool spinForJob();
     // Waits on the job semaphore as a sleeping worker, unless a left job can be taken.
     void sleepForJob();
+    // The tick a step starts at: the end of the worker's previous step when it went on to this one
+    // without waiting (the clock is read once between two steps, and a step's time includes the
+    // hand-over from the one before it), else now.
+    std::uint64_t stepBegin(ThreadContext* context);
     void executeProduction(ThreadContext* context);
     void executeProcess(ThreadContext* context);
     void skipStage(InGroup* group, std::size_t index);

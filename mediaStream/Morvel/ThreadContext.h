@@ -38,6 +38,8 @@ public:
     // The working job: valid while m_working.
     Job m_job;
     bool m_working = false;
+    // The job reserved for this worker by thread-coherent scheduling: valid while m_coherentJob.
+    Job m_reservedJob;
     // Set when the source being produced asks for its next production during its own step: the
     // request is applied under the framework mutex the scheduler takes after the step anyway.
     bool m_productionAsked = false;
@@ -46,13 +48,37 @@ public:
     // A worker that is about to wait or to run conclude code posts its kept job first.
     bool m_mayKeepJob = false;
     bool m_keptJob = false;
+    // The kept job, valid while m_keptJob: it is not in the pending queue.
+    Job m_kept;
     // The posts of the other jobs added meanwhile, made once the worker has let go of the framework
     // mutex (or before it waits or runs conclude code).
     unsigned m_deferredPosts = 0;
+    // The tick at the end of the worker's last step, and whether it went on from there without
+    // waiting (Scheduler::stepBegin).
+    std::uint64_t m_lastTick = 0;
+    bool m_lastTickValid = false;
+    // Jobs in the pending queue, unposted, that this worker takes itself: those it queued while it
+    // was the only worker (posted when it waits, concludes or ends).
+    unsigned m_ownJobs = 0;
     // How many of the scheduler's left jobs this worker left (Scheduler::m_leftJobs).
     unsigned m_leftByMe = 0;
+
+    // The output pins this worker's steps pushed to last, by task and names: a step pushes to
+    // the same few pins every time, and the names are compared faster than they are looked up.
+    struct CachedPin {
+        const Morvel::TaskState* task = nullptr;
+        std::uint64_t removals = 0;
+        OutPin* pin = nullptr;
+    };
+    static constexpr std::size_t kCachedPins = 4;
+    CachedPin m_cachedPins[kCachedPins];
+    std::size_t m_nextCachedPin = 0;
 
     // The worker running on this thread, or null.
     static ThreadContext* current();
     static void setCurrent(ThreadContext* context);
+
+private:
+    // The task's output pin of that group and name, or null.
+    OutPin* findPin(const std::string& group, const std::string& pin);
 };

@@ -140,6 +140,42 @@ TEST(OneD, ATimeWindowForgetsOldValues)
     EXPECT_EQ(window.getMax(), 3);
 }
 
+// A batch of timed values leaves a time window as the same values added one at a time would:
+// older than the window or beyond the most kept, whether the batch overflows it or not.
+TEST(OneD, ABatchOfTimedValuesMatchesSingleAdds)
+{
+    struct Case {
+        const char* name;
+        std::size_t values;
+        std::int64_t stepMicros;
+    };
+    const Case cases[] = {
+        {"within the limit and the window", 10, 100},
+        {"beyond the most kept", 300, 1},
+        {"older than the window", 300, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OneD single(20, true, 128), batched(20, true, 128);
+        std::vector<double> values;
+        std::vector<std::int64_t> times;
+        for (std::size_t i = 0; i < c.values; ++i) {
+            values.push_back(static_cast<double>((i * 37) % 101));
+            times.push_back(1000000 + static_cast<std::int64_t>(i) * c.stepMicros);
+            single.add(values.back(), times.back());
+        }
+        // Two batches: the window already holds values when the second one comes.
+        const std::size_t half = c.values / 2;
+        batched.add(values.data(), times.data(), half);
+        batched.add(values.data() + half, times.data() + half, c.values - half);
+        ASSERT_EQ(batched.getNum(), single.getNum());
+        EXPECT_EQ(batched.getMin(), single.getMin());
+        EXPECT_EQ(batched.getMax(), single.getMax());
+        EXPECT_EQ(batched.getMean(), single.getMean());
+        EXPECT_EQ(batched.getMedian(), single.getMedian());
+    }
+}
+
 TEST(OneD, HistogramBuckets)
 {
     OneD stats(0);

@@ -1,6 +1,7 @@
 // Running graphs with real tasks on the scheduler's workers: starting, concluding, failing,
 // stopping and destroying them, with work in flight.
 #include "mediaStream/Crell/Thread.h"
+#include "mediaStream/Morvel/JobQueue.h"
 #include "mediaStream/Morvel/Morvel.h"
 
 #include "mediaStream/Morvel/testing/MorvelFixture.h"
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -71,6 +73,52 @@ private:
     int m_waiting = 0;
     bool m_open = false;
 };
+
+// The pending jobs come out commands first (the smaller code first), then process jobs, then
+// production jobs, each kind by falling priority and jobs alike in the order they were queued,
+// also after the queue has been emptied and refilled past its first size.
+TEST(SchedulerJobQueue, TakesCommandsThenProcessThenProductionByPriorityAndEqualsInOrder)
+{
+    // Distinct stand-ins for the jobs' groups and tasks, never dereferenced.
+    char marks[8];
+    InGroup* const g1 = reinterpret_cast<InGroup*>(&marks[0]);
+    InGroup* const g2 = reinterpret_cast<InGroup*>(&marks[1]);
+    Morvel::TaskState* const t1 = reinterpret_cast<Morvel::TaskState*>(&marks[2]);
+    Morvel::TaskState* const t2 = reinterpret_cast<Morvel::TaskState*>(&marks[3]);
+    const std::vector<Job> queued = {Job::produce(t1, 5), Job::process(g1, 1),   Job::command(1),
+                                     Job::process(g2, 1), Job::produce(t2, 9),   Job::command(0),
+                                     Job::produce(t2, 5), Job::process(g2, 7)};
+    const std::vector<Job> expected = {Job::command(0),      Job::command(1),      Job::process(g2, 7),
+                                       Job::process(g1, 1),  Job::process(g2, 1),  Job::produce(t2, 9),
+                                       Job::produce(t1, 5),  Job::produce(t2, 5)};
+    auto same = [](const Job& a, const Job& b) {
+        return a.m_kind == b.m_kind && a.m_code == b.m_code && a.m_group == b.m_group && a.m_task == b.m_task &&
+               a.m_priority == b.m_priority;
+    };
+    JobQueue queue;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // The later rounds queue many more first, so that the storage grows between rounds.
+        for (int i = 0; i < round * 100; ++i)
+            queue.push(Job::produce(t1, -1000 - i));
+        for (const Job& job : queued)
+            queue.push(job);
+        const std::vector<Job> dump = queue.ordered();
+        ASSERT_EQ(dump.size(), queued.size() + static_cast<std::size_t>(round) * 100);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_TRUE(same(dump[i], expected[i])) << i;
+            ASSERT_FALSE(queue.empty());
+            EXPECT_TRUE(same(queue.front(), expected[i])) << i << ": " << queue.front().m_priority;
+            queue.pop();
+        }
+        for (int i = 0; i < round * 100; ++i) {
+            ASSERT_FALSE(queue.empty());
+            EXPECT_EQ(queue.front().m_priority, -1000 - i);
+            queue.pop();
+        }
+        EXPECT_TRUE(queue.empty());
+    }
+}
 
 TEST_F(Scheduling, AProduceReturningFalseConcludesTheGraphWell)
 {

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "mediaStream/Morvel/Job.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The scheduler's pending jobs, first the one to run next (Job's order; among equal jobs the one
+// queued first). A binary heap in one vector that keeps its storage: queuing and taking a job
+// costs a few comparisons and, once the queue has been as long before, no allocation. Guarded by
+// the framework mutex.
+class JobQueue {
+public:
+    JobQueue();
+
+    bool empty() const { return m_heap.empty(); }
+    std::size_t size() const { return m_heap.size(); }
+    void push(const Job& job);
+    // The first job; the queue is not empty.
+    const Job& front() const { return m_heap.front().job; }
+    void pop();
+    // Every job in the order they would be taken (for the dumps).
+    std::vector<Job> ordered() const;
+
+private:
+    struct Entry {
+        Job job;
+        std::uint64_t sequence;
+    };
+    // True when a runs after b.
+    static bool after(const Entry& a, const Entry& b);
+
+    std::vector<Entry> m_heap;
+    std::uint64_t m_sequence = 0;
+};
