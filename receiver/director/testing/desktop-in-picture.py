@@ -3,7 +3,10 @@
 colours covers a share of the picture, and their centres lie in the quadrants' order (top left,
 top right, bottom left, bottom right). Exit status 0 when it does; the reason otherwise.
 
-Usage: desktop-in-picture.py <picture.png> <desktop width> <desktop height>
+Usage: desktop-in-picture.py <picture.png> <desktop width> <desktop height> [--box]
+With --box a second line gives where the desktop lies in the picture: "box LEFT TOP RIGHT BOTTOM"
+(inclusive), from the outermost pixels of the three saturated quadrants: the light grey one may
+be matched by the window's own frame.
 The picture is decoded by ffmpeg into RGB, so nothing but the standard library is needed here."""
 import subprocess
 import sys
@@ -31,6 +34,7 @@ def main():
         print(f"picture of {width}x{height} decoded to {len(raw)} bytes")
         return 1
     found = {name: [0, 0, 0] for name in COLOURS}  # count, sum x, sum y
+    boxes = {name: [width, height, -1, -1] for name in COLOURS}
     for y in range(height):
         row = y * width * 3
         for x in range(width):
@@ -41,6 +45,9 @@ def main():
                     entry[0] += 1
                     entry[1] += x
                     entry[2] += y
+                    box = boxes[name]
+                    box[0], box[1] = min(box[0], x), min(box[1], y)
+                    box[2], box[3] = max(box[2], x), max(box[3], y)
                     break
     # The window may scale the desktop, but each quadrant keeps at least a tenth of its pixels.
     least = desktop_w * desktop_h // 4 // 10
@@ -58,6 +65,9 @@ def main():
         print(f"the quadrants are out of place: {centres}")
         return 1
     print("the desktop is in the picture: " + ", ".join(f"{n} {c[0]}" for n, c in found.items()))
+    if "--box" in sys.argv[4:]:
+        print("box %d %d %d %d" % (boxes["top left"][0], boxes["top left"][1], boxes["top right"][2],
+                                   boxes["bottom left"][3]))
     return 0
 
 

@@ -8,6 +8,7 @@
 #include "receiver/view/testing/FakeViewParts.h"
 
 #include "crestal/CrestalRegistry.h"
+#include "receiver/channels/MacKeybdMouseReceiverSessionIce.h"
 #include "receiver/inputsystem/InputSystemToIceTransportAdapter.h"
 #include "receiver/session/ReceiverSession.h"
 #include "receiver/shell/DirectoryException.h"
@@ -306,6 +307,34 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"reconnect", [](IReceiverSession& s) { emit s.signalReconnect(s, "cookie-7"); },
                    "reconnect cookie-7"}),
     [](const ::testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
+
+// The connection-status thread's verdicts switch the session's input: ignored on a warning,
+// accepted once the connection is ok (a fresh session's first verdict), so keys reach the sender.
+TEST_F(SessionActivationTest, ConnectionVerdictsFromTheStatusThreadSwitchTheSessionsInput)
+{
+    Utilities::Testing::LogCapture log;
+    IReceiverSession* session = m_director->createSession();
+    ASSERT_NE(session, nullptr);
+    // The session's keyboard channel as a connect leaves it (its sender unreachable here, so
+    // nothing is sent): a warning releases held input and an ok refreshes the lock states on it.
+    const Ice::CommunicatorPtr ice = Ice::initialize();
+    const auto transport = Crestal::CrestalRegistry::instance()->get<Receiver::InputSystemToIceTransportAdapter>(
+        Crestal::CrestalRegistry::getIdName(session->getId(), Receiver::InputSystemToIceTransportAdapter::m_crestalName));
+    const auto keyboard = OrvKeybdMouse::MacKeybdMouseReceiverSessionIce::create(ice, ice->createObjectAdapter(""));
+    transport->setKeyboardMouseSession(keyboard);
+    std::thread status([&] {
+        emit session->signalConnectionOk(*session);
+        emit session->signalConnectionWarning(*session);
+        emit session->signalConnectionOk(*session);
+    });
+    status.join();
+    ASSERT_TRUE(serveEventsUntil([&] { return log.linesWith("InputRouterOperator::handleConnectionOk").size() == 2; }));
+    EXPECT_EQ(log.linesWith("InputRouterOperator::handleConnectionWarning").size(), 1u);
+    transport->setKeyboardMouseSession(nullptr);
+    // The session and its servant hold each other until the session is destroyed.
+    keyboard->destroy();
+    ice->destroy();
+}
 
 TEST_F(SessionActivationTest, ADisconnectFromAnotherThreadIsCarriedToTheUiThread)
 {

@@ -1,7 +1,8 @@
 // The sender simulator as a process of its own. It prints, one "name value" a line: the CA file
 // ("ca"), the device factory's proxies ("ssl", "tcp") and the main interface's ssl proxy ("main");
 // with --sender-id also the security service's ("security"); then "ready". It runs until its
-// standard input closes.
+// standard input closes. Its input takes the commands of the devices' console, and it prints what
+// the receiver sends its keyboard-and-mouse and clipboard devices (DeviceConsole.h).
 //
 // Options: --ca FILE --cert FILE --key FILE use these PEM files (the sender's certificate signed
 // by that CA) instead of a throw-away CA of its own, so that a receiver trusts every process
@@ -13,6 +14,7 @@
 // ("vessassl"); --desktop WIDTH HEIGHT answers image requests with a desktop of that size in four
 // flat quadrants (top left, top right, bottom left, bottom right: 0xff2060a0, 0xffc08020,
 // 0xff30a050, 0xffe0e0e0 as 0xAARRGGBB), sent whole for the first and every full request.
+#include "core/LegacyProtocol/Session/testing/DeviceConsole.h"
 #include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
 #include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
 #include "receiver/security/testing/ScriptedSenderSecurity.h"
@@ -183,8 +185,10 @@ int run(const Options& options)
         }
         std::cout << "ready" << std::endl;
     }
+    SenderSimulator::DeviceConsole console(simulator, printLine);
     std::string line;
     while (std::getline(std::cin, line)) {
+        console.command(line);
     }
     return 0;
 }
