@@ -234,6 +234,10 @@ grep -q -F "Using internal protocol: $client" "$log" ||
 # main window and confirms the disconnect.
 case "$way" in
 launcher)
+  # A connect minimises the main window: the person brings it back to close it.
+  for id in $(xdotool search --name "^${title}\$" 2>/dev/null); do
+    xdotool windowactivate "$id" >/dev/null 2>&1
+  done
   "$closer" "$title" "$bound" || fail "could not close the main window"
   until_true "the disconnect question" bash -c "xdotool search --onlyvisible --name '^The Receiver\$' >/dev/null 2>&1"
   xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^The Receiver$' | head -1)" >/dev/null 2>&1

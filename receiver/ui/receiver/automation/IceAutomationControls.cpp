@@ -22,6 +22,9 @@ Ice::PropertiesPtr automationProperties()
     // relayed, or while an earlier request of its own waits for the UI thread, is still served.
     properties->setProperty("Ice.ThreadPool.Server.Size", "1");
     properties->setProperty("Ice.ThreadPool.Server.SizeMax", "4");
+    // A controller whose threads are all busy never answers the close of its connection; without
+    // a bound the program's end waits the whole endpoint time-out for it.
+    properties->setProperty("Ice.Override.CloseTimeout", "3000");
     return properties;
 }
 
