@@ -121,8 +121,10 @@ CONNECTION
 pid=$!
 until_true "the main window" logged "The main window is shown"
 title=$("$telvane" -version 2>&1 | sed -n '1s/ - .*//p')
-main=$(xdotool search --sync --onlyvisible --name "^${title}\$" | head -1)
-[ -n "$main" ] || fail "no main window titled \"$title\""
+# The connect on start-up minimises the main window, maybe before it is looked for: its id is
+# taken whether it is shown or not.
+main_found() { main=$(xdotool search --name "^${title}\$" 2>/dev/null | head -1); [ -n "$main" ]; }
+until_true "a main window titled \"$title\"" main_found
 
 display_window() {
   window=$(xdotool search --onlyvisible --name "127\.0\.0\.1 - [0-9]+ fps" 2>/dev/null | head -1)
