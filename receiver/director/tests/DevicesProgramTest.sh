@@ -68,20 +68,6 @@ pcm.!default {
 }
 ASOUND
 
-# until_true <what> <command...>: runs the command every 0.1 s until it succeeds, at most $bound s.
-until_true() {
-  local what=$1
-  shift
-  local deadline=$((SECONDS + bound))
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for $what"
-    if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
-      fail "the program ended while waiting for $what"
-    fi
-    sleep 0.1
-  done
-}
-logged() { grep -q -F -- "$1" "$log" 2>/dev/null; }
 
 # The sender runs until its input closes; this shell holds its input open on a descriptor. Each
 # start has an output file of its own (sender-1.out, sender-2.out).

@@ -44,20 +44,6 @@ fail() {
 
 . "$(dirname "${BASH_SOURCE[0]}")/ProgramHome.sh"
 
-# until <what> <command...>: runs the command every 0.1 s until it succeeds, at most $bound s.
-until_true() {
-  local what=$1
-  shift
-  local deadline=$((SECONDS + bound))
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for $what"
-    if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
-      fail "the program ended while waiting for $what"
-    fi
-    sleep 0.1
-  done
-}
-logged() { grep -q -F -- "$1" "$log" 2>/dev/null; }
 status_shown() { logged "StatusWidget - status line: \"$1\""; }
 
 # The whole screen: the main window, the display window and the boxes as a person sees them.

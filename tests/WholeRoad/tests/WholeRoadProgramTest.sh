@@ -72,20 +72,6 @@ fail() {
 . "$here/../../../receiver/director/tests/ProgramHome.sh"
 . "$here/../../../receiver/director/tests/SenderPki.sh"
 
-# until_true <what> <command...>: runs the command every 0.1 s until it succeeds, at most $bound s.
-until_true() {
-  local what=$1
-  shift
-  local deadline=$((SECONDS + bound))
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for $what"
-    if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
-      fail "the program ended while waiting for $what"
-    fi
-    sleep 0.1
-  done
-}
-logged() { grep -q -F -- "$1" "$log" 2>/dev/null; }
 
 # The sender's X display, with xterm printing a known text and scrolling it.
 mkfifo "$scratch/sender-display"
