@@ -88,13 +88,17 @@ TEST_F(AudioPlaybackTest, ASendersTonePlaysIntoTheDeviceAsTheResampledTone)
     const Platform::Testing::WavAudio played = AlsaFileDevice::instance().played();
     EXPECT_EQ(played.rate, 44100u);
     EXPECT_EQ(played.channels, 2u);
+    // A block that reaches the device while the one before it still plays follows it without a
+    // gap, so the blocks are compared as one stream of audible samples: every sample, in order,
+    // none lost and none added.
     const std::vector<std::vector<std::int16_t>> units = audibleUnits(played.samples, 1764 * 2);
-    ASSERT_EQ(units.size(), expected.size());
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        EXPECT_EQ(units[i], OrvAudio::Testing::samplesOf(expected[i])) << "block " << i;
+    std::vector<std::int16_t> heard;
+    for (const std::vector<std::int16_t>& unit : units) {
+        heard.insert(heard.end(), unit.begin(), unit.end());
     }
     // The tone itself: 1 kHz dominates both sides at the level it was sent with.
     const std::vector<std::int16_t> audible = joined(expected);
+    ASSERT_EQ(heard, audible);
     for (unsigned c = 0; c < 2; ++c) {
         const std::vector<double> side = OrvAudio::Testing::channel(audible, 2, c);
         const std::vector<double> tail(side.begin() + 16, side.end());
