@@ -1,8 +1,8 @@
 #include "mediaStream/Morvel/Media.h"
 
-#include "mediaStream/Crell/StopWatch.h"
 #include "mediaStream/Crell/StringUtilities.h"
 #include "mediaStream/Morvel/MemoryManager.h"
+#include "platform/TickClock/TickClock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -216,7 +216,7 @@ Media::Media(const std::string& type, std::uint32_t objectSize, std::uint32_t nu
     m_state->typeRow = typeRow(type);
     m_state->counted = 0;
     m_state->priority = 0;
-    m_state->birthTime = m_state->originTime = Crell::StopWatch::getMicroSecs();
+    m_state->birthTime = m_state->originTime = Platform::wallMicroSecs();
     for (std::uint32_t i = 0; i < numBuffers; ++i)
         m_state->buffers()[i] = MediaBuffer{0, nullptr};
     _mediaBeginUsage(this);
@@ -271,7 +271,7 @@ bool Media::isModifiable() const
 
 void Media::resetBirth()
 {
-    m_state->birthTime = m_state->originTime = Crell::StopWatch::getMicroSecs();
+    m_state->birthTime = m_state->originTime = Platform::wallMicroSecs();
 }
 
 void Media::useBirthTime(const Media& other)

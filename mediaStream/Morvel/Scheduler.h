@@ -88,13 +88,13 @@ public:
     // one instead; whatever is beyond the allowance is posted, which wakes a sleeping worker as
     // for any job. So a left job waits at most for one spin of an idle worker or for the step of
     // the worker that left it while every other worker is busy too.
-    std::atomic<int> m_leftJobs{0};
+    alignas(64) std::atomic<int> m_leftJobs{0};
     std::atomic<int> m_spinners{0};
     std::atomic<int> m_sleepers{0};
     // How often jobs were left, to tell a worker that keeps leaving them from a job left for good.
     std::atomic<std::uint64_t> m_leftCount{0};
     // Under the framework mutex: the live workers and those waiting on a Blocked stage.
-    std::uint32_t m_workerCount = 0;
+    alignas(64) std::uint32_t m_workerCount = 0;
     std::uint32_t m_blockedWorkers = 0;
 
 private:

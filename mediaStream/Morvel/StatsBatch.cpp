@@ -1,6 +1,5 @@
 #include "mediaStream/Morvel/StatsBatch.h"
 
-#include "mediaStream/Crell/StopWatch.h"
 #include "platform/TickClock/TickClock.h"
 
 StatsBatch::StatsBatch(Statistics::OneD& stats, Kind kind)
@@ -15,7 +14,7 @@ void StatsBatch::flush()
         return;
     // One wall-clock read for the batch: each value's end is that time less its age in ticks (an
     // end read on another core a moment "later" counts as now).
-    const std::int64_t wallNow = Crell::StopWatch::getMicroSecs();
+    const std::int64_t wallNow = Platform::wallMicroSecs();
     const std::uint64_t tickNow = Platform::tickNow();
     for (std::size_t i = 0; i < m_count; ++i) {
         const std::uint64_t age = tickNow > m_ends[i] ? tickNow - m_ends[i] : 0;

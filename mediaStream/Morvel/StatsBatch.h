@@ -30,7 +30,8 @@ public:
     // Durations: a step from tick `begin` to tick `end`.
     void addDuration(std::uint64_t begin, std::uint64_t end)
     {
-        add(static_cast<double>(end - begin) * m_microSecsPerTick, end);
+        // A step whose ends were read on two cores may show the counters' skew as a negative time.
+        add(end > begin ? static_cast<double>(end - begin) * m_microSecsPerTick : 0.0, end);
     }
     // SinceOrigin: a step ending at tick `end` whose most urgent input began at the wall-clock
     // microsecond `origin`.

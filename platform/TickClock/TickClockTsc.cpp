@@ -4,6 +4,7 @@
 #include "platform/TickClock/TickClock.h"
 
 #include <cpuid.h>
+#include <sys/time.h>
 #include <time.h>
 #include <x86intrin.h>
 
@@ -15,6 +16,15 @@ namespace Platform {
 namespace {
 
 constexpr long kCalibrationNanoSecs = 2000000;
+// How long a thread counts the wall clock on with the counter before reading the time of day again.
+constexpr double kResyncMicroSecs = 1000.0;
+
+std::int64_t timeOfDayMicroSecs()
+{
+    timeval now;
+    gettimeofday(&now, nullptr);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_usec;
+}
 
 std::uint64_t monotonicNanoSecs()
 {
@@ -31,12 +41,16 @@ bool invariantCounter()
     return (edx & (1u << 8)) != 0;
 }
 
-// The kernel only keeps time with the counter when it found it in step on every core.
+// The kernel only keeps time with the counter when it found it in step on every core. A guest's
+// kvm-clock is the same counter scaled by the host's factors: the kernel reads it in user space
+// (as the monotonic clock does here) only while the host declares the counter in step on every
+// virtual processor, and the scaling is linear, so the counter itself orders reads across cores
+// as that clock does, at less than half the cost of a read.
 bool systemClockIsCounter()
 {
     std::ifstream source("/sys/devices/system/clocksource/clocksource0/current_clocksource");
     std::string name;
-    return static_cast<bool>(source >> name) && name == "tsc";
+    return static_cast<bool>(source >> name) && (name == "tsc" || name == "kvm-clock");
 }
 
 // Decided once, on the first read: whatever static initialisation reads the clock first.
@@ -70,6 +84,34 @@ double ticksPerMicroSecond()
 {
     static const double rate = measureRate();
     return rate;
+}
+
+std::int64_t wallMicroSecs()
+{
+    if (!useCounter())
+        return timeOfDayMicroSecs();
+    struct Base {
+        std::uint64_t tick = 0;
+        std::int64_t wall = 0;
+        std::uint64_t resyncTicks = 0;
+        double microSecsPerTick = 0.0;
+        bool valid = false;
+    };
+    thread_local Base base;
+    const std::uint64_t now = __rdtsc();
+    // A counter behind the base (a thread moved to a core whose counter lags) wraps to a large
+    // difference and reads the time of day again.
+    if (!base.valid || now - base.tick > base.resyncTicks) {
+        if (!base.valid) {
+            base.microSecsPerTick = 1.0 / ticksPerMicroSecond();
+            base.resyncTicks = static_cast<std::uint64_t>(ticksPerMicroSecond() * kResyncMicroSecs);
+            base.valid = true;
+        }
+        base.wall = timeOfDayMicroSecs();
+        base.tick = __rdtsc();
+        return base.wall;
+    }
+    return base.wall + static_cast<std::int64_t>(static_cast<double>(now - base.tick) * base.microSecsPerTick);
 }
 
 } // namespace Platform

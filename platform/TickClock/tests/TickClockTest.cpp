@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/time.h>
+
 #include <chrono>
 #include <cstdint>
 #include <thread>
@@ -51,6 +53,41 @@ TEST(TickClock, ReadsOrderedByAHandOffBetweenThreadsDoNotGoBack)
         std::thread([&] { third = Platform::tickNow(); }).join();
         EXPECT_LE(second, third);
     }
+}
+
+std::int64_t timeOfDay()
+{
+    timeval now;
+    gettimeofday(&now, nullptr);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_usec;
+}
+
+// The counted-on wall clock lies between two reads of the time of day around it, within the
+// microsecond it may be off by, whether it was just read again or counted on for a while: right
+// after the first read, within the millisecond it counts on and after it.
+TEST(TickClock, TheWallClockStaysWithTheTimeOfDay)
+{
+    const std::int64_t kSlack = 3;
+    for (int gapMicroSecs : {0, 1, 200, 700, 1500, 5000}) {
+        for (int round = 0; round < 20; ++round) {
+            const std::int64_t before = timeOfDay();
+            const std::int64_t wall = Platform::wallMicroSecs();
+            const std::int64_t after = timeOfDay();
+            EXPECT_GE(wall, before - kSlack) << "gap " << gapMicroSecs;
+            EXPECT_LE(wall, after + kSlack) << "gap " << gapMicroSecs;
+            if (gapMicroSecs)
+                std::this_thread::sleep_for(std::chrono::microseconds(gapMicroSecs));
+        }
+    }
+    // A thread of its own starts from its own read.
+    std::int64_t before = 0, wall = 0, after = 0;
+    std::thread([&] {
+        before = timeOfDay();
+        wall = Platform::wallMicroSecs();
+        after = timeOfDay();
+    }).join();
+    EXPECT_GE(wall, before - kSlack);
+    EXPECT_LE(wall, after + kSlack);
 }
 
 } // namespace
