@@ -2,9 +2,12 @@
 
 #include "mediaStream/Crell/StringUtilities.h"
 
-#include <pthread.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -17,59 +20,82 @@ constexpr unsigned kLockSpins = 100;
 // The calling thread's mark: its address tells the threads apart while they live.
 thread_local char tThreadMark;
 
+// The lock word: free, held, or held with a thread that may sleep on it (whose holder has to
+// wake one when it lets go).
+enum : int { kFree = 0, kHeld = 1, kContended = 2 };
+
+void pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    __asm__ __volatile__("yield");
+#endif
+}
+
 } // namespace
 
-// A plain system mutex with the recursion kept beside it: taking and releasing a plain mutex costs
-// less than a recursive one, and a thread that holds it already only counts one level more.
+// One word taken with one atomic exchange and let go with another, the recursion counted beside
+// it: a system mutex costs a call and checks of its kind on every hand-over besides the same two
+// atomic operations, and the framework takes and lets go of its mutex between every two steps.
+// The word is only handed to the system (a futex) to sleep on and to wake a sleeper, so a mutex
+// that is never contended never enters it.
 struct Mutex::State {
     std::string name;
-    pthread_mutex_t mutex;
-    // Whether some thread holds the mutex, and how often (written by the holder only). Waiters
-    // spin on reading the flag, not on trying the lock: a failed try writes the mutex's line and
-    // takes it away from the holder, who needs it to let go.
-    std::atomic<bool> held{false};
+    std::atomic<int> word{kFree};
     // The holder's mark (tThreadMark), null while free: only the holder writes its own mark, so a
     // thread that reads its own holds the mutex.
     std::atomic<const void*> owner{nullptr};
     unsigned depth = 0;
+
+    int* futexWord() { return reinterpret_cast<int*>(&word); }
 };
+static_assert(sizeof(std::atomic<int>) == sizeof(int), "the lock word is a plain int to the system");
 
 Mutex::Mutex(const char* name, bool) : m_state(new State)
 {
     m_state->name = name ? name : "";
-    pthread_mutex_init(&m_state->mutex, nullptr);
 }
 
-Mutex::~Mutex()
-{
-    pthread_mutex_destroy(&m_state->mutex);
-}
+Mutex::~Mutex() = default;
 
 void Mutex::lock()
 {
-    if (m_state->owner.load(std::memory_order_relaxed) == &tThreadMark) {
-        ++m_state->depth;
+    State& s = *m_state;
+    if (s.owner.load(std::memory_order_relaxed) == &tThreadMark) {
+        ++s.depth;
+        return;
+    }
+    int expected = kFree;
+    if (s.word.compare_exchange_strong(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed)) {
+        taken();
         return;
     }
     // A holder that lets go within a few microseconds (the framework's bookkeeping between two
     // steps) is waited for awake: sleeping in the system and being woken costs the waiter, and the
-    // holder that has to wake it, far more than that.
+    // holder that has to wake it, far more than that. The waiter reads the word and only tries
+    // when it is free: a failed try takes the line away from the holder, who needs it to let go.
     for (unsigned i = 0; i < kLockSpins; ++i) {
-        if (!m_state->held.load(std::memory_order_relaxed) && pthread_mutex_trylock(&m_state->mutex) == 0) {
-            taken();
-            return;
+        if (s.word.load(std::memory_order_relaxed) == kFree) {
+            expected = kFree;
+            if (s.word.compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
+                                               std::memory_order_relaxed)) {
+                taken();
+                return;
+            }
         }
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#elif defined(__aarch64__)
-        __asm__ __volatile__("yield");
-#endif
+        pause();
     }
-    if (pthread_mutex_lock(&m_state->mutex) != 0) {
-        // Written straight to standard error: the thread logs take mutexes themselves.
-        const std::string message = stringf("Crell::Mutex::lock: Failed for mutex [%s].", m_state->name.c_str());
-        std::fprintf(stderr, "%s\n", message.c_str());
-        throw message;
+    // Marked contended from here on, whether it sleeps or takes it: the holder that then lets go
+    // wakes one sleeper, which may find nobody else waiting (one wake too many, never one too few).
+    while (s.word.exchange(kContended, std::memory_order_acquire) != kFree) {
+        if (syscall(SYS_futex, s.futexWord(), FUTEX_WAIT_PRIVATE, kContended, nullptr, nullptr, 0) != 0 &&
+            errno != EAGAIN && errno != EINTR) {
+            // Written straight to standard error: the thread logs take mutexes themselves.
+            const std::string message = stringf("Crell::Mutex::lock: Failed for mutex [%s].", s.name.c_str());
+            std::fprintf(stderr, "%s\n", message.c_str());
+            throw message;
+        }
     }
     taken();
 }
@@ -78,16 +104,17 @@ void Mutex::taken()
 {
     m_state->depth = 1;
     m_state->owner.store(&tThreadMark, std::memory_order_relaxed);
-    m_state->held.store(true, std::memory_order_relaxed);
 }
 
 bool Mutex::tryLock()
 {
-    if (m_state->owner.load(std::memory_order_relaxed) == &tThreadMark) {
-        ++m_state->depth;
+    State& s = *m_state;
+    if (s.owner.load(std::memory_order_relaxed) == &tThreadMark) {
+        ++s.depth;
         return true;
     }
-    if (pthread_mutex_trylock(&m_state->mutex) != 0)
+    int expected = kFree;
+    if (!s.word.compare_exchange_strong(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
         return false;
     taken();
     return true;
@@ -95,11 +122,12 @@ bool Mutex::tryLock()
 
 void Mutex::unlock()
 {
-    if (--m_state->depth != 0)
+    State& s = *m_state;
+    if (--s.depth != 0)
         return;
-    m_state->owner.store(nullptr, std::memory_order_relaxed);
-    m_state->held.store(false, std::memory_order_relaxed);
-    pthread_mutex_unlock(&m_state->mutex);
+    s.owner.store(nullptr, std::memory_order_relaxed);
+    if (s.word.exchange(kFree, std::memory_order_release) == kContended)
+        syscall(SYS_futex, s.futexWord(), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 } // namespace Crell

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -244,6 +245,51 @@ TEST(CrellMutex, ContendedRecursiveHoldsExcludeEachOther)
         thread.join();
     EXPECT_EQ(overlaps.load(), 0);
     EXPECT_EQ(counter, static_cast<long>(kThreads) * kRounds);
+}
+
+// Holds long enough that the waiters stop spinning and sleep in the system: each release wakes one
+// sleeper, and one that wakes to find the mutex taken again sleeps once more, so every waiter
+// gets its turn (a lost wake-up hangs the case), none while another holds it, and a thread that
+// takes it at once meanwhile (tryLock) does not leave a sleeper behind either.
+TEST(CrellMutex, WaitersThatSleepAreAllWokenInTurn)
+{
+    Crell::Mutex mutex("CrellMutexSleepers");
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 30;
+    long counter = 0;
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                if (t == 0 && i % 2 == 0) {
+                    while (!mutex.tryLock())
+                        std::this_thread::yield();
+                } else {
+                    mutex.lock();
+                }
+                if (inside.fetch_add(1) != 0)
+                    ++overlaps;
+                ++counter;
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+                inside.fetch_sub(1);
+                mutex.unlock();
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_EQ(counter, static_cast<long>(kThreads) * kRounds);
+    // Free again: another thread takes it at once.
+    bool taken = false;
+    std::thread([&] {
+        taken = mutex.tryLock();
+        if (taken)
+            mutex.unlock();
+    }).join();
+    EXPECT_TRUE(taken);
 }
 
 // The count is kept in an atomic and the system semaphore only sleeps and wakes: a ping-pong
