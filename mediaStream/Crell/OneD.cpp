@@ -118,12 +118,13 @@ void OneD::add(const double* values, const std::int64_t* now, std::size_t n)
     // A time window forgets from its oldest end only: the values are appended and the window
     // trimmed once, to the newest time of the batch, which for times in order leaves what n
     // single adds would.
+    st.values.append(values, n);
+    st.times.append(now, n);
     std::int64_t newest = now[0];
-    for (std::size_t i = 0; i < n; ++i) {
-        st.values.push_back(values[i]);
-        st.times.push_back(now[i]);
+    for (std::size_t i = 1; i < n; ++i)
         newest = std::max(newest, now[i]);
-        if (st.buckets && st.bucketCount != 0 && st.histogramMax > st.histogramMin)
+    if (st.buckets && st.bucketCount != 0 && st.histogramMax > st.histogramMin) {
+        for (std::size_t i = 0; i < n; ++i)
             ++st.buckets[bucketOf(st, values[i])];
     }
     const std::int64_t oldest = newest - static_cast<std::int64_t>(st.window) * 1000;

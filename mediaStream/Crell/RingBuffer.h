@@ -42,6 +42,16 @@ public:
         m_slots[(m_head + m_size) & m_mask] = value;
         ++m_size;
     }
+    // n elements at the back, in order, with one check of the room for them all.
+    void append(const T* values, std::size_t n)
+    {
+        if (m_size + n > m_capacity)
+            reserve(m_size + n);
+        const std::size_t start = m_head + m_size;
+        for (std::size_t i = 0; i < n; ++i)
+            m_slots[(start + i) & m_mask] = values[i];
+        m_size += n;
+    }
     // The slot keeps its old value until it is written again: the elements are numbers and
     // pointers whose owners keep track of them.
     void pop_front()

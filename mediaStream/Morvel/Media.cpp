@@ -211,15 +211,17 @@ Media::Media(const std::string& type, std::uint32_t objectSize, std::uint32_t nu
     m_state = new (storage) MediaState;
     m_state->stateSize = static_cast<std::uint32_t>(stateSize);
     std::memcpy(m_state->type, type.c_str(), type.size() + 1);
-    m_state->references.store(0);
     m_state->numBuffers = numBuffers;
     m_state->typeRow = typeRow(type);
-    m_state->counted = 0;
     m_state->priority = 0;
     m_state->birthTime = m_state->originTime = Platform::wallMicroSecs();
     for (std::uint32_t i = 0; i < numBuffers; ++i)
         m_state->buffers()[i] = MediaBuffer{0, nullptr};
-    _mediaBeginUsage(this);
+    // The first usage, as _mediaBeginUsage starts it from none: no other thread can see the media
+    // yet, so the count is set rather than added to.
+    m_state->references.store(1, std::memory_order_relaxed);
+    m_state->counted = 1;
+    count(m_state->typeRow, 1);
 }
 
 Media::~Media()
