@@ -11,6 +11,25 @@
 #include <cstdio>
 #include <string>
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define CRELL_MUTEX_TSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define CRELL_MUTEX_TSAN 1
+#endif
+
+#ifdef CRELL_MUTEX_TSAN
+#include <sanitizer/tsan_interface.h>
+// The thread checker sees the word's atomics order the holders as the lock does; told of the
+// lock as well, it also follows the order in which threads take locks (its deadlock reports). Only
+// the outermost level is told: the recursion is counted here.
+#define CRELL_TSAN(call) call
+#else
+#define CRELL_TSAN(call)
+#endif
+
 namespace Crell {
 
 namespace {
@@ -55,9 +74,13 @@ static_assert(sizeof(std::atomic<int>) == sizeof(int), "the lock word is a plain
 Mutex::Mutex(const char* name, bool) : m_state(new State)
 {
     m_state->name = name ? name : "";
+    CRELL_TSAN(__tsan_mutex_create(&m_state->word, __tsan_mutex_not_static));
 }
 
-Mutex::~Mutex() = default;
+Mutex::~Mutex()
+{
+    CRELL_TSAN(__tsan_mutex_destroy(&m_state->word, __tsan_mutex_not_static));
+}
 
 void Mutex::lock()
 {
@@ -66,6 +89,7 @@ void Mutex::lock()
         ++s.depth;
         return;
     }
+    CRELL_TSAN(__tsan_mutex_pre_lock(&s.word, 0));
     int expected = kFree;
     if (s.word.compare_exchange_strong(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed)) {
         taken();
@@ -94,6 +118,7 @@ void Mutex::lock()
             // Written straight to standard error: the thread logs take mutexes themselves.
             const std::string message = stringf("Crell::Mutex::lock: Failed for mutex [%s].", s.name.c_str());
             std::fprintf(stderr, "%s\n", message.c_str());
+            CRELL_TSAN(__tsan_mutex_post_lock(&s.word, __tsan_mutex_try_lock_failed, 0));
             throw message;
         }
     }
@@ -104,6 +129,7 @@ void Mutex::taken()
 {
     m_state->depth = 1;
     m_state->owner.store(&tThreadMark, std::memory_order_relaxed);
+    CRELL_TSAN(__tsan_mutex_post_lock(&m_state->word, 0, 0));
 }
 
 bool Mutex::tryLock()
@@ -113,10 +139,15 @@ bool Mutex::tryLock()
         ++s.depth;
         return true;
     }
+    CRELL_TSAN(__tsan_mutex_pre_lock(&s.word, __tsan_mutex_try_lock));
     int expected = kFree;
-    if (!s.word.compare_exchange_strong(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
+    if (!s.word.compare_exchange_strong(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed)) {
+        CRELL_TSAN(__tsan_mutex_post_lock(&s.word, __tsan_mutex_try_lock | __tsan_mutex_try_lock_failed, 0));
         return false;
-    taken();
+    }
+    s.depth = 1;
+    s.owner.store(&tThreadMark, std::memory_order_relaxed);
+    CRELL_TSAN(__tsan_mutex_post_lock(&s.word, __tsan_mutex_try_lock, 0));
     return true;
 }
 
@@ -126,8 +157,10 @@ void Mutex::unlock()
     if (--s.depth != 0)
         return;
     s.owner.store(nullptr, std::memory_order_relaxed);
+    CRELL_TSAN(__tsan_mutex_pre_unlock(&s.word, 0));
     if (s.word.exchange(kFree, std::memory_order_release) == kContended)
         syscall(SYS_futex, s.futexWord(), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    CRELL_TSAN(__tsan_mutex_post_unlock(&s.word, 0));
 }
 
 } // namespace Crell
