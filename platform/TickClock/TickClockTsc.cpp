@@ -16,6 +16,8 @@ namespace Platform {
 namespace {
 
 constexpr long kCalibrationNanoSecs = 2000000;
+constexpr int kPairAttempts = 20;
+constexpr std::uint64_t kPairWidthNanoSecs = 1000;
 // How long a thread counts the wall clock on with the counter before reading the time of day again.
 constexpr double kResyncMicroSecs = 1000.0;
 
@@ -60,17 +62,39 @@ bool useCounter()
     return use;
 }
 
+// A counter value paired with the monotonic time it was read at: the counter is read between
+// two reads of the clock, taken again while the thread was held up between them (the pair would
+// be off by that much, and the rate by its share of the calibration time).
+struct Pair {
+    std::uint64_t nanoSecs;
+    std::uint64_t ticks;
+};
+
+Pair readPair()
+{
+    Pair best{0, 0};
+    std::uint64_t bestWidth = ~0ull;
+    for (int attempt = 0; attempt < kPairAttempts && bestWidth > kPairWidthNanoSecs; ++attempt) {
+        const std::uint64_t before = monotonicNanoSecs();
+        const std::uint64_t ticks = __rdtsc();
+        const std::uint64_t after = monotonicNanoSecs();
+        if (after - before < bestWidth) {
+            bestWidth = after - before;
+            best = Pair{before + (after - before) / 2, ticks};
+        }
+    }
+    return best;
+}
+
 double measureRate()
 {
     if (!useCounter())
         return 1000.0;
-    const std::uint64_t wall0 = monotonicNanoSecs();
-    const std::uint64_t tick0 = __rdtsc();
-    std::uint64_t wall1 = wall0;
-    while (wall1 - wall0 < static_cast<std::uint64_t>(kCalibrationNanoSecs))
-        wall1 = monotonicNanoSecs();
-    const std::uint64_t tick1 = __rdtsc();
-    return static_cast<double>(tick1 - tick0) * 1000.0 / static_cast<double>(wall1 - wall0);
+    const Pair first = readPair();
+    while (monotonicNanoSecs() - first.nanoSecs < static_cast<std::uint64_t>(kCalibrationNanoSecs)) {
+    }
+    const Pair last = readPair();
+    return static_cast<double>(last.ticks - first.ticks) * 1000.0 / static_cast<double>(last.nanoSecs - first.nanoSecs);
 }
 
 } // namespace
