@@ -7,7 +7,6 @@
 #include "receiver/extensions/ISystemLogger.h"
 #include "utilities/Exception.h"
 #include "utilities/LibraryLoader/LibraryLoader.h"
-#include "utilities/LibraryLoader/LibraryRefusedException.h"
 #include "utilities/LibraryLoader/NullLibraryAuthenticator.h"
 #include "utilities/LibraryLoader/TrustedFolderAuthenticator.h"
 #include "utilities/Log/LogStream.h"
@@ -97,11 +96,12 @@ void ExtensionManager::loadExtension(const std::string& path, std::shared_ptr<IL
 {
     try {
         openExtension(path, std::make_shared<Utilities::LibraryLoader>(path, std::move(authenticator)));
-    } catch (const Utilities::LibraryRefusedException& e) {
-        // A refused file may have been planted; that deserves more than a debugging line.
-        LOG_WARN("[" << path << "]" << e.what());
     } catch (const std::exception& e) {
-        LOG_DEBUG("[" << path << "]" << e.what());
+        // A refused file may have been planted, and a file that will not open is a library
+        // someone installed that now does nothing. Both are logged at WARN: these lines are
+        // written before the log's level is read and are replayed at that level (INFO unless the
+        // user chose otherwise), where a debugging line would be dropped.
+        LOG_WARN("[" << path << "]" << e.what());
     }
 }
 
@@ -124,7 +124,8 @@ void ExtensionManager::openExtension(const std::string& path, std::shared_ptr<Ut
         }
         m_libraries[id] = std::move(details);
     } catch (const std::exception& e) {
-        LOG_DEBUG("[" << path << "]" << e.what());
+        // At WARN for the reason given in loadExtension.
+        LOG_WARN("[" << path << "]" << e.what());
     }
 }
 

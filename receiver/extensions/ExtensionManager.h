@@ -25,7 +25,8 @@ class LibraryLoader;
 // initializeExtensions creates the extensions, refuses those of another extension API version
 // (major and minor must be 20.4) and initialises the rest; createObjects asks them for a
 // connection's objects; shutdown tells them to stop and releases the libraries. No failure of one
-// library or extension stops the others.
+// library or extension stops the others: a file that does not open as a library, is refused, lacks
+// "LoadExtension" or leaves its table incomplete is dropped with a WARN line "[path]reason".
 //
 // Threads: construction, discoverProperties, initializeExtensions, shutdown and the destructor on
 // the main thread; createObjects on any session's connect thread, concurrently, since it only

@@ -1,6 +1,5 @@
 #include "CursorUpdater.h"
 
-#include "IEventMonitor.h"
 #include "LockWeakPtrVector.h"
 #include "PlainLog.h"
 
@@ -10,6 +9,7 @@
 #include "Extensions/Kinetra/VideoComponents/VideoComponentInfo.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
 #include "Extensions/Kinetra/VideoProtocol/VideoStream/CursorShapeData.h"
+#include "receiver/extensions/IEventMonitor.h"
 #include "utilities/Math/SampleWindowMovingAverage.h"
 #include "utilities/RateControllers/HighPerformanceRateController.h"
 #include "utilities/Statistics/ExecutionDataTracker.h"

@@ -1,12 +1,12 @@
 #include "VideoSourceManager.h"
 
 #include "CursorUpdater.h"
-#include "ILayoutMonitor.h"
 #include "LockWeakPtrVector.h"
 #include "PlainLog.h"
 #include "ProductionSync.h"
 
 #include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
+#include "receiver/extensions/ILayoutMonitor.h"
 #include "utilities/Exception.h"
 #include "utilities/Math/SampleWindowMovingAverage.h"
 #include "utilities/Statistics/ExecutionDataTracker.h"

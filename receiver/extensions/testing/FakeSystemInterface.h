@@ -45,6 +45,8 @@ private:
 
 class CountingLayoutMonitor : public ILayoutMonitor {
 public:
+    void notifyEvent() override {}
+    void addLayoutCallback(std::weak_ptr<std::function<void()>>) override {}
     void clearExpired() override { ++clearCount; }
     int clearCount = 0;
 };

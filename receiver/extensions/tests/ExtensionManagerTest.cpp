@@ -5,6 +5,7 @@
 #include "receiver/extensions/IExtension.h"
 #include "receiver/extensions/testing/FakeSystemInterface.h"
 #include "utilities/LibraryLoader/testing/ScratchFolder.h"
+#include "utilities/Log/LogCacher.h"
 #include "utilities/testing/LogCapture.h"
 
 #include <dlfcn.h>
@@ -96,6 +97,70 @@ TEST_F(ExtensionManagerTest, LoadsTheLibrariesAndSkipsEveryOneThatFails)
     EXPECT_FALSE(isOpen(incomplete));
     EXPECT_TRUE(isOpen(beta));
 }
+
+// A library in the Extensions folder that does not load, as the program meets it at start-up:
+// the manager opens the folder while lines are held in the start-up cache, and the cache is
+// replayed at the level the settings give (INFO by default).
+struct BrokenLibraryCase {
+    const char* name;
+    const char* library; // the file copied in, or nullptr for the text below
+    const char* text;    // the file's bytes when library is nullptr
+    const char* reason;  // what the WARN line says after "[path]"
+};
+
+void PrintTo(const BrokenLibraryCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class BrokenLibraryTest : public ExtensionManagerTest, public ::testing::WithParamInterface<BrokenLibraryCase> {
+protected:
+    void TearDown() override { Utilities::Singleton<Utilities::LogCacher>::destroy(); }
+};
+
+TEST_P(BrokenLibraryTest, IsDroppedWithItsReasonLoggedAtTheProgramsLevelAndTheOthersLoad)
+{
+    const BrokenLibraryCase& c = GetParam();
+    place(TEST_EXTENSION_Alpha, "libAlpha.so");
+    fs::path broken = extensions() / "libBroken.so";
+    if (c.library != nullptr) {
+        broken = place(c.library, "libBroken.so");
+    } else {
+        std::ofstream(broken) << c.text;
+        ::chmod(broken.c_str(), 0644);
+    }
+
+    g_logger.setLevel(Utilities::Log::DEBUG);
+    Utilities::Singleton<Utilities::LogCacher>::Instance();
+    auto manager = makeManager();
+    manager->discoverProperties();
+    std::vector<std::string> replayed;
+    {
+        Utilities::Testing::LogCapture configured(Utilities::Log::INFO);
+        Utilities::Singleton<Utilities::LogCacher>::Instance()->printCache();
+        replayed = configured.linesWith("[" + broken.string() + "]");
+    }
+    ASSERT_THAT(replayed, ::testing::SizeIs(1));
+    EXPECT_THAT(replayed[0], HasSubstr("WARN"));
+    EXPECT_THAT(replayed[0], HasSubstr("[" + broken.string() + "]" + c.reason));
+    EXPECT_FALSE(isOpen(broken));
+
+    manager->initializeExtensions();
+    EXPECT_THAT(idsOf(*manager), ElementsAre("alpha-0", "alpha-1"));
+    EXPECT_EQ(m_system->log->count("initialize alpha-0 bits=1"), 1);
+}
+
+const BrokenLibraryCase kBrokenLibraries[] = {
+    {"NotASharedObject", nullptr, "not a library", "Failed to load library: "},
+    {"EmptyFile", nullptr, "", "Failed to load library: "},
+    {"NoEntrySymbol", TEST_EXTENSION_NoEntry, nullptr, "Failed to load function: LoadExtension"},
+    {"IncompleteTable", TEST_EXTENSION_Incomplete, nullptr,
+     "ExtensionManager::openExtension - Extension did not properly fill out all required functions"},
+    {"UnresolvedSymbol", TEST_EXTENSION_Unresolved, nullptr, "Failed to load library: "},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, BrokenLibraryTest, ::testing::ValuesIn(kBrokenLibraries),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExtensionManagerTest, AnExtensionOfAnotherApiVersionIsRefusedAndFreedByItsLibrary)
 {

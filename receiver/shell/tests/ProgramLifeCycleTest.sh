@@ -5,7 +5,8 @@
 # user's alone; closing the main window ends it with status 0 after the ordered shutdown; an
 # interrupt during start-up or during the shutdown ends it within the program's bound, with no
 # sanitizer report; a running program listens on its TLS adapter and drives a debug panel placed
-# beside it (TELVANE_TEST_DEBUG_PANEL names the test panel library).
+# beside it (TELVANE_TEST_DEBUG_PANEL names the test panel library); a file in its Extensions folder
+# that is no library is named in the log with the reason, and the program carries on.
 # Usage: ProgramLifeCycleTest.sh <telvane> <windowCloser> [case]
 set -uo pipefail
 # Job control: a background job then keeps the interrupt's handling instead of having it ignored,
@@ -232,8 +233,44 @@ case_panel_and_adapters() {
   no_sanitizer_report panel
 }
 
+# The program started from a folder of its own whose Extensions folder holds a file that is no
+# library beside the video extension built with the program: at the default log level the log
+# says which file did not load and why, the good extension still loads, and the program runs and
+# ends as usual.
+case_broken_extension() {
+  local title folder library
+  title=$(product)
+  fresh_home brokenExtension
+  folder="$scratch/brokenExtension/program"
+  library="$(dirname "$telvane")/Extensions/libKinetra.so"
+  mkdir -p "$folder/Extensions"
+  chmod 700 "$folder"
+  ln "$telvane" "$folder/telvane" 2>/dev/null || cp "$telvane" "$folder/telvane"
+  if [ -f "$library" ]; then
+    ln "$library" "$folder/Extensions/libKinetra.so" 2>/dev/null || cp "$library" "$folder/Extensions/libKinetra.so"
+  fi
+  echo "not a library" >"$folder/Extensions/libBroken.so"
+  chmod 644 "$folder/Extensions/libBroken.so"
+  local saved=$telvane
+  telvane=$folder/telvane
+  start_program
+  telvane=$saved
+  wait_for_log "ReceiverApplication::run - ready" || fail brokenExtension "the program never got ready"
+  grep -q -F "[$folder/Extensions/libBroken.so]Failed to load library: " "$log" ||
+    fail brokenExtension "no line says why libBroken.so did not load: $(grep -m3 -F libBroken "$log")"
+  grep "libBroken.so]" "$log" | grep -q "WARN" || fail brokenExtension "the reason is not a WARN line"
+  if [ -f "$library" ]; then
+    grep -q "Loaded extension " "$log" || fail brokenExtension "the video extension beside it did not load"
+  fi
+  "$closer" "$title" "$bound" || fail brokenExtension "no window titled \"$title\""
+  wait_bounded
+  [ "$status" = 0 ] || fail brokenExtension "status $status: $(tail -5 "$err")"
+  no_sanitizer_report brokenExtension
+}
+
 ran=0
-for c in version one_off close interrupt_at_start interrupt_at_once interrupt_in_shutdown panel_and_adapters; do
+for c in version one_off close interrupt_at_start interrupt_at_once interrupt_in_shutdown panel_and_adapters \
+    broken_extension; do
   if [ -z "$only" ] || [ "$only" = "$c" ]; then
     "case_$c"
     ran=$((ran + 1))

@@ -24,8 +24,7 @@
 #include "Extensions/Kinetra/Pipeline/testing/CapturerPlugins.h"
 #include "Extensions/Kinetra/VideoComponents/IVideoComponentRegistry.h"
 #include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
-#include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
-#include "receiver/security/testing/ScriptedSenderSecurity.h"
+#include "core/LegacyProtocol/Session/testing/SenderProcess.h"
 #include "utilities/LibraryLoader/testing/ScratchFolder.h"
 
 #include <QGuiApplication>
@@ -36,9 +35,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -60,62 +57,17 @@ __attribute__((visibility("default"))) void registerX264TestEncoder(IVideoCompon
 
 namespace {
 
-using LegacyProtocol::Testing::TestPki;
+using SenderSimulator::SenderProcess;
+using Options = SenderProcess::Options;
 
 const char* const kGenerations[] = {"DisplayStream", "MediaStream", "VideoStream"};
 
 // The capturer plug-in resolves this from the program: a store the optimiser must keep links it in.
 void (*volatile g_keepXShm)(IVideoComponentRegistry*) = nullptr;
 
-std::mutex g_outputMutex;
-
-void printLine(const std::string& line)
-{
-    std::lock_guard<std::mutex> lock(g_outputMutex);
-    std::cout << line << std::endl;
-}
-
-// Prints each operation of the security service before it is dispatched, as the simulator does.
-class PrintingInterceptor : public Ice::DispatchInterceptor {
-public:
-    explicit PrintingInterceptor(Ice::ObjectPtr servant) : m_servant(std::move(servant)) {}
-    bool dispatch(Ice::Request& request) override
-    {
-        printLine("call " + request.getCurrent().operation);
-        return m_servant->ice_dispatch(request);
-    }
-
-private:
-    Ice::ObjectPtr m_servant;
-};
-
-struct Options {
-    std::map<std::string, std::vector<std::string>> values;
-    bool has(const std::string& name) const { return values.count(name) != 0; }
-    const std::string& at(const std::string& name, std::size_t index = 0) const { return values.at(name).at(index); }
-};
-
 Options parse(int argc, char** argv)
 {
-    static const std::map<std::string, int> arity = {
-        {"--ca", 1},         {"--cert", 1},      {"--key", 1},           {"--ports", 2},
-        {"--sender-id", 1},  {"--accelerated", 0}, {"--desktop", 2},     {"--x-display", 1},
-        {"--generations", 1}, {"--kinetra", 1},  {"--log-level", 1}};
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const auto known = arity.find(argv[i]);
-        if (known == arity.end() || i + known->second >= argc) {
-            throw std::invalid_argument(std::string("unknown option or missing value: ") + argv[i]);
-        }
-        std::vector<std::string>& values = options.values[argv[i]];
-        for (int k = 0; k < known->second; ++k) {
-            values.push_back(argv[++i]);
-        }
-    }
-    if (options.has("--ca") != options.has("--cert") || options.has("--ca") != options.has("--key")) {
-        throw std::invalid_argument("--ca, --cert and --key go together");
-    }
-    return options;
+    return Options::parse(argc, argv, {{"--x-display", 1}, {"--generations", 1}, {"--kinetra", 1}, {"--log-level", 1}});
 }
 
 std::set<std::string> generationsOf(const Options& options)
@@ -215,7 +167,7 @@ int run(const Options& options, int argc, char** argv)
         throw std::invalid_argument("no X display to capture: give --x-display or set DISPLAY");
     }
     const std::set<std::string> generations = generationsOf(options);
-    const int logLevel = options.has("--log-level") ? std::stoi(options.at("--log-level")) : 3;
+    const int logLevel = options.has("--log-level") ? options.number("--log-level") : 3;
     if (logLevel < 1 || logLevel > 5) {
         throw std::invalid_argument("--log-level takes 1 to 5");
     }
@@ -227,8 +179,8 @@ int run(const Options& options, int argc, char** argv)
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
     std::unique_ptr<QuadrantBackground> background;
     if (options.has("--desktop")) {
-        const int width = std::stoi(options.at("--desktop", 0));
-        const int height = std::stoi(options.at("--desktop", 1));
+        const int width = options.number("--desktop", 0);
+        const int height = options.number("--desktop", 1);
         if (width < 2 || height < 2 || width > desktop.width() || height > desktop.height()) {
             throw std::invalid_argument("--desktop takes a size from 2 x 2 to the X display's");
         }
@@ -252,49 +204,22 @@ int run(const Options& options, int argc, char** argv)
     const std::string kinetraPath = options.has("--kinetra") ? options.at("--kinetra") : KINETRA_LIBRARY;
     auto library = std::make_unique<WholeRoad::KinetraServiceLibrary>(kinetraPath, &system);
 
-    std::unique_ptr<TestPki> pki;
-    TestPki::Credential ca;
-    TestPki::Credential sender;
-    if (options.has("--ca")) {
-        ca = {options.at("--ca"), std::string()};
-        sender = {options.at("--cert"), options.at("--key")};
-    } else {
-        pki = std::make_unique<TestPki>();
-        ca = pki->makeCa("ca", "Sender Host CA", TestPki::KeyType::EcP256);
-        sender =
-            pki->makeLeaf("sender", ca, "sender.test", {"DNS:localhost", "IP:127.0.0.1"}, TestPki::KeyType::EcP256);
-    }
-    const int tcpPort = options.has("--ports") ? std::stoi(options.at("--ports", 0)) : 0;
-    const int sslPort = options.has("--ports") ? std::stoi(options.at("--ports", 1)) : 0;
     // One connection's requests are dispatched one at a time, in order, as a sender's legacy
     // services expect: the codec a receiver sets one-way is in force before its image requests.
-    auto simulator = std::make_unique<SenderSimulator::Simulator>(
-        ca, sender, tcpPort, sslPort, options.has("--accelerated"),
-        Ice::PropertyDict{{"Ice.ThreadPool.Server.Serialize", "1"}, {"Ice.Warn.Connections", "0"}});
-    IceUtil::Handle<Security::Testing::ScriptedSenderSecurity> security;
-    if (options.has("--sender-id")) {
-        security = new Security::Testing::ScriptedSenderSecurity;
-        security->setId(options.at("--sender-id"));
-        // A receiver that connects for real signs in with a user name and password.
-        security->setMethods2({static_cast<unsigned char>(SecurityNS::AuthMethodUserDomainPassword)});
-        simulator->serveSecurity(new PrintingInterceptor(security));
-        security->setSenderObject(simulator->communicator()->stringToProxy(simulator->senderMain().proxy("ssl")));
-    }
-    if (simulator->serves("vessassl")) {
-        simulator->senderMain().setTransportCapabilities("transportype:vessaudp;transporttype:tcp;");
-    }
-    simulator->senderMain().setDisplaySize(desktop.width(), desktop.height());
+    SenderProcess process(options, "Sender Host CA",
+                          Ice::PropertyDict{{"Ice.ThreadPool.Server.Serialize", "1"}, {"Ice.Warn.Connections", "0"}});
+    SenderSimulator::Simulator& simulator = process.simulator();
+    simulator.senderMain().setDisplaySize(desktop.width(), desktop.height());
 
-    SenderSimulator::Simulator& served = *simulator;
     auto videos = std::make_unique<WholeRoad::VideoServiceConnections>(
-        *library, system, simulator->adapter(), generations, desktop.width(), desktop.height(),
-        [&served](const std::string& protocol) { return served.advertisedEndpoint(protocol); });
+        *library, system, simulator.adapter(), generations, desktop.width(), desktop.height(),
+        [&simulator](const std::string& protocol) { return simulator.advertisedEndpoint(protocol); });
     WholeRoad::VideoServiceConnections& connections = *videos;
-    simulator->senderMain().onRegistration(
+    simulator.senderMain().onRegistration(
         [&connections](const SenderSimulator::SenderMain::Registration& registration) {
             connections.attach(registration);
         });
-    simulator->senderMain().serviceSource(
+    simulator.senderMain().serviceSource(
         [&connections](const Ice::Current& current) { return connections.services(current); });
 
     std::vector<std::string> offered;
@@ -303,37 +228,23 @@ int run(const Options& options, int argc, char** argv)
             offered.push_back(generation);
         }
     }
-    {
-        std::lock_guard<std::mutex> lock(g_outputMutex);
-        std::cout << "ca " << ca.certFile << "\n"
-                  << "ssl " << simulator->factoryProxy("ssl") << "\n"
-                  << "tcp " << simulator->factoryProxy("tcp") << "\n"
-                  << "main " << simulator->senderMain().proxy("ssl") << "\n";
-        if (security) {
-            std::cout << "security " << simulator->securityProxy("ssl") << "\n";
-        }
-        if (simulator->serves("vessassl")) {
-            std::cout << "vessassl " << simulator->endpoint("vessassl") << "\n";
-        }
-        std::cout << "display " << display << "\n"
-                  << "desktop " << desktop.width() << "x" << desktop.height() << "\n"
-                  << "generations " << joined(offered) << "\n"
-                  << "codecs " << joined(codecs) << "\n"
-                  << "kinetra " << library->id() << "\n"
-                  << "ready" << std::endl;
-    }
+    process.printServed({{"display", display},
+                         {"desktop", std::to_string(desktop.width()) + "x" + std::to_string(desktop.height())},
+                         {"generations", joined(offered)},
+                         {"codecs", joined(codecs)},
+                         {"kinetra", library->id()}});
     std::string line;
     while (std::getline(std::cin, line)) {
     }
 
     // Receivers get no more services once the host ends; the services stop before the
     // communicator they serve on, and the library closes last.
-    simulator->senderMain().onRegistration(nullptr);
-    simulator->senderMain().serviceSource(nullptr);
-    simulator->adapter()->deactivate();
-    simulator->adapter()->waitForDeactivate();
+    simulator.senderMain().onRegistration(nullptr);
+    simulator.senderMain().serviceSource(nullptr);
+    simulator.adapter()->deactivate();
+    simulator.adapter()->waitForDeactivate();
     videos.reset();
-    simulator.reset();
+    process.stop();
     library.reset();
     return 0;
 }

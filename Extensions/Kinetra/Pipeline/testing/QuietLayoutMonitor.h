@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Extensions/Kinetra/Pipeline/ILayoutMonitor.h"
+#include "receiver/extensions/ILayoutMonitor.h"
 
 namespace SenderTesting {
 
@@ -9,6 +9,7 @@ class QuietLayoutMonitor : public ILayoutMonitor {
 public:
     void notifyEvent() override {}
     void addLayoutCallback(std::weak_ptr<std::function<void()>>) override {}
+    void clearExpired() override {}
 };
 
 } // namespace SenderTesting

@@ -1,11 +1,11 @@
 // The cursor updater: codec arbitration between observers, positions relative to the virtual
 // desktop, full updates on request, and the event monitor told of moves from one thread.
 #include "Extensions/Kinetra/Pipeline/CursorUpdater.h"
-#include "Extensions/Kinetra/Pipeline/IEventMonitor.h"
 #include "Extensions/Kinetra/Pipeline/testing/CapturerPlugins.h"
 #include "Extensions/Kinetra/VideoComponents/ICursor.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentInfo.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
+#include "receiver/extensions/IEventMonitor.h"
 #include "utilities/Displays/testing/FakeDisplaysInfo.h"
 #include "utilities/Statistics/Statistics.h"
 

@@ -4,11 +4,11 @@
 // half-failed rebuild, removal over the table, observers that throw).
 #include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/Pipeline/CursorUpdater.h"
-#include "Extensions/Kinetra/Pipeline/ILayoutMonitor.h"
 #include "Extensions/Kinetra/Pipeline/VideoSourceManager.h"
 #include "Extensions/Kinetra/Pipeline/testing/CapturerPlugins.h"
 #include "Extensions/Kinetra/Pipeline/testing/DecodingObserver.h"
 #include "Extensions/Kinetra/Pipeline/testing/SyntheticScreen.h"
+#include "receiver/extensions/ILayoutMonitor.h"
 #include "utilities/Displays/testing/FakeDisplaysInfo.h"
 #include "utilities/Statistics/Statistics.h"
 #include "utilities/testing/LogCapture.h"
@@ -30,6 +30,7 @@ class FakeLayoutMonitor : public ILayoutMonitor {
 public:
     void notifyEvent() override {}
     void addLayoutCallback(std::weak_ptr<std::function<void()>> added) override { callback = std::move(added); }
+    void clearExpired() override {}
     // The layout changed, as the host's monitor reports it.
     bool fire()
     {

@@ -16,8 +16,7 @@
 // 0xff30a050, 0xffe0e0e0 as 0xAARRGGBB), sent whole for the first and every full request.
 #include "core/LegacyProtocol/Session/testing/DeviceConsole.h"
 #include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
-#include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
-#include "receiver/security/testing/ScriptedSenderSecurity.h"
+#include "core/LegacyProtocol/Session/testing/SenderProcess.h"
 
 #include <IReceiverIntf.h>
 
@@ -28,9 +27,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -38,29 +35,7 @@
 
 namespace {
 
-using LegacyProtocol::Testing::TestPki;
-
-std::mutex g_outputMutex;
-
-void printLine(const std::string& line)
-{
-    std::lock_guard<std::mutex> lock(g_outputMutex);
-    std::cout << line << std::endl;
-}
-
-// Prints each operation before the servant dispatches it.
-class PrintingInterceptor : public Ice::DispatchInterceptor {
-public:
-    explicit PrintingInterceptor(Ice::ObjectPtr servant) : m_servant(std::move(servant)) {}
-    bool dispatch(Ice::Request& request) override
-    {
-        printLine("call " + request.getCurrent().operation);
-        return m_servant->ice_dispatch(request);
-    }
-
-private:
-    Ice::ObjectPtr m_servant;
-};
+using SenderSimulator::SenderProcess;
 
 // The desktop of --desktop as legacy RAW pixels, one row after the other.
 std::vector<unsigned char> quadrantDesktop(int width, int height)
@@ -76,68 +51,17 @@ std::vector<unsigned char> quadrantDesktop(int width, int height)
     return pixels;
 }
 
-struct Options {
-    std::map<std::string, std::vector<std::string>> values;
-    bool has(const std::string& name) const { return values.count(name) != 0; }
-    const std::string& at(const std::string& name, std::size_t index = 0) const { return values.at(name).at(index); }
-};
-
-Options parse(int argc, char** argv)
+int run(const SenderProcess::Options& options)
 {
-    static const std::map<std::string, int> arity = {{"--ca", 1},     {"--cert", 1},      {"--key", 1},
-                                                     {"--ports", 2},  {"--sender-id", 1}, {"--accelerated", 0},
-                                                     {"--desktop", 2}};
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const auto known = arity.find(argv[i]);
-        if (known == arity.end() || i + known->second >= argc) {
-            throw std::invalid_argument(std::string("unknown option or missing value: ") + argv[i]);
-        }
-        std::vector<std::string>& values = options.values[argv[i]];
-        for (int k = 0; k < known->second; ++k) {
-            values.push_back(argv[++i]);
-        }
-    }
-    if (options.has("--ca") != options.has("--cert") || options.has("--ca") != options.has("--key")) {
-        throw std::invalid_argument("--ca, --cert and --key go together");
-    }
-    return options;
-}
-
-int run(const Options& options)
-{
-    std::unique_ptr<TestPki> pki;
-    TestPki::Credential ca;
-    TestPki::Credential sender;
-    if (options.has("--ca")) {
-        ca = {options.at("--ca"), std::string()};
-        sender = {options.at("--cert"), options.at("--key")};
-    } else {
-        pki = std::make_unique<TestPki>();
-        ca = pki->makeCa("ca", "Simulator CA", TestPki::KeyType::EcP256);
-        sender =
-            pki->makeLeaf("sender", ca, "sender.test", {"DNS:localhost", "IP:127.0.0.1"}, TestPki::KeyType::EcP256);
-    }
-    const int tcpPort = options.has("--ports") ? std::stoi(options.at("--ports", 0)) : 0;
-    const int sslPort = options.has("--ports") ? std::stoi(options.at("--ports", 1)) : 0;
-    SenderSimulator::Simulator simulator(ca, sender, tcpPort, sslPort, options.has("--accelerated"));
-    IceUtil::Handle<Security::Testing::ScriptedSenderSecurity> security;
+    SenderProcess process(options, "Simulator CA");
+    SenderSimulator::Simulator& simulator = process.simulator();
     if (options.has("--sender-id")) {
-        security = new Security::Testing::ScriptedSenderSecurity;
-        security->setId(options.at("--sender-id"));
-        // A receiver that connects for real signs in with a user name and password.
-        security->setMethods2({static_cast<unsigned char>(SecurityNS::AuthMethodUserDomainPassword)});
-        simulator.serveSecurity(new PrintingInterceptor(security));
-        security->setSenderObject(simulator.communicator()->stringToProxy(simulator.senderMain().proxy("ssl")));
         // Legacy image updates, which need no stream consumer on the receiver.
         simulator.senderMain().setTexts("getCapabilities", {"enctype:NC2;"});
     }
-    if (simulator.serves("vessassl")) {
-        simulator.senderMain().setTransportCapabilities("transportype:vessaudp;transporttype:tcp;");
-    }
     if (options.has("--desktop")) {
-        const int width = std::stoi(options.at("--desktop", 0));
-        const int height = std::stoi(options.at("--desktop", 1));
+        const int width = options.number("--desktop", 0);
+        const int height = options.number("--desktop", 1);
         if (width < 2 || height < 2 || width > 4096 || height > 4096) {
             throw std::invalid_argument("--desktop takes a size from 2 x 2 to 4096 x 4096");
         }
@@ -171,21 +95,8 @@ int run(const Options& options)
             back->endImageUpdate(0);
         });
     }
-    {
-        std::lock_guard<std::mutex> lock(g_outputMutex);
-        std::cout << "ca " << ca.certFile << "\n"
-                  << "ssl " << simulator.factoryProxy("ssl") << "\n"
-                  << "tcp " << simulator.factoryProxy("tcp") << "\n"
-                  << "main " << simulator.senderMain().proxy("ssl") << "\n";
-        if (security) {
-            std::cout << "security " << simulator.securityProxy("ssl") << "\n";
-        }
-        if (simulator.serves("vessassl")) {
-            std::cout << "vessassl " << simulator.endpoint("vessassl") << "\n";
-        }
-        std::cout << "ready" << std::endl;
-    }
-    SenderSimulator::DeviceConsole console(simulator, printLine);
+    process.printServed();
+    SenderSimulator::DeviceConsole console(simulator, SenderProcess::printLine);
     std::string line;
     while (std::getline(std::cin, line)) {
         console.command(line);
@@ -198,7 +109,7 @@ int run(const Options& options)
 int main(int argc, char** argv)
 {
     try {
-        return run(parse(argc, argv));
+        return run(SenderProcess::Options::parse(argc, argv));
     } catch (const std::exception& ex) {
         std::fprintf(stderr, "senderSimulator: %s\n", ex.what());
         return 1;

@@ -1,5 +1,6 @@
 // The simulator as a process of its own: it prints its CA and the device factory's proxies, and a
-// receiver-side communicator trusting that CA reaches the factory over ssl while it runs.
+// receiver-side communicator trusting that CA reaches the factory over ssl while it runs; a
+// command line it cannot use ends it at once with the reason.
 
 #include "core/LegacyProtocol/testing/TestPki.h"
 
@@ -7,6 +8,7 @@
 
 #include <Ice/Ice.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -56,5 +58,43 @@ TEST(SenderSimulatorProcessTest, ServesTheFactoryUntilItsInputCloses)
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+// The options every sender process shares (SenderProcess), as the simulator's process meets them.
+struct BadCommandLineCase {
+    const char* name;
+    const char* arguments;
+    const char* reason;
+};
+
+class SenderSimulatorBadCommandLineTest : public ::testing::TestWithParam<BadCommandLineCase> {};
+
+TEST_P(SenderSimulatorBadCommandLineTest, EndsAtOnceWithTheReason)
+{
+    const BadCommandLineCase& c = GetParam();
+    const std::string command = std::string(SENDER_SIMULATOR_PROCESS) + " " + c.arguments + " </dev/null 2>&1";
+    FILE* process = popen(command.c_str(), "r");
+    ASSERT_NE(process, nullptr);
+    std::string output;
+    char buffer[1024];
+    while (std::fgets(buffer, sizeof(buffer), process) != nullptr) {
+        output += buffer;
+    }
+    const int status = pclose(process);
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+    EXPECT_THAT(output, ::testing::HasSubstr(std::string("senderSimulator: ") + c.reason));
+    EXPECT_THAT(output, ::testing::Not(::testing::HasSubstr("ready")));
+}
+
+const BadCommandLineCase kBadCommandLines[] = {
+    {"UnknownOption", "--nope", "unknown option or missing value: --nope"},
+    {"MissingValue", "--ports 4000", "unknown option or missing value: --ports"},
+    {"CaWithoutCertificate", "--ca ca.pem", "--ca, --cert and --key go together"},
+    {"PortWithTrailingText", "--ports 12ab 0", "--ports: \"12ab\" is not a whole number"},
+    {"DesktopNotANumber", "--desktop wide 10", "--desktop: \"wide\" is not a whole number"},
+};
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, SenderSimulatorBadCommandLineTest, ::testing::ValuesIn(kBadCommandLines),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -4,6 +4,7 @@ would be: it starts telvane with -enableIceAutomation, reads the endpoint file a
 receiver through the OrvTelvane objects, serving the callback interfaces itself.
 
 Usage: automation_controller.py <telvane> <slice file> <sender simulator> <case>
+with ../testing on PYTHONPATH (the test's CMake entry sets it).
 Cases: end_to_end, endpoint_file, without_secret, silent_controller.
 
 Every wait is a wait-until with a generous bound; nothing compares times."""
@@ -16,17 +17,17 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 
 import Ice
 
-BOUND = 90.0
+from automation_client import (BOUND, SessionRecorder, check, compile_slice, fail, make_communicator, parse_endpoint,
+                               serve, wait_for_endpoint, wait_until)
+import automation_client
+
 telvane, slice_file, simulator, case = sys.argv[1:5]
 
 scratch = tempfile.mkdtemp(prefix="telvane-automation.")
-generated = os.path.join(scratch, "slice")
-os.makedirs(generated)
-subprocess.run(["slice2py", "--output-dir", generated, slice_file], check=True)
+OrvTelvane = compile_slice(slice_file, os.path.join(scratch, "slice"))
 
 # A CA and a sender certificate for 127.0.0.1, made for this run. The receiver trusts the CA from
 # its start (the trust list is read when its communicator is made), and every sender simulator
@@ -52,30 +53,11 @@ openssl("x509", "-req", "-in", os.path.join(pki, "sender.csr"), "-CA", os.path.j
         "-extfile", os.path.join(pki, "sender.ext"), "-out", os.path.join(pki, "sender.pem"))
 sender_pki = ["--ca", os.path.join(pki, "ca.pem"), "--cert", os.path.join(pki, "sender.pem"),
               "--key", os.path.join(pki, "sender.key")]
-sys.path.insert(0, generated)
-import OrvTelvane  # noqa: E402  (compiled just above)
 
 processes = []
 receivers = []
 communicators = []
 failures = []
-
-
-def fail(text):
-    raise AssertionError(text)
-
-
-def check(condition, text):
-    if not condition:
-        fail(text)
-
-
-def wait_until(condition, what, bound=BOUND):
-    deadline = time.monotonic() + bound
-    while not condition():
-        if time.monotonic() > deadline:
-            fail("timed out waiting for " + what)
-        time.sleep(0.05)
 
 
 def expect_raises(kind, call, what):
@@ -115,15 +97,7 @@ class Receiver:
             env=env, stdout=subprocess.DEVNULL, stderr=self.stderr)
         processes.append(self.process)
         receivers.append(self)
-        wait_until(lambda: self.process.poll() is not None or self.complete(), "the endpoint file")
-        check(self.process.poll() is None, "telvane ended before it wrote the endpoint file: " + self.tail())
-        self.lines = open(self.endpoint).read().split("\n")
-
-    def complete(self):
-        try:
-            return open(self.endpoint).read().count("\n") >= 3
-        except OSError:
-            return False
+        self.lines = wait_for_endpoint(self.process, self.endpoint, self.tail)
 
     def tail(self):
         self.stderr.flush()
@@ -144,31 +118,10 @@ class Receiver:
             fail("telvane did not exit")
 
 
-def communicator(server_threads=1):
-    data = Ice.InitializationData()
-    data.properties = Ice.createProperties()
-    data.properties.setProperty("Ice.Default.EncodingVersion", "1.0")
-    data.properties.setProperty("Ice.ThreadPool.Server.SizeMax", str(server_threads))
-    data.properties.setProperty("Ice.Warn.Connections", "0")
-    result = Ice.initialize(data)
+def communicator(server_threads=1, implicit_context=False):
+    result = make_communicator(server_threads, implicit_context)
     communicators.append(result)
     return result
-
-
-def parse_endpoint(lines):
-    """The proxies in file order and the secret."""
-    proxies = []
-    secret = None
-    for line in lines:
-        if not line:
-            continue
-        match = re.fullmatch(r'TelvaneAutomation\.(Proxy|Secret)="([^"]*)"', line)
-        check(match is not None, "endpoint line %r" % line)
-        if match.group(1) == "Proxy":
-            proxies.append(match.group(2))
-        else:
-            secret = match.group(2)
-    return proxies, secret
 
 
 class AppEvents(OrvTelvane.IIceAppEvents):
@@ -182,87 +135,18 @@ class AppEvents(OrvTelvane.IIceAppEvents):
         self.exits += 1
 
 
-class SessionEvents(OrvTelvane.IIceSessionEvents):
+class SessionEvents(SessionRecorder, OrvTelvane.IIceSessionEvents):
     def __init__(self, silent=None):
-        self.events = []
-        self.lock = threading.Lock()
-        self.silent = silent
-
-    def record(self, event):
-        if self.silent is not None:
-            self.silent.wait(BOUND)
-        with self.lock:
-            self.events.append(event)
-
-    def seen(self, event):
-        with self.lock:
-            return event in self.events
-
-    def OnConnecting(self, current=None):
-        self.record("connecting")
-
-    def OnConnectFailed(self, reason, current=None):
-        self.record("failed %d" % reason.value)
-
-    def OnConnected(self, current=None):
-        self.record("connected")
-
-    def OnAuthenticating(self, current=None):
-        self.record("authenticating")
-
-    def OnAuthenticated(self, current=None):
-        self.record("authenticated")
-
-    def OnAuthorizing(self, current=None):
-        self.record("authorizing")
-
-    def OnAuthorized(self, current=None):
-        self.record("authorized")
-
-    def OnDisconnect(self, reason, current=None):
-        self.record("disconnect %d" % reason.value)
-
-    def OnConnectionOk(self, current=None):
-        self.record("ok")
-
-    def OnConnectionWarning(self, current=None):
-        self.record("warning")
-
-    def OnPromptUsernamePassword(self, current=None):
-        self.record("prompt")
-        return (True, "user", "secret-password")
-
-    def OnPromptPamResponse(self, style, message, current=None):
-        self.record("pam")
-        return "secret-password"
-
-
-def serve(ice, servant, prx_type):
-    adapter = ice.createObjectAdapterWithEndpoints("", "tcp -h 127.0.0.1")
-    adapter.activate()
-    return prx_type.uncheckedCast(adapter.addWithUUID(servant))
+        SessionRecorder.__init__(self, "user", "secret-password", silent)
 
 
 def connect(ice, receiver):
     """The two application objects, each carrying the secret in every request's context."""
-    proxies, secret = parse_endpoint(receiver.lines)
-    check(secret is not None and re.fullmatch(r"[0-9a-f]{64}", secret), "a 64-digit secret in the endpoint file")
-    # The controller's own proxies (sessions, panels) are made from replies: the implicit context
-    # puts the secret into every request of this communicator.
-    ice.getImplicitContext().put("TelvaneAutomation.Secret", secret)
-    return [OrvTelvane.IIceAppPrx.uncheckedCast(ice.stringToProxy(p)) for p in proxies], secret
+    return automation_client.connect(ice, OrvTelvane, receiver.lines)
 
 
 def implicit_communicator(server_threads=1):
-    data = Ice.InitializationData()
-    data.properties = Ice.createProperties()
-    data.properties.setProperty("Ice.Default.EncodingVersion", "1.0")
-    data.properties.setProperty("Ice.ImplicitContext", "Shared")
-    data.properties.setProperty("Ice.ThreadPool.Server.SizeMax", str(server_threads))
-    data.properties.setProperty("Ice.Warn.Connections", "0")
-    result = Ice.initialize(data)
-    communicators.append(result)
-    return result
+    return communicator(server_threads, implicit_context=True)
 
 
 def check_endpoint_file(receiver):
@@ -313,8 +197,7 @@ def session_steps(ice, app, receiver, silent=None):
         wait_until(lambda: session.IsConnected() or "IceTelvaneSession::onConnectFailed" in receiver.log_text(),
                    "the connect's end under a silent controller")
     else:
-        wait_until(lambda: events.seen("connected") or any(e.startswith("failed") for e in events.events),
-                   "the connect's outcome")
+        wait_until(lambda: events.seen("connected") or events.seen_start("failed"), "the connect's outcome")
         check(events.seen("connecting") and events.seen("connected"), "connect events: %r" % events.events)
         check(session.IsConnected(), "the session is connected")
         width, height = display.GetResolution()

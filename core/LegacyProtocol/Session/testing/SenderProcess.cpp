@@ -1,0 +1,131 @@
+#include "core/LegacyProtocol/Session/testing/SenderProcess.h"
+
+#include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
+#include "receiver/security/testing/ScriptedSenderSecurity.h"
+
+#include <iostream>
+#include <stdexcept>
+
+namespace SenderSimulator {
+
+namespace {
+
+using LegacyProtocol::Testing::TestPki;
+
+std::mutex g_outputMutex;
+
+// Prints each operation before the servant dispatches it.
+class PrintingInterceptor : public Ice::DispatchInterceptor {
+public:
+    explicit PrintingInterceptor(Ice::ObjectPtr servant) : m_servant(std::move(servant)) {}
+    bool dispatch(Ice::Request& request) override
+    {
+        SenderProcess::printLine("call " + request.getCurrent().operation);
+        return m_servant->ice_dispatch(request);
+    }
+
+private:
+    Ice::ObjectPtr m_servant;
+};
+
+} // namespace
+
+int SenderProcess::Options::number(const std::string& name, std::size_t index) const
+{
+    const std::string& text = at(name, index);
+    std::size_t used = 0;
+    int value = 0;
+    try {
+        value = std::stoi(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != text.size()) {
+        throw std::invalid_argument(name + ": \"" + text + "\" is not a whole number");
+    }
+    return value;
+}
+
+SenderProcess::Options SenderProcess::Options::parse(int argc, char** argv, const std::map<std::string, int>& ownArity)
+{
+    std::map<std::string, int> arity = {{"--ca", 1},        {"--cert", 1},        {"--key", 1},    {"--ports", 2},
+                                        {"--sender-id", 1}, {"--accelerated", 0}, {"--desktop", 2}};
+    arity.insert(ownArity.begin(), ownArity.end());
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const auto known = arity.find(argv[i]);
+        if (known == arity.end() || i + known->second >= argc) {
+            throw std::invalid_argument(std::string("unknown option or missing value: ") + argv[i]);
+        }
+        std::vector<std::string>& values = options.values[argv[i]];
+        for (int k = 0; k < known->second; ++k) {
+            values.push_back(argv[++i]);
+        }
+    }
+    if (options.has("--ca") != options.has("--cert") || options.has("--ca") != options.has("--key")) {
+        throw std::invalid_argument("--ca, --cert and --key go together");
+    }
+    return options;
+}
+
+SenderProcess::SenderProcess(const Options& options, const std::string& caName, const Ice::PropertyDict& properties)
+{
+    TestPki::Credential sender;
+    if (options.has("--ca")) {
+        m_ca = {options.at("--ca"), std::string()};
+        sender = {options.at("--cert"), options.at("--key")};
+    } else {
+        m_pki = std::make_unique<TestPki>();
+        m_ca = m_pki->makeCa("ca", caName, TestPki::KeyType::EcP256);
+        sender =
+            m_pki->makeLeaf("sender", m_ca, "sender.test", {"DNS:localhost", "IP:127.0.0.1"}, TestPki::KeyType::EcP256);
+    }
+    const int tcpPort = options.has("--ports") ? options.number("--ports", 0) : 0;
+    const int sslPort = options.has("--ports") ? options.number("--ports", 1) : 0;
+    m_simulator = std::make_unique<Simulator>(m_ca, sender, tcpPort, sslPort, options.has("--accelerated"), properties);
+    if (options.has("--sender-id")) {
+        m_security = new Security::Testing::ScriptedSenderSecurity;
+        m_security->setId(options.at("--sender-id"));
+        // A receiver that connects for real signs in with a user name and password.
+        m_security->setMethods2({static_cast<unsigned char>(SecurityNS::AuthMethodUserDomainPassword)});
+        m_simulator->serveSecurity(new PrintingInterceptor(m_security));
+        m_security->setSenderObject(m_simulator->communicator()->stringToProxy(m_simulator->senderMain().proxy("ssl")));
+    }
+    if (m_simulator->serves("vessassl")) {
+        m_simulator->senderMain().setTransportCapabilities("transportype:vessaudp;transporttype:tcp;");
+    }
+}
+
+SenderProcess::~SenderProcess() = default;
+
+void SenderProcess::stop()
+{
+    m_simulator.reset();
+}
+
+void SenderProcess::printServed(const std::vector<std::pair<std::string, std::string>>& more)
+{
+    std::lock_guard<std::mutex> lock(g_outputMutex);
+    std::cout << "ca " << m_ca.certFile << "\n"
+              << "ssl " << m_simulator->factoryProxy("ssl") << "\n"
+              << "tcp " << m_simulator->factoryProxy("tcp") << "\n"
+              << "main " << m_simulator->senderMain().proxy("ssl") << "\n";
+    if (m_security) {
+        std::cout << "security " << m_simulator->securityProxy("ssl") << "\n";
+    }
+    if (m_simulator->serves("vessassl")) {
+        std::cout << "vessassl " << m_simulator->endpoint("vessassl") << "\n";
+    }
+    for (const auto& [name, value] : more) {
+        std::cout << name << " " << value << "\n";
+    }
+    std::cout << "ready" << std::endl;
+}
+
+void SenderProcess::printLine(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(g_outputMutex);
+    std::cout << line << std::endl;
+}
+
+} // namespace SenderSimulator

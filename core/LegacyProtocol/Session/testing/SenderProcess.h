@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
+#include "core/LegacyProtocol/testing/TestPki.h"
+
+#include <Ice/Ice.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Security {
+namespace Testing {
+class ScriptedSenderSecurity;
+}
+} // namespace Security
+
+// What a sender's process on the command line (the simulator's process, the whole-road host)
+// serves in common, made from its options: the simulator on the ports and credentials asked for,
+// with --sender-id a scripted security service (user name and password sign-in, getId answering
+// the id) that prints "call <operation>" for every dispatch, with --accelerated the reliable-UDP
+// transport in the transport capabilities; and its "name value" lines on standard output.
+//
+// Options shared by every such process: --ca FILE --cert FILE --key FILE (PEM files, the sender's
+// certificate signed by that CA; otherwise a throw-away CA of its own), --ports TCP SSL,
+// --sender-id ID, --accelerated, --desktop WIDTH HEIGHT (read by the process itself).
+//
+// Threads: made and printed from on the process's main thread; printLine from any thread (the
+// security service's dispatch threads among them).
+namespace SenderSimulator {
+
+class SenderProcess {
+public:
+    // Each option given once, with its values in order.
+    struct Options {
+        std::map<std::string, std::vector<std::string>> values;
+        bool has(const std::string& name) const { return values.count(name) != 0; }
+        const std::string& at(const std::string& name, std::size_t index = 0) const
+        {
+            return values.at(name).at(index);
+        }
+        // The value as a whole number; throws std::invalid_argument naming the option otherwise.
+        int number(const std::string& name, std::size_t index = 0) const;
+
+        // The shared options and the process's own (name to number of values). Throws
+        // std::invalid_argument for an unknown option, a missing value or --ca, --cert and --key
+        // not given together.
+        static Options parse(int argc, char** argv, const std::map<std::string, int>& ownArity = {});
+    };
+
+    // caName: the common name of the throw-away CA. properties: the simulator communicator's own
+    // (Simulator's constructor). Throws what the simulator throws.
+    SenderProcess(const Options& options, const std::string& caName,
+                  const Ice::PropertyDict& properties = Ice::PropertyDict());
+    ~SenderProcess();
+    SenderProcess(const SenderProcess&) = delete;
+    SenderProcess& operator=(const SenderProcess&) = delete;
+
+    Simulator& simulator() { return *m_simulator; }
+    // Ends the simulator (its communicator with it) before the process's other parts go.
+    void stop();
+
+    // Under the output lock: "ca", "ssl", "tcp", "main", then "security" and "vessassl" when
+    // served, then the lines given, then "ready"; flushed.
+    void printServed(const std::vector<std::pair<std::string, std::string>>& more = {});
+    // One line on standard output under the output lock, flushed.
+    static void printLine(const std::string& line);
+
+private:
+    std::unique_ptr<LegacyProtocol::Testing::TestPki> m_pki;
+    LegacyProtocol::Testing::TestPki::Credential m_ca;
+    std::unique_ptr<Simulator> m_simulator;
+    IceUtil::Handle<Security::Testing::ScriptedSenderSecurity> m_security;
+};
+
+} // namespace SenderSimulator
