@@ -9,9 +9,10 @@
 // started with them; --ports TCP SSL serves on these ports (a restarted sender answers where the
 // old one did); --sender-id ID serves a security service (user name and password sign-in) whose
 // getId answers ID and which prints "call <operation>" for every dispatch, flushed at once, and
-// offers legacy image updates; --accelerated also serves the reliable-UDP plug-in's "vessassl"
-// endpoint on the ssl port's number, offers it in the transport capabilities and prints it
-// ("vessassl"); --desktop WIDTH HEIGHT answers image requests with a desktop of that size in four
+// offers legacy image updates; --password PW (with --sender-id) signs in only with that password
+// and refuses any other as a wrong one (LogonDenied); --accelerated also serves the reliable-UDP
+// plug-in's "vessassl" endpoint on the ssl port's number, offers it in the transport capabilities
+// and prints it ("vessassl"); --desktop WIDTH HEIGHT answers image requests with a desktop of that size in four
 // flat quadrants (top left, top right, bottom left, bottom right: 0xff2060a0, 0xffc08020,
 // 0xff30a050, 0xffe0e0e0 as 0xAARRGGBB), sent whole for the first and every full request.
 #include "core/LegacyProtocol/Session/testing/DeviceConsole.h"
@@ -86,7 +87,7 @@ Options parse(int argc, char** argv)
 {
     static const std::map<std::string, int> arity = {{"--ca", 1},     {"--cert", 1},      {"--key", 1},
                                                      {"--ports", 2},  {"--sender-id", 1}, {"--accelerated", 0},
-                                                     {"--desktop", 2}};
+                                                     {"--desktop", 2}, {"--password", 1}};
     Options options;
     for (int i = 1; i < argc; ++i) {
         const auto known = arity.find(argv[i]);
@@ -97,6 +98,9 @@ Options parse(int argc, char** argv)
         for (int k = 0; k < known->second; ++k) {
             values.push_back(argv[++i]);
         }
+    }
+    if (options.has("--password") && !options.has("--sender-id")) {
+        throw std::invalid_argument("--password needs --sender-id, whose security service checks it");
     }
     if (options.has("--ca") != options.has("--cert") || options.has("--ca") != options.has("--key")) {
         throw std::invalid_argument("--ca, --cert and --key go together");
@@ -127,6 +131,9 @@ int run(const Options& options)
         security->setId(options.at("--sender-id"));
         // A receiver that connects for real signs in with a user name and password.
         security->setMethods2({static_cast<unsigned char>(SecurityNS::AuthMethodUserDomainPassword)});
+        if (options.has("--password")) {
+            security->setPassword(options.at("--password"));
+        }
         simulator.serveSecurity(new PrintingInterceptor(security));
         security->setSenderObject(simulator.communicator()->stringToProxy(simulator.senderMain().proxy("ssl")));
         // Legacy image updates, which need no stream consumer on the receiver.
