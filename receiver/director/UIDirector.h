@@ -442,6 +442,8 @@ private:
     void initSessions(int sessionCount);
     void initStats();
     void initSessionSignals(int id);
+    // The session's connect failures and progress texts to their slots (UIDirectorFailures.cpp).
+    void initFailureSignals(IReceiverSession& session);
     void releaseInputFacade(int id);
     // What a connect and a reconnect share: channels, input transport, image requests.
     void attachChannels(IReceiverSession& session);

@@ -290,6 +290,7 @@ void UIDirector::initSessionSignals(int id)
     connect(session, &S::signalNewPasswordTooShort, this, &UIDirector::slotNewPasswordTooShort, direct);
     connect(session, &S::signalCertificateVerificationFailed, this, &UIDirector::slotCertificateVerificationFailed,
             direct);
+    initFailureSignals(*session);
     // The session's input is accepted only once its connection is judged ok (and ignored while
     // it is in doubt): without these, keys would never reach the sender.
     connect(session, &S::signalConnectionOk, this, &UIDirector::slotConnectionOk, direct);

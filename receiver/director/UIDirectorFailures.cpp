@@ -52,6 +52,32 @@ const std::vector<UIDirector::FailureSlot>& UIDirector::failureSlots()
     return table;
 }
 
+void UIDirector::initFailureSignals(IReceiverSession& session)
+{
+    // Direct, like every session signal: the slots run where the session reports. Those of the
+    // UI-thread event handling show their box there; those of the connect thread (expired
+    // credentials, a console in use, the progress texts) reach the widgets through the UI thread's
+    // queue and wait for the box there.
+    const auto direct = Qt::DirectConnection;
+    using S = IReceiverSession;
+    connect(&session, &S::signalNotAuthenticatedException, this, &UIDirector::slotNotAuthenticatedException, direct);
+    connect(&session, &S::signalNotAuthorizedException, this, &UIDirector::slotNotAuthorizedException, direct);
+    connect(&session, &S::signalExpiredCredentials, this, &UIDirector::slotExpiredCredentials, direct);
+    connect(&session, &S::signalUserNotAllowed, this, &UIDirector::slotUserNotAllowed, direct);
+    connect(&session, &S::signalAuthenticationCancelled, this, &UIDirector::slotAuthenticationCancelled, direct);
+    connect(&session, &S::signalUnableToConnect, this, &UIDirector::slotUnableToConnect, direct);
+    connect(&session, &S::signalVantorConsoleEnabledException, this, &UIDirector::slotVantorConsoleEnabledException,
+            direct);
+    connect(&session, &S::signalAuthorizing, this, &UIDirector::slotAuthorizing, direct);
+    connect(&session, &S::signalAuthenticating, this, &UIDirector::slotAuthenticating, direct);
+    connect(&session, &S::signalConnectTimeout, this, &UIDirector::slotConnectTimeout, direct);
+    connect(&session, &S::signalSwiftlaneSwitchTimeout, this, &UIDirector::slotSwiftlaneSwitchTimeout, direct);
+    connect(&session, &S::signalDnsLookupFailed, this, &UIDirector::slotDnsLookupFailed, direct);
+    connect(&session, &S::signalConnectionTypeMismatch, this, &UIDirector::slotConnectionTypeMismatch, direct);
+    // A codec the sender cannot serve ends the connect as a mismatched connection type does.
+    connect(&session, &S::signalCodecTypeMismatch, this, &UIDirector::slotConnectionTypeMismatch, direct);
+}
+
 void UIDirector::resetControlPanelAfterFailure()
 {
     ZqMainUI* panel = m_controlPanel.data();

@@ -4,6 +4,7 @@
 #include "KeyboardHookFactory.h"
 #include "receiver/view/DisplayView.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 namespace Receiver {
@@ -22,6 +23,12 @@ KeyboardInterceptor::~KeyboardInterceptor()
 
 bool KeyboardInterceptor::nativeEventFilter(const QByteArray&, void* message, long* result)
 {
+    // The filter sees the events of every window of the program: while a box of the program waits
+    // for an answer, the keys are the box's, whichever view still holds the focus.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && modal != m_view.window()) {
+        return false;
+    }
     const bool handled = m_view.processNativeEvent(message);
     if (handled && result != nullptr) {
         *result = 0;

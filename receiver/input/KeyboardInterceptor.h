@@ -11,6 +11,7 @@ class DisplayView;
 // Gives the focused display view the application's native events before Qt acts on them, so that
 // keys reach the session's keyboard controller first; the events the view's router used are
 // dropped. The view makes one on focus-in and deletes it on focus-out, so one view at most filters.
+// While a modal widget other than the view's window is up, every event is left to Qt.
 // Installs itself on construction and leaves on destruction. UI thread.
 class KeyboardInterceptor : public QAbstractNativeEventFilter {
 public:

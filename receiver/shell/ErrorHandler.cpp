@@ -77,12 +77,20 @@ void ErrorHandler::displayMessage(const ErrorEvent& event)
     }
     auto* box = new TavixMessageBox(parent, info->getProductName(), QString(), QMessageBox::Information);
     box->setMinimumWidth(300);
+    // Which box a person was shown is what a support call starts from.
     if (event.isErrorId()) {
+        LOG_INFO("ErrorHandler::displayMessage - error " << event.getErrorId() << " shown");
         Error::setupLegacyMessageBox(box, event.getErrorId());
     } else {
+        LOG_INFO("ErrorHandler::displayMessage - message " << event.getMessageId() << " shown");
         Error::setupNewMessageBox(box, event);
     }
+    // Returns once the person has closed the box.
     box->show();
+    LOG_DEBUG("ErrorHandler::displayMessage - " << (event.isErrorId() ? "error " : "message ")
+                                                << (event.isErrorId() ? static_cast<int>(event.getErrorId())
+                                                                      : event.getMessageId())
+                                                << " closed");
 }
 
 void ErrorHandler::displaySyncMessage(unsigned errorId, QWidget* parent)

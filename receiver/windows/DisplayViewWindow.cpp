@@ -346,7 +346,13 @@ void DisplayViewWindow::slotChangeWindowMode(WindowMode mode)
         m_view->updateViewPort();
     }
     m_toolbar->setVisibility(true);
-    QApplication::setActiveWindow(this);
+    // Not over a box that waits for an answer (a failed connect's error, a question): the window
+    // would take the keyboard focus, its view would send the keys meant for the box to the sender,
+    // and the person could not close the box from the keyboard.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == this) {
+        QApplication::setActiveWindow(this);
+    }
 }
 
 void DisplayViewWindow::removeSizeLimits()

@@ -4,7 +4,9 @@
 # the quadrants the simulator sent. Two starts:
 #   file       a connection file names one sender, which the first session connects to on start-up;
 #   directory  directory mode with a directory file of three senders for this user, the second of
-#              them down: two windows show their desktops, and the one that is down leaves no window.
+#              them down: the person is told so (the status line's connect-timeout text and error
+#              box 26, closed with Return), two windows show their desktops, and the one that is
+#              down leaves no window.
 # Closing the main window then ends the program with status 0.
 # Usage: DirectorConnectProgramTest.sh <file|directory> <telvane> <senderSimulatorProcess> <windowCloser>
 #        <desktop-in-picture.py> <artefacts folder>
@@ -151,6 +153,30 @@ title=$("$telvane" -version 2>&1 | sed -n '1s/ - .*//p')
 "$telvane" "${args[@]}" 2>"$scratch/stderr" &
 pid=$!
 wait_for_log "The main window is shown" || fail "the main window never showed: $(tail -5 "$scratch/stderr")"
+# The error box bears the program's name, as the main window does: the main window is the one
+# that has it now.
+main=$(timeout "$bound" xdotool search --sync --name "^${title}\$" 2>/dev/null | head -1)
+[ -n "$main" ] || fail "no main window titled \"$title\""
+if [ "$mode" = directory ]; then
+  # The sender that is down: once its dial time is over the person reads why and closes the box
+  # with Return (the walk of the senders goes on once the box is answered).
+  wait_for_log 'StatusWidget - status line: "Unable to Connect to Sender (Connect Timeout)"' ||
+    fail "no connect-timeout text for the sender that is down"
+  wait_for_log "ErrorHandler::displayMessage - error 26 shown" || fail "no error box 26 for the sender that is down"
+  deadline=$((SECONDS + bound))
+  box=
+  while [ -z "$box" ] && [ "$SECONDS" -lt "$deadline" ]; do
+    box=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | grep -v -x "$main" | head -1)
+    [ -n "$box" ] || sleep 0.2
+  done
+  [ -n "$box" ] || fail "error 26 logged, but no box on the screen"
+  size=$(xwininfo -root | sed -n 's/.*-geometry \([0-9]*x[0-9]*\).*/\1/p')
+  ffmpeg -loglevel error -f x11grab -video_size "$size" -i "$DISPLAY" -frames:v 1 -y \
+    "$artefacts/director-connect-$mode-error-26.png" || fail "no picture of the error box"
+  xdotool windowactivate --sync "$box" key --clearmodifiers Return 2>/dev/null ||
+    xdotool key --window "$box" Return || fail "could not answer the error box"
+  wait_for_log "ErrorHandler::displayMessage - error 26 closed" || fail "Return did not close error box 26"
+fi
 check_windows "$expected"
 if [ "$mode" = directory ]; then
   # The sender that is down leaves its window hidden once its attempt is over.

@@ -6,11 +6,15 @@
 #
 # While the program makes no sessions, the connect is answered as a failed one: the status line
 # reads "Unable to Connect to Sender" and the launcher is usable again. Once sessions exist, the
-# check named "session-window-and-failures" also asserts the progress text, the sign-in typed into
-# its box, the display window, the launcher's connected look (the status line reads "Connected",
-# the button "Disconnect", and the main window is minimised until the person brings it back), and
-# the disconnect question when the window closes; it is skipped only when the program logs that it
-# has no session to connect.
+# check named "session-window-and-failures" asserts what a person sees of three failed connects,
+# each a status text and an error box dismissed with Return: a sender that is down ("Unable to
+# Connect to Sender (Connect Timeout)", error 26, after the dial time of 5 s given on the command
+# line), a certificate the person refuses by closing its prompt unanswered under the policy "Deny"
+# ("Unable to Connect to Sender", error 39) and a wrong password ("Authentication Failed", error 2). Then it asserts the
+# progress text, the sign-in typed into its box, the display window, the launcher's connected
+# look (the status line reads "Connected", the button "Disconnect", and the main window is
+# minimised until the person brings it back), and the disconnect question when the window closes;
+# it is skipped only when the program logs that it has no session to connect.
 # Usage: LauncherProgramTest.sh <telvane> <senderSimulatorProcess> <windowCloser> <artefacts folder>
 set -uo pipefail
 telvane=$1
@@ -26,13 +30,14 @@ done
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/telvane-launcher.XXXXXX")
 pid=
 simpid=
+strangerpid=
 cleanup() {
   [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null
-  exec 3>&- 2>/dev/null
-  if [ -n "$simpid" ]; then
-    kill "$simpid" 2>/dev/null
-    wait "$simpid" 2>/dev/null
-  fi
+  exec 3>&- 4>&- 2>/dev/null
+  for sender in $simpid $strangerpid; do
+    kill "$sender" 2>/dev/null
+    wait "$sender" 2>/dev/null
+  done
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -60,16 +65,28 @@ shot() {
 make_sender_pki "$scratch" || fail "no test CA and sender certificate"
 trust="Telvane.Network.CertificateVerification.CA.Path=$scratch/ca.pem"
 
-# The sender simulator serves until its standard input closes: the fifo stays open on fd 3.
+# The sender simulator serves until its standard input closes: the fifo stays open on fd 3. It
+# takes the password "secret" only.
 mkfifo "$scratch/simulator.in"
-"$simulator" --sender-id launcher --desktop 320 240 --ca "$scratch/ca.pem" --cert "$scratch/sender.pem" \
-  --key "$scratch/sender.key" <"$scratch/simulator.in" >"$scratch/simulator.out" 2>"$scratch/simulator.err" &
+"$simulator" --sender-id launcher --password secret --desktop 320 240 --ca "$scratch/ca.pem" \
+  --cert "$scratch/sender.pem" --key "$scratch/sender.key" \
+  <"$scratch/simulator.in" >"$scratch/simulator.out" 2>"$scratch/simulator.err" &
 simpid=$!
 exec 3>"$scratch/simulator.in"
+# A second sender with a certificate of its own CA, which the program does not trust: fd 4.
+mkfifo "$scratch/stranger.in"
+"$simulator" --sender-id stranger <"$scratch/stranger.in" >"$scratch/stranger.out" 2>"$scratch/stranger.err" &
+strangerpid=$!
+exec 4>"$scratch/stranger.in"
 until_true "the simulator" grep -q '^ready' "$scratch/simulator.out"
+until_true "the second simulator" grep -q '^ready' "$scratch/stranger.out"
 port=$(sed -n 's/^ssl .* -p \([0-9][0-9]*\).*/\1/p' "$scratch/simulator.out" | head -1)
 [ -n "$port" ] || fail "no port in the simulator's proxies: $(cat "$scratch/simulator.out")"
 address="127.0.0.1:$port"
+strangerport=$(sed -n 's/^main .* -p \([0-9][0-9]*\).*/\1/p' "$scratch/stranger.out" | head -1)
+[ -n "$strangerport" ] || fail "no port in the second simulator's proxies: $(cat "$scratch/stranger.out")"
+# A port on which nobody listens: a sender that is down.
+down=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 
 title=$("$telvane" -version 2>&1 | sed -n '1s/ - .*//p')
 start_program() {
@@ -80,8 +97,10 @@ start_program() {
   [ -n "$main" ] || fail "no main window titled \"$title\""
   xdotool windowactivate --sync "$main" >/dev/null 2>&1 || xdotool windowfocus --sync "$main"
 }
-# Types a host into the launcher's field (it has the focus, its text selected) and presses Return.
+# Types a host into the launcher's field (it has the focus), in place of what it holds, and
+# presses Return.
 connect_to() {
+  xdotool key ctrl+a
   xdotool type --delay 40 -- "$1"
   shot "$2-typed"
   xdotool key Return
@@ -94,7 +113,7 @@ stop_program() {
   "$closer" "$title" "$bound" || fail "could not close the main window"
   if [ "${1:-}" = confirm ]; then
     until_true "the disconnect question" question_shown
-    shot 4-disconnect-question
+    shot 5-disconnect-question
     xdotool windowactivate --sync "$(xdotool search --onlyvisible --name "^The Receiver\$" | head -1)" >/dev/null 2>&1
     xdotool key Return
   fi
@@ -108,18 +127,35 @@ stop_program() {
   pid=
   [ "$status" = 0 ] || fail "status $status: $(tail -5 "$scratch/stderr")"
 }
+# An error box: the program logs its id as it shows it and again once it is closed. The person
+# sees it on top (picture), and Return closes it.
+error_box_shown() { logged "ErrorHandler::displayMessage - error $1 shown"; }
+error_box_closed() { logged "ErrorHandler::displayMessage - error $1 closed"; }
+# The box bears the program's name, as the main window does.
+box_window() { xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | grep -v -x "$main" | head -1; }
+dismiss_error() {
+  local id=$1 picture=$2 box
+  until_true "error box $id" error_box_shown "$id"
+  until_true "error box $id on screen" test -n "$(box_window)"
+  box=$(box_window)
+  shot "$picture"
+  xdotool windowactivate --sync "$box" >/dev/null 2>&1
+  xdotool key Return
+  until_true "error box $id closed by Return" error_box_closed "$id"
+}
 visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
 # The display window's title carries the host and the frame rate.
 display_window_shown() { xdotool search --onlyvisible --name "127\.0\.0\.1 - [0-9]+ fps" >/dev/null 2>&1; }
 main_viewable() { xwininfo -id "$main" 2>/dev/null | grep -q "Map State: IsViewable"; }
 main_minimised() { ! main_viewable; }
 connects() { grep -c -F 'ZqMainUI::slotConnectToSender - host' "$log"; }
+sign_ins() { grep -c -F "UIDirector::slotGetUsernamePassword" "$log"; }
 at_least() { [ "$("$1")" -ge "$2" ]; }
 more_than() { [ "$("$1")" -gt "$2" ]; }
 
-start_program "$trust"
+start_program "$trust" Telvane.Network.Timeout.Dialog=5000 Telvane.Network.Certificate.VerificationPolicy=Deny
 shot 1-launcher
-connect_to "$address" 1
+connect_to "127.0.0.1:$down" 1
 until_true "the director's answer" grep -q -E "no sessions exist, cannot connect|UIDirector::connectToSender - +host: " "$log"
 
 if logged "no sessions exist, cannot connect"; then
@@ -136,26 +172,60 @@ if logged "no sessions exist, cannot connect"; then
 fi
 
 # session-window-and-failures
-until_true "the progress text" status_shown "Connecting to $address"
-shot 2-connecting
-# The sender asks for a sign-in: the person types it into the box the program shows.
-until_true "the sign-in box" logged "UIDirector::slotGetUsernamePassword"
+# The sender that is down: after the dial time the connect ends as timed out.
+until_true "the connect-timeout text" status_shown "Unable to Connect to Sender (Connect Timeout)"
+dismiss_error 26 2-sender-down
+
+# The sender whose certificate nobody vouches for: its prompt, closed unanswered, is a "no". The
+# run's verification policy is "Deny", so the refusal is reported as error 39 (under "Prompt" the
+# person's own "no" needs no box).
+connect_to "127.0.0.1:$strangerport" 2
+until_true "the certificate prompt's window" at_least visible_windows 2
+prompt=$(xdotool search --onlyvisible --pid "$pid" --name . 2>/dev/null | while read -r id; do
+  name=$(xdotool getwindowname "$id" 2>/dev/null)
+  [ "$name" != "$title" ] && [ -n "$name" ] && echo "$name"
+done | head -1)
+[ -n "$prompt" ] || fail "no window of the certificate prompt"
+shot 2-certificate-prompt
+"$closer" "$prompt" "$bound" || fail "could not close the certificate prompt"
+until_true "the refused-certificate text" status_shown "Unable to Connect to Sender"
+dismiss_error 39 2-certificate-refused
+
+# A wrong password: the sender refuses it.
+before=$(sign_ins)
+connect_to "$address" 3
+until_true "the sign-in box" more_than sign_ins "$before"
 until_true "the sign-in box's window" at_least visible_windows 2
-shot 3-sign-in
+shot 3-wrong-password
+xdotool type --delay 40 -- "tester"
+xdotool key Tab
+xdotool type --delay 40 -- "wrong"
+xdotool key Return
+until_true "the failed sign-in text" status_shown "Authentication Failed"
+dismiss_error 2 3-authentication-failed
+
+before=$(sign_ins)
+connect_to "$address" 4
+until_true "the progress text" status_shown "Connecting to $address"
+shot 4-connecting
+# The sender asks for a sign-in: the person types it into the box the program shows.
+until_true "the sign-in box" more_than sign_ins "$before"
+until_true "the sign-in box's window" at_least visible_windows 2
+shot 4-sign-in
 xdotool type --delay 40 -- "tester"
 xdotool key Tab
 xdotool type --delay 40 -- "secret"
 xdotool key Return
 until_true "the sign-in" logged "[Connect Task] Authenticated to sender Finished"
 until_true "the display window" display_window_shown
-shot 3-display-window
+shot 4-display-window
 # The launcher's connected look; the person brings the minimised main window back to see it.
 until_true "the connected text" status_shown "Connected "
 until_true "the Disconnect button" logged 'ZqMainUI::connected - the launcher'"'"'s button reads "Disconnect"'
 until_true "the main window minimised" main_minimised
 xdotool windowactivate "$main" >/dev/null 2>&1
 until_true "the main window back" main_viewable
-shot 3-launcher-connected
+shot 4-launcher-connected
 stop_program confirm
 
 echo "passed; pictures in $artefacts"

@@ -20,6 +20,7 @@
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "utilities/Network/SocketAddress.h"
+#include "utilities/testing/LogCapture.h"
 #include "utilities/testing/ProcessEventsUntil.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -255,6 +257,99 @@ TEST_F(StatusFailuresTest, EachFailureSlotResetsThePanelPostsItsTextAndShowsItsE
             EXPECT_TRUE(boxes.texts.front().contains(c.firstLine[0] != '\0' ? QString(c.firstLine)
                                                                             : Receiver::Error::getErrorString(c.error)))
                 << boxes.texts.front().toStdString();
+        }
+    }
+}
+
+// The ids of the error boxes shown since the capture began, in order.
+std::vector<unsigned> shownErrors(const Utilities::Testing::LogCapture& log)
+{
+    const std::string mark = "ErrorHandler::displayMessage - error ";
+    std::vector<unsigned> ids;
+    for (const std::string& line : log.linesWith(mark)) {
+        if (line.find(" shown") != std::string::npos) {
+            ids.push_back(static_cast<unsigned>(std::stoul(line.substr(line.find(mark) + mark.size()))));
+        }
+    }
+    return ids;
+}
+
+// What a person sees for each signal a session raises while it connects: the session is a real
+// one, activated by the director, so the wiring of activation is what is under test (a signal left
+// unwired shows nothing; one wired twice shows two boxes). The signals the session raises on its
+// connect thread are raised on another thread here too.
+TEST_F(StatusFailuresTest, EverySessionSignalOfAConnectShowsItsStatusTextAndErrorBox)
+{
+    using S = Receiver::IReceiverSession;
+    const struct {
+        const char* signal;
+        std::function<void(S&)> raise;
+        bool connectThread;
+        const char* status;
+        unsigned error;
+        bool final;
+    } cases[] = {
+        {"signalNotAuthenticatedException", [](S& s) { emit s.signalNotAuthenticatedException(s); }, false,
+         "Authentication Failed", 2, true},
+        {"signalNotAuthorizedException", [](S& s) { emit s.signalNotAuthorizedException(s); }, false,
+         "Authorization Failed", 6, true},
+        {"signalExpiredCredentials", [](S& s) { emit s.signalExpiredCredentials(s); }, true, "Authorization Failed", 7,
+         true},
+        {"signalUserNotAllowed", [](S& s) { emit s.signalUserNotAllowed(s); }, false, "Unable to Connect to Sender", 43,
+         true},
+        {"signalAuthenticationCancelled", [](S& s) { emit s.signalAuthenticationCancelled(s); }, false, "", 0, true},
+        {"signalUnableToConnect", [](S& s) { emit s.signalUnableToConnect(s); }, false, "Unable to Connect to Sender",
+         1, true},
+        {"signalVantorConsoleEnabledException", [](S& s) { emit s.signalVantorConsoleEnabledException(s); }, true,
+         "Unable to Connect to Sender (VANTOR Console Enabled)", 20, true},
+        {"signalConnectTimeout", [](S& s) { emit s.signalConnectTimeout(s); }, false,
+         "Unable to Connect to Sender (Connect Timeout)", 26, true},
+        {"signalSwiftlaneSwitchTimeout", [](S& s) { emit s.signalSwiftlaneSwitchTimeout(s); }, false,
+         "Unable to Connect to Sender", 46, true},
+        {"signalDnsLookupFailed", [](S& s) { emit s.signalDnsLookupFailed(s); }, false,
+         "Unable to Connect to Sender (DNS Lookup of Hostname Failed)", 25, true},
+        {"signalConnectionTypeMismatch", [](S& s) { emit s.signalConnectionTypeMismatch(s); }, false,
+         "Unable to Connect to Sender", 38, true},
+        {"signalCodecTypeMismatch", [](S& s) { emit s.signalCodecTypeMismatch(s); }, false,
+         "Unable to Connect to Sender", 38, true},
+        {"signalCertificateVerificationFailed (policy Deny)",
+         [](S& s) { emit s.signalCertificateVerificationFailed(s); }, false, "Unable to Connect to Sender", 39, true},
+        {"signalAuthenticating", [](S& s) { emit s.signalAuthenticating(s); }, true, "Authenticating", 0, false},
+        {"signalAuthorizing", [](S& s) { emit s.signalAuthorizing(s); }, true, "Authorizing", 0, false},
+    };
+    m_table->setPropertyValue("Network.Certificate.VerificationPolicy", "Deny", Utilities::IProperty::USER_INTERACTION);
+    auto* session = new SenderSession;
+    m_director->activateSession(*session);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        startConnect();
+        FailureBoxWatcher boxes(&panel());
+        Utilities::Testing::LogCapture log;
+        if (c.connectThread) {
+            std::atomic<bool> done{false};
+            std::thread connectThread([&] {
+                c.raise(*session);
+                done = true;
+            });
+            EXPECT_TRUE(spinUntil([&] { return done.load(); })) << "the box was answered";
+            connectThread.join();
+        } else {
+            c.raise(*session);
+        }
+        if (c.status[0] != '\0') {
+            EXPECT_TRUE(spinUntil([&] { return panel().footerMessage->text() == c.status; }))
+                << panel().footerMessage->text().toStdString();
+        } else {
+            EXPECT_TRUE(spinUntil(
+                [&] { return panel().footerMessage->text().isEmpty() && !panel().preloader->isVisibleTo(&panel()); }));
+        }
+        // A failure gives the Connect button back; work in progress keeps it.
+        EXPECT_TRUE(spinUntil([&] { return panel().connectPB->isEnabled() == c.final; }));
+        const std::vector<unsigned> expected = c.error != 0 ? std::vector<unsigned>{c.error} : std::vector<unsigned>{};
+        EXPECT_EQ(shownErrors(log), expected);
+        EXPECT_EQ(boxes.texts.size(), expected.size());
+        if (c.error != 0 && !boxes.texts.empty()) {
+            EXPECT_EQ(boxes.texts.front(), Receiver::Error::getErrorString(c.error));
         }
     }
 }

@@ -94,6 +94,12 @@ void ScriptedSenderSecurity::setId(const std::string& id)
     m_id = id;
 }
 
+void ScriptedSenderSecurity::setPassword(const std::string& password)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_password = password;
+}
+
 SecurityNS::AuthenticationMethodSeq ScriptedSenderSecurity::getSupportedAuthenticationMethods(const Ice::Current& c)
 {
     hit(c);
@@ -145,6 +151,12 @@ SecurityStatus ScriptedSenderSecurity::AuthenticateUserDomainPassword(const std:
                                                                       const Ice::Current& c)
 {
     hit(c, {id, user, domain, password});
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (m_scripts[c.operation].empty() && !m_password.empty() && password != m_password) {
+            return SecurityNS::LogonDenied;
+        }
+    }
     return next(c.operation);
 }
 

@@ -29,6 +29,10 @@ public:
     void setPlugins(std::vector<std::string> plugins);
     void setMethods2(std::vector<unsigned char> methods);
     void setId(const std::string& id);
+    // The one password AuthenticateUserDomainPassword takes when nothing is scripted for it: any
+    // other is refused with LogonDenied, as a sender refuses a wrong one. Empty (the default):
+    // every password is taken.
+    void setPassword(const std::string& password);
     std::vector<std::string> calls() const;
     // Each call with its arguments joined by "|", e.g. "AuthenticateUserDomainPassword|ctx-1|user|dom|pw".
     std::vector<std::string> detailedCalls() const;
@@ -82,6 +86,7 @@ private:
     std::vector<std::string> m_plugins;
     std::vector<unsigned char> m_methods2;
     std::string m_id = "scripted-sender";
+    std::string m_password;
 };
 
 } // namespace Testing

@@ -11,6 +11,8 @@
 #include "receiver/ui/dialogs/VirtualMouseTutorial.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QSignalSpy>
@@ -329,6 +331,29 @@ TEST_F(DisplayViewWindowInteraction, ResolutionMatchingOpensBorderlessAtTheTopLe
         all = all.united(screen->geometry());
     }
     EXPECT_EQ(window().pos(), all.topLeft());
+}
+
+// A window that takes a mode (as a session's window does once it connects) becomes the active
+// window, except over a box that waits for an answer: the box keeps the activation, and with it
+// the keys.
+TEST_F(DisplayViewWindowInteraction, AModeChangeActivatesTheWindowUnlessAModalBoxWaits)
+{
+    rig->connect();
+    QDialog box;
+    box.setModal(true);
+    box.show();
+    // The platform's activation of the box is handled while the box exists.
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeModalWidget(), &box);
+    QApplication::setActiveWindow(&box);
+    window().slotChangeWindowMode(WindowMode::borderless);
+    EXPECT_EQ(QApplication::activeWindow(), &box) << "the window took the activation from the box";
+    box.hide();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeModalWidget(), nullptr);
+    window().slotChangeWindowMode(WindowMode::bordered);
+    EXPECT_EQ(QApplication::activeWindow(), &window());
+    QCoreApplication::processEvents();
 }
 
 struct AutoHideCase {

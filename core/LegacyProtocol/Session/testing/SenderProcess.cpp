@@ -49,7 +49,7 @@ int SenderProcess::Options::number(const std::string& name, std::size_t index) c
 SenderProcess::Options SenderProcess::Options::parse(int argc, char** argv, const std::map<std::string, int>& ownArity)
 {
     std::map<std::string, int> arity = {{"--ca", 1},        {"--cert", 1},        {"--key", 1},    {"--ports", 2},
-                                        {"--sender-id", 1}, {"--accelerated", 0}, {"--desktop", 2}};
+                                        {"--sender-id", 1}, {"--accelerated", 0}, {"--desktop", 2}, {"--password", 1}};
     arity.insert(ownArity.begin(), ownArity.end());
     Options options;
     for (int i = 1; i < argc; ++i) {
@@ -64,6 +64,9 @@ SenderProcess::Options SenderProcess::Options::parse(int argc, char** argv, cons
     }
     if (options.has("--ca") != options.has("--cert") || options.has("--ca") != options.has("--key")) {
         throw std::invalid_argument("--ca, --cert and --key go together");
+    }
+    if (options.has("--password") && !options.has("--sender-id")) {
+        throw std::invalid_argument("--password needs --sender-id, whose security service checks it");
     }
     return options;
 }
@@ -88,6 +91,9 @@ SenderProcess::SenderProcess(const Options& options, const std::string& caName, 
         m_security->setId(options.at("--sender-id"));
         // A receiver that connects for real signs in with a user name and password.
         m_security->setMethods2({static_cast<unsigned char>(SecurityNS::AuthMethodUserDomainPassword)});
+        if (options.has("--password")) {
+            m_security->setPassword(options.at("--password"));
+        }
         m_simulator->serveSecurity(new PrintingInterceptor(m_security));
         m_security->setSenderObject(m_simulator->communicator()->stringToProxy(m_simulator->senderMain().proxy("ssl")));
     }

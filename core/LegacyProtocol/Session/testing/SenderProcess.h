@@ -26,7 +26,8 @@ class ScriptedSenderSecurity;
 //
 // Options shared by every such process: --ca FILE --cert FILE --key FILE (PEM files, the sender's
 // certificate signed by that CA; otherwise a throw-away CA of its own), --ports TCP SSL,
-// --sender-id ID, --accelerated, --desktop WIDTH HEIGHT (read by the process itself).
+// --sender-id ID, --password PW (with --sender-id: any other password is refused), --accelerated,
+// --desktop WIDTH HEIGHT (read by the process itself).
 //
 // Threads: made and printed from on the process's main thread; printLine from any thread (the
 // security service's dispatch threads among them).

@@ -9,9 +9,10 @@
 // started with them; --ports TCP SSL serves on these ports (a restarted sender answers where the
 // old one did); --sender-id ID serves a security service (user name and password sign-in) whose
 // getId answers ID and which prints "call <operation>" for every dispatch, flushed at once, and
-// offers legacy image updates; --accelerated also serves the reliable-UDP plug-in's "vessassl"
-// endpoint on the ssl port's number, offers it in the transport capabilities and prints it
-// ("vessassl"); --desktop WIDTH HEIGHT answers image requests with a desktop of that size in four
+// offers legacy image updates; --password PW (with --sender-id) signs in only with that password
+// and refuses any other as a wrong one (LogonDenied); --accelerated also serves the reliable-UDP
+// plug-in's "vessassl" endpoint on the ssl port's number, offers it in the transport capabilities
+// and prints it ("vessassl"); --desktop WIDTH HEIGHT answers image requests with a desktop of that size in four
 // flat quadrants (top left, top right, bottom left, bottom right: 0xff2060a0, 0xffc08020,
 // 0xff30a050, 0xffe0e0e0 as 0xAARRGGBB), sent whole for the first and every full request.
 #include "core/LegacyProtocol/Session/testing/DeviceConsole.h"
