@@ -92,6 +92,7 @@ const BadCommandLineCase kBadCommandLines[] = {
     {"CaWithoutCertificate", "--ca ca.pem", "--ca, --cert and --key go together"},
     {"PortWithTrailingText", "--ports 12ab 0", "--ports: \"12ab\" is not a whole number"},
     {"DesktopNotANumber", "--desktop wide 10", "--desktop: \"wide\" is not a whole number"},
+    {"PasswordWithoutSecurity", "--password secret", "--password needs --sender-id, whose security service checks it"},
 };
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, SenderSimulatorBadCommandLineTest, ::testing::ValuesIn(kBadCommandLines),
