@@ -29,6 +29,9 @@ public:
     void setPlugins(std::vector<std::string> plugins);
     void setMethods2(std::vector<unsigned char> methods);
     void setId(const std::string& id);
+    // From now on AuthenticateUsingReconnectInfo admits only these cookies (a scripted status
+    // still comes first) and answers LogonDenied for any other; until called, every cookie passes.
+    void acceptReconnectCookies(std::set<std::string> cookies);
     std::vector<std::string> calls() const;
     // Each call with its arguments joined by "|", e.g. "AuthenticateUserDomainPassword|ctx-1|user|dom|pw".
     std::vector<std::string> detailedCalls() const;
@@ -82,6 +85,8 @@ private:
     std::vector<std::string> m_plugins;
     std::vector<unsigned char> m_methods2;
     std::string m_id = "scripted-sender";
+    bool m_checkCookies = false;
+    std::set<std::string> m_cookies;
 };
 
 } // namespace Testing
