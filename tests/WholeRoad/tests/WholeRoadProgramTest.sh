@@ -38,7 +38,7 @@ displaystream-reruz      DisplayStream  Tavix2   vessassl  automation  30       
 displaystream-zadore     DisplayStream  Tavix3   ssl       automation  30            kept
 displaystream-jpegls     DisplayStream  JPEGLS1  vessassl  launcher    equal         kept
 mediastream-h264         MediaStream    H264     ssl       launcher    30            kept
-mediastream-h264-vessa   MediaStream    H264     vessassl  automation  30            kept
+mediastream-h264-vessa   MediaStream    H264     vessassl  automation  30            restarted
 videostream-raw          VideoStream    RAW      ssl       launcher    equal         kept
 "
 read -r _ generation codec transport way least sender < <(awk -v row="$row" '$1 == row' <<<"$table")
@@ -103,8 +103,9 @@ start_host() {
   local instance=$1
   shift
   mkfifo "$scratch/host-$instance.in"
+  # Without the controller's input and the xterm's: a host started again would keep them open.
   "$host" "${host_args[@]}" --sender-id "whole-road-$instance" "$@" <"$scratch/host-$instance.in" \
-    >"$scratch/host-$instance.out" 2>>"$scratch/host.err" &
+    >"$scratch/host-$instance.out" 2>>"$scratch/host.err" 3>&- 5>&- &
   hostpid=$!
   exec 4>"$scratch/host-$instance.in"
   until_true "the sender host" grep -q '^ready' "$scratch/host-$instance.out"
@@ -276,6 +277,7 @@ automation)
   exec 3>&-
   deadline=$((SECONDS + bound))
   while kill -0 "$driver" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+  kill -0 "$driver" 2>/dev/null && fail "the controller did not end after its input closed"
   wait "$driver"
   status=$?
   driver=
