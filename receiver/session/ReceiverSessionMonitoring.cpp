@@ -43,6 +43,7 @@ void ReceiverSession::sync()
 
 void ReceiverSession::resetSyncPulse()
 {
+    LOG_DEBUG("the sender's earlier pulses are forgotten");
     m_syncPulse.reset();
 }
 

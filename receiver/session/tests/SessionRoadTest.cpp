@@ -415,12 +415,13 @@ TEST_P(SenderCookieRoadTest, TheSendersPulsesAndCookieLeadTheSessionBackToItsRes
     connectAsTheDirectorDoes(session);
     ASSERT_TRUE(pumpUntil([&] { return session.isReconnectCookieSet(); })) << "the sender handed over no cookie";
     EXPECT_EQ(session.getReconnectCookie(), kCookie);
-    // A pulse of the connection's monitors, which forget the ones before they started.
+    // A pulse of the connection's monitors, which forget the ones before they started (the
+    // sender pulses from its registration on, so the record is seen to start again).
     ASSERT_TRUE(pumpUntil([&] {
         const std::vector<std::string> lines = log.lines();
-        const auto monitors = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
-            return line.find("Starting Connection Status Monitors Finished") != std::string::npos;
-        });
+        const auto monitors = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& line) {
+                                  return line.find("the sender's earlier pulses are forgotten") != std::string::npos;
+                              }).base();
         return std::any_of(monitors, lines.end(), [](const std::string& line) {
             return line.find("the sender's first sync pulse") != std::string::npos;
         });
