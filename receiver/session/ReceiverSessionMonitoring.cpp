@@ -33,11 +33,17 @@ void ReceiverSession::setWarnTimeout(int milliseconds)
 
 void ReceiverSession::sync()
 {
+    // Told once a connection: from then on the sender's pulses judge it, and a sender gone quiet
+    // is looked for again before the session gives up on it.
+    if (!m_syncPulse.isActive()) {
+        LOG_DEBUG("the sender's first sync pulse");
+    }
     m_syncPulse.sync();
 }
 
 void ReceiverSession::resetSyncPulse()
 {
+    LOG_DEBUG("the sender's earlier pulses are forgotten");
     m_syncPulse.reset();
 }
 

@@ -31,6 +31,8 @@ void SessionControlRouter::reconnect(const std::string&)
 
 void SessionControlRouter::setReconnectCookie(const std::string& cookie)
 {
+    // The cookie admits a reconnect: it is never logged.
+    LOG_DEBUG("");
     m_session.setReconnectCookie(cookie);
 }
 

@@ -100,6 +100,13 @@ void ScriptedSenderSecurity::setPassword(const std::string& password)
     m_password = password;
 }
 
+void ScriptedSenderSecurity::acceptReconnectCookies(std::set<std::string> cookies)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_checkCookies = true;
+    m_cookies = std::move(cookies);
+}
+
 SecurityNS::AuthenticationMethodSeq ScriptedSenderSecurity::getSupportedAuthenticationMethods(const Ice::Current& c)
 {
     hit(c);
@@ -164,6 +171,12 @@ SecurityStatus ScriptedSenderSecurity::AuthenticateUsingReconnectInfo(const std:
                                                                       const Ice::Current& c)
 {
     hit(c, {id, cookie});
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (m_checkCookies && m_scripts[c.operation].empty() && m_cookies.count(cookie) == 0) {
+            return SecurityNS::LogonDenied;
+        }
+    }
     return next(c.operation);
 }
 

@@ -33,6 +33,9 @@ public:
     // other is refused with LogonDenied, as a sender refuses a wrong one. Empty (the default):
     // every password is taken.
     void setPassword(const std::string& password);
+    // From now on AuthenticateUsingReconnectInfo admits only these cookies (a scripted status
+    // still comes first) and answers LogonDenied for any other; until called, every cookie passes.
+    void acceptReconnectCookies(std::set<std::string> cookies);
     std::vector<std::string> calls() const;
     // Each call with its arguments joined by "|", e.g. "AuthenticateUserDomainPassword|ctx-1|user|dom|pw".
     std::vector<std::string> detailedCalls() const;
@@ -87,6 +90,8 @@ private:
     std::vector<unsigned char> m_methods2;
     std::string m_id = "scripted-sender";
     std::string m_password;
+    bool m_checkCookies = false;
+    std::set<std::string> m_cookies;
 };
 
 } // namespace Testing

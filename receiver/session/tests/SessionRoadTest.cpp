@@ -390,6 +390,84 @@ TEST_F(SessionRoadTest, AMonitoredSessionFollowsARestartedSenderWithItsCookieAnd
     }
 }
 
+// The sender's own half of the way back, as a sender gives it: its pulses keep the session's
+// monitor content, the cookie it hands over at registration is what the session stores, and when
+// the sender dies the missing pulses alone raise the warning that finds the restarted instance.
+// The restarted sender lets the session in with that cookie when it still honours it, and refuses
+// it otherwise (a sender that came back with another key), which ends the session.
+struct RestartedSender {
+    const char* name;
+    bool honoursTheCookie;
+};
+
+class SenderCookieRoadTest : public SessionRoadTest, public ::testing::WithParamInterface<RestartedSender> {};
+
+TEST_P(SenderCookieRoadTest, TheSendersPulsesAndCookieLeadTheSessionBackToItsRestartedInstance)
+{
+    LogCapture log(Utilities::Log::DEBUG);
+    m_simulator->senderMain().handOutReconnectCookie(kCookie);
+    m_security->acceptReconnectCookies({kCookie});
+    m_simulator->senderMain().pulseReceivers(50ms);
+    ReceiverSession& session = makeSession();
+    ReconnectWatch watch(session);
+    std::atomic<int> disconnected{0};
+    QObject::connect(&session, &IReceiverSession::signalDisconnected, [&](IReceiverSession&) { ++disconnected; });
+    connectAsTheDirectorDoes(session);
+    ASSERT_TRUE(pumpUntil([&] { return session.isReconnectCookieSet(); })) << "the sender handed over no cookie";
+    EXPECT_EQ(session.getReconnectCookie(), kCookie);
+    // A pulse of the connection's monitors, which forget the ones before they started (the
+    // sender pulses from its registration on, so the record is seen to start again).
+    ASSERT_TRUE(pumpUntil([&] {
+        const std::vector<std::string> lines = log.lines();
+        const auto monitors = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& line) {
+                                  return line.find("the sender's earlier pulses are forgotten") != std::string::npos;
+                              }).base();
+        return std::any_of(monitors, lines.end(), [](const std::string& line) {
+            return line.find("the sender's first sync pulse") != std::string::npos;
+        });
+    })) << "the sender's pulses did not arrive";
+    EXPECT_TRUE(log.linesWith("checking for new sender.").empty()) << "warned while the sender pulsed";
+
+    // Without the pulses the failed ping would end the session at once, with no restart check.
+    m_simulator->stop();
+    m_security->setId("restarted-sender");
+    if (!GetParam().honoursTheCookie) {
+        m_security->acceptReconnectCookies({"another-key's-cookie"});
+    }
+    m_simulator->start();
+    auto cookie = watch.firstCookie();
+    ASSERT_TRUE(pumpUntil([&] { return cookie.wait_for(0s) == std::future_status::ready; }));
+    const std::string stored = cookie.get();
+    EXPECT_EQ(stored, kCookie);
+    EXPECT_FALSE(log.linesWith("checking for new sender.").empty()) << "the restart was not found by the pulses' absence";
+
+    Receiver::CommandFactory(session).createReconnectCommand(stored)->dispatch();
+    if (GetParam().honoursTheCookie) {
+        ASSERT_TRUE(pumpUntil([&] { return watch.reconnected() == 1 && !session.isConnecting(); }));
+        EXPECT_TRUE(session.isConnected());
+        EXPECT_EQ(session.getSenderId(), "restarted-sender");
+        EXPECT_EQ(disconnected.load(), 0);
+        Receiver::CommandFactory(session).createDisconnectCommand(EmbeddedDisconnectReason::ClosedByUser)->dispatch();
+    } else {
+        ASSERT_TRUE(pumpUntil([&] { return disconnected.load() > 0 && !session.isConnecting(); }));
+        EXPECT_EQ(watch.reconnected(), 0);
+        EXPECT_FALSE(session.isConnected());
+    }
+    const auto detailed = m_security->detailedCalls();
+    EXPECT_TRUE(std::any_of(detailed.begin(), detailed.end(), [](const std::string& call) {
+        return call.rfind("AuthenticateUsingReconnectInfo|", 0) == 0 && call.find(kCookie) != std::string::npos;
+    })) << "the reconnect presented the sender's cookie";
+    EXPECT_FALSE(session.isConnected());
+    for (const std::string& line : log.lines()) {
+        EXPECT_EQ(line.find(kCookie), std::string::npos) << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Senders, SenderCookieRoadTest,
+                         ::testing::Values(RestartedSender{"HonoursTheCookie", true},
+                                           RestartedSender{"RefusesTheCookie", false}),
+                         [](const ::testing::TestParamInfo<RestartedSender>& info) { return info.param.name; });
+
 // With no hooks given, the real sequence runs the session's own operations: statistics, the
 // lens, the device factory's pairing, the codec choice and the image requests.
 TEST_F(SessionRoadTest, TheDefaultSequenceRunsTheSessionsOwnOperations)

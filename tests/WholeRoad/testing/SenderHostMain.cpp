@@ -8,6 +8,12 @@
 // library's id), then "ready". It runs until its standard input closes; what goes wrong is told
 // on standard error, lines of libKinetra's log included.
 //
+// As a sender does, it pulses every registered receiver (sync, twice a second) and, with
+// --sender-id, hands each one a reconnect cookie that its security service takes back in place of
+// a password. The cookie is made from the sender's private key, so a host started again with the
+// same key (the same --key) lets in a receiver that was connected to the one before; a restarted
+// sender should also be given another --sender-id, by which receivers tell it has restarted.
+//
 // Options: those of the sender simulator process (--ca FILE --cert FILE --key FILE, --ports TCP
 // SSL, --sender-id ID, --accelerated, --desktop WIDTH HEIGHT, which here paints the simulator's four
 // quadrants as the X display's root window background at its top left) and:
@@ -27,14 +33,22 @@
 #include "core/LegacyProtocol/Session/testing/SenderProcess.h"
 #include "utilities/LibraryLoader/testing/ScratchFolder.h"
 
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
+#include <iomanip>
 #include <iostream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -99,6 +113,30 @@ std::string joined(const std::vector<std::string>& words)
         text += (text.empty() ? "" : ",") + word;
     }
     return text;
+}
+
+// The reconnect cookie of the sender whose private key is in keyFile: a keyed digest, so that
+// only a sender with that key makes it again.
+std::string reconnectCookie(const std::string& keyFile)
+{
+    std::ifstream in(keyFile, std::ios::binary);
+    const std::string key((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        throw std::runtime_error("the sender's key " + keyFile + " cannot be read");
+    }
+    static const char kPurpose[] = "whole-road reconnect";
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(kPurpose),
+             sizeof kPurpose - 1, digest, &length) == nullptr) {
+        throw std::runtime_error("no reconnect cookie could be made");
+    }
+    std::ostringstream text;
+    text << "reconnect-";
+    for (unsigned int i = 0; i < length; ++i) {
+        text << std::hex << std::setw(2) << std::setfill('0') << static_cast<int>(digest[i]);
+    }
+    return text.str();
 }
 
 // The sender simulator's desktop of --desktop (top left, top right, bottom left, bottom right:
@@ -210,6 +248,12 @@ int run(const Options& options, int argc, char** argv)
                           Ice::PropertyDict{{"Ice.ThreadPool.Server.Serialize", "1"}, {"Ice.Warn.Connections", "0"}});
     SenderSimulator::Simulator& simulator = process.simulator();
     simulator.senderMain().setDisplaySize(desktop.width(), desktop.height());
+    if (Security::Testing::ScriptedSenderSecurity* security = process.security()) {
+        const std::string cookie = reconnectCookie(process.senderKeyFile());
+        security->acceptReconnectCookies({cookie});
+        simulator.senderMain().handOutReconnectCookie(cookie);
+    }
+    simulator.senderMain().pulseReceivers(std::chrono::milliseconds(500));
 
     auto videos = std::make_unique<WholeRoad::VideoServiceConnections>(
         *library, system, simulator.adapter(), generations, desktop.width(), desktop.height(),
@@ -239,6 +283,7 @@ int run(const Options& options, int argc, char** argv)
 
     // Receivers get no more services once the host ends; the services stop before the
     // communicator they serve on, and the library closes last.
+    simulator.senderMain().stopPulses();
     simulator.senderMain().onRegistration(nullptr);
     simulator.senderMain().serviceSource(nullptr);
     simulator.adapter()->deactivate();

@@ -7,6 +7,10 @@
 # xdotool) or the automation interface (a controller in Python). Then a picture of telvane's
 # display window is compared with a picture of the sender's X display: equal for the lossless
 # codecs, at least the row's PSNR for the others. Both pictures go to artefacts/whole-road.
+# A row that restarts the sender then kills the sender host (-9), lets the sender's desktop change
+# while it is away and starts it again on the same ports with the same certificate: telvane finds
+# the new sender by itself, reconnects with the cookie the first one gave it, and its window shows
+# the changed desktop, which only frames of the new sender can bring.
 #
 # Usage: WholeRoadProgramTest.sh <row> <telvane> <wholeRoadSenderHost> <windowCloser> <automation slice>
 #        <artefacts folder>
@@ -25,17 +29,19 @@ bound=90
 width=480
 height=320
 
-# row                    generation     codec    transport way         least PSNR (dB; "equal": lossless)
+# row                    generation     codec    transport way         least PSNR    sender
+#                                                                      (dB; "equal": restarted
+#                                                                      lossless)
 table="
-displaystream-raw        DisplayStream  RAW      ssl       launcher    equal
-displaystream-reruz      DisplayStream  Tavix2   vessassl  automation  30
-displaystream-zadore     DisplayStream  Tavix3   ssl       automation  30
-displaystream-jpegls     DisplayStream  JPEGLS1  vessassl  launcher    equal
-mediastream-h264         MediaStream    H264     ssl       launcher    30
-mediastream-h264-vessa   MediaStream    H264     vessassl  automation  30
-videostream-raw          VideoStream    RAW      ssl       launcher    equal
+displaystream-raw        DisplayStream  RAW      ssl       launcher    equal         restarted
+displaystream-reruz      DisplayStream  Tavix2   vessassl  automation  30            kept
+displaystream-zadore     DisplayStream  Tavix3   ssl       automation  30            kept
+displaystream-jpegls     DisplayStream  JPEGLS1  vessassl  launcher    equal         kept
+mediastream-h264         MediaStream    H264     ssl       launcher    30            kept
+mediastream-h264-vessa   MediaStream    H264     vessassl  automation  30            restarted
+videostream-raw          VideoStream    RAW      ssl       launcher    equal         kept
 "
-read -r _ generation codec transport way least < <(awk -v row="$row" '$1 == row' <<<"$table")
+read -r _ generation codec transport way least sender < <(awk -v row="$row" '$1 == row' <<<"$table")
 [ -n "${generation:-}" ] || { echo "FAIL: no row $row in the table"; exit 1; }
 
 for tool in xdotool xwininfo ffmpeg xterm Xvfb; do
@@ -64,6 +70,7 @@ fail() {
   # The whole logs of both programs are kept beside the pictures.
   [ -f "${log:-}" ] && cp "$log" "$artefacts/$row-receiver.log" && tail -40 "$log" >&2
   [ -f "$scratch/host.err" ] && cp "$scratch/host.err" "$artefacts/$row-host.log" && tail -30 "$scratch/host.err" >&2
+  [ -f "$scratch/host-restarted.out" ] && grep '^call' "$scratch/host-restarted.out" | tr '\n' ' ' >&2
   [ -f "$scratch/driver.out" ] && cat "$scratch/driver.out" >&2
   [ -f "$scratch/home/stderr" ] && tail -20 "$scratch/home/stderr" >&2
   exit 1
@@ -87,16 +94,26 @@ client=$!
 exec 5>"$scratch/xterm.in"
 
 make_sender_pki "$scratch" || fail "no test CA and sender certificate"
-host_args=(--sender-id whole-road --x-display "$sender_display" --generations "$generation" --log-level ${WHOLE_ROAD_HOST_LOG_LEVEL:-4}
+host_args=(--x-display "$sender_display" --generations "$generation" --log-level ${WHOLE_ROAD_HOST_LOG_LEVEL:-4}
            --ca "$scratch/ca.pem" --cert "$scratch/sender.pem" --key "$scratch/sender.key")
 [ "$transport" = vessassl ] && host_args+=(--accelerated)
-mkfifo "$scratch/host.in"
-"$host" "${host_args[@]}" <"$scratch/host.in" >"$scratch/host.out" 2>"$scratch/host.err" &
-hostpid=$!
-exec 4>"$scratch/host.in"
-until_true "the sender host" grep -q '^ready' "$scratch/host.out"
-port=$(sed -n 's/^main .* -p \([0-9][0-9]*\).*/\1/p' "$scratch/host.out" | head -1)
-[ -n "$port" ] || fail "no port in the host's lines: $(cat "$scratch/host.out")"
+# start_host <instance> [more options]: the sender host, its lines in host-<instance>.out; the
+# instance is its sender id, which tells receivers a restarted sender from the one before.
+start_host() {
+  local instance=$1
+  shift
+  mkfifo "$scratch/host-$instance.in"
+  # Without the controller's input and the xterm's: a host started again would keep them open.
+  "$host" "${host_args[@]}" --sender-id "whole-road-$instance" "$@" <"$scratch/host-$instance.in" \
+    >"$scratch/host-$instance.out" 2>>"$scratch/host.err" 3>&- 5>&- &
+  hostpid=$!
+  exec 4>"$scratch/host-$instance.in"
+  until_true "the sender host" grep -q '^ready' "$scratch/host-$instance.out"
+}
+start_host first
+port=$(sed -n 's/^main .* -p \([0-9][0-9]*\).*/\1/p' "$scratch/host-first.out" | head -1)
+tcp_port=$(sed -n 's/^tcp .* -p \([0-9][0-9]*\).*/\1/p' "$scratch/host-first.out" | head -1)
+[ -n "$port" ] && [ -n "$tcp_port" ] || fail "no ports in the host's lines: $(cat "$scratch/host-first.out")"
 address="127.0.0.1:$port"
 # The xterm has printed its text once its last line is on the sender's display.
 until_true "the xterm's text" bash -c "DISPLAY=$sender_display xdotool search --onlyvisible --name ^whole-road\$ >/dev/null 2>&1"
@@ -216,6 +233,27 @@ esac
 grep -q -F "Using internal protocol: $client" "$log" ||
   fail "the receiver did not use $generation: $(grep -F 'Using internal protocol' "$log" | tail -1)"
 
+if [ "$sender" = restarted ]; then
+  grep -q -F "SessionControlRouter::setReconnectCookie" "$log" || fail "the sender gave the receiver no reconnect cookie"
+  killed=$SECONDS
+  kill -KILL "$hostpid"
+  wait "$hostpid" 2>/dev/null
+  exec 4>&-
+  # What the new sender's frames alone can show: the desktop as it is after the sender went.
+  for i in $(seq 61 70); do echo "whole road line $i: while the sender was away" >&5; done
+  reconnects=$(grep -c -F "UIDirector::slotReconnected" "$log")
+  start_host restarted --ports "$tcp_port" "$port"
+  echo "$row: the sender host ran again $((SECONDS - killed)) s after it was killed"
+  until_true "the reconnect" bash -c "[ \$(grep -c -F 'UIDirector::slotReconnected' '$log') -gt $reconnects ]"
+  echo "$row: reconnected $((SECONDS - killed)) s after the sender host was killed"
+  grep -q -F "Sender has restarted. Executing reconnect" "$log" || fail "the reconnect was not the restarted sender's"
+  grep -q '^call AuthenticateUsingReconnectInfo' "$scratch/host-restarted.out" ||
+    fail "the reconnect did not sign in with the cookie: $(grep '^call' "$scratch/host-restarted.out" | tr '\n' ' ')"
+  started=$SECONDS
+  grab_sender restarted "$scratch/scrolled-sender.rgb"
+  shows_desktop restarted
+fi
+
 # The program ends in order: the controller disconnects and stops it, or the person closes the
 # main window and confirms the disconnect.
 case "$way" in
@@ -239,6 +277,7 @@ automation)
   exec 3>&-
   deadline=$((SECONDS + bound))
   while kill -0 "$driver" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+  kill -0 "$driver" 2>/dev/null && fail "the controller did not end after its input closed"
   wait "$driver"
   status=$?
   driver=

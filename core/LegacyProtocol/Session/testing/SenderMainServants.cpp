@@ -274,7 +274,53 @@ SenderMain::SenderMain(Simulator& simulator) : m_simulator(simulator)
     m_texts["getVordaModel"] = {"SenderSimulator"};
 }
 
-SenderMain::~SenderMain() = default;
+SenderMain::~SenderMain()
+{
+    stopPulses();
+}
+
+void SenderMain::handOutReconnectCookie(const std::string& cookie)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_reconnectCookie = cookie;
+}
+
+void SenderMain::pulseReceivers(std::chrono::milliseconds period)
+{
+    stopPulses();
+    {
+        std::lock_guard<std::mutex> lock(m_pulseMutex);
+        m_pulsesStopped = false;
+    }
+    m_pulses = std::thread([this, period] {
+        std::unique_lock<std::mutex> lock(m_pulseMutex);
+        while (!m_pulseWake.wait_for(lock, period, [this] { return m_pulsesStopped; })) {
+            for (const Registration& registration : registrations()) {
+                if (!registration.back) {
+                    continue;
+                }
+                // Unawaited: a receiver that stopped reading never holds up the others' pulses.
+                try {
+                    registration.back->ice_oneway()->begin_sync();
+                } catch (const Ice::Exception&) {
+                    // That receiver's connection is gone; it gets no more pulses from here.
+                }
+            }
+        }
+    });
+}
+
+void SenderMain::stopPulses()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_pulseMutex);
+        m_pulsesStopped = true;
+    }
+    m_pulseWake.notify_all();
+    if (m_pulses.joinable()) {
+        m_pulses.join();
+    }
+}
 
 void SenderMain::addTo(const Ice::ObjectAdapterPtr& adapter)
 {
@@ -539,10 +585,19 @@ void SenderMain::registered(const std::string& operation, const Ice::Identity& i
         registration.back = Receiver::IReceiverIntfPrx::uncheckedCast(c.con->createProxy(identity));
     }
     std::function<void(const Registration&)> hook;
+    std::string cookie;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_registrations.push_back(registration);
         hook = m_registrationHook;
+        cookie = m_reconnectCookie;
+    }
+    if (!cookie.empty() && registration.back) {
+        try {
+            registration.back->ice_oneway()->setReconnectCookie(cookie);
+        } catch (const Ice::Exception&) {
+            // The receiver went while it registered: nothing to come back to.
+        }
     }
     if (hook) {
         hook(registration);

@@ -9,12 +9,15 @@
 
 #include <Ice/Ice.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -113,6 +116,15 @@ public:
         Receiver::IReceiverIntfPrx back;
     };
     std::vector<Registration> registrations() const;
+    // What a sender gives the receivers it admitted for the way back after it restarted: every
+    // registration from now on is handed this reconnect cookie (the receiver's
+    // setReconnectCookie, oneway) before the registration hook runs. Empty (the default): none.
+    void handOutReconnectCookie(const std::string& cookie);
+    // A sender's sign of life: from now on every registered receiver gets a oneway sync each
+    // period (a receiver whose connection is gone is skipped), until stopPulses or the end of the
+    // main object. Calling it again sets another period.
+    void pulseReceivers(std::chrono::milliseconds period);
+    void stopPulses();
     // A sender's video side in place of the scripted services. source answers, for a request's
     // connection, the proxies of the services that serve it (name to proxy); the main object
     // returns those instead of its own servants and adds them to getServices, and a name missing
@@ -182,6 +194,13 @@ private:
     std::vector<int> m_codecsSet;
     std::vector<int> m_qualityFactorsSet;
     std::vector<bool> m_qualityBoostsSet;
+    std::string m_reconnectCookie;
+
+    // The pulse thread's own lock: it reads the registrations under m_mutex between its waits.
+    std::mutex m_pulseMutex;
+    std::condition_variable m_pulseWake;
+    bool m_pulsesStopped = false;
+    std::thread m_pulses;
 };
 
 } // namespace SenderSimulator

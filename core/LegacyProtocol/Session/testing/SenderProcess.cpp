@@ -85,6 +85,7 @@ SenderProcess::SenderProcess(const Options& options, const std::string& caName, 
     }
     const int tcpPort = options.has("--ports") ? options.number("--ports", 0) : 0;
     const int sslPort = options.has("--ports") ? options.number("--ports", 1) : 0;
+    m_senderKeyFile = sender.keyFile;
     m_simulator = std::make_unique<Simulator>(m_ca, sender, tcpPort, sslPort, options.has("--accelerated"), properties);
     if (options.has("--sender-id")) {
         m_security = new Security::Testing::ScriptedSenderSecurity;

@@ -61,6 +61,10 @@ public:
     SenderProcess& operator=(const SenderProcess&) = delete;
 
     Simulator& simulator() { return *m_simulator; }
+    // The scripted security service; null without --sender-id.
+    Security::Testing::ScriptedSenderSecurity* security() { return m_security.get(); }
+    // The PEM file of the sender's private key (given, or the throw-away one).
+    const std::string& senderKeyFile() const { return m_senderKeyFile; }
     // Ends the simulator (its communicator with it) before the process's other parts go.
     void stop();
 
@@ -73,6 +77,7 @@ public:
 private:
     std::unique_ptr<LegacyProtocol::Testing::TestPki> m_pki;
     LegacyProtocol::Testing::TestPki::Credential m_ca;
+    std::string m_senderKeyFile;
     std::unique_ptr<Simulator> m_simulator;
     IceUtil::Handle<Security::Testing::ScriptedSenderSecurity> m_security;
 };

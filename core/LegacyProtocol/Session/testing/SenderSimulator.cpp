@@ -138,6 +138,7 @@ Simulator::Simulator(const TestPki::Credential& ca, const TestPki::Credential& i
 Simulator::~Simulator()
 {
     releaseFactory();
+    m_main->stopPulses();
     m_communicator->destroy();
 }
 
