@@ -31,6 +31,7 @@
 #include "Extensions/Kinetra/VideoComponents/IVideoComponentRegistry.h"
 #include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
 #include "core/LegacyProtocol/Session/testing/SenderProcess.h"
+#include "receiver/security/testing/ScriptedSenderSecurity.h"
 #include "utilities/LibraryLoader/testing/ScratchFolder.h"
 
 #include <openssl/evp.h>
