@@ -11,6 +11,8 @@
 // Options: those of the sender simulator process (--ca FILE --cert FILE --key FILE, --ports TCP
 // SSL, --sender-id ID, --accelerated, --desktop WIDTH HEIGHT, which here paints the simulator's four
 // quadrants as the X display's root window background at its top left) and:
+//   --host ADDRESS          the address served on and named in the proxies handed out (default
+//                           127.0.0.1; a benchmark's far end of an emulated link serves on its own);
 //   --x-display :N          the X display to capture (default $DISPLAY);
 //   --generations LIST      the video generations to offer, of DisplayStream, MediaStream and
 //                           VideoStream (default all three);
@@ -100,7 +102,7 @@ Options parse(int argc, char** argv)
     static const std::map<std::string, int> arity = {
         {"--ca", 1},         {"--cert", 1},      {"--key", 1},           {"--ports", 2},
         {"--sender-id", 1},  {"--accelerated", 0}, {"--desktop", 2},     {"--x-display", 1},
-        {"--generations", 1}, {"--kinetra", 1},  {"--log-level", 1}};
+        {"--generations", 1}, {"--kinetra", 1},  {"--log-level", 1},     {"--host", 1}};
     Options options;
     for (int i = 1; i < argc; ++i) {
         const auto known = arity.find(argv[i]);
@@ -270,7 +272,8 @@ int run(const Options& options, int argc, char** argv)
     // services expect: the codec a receiver sets one-way is in force before its image requests.
     auto simulator = std::make_unique<SenderSimulator::Simulator>(
         ca, sender, tcpPort, sslPort, options.has("--accelerated"),
-        Ice::PropertyDict{{"Ice.ThreadPool.Server.Serialize", "1"}, {"Ice.Warn.Connections", "0"}});
+        Ice::PropertyDict{{"Ice.ThreadPool.Server.Serialize", "1"}, {"Ice.Warn.Connections", "0"}},
+        options.has("--host") ? options.at("--host") : std::string("127.0.0.1"));
     IceUtil::Handle<Security::Testing::ScriptedSenderSecurity> security;
     if (options.has("--sender-id")) {
         security = new Security::Testing::ScriptedSenderSecurity;
