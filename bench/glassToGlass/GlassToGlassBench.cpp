@@ -387,46 +387,6 @@ bool makeVncPki(const std::string& dir)
     return true;
 }
 
-// The sender host serves on 127.0.0.1 of its namespace and names that address in the proxies it
-// hands out. On the WAN link its ports are carried across: in this namespace 127.0.0.1:port goes to
-// the far end, and there it arrives at 127.0.0.1, so the receiver and the sender see the addresses
-// they see on loopback while every packet crosses the link.
-bool carryPortsAcross(const Context& c, const std::vector<uint16_t>& ports)
-{
-    using LossNamespace::runProgram;
-    const char* peer = std::getenv(LossNamespace::kPeerVariable);
-    if (!c.link || !peer) {
-        return true;
-    }
-    bool ok = runProgram({"sysctl", "-q", "-w", "net.ipv4.conf.all.route_localnet=1"}) &&
-              runProgram({"sysctl", "-q", "-w", "net.ipv4.conf.tvwan0.route_localnet=1"}) &&
-              runProgram({"ip", "netns", "exec", peer, "sysctl", "-q", "-w", "net.ipv4.conf.all.route_localnet=1"}) &&
-              runProgram({"ip", "netns", "exec", peer, "sysctl", "-q", "-w", "net.ipv4.conf.tvwan0.route_localnet=1"}) &&
-              runProgram({"iptables", "-t", "nat", "-A", "POSTROUTING", "-o", "tvwan0", "-s", "127.0.0.1", "-j", "SNAT",
-                          "--to-source", "10.231.0.1"});
-    for (uint16_t port : ports) {
-        for (const char* protocol : {"tcp", "udp"}) {
-            ok = ok &&
-                 runProgram({"iptables", "-t", "nat", "-A", "OUTPUT", "-d", "127.0.0.1", "-p", protocol, "--dport",
-                             std::to_string(port), "-j", "DNAT", "--to-destination", kFarHost}) &&
-                 runProgram({"ip", "netns", "exec", peer, "iptables", "-t", "nat", "-A", "PREROUTING", "-i", "tvwan0",
-                             "-p", protocol, "--dport", std::to_string(port), "-j", "DNAT", "--to-destination",
-                             "127.0.0.1"});
-        }
-    }
-    return ok;
-}
-
-void dropCarriedPorts(const Context& c)
-{
-    const char* peer = std::getenv(LossNamespace::kPeerVariable);
-    if (!c.link || !peer) {
-        return;
-    }
-    LossNamespace::runProgram({"iptables", "-t", "nat", "-F"});
-    LossNamespace::runProgram({"ip", "netns", "exec", peer, "iptables", "-t", "nat", "-F"});
-}
-
 Peer startTelvane(const Context& c, const TelvaneSetup& setup, const std::string& tag, bool accelerated)
 {
     Peer peer;
@@ -442,15 +402,16 @@ Peer startTelvane(const Context& c, const TelvaneSetup& setup, const std::string
         peer.error = "openssl could not make the test CA";
         return peer;
     }
+    // The sender host serves on the far end's own address on the WAN link, as x11vnc does, and names
+    // it in the proxies it hands out; so every packet of both transports crosses the link with the
+    // addresses its sockets were bound to (no address translation between the two ends).
+    const std::string address = c.link ? kFarHost : "127.0.0.1";
     const uint16_t tcpPort = freePort(), sslPort = freePort();
-    if (!carryPortsAcross(c, {tcpPort, sslPort})) {
-        peer.error = "could not carry the sender's ports across the link (iptables nat)";
-        return peer;
-    }
     const std::string senderLog = dir + "/sender.log";
     std::vector<std::string> host{setup.senderHost, "--sender-id", "glass", "--x-display", c.senderDisplay,
                                   "--ca", dir + "/ca.pem", "--cert", dir + "/sender.pem", "--key", dir + "/sender.key",
-                                  "--ports", std::to_string(tcpPort), std::to_string(sslPort), "--log-level", "2"};
+                                  "--ports", std::to_string(tcpPort), std::to_string(sslPort), "--host", address,
+                                  "--log-level", "2"};
     if (accelerated) {
         host.push_back("--accelerated");
     }
@@ -468,7 +429,7 @@ Peer startTelvane(const Context& c, const TelvaneSetup& setup, const std::string
         return peer;
     }
     std::ofstream(dir + "/sender.telvane") << "Telvane.Session.0.IsConnectOnStartup=1\n"
-                                           << "Telvane.Session.0.Hostname=127.0.0.1:" << sslPort << "\n"
+                                           << "Telvane.Session.0.Hostname=" << address << ":" << sslPort << "\n"
                                            << "Telvane.Session.0.Username=tester\n"
                                            << "Telvane.Session.0.Password=secret\n"
                                            << "Telvane.Session.0.PasswordFormat=Clear\n";
@@ -487,7 +448,11 @@ Peer startTelvane(const Context& c, const TelvaneSetup& setup, const std::string
          {"XDG_RUNTIME_DIR", dir + "/run"}},
         dir + "/telvane.log");
     peer.logs = {senderLog, dir + "/state/Tavix/telvane/tl.log"};
-    peer.window = "127\\.0\\.0\\.1 - [0-9]+ fps";
+    std::string pattern = address;
+    for (size_t dot = pattern.find('.'); dot != std::string::npos; dot = pattern.find('.', dot + 2)) {
+        pattern.insert(dot, "\\");
+    }
+    peer.window = pattern + " - [0-9]+ fps";
     return peer;
 }
 
@@ -609,7 +574,6 @@ int run(int argc, char** argv, WanLink* link, const std::string& wanSkipped)
             }
             peer.viewer.reset();
             peer.sender.reset();
-            dropCarriedPorts(c);
         }
     }
     std::printf("\nRatios to the VNC pair in this run (telvane fps / VNC fps: goal >= 1.0; telvane p50 / VNC p50: "

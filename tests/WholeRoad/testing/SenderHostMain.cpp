@@ -17,6 +17,8 @@
 // Options: those of the sender simulator process (--ca FILE --cert FILE --key FILE, --ports TCP
 // SSL, --sender-id ID, --accelerated, --desktop WIDTH HEIGHT, which here paints the simulator's four
 // quadrants as the X display's root window background at its top left) and:
+//   --host ADDRESS          the address served on and named in the proxies handed out (default
+//                           127.0.0.1; a benchmark's far end of an emulated link serves on its own);
 //   --x-display :N          the X display to capture (default $DISPLAY);
 //   --generations LIST      the video generations to offer, of DisplayStream, MediaStream and
 //                           VideoStream (default all three);
@@ -82,7 +84,8 @@ void (*volatile g_keepXShm)(IVideoComponentRegistry*) = nullptr;
 
 Options parse(int argc, char** argv)
 {
-    return Options::parse(argc, argv, {{"--x-display", 1}, {"--generations", 1}, {"--kinetra", 1}, {"--log-level", 1}});
+    return Options::parse(argc, argv,
+                          {{"--x-display", 1}, {"--generations", 1}, {"--kinetra", 1}, {"--log-level", 1}, {"--host", 1}});
 }
 
 std::set<std::string> generationsOf(const Options& options)

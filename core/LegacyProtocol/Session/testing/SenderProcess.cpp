@@ -86,7 +86,8 @@ SenderProcess::SenderProcess(const Options& options, const std::string& caName, 
     const int tcpPort = options.has("--ports") ? options.number("--ports", 0) : 0;
     const int sslPort = options.has("--ports") ? options.number("--ports", 1) : 0;
     m_senderKeyFile = sender.keyFile;
-    m_simulator = std::make_unique<Simulator>(m_ca, sender, tcpPort, sslPort, options.has("--accelerated"), properties);
+    m_simulator = std::make_unique<Simulator>(m_ca, sender, tcpPort, sslPort, options.has("--accelerated"), properties,
+                                              options.has("--host") ? options.at("--host") : std::string("127.0.0.1"));
     if (options.has("--sender-id")) {
         m_security = new Security::Testing::ScriptedSenderSecurity;
         m_security->setId(options.at("--sender-id"));

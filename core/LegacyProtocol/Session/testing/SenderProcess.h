@@ -52,7 +52,8 @@ public:
         static Options parse(int argc, char** argv, const std::map<std::string, int>& ownArity = {});
     };
 
-    // caName: the common name of the throw-away CA. properties: the simulator communicator's own
+    // caName: the common name of the throw-away CA. A process that takes --host ADDRESS (its own
+    // option) serves on that address instead of 127.0.0.1. properties: the simulator communicator's own
     // (Simulator's constructor). Throws what the simulator throws.
     SenderProcess(const Options& options, const std::string& caName,
                   const Ice::PropertyDict& properties = Ice::PropertyDict());
