@@ -204,6 +204,14 @@ TEST(ZqStatusHandlerTest, TextsAndKindsOfEveryOperationReachEveryReceiverInOrder
     }
 }
 
+// Whether the status line put up this text. The tests' status line shows a text for some 50 ms:
+// while a box waits on a loaded machine the text can come and fade before the box is answered, so
+// what the line showed is read from its log rather than from the label afterwards.
+bool statusLineShowed(const Utilities::Testing::LogCapture& log, const char* text)
+{
+    return !log.linesWith(std::string("StatusWidget - status line: \"") + text + "\"").empty();
+}
+
 TEST_F(StatusFailuresTest, EachFailureSlotResetsThePanelPostsItsTextAndShowsItsError)
 {
     const struct {
@@ -241,11 +249,13 @@ TEST_F(StatusFailuresTest, EachFailureSlotResetsThePanelPostsItsTextAndShowsItsE
         startConnect();
         ASSERT_FALSE(panel().connectPB->isEnabled());
         FailureBoxWatcher boxes(&panel());
+        Utilities::Testing::LogCapture log;
         (m_director.get()->*table[i].slot)(session);
         EXPECT_TRUE(panel().connectPB->isEnabled()) << "Connect is enabled again";
         if (c.status[0] != '\0') {
-            EXPECT_TRUE(spinUntil([&] { return panel().footerMessage->text() == c.status; }))
-                << panel().footerMessage->text().toStdString();
+            EXPECT_TRUE(spinUntil([&] { return statusLineShowed(log, c.status); }))
+                << "the status line never showed \"" << c.status << "\"; it shows \""
+                << panel().footerMessage->text().toStdString() << "\"";
         } else {
             // A cancelled authentication clears the line and switches the busy indicator off.
             EXPECT_TRUE(spinUntil(
@@ -337,8 +347,9 @@ TEST_F(StatusFailuresTest, EverySessionSignalOfAConnectShowsItsStatusTextAndErro
             c.raise(*session);
         }
         if (c.status[0] != '\0') {
-            EXPECT_TRUE(spinUntil([&] { return panel().footerMessage->text() == c.status; }))
-                << panel().footerMessage->text().toStdString();
+            EXPECT_TRUE(spinUntil([&] { return statusLineShowed(log, c.status); }))
+                << "the status line never showed \"" << c.status << "\"; it shows \""
+                << panel().footerMessage->text().toStdString() << "\"";
         } else {
             EXPECT_TRUE(spinUntil(
                 [&] { return panel().footerMessage->text().isEmpty() && !panel().preloader->isVisibleTo(&panel()); }));
