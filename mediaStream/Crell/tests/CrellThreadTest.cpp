@@ -206,6 +206,40 @@ TEST(CrellMutex, IsRecursiveAndExcludesOtherThreads)
     EXPECT_TRUE(probe.taken);
 }
 
+// Threads each take the mutex rounds times (take), stay inside a while (hold) and let it go
+// (release), counting into a plain counter in between: what they found there tells whether the
+// mutex kept them apart (no overlap, and no increment lost).
+struct Exclusion {
+    int overlaps = 0;
+    long counter = 0;
+};
+
+template <typename Take, typename Hold, typename Release>
+Exclusion holdFromThreads(int threadCount, int rounds, Take take, Hold hold, Release release)
+{
+    Exclusion seen;
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < rounds; ++i) {
+                take(t, i);
+                if (inside.fetch_add(1) != 0)
+                    ++overlaps;
+                ++seen.counter;
+                hold();
+                inside.fetch_sub(1);
+                release(t, i);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    seen.overlaps = overlaps.load();
+    return seen;
+}
+
 // Waiters spin on a flag the holder keeps, which must follow every level of a recursive hold and
 // every way of taking the mutex: threads that take it by lock() and by tryLock(), once or twice
 // over, never find it held by another thread in between (a plain counter, changed only while
@@ -215,36 +249,27 @@ TEST(CrellMutex, ContendedRecursiveHoldsExcludeEachOther)
     Crell::Mutex mutex("CrellMutexContended");
     constexpr int kThreads = 4;
     constexpr int kRounds = 20000;
-    long counter = 0;
-    std::atomic<int> inside{0};
-    std::atomic<int> overlaps{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < kRounds; ++i) {
-                if ((i + t) % 3 == 0) {
-                    while (!mutex.tryLock()) {
-                    }
-                } else {
-                    mutex.lock();
+    const auto twice = [](int i) { return (i % 2) == 0; };
+    const Exclusion seen = holdFromThreads(
+        kThreads, kRounds,
+        [&](int t, int i) {
+            if ((i + t) % 3 == 0) {
+                while (!mutex.tryLock()) {
                 }
-                const bool twice = (i % 2) == 0;
-                if (twice)
-                    mutex.lock();
-                if (inside.fetch_add(1) != 0)
-                    ++overlaps;
-                ++counter;
-                inside.fetch_sub(1);
-                if (twice)
-                    mutex.unlock();
-                mutex.unlock();
+            } else {
+                mutex.lock();
             }
+            if (twice(i))
+                mutex.lock();
+        },
+        [] {},
+        [&](int, int i) {
+            if (twice(i))
+                mutex.unlock();
+            mutex.unlock();
         });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-    EXPECT_EQ(overlaps.load(), 0);
-    EXPECT_EQ(counter, static_cast<long>(kThreads) * kRounds);
+    EXPECT_EQ(seen.overlaps, 0);
+    EXPECT_EQ(seen.counter, static_cast<long>(kThreads) * kRounds);
 }
 
 // Holds long enough that the waiters stop spinning and sleep in the system: each release wakes one
@@ -256,32 +281,20 @@ TEST(CrellMutex, WaitersThatSleepAreAllWokenInTurn)
     Crell::Mutex mutex("CrellMutexSleepers");
     constexpr int kThreads = 4;
     constexpr int kRounds = 30;
-    long counter = 0;
-    std::atomic<int> inside{0};
-    std::atomic<int> overlaps{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < kRounds; ++i) {
-                if (t == 0 && i % 2 == 0) {
-                    while (!mutex.tryLock())
-                        std::this_thread::yield();
-                } else {
-                    mutex.lock();
-                }
-                if (inside.fetch_add(1) != 0)
-                    ++overlaps;
-                ++counter;
-                std::this_thread::sleep_for(std::chrono::microseconds(300));
-                inside.fetch_sub(1);
-                mutex.unlock();
+    const Exclusion seen = holdFromThreads(
+        kThreads, kRounds,
+        [&](int t, int i) {
+            if (t == 0 && i % 2 == 0) {
+                while (!mutex.tryLock())
+                    std::this_thread::yield();
+            } else {
+                mutex.lock();
             }
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-    EXPECT_EQ(overlaps.load(), 0);
-    EXPECT_EQ(counter, static_cast<long>(kThreads) * kRounds);
+        },
+        [] { std::this_thread::sleep_for(std::chrono::microseconds(300)); },
+        [&](int, int) { mutex.unlock(); });
+    EXPECT_EQ(seen.overlaps, 0);
+    EXPECT_EQ(seen.counter, static_cast<long>(kThreads) * kRounds);
     // Free again: another thread takes it at once.
     bool taken = false;
     std::thread([&] {

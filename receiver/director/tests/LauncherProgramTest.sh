@@ -152,6 +152,17 @@ connects() { grep -c -F 'ZqMainUI::slotConnectToSender - host' "$log"; }
 sign_ins() { grep -c -F "UIDirector::slotGetUsernamePassword" "$log"; }
 at_least() { [ "$("$1")" -ge "$2" ]; }
 more_than() { [ "$("$1")" -gt "$2" ]; }
+# sign_in <sign-ins before> <picture> <user> <password>: the person waits for the program's sign-in
+# box and types into it.
+sign_in() {
+  until_true "the sign-in box" more_than sign_ins "$1"
+  until_true "the sign-in box's window" at_least visible_windows 2
+  shot "$2"
+  xdotool type --delay 40 -- "$3"
+  xdotool key Tab
+  xdotool type --delay 40 -- "$4"
+  xdotool key Return
+}
 
 start_program "$trust" Telvane.Network.Timeout.Dialog=5000 Telvane.Network.Certificate.VerificationPolicy=Deny
 shot 1-launcher
@@ -194,13 +205,7 @@ dismiss_error 39 2-certificate-refused
 # A wrong password: the sender refuses it.
 before=$(sign_ins)
 connect_to "$address" 3
-until_true "the sign-in box" more_than sign_ins "$before"
-until_true "the sign-in box's window" at_least visible_windows 2
-shot 3-wrong-password
-xdotool type --delay 40 -- "tester"
-xdotool key Tab
-xdotool type --delay 40 -- "wrong"
-xdotool key Return
+sign_in "$before" 3-wrong-password tester wrong
 until_true "the failed sign-in text" status_shown "Authentication Failed"
 dismiss_error 2 3-authentication-failed
 
@@ -209,13 +214,7 @@ connect_to "$address" 4
 until_true "the progress text" status_shown "Connecting to $address"
 shot 4-connecting
 # The sender asks for a sign-in: the person types it into the box the program shows.
-until_true "the sign-in box" more_than sign_ins "$before"
-until_true "the sign-in box's window" at_least visible_windows 2
-shot 4-sign-in
-xdotool type --delay 40 -- "tester"
-xdotool key Tab
-xdotool type --delay 40 -- "secret"
-xdotool key Return
+sign_in "$before" 4-sign-in tester secret
 until_true "the sign-in" logged "[Connect Task] Authenticated to sender Finished"
 until_true "the display window" display_window_shown
 shot 4-display-window

@@ -132,6 +132,23 @@ protected:
     }
 
     Receiver::ZqMainUI& panel() { return *m_director->controlPanel(); }
+
+    // The status line put up this text; an empty one: it cleared the line and switched the busy
+    // indicator off. The tests' status line shows a text for some 50 ms: while a box waits on a
+    // loaded machine the text can come and fade before the box is answered, so what the line
+    // showed is read from its log rather than from the label afterwards.
+    void expectStatusLine(const Utilities::Testing::LogCapture& log, const char* status)
+    {
+        if (status[0] == '\0') {
+            EXPECT_TRUE(spinUntil(
+                [&] { return panel().footerMessage->text().isEmpty() && !panel().preloader->isVisibleTo(&panel()); }));
+            return;
+        }
+        const std::string line = std::string("StatusWidget - status line: \"") + status + "\"";
+        EXPECT_TRUE(spinUntil([&] { return !log.linesWith(line).empty(); }))
+            << "the status line never showed \"" << status << "\"; it shows \""
+            << panel().footerMessage->text().toStdString() << "\"";
+    }
     // The panel as it is while a connect is under way: Connect pressed, the director's step done.
     void startConnect()
     {
@@ -204,14 +221,6 @@ TEST(ZqStatusHandlerTest, TextsAndKindsOfEveryOperationReachEveryReceiverInOrder
     }
 }
 
-// Whether the status line put up this text. The tests' status line shows a text for some 50 ms:
-// while a box waits on a loaded machine the text can come and fade before the box is answered, so
-// what the line showed is read from its log rather than from the label afterwards.
-bool statusLineShowed(const Utilities::Testing::LogCapture& log, const char* text)
-{
-    return !log.linesWith(std::string("StatusWidget - status line: \"") + text + "\"").empty();
-}
-
 TEST_F(StatusFailuresTest, EachFailureSlotResetsThePanelPostsItsTextAndShowsItsError)
 {
     const struct {
@@ -252,15 +261,7 @@ TEST_F(StatusFailuresTest, EachFailureSlotResetsThePanelPostsItsTextAndShowsItsE
         Utilities::Testing::LogCapture log;
         (m_director.get()->*table[i].slot)(session);
         EXPECT_TRUE(panel().connectPB->isEnabled()) << "Connect is enabled again";
-        if (c.status[0] != '\0') {
-            EXPECT_TRUE(spinUntil([&] { return statusLineShowed(log, c.status); }))
-                << "the status line never showed \"" << c.status << "\"; it shows \""
-                << panel().footerMessage->text().toStdString() << "\"";
-        } else {
-            // A cancelled authentication clears the line and switches the busy indicator off.
-            EXPECT_TRUE(spinUntil(
-                [&] { return panel().footerMessage->text().isEmpty() && !panel().preloader->isVisibleTo(&panel()); }));
-        }
+        expectStatusLine(log, c.status);
         const bool shown = c.error != 0;
         ASSERT_EQ(boxes.texts.size(), shown ? 1u : 0u);
         if (shown) {
@@ -346,14 +347,7 @@ TEST_F(StatusFailuresTest, EverySessionSignalOfAConnectShowsItsStatusTextAndErro
         } else {
             c.raise(*session);
         }
-        if (c.status[0] != '\0') {
-            EXPECT_TRUE(spinUntil([&] { return statusLineShowed(log, c.status); }))
-                << "the status line never showed \"" << c.status << "\"; it shows \""
-                << panel().footerMessage->text().toStdString() << "\"";
-        } else {
-            EXPECT_TRUE(spinUntil(
-                [&] { return panel().footerMessage->text().isEmpty() && !panel().preloader->isVisibleTo(&panel()); }));
-        }
+        expectStatusLine(log, c.status);
         // A failure gives the Connect button back; work in progress keeps it.
         EXPECT_TRUE(spinUntil([&] { return panel().connectPB->isEnabled() == c.final; }));
         const std::vector<unsigned> expected = c.error != 0 ? std::vector<unsigned>{c.error} : std::vector<unsigned>{};
