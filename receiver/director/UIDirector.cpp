@@ -364,7 +364,13 @@ void UIDirector::initControlPanelProperties()
                 {NetworkTimeoutWarningHandler::NUMBER, P},
                 {NetworkTimeoutWarningHandler::NUMBER, M},
                 {NetworkTimeoutDialogHandler::NUMBER, P},
-                {NetworkTimeoutDialogHandler::NUMBER, M}});
+                {NetworkTimeoutDialogHandler::NUMBER, M},
+                {NetworkProxyEnabledHandler::NUMBER, P},
+                {NetworkProxyEnabledHandler::NUMBER, M},
+                {NetworkProxyAddressHandler::NUMBER, P},
+                {NetworkProxyAddressHandler::NUMBER, M},
+                {NetworkProxyPortHandler::NUMBER, P},
+                {NetworkProxyPortHandler::NUMBER, M}});
     initHotkeysTabProperties();
     initClipboardTabProperties();
     initLoggingTabProperties();
@@ -962,6 +968,21 @@ UIDirectorHandlerInt* UIDirector::getNetworkTimeoutWarningHandler() const
 UIDirectorHandlerInt* UIDirector::getNetworkTimeoutDialogHandler() const
 {
     return handlerAs<UIDirectorHandlerInt>(NetworkTimeoutDialogHandler::NUMBER);
+}
+
+UIDirectorHandlerString* UIDirector::getNetworkProxyAddressHandler() const
+{
+    return handlerAs<UIDirectorHandlerString>(NetworkProxyAddressHandler::NUMBER);
+}
+
+UIDirectorHandlerString* UIDirector::getNetworkProxyPortHandler() const
+{
+    return handlerAs<UIDirectorHandlerString>(NetworkProxyPortHandler::NUMBER);
+}
+
+UIDirectorHandlerBool* UIDirector::getNetworkProxyEnabledHandler() const
+{
+    return handlerAs<UIDirectorHandlerBool>(NetworkProxyEnabledHandler::NUMBER);
 }
 
 UIDirectorHandlerBool* UIDirector::getHotkeysIsMutableHandler() const

@@ -65,7 +65,7 @@ class IDisplayViewWindowDirector;
 
 // The UI director: the one object on the UI thread between the receiver sessions and everything
 // the user sees. It owns the framed main window with the control panel, the About dialog, the
-// splash screen, the 53 setting handlers (receiver/ui/handlers SettingHandlers), the statistics
+// splash screen, the 56 setting handlers (receiver/ui/handlers SettingHandlers), the statistics
 // timer and the per-session bookkeeping, and is registered as "UIDirector", where the shell, the
 // input system, the extension host and the media-stream notification sink find it.
 //
@@ -269,6 +269,9 @@ public:
     UIDirectorHandlerInt* getNetworkTimeoutErrorHandler() const;
     UIDirectorHandlerInt* getNetworkTimeoutWarningHandler() const;
     UIDirectorHandlerInt* getNetworkTimeoutDialogHandler() const;
+    UIDirectorHandlerString* getNetworkProxyAddressHandler() const;
+    UIDirectorHandlerString* getNetworkProxyPortHandler() const;
+    UIDirectorHandlerBool* getNetworkProxyEnabledHandler() const;
     UIDirectorHandlerBool* getHotkeysIsMutableHandler() const;
     UIDirectorHandlerBool* getHotkeysIsKeyRepeatEnabledHandler() const;
     UIDirectorHandlerBool* getHotkeysIsSendFirstKeyInSequenceEnabledHandler() const;

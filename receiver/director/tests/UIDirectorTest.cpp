@@ -10,6 +10,7 @@
 #include "receiver/ui/controlpanel/ZqMainUI.h"
 #include "receiver/ui/dialogs/AboutDialogManager.h"
 #include "receiver/ui/handlers/HandlerRow.h"
+#include "receiver/ui/handlers/NetworkHandlers.h"
 #include "receiver/ui/handlers/SettingHandlers.h"
 #include "receiver/ui/kit/CustomSpinBox.h"
 #include "receiver/ui/kit/TavixMainWindow.h"
@@ -25,6 +26,8 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -262,6 +265,84 @@ TEST_F(UIDirectorTest, FillingTheControlPanelShowsTheSettingsAndWritesNothingBac
     drain();
     EXPECT_EQ(m_table->getPropertyValue("Audio.IsEnabled"), "1");
     EXPECT_EQ(m_table->getQProperty("Audio.IsEnabled")->getSource(), IProperty::USER_INTERACTION);
+}
+
+TEST_F(UIDirectorTest, TheProxyFieldsShowTheirSettingsWriteTheUsersChangesAndFollowTheirLocks)
+{
+    m_table->setPropertyValue("Network.ProxyEnabled", "1", IProperty::CODE);
+    m_table->setPropertyValue("Network.ProxyAddress", "proxy.example", IProperty::CODE);
+    m_table->setPropertyValue("Network.ProxyPort", "3128", IProperty::CODE);
+    drain();
+    UIDirector& director = makeDirector();
+    director.activate();
+    drain();
+    Ui_OptionsWidget& form = *director.controlPanel()->optionsForm();
+    EXPECT_EQ(static_cast<QObject*>(director.getNetworkProxyEnabledHandler()),
+              director.settingHandlers().handler(Receiver::NetworkProxyEnabledHandler::NUMBER));
+    EXPECT_EQ(static_cast<QObject*>(director.getNetworkProxyAddressHandler()),
+              director.settingHandlers().handler(Receiver::NetworkProxyAddressHandler::NUMBER));
+    EXPECT_EQ(static_cast<QObject*>(director.getNetworkProxyPortHandler()),
+              director.settingHandlers().handler(Receiver::NetworkProxyPortHandler::NUMBER));
+
+    // The stored values are shown and nothing is written back.
+    EXPECT_TRUE(form.enableProxyCheckBox->isChecked());
+    EXPECT_EQ(form.proxyAddressLineEdit->text(), "proxy.example");
+    EXPECT_EQ(form.proxyPortLineEdit->text(), "3128");
+    for (QWidget* widget : {static_cast<QWidget*>(form.proxyAddressLineEdit), static_cast<QWidget*>(form.proxyPortLineEdit),
+                            static_cast<QWidget*>(form.proxyAddressTextLabel)}) {
+        EXPECT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
+    }
+    for (const char* key : {"Network.ProxyEnabled", "Network.ProxyAddress", "Network.ProxyPort"}) {
+        EXPECT_EQ(m_table->getQProperty(key)->getSource(), IProperty::CODE) << key;
+    }
+
+    // A setting changed elsewhere replaces the text but leaves the cursor where the user had it.
+    form.proxyAddressLineEdit->setCursorPosition(3);
+    m_table->setPropertyValue("Network.ProxyAddress", "proxy.example.org", IProperty::CODE);
+    drain();
+    EXPECT_EQ(form.proxyAddressLineEdit->text(), "proxy.example.org");
+    EXPECT_EQ(form.proxyAddressLineEdit->cursorPosition(), 3);
+
+    // The user's edits are stored as the settings.
+    form.proxyPortLineEdit->setText("8080");
+    drain();
+    EXPECT_EQ(m_table->getPropertyValue("Network.ProxyPort"), "8080");
+    EXPECT_EQ(m_table->getQProperty("Network.ProxyPort")->getSource(), IProperty::USER_INTERACTION);
+
+    // Each lock disables its own control; a field stays off while the box is unchecked.
+    struct Lock {
+        const char* key;
+        QWidget* control;
+    };
+    for (const Lock& lock : {Lock{"Network.ProxyEnabled.IsMutable", form.enableProxyCheckBox},
+                             Lock{"Network.ProxyAddress.IsMutable", form.proxyAddressLineEdit},
+                             Lock{"Network.ProxyPort.IsMutable", form.proxyPortLineEdit}}) {
+        SCOPED_TRACE(lock.key);
+        m_table->setPropertyValue(lock.key, "0", IProperty::CODE);
+        drain();
+        EXPECT_FALSE(lock.control->isEnabled());
+        m_table->setPropertyValue(lock.key, "1", IProperty::CODE);
+        drain();
+        EXPECT_TRUE(lock.control->isEnabled());
+    }
+    m_table->setPropertyValue("Network.ProxyPort.IsMutable", "0", IProperty::CODE);
+    drain();
+    EXPECT_FALSE(form.proxyPortTextLabel->isEnabled());
+    EXPECT_TRUE(form.proxyAddressLineEdit->isEnabled()) << "only its own field is locked";
+
+    form.enableProxyCheckBox->setChecked(false);
+    drain();
+    EXPECT_EQ(m_table->getPropertyValue("Network.ProxyEnabled"), "0");
+    EXPECT_EQ(m_table->getQProperty("Network.ProxyEnabled")->getSource(), IProperty::USER_INTERACTION);
+    EXPECT_FALSE(form.proxyAddressLineEdit->isEnabled());
+    m_table->setPropertyValue("Network.ProxyAddress.IsMutable", "0", IProperty::CODE);
+    m_table->setPropertyValue("Network.ProxyAddress.IsMutable", "1", IProperty::CODE);
+    drain();
+    EXPECT_FALSE(form.proxyAddressLineEdit->isEnabled()) << "unlocked, but the box is off";
+    form.enableProxyCheckBox->setChecked(true);
+    drain();
+    EXPECT_TRUE(form.proxyAddressLineEdit->isEnabled());
+    EXPECT_FALSE(form.proxyPortLineEdit->isEnabled()) << "checking the box does not lift the port's lock";
 }
 
 TEST_F(UIDirectorTest, TheHotkeysPageIsFilledInItsOwnOrder)

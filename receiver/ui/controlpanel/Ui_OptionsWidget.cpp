@@ -497,6 +497,21 @@ void Ui_OptionsWidget::setupNetworkPage()
         QSize(120, 30));
     gridLayout_3->addItem(hSpacer(), 0, 2, 1, 1);
     verticalLayout->addLayout(gridLayout_3);
+    enableProxyCheckBox = make<QCheckBox>(c, "enableProxyCheckBox");
+    verticalLayout->addWidget(enableProxyCheckBox);
+    proxyGridLayout = makeLayout<QGridLayout>("proxyGridLayout", 10);
+    const auto field = [&](int r, QLabel*& text, const char* textName, QLineEdit*& edit, const char* editName) {
+        text = make<QLabel>(c, textName);
+        text->setAlignment(Qt::AlignRight | Qt::AlignTrailing | Qt::AlignVCenter);
+        proxyGridLayout->addWidget(text, r, 0, 1, 1);
+        edit = make<QLineEdit>(c, editName);
+        edit->setFont(familyFont(false));
+        proxyGridLayout->addWidget(edit, r, 1, 1, 1);
+    };
+    field(0, proxyAddressTextLabel, "proxyAddressTextLabel", proxyAddressLineEdit, "proxyAddressLineEdit");
+    field(1, proxyPortTextLabel, "proxyPortTextLabel", proxyPortLineEdit, "proxyPortLineEdit");
+    proxyGridLayout->addItem(hSpacer(), 0, 2, 1, 1);
+    verticalLayout->addLayout(proxyGridLayout);
     verticalLayout->addItem(vSpacer());
     settingsStack->addWidget(settingsPage3);
 }
@@ -803,6 +818,9 @@ void Ui_OptionsWidget::retranslateAudioNetworkHotkeys()
     securityTimeoutTextLabel->setToolTip(tr("Closes input dialogs over network connections after timeout is exceeded"));
     securityTimeoutTextLabel->setText(tr("Dialog:"));
     securityTimeoutSpinBox->setToolTip(tr("Closes input dialogs over network connections after timeout is exceeded"));
+    enableProxyCheckBox->setText(tr("Use a proxy server for your LAN"));
+    proxyAddressTextLabel->setText(tr("Address:"));
+    proxyPortTextLabel->setText(tr("Port:"));
 
     t09->setText(tr("Basic Behavior"));
     sendFirstKeyCheckBox->setToolTip(tr("Send the first Ctrl, Alt or Shift key in a hotkey sequence"));

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -145,6 +146,12 @@ public:
     CustomSpinBox* warningTimeoutSpinBox;
     QLabel* securityTimeoutTextLabel;
     CustomSpinBox* securityTimeoutSpinBox;
+    QCheckBox* enableProxyCheckBox;
+    QGridLayout* proxyGridLayout;
+    QLabel* proxyAddressTextLabel;
+    QLineEdit* proxyAddressLineEdit;
+    QLabel* proxyPortTextLabel;
+    QLineEdit* proxyPortLineEdit;
 
     // Page 4, Hotkeys.
     QWidget* settingsPage4;

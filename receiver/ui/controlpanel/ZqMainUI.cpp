@@ -481,6 +481,9 @@ void ZqMainUI::adjustSettingsForm()
     connect(o->quasiDefaultPushButton, &QPushButton::clicked, this, &ZqMainUI::slotSetDefaultQuasiSequence);
     connect(o->fixedQualitySlider, &QSlider::sliderMoved, this, &ZqMainUI::slotQualitySliderMoved);
     connect(o->fixedQualitySlider, &QSlider::sliderReleased, this, &ZqMainUI::slotQualitySliderReleased);
+    // Made before the settings handlers connect, so that the fields follow the box before its
+    // setting is written.
+    connect(o->enableProxyCheckBox, &QCheckBox::toggled, this, &ZqMainUI::slotProxyEnabledToggled);
 }
 
 void ZqMainUI::slotSetDefaultQuasiSequence()

@@ -95,6 +95,10 @@ public:
     bool isAdjustImageQualityCheckBoxEnabled() const;
     void setSenderVerificationPolicy(const QString& policy);
     void setProxyEnabled(bool on);
+    void setProxyAddress(const QString& address);
+    void setProxyPort(const QString& port);
+    // A proxy field and its label: enabled when enabled is true and the proxy box is checked.
+    void setProxyFieldEnabled(const char* label, const char* field, bool enabled);
     void setSenderAudioEnabled(bool on);
     void setAudioControlsEnabled(bool enabled);
     // The microphone box (off while a connected session could not open its microphone) and the

@@ -16,9 +16,11 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSlider>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -279,14 +281,61 @@ void ZqMainUI::setProxyEnabled(bool on)
     slotProxyEnabledToggled(on);
 }
 
+namespace {
+
+// Whether a setting may be changed; true for one the table does not hold.
+bool settingUnlocked(const char* key)
+{
+    const Utilities::QProperty* property = UserProperties::getPropertyObjectConst(key);
+    return property == nullptr || property->isMutable();
+}
+
+// Replaces the text without moving the cursor from where the user left it.
+void setTextKeepingCursor(QLineEdit* edit, const QString& text)
+{
+    if (edit == nullptr || edit->text() == text) {
+        return;
+    }
+    const int cursor = edit->cursorPosition();
+    edit->setText(text);
+    edit->setCursorPosition(std::min(cursor, static_cast<int>(text.size())));
+}
+
+} // namespace
+
+void ZqMainUI::setProxyAddress(const QString& address)
+{
+    setTextKeepingCursor(optionsWidget()->findChild<QLineEdit*>("proxyAddressLineEdit"), address);
+}
+
+void ZqMainUI::setProxyPort(const QString& port)
+{
+    setTextKeepingCursor(optionsWidget()->findChild<QLineEdit*>("proxyPortLineEdit"), port);
+}
+
+void ZqMainUI::setProxyFieldEnabled(const char* label, const char* field, bool enabled)
+{
+    auto* box = optionsWidget()->findChild<QAbstractButton*>("enableProxyCheckBox");
+    const bool on = enabled && box != nullptr && box->isChecked();
+    for (const char* name : {label, field}) {
+        if (auto* widget = optionsWidget()->findChild<QWidget*>(name)) {
+            widget->setEnabled(on);
+        }
+    }
+}
+
 void ZqMainUI::slotProxyEnabledToggled(bool)
 {
     auto* box = optionsWidget()->findChild<QAbstractButton*>("enableProxyCheckBox");
     const bool on = box != nullptr && box->isChecked();
-    for (const char* name :
-         {"proxyAddressTextLabel", "proxyPortTextLabel", "proxyAddressLineEdit", "proxyPortLineEdit"}) {
-        if (auto* widget = optionsWidget()->findChild<QWidget*>(name)) {
-            widget->setEnabled(on);
+    // A field whose setting is locked stays off when the box is checked.
+    const bool address = on && settingUnlocked("Network.ProxyAddress");
+    const bool port = on && settingUnlocked("Network.ProxyPort");
+    for (const auto& entry : {std::make_pair("proxyAddressTextLabel", address),
+                              std::make_pair("proxyAddressLineEdit", address),
+                              std::make_pair("proxyPortTextLabel", port), std::make_pair("proxyPortLineEdit", port)}) {
+        if (auto* widget = optionsWidget()->findChild<QWidget*>(entry.first)) {
+            widget->setEnabled(entry.second);
         }
     }
 }
@@ -537,11 +586,14 @@ void ZqMainUI::setConnectionOptionsEnabled(bool enabled)
         o->enableClipboardCheckBox->setEnabled(enabled);
     }
     if (auto* proxy = optionsWidget()->findChild<QAbstractButton*>("enableProxyCheckBox")) {
-        proxy->setEnabled(enabled);
-        for (const char* name :
-             {"proxyAddressTextLabel", "proxyPortTextLabel", "proxyAddressLineEdit", "proxyPortLineEdit"}) {
-            if (auto* widget = optionsWidget()->findChild<QWidget*>(name)) {
-                widget->setEnabled(enabled && proxy->isChecked());
+        proxy->setEnabled(enabled && settingUnlocked("Network.ProxyEnabled"));
+        slotProxyEnabledToggled(proxy->isChecked());
+        if (!enabled) {
+            for (const char* name :
+                 {"proxyAddressTextLabel", "proxyPortTextLabel", "proxyAddressLineEdit", "proxyPortLineEdit"}) {
+                if (auto* widget = optionsWidget()->findChild<QWidget*>(name)) {
+                    widget->setEnabled(false);
+                }
             }
         }
     }
@@ -613,6 +665,17 @@ bool ZqMainUI::applyHandlerValue(const QString& handler, bool enable, const QVar
           [](ZqMainUI& p, const QVariant& v) { p.setLogLevelEnabled(v.toBool()); }}},
         {"LogIsMutableHandler",
          {nullptr, [](ZqMainUI& p, const QVariant& v) { p.setLoggingControlsEnabled(v.toBool()); }}},
+        {"NetworkProxyEnabledHandler", {[](ZqMainUI& p, const QVariant& v) { p.setProxyEnabled(v.toBool()); }, nullptr}},
+        {"NetworkProxyAddressHandler",
+         {[](ZqMainUI& p, const QVariant& v) { p.setProxyAddress(v.toString()); },
+          [](ZqMainUI& p, const QVariant& v) {
+              p.setProxyFieldEnabled("proxyAddressTextLabel", "proxyAddressLineEdit", v.toBool());
+          }}},
+        {"NetworkProxyPortHandler",
+         {[](ZqMainUI& p, const QVariant& v) { p.setProxyPort(v.toString()); },
+          [](ZqMainUI& p, const QVariant& v) {
+              p.setProxyFieldEnabled("proxyPortTextLabel", "proxyPortLineEdit", v.toBool());
+          }}},
         {"StatsIsColorizerEnabledHandler",
          {nullptr, [](ZqMainUI& p, const QVariant& v) { p.setColorizerEnabled(v.toBool()); }}},
     };

@@ -149,6 +149,13 @@ std::vector<HandlerRow> makeTable()
         {52, "ParentProcessIdHandler", T::Int, "ParentProcessId", "", "", "", C::None, "", "", P, NO},
         {53, "AuthenticatorIdHandler", T::String, "AuthenticatorId", "AuthenticatorId.IsMutable",
          "getAuthenticatorIdHandler", "", C::None, "", "", P, M, true},
+        // Kept for the settings page only: no connection is made through a proxy.
+        check(54, "NetworkProxyEnabledHandler", "Network.ProxyEnabled", "Network.ProxyEnabled.IsMutable",
+              "getNetworkProxyEnabledHandler", "enableProxyCheckBox"),
+        {55, "NetworkProxyAddressHandler", T::String, "Network.ProxyAddress", "Network.ProxyAddress.IsMutable",
+         "getNetworkProxyAddressHandler", "proxyAddressLineEdit", C::Text, "textChanged(QString)", UI_STRING, P, M},
+        {56, "NetworkProxyPortHandler", T::String, "Network.ProxyPort", "Network.ProxyPort.IsMutable",
+         "getNetworkProxyPortHandler", "proxyPortLineEdit", C::Text, "textChanged(QString)", UI_STRING, P, M},
     };
     // The auto-hide switch outlives a deactivation like the three other rows marked so.
     rows[7].staysConnected = true;
@@ -201,7 +208,12 @@ const std::vector<HandlerStep>& initialSyncSteps()
         // Connection and display first, then the performance page in the order its controls depend
         // on one another, then the remaining pages in table order, and the three rows without a page.
         std::vector<int> order = {1, 2, 3, 6, 7, 8, 9, 48, 49, 50, 4, 5, 11, 12, 10};
-        for (int n = 13; n <= 44; ++n) {
+        // The proxy rows came after the table was numbered; they sync after the other network rows.
+        for (int n = 13; n <= 27; ++n) {
+            order.push_back(n);
+        }
+        order.insert(order.end(), {54, 55, 56});
+        for (int n = 28; n <= 44; ++n) {
             order.push_back(n);
         }
         order.insert(order.end(), {51, 52, 53});

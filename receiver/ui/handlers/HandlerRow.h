@@ -21,7 +21,7 @@ enum class ControlKind {
     Enable,             // a container that the mutability enables; no value shown
 };
 
-// One of the 53 UI-director setting handlers: its class, keys, getter, control and the signal of
+// One of the 56 UI-director setting handlers: its class, keys, getter, control and the signal of
 // the control that reaches it, whether the initial sync applies the property (P) and the mutability
 // (M), and whether its connections survive the director's deactivation. Empty texts mean none. A
 // handler without a mutability key that still has M in its sync enables from its own key.
@@ -60,9 +60,9 @@ struct HandlerRow {
     const char* mutabilitySyncKey() const { return hasMutabilityKey() ? mutabilityKey : key; }
 };
 
-// The 53 rows in the order the director creates, connects and syncs them.
+// The 56 rows in the order the director creates and connects them (the sync order is below).
 const std::vector<HandlerRow>& handlerTable();
-// The row of a handler number (1 to 53); throws std::out_of_range for any other.
+// The row of a handler number (1 to 56); throws std::out_of_range for any other.
 const HandlerRow& handlerRow(int number);
 
 // When the director applies current values again, and to which handlers.

@@ -31,4 +31,14 @@ protected:
     void applyEnable(bool enabled) override;
 TELVANE_HANDLER_END
 
+// The proxy choice as the settings page shows it; nothing on the connect path reads it.
+TELVANE_HANDLER_CLASS(NetworkProxyEnabledHandler, Bool, 54)
+TELVANE_HANDLER_END
+
+TELVANE_HANDLER_CLASS(NetworkProxyAddressHandler, String, 55)
+TELVANE_HANDLER_END
+
+TELVANE_HANDLER_CLASS(NetworkProxyPortHandler, String, 56)
+TELVANE_HANDLER_END
+
 } // namespace Receiver

@@ -102,6 +102,9 @@ SettingHandlers::SettingHandlers(IUiDirector& director) : m_director(director)
     add<MaxImageUpdateRequestsHandler>();
     add<ParentProcessIdHandler>();
     add<AuthenticatorIdHandler>();
+    add<NetworkProxyEnabledHandler>();
+    add<NetworkProxyAddressHandler>();
+    add<NetworkProxyPortHandler>();
 }
 
 SettingHandlers::~SettingHandlers()

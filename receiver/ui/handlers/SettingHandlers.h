@@ -17,7 +17,7 @@ namespace Receiver {
 
 class IUiDirector;
 
-// The 53 UI-director setting handlers as the director owns them: made in table order with the
+// The 56 UI-director setting handlers as the director owns them: made in table order with the
 // director as their only argument and held by shared pointers of their Qt faces for as long as this
 // object lives. It wires them the way the director's activation does (each key's signalModified to
 // slotPropertyHandler, each ".IsMutable" companion's to slotIsMutablePropertyHandler), applies the
@@ -31,7 +31,7 @@ public:
     SettingHandlers(const SettingHandlers&) = delete;
     SettingHandlers& operator=(const SettingHandlers&) = delete;
 
-    // The handler of a number (1 to 53) or of a getter name; null for none.
+    // The handler of a number (1 to 56) or of a getter name; null for none.
     QObject* handler(int number) const;
     QObject* handler(const QString& getter) const;
     std::size_t count() const { return m_entries.size(); }

@@ -93,6 +93,10 @@ std::vector<Row> settingsTable()
         {"Network.Timeout.Error", "30000", SAVED, MUTABLE, A, ""},
         {"Network.Timeout.Warning", "2000", SAVED, MUTABLE, A, ""},
         {"Network.Timeout.Dialog", "15000", SAVED, MUTABLE, A, ""},
+        // Shown and kept by the network page; no connection goes through a proxy.
+        {"Network.ProxyEnabled", "0", SAVED, MUTABLE, A, ""},
+        {"Network.ProxyAddress", "", SAVED, MUTABLE, A, ""},
+        {"Network.ProxyPort", "", SAVED, MUTABLE, A, ""},
         {"Network.Port", "42966", NOT_SAVED, MUTABLE, A, ""},
         {"Network.TavixSwiftlane.Enabled", "1", SAVED, MUTABLE, A, ""},
         {"Network.TavixSwiftlane.Available", "1", NOT_SAVED, MUTABLE, A, ""},

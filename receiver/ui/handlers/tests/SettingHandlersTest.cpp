@@ -1,4 +1,4 @@
-// The 53 handlers as the director owns them, over the real settings table and the real settings
+// The 56 handlers as the director owns them, over the real settings table and the real settings
 // pages of a control panel window.
 #include "receiver/ui/handlers/ReceiverHandlers.h"
 #include "receiver/ui/handlers/SettingHandlers.h"
@@ -121,6 +121,8 @@ Values valuesFor(const HandlerRow& row)
         {"Network.Timeout.Error", {"5000", "7000"}},
         {"Network.Timeout.Warning", {"4000", "3000"}},
         {"Network.Timeout.Dialog", {"9000", "8000"}},
+        {"Network.ProxyAddress", {"proxy.example", "10.0.0.8"}},
+        {"Network.ProxyPort", {"3128", "8080"}},
         {"Hotkeys.SetupModeSequence", {"LCtrl Down, Space Down, Space Up", "LAlt Down, Space Down, Space Up"}},
         {"Clipboard.FilterString", {"|1|", "|13|"}},
         {"Log.Filename", {"/tmp/telvane-test/one.log", "/tmp/telvane-test/two.log"}},
@@ -170,7 +172,12 @@ void changeControl(QWidget* widget, const HandlerRow& row, const QString& value)
         qobject_cast<QLineEdit*>(widget)->setText(value);
         break;
     case K::Text:
-        QMetaObject::invokeMethod(widget, "signalQuasiSequenceEntered", Q_ARG(QString, value));
+        // The sequence field reports a finished entry; a plain field reports each edit.
+        if (widget->metaObject()->indexOfSignal("signalQuasiSequenceEntered(QString)") >= 0) {
+            QMetaObject::invokeMethod(widget, "signalQuasiSequenceEntered", Q_ARG(QString, value));
+        } else {
+            qobject_cast<QLineEdit*>(widget)->setText(value);
+        }
         break;
     default:
         break;
@@ -206,7 +213,7 @@ QString shown(QWidget* widget, const HandlerRow& row)
 TEST_F(SettingHandlersTest, EveryKeyReachesItsHandlerAndControlAndEveryControlReachesItsKey)
 {
     activate();
-    ASSERT_EQ(m_handlers->count(), 53u);
+    ASSERT_EQ(m_handlers->count(), 56u);
     // The USB target list is filled by the control panel from the sessions; give it some hosts.
     auto* senders = m_panel.optionsWidget()->findChild<QComboBox*>("selectSenderComboBox");
     senders->addItems({"a", "b", "c", "d"});

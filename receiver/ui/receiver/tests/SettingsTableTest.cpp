@@ -71,6 +71,9 @@ std::vector<Row> expectedRows()
         {"Network.Timeout.Error", "30000", Int, IsSaved, Mutable, Active, ""},
         {"Network.Timeout.Warning", "2000", Int, IsSaved, Mutable, Active, ""},
         {"Network.Timeout.Dialog", "15000", Int, IsSaved, Mutable, Active, ""},
+        {"Network.ProxyEnabled", "0", Bool, IsSaved, Mutable, Active, ""},
+        {"Network.ProxyAddress", "", Text, IsSaved, Mutable, Active, ""},
+        {"Network.ProxyPort", "", Text, IsSaved, Mutable, Active, ""},
         {"Network.Port", "42966", Int, NotSaved, Mutable, Active, ""},
         {"Network.TavixSwiftlane.Enabled", "1", Bool, IsSaved, Mutable, Active, ""},
         {"Network.TavixSwiftlane.Available", "1", Bool, NotSaved, Mutable, Active, ""},
@@ -209,7 +212,7 @@ void expectRow(const UserProperties& table, const Row& row)
 TEST_F(SettingsTableTest, EveryRowHasItsKeyDefaultSavedFlagMutabilityAndState)
 {
     const auto rows = expectedRows();
-    ASSERT_EQ(rows.size(), 122u);
+    ASSERT_EQ(rows.size(), 125u);
     for (const auto& row : rows) {
         expectRow(m_table, row);
     }
