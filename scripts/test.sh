@@ -38,8 +38,6 @@ export QT_QPA_PLATFORM=offscreen
 # About half of the tests' time is spent waiting (on sockets, time-outs, X servers), not computing:
 # twice as many at once as there are cores keeps the cores busy (on two cores, 285 s instead of
 # 458 s for the same entries).
-# The program entries (telvane*) carry their usual seconds as COST, so ctest starts them first and
-# the short entries fill in around them: started last, as declared, the run ended on them alone.
 jobs=$(($(nproc) * 2))
 results="$build/ctest-results.xml"
 rm -f "$results"
