@@ -345,6 +345,54 @@ TEST_F(UIDirectorTest, TheProxyFieldsShowTheirSettingsWriteTheUsersChangesAndFol
     EXPECT_FALSE(form.proxyPortLineEdit->isEnabled()) << "checking the box does not lift the port's lock";
 }
 
+TEST_F(UIDirectorTest, AConnectionHoldsTheProxyControlsAndIdleGivesBackOnlyWhatTheirLocksAllow)
+{
+    m_table->setPropertyValue("Network.ProxyEnabled", "1", IProperty::CODE);
+    drain();
+    UIDirector& director = makeDirector();
+    director.activate();
+    drain();
+    Receiver::ZqMainUI& panel = *director.controlPanel();
+    Ui_OptionsWidget& form = *panel.optionsForm();
+    QWidget* controls[] = {form.enableProxyCheckBox, form.proxyAddressTextLabel, form.proxyAddressLineEdit,
+                           form.proxyPortTextLabel, form.proxyPortLineEdit};
+    const auto enabled = [&controls] {
+        std::vector<bool> states;
+        for (QWidget* control : controls) {
+            states.push_back(control->isEnabled());
+        }
+        return states;
+    };
+    const std::vector<bool> none(5, false);
+    ASSERT_EQ(enabled(), std::vector<bool>(5, true));
+
+    // While connected, nothing a setting does elsewhere gives the user a proxy control back.
+    panel.setConnectionOptionsEnabled(false);
+    EXPECT_EQ(enabled(), none);
+    const std::pair<const char*, const char*> changes[] = {
+        {"Network.ProxyEnabled.IsMutable", "0"}, {"Network.ProxyEnabled.IsMutable", "1"},
+        {"Network.ProxyAddress.IsMutable", "0"}, {"Network.ProxyAddress.IsMutable", "1"},
+        {"Network.ProxyPort.IsMutable", "0"},    {"Network.ProxyPort.IsMutable", "1"},
+        {"Network.ProxyEnabled", "0"},           {"Network.ProxyEnabled", "1"}};
+    for (const auto& change : changes) {
+        SCOPED_TRACE(std::string(change.first) + "=" + change.second);
+        m_table->setPropertyValue(change.first, change.second, IProperty::CODE);
+        drain();
+        EXPECT_EQ(enabled(), none);
+    }
+    EXPECT_TRUE(form.enableProxyCheckBox->isChecked());
+
+    // Back to idle: the box's own lock stays, and the rows follow the checked box.
+    m_table->setPropertyValue("Network.ProxyEnabled.IsMutable", "0", IProperty::CODE);
+    m_table->setPropertyValue("Network.ProxyPort.IsMutable", "0", IProperty::CODE);
+    drain();
+    panel.restoreConnectionSettings();
+    EXPECT_EQ(enabled(), (std::vector<bool>{false, true, true, false, false}));
+    panel.setConnectionOptionsEnabled(false);
+    panel.setConnectionOptionsEnabled(true);
+    EXPECT_EQ(enabled(), (std::vector<bool>{false, true, true, false, false}));
+}
+
 TEST_F(UIDirectorTest, TheHotkeysPageIsFilledInItsOwnOrder)
 {
     UIDirector& director = makeDirector();

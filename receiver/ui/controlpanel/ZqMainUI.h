@@ -97,8 +97,10 @@ public:
     void setProxyEnabled(bool on);
     void setProxyAddress(const QString& address);
     void setProxyPort(const QString& port);
-    // A proxy field and its label: enabled when enabled is true and the proxy box is checked.
-    void setProxyFieldEnabled(const char* label, const char* field, bool enabled);
+    // The proxy box and its address and port rows, from the one rule they share: a control is
+    // enabled while no connection holds the connection options and its own setting is unlocked,
+    // and a row only while the box is also checked.
+    void updateProxyControls();
     void setSenderAudioEnabled(bool on);
     void setAudioControlsEnabled(bool enabled);
     // The microphone box (off while a connected session could not open its microphone) and the
@@ -184,6 +186,8 @@ private:
     QSet<QWidget*> m_imageCodecControls;
     QMetaObject::Connection m_returnToConnect;
     bool m_recentSendersBound = false;
+    // False while a connection locks the connection options.
+    bool m_connectionOptionsEnabled = true;
     QualityValueBubble* m_qualityBubble = nullptr;
 };
 

@@ -313,24 +313,16 @@ void ZqMainUI::setProxyPort(const QString& port)
     setTextKeepingCursor(optionsWidget()->findChild<QLineEdit*>("proxyPortLineEdit"), port);
 }
 
-void ZqMainUI::setProxyFieldEnabled(const char* label, const char* field, bool enabled)
+void ZqMainUI::updateProxyControls()
 {
     auto* box = optionsWidget()->findChild<QAbstractButton*>("enableProxyCheckBox");
-    const bool on = enabled && box != nullptr && box->isChecked();
-    for (const char* name : {label, field}) {
-        if (auto* widget = optionsWidget()->findChild<QWidget*>(name)) {
-            widget->setEnabled(on);
-        }
+    if (box == nullptr) {
+        return;
     }
-}
-
-void ZqMainUI::slotProxyEnabledToggled(bool)
-{
-    auto* box = optionsWidget()->findChild<QAbstractButton*>("enableProxyCheckBox");
-    const bool on = box != nullptr && box->isChecked();
-    // A field whose setting is locked stays off when the box is checked.
-    const bool address = on && settingUnlocked("Network.ProxyAddress");
-    const bool port = on && settingUnlocked("Network.ProxyPort");
+    box->setEnabled(m_connectionOptionsEnabled && settingUnlocked("Network.ProxyEnabled"));
+    const bool rows = m_connectionOptionsEnabled && box->isChecked();
+    const bool address = rows && settingUnlocked("Network.ProxyAddress");
+    const bool port = rows && settingUnlocked("Network.ProxyPort");
     for (const auto& entry : {std::make_pair("proxyAddressTextLabel", address),
                               std::make_pair("proxyAddressLineEdit", address),
                               std::make_pair("proxyPortTextLabel", port), std::make_pair("proxyPortLineEdit", port)}) {
@@ -338,6 +330,11 @@ void ZqMainUI::slotProxyEnabledToggled(bool)
             widget->setEnabled(entry.second);
         }
     }
+}
+
+void ZqMainUI::slotProxyEnabledToggled(bool)
+{
+    updateProxyControls();
 }
 
 void ZqMainUI::setSenderAudioEnabled(bool on)
@@ -585,18 +582,8 @@ void ZqMainUI::setConnectionOptionsEnabled(bool enabled)
     if (settingIsTrue("Clipboard.IsMutable")) {
         o->enableClipboardCheckBox->setEnabled(enabled);
     }
-    if (auto* proxy = optionsWidget()->findChild<QAbstractButton*>("enableProxyCheckBox")) {
-        proxy->setEnabled(enabled && settingUnlocked("Network.ProxyEnabled"));
-        slotProxyEnabledToggled(proxy->isChecked());
-        if (!enabled) {
-            for (const char* name :
-                 {"proxyAddressTextLabel", "proxyPortTextLabel", "proxyAddressLineEdit", "proxyPortLineEdit"}) {
-                if (auto* widget = optionsWidget()->findChild<QWidget*>(name)) {
-                    widget->setEnabled(false);
-                }
-            }
-        }
-    }
+    m_connectionOptionsEnabled = enabled;
+    updateProxyControls();
     enablePerformanceControl(o->tavixSwiftlaneCheckBox, enabled);
     enablePerformanceControl(o->reduceBandwidthCheckBox, enabled);
     changeConnectionOptionsTooltip(enabled);
@@ -612,10 +599,9 @@ void ZqMainUI::restoreConnectionSettings()
     o->enableCredentialsCheckBox->setEnabled(true);
     changeConnectionOptionsTooltip(true);
     enablePerformanceControl(o->tavixSwiftlaneCheckBox, true);
-    if (auto* proxy = optionsWidget()->findChild<QAbstractButton*>("enableProxyCheckBox")) {
-        proxy->setEnabled(true);
-    }
-    slotProxyEnabledToggled(true);
+    // Back to idle lifts the connection's hold, never a setting's own lock.
+    m_connectionOptionsEnabled = true;
+    updateProxyControls();
 }
 
 bool ZqMainUI::applyHandlerValue(const QString& handler, bool enable, const QVariant& value)
@@ -665,17 +651,15 @@ bool ZqMainUI::applyHandlerValue(const QString& handler, bool enable, const QVar
           [](ZqMainUI& p, const QVariant& v) { p.setLogLevelEnabled(v.toBool()); }}},
         {"LogIsMutableHandler",
          {nullptr, [](ZqMainUI& p, const QVariant& v) { p.setLoggingControlsEnabled(v.toBool()); }}},
-        {"NetworkProxyEnabledHandler", {[](ZqMainUI& p, const QVariant& v) { p.setProxyEnabled(v.toBool()); }, nullptr}},
+        {"NetworkProxyEnabledHandler",
+         {[](ZqMainUI& p, const QVariant& v) { p.setProxyEnabled(v.toBool()); },
+          [](ZqMainUI& p, const QVariant&) { p.updateProxyControls(); }}},
         {"NetworkProxyAddressHandler",
          {[](ZqMainUI& p, const QVariant& v) { p.setProxyAddress(v.toString()); },
-          [](ZqMainUI& p, const QVariant& v) {
-              p.setProxyFieldEnabled("proxyAddressTextLabel", "proxyAddressLineEdit", v.toBool());
-          }}},
+          [](ZqMainUI& p, const QVariant&) { p.updateProxyControls(); }}},
         {"NetworkProxyPortHandler",
          {[](ZqMainUI& p, const QVariant& v) { p.setProxyPort(v.toString()); },
-          [](ZqMainUI& p, const QVariant& v) {
-              p.setProxyFieldEnabled("proxyPortTextLabel", "proxyPortLineEdit", v.toBool());
-          }}},
+          [](ZqMainUI& p, const QVariant&) { p.updateProxyControls(); }}},
         {"StatsIsColorizerEnabledHandler",
          {nullptr, [](ZqMainUI& p, const QVariant& v) { p.setColorizerEnabled(v.toBool()); }}},
     };
