@@ -39,10 +39,9 @@ std::uint32_t roundedSize(std::size_t n)
 {
     std::size_t size = n == 0 ? 4 : (n + 3) / 4 * 4;
     if (!MemoryManager::usePowerOfTwo && !MemoryManager::useOSmm) {
-        std::size_t power = 4;
-        while (power < size)
-            power *= 2;
-        size = power;
+        // The next power of two from 4 on, found from the highest bit rather than by doubling
+        // (every allocation asks).
+        size = size <= 4 ? 4 : std::size_t(1) << (64 - __builtin_clzll(static_cast<unsigned long long>(size - 1)));
     }
     return static_cast<std::uint32_t>(size);
 }

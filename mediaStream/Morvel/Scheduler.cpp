@@ -5,6 +5,7 @@
 #include "mediaStream/Morvel/InGroup.h"
 #include "mediaStream/Morvel/InPin.h"
 #include "mediaStream/Morvel/Media.h"
+#include "mediaStream/Morvel/MediaState.h"
 #include "mediaStream/Morvel/MemoryManager.h"
 #include "mediaStream/Morvel/Morvel.h"
 #include "mediaStream/Morvel/MorvelGraph.h"
@@ -831,9 +832,10 @@ void Scheduler::executeProcess(ThreadContext* context)
     for (InPin* pin : group->m_order) {
         Media* media = pin->m_slots[k];
         pin->m_slots[k] = nullptr;
-        if (context->m_inputs.empty() || media->getPriority() > priority) {
-            priority = media->getPriority();
-            origin = media->getOriginTime();
+        const std::int64_t mediaPriority = Morvel::MediaFriend::priority(media);
+        if (context->m_inputs.empty() || mediaPriority > priority) {
+            priority = mediaPriority;
+            origin = Morvel::MediaFriend::originTime(media);
         }
         context->m_inputs.push_back(media);
     }
