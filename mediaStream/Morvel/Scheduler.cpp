@@ -30,8 +30,8 @@ constexpr int kWorkerPriority = 4;
 // A few microseconds of polling before a worker sleeps: the hand-offs between steps come
 // sooner than that when the pool is busy, and waking a sleeping thread costs far more.
 constexpr unsigned kWaitSpins = 500;
-// The most spins a worker goes on with while another one keeps leaving jobs, before it sleeps.
-constexpr unsigned kMaxSpinRounds = 16;
+// How long a worker that watches another one leaving jobs sleeps between two looks.
+constexpr unsigned long kWatchMicroSecs = 50;
 
 void workerBody(void* argument)
 {
@@ -380,12 +380,17 @@ void Scheduler::sleepForJob()
 bool Scheduler::spinForJob()
 {
     m_spinners.fetch_add(1);
-    // Spinning goes on while another worker keeps leaving jobs (and taking them itself): it runs
-    // short steps, and a job left for good shows as no new one within a spin.
-    bool taken = false;
-    for (unsigned round = 0; round < kMaxSpinRounds && !taken; ++round) {
+    bool taken = m_semJobs.spinTake(kWaitSpins);
+    // Then it watches, asleep between two looks, for as long as another worker keeps leaving jobs
+    // (and taking them itself: it runs short steps), and still counts as spinning, so that the
+    // jobs are left to it rather than posted. Taking them would split that worker's chain of
+    // steps between two threads, and every step's data would then move between two cores, which
+    // costs far more than such steps (a post to a sleeper, which then joins in, did so on nearly
+    // every hand-off). A job left for good shows as no new one left within a look and is taken
+    // then; a post wakes the watcher at once.
+    while (!taken) {
         const std::uint64_t left = m_leftCount.load(std::memory_order_relaxed);
-        taken = m_semJobs.spinTake(kWaitSpins);
+        taken = m_semJobs.waitFor(kWatchMicroSecs);
         if (m_leftCount.load(std::memory_order_relaxed) == left)
             break;
     }
