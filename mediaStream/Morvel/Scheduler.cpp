@@ -328,7 +328,9 @@ void Scheduler::releaseMutex(ThreadContext* context)
     if (context->m_deferredPosts) {
         // Left to the workers that are spinning, if any (else posted, once the mutex is free: a
         // worker woken under it would wait for it at once).
-        m_leftCount.fetch_add(1, std::memory_order_relaxed);
+        // Only a change is looked for: two workers that count at once may count one, which is
+        // still a change, and a plain store spares the step a locked instruction.
+        m_leftCount.store(m_leftCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         m_leftJobs.fetch_add(static_cast<int>(context->m_deferredPosts));
         context->m_leftByMe += context->m_deferredPosts;
         context->m_deferredPosts = 0;
