@@ -187,7 +187,10 @@ void Scheduler::setThreadCoherentScheduling(bool flag)
 
 std::int64_t Scheduler::getNextProductionPriority()
 {
-    return m_nextPriority.fetch_sub(1, std::memory_order_relaxed);
+    // Asked under the framework mutex, which orders the askers: no locked instruction is needed.
+    const std::int64_t next = m_nextPriority.load(std::memory_order_relaxed);
+    m_nextPriority.store(next - 1, std::memory_order_relaxed);
+    return next;
 }
 
 bool Scheduler::suggestProduction(TaskState* task)

@@ -31,9 +31,9 @@ public:
     void setInputPinQueueMax(std::uint32_t n);
     std::uint32_t getInputPinQueueMax();
     void setThreadCoherentScheduling(bool flag);
-    std::int64_t getNextProductionPriority();
 
     // The framework mutex is held for the rest.
+    std::int64_t getNextProductionPriority();
     bool suggestProduction(Morvel::TaskState* task);
     // A job added by a worker while it propagates a step's results may be kept unposted for that
     // worker (ThreadContext::m_keptJob).
@@ -75,7 +75,7 @@ public:
     // The working jobs are the workers' own (ThreadContext::m_job): taking and ending one costs
     // no set operation. The list of contexts for the dumps, under the framework mutex.
     std::vector<ThreadContext*> m_contexts;
-    // Taken by every production step; an atomic counter spares the step a lock.
+    // Taken by every production step, under the framework mutex.
     std::atomic<std::int64_t> m_nextPriority{INT64_MAX - 1};
     std::vector<ThreadContext*> m_threads;
     Crell::Mutex m_mtxThreads{"Scheduler::mtxThreads"};
