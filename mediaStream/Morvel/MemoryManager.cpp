@@ -74,6 +74,8 @@ struct ThreadCache {
     };
     SizeClass classes[kCacheClasses];
     bool retired;
+    // The drain is registered for the thread's end (the slow paths touch it first).
+    bool armed;
 
     // The class for `size`, claiming a free one when `claim`; null when there is none.
     SizeClass* find(std::uint32_t size, bool claim)
@@ -222,6 +224,28 @@ bool MemoryManager::setMode(int mode)
 
 void* MemoryManager::alloc(std::size_t n)
 {
+    // Named once: every naming of a thread-local of this file checks that the file's thread-locals
+    // are set up (the drain needs that).
+    ThreadCache& cache = tCache;
+    if (tooLateToSetMode && !useOSmm && cache.armed && !cache.retired) {
+        const std::uint32_t size = roundedSize(n);
+        for (ThreadCache::SizeClass& c : cache.classes) {
+            if (c.size != size)
+                continue;
+            if (unsigned char* block = c.head) {
+                c.head = nextOf(block);
+                --c.count;
+                writeWord(block + kHeader + size, kEndGuard);
+                return block + kHeader;
+            }
+            break;
+        }
+    }
+    return allocSlow(n);
+}
+
+void* MemoryManager::allocSlow(std::size_t n)
+{
     if (!tooLateToSetMode) {
         tooLateToSetMode = true;
         if (Morvel::isVerbose())
@@ -232,6 +256,7 @@ void* MemoryManager::alloc(std::size_t n)
     if (!useOSmm && !tCache.retired) {
         // Touching the drain registers it for this thread's end.
         (void)&tDrain;
+        tCache.armed = true;
         ThreadCache::SizeClass* cached = tCache.find(size, true);
         if (cached && !cached->head) {
             Crell::Mutex::Guard guard(m_state->mutex);
@@ -272,6 +297,30 @@ void* MemoryManager::alloc(std::size_t n)
 
 void MemoryManager::free(void* p)
 {
+    ThreadCache& cache = tCache;
+    if (p != nullptr && !useOSmm && cache.armed && !cache.retired) {
+        unsigned char* block = static_cast<unsigned char*>(p) - kHeader;
+        const std::uint32_t size = readWord(block + 4);
+        // Guards that do not hold go the slow way, which refuses the block.
+        if (readWord(block) == kStartGuard && readWord(block + kHeader + size) == kEndGuard) {
+            for (ThreadCache::SizeClass& c : cache.classes) {
+                if (c.size != size)
+                    continue;
+                if (c.count < kCacheMax) {
+                    setNext(block, c.head);
+                    c.head = block;
+                    ++c.count;
+                    return;
+                }
+                break;
+            }
+        }
+    }
+    freeSlow(p);
+}
+
+void MemoryManager::freeSlow(void* p)
+{
     if (p == nullptr)
         return;
     unsigned char* block = static_cast<unsigned char*>(p) - kHeader;
@@ -289,6 +338,7 @@ void MemoryManager::free(void* p)
     }
     if (!tCache.retired) {
         (void)&tDrain;
+        tCache.armed = true;
         if (ThreadCache::SizeClass* cached = tCache.find(size, true)) {
             setNext(block, cached->head);
             cached->head = block;
