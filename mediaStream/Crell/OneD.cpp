@@ -128,8 +128,10 @@ void OneD::add(const double* values, const std::int64_t* now, std::size_t n)
             ++st.buckets[bucketOf(st, values[i])];
     }
     const std::int64_t oldest = newest - static_cast<std::int64_t>(st.window) * 1000;
-    std::size_t drop = 0;
-    while (drop < st.times.size() && (st.times[drop] < oldest || (st.maxKept && st.times.size() - drop > st.maxKept)))
+    // Those beyond the most kept go whatever their times (at a high rate, all the batch brings),
+    // then those older than the window.
+    std::size_t drop = st.maxKept && st.times.size() > st.maxKept ? st.times.size() - st.maxKept : 0;
+    while (drop < st.times.size() && st.times[drop] < oldest)
         ++drop;
     st.times.pop_front(drop);
     st.values.pop_front(drop);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <utility>
@@ -42,14 +43,18 @@ public:
         m_slots[(m_head + m_size) & m_mask] = value;
         ++m_size;
     }
-    // n elements at the back, in order, with one check of the room for them all.
+    // n elements at the back, in order, with one check of the room for them all, copied as the
+    // two runs of slots they fill (up to the end of the ring, then from its start).
     void append(const T* values, std::size_t n)
     {
+        if (n == 0)
+            return;
         if (m_size + n > m_capacity)
             reserve(m_size + n);
-        const std::size_t start = m_head + m_size;
-        for (std::size_t i = 0; i < n; ++i)
-            m_slots[(start + i) & m_mask] = values[i];
+        const std::size_t start = (m_head + m_size) & m_mask;
+        const std::size_t first = std::min(n, m_capacity - start);
+        std::copy(values, values + first, m_slots.get() + start);
+        std::copy(values + first, values + n, m_slots.get());
         m_size += n;
     }
     // The slot keeps its old value until it is written again: the elements are numbers and

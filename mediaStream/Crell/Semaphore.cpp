@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 #include <atomic>
 #include <mutex>
@@ -143,6 +144,51 @@ void Semaphore::spinThenWait(unsigned spins)
 {
     if (!spinTake(spins))
         wait();
+}
+
+bool Semaphore::waitFor(unsigned long microSecs)
+{
+    if (m_state->count.fetch_sub(1, std::memory_order_acquire) > 0)
+        return true;
+    timespec until;
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_sec += static_cast<time_t>(microSecs / 1000000);
+    until.tv_nsec += static_cast<long>(microSecs % 1000000) * 1000;
+    if (until.tv_nsec >= 1000000000) {
+        until.tv_nsec -= 1000000000;
+        ++until.tv_sec;
+    }
+    for (;;) {
+        if (sem_clockwait(m_state->handle, CLOCK_MONOTONIC, &until) == 0) {
+            // The post's release reaches this thread through the count (the system's wake is not
+            // seen by every thread checker).
+            (void)m_state->count.load(std::memory_order_acquire);
+            return true;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != ETIMEDOUT) {
+            const int error = errno;
+            m_state->count.fetch_add(1, std::memory_order_relaxed);
+            throw stringf("Crell::Semaphore::waitFor: Failed errno: %s.", std::strerror(error));
+        }
+        break;
+    }
+    // Timed out: counted as asleep still, unless a post has counted this thread in meanwhile; then
+    // its wake is on its way to the system semaphore and is taken here, or another waiter would
+    // get two.
+    long count = m_state->count.load(std::memory_order_relaxed);
+    while (count < 0) {
+        if (m_state->count.compare_exchange_weak(count, count + 1, std::memory_order_relaxed,
+                                                 std::memory_order_relaxed))
+            return false;
+    }
+    while (sem_wait(m_state->handle) != 0) {
+        if (errno != EINTR)
+            throw stringf("Crell::Semaphore::waitFor: Failed errno: %s.", std::strerror(errno));
+    }
+    (void)m_state->count.load(std::memory_order_acquire);
+    return true;
 }
 
 void Semaphore::post(unsigned long n)

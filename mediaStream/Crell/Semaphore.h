@@ -27,6 +27,9 @@ public:
     // wait(), after spinTake(spins): a post that comes within microseconds then costs neither
     // thread a trip through the system.
     void spinThenWait(unsigned spins);
+    // wait() for at most about `microSecs` (on the monotonic clock); false when the time ran out
+    // without a post to take.
+    bool waitFor(unsigned long microSecs);
     // Adds one to the count n times.
     void post(unsigned long n = 1);
 

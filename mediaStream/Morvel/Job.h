@@ -20,11 +20,38 @@ struct Job {
     Morvel::TaskState* m_task = nullptr;
     std::int64_t m_priority = 0;
 
-    static Job command(std::uint32_t code);
-    static Job process(InGroup* group, std::int64_t priority);
-    static Job produce(Morvel::TaskState* task, std::int64_t priority);
+    // Inline: a few stores or compares, made on every hand-off.
+    static Job command(std::uint32_t code)
+    {
+        Job job;
+        job.m_code = code;
+        return job;
+    }
+    static Job process(InGroup* group, std::int64_t priority)
+    {
+        Job job;
+        job.m_kind = Process;
+        job.m_group = group;
+        job.m_priority = priority;
+        return job;
+    }
+    static Job produce(Morvel::TaskState* task, std::int64_t priority)
+    {
+        Job job;
+        job.m_kind = Produce;
+        job.m_task = task;
+        job.m_priority = priority;
+        return job;
+    }
 
-    bool operator<(const Job& other) const;
+    bool operator<(const Job& other) const
+    {
+        if (m_kind != other.m_kind)
+            return m_kind < other.m_kind;
+        if (m_kind == Command)
+            return m_code < other.m_code;
+        return m_priority > other.m_priority;
+    }
     std::string toString() const;
 };
 

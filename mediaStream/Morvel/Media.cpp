@@ -1,6 +1,7 @@
 #include "mediaStream/Morvel/Media.h"
 
 #include "mediaStream/Crell/StringUtilities.h"
+#include "mediaStream/Morvel/MediaState.h"
 #include "mediaStream/Morvel/MemoryManager.h"
 #include "platform/TickClock/TickClock.h"
 
@@ -13,41 +14,6 @@
 #include <vector>
 
 namespace Morvel {
-
-namespace {
-
-constexpr std::size_t kTypeLength = 32;
-constexpr std::size_t kStateHeader = 80;
-constexpr std::size_t kPerBuffer = 16;
-
-} // namespace
-
-struct MediaBuffer {
-    std::uint32_t size;
-    void* storage;
-};
-static_assert(sizeof(MediaBuffer) == kPerBuffer, "a buffer entry is 16 bytes");
-
-struct MediaState {
-    std::uint32_t stateSize;
-    char type[kTypeLength];
-    std::atomic<std::uint32_t> references;
-    std::int64_t priority;
-    std::int64_t birthTime;
-    std::int64_t originTime;
-    std::uint32_t numBuffers;
-    // The media's row in the counts of existing medias by type, and whether it is counted. They
-    // sit in the header's padding: the buffers still start at byte 80.
-    std::uint16_t typeRow;
-    std::uint8_t counted;
-
-    MediaBuffer* buffers() { return reinterpret_cast<MediaBuffer*>(reinterpret_cast<char*>(this) + kStateHeader); }
-    const MediaBuffer* buffers() const
-    {
-        return reinterpret_cast<const MediaBuffer*>(reinterpret_cast<const char*>(this) + kStateHeader);
-    }
-};
-static_assert(sizeof(MediaState) <= kStateHeader, "the state header fits in 80 bytes");
 
 namespace {
 
@@ -171,8 +137,15 @@ void count(std::uint16_t row, std::int64_t delta)
 
 std::uint16_t typeRow(const std::string& type)
 {
-    if (tHasLast && std::memcmp(tLastType, type.c_str(), type.size() + 1) == 0)
-        return tLastRow;
+    if (tHasLast) {
+        // Compared in place: a type name is a few characters, fewer than the library's call costs.
+        const char* name = type.c_str();
+        std::size_t i = 0;
+        while (i <= type.size() && tLastType[i] == name[i])
+            ++i;
+        if (i > type.size())
+            return tLastRow;
+    }
     tLastRow = counts().rowFor(type.c_str(), type.size());
     std::memcpy(tLastType, type.c_str(), type.size() + 1);
     tHasLast = true;
@@ -358,10 +331,8 @@ void Media::copyToBuffer(std::uint32_t i, const void* source, std::uint32_t n)
     std::memcpy(buffer.storage, source, n);
 }
 
-void MediaFriend::beginUsage(Media* media)
+void MediaFriend::beginFirstUsage(Media* media)
 {
-    if (media->m_state->references.fetch_add(1) != 0)
-        return;
     if (media->m_state->counted)
         throw std::string("Morvel::_mediaBeginUsage: Media was already in live list.");
     media->m_state->counted = 1;
@@ -373,16 +344,6 @@ void MediaFriend::free(Media* media)
     // The destructors run first (the subclass's clean-up), the base's returns the buffers and the
     // state, and the class's operator delete the object's storage.
     delete media;
-}
-
-void MediaFriend::setPriority(Media* media, std::int64_t priority)
-{
-    media->m_state->priority = priority;
-}
-
-void MediaFriend::setOriginTime(Media* media, std::int64_t originTime)
-{
-    media->m_state->originTime = originTime;
 }
 
 bool MediaFriend::endUsage(Media* media)

@@ -61,13 +61,21 @@ bool endMediaUsage(Media* media);
 std::string mediaUsage2string();
 
 // The framework's own access to medias.
+// The inline ones are defined in MediaState.h, which the framework's sources that use them include.
 class MediaFriend {
 public:
     static void beginUsage(Media* media);
     static bool endUsage(Media* media);
     static void free(Media* media);
+    static std::int64_t priority(const Media* media);
+    static std::int64_t originTime(const Media* media);
+    static const char* type(const Media* media);
     static void setPriority(Media* media, std::int64_t priority);
     static void setOriginTime(Media* media, std::int64_t originTime);
+
+private:
+    // beginUsage of a media whose count was zero: it enters the live set again.
+    static void beginFirstUsage(Media* media);
 };
 
 } // namespace Morvel

@@ -39,10 +39,9 @@ std::uint32_t roundedSize(std::size_t n)
 {
     std::size_t size = n == 0 ? 4 : (n + 3) / 4 * 4;
     if (!MemoryManager::usePowerOfTwo && !MemoryManager::useOSmm) {
-        std::size_t power = 4;
-        while (power < size)
-            power *= 2;
-        size = power;
+        // The next power of two from 4 on, found from the highest bit rather than by doubling
+        // (every allocation asks).
+        size = size <= 4 ? 4 : std::size_t(1) << (64 - __builtin_clzll(static_cast<unsigned long long>(size - 1)));
     }
     return static_cast<std::uint32_t>(size);
 }
@@ -75,6 +74,8 @@ struct ThreadCache {
     };
     SizeClass classes[kCacheClasses];
     bool retired;
+    // The drain is registered for the thread's end (the slow paths touch it first).
+    bool armed;
 
     // The class for `size`, claiming a free one when `claim`; null when there is none.
     SizeClass* find(std::uint32_t size, bool claim)
@@ -223,6 +224,28 @@ bool MemoryManager::setMode(int mode)
 
 void* MemoryManager::alloc(std::size_t n)
 {
+    // Named once: every naming of a thread-local of this file checks that the file's thread-locals
+    // are set up (the drain needs that).
+    ThreadCache& cache = tCache;
+    if (tooLateToSetMode && !useOSmm && cache.armed && !cache.retired) {
+        const std::uint32_t size = roundedSize(n);
+        for (ThreadCache::SizeClass& c : cache.classes) {
+            if (c.size != size)
+                continue;
+            if (unsigned char* block = c.head) {
+                c.head = nextOf(block);
+                --c.count;
+                writeWord(block + kHeader + size, kEndGuard);
+                return block + kHeader;
+            }
+            break;
+        }
+    }
+    return allocSlow(n);
+}
+
+void* MemoryManager::allocSlow(std::size_t n)
+{
     if (!tooLateToSetMode) {
         tooLateToSetMode = true;
         if (Morvel::isVerbose())
@@ -233,6 +256,7 @@ void* MemoryManager::alloc(std::size_t n)
     if (!useOSmm && !tCache.retired) {
         // Touching the drain registers it for this thread's end.
         (void)&tDrain;
+        tCache.armed = true;
         ThreadCache::SizeClass* cached = tCache.find(size, true);
         if (cached && !cached->head) {
             Crell::Mutex::Guard guard(m_state->mutex);
@@ -273,6 +297,30 @@ void* MemoryManager::alloc(std::size_t n)
 
 void MemoryManager::free(void* p)
 {
+    ThreadCache& cache = tCache;
+    if (p != nullptr && !useOSmm && cache.armed && !cache.retired) {
+        unsigned char* block = static_cast<unsigned char*>(p) - kHeader;
+        const std::uint32_t size = readWord(block + 4);
+        // Guards that do not hold go the slow way, which refuses the block.
+        if (readWord(block) == kStartGuard && readWord(block + kHeader + size) == kEndGuard) {
+            for (ThreadCache::SizeClass& c : cache.classes) {
+                if (c.size != size)
+                    continue;
+                if (c.count < kCacheMax) {
+                    setNext(block, c.head);
+                    c.head = block;
+                    ++c.count;
+                    return;
+                }
+                break;
+            }
+        }
+    }
+    freeSlow(p);
+}
+
+void MemoryManager::freeSlow(void* p)
+{
     if (p == nullptr)
         return;
     unsigned char* block = static_cast<unsigned char*>(p) - kHeader;
@@ -290,6 +338,7 @@ void MemoryManager::free(void* p)
     }
     if (!tCache.retired) {
         (void)&tDrain;
+        tCache.armed = true;
         if (ThreadCache::SizeClass* cached = tCache.find(size, true)) {
             setNext(block, cached->head);
             cached->head = block;

@@ -52,6 +52,11 @@ public:
     static bool useReporting;
 
 private:
+    // Everything but a block taken from or given to the thread's cache, which alloc and free do
+    // themselves (no lock, no call).
+    void* allocSlow(std::size_t n);
+    void freeSlow(void* p);
+
     struct State;
     std::unique_ptr<State> m_state;
 };

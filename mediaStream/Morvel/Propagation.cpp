@@ -4,6 +4,7 @@
 #include "mediaStream/Morvel/InGroup.h"
 #include "mediaStream/Morvel/InPin.h"
 #include "mediaStream/Morvel/Media.h"
+#include "mediaStream/Morvel/MediaState.h"
 #include "mediaStream/Morvel/MorvelGraph.h"
 #include "mediaStream/Morvel/OutPin.h"
 #include "mediaStream/Morvel/Scheduler.h"
@@ -28,7 +29,7 @@ bool stageComplete(const InGroup* group, std::size_t e, std::int64_t& priority)
     for (const InPin* pin : group->m_order) {
         if (pin->m_slots.size() <= e || pin->m_slots[e] == nullptr)
             return false;
-        const std::int64_t p = pin->m_slots[e]->getPriority();
+        const std::int64_t p = Morvel::MediaFriend::priority(pin->m_slots[e]);
         priority = first ? p : std::max(priority, p);
         first = false;
     }
@@ -74,7 +75,7 @@ void pushOntoPin(ThreadContext* context, InPin* pin, Morvel::Media* media, std::
     if (handOver)
         *handOver = nullptr;
     else
-        _mediaBeginUsage(media);
+        Morvel::MediaFriend::beginUsage(media);
     std::int64_t priority = 0;
     if (!stageComplete(group, e, priority))
         return;

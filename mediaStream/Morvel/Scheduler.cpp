@@ -5,6 +5,7 @@
 #include "mediaStream/Morvel/InGroup.h"
 #include "mediaStream/Morvel/InPin.h"
 #include "mediaStream/Morvel/Media.h"
+#include "mediaStream/Morvel/MediaState.h"
 #include "mediaStream/Morvel/MemoryManager.h"
 #include "mediaStream/Morvel/Morvel.h"
 #include "mediaStream/Morvel/MorvelGraph.h"
@@ -29,8 +30,8 @@ constexpr int kWorkerPriority = 4;
 // A few microseconds of polling before a worker sleeps: the hand-offs between steps come
 // sooner than that when the pool is busy, and waking a sleeping thread costs far more.
 constexpr unsigned kWaitSpins = 500;
-// The most spins a worker goes on with while another one keeps leaving jobs, before it sleeps.
-constexpr unsigned kMaxSpinRounds = 16;
+// How long a worker that watches another one leaving jobs sleeps between two looks.
+constexpr unsigned long kWatchMicroSecs = 50;
 
 void workerBody(void* argument)
 {
@@ -186,7 +187,10 @@ void Scheduler::setThreadCoherentScheduling(bool flag)
 
 std::int64_t Scheduler::getNextProductionPriority()
 {
-    return m_nextPriority.fetch_sub(1, std::memory_order_relaxed);
+    // Asked under the framework mutex, which orders the askers: no locked instruction is needed.
+    const std::int64_t next = m_nextPriority.load(std::memory_order_relaxed);
+    m_nextPriority.store(next - 1, std::memory_order_relaxed);
+    return next;
 }
 
 bool Scheduler::suggestProduction(TaskState* task)
@@ -327,7 +331,9 @@ void Scheduler::releaseMutex(ThreadContext* context)
     if (context->m_deferredPosts) {
         // Left to the workers that are spinning, if any (else posted, once the mutex is free: a
         // worker woken under it would wait for it at once).
-        m_leftCount.fetch_add(1, std::memory_order_relaxed);
+        // Only a change is looked for: two workers that count at once may count one, which is
+        // still a change, and a plain store spares the step a locked instruction.
+        m_leftCount.store(m_leftCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         m_leftJobs.fetch_add(static_cast<int>(context->m_deferredPosts));
         context->m_leftByMe += context->m_deferredPosts;
         context->m_deferredPosts = 0;
@@ -379,12 +385,17 @@ void Scheduler::sleepForJob()
 bool Scheduler::spinForJob()
 {
     m_spinners.fetch_add(1);
-    // Spinning goes on while another worker keeps leaving jobs (and taking them itself): it runs
-    // short steps, and a job left for good shows as no new one within a spin.
-    bool taken = false;
-    for (unsigned round = 0; round < kMaxSpinRounds && !taken; ++round) {
+    bool taken = m_semJobs.spinTake(kWaitSpins);
+    // Then it watches, asleep between two looks, for as long as another worker keeps leaving jobs
+    // (and taking them itself: it runs short steps), and still counts as spinning, so that the
+    // jobs are left to it rather than posted. Taking them would split that worker's chain of
+    // steps between two threads, and every step's data would then move between two cores, which
+    // costs far more than such steps (a post to a sleeper, which then joins in, did so on nearly
+    // every hand-off). A job left for good shows as no new one left within a look and is taken
+    // then; a post wakes the watcher at once.
+    while (!taken) {
         const std::uint64_t left = m_leftCount.load(std::memory_order_relaxed);
-        taken = m_semJobs.spinTake(kWaitSpins);
+        taken = m_semJobs.waitFor(kWatchMicroSecs);
         if (m_leftCount.load(std::memory_order_relaxed) == left)
             break;
     }
@@ -831,9 +842,10 @@ void Scheduler::executeProcess(ThreadContext* context)
     for (InPin* pin : group->m_order) {
         Media* media = pin->m_slots[k];
         pin->m_slots[k] = nullptr;
-        if (context->m_inputs.empty() || media->getPriority() > priority) {
-            priority = media->getPriority();
-            origin = media->getOriginTime();
+        const std::int64_t mediaPriority = Morvel::MediaFriend::priority(media);
+        if (context->m_inputs.empty() || mediaPriority > priority) {
+            priority = mediaPriority;
+            origin = Morvel::MediaFriend::originTime(media);
         }
         context->m_inputs.push_back(media);
     }

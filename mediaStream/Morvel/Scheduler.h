@@ -31,9 +31,9 @@ public:
     void setInputPinQueueMax(std::uint32_t n);
     std::uint32_t getInputPinQueueMax();
     void setThreadCoherentScheduling(bool flag);
-    std::int64_t getNextProductionPriority();
 
     // The framework mutex is held for the rest.
+    std::int64_t getNextProductionPriority();
     bool suggestProduction(Morvel::TaskState* task);
     // A job added by a worker while it propagates a step's results may be kept unposted for that
     // worker (ThreadContext::m_keptJob).
@@ -75,19 +75,20 @@ public:
     // The working jobs are the workers' own (ThreadContext::m_job): taking and ending one costs
     // no set operation. The list of contexts for the dumps, under the framework mutex.
     std::vector<ThreadContext*> m_contexts;
-    // Taken by every production step; an atomic counter spares the step a lock.
+    // Taken by every production step, under the framework mutex.
     std::atomic<std::int64_t> m_nextPriority{INT64_MAX - 1};
     std::vector<ThreadContext*> m_threads;
     Crell::Mutex m_mtxThreads{"Scheduler::mtxThreads"};
     std::uint32_t m_generation = 0;
     // Jobs in the pending set that are neither posted on the job semaphore nor kept by a worker,
-    // left instead for the workers that are awake: at most one for each spinning worker, and one
-    // more while no worker sleeps. The worker that left them takes them first once its step has
-    // ended, so that while steps are short one worker runs a chain of them without handing each
-    // to another thread; a worker that stops spinning takes one, and one that would sleep takes
-    // one instead; whatever is beyond the allowance is posted, which wakes a sleeping worker as
-    // for any job. So a left job waits at most for one spin of an idle worker or for the step of
-    // the worker that left it while every other worker is busy too.
+    // left instead for the workers that are awake: at most one for each spinning (or watching)
+    // worker, and one more while no worker sleeps. The worker that left them takes them first once
+    // its step has ended, so that while steps are short one worker runs a chain of them without
+    // handing each to another thread; a worker that stops spinning takes one, and one that would
+    // sleep takes one instead; whatever is beyond the allowance is posted, which wakes a sleeping
+    // worker as for any job. So a left job waits at most for two looks of an idle worker
+    // (kWatchMicroSecs each) or for the step of the worker that left it while every other worker
+    // is busy too.
     alignas(64) std::atomic<int> m_leftJobs{0};
     std::atomic<int> m_spinners{0};
     std::atomic<int> m_sleepers{0};
@@ -108,7 +109,8 @@ private:
     bool claimLeftJob();
     // Posts the left jobs beyond one for each spinning worker.
     void settleLeftJobs();
-    // Spins on the job semaphore as a spinning worker; true when it took a post or a left job.
+    // Spins on the job semaphore as a spinning worker, then watches while jobs keep being left;
+    // true when it took a post or a left job.
     bool spinForJob();
     // Waits on the job semaphore as a sleeping worker, unless a left job can be taken.
     void sleepForJob();

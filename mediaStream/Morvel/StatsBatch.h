@@ -31,7 +31,9 @@ public:
     void addDuration(std::uint64_t begin, std::uint64_t end)
     {
         // A step whose ends were read on two cores may show the counters' skew as a negative time.
-        add(end > begin ? static_cast<double>(end - begin) * m_microSecsPerTick : 0.0, end);
+        // Converted as a signed count (a step is far shorter than 2^63 ticks): an unsigned one
+        // takes the processor a sequence of instructions instead of one.
+        add(end > begin ? static_cast<double>(static_cast<std::int64_t>(end - begin)) * m_microSecsPerTick : 0.0, end);
     }
     // SinceOrigin: a step ending at tick `end` whose most urgent input began at the wall-clock
     // microsecond `origin`.

@@ -3,19 +3,45 @@
 #include "mediaStream/Crell/StringUtilities.h"
 #include "mediaStream/Crell/Thread.h"
 #include "mediaStream/Morvel/Media.h"
+#include "mediaStream/Morvel/MediaState.h"
 #include "mediaStream/Morvel/OutGroup.h"
 #include "mediaStream/Morvel/OutPin.h"
 #include "mediaStream/Morvel/Task.h"
 #include "mediaStream/Morvel/TaskState.h"
 
-#include <cstring>
+
 
 namespace {
 
 // Room for the pushes of a typical step, so that steady-state steps allocate nothing.
 constexpr std::size_t kReservedPushes = 16;
 
-thread_local ThreadContext* tCurrent = nullptr;
+// Pin and type names are a few characters: compared in place, they cost less than the library's
+// call, which is made for long texts (two of them on every push).
+bool sameName(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (x[i] != y[i])
+            return false;
+    }
+    return true;
+}
+
+// The media's type is that of the pin, as the C strings compare (to the first end of either).
+bool sameType(const std::string& pinType, const char* mediaType)
+{
+    const char* x = pinType.c_str();
+    for (std::size_t i = 0;; ++i) {
+        if (x[i] != mediaType[i])
+            return false;
+        if (x[i] == '\0')
+            return true;
+    }
+}
 
 } // namespace
 
@@ -29,24 +55,14 @@ ThreadContext::ThreadContext(Scheduler* scheduler, std::uint32_t index)
 
 ThreadContext::~ThreadContext() = default;
 
-ThreadContext* ThreadContext::current()
-{
-    return tCurrent;
-}
-
-void ThreadContext::setCurrent(ThreadContext* context)
-{
-    tCurrent = context;
-}
-
 std::atomic<std::uint64_t> OutPin::s_removals{0};
 
 OutPin* ThreadContext::findPin(const std::string& group, const std::string& pin)
 {
     const std::uint64_t removals = OutPin::s_removals.load(std::memory_order_relaxed);
     for (const CachedPin& cached : m_cachedPins) {
-        if (cached.task == m_task && cached.removals == removals && cached.pin->m_name == pin &&
-            cached.pin->m_group->m_name == group)
+        if (cached.task == m_task && cached.removals == removals && sameName(cached.pin->m_name, pin) &&
+            sameName(cached.pin->m_group->m_name, group))
             return cached.pin;
     }
     const auto foundGroup = m_task->m_outGroups.find(group);
@@ -78,11 +94,11 @@ void ThreadContext::push(const std::string& group, const std::string& pin, Morve
         throw stringf("Morvel::Task::push: [%s] [%s] ![%s]! ->: Task's output group has no such output pin.",
                       task->getName().c_str(), group.c_str(), pin.c_str());
     }
-    if (!outPin->m_type.empty() && std::strcmp(outPin->m_type.c_str(), media->getType()) != 0)
+    if (!outPin->m_type.empty() && !sameType(outPin->m_type, Morvel::MediaFriend::type(media)))
         throw stringf("Morvel::Task::push: [%s] [%s] [%s] ->: Attempted to push a Media of type %s, but the output pin "
                       "is specified for type %s.",
                       task->getName().c_str(), group.c_str(), pin.c_str(), media->getType(), outPin->m_type.c_str());
     m_pushPins.push_back(outPin);
     m_pushMedias.push_back(media);
-    _mediaBeginUsage(media);
+    Morvel::MediaFriend::beginUsage(media);
 }

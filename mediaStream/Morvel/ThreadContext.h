@@ -74,11 +74,13 @@ public:
     CachedPin m_cachedPins[kCachedPins];
     std::size_t m_nextCachedPin = 0;
 
-    // The worker running on this thread, or null.
-    static ThreadContext* current();
-    static void setCurrent(ThreadContext* context);
+    // The worker running on this thread, or null. Inline: asked on every job a step adds.
+    static ThreadContext* current() { return s_current; }
+    static void setCurrent(ThreadContext* context) { s_current = context; }
 
 private:
+    static inline thread_local ThreadContext* s_current = nullptr;
+
     // The task's output pin of that group and name, or null.
     OutPin* findPin(const std::string& group, const std::string& pin);
 };

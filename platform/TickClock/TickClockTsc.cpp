@@ -135,7 +135,9 @@ std::int64_t wallMicroSecs()
         base.tick = __rdtsc();
         return base.wall;
     }
-    return base.wall + static_cast<std::int64_t>(static_cast<double>(now - base.tick) * base.microSecsPerTick);
+    // The difference is below resyncTicks: converted as a signed count, in one instruction.
+    return base.wall +
+           static_cast<std::int64_t>(static_cast<double>(static_cast<std::int64_t>(now - base.tick)) * base.microSecsPerTick);
 }
 
 } // namespace Platform

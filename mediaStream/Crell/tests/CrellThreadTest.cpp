@@ -306,8 +306,9 @@ TEST(CrellMutex, WaitersThatSleepAreAllWokenInTurn)
 }
 
 // The count is kept in an atomic and the system semaphore only sleeps and wakes: a ping-pong
-// between two threads, half the hand-offs through a waiter already asleep and half through one
-// that finds the post there, loses no post and takes none twice.
+// between two threads, the hand-offs through a waiter already asleep, one that finds the post
+// there and one whose short timed waits keep running out as the posts come, loses no post and
+// takes none twice.
 TEST(CrellSemaphore, HandOffsBetweenThreadsLoseNoPost)
 {
     Crell::Semaphore ping("CrellSemaphoreTest.ping");
@@ -322,10 +323,13 @@ TEST(CrellSemaphore, HandOffsBetweenThreadsLoseNoPost)
         {
             Peer* peer = static_cast<Peer*>(self);
             for (int i = 0; i < kRounds; ++i) {
-                if (i % 2)
+                if (i % 3 == 0)
                     peer->ping->wait();
-                else
+                else if (i % 3 == 1)
                     peer->ping->spinThenWait(200);
+                else
+                    while (!peer->ping->waitFor(1)) {
+                    }
                 ++*peer->seen;
                 peer->pong->post();
             }
@@ -334,7 +338,11 @@ TEST(CrellSemaphore, HandOffsBetweenThreadsLoseNoPost)
     Crell::Thread thread("CrellSemaphoreTest.peer", Peer::body, &peer);
     for (int i = 0; i < kRounds; ++i) {
         ping.post();
-        pong.wait();
+        if (i % 2)
+            pong.wait();
+        else
+            while (!pong.waitFor(2)) {
+            }
         ASSERT_EQ(seen.load(), i + 1);
     }
     thread.waitFinished();
@@ -346,6 +354,11 @@ TEST(CrellSemaphore, HandOffsBetweenThreadsLoseNoPost)
     ping.wait();
     ping.spinThenWait(0);
     EXPECT_FALSE(ping.tryWait(0));
+    // A timed wait runs out with nothing posted, and takes what was posted before it.
+    EXPECT_FALSE(ping.waitFor(1000));
+    ping.post();
+    EXPECT_TRUE(ping.waitFor(1000));
+    EXPECT_FALSE(ping.tryTake());
 }
 
 } // namespace
