@@ -135,6 +135,10 @@ void UIDirector::initMenuBar()
     auto* native = qobject_cast<MacMenuBar*>(bar);
     if (native != nullptr && native->hostWidget() != nullptr && m_mainWindow) {
         m_mainWindow->setMenuBar(native->hostWidget());
+        // The launcher's size is its content's: a menu bar inside the window adds its own height.
+        if (m_controlPanel) {
+            m_controlPanel->fixLauncherSize();
+        }
     }
 }
 
@@ -717,6 +721,7 @@ void UIDirector::destroySplashScreen()
 
 void UIDirector::slotShowSettings()
 {
+    LOG_DEBUG("UIDirector::slotShowSettings");
     if (m_controlPanel) {
         m_controlPanel->showDetachedSettings(getActiveDisplayViewWindow());
     }
@@ -739,6 +744,7 @@ void UIDirector::slotChangeWindowMode(WindowMode mode)
 
 void UIDirector::slotShowAboutWindow()
 {
+    LOG_DEBUG("UIDirector::slotShowAboutWindow");
     if (m_aboutDialog) {
         m_aboutDialog->show();
     }

@@ -4,6 +4,9 @@
 # process: type the simulator's address into the host field, press Return (Connect), and follow the
 # status line through the program's log. A picture of the screen is written for each state.
 #
+# First the launcher's size (610 wide, 185 high under the menu bar) and its menu bar: the launcher
+# has no header buttons, so the settings, About and Help are opened from the Help menu with keys.
+#
 # While the program makes no sessions, the connect is answered as a failed one: the status line
 # reads "Unable to Connect to Sender" and the launcher is usable again. Once sessions exist, the
 # check named "session-window-and-failures" asserts what a person sees of three failed connects,
@@ -164,8 +167,57 @@ sign_in() {
   xdotool key Return
 }
 
+# The ids of the program's visible windows, one a line; those that were not there before the menu.
+window_ids() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort; }
+new_windows() { comm -13 <(echo "$before_menu") <(window_ids); }
+more_windows() { [ "$(window_ids | wc -l)" -gt "$(wc -l <<<"$before_menu")" ]; }
+some_new_window() { [ -n "$(new_windows)" ]; }
+no_new_window() { [ -z "$(new_windows)" ]; }
+window_size() { xwininfo -id "$1" 2>/dev/null | sed -n 's/.*-geometry \([0-9]*x[0-9]*\).*/\1/p'; }
+# from_help_menu <letter> <slot> <picture>: the launcher has no header buttons, so the person opens
+# the menu bar's Help menu with Alt+H and picks an entry by its underlined letter. The window it
+# opens is pictured over the launcher and closed with Escape; $opened holds its size.
+from_help_menu() {
+  local letter=$1 slot=$2 picture=$3 window
+  xdotool windowactivate --sync "$main" >/dev/null 2>&1
+  before_menu=$(window_ids)
+  xdotool key alt+h
+  # The menu is a window of its own: the letter goes to it once it is open.
+  until_true "the Help menu" more_windows
+  xdotool key "$letter"
+  until_true "the menu's entry" logged "UIDirector::$slot"
+  until_true "the window of $slot" some_new_window
+  window=$(new_windows | head -1)
+  opened=$(window_size "$window")
+  shot "$picture"
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1
+  xdotool key Escape
+  until_true "the window of $slot closed" no_new_window
+  xdotool windowactivate --sync "$main" >/dev/null 2>&1
+}
+
 start_program "$trust" Telvane.Network.Timeout.Dialog=5000 Telvane.Network.Certificate.VerificationPolicy=Deny
 shot 1-launcher
+# The launcher is 610 wide; the window is its 185 high plus the menu bar's height.
+launcher=$(window_size "$main")
+[ "${launcher%x*}" = 610 ] && [ "${launcher#*x}" -gt 185 ] && [ "${launcher#*x}" -lt 245 ] ||
+  fail "the main window is $launcher, not the launcher's 610x185 and a menu bar"
+echo "main window $launcher: the launcher's 610x185 and the menu bar's $((${launcher#*x} - 185)) pixels"
+from_help_menu p slotShowSettings 1-settings-from-menu
+# The detached settings open at their own size, never below the launcher's.
+[ "$opened" = 689x450 ] || fail "the settings opened at $opened, not 689x450"
+from_help_menu a slotShowAboutWindow 1-about-from-menu
+# Help opens the user guide; this build has none in its resources folder, so the person is told
+# that it could not be shown (error 23).
+xdotool windowactivate --sync "$main" >/dev/null 2>&1
+before_menu=$(window_ids)
+xdotool key alt+h
+until_true "the Help menu" more_windows
+xdotool key h
+dismiss_error 23 1-help-from-menu
+xdotool windowactivate --sync "$main" >/dev/null 2>&1
+shot 1-launcher-after-menu
+[ "$(window_size "$main")" = "$launcher" ] || fail "the launcher is $(window_size "$main") after the menu's windows"
 connect_to "127.0.0.1:$down" 1
 until_true "the director's answer" grep -q -E "no sessions exist, cannot connect|UIDirector::connectToSender - +host: " "$log"
 

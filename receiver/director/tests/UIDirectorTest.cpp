@@ -23,14 +23,20 @@
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "utilities/CustomEventInvoker.h"
 #include "utilities/testing/LogCapture.h"
+#include "utilities/testing/ProcessEventsUntil.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -666,6 +672,53 @@ TEST_F(UIDirectorTest, SetupModeSwitchesOnceAndTheSettingsKeyLeavesIt)
     EXPECT_EQ(director.mainWindow()->menuBar(), bar->hostWidget());
     emit bar->enableSetupModeClicked(true);
     EXPECT_TRUE(director.isQuasiMode());
+}
+
+// The launcher has no header buttons: the menu bar, inside the main window on X11, offers the
+// settings and the About dialog. The window adds the bar's height above the launcher, which keeps
+// its own size below it.
+TEST_F(UIDirectorTest, TheMenuBarSitsAboveTheLauncherAndOpensTheSettingsAndAbout)
+{
+    UIDirector& director = makeDirector();
+    TavixMainWindow* window = director.mainWindow();
+    Receiver::ZqMainUI* panel = director.controlPanel();
+    auto* bar = qobject_cast<Receiver::MacMenuBar*>(director.menuBar());
+    ASSERT_NE(bar, nullptr);
+    const QSize launcher(610, 185);
+    EXPECT_EQ(ControlForm::LAUNCHER_SIZE, launcher);
+    const int barHeight = window->menuBarHeight();
+    ASSERT_GT(barHeight, 0) << "the bar is drawn inside the window";
+    EXPECT_EQ(window->minimumSize(), launcher + QSize(0, barHeight));
+    EXPECT_EQ(window->maximumSize(), launcher + QSize(0, barHeight));
+
+    window->show();
+    ASSERT_TRUE(Utilities::Testing::processEventsUntil([&] { return panel->isVisible(); }));
+    EXPECT_EQ(bar->hostWidget()->geometry(), QRect(0, 0, launcher.width(), barHeight));
+    EXPECT_EQ(QRect(window->scrollArea->mapTo(window, QPoint(0, 0)), window->scrollArea->size()),
+              QRect(QPoint(0, barHeight), launcher));
+    EXPECT_EQ(panel->size(), launcher);
+
+    QAction* preferences = nullptr;
+    QAction* about = nullptr;
+    for (QAction* entry : bar->helpMenu()->actions()) {
+        if (entry->text() == "&preferences") {
+            preferences = entry;
+        } else if (entry->text() == "&about") {
+            about = entry;
+        }
+    }
+    ASSERT_NE(preferences, nullptr);
+    ASSERT_NE(about, nullptr);
+    preferences->trigger();
+    QPointer<QDialog> settings = panel->detachedDialog();
+    ASSERT_FALSE(settings.isNull());
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(settings->minimumSize(), launcher);
+    about->trigger();
+    EXPECT_TRUE(director.aboutDialog()->isVisible());
+    director.aboutDialog()->hide();
+    settings->close();
+    EXPECT_TRUE(Utilities::Testing::processEventsUntil([&] { return settings.isNull(); }));
 }
 
 } // namespace

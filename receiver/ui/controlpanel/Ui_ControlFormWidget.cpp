@@ -140,7 +140,8 @@ void Ui_ControlFormWidget::setupLauncherPage()
     verticalLayout_2->addItem(vSpacer());
 
     horizontalLayout = row("horizontalLayout");
-    horizontalLayout->addItem(hSpacer());
+    labelRowLeftSpacer = hSpacer();
+    horizontalLayout->addItem(labelRowLeftSpacer);
     connectTL = make<QLabel>(page, "connectTL");
     connectTL->setMinimumWidth(40);
     connectTL->setMaximumHeight(20);
@@ -154,7 +155,8 @@ void Ui_ControlFormWidget::setupLauncherPage()
     verticalLayout_2->addLayout(horizontalLayout);
 
     horizontalLayout_3 = row("horizontalLayout_3");
-    horizontalLayout_3->addItem(hSpacer());
+    hostRowLeftSpacer = hSpacer();
+    horizontalLayout_3->addItem(hostRowLeftSpacer);
     inputComboBox = make<QComboBox>(page, "inputComboBox");
     inputComboBox->setMinimumSize(QSize(150, 40));
     inputComboBox->setMaximumHeight(40);
@@ -165,7 +167,8 @@ void Ui_ControlFormWidget::setupLauncherPage()
     connectPB->setFixedSize(QSize(130, 40));
     connectPB->setEnabled(true);
     horizontalLayout_3->addWidget(connectPB);
-    horizontalLayout_3->addItem(hSpacer());
+    hostRowRightSpacer = hSpacer();
+    horizontalLayout_3->addItem(hostRowRightSpacer);
     verticalLayout_2->addLayout(horizontalLayout_3);
 
     directoryWidget = make<QWidget>(page, "directoryWidget");
@@ -173,7 +176,8 @@ void Ui_ControlFormWidget::setupLauncherPage()
     DirectoryModeLayout->setObjectName(QStringLiteral("DirectoryModeLayout"));
     const QMargins margins = DirectoryModeLayout->contentsMargins();
     DirectoryModeLayout->setContentsMargins(0, 10, 0, margins.bottom());
-    DirectoryModeLayout->addItem(hSpacer());
+    directoryRowLeftSpacer = hSpacer();
+    DirectoryModeLayout->addItem(directoryRowLeftSpacer);
     changePB = make<QPushButton>(directoryWidget, "changePB");
     changePB->setFixedSize(QSize(95, 40));
     DirectoryModeLayout->addWidget(changePB);
@@ -185,7 +189,8 @@ void Ui_ControlFormWidget::setupLauncherPage()
     disconnectPB->setFixedSize(QSize(130, 40));
     disconnectPB->setEnabled(false);
     DirectoryModeLayout->addWidget(disconnectPB);
-    DirectoryModeLayout->addItem(hSpacer());
+    directoryRowRightSpacer = hSpacer();
+    DirectoryModeLayout->addItem(directoryRowRightSpacer);
     verticalLayout_2->addWidget(directoryWidget);
     verticalLayout_2->addItem(vSpacer());
 

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -32,6 +33,14 @@ public:
     QWidget* page;
     QVBoxLayout* verticalLayout_2;
     QHBoxLayout* horizontalLayout;
+    // The spacers at the outer ends of the launcher page's rows, which a window may narrow into
+    // margins. The label row's right spacer, the directory row's middle one and the tutorial bar's
+    // fill the rest of their rows and have no names.
+    QSpacerItem* labelRowLeftSpacer;
+    QSpacerItem* hostRowLeftSpacer;
+    QSpacerItem* hostRowRightSpacer;
+    QSpacerItem* directoryRowLeftSpacer;
+    QSpacerItem* directoryRowRightSpacer;
     QLabel* connectTL;
     QPushButton* remoteComputerToolTip;
     QHBoxLayout* horizontalLayout_3;

@@ -22,11 +22,16 @@
 #include "utilities/Log/LogStream.h"
 
 #include <QDesktopServices>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMovie>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QSpacerItem>
 #include <QUrl>
 
 namespace Receiver {
@@ -36,7 +41,20 @@ namespace {
 // The product survey; the program only opens it in the system browser.
 const char* const kFeedbackUrl = "https://feedback.tavix.example/receiver";
 
+// A header picture with a side beyond this is not decoded: it cannot be a header, and decoding it
+// could take more memory than the whole program.
+constexpr int kLargestHeaderSide = 4096;
+
+// The launcher rows' outer spacers become margins of this width.
+constexpr int kRowMargin = 15;
+
 } // namespace
+
+const QSize ZqMainUI::NORMAL_LAUNCHER_SIZE(610, 185);
+const QSize ZqMainUI::DIRECTORY_LAUNCHER_SIZE(610, 225);
+const char* const ZqMainUI::HEADER_PICTURE = "macHeaderBackground700x50.png";
+// The old header's height; wider than the launcher in every mode, so the band always spans it.
+const QSize ZqMainUI::HEADER_BAND_SIZE(700, 50);
 
 ZqMainUI::ZqMainUI(IUiDirector* director, TavixMainWindow* window, Qt::WindowFlags flags)
     : ControlForm(window, flags), m_director(director)
@@ -50,6 +68,7 @@ ZqMainUI::ZqMainUI(IUiDirector* director, TavixMainWindow* window, Qt::WindowFla
     }
     saveOptionTooltips();
     adjustSettingsForm();
+    setupLauncherGeometry();
     if (Globals::directoryModeReceiver) {
         QCheckBox* compression = optionsForm()->reduceBandwidthCheckBox;
         if (compression->isEnabled()) {
@@ -74,6 +93,69 @@ ZqMainUI::~ZqMainUI()
     m_helpViewer.reset();
     delete m_statusWidget;
     m_statusWidget = nullptr;
+}
+
+void ZqMainUI::setupLauncherGeometry()
+{
+    // The state machine is built by now and its Home state keeps the size it was built with;
+    // fixLauncherSize reads this value each time Home is entered, so the window still ends here.
+    LAUNCHER_SIZE = isDirectoryOrEmbedded() ? DIRECTORY_LAUNCHER_SIZE : NORMAL_LAUNCHER_SIZE;
+
+    // The application's menu bar offers options, about and help, so the header with its buttons
+    // gives way to a plain band.
+    mainHeader->hide();
+    m_headerLabel = new QLabel(this);
+    m_headerLabel->setObjectName(QStringLiteral("headerBackground"));
+    // The band is wider than the panel: it must not widen the layout, only be cut at the right.
+    m_headerLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_headerLabel->setFixedHeight(HEADER_BAND_SIZE.height());
+    m_headerLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_headerLabel->setPixmap(headerPicture(QString::fromStdString(Globals::APPLICATION_PATH + Globals::RESOURCES_PATH) +
+                                           QLatin1String(HEADER_PICTURE)));
+    mainLayout->insertWidget(0, m_headerLabel);
+
+    // Preferred spacers beside a widget that may grow keep their width: margins at the rows' ends.
+    for (QSpacerItem* margin :
+         {labelRowLeftSpacer, hostRowLeftSpacer, hostRowRightSpacer, directoryRowLeftSpacer, directoryRowRightSpacer}) {
+        margin->changeSize(kRowMargin, 1, QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    for (QLayout* row : {static_cast<QLayout*>(horizontalLayout), static_cast<QLayout*>(horizontalLayout_3),
+                         static_cast<QLayout*>(DirectoryModeLayout)}) {
+        row->invalidate();
+    }
+    fixLauncherSize();
+}
+
+QPixmap ZqMainUI::headerPicture(const QString& path)
+{
+    QImageReader reader(path);
+    QImage picture;
+    const QSize size = reader.canRead() ? reader.size() : QSize();
+    if (!reader.canRead()) {
+        LOG_ERROR("ZqMainUI - header picture " << path.toStdString() << " not readable ("
+                                               << reader.errorString().toStdString()
+                                               << "); the header stays an empty band");
+    } else if (size.width() > kLargestHeaderSide || size.height() > kLargestHeaderSide) {
+        LOG_ERROR("ZqMainUI - header picture " << path.toStdString() << ": " << size.width() << "x" << size.height()
+                                               << " exceeds " << kLargestHeaderSide << " pixels a side; the header "
+                                               << "stays an empty band");
+    } else if (!reader.read(&picture)) {
+        LOG_ERROR("ZqMainUI - header picture " << path.toStdString() << " not decoded ("
+                                               << reader.errorString().toStdString()
+                                               << "); the header stays an empty band");
+    }
+    if (picture.isNull()) {
+        QImage band(HEADER_BAND_SIZE, QImage::Format_ARGB32_Premultiplied);
+        band.fill(Qt::transparent);
+        return QPixmap::fromImage(band);
+    }
+    if (picture.size() != HEADER_BAND_SIZE) {
+        LOG_WARN("ZqMainUI - header picture " << path.toStdString() << " is " << picture.width() << "x"
+                                              << picture.height() << "; drawn into the " << HEADER_BAND_SIZE.width()
+                                              << "x" << HEADER_BAND_SIZE.height() << " band");
+        picture = picture.scaled(HEADER_BAND_SIZE, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return QPixmap::fromImage(picture);
 }
 
 bool ZqMainUI::isDirectoryOrEmbedded() const

@@ -11,6 +11,8 @@
 
 class QEvent;
 class QKeyEvent;
+class QLabel;
+class QPixmap;
 
 namespace Utilities {
 class HelpViewer;
@@ -38,7 +40,16 @@ public:
     ZqMainUI(IUiDirector* director, TavixMainWindow* window, Qt::WindowFlags flags = Qt::WindowFlags());
     ~ZqMainUI() override;
 
-    // Enables or disables the header buttons (home, help, feedback, about, options).
+    // The launcher's fixed size in normal mode, and in directory or embedded mode (one row of
+    // buttons more).
+    static const QSize NORMAL_LAUNCHER_SIZE;
+    static const QSize DIRECTORY_LAUNCHER_SIZE;
+    // The header picture's file in the bundle's resources folder, and the band it is drawn into.
+    static const char* const HEADER_PICTURE;
+    static const QSize HEADER_BAND_SIZE;
+
+    // Enables or disables the header buttons (home, help, feedback, about, options), hidden with
+    // the header or not.
     void interactionEnabled(bool enabled) override;
     // Called by the director when the main window closes; nothing to release on this platform.
     void onCloseButton() {}
@@ -68,6 +79,12 @@ public:
     // The recent-senders list after a connect to host: host first, no other equal entry, at most
     // limit entries.
     static QStringList recentSendersAfterConnect(const QStringList& recent, const QString& host, int limit);
+
+    // The header band: the picture at path drawn into a HEADER_BAND_SIZE image, or that band left
+    // empty (transparent) when the file is missing, unreadable or implausibly large (logged).
+    static QPixmap headerPicture(const QString& path);
+    // The label at the top of the launcher that shows the header band in place of the header.
+    QLabel* headerLabel() const { return m_headerLabel; }
 
     bool isConnected() const { return m_connected; }
     const QString& pendingHost() const { return m_pendingHost; }
@@ -163,6 +180,7 @@ protected:
 
 private:
     void setupMainWidget();
+    void setupLauncherGeometry();
     void fillHostField(const QStringList& hosts);
     QStringList recentSenders() const;
     int maxSenderListSize() const;
@@ -189,6 +207,7 @@ private:
     // False while a connection locks the connection options.
     bool m_connectionOptionsEnabled = true;
     QualityValueBubble* m_qualityBubble = nullptr;
+    QLabel* m_headerLabel = nullptr;
 };
 
 } // namespace Receiver

@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QIcon>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QVariant>
@@ -82,6 +83,25 @@ int TavixMainWindow::headerHeight() const
     return header->height();
 }
 
+int TavixMainWindow::menuBarHeight() const
+{
+    // A native menu bar (the target's) lives outside the window and takes none of its height.
+    QWidget* bar = menuWidget();
+    auto* menus = qobject_cast<QMenuBar*>(bar);
+    if (bar == nullptr || bar->isHidden() || bar->isWindow() || (menus != nullptr && menus->isNativeMenuBar()))
+        return 0;
+    // Before the window is shown the bar has not taken the window's style sheet yet; its height
+    // follows that sheet's font.
+    bar->ensurePolished();
+    const int height = bar->heightForWidth(std::max(width(), bar->minimumWidth()));
+    return height >= 0 ? height : bar->sizeHint().height();
+}
+
+int TavixMainWindow::chromeHeight() const
+{
+    return headerHeight() + menuBarHeight();
+}
+
 int TavixMainWindow::adjustToMaximumValue(int value)
 {
     return std::min(value, MAX_SIZE);
@@ -89,7 +109,7 @@ int TavixMainWindow::adjustToMaximumValue(int value)
 
 void TavixMainWindow::resize(int width, int height)
 {
-    QMainWindow::resize(width, height + headerHeight());
+    QMainWindow::resize(width, height + chromeHeight());
 }
 
 void TavixMainWindow::resize(const QSize& size)
@@ -99,7 +119,7 @@ void TavixMainWindow::resize(const QSize& size)
 
 void TavixMainWindow::setMinimumSize(int width, int height)
 {
-    QMainWindow::setMinimumSize(width, height + headerHeight());
+    QMainWindow::setMinimumSize(width, height + chromeHeight());
 }
 
 void TavixMainWindow::setMinimumSize(const QSize& size)
@@ -109,7 +129,7 @@ void TavixMainWindow::setMinimumSize(const QSize& size)
 
 void TavixMainWindow::setFixedSize(const QSize& size)
 {
-    QMainWindow::setFixedSize(size.width(), size.height() + headerHeight());
+    QMainWindow::setFixedSize(size.width(), size.height() + chromeHeight());
 }
 
 void TavixMainWindow::setFixedSize(int width, int height)
@@ -121,12 +141,12 @@ void TavixMainWindow::setMaximumSize(const QSize& size)
 {
     QMainWindow::setMaximumSize(
         adjustToMaximumValue(size.width()),
-        adjustToMaximumValue(int(std::min<qint64>(qint64(size.height()) + headerHeight(), MAX_SIZE))));
+        adjustToMaximumValue(int(std::min<qint64>(qint64(size.height()) + chromeHeight(), MAX_SIZE))));
 }
 
 void TavixMainWindow::setMaximumHeight(int height)
 {
-    QMainWindow::setMaximumHeight(int(std::min<qint64>(qint64(height) + headerHeight(), MAX_SIZE)));
+    QMainWindow::setMaximumHeight(int(std::min<qint64>(qint64(height) + chromeHeight(), MAX_SIZE)));
 }
 
 void TavixMainWindow::setMaximumWidth(int width)
@@ -274,7 +294,8 @@ void TavixMainWindow::enableX11WmBypass(bool)
 
 QRect TavixMainWindow::calculateVerticalLayoutGeometry(int width, int height) const
 {
-    return QRect(0, 0, width, height);
+    const int top = std::min(menuBarHeight(), std::max(height, 0));
+    return QRect(0, top, width, height - top);
 }
 
 int TavixMainWindow::calculateScrollAreaHeight(int height) const
@@ -361,7 +382,7 @@ void TavixMainWindow::resizeEvent(QResizeEvent* event)
     const int w = event->size().width();
     const int h = event->size().height();
     verticalLayoutWidget->setGeometry(calculateVerticalLayoutGeometry(w, h));
-    scrollArea->resize(verticalLayoutWidget->width(), calculateScrollAreaHeight(h));
+    scrollArea->resize(verticalLayoutWidget->width(), calculateScrollAreaHeight(verticalLayoutWidget->height()));
     headerLayoutWidget->resize(verticalLayoutWidget->width(), headerLayoutWidget->height());
     if (m_headerHolder)
         m_headerHolder->resize(headerWidget->size());

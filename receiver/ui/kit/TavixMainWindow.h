@@ -44,8 +44,9 @@ public:
     // Shows and activates the window, then emits onShow().
     void show();
 
-    // Sizes that count the header's current height in (zero in the plain window); maxima are
-    // capped at MAX_SIZE.
+    // Sizes that count the header's current height (zero in the plain window) and the height of a
+    // menu bar drawn inside the window (none for a native one) in, so that they are the sizes of
+    // the content; maxima are capped at MAX_SIZE.
     void resize(int width, int height);
     void resize(const QSize& size);
     void setMinimumSize(int width, int height);
@@ -56,6 +57,8 @@ public:
     void setMaximumHeight(int height);
     void setMaximumWidth(int width);
     static int adjustToMaximumValue(int value);
+    // The height a menu bar takes inside the window: 0 without one, or when it is native.
+    int menuBarHeight() const;
 
     void setWindowFlags(Qt::WindowFlags flags);
 
@@ -85,6 +88,7 @@ public:
     void setupWindowProperties();
     void enableX11WmBypass(bool bypass);
 
+    // The content's place in a window of that size: below an in-window menu bar.
     QRect calculateVerticalLayoutGeometry(int width, int height) const;
     int calculateScrollAreaHeight(int height) const;
 
@@ -117,6 +121,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
     int headerHeight() const;
+    int chromeHeight() const;
 
 private:
     void preparePlainTitlebar();

@@ -7,6 +7,8 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSignalSpy>
@@ -62,6 +64,30 @@ TEST(FramedWindow, ANewPlainWindowIs800WideWithoutHeaderAndAnEmptyTitle)
     w->setMaximumHeight(16777215);
     EXPECT_EQ(w->maximumHeight(), 16777215);
     EXPECT_EQ(TavixMainWindow::adjustToMaximumValue(16777216), 16777215);
+}
+
+// A menu bar drawn inside the window (X11's way) sits above the content: the size operations are
+// the content's, and the window adds the bar's height.
+TEST(FramedWindow, AMenuBarInsideTheWindowAddsItsHeightAboveTheContent)
+{
+    OwnedWindow w;
+    EXPECT_EQ(w->menuBarHeight(), 0);
+    auto* bar = new QMenuBar;
+    bar->addMenu("&Help")->addAction("&about");
+    w->setMenuBar(bar);
+    const int height = w->menuBarHeight();
+    ASSERT_GT(height, 0);
+    w->setFixedSize(QSize(610, 185));
+    EXPECT_EQ(w->minimumSize(), QSize(610, 185 + height));
+    EXPECT_EQ(w->maximumSize(), QSize(610, 185 + height));
+    w->show();
+    QApplication::processEvents();
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, 610, height));
+    EXPECT_EQ(w->verticalLayoutWidget->geometry(), QRect(0, height, 610, 185));
+    EXPECT_EQ(w->scrollArea->size(), QSize(610, 185));
+
+    bar->hide();
+    EXPECT_EQ(w->menuBarHeight(), 0) << "a hidden bar takes no room";
 }
 
 TEST(FramedWindow, RemoveHeaderFixesA600HighWindowAt526)

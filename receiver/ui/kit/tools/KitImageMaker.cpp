@@ -411,9 +411,10 @@ QImage wordmark(int width, int height, const QColor& colour)
     return image;
 }
 
+// Drawn at the size of the launcher's busy label (23 x 24), which shows it unscaled.
 QImage preloader()
 {
-    QImage image = canvas(32, 32);
+    QImage image = canvas(22, 22);
     QPainter p(&image);
     prepare(p);
     for (int i = 0; i < 8; ++i) {
@@ -421,9 +422,9 @@ QImage preloader()
         c.setAlpha(60 + i * 24);
         p.setBrush(c);
         p.save();
-        p.translate(16, 16);
+        p.translate(11, 11);
         p.rotate(i * 45);
-        p.drawEllipse(QPointF(11, 0), 3, 3);
+        p.drawEllipse(QPointF(8, 0), 2.2, 2.2);
         p.restore();
     }
     return image;
