@@ -136,10 +136,11 @@ error_box_shown() { logged "ErrorHandler::displayMessage - error $1 shown"; }
 error_box_closed() { logged "ErrorHandler::displayMessage - error $1 closed"; }
 # The box bears the program's name, as the main window does.
 box_window() { xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | grep -v -x "$main" | head -1; }
+box_on_screen() { [ -n "$(box_window)" ]; }
 dismiss_error() {
   local id=$1 picture=$2 box
   until_true "error box $id" error_box_shown "$id"
-  until_true "error box $id on screen" test -n "$(box_window)"
+  until_true "error box $id on screen" box_on_screen
   box=$(box_window)
   shot "$picture"
   xdotool windowactivate --sync "$box" >/dev/null 2>&1
