@@ -65,10 +65,13 @@ public:
 
     // The output pins this worker's steps pushed to last, by task and names: a step pushes to
     // the same few pins every time, and the names are compared faster than they are looked up.
+    static constexpr std::uint16_t kNoTypeRow = 0xFFFF;
     struct CachedPin {
         const Morvel::TaskState* task = nullptr;
         std::uint64_t removals = 0;
         OutPin* pin = nullptr;
+        // The row of a media type that was found to fit the pin's type, or none.
+        std::uint16_t typeRow = kNoTypeRow;
     };
     static constexpr std::size_t kCachedPins = 4;
     CachedPin m_cachedPins[kCachedPins];
@@ -81,6 +84,9 @@ public:
 private:
     static inline thread_local ThreadContext* s_current = nullptr;
 
-    // The task's output pin of that group and name, or null.
-    OutPin* findPin(const std::string& group, const std::string& pin);
+    // The task's output pin of that group and name, looked up by name and entered in the cache;
+    // null if it has none.
+    CachedPin* lookUpPin(const std::string& group, const std::string& pin, std::uint64_t removals);
+    // Whether the media may be pushed on the cached pin: of the pin's type, or any if it has none.
+    static bool typeFits(CachedPin& cached, const Morvel::Media* media);
 };
