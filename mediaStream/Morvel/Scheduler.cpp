@@ -752,7 +752,8 @@ void Scheduler::executeProduction(ThreadContext* context)
     context->m_mayKeepJob = false;
     // Before the job ends: ending it may conclude the graph, and whoever the conclusion wakes
     // must find no media still held by this step's pushes.
-    doActualEndMediaUsages(context);
+    if (!context->m_pushes.empty())
+        doActualEndMediaUsages(context);
     endJob(context);
 }
 
@@ -887,13 +888,15 @@ void Scheduler::executeProcess(ThreadContext* context)
         markStage(group, k, StageStatus::Completed);
         removeCompletedStages(group);
     }
-    resumeParked(group);
+    if (group->m_parkedJobs)
+        resumeParked(group);
     ThreadContext* waiter = takeNextWaiter(group, stage);
     context->m_task = nullptr;
     context->m_group = nullptr;
     context->m_mayKeepJob = false;
     // Before the job ends, as after a production step.
-    doActualEndMediaUsages(context);
+    if (!context->m_pushes.empty())
+        doActualEndMediaUsages(context);
     // Woken before the job ends: its worker may go on with its next job without letting go of the
     // framework mutex, which the woken one then waits for only that long.
     if (waiter)

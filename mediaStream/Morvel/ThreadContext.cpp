@@ -69,8 +69,7 @@ ThreadContext::ThreadContext(Scheduler* scheduler, std::uint32_t index)
     : m_scheduler(scheduler), m_index(index), m_sem(stringf("TdCxt::semOpt%u", index))
 {
     m_inputs.reserve(kReservedPushes);
-    m_pushPins.reserve(kReservedPushes);
-    m_pushMedias.reserve(kReservedPushes);
+    m_pushes.reserve(kReservedPushes);
 }
 
 ThreadContext::~ThreadContext() = default;
@@ -145,7 +144,6 @@ void ThreadContext::push(const std::string& group, const std::string& pin, Morve
         throw stringf("Morvel::Task::push: [%s] [%s] [%s] ->: Attempted to push a Media of type %s, but the output pin "
                       "is specified for type %s.",
                       task->getName().c_str(), group.c_str(), pin.c_str(), media->getType(), outPin->m_type.c_str());
-    m_pushPins.push_back(outPin);
-    m_pushMedias.push_back(media);
+    m_pushes.push_back(Push{outPin, media});
     Morvel::MediaFriend::beginUsage(media);
 }

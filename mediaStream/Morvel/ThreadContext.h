@@ -31,8 +31,13 @@ public:
     std::int64_t m_stage = 0;
     InGroup* m_group = nullptr;
     std::vector<Morvel::Media*> m_inputs;
-    std::vector<OutPin*> m_pushPins;
-    std::vector<Morvel::Media*> m_pushMedias;
+    // A step's pushes in order, each with the usage it took of its media (the media is null once
+    // a slot has taken that usage over).
+    struct Push {
+        OutPin* pin;
+        Morvel::Media* media;
+    };
+    std::vector<Push> m_pushes;
     Crell::Semaphore m_sem;
     std::unique_ptr<Crell::Thread> m_thread;
     // The working job: valid while m_working.
