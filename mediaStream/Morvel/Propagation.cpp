@@ -15,6 +15,21 @@
 
 namespace {
 
+// The internal errors of doActualPushes, out of line: building their texts would otherwise make
+// every call set up room for them.
+[[noreturn]] __attribute__((noinline, cold)) void throwSameStage(std::int64_t k)
+{
+    throw stringf("Morvel::doActualPushes: Internal error: The current stage was the same as the previous "
+                  "propagation stage. (index = %d)",
+                  static_cast<int>(k));
+}
+
+[[noreturn]] __attribute__((noinline, cold)) void throwStageOutOfRange(std::int64_t k, std::size_t stages)
+{
+    throw stringf("Morvel::doActualPushes: Internal error: current index %i larger than number of stages %i",
+                  static_cast<int>(k), static_cast<int>(stages));
+}
+
 // The index of the stage after the last one that has been propagated (Completed or Pushing).
 std::int64_t propagatedEnd(const InGroup* group)
 {
@@ -74,7 +89,7 @@ void scheduleStage(ThreadContext* context, InGroup* group, std::size_t e)
     if (scheduler.m_coherent && !context->m_coherentJob) {
         scheduler.addJobSpecificThread(context, job);
     } else {
-        scheduler.addJob(job);
+        context->keepOrAddJob(job);
     }
 }
 
@@ -164,9 +179,7 @@ void doActualPushes(ThreadContext* context)
         const std::int64_t k = context->m_stage - static_cast<std::int64_t>(own->m_removed);
         const std::int64_t c = propagatedEnd(own);
         if (k + 1 == c)
-            throw stringf("Morvel::doActualPushes: Internal error: The current stage was the same as the previous "
-                          "propagation stage. (index = %d)",
-                          static_cast<int>(k));
+            throwSameStage(k);
         markStage(own, static_cast<std::size_t>(k), StageStatus::Pushing);
         offset = k - c;
     }
@@ -192,8 +205,7 @@ void doActualPushes(ThreadContext* context)
     // Stages before this one may have been removed while a push waited.
     const std::int64_t k = context->m_stage - static_cast<std::int64_t>(own->m_removed);
     if (k < 0 || k >= static_cast<std::int64_t>(own->m_stages.size()))
-        throw stringf("Morvel::doActualPushes: Internal error: current index %i larger than number of stages %i",
-                      static_cast<int>(k), static_cast<int>(own->m_stages.size()));
+        throwStageOutOfRange(k, own->m_stages.size());
     // Its slots were emptied as the step took its medias.
     markStage(own, static_cast<std::size_t>(k), StageStatus::Completed);
     removeCompletedStages(own);

@@ -739,7 +739,7 @@ void Scheduler::executeProduction(ThreadContext* context)
             task->m_productionPending = false;
             ++task->m_jobCount;
             ++graph->m_jobCount;
-            addJob(Job::produce(task, task->m_productionPriority));
+            context->keepOrAddJob(Job::produce(task, task->m_productionPriority));
         } else {
             task->m_readyToProduce = true;
         }
@@ -805,8 +805,8 @@ void Scheduler::executeProcess(ThreadContext* context)
     InGroup* group = job.m_group;
     TaskState* task = group->m_owner;
     MorvelGraph* graph = task->m_graph;
-    if (!task->m_concurrent && graph->m_state != MorvelGraph::ConcludingBadly &&
-        (group->m_stages.empty() || group->m_stages[0].mode != StageStatus::Scheduled)) {
+    const bool firstScheduled = !group->m_stages.empty() && group->m_stages[0].mode == StageStatus::Scheduled;
+    if (!task->m_concurrent && graph->m_state != MorvelGraph::ConcludingBadly && !firstScheduled) {
         // Not its turn yet: only the first stage of a non-concurrent task may be processed. Rather
         // than hold this worker until it may, the job is parked, still counted, and the step that
         // readies the first stage queues it again. The worker goes on with other work.
@@ -817,9 +817,12 @@ void Scheduler::executeProcess(ThreadContext* context)
             releaseMutex(context);
         return;
     }
+    // Mostly the first stage is the one, seen just above.
     std::size_t k = 0;
-    while (k < group->m_stages.size() && group->m_stages[k].mode != StageStatus::Scheduled)
-        ++k;
+    if (!firstScheduled) {
+        while (k < group->m_stages.size() && group->m_stages[k].mode != StageStatus::Scheduled)
+            ++k;
+    }
     if (k == group->m_stages.size()) {
         failJob(job, "Scheduler::executeProcess: Internal error: Did not find a scheduled stage.");
         endJob(context);

@@ -113,14 +113,32 @@ inline bool ThreadContext::typeFits(CachedPin& cached, const Morvel::Media* medi
     return true;
 }
 
-void ThreadContext::push(const std::string& group, const std::string& pin, Morvel::Media* media)
+// Out of line: building the texts would otherwise make every push set up room for them.
+__attribute__((noinline, cold)) void ThreadContext::refusePush(const std::string& group, const std::string& pin,
+                                                              const Morvel::Media* media, const CachedPin* cached) const
 {
-    // The task's pins cannot change while its graph runs, so they are read without the mutex.
-    Morvel::Task* task = m_task->m_task;
+    const Morvel::Task* task = m_task->m_task;
     if (media == nullptr)
         throw stringf("Morvel::Task: The \"%s\" task \"%s\" tried to push a null media on output pin \"%s\".",
                       task->getClassName().c_str(), task->getName().c_str(), pin.c_str());
-    // The cache is looked through here rather than in a call: the call cost about as much.
+    if (cached == nullptr) {
+        if (m_task->m_outGroups.find(group) == m_task->m_outGroups.end())
+            throw stringf("Morvel::Task::push: [%s] ![%s]! [%s] ->: Task has no such output group.",
+                          task->getName().c_str(), group.c_str(), pin.c_str());
+        throw stringf("Morvel::Task::push: [%s] [%s] ![%s]! ->: Task's output group has no such output pin.",
+                      task->getName().c_str(), group.c_str(), pin.c_str());
+    }
+    throw stringf("Morvel::Task::push: [%s] [%s] [%s] ->: Attempted to push a Media of type %s, but the output pin "
+                  "is specified for type %s.",
+                  task->getName().c_str(), group.c_str(), pin.c_str(), media->getType(), cached->pin->m_type.c_str());
+}
+
+void ThreadContext::push(const std::string& group, const std::string& pin, Morvel::Media* media)
+{
+    if (media == nullptr)
+        refusePush(group, pin, media, nullptr);
+    // The task's pins cannot change while its graph runs, so they are read without the mutex. The
+    // cache is looked through here rather than in a call: the call cost about as much.
     const std::uint64_t removals = OutPin::s_removals.load(std::memory_order_relaxed);
     CachedPin* cached = nullptr;
     for (CachedPin& entry : m_cachedPins) {
@@ -132,18 +150,8 @@ void ThreadContext::push(const std::string& group, const std::string& pin, Morve
     }
     if (cached == nullptr)
         cached = lookUpPin(group, pin, removals);
-    if (cached == nullptr) {
-        if (m_task->m_outGroups.find(group) == m_task->m_outGroups.end())
-            throw stringf("Morvel::Task::push: [%s] ![%s]! [%s] ->: Task has no such output group.",
-                          task->getName().c_str(), group.c_str(), pin.c_str());
-        throw stringf("Morvel::Task::push: [%s] [%s] ![%s]! ->: Task's output group has no such output pin.",
-                      task->getName().c_str(), group.c_str(), pin.c_str());
-    }
-    OutPin* outPin = cached->pin;
-    if (!typeFits(*cached, media))
-        throw stringf("Morvel::Task::push: [%s] [%s] [%s] ->: Attempted to push a Media of type %s, but the output pin "
-                      "is specified for type %s.",
-                      task->getName().c_str(), group.c_str(), pin.c_str(), media->getType(), outPin->m_type.c_str());
-    m_pushes.push_back(Push{outPin, media});
+    if (cached == nullptr || !typeFits(*cached, media))
+        refusePush(group, pin, media, cached);
+    m_pushes.push_back(Push{cached->pin, media});
     Morvel::MediaFriend::beginUsage(media);
 }

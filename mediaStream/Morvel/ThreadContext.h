@@ -82,6 +82,19 @@ public:
     CachedPin m_cachedPins[kCachedPins];
     std::size_t m_nextCachedPin = 0;
 
+    // Adds a job while this worker, on its own thread, propagates a step's results: kept when it
+    // keeps none yet (as Scheduler::addJob would, without asking which worker runs here), else
+    // handed to the scheduler. Framework mutex held.
+    void keepOrAddJob(const Job& job)
+    {
+        if (m_mayKeepJob && !m_keptJob) {
+            m_kept = job;
+            m_keptJob = true;
+            return;
+        }
+        m_scheduler->addJob(job);
+    }
+
     // The worker running on this thread, or null. Inline: asked on every job a step adds.
     static ThreadContext* current() { return s_current; }
     static void setCurrent(ThreadContext* context) { s_current = context; }
@@ -92,6 +105,10 @@ private:
     // The task's output pin of that group and name, looked up by name and entered in the cache;
     // null if it has none.
     CachedPin* lookUpPin(const std::string& group, const std::string& pin, std::uint64_t removals);
+    // Throws the text for a push of a null media, to a pin the task does not have (no cache entry)
+    // or of a media that does not fit the pin's type.
+    [[noreturn]] void refusePush(const std::string& group, const std::string& pin, const Morvel::Media* media,
+                                 const CachedPin* cached) const;
     // Whether the media may be pushed on the cached pin: of the pin's type, or any if it has none.
     static bool typeFits(CachedPin& cached, const Morvel::Media* media);
 };

@@ -400,6 +400,75 @@ INSTANTIATE_TEST_SUITE_P(
                                  "pin"}),
     [](const testing::TestParamInfo<PinNamesCase>& info) { return info.param.name; });
 
+// Pushes on the group and pin it is told (a null media if told so) instead of its own out/pin.
+class MisPushingSource : public Morvel::TaskSource {
+public:
+    MisPushingSource(const std::string& name, const std::string& group, const std::string& pin, bool null)
+        : Morvel::TaskSource(name, "MisPushingSource"), m_group(group), m_pin(pin), m_null(null)
+    {
+        addOutputPin("out", "pin", "Number");
+    }
+    void commence() override { scheduleNextProduction(); }
+    void conclude() override {}
+    bool produce(Morvel::Output& output) override
+    {
+        if (m_null) {
+            output.push(m_group, m_pin, nullptr);
+            return true;
+        }
+        auto* media = new NumberMedia(0);
+        try {
+            output.push(m_group, m_pin, media);
+        } catch (...) {
+            Morvel::endMediaUsage(media);
+            throw;
+        }
+        Morvel::endMediaUsage(media);
+        return true;
+    }
+
+private:
+    const std::string m_group;
+    const std::string m_pin;
+    const bool m_null;
+};
+
+struct RefusedPushCase {
+    const char* name;
+    const char* group;
+    const char* pin;
+    bool null;
+    const char* text;
+};
+
+class RefusedPushes : public Propagation, public testing::WithParamInterface<RefusedPushCase> {};
+
+TEST_P(RefusedPushes, FailTheStepWithTheirReason)
+{
+    const RefusedPushCase& c = GetParam();
+    auto* source = new MisPushingSource("p.refused", c.group, c.pin, c.null);
+    auto* sink = new RecordingSink("p.refusedSink");
+    Morvel::connect(source, "out", "pin", "pin", "in", sink);
+    startGraph(source);
+    ASSERT_TRUE(m_conclusions.waitFor(1));
+    EXPECT_TRUE(m_conclusions.failed());
+    EXPECT_NE(m_conclusions.report().find(c.text), std::string::npos) << m_conclusions.report();
+    EXPECT_TRUE(sink->steps().empty());
+    Morvel::destroy(source);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Propagation, RefusedPushes,
+    testing::Values(RefusedPushCase{"nullMedia", "out", "pin", true,
+                                    "[p.refused]::produce: Morvel::Task: The \"MisPushingSource\" task \"p.refused\" "
+                                    "tried to push a null media on output pin \"pin\"."},
+                    RefusedPushCase{"unknownGroup", "oot", "pin", false,
+                                    "Morvel::Task::push: [p.refused] ![oot]! [pin] ->: Task has no such output group."},
+                    RefusedPushCase{"unknownPin", "out", "pim", false,
+                                    "Morvel::Task::push: [p.refused] [out] ![pim]! ->: Task's output group has no "
+                                    "such output pin."}),
+    [](const testing::TestParamInfo<RefusedPushCase>& info) { return info.param.name; });
+
 TEST_F(Propagation, ThreadCoherentSchedulingKeepsTheOrder)
 {
     Morvel::setNumThreads(3);
