@@ -893,7 +893,8 @@ void Scheduler::executeProcess(ThreadContext* context)
     }
     if (group->m_parkedJobs)
         resumeParked(group);
-    ThreadContext* waiter = takeNextWaiter(group, stage);
+    // A stage has a waiter only while its worker counts as blocked.
+    ThreadContext* waiter = m_blockedWorkers ? takeNextWaiter(group, stage) : nullptr;
     context->m_task = nullptr;
     context->m_group = nullptr;
     context->m_mayKeepJob = false;
