@@ -39,7 +39,7 @@ public:
     void push_back(const T& value)
     {
         if (m_size == m_capacity)
-            reserve(m_capacity ? m_capacity * 2 : 8);
+            grow();
         m_slots[(m_head + m_size) & m_mask] = value;
         ++m_size;
     }
@@ -94,6 +94,10 @@ public:
     }
 
 private:
+    // Out of line, so that a push_back that has room costs a compare and a store where it is
+    // called: the ring grows only until it is as long as it ever was.
+    __attribute__((noinline)) void grow() { reserve(m_capacity ? m_capacity * 2 : 8); }
+
     std::unique_ptr<T[]> m_slots;
     std::size_t m_capacity = 0;
     std::size_t m_mask = 0;

@@ -14,27 +14,6 @@ JobQueue::JobQueue()
     m_heap.reserve(kReservedJobs);
 }
 
-bool JobQueue::after(const Entry& a, const Entry& b)
-{
-    if (b.job < a.job)
-        return true;
-    if (a.job < b.job)
-        return false;
-    return a.sequence > b.sequence;
-}
-
-void JobQueue::push(const Job& job)
-{
-    m_heap.push_back(Entry{job, m_sequence++});
-    std::push_heap(m_heap.begin(), m_heap.end(), after);
-}
-
-void JobQueue::pop()
-{
-    std::pop_heap(m_heap.begin(), m_heap.end(), after);
-    m_heap.pop_back();
-}
-
 std::vector<Job> JobQueue::ordered() const
 {
     std::vector<Entry> entries(m_heap);

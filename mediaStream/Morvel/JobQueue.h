@@ -2,6 +2,7 @@
 
 #include "mediaStream/Morvel/Job.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -16,10 +17,19 @@ public:
 
     bool empty() const { return m_heap.empty(); }
     std::size_t size() const { return m_heap.size(); }
-    void push(const Job& job);
+    // Inline: a job is queued and taken on nearly every item a graph passes on.
+    void push(const Job& job)
+    {
+        m_heap.push_back(Entry{job, m_sequence++});
+        std::push_heap(m_heap.begin(), m_heap.end(), after);
+    }
     // The first job; the queue is not empty.
     const Job& front() const { return m_heap.front().job; }
-    void pop();
+    void pop()
+    {
+        std::pop_heap(m_heap.begin(), m_heap.end(), after);
+        m_heap.pop_back();
+    }
     // Every job in the order they would be taken (for the dumps).
     std::vector<Job> ordered() const;
 
@@ -29,7 +39,14 @@ private:
         std::uint64_t sequence;
     };
     // True when a runs after b.
-    static bool after(const Entry& a, const Entry& b);
+    static bool after(const Entry& a, const Entry& b)
+    {
+        if (b.job < a.job)
+            return true;
+        if (a.job < b.job)
+            return false;
+        return a.sequence > b.sequence;
+    }
 
     std::vector<Entry> m_heap;
     std::uint64_t m_sequence = 0;

@@ -22,9 +22,8 @@ namespace {
 // media counts one up on the thread that made it and one down on the thread that ended its last
 // usage; the leak report adds every thread's counters up. A type name gets its row once, under the
 // lock, and each thread remembers the row of the last type it made.
-constexpr std::size_t kTypeRows = 256;
 // The row shared by every type once the others are taken.
-constexpr std::uint16_t kOtherTypes = kTypeRows - 1;
+constexpr std::uint16_t kOtherTypes = kSharedTypeRow;
 
 struct TypeCounters {
     // Written only by the thread that owns the block (the retired block: by any thread, with

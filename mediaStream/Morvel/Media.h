@@ -70,6 +70,8 @@ public:
     static std::int64_t priority(const Media* media);
     static std::int64_t originTime(const Media* media);
     static const char* type(const Media* media);
+    // The row of the media's type name in the counts by type.
+    static std::uint16_t typeRow(const Media* media);
     static void setPriority(Media* media, std::int64_t priority);
     static void setOriginTime(Media* media, std::int64_t originTime);
 

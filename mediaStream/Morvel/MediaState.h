@@ -14,6 +14,10 @@ namespace Morvel {
 constexpr std::size_t kTypeLength = 32;
 constexpr std::size_t kStateHeader = 80;
 constexpr std::size_t kPerBuffer = 16;
+// Rows of the counts by type: each type name has a row of its own, except that every type beyond
+// the first kTypeRows - 1 shares the last one.
+constexpr std::size_t kTypeRows = 256;
+constexpr std::uint16_t kSharedTypeRow = kTypeRows - 1;
 
 struct MediaBuffer {
     std::uint32_t size;
@@ -55,6 +59,11 @@ inline std::int64_t MediaFriend::originTime(const Media* media)
 inline const char* MediaFriend::type(const Media* media)
 {
     return media->m_state->type;
+}
+
+inline std::uint16_t MediaFriend::typeRow(const Media* media)
+{
+    return media->m_state->typeRow;
 }
 
 inline void MediaFriend::setPriority(Media* media, std::int64_t priority)

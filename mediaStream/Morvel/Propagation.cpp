@@ -15,6 +15,21 @@
 
 namespace {
 
+// The internal errors of doActualPushes, out of line: building their texts would otherwise make
+// every call set up room for them.
+[[noreturn]] __attribute__((noinline, cold)) void throwSameStage(std::int64_t k)
+{
+    throw stringf("Morvel::doActualPushes: Internal error: The current stage was the same as the previous "
+                  "propagation stage. (index = %d)",
+                  static_cast<int>(k));
+}
+
+[[noreturn]] __attribute__((noinline, cold)) void throwStageOutOfRange(std::int64_t k, std::size_t stages)
+{
+    throw stringf("Morvel::doActualPushes: Internal error: current index %i larger than number of stages %i",
+                  static_cast<int>(k), static_cast<int>(stages));
+}
+
 // The index of the stage after the last one that has been propagated (Completed or Pushing).
 std::int64_t propagatedEnd(const InGroup* group)
 {
@@ -57,6 +72,27 @@ std::size_t placeInSlot(InPin* pin, Morvel::Media* media, std::int64_t offset)
     return static_cast<std::size_t>(e);
 }
 
+// Stage e of the group is Scheduled: its job is queued (or reserved for this worker), or parked
+// while the non-concurrent consumer has one already.
+void scheduleStage(ThreadContext* context, InGroup* group, std::size_t e)
+{
+    Scheduler& scheduler = *context->m_scheduler;
+    Morvel::TaskState* consumer = group->m_owner;
+    ++consumer->m_jobCount;
+    ++consumer->m_graph->m_jobCount;
+    if (!consumer->m_concurrent && group->m_activeJobs > 0) {
+        ++group->m_parkedJobs;
+        return;
+    }
+    ++group->m_activeJobs;
+    const Job job = Job::process(group, group->m_stages[e].priority);
+    if (scheduler.m_coherent && !context->m_coherentJob) {
+        scheduler.addJobSpecificThread(context, job);
+    } else {
+        context->keepOrAddJob(job);
+    }
+}
+
 // With handOver (the push's entry in the step's list), the push's own usage becomes the slot's and
 // the entry is cleared, instead of the slot taking a usage of its own that the push's end then
 // balances.
@@ -91,20 +127,27 @@ void pushOntoPin(ThreadContext* context, InPin* pin, Morvel::Media* media, std::
         e = static_cast<std::size_t>(stageNumber - group->m_removed);
         group->m_stages[e].mode = StageStatus::Scheduled;
     }
-    Morvel::TaskState* consumer = group->m_owner;
-    ++consumer->m_jobCount;
-    ++consumer->m_graph->m_jobCount;
-    if (!consumer->m_concurrent && group->m_activeJobs > 0) {
-        ++group->m_parkedJobs;
-        return;
-    }
-    ++group->m_activeJobs;
-    const Job job = Job::process(group, group->m_stages[e].priority);
-    if (scheduler.m_coherent && !context->m_coherentJob) {
-        scheduler.addJobSpecificThread(context, job);
-    } else {
-        scheduler.addJob(job);
-    }
+    scheduleStage(context, group, e);
+}
+
+// The media alone completes a new stage at the end of a group of one pin: where a push of the
+// stage after the last propagated one goes, nearly every push. Placed without the general search
+// for its slot and the check of the stage's other pins; false, with nothing done, for every other
+// case (and for a stage at which the queue limit may hold the pusher back), left to pushOntoPin.
+// The push's usage becomes the slot's.
+bool pushAlone(ThreadContext* context, InPin* pin, Morvel::Media* media)
+{
+    InGroup* group = pin->m_group;
+    const std::size_t e = pin->m_slots.size();
+    if (group->m_order.size() != 1 || group->m_stages.size() != e || e > context->m_scheduler->m_queueMax)
+        return false;
+    pin->m_slots.push_back(media);
+    StageStatus stage;
+    stage.mode = StageStatus::Scheduled;
+    stage.priority = Morvel::MediaFriend::priority(media);
+    group->m_stages.push_back(stage);
+    scheduleStage(context, group, e);
+    return true;
 }
 
 } // namespace
@@ -136,47 +179,44 @@ void doActualPushes(ThreadContext* context)
         const std::int64_t k = context->m_stage - static_cast<std::int64_t>(own->m_removed);
         const std::int64_t c = propagatedEnd(own);
         if (k + 1 == c)
-            throw stringf("Morvel::doActualPushes: Internal error: The current stage was the same as the previous "
-                          "propagation stage. (index = %d)",
-                          static_cast<int>(k));
+            throwSameStage(k);
         markStage(own, static_cast<std::size_t>(k), StageStatus::Pushing);
         offset = k - c;
     }
-    for (std::size_t i = 0; i < context->m_pushPins.size(); ++i) {
-        OutPin* pin = context->m_pushPins[i];
-        Morvel::Media* media = context->m_pushMedias[i];
+    for (ThreadContext::Push& push : context->m_pushes) {
+        OutPin* pin = push.pin;
+        Morvel::Media* media = push.media;
         Morvel::MediaFriend::setPriority(media, context->m_priority);
         if (own)
             Morvel::MediaFriend::setOriginTime(media, context->m_originTime);
         // The last consumer takes the push's usage: the earlier ones took their own, so that the
         // media outlives every push even when one of them lets the framework mutex go.
         const std::size_t consumers = pin->m_consumers.size();
+        if (consumers == 1 && offset == 0 && pushAlone(context, pin->m_consumers[0], media)) {
+            push.media = nullptr;
+            continue;
+        }
         for (std::size_t q = 0; q < consumers; ++q)
             pushOntoPin(context, pin->m_consumers[q], media, offset,
-                        q + 1 == consumers ? &context->m_pushMedias[i] : nullptr);
+                        q + 1 == consumers ? &push.media : nullptr);
     }
     if (own == nullptr)
         return;
     // Stages before this one may have been removed while a push waited.
     const std::int64_t k = context->m_stage - static_cast<std::int64_t>(own->m_removed);
     if (k < 0 || k >= static_cast<std::int64_t>(own->m_stages.size()))
-        throw stringf("Morvel::doActualPushes: Internal error: current index %i larger than number of stages %i",
-                      static_cast<int>(k), static_cast<int>(own->m_stages.size()));
+        throwStageOutOfRange(k, own->m_stages.size());
+    // Its slots were emptied as the step took its medias.
     markStage(own, static_cast<std::size_t>(k), StageStatus::Completed);
-    for (InPin* pin : own->m_order) {
-        if (static_cast<std::size_t>(k) < pin->m_slots.size())
-            pin->m_slots[static_cast<std::size_t>(k)] = nullptr;
-    }
     removeCompletedStages(own);
 }
 
 void doActualEndMediaUsages(ThreadContext* context)
 {
-    for (Morvel::Media* media : context->m_pushMedias) {
+    for (const ThreadContext::Push& push : context->m_pushes) {
         // Null where a slot took the push's usage over.
-        if (media)
-            Morvel::endMediaUsage(media);
+        if (push.media)
+            Morvel::endMediaUsage(push.media);
     }
-    context->m_pushPins.clear();
-    context->m_pushMedias.clear();
+    context->m_pushes.clear();
 }

@@ -739,7 +739,7 @@ void Scheduler::executeProduction(ThreadContext* context)
             task->m_productionPending = false;
             ++task->m_jobCount;
             ++graph->m_jobCount;
-            addJob(Job::produce(task, task->m_productionPriority));
+            context->keepOrAddJob(Job::produce(task, task->m_productionPriority));
         } else {
             task->m_readyToProduce = true;
         }
@@ -752,7 +752,8 @@ void Scheduler::executeProduction(ThreadContext* context)
     context->m_mayKeepJob = false;
     // Before the job ends: ending it may conclude the graph, and whoever the conclusion wakes
     // must find no media still held by this step's pushes.
-    doActualEndMediaUsages(context);
+    if (!context->m_pushes.empty())
+        doActualEndMediaUsages(context);
     endJob(context);
 }
 
@@ -804,8 +805,8 @@ void Scheduler::executeProcess(ThreadContext* context)
     InGroup* group = job.m_group;
     TaskState* task = group->m_owner;
     MorvelGraph* graph = task->m_graph;
-    if (!task->m_concurrent && graph->m_state != MorvelGraph::ConcludingBadly &&
-        (group->m_stages.empty() || group->m_stages[0].mode != StageStatus::Scheduled)) {
+    const bool firstScheduled = !group->m_stages.empty() && group->m_stages[0].mode == StageStatus::Scheduled;
+    if (!task->m_concurrent && graph->m_state != MorvelGraph::ConcludingBadly && !firstScheduled) {
         // Not its turn yet: only the first stage of a non-concurrent task may be processed. Rather
         // than hold this worker until it may, the job is parked, still counted, and the step that
         // readies the first stage queues it again. The worker goes on with other work.
@@ -816,9 +817,12 @@ void Scheduler::executeProcess(ThreadContext* context)
             releaseMutex(context);
         return;
     }
+    // Mostly the first stage is the one, seen just above.
     std::size_t k = 0;
-    while (k < group->m_stages.size() && group->m_stages[k].mode != StageStatus::Scheduled)
-        ++k;
+    if (!firstScheduled) {
+        while (k < group->m_stages.size() && group->m_stages[k].mode != StageStatus::Scheduled)
+            ++k;
+    }
     if (k == group->m_stages.size()) {
         failJob(job, "Scheduler::executeProcess: Internal error: Did not find a scheduled stage.");
         endJob(context);
@@ -887,13 +891,16 @@ void Scheduler::executeProcess(ThreadContext* context)
         markStage(group, k, StageStatus::Completed);
         removeCompletedStages(group);
     }
-    resumeParked(group);
-    ThreadContext* waiter = takeNextWaiter(group, stage);
+    if (group->m_parkedJobs)
+        resumeParked(group);
+    // A stage has a waiter only while its worker counts as blocked.
+    ThreadContext* waiter = m_blockedWorkers ? takeNextWaiter(group, stage) : nullptr;
     context->m_task = nullptr;
     context->m_group = nullptr;
     context->m_mayKeepJob = false;
     // Before the job ends, as after a production step.
-    doActualEndMediaUsages(context);
+    if (!context->m_pushes.empty())
+        doActualEndMediaUsages(context);
     // Woken before the job ends: its worker may go on with its next job without letting go of the
     // framework mutex, which the woken one then waits for only that long.
     if (waiter)

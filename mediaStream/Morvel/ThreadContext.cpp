@@ -9,25 +9,45 @@
 #include "mediaStream/Morvel/Task.h"
 #include "mediaStream/Morvel/TaskState.h"
 
-
+#include <cstring>
 
 namespace {
 
 // Room for the pushes of a typical step, so that steady-state steps allocate nothing.
 constexpr std::size_t kReservedPushes = 16;
 
-// Pin and type names are a few characters: compared in place, they cost less than the library's
-// call, which is made for long texts (two of them on every push).
+template <typename Word>
+Word loadWord(const char* bytes)
+{
+    Word word;
+    std::memcpy(&word, bytes, sizeof(Word));
+    return word;
+}
+
+// Pin and group names are a few characters: compared a word at a time in place, they cost less
+// than the library's call, which is made for long texts (two of them on every push). Equal sizes
+// leave the n + 1 bytes up to and with the terminating null to compare, all of them readable in
+// both; the last word overlaps the one before it where n + 1 is not a multiple of its size.
 bool sameName(const std::string& a, const std::string& b)
 {
-    if (a.size() != b.size())
+    const std::size_t bytes = a.size() + 1;
+    if (bytes != b.size() + 1)
         return false;
-    const char* x = a.data();
-    const char* y = b.data();
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (x[i] != y[i])
-            return false;
+    const char* x = a.c_str();
+    const char* y = b.c_str();
+    if (bytes >= 8) {
+        for (std::size_t i = 0; i + 8 < bytes; i += 8) {
+            if (loadWord<std::uint64_t>(x + i) != loadWord<std::uint64_t>(y + i))
+                return false;
+        }
+        return loadWord<std::uint64_t>(x + bytes - 8) == loadWord<std::uint64_t>(y + bytes - 8);
     }
+    if (bytes >= 4)
+        return loadWord<std::uint32_t>(x) == loadWord<std::uint32_t>(y) &&
+               loadWord<std::uint32_t>(x + bytes - 4) == loadWord<std::uint32_t>(y + bytes - 4);
+    if (bytes >= 2)
+        return loadWord<std::uint16_t>(x) == loadWord<std::uint16_t>(y) &&
+               loadWord<std::uint16_t>(x + bytes - 2) == loadWord<std::uint16_t>(y + bytes - 2);
     return true;
 }
 
@@ -49,22 +69,18 @@ ThreadContext::ThreadContext(Scheduler* scheduler, std::uint32_t index)
     : m_scheduler(scheduler), m_index(index), m_sem(stringf("TdCxt::semOpt%u", index))
 {
     m_inputs.reserve(kReservedPushes);
-    m_pushPins.reserve(kReservedPushes);
-    m_pushMedias.reserve(kReservedPushes);
+    m_pushes.reserve(kReservedPushes);
 }
 
 ThreadContext::~ThreadContext() = default;
 
 std::atomic<std::uint64_t> OutPin::s_removals{0};
 
-OutPin* ThreadContext::findPin(const std::string& group, const std::string& pin)
+// Out of line: only the first push of a task to a pin, after a pin was deleted anywhere, or past
+// the cached few comes here.
+ThreadContext::CachedPin* ThreadContext::lookUpPin(const std::string& group, const std::string& pin,
+                                                   std::uint64_t removals)
 {
-    const std::uint64_t removals = OutPin::s_removals.load(std::memory_order_relaxed);
-    for (const CachedPin& cached : m_cachedPins) {
-        if (cached.task == m_task && cached.removals == removals && sameName(cached.pin->m_name, pin) &&
-            sameName(cached.pin->m_group->m_name, group))
-            return cached.pin;
-    }
     const auto foundGroup = m_task->m_outGroups.find(group);
     if (foundGroup == m_task->m_outGroups.end())
         return nullptr;
@@ -76,29 +92,66 @@ OutPin* ThreadContext::findPin(const std::string& group, const std::string& pin)
     slot.task = m_task;
     slot.removals = removals;
     slot.pin = foundPin->second;
-    return foundPin->second;
+    slot.typeRow = kNoTypeRow;
+    return &slot;
 }
 
-void ThreadContext::push(const std::string& group, const std::string& pin, Morvel::Media* media)
+inline bool ThreadContext::typeFits(CachedPin& cached, const Morvel::Media* media)
 {
-    // The task's pins cannot change while its graph runs, so they are read without the mutex.
-    Morvel::Task* task = m_task->m_task;
+    const std::string& pinType = cached.pin->m_type;
+    if (pinType.empty())
+        return true;
+    // A type name has a row of its own unless it shares the last one: a row that fitted once fits
+    // every media of that row.
+    const std::uint16_t row = Morvel::MediaFriend::typeRow(media);
+    if (row == cached.typeRow)
+        return true;
+    if (!sameType(pinType, Morvel::MediaFriend::type(media)))
+        return false;
+    if (row != Morvel::kSharedTypeRow)
+        cached.typeRow = row;
+    return true;
+}
+
+// Out of line: building the texts would otherwise make every push set up room for them.
+__attribute__((noinline, cold)) void ThreadContext::refusePush(const std::string& group, const std::string& pin,
+                                                              const Morvel::Media* media, const CachedPin* cached) const
+{
+    const Morvel::Task* task = m_task->m_task;
     if (media == nullptr)
         throw stringf("Morvel::Task: The \"%s\" task \"%s\" tried to push a null media on output pin \"%s\".",
                       task->getClassName().c_str(), task->getName().c_str(), pin.c_str());
-    OutPin* outPin = findPin(group, pin);
-    if (outPin == nullptr) {
+    if (cached == nullptr) {
         if (m_task->m_outGroups.find(group) == m_task->m_outGroups.end())
             throw stringf("Morvel::Task::push: [%s] ![%s]! [%s] ->: Task has no such output group.",
                           task->getName().c_str(), group.c_str(), pin.c_str());
         throw stringf("Morvel::Task::push: [%s] [%s] ![%s]! ->: Task's output group has no such output pin.",
                       task->getName().c_str(), group.c_str(), pin.c_str());
     }
-    if (!outPin->m_type.empty() && !sameType(outPin->m_type, Morvel::MediaFriend::type(media)))
-        throw stringf("Morvel::Task::push: [%s] [%s] [%s] ->: Attempted to push a Media of type %s, but the output pin "
-                      "is specified for type %s.",
-                      task->getName().c_str(), group.c_str(), pin.c_str(), media->getType(), outPin->m_type.c_str());
-    m_pushPins.push_back(outPin);
-    m_pushMedias.push_back(media);
+    throw stringf("Morvel::Task::push: [%s] [%s] [%s] ->: Attempted to push a Media of type %s, but the output pin "
+                  "is specified for type %s.",
+                  task->getName().c_str(), group.c_str(), pin.c_str(), media->getType(), cached->pin->m_type.c_str());
+}
+
+void ThreadContext::push(const std::string& group, const std::string& pin, Morvel::Media* media)
+{
+    if (media == nullptr)
+        refusePush(group, pin, media, nullptr);
+    // The task's pins cannot change while its graph runs, so they are read without the mutex. The
+    // cache is looked through here rather than in a call: the call cost about as much.
+    const std::uint64_t removals = OutPin::s_removals.load(std::memory_order_relaxed);
+    CachedPin* cached = nullptr;
+    for (CachedPin& entry : m_cachedPins) {
+        if (entry.task == m_task && entry.removals == removals && sameName(entry.pin->m_name, pin) &&
+            sameName(entry.pin->m_group->m_name, group)) {
+            cached = &entry;
+            break;
+        }
+    }
+    if (cached == nullptr)
+        cached = lookUpPin(group, pin, removals);
+    if (cached == nullptr || !typeFits(*cached, media))
+        refusePush(group, pin, media, cached);
+    m_pushes.push_back(Push{cached->pin, media});
     Morvel::MediaFriend::beginUsage(media);
 }

@@ -31,8 +31,13 @@ public:
     std::int64_t m_stage = 0;
     InGroup* m_group = nullptr;
     std::vector<Morvel::Media*> m_inputs;
-    std::vector<OutPin*> m_pushPins;
-    std::vector<Morvel::Media*> m_pushMedias;
+    // A step's pushes in order, each with the usage it took of its media (the media is null once
+    // a slot has taken that usage over).
+    struct Push {
+        OutPin* pin;
+        Morvel::Media* media;
+    };
+    std::vector<Push> m_pushes;
     Crell::Semaphore m_sem;
     std::unique_ptr<Crell::Thread> m_thread;
     // The working job: valid while m_working.
@@ -65,14 +70,30 @@ public:
 
     // The output pins this worker's steps pushed to last, by task and names: a step pushes to
     // the same few pins every time, and the names are compared faster than they are looked up.
+    static constexpr std::uint16_t kNoTypeRow = 0xFFFF;
     struct CachedPin {
         const Morvel::TaskState* task = nullptr;
         std::uint64_t removals = 0;
         OutPin* pin = nullptr;
+        // The row of a media type that was found to fit the pin's type, or none.
+        std::uint16_t typeRow = kNoTypeRow;
     };
     static constexpr std::size_t kCachedPins = 4;
     CachedPin m_cachedPins[kCachedPins];
     std::size_t m_nextCachedPin = 0;
+
+    // Adds a job while this worker, on its own thread, propagates a step's results: kept when it
+    // keeps none yet (as Scheduler::addJob would, without asking which worker runs here), else
+    // handed to the scheduler. Framework mutex held.
+    void keepOrAddJob(const Job& job)
+    {
+        if (m_mayKeepJob && !m_keptJob) {
+            m_kept = job;
+            m_keptJob = true;
+            return;
+        }
+        m_scheduler->addJob(job);
+    }
 
     // The worker running on this thread, or null. Inline: asked on every job a step adds.
     static ThreadContext* current() { return s_current; }
@@ -81,6 +102,13 @@ public:
 private:
     static inline thread_local ThreadContext* s_current = nullptr;
 
-    // The task's output pin of that group and name, or null.
-    OutPin* findPin(const std::string& group, const std::string& pin);
+    // The task's output pin of that group and name, looked up by name and entered in the cache;
+    // null if it has none.
+    CachedPin* lookUpPin(const std::string& group, const std::string& pin, std::uint64_t removals);
+    // Throws the text for a push of a null media, to a pin the task does not have (no cache entry)
+    // or of a media that does not fit the pin's type.
+    [[noreturn]] void refusePush(const std::string& group, const std::string& pin, const Morvel::Media* media,
+                                 const CachedPin* cached) const;
+    // Whether the media may be pushed on the cached pin: of the pin's type, or any if it has none.
+    static bool typeFits(CachedPin& cached, const Morvel::Media* media);
 };

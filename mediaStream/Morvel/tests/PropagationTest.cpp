@@ -300,6 +300,175 @@ TEST_F(Propagation, PushingTheWrongTypeFailsTheStepAndItsGraph)
     Morvel::destroy(source);
 }
 
+TEST_F(Propagation, AWronglyTypedPushAfterFittingOnesOnTheSamePinFailsItsStep)
+{
+    auto* source = new CountingSource("p.retyped", 10, "Image_Raw");
+    // Set on the worker, just before the step that pushes it.
+    source->m_beforeProduce = [source](long produced) {
+        if (produced == 3)
+            source->m_pushType = "Video";
+    };
+    auto* sink = new RecordingSink("p.retypedSink", {"pin"}, "Image_Raw");
+    Morvel::connect(source, "out", "pin", "pin", "in", sink);
+    startGraph(source);
+    ASSERT_TRUE(m_conclusions.waitFor(1));
+    EXPECT_TRUE(m_conclusions.failed());
+    EXPECT_NE(m_conclusions.report().find("Attempted to push a Media of type Video, but the output pin is specified "
+                                          "for type Image_Raw."),
+              std::string::npos)
+        << m_conclusions.report();
+    EXPECT_EQ(source->m_produced.load(), 3);
+    EXPECT_LE(sink->steps().size(), 3u);
+    Morvel::destroy(source);
+}
+
+// Pushes its numbered medias on two output pins by turns, the even ones on the first.
+class TwoPinSource : public Morvel::TaskSource {
+public:
+    TwoPinSource(const std::string& name, long limit, const std::string& firstGroup, const std::string& firstPin,
+                 const std::string& secondGroup, const std::string& secondPin)
+        : Morvel::TaskSource(name, "TwoPinSource"), m_limit(limit), m_groups{firstGroup, secondGroup},
+          m_pins{firstPin, secondPin}
+    {
+        addOutputPin(firstGroup, firstPin, "Number");
+        addOutputPin(secondGroup, secondPin, "Number");
+    }
+    void commence() override { scheduleNextProduction(); }
+    void conclude() override {}
+    bool produce(Morvel::Output& output) override
+    {
+        auto* media = new NumberMedia(m_produced);
+        const std::size_t which = static_cast<std::size_t>(m_produced % 2);
+        try {
+            output.push(m_groups[which], m_pins[which], media);
+        } catch (...) {
+            Morvel::endMediaUsage(media);
+            throw;
+        }
+        Morvel::endMediaUsage(media);
+        if (++m_produced >= m_limit)
+            return false;
+        scheduleNextProduction();
+        return true;
+    }
+
+private:
+    const long m_limit;
+    const std::string m_groups[2];
+    const std::string m_pins[2];
+    long m_produced = 0;
+};
+
+// Names of one length that differ in one character, at the edges of the words they are compared in.
+struct PinNamesCase {
+    const char* name;
+    const char* firstGroup;
+    const char* firstPin;
+    const char* secondGroup;
+    const char* secondPin;
+};
+
+class PinsByName : public Propagation, public testing::WithParamInterface<PinNamesCase> {};
+
+TEST_P(PinsByName, EachPushReachesThePinItNames)
+{
+    const PinNamesCase& c = GetParam();
+    auto* source = new TwoPinSource("p.names", 8, c.firstGroup, c.firstPin, c.secondGroup, c.secondPin);
+    auto* first = new RecordingSink("p.namesFirst");
+    auto* second = new RecordingSink("p.namesSecond");
+    Morvel::connect(source, c.firstGroup, c.firstPin, "pin", "in", first);
+    Morvel::connect(source, c.secondGroup, c.secondPin, "pin", "in", second);
+    startGraph(source);
+    ASSERT_TRUE(m_conclusions.waitFor(1));
+    EXPECT_FALSE(m_conclusions.failed()) << m_conclusions.report();
+    EXPECT_EQ(first->steps(), (std::vector<std::vector<std::int64_t>>{{0}, {2}, {4}, {6}}));
+    EXPECT_EQ(second->steps(), (std::vector<std::vector<std::int64_t>>{{1}, {3}, {5}, {7}}));
+    Morvel::destroy(source);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Propagation, PinsByName,
+    testing::Values(PinNamesCase{"oneCharacter", "out", "a", "out", "b"},
+                    PinNamesCase{"threeCharactersLast", "out", "pin", "out", "pio"},
+                    PinNamesCase{"fourCharactersFirst", "out", "xpin", "out", "ypin"},
+                    PinNamesCase{"sevenCharactersLast", "out", "channel", "out", "channex"},
+                    PinNamesCase{"eightCharactersLast", "out", "channels", "out", "channelz"},
+                    PinNamesCase{"nineCharactersMiddle", "out", "chan1el01", "out", "chan2el01"},
+                    PinNamesCase{"seventeenCharactersLast", "out", "abcdefghijklmnopq", "out", "abcdefghijklmnopr"},
+                    PinNamesCase{"groupsOfSixCharacters", "left00", "pin", "left01", "pin"},
+                    PinNamesCase{"groupsOfTwentyCharacters", "outputsOfTheTaskNo01", "pin", "outputsOfTheTaskNo02",
+                                 "pin"}),
+    [](const testing::TestParamInfo<PinNamesCase>& info) { return info.param.name; });
+
+// Pushes on the group and pin it is told (a null media if told so) instead of its own out/pin.
+class MisPushingSource : public Morvel::TaskSource {
+public:
+    MisPushingSource(const std::string& name, const std::string& group, const std::string& pin, bool null)
+        : Morvel::TaskSource(name, "MisPushingSource"), m_group(group), m_pin(pin), m_null(null)
+    {
+        addOutputPin("out", "pin", "Number");
+    }
+    void commence() override { scheduleNextProduction(); }
+    void conclude() override {}
+    bool produce(Morvel::Output& output) override
+    {
+        if (m_null) {
+            output.push(m_group, m_pin, nullptr);
+            return true;
+        }
+        auto* media = new NumberMedia(0);
+        try {
+            output.push(m_group, m_pin, media);
+        } catch (...) {
+            Morvel::endMediaUsage(media);
+            throw;
+        }
+        Morvel::endMediaUsage(media);
+        return true;
+    }
+
+private:
+    const std::string m_group;
+    const std::string m_pin;
+    const bool m_null;
+};
+
+struct RefusedPushCase {
+    const char* name;
+    const char* group;
+    const char* pin;
+    bool null;
+    const char* text;
+};
+
+class RefusedPushes : public Propagation, public testing::WithParamInterface<RefusedPushCase> {};
+
+TEST_P(RefusedPushes, FailTheStepWithTheirReason)
+{
+    const RefusedPushCase& c = GetParam();
+    auto* source = new MisPushingSource("p.refused", c.group, c.pin, c.null);
+    auto* sink = new RecordingSink("p.refusedSink");
+    Morvel::connect(source, "out", "pin", "pin", "in", sink);
+    startGraph(source);
+    ASSERT_TRUE(m_conclusions.waitFor(1));
+    EXPECT_TRUE(m_conclusions.failed());
+    EXPECT_NE(m_conclusions.report().find(c.text), std::string::npos) << m_conclusions.report();
+    EXPECT_TRUE(sink->steps().empty());
+    Morvel::destroy(source);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Propagation, RefusedPushes,
+    testing::Values(RefusedPushCase{"nullMedia", "out", "pin", true,
+                                    "[p.refused]::produce: Morvel::Task: The \"MisPushingSource\" task \"p.refused\" "
+                                    "tried to push a null media on output pin \"pin\"."},
+                    RefusedPushCase{"unknownGroup", "oot", "pin", false,
+                                    "Morvel::Task::push: [p.refused] ![oot]! [pin] ->: Task has no such output group."},
+                    RefusedPushCase{"unknownPin", "out", "pim", false,
+                                    "Morvel::Task::push: [p.refused] [out] ![pim]! ->: Task's output group has no "
+                                    "such output pin."}),
+    [](const testing::TestParamInfo<RefusedPushCase>& info) { return info.param.name; });
+
 TEST_F(Propagation, ThreadCoherentSchedulingKeepsTheOrder)
 {
     Morvel::setNumThreads(3);
