@@ -36,7 +36,9 @@ void expectSuitePassesUnderWindowManager(const std::string& suite);
 
 // Shows window if needed, waits (bounded) until the window manager has framed and exposed it, and
 // grabs the screen area of its frame, decorations included. A null image when it never got framed.
-QImage grabFramed(QWidget* window, int timeoutMs = 10000);
+// The bound is generous: on a two-core machine running other tests, the window manager has taken
+// over ten seconds to frame a window.
+QImage grabFramed(QWidget* window, int timeoutMs = 30000);
 
 // Saves image as PNG under the build tree's artefacts folder; the path, or an empty text on failure.
 QString saveArtefact(const QImage& image, const QString& fileName);
