@@ -78,14 +78,15 @@ TEST_F(VideoStreamClientTest, DeliversTheFramesOfEverySourceToTheCompositorAndTe
     EXPECT_FALSE(sender->log.holds("source-0.getConfigurations"));
 
     // The first "MaxImageUpdateRequests" (2) requests, the first a full one; then one per
-    // composited frame.
+    // composited frame. The request that the first frame brings, made on another thread, can reach
+    // the sender before the second of the first ones.
     ASSERT_TRUE(compositor->waitForFramesOf(0, 10));
     ASSERT_TRUE(compositor->waitForFramesOf(1, 10));
     for (const char* pipeline : {"pipeline-0-Default", "pipeline-1-Main"}) {
         const std::vector<std::string> requests = requestsOf(pipeline);
         ASSERT_GE(requests.size(), 3u) << pipeline;
         EXPECT_EQ(requests[0], "requestNextFrame(full, 0)") << pipeline;
-        EXPECT_EQ(requests[1], "requestNextFrame(0)") << pipeline;
+        EXPECT_THAT(requests, Contains("requestNextFrame(0)")) << pipeline;
         EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
                                 [](const std::string& r) { return r.find("full") != std::string::npos; }),
                   1)
