@@ -3,8 +3,9 @@
 //
 // Each item is one production job of a source (a new media pushed on its output), one process job
 // of a pass-through task (the media pushed on) and one process job of a sink (the media ended),
-// on two workers (and on one, where no hand-off crosses threads: the cost of the bookkeeping
-// alone). The pool runs the same three jobs per item on as many threads around one mutex,
+// on two workers, on four and twenty with no queue (the receive path's setting: twenty workers a
+// session, a queue limit of 0), and on one, where no hand-off crosses threads: the cost of the
+// bookkeeping alone. The pool runs the same three jobs per item on as many threads around one mutex,
 // condition variable and job queue, with the framework's guarantees (each stage one step at a
 // time, in input order; the same queue limit), the payload allocated and freed as plain code does. Both are
 // timed per item over batches of 1000; the framework's heap allocations per item are counted
@@ -200,6 +201,8 @@ BENCHMARK(BM_MorvelPerItem)
     ->Args({0, 0, 2})
     ->Args({0xFFFFFFFF, 1, 2})
     ->Args({0xFFFFFFFF, 0, 1})
+    ->Args({0, 0, 4})
+    ->Args({0, 0, 20})
     ->UseRealTime()
     ->MinTime(1.0);
 
@@ -390,6 +393,8 @@ BENCHMARK(BM_PlainPoolPerItem)
     ->Args({0xFFFFFFFF, 2})
     ->Args({0, 2})
     ->Args({0xFFFFFFFF, 1})
+    ->Args({0, 4})
+    ->Args({0, 20})
     ->UseRealTime()
     ->MinTime(1.0);
 
@@ -408,6 +413,10 @@ int main(int argc, char** argv)
                      "BM_PlainPoolPerItem/queueMax:0/workers:2/min_time:1.000/real_time"},
                     {"BM_MorvelPerItem/queueMax:4294967295/coherent:1/workers:2/min_time:1.000/real_time",
                      "BM_PlainPoolPerItem/queueMax:4294967295/workers:2/min_time:1.000/real_time"},
+                    {"BM_MorvelPerItem/queueMax:0/coherent:0/workers:4/min_time:1.000/real_time",
+                     "BM_PlainPoolPerItem/queueMax:0/workers:4/min_time:1.000/real_time"},
+                    {"BM_MorvelPerItem/queueMax:0/coherent:0/workers:20/min_time:1.000/real_time",
+                     "BM_PlainPoolPerItem/queueMax:0/workers:20/min_time:1.000/real_time"},
                     {"BM_MorvelPerItem/queueMax:4294967295/coherent:0/workers:1/min_time:1.000/real_time",
                      "BM_PlainPoolPerItem/queueMax:4294967295/workers:1/min_time:1.000/real_time"}});
     benchmark::Shutdown();
