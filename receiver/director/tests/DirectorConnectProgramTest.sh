@@ -78,14 +78,16 @@ wait_for_log() {
 
 # The windows that xdotool search finds with these options, one id a line (with --sync it waits
 # for one, at most bound seconds). xdotool walks the window tree and ends with an X error, having
-# printed nothing, when a window it reads goes away meanwhile; the program makes and drops
-# short-lived windows of its own at start-up and on connect, so such a search is made again:
-# nothing printed means nothing was found.
+# printed nothing, when a window it has listed goes away before it reads it. The program drops
+# windows of its own just when the main window shows and while it connects (the splash screen,
+# short-lived override-redirect windows), so such a search is made again: nothing printed means
+# nothing was found.
 find_windows() {
   local deadline=$((SECONDS + bound)) found
   while :; do
     found=$(timeout "$((deadline - SECONDS > 1 ? deadline - SECONDS : 1))" xdotool search "$@" 2>"$scratch/search.err")
     grep -q "^X Error" "$scratch/search.err" && [ "$SECONDS" -lt "$deadline" ] || break
+    echo "xdotool search $*: $(head -1 "$scratch/search.err"); searching again" >&2
   done
   [ -z "$found" ] || printf '%s\n' "$found"
 }
