@@ -34,6 +34,8 @@ trap cleanup EXIT
 fail() {
   echo "FAIL: $1" >&2
   [ -f "$log" ] && cp "$log" "$artefacts/director-connect-$mode.log"
+  # The window tree at that moment, with the windows' names, goes with the log.
+  xwininfo -root -tree >"$artefacts/director-connect-$mode-windows.txt" 2>&1
   exit 1
 }
 
@@ -74,9 +76,25 @@ wait_for_log() {
   done
 }
 
+# The windows that xdotool search finds with these options, one id a line (with --sync it waits
+# for one, at most bound seconds). xdotool walks the window tree and ends with an X error, having
+# printed nothing, when a window it has listed goes away before it reads it. The program drops
+# windows of its own just when the main window shows and while it connects (the splash screen,
+# short-lived override-redirect windows), so such a search is made again: nothing printed means
+# nothing was found.
+find_windows() {
+  local deadline=$((SECONDS + bound)) found
+  while :; do
+    found=$(timeout "$((deadline - SECONDS > 1 ? deadline - SECONDS : 1))" xdotool search "$@" 2>"$scratch/search.err")
+    grep -q "^X Error" "$scratch/search.err" && [ "$SECONDS" -lt "$deadline" ] || break
+    echo "xdotool search $*: $(head -1 "$scratch/search.err"); searching again" >&2
+  done
+  [ -z "$found" ] || printf '%s\n' "$found"
+}
+
 # The visible display windows (their titles carry the host and the frame rate).
 display_windows() {
-  xdotool search --onlyvisible --name "127\.0\.0\.1 - [0-9]+ fps" 2>/dev/null
+  find_windows --onlyvisible --name "127\.0\.0\.1 - [0-9]+ fps"
 }
 
 # Waits for count display windows, then checks that each shows the desktop; the pictures are kept.
@@ -155,7 +173,7 @@ pid=$!
 wait_for_log "The main window is shown" || fail "the main window never showed: $(tail -5 "$scratch/stderr")"
 # The error box bears the program's name, as the main window does: the main window is the one
 # that has it now.
-main=$(timeout "$bound" xdotool search --sync --name "^${title}\$" 2>/dev/null | head -1)
+main=$(find_windows --sync --name "^${title}\$" | head -1)
 [ -n "$main" ] || fail "no main window titled \"$title\""
 if [ "$mode" = directory ]; then
   # The sender that is down: once its dial time is over the person reads why and closes the box
@@ -166,7 +184,7 @@ if [ "$mode" = directory ]; then
   deadline=$((SECONDS + bound))
   box=
   while [ -z "$box" ] && [ "$SECONDS" -lt "$deadline" ]; do
-    box=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | grep -v -x "$main" | head -1)
+    box=$(find_windows --onlyvisible --name "^${title}\$" | grep -v -x "$main" | head -1)
     [ -n "$box" ] || sleep 0.2
   done
   [ -n "$box" ] || fail "error 26 logged, but no box on the screen"
@@ -191,7 +209,7 @@ if [ "$mode" = directory ]; then
 fi
 
 # A connect minimises the main window: the person brings it back to close it.
-for id in $(xdotool search --name "^${title}\$" 2>/dev/null); do
+for id in $(find_windows --name "^${title}\$"); do
   xdotool windowactivate "$id" >/dev/null 2>&1
 done
 "$closer" "$title" "$bound" || fail "could not close the main window"
@@ -199,7 +217,7 @@ done
 deadline=$((SECONDS + bound))
 box=
 while [ -z "$box" ] && [ "$SECONDS" -lt "$deadline" ]; do
-  box=$(xdotool search --onlyvisible --name "^The Receiver$" 2>/dev/null | head -1)
+  box=$(find_windows --onlyvisible --name "^The Receiver$" | head -1)
   [ -n "$box" ] || sleep 0.2
 done
 [ -n "$box" ] || fail "closing with connected sessions asked nothing"
