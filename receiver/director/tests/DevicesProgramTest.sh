@@ -56,6 +56,7 @@ fail() {
 
 . "$(dirname "${BASH_SOURCE[0]}")/ProgramHome.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/SenderPki.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/FindWindows.sh"
 make_sender_pki "$scratch" || fail "no test CA and sender certificate"
 
 # ALSA's default device, for the program only: its file plugin writes what is played to a WAV file.
@@ -109,11 +110,11 @@ until_true "the main window" logged "The main window is shown"
 title=$("$telvane" -version 2>&1 | sed -n '1s/ - .*//p')
 # The connect on start-up minimises the main window, maybe before it is looked for: its id is
 # taken whether it is shown or not.
-main_found() { main=$(xdotool search --name "^${title}\$" 2>/dev/null | head -1); [ -n "$main" ]; }
+main_found() { main=$(find_windows --name "^${title}\$" | head -1); [ -n "$main" ]; }
 until_true "a main window titled \"$title\"" main_found
 
 display_window() {
-  window=$(xdotool search --onlyvisible --name "127\.0\.0\.1 - [0-9]+ fps" 2>/dev/null | head -1)
+  window=$(find_windows --onlyvisible --name "127\.0\.0\.1 - [0-9]+ fps" | head -1)
   [ -n "$window" ]
 }
 # Takes pictures of the display window until one shows the desktop; sets left, top (the desktop's
@@ -234,7 +235,7 @@ exec {senderin}>&-
 senderin=
 ended() { tail -n +$((before + 1)) "$log" | grep -q -F "Disconnected from 127.0.0.1"; }
 until_true "the program to end the session with the lost sender" ended
-others() { xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | grep -v -x -F "$main"; }
+others() { find_windows --onlyvisible --name "^${title}\$" | grep -v -x -F "$main"; }
 box_shown() { others >/dev/null; }
 until_true "the lost-connection box" box_shown
 shot 3-sender-down

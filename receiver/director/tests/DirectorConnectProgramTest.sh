@@ -64,6 +64,7 @@ start_sender() {
 
 # A CA and a sender certificate for 127.0.0.1, made for this run.
 . "$(dirname "${BASH_SOURCE[0]}")/SenderPki.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/FindWindows.sh"
 make_sender_pki "$scratch" || fail "no test CA and sender certificate"
 ca_args=(--ca "$scratch/ca.pem" --cert "$scratch/sender.pem" --key "$scratch/sender.key")
 
@@ -74,22 +75,6 @@ wait_for_log() {
     [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.1
   done
-}
-
-# The windows that xdotool search finds with these options, one id a line (with --sync it waits
-# for one, at most bound seconds). xdotool walks the window tree and ends with an X error, having
-# printed nothing, when a window it has listed goes away before it reads it. The program drops
-# windows of its own just when the main window shows and while it connects (the splash screen,
-# short-lived override-redirect windows), so such a search is made again: nothing printed means
-# nothing was found.
-find_windows() {
-  local deadline=$((SECONDS + bound)) found
-  while :; do
-    found=$(timeout "$((deadline - SECONDS > 1 ? deadline - SECONDS : 1))" xdotool search "$@" 2>"$scratch/search.err")
-    grep -q "^X Error" "$scratch/search.err" && [ "$SECONDS" -lt "$deadline" ] || break
-    echo "xdotool search $*: $(head -1 "$scratch/search.err"); searching again" >&2
-  done
-  [ -z "$found" ] || printf '%s\n' "$found"
 }
 
 # The visible display windows (their titles carry the host and the frame rate).

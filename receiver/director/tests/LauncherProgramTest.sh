@@ -65,6 +65,7 @@ shot() {
 # A CA and a sender certificate for 127.0.0.1, made for this run: the connect that should succeed
 # trusts the CA, so no certificate question waits for an answer nobody gives.
 . "$(dirname "${BASH_SOURCE[0]}")/SenderPki.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/FindWindows.sh"
 make_sender_pki "$scratch" || fail "no test CA and sender certificate"
 trust="Telvane.Network.CertificateVerification.CA.Path=$scratch/ca.pem"
 
@@ -96,7 +97,7 @@ start_program() {
   "$telvane" Telvane.Log.Level=DEBUG "$@" 2>"$scratch/stderr" &
   pid=$!
   until_true "the program to get ready" logged "ReceiverApplication::run - ready"
-  main=$(xdotool search --sync --onlyvisible --name "^${title}\$" | head -1)
+  main=$(find_windows --sync --onlyvisible --name "^${title}\$" | head -1)
   [ -n "$main" ] || fail "no main window titled \"$title\""
   xdotool windowactivate --sync "$main" >/dev/null 2>&1 || xdotool windowfocus --sync "$main"
 }
@@ -109,7 +110,7 @@ connect_to() {
   xdotool key Return
   until_true "the connect of $1" logged "ZqMainUI::slotConnectToSender - host \"$1\""
 }
-question_shown() { xdotool search --onlyvisible --name "^The Receiver\$" >/dev/null 2>&1; }
+question_shown() { [ -n "$(find_windows --onlyvisible --name "^The Receiver\$")" ]; }
 # Closes the main window; with "confirm", a session is connected and the program asks first
 # whether to disconnect it: the person answers yes.
 stop_program() {
@@ -117,7 +118,7 @@ stop_program() {
   if [ "${1:-}" = confirm ]; then
     until_true "the disconnect question" question_shown
     shot 5-disconnect-question
-    xdotool windowactivate --sync "$(xdotool search --onlyvisible --name "^The Receiver\$" | head -1)" >/dev/null 2>&1
+    xdotool windowactivate --sync "$(find_windows --onlyvisible --name "^The Receiver\$" | head -1)" >/dev/null 2>&1
     xdotool key Return
   fi
   local deadline=$((SECONDS + bound))
@@ -135,7 +136,7 @@ stop_program() {
 error_box_shown() { logged "ErrorHandler::displayMessage - error $1 shown"; }
 error_box_closed() { logged "ErrorHandler::displayMessage - error $1 closed"; }
 # The box bears the program's name, as the main window does.
-box_window() { xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | grep -v -x "$main" | head -1; }
+box_window() { find_windows --onlyvisible --name "^${title}\$" | grep -v -x "$main" | head -1; }
 box_on_screen() { [ -n "$(box_window)" ]; }
 dismiss_error() {
   local id=$1 picture=$2 box
@@ -147,9 +148,9 @@ dismiss_error() {
   xdotool key Return
   until_true "error box $id closed by Return" error_box_closed "$id"
 }
-visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+visible_windows() { find_windows --onlyvisible --pid "$pid" | wc -l; }
 # The display window's title carries the host and the frame rate.
-display_window_shown() { xdotool search --onlyvisible --name "127\.0\.0\.1 - [0-9]+ fps" >/dev/null 2>&1; }
+display_window_shown() { [ -n "$(find_windows --onlyvisible --name "127\.0\.0\.1 - [0-9]+ fps")" ]; }
 main_viewable() { xwininfo -id "$main" 2>/dev/null | grep -q "Map State: IsViewable"; }
 main_minimised() { ! main_viewable; }
 connects() { grep -c -F 'ZqMainUI::slotConnectToSender - host' "$log"; }
@@ -169,7 +170,7 @@ sign_in() {
 }
 
 # The ids of the program's visible windows, one a line; those that were not there before the menu.
-window_ids() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort; }
+window_ids() { find_windows --onlyvisible --pid "$pid" | sort; }
 new_windows() { comm -13 <(echo "$before_menu") <(window_ids); }
 more_windows() { [ "$(window_ids | wc -l)" -gt "$(wc -l <<<"$before_menu")" ]; }
 some_new_window() { [ -n "$(new_windows)" ]; }
@@ -245,7 +246,7 @@ dismiss_error 26 2-sender-down
 # person's own "no" needs no box).
 connect_to "127.0.0.1:$strangerport" 2
 until_true "the certificate prompt's window" at_least visible_windows 2
-prompt=$(xdotool search --onlyvisible --pid "$pid" --name . 2>/dev/null | while read -r id; do
+prompt=$(find_windows --onlyvisible --pid "$pid" --name . | while read -r id; do
   name=$(xdotool getwindowname "$id" 2>/dev/null)
   [ "$name" != "$title" ] && [ -n "$name" ] && echo "$name"
 done | head -1)

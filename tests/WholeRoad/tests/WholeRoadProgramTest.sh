@@ -78,6 +78,7 @@ fail() {
 
 . "$here/../../../receiver/director/tests/ProgramHome.sh"
 . "$here/../../../receiver/director/tests/SenderPki.sh"
+. "$here/../../../receiver/director/tests/FindWindows.sh"
 
 
 # The sender's X display, with xterm printing a known text and scrolling it.
@@ -130,7 +131,7 @@ launcher)
   "$telvane" "${settings[@]}" 2>"$scratch/stderr" &
   pid=$!
   until_true "the program to get ready" logged "ReceiverApplication::run - ready"
-  main=$(xdotool search --sync --onlyvisible --name "^${title}\$" | head -1)
+  main=$(find_windows --sync --onlyvisible --name "^${title}\$" | head -1)
   [ -n "$main" ] || fail "no main window titled \"$title\""
   xdotool windowactivate --sync "$main" >/dev/null 2>&1 || xdotool windowfocus --sync "$main"
   xdotool type --delay 40 -- "$address"
@@ -191,7 +192,7 @@ shows_desktop() {
   local window_picture="$scratch/$1-window.rgb"
   local window info x y w h verdict= deadline=$((SECONDS + bound))
   until_true "the display window" bash -c "xdotool search --onlyvisible --name '127\.0\.0\.1 - [0-9]+ fps' >/dev/null 2>&1"
-  window=$(xdotool search --onlyvisible --name '127\.0\.0\.1 - [0-9]+ fps' | head -1)
+  window=$(find_windows --onlyvisible --name '127\.0\.0\.1 - [0-9]+ fps' | head -1)
   while :; do
     info=$(xwininfo -id "$window" 2>/dev/null)
     x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
@@ -259,12 +260,12 @@ fi
 case "$way" in
 launcher)
   # A connect minimises the main window: the person brings it back to close it.
-  for id in $(xdotool search --name "^${title}\$" 2>/dev/null); do
+  for id in $(find_windows --name "^${title}\$"); do
     xdotool windowactivate "$id" >/dev/null 2>&1
   done
   "$closer" "$title" "$bound" || fail "could not close the main window"
   until_true "the disconnect question" bash -c "xdotool search --onlyvisible --name '^The Receiver\$' >/dev/null 2>&1"
-  xdotool windowactivate --sync "$(xdotool search --onlyvisible --name '^The Receiver$' | head -1)" >/dev/null 2>&1
+  xdotool windowactivate --sync "$(find_windows --onlyvisible --name '^The Receiver$' | head -1)" >/dev/null 2>&1
   xdotool key Return
   deadline=$((SECONDS + bound))
   while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
