@@ -29,6 +29,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -69,14 +70,19 @@ int run(const SenderProcess::Options& options)
         simulator.senderMain().setDisplaySize(width, height);
         auto pixels = std::make_shared<const std::vector<unsigned char>>(quadrantDesktop(width, height));
         auto sent = std::make_shared<std::atomic<bool>>(false);
+        // Requests can be answered on two dispatch threads at once; a sender's frames never
+        // interleave, and a beginImageUpdate amid another frame's pieces would make that frame's
+        // count wrong.
+        auto frames = std::make_shared<std::mutex>();
         SenderSimulator::SenderMain& main = simulator.senderMain();
-        main.onImageRequest([&main, pixels, sent, width, height](bool full) {
+        main.onImageRequest([&main, pixels, sent, frames, width, height](bool full) {
             const auto registrations = main.registrations();
             if (registrations.empty() || !registrations.back().back) {
                 return;
             }
             const auto back = registrations.back().back->ice_oneway();
             if (full || !sent->exchange(true)) {
+                std::lock_guard<std::mutex> frame(*frames);
                 back->beginImageUpdate();
                 // Bands of at most 64 rows keep each request well under Ice's message limit.
                 int pieces = 0;
@@ -92,6 +98,7 @@ int run(const SenderProcess::Options& options)
             }
             // Nothing changed: the answer comes after a while, as a sender's idle desktop's would.
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::lock_guard<std::mutex> frame(*frames);
             back->beginImageUpdate();
             back->endImageUpdate(0);
         });
