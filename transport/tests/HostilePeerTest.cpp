@@ -282,6 +282,14 @@ int floodBody()
     // Then the rest of the process competes for descriptors: whatever one frees is taken at
     // once, so the library must change what it watches without a descriptor of its own.
     forgeHellos(hello, boundPort(established.listener), kForgedHellos / 2);
+    // The library takes the hellos in on a thread of its own, which on a loaded machine may not
+    // have run yet: the flood counts once some of it has become half-open sockets.
+    uint32_t forged = socketRecords();
+    const auto intakeStart = Clock::now();
+    while (forged <= 3 && Clock::now() - intakeStart < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        forged = socketRecords();
+    }
     std::atomic<bool> hogging{true};
     std::vector<int> held;
     std::thread hog([&] {
@@ -295,7 +303,7 @@ int floodBody()
         }
     });
     forgeHellos(hello, boundPort(established.listener), kForgedHellos / 2);
-    const uint32_t forged = socketRecords();
+    forged = std::max(forged, socketRecords());
     const auto reclaimStart = Clock::now();
     while (socketRecords() > 3 && Clock::now() - reclaimStart < std::chrono::seconds(15)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
