@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QThread>
@@ -14,6 +15,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
 
 namespace KitTesting {
 
@@ -106,27 +109,101 @@ void expectSuitePassesUnderWindowManager(const std::string& suite)
     EXPECT_EQ(run.output.find("[  SKIPPED ] "), std::string::npos) << "every case ran:\n" << run.output;
 }
 
+namespace {
+
+// The window manager's frame around client as the server has it, in root coordinates: the
+// client's top-level ancestor once the window manager has reparented it, both mapped, the client
+// at its final size and the frame larger (the title bar). A null rectangle until then. Qt's own
+// frame geometry is no guide here: while the window manager is still placing the window it can
+// report a frame for a client of a transient size (a one-pixel-high grab was seen).
+QRect managedFrame(Display* display, Window client, const QSize& clientSize)
+{
+    XWindowAttributes clientAttributes;
+    if (XGetWindowAttributes(display, client, &clientAttributes) == 0 || clientAttributes.map_state != IsViewable ||
+        QSize(clientAttributes.width, clientAttributes.height) != clientSize) {
+        return QRect();
+    }
+    Window frame = client;
+    for (;;) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, frame, &root, &parent, &children, &count) == 0) {
+            return QRect();
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        if (parent == root || parent == 0) {
+            break;
+        }
+        frame = parent;
+    }
+    if (frame == client) {
+        return QRect();
+    }
+    XWindowAttributes frameAttributes;
+    if (XGetWindowAttributes(display, frame, &frameAttributes) == 0 || frameAttributes.map_state != IsViewable) {
+        return QRect();
+    }
+    const int border = frameAttributes.border_width;
+    const QRect area(frameAttributes.x, frameAttributes.y, frameAttributes.width + 2 * border,
+                     frameAttributes.height + 2 * border);
+    if (area.height() <= clientSize.height() || area.width() < clientSize.width()) {
+        return QRect();
+    }
+    return area;
+}
+
+// The frame may go away between two requests (the window manager re-frames a window it
+// re-manages); the request then fails and the look is repeated, where Xlib's default handler
+// would end the process.
+int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+} // namespace
+
 QImage grabFramed(QWidget* window, int timeoutMs)
 {
     if (!window->isVisible()) {
         window->show();
     }
-    // Framed: the window manager has reparented the window, so the frame is larger than the client
-    // area; exposed: it has been painted.
-    waitUntil(
-        [window] {
-            QWindow* handle = window->windowHandle();
-            return handle != nullptr && handle->isExposed() && window->frameGeometry() != window->geometry();
-        },
-        timeoutMs);
-    if (window->frameGeometry() == window->geometry()) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        ADD_FAILURE() << "no X display to look for the window manager's frame on";
+        return QImage();
+    }
+    const XErrorHandler previousHandler = XSetErrorHandler(ignoreXError);
+    // Framed, exposed (painted), and the frame unchanged between two looks a little apart, so the
+    // window manager has finished placing it.
+    QRect frame;
+    QRect previous;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QWindow* handle = window->windowHandle();
+        const QRect now = handle != nullptr && handle->isExposed()
+                              ? managedFrame(display, static_cast<Window>(window->winId()), window->size())
+                              : QRect();
+        if (!now.isNull() && now == previous) {
+            frame = now;
+            break;
+        }
+        previous = now;
+        waitUntil([] { return false; }, 100);
+    }
+    XCloseDisplay(display);
+    XSetErrorHandler(previousHandler);
+    if (frame.isNull()) {
         return QImage();
     }
     // Let the last paint and the frame's own drawing reach the server.
     waitUntil([] { return false; }, 300);
-    QScreen* screen = window->screen();
-    const QRect frame = window->frameGeometry();
-    return screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+    return window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
 }
 
 QString saveArtefact(const QImage& image, const QString& fileName)
