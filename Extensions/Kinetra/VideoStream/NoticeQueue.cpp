@@ -47,6 +47,14 @@ NoticeQueue::NoticeQueue() : m_state(std::make_shared<State>()), m_thread(runNot
 
 NoticeQueue::~NoticeQueue()
 {
+    close();
+    if (m_thread.joinable()) {
+        m_thread.detach();
+    }
+}
+
+void NoticeQueue::close()
+{
     std::deque<std::function<void()>> dropped;
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
@@ -55,21 +63,22 @@ NoticeQueue::~NoticeQueue()
     }
     m_state->changed.notify_all();
     dropped.clear();
-    if (m_thread.get_id() == std::this_thread::get_id()) {
-        m_thread.detach();
-    } else {
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) {
         m_thread.join();
     }
 }
 
 void NoticeQueue::post(std::function<void()> notice)
 {
+    // Once the notice is in, it may run and release the last hold on this queue before the
+    // wake-up below: only the state, held here, is used from then on.
+    const std::shared_ptr<State> state = m_state;
     {
-        std::lock_guard<std::mutex> lock(m_state->mutex);
-        if (m_state->stopping) {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        if (state->stopping) {
             return;
         }
-        m_state->notices.push_back(std::move(notice));
+        state->notices.push_back(std::move(notice));
     }
-    m_state->changed.notify_all();
+    state->changed.notify_all();
 }

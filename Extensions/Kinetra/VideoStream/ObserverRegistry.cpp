@@ -45,3 +45,13 @@ void ObserverRegistry::remove(const ConnectionHolder& holder, const std::string&
         LOG_WARN(name << " could not be removed");
     }
 }
+
+std::map<std::string, std::string> ObserverRegistry::served(const ConnectionHolder& holder)
+{
+    const std::shared_ptr<INetwork> network = holder.connection ? holder.connection->network() : nullptr;
+    if (!network) {
+        return {};
+    }
+    std::lock_guard<std::recursive_mutex> lock(registryMutex());
+    return network->getRegisteredLocalServices();
+}

@@ -5,6 +5,7 @@
 #include <Ice/Identity.h>
 #include <Ice/ObjectF.h>
 
+#include <map>
 #include <string>
 
 // Serves the receiver's VideoStream observers on a connection's network. The network holds no
@@ -18,4 +19,7 @@ public:
     static Ice::Identity serve(const ConnectionHolder& holder, const Ice::ObjectPtr& servant, const std::string& name);
     // Removes the servant of that name; a missing network or name is not an error. Never throws.
     static void remove(const ConnectionHolder& holder, const std::string& name);
+    // The network's local services (name to proxy text), read under the same lock, so that a
+    // look while the tree is changing them sees one state or the other. Empty without a network.
+    static std::map<std::string, std::string> served(const ConnectionHolder& holder);
 };

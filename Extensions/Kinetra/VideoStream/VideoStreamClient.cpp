@@ -37,6 +37,7 @@ ClientConnectResult VideoStreamClient::connect()
         throw Utilities::Exception("Connection Properties required to make a DisplayStream connection");
     }
     bool served = false;
+    std::shared_ptr<VideoStreamControllerObserver> observer;
     try {
         const VideoStream::VideoStreamControllerPrx controller =
             VideoStream::VideoStreamControllerPrx::checkedCast(network->getRemoteService(kControllerService));
@@ -47,16 +48,20 @@ ClientConnectResult VideoStreamClient::connect()
         // The wrappers bind every proxy the sender hands over to this connection.
         controller->ice_getConnection();
         auto wrapper = std::make_shared<VideoStreamControllerProxy>(controller);
-        auto observer = std::make_shared<VideoStreamControllerObserver>(m_connection, m_compositor, wrapper);
+        observer = std::make_shared<VideoStreamControllerObserver>(m_connection, m_compositor, wrapper);
         const Ice::Identity identity =
             ObserverRegistry::serve(m_connection, new VideoStreamControllerObserverService(observer), kObserverService);
         served = true;
         wrapper->registerObserver(identity);
         observer->startUpdates();
         properties->setPropertyValue("Legacy.Video.OverrideInstalled", "1", Utilities::IProperty::CODE);
+        m_observer = observer;
         return ClientConnectResult::Connected;
     } catch (const std::exception& failure) {
         LOG_ERROR(failure.what());
+        if (observer) {
+            observer->close();
+        }
         if (served) {
             ObserverRegistry::remove(m_connection, kObserverService);
         }
@@ -66,6 +71,10 @@ ClientConnectResult VideoStreamClient::connect()
 
 void VideoStreamClient::disconnect()
 {
+    if (const std::shared_ptr<VideoStreamControllerObserver> observer = m_observer.lock()) {
+        observer->close();
+    }
+    m_observer.reset();
     ObserverRegistry::remove(m_connection, kObserverService);
 }
 

@@ -92,6 +92,9 @@ void VideoStreamControllerObserver::onSourcesChanged(DomainSourceUpdates sources
 void VideoStreamControllerObserver::applySources(const DomainSourceUpdates& sources)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_closed) {
+        return;
+    }
     VIDEOSTREAM_TRACE("New sources are being added");
     auto previous = std::move(m_sources);
     m_sources.clear();
@@ -166,6 +169,20 @@ void VideoStreamControllerObserver::startUpdates()
 void VideoStreamControllerObserver::clearSource(const std::string& servantName)
 {
     ObserverRegistry::remove(m_connection, servantName);
+}
+
+void VideoStreamControllerObserver::close()
+{
+    // Not under the lock: the running notice may be waiting for it.
+    m_notices->close();
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_closed = true;
+    // A source observer may outlive its servant for a moment (a call being dispatched to it);
+    // its pipeline's servant goes now, not when it finally goes.
+    for (const auto& entry : m_sources) {
+        entry.second->clearPipeline();
+    }
+    clearAll();
 }
 
 std::vector<std::string> VideoStreamControllerObserver::sourceNames() const

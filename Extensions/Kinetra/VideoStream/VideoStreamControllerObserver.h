@@ -55,6 +55,10 @@ public:
     virtual void createSource(VideoSourceUpdate source);
     // Removes the servant of that name; never throws.
     void clearSource(const std::string& servantName);
+    // Ends the tree's work on the connection: no notice runs once it returns (it waits for the
+    // running one), and every servant below the controller's is removed. Later notices and source
+    // lists are ignored. Never throws; called by the client as it disconnects.
+    void close();
 
     // The names of the sources observed now, in name order.
     std::vector<std::string> sourceNames() const;
@@ -73,4 +77,5 @@ private:
     std::shared_ptr<CursorObserver> m_cursorObserver;
     std::unordered_map<std::string, std::shared_ptr<VideoStreamSourceObserver>> m_sources;
     bool m_started = false;
+    bool m_closed = false;
 };

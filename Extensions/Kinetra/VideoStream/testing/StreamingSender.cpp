@@ -2,6 +2,7 @@
 
 #include "Extensions/Kinetra/VideoStream/IObservable.h"
 
+#include <condition_variable>
 #include <thread>
 
 namespace VideoStreamTesting {
@@ -59,6 +60,10 @@ struct StreamingSender::State {
         std::make_shared<ObserverList<VideoStream::CursorSourceObserverPrx>>();
     std::map<std::string, std::shared_ptr<ObserverList<VideoStream::VideoStreamSourceObserverPrx>>> sourceObservers;
     std::map<std::string, std::shared_ptr<ObserverList<VideoStream::EncodePipelineObserverPrx>>> pipelineObservers;
+    // The gate of getConfigurations (under mutex).
+    std::condition_variable gateChanged;
+    bool holdConfigurations = false;
+    int heldCalls = 0;
 };
 
 namespace {
@@ -184,6 +189,15 @@ public:
     VideoStream::PipelineConfigurationMap getConfigurations(const Ice::Current&) override
     {
         m_sender.log.add("source-" + m_key + ".getConfigurations");
+        {
+            std::unique_lock<std::mutex> lock(m_state->mutex);
+            if (m_state->holdConfigurations) {
+                ++m_state->heldCalls;
+                m_state->gateChanged.notify_all();
+                m_state->gateChanged.wait(lock, [this] { return !m_state->holdConfigurations; });
+                --m_state->heldCalls;
+            }
+        }
         if (!m_sender.listPipelines) {
             return {};
         }
@@ -311,6 +325,7 @@ StreamingSender::StreamingSender(std::vector<Source> sources, bool cursor)
 
 StreamingSender::~StreamingSender()
 {
+    releaseConfigurations();
     m_network.reset();
     m_receiver->destroy();
     m_sender->destroy();
@@ -341,6 +356,27 @@ VideoStream::SourceUpdateMap StreamingSender::sources() const
         map[entry.first] = update;
     }
     return map;
+}
+
+void StreamingSender::holdConfigurations()
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->holdConfigurations = true;
+}
+
+bool StreamingSender::waitForHeldConfigurations(std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(m_state->mutex);
+    return m_state->gateChanged.wait_for(lock, timeout, [this] { return m_state->heldCalls > 0; });
+}
+
+void StreamingSender::releaseConfigurations()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->holdConfigurations = false;
+    }
+    m_state->gateChanged.notify_all();
 }
 
 void StreamingSender::announce(const Source& source)

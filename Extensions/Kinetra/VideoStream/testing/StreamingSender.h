@@ -86,6 +86,11 @@ public:
     void sendCursorShape(const VideoStream::CursorShape& shape, std::vector<Ice::Byte> image, Ice::Byte maskBits,
                          std::vector<Ice::Byte> mask);
     void sendCursorPosition(int x, int y);
+    // While held, getConfigurations waits to answer until released: the receiver is caught in the
+    // middle of setting a source up. The destructor releases it.
+    void holdConfigurations();
+    bool waitForHeldConfigurations(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    void releaseConfigurations();
     // Stops the named pipeline's stream for its observers.
     void stopStream(const std::string& key, const std::string& pipeline);
 

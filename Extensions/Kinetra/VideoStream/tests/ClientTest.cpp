@@ -2,6 +2,7 @@
 // every observer back over the connection the receiver opened, and the frames go through the
 // decode pipeline to the compositor.
 
+#include "Extensions/Kinetra/VideoStream/ObserverRegistry.h"
 #include "Extensions/Kinetra/VideoStream/VideoStreamClient.h"
 #include "Extensions/Kinetra/VideoStream/testing/ClientFixture.h"
 
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -38,7 +41,11 @@ protected:
         connection.net = sender->network();
         client = std::make_shared<VideoStreamClient>(ConnectionHolder{&connection, "owner-1"}, compositor);
     }
-    std::map<std::string, std::string> servants() { return sender->network()->getRegisteredLocalServices(); }
+    // Read under the registry's lock: the notice thread changes them while the test looks.
+    std::map<std::string, std::string> servants()
+    {
+        return ObserverRegistry::served(ConnectionHolder{&connection, "owner-1"});
+    }
     // The frame requests a pipeline received, in order.
     std::vector<std::string> requestsOf(const std::string& pipeline)
     {
@@ -140,6 +147,31 @@ TEST_F(VideoStreamClientTest, SourcesAnnouncedAfterConnectAreStartedAndWithdrawn
     ASSERT_EQ(scenes.size(), 3u);
     EXPECT_THAT(sceneNames(scenes[1]), ElementsAre("Display 0", "Display 1"));
     EXPECT_THAT(sceneNames(scenes[2]), ElementsAre("Display 1"));
+}
+
+// The caller may let the connection go once disconnect returns, so a notice still setting a source
+// up must be waited for, and nothing it registered may stay.
+TEST_F(VideoStreamClientTest, ADisconnectDuringASourceSetUpWaitsForItAndLeavesNothingRegistered)
+{
+    start({{"0", true}});
+    ASSERT_EQ(client->connect(), ClientConnectResult::Connected);
+    ASSERT_TRUE(compositor->waitForFramesOf(0, 3));
+    sender->holdConfigurations();
+    sender->announce({"1", false});
+    ASSERT_TRUE(sender->waitForHeldConfigurations()) << "the new source was not being set up";
+
+    std::atomic<bool> returned{false};
+    std::thread disconnecting([&] {
+        client->disconnect();
+        returned = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(returned) << "disconnect returned while a notice still used the connection";
+    sender->releaseConfigurations();
+    disconnecting.join();
+    EXPECT_TRUE(servants().empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(servants().empty()) << "something was registered after the disconnect";
 }
 
 TEST_F(VideoStreamClientTest, AnObserverWhosePipelineGoesMovesToAnotherOrReports)
