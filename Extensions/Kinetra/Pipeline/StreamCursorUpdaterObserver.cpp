@@ -40,6 +40,9 @@ std::uint32_t StreamCursorUpdaterObserver::maxSizeFor(std::uint32_t setting)
 
 void StreamCursorUpdaterObserver::guarded(const std::function<void()>& call)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_callMutex);
+    if (m_closed)
+        return;
     try {
         call();
     } catch (const Ice::ConnectionLostException& error) {
@@ -69,6 +72,12 @@ bool StreamCursorUpdaterObserver::requiresCursorUpdate()
 void StreamCursorUpdaterObserver::requestCursorUpdate()
 {
     m_cursorUpdateRequested = true;
+}
+
+void StreamCursorUpdaterObserver::close()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_callMutex);
+    m_closed = true;
 }
 
 unsigned int StreamCursorUpdaterObserver::maxCursorSize() const

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 namespace Pipeline {
 
@@ -16,7 +17,9 @@ namespace Pipeline {
 // to the protocol, and reports every failure to the connection instead of throwing into the
 // cursor updater's thread (a lost or closed connection with recommendation 2, anything else 0).
 //
-// Called on the cursor updater's thread; requestCursorUpdate from any thread.
+// Called on the cursor updater's thread; requestCursorUpdate and close from any thread. The
+// updater holds the observer only while it calls it, so an owner letting it go must close it
+// first: the connection may go right after.
 class StreamCursorUpdaterObserver : public ICursorUpdaterObserver {
 public:
     static constexpr const char* kMaxCursorSizeKey = "Compatibility.Cursor.MaxCursorSize";
@@ -34,6 +37,9 @@ public:
     void onCodecsChanged(const std::vector<unsigned long>&) override {}
     bool requiresCursorUpdate() override;
     void requestCursorUpdate() override;
+    // Waits for a call in progress and turns later ones into no-ops: once it returns, the
+    // observer neither calls the protocol nor reports to the connection.
+    void close();
 
     virtual void cursorMovedAction(const Utilities::Geometry::PointT<int>& position) = 0;
     virtual void cursorChangedAction(LegacyProtocol::ICursorShapeData shape) = 0;
@@ -46,6 +52,9 @@ protected:
     void guarded(const std::function<void()>& call);
 
     std::atomic<bool> m_cursorUpdateRequested{true};
+    // Held for each call; recursive, since a call may end in its owner's close.
+    std::recursive_mutex m_callMutex;
+    bool m_closed = false;
     std::uint32_t m_maxSize = kDefaultMaxSize;
     ConnectionHolder m_connection;
 };

@@ -51,6 +51,14 @@ fail() {
   for out in "$scratch"/sender-*.out; do
     [ -f "$out" ] && cp "$out" "$artefacts/"
   done
+  # Where the pointer and the focus were, the window tree and the screen, for a wait that ran out.
+  {
+    echo "pointer: $(xdotool getmouselocation 2>&1)"
+    echo "active window: $(xdotool getactivewindow getwindowname 2>&1)"
+    xwininfo -root -tree 2>&1
+  } >"$artefacts/at-failure.txt"
+  ffmpeg -loglevel error -f x11grab -video_size "$(xwininfo -root | sed -n 's/.*-geometry \([0-9]*x[0-9]*\).*/\1/p')" \
+    -i "$DISPLAY" -frames:v 1 -y "$artefacts/at-failure.png" >/dev/null 2>&1
   exit 1
 }
 

@@ -32,6 +32,8 @@ DisplayStreamManagerObserver::~DisplayStreamManagerObserver()
         merger.swap(m_merger);
         cursor.swap(m_cursor);
     }
+    if (cursor)
+        cursor->close();
     if (!merger)
         return;
     // An observer that was never activated never joined the source manager.
@@ -88,6 +90,8 @@ void DisplayStreamManagerObserver::dropCursorAndClear()
         cursor.swap(m_cursor);
         merger = m_merger;
     }
+    if (cursor)
+        cursor->close();
     cursor.reset();
     if (merger)
         merger->clear();
@@ -115,6 +119,8 @@ void DisplayStreamManagerObserver::sourcesChanged(const Pipeline::SourceTable& s
         m_firstLayout = false;
         merger = m_merger;
     }
+    if (oldCursor)
+        oldCursor->close();
     oldCursor.reset();
     if (!first) {
         const auto displays = m_sourceManager->displays();

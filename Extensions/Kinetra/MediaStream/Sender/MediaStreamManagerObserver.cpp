@@ -72,6 +72,8 @@ MediaStreamManagerObserver::~MediaStreamManagerObserver()
 {
     LOG_DEBUG("MediaStreamManagerObserver::~MediaStreamManagerObserver - ");
     m_pipelineObservers.clear();
+    if (m_cursorObserver)
+        m_cursorObserver->close();
     m_cursorObserver.reset();
     for (const auto& entry : m_pipelines) {
         try {
@@ -119,6 +121,8 @@ void MediaStreamManagerObserver::dropStreams()
         cursor = std::move(m_cursorObserver);
         observers.swap(m_pipelineObservers);
     }
+    if (cursor)
+        cursor->close();
     // Released here, outside the lock: a pipeline may be waiting on one of them.
 }
 

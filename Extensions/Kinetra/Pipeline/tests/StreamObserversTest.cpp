@@ -10,7 +10,12 @@
 #include <Ice/Ice.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 using namespace Pipeline;
 using PipelineTesting::FakeSourceObserver;
@@ -141,6 +146,53 @@ TEST(StreamCursorUpdaterObserverTest, FailuresAreReportedNotThrown)
     EXPECT_EQ(connection.issues[1].first, 2);
     EXPECT_EQ(connection.issues[2].first, 0);
     EXPECT_EQ(connection.issues[2].second, "owner:broken");
+}
+
+// The cursor updater holds an observer only while it calls it; an owner closes it before letting it
+// go, and the connection may go right after, so close waits for the call being made.
+TEST(StreamCursorUpdaterObserverTest, CloseWaitsForTheCallInProgressAndEndsLaterOnes)
+{
+    ConnectionWithProperties connection;
+    ThrowingCursorObserver observer(ConnectionHolder{&connection, "owner"});
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool release = false;
+    int calls = 0;
+    observer.failure = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++calls;
+        entered = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+        throw Ice::ConnectionLostException(__FILE__, __LINE__, 0);
+    };
+    std::thread cursorThread([&] { observer.onCursorMoved({1, 2}); });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return entered; }));
+    }
+    std::atomic<bool> closed{false};
+    std::thread owner([&] {
+        observer.close();
+        closed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(closed) << "close returned while a call was still being made";
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    cursorThread.join();
+    owner.join();
+    EXPECT_EQ(connection.issues.size(), 1u) << "the call in progress still reports its failure";
+
+    observer.onCursorMoved({3, 4});
+    observer.onCursorChanged(shape(100, 32, 0));
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(observer.shapes.empty());
+    EXPECT_EQ(connection.issues.size(), 1u);
 }
 
 TEST(VideoTranslationsTest, OverflowCursorIsACrosshair)

@@ -416,8 +416,13 @@ TEST_F(SenderObjectsTest, TheDesktopSizeIsSentFromTheSecondLayoutOnAndOnlyDefaul
     EXPECT_TRUE(proxy->calls().sizes.empty());
     EXPECT_EQ(merger->observerCount(), 1u);
     ASSERT_TRUE(observer->cursorObserver());
+    // The cursor updater may still hold the dropped cursor observer for a call; it must not reach
+    // the receiver or the connection any more.
+    const std::shared_ptr<DisplayStreamCursorObserver> dropped = observer->cursorObserver();
     observer->sourcesChanging();
     EXPECT_FALSE(observer->cursorObserver());
+    dropped->onCursorMoved({5, 6});
+    EXPECT_TRUE(proxy->calls().positions.empty()) << "a dropped cursor observer still sent";
     EXPECT_EQ(merger->observerCount(), 0u);
     observer->sourcesChanged(sources);
     ASSERT_EQ(proxy->calls().sizes.size(), 1u);
