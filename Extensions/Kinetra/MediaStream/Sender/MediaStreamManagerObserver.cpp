@@ -170,6 +170,7 @@ void MediaStreamManagerObserver::start()
     std::vector<std::pair<std::shared_ptr<Pipeline::IEncodePipeline>, std::shared_ptr<MediaStreamPipelineObserver>>>
         hang;
     std::shared_ptr<MediaStreamCursorObserver> cursor;
+    std::shared_ptr<MediaStreamCursorObserver> replaced;
     IConnection* connection = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_connectionMutex);
@@ -190,6 +191,7 @@ void MediaStreamManagerObserver::start()
                 hang.emplace_back(entry.second, std::move(observer));
             }
             if (m_cursorPlane) {
+                replaced = std::move(m_cursorObserver);
                 m_cursorObserver = std::make_shared<MediaStreamCursorObserver>(
                     ConnectionHolder{connection, m_connectionId}, m_cursorPlane);
                 cursor = m_cursorObserver;
@@ -197,6 +199,10 @@ void MediaStreamManagerObserver::start()
         }
         m_started = true;
     }
+    // A start without a stop before it replaces the cursor observer; the cursor updater may be
+    // calling the old one.
+    if (replaced)
+        replaced->close();
     for (const auto& entry : hang)
         entry.first->addDispatcher(entry.second);
     if (cursor)
