@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
 # (clang, with the libFuzzer targets) and runs every test. Exit status is CTest's. At the end it
-# prints where the time went: set-up, build and tests, and the ten slowest test entries. (No
-# pipeline of the summary ends its reader early: under pipefail the writer's SIGPIPE would
-# become the script's status.)
+# prints where the time went: set-up, build and tests, the ten slowest compile units and the ten
+# slowest test entries. (No pipeline of the summary ends its reader early: under pipefail the
+# writer's SIGPIPE would become the script's status.)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
@@ -57,6 +57,14 @@ if [ -f "$log" ]; then
     echo "test.sh: failed cases:"
     grep '^\[  FAILED  \] [^ ]*\.[^ ]*' "$log" | sed 's/ ([0-9]* ms)$//' | sort -u | sed 's/^/  /'
   fi
+fi
+ninja_log="$build/.ninja_log"
+if [ -f "$ninja_log" ]; then
+  # The log keeps every build's lines; the last line of an object is its newest compile. Times are
+  # wall-clock milliseconds, so on a busy machine they include the wait for a core.
+  echo "test.sh: the ten slowest compile units (seconds):"
+  awk -F '\t' '!/^#/ && $4 ~ /\.o$/ {t[$4] = ($2 - $1) / 1000} END {for (o in t) printf "%.1f %s\n", t[o], o}' "$ninja_log" |
+    sort -rn | awk 'NR <= 10 {printf "  %8.1f  %s\n", $1, $2}'
 fi
 if [ -f "$results" ]; then
   echo "test.sh: the ten slowest test entries (seconds):"

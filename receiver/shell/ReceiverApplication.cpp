@@ -417,6 +417,9 @@ int ReceiverApplication::run(int argc, char** argv)
                 QMetaObject::invokeMethod(m_qtApplication.get(), "quit", Qt::QueuedConnection);
             }
         }
+        if (interruptedDuringStart("before the user interface")) {
+            return endRun(0, nullptr);
+        }
         loadFonts();
         loadDebugPanel();
         QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -459,6 +462,9 @@ int ReceiverApplication::run(int argc, char** argv)
             raw(Utilities::Log::DEBUG, "ReceiverApplication::run - Mode: Normal");
             initReceiverSystem(1);
         }
+        if (interruptedDuringStart("before automation and the main window")) {
+            return endRun(0, &translator);
+        }
 
         try {
             AutomationControls::getInstance()->enableReceiverApp(this);
@@ -486,16 +492,7 @@ int ReceiverApplication::run(int argc, char** argv)
             interrupted = m_interrupted;
         }
         const int result = interrupted ? 0 : execEventLoop(&QApplication::exec);
-
-        raw(Utilities::Log::DEBUG, "ReceiverApplication::run - cleanup");
-        cleanupShutdownThread();
-        endAutomation();
-        shutDownDebugPanel();
-        releaseDirector();
-        QCoreApplication::removeTranslator(&translator);
-        raw(Utilities::Log::DEBUG, "ReceiverApplication::run - at end");
-        destroyRegistry();
-        return result;
+        return endRun(result, &translator);
     } catch (const Utilities::Exception& exception) {
         raw(Utilities::Log::FATAL, std::string("ReceiverApplication::run ") + exception.what());
         cleanupShutdownThread();
@@ -507,6 +504,35 @@ int ReceiverApplication::run(int argc, char** argv)
         releaseDirector();
         throw;
     }
+}
+
+bool ReceiverApplication::interruptedDuringStart(const char* step)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_interruptMutex);
+        if (!m_interrupted) {
+            return false;
+        }
+    }
+    // The interrupt's bound runs from its arrival: on a loaded machine building the windows alone
+    // can take most of it, so what is left of start-up is not done.
+    raw(Utilities::Log::INFO, std::string("ReceiverApplication::run - interrupted during start-up, ending ") + step);
+    return true;
+}
+
+int ReceiverApplication::endRun(int result, QTranslator* translator)
+{
+    raw(Utilities::Log::DEBUG, "ReceiverApplication::run - cleanup");
+    cleanupShutdownThread();
+    endAutomation();
+    shutDownDebugPanel();
+    releaseDirector();
+    if (translator) {
+        QCoreApplication::removeTranslator(translator);
+    }
+    raw(Utilities::Log::DEBUG, "ReceiverApplication::run - at end");
+    destroyRegistry();
+    return result;
 }
 
 void ReceiverApplication::exit()

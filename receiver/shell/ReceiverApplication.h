@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+class QTranslator;
+
 namespace Security {
 class CertificateStore;
 }
@@ -90,6 +92,10 @@ public:
     // Releases every object of the process-wide registry (the UI director, the receiver system,
     // the touch preference, what extensions registered), in the registry's order.
     static void destroyRegistry();
+    // True, with a log line naming the step, once an interrupt has come: start-up then stops there.
+    bool interruptedDuringStart(const char* step);
+    // The end of run, however far start-up came: the objects it made are let go in order.
+    int endRun(int result, QTranslator* translator);
     static void initializeQWidgetFormat();
     static bool shouldUseHighDPIScaling();
     static void loadFonts();

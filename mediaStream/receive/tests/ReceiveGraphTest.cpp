@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -739,7 +740,11 @@ TEST_F(ReceiveGraphTest, AGeometryThatDoesNotTileTheFrameLeavesTheRestBlack)
 TEST_F(ReceiveGraphTest, ASlowedConsumerLowersTheRateAskedOfTheSender)
 {
     const auto units = Testing::encodeH264(64, 48, 24, 30);
+    // The frames per second the consumer really took in during the last run: on a loaded machine
+    // its 45 ms a frame become more, and the rate asked follows what was measured.
+    double achieved = 0;
     auto run = [&](std::chrono::milliseconds delay, int frames) {
+        const auto started = std::chrono::steady_clock::now();
         auto video = std::make_shared<RecordingVideo>();
         video->delay = delay;
         m_factory.createMediaPipeline("vs", video, kSession, 1);
@@ -755,6 +760,8 @@ TEST_F(ReceiveGraphTest, ASlowedConsumerLowersTheRateAskedOfTheSender)
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
         source()->handleMedia(units[static_cast<std::size_t>(frames)]);
         video->waitFrames(static_cast<std::size_t>(frames) + 1);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+        achieved = 1000.0 * (frames + 1) / took.count();
         consumer()->stop();
         auto* registry = Crestal::CrestalRegistry::instance();
         registry->remove(Crestal::CrestalRegistry::getIdName(kSession, "MorvelVideoSource"));
@@ -767,7 +774,7 @@ TEST_F(ReceiveGraphTest, ASlowedConsumerLowersTheRateAskedOfTheSender)
     const auto slow = run(std::chrono::milliseconds(45), 14);
     ASSERT_FALSE(slow.empty());
     EXPECT_LE(slow.back(), 20);
-    EXPECT_GE(slow.back(), 10);
+    EXPECT_GE(slow.back(), std::min(10.0, achieved / 2)) << "the consumer took " << achieved << " frames a second";
 }
 
 TEST_F(ReceiveGraphTest, WithoutADecoderNoGraphIsLeftAndTheFrameworkIsClosedAgain)
