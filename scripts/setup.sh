@@ -33,6 +33,8 @@ packages=(
   x11-utils
   # a person's keys on the test's X display (the hotkey-sequence field)
   xdotool
+  # the whole-road sender host puts the keys and pointer it is sent into its X display
+  libxtst-dev
   # OpenGL tests: Mesa's software rasteriser behind GLX and EGL, under Xvfb
   libglx-mesa0 libegl-mesa0
   # audio output and microphone capture (ALSA; tests run it on its file plugin)

@@ -23,14 +23,18 @@
 //   --generations LIST      the video generations to offer, of DisplayStream, MediaStream and
 //                           VideoStream (default all three);
 //   --kinetra FILE          libKinetra to open (default the one built beside telvane);
-//   --log-level N           libKinetra's log level, 1 (fatal) to 5 (debug); default 3.
+//   --log-level N           libKinetra's log level, 1 (fatal) to 5 (debug); default 3;
+//   --no-input              record the keys and pointer receivers send without putting them into
+//                           the X display (by default they go in through XTest, as a person's).
 #include "tests/WholeRoad/testing/KinetraServiceLibrary.h"
 #include "tests/WholeRoad/testing/SenderHostSystem.h"
 #include "tests/WholeRoad/testing/VideoServiceConnections.h"
+#include "tests/WholeRoad/testing/XTestInput.h"
 
 #include "Extensions/Kinetra/MediaStream/Sender/testing/X264TestEncoder.h"
 #include "Extensions/Kinetra/Pipeline/testing/CapturerPlugins.h"
 #include "Extensions/Kinetra/VideoComponents/IVideoComponentRegistry.h"
+#include "core/LegacyProtocol/Session/testing/KeyboardMousePeer.h"
 #include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
 #include "core/LegacyProtocol/Session/testing/SenderProcess.h"
 #include "receiver/security/testing/ScriptedSenderSecurity.h"
@@ -85,7 +89,8 @@ void (*volatile g_keepXShm)(IVideoComponentRegistry*) = nullptr;
 Options parse(int argc, char** argv)
 {
     return Options::parse(argc, argv,
-                          {{"--x-display", 1}, {"--generations", 1}, {"--kinetra", 1}, {"--log-level", 1}, {"--host", 1}});
+                          {{"--x-display", 1}, {"--generations", 1}, {"--kinetra", 1}, {"--log-level", 1}, {"--host", 1},
+                           {"--no-input", 0}});
 }
 
 std::set<std::string> generationsOf(const Options& options)
@@ -252,6 +257,11 @@ int run(const Options& options, int argc, char** argv)
                           Ice::PropertyDict{{"Ice.ThreadPool.Server.Serialize", "1"}, {"Ice.Warn.Connections", "0"}});
     SenderSimulator::Simulator& simulator = process.simulator();
     simulator.senderMain().setDisplaySize(desktop.width(), desktop.height());
+    if (!options.has("--no-input")) {
+        SenderSimulator::KeyboardMouseOptions input;
+        input.sink = std::make_shared<WholeRoad::XTestInput>();
+        simulator.setKeyboardMouseOptions(input);
+    }
     if (Security::Testing::ScriptedSenderSecurity* security = process.security()) {
         const std::string cookie = reconnectCookie(process.senderKeyFile());
         security->acceptReconnectCookies({cookie});

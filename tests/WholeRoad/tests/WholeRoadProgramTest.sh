@@ -44,7 +44,7 @@ videostream-raw          VideoStream    RAW      ssl       launcher    equal    
 read -r _ generation codec transport way least sender < <(awk -v row="$row" '$1 == row' <<<"$table")
 [ -n "${generation:-}" ] || { echo "FAIL: no row $row in the table"; exit 1; }
 
-for tool in xdotool xwininfo ffmpeg xterm Xvfb; do
+for tool in xdotool xwininfo xclip ffmpeg xterm Xvfb; do
   command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed (scripts/setup.sh installs it)"; exit 0; }
 done
 
@@ -89,8 +89,10 @@ xvfb=$!
 read -r -t 30 number <"$scratch/sender-display" || fail "the sender's Xvfb did not start: $(cat "$scratch/sender-xvfb.log")"
 sender_display=":$number"
 mkfifo "$scratch/xterm.in"
+# What is typed into the xterm (the terminal echoes it) is also kept in typed.txt, line by line.
 DISPLAY=$sender_display xterm -T whole-road -geometry 60x16+0+0 -bg white -fg black +sb -e bash -c \
-  'for i in $(seq 1 40); do echo "whole road line $i: the quick brown fox"; done; exec cat "$0"' "$scratch/xterm.in" &
+  'for i in $(seq 1 40); do echo "whole road line $i: the quick brown fox"; done; cat "$0" & exec cat >"$1"' \
+  "$scratch/xterm.in" "$scratch/typed.txt" &
 client=$!
 exec 5>"$scratch/xterm.in"
 
@@ -226,6 +228,32 @@ shows_desktop first
 for i in $(seq 41 60); do echo "whole road line $i: scrolled in" >&5; done
 grab_sender scrolled "$scratch/first-sender.rgb"
 shows_desktop scrolled
+# A person's keys: typed into telvane's display window, they reach the sender's xterm (the
+# sender's terminal keeps the line) and come back as its picture in telvane's window.
+if [ "$way" = launcher ]; then
+  typed="typed through telvane $row"
+  window=$(find_windows --onlyvisible --name '127\.0\.0\.1 - [0-9]+ fps' | head -1)
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window"
+  xdotool type --delay 60 -- "$typed"
+  xdotool key Return
+  until_true "the typed line in the sender's xterm" grep -q -x -F -- "$typed" "$scratch/typed.txt"
+  grab_sender typed "$scratch/scrolled-sender.rgb"
+  shows_desktop typed
+  # A person's pointer: a drag across the typed line in telvane's window selects that line in the
+  # sender's xterm, which then holds it as the sender display's primary selection. The line is the
+  # xterm's last but one of sixteen; the window shows the desktop at its own size.
+  term=$(DISPLAY=$sender_display xdotool search --onlyvisible --name '^whole-road$' | head -1)
+  term_info=$(DISPLAY=$sender_display xwininfo -id "$term")
+  term_width=$(sed -n 's/.*Width: *//p' <<<"$term_info")
+  term_height=$(sed -n 's/.*Height: *//p' <<<"$term_info")
+  line_y=$((term_height * 29 / 32))
+  xdotool mousemove --sync --window "$window" 2 "$line_y" mousedown 1 \
+    mousemove --sync --window "$window" $((term_width / 2)) "$line_y" \
+    mousemove --sync --window "$window" $((term_width - 4)) "$line_y" mouseup 1
+  selected() { [ "$(xclip -o -selection primary -display "$sender_display" 2>/dev/null)" = "$typed" ]; }
+  until_true "the dragged selection on the sender's display" selected
+  echo "$row: typed and selected through telvane on the sender's desktop"
+fi
 case "$generation" in
 DisplayStream) client="Display Stream Client" ;;
 MediaStream) client="MediaStreamClient" ;;

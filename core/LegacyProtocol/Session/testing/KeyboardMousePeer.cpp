@@ -18,6 +18,9 @@ public:
     void handleDirectKeyInput(const OrvKeybdMouse::IKeyInputEvent& e, const Ice::Current& c) override
     {
         m_peer.input("handleDirectKeyInput(" + describe(e) + ")", c);
+        if (InputSink* sink = m_peer.options().sink.get()) {
+            sink->key(e);
+        }
     }
 
 private:
@@ -144,14 +147,23 @@ void KeyboardMousePeer::input(const std::string& text, const Ice::Current& c)
 void KeyboardMousePeer::handleKeyEvent(const OrvKeybdMouse::IKeyInputEvent& e, const Ice::Current& c)
 {
     input("handleKeyEvent(" + describe(e) + ")", c);
+    if (InputSink* sink = m_options.sink.get()) {
+        sink->key(e);
+    }
 }
 void KeyboardMousePeer::handleMouseEvent(const OrvKeybdMouse::IMouseInputEvent& e, const Ice::Current& c)
 {
     input("handleMouseEvent(" + describe(e) + ")", c);
+    if (InputSink* sink = m_options.sink.get()) {
+        sink->mouse(e);
+    }
 }
 void KeyboardMousePeer::handleWheelEvent(const OrvKeybdMouse::IWheelInputEvent& e, const Ice::Current& c)
 {
     input("handleWheelEvent(" + describe(e) + ")", c);
+    if (InputSink* sink = m_options.sink.get()) {
+        sink->wheel(e);
+    }
 }
 void KeyboardMousePeer::setCapsLockState(bool locked, const Ice::Current& c)
 {

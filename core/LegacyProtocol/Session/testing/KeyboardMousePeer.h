@@ -9,6 +9,7 @@
 #include <PenSenderSessionIceIntf.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,7 +22,21 @@
 // order of one-way calls is not the order they were sent in.
 namespace SenderSimulator {
 
+// What a sender does with the input it is sent, beyond recording it: the whole-road host puts it
+// into its X display. Called on the simulator's dispatch threads, in the order the connection's
+// requests are dispatched in.
+class InputSink {
+public:
+    virtual ~InputSink() = default;
+    // Keys of either path: legacy (key code or character) and direct (a row of the key-code map).
+    virtual void key(const OrvKeybdMouse::IKeyInputEvent& event) = 0;
+    virtual void mouse(const OrvKeybdMouse::IMouseInputEvent& event) = 0;
+    virtual void wheel(const OrvKeybdMouse::IWheelInputEvent& event) = 0;
+};
+
 struct KeyboardMouseOptions {
+    // Shared by every peer made with these options; none: the input is only recorded.
+    std::shared_ptr<InputSink> sink;
     bool onewayMouseMove = true;
     bool extendedMouse = true;
     bool directKeys = true;
