@@ -15,8 +15,9 @@
 // sender should also be given another --sender-id, by which receivers tell it has restarted.
 //
 // Options: those of the sender simulator process (--ca FILE --cert FILE --key FILE, --ports TCP
-// SSL, --sender-id ID, --accelerated, --desktop WIDTH HEIGHT, which here paints the simulator's four
-// quadrants as the X display's root window background at its top left) and:
+// SSL, --sender-id ID, --password PW, --accelerated, --help, --desktop WIDTH HEIGHT, which here
+// paints the simulator's four quadrants as the X display's root window background at its top
+// left) and:
 //   --host ADDRESS          the address served on and named in the proxies handed out (default
 //                           127.0.0.1; a benchmark's far end of an emulated link serves on its own);
 //   --x-display :N          the X display to capture (default $DISPLAY);
@@ -86,11 +87,28 @@ const char* const kGenerations[] = {"DisplayStream", "MediaStream", "VideoStream
 // The capturer plug-in resolves this from the program: a store the optimiser must keep links it in.
 void (*volatile g_keepXShm)(IVideoComponentRegistry*) = nullptr;
 
+const char kSummary[] =
+    "The whole-road sender host: the sender simulator's legacy servants and libKinetra's services, sending what "
+    "it captures from an X display where real X clients draw. It prints, one \"name value\" a line, its CA "
+    "file, its proxies, the display it captures, the desktop's size, the video generations and codecs it offers, "
+    "and then \"ready\"; it runs until its standard input closes.";
+
+const std::vector<SenderProcess::Option> kOwnOptions = {
+    {"--desktop", {"WIDTH", "HEIGHT"}, "paint the sender simulator's four quadrants of this size as the X "
+                                       "display's root window background, at its top left."},
+    {"--host", {"ADDRESS"}, "the address served on and named in the proxies handed out (127.0.0.1 unless given)."},
+    {"--x-display", {":N"}, "the X display to capture ($DISPLAY unless given)."},
+    {"--generations", {"LIST"}, "the video generations to offer, comma-separated, of DisplayStream, MediaStream "
+                                "and VideoStream (all three unless given)."},
+    {"--kinetra", {"FILE"}, "the libKinetra to open (the one built beside telvane unless given)."},
+    {"--log-level", {"N"}, "libKinetra's log level, 1 (fatal) to 5 (debug); 3 unless given."},
+    {"--no-input", {}, "record the keys and pointer receivers send without putting them into the X display "
+                       "(they go in through XTest, as a person's, unless given)."},
+};
+
 Options parse(int argc, char** argv)
 {
-    return Options::parse(argc, argv,
-                          {{"--x-display", 1}, {"--generations", 1}, {"--kinetra", 1}, {"--log-level", 1}, {"--host", 1},
-                           {"--no-input", 0}});
+    return Options::parse(argc, argv, kOwnOptions);
 }
 
 std::set<std::string> generationsOf(const Options& options)
@@ -313,7 +331,12 @@ int run(const Options& options, int argc, char** argv)
 int main(int argc, char** argv)
 {
     try {
-        return run(parse(argc, argv), argc, argv);
+        const Options options = parse(argc, argv);
+        if (options.has("--help")) {
+            std::cout << Options::usage("wholeRoadSenderHost", kSummary, kOwnOptions);
+            return 0;
+        }
+        return run(options, argc, argv);
     } catch (const std::exception& ex) {
         std::fprintf(stderr, "senderHost: %s\n", ex.what());
         return 1;

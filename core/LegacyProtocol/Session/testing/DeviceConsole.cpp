@@ -3,6 +3,7 @@
 #include "core/LegacyProtocol/Session/testing/AudioPeers.h"
 #include "core/LegacyProtocol/Session/testing/ClipboardPeer.h"
 #include "core/LegacyProtocol/Session/testing/KeyboardMousePeer.h"
+#include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
 #include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
 
 #include <algorithm>
@@ -17,7 +18,7 @@
 namespace SenderSimulator {
 namespace {
 
-enum class ConsoleRecord { Paired, Input, Announcements, Contents };
+enum class ConsoleRecord { Paired, Input, Announcements, Contents, DisplaySizes, DisplayLayouts };
 
 constexpr int ToneRate = 44100;
 constexpr int ToneChannels = 2;
@@ -115,6 +116,7 @@ void DeviceConsole::watch()
 
 void DeviceConsole::watchOnce()
 {
+    watchDisplayRequests();
     for (Peer* peer : m_simulator.devicePeers()) {
         if (peer->pairings().empty()) {
             continue;
@@ -165,6 +167,26 @@ void DeviceConsole::watchOnce()
                 m_print("clipboard-text " + escaped(text));
             }
         }
+    }
+}
+
+void DeviceConsole::watchDisplayRequests()
+{
+    SenderMain& main = m_simulator.senderMain();
+    const SenderMain::DisplayRequests requests = main.displayRequests();
+    std::size_t& sizes = m_printed[{&main, static_cast<int>(ConsoleRecord::DisplaySizes)}];
+    for (; sizes < requests.sizes.size(); ++sizes) {
+        const auto& size = requests.sizes[sizes];
+        m_print("display-size " + std::to_string(size.first) + "x" + std::to_string(size.second));
+    }
+    std::size_t& layouts = m_printed[{&main, static_cast<int>(ConsoleRecord::DisplayLayouts)}];
+    for (; layouts < requests.layouts.size(); ++layouts) {
+        std::string list;
+        for (const auto& display : requests.layouts[layouts]) {
+            list += (list.empty() ? "" : ";") + std::to_string(display.x) + "," + std::to_string(display.y) + "," +
+                    std::to_string(display.width) + "x" + std::to_string(display.height);
+        }
+        m_print("display-layout " + list);
     }
 }
 

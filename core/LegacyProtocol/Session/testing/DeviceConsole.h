@@ -9,9 +9,10 @@
 #include <thread>
 #include <utility>
 
-// The sender's keyboard-and-mouse, clipboard and audio devices of a simulator, driven and watched
-// through lines of text, for a test that runs the simulator as a process of its own (a shell
-// script against the real program). What the receiver sends is printed, one line each:
+// The sender's keyboard-and-mouse, clipboard and audio devices of a simulator, and its display
+// requests, driven and watched through lines of text, for a test that runs the simulator as a
+// process of its own (a shell script against the real program). What the receiver sends is
+// printed, one line each:
 //   device <kind>                    the receiver paired with a new device: "keyboard-mouse",
 //                                    "clipboard", "audio", "microphone", "pen" or "other";
 //   input <operation>(<arguments>)   a keyboard-and-mouse call, as KeyboardMousePeer records it,
@@ -20,7 +21,11 @@
 //                                    selects "13" (UTF-16 text) when offered, else "1", as a
 //                                    sender whose own clipboard follows the receiver's;
 //   clipboard-text <text>            the selected content arrived, as UTF-8 with its trailing NULs
-//                                    left out and "\" "\r" "\n" written as \\ \r \n.
+//                                    left out and "\" "\r" "\n" written as \\ \r \n;
+//   display-size <W>x<H>             the receiver asked the display service for a desktop of that
+//                                    size (setDisplayProperties);
+//   display-layout <X>,<Y>,<W>x<H>;...  the receiver asked for that layout of displays, in its
+//                                    order (setDisplays).
 // Commands (one a line):
 //   clipboard <text>                 the sender's clipboard holds the text (the rest of the line,
 //                                    UTF-8): announced to the receiver as "13", which it selects
@@ -52,6 +57,7 @@ public:
 private:
     void watch();
     void watchOnce();
+    void watchDisplayRequests();
     void offerClipboard(const std::string& text);
     void playTone(double hertz, int milliseconds);
 

@@ -4,6 +4,7 @@
 #include "receiver/security/testing/ScriptedSenderSecurity.h"
 
 #include <iostream>
+#include <sstream>
 #include <stdexcept>
 
 namespace SenderSimulator {
@@ -28,6 +29,47 @@ private:
     Ice::ObjectPtr m_servant;
 };
 
+// What every sender process takes, in the order its usage text lists them.
+const std::vector<SenderProcess::Option>& sharedOptions()
+{
+    static const std::vector<SenderProcess::Option> options = {
+        {"--ca", {"FILE"}, "the CA (a PEM file) that signed the sender's certificate; with --cert and --key. "
+                           "Without the three the process makes a throw-away CA and certificate of its own."},
+        {"--cert", {"FILE"}, "the sender's certificate (PEM), signed by the CA of --ca."},
+        {"--key", {"FILE"}, "the sender's private key (PEM) of --cert."},
+        {"--ports", {"TCP", "SSL"}, "serve on these ports (a sender started again answers where the one before "
+                                    "did); free ports otherwise."},
+        {"--sender-id", {"ID"}, "serve a security service (user name and password sign-in) whose getId answers ID "
+                                "and which prints \"call <operation>\" for every call it dispatches."},
+        {"--password", {"PW"}, "with --sender-id: sign in only with this password and refuse any other as a wrong "
+                               "one; any password otherwise."},
+        {"--accelerated", {}, "also serve the reliable-UDP transport (\"vessassl\", on the ssl port's number), "
+                              "offer it to receivers and print its endpoint."},
+        {"--help", {}, "print this text and end."},
+    };
+    return options;
+}
+
+// The text cut into lines of at most width characters after the indent.
+std::string wrapped(const std::string& text, const std::string& indent, std::size_t width)
+{
+    std::string out;
+    std::string line;
+    std::istringstream words(text);
+    std::string word;
+    while (words >> word) {
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += indent + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    if (!line.empty()) {
+        out += indent + line + "\n";
+    }
+    return out;
+}
+
 } // namespace
 
 int SenderProcess::Options::number(const std::string& name, std::size_t index) const
@@ -46,16 +88,26 @@ int SenderProcess::Options::number(const std::string& name, std::size_t index) c
     return value;
 }
 
-SenderProcess::Options SenderProcess::Options::parse(int argc, char** argv, const std::map<std::string, int>& ownArity)
+SenderProcess::Options SenderProcess::Options::parse(int argc, char** argv, const std::vector<Option>& own)
 {
-    std::map<std::string, int> arity = {{"--ca", 1},        {"--cert", 1},        {"--key", 1},    {"--ports", 2},
-                                        {"--sender-id", 1}, {"--accelerated", 0}, {"--desktop", 2}, {"--password", 1}};
-    arity.insert(ownArity.begin(), ownArity.end());
+    std::map<std::string, int> arity;
+    for (const std::vector<Option>* list : {&sharedOptions(), &own}) {
+        for (const Option& option : *list) {
+            arity.emplace(option.name, static_cast<int>(option.values.size()));
+        }
+    }
     Options options;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--help") {
+            options.values = {{"--help", {}}};
+            return options;
+        }
+    }
     for (int i = 1; i < argc; ++i) {
         const auto known = arity.find(argv[i]);
         if (known == arity.end() || i + known->second >= argc) {
-            throw std::invalid_argument(std::string("unknown option or missing value: ") + argv[i]);
+            throw std::invalid_argument(std::string("unknown option or missing value: ") + argv[i] +
+                                        " (--help lists the options)");
         }
         std::vector<std::string>& values = options.values[argv[i]];
         for (int k = 0; k < known->second; ++k) {
@@ -69,6 +121,22 @@ SenderProcess::Options SenderProcess::Options::parse(int argc, char** argv, cons
         throw std::invalid_argument("--password needs --sender-id, whose security service checks it");
     }
     return options;
+}
+
+std::string SenderProcess::Options::usage(const std::string& program, const std::string& summary,
+                                         const std::vector<Option>& own)
+{
+    std::string text = "usage: " + program + " [options]\n" + wrapped(summary, "", 96) + "\noptions:\n";
+    for (const std::vector<Option>* list : {&sharedOptions(), &own}) {
+        for (const Option& option : *list) {
+            text += "  " + option.name;
+            for (const std::string& value : option.values) {
+                text += " " + value;
+            }
+            text += "\n" + wrapped(option.text, "      ", 90);
+        }
+    }
+    return text;
 }
 
 SenderProcess::SenderProcess(const Options& options, const std::string& caName, const Ice::PropertyDict& properties)

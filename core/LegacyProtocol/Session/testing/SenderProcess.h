@@ -27,7 +27,8 @@ class ScriptedSenderSecurity;
 // Options shared by every such process: --ca FILE --cert FILE --key FILE (PEM files, the sender's
 // certificate signed by that CA; otherwise a throw-away CA of its own), --ports TCP SSL,
 // --sender-id ID, --password PW (with --sender-id: any other password is refused), --accelerated,
-// --desktop WIDTH HEIGHT (read by the process itself).
+// --help; each process adds its own (--desktop WIDTH HEIGHT among them). The usage text --help
+// prints is made from the same lists the parser reads, so it names every option taken.
 //
 // Threads: made and printed from on the process's main thread; printLine from any thread (the
 // security service's dispatch threads among them).
@@ -35,6 +36,14 @@ namespace SenderSimulator {
 
 class SenderProcess {
 public:
+    // One option a process takes: its name, the words that stand for its values in the usage text
+    // (as many as it takes), and what it does.
+    struct Option {
+        std::string name;
+        std::vector<std::string> values;
+        std::string text;
+    };
+
     // Each option given once, with its values in order.
     struct Options {
         std::map<std::string, std::vector<std::string>> values;
@@ -46,10 +55,14 @@ public:
         // The value as a whole number; throws std::invalid_argument naming the option otherwise.
         int number(const std::string& name, std::size_t index = 0) const;
 
-        // The shared options and the process's own (name to number of values). Throws
-        // std::invalid_argument for an unknown option, a missing value or --ca, --cert and --key
-        // not given together.
-        static Options parse(int argc, char** argv, const std::map<std::string, int>& ownArity = {});
+        // The shared options and the process's own. With --help anywhere, only --help is read.
+        // Throws std::invalid_argument for an unknown option, a missing value or --ca, --cert and
+        // --key not given together.
+        static Options parse(int argc, char** argv, const std::vector<Option>& own = {});
+        // The usage text of --help: "usage: <program> [options]", the summary, then every option
+        // (the shared ones, then the process's own) with its values and what it does.
+        static std::string usage(const std::string& program, const std::string& summary,
+                                 const std::vector<Option>& own = {});
     };
 
     // caName: the common name of the throw-away CA. A process that takes --host ADDRESS (its own

@@ -14,7 +14,8 @@
 // plug-in's "vessassl" endpoint on the ssl port's number, offers it in the transport capabilities
 // and prints it ("vessassl"); --desktop WIDTH HEIGHT answers image requests with a desktop of that size in four
 // flat quadrants (top left, top right, bottom left, bottom right: 0xff2060a0, 0xffc08020,
-// 0xff30a050, 0xffe0e0e0 as 0xAARRGGBB), sent whole for the first and every full request.
+// 0xff30a050, 0xffe0e0e0 as 0xAARRGGBB), sent whole for the first and every full request; --help
+// prints every option and ends.
 #include "core/LegacyProtocol/Session/testing/DeviceConsole.h"
 #include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
 #include "core/LegacyProtocol/Session/testing/SenderProcess.h"
@@ -38,6 +39,17 @@
 namespace {
 
 using SenderSimulator::SenderProcess;
+
+const char kSummary[] =
+    "The sender simulator as a process of its own: it serves a sender's legacy interfaces on 127.0.0.1 and "
+    "prints, one \"name value\" a line, its CA file, its proxies and then \"ready\"; it runs until its standard "
+    "input closes. Lines on its input are commands of the devices' console (\"clipboard TEXT\", \"tone HERTZ "
+    "MILLISECONDS\"); what a receiver sends its devices and its display service is printed.";
+
+const std::vector<SenderProcess::Option> kOwnOptions = {
+    {"--desktop", {"WIDTH", "HEIGHT"}, "answer image requests with a desktop of this size (2 x 2 to 4096 x 4096) in "
+                                       "four flat quadrants, sent whole for the first and every full request."},
+};
 
 // The desktop of --desktop as legacy RAW pixels, one row after the other.
 std::vector<unsigned char> quadrantDesktop(int width, int height)
@@ -117,7 +129,12 @@ int run(const SenderProcess::Options& options)
 int main(int argc, char** argv)
 {
     try {
-        return run(SenderProcess::Options::parse(argc, argv));
+        const SenderProcess::Options options = SenderProcess::Options::parse(argc, argv, kOwnOptions);
+        if (options.has("--help")) {
+            std::cout << SenderProcess::Options::usage("senderSimulatorProcess", kSummary, kOwnOptions);
+            return 0;
+        }
+        return run(options);
     } catch (const std::exception& ex) {
         std::fprintf(stderr, "senderSimulator: %s\n", ex.what());
         return 1;

@@ -8,10 +8,50 @@
 
 #include "ISenderDisplayIntf.h"
 
+#include <algorithm>
+#include <climits>
 #include <exception>
 #include <sstream>
+#include <utility>
 
 namespace OrvTelvane {
+
+namespace {
+
+// The layout a controller's SetResolution(width, height) asks the sender for: the local screens
+// that the rectangle at the view's position covers, when together they fill it to its edges (a
+// layout matched display by display), measured from the rectangle's corner; otherwise one display
+// of the size asked. A rectangle smaller than the screen it lies on covers no screen, and a sender
+// asked for no display would get the one-pixel desktop of an empty layout.
+OrvDisplayInt::Displays requestedLayout(OrvDisplayInt::Displays screens, int x, int y, int width, int height)
+{
+    long long left = LLONG_MAX;
+    long long top = LLONG_MAX;
+    long long right = LLONG_MIN;
+    long long bottom = LLONG_MIN;
+    for (const auto& screen : screens) {
+        left = std::min<long long>(left, screen.x);
+        top = std::min<long long>(top, screen.y);
+        right = std::max<long long>(right, static_cast<long long>(screen.x) + screen.width);
+        bottom = std::max<long long>(bottom, static_cast<long long>(screen.y) + screen.height);
+    }
+    const bool filled = !screens.empty() && left == x && top == y &&
+                        right == static_cast<long long>(x) + width && bottom == static_cast<long long>(y) + height;
+    if (filled) {
+        for (auto& screen : screens) {
+            screen.x -= x;
+            screen.y -= y;
+        }
+        return screens;
+    }
+    OrvDisplayInt::DisplayProperties display;
+    display.width = width;
+    display.height = height;
+    display.active = true;
+    return {display};
+}
+
+} // namespace
 
 IceTelvaneVirtualDisplay::IceTelvaneVirtualDisplay(std::shared_ptr<Receiver::IReceiverSession>& session)
     : m_session(session)
@@ -60,11 +100,11 @@ void IceTelvaneVirtualDisplay::SetResolution(int width, int height, const Ice::C
         try {
             const int x = session->x();
             const int y = session->y();
-            OrvDisplayInt::Displays displays;
+            OrvDisplayInt::Displays screens;
             if (session->isMatchReceiverPhysicalDisplaysEnabled()) {
-                displays = session->getInternalDisplays(x, y, width, height);
+                screens = session->getInternalDisplays(x, y, width, height);
             }
-            session->setDisplayResolution(displays);
+            session->setDisplayResolution(requestedLayout(std::move(screens), x, y, width, height));
         } catch (...) {
             failure = std::current_exception();
         }

@@ -15,7 +15,9 @@ namespace OrvTelvane {
 // The remote display of one session as a controller sees it: its current size, and a request
 // for a new one. It shares the session with the session object, so the session stays while any
 // display object exists; while the session is not connected both resolution operations raise
-// IIcePendingException.
+// IIcePendingException. SetResolution asks the sender for a desktop of the size given: the local
+// screens the rectangle at the view's position covers when they fill it exactly, else one display
+// of that size.
 //
 // Threads: operations on the automation communicator's server threads. The new layout is made
 // from the display view's position, which belongs to the UI thread, so SetResolution does its

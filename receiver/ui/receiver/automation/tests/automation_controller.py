@@ -162,14 +162,11 @@ def check_endpoint_file(receiver):
 
 
 def session_steps(ice, app, receiver, silent=None):
-    """What needs a receiver session; False when the program could not make one."""
+    """What needs a receiver session, which the program always makes once started."""
     try:
         session = app.CreateReceiverSession()
     except OrvTelvane.IIceFailedException:
-        print("SESSION-UNAVAILABLE: CreateReceiverSession failed: the UI director made no session; "
-              "the session, connect, display and disconnect steps were not run")
-        check("no session could be made" in receiver.log_text(), "the log says why no session was made")
-        return False
+        fail("CreateReceiverSession failed: the program made no session")
     events = SessionEvents(silent)
     handler = serve(ice, events, OrvTelvane.IIceSessionEventsPrx)
     expect_raises(OrvTelvane.IIceInvalidArgumentException, lambda: session.AddEventHandler(None), "null handler")
@@ -189,6 +186,16 @@ def session_steps(ice, app, receiver, silent=None):
         lines[name] = value
         if name == "ready":
             break
+    # What the simulator prints from then on (the display requests it was sent among them), read
+    # as it comes so that its output never fills.
+    printed = []
+
+    def read_printed():
+        for line in sim.stdout:
+            printed.append(line.strip())
+
+    reader = threading.Thread(target=read_printed, daemon=True)
+    reader.start()
     port = int(re.search(r"-p (\d+)", lines["main"]).group(1))
     session.Connect("127.0.0.1", port)
     if silent is not None:
@@ -203,13 +210,17 @@ def session_steps(ice, app, receiver, silent=None):
         width, height = display.GetResolution()
         check(width > 0 and height > 0, "resolution %dx%d" % (width, height))
         display.SetResolution(1024, 768)
+        # A desktop smaller than the receiver's screen: the sender is asked for exactly that size.
+        wait_until(lambda: any(line.startswith(("display-layout", "display-size")) for line in list(printed)),
+                   "the sender to be asked for a resolution")
+        asked = [line for line in list(printed) if line.startswith(("display-layout", "display-size"))]
+        check(asked == ["display-layout 0,0,1024x768"], "the sender was asked for %r" % asked)
         session.Disconnect()
         wait_until(lambda: events.seen("disconnect 1"), "OnDisconnect(1)")
         wait_until(lambda: not session.IsConnected(), "the session to be disconnected")
     display.Destroy()
     session.Destroy()
     sim.stdin.close()
-    return True
 
 
 def end_to_end():
