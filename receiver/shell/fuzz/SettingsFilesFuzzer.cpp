@@ -47,11 +47,12 @@ std::vector<std::string> sections(const std::string& input, std::size_t count)
 
 void checkRefusedSettings(const Receiver::UserProperties& table)
 {
-    for (const auto& setting : Receiver::connectionFileRefusedSettings()) {
-        const std::string name = table.getRootId() + "." + setting;
-        const auto property = table.doesPropertyExist(name) ? table.getProperty(name) : nullptr;
-        if (property && property->getSource() == Utilities::IProperty::USER_CONFIG) {
-            fail(name + " took its value from the connection file");
+    for (const auto& entry : table.properties()) {
+        if (Receiver::outsideSourceRefusal(entry.first, table.getRootId()).empty()) {
+            continue;
+        }
+        if (entry.second->getSource() == Utilities::IProperty::USER_CONFIG) {
+            fail(entry.first + " took its value from the connection file");
         }
     }
 }
