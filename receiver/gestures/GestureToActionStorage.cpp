@@ -9,13 +9,17 @@
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Receiver {
@@ -29,16 +33,127 @@ std::string escapeXml(const std::string& text)
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
         case '\'': out += "&apos;"; break;
-        default: out += c;
+        default:
+            // A control character written as itself makes a file the reader refuses (a NUL ends
+            // the text); as a character reference it reads back as the same byte.
+            if (byte < 0x20 || byte == 0x7f) {
+                out += "&#" + std::to_string(byte) + ";";
+            } else {
+                out += c;
+            }
         }
     }
     return out;
+}
+
+// Where text[from] begins the marker, the position after it; npos when the text lacks it.
+std::size_t skipPast(const std::string& text, std::size_t from, const char* marker)
+{
+    const std::size_t at = text.find(marker, from);
+    return at == std::string::npos ? at : at + std::strlen(marker);
+}
+
+// The position after the '>' that ends a tag begun at from, passing over quoted attribute values
+// and the brackets of a document type's internal subset as the XML reader does.
+std::size_t skipTag(const std::string& text, std::size_t from)
+{
+    char quote = 0;
+    int brackets = 0;
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote != 0) {
+            quote = c == quote ? 0 : quote;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '[') {
+            ++brackets;
+        } else if (c == ']') {
+            --brackets;
+        } else if (c == '>' && brackets <= 0) {
+            return i + 1;
+        }
+    }
+    return std::string::npos;
+}
+
+// The deepest nesting of elements in the document. The XML reader descends one call per level, so
+// a document nested deeper than any configuration is refused before it is parsed. Comments,
+// CDATA sections and processing instructions are passed over as the reader passes over them.
+int elementDepth(const std::string& text)
+{
+    int depth = 0;
+    int deepest = 0;
+    std::size_t at = text.find('<');
+    while (at != std::string::npos && at + 1 < text.size()) {
+        std::size_t next;
+        if (text.compare(at, 4, "<!--") == 0) {
+            next = skipPast(text, at + 4, "-->");
+        } else if (text.compare(at, 9, "<![CDATA[") == 0) {
+            next = skipPast(text, at + 9, "]]>");
+        } else if (text[at + 1] == '?') {
+            next = skipPast(text, at + 2, "?>");
+        } else {
+            next = skipTag(text, at + 1);
+            if (next != std::string::npos && text[at + 1] == '/') {
+                depth = depth > 0 ? depth - 1 : 0;
+            } else if (next != std::string::npos && text[at + 1] != '!' && text[next - 2] != '/') {
+                deepest = std::max(deepest, ++depth);
+            }
+        }
+        if (next == std::string::npos) {
+            break;
+        }
+        at = text.find('<', next);
+    }
+    return deepest;
+}
+
+// The file's bytes when it is a regular file of at most maxBytes; otherwise the reason it is not
+// read. The file is opened without blocking, so a FIFO put in its place cannot hold the caller,
+// and its kind is checked on the open descriptor, not on the name.
+std::string readRegularFile(const std::string& path, std::size_t maxBytes, std::string& reason)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        reason = "XML config file not found at " + path;
+        return "";
+    }
+    std::string bytes;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        reason = "the XML config file at " + path + " is not a regular file";
+    } else if (static_cast<std::uintmax_t>(status.st_size) > maxBytes) {
+        reason = "the XML config file at " + path + " has " + std::to_string(status.st_size) +
+                 " bytes, over the limit of " + std::to_string(maxBytes);
+    } else {
+        // Read to at most one byte past the bound, so that a file growing while it is read is
+        // refused too.
+        char chunk[8192];
+        ssize_t got;
+        while (bytes.size() <= maxBytes && (got = ::read(fd, chunk, sizeof chunk)) != 0) {
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                reason = "the XML config file at " + path + " could not be read: " + std::strerror(errno);
+                break;
+            }
+            bytes.append(chunk, static_cast<std::size_t>(got));
+        }
+        if (reason.empty() && bytes.size() > maxBytes) {
+            reason = "the XML config file at " + path + " grew over the limit of " + std::to_string(maxBytes) +
+                     " bytes while it was read";
+        }
+    }
+    ::close(fd);
+    return reason.empty() ? bytes : "";
 }
 
 // Writes the whole text to the path, then flushes it to the disk; false on any failure.
@@ -94,12 +209,17 @@ void GestureToActionStorage::readConfigFile(GestureList& gestures, ActionList& a
 {
     LOG_DEBUG("");
     const std::string path = configFilePath().string();
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open()) {
-        const std::string text = std::string(kStorage) + "readConfigFile - XML config file not found at " + path;
-        LOG_ERROR("XML config file not found at " << path);
-        throw Utilities::Exception(text);
+    std::string reason;
+    const std::string bytes = readRegularFile(path, MAX_CONFIG_FILE_BYTES, reason);
+    if (reason.empty() && elementDepth(bytes) > MAX_ELEMENT_DEPTH) {
+        reason = "the XML config file at " + path + " nests elements deeper than " +
+                 std::to_string(MAX_ELEMENT_DEPTH) + " levels";
     }
+    if (!reason.empty()) {
+        LOG_ERROR(reason << "; the gesture mappings stay as they were");
+        throw Utilities::Exception(std::string(kStorage) + "readConfigFile - " + reason);
+    }
+    std::istringstream file(bytes);
     boost::property_tree::ptree tree;
     try {
         boost::property_tree::read_xml(file, tree, 0);

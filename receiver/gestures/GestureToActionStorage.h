@@ -6,6 +6,7 @@
 #include <boost/property_tree/ptree_fwd.hpp>
 #include <boost/thread/shared_mutex.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -26,6 +27,10 @@ class GestureToActionStorage {
 public:
     static const std::string CONFIG_FILENAME;
     static const std::string DEFAULT_CONFIG_FILENAME;
+    // A configuration of every gesture and action is a few kilobytes deep in five levels; larger
+    // or deeper files are refused unread.
+    static constexpr std::size_t MAX_CONFIG_FILE_BYTES = 4 * 1024 * 1024;
+    static constexpr int MAX_ELEMENT_DEPTH = 64;
 
     GestureToActionStorage();
     virtual ~GestureToActionStorage();
@@ -35,7 +40,9 @@ public:
     void setDefaultConfigFileName(const std::string& name);
 
     // Replaces the three collections with the file's content, all together: on any failure they
-    // keep what they held, and Utilities::Exception tells why.
+    // keep what they held, and Utilities::Exception tells why (logged at ERROR where the file is
+    // refused). Refused unparsed: what is not a regular file (a folder, a FIFO, a device, through
+    // links too), a file over MAX_CONFIG_FILE_BYTES, and elements nested over MAX_ELEMENT_DEPTH.
     void readConfigFile(GestureList& gestures, ActionList& actions, MappingTable& mappings);
     // Writes the file through a temporary file in the same folder that replaces it only once
     // complete. False, with an ERROR line, when it could not be written.

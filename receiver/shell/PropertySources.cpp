@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 
 namespace Receiver {
 
@@ -22,13 +23,18 @@ std::string withoutQuotes(std::string text)
     return text;
 }
 
-bool isRefusedInConnectionFile(const std::string& name, const std::string& root)
+// The key below the root, with a per-session prefix ("Session.<n>.") taken off, so that a session's
+// copy of a refused setting is refused like the global one.
+std::string refusalKey(const std::string& key)
 {
-    const std::string suffix = ".IsMutable";
-    const std::string key = Cxx::endsWith(name, suffix) ? name.substr(0, name.size() - suffix.size()) : name;
-    const auto& refused = connectionFileRefusedSettings();
-    return std::any_of(refused.begin(), refused.end(),
-                       [&](const std::string& setting) { return key == root + "." + setting; });
+    static const std::regex perSession("^Session\\.[0-9]+\\.");
+    return std::regex_replace(key, perSession, "", std::regex_constants::format_first_only);
+}
+
+bool startsWithAny(const std::string& key, const std::vector<std::string>& prefixes)
+{
+    return std::any_of(prefixes.begin(), prefixes.end(),
+                       [&](const std::string& prefix) { return key.compare(0, prefix.size(), prefix) == 0; });
 }
 
 // Whether the file at path can be read: empty, missing or unreadable paths give no reader. Only a
@@ -65,20 +71,70 @@ std::shared_ptr<FileReader> openPropertyFile(const std::string& path, Utilities:
 const std::vector<std::string>& connectionFileRefusedSettings()
 {
     static const std::vector<std::string> refused = {
+        // Paths the program writes, or reads code and trust from, and switches that weaken the
+        // checks of a sender.
         "Log.Filename",
         "Directory",
         "Program.DirectoryFiles",
         "Network.Certificate.VerificationPolicy",
         "Network.CertificateVerification.CheckName",
         "Network.CertificateVerification.CA.Path",
+        "Network.CertificateVerification.CA.Location",
+        "Network.CertificateVerification.MaxChainSize",
         "EnableLegacySecurity",
         "Program.Automation.Ice.ProxyFile",
         "Properties.ConfigFile",
         "Properties.AutomationApi.UnRestricted",
         "Gestures.Configuration.ConfigFilePath",
         "Video.Components.PluginDir",
+        // Channels that reach the user's devices and data: only the user turns them on.
+        "Mic",
+        "Mic.IsEnabled",
+        "Audio",
+        "Audio.IsEnabled",
+        "Audio.Linux.DeviceName",
+        "Audio.Linux.RecorderApi",
+        "Usb",
+        "Usb.IsEnabled",
+        "Usb.ActiveSession",
+        "Smartcard.IsEnabled",
+        "Smartcard.LogProtocol",
+        "Clipboard",
+        "Clipboard.IsEnabled",
+        "Clipboard.FilterString",
+        // What the log records, and where and how much of it is kept.
+        "Log",
+        "Log.IsFileLoggerEnabled",
+        "Log.Level",
+        "Log.MaxFileSize",
+        // Resource counts: how many sessions and threads the run may make.
+        "Session.NumSessions",
+        "MaxSenderListSize",
+        "Decoder.ThreadPoolSize",
+        "ImageCodec.DecodePipeline.Threads",
+        "Video.Decoders.Tavix.Threads",
+        "Video.Encoders.Tavix.Threads",
     };
     return refused;
+}
+
+std::string outsideSourceRefusal(const std::string& name, const std::string& root)
+{
+    // Groups whose every present and future key is the user's or the administrator's alone.
+    static const std::vector<std::string> refusedGroups = {"Log.", "PerformanceLog.", "Program.Automation."};
+    if (name == root || Cxx::endsWith(name, ".IsMutable")) {
+        return "a setting's mutability is for the administrator and the user to decide";
+    }
+    const std::string prefix = root + ".";
+    if (name.compare(0, prefix.size(), prefix) != 0) {
+        return "";
+    }
+    const std::string key = refusalKey(name.substr(prefix.size()));
+    const auto& refused = connectionFileRefusedSettings();
+    if (std::find(refused.begin(), refused.end(), key) != refused.end() || startsWithAny(key, refusedGroups)) {
+        return "it is for the user or the administrator to set";
+    }
+    return "";
 }
 
 ConnectionFileParser::ConnectionFileParser(const std::shared_ptr<FileReader>& reader, const std::string& root)
@@ -86,9 +142,10 @@ ConnectionFileParser::ConnectionFileParser(const std::shared_ptr<FileReader>& re
     ConfigFileParser lines(reader, Utilities::IProperty::USER_CONFIG);
     while (lines.continueParsing()) {
         ParseEntry entry = lines.parseNext();
-        if (isRefusedInConnectionFile(entry.name, root)) {
+        const std::string refusal = outsideSourceRefusal(entry.name, root);
+        if (!refusal.empty()) {
             LOG_WARN("Ignoring " << entry.name << " in the connection file " << reader->path()
-                                 << ": a connection file may not set it");
+                                 << ": a connection file may not set it (" << refusal << ")");
             m_refused.push_back(entry.name);
             continue;
         }

@@ -16,15 +16,23 @@
 // main thread before other threads exist.
 namespace Receiver {
 
-// The settings (full names) that a connection file may not set: paths the program writes or reads
-// code and trust from, and switches that weaken the checks of a sender. Their ".IsMutable"
-// companions are refused too.
+// The settings (keys below the root) that a source from outside (a connection file, a file or a
+// call of an automation controller) may not set: paths the program writes or reads code and trust
+// from, switches that weaken the checks of a sender, the channels that turn on the user's devices,
+// what the log keeps, and the counts of sessions and threads. A session's copy
+// ("Session.<n>.<key>") is refused like the key.
 const std::vector<std::string>& connectionFileRefusedSettings();
+
+// Why a source from outside may not set the full name: empty when it may. Refused besides the
+// settings above: every ".IsMutable" companion and the root itself (mutability belongs to the
+// administrator's file and the user), and every key of the Log, PerformanceLog and
+// Program.Automation groups. Names outside the root are not decided here.
+std::string outsideSourceRefusal(const std::string& name, const std::string& root);
 
 // A connection file: a property file that the desktop or a bare command-line argument hands the
 // program, hence outside input. Its lines apply with the source USER_CONFIG like those of any
-// property file, except for the refused settings, each dropped with a WARN line that names the key
-// (never the value).
+// property file, except for what outsideSourceRefusal refuses, each dropped with a WARN line that
+// names the key and why (never the value).
 class ConnectionFileParser : public PropertyParser {
 public:
     ConnectionFileParser(const std::shared_ptr<FileReader>& reader, const std::string& root);

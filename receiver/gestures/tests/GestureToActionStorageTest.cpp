@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 namespace Receiver {
 namespace {
 
@@ -279,6 +281,89 @@ TEST_F(GestureToActionStorageTest, WriteFailuresAreReportedAndKeepTheOldFile)
     EXPECT_FALSE(std::filesystem::exists(filePath() + ".tmp"));
     std::filesystem::remove(filePath());
     writeAll(filePath(), before);
+}
+
+struct RefusedFile {
+    const char* name;
+    // Puts something other than a configuration the reader may take at the path.
+    void (*make)(const std::string& path);
+    const char* reason;
+};
+
+std::string nested(int depth)
+{
+    std::string text = kHeader;
+    for (int i = 0; i < depth; ++i) {
+        text += "<GestureList>";
+    }
+    return text;
+}
+
+const RefusedFile REFUSED_FILES[] = {
+    {"nestedTenThousandDeep", [](const std::string& p) { writeAll(p, nested(10000)); }, "nests elements deeper"},
+    {"folder", [](const std::string& p) { std::filesystem::create_directory(p); }, "is not a regular file"},
+    {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "is not a regular file"},
+    {"linkToDevice", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
+     "is not a regular file"},
+    {"overTheBound",
+     [](const std::string& p) {
+         writeAll(p, std::string(kHeader) + "<!--" +
+                         std::string(GestureToActionStorage::MAX_CONFIG_FILE_BYTES, ' ') + "-->");
+     },
+     "over the limit of"},
+};
+
+TEST_F(GestureToActionStorageTest, FilesThatAreNoConfigurationAreRefusedAndTheCollectionsKept)
+{
+    for (const RefusedFile& c : REFUSED_FILES) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(readText(document("<Gesture NumberOfFingers=\"1\"><Name>G</Name><Type>T</Type></Gesture>",
+                                    action("A", "1", ""), "")),
+                  "");
+        std::filesystem::remove(filePath());
+        c.make(filePath());
+        Utilities::Testing::LogCapture log;
+        try {
+            m_storage.readConfigFile(m_gestures, m_actions, m_mappings);
+            ADD_FAILURE() << "the read succeeded";
+        } catch (const Utilities::Exception& error) {
+            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+        }
+        EXPECT_TRUE(log.anyLineHolds(c.reason));
+        ASSERT_EQ(m_gestures.size(), 1u);
+        EXPECT_EQ(m_gestures.front().Name, "G");
+        ASSERT_EQ(m_actions.size(), 1u);
+        std::filesystem::remove(filePath());
+    }
+}
+
+TEST_F(GestureToActionStorageTest, ADeepButBoundedDocumentStillReads)
+{
+    std::string comments;
+    for (int i = 0; i < 2000; ++i) {
+        comments += "<!-- <GestureList> --><Unused a=\"<x>\"/>";
+    }
+    EXPECT_EQ(readText(document(comments + "<Gesture NumberOfFingers=\"1\"><Name>G</Name><Type>T</Type></Gesture>",
+                                "", "")),
+              "");
+    ASSERT_EQ(m_gestures.size(), 1u);
+}
+
+TEST_F(GestureToActionStorageTest, ControlCharactersInNamesSurviveAWriteAndARead)
+{
+    const std::string name = std::string("a\0b", 3) + "\x01\x1f\x7f\tc\nd";
+    ASSERT_EQ(readText(document("<Gesture NumberOfFingers=\"1\"><Name>a&#0;b</Name><Type>T</Type></Gesture>", "",
+                                "")),
+              "");
+    const GestureList gestures = {{name, "T", 1}, m_gestures.front()};
+    ASSERT_TRUE(m_storage.writeConfigFile(gestures, sampleActions(), {{name, "Copy"}}));
+    EXPECT_EQ(readAll(filePath()).find('\0'), std::string::npos);
+    m_gestures.clear();
+    m_storage.readConfigFile(m_gestures, m_actions, m_mappings);
+    ASSERT_EQ(m_gestures.size(), 2u);
+    EXPECT_EQ(m_gestures.front().Name, name);
+    EXPECT_EQ(m_gestures.back().Name, gestures.back().Name);
+    EXPECT_EQ(m_mappings, (MappingTable{{name, "Copy"}}));
 }
 
 TEST(GestureToActionStorageHex, ConversionTable)

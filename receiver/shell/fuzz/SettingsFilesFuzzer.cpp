@@ -2,7 +2,8 @@
 // administrator's file, the user's settings archive and a connection file that the command line
 // names as a bare ".telvane" argument, and start-up reads them as the program does. Afterwards no
 // setting that a connection file may not set holds a value from it, and what the table saves
-// reads back as the same values (up to blanks at either end, which the file format trims), except
+// reads back, in a table that the same administrator's file governs, as the same values (up to
+// blanks at either end, which the file format trims), except
 // values holding a line break, which are left out of the file; no line of the file reads back as a
 // setting the saved value did not name.
 #include "StartupScratch.h"
@@ -47,11 +48,12 @@ std::vector<std::string> sections(const std::string& input, std::size_t count)
 
 void checkRefusedSettings(const Receiver::UserProperties& table)
 {
-    for (const auto& setting : Receiver::connectionFileRefusedSettings()) {
-        const std::string name = table.getRootId() + "." + setting;
-        const auto property = table.doesPropertyExist(name) ? table.getProperty(name) : nullptr;
-        if (property && property->getSource() == Utilities::IProperty::USER_CONFIG) {
-            fail(name + " took its value from the connection file");
+    for (const auto& entry : table.properties()) {
+        if (Receiver::outsideSourceRefusal(entry.first, table.getRootId()).empty()) {
+            continue;
+        }
+        if (entry.second->getSource() == Utilities::IProperty::USER_CONFIG) {
+            fail(entry.first + " took its value from the connection file");
         }
     }
 }
@@ -62,7 +64,12 @@ void checkSavedReadsBack(Receiver::UserProperties& table, const StartupScratch& 
     if (!table.save(path)) {
         return;
     }
+    // The administrator's file is applied at every start before anything else, and what it sets
+    // and locks is its own, never the user's to store: a saved file is loaded where that file
+    // has been applied again, as in the program.
     Receiver::UserProperties reread;
+    reread.parseProperties(
+        Receiver::createConfigFileParser(scratch.administratorFile(), Utilities::IProperty::ADMIN_CONFIG));
     if (!reread.load(path)) {
         fail("the saved settings could not be loaded");
     }

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <fstream>
 
 using Receiver::UserProperties;
@@ -313,3 +314,70 @@ INSTANTIATE_TEST_SUITE_P(Files, HostileConnectionFileTest, ::testing::ValuesIn(H
                          [](const ::testing::TestParamInfo<HostileFile>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+struct StrangersLine {
+    const char* line;
+    // The setting it names, read back after start-up.
+    const char* key;
+    // What it holds afterwards: the line's value when the line applies, else what it held before.
+    bool applies;
+};
+
+// A file handed to the user by someone else: it may say where and how to connect, never what the
+// user's devices, log and resources do, nor lock any setting against the user.
+const StrangersLine STRANGERS_LINES[] = {
+    {"Telvane.IsMutable=0", nullptr, false},
+    {"Telvane.Audio.IsMutable=0", nullptr, false},
+    {"Telvane.Mic.IsEnabled.IsMutable=0", nullptr, false},
+    {"Telvane.Mic.IsEnabled=1", "Mic.IsEnabled", false},
+    {"Telvane.Usb.IsEnabled=0", "Usb.IsEnabled", false},
+    {"Telvane.Clipboard.IsEnabled=0", "Clipboard.IsEnabled", false},
+    {"Telvane.Log.Level=DEBUG", "Log.Level", false},
+    {"Telvane.Log.MaxFileSize=99999999", "Log.MaxFileSize", false},
+    {"Telvane.Log.IsFileLoggerEnabled=0", "Log.IsFileLoggerEnabled", false},
+    {"Telvane.Session.NumSessions=100000", "Session.NumSessions", false},
+    {"Telvane.Session.3.Clipboard.IsEnabled=1", nullptr, false},
+    {"Telvane.Session.3.Hostname=host.example", "Session.3.Hostname", true},
+    {"Telvane.Network.Port=5000", "Network.Port", true},
+    {"Telvane.ImageCodec.Quality=77", "ImageCodec.Quality", true},
+    {"Telvane.Experience.Mode=AdjustBandwidth", "Experience.Mode", true},
+    {"Telvane.Display.0.Width=1920", "Display.0.Width", true},
+};
+
+} // namespace
+
+TEST_F(StartupSequenceTest, AStrangersConnectionFileNeitherLocksSettingsNorReachesDevicesLogsOrResources)
+{
+    std::string text;
+    std::map<std::string, std::string> before;
+    for (const auto& c : STRANGERS_LINES) {
+        text += std::string(c.line) + "\n";
+        if (c.key != nullptr && m_table->doesPropertyExist(c.key)) {
+            before[c.key] = value(c.key);
+        }
+    }
+    const std::string path = m_folder + "/handed.telvane";
+    writeFile(path, text);
+    LogCapture log(Utilities::Log::DEBUG);
+    start({path});
+
+    for (const auto& c : STRANGERS_LINES) {
+        const std::string line = c.line;
+        const std::string name = line.substr(0, line.find('='));
+        EXPECT_EQ(log.anyLineHolds("Ignoring " + name + " in the connection file"), !c.applies) << c.line;
+        if (c.key == nullptr) {
+            continue;
+        }
+        ASSERT_TRUE(m_table->doesPropertyExist(c.key)) << c.line;
+        EXPECT_EQ(value(c.key), c.applies ? line.substr(line.find('=') + 1) : before[c.key]) << c.line;
+    }
+    EXPECT_FALSE(m_table->doesPropertyExist("Session.3.Clipboard.IsEnabled"));
+    for (const char* key : {"Telvane", "Telvane.Audio", "Telvane.Mic.IsEnabled", "Telvane.ImageCodec.Quality"}) {
+        EXPECT_TRUE(m_table->getProperty(key)->isMutable()) << key;
+    }
+    // The user's own change still applies.
+    m_table->setPropertyValue("Telvane.Audio.IsEnabled", "0", IProperty::USER_INTERACTION);
+    EXPECT_EQ(value("Audio.IsEnabled"), "0");
+}

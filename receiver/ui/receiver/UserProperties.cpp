@@ -18,6 +18,8 @@
 #include <sstream>
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace Receiver {
 
 namespace {
@@ -372,7 +374,9 @@ bool UserProperties::save(const std::string& path)
     // Written beside the target and renamed over it, so a failure leaves the old file whole.
     QSaveFile file(QString::fromStdString(path));
     const std::string content = text.str();
-    if (!file.open(QIODevice::WriteOnly) ||
+    // The file names the user's senders and settings: it is this user's alone, whatever a file it
+    // replaces allowed.
+    if (!file.open(QIODevice::WriteOnly) || ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0 ||
         file.write(content.data(), static_cast<qint64>(content.size())) != static_cast<qint64>(content.size()) ||
         !file.commit()) {
         LOG_ERROR("Could not save the settings to " << path << ": " << file.errorString());

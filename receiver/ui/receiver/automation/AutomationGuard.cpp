@@ -26,6 +26,7 @@ public:
                                 << " on an automation object: the call does not carry the run's secret");
             throw IIceNotAuthorizedException();
         }
+        m_guard.proven(current);
         return m_servant->ice_dispatch(request);
     }
 
@@ -37,8 +38,9 @@ private:
 
 } // namespace
 
-AutomationGuard::AutomationGuard(std::string secret, int callbackTimeoutMs)
-    : m_secret(std::move(secret)), m_callbackTimeoutMs(callbackTimeoutMs > 0 ? callbackTimeoutMs : 10000)
+AutomationGuard::AutomationGuard(std::string secret, int callbackTimeoutMs, AutomationConnectionGatePtr gate)
+    : m_secret(std::move(secret)), m_callbackTimeoutMs(callbackTimeoutMs > 0 ? callbackTimeoutMs : 10000),
+      m_gate(std::move(gate))
 {
 }
 
@@ -85,6 +87,13 @@ bool AutomationGuard::admits(const Ice::Current& current) const
         difference |= static_cast<unsigned char>(offered->second[i] ^ m_secret[i]);
     }
     return difference == 0;
+}
+
+void AutomationGuard::proven(const Ice::Current& current) const
+{
+    if (m_gate) {
+        m_gate->prove(current.con);
+    }
 }
 
 Ice::ObjectPrx AutomationGuard::publish(const Ice::ObjectAdapterPtr& adapter, const Ice::ObjectPtr& servant) const

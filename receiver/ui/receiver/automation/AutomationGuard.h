@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AutomationConnectionGate.h"
+
 #include <Ice/Ice.h>
 
 #include <memory>
@@ -16,7 +18,8 @@ class AutomationGuard {
 public:
     static constexpr const char* kContextKey = "TelvaneAutomation.Secret";
 
-    AutomationGuard(std::string secret, int callbackTimeoutMs);
+    // With a gate, every call that carries the secret marks its connection as the owner's there.
+    AutomationGuard(std::string secret, int callbackTimeoutMs, AutomationConnectionGatePtr gate = nullptr);
     ~AutomationGuard();
     AutomationGuard(const AutomationGuard&) = delete;
     AutomationGuard& operator=(const AutomationGuard&) = delete;
@@ -34,6 +37,8 @@ public:
     // Whether the call carries the secret; compared in time that does not depend on where the
     // texts differ.
     bool admits(const Ice::Current& current) const;
+    // The call was admitted: its connection has shown the secret.
+    void proven(const Ice::Current& current) const;
 
     // Adds the servant to the adapter under a fresh UUID identity behind the secret check.
     Ice::ObjectPrx publish(const Ice::ObjectAdapterPtr& adapter, const Ice::ObjectPtr& servant) const;
@@ -48,6 +53,7 @@ public:
 private:
     std::string m_secret;
     int m_callbackTimeoutMs;
+    AutomationConnectionGatePtr m_gate;
 };
 
 using AutomationGuardPtr = std::shared_ptr<const AutomationGuard>;

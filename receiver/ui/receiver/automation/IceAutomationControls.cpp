@@ -30,13 +30,16 @@ Ice::PropertiesPtr automationProperties()
 
 } // namespace
 
-IceAutomationControls::IceAutomationControls(int callbackTimeoutMs)
+IceAutomationControls::IceAutomationControls(int callbackTimeoutMs, int proofTimeoutMs)
 {
     try {
-        m_guard =
-            std::make_shared<OrvTelvane::AutomationGuard>(OrvTelvane::AutomationGuard::makeSecret(), callbackTimeoutMs);
+        m_gate = new OrvTelvane::AutomationConnectionGate(kMaxConnections,
+                                                           std::chrono::milliseconds(proofTimeoutMs > 0 ? proofTimeoutMs : kProofTimeoutMs));
+        m_guard = std::make_shared<OrvTelvane::AutomationGuard>(OrvTelvane::AutomationGuard::makeSecret(),
+                                                                callbackTimeoutMs, m_gate);
         Ice::InitializationData data;
         data.properties = automationProperties();
+        data.observer = m_gate;
         m_communicator = Ice::initialize(data);
         for (int i = 0; i < 2; ++i) {
             m_adapters.push_back(
@@ -47,11 +50,15 @@ IceAutomationControls::IceAutomationControls(int callbackTimeoutMs)
         if (m_communicator) {
             m_communicator->destroy();
         }
+        m_gate->stop();
         throw;
     } catch (...) {
         LOG_ERROR("IceAutomationControls::IceAutomationControls: Unresolved exception!");
         if (m_communicator) {
             m_communicator->destroy();
+        }
+        if (m_gate) {
+            m_gate->stop();
         }
         throw;
     }
@@ -72,6 +79,7 @@ IceAutomationControls::~IceAutomationControls()
     } catch (...) {
         LOG_ERROR("IceAutomationControls::~IceAutomationControls: Unresolved exception!");
     }
+    m_gate->stop();
     m_proxies.clear();
     m_adapters.clear();
 }

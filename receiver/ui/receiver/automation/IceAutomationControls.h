@@ -9,6 +9,7 @@
 #include <Ice/Ice.h>
 
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -28,9 +29,16 @@ namespace Receiver {
 // waits until every automation request in progress has finished.
 class IceAutomationControls : public AutomationControls {
 public:
-    // callbackTimeoutMs bounds every call to a controller's callback. Throws what made the
-    // communicator or an adapter fail, after an ERROR line.
-    explicit IceAutomationControls(int callbackTimeoutMs = 10000);
+    // A controller opens a connection or two per object; more than this many at once is someone
+    // else's, and past it the connections that have not shown the secret are closed.
+    static constexpr std::size_t kMaxConnections = 32;
+    // How long an incoming connection may stay open without a call that carries the secret.
+    static constexpr int kProofTimeoutMs = 5000;
+
+    // callbackTimeoutMs bounds every call to a controller's callback; proofTimeoutMs (0 for
+    // kProofTimeoutMs) how long a connection may go without showing the secret. Throws what made
+    // the communicator or an adapter fail, after an ERROR line.
+    explicit IceAutomationControls(int callbackTimeoutMs = 10000, int proofTimeoutMs = 0);
     ~IceAutomationControls() override;
     IceAutomationControls(const IceAutomationControls&) = delete;
     IceAutomationControls& operator=(const IceAutomationControls&) = delete;
@@ -45,8 +53,11 @@ public:
 
     // For tests: the guard the objects check calls against.
     OrvTelvane::AutomationGuardPtr guard() const { return m_guard; }
+    // For tests: the gate that holds the adapters' connections.
+    const OrvTelvane::AutomationConnectionGate& gate() const { return *m_gate; }
 
 private:
+    OrvTelvane::AutomationConnectionGatePtr m_gate;
     Ice::CommunicatorPtr m_communicator;
     std::mutex m_monitor;
     std::condition_variable m_startGate;

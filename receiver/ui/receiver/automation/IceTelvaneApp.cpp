@@ -35,6 +35,14 @@ public:
     }
     void customEvent_(QEvent*) override
     {
+        // Counted here, on the UI thread, where every session servant is made, so that calls on
+        // several server threads cannot pass the bound together.
+        if (IceTelvaneSession::liveCount() >= IceTelvaneApp::kMaxSessions) {
+            LOG_WARN("IceTelvaneApp::CreateReceiverSession: refused: " << IceTelvaneSession::liveCount()
+                                                                       << " automation sessions exist, the most the "
+                                                                          "receiver holds");
+            return;
+        }
         if (m_director != nullptr) {
             m_session = new IceTelvaneSession(m_adapter, *m_director, m_guard);
         }
@@ -110,7 +118,32 @@ void IceTelvaneApp::SetProperty(const std::string& name, const std::string& valu
 {
     LOG_DEBUG("IceTelvaneApp::SetProperty");
     try {
-        userProperties()->setProperty(name, value, Utilities::IProperty::AUTOMATIONAPI);
+        auto properties = userProperties();
+        const std::string fullName = properties->applyRootToProperty(name);
+        // A controller is held to the rule of a connection file: what it may not load from a file,
+        // it may not set one by one either.
+        const std::string refusal = Receiver::outsideSourceRefusal(fullName, properties->getRootId());
+        if (!refusal.empty()) {
+            LOG_WARN("IceTelvaneApp::SetProperty: refused " << fullName << ": " << refusal);
+            throw IIceInvalidArgumentException();
+        }
+        if (!properties->doesPropertyExist(fullName)) {
+            if (!properties->isDynamicProperty(fullName) ||
+                !properties->setProperty(fullName, value, Utilities::IProperty::AUTOMATIONAPI)) {
+                LOG_WARN("IceTelvaneApp::SetProperty: there is no setting " << fullName);
+                throw IIceInvalidArgumentException();
+            }
+            return;
+        }
+        // Set on the property itself, so that a refusal (an immutable setting) reaches the caller.
+        try {
+            properties->getProperty(fullName)->setValue(value, Utilities::IProperty::AUTOMATIONAPI);
+        } catch (const std::exception& refused) {
+            LOG_WARN("IceTelvaneApp::SetProperty: " << refused.what());
+            throw IIceInvalidArgumentException();
+        }
+    } catch (const IIceException&) {
+        throw;
     } catch (const std::exception& exception) {
         LOG_ERROR("IceTelvaneApp::SetProperty: " << exception.what());
         throw IIceFailedException();
@@ -128,8 +161,13 @@ void IceTelvaneApp::LoadProperties(const std::string& fileName, const Ice::Curre
             LOG_ERROR("IceTelvaneApp::LoadProperties: " << fileName << " is not a readable regular file");
             throw IIceFailedException();
         }
-        // A controller's file is outside input like a connection file, and is held to the same rule:
-        // it cannot set paths the program reads code or trust from, nor switch checks off.
+        const auto size = std::filesystem::file_size(fileName, error);
+        if (error || size > Receiver::MAX_CONNECTION_FILE_BYTES) {
+            LOG_ERROR("IceTelvaneApp::LoadProperties: " << fileName << " has " << size << " bytes, over the limit of "
+                                                        << Receiver::MAX_CONNECTION_FILE_BYTES << "; nothing is loaded");
+            throw IIceFailedException();
+        }
+        // A controller's file is outside input like a connection file, and is held to the same rule.
         auto properties = userProperties();
         properties->parseProperties(Receiver::createConnectionFileParser(fileName, properties->getRootId()));
     } catch (const IIceException&) {

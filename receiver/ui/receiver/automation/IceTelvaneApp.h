@@ -28,6 +28,10 @@ namespace OrvTelvane {
 // window). The handler is guarded by a lock; a relay works on its own copy.
 class IceTelvaneApp : public IIceApp {
 public:
+    // The session objects a controller may hold at once, the sessions the receiver's table
+    // provides for; one more is refused until one is destroyed.
+    static constexpr int kMaxSessions = 10;
+
     IceTelvaneApp(Ice::ObjectAdapterPtr adapter, Receiver::IReceiverApplication& application, AutomationGuardPtr guard);
     ~IceTelvaneApp() override;
 
@@ -35,11 +39,16 @@ public:
     void Start(const Ice::Current& current) override;
     void Stop(const Ice::Current& current) override;
     void GetProperty(const std::string& name, std::string& value, const Ice::Current& current) override;
+    // Sets what a connection file may set (Receiver::outsideSourceRefusal); a refused, unknown or
+    // immutable name fails with IIceInvalidArgumentException, the one the operation declares, and
+    // a WARN line.
     void SetProperty(const std::string& name, const std::string& value, const Ice::Current& current) override;
-    // Applies only what a connection file may set; a path that is no readable regular file fails.
+    // Applies only what a connection file may set; a path that is no readable regular file, or
+    // one over Receiver::MAX_CONNECTION_FILE_BYTES, fails.
     void LoadProperties(const std::string& fileName, const Ice::Current& current) override;
-    // Writes every setting but the credentials.
+    // Writes every setting but the credentials, to a file of this user's alone (0600).
     void SaveProperties(const std::string& fileName, const Ice::Current& current) override;
+    // Fails once kMaxSessions session objects exist.
     void CreateReceiverSession(IIceSessionPrx& session, const Ice::Current& current) override;
     void AddEventHandler(const IIceAppEventsPrx& handler, const Ice::Current& current) override;
     void RemoveEventHandler(const Ice::Current& current) override;

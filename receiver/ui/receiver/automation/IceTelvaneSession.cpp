@@ -78,6 +78,8 @@ void deleteOnUiThread(Receiver::IUiDirector* director, const std::shared_ptr<std
 
 } // namespace
 
+std::atomic<int> IceTelvaneSession::s_live{0};
+
 IceTelvaneSession::IceTelvaneSession(Ice::ObjectAdapterPtr adapter, Receiver::IUiDirector& director,
                                      AutomationGuardPtr guard)
     : m_adapter(std::move(adapter)), m_director(director), m_guard(std::move(guard))
@@ -92,12 +94,14 @@ IceTelvaneSession::IceTelvaneSession(Ice::ObjectAdapterPtr adapter, Receiver::IU
     m_session.reset(session,
                     [owner, detached](Receiver::IReceiverSession* gone) { deleteOnUiThread(owner, detached, gone); });
     connectSlots();
+    ++s_live;
     LOG_DEBUG("IceTelvaneSession::ctor: exit");
 }
 
 IceTelvaneSession::~IceTelvaneSession()
 {
     LOG_DEBUG("IceTelvaneSession::dtor: entry");
+    --s_live;
     disconnectSlots();
     try {
         Disconnect(Ice::emptyCurrent);

@@ -10,8 +10,8 @@
 
 #include <Ice/Ice.h>
 
-#include <functional>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -55,6 +55,9 @@ public:
     // The address text the director's connect path reads: the host alone for the default port,
     // otherwise host, ":" and the port. Empty for a host that is empty or holds blanks or control
     // characters, and for a port outside 1 to 65535.
+    // The session objects that exist now, in this process.
+    static int liveCount() { return s_live.load(); }
+
     static std::string composeAddress(const std::string& host, int port);
     // The controller's numbers for the session's reasons and PAM styles; unknown values give 0.
     static IIceDisconnectReason toDisconnectReason(EmbeddedDisconnectReason reason);
@@ -120,6 +123,7 @@ private:
     Slot m_connectTimeout{this, &IceTelvaneSession::onConnectTimeout};
     Slot m_swiftlaneSwitchTimeout{this, &IceTelvaneSession::onSwiftlaneSwitchTimeout};
     Slot m_connectionTypeMismatch{this, &IceTelvaneSession::onConnectionTypeMismatch};
+    static std::atomic<int> s_live;
 };
 
 using IceTelvaneSessionPtr = IceInternal::Handle<IceTelvaneSession>;

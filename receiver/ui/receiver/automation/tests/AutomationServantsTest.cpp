@@ -12,21 +12,35 @@
 #include "receiver/director/testing/RecordingUIDirector.h"
 #include "receiver/session/ReceiverSession.h"
 #include "receiver/shell/IReceiverApplication.h"
+#include "receiver/shell/PropertySources.h"
+#include "receiver/ui/receiver/UserProperties.h"
+#include "receiver/ui/receiver/automation/IceTelvaneApp.h"
+#include "Properties/PropertiesGlobalAccessor.h"
+#include "utilities/testing/LogCapture.h"
 #include "utilities/testing/WaitUntil.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -205,7 +219,7 @@ protected:
     void SetUp() override
     {
         OrvTelvane::IceAppFactory::setInstance(&m_factory);
-        m_controls = std::make_shared<Receiver::IceAutomationControls>(kCallbackTimeoutMs);
+        m_controls = std::make_shared<Receiver::IceAutomationControls>(kCallbackTimeoutMs, m_proofTimeoutMs);
         Receiver::AutomationControls::setInstance(m_controls);
         m_controls->enableReceiverApp(&m_application);
 
@@ -263,6 +277,9 @@ protected:
     }
 
     Receiver::IReceiverSession& session() { return *m_application.director.session.load(); }
+
+    // 0: the controls' own proof time.
+    int m_proofTimeoutMs = 0;
 
     OrvTelvane::IceTelvaneAppFactory m_factory;
     Application m_application;
@@ -601,3 +618,192 @@ TEST_F(AutomationServantsTest, DisplaysOutliveTheirSessionObject)
 }
 
 } // namespace
+
+// A controller's settings calls against the real settings table.
+class AutomationSettingsTest : public AutomationServantsTest {
+protected:
+    void SetUp() override
+    {
+        AutomationServantsTest::SetUp();
+        m_table = Receiver::initializePropertiesSystem();
+        char folder[] = "/tmp/automation-settings-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        m_folder = folder;
+    }
+    void TearDown() override
+    {
+        AutomationServantsTest::TearDown();
+        PropertiesGlobalAccessor::ClearInstance();
+        std::error_code error;
+        std::filesystem::remove_all(m_folder, error);
+    }
+    std::string write(const std::string& name, const std::string& text)
+    {
+        const std::string path = m_folder + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    std::shared_ptr<Receiver::UserProperties> m_table;
+    std::string m_folder;
+};
+
+TEST_F(AutomationSettingsTest, SetPropertyFollowsTheConnectionFileRuleAndReportsWhatItCannotSet)
+{
+    const struct {
+        const char* name;
+        const char* value;
+        bool applies;
+    } cases[] = {
+        {"EnableLegacySecurity", "1", false},
+        {"Telvane.Log.Filename", "/tmp/elsewhere.log", false},
+        {"Telvane.IsMutable", "0", false},
+        {"Telvane.Audio.IsMutable", "0", false},
+        {"Mic.IsEnabled", "1", false},
+        {"Session.NumSessions", "100000", false},
+        {"No.Such.Setting", "1", false},
+        {"Stats.IsColorizerEnabled", "1", false},
+        {"ImageCodec.Quality", "70", true},
+        {"Telvane.Session.2.Hostname", "sender.example", true},
+    };
+    for (const auto& c : cases) {
+        const std::string before = m_table->doesPropertyExist(c.name) ? m_table->getPropertyValue(c.name) : "";
+        if (c.applies) {
+            EXPECT_NO_THROW(m_apps[0]->SetProperty(c.name, c.value)) << c.name;
+        } else {
+            EXPECT_THROW(m_apps[0]->SetProperty(c.name, c.value), OrvTelvane::IIceInvalidArgumentException) << c.name;
+        }
+        const std::string after = m_table->doesPropertyExist(c.name) ? m_table->getPropertyValue(c.name) : "";
+        EXPECT_EQ(after, c.applies ? c.value : before) << c.name;
+    }
+    EXPECT_TRUE(m_table->getProperty("Telvane")->isMutable());
+    EXPECT_TRUE(m_table->getProperty("Telvane.Audio")->isMutable());
+}
+
+TEST_F(AutomationSettingsTest, LoadPropertiesAppliesOnlyWhatAConnectionFileMaySetAndRefusesAHugeFile)
+{
+    m_apps[0]->LoadProperties(write("loaded.cfg", "Telvane.IsMutable=0\n"
+                                                  "Telvane.Mic.IsEnabled=1\n"
+                                                  "Telvane.ImageCodec.Quality=71\n"));
+    EXPECT_EQ(m_table->getPropertyValue("ImageCodec.Quality"), "71");
+    EXPECT_EQ(m_table->getPropertyValue("Mic.IsEnabled"), "0");
+    EXPECT_TRUE(m_table->getProperty("Telvane")->isMutable());
+
+    const std::string huge =
+        write("huge.cfg", "Telvane.ImageCodec.Quality=72\n" + std::string(Receiver::MAX_CONNECTION_FILE_BYTES, '#'));
+    EXPECT_THROW(m_apps[0]->LoadProperties(huge), OrvTelvane::IIceFailedException);
+    EXPECT_EQ(m_table->getPropertyValue("ImageCodec.Quality"), "71");
+}
+
+TEST_F(AutomationSettingsTest, SavePropertiesWritesAFileOfThisUsersAlone)
+{
+    const mode_t saved = ::umask(022);
+    const std::string path = m_folder + "/saved.cfg";
+    write("saved.cfg", "old\n");
+    ::chmod(path.c_str(), 0644);
+    m_apps[0]->SaveProperties(path);
+    ::umask(saved);
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+TEST_F(AutomationServantsTest, SessionObjectsAreBounded)
+{
+    start();
+    std::vector<OrvTelvane::IIceSessionPrx> sessions;
+    for (int i = 0; i < OrvTelvane::IceTelvaneApp::kMaxSessions; ++i) {
+        sessions.push_back(createSession());
+    }
+    Utilities::Testing::LogCapture log;
+    EXPECT_THROW(createSession(), OrvTelvane::IIceFailedException);
+    EXPECT_TRUE(log.anyLineHolds("automation sessions exist"));
+    offUiThread([&] {
+        sessions.back()->Destroy();
+        return 0;
+    });
+    sessions.pop_back();
+    pumpUntil([] { return OrvTelvane::IceTelvaneSession::liveCount() < OrvTelvane::IceTelvaneApp::kMaxSessions; });
+    EXPECT_NO_THROW(sessions.push_back(createSession()));
+    for (const auto& made : sessions) {
+        offUiThread([&] {
+            made->Destroy();
+            return 0;
+        });
+    }
+}
+
+// Another local user cannot prove the secret, but can open connections: they are closed, and
+// the owner's controller is still served.
+class AutomationConnectionsTest : public AutomationServantsTest {
+protected:
+    AutomationConnectionsTest() { m_proofTimeoutMs = 500; }
+};
+
+int portOf(const std::string& proxy)
+{
+    std::smatch match;
+    return std::regex_search(proxy, match, std::regex("-p ([0-9]+)")) ? std::stoi(match[1]) : 0;
+}
+
+int connectTo(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the peer has closed the socket (what it sent before is read and dropped).
+bool closedByPeer(int fd)
+{
+    char buffer[256];
+    for (;;) {
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            return true;
+        }
+        if (got < 0) {
+            return false;
+        }
+    }
+}
+
+TEST_F(AutomationConnectionsTest, IdleConnectionsOfOthersAreClosedAndBounded)
+{
+    bool installed = true;
+    m_apps[0]->IsEventHandlerInstalled(installed);
+    const Ice::ConnectionPtr owners = m_apps[0]->ice_getCachedConnection();
+    ASSERT_TRUE(owners);
+
+    Utilities::Testing::LogCapture log;
+    const int port = portOf(m_proxyTexts[0]);
+    ASSERT_GT(port, 0);
+    std::vector<int> idle;
+    for (std::size_t i = 0; i < Receiver::IceAutomationControls::kMaxConnections + 8; ++i) {
+        const int fd = connectTo(port);
+        ASSERT_GE(fd, 0);
+        idle.push_back(fd);
+    }
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return std::all_of(idle.begin(), idle.end(), [](int fd) { return closedByPeer(fd); });
+        },
+        60s));
+    EXPECT_TRUE(log.anyLineHolds("over the bound of"));
+    EXPECT_TRUE(log.anyLineHolds("has not shown the run's secret within 500 ms"));
+    for (int fd : idle) {
+        ::close(fd);
+    }
+
+    // The owner's connection, which carried the secret, was kept and still serves.
+    m_apps[0]->IsEventHandlerInstalled(installed);
+    EXPECT_EQ(m_apps[0]->ice_getCachedConnection(), owners);
+    EXPECT_TRUE(waitUntil([&] { return m_controls->gate().heldConnections() == 1; }, 30s));
+}
