@@ -42,6 +42,11 @@ enum IppiAxis : int {
     ippAxsBoth = 2,
 };
 
+// Picks the code paths for this processor once, so that the first image call on a worker thread
+// does not detect them itself while other threads may be doing the same. Call it at start-up,
+// before any thread converts images; a later call finds the same paths. Always ippStsNoErr.
+IppStatus ippInit();
+
 IppStatus ippiYCbCr420ToRGB_8u_P2C4R(const Ipp8u* pSrcY, int srcYStep, const Ipp8u* pSrcCbCr, int srcCbCrStep,
                                      Ipp8u* pDst, int dstStep, IppiSize roi, Ipp8u alpha);
 IppStatus ippiYCbCr420ToBGR_8u_P2C4R(const Ipp8u* pSrcY, int srcYStep, const Ipp8u* pSrcCbCr, int srcCbCrStep,

@@ -4,6 +4,7 @@
 #include <libyuv/convert_argb.h>
 #include <libyuv/convert_from.h>
 #include <libyuv/convert_from_argb.h>
+#include <libyuv/cpu_id.h>
 #include <libyuv/planar_functions.h>
 #include <libyuv/rotate_argb.h>
 #include <libyuv/scale_argb.h>
@@ -75,6 +76,13 @@ bool overlaps(const void* a, int aStep, IppiSize aSize, const void* b, int bStep
 constexpr std::uint32_t kResizeSpecMagic = 0x52735a31u;
 
 } // namespace
+
+IppStatus ippInit()
+{
+    // libyuv otherwise detects the processor lazily in whichever call comes first, on any thread.
+    libyuv::InitCpuFlags();
+    return ippStsNoErr;
+}
 
 struct IppiResizeSpec_32f {
     std::uint32_t magic;

@@ -4,8 +4,12 @@
 #include "Globals.h"
 #include "ReceiverProgramInfo.h"
 
+#include "platform/AppServices/AppServices.h"
+#include "utilities/CustomEventInvoker.h"
 #include "utilities/Exception.h"
+#include "utilities/Log/LogCacher.h"
 #include "utilities/Log/LogStream.h"
+#include "utilities/Singleton.h"
 
 #include <algorithm>
 #include <iostream>
@@ -114,6 +118,14 @@ std::optional<int> handleCommandLineProperties(const Utilities::IProperties& pro
         LOG_WARN("-enablexim is no longer a valid command line option");
     }
     return std::nullopt;
+}
+
+void prepareMainThread()
+{
+    Utilities::Singleton<Utilities::LogCacher>::Instance();
+    Utilities::CustomEventInvoker::initMainThreadId();
+    // Each display window is a window of its own; the desktop must not gather them as tabs.
+    MacPlatform::setAllowsAutomaticWindowTabbing(false);
 }
 
 } // namespace Receiver

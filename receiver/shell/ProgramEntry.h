@@ -8,6 +8,11 @@
 // The program entry's own steps, apart from main so that tests reach them.
 namespace Receiver {
 
+// Start-up's first step, on the program's first thread: the cache that holds log lines until
+// logging is set up, this thread recorded as the UI thread, and the desktop's automatic window
+// tabbing switched off.
+void prepareMainThread();
+
 // The text and a newline on standard error, flushed: the only output before a window exists.
 void displayMessage(const std::string& text);
 

@@ -14,6 +14,7 @@
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "crestal/CrestalRegistry.h"
+#include "platform/Ipp/IppImage.h"
 #include "receiver/connection/ConnectExceptions.h"
 #include "receiver/connection/IceFacade.h"
 #include "receiver/security/CertificateStore.h"
@@ -94,6 +95,8 @@ void logError(const std::string& text)
 ReceiverApplication::ReceiverApplication()
     : m_certificateStore(std::make_shared<Security::CertificateStore>(std::make_shared<Security::SignatureVerifier>()))
 {
+    // Before the decoders' and the video extension's threads convert their first images.
+    Platform::Ipp::ippInit();
 }
 
 ReceiverApplication::~ReceiverApplication()

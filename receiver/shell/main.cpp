@@ -14,11 +14,8 @@
 #include "receiver/ui/receiver/automation/IceAutomationSetup.h"
 #include "utilities/GlobalAccessor.h"
 
-#include "utilities/CustomEventInvoker.h"
 #include "utilities/Log/IceMessageLogger.h"
-#include "utilities/Log/LogCacher.h"
 #include "utilities/Log/LogStream.h"
-#include "utilities/Singleton.h"
 
 #include <Ice/Ice.h>
 
@@ -122,8 +119,7 @@ void blockInterrupts()
 int main(int argc, char** argv)
 {
     blockInterrupts();
-    Utilities::Singleton<Utilities::LogCacher>::Instance();
-    Utilities::CustomEventInvoker::initMainThreadId();
+    Receiver::prepareMainThread();
     const auto started = std::chrono::steady_clock::now();
     try {
         return start(argc, argv, started);

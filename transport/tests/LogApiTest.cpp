@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <regex>
 #include <string>
 #include <thread>
@@ -107,10 +108,11 @@ TEST_F(LogApiTest, CategoriesAbove63AreCreatedOnFirstUse)
     EXPECT_EQ(m_api.isCategoryEnabled(71), 0);
 }
 
+// Every line written while the configuration changes under the loggers is whole: one of the
+// names its category had, the level letter of its message, its own text. The configuration left
+// at the end is the one in force.
 TEST_F(LogApiTest, ConfigurationChangesWhileOtherThreadsLog)
 {
-    // The lines themselves do not matter here, only that nothing tears or crashes.
-    boostrapped_osif.core_log_message = [](const char*) {};
     std::atomic<bool> stop{false};
     std::vector<std::thread> loggers;
     for (int t = 0; t < 4; ++t) {
@@ -123,20 +125,45 @@ TEST_F(LogApiTest, ConfigurationChangesWhileOtherThreadsLog)
         });
     }
     static const char* const names[] = {"ONE", "TWO", nullptr};
-    for (int round = 0; round < 2000; ++round) {
-        for (unsigned long long id : {1ull, 2ull, 64ull + static_cast<unsigned long long>(round % 8), 100ull}) {
-            m_api.setCategoryName(id, names[round % 3]);
-            m_api.setCategoryLevel(id, round % 6);
-            m_api.setCategoryEnabled(id, round % 2);
-            m_api.setCategoryRatelimit(id, static_cast<uint64_t>(round % 4));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int round = 0;
+    // At least 2000 rounds, and on until some lines got through, however the threads were scheduled.
+    while (round < 2000 || (m_log.lines().empty() && std::chrono::steady_clock::now() < deadline)) {
+        for (int step = 0; step < 100; ++step, ++round) {
+            for (unsigned long long id : {1ull, 2ull, 64ull + static_cast<unsigned long long>(round % 8), 100ull}) {
+                m_api.setCategoryName(id, names[round % 3]);
+                m_api.setCategoryLevel(id, round % 6);
+                m_api.setCategoryEnabled(id, round % 2);
+                m_api.setCategoryRatelimit(id, static_cast<uint64_t>(round % 4));
+            }
+            m_api.setGlobalLevel(round % 5);
         }
-        m_api.setGlobalLevel(round % 5);
     }
     stop = true;
     for (auto& t : loggers) {
         t.join();
     }
-    SUCCEED();
+    const std::vector<std::string> lines = m_log.lines();
+    ASSERT_FALSE(lines.empty()) << "no line got through in " << round << " rounds";
+    const std::regex whole(
+        R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} W \[(ONE|TWO|cat\. (1|2|6[4-7]|100))\]: thread [0-3]\n)");
+    for (const std::string& line : lines) {
+        ASSERT_TRUE(std::regex_match(line, whole)) << line;
+    }
+
+    m_api.setGlobalLevel(5);
+    m_api.setCategoryName(1, "ONE");
+    m_api.setCategoryLevel(1, 3);
+    m_api.setCategoryEnabled(1, 1);
+    m_api.setCategoryRatelimit(1, 0);
+    m_api.setCategoryEnabled(2, 0);
+    m_log.clear();
+    logApiPrintf(1, 3, "after\n");
+    logApiPrintf(1, 4, "too detailed\n");
+    logApiPrintf(2, 3, "disabled\n");
+    const std::vector<std::string> after = m_log.lines();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NE(after[0].find("W [ONE]: after\n"), std::string::npos) << after[0];
 }
 
 TEST_F(LogApiTest, ThreadsLogTheirStartAndEnd)

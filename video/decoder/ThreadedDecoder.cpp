@@ -39,13 +39,6 @@ DecodeResultElement resultOf(const Imagery::Image& input, bool decoded)
     return result;
 }
 
-std::unique_ptr<DecoderImpl> freshDecoder(LegacyProtocol::ImageCodec codec)
-{
-    auto decoder = std::make_unique<DecoderImpl>();
-    decoder->setCodec(codec);
-    return decoder;
-}
-
 struct IppBufferDeleter {
     void operator()(Ipp8u* buffer) const { ippsFree(buffer); }
 };
@@ -116,7 +109,8 @@ void ThreadedDecoder::submitDecodingJob(LegacyProtocol::ImageCodec codec, const 
         input->dataLength = static_cast<size_t>(length);
     }
     input->data = copy.get();
-    m_inputQueue.push(DecodeTaskElement{codec, input, std::move(output)});
+    DecodeTaskElement task{codec, input, std::move(output)};
+    enqueueDecodeTask(task);
     // Queued: the job's finisher owns the copy from here on.
     copy.release();
 }
@@ -149,7 +143,22 @@ void ThreadedDecoder::waitUntilAllDecodeIsProcessed()
     waitForAllDecodedData();
 }
 
-void ThreadedDecoder::finishTask(const DecodeTaskElement& task)
+void ThreadedDecoder::enqueueDecodeTask(DecodeTaskElement& task)
+{
+    m_inputQueue.push(task);
+}
+
+DecodeTaskElement ThreadedDecoder::getNextDecodeTask()
+{
+    return m_inputQueue.pop(true, 0);
+}
+
+void ThreadedDecoder::enqueueDecodeResult(DecodeResultElement& result)
+{
+    m_outputQueue.push(result);
+}
+
+void ThreadedDecoder::endDecodeTaskUsage(DecodeTaskElement& task)
 {
     if (task.input && task.input->data != nullptr) {
         ippsFree(task.input->data);
@@ -158,11 +167,20 @@ void ThreadedDecoder::finishTask(const DecodeTaskElement& task)
     m_inputQueue.task_done();
 }
 
+std::unique_ptr<DecoderImpl> ThreadedDecoder::createDecoder(LegacyProtocol::ImageCodec codec)
+{
+    auto decoder = std::make_unique<DecoderImpl>();
+    decoder->setCodec(codec);
+    return decoder;
+}
+
 void ThreadedDecoder::emptyInputQueue()
 {
     try {
-        while (!m_inputQueue.empty())
-            finishTask(m_inputQueue.pop(false, 0));
+        while (!m_inputQueue.empty()) {
+            DecodeTaskElement task = m_inputQueue.pop(false, 0);
+            endDecodeTaskUsage(task);
+        }
     } catch (const boost::locking_queue<DecodeTaskElement>::queue_empty&) {
         // A running worker took the last element first.
     }
@@ -203,20 +221,20 @@ void ThreadedDecoder::shutDown()
 void ThreadedDecoder::workerThread()
 {
     LegacyProtocol::ImageCodec current = LegacyProtocol::Tavix3;
-    std::unique_ptr<DecoderImpl> decoder = freshDecoder(current);
+    std::unique_ptr<DecoderImpl> decoder = createDecoder(current);
     try {
         while (m_running) {
-            const DecodeTaskElement task = m_inputQueue.pop(true, 0);
+            DecodeTaskElement task = getNextDecodeTask();
             // The copy is freed and the job settled however this pass ends, an interruption included.
             struct Finisher {
                 ThreadedDecoder& pool;
-                const DecodeTaskElement& task;
-                ~Finisher() { pool.finishTask(task); }
+                DecodeTaskElement& task;
+                ~Finisher() { pool.endDecodeTaskUsage(task); }
             } finisher{*this, task};
             if (!task.input)
                 continue;
-            const bool decoded = decodeTask(task, decoder, current);
-            m_outputQueue.push(resultOf(*task.input, decoded));
+            DecodeResultElement result = resultOf(*task.input, decodeTask(task, decoder, current));
+            enqueueDecodeResult(result);
         }
     } catch (const boost::thread_interrupted&) {
         // Shut down while waiting.
@@ -229,7 +247,7 @@ bool ThreadedDecoder::decodeTask(const DecodeTaskElement& task, std::unique_ptr<
     try {
         if (!decoder || task.codec != current) {
             decoder.reset();
-            decoder = freshDecoder(task.codec);
+            decoder = createDecoder(task.codec);
             current = task.codec;
         }
         return decoder->decode(task.input, task.output);

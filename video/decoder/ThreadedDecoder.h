@@ -77,11 +77,24 @@ public:
     // Stops and joins the workers, then drops what is still queued. Harmless to call again.
     void shutDown();
 
+    // The single steps of a job, which the submitter and the workers are made of.
+    //
+    // Queues the job as it is, waiting while the job queue is full. Its input copy, when it has
+    // one, must come from ippsMalloc_8u: endDecodeTaskUsage frees it.
+    void enqueueDecodeTask(DecodeTaskElement& task);
+    // Waits for and removes the next job; the taker calls endDecodeTaskUsage once it is done with it.
+    DecodeTaskElement getNextDecodeTask();
+    // Queues a result for the consumer, waiting while the result queue is full.
+    void enqueueDecodeResult(DecodeResultElement& result);
+    // Frees the job's input copy and counts the job as finished.
+    void endDecodeTaskUsage(DecodeTaskElement& task);
+    // A decoder set to the codec; one refused by DecoderImpl fails every update it is given.
+    static std::unique_ptr<DecoderImpl> createDecoder(LegacyProtocol::ImageCodec codec);
+
 private:
     void workerThread();
     bool decodeTask(const DecodeTaskElement& task, std::unique_ptr<DecoderImpl>& decoder,
                     LegacyProtocol::ImageCodec& current);
-    void finishTask(const DecodeTaskElement& task);
 
     std::atomic<bool> m_running{false};
     boost::locking_queue<DecodeTaskElement> m_inputQueue{kMaxQueuedJobs};

@@ -8,6 +8,8 @@
 #include "utilities/CxxConvert.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
+#include "utilities/Math/SampleWindowMovingAverage.h"
+#include "utilities/Statistics/StatisticsAccessor.h"
 #include "video/Frames/BlockmapChangeTracker.h"
 #include "video/Frames/IVideoFrame.h"
 #include "video/Frames/MediaFactory.h"
@@ -81,7 +83,13 @@ TavixDecoderData TavixDecoders::readUnit(DecoderData& unit)
     return out;
 }
 
-TavixDecoders::TavixDecoders(DecoderConfig config) : m_config(std::move(config)), m_moveCodecId(moveCodecId())
+const std::string TavixDecoders::s_dataTrackerName = "Decode";
+const std::string TavixDecoders::s_statisticsBaseName =
+    Utilities::StatisticsAccessor::makePath({"Decoders", "TavixDecoder"});
+
+TavixDecoders::TavixDecoders(DecoderConfig config)
+    : m_config(std::move(config)), m_moveCodecId(moveCodecId()),
+      m_trackers(std::make_unique<Utilities::ExecutionDataTrackerHelper>())
 {
     initialize();
 }
@@ -133,7 +141,17 @@ void TavixDecoders::initialize()
 
 void TavixDecoders::setStatisticsRoot(std::shared_ptr<Utilities::Statistics> root)
 {
-    m_statistics = std::move(root);
+    m_trackers = std::make_unique<Utilities::ExecutionDataTrackerHelper>(
+        Utilities::StatisticsAccessor::makePath({s_statisticsBaseName, m_config.codec.name}), std::move(root));
+    createDataTracker();
+}
+
+void TavixDecoders::createDataTracker()
+{
+    m_trackers->addExecutionTracker(s_dataTrackerName,
+                                    std::make_shared<Utilities::Math::SampleWindowMovingAverage>(
+                                        Utilities::ExecutionDataTrackerHelper::s_defaultSampleSize),
+                                    nullptr);
 }
 
 void TavixDecoders::destroy()
@@ -144,6 +162,10 @@ void TavixDecoders::destroy()
 
 VideoPoolCheckout TavixDecoders::decode(DecoderData unit, DecodeMode mode)
 {
+    // Without a root, index 0 is a null tracker that measures nothing.
+    const Utilities::IDataTrackerPtr decodeTime = (*m_trackers)[0];
+    if (m_pending.empty())
+        decodeTime->startTimer();
     m_pending.push_back(readUnit(unit));
     if (!m_pending.back().lastUnit)
         return {};
@@ -165,6 +187,7 @@ VideoPoolCheckout TavixDecoders::decode(DecoderData unit, DecodeMode mode)
         return {};
 
     const std::size_t failed = decodeUnits(checkout.getFrame());
+    decodeTime->markTime();
     if (failed != 0)
         throw Utilities::Exception("TavixDecoders::decode: " + std::to_string(failed) + " of " +
                                    std::to_string(m_pending.size()) + " units of the frame were not decoded");

@@ -4,6 +4,7 @@
 #include "ThreadedDecoder.h"
 
 #include "Extensions/Kinetra/VideoComponents/IScreenDecoder.h"
+#include "utilities/Statistics/ExecutionDataTrackerHelper.h"
 
 #include <cstdint>
 #include <future>
@@ -24,9 +25,16 @@ class VideoPoolResourceRing;
 // reported as failed (decode throws); all its jobs have finished before decode returns or throws,
 // and the frame goes back to the pool.
 //
-// decode on the sink's decode thread only.
+// Once a statistics root is set, the tracker "Decode" in the node "Decoders:TavixDecoder:<codec>"
+// below it takes the time from a frame's first unit to the end of its decoding, over the last 500
+// frames; a skipped frame or one with no free frame adds no sample.
+//
+// decode on the sink's decode thread only; setStatisticsRoot before decoding starts.
 class TavixDecoders : public IScreenDecoder {
 public:
+    static const std::string s_dataTrackerName;
+    static const std::string s_statisticsBaseName;
+
     // Frames in the pool: one with the compositor, one being decoded, one spare.
     static constexpr int kPoolFrames = 3;
     static constexpr int kCheckoutTimeoutMs = 250;
@@ -52,6 +60,7 @@ public:
 
 private:
     void initialize();
+    void createDataTracker();
     // Decodes the pending units into the frame; the number refused or failed.
     std::size_t decodeUnits(const IVideoFramePtr& frame);
     bool checkRectangle(const TavixDecoderData& unit, const FrameInfo& frame) const;
@@ -68,5 +77,6 @@ private:
     std::vector<std::future<void>> m_outstanding;
     std::uint8_t m_moveCodecId = 0;
     std::vector<TavixDecoderData> m_pending;
-    std::shared_ptr<Utilities::Statistics> m_statistics;
+    // Empty until a root is set; index 0 is the decode time.
+    std::unique_ptr<Utilities::ExecutionDataTrackerHelper> m_trackers;
 };

@@ -2,20 +2,20 @@
 // started, paused, resumed and destroyed; cursor shapes and notifications reaching their
 // consumers; failures injected at each step of stream creation; hostile ids and codes.
 
+#include "Properties/PropertiesGlobalAccessor.h"
+#include "Properties/PropertiesSystem.h"
+#include "Properties/testing/SettingInfo.h"
 #include "core/LegacyProtocol/Session/testing/MediaStreamPeers.h"
 #include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
 #include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
 #include "core/LegacyProtocol/Session/testing/SimulatorPki.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
-#include "Properties/PropertiesGlobalAccessor.h"
-#include "Properties/PropertiesSystem.h"
-#include "Properties/testing/SettingInfo.h"
 #include "mediaStream/receive/IDisplayMessage.h"
+#include "mediaStream/receive/IReceiveGraph.h"
 #include "mediaStream/receive/IceCursorMediaPlaneSink.h"
 #include "mediaStream/receive/IceNotificationPlaneSink.h"
 #include "mediaStream/receive/IceVideoMediaPlaneSink.h"
 #include "mediaStream/receive/MFXDecoderBean.h"
-#include "mediaStream/receive/IReceiveGraph.h"
 #include "mediaStream/receive/MediaControl.h"
 #include "mediaStream/receive/RateAdapters.h"
 #include "mediaStream/receive/ReceiverPlatformInterrogatorBase.h"
@@ -23,6 +23,7 @@
 #include "mediaStream/receive/UmcConsumerFactory.h"
 #include "mediaStream/receive/testing/DecodingConsumerFactory.h"
 #include "mediaStream/receive/testing/H264TestStream.h"
+#include "utilities/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -85,14 +86,28 @@ public:
     std::vector<std::function<void()>> m_open;
 };
 
-// The session's video source as the rate adapter reaches it: records the announced rates.
+// The session's video source as the video plane and the rate adapter reach it: records the units
+// and the announced rates.
 class RecordingVideoSource : public Crestal::CrestalObjectT<RecordingVideoSource>, public IVideoSource {
 public:
     static inline std::string m_crestalName = "MorvelVideoSource";
-    void handleMedia(const std::vector<unsigned char>&) override {}
+    void handleMedia(const std::vector<unsigned char>& unit) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_units.push_back(unit);
+    }
     void unregisterObserver(const std::string&) override {}
     void notifyCaptureRate(int rate) override { rates.push_back(rate); }
+    std::vector<std::vector<unsigned char>> units()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_units;
+    }
     std::vector<int> rates;
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::vector<unsigned char>> m_units;
 };
 
 constexpr int kSession = 7;
@@ -438,14 +453,36 @@ TEST_F(MediaStreamReceiveTest, HostileCursorShapesPassUnchangedToTheShapeCheckin
     EXPECT_EQ(m_cursor->shapes[0].height, 32767);
 }
 
+// A unit that opens a generation with a slice count out of bounds, or whose generation is too long,
+// reaches no video source, says why, and leaves the generation as it was: the same refused
+// generation is refused again. A unit of the current generation passes.
 TEST_F(MediaStreamReceiveTest, VideoUnitsWithOutOfBoundSliceCountsOrGenerationsAreDropped)
 {
     createAll();
-    // No video source registered: a unit that passes the checks reaches handleMedia, which logs.
-    EXPECT_NO_THROW(streams().sendVideo({1}, 0, 0, {1, 2, 3}));
-    EXPECT_NO_THROW(streams().sendVideo({2}, 0, 200, {1, 2, 3}));
-    EXPECT_NO_THROW(streams().sendVideo(std::vector<Ice::Long>(1000, 5), 0, 1, {1}));
-    EXPECT_NO_THROW(streams().sendVideo({3}, 0, 4, {1}));
+    Crestal::CrestalRegistry::instance()->remove(Crestal::CrestalRegistry::getIdName(kSession, "MorvelVideoSource"));
+    const auto source = Crestal::CrestalObjectT<RecordingVideoSource>::create(kSession, new RecordingVideoSource());
+    struct Case {
+        const char* name;
+        std::vector<Ice::Long> generation;
+        Ice::Byte slices;
+        const char* reason;
+    };
+    const std::vector<Case> cases{
+        {"no slices", {1}, 0, "unit dropped: slice count 0, 1 to"},
+        {"too many slices", {2}, 200, "unit dropped: slice count 200, 1 to"},
+        {"the refused generation again", {2}, 200, "unit dropped: slice count 200, 1 to"},
+        {"generation too long", std::vector<Ice::Long>(1000, 5), 1, "unit dropped: generation of 1000 numbers"},
+    };
+    unsigned char tag = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Utilities::Testing::LogCapture log(Utilities::Log::ERROR);
+        streams().sendVideo(c.generation, 0, c.slices, {++tag});
+        EXPECT_EQ(log.linesWith(c.reason).size(), 1u);
+    }
+    // The receiver's generation is still the empty one it started with.
+    streams().sendVideo({}, 0, 1, {0x55});
+    EXPECT_EQ(source->units(), (std::vector<std::vector<unsigned char>>{{0x55}}));
 }
 
 // The sender's video units, pushed over TLS into the video plane, through a graph with ffmpeg's

@@ -8,6 +8,7 @@
 #include "core/LegacyProtocol/Session/testing/ClipboardPeer.h"
 #include "receiver/audio/IMixer.h"
 #include "receiver/audio/NullMixer.h"
+#include "receiver/audio/testing/HoldingMixer.h"
 #include "receiver/channels/testing/TestReceiverDeviceFactory.h"
 #include "receiver/clipboard/ClipboardManager.h"
 #include "receiver/session/AudioSession.h"
@@ -293,28 +294,6 @@ TEST_F(ChannelSessionsTest, ASettingChangeRacingTheTearDownNeverMeetsAFreedWrapp
     }
 }
 
-// Keeps the master volume it is given, as a system mixer would.
-class HoldingMixer : public OrvAudio::IMixer {
-public:
-    int setOutputDevice(OrvAudio::AudioDevice) override { return 0; }
-    int setInputDevice(OrvAudio::AudioDevice) override { return 0; }
-    int getVolume(OrvAudio::MixerLine, double* volume) override
-    {
-        *volume = m_volume;
-        return 0;
-    }
-    int setVolume(OrvAudio::MixerLine, double volume) override
-    {
-        m_volume = volume;
-        return 0;
-    }
-    int getMute(OrvAudio::MixerLine, unsigned long*) override { return 0; }
-    int setMute(OrvAudio::MixerLine, unsigned long) override { return 0; }
-    int setInput(OrvAudio::MixerLine) override { return 0; }
-
-    std::atomic<double> m_volume{1.0};
-};
-
 TEST(VolumeControlTest, MapsZeroToNinetyNineOntoTheMasterVolumeAndBack)
 {
     Receiver::VolumeControl control;
@@ -324,7 +303,7 @@ TEST(VolumeControlTest, MapsZeroToNinetyNineOntoTheMasterVolumeAndBack)
     EXPECT_EQ(control.getVolume(), 99);
     control.playBeep();
 
-    const auto mixer = std::make_shared<HoldingMixer>();
+    const auto mixer = std::make_shared<OrvAudio::Testing::HoldingMixer>();
     OrvAudio::PhysicalAudioDeviceSessionIce::useMixer(mixer);
     control.setVolume(99);
     EXPECT_DOUBLE_EQ(mixer->m_volume, 1.0);

@@ -1,9 +1,11 @@
 #include "receiver/shell/IceProperties.h"
+#include "receiver/shell/ProgramEntry.h"
 #include "receiver/shell/PropertySources.h"
 #include "receiver/shell/ReceiverApplication.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "crestal/CrestalRegistry.h"
+#include "platform/AppServices/AppServices.h"
 #include "receiver/connection/ConnectExceptions.h"
 #include "receiver/connection/IceFacade.h"
 #include "receiver/system/TouchPreference.h"
@@ -326,4 +328,26 @@ TEST(ReceiverApplicationLifeCycleTest, AnInterruptWhoseQuitWasDeliveredBeforeThe
     });
     EXPECT_TRUE(handled);
     EXPECT_EQ(status, 0);
+}
+
+// Each case has a process of its own, so nothing before it has touched what start-up sets.
+TEST(ReceiverApplicationLifeCycleTest, TheFirstStartUpStepSwitchesOffAutomaticWindowTabbing)
+{
+    ASSERT_TRUE(MacPlatform::allowsAutomaticWindowTabbing()) << "the desktop's default";
+    Receiver::prepareMainThread();
+    EXPECT_FALSE(MacPlatform::allowsAutomaticWindowTabbing());
+}
+
+namespace libyuv {
+extern "C" {
+// The processor's code paths as the image library found them; 0 until it has looked.
+extern int cpu_info_;
+}
+} // namespace libyuv
+
+TEST(ReceiverApplicationLifeCycleTest, TheApplicationPicksTheImageCodePathsAsItIsBuilt)
+{
+    ASSERT_EQ(libyuv::cpu_info_, 0) << "the image library looked at the processor before the application";
+    Receiver::ReceiverApplication application;
+    EXPECT_NE(libyuv::cpu_info_, 0);
 }

@@ -7,6 +7,7 @@
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "receiver/director/IUiDirector.h"
+#include "receiver/session/VolumeControl.h"
 #include "receiver/shell/Error.h"
 #include "receiver/shell/Globals.h"
 #include "receiver/ui/dialogs/QualityValueBubble.h"
@@ -48,7 +49,15 @@ constexpr int kLargestHeaderSide = 4096;
 // The launcher rows' outer spacers become margins of this width.
 constexpr int kRowMargin = 15;
 
+// A plain QObject with no parent, so it may exist before the Qt application and after it.
+VolumeControl g_volumeControl;
+
 } // namespace
+
+VolumeControl& ZqMainUI::volumeControl()
+{
+    return g_volumeControl;
+}
 
 const QSize ZqMainUI::NORMAL_LAUNCHER_SIZE(610, 185);
 const QSize ZqMainUI::DIRECTORY_LAUNCHER_SIZE(610, 225);

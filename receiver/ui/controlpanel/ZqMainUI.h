@@ -24,6 +24,7 @@ namespace Receiver {
 class IUiDirector;
 class QualityValueBubble;
 class StatusWidget;
+class VolumeControl;
 
 // The receiver's control panel: the options and launcher window made concrete, inside the UI
 // director's framed main window. Three launcher modes, fixed at start-up: normal (one host field
@@ -47,6 +48,10 @@ public:
     // The header picture's file in the bundle's resources folder, and the band it is drawn into.
     static const char* const HEADER_PICTURE;
     static const QSize HEADER_BAND_SIZE;
+
+    // The one local-volume control of the program, built before main and destroyed at exit.
+    // Nothing drives it here: the options window's local-volume row is hidden on this platform.
+    static VolumeControl& volumeControl();
 
     // Enables or disables the header buttons (home, help, feedback, about, options), hidden with
     // the header or not.

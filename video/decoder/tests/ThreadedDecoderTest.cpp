@@ -1,8 +1,10 @@
 // The worker pool: its size, thousands of mixed-codec updates decoded at once into one surface
 // against a one-worker decode, failures that still count, the bounded queues and shutting down.
 #include "video/decoder/ThreadedDecoder.h"
+#include "platform/Ipp/IppMemory.h"
 #include "utilities/Exception.h"
 #include "utilities/testing/LogCapture.h"
+#include "video/decoder/DecoderImpl.h"
 #include "video/decoder/testing/EncodedUpdates.h"
 #include "video/decoder/testing/Surface.h"
 
@@ -12,11 +14,13 @@
 
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <future>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 using namespace LegacyDecoderTesting;
@@ -291,4 +295,67 @@ TEST(ThreadedDecoderTest, ShutDownSettlesTheJobsStillQueued)
     pool.waitUntilAllDecodeIsProcessed();
     EXPECT_EQ(surface.at(0, 0), early);
     EXPECT_EQ(surface.changedOutside(0, 0, 1, 1), 0u) << "a job still queued at the shut-down was decoded";
+}
+
+namespace {
+
+// A job as the submitter makes it: its own copy of the bytes from the pool's allocator.
+OrvCodec::DecodeTaskElement rawJob(uint32_t pixel, uint32_t x, uint32_t y, std::shared_ptr<Imagery::Image> output)
+{
+    auto input = std::make_shared<Imagery::Image>();
+    input->data = Platform::Ipp::ippsMalloc_8u(4);
+    std::memcpy(input->data, &pixel, 4);
+    input->dataLength = 4;
+    input->x = x;
+    input->y = y;
+    input->width = 1;
+    input->height = 1;
+    input->pixelStride = 1;
+    return OrvCodec::DecodeTaskElement{LegacyProtocol::RAW, input, std::move(output)};
+}
+
+} // namespace
+
+// The steps a job goes through, called one by one: a queued job is taken and decoded by a worker,
+// a queued result reaches the consumer, a job taken by hand is settled by hand (its copy freed,
+// which the leak checker of the sanitizer build sees), and a made decoder decodes its codec.
+TEST(ThreadedDecoderTest, TheSingleStepsAreTheWorkersOwn)
+{
+    Surface surface(4, 4);
+    ThreadedDecoder pool(1);
+    OrvCodec::DecodeTaskElement job = rawJob(0x11223344u, 2, 1, surface.image());
+    pool.enqueueDecodeTask(job);
+    DecodeResultElement decoded = pool.getNextDecodeResult();
+    pool.endDecodeResultUsage();
+    EXPECT_EQ(std::make_tuple(decoded.x, decoded.y, decoded.width, decoded.height, decoded.decoded),
+              std::make_tuple(int16_t(2), int16_t(1), int16_t(1), int16_t(1), true));
+    EXPECT_EQ(surface.at(2, 1), 0x11223344u);
+
+    DecodeResultElement made{};
+    made.x = 3;
+    made.height = 9;
+    pool.enqueueDecodeResult(made);
+    const DecodeResultElement taken = pool.getNextDecodeResult();
+    pool.endDecodeResultUsage();
+    EXPECT_EQ(std::make_pair(taken.x, taken.height), std::make_pair(int16_t(3), int16_t(9)));
+    pool.waitForAllDecodedData();
+
+    // With the workers gone, the job stays queued until it is taken here.
+    pool.shutDown();
+    OrvCodec::DecodeTaskElement later = rawJob(5, 0, 0, surface.image());
+    pool.enqueueDecodeTask(later);
+    EXPECT_EQ(pool.queuedJobs(), 1u);
+    OrvCodec::DecodeTaskElement next = pool.getNextDecodeTask();
+    EXPECT_EQ(next.input, later.input);
+    pool.endDecodeTaskUsage(next);
+    EXPECT_EQ(later.input->data, nullptr);
+    pool.waitForAllDecodingJobs();
+    EXPECT_EQ(surface.at(0, 0), kSentinel) << "a job taken by hand was decoded";
+
+    auto decoder = ThreadedDecoder::createDecoder(LegacyProtocol::JPEGLS1);
+    EXPECT_EQ(decoder->getCodec(), LegacyProtocol::JPEGLS1);
+    OrvCodec::DecodeTaskElement direct = rawJob(7, 1, 3, surface.image());
+    EXPECT_TRUE(ThreadedDecoder::createDecoder(LegacyProtocol::RAW)->decode(direct.input, direct.output));
+    EXPECT_EQ(surface.at(1, 3), 7u);
+    Platform::Ipp::ippsFree(direct.input->data);
 }

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
 
 namespace JpegLsTest {
@@ -300,14 +299,47 @@ std::optional<Marker> findMarker(const std::vector<Marker>& markers, int code, i
     return std::nullopt;
 }
 
-void saveSeed(const std::string& name, const std::vector<uint8_t>& stream)
+std::vector<StreamCase> sampleStreams()
 {
-    const char* dir = std::getenv("JPEGLS_SEED_DIR");
-    if (!dir || !*dir) {
-        return;
+    std::vector<StreamCase> out;
+    const auto rgb = makeImage(Pattern::Desktop, 64, 48, 3);
+    const auto gray = makeImage(Pattern::Text, 64, 48, 1);
+    out.push_back({"line", encodeOurs(makeInfo(64, 48, 3, 1, 0), rgb.data()), rgb});
+    out.push_back({"pixel", encodeOurs(makeInfo(64, 48, 3, 2, 0), rgb.data()), rgb});
+    out.push_back({"plane", encodeOurs(makeInfo(64, 48, 3, 0, 0), rgb.data()), rgb});
+    out.push_back({"gray", encodeOurs(makeInfo(64, 48, 1, 1, 0), gray.data()), gray});
+    out.push_back({"charls line", encodeCharLs(rgb, 64, 48, 3, 1, 0), rgb});
+    return out;
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> fuzzerSeeds()
+{
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds;
+    for (auto& c : sampleStreams()) {
+        std::string name = c.name;
+        std::replace(name.begin(), name.end(), ' ', '-');
+        seeds.emplace_back(name + ".jls", std::move(c.stream));
     }
-    std::ofstream out(std::string(dir) + "/" + name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
+    const auto small = makeImage(Pattern::Desktop, 12, 9, 3);
+    JInfo info = makeInfo(12, 9, 3, 1, 2);
+    info.restart = 1;
+    info.restartInterval = 2;
+    info.scans[0].colorXForm = 3;
+    info.scans[0].reset = 20;
+    seeds.emplace_back("near-restart-xform.jls", encodeOurs(info, small.data()));
+    JInfo sub = makeInfo(12, 9, 3, 1, 0);
+    sub.sampX[0] = sub.sampY[0] = 2;
+    seeds.emplace_back("subsampled.jls", encodeOurs(sub, small.data()));
+    JInfo rgba = makeInfo(12, 9, 4, 1, 0);
+    rgba.scans[0].colorXForm = 1;
+    const auto px4 = makeImage(Pattern::Desktop, 12, 9, 4);
+    seeds.emplace_back("bgra-xform1.jls", encodeOurs(rgba, px4.data()));
+    std::vector<uint16_t> px16(12 * 9 * 3);
+    for (size_t i = 0; i < px16.size(); ++i) {
+        px16[i] = static_cast<uint16_t>(i * 977);
+    }
+    seeds.emplace_back("sixteen-bit.jls", encodeOurs(makeInfo(12, 9, 3, 2, 0, 65536), px16.data()));
+    return seeds;
 }
 
 } // namespace JpegLsTest

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace JpegLsTest {
@@ -69,7 +70,16 @@ std::vector<Marker> listMarkers(const std::vector<uint8_t>& stream);
 std::vector<int> markerCodes(const std::vector<uint8_t>& stream);
 std::optional<Marker> findMarker(const std::vector<Marker>& markers, int code, int occurrence = 0);
 
-// Writes a stream into the fuzzer's seed corpus folder when the build tells where it is.
-void saveSeed(const std::string& name, const std::vector<uint8_t>& stream);
+// Whole streams of our encoder and CharLS over small desktop and text images, with their pixels.
+struct StreamCase {
+    const char* name;
+    std::vector<uint8_t> stream;
+    std::vector<uint8_t> pixels;
+};
+std::vector<StreamCase> sampleStreams();
+
+// The decoder fuzzer's seeds, by file name: the sample streams and streams of the rarer header
+// and coding options (restarts, colour transforms, subsampling, four components, 16 bits).
+std::vector<std::pair<std::string, std::vector<uint8_t>>> fuzzerSeeds();
 
 } // namespace JpegLsTest

@@ -13,28 +13,9 @@ namespace {
 
 using namespace JpegLsTest;
 
-struct StreamCase {
-    const char* name;
-    std::vector<uint8_t> stream;
-    std::vector<uint8_t> pixels;
-};
-
-std::vector<StreamCase> streams()
-{
-    std::vector<StreamCase> out;
-    const auto rgb = makeImage(Pattern::Desktop, 64, 48, 3);
-    const auto gray = makeImage(Pattern::Text, 64, 48, 1);
-    out.push_back({"line", encodeOurs(makeInfo(64, 48, 3, 1, 0), rgb.data()), rgb});
-    out.push_back({"pixel", encodeOurs(makeInfo(64, 48, 3, 2, 0), rgb.data()), rgb});
-    out.push_back({"plane", encodeOurs(makeInfo(64, 48, 3, 0, 0), rgb.data()), rgb});
-    out.push_back({"gray", encodeOurs(makeInfo(64, 48, 1, 1, 0), gray.data()), gray});
-    out.push_back({"charls line", encodeCharLs(rgb, 64, 48, 3, 1, 0), rgb});
-    return out;
-}
-
 TEST(JpegLsRobustness, ScanEndingBeforeItsLinesIsAnError)
 {
-    for (const auto& c : streams()) {
+    for (const auto& c : sampleStreams()) {
         const auto markers = listMarkers(c.stream);
         const auto sos = findMarker(markers, 0xFFDA);
         const size_t dataBegin = sos->offset + 2 + static_cast<size_t>(sos->length);
@@ -59,7 +40,7 @@ TEST(JpegLsRobustness, ScanEndingBeforeItsLinesIsAnError)
 TEST(JpegLsRobustness, ShortReadTruncatesTheStream)
 {
     // A read callback that returns fewer than 16380 bytes marks the end of the input there.
-    const auto c = streams().front();
+    const auto c = sampleStreams().front();
     Codec codec;
     const Decoded d = decodeOurs(codec, c.stream, 1000);
     EXPECT_FALSE(d.ok);
@@ -74,7 +55,7 @@ TEST(JpegLsRobustness, GetInfoNeedsAHeader)
     EXPECT_EQ(JPEGLS_GetInfo(codec.handle, &info), 0);
     EXPECT_FALSE(decodeOurs(codec, {0x00, 0x01}).ok);
     EXPECT_EQ(JPEGLS_GetInfo(codec.handle, &info), 0);
-    const auto c = streams().front();
+    const auto c = sampleStreams().front();
     ASSERT_TRUE(decodeOurs(codec, c.stream).ok);
     ASSERT_EQ(JPEGLS_GetInfo(codec.handle, &info), 1);
     EXPECT_EQ(info.width, 64);
@@ -83,7 +64,7 @@ TEST(JpegLsRobustness, GetInfoNeedsAHeader)
 
 TEST(JpegLsRobustness, FailedDecodeLeavesTheCodecUsable)
 {
-    const auto cases = streams();
+    const auto cases = sampleStreams();
     Codec codec;
     for (const auto& c : cases) {
         const std::vector<uint8_t> truncated(c.stream.begin(), c.stream.begin() + c.stream.size() / 2);
@@ -105,7 +86,7 @@ unsigned readAll(void* user, unsigned char* buffer, unsigned capacity)
 
 TEST(JpegLsRobustness, DestinationTooSmallIsRefusedBeforeWriting)
 {
-    const auto c = streams().front();
+    const auto c = sampleStreams().front();
     Codec codec;
     const struct {
         const char* name;
@@ -134,7 +115,7 @@ TEST(JpegLsRobustness, DestinationTooSmallIsRefusedBeforeWriting)
 
 TEST(JpegLsRobustness, SessionInProgressRefusesAnother)
 {
-    const auto c = streams().front();
+    const auto c = sampleStreams().front();
     Codec codec;
     std::pair<const std::vector<uint8_t>*, size_t> src{&c.stream, 0};
     ASSERT_TRUE(JPEGLS_StartDecode(codec.handle, readAll, &src));
@@ -173,7 +154,7 @@ TEST(JpegLsRobustness, DamagedStreamsFailCleanly)
     std::mt19937 rng(17);
     Codec codec;
     int failures = 0;
-    for (const auto& c : streams()) {
+    for (const auto& c : sampleStreams()) {
         for (int i = 0; i < 60; ++i) {
             auto damaged = c.stream;
             const int flips = 1 + static_cast<int>(rng() % 4);
@@ -187,36 +168,6 @@ TEST(JpegLsRobustness, DamagedStreamsFailCleanly)
         EXPECT_EQ(d.pixels, c.pixels) << c.name;
     }
     EXPECT_GT(failures, 0);
-}
-
-TEST(JpegLsRobustness, WritesTheFuzzerSeeds)
-{
-    // With JPEGLS_SEED_DIR set, the streams of these tests become the decoder fuzzer's seeds.
-    for (const auto& c : streams()) {
-        std::string name = c.name;
-        std::replace(name.begin(), name.end(), ' ', '-');
-        saveSeed(name + ".jls", c.stream);
-    }
-    const auto small = makeImage(Pattern::Desktop, 12, 9, 3);
-    JInfo info = makeInfo(12, 9, 3, 1, 2);
-    info.restart = 1;
-    info.restartInterval = 2;
-    info.scans[0].colorXForm = 3;
-    info.scans[0].reset = 20;
-    saveSeed("near-restart-xform.jls", encodeOurs(info, small.data()));
-    JInfo sub = makeInfo(12, 9, 3, 1, 0);
-    sub.sampX[0] = sub.sampY[0] = 2;
-    saveSeed("subsampled.jls", encodeOurs(sub, small.data()));
-    JInfo rgba = makeInfo(12, 9, 4, 1, 0);
-    rgba.scans[0].colorXForm = 1;
-    const auto px4 = makeImage(Pattern::Desktop, 12, 9, 4);
-    saveSeed("bgra-xform1.jls", encodeOurs(rgba, px4.data()));
-    std::vector<uint16_t> px16(12 * 9 * 3);
-    for (size_t i = 0; i < px16.size(); ++i) {
-        px16[i] = static_cast<uint16_t>(i * 977);
-    }
-    saveSeed("sixteen-bit.jls", encodeOurs(makeInfo(12, 9, 3, 2, 0, 65536), px16.data()));
-    SUCCEED();
 }
 
 } // namespace

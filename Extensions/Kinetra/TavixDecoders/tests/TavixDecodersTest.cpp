@@ -6,6 +6,7 @@
 #include "Extensions/Kinetra/VideoComponents/BuiltInComponents.h"
 #include "Extensions/Kinetra/VideoComponents/testing/FakeComponents.h"
 #include "utilities/Exception.h"
+#include "utilities/Statistics/Statistics.h"
 #include "utilities/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,32 @@ TEST(TavixDecodersTest, ModesAndFrameEnds)
     EXPECT_EQ(decoder.frameInfo().width(), kWidth);
     decoder.destroy();
     EXPECT_THROW(decoder.decode(endUnit(), DecodeMode::Normal), Utilities::Exception);
+}
+
+// The decode time of every decoded frame lands in the decoder's node below the root it is given,
+// and the node goes with the decoder.
+TEST(TavixDecodersTest, DecodeTimeIsTrackedPerDecodedFrameBelowTheRoot)
+{
+    const Picture picture = LegacyDecoderTesting::desktopPicture(kWidth, kHeight);
+    const auto root = Utilities::Statistics::create("Root");
+    const std::string path = "Root:Decoders:TavixDecoder:Tavix3:Decode";
+    {
+        TavixDecoders decoder(config(ImageCodec::Tavix3, kWidth, kHeight));
+        // Without a root a frame decodes and nothing is recorded anywhere.
+        ASSERT_TRUE(decodeFrame(decoder, tiles(ImageCodec::Tavix3, picture)));
+        decoder.setStatisticsRoot(root);
+        const auto trackers = root->getTrackerTree();
+        ASSERT_EQ(trackers.count(path), 1u) << "no decode tracker at " << path;
+        std::vector<float> samples;
+        const auto count = [&samples](float value, unsigned long long) { samples.push_back(value); };
+        trackers.at(path)->trackData("test", count, [](float, unsigned long long) {});
+        EXPECT_TRUE(decodeFrame(decoder, tiles(ImageCodec::Tavix3, picture)));
+        EXPECT_FALSE(decodeFrame(decoder, tiles(ImageCodec::Tavix3, picture), DecodeMode::DecodeOnly));
+        EXPECT_FALSE(decodeFrame(decoder, tiles(ImageCodec::Tavix3, picture), DecodeMode::Skip));
+        ASSERT_EQ(samples.size(), 2u) << "one sample for each decoded frame, none for the skipped one";
+        EXPECT_GT(samples[0], 0.0f);
+    }
+    EXPECT_TRUE(root->getTrackerTree().empty());
 }
 
 TEST(TavixDecodersTest, ConstructionRefusesWhatItCannotDecode)

@@ -10,7 +10,11 @@
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "platform/AppServices/AppServices.h"
+#include "receiver/audio/NullMixer.h"
+#include "receiver/audio/PhysicalAudioDeviceSessionIce.h"
+#include "receiver/audio/testing/HoldingMixer.h"
 #include "receiver/director/testing/RecordingUIDirector.h"
+#include "receiver/session/VolumeControl.h"
 #include "receiver/shell/Error.h"
 #include "receiver/shell/Globals.h"
 #include "receiver/ui/kit/CustomLineEdit.h"
@@ -523,6 +527,24 @@ TEST_F(ZqMainUITest, LoggingRowsFollowTheLoggingBox)
     p.setLogLevel("warn");
     EXPECT_EQ(o.logLevelCheckBox->currentText(), "WARN") << "the level's letter case counts";
     EXPECT_EQ(log.linesWith("Didn't find requested log level in ZqMainUI::setLogLevel").size(), 1u);
+}
+
+// The module's one volume control, made before any panel, sets the process-wide master volume of
+// playback; the panel's hidden volume row does not drive it.
+TEST_F(ZqMainUITest, TheModuleKeepsOneVolumeControlOnTheMasterVolume)
+{
+    Receiver::VolumeControl& control = ZqMainUI::volumeControl();
+    EXPECT_EQ(&control, &ZqMainUI::volumeControl());
+    // This platform's mixer keeps no volume: the top of the scale.
+    EXPECT_EQ(control.getVolume(), 99);
+    const auto mixer = std::make_shared<OrvAudio::Testing::HoldingMixer>();
+    OrvAudio::PhysicalAudioDeviceSessionIce::useMixer(mixer);
+    control.setVolume(50);
+    EXPECT_DOUBLE_EQ(mixer->m_volume, 50 / 99.0);
+    EXPECT_EQ(control.getVolume(), 50);
+    options().volumeSlider->setValue(10);
+    EXPECT_EQ(control.getVolume(), 50);
+    OrvAudio::PhysicalAudioDeviceSessionIce::useMixer(std::make_shared<OrvAudio::NullMixer>());
 }
 
 // What this platform's settings form shows, and the rules of the audio, hotkey and colorizer rows.
