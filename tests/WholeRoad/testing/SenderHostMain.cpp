@@ -30,11 +30,13 @@
 #include "tests/WholeRoad/testing/KinetraServiceLibrary.h"
 #include "tests/WholeRoad/testing/SenderHostSystem.h"
 #include "tests/WholeRoad/testing/VideoServiceConnections.h"
+#include "tests/WholeRoad/testing/XClipboard.h"
 #include "tests/WholeRoad/testing/XTestInput.h"
 
 #include "Extensions/Kinetra/MediaStream/Sender/testing/X264TestEncoder.h"
 #include "Extensions/Kinetra/Pipeline/testing/CapturerPlugins.h"
 #include "Extensions/Kinetra/VideoComponents/IVideoComponentRegistry.h"
+#include "core/LegacyProtocol/Session/testing/DeviceConsole.h"
 #include "core/LegacyProtocol/Session/testing/KeyboardMousePeer.h"
 #include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
 #include "core/LegacyProtocol/Session/testing/SenderProcess.h"
@@ -48,6 +50,7 @@
 #include <QRect>
 #include <QScreen>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -166,6 +169,21 @@ std::string reconnectCookie(const std::string& keyFile)
     return text.str();
 }
 
+// A text as the devices' console writes it, with "\\", "\r" and "\n" written as \\ \r \n.
+std::string unescaped(const std::string& written)
+{
+    std::string text;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (written[i] == '\\' && i + 1 < written.size()) {
+            const char next = written[++i];
+            text += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+        } else {
+            text += written[i];
+        }
+    }
+    return text;
+}
+
 // The sender simulator's desktop of --desktop (top left, top right, bottom left, bottom right:
 // 0x2060a0, 0xc08020, 0x30a050, 0xe0e0e0) as the root window's background, so that the pictures
 // of both programs can be checked alike. The connection stays open for the host's life: the
@@ -275,10 +293,33 @@ int run(const Options& options, int argc, char** argv)
                           Ice::PropertyDict{{"Ice.ThreadPool.Server.Serialize", "1"}, {"Ice.Warn.Connections", "0"}});
     SenderSimulator::Simulator& simulator = process.simulator();
     simulator.senderMain().setDisplaySize(desktop.width(), desktop.height());
+    // Set once the console is made; the clipboard's thread may look before that.
+    std::atomic<SenderSimulator::DeviceConsole*> offers{nullptr};
+    std::unique_ptr<WholeRoad::XClipboard> clipboard;
+    std::unique_ptr<SenderSimulator::DeviceConsole> console;
     if (!options.has("--no-input")) {
         SenderSimulator::KeyboardMouseOptions input;
         input.sink = std::make_shared<WholeRoad::XTestInput>();
         simulator.setKeyboardMouseOptions(input);
+        // The receiver's copies go into the display's clipboard, and what the display's clients
+        // copy goes to the receiver, through the console's clipboard protocol.
+        clipboard = std::make_unique<WholeRoad::XClipboard>([&offers](const std::string& text) {
+            try {
+                if (SenderSimulator::DeviceConsole* console = offers.load()) {
+                    console->offerClipboard(text);
+                }
+            } catch (const std::exception& ex) {
+                std::fprintf(stderr, "senderHost: the display's copy is not offered: %s\n", ex.what());
+            }
+        });
+        WholeRoad::XClipboard& display = *clipboard;
+        console = std::make_unique<SenderSimulator::DeviceConsole>(simulator, [&display](const std::string& line) {
+            static const std::string kCopied = "clipboard-text ";
+            if (line.compare(0, kCopied.size(), kCopied) == 0) {
+                display.own(unescaped(line.substr(kCopied.size())));
+            }
+        });
+        offers = console.get();
     }
     if (Security::Testing::ScriptedSenderSecurity* security = process.security()) {
         const std::string cookie = reconnectCookie(process.senderKeyFile());
@@ -315,6 +356,9 @@ int run(const Options& options, int argc, char** argv)
 
     // Receivers get no more services once the host ends; the services stop before the
     // communicator they serve on, and the library closes last.
+    offers = nullptr;
+    clipboard.reset();
+    console.reset();
     simulator.senderMain().stopPulses();
     simulator.senderMain().onRegistration(nullptr);
     simulator.senderMain().serviceSource(nullptr);

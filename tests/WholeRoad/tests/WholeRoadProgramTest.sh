@@ -229,7 +229,8 @@ for i in $(seq 41 60); do echo "whole road line $i: scrolled in" >&5; done
 grab_sender scrolled "$scratch/first-sender.rgb"
 shows_desktop scrolled
 # A person's keys: typed into telvane's display window, they reach the sender's xterm (the
-# sender's terminal keeps the line) and come back as its picture in telvane's window.
+# sender's terminal keeps the line) and come back as its picture in telvane's window. Then the
+# pointer and the clipboard.
 if [ "$way" = launcher ]; then
   typed="typed through telvane $row"
   window=$(find_windows --onlyvisible --name '127\.0\.0\.1 - [0-9]+ fps' | head -1)
@@ -253,6 +254,16 @@ if [ "$way" = launcher ]; then
   selected() { [ "$(xclip -o -selection primary -display "$sender_display" 2>/dev/null)" = "$typed" ]; }
   until_true "the dragged selection on the sender's display" selected
   echo "$row: typed and selected through telvane on the sender's desktop"
+  # The clipboard both ways, through the real X clipboards of both displays.
+  mine="copied beside telvane $row"
+  printf '%s' "$mine" | xclip -selection clipboard -i
+  sender_pastes() { [ "$(xclip -o -selection clipboard -display "$sender_display" 2>/dev/null)" = "$mine" ]; }
+  until_true "telvane's copy in the sender's clipboard" sender_pastes
+  theirs="copied on the sender $row"
+  printf '%s' "$theirs" | xclip -selection clipboard -i -display "$sender_display"
+  receiver_pastes() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$theirs" ]; }
+  until_true "the sender's copy in telvane's clipboard" receiver_pastes
+  echo "$row: the clipboard crossed both ways"
 fi
 case "$generation" in
 DisplayStream) client="Display Stream Client" ;;

@@ -50,6 +50,10 @@ public:
     // False when the line is no command of the console (it is then left alone).
     bool command(const std::string& line);
 
+    // The sender's clipboard holds the text (UTF-8), as the command "clipboard" says; throws
+    // std::runtime_error when the receiver has made no clipboard device.
+    void offerClipboard(const std::string& text);
+
     // UTF-8 and UTF-16 (little-endian bytes) of each other; a malformed sequence becomes U+FFFD.
     static std::string utf16ToUtf8(const unsigned char* bytes, std::size_t size);
     static std::string utf8ToUtf16(const std::string& text);
@@ -58,7 +62,6 @@ private:
     void watch();
     void watchOnce();
     void watchDisplayRequests();
-    void offerClipboard(const std::string& text);
     void playTone(double hertz, int milliseconds);
 
     Simulator& m_simulator;
