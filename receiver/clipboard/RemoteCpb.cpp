@@ -161,9 +161,8 @@ void RemoteCpb::fetchData(unsigned request)
     ClipboardChunkCount count(m_maxContentBytes.load());
     for (;;) {
         if (m_stopping || m_asked.load() != request) {
-            LOG_INFO("RemoteCpb::fetchData: fetch from sender " << m_id << " ended: "
-                                                                << (m_stopping ? "the endpoint stops"
-                                                                               : "a newer request replaced it"));
+            LOG_INFO("RemoteCpb::fetchData: fetch from sender "
+                     << m_id << " ended: " << (m_stopping ? "the endpoint stops" : "a newer request replaced it"));
             return;
         }
         ClipboardData data = emptyClipboardData();
@@ -182,8 +181,8 @@ void RemoteCpb::fetchData(unsigned request)
         if (result == ClipboardChunkCount::Result::Refused) {
             // Ended here, before another fetch: a sender whose chunks do not add up would
             // otherwise keep this thread fetching and the receiver holding what it sent.
-            LOG_ERROR("RemoteCpb::fetchData: clipboard content of sender " << m_id << " refused, transfer ended: "
-                                                                          << count.error());
+            LOG_ERROR("RemoteCpb::fetchData: clipboard content of sender "
+                      << m_id << " refused, transfer ended: " << count.error());
             handOn(emptyClipboardData());
             return;
         }

@@ -203,8 +203,8 @@ TEST_F(ClipboardChannelTest, ChunksOfAnOlderFetchNeverFillANewerRequest)
     ClipboardRig::Sender& b = m_rig->addSender(1);
     m_local->setKeepChunks(true);
     const Bytes fresh{'N', 'E', 'W', 'T', 'E', 'X', 'T', 0};
-    a.peer->offer({ClipboardData{4, Bytes(4, 'A'), 8}, ClipboardData{4, Bytes(4, 'B'), 4},
-                   ClipboardData{4, Bytes(4, 'C'), 0}});
+    a.peer->offer(
+        {ClipboardData{4, Bytes(4, 'A'), 8}, ClipboardData{4, Bytes(4, 'B'), 4}, ClipboardData{4, Bytes(4, 'C'), 0}});
     SecondFetchGate gate(*a.peer);
     a.peer->announce({"1"});
     ASSERT_TRUE(m_local->waitForUpdates(1));

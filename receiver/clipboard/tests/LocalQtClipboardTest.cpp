@@ -406,7 +406,10 @@ TEST_F(LocalClipboardChannelTest, AFetchedTransferEndsAtTheFirstChunkThatDoesNot
         const std::size_t before = callsOf(sender, "getClipboardData");
         sender.peer->offer(c.chunks);
         sender.peer->announce({"1"});
-        ASSERT_TRUE(pumpUntil([&] { return log.anyLineHolds("transfer ended"); })) << c.name;
+        pumpUntil([&] {
+            return log.anyLineHolds("transfer ended") || callsOf(sender, "getClipboardData") - before > c.fetches;
+        });
+        EXPECT_TRUE(log.anyLineHolds("transfer ended")) << c.name;
         EXPECT_TRUE(log.anyLineHolds(c.logged)) << c.name;
         EXPECT_EQ(callsOf(sender, "getClipboardData") - before, c.fetches) << c.name;
 
