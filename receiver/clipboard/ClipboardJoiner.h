@@ -1,34 +1,27 @@
 #pragma once
 
+#include "receiver/clipboard/ClipboardChunkCount.h"
+
 #include <ClipboardSessionIceIntf.h>
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-// Joins the chunks of one clipboard content as they arrive. Every field is from outside: a
-// negative size, a size that is not the chunk's byte count, a first chunk announcing more than
-// the limit, a chunk without bytes (the hub's "no data") and chunks that do not add up all end
-// the transfer under way, so no leftover is ever joined to the next content. A chunk that does
-// not continue the count of the transfer under way is refused with it. Not thread-safe: its
-// owner serialises the calls.
+// Joins the chunks of one clipboard content as they arrive, each checked by ClipboardChunkCount
+// first: a refused chunk ends the transfer under way, so no leftover is ever joined to the next
+// content. Not thread-safe: its owner serialises the calls.
 namespace OrvClipboard {
 
 class ClipboardJoiner {
 public:
-    // The largest content a first chunk may announce unless the owner sets another.
-    static constexpr std::size_t kDefaultMaxContentBytes = 64u * 1024u * 1024u;
-
-    enum class Result {
-        Refused,  // the chunk was refused; nothing is under way (see error())
-        Waiting,  // joined; more chunks are to come
-        Complete, // joined; the content is whole (take it)
-    };
+    static constexpr std::size_t kDefaultMaxContentBytes = ClipboardChunkCount::kDefaultMaxContentBytes;
+    using Result = ClipboardChunkCount::Result;
 
     explicit ClipboardJoiner(std::size_t maxContentBytes = kDefaultMaxContentBytes);
 
-    void setMaxContentBytes(std::size_t maxContentBytes);
-    std::size_t maxContentBytes() const { return m_maxContentBytes; }
+    void setMaxContentBytes(std::size_t maxContentBytes) { m_count.setMaxContentBytes(maxContentBytes); }
+    std::size_t maxContentBytes() const { return m_count.maxContentBytes(); }
 
     Result add(const ClipboardData& chunk);
     // The whole content after Complete; the joiner is empty afterwards.
@@ -36,18 +29,13 @@ public:
     // Abandons the transfer under way.
     void reset();
 
-    bool inProgress() const { return m_expected != 0; }
+    bool inProgress() const { return m_count.inProgress(); }
     // Why the last chunk was refused, naming the field and the limit.
-    const std::string& error() const { return m_error; }
+    const std::string& error() const { return m_count.error(); }
 
 private:
-    Result refuse(std::string reason);
-
-    std::size_t m_maxContentBytes;
+    ClipboardChunkCount m_count;
     std::vector<unsigned char> m_buffer;
-    // Bytes of the transfer under way not yet received; 0 when none is under way.
-    long long m_expected = 0;
-    std::string m_error;
 };
 
 } // namespace OrvClipboard

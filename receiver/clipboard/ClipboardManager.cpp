@@ -158,6 +158,7 @@ void ClipboardManager::onRender(const std::string& type, std::shared_ptr<IClipbo
                           (isLocal(m_owner) || isLocal(endpoint));
     if (servable) {
         if (m_sinks.empty()) {
+            m_source = m_owner;
             m_owner->render(type);
         }
         m_sinks.push_back(endpoint);
@@ -166,18 +167,42 @@ void ClipboardManager::onRender(const std::string& type, std::shared_ptr<IClipbo
     endpoint->setData(emptyClipboardData());
 }
 
-void ClipboardManager::onSetData(const ClipboardData& data)
+void ClipboardManager::onSetData(const ClipboardData& data, std::shared_ptr<IClipboard> endpoint)
 {
     IceUtil::Mutex::Lock lock(m_mutex);
+    if (m_sinks.empty()) {
+        logDropped(endpoint, "no transfer asked for it");
+        return;
+    }
+    if (!endpoint || endpoint != m_source) {
+        logDropped(endpoint, "the transfer under way is another endpoint's");
+        return;
+    }
+    m_droppedFrom = nullptr;
     for (const IClipboardPtr& sink : m_sinks) {
         sink->setData(data);
     }
     if (data.sizeRemaining == 0) {
         m_sinks.clear();
+        m_source.reset();
         m_transferInProgress = false;
     } else {
         m_transferInProgress = true;
     }
+}
+
+void ClipboardManager::logDropped(const IClipboardPtr& endpoint, const char* reason)
+{
+    const std::string from = endpoint ? endpoint->getId() : std::string("an unknown endpoint");
+    const std::string source = m_source ? m_source->getId() : std::string("none");
+    if (endpoint.get() == m_droppedFrom && reason == m_droppedReason) {
+        LOG_DEBUG("ClipboardManager::onSetData: chunk from " << from << " dropped: " << reason);
+        return;
+    }
+    m_droppedFrom = endpoint.get();
+    m_droppedReason = reason;
+    LOG_WARN("ClipboardManager::onSetData: clipboard chunk from " << from << " dropped: " << reason
+                                                                  << " (source of the transfer: " << source << ")");
 }
 
 void ClipboardManager::onSetFilter(const std::string& filter, const std::string& leaveOut)
@@ -224,6 +249,7 @@ void ClipboardManager::onDestroy(const std::string& id)
         if (m_clipboards.empty()) {
             m_owner.reset();
             m_sinks.clear();
+            m_source.reset();
             IceUtil::Mutex::Lock localLock(m_localMutex);
             local.swap(m_localClipboard);
             m_localFactory = nullptr;
@@ -238,6 +264,7 @@ void ClipboardManager::resetSinks()
         sink->setData(emptyClipboardData());
     }
     m_sinks.clear();
+    m_source.reset();
     // The transfer is abandoned with its sinks; left set, the flag would refuse every later
     // request once a sender stopped halfway.
     m_transferInProgress = false;

@@ -23,6 +23,11 @@
 // gets the empty ClipboardData. One sender's text thus reaches another only once the user has
 // copied it on this machine.
 //
+// A transfer is what one render request asked for: only the endpoint that was asked to render
+// (the transfer's source) may fill it, and only while some endpoint waits for it. A chunk from any
+// other endpoint, or one that no waiting endpoint asked for, is dropped with a logged reason and
+// changes nothing, so a sender that pushes unasked neither reaches another's paste nor blocks it.
+//
 // Threads: the routing slots run on the operation thread of the endpoint that spoke; addClipboard
 // and enableClipboardEvents on the UI thread; slotDisable and slotDestroy on whichever thread
 // disables or destroys a clipboard device session. Lock order: an endpoint's signal mutex,
@@ -65,14 +70,14 @@ public:
     // The routing.
     void onUpdate(const std::vector<std::string>& types, std::shared_ptr<IClipboard> endpoint);
     void onRender(const std::string& type, std::shared_ptr<IClipboard> endpoint);
-    void onSetData(const ClipboardData& data);
+    void onSetData(const ClipboardData& data, std::shared_ptr<IClipboard> endpoint);
     void onSetFilter(const std::string& filter, const std::string& leaveOut);
     void onDisable(const std::string& id);
     void onDestroy(const std::string& id);
 
     OrvUtils::CSlot<ClipboardManager, const std::string&, std::shared_ptr<IClipboard>> slotRender;
     OrvUtils::CSlot<ClipboardManager, const std::vector<std::string>&, std::shared_ptr<IClipboard>> slotUpdate;
-    OrvUtils::CSlot<ClipboardManager, const ClipboardData&> slotSetData;
+    OrvUtils::CSlot<ClipboardManager, const ClipboardData&, std::shared_ptr<IClipboard>> slotSetData;
     OrvUtils::CSlot<ClipboardManager, const std::string&> slotDestroy;
     OrvUtils::CSlot<ClipboardManager, const std::string&> slotDisable;
     OrvUtils::CSlot<ClipboardManager, const std::string&, const std::string&> slotSetFilter;
@@ -85,6 +90,9 @@ public:
 private:
     void resetSinks();
     bool isLocal(const IClipboardPtr& endpoint);
+    // Logs why a chunk was not passed on: at WARN for the first of a run from one endpoint for one
+    // reason, at DEBUG for the rest, so a sender that keeps pushing does not flood the log.
+    void logDropped(const IClipboardPtr& endpoint, const char* reason);
 
     static std::atomic<ClipboardManager*> m_instance;
     static IceUtil::Mutex m_instanceMutex;
@@ -93,7 +101,12 @@ private:
     std::vector<IClipboardPtr> m_clipboards;
     IClipboardPtr m_owner;
     std::vector<IClipboardPtr> m_sinks;
+    // The endpoint asked to render for the sinks; null while nobody waits.
+    IClipboardPtr m_source;
     bool m_transferInProgress = false;
+    // The endpoint and reason of the last drop logged at WARN.
+    const IClipboard* m_droppedFrom = nullptr;
+    const char* m_droppedReason = nullptr;
 
     IceUtil::Mutex m_localMutex;
     IClipboardPtr m_localClipboard;

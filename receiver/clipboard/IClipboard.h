@@ -46,7 +46,9 @@ public:
 
     OrvUtils::CSignal<const std::string&, std::shared_ptr<IClipboard>> signalRender;
     OrvUtils::CSignal<const std::vector<std::string>&, std::shared_ptr<IClipboard>> signalUpdate;
-    OrvUtils::CSignal<const ClipboardData&> signalSetData;
+    // One chunk and the endpoint that hands it over: the hub passes it on only from the endpoint
+    // it asked to render.
+    OrvUtils::CSignal<const ClipboardData&, std::shared_ptr<IClipboard>> signalSetData;
     // The filter and the id of the endpoint that was given it.
     OrvUtils::CSignal<const std::string&, const std::string&> signalSetFilter;
 };

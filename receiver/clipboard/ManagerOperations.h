@@ -46,7 +46,7 @@ public:
     void setBuffer(const ClipboardData& data) { m_data = data; }
     // Takes the chunk over without a copy.
     void setBuffer(ClipboardData&& data) { m_data = std::move(data); }
-    void execute() override { m_endpoint->signalSetData(m_data); }
+    void execute() override { m_endpoint->signalSetData(m_data, m_endpoint); }
 
 private:
     ClipboardData m_data;

@@ -96,9 +96,15 @@ void RemoteCpb::update(const std::vector<std::string>& types)
 
 void RemoteCpb::render(const std::string& type)
 {
-    queue<RemoteRender>([&type](RemoteRender& op) { op.setType(type); });
+    // Numbered here, under the hub's lock, so a chunk of an older transfer still queued on the
+    // operation thread is known as older before the new request reaches the sender.
+    const unsigned request = ++m_asked;
+    queue<RemoteRender>([&type, request](RemoteRender& op) {
+        op.setType(type);
+        op.setRequest(request);
+    });
     if (m_interfaceVersion == 0) {
-        queue<RemoteGetDataRequest>([](RemoteGetDataRequest&) {});
+        queue<RemoteGetDataRequest>([request](RemoteGetDataRequest& op) { op.setRequest(request); });
     }
 }
 
@@ -141,31 +147,72 @@ void RemoteCpb::queryInterfaceVersion()
     m_interfaceVersion = version;
 }
 
-void RemoteCpb::fetchData()
+void RemoteCpb::selectFormat(const std::string& type, unsigned request)
 {
-    long long expected = -1;
+    // From here on the sender's next chunk starts the transfer of this request, even one that
+    // would continue the count of an older transfer: the sender was told to start anew.
+    m_selected = request;
+    m_incoming.reset();
+    m_session->selectClipboardType(ClipboardTypeInfo{type, 0});
+}
+
+void RemoteCpb::fetchData(unsigned request)
+{
+    ClipboardChunkCount count(m_maxContentBytes.load());
     for (;;) {
+        if (m_stopping || m_asked.load() != request) {
+            LOG_INFO("RemoteCpb::fetchData: fetch from sender "
+                     << m_id << " ended: " << (m_stopping ? "the endpoint stops" : "a newer request replaced it"));
+            return;
+        }
         ClipboardData data = emptyClipboardData();
         m_session->getClipboardData(data);
         if (!m_session->isWorking()) {
-            ClipboardData none = emptyClipboardData();
-            onSetData(none);
+            handOn(emptyClipboardData());
             onSetTypes(std::vector<std::string>());
             return;
         }
-        const long long total = static_cast<long long>(data.size) + data.sizeRemaining;
-        // A sender whose chunks do not count down, or that announces more than is ever taken,
-        // would keep this thread fetching; the chunk is handed on (and refused where it is
-        // joined) and the fetch ends.
-        const bool counts = expected < 0 ? static_cast<unsigned long long>(total) <= m_maxContentBytes.load()
-                                         : total == expected;
-        const bool more = data.sizeRemaining > 0 && !data.data.empty() && data.size > 0 && counts;
-        expected = data.sizeRemaining;
-        onSetData(data);
-        if (!more) {
+        if (!count.inProgress() && data.data.empty() && data.size == 0 && data.sizeRemaining == 0) {
+            // The sender has nothing to give.
+            handOn(data);
+            return;
+        }
+        const ClipboardChunkCount::Result result = count.add(data);
+        if (result == ClipboardChunkCount::Result::Refused) {
+            // Ended here, before another fetch: a sender whose chunks do not add up would
+            // otherwise keep this thread fetching and the receiver holding what it sent.
+            LOG_ERROR("RemoteCpb::fetchData: clipboard content of sender "
+                      << m_id << " refused, transfer ended: " << count.error());
+            handOn(emptyClipboardData());
+            return;
+        }
+        // Handed on at once rather than queued behind this loop, so no more than the chunk in hand
+        // waits here.
+        handOn(data);
+        if (result == ClipboardChunkCount::Result::Complete) {
             return;
         }
     }
+}
+
+void RemoteCpb::handOn(const ClipboardData& chunk)
+{
+    const bool continues = m_incoming.inProgress() && m_incoming.add(chunk) != ClipboardChunkCount::Result::Refused;
+    if (!continues) {
+        m_incomingRequest = m_selected;
+        // Counted only to know the next chunk's place; whether it is refused is the joiner's business.
+        m_incoming.add(chunk);
+    }
+    if (m_incomingRequest != m_asked.load()) {
+        if (m_staleLogged != m_incomingRequest) {
+            m_staleLogged = m_incomingRequest;
+            LOG_INFO("RemoteCpb::handOn: clipboard chunk of sender " << m_id
+                                                                     << " dropped: its transfer is older than the "
+                                                                        "one asked for");
+        }
+        return;
+    }
+    signalSetData(chunk, shared_from_this());
 }
 
 void RemoteCpb::answerFetch(const AMD_ClipboardDeviceSessionIceIntf_getClipboardDataPtr& callback)
@@ -220,7 +267,7 @@ void RemoteCpb::onGetData(const AMD_ClipboardDeviceSessionIceIntf_getClipboardDa
 
 void RemoteCpb::onSetData(ClipboardData& data)
 {
-    queue<MgrSetData>([&data](MgrSetData& op) { op.setBuffer(std::move(data)); });
+    queue<RemoteReceivedData>([&data](RemoteReceivedData& op) { op.setBuffer(std::move(data)); });
 }
 
 void RemoteCpb::onSetFilter(const std::string& filter)

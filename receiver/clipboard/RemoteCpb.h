@@ -1,6 +1,7 @@
 #pragma once
 
 #include "receiver/clipboard/AsyncOperationThread.h"
+#include "receiver/clipboard/ClipboardChunkCount.h"
 #include "receiver/clipboard/ClipboardDeviceSessionIce.h"
 #include "receiver/clipboard/IClipboard.h"
 
@@ -21,6 +22,15 @@
 // operations. Data to a sender of clipboard interface 1 or more is pushed in chunks of at most
 // 0x40000 bytes; a sender of interface 0 (and any sender before it answered) fetches it from a
 // queue, and its own data is fetched chunk by chunk.
+//
+// Each render request of the hub is numbered. The sender's chunks carry no transfer of their own,
+// so a chunk is tied to one by its count: a chunk that continues the count of the transfer under
+// way belongs to it, any other starts a transfer, which answers the newest request whose format
+// the sender was sent. Only chunks of the newest request reach the hub; a chunk of an older
+// transfer (still on its way when the user copied anew) neither starts nor ends the newer one.
+// A fetch checks each chunk against its size and the transfer's count and total (at most the
+// content limit), hands it on at once, and ends the transfer with the empty ClipboardData and a
+// logged reason at the first chunk that does not fit, or when a newer request replaces it.
 //
 // Threads: the hub's callers (update, render, setData, setFilter: they queue and return), the
 // session's emitting threads (the slots: they queue and return), the operation thread. Lock
@@ -57,11 +67,17 @@ public:
     // The largest content fetched from a pulling sender (the local endpoint's limit).
     void setMaxContentBytes(std::size_t maxContentBytes) { m_maxContentBytes = maxContentBytes; }
     int interfaceVersion() const { return m_interfaceVersion; }
+    // The render requests the hub made so far.
+    unsigned requests() const { return m_asked; }
     std::size_t pendingChunks();
 
     // The work of the remote operations, on the operation thread.
     void pushData(const ClipboardData& data);
-    void fetchData();
+    void selectFormat(const std::string& type, unsigned request);
+    void fetchData(unsigned request);
+    // Ties a chunk of the sender to its transfer and hands it to the hub if that answers the
+    // newest request.
+    void handOn(const ClipboardData& chunk);
     void answerFetch(const AMD_ClipboardDeviceSessionIceIntf_getClipboardDataPtr& callback);
     void queryInterfaceVersion();
     const ClipboardDeviceSessionIcePtr& session() const { return m_session; }
@@ -100,6 +116,15 @@ private:
     std::atomic<int> m_fetchWaitMs{kDefaultFetchWaitMs};
     std::atomic<std::size_t> m_maxContentBytes;
     std::atomic<bool> m_stopping{false};
+    // The newest render request; bumped by render under the hub's lock.
+    std::atomic<unsigned> m_asked{0};
+    // On the operation thread only: the newest request sent to the sender, the count of the
+    // sender's transfer under way, the request it answers, and the last request whose dropped
+    // chunks were logged.
+    unsigned m_selected = 0;
+    ClipboardChunkCount m_incoming;
+    unsigned m_incomingRequest = 0;
+    unsigned m_staleLogged = 0;
     std::deque<ClipboardData> m_pending;
     IceUtil::Monitor<IceUtil::Mutex> m_monitor;
     std::shared_ptr<AsyncOperationThread> m_thread;

@@ -39,11 +39,13 @@ class RemoteRender : public RemoteOperation {
 public:
     using RemoteOperation::RemoteOperation;
     void setType(const std::string& type) { m_type = type; }
+    void setRequest(unsigned request) { m_request = request; }
 
 private:
-    void run() override { m_endpoint->session()->selectClipboardType(ClipboardTypeInfo{m_type, 0}); }
+    void run() override { m_endpoint->selectFormat(m_type, m_request); }
     const char* name() const override { return "RemoteRender"; }
     std::string m_type;
+    unsigned m_request = 0;
 };
 
 class RemoteSetData : public RemoteOperation {
@@ -81,10 +83,24 @@ private:
 class RemoteGetDataRequest : public RemoteOperation {
 public:
     using RemoteOperation::RemoteOperation;
+    void setRequest(unsigned request) { m_request = request; }
 
 private:
-    void run() override { m_endpoint->fetchData(); }
+    void run() override { m_endpoint->fetchData(m_request); }
     const char* name() const override { return "RemoteGetDataRequest"; }
+    unsigned m_request = 0;
+};
+
+// A chunk the sender pushed, on its way to the hub.
+class RemoteReceivedData : public RemoteOperation {
+public:
+    using RemoteOperation::RemoteOperation;
+    void setBuffer(ClipboardData&& data) { m_data = std::move(data); }
+
+private:
+    void run() override { m_endpoint->handOn(m_data); }
+    const char* name() const override { return "RemoteReceivedData"; }
+    ClipboardData m_data;
 };
 
 class RemoteGetDataResponse : public RemoteOperation {

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
 
 namespace {
 
@@ -165,6 +168,58 @@ TEST_F(ClipboardChannelTest, HostileAnnouncementsAreHandedOnUnchangedForTheJoine
     sender.peer->push(ClipboardData{4, Bytes(4, 'x'), 0x7FFFFFF0});
     ASSERT_TRUE(m_local->waitForChunks(1));
     EXPECT_EQ(m_local->chunks().front().sizeRemaining, 0x7FFFFFF0);
+}
+
+// Holds the sender's answer to the receiver's second fetch until released (or destroyed).
+class SecondFetchGate {
+public:
+    explicit SecondFetchGate(SenderSimulator::ClipboardPeer& peer)
+    {
+        std::shared_future<void> released = m_release.get_future().share();
+        auto calls = std::make_shared<std::atomic<int>>(0);
+        peer.failWith("getClipboardData", [released, calls] {
+            if (++*calls == 2) {
+                released.wait();
+            }
+        });
+    }
+    ~SecondFetchGate() { release(); }
+    void release()
+    {
+        if (!m_released) {
+            m_released = true;
+            m_release.set_value();
+        }
+    }
+
+private:
+    std::promise<void> m_release;
+    bool m_released = false;
+};
+
+TEST_F(ClipboardChannelTest, ChunksOfAnOlderFetchNeverFillANewerRequest)
+{
+    ClipboardRig::Sender& a = m_rig->addSender(0);
+    ClipboardRig::Sender& b = m_rig->addSender(1);
+    m_local->setKeepChunks(true);
+    const Bytes fresh{'N', 'E', 'W', 'T', 'E', 'X', 'T', 0};
+    a.peer->offer(
+        {ClipboardData{4, Bytes(4, 'A'), 8}, ClipboardData{4, Bytes(4, 'B'), 4}, ClipboardData{4, Bytes(4, 'C'), 0}});
+    SecondFetchGate gate(*a.peer);
+    a.peer->announce({"1"});
+    ASSERT_TRUE(m_local->waitForUpdates(1));
+    m_local->ask("1");
+    // The fetch of the first request is under way, its second chunk held at the sender.
+    ASSERT_TRUE(a.peer->waitForCall("getClipboardData", 2));
+    // The user switches sender B's clipboard off, which answers the waiting paste with no data;
+    // the paste asks again, and sender A, still the owner, now has the newer content to give.
+    b.session->disable();
+    m_local->ask("1");
+    ASSERT_TRUE(Utilities::Testing::waitUntil([&] { return a.remote->requests() == 2; }));
+    a.peer->offer({ClipboardData{static_cast<Ice::Int>(fresh.size()), fresh, 0}});
+    gate.release();
+    ASSERT_TRUE(m_local->waitForContents(2));
+    EXPECT_EQ(m_local->contents().back(), fresh);
 }
 
 TEST_F(ClipboardChannelTest, ADisabledSessionAnswersAFetchAtOnceAndTheSenderCannotSwitchItOn)

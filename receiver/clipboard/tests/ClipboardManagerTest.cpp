@@ -111,6 +111,30 @@ TEST_F(ClipboardManagerTest, RequestsWithoutAnOwnerOrDuringATransferGetEmptyData
     EXPECT_EQ(m_a->contents().back(), (Bytes{'a', 'b', 'c'}));
 }
 
+TEST_F(ClipboardManagerTest, OnlyTheEndpointAskedToRenderFillsATransferAndUnaskedChunksChangeNothing)
+{
+    const Bytes text{'h', 'i', 0};
+    m_local->setAutoRender(false);
+    m_local->announce({"1"});
+    ASSERT_TRUE(m_a->waitForUpdates(1));
+    m_a->ask("1");
+    ASSERT_TRUE(m_local->waitForRenders(1));
+    // Sender B pushes while sender A waits for the local text.
+    m_b->hand(ClipboardData{4, Bytes(4, 'b'), 0});
+    m_local->hand(ClipboardData{3, text, 0});
+    ASSERT_TRUE(m_a->waitForContents(1));
+    EXPECT_EQ(m_a->contents().front(), text);
+
+    // Half of a content nobody asked for, then B's own paste of the local text.
+    m_b->hand(ClipboardData{2, Bytes{'a', 'b'}, 2});
+    m_b->ask("1");
+    ASSERT_TRUE(m_local->waitForRenders(2));
+    m_local->hand(ClipboardData{3, text, 0});
+    ASSERT_TRUE(m_b->waitForContents(1));
+    EXPECT_EQ(m_b->contents().front(), text);
+    EXPECT_EQ(m_manager->owner(), m_local);
+}
+
 TEST_F(ClipboardManagerTest, DisablingTheOwningSenderWithdrawsItsOfferAndAnswersTheWaiting)
 {
     m_a->announce({"1"});

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -280,6 +281,147 @@ TEST_F(LocalClipboardChannelTest, AnAbandonedTransferLeavesNothingForTheNextCont
     ASSERT_TRUE(sender.peer->waitForCall("selectClipboardType", 2));
     sender.peer->push(ClipboardData{4, Bytes{'n', 0, 0, 0}, 0});
     ASSERT_TRUE(pumpUntil([] { return clipboardText() == QStringLiteral("n"); }));
+}
+
+ClipboardData chunkOf(const std::string& bytes, Ice::Int remaining)
+{
+    return ClipboardData{static_cast<Ice::Int>(bytes.size()), Bytes(bytes.begin(), bytes.end()), remaining};
+}
+
+ClipboardData textChunk(const QString& text)
+{
+    const Bytes bytes = latin1(text);
+    return ClipboardData{static_cast<Ice::Int>(bytes.size()), bytes, 0};
+}
+
+// Returns once the sender's endpoint has handed on everything the sender sent before: a sender's
+// fetch is answered on the endpoint's operation thread, behind the chunks queued there.
+void drain(ClipboardRig::Sender& sender)
+{
+    sender.remote->setFetchWaitMs(1);
+    sender.peer->fetch();
+}
+
+std::size_t callsOf(const ClipboardRig::Sender& sender, const std::string& operation)
+{
+    const std::vector<std::string> calls = sender.peer->calls();
+    return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), operation));
+}
+
+TEST_F(LocalClipboardChannelTest, AnotherSendersPushesReachNeitherTheLocalPasteNorASendersPaste)
+{
+    ClipboardRig::Sender& a = m_rig->addSender(1);
+    ClipboardRig::Sender& b = m_rig->addSender(1);
+    Utilities::Testing::LogCapture log(Utilities::Log::WARN);
+
+    // The user pastes sender B's copy here while sender A pushes text of its own.
+    b.peer->announce({"1"});
+    ASSERT_TRUE(b.peer->waitForCall("selectClipboardType"));
+    a.peer->push(textChunk(QStringLiteral("intruder")));
+    drain(a);
+    b.peer->push(textChunk(QStringLiteral("from B")));
+    drain(b);
+    ASSERT_TRUE(pumpUntil([] { return !clipboardText().isEmpty(); }));
+    EXPECT_EQ(clipboardText(), QStringLiteral("from B"));
+    EXPECT_TRUE(log.anyLineHolds("dropped: the transfer under way is another endpoint's"));
+
+    // Sender B pastes the local text while sender A pushes: B waits for the local rendering, which
+    // runs on this (the UI) thread only once its events are run.
+    QGuiApplication::clipboard()->setText(QStringLiteral("local text"), QClipboard::Clipboard);
+    ASSERT_TRUE(pumpUntil([&] { return !b.peer->announcements().empty(); }));
+    b.peer->select("1");
+    drain(b);
+    a.peer->push(textChunk(QStringLiteral("intruder")));
+    drain(a);
+    ASSERT_TRUE(pumpUntil([&] { return !b.peer->contents().empty(); }));
+    EXPECT_EQ(b.peer->contents().front(), latin1(QStringLiteral("local text")));
+}
+
+TEST_F(LocalClipboardChannelTest, AChunkNobodyAskedForLeavesLaterPastesOfTheLocalTextWhole)
+{
+    ClipboardRig::Sender& a = m_rig->addSender(1);
+    ClipboardRig::Sender& b = m_rig->addSender(1);
+    QGuiApplication::clipboard()->setText(QStringLiteral("local text"), QClipboard::Clipboard);
+    ASSERT_TRUE(pumpUntil([&] { return !b.peer->announcements().empty(); }));
+    Utilities::Testing::LogCapture log(Utilities::Log::WARN);
+    // Half of a content that no paste asked for.
+    a.peer->push(chunkOf("half", 4));
+    drain(a);
+    EXPECT_TRUE(log.anyLineHolds("dropped: no transfer asked for it"));
+    EXPECT_EQ(m_rig->manager().owner(), m_local);
+    for (int paste = 1; paste <= 2; ++paste) {
+        b.peer->select("1");
+        ASSERT_TRUE(pumpUntil([&] { return b.peer->contents().size() == static_cast<std::size_t>(paste); }));
+        EXPECT_EQ(b.peer->contents().back(), latin1(QStringLiteral("local text"))) << "paste " << paste;
+    }
+}
+
+TEST_F(LocalClipboardChannelTest, OverlappingCopiesFromTwoSendersPasteTheNewerCopy)
+{
+    ClipboardRig::Sender& a = m_rig->addSender(1);
+    ClipboardRig::Sender& b = m_rig->addSender(1);
+    // Sender A's old copy is under way when sender B's new copy is announced; the rest of A's
+    // copy, counting down as a copy of its own would, arrives after B was asked for its copy.
+    a.peer->announce({"1"});
+    ASSERT_TRUE(a.peer->waitForCall("selectClipboardType"));
+    a.peer->push(chunkOf("AAAA", 8));
+    drain(a);
+    b.peer->announce({"1"});
+    ASSERT_TRUE(b.peer->waitForCall("selectClipboardType"));
+    a.peer->push(chunkOf("BBBB", 4));
+    a.peer->push(chunkOf("CCCC", 0));
+    drain(a);
+    b.peer->push(textChunk(QStringLiteral("NEWTEXT")));
+    drain(b);
+    ASSERT_TRUE(pumpUntil([] { return !clipboardText().isEmpty(); }));
+    EXPECT_EQ(clipboardText(), QStringLiteral("NEWTEXT"));
+}
+
+TEST_F(LocalClipboardChannelTest, AFetchedTransferEndsAtTheFirstChunkThatDoesNotFit)
+{
+    ClipboardRig::Sender& sender = m_rig->addSender(0);
+    std::vector<ClipboardData> lying;
+    for (Ice::Int remaining = 7; remaining >= 0; --remaining) {
+        lying.push_back(ClipboardData{1, Bytes(512 * 1024, 'x'), remaining});
+    }
+    const struct {
+        const char* name;
+        std::vector<ClipboardData> chunks;
+        std::size_t fetches;
+        const char* logged;
+    } cases[] = {
+        {"chunks carrying more than they declare", lying, 1, "chunk size 1 differs from its 524288 data bytes"},
+        {"a total over the limit", {chunkOf("abcd", 64 * 1024 * 1024)}, 1, "exceeds the limit of 67108864 bytes"},
+        {"a count that stops counting down",
+         {chunkOf("ab", 4), chunkOf("cd", 4), chunkOf("ef", 0)},
+         2,
+         "differs from the 4 bytes the transfer still expects"},
+        {"no data halfway", {chunkOf("ab", 2), ClipboardData{0, Bytes(), 0}}, 2, "chunk without data"},
+    };
+    int round = 0;
+    QString pasted;
+    for (const auto& c : cases) {
+        ++round;
+        Utilities::Testing::LogCapture log(Utilities::Log::ERROR);
+        const std::size_t before = callsOf(sender, "getClipboardData");
+        sender.peer->offer(c.chunks);
+        sender.peer->announce({"1"});
+        pumpUntil([&] {
+            return log.anyLineHolds("transfer ended") || callsOf(sender, "getClipboardData") - before > c.fetches;
+        });
+        EXPECT_TRUE(log.anyLineHolds("transfer ended")) << c.name;
+        EXPECT_TRUE(log.anyLineHolds(c.logged)) << c.name;
+        EXPECT_EQ(callsOf(sender, "getClipboardData") - before, c.fetches) << c.name;
+
+        // Nothing of it was pasted, and the sender's next content is pasted on its own.
+        pumpFor(20);
+        EXPECT_EQ(clipboardText(), pasted) << c.name;
+        const QString good = QStringLiteral("good %1").arg(round);
+        pasted = good;
+        sender.peer->offer({textChunk(good)});
+        sender.peer->announce({"1"});
+        ASSERT_TRUE(pumpUntil([&] { return clipboardText() == good; })) << c.name;
+    }
 }
 
 // The round trip through a real X clipboard: this process starts an X server of its own and runs
