@@ -5,8 +5,9 @@
 #include "receiver/shell/testing/IdleApplication.h"
 #include "receiver/director/UIDirector.h"
 
-#include "receiver/connection/tests/SenderFixture.h"
 #include "core/LegacyProtocol/Session/testing/AudioPeers.h"
+#include "core/LegacyProtocol/Session/testing/ClipboardPeer.h"
+#include "receiver/connection/tests/SenderFixture.h"
 #include "receiver/view/testing/FakeViewParts.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
@@ -35,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -262,6 +264,81 @@ TEST_F(ChannelFixture, TheAudioFocusReachesTheSendersChannel)
     m_director->slotApplicationStateChanged(Qt::ApplicationActive);
     EXPECT_TRUE(audio->waitForOn(true));
     EXPECT_EQ(audio->switches(), (std::vector<bool>{true, false, true}));
+    session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
+}
+
+template <typename PeerType> PeerType* peerOf(const SenderSimulator::Simulator& simulator)
+{
+    for (SenderSimulator::Peer* peer : simulator.devicePeers()) {
+        if (auto* found = dynamic_cast<PeerType*>(peer)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+std::size_t callsOf(const SenderSimulator::Peer& peer, const std::string& operation)
+{
+    const auto calls = peer.calls();
+    return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), operation));
+}
+
+// Every channel setting, changed while a session is connected to the simulator, reaches the
+// sender through the session's own playback, microphone and clipboard channels.
+TEST_F(ChannelFixture, EachChannelSettingReachesTheSenderThroughTheSessionsChannels)
+{
+    for (const auto& setting : kAllOn) {
+        set(setting.first, setting.second);
+    }
+    // As the program's start does: the director's setting handlers follow the settings.
+    m_director->activate();
+    Receiver::ReceiverSession& session = connectedSession();
+    const auto* audio = peerOf<SenderSimulator::AudioPeer>(*m_simulator);
+    const auto* mic = peerOf<SenderSimulator::MicPeer>(*m_simulator);
+    const auto* clipboard = peerOf<SenderSimulator::ClipboardPeer>(*m_simulator);
+    ASSERT_NE(audio, nullptr);
+    ASSERT_NE(mic, nullptr);
+    ASSERT_NE(clipboard, nullptr);
+    ASSERT_TRUE(audio->waitForOn(true));
+    const auto lastFormat = [audio] {
+        const auto formats = audio->recorderFormats();
+        return formats.empty() ? SenderSimulator::StreamFormat{} : formats.back();
+    };
+    const auto micCalls = [mic](const char* operation) { return callsOf(*mic, operation); };
+    const std::size_t micPauses = micCalls("pauseStream");
+    const std::size_t clipboardOffs = callsOf(*clipboard, "disable");
+    const std::size_t clipboardOns = callsOf(*clipboard, "enable");
+    struct Row {
+        const char* name;
+        const char* key;
+        const char* value;
+        std::function<bool()> reached;
+    };
+    const std::vector<Row> rows = {
+        {"playbackOff", "Audio.IsEnabled", "0", [audio] { return !audio->isOn(); }},
+        {"playbackOn", "Audio.IsEnabled", "1", [audio] { return audio->isOn(); }},
+        {"playbackMono", "Audio.IsInStereo", "0",
+         [&] {
+             return lastFormat() == SenderSimulator::StreamFormat{1, 16, 22050};
+         }},
+        {"playbackQuality", "Audio.Quality", "2",
+         [&] {
+             return lastFormat() == SenderSimulator::StreamFormat{1, 16, 44100};
+         }},
+        {"microphoneOff", "Mic.IsEnabled", "0", [&] { return micCalls("pauseStream") > micPauses; }},
+        {"clipboardOff", "Clipboard.IsEnabled", "0", [&] { return callsOf(*clipboard, "disable") > clipboardOffs; }},
+        {"clipboardOn", "Clipboard.IsEnabled", "1", [&] { return callsOf(*clipboard, "enable") > clipboardOns; }},
+        {"clipboardFilter", "Clipboard.FilterString", "|13|",
+         [clipboard] {
+             const auto filters = clipboard->filters();
+             return !filters.empty() && filters.back() == "|13|";
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        set(row.key, row.value);
+        EXPECT_TRUE(serveUntil(row.reached));
+    }
     session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
 }
 

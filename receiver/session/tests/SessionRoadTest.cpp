@@ -6,9 +6,12 @@
 #include "receiver/connection/tests/ConnectFixture.h"
 #include "receiver/session/tests/SessionTestSupport.h"
 
+#include "platform/AppServices/AppServices.h"
 #include "receiver/commands/CommandFactory.h"
 #include "receiver/connection/IceFacade.h"
 #include "receiver/connection/ReceiverConnection.h"
+#include "receiver/display/DisplayModel.h"
+#include "receiver/display/IRenderState.h"
 #include "receiver/display/testing/FakeStateComponents.h"
 #include "receiver/extensionhost/ReceiverSystem.h"
 #include "receiver/extensions/ExtensionManager.h"
@@ -17,15 +20,15 @@
 #include "receiver/extensions/IRemoteClient.h"
 #include "receiver/extensions/IVideoClient.h"
 #include "receiver/extensions/testing/FakeSystemInterface.h"
-#include "platform/AppServices/AppServices.h"
 #include "receiver/session/ConnectionStatusThread.h"
+#include "receiver/session/DisplaySessionLink.h"
 #include "receiver/session/RequestImageUpdateThread.h"
 #include "receiver/session/SessionConnectSequence.h"
 #include "receiver/session/testing/DecodingDecoderState.h"
 #include "utilities/Exception.h"
 #include "utilities/GlobalAccessor.h"
 #include "utilities/LibraryLoader/testing/ScratchFolder.h"
-#include "utilities/Rendering/SingleOutputCompositor.h"
+#include "utilities/Rendering/ICompositor.h"
 #include "utilities/Statistics/DataTrackerHelper.h"
 #include "utilities/testing/LogCapture.h"
 
@@ -75,31 +78,28 @@ public:
     unsigned mode() override { return 1; }
 };
 
-// The display of a session whose view exists: its render state has a compositor, the other
-// components are doubles. The model owns the components.
-struct CompositingDisplay {
-    class RenderState : public Receiver::Testing::FakeRenderState {
-    public:
-        using FakeRenderState::FakeRenderState;
-        std::shared_ptr<Utilities::Rendering::ICompositor> getCompositor() override { return compositor; }
-        const std::shared_ptr<Utilities::Rendering::ICompositor> compositor =
-            std::make_shared<Utilities::Rendering::SingleOutputCompositor>(nullptr, nullptr, nullptr, nullptr, nullptr);
-    };
-
-    CompositingDisplay()
+// The display the program makes for a session, without its window: the program's own render
+// state with the compositor it builds, the other states doubles. The model's holders keep the
+// link alive, as the director's do.
+struct ProgramDisplay {
+    ProgramDisplay()
     {
         using namespace Receiver;
-        render = new RenderState(model.get(), nullptr, "render");
-        model->add(componentId<IRenderState>(), render);
-        model->add(componentId<IResolutionState>(),
-                   new Testing::FakeResolutionState(model.get(), nullptr, "resolution"));
-        model->add(componentId<IFloorControlState>(),
-                   new Testing::FakeFloorControlState(model.get(), nullptr, "floor"));
-        model->add(componentId<IDecoderState>(), new Testing::FakeDecoderState(model.get(), nullptr, "decoder"));
+        std::vector<DisplayModel::ComponentMaker> makers = DisplayModel::componentMakers();
+        const auto doubles = Testing::fakeComponentMakers(nullptr);
+        // The doubles after the render state's, in install order.
+        makers.insert(makers.end(), doubles.begin() + 1, doubles.end());
+        const auto keep = link;
+        model =
+            std::shared_ptr<DisplayModel>(new DisplayModel(*link, makers), [keep](DisplayModel* gone) { delete gone; });
     }
-    std::shared_ptr<Receiver::Testing::ComponentDisplayModel> model =
-        std::make_shared<Receiver::Testing::ComponentDisplayModel>();
-    RenderState* render = nullptr;
+    std::shared_ptr<Utilities::Rendering::ICompositor> compositor()
+    {
+        return model->getComponent<Receiver::IRenderState>().getCompositor();
+    }
+
+    std::shared_ptr<Receiver::DisplaySessionLink> link = std::make_shared<Receiver::DisplaySessionLink>();
+    std::shared_ptr<Receiver::DisplayModel> model;
 };
 
 // The program's extension libraries as start-up leaves them: opened from the application's
@@ -254,17 +254,18 @@ TEST_F(SessionRoadTest, ClientsThatDoNotConnectArePassedOverAndTheReceiversOwnVi
 }
 
 // Without hooks of its own the sequence loads the program's extensions: the video client the
-// library makes for the connection is handed the compositor of the session's display, and when it
-// cannot take the sender the legacy video starts in its place.
+// library makes for the connection is handed the compositor the program's own render state built
+// for the session's display, and when it cannot take the sender the legacy video starts in its place.
 TEST_F(SessionRoadTest, ALoadedVideoExtensionGetsTheDisplaysCompositorAndItsRefusalLeavesTheLegacyVideo)
 {
     m_extensions = std::make_unique<ProgramExtensions>(TEST_EXTENSION_VIDEO);
     const auto& extensionLog = *m_extensions->system->log;
     ASSERT_EQ(extensionLog.count("initialize video-0 bits=1"), 1);
-    CompositingDisplay display;
+    ProgramDisplay display;
     m_collaborators.displayModel = display.model;
     LogCapture log(Utilities::Log::INFO);
     ReceiverSession& session = makeSession();
+    display.link->bind(&session);
     connectAsTheDirectorDoes(session);
 
     EXPECT_TRUE(session.isConnected());
@@ -272,8 +273,8 @@ TEST_F(SessionRoadTest, ALoadedVideoExtensionGetsTheDisplaysCompositorAndItsRefu
     ASSERT_EQ(objects.size(), 1u);
     auto* video = dynamic_cast<IVideoClient*>(objects.begin()->second.get());
     ASSERT_NE(video, nullptr);
-    ASSERT_NE(display.render->compositor, nullptr);
-    EXPECT_EQ(video->getCompositor(), display.render->compositor);
+    ASSERT_NE(display.compositor(), nullptr);
+    EXPECT_EQ(video->getCompositor(), display.compositor());
     EXPECT_EQ(extensionLog.count("compositor given to video-0-object"), 1);
     EXPECT_EQ(extensionLog.count("connect video-0-object"), 1);
     EXPECT_EQ(log.linesWith("Connection Failure: Failed to connect video-0-object, result=NotSupported[").size(), 1u);
