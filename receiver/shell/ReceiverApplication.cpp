@@ -67,6 +67,31 @@ namespace {
 // IceUtil's interrupt callback is a plain function; the application that owns the handler is here.
 std::atomic<ReceiverApplication*> s_interruptTarget{nullptr};
 
+// The interrupt's bound watches the ordered end up to the communicator's destruction; what the
+// process does after that (static destructors, a sanitizer's leak scan on a loaded machine) is no
+// hang. Never freed: the detached watchdog may still look at it while the process exits.
+struct InterruptWatch {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool orderedEndDone = false;
+};
+
+InterruptWatch& interruptWatch()
+{
+    static InterruptWatch* watch = new InterruptWatch;
+    return *watch;
+}
+
+void markOrderedEnd()
+{
+    InterruptWatch& watch = interruptWatch();
+    {
+        std::lock_guard<std::mutex> lock(watch.mutex);
+        watch.orderedEndDone = true;
+    }
+    watch.ended.notify_all();
+}
+
 const std::string BANNER(53, '#');
 
 bool isTrue(std::string value)
@@ -169,6 +194,7 @@ int ReceiverApplication::main(int& argc, char** argv, Ice::InitializationData& d
         }
         m_communicator = nullptr;
     }
+    markOrderedEnd();
     return status;
 }
 
@@ -182,8 +208,11 @@ void ReceiverApplication::shutdownOnInterruptCallback(int signal)
     // Whatever the program waits on while it ends (an Ice dispatch, a sender), an interrupt ends
     // it within the bound.
     std::thread([] {
-        std::this_thread::sleep_for(INTERRUPT_EXIT_BOUND);
-        std::_Exit(1);
+        InterruptWatch& watch = interruptWatch();
+        std::unique_lock<std::mutex> lock(watch.mutex);
+        if (!watch.ended.wait_for(lock, INTERRUPT_EXIT_BOUND, [&watch] { return watch.orderedEndDone; })) {
+            std::_Exit(1);
+        }
     }).detach();
     quitOnInterrupt();
 }

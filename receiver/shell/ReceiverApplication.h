@@ -41,8 +41,8 @@ class UnableToOpenFileException {};
 //
 // Interrupts (SIGINT, SIGTERM, SIGHUP) end the event loop directly. One that arrives before the
 // loop runs keeps the loop from starting. From the first interrupt on the program has
-// INTERRUPT_EXIT_BOUND to end, after which it exits with status 1; a second interrupt ends it at
-// once.
+// INTERRUPT_EXIT_BOUND to reach the end of main (the communicator destroyed), after which it
+// exits with status 1; a second interrupt ends it at once.
 //
 // Threads: main, run, customEvent, exit and the destructor on the main (UI) thread; stop on any.
 class ReceiverApplication : public IReceiverApplication {
@@ -142,7 +142,6 @@ private:
     std::mutex m_interruptMutex;
     bool m_interrupted = false;
     std::atomic<int> m_interrupts{0};
-    std::thread m_interruptWatchdog;
 };
 
 } // namespace Receiver
