@@ -20,6 +20,8 @@ public:
     ParseEntry parseNext() override;
 
     std::size_t entryCount() const { return m_entries.size(); }
+    // Every entry read, in order, whatever has been drained.
+    const std::vector<ParseEntry>& entries() const { return m_entries; }
 
 protected:
     // Adds at most one entry. False for an ill-formed text; true when the text was an entry, a

@@ -316,6 +316,24 @@ INSTANTIATE_TEST_SUITE_P(
         ArgvCase{"AliasIsCaseSensitive", {"/app/telvane", "-V"}, {}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What the program cannot use is kept, named, for the person who typed it, and logged at WARN:
+// unknown words, double-dash words and their arguments, and options missing their argument.
+TEST_F(CommandLineTest, SkippedArgumentsAreNamedAndLoggedAtWarn)
+{
+    LogCapture log(Utilities::Log::WARN);
+    const char* argv[] = {"/app/telvane", "-frobnicate", "--connect", "HOST", "Telvane.X=1", "-v", "-host"};
+    CommandLineParser parser(7, argv, m_translator);
+    EXPECT_EQ(parser.rejectedArguments(),
+              (std::vector<std::string>{
+                  "\"-frobnicate\" is neither an option nor a name=value setting",
+                  "\"--connect\" is neither an option nor a name=value setting",
+                  "\"HOST\" is neither an option nor a name=value setting",
+                  "\"-host\": Not enough parameters to finishing parsing [-host] off the command line"}));
+    EXPECT_EQ(log.linesWith("Ignoring the command-line argument \"").size(), 3u);
+    EXPECT_EQ(drain(parser), (std::vector<std::string>{"Telvane.Program.Path|/app/telvane", "Telvane.X|1",
+                                                       "Telvane.Flag.Verbose|1"}));
+}
+
 TEST_F(CommandLineTest, RowsRegisterTheirKeysOnceAndLaterRowsWinAnAlias)
 {
     EXPECT_EQ(m_system->getPropertyValue("Connect.Host"), "none");

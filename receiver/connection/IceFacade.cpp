@@ -14,6 +14,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 
 namespace Receiver {
@@ -39,6 +40,22 @@ std::string lowerCase(std::string text)
 std::string describe(const std::exception& e)
 {
     return e.what();
+}
+
+// "host port N" for each endpoint the proxy dials, as the person would look for it in the log.
+std::string dialledAddress(const Ice::ObjectPrx& proxy)
+{
+    std::string text;
+    for (const Ice::EndpointPtr& endpoint : proxy->ice_getEndpoints()) {
+        for (Ice::EndpointInfoPtr info = endpoint->getInfo(); info; info = info->underlying) {
+            const Ice::IPEndpointInfoPtr ip = Ice::IPEndpointInfoPtr::dynamicCast(info);
+            if (ip) {
+                text += (text.empty() ? "" : ", ") + ip->host + " port " + std::to_string(ip->port);
+                break;
+            }
+        }
+    }
+    return text.empty() ? proxy->ice_toString() : text;
 }
 
 } // namespace
@@ -223,7 +240,10 @@ SecurityNS::SecureContextResult IceFacade::getSenderSecurityContext(const std::s
                                    "\"");
     }
     base = base->ice_twoway();
+    const std::string address = dialledAddress(base);
     int attemptTime = timeoutMs;
+    int attempts = 0;
+    std::string lastReason;
     SecurityNS::SecureContextResult result;
     for (;;) {
         try {
@@ -248,25 +268,37 @@ SecurityNS::SecureContextResult IceFacade::getSenderSecurityContext(const std::s
             result.result = SecurityNS::AuthSuccess;
             result.proxy = retimed;
             return result;
-        } catch (const Utilities::DnsLookupFailureException&) {
+        } catch (const Utilities::DnsLookupFailureException& e) {
+            LOG_INFO("Dialling the sender at " << address << " failed: " << describe(e));
             result.result = SecurityNS::AuthHostNotResolved;
             return result;
         } catch (const Utilities::SecurityException& e) {
-            LOG_ERROR(e.what());
+            LOG_ERROR("The TLS handshake with the sender at " << address << " failed: " << e.what());
             result.result = SecurityNS::AuthTlsFailure;
             return result;
         } catch (const Utilities::ProtocolException& e) {
-            LOG_ERROR(e.what());
+            LOG_ERROR("The sender at " << address << " broke the protocol: " << e.what());
             result.result = SecurityNS::AuthTlsFailure;
             return result;
         } catch (const std::exception& e) {
             const double elapsed =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            const std::string reason = describe(e);
+            ++attempts;
             if (elapsed + kRetryPauseMs >= timeoutMs) {
-                LOG_DEBUG("no answer within " << timeoutMs << " ms: " << describe(e));
+                LOG_INFO("Gave up dialling the sender at " << address << " after " << attempts << " attempts in "
+                                                           << static_cast<int>(elapsed) << " ms: " << reason);
                 result.result = SecurityNS::AuthTimedOut;
                 return result;
             }
+            // Every attempt is a line; the same failure again is detail, a new one is news.
+            if (attempts == 1 || reason != lastReason) {
+                LOG_INFO("Dialling the sender at " << address << " failed (attempt " << attempts << "): " << reason
+                                                   << "; trying again for up to " << timeoutMs << " ms in all");
+            } else {
+                LOG_DEBUG("Dialling the sender at " << address << " failed (attempt " << attempts << "): " << reason);
+            }
+            lastReason = reason;
             std::this_thread::sleep_for(std::chrono::milliseconds(kRetryPauseMs));
             attemptTime = timeoutMs - static_cast<int>(elapsed);
         }
@@ -281,8 +313,9 @@ void IceFacade::retrieveSecurityContext(const Ice::ObjectPrx& object, SecurityNS
         throw Utilities::DnsLookupFailureException();
     } catch (const Ice::ConnectTimeoutException&) {
         throw Utilities::ConnectTimeoutException();
-    } catch (const Ice::ConnectionRefusedException&) {
-        throw Utilities::ConnectionFailureException();
+    } catch (const Ice::ConnectionRefusedException& e) {
+        throw Utilities::ConnectionFailureException("connection refused (" +
+                                                    std::system_category().message(e.error) + ")");
     } catch (const Ice::SecurityException& e) {
         LOG_DEBUG(e);
         throw Utilities::SecurityException();

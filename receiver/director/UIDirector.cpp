@@ -826,7 +826,9 @@ void UIDirector::closeAndStop()
     LOG_INFO("The main window was closed; stopping");
     if (m_controlPanel) {
         m_controlPanel->onCloseButton();
-        m_controlPanel->slotDisconnectAll();
+        // The close question, when there were sessions, was this path's one question: a second
+        // one here could only be answered by quitting anyway.
+        m_controlPanel->disconnectAllWithoutAsking();
     }
     stopReceiver();
     if (m_pendingCloseEvent != nullptr) {
@@ -1250,10 +1252,15 @@ void UIDirector::getCredentialsFromUser(IReceiverSession& session, std::string& 
     auto* prompt = new UserDomainPasswordObject(QString::fromStdString(senderOf(session)));
     prompt->moveToThread(QCoreApplication::instance()->thread());
     QCoreApplication::postEvent(prompt, new UserDomainPasswordEvent(), Qt::NormalEventPriority);
-    prompt->wait(abandonedTest(session));
-    ok = prompt->getResult() != 0;
-    user = prompt->getUserName().toStdString();
-    password = prompt->getPassword().toStdString();
+    // After an abandoned wait the form may still be taking keys on the UI thread: nothing of it
+    // is read.
+    ok = prompt->wait(abandonedTest(session)) && prompt->getResult() != 0;
+    if (ok) {
+        user = prompt->getUserName().toStdString();
+        password = prompt->getPassword().toStdString();
+    } else {
+        user.clear();
+    }
     prompt->deleteLater();
 }
 
@@ -1305,8 +1312,7 @@ void UIDirector::slotGetNewPassword(IReceiverSession& session, std::string title
                                             QString::fromStdString(oldPassword), m_controlPanel.data());
     prompt->moveToThread(QCoreApplication::instance()->thread());
     QCoreApplication::postEvent(prompt, new NewPasswordEvent(), Qt::NormalEventPriority);
-    prompt->wait(abandonedTest(session));
-    ok = prompt->getResult();
+    ok = prompt->wait(abandonedTest(session)) && prompt->getResult();
     if (ok) {
         newPassword = prompt->getNewPassword().toStdString();
         oldPassword = prompt->getOldPassword().toStdString();

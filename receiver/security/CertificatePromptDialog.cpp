@@ -6,7 +6,10 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPixmap>
+#include <QLayout>
 #include <QShowEvent>
+
+#include <algorithm>
 
 namespace Security {
 
@@ -47,12 +50,15 @@ CertificatePromptDialog::CertificatePromptDialog(QWidget* parent)
     setStyleSheet(QStringLiteral(
         "QDialog { background: white; } QWidget { color: black; font-size: 13px; }"
         "QWidget:disabled { color: #E1E1E1; }"
-        "QDialogButtonBox QPushButton { color: white; padding-left: 15px; padding-right: 15px;"
-        " border-image: url(:buttons/primary-button); }"
+        // The pictures keep their rounded 8-pixel edges (sliced, as the message box's buttons):
+        // stretched whole into a button of the text's height they look cut off. Border and padding
+        // make the 15-pixel side insets.
+        "QDialogButtonBox QPushButton { color: white; border-width: 8px; padding-left: 7px; padding-right: 7px;"
+        " border-image: url(:buttons/primary-button) 8 8 8 8; }"
         "QDialogButtonBox QPushButton:hover, QDialogButtonBox QPushButton:focus {"
-        " border-image: url(:buttons/primary-button-hover); }"
-        "QDialogButtonBox QPushButton:pressed { border-image: url(:buttons/primary-button-pressed); }"
-        "QDialogButtonBox QPushButton:disabled { border-image: url(:buttons/primary-button-disabled); }"));
+        " border-image: url(:buttons/primary-button-hover) 8 8 8 8; }"
+        "QDialogButtonBox QPushButton:pressed { border-image: url(:buttons/primary-button-pressed) 8 8 8 8; }"
+        "QDialogButtonBox QPushButton:disabled { border-image: url(:buttons/primary-button-disabled) 8 8 8 8; }"));
 }
 
 CertificatePromptDialog::~CertificatePromptDialog() = default;
@@ -121,7 +127,15 @@ void CertificatePromptDialog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     const int errors = contentHeight(m_form->errorsTextEdit);
     m_form->errorsTextEdit->setFixedHeight(errors);
-    setFixedHeight(errors + 280);
+    setFixedHeight(std::max(errors + 280, laidOutHeight()));
+}
+
+int CertificatePromptDialog::laidOutHeight() const
+{
+    // The fixed allowance fits the platform's smaller fonts; where the texts wrap to more lines,
+    // the layout would squeeze the answer buttons below their pictures' height instead.
+    layout()->activate();
+    return layout()->sizeHint().height();
 }
 
 void CertificatePromptDialog::expand()
@@ -131,7 +145,8 @@ void CertificatePromptDialog::expand()
     const int details = contentHeight(m_form->detailsTextEdit);
     const int errors = contentHeight(m_form->errorsTextEdit);
     m_form->detailsTextEdit->setFixedHeight(details);
-    setFixedHeight(details + errors + m_form->extraInfoButtonBox->sizeHint().height() + 280);
+    setFixedHeight(
+        std::max(details + errors + m_form->extraInfoButtonBox->sizeHint().height() + 280, laidOutHeight()));
     m_form->buttonBox->clearFocus();
 }
 

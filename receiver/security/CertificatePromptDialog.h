@@ -58,6 +58,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The height the laid-out form asks for with its texts as they are now.
+    int laidOutHeight() const;
+
     std::unique_ptr<Ui_CertificatePrompt> m_form;
     QString m_certificate;
     bool m_selected = false;

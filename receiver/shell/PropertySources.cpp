@@ -10,8 +10,11 @@
 #include "utilities/Log/LogStream.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <iostream>
 #include <regex>
+#include <string>
 
 namespace Receiver {
 
@@ -37,6 +40,17 @@ bool startsWithAny(const std::string& key, const std::vector<std::string>& prefi
                        [&](const std::string& prefix) { return key.compare(0, prefix.size(), prefix) == 0; });
 }
 
+// Start-up input the person gave that the program cannot use: the terminal is told as well as
+// the log, since nothing else shows it (no window exists yet). A text the log already has is
+// only written to the terminal.
+void tellPerson(const std::string& text, bool alreadyLogged = false)
+{
+    if (!alreadyLogged) {
+        LOG_WARN(text);
+    }
+    std::cerr << "telvane: " << text << std::endl;
+}
+
 // Whether the file at path can be read: empty, missing or unreadable paths give no reader. Only a
 // path that exists but cannot be read is an error whatever the source; a missing file is worth a
 // warning only when the user named it.
@@ -50,20 +64,57 @@ std::shared_ptr<FileReader> openPropertyFile(const std::string& path, Utilities:
     const auto status = fs::status(path, error);
     if (!fs::exists(status)) {
         if (source != Utilities::IProperty::ADMIN_CONFIG) {
-            LOG_WARN("The settings file " << path << " does not exist; it is ignored");
+            tellPerson("The settings file " + path + " does not exist; it is ignored");
         }
         return nullptr;
     }
     if (!fs::is_regular_file(status)) {
         LOG_ERROR("The settings file " << path << " is not a regular file; it is ignored");
+        tellPerson("The settings file " + path + " is not a regular file; it is ignored", true);
         return nullptr;
     }
     auto reader = std::make_shared<FileReader>(path);
     if (!reader->isOpen()) {
         LOG_ERROR("The settings file " << path << " cannot be read; it is ignored");
+        tellPerson("The settings file " + path + " cannot be read; it is ignored", true);
         return nullptr;
     }
     return reader;
+}
+
+// Yes/no settings are named Is... (IsConnectOnStartup, IsMutable); their readers take "1" and
+// "true" in any case as yes and everything else as no, so a typing slip would pass unseen.
+bool isYesNoName(const std::string& name)
+{
+    const auto dot = name.rfind('.');
+    const std::string last = dot == std::string::npos ? name : name.substr(dot + 1);
+    return last.size() > 2 && last.compare(0, 2, "Is") == 0 && std::isupper(static_cast<unsigned char>(last[2]));
+}
+
+bool isYesNoValue(std::string value)
+{
+    std::transform(value.begin(), value.end(), value.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return value == "0" || value == "1" || value == "true" || value == "false";
+}
+
+// The unusable parts of one person-given source ("on the command line", "in <file>"): its
+// ill-formed lines, which its parser has logged, and the yes/no settings it cannot mean.
+void reportUnusable(const PropertyParser& parser, const std::vector<std::size_t>& rejectedLines,
+                    const std::string& path)
+{
+    for (const std::size_t line : rejectedLines) {
+        tellPerson("Ignoring ill-formed line " + std::to_string(line) + " of " + path +
+                       ": a property line is a name, '=' and a value",
+                   true);
+    }
+    const std::string where = path.empty() ? "on the command line" : "in " + path;
+    for (const ParseEntry& entry : parser.entries()) {
+        if (isYesNoName(entry.name) && !isYesNoValue(entry.value)) {
+            tellPerson("The value \"" + entry.value + "\" of " + entry.name + " " + where +
+                       " is none of 0, 1, true and false; it reads as false");
+        }
+    }
 }
 
 } // namespace
@@ -140,6 +191,7 @@ std::string outsideSourceRefusal(const std::string& name, const std::string& roo
 ConnectionFileParser::ConnectionFileParser(const std::shared_ptr<FileReader>& reader, const std::string& root)
 {
     ConfigFileParser lines(reader, Utilities::IProperty::USER_CONFIG);
+    m_rejectedLines = lines.rejectedLines();
     while (lines.continueParsing()) {
         ParseEntry entry = lines.parseNext();
         const std::string refusal = outsideSourceRefusal(entry.name, root);
@@ -191,7 +243,12 @@ std::shared_ptr<UserArchiveParser> parseProperties(const std::shared_ptr<UserPro
     properties->installDefaultTrackers();
 
     auto translator = std::make_shared<CommandLineTranslator>(properties);
-    properties->parseProperties(std::make_shared<CommandLineParser>(argc, argv, translator));
+    auto commandLine = std::make_shared<CommandLineParser>(argc, argv, translator);
+    for (const std::string& rejected : commandLine->rejectedArguments()) {
+        tellPerson("Ignoring the command-line argument " + rejected + "; -help lists the options", true);
+    }
+    reportUnusable(*commandLine, {}, std::string());
+    properties->parseProperties(commandLine);
 
     std::string configFile;
     try {
@@ -203,9 +260,11 @@ std::shared_ptr<UserArchiveParser> parseProperties(const std::shared_ptr<UserPro
         !translator->connectionFile().empty() && Cxx::trim(configFile) == Cxx::trim(translator->connectionFile());
     configFile = withoutQuotes(configFile);
     if (isConnectionFile) {
-        properties->parseProperties(createConnectionFileParser(configFile, properties->getRootId()));
+        parseConnectionFile(properties, configFile);
     } else {
-        properties->parseProperties(createConfigFileParser(configFile, Utilities::IProperty::USER_CONFIG));
+        auto file = createConfigFileParser(configFile, Utilities::IProperty::USER_CONFIG);
+        reportUnusable(*file, file->rejectedLines(), configFile);
+        properties->parseProperties(file);
     }
 
     cleanupArchiveProperties(properties, *archive);
@@ -214,7 +273,9 @@ std::shared_ptr<UserArchiveParser> parseProperties(const std::shared_ptr<UserPro
 
 void parseConnectionFile(const std::shared_ptr<UserProperties>& properties, const std::string& path)
 {
-    properties->parseProperties(createConnectionFileParser(path, properties->getRootId()));
+    auto file = createConnectionFileParser(path, properties->getRootId());
+    reportUnusable(*file, file->rejectedLines(), path);
+    properties->parseProperties(file);
 }
 
 void cleanupArchiveProperties(const std::shared_ptr<UserProperties>& properties, UserArchiveParser& archive)

@@ -5,6 +5,7 @@
 #include "receiver/ui/receiver/UserArchiveParser.h"
 #include "receiver/ui/receiver/UserProperties.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,9 +41,12 @@ public:
     Utilities::IProperty::Source source() const override { return Utilities::IProperty::USER_CONFIG; }
 
     const std::vector<std::string>& refusedKeys() const { return m_refused; }
+    // The numbers of its ill-formed lines (see ConfigFileParser).
+    const std::vector<std::size_t>& rejectedLines() const { return m_rejectedLines; }
 
 private:
     std::vector<std::string> m_refused;
+    std::vector<std::size_t> m_rejectedLines;
 };
 
 // Creates the settings table and publishes it through PropertiesGlobalAccessor.
@@ -63,7 +67,11 @@ std::shared_ptr<ConnectionFileParser> createConnectionFileParser(const std::stri
                                                                  const std::string& root);
 
 // Reads every start-up source into properties in order; returns the archive parser, which the
-// caller may drop.
+// caller may drop. What the person gave that cannot be used (an argument that is no option nor
+// setting, a named settings or connection file that is missing or unreadable, an ill-formed line
+// of it, a yes/no setting whose value is none of 0, 1, true and false) is said on standard error
+// and logged at WARN, naming the argument, the file and line or the setting; start-up goes on,
+// since a caller may pass words meant for other programs.
 std::shared_ptr<UserArchiveParser> parseProperties(const std::shared_ptr<UserProperties>& properties,
                                                    std::uint32_t argc, const char* const* argv);
 // A connection file that the desktop hands over after the command line has been acted on.

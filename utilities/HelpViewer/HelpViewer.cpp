@@ -4,6 +4,7 @@
 #include "platform/AppServices/AppServices.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace Utilities {
 
@@ -47,6 +48,11 @@ void HelpViewer::showViewer()
 
 void MacHelpViewer::showViewer()
 {
+    // The system's opener fails alike for a missing file and a missing application; the person
+    // is told which.
+    if (!QFileInfo(m_helpFile).isFile()) {
+        throw FileNotFoundException("FileNotFoundException");
+    }
     if (!Utilities::openFile(m_helpFile.toUtf8().toStdString())) {
         throw FileViewerExecutionException();
     }

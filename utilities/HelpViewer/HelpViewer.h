@@ -30,8 +30,9 @@ protected:
     QString m_helpFile;
 };
 
-// The platform's kind: the system opens the guide with its default application; a refusal
-// (a missing file included) throws FileViewerExecutionException.
+// The platform's kind: the system opens the guide with its default application. A guide that is
+// not there throws FileNotFoundException; the system's refusal to open one that is there throws
+// FileViewerExecutionException.
 class MacHelpViewer : public HelpViewer {
 public:
     explicit MacHelpViewer(const QString& helpFile) : HelpViewer(helpFile) {}

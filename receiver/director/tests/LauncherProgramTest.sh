@@ -112,14 +112,25 @@ connect_to() {
 }
 question_shown() { [ -n "$(find_windows --onlyvisible --name "^The Receiver\$")" ]; }
 # Closes the main window; with "confirm", a session is connected and the program asks first
-# whether to disconnect it: the person answers yes.
+# whether to disconnect it. The run asks before every disconnect too (IsDisconnectWarningEnabled),
+# yet closing asks once: the person first answers Cancel, and the program goes on with its
+# session; closing again, the person answers yes, and the program ends with no further question.
+answer_question() {
+  until_true "the disconnect question" question_shown
+  shot "$1"
+  xdotool windowactivate --sync "$(find_windows --onlyvisible --name "^The Receiver\$" | head -1)" >/dev/null 2>&1
+  xdotool key "$2"
+}
+question_gone() { ! question_shown; }
 stop_program() {
   "$closer" "$title" "$bound" || fail "could not close the main window"
   if [ "${1:-}" = confirm ]; then
-    until_true "the disconnect question" question_shown
-    shot 5-disconnect-question
-    xdotool windowactivate --sync "$(find_windows --onlyvisible --name "^The Receiver\$" | head -1)" >/dev/null 2>&1
-    xdotool key Return
+    answer_question 5-disconnect-question Escape
+    until_true "the question answered" question_gone
+    kill -0 "$pid" 2>/dev/null || fail "the program ended although the person answered Cancel"
+    display_window_shown || fail "the session's window went although the person answered Cancel"
+    "$closer" "$title" "$bound" || fail "could not close the main window again"
+    answer_question 5-disconnect-question-again Return
   fi
   local deadline=$((SECONDS + bound))
   while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
@@ -198,7 +209,8 @@ from_help_menu() {
   xdotool windowactivate --sync "$main" >/dev/null 2>&1
 }
 
-start_program "$trust" Telvane.Network.Timeout.Dialog=5000 Telvane.Network.Certificate.VerificationPolicy=Deny
+start_program "$trust" Telvane.Network.Timeout.Dialog=5000 Telvane.Network.Certificate.VerificationPolicy=Deny \
+  Telvane.IsDisconnectWarningEnabled=1
 shot 1-launcher
 # The launcher is 610 wide; the window is its 185 high plus the menu bar's height.
 launcher=$(window_size "$main")
@@ -209,14 +221,14 @@ from_help_menu p slotShowSettings 1-settings-from-menu
 # The detached settings open at their own size, never below the launcher's.
 [ "$opened" = 689x450 ] || fail "the settings opened at $opened, not 689x450"
 from_help_menu a slotShowAboutWindow 1-about-from-menu
-# Help opens the user guide; this build has none in its resources folder, so the person is told
-# that it could not be shown (error 23).
+# Help opens the user guide; no guide is shipped, so the person is told that the help file is
+# missing (error 24), not that a browser would not start.
 xdotool windowactivate --sync "$main" >/dev/null 2>&1
 before_menu=$(window_ids)
 xdotool key alt+h
 until_true "the Help menu" more_windows
 xdotool key h
-dismiss_error 23 1-help-from-menu
+dismiss_error 24 1-help-from-menu
 xdotool windowactivate --sync "$main" >/dev/null 2>&1
 shot 1-launcher-after-menu
 [ "$(window_size "$main")" = "$launcher" ] || fail "the launcher is $(window_size "$main") after the menu's windows"

@@ -42,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -81,7 +82,12 @@ public:
         bool cancelShown;
     };
 
-    explicit BoxAnswerer(bool ok) : m_ok(ok) { QCoreApplication::instance()->installEventFilter(this); }
+    explicit BoxAnswerer(bool ok) : BoxAnswerer(std::vector<bool>{ok}) {}
+    // One answer a box, in the order they show; the last one answers every further box.
+    explicit BoxAnswerer(std::vector<bool> answers) : m_answers(std::move(answers))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     ~BoxAnswerer() override { QCoreApplication::instance()->removeEventFilter(this); }
 
     bool eventFilter(QObject* object, QEvent* event) override
@@ -90,7 +96,7 @@ public:
         if (box != nullptr && event->type() == QEvent::Show) {
             seen.push_back({box->heading(), box->text(), box->ownerWidget(), !box->body()->cancelPB->isHidden()});
             QPointer<TavixMessageBox> guard = box;
-            const bool ok = m_ok;
+            const bool ok = m_answers[std::min(seen.size(), m_answers.size()) - 1];
             QTimer::singleShot(0, box, [guard, ok] {
                 if (guard) {
                     (ok ? guard->body()->okPB : guard->body()->cancelPB)->click();
@@ -103,7 +109,7 @@ public:
     std::vector<Seen> seen;
 
 private:
-    bool m_ok;
+    std::vector<bool> m_answers;
 };
 
 // A director whose sessions are counted as connected, for the close question.
@@ -483,6 +489,8 @@ struct CloseCase {
     const char* name;
     int active;
     bool answerOk;
+    // Whether the person asked for a question before every disconnect as well.
+    bool disconnectWarning;
 };
 
 class CloseQuestionTest : public UIDirectorTest, public ::testing::WithParamInterface<CloseCase> {};
@@ -491,9 +499,11 @@ TEST_P(CloseQuestionTest, ClosingWithActiveSessionsAsksAndOnlyAYesStops)
 {
     const CloseCase& c = GetParam();
     m_director = std::make_unique<ConnectedSessionsDirector>(c.active, &m_application);
+    m_table->setPropertyValue("IsDisconnectWarningEnabled", c.disconnectWarning ? "1" : "0", IProperty::CODE);
     m_director->showMainUI();
     QPointer<TavixMainWindow> window = m_director->mainWindow();
-    BoxAnswerer user(c.answerOk);
+    // A further question would be answered Cancel: the close question is the only one asked.
+    BoxAnswerer user({c.answerOk, false});
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -511,7 +521,10 @@ TEST_P(CloseQuestionTest, ClosingWithActiveSessionsAsksAndOnlyAYesStops)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, CloseQuestionTest,
-                         ::testing::Values(CloseCase{"oneSessionYes", 1, true}, CloseCase{"threeSessionsNo", 3, false}),
+                         ::testing::Values(CloseCase{"oneSessionYes", 1, true, false},
+                                           CloseCase{"threeSessionsNo", 3, false, false},
+                                           CloseCase{"oneSessionYesWithTheDisconnectWarning", 1, true, true},
+                                           CloseCase{"twoSessionsNoWithTheDisconnectWarning", 2, false, true}),
                          [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
 
 TEST_F(UIDirectorTest, AMessageIsShownOverTheControlPanelWhileDialogsAreOn)

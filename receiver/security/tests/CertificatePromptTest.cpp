@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -352,7 +353,9 @@ TEST(CertificatePromptDialogTest, CertificateTextIsShownAsTextAndTheErrorsSetThe
     dialog.show();
     single.show();
     EXPECT_GT(dialog.height(), single.height());
-    EXPECT_EQ(dialog.height(), CertificatePromptDialog::contentHeight(errors) + 280);
+    // At least the allowance; more where the platform's fonts wrap the texts to further lines.
+    EXPECT_GE(dialog.height(), CertificatePromptDialog::contentHeight(errors) + 280);
+    EXPECT_GE(dialog.height(), dialog.layout()->sizeHint().height());
 
     int guideRequests = 0;
     QObject::connect(&dialog, &CertificatePromptDialog::signalOpenUserGuide, [&] { ++guideRequests; });

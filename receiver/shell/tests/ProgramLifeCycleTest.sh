@@ -6,7 +6,9 @@
 # interrupt during start-up or during the shutdown ends it within the program's bound, with no
 # sanitizer report; a running program listens on its TLS adapter and drives a debug panel placed
 # beside it (TELVANE_TEST_DEBUG_PANEL names the test panel library); a file in its Extensions folder
-# that is no library is named in the log with the reason, and the program carries on.
+# that is no library is named in the log with the reason, and the program carries on; arguments and
+# files it cannot use are named on the terminal and in the log, and a sender nobody listens for is
+# named in the log with the reason of each failed dial.
 # Usage: ProgramLifeCycleTest.sh <telvane> <windowCloser> [case]
 set -uo pipefail
 # Job control: a background job then keeps the interrupt's handling instead of having it ignored,
@@ -268,9 +270,68 @@ case_broken_extension() {
   no_sanitizer_report brokenExtension
 }
 
+# said <case> <text...>: each text is on the terminal (standard error) and in a WARN line of the log.
+said() {
+  local name=$1 text
+  shift
+  for text in "$@"; do
+    grep -q -F -- "$text" "$err" || fail "$name" "not said on the terminal: $text ($(head -c 600 "$err"))"
+    grep -F -- "$text" "$log" | grep -q "WARN" || fail "$name" "no WARN line in the log: $text"
+  done
+}
+
+# Words and files the program cannot use are named on the terminal and in the log, and the
+# program starts all the same (a caller may pass words meant for others): unknown options, a
+# double-dash word with its argument, a connection file that is not there; then a connection file
+# with a line of junk and a yes/no setting that is neither.
+case_bad_input() {
+  local title missing junk
+  title=$(product)
+  fresh_home badInput
+  missing="$scratch/badInput/missing.telvane"
+  start_program -frobnicate --connect somehost "$missing"
+  wait_for_log "ReceiverApplication::run - ready" || fail badInput "the program did not start"
+  said badInput '"-frobnicate" is neither an option' '"--connect" is neither an option' \
+    '"somehost" is neither an option' "The settings file $missing does not exist"
+  kill -INT "$pid"
+  wait_bounded
+  [ "$status" = 0 ] || fail badInput "status $status: $(tail -5 "$err")"
+
+  fresh_home badFile
+  junk="$scratch/badFile/junk.telvane"
+  printf 'Telvane.Log.Level=INFO\nthis line is junk\nTelvane.Session.0.IsConnectOnStartup=maybe\n' >"$junk"
+  start_program "$junk"
+  wait_for_log "ReceiverApplication::run - ready" || fail badFile "the program did not start"
+  said badFile "ill-formed line 2 of $junk" \
+    "The value \"maybe\" of Telvane.Session.0.IsConnectOnStartup in $junk is none of 0, 1, true and false"
+  "$closer" "$title" "$bound" || fail badFile "no window titled \"$title\""
+  wait_bounded
+  [ "$status" = 0 ] || fail badFile "status $status: $(tail -5 "$err")"
+  no_sanitizer_report badInput
+}
+
+# A sender that nobody listens for: the log at its default level names the address and port of
+# each failed dial with the reason, and the end of the dial time.
+case_unreachable_sender() {
+  local down file
+  fresh_home unreachable
+  down=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  file="$scratch/unreachable/down.telvane"
+  printf 'Telvane.Session.0.IsConnectOnStartup=1\nTelvane.Session.0.Hostname=127.0.0.1:%s\n' "$down" >"$file"
+  start_program Telvane.Network.Timeout.Dialog=5000 "$file"
+  wait_for_log "Gave up dialling the sender at 127.0.0.1 port $down after " ||
+    fail unreachable "no line gives up on 127.0.0.1 port $down: $(grep -m3 -i "dial" "$log")"
+  grep -F "Dialling the sender at 127.0.0.1 port $down failed (attempt 1): connection refused" "$log" |
+    grep -q "INFO" || fail unreachable "the first failed dial is not named with its reason at INFO"
+  kill -INT "$pid"
+  wait_bounded
+  [ "$status" = 0 ] || fail unreachable "status $status: $(tail -5 "$err")"
+  no_sanitizer_report unreachable
+}
+
 ran=0
 for c in version one_off close interrupt_at_start interrupt_at_once interrupt_in_shutdown panel_and_adapters \
-    broken_extension; do
+    broken_extension bad_input unreachable_sender; do
   if [ -z "$only" ] || [ "$only" = "$c" ]; then
     "case_$c"
     ran=$((ran + 1))

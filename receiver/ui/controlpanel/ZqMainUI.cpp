@@ -432,6 +432,11 @@ void ZqMainUI::slotDisconnectAll()
     if (active > 0 && !promptForDisconnectAndGetResponse(active != 1)) {
         return;
     }
+    disconnectAllWithoutAsking();
+}
+
+void ZqMainUI::disconnectAllWithoutAsking()
+{
     enableConnectButton();
     m_connected = false;
     updateStats(0, 0);

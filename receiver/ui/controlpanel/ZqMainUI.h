@@ -71,6 +71,9 @@ public:
     bool promptForDisconnectAndGetResponse(bool plural);
     // The text of that question.
     static QString disconnectPromptText(bool plural);
+    // Disconnect All once the person has already agreed (the director's close question): the
+    // sessions end and the launcher is reset without asking again.
+    void disconnectAllWithoutAsking();
     void enableConnectButton();
     void showPreloader(bool on);
     void setSetupModeEnabled(bool on);

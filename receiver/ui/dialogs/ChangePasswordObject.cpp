@@ -50,12 +50,14 @@ void ChangePasswordObject::customEvent(QEvent* event)
     m_window->show();
 }
 
-void ChangePasswordObject::wait(const std::function<bool()>& abandoned)
+bool ChangePasswordObject::wait(const std::function<bool()>& abandoned)
 {
-    if (!waitForPrompt(m_done, abandoned)) {
-        m_abandoned = true;
-        QMetaObject::invokeMethod(this, "abandon", Qt::QueuedConnection);
+    if (waitForPrompt(m_done, abandoned)) {
+        return true;
     }
+    m_abandoned = true;
+    QMetaObject::invokeMethod(this, "abandon", Qt::QueuedConnection);
+    return false;
 }
 
 void ChangePasswordObject::slotPasswordOk()

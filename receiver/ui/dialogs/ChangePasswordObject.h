@@ -28,8 +28,8 @@ public:
     ~ChangePasswordObject() override;
 
     void customEvent(QEvent* event) override;
-    // As UserDomainPasswordObject::wait.
-    void wait(const std::function<bool()>& abandoned = {});
+    // As UserDomainPasswordObject::wait: false when abandoned, and then there is nothing to read.
+    bool wait(const std::function<bool()>& abandoned = {});
 
     bool getResult() const { return !m_abandoned && m_result.load(); }
     // The old password as the user left it after a confirmation, else the one given.

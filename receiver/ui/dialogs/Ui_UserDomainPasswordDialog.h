@@ -36,8 +36,9 @@ public:
         heading->setObjectName(QStringLiteral("heading"));
         heading->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15px;"));
         heading->setWordWrap(false);
+        // As wide as the bold heading needs in the font at hand (the row has room to spare).
         heading->setMinimumSize(180, 35);
-        heading->setMaximumSize(210, 35);
+        heading->setMaximumHeight(35);
         headingToolTip = new QPushButton(form);
         headingToolTip->setObjectName(QStringLiteral("headingToolTip"));
         headingToolTip->setFlat(true);

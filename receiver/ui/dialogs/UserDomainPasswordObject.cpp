@@ -21,14 +21,21 @@ UserDomainPasswordObject::~UserDomainPasswordObject() = default;
 
 void UserDomainPasswordObject::customEvent(QEvent* event)
 {
-    if (event->type() != static_cast<QEvent::Type>(UserDomainPasswordEvent::_eventId) || m_abandoned) {
+    if (event->type() != static_cast<QEvent::Type>(UserDomainPasswordEvent::_eventId)) {
         return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_answerLock);
+        if (m_abandoned) {
+            return;
+        }
     }
     m_form = std::make_unique<Ui_UserDomainPasswordDialog>();
     m_window = new TavixMainWindow();
     m_content = new QWidget(m_window);
     m_form->setupUi(m_content);
     connect(m_form->buttonOk, SIGNAL(clicked()), this, SLOT(slotAuthenticationOk()), Qt::QueuedConnection);
+    connect(m_form->buttonCancel, SIGNAL(clicked()), this, SLOT(slotAuthenticationCancel()));
     connect(m_form->buttonCancel, SIGNAL(clicked()), m_window, SLOT(onCloseButton()), Qt::QueuedConnection);
     connect(m_window, SIGNAL(canceled()), this, SLOT(slotAuthenticationClose()), Qt::QueuedConnection);
     connect(m_window, SIGNAL(windowClosed(QCloseEvent*)), this, SLOT(slotAuthenticationClose()), Qt::QueuedConnection);
@@ -49,21 +56,58 @@ void UserDomainPasswordObject::customEvent(QEvent* event)
                        "login, which has been provided by your organization.</p>"));
 }
 
-void UserDomainPasswordObject::wait(const std::function<bool()>& abandoned)
+bool UserDomainPasswordObject::wait(const std::function<bool()>& abandoned)
 {
-    if (!waitForPrompt(m_done, abandoned)) {
-        m_abandoned = true;
-        QMetaObject::invokeMethod(this, "abandon", Qt::QueuedConnection);
+    if (waitForPrompt(m_done, abandoned)) {
+        return true;
     }
+    {
+        std::lock_guard<std::mutex> guard(m_answerLock);
+        m_abandoned = true;
+        m_settled = true;
+    }
+    QMetaObject::invokeMethod(this, "abandon", Qt::QueuedConnection);
+    return false;
+}
+
+int UserDomainPasswordObject::getResult() const
+{
+    std::lock_guard<std::mutex> guard(m_answerLock);
+    return m_abandoned ? 0 : m_result;
+}
+
+QString UserDomainPasswordObject::getUserName() const
+{
+    std::lock_guard<std::mutex> guard(m_answerLock);
+    return !m_abandoned && m_result != 0 ? m_userName : QString();
+}
+
+QString UserDomainPasswordObject::getPassword() const
+{
+    std::lock_guard<std::mutex> guard(m_answerLock);
+    return !m_abandoned && m_result != 0 ? m_password : QString();
 }
 
 void UserDomainPasswordObject::slotAuthenticationOk()
 {
-    if (!m_form || !m_window || m_abandoned) {
+    if (!m_form || !m_window) {
         return;
     }
     const QString user = m_form->editUserName->text();
     const QString password = m_form->editPassword->text();
+    {
+        std::lock_guard<std::mutex> guard(m_answerLock);
+        // An OK still queued behind a Cancel, a close or an abandoned wait changes nothing.
+        if (m_settled) {
+            return;
+        }
+        if (!user.isEmpty() && !password.isEmpty()) {
+            m_userName = user;
+            m_password = password;
+            m_result = 1;
+            m_settled = true;
+        }
+    }
     // An empty answer would only be refused by the sender after a round trip; say so here.
     if (user.isEmpty() || password.isEmpty()) {
         m_form->messageLabel->setText(user.isEmpty() ? QStringLiteral("Enter your user name.")
@@ -71,14 +115,21 @@ void UserDomainPasswordObject::slotAuthenticationOk()
         (user.isEmpty() ? m_form->editUserName : m_form->editPassword)->setFocus(Qt::OtherFocusReason);
         return;
     }
-    m_userName = user;
-    m_password = password;
-    m_result = 1;
     m_window->onCloseButton();
+}
+
+void UserDomainPasswordObject::slotAuthenticationCancel()
+{
+    std::lock_guard<std::mutex> guard(m_answerLock);
+    m_settled = true;
 }
 
 void UserDomainPasswordObject::slotAuthenticationClose()
 {
+    {
+        std::lock_guard<std::mutex> guard(m_answerLock);
+        m_settled = true;
+    }
     m_done.store(true, std::memory_order_release);
 }
 

@@ -52,8 +52,9 @@ public:
         horizontalLayout_2->setContentsMargins(0, 0, 0, 10);
         modalIcon = new QLabel(form);
         modalIcon->setObjectName(QStringLiteral("modalIcon"));
+        // The icon is the label's style-sheet background: a translucent label would paint no
+        // background at all (the attribute implies no system background), and the area stay empty.
         modalIcon->setFixedSize(50, 50);
-        modalIcon->setAttribute(Qt::WA_TranslucentBackground);
         horizontalLayout_2->addWidget(modalIcon, 0, Qt::AlignTop);
         verticalLayout_2 = new QVBoxLayout;
         verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));

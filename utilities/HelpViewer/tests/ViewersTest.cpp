@@ -104,19 +104,17 @@ TEST(NativeNotifications, EveryFullScreenExitEmitsOnceAndTheNullKindNever)
     EXPECT_EQ(nullSpy.count(), 0);
 }
 
-TEST(HelpViewer, MacViewerOpensTheGuideOrThrows)
+TEST(HelpViewer, MacViewerOpensTheGuideOrSaysItIsMissing)
 {
     Utilities::HelpViewerFactory factory;
     std::unique_ptr<Utilities::HelpViewer> viewer(factory.createHelpViewer());
     EXPECT_TRUE(viewer->getHelpFile().endsWith("/../Resources/TavixVordaUserGuide.pdf"));
     EXPECT_EQ(factory.createFileViewer("x"), nullptr);
     EXPECT_EQ(viewer->getViewerName(), QString());
-    viewer->setHelpFile("/nonexistent/guide.pdf");
-    EXPECT_THROW(viewer->showViewer(), Utilities::FileViewerExecutionException);
-    try {
-        viewer->showViewer();
-    } catch (const Utilities::FileViewerException& e) {
-        EXPECT_STREQ(e.what(), "FileViewerExecutionException");
+    // No guide is shipped: the missing file is told apart from a viewer that would not start.
+    for (const QString& missing : {viewer->getHelpFile(), QString("/nonexistent/guide.pdf"), QString()}) {
+        viewer->setHelpFile(missing);
+        EXPECT_THROW(viewer->showViewer(), Utilities::FileNotFoundException) << missing.toStdString();
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -47,7 +48,7 @@ public:
               prompt->moveToThread(QCoreApplication::instance()->thread());
               m_prompt = prompt;
               QCoreApplication::postEvent(prompt, new Event());
-              prompt->wait(abandoned);
+              m_waitAnswered = prompt->wait(abandoned);
               m_answered = true;
           })
     {
@@ -94,11 +95,14 @@ public:
         return answered;
     }
     bool answered() const { return m_answered; }
+    // What wait() returned: false when it was abandoned.
+    bool waitAnswered() const { return m_waitAnswered; }
     Prompt& prompt() { return *m_prompt.load(); }
 
 private:
     std::atomic<Prompt*> m_prompt{nullptr};
     std::atomic<bool> m_answered{false};
+    std::atomic<bool> m_waitAnswered{false};
     std::thread m_thread;
 };
 
@@ -181,6 +185,46 @@ TEST(UserDomainPasswordPrompt, AWaitForAGoneSessionEndsCancelledAndClosesTheForm
     EXPECT_EQ(asker->prompt().getResult(), 0);
     EXPECT_TRUE(asker->prompt().getUserName().isEmpty());
     EXPECT_TRUE(processUntil([&] { return window.isNull(); }));
+}
+
+// The first answer settles the question: an OK that the event loop runs after a Cancel, or after
+// the wait was given up, writes nothing, and the asking thread takes no typed text with it.
+TEST(UserDomainPasswordPrompt, AnOkAfterCancelOrAfterAnAbandonedWaitIsNotTaken)
+{
+    struct Case {
+        const char* name;
+        bool abandon; // the session goes before the person answers
+        bool answered; // what wait() returns
+    } cases[] = {
+        {"cancel then ok", false, true},
+        {"abandoned then ok", true, false},
+    };
+    for (const auto& c : cases) {
+        std::atomic<bool> gone{false};
+        std::unique_ptr<LoginAsker> asker(newLogin([&gone] { return gone.load(); }));
+        asker->window();
+        asker->type("editUserName", "erin");
+        asker->type("editPassword", "secret");
+        if (c.abandon) {
+            QPointer<QPushButton> ok = asker->find<QPushButton>("buttonOk");
+            gone = true;
+            ASSERT_TRUE(processUntil([&] { return asker->answered(); })) << c.name;
+            // The form goes by a queued call; a press that reaches it meanwhile comes too late.
+            if (ok) {
+                ok->click();
+            }
+        } else {
+            // Both clicks land before the event loop runs what they queued.
+            asker->click("buttonCancel");
+            asker->click("buttonOk");
+        }
+        ASSERT_TRUE(asker->finish()) << c.name;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(asker->waitAnswered(), c.answered) << c.name;
+        EXPECT_EQ(asker->prompt().getResult(), 0) << c.name;
+        EXPECT_EQ(asker->prompt().getUserName(), QString()) << c.name;
+        EXPECT_EQ(asker->prompt().getPassword(), QString()) << c.name;
+    }
 }
 
 // Presses OK on the next message box that shows, and reports its text.
