@@ -40,13 +40,7 @@ fail() {
   echo "FAIL: $1" >&2
   [ -f "${log:-}" ] && cp "$log" "$artefacts/session-window.log" && tail -20 "$log" >&2
   [ -f "$scratch/stderr" ] && tail -5 "$scratch/stderr" >&2
-  {
-    echo "pointer: $(xdotool getmouselocation 2>&1)"
-    echo "active window: $(xdotool getactivewindow getwindowname 2>&1)"
-    xwininfo -root -tree 2>&1
-  } >"$artefacts/at-failure.txt"
-  ffmpeg -loglevel error -f x11grab -video_size "$(xwininfo -root | sed -n 's/.*-geometry \([0-9]*x[0-9]*\).*/\1/p')" \
-    -i "$DISPLAY" -frames:v 1 -y "$artefacts/at-failure.png" >/dev/null 2>&1
+  screen_at_failure
   exit 1
 }
 
@@ -87,11 +81,12 @@ until_true "a main window titled \"$title\"" main_found
 count() { grep -c -F -- "$1" "$log"; }
 # The display window (its title carries the host and the frame rate), shown.
 display_window() {
-  window=$(find_windows --onlyvisible --name "127\.0\.0\.1 - [0-9]+ fps" | head -1)
+  window=$(find_windows --onlyvisible --maxdepth 2 --name "127\.0\.0\.1 - [0-9]+ fps" | head -1)
   [ -n "$window" ]
 }
-no_display_window() { [ -z "$(find_windows --onlyvisible --name "127\.0\.0\.1 - [0-9]+ fps")" ]; }
-question_shown() { [ -n "$(find_windows --onlyvisible --name "^The Receiver\$")" ]; }
+no_display_window() { [ -z "$(find_windows --onlyvisible --maxdepth 2 --name "127\.0\.0\.1 - [0-9]+ fps")" ]; }
+question() { find_windows --onlyvisible --maxdepth 2 --name "^The Receiver\$" | head -1; }
+question_shown() { [ -n "$(question)" ]; }
 no_question() { ! question_shown; }
 main_viewable() { xwininfo -id "$main" 2>/dev/null | grep -q "Map State: IsViewable"; }
 bring_main() {
@@ -213,10 +208,8 @@ by_letter i "Image Quality"
 shot 1-image-quality-menu-by-letter
 close_menu
 by_click Connection
-shot 1-connection-menu-by-click
 close_menu
 by_click "Image Quality"
-shot 1-image-quality-menu-by-click
 close_menu
 by_click View
 shot 1-view-menu-by-click
@@ -246,7 +239,7 @@ to_display_window
 close_by_frame
 until_true "the disconnect question" question_shown
 shot 4-close-question
-xdotool windowactivate --sync "$(find_windows --onlyvisible --name "^The Receiver\$" | head -1)" >/dev/null 2>&1
+xdotool windowactivate --sync "$(question)" >/dev/null 2>&1
 xdotool key Escape
 until_true "the question to close" no_question
 display_window || fail "Cancel took the display window away"
@@ -254,10 +247,9 @@ display_window || fail "Cancel took the display window away"
 to_display_window
 close_by_frame
 until_true "the disconnect question again" question_shown
-xdotool windowactivate --sync "$(find_windows --onlyvisible --name "^The Receiver\$" | head -1)" >/dev/null 2>&1
+xdotool windowactivate --sync "$(question)" >/dev/null 2>&1
 xdotool key Return
 session_ended
-shot 4-closed
 echo "close: the frame's close button asks; Cancel keeps the session, OK ends it and the window goes"
 
 # setup key
@@ -272,7 +264,7 @@ xdotool key c
 until_true "the setup-mode key C" more_lines "UIDirector::slotQuasiKey - 8" "$before"
 until_true "the disconnect question of the key" question_shown
 shot 5-setup-key-question
-xdotool windowactivate --sync "$(find_windows --onlyvisible --name "^The Receiver\$" | head -1)" >/dev/null 2>&1
+xdotool windowactivate --sync "$(question)" >/dev/null 2>&1
 xdotool key Return
 session_ended
 echo "setup key: C asks, OK ends the session and the window goes"
