@@ -194,26 +194,21 @@ connect_again() {
   until_true "the display window" display_window
 }
 
-# menus
+# menus: each of the three opens by its letter (which tells where its title is), then by a click
+# on its title; an item is chosen by its letter in the open menu.
 until_true "the display window" display_window
 to_display_window
 shot 1-connected
 by_letter c Connection
-shot 1-connection-menu-by-letter
+xdotool key s
+until_true "Ctrl-Alt-Del for the session" logged "UIDirector::sendCtrlAltDel - session 0"
+by_letter i "Image Quality"
+shot 1-image-quality-menu-by-letter
 close_menu
 by_letter v View
 shot 1-view-menu-by-letter
 close_menu
-by_letter i "Image Quality"
-shot 1-image-quality-menu-by-letter
-close_menu
-by_click Connection
-close_menu
-by_click "Image Quality"
-close_menu
 by_click View
-shot 1-view-menu-by-click
-# Full Screen Mode by its letter in the open menu, then back to Windowed Mode.
 xdotool key f
 until_true "the switch to full screen" logged "UIDirector::slotChangeWindowMode - 3 for session 0"
 until_true "the display window in full screen" fullscreen
@@ -223,13 +218,12 @@ xdotool key w
 until_true "the switch back" logged "UIDirector::slotChangeWindowMode - 0 for session 0"
 until_true "the display window windowed" windowed
 shot 2-windowed-again
-by_letter c Connection
-xdotool key s
-until_true "Ctrl-Alt-Del for the session" logged "UIDirector::sendCtrlAltDel - session 0"
-by_letter c Connection
+by_click "Image Quality"
+close_menu
+by_click Connection
+shot 3-connection-menu-by-click
 xdotool key d
 session_ended
-shot 3-disconnected-from-menu
 echo "menus: Connection, View and Image Quality open by Alt letter and by click for the display window;" \
   "full screen and back; Ctrl-Alt-Del and Disconnect reach the session"
 
