@@ -13,7 +13,9 @@ std::shared_ptr<Utilities::IProperty> PropertyAdapter::getProperty(const std::st
 
 std::string PropertyAdapter::getInternalProperty(const std::string& name) const
 {
-    return getProperty(name)->getValue();
+    // The companion name reads the property's lock ("1" or "0"), as the property system does: the
+    // value itself would read as a lock that is never open for a text such as "windowed".
+    return PropertiesGlobalAccessor::Properties()->getPropertyValue(name);
 }
 
 void PropertyAdapter::setInternalProperty(const std::string& name, const std::string& value,

@@ -172,6 +172,7 @@ TEST(PropertyAdapterTest, ACompanionNameLocksThePropertyAsTheSystemDoes)
     for (const std::string name : {"ViaAdapter", "ViaSystem"}) {
         EXPECT_EQ(system->getPropertyValue(name), "v") << name;
         EXPECT_EQ(system->getPropertyValue(name + ".IsMutable"), "0") << name;
+        EXPECT_EQ(adapter->getInternalProperty(name + ".IsMutable"), "0") << name << ": the lock, not the value";
         adapter->setInternalProperty(name, "user", IProperty::USER_INTERACTION);
         EXPECT_EQ(system->getPropertyValue(name), "v") << name << " took a restricted change while locked";
     }
@@ -180,6 +181,7 @@ TEST(PropertyAdapterTest, ACompanionNameLocksThePropertyAsTheSystemDoes)
     EXPECT_EQ(system->getPropertyValue("ViaAdapter.IsMutable"), "0");
     adapter->setInternalProperty("ViaAdapter.IsMutable", "true", IProperty::CODE);
     EXPECT_EQ(system->getPropertyValue("ViaAdapter.IsMutable"), "1");
+    EXPECT_EQ(adapter->getInternalProperty("ViaAdapter.IsMutable"), "1");
 
     PropertiesGlobalAccessor::ClearInstance();
 }

@@ -34,6 +34,7 @@
 #include "receiver/view/DisplayView.h"
 #include "receiver/windows/IDisplayViewWindow.h"
 #include "receiver/windows/IDisplayViewWindowDirector.h"
+#include "receiver/windows/IDisplayViewWindowPanel.h"
 #include "receiver/windows/MacMenuBar.h"
 #include "receiver/windows/MenuBarFactory.h"
 
@@ -110,7 +111,7 @@ UIDirector::UIDirector(int sessionCount, QObject* parent, IReceiverApplication* 
 
 void UIDirector::initMenuBar()
 {
-    m_menuBar = MenuBarFactory::create(this);
+    m_menuBar = MenuBarFactory::create(this, [this] { return menuDisplayWindow(); });
     IMenuBar* bar = m_menuBar;
     connect(bar, &IMenuBar::helpClicked, this, &UIDirector::slotOpenHelp);
     connect(bar, &IMenuBar::feedbackClicked, this, &UIDirector::slotOpenFeedback);
@@ -528,6 +529,7 @@ void UIDirector::enableQuasiMode(bool on)
     if (on == m_quasiMode) {
         return;
     }
+    LOG_DEBUG("UIDirector::enableQuasiMode - setup mode " << (on ? "on" : "off"));
     m_quasiMode = on;
     for (const auto& entry : m_sessions) {
         IReceiverSession* session = entry.second;
@@ -737,7 +739,9 @@ void UIDirector::slotOpenPerformanceSettings()
 
 void UIDirector::slotChangeWindowMode(WindowMode mode)
 {
-    if (auto* window = qobject_cast<IDisplayViewWindow*>(getActiveDisplayViewWindow())) {
+    if (IDisplayViewWindow* window = menuDisplayWindow()) {
+        LOG_DEBUG("UIDirector::slotChangeWindowMode - " << static_cast<int>(mode) << " for session "
+                                                        << getSessionIdOf(window));
         window->slotChangeWindowMode(mode);
     }
 }
@@ -752,12 +756,12 @@ void UIDirector::slotShowAboutWindow()
 
 void UIDirector::slotSendCtrlAltDel()
 {
-    sendCtrlAltDel(m_focusedWindow);
+    sendCtrlAltDel(menuDisplayWindow());
 }
 
 void UIDirector::slotDisconnect()
 {
-    disconnect(m_focusedWindow);
+    disconnect(menuDisplayWindow());
 }
 
 void UIDirector::slotOpenHelp()

@@ -62,6 +62,7 @@ class AudioSession;
 class ClipboardSession;
 class MicSession;
 class IDisplayViewWindowDirector;
+class IDisplayViewWindowPanel;
 
 // The UI director: the one object on the UI thread between the receiver sessions and everything
 // the user sees. It owns the framed main window with the control panel, the About dialog, the
@@ -207,6 +208,10 @@ public:
     // The display window that has keyboard focus, else the one of the highest session id; null when
     // there is none.
     QWidget* getActiveDisplayViewWindow();
+    // The display window the session menus and their commands act on: the active window when it
+    // is a display window, else the one that had the focus last while its session runs (the menu
+    // bar may sit in the main window, which opening a menu makes active); null when there is none.
+    IDisplayViewWindow* menuDisplayWindow() const;
     // Disconnects, or sends Ctrl-Alt-Del to, the session of a window; nothing for null.
     virtual void disconnect(IDisplayViewWindow* window);
     virtual void sendCtrlAltDel(IDisplayViewWindow* window);
@@ -490,6 +495,8 @@ private:
     std::map<int, ClipboardSession*> m_clipboardSessions;
     // What the display windows ask of the director.
     std::unique_ptr<IDisplayViewWindowDirector> m_windowSide;
+    // What they ask of the control panel (the disconnect question, setup mode).
+    std::unique_ptr<IDisplayViewWindowPanel> m_panelSide;
     QPointer<QWidget> m_windowPicker;
     unsigned m_peakNetworkLoss = 0;
     // What the last tick measured over all sessions, and whether the microphone controls apply

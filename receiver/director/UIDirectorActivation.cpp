@@ -20,6 +20,7 @@
 #include "receiver/windows/DisplayViewWindowFactory.h"
 #include "receiver/windows/IDisplayViewWindow.h"
 #include "receiver/windows/IDisplayViewWindowDirector.h"
+#include "receiver/windows/IDisplayViewWindowPanel.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "utilities/HelpViewer/INativeNotifications.h"
@@ -49,6 +50,31 @@ public:
 
 private:
     UIDirector& m_director;
+};
+
+// What a display window asks of the control panel: the disconnect question and setup mode, passed
+// on while the panel exists. Without it a window could never be closed, so its absence (the
+// panel is gone at shutdown) answers no and leaves the session as it is.
+class ControlPanelWindowSide : public IDisplayViewWindowPanel {
+public:
+    explicit ControlPanelWindowSide(const QPointer<ZqMainUI>& panel) : m_panel(panel) {}
+    bool promptForDisconnectAndGetResponse(bool all) override
+    {
+        if (!m_panel) {
+            LOG_WARN("UIDirector: a display window asked to disconnect, but the control panel is gone");
+            return false;
+        }
+        return m_panel->promptForDisconnectAndGetResponse(all);
+    }
+    void setSetupModeEnabled(bool enabled) override
+    {
+        if (m_panel) {
+            m_panel->setSetupModeEnabled(enabled);
+        }
+    }
+
+private:
+    const QPointer<ZqMainUI>& m_panel;
 };
 
 QString globalText(const std::string& key)
@@ -118,8 +144,9 @@ void UIDirector::activateSession(IReceiverSession& session)
 {
     if (!m_windowSide) {
         m_windowSide = std::make_unique<DirectorWindowSide>(*this);
+        m_panelSide = std::make_unique<ControlPanelWindowSide>(m_controlPanel);
     }
-    IDisplayViewWindow* window = DisplayViewWindowFactory::create(*m_windowSide, nullptr);
+    IDisplayViewWindow* window = DisplayViewWindowFactory::create(*m_windowSide, m_panelSide.get());
     connect(&session, &IReceiverSession::signalCodecChanged, this, &UIDirector::slotCodecChanged, Qt::DirectConnection);
     connect(&session, &IReceiverSession::signalExperienceModeNotSupported, this,
             &UIDirector::slotExperienceModeNotSupported, Qt::DirectConnection);

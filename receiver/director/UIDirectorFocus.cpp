@@ -13,6 +13,8 @@
 
 #include "utilities/Log/LogStream.h"
 
+#include <QApplication>
+
 namespace Receiver {
 
 namespace {
@@ -38,9 +40,21 @@ void UIDirector::slotFocusIn(DisplayView* view)
     if (id == m_windowSessions.end()) {
         return;
     }
+    LOG_DEBUG("UIDirector::slotFocusIn - the window of session " << id->second << " is in front");
     const auto session = m_sessions.find(id->second);
     setAudioFocus(id->second, session != m_sessions.end() ? session->second : nullptr, true);
     m_focusedWindow = window->second;
+}
+
+IDisplayViewWindow* UIDirector::menuDisplayWindow() const
+{
+    const QWidget* active = QApplication::activeWindow();
+    for (const auto& entry : m_windowSessions) {
+        if (static_cast<const QWidget*>(entry.first) == active) {
+            return entry.first;
+        }
+    }
+    return m_focusedWindow;
 }
 
 void UIDirector::slotApplicationStateChanged(Qt::ApplicationState state)

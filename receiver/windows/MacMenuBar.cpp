@@ -4,6 +4,7 @@
 
 #include "Properties/IPropertyAdapter.h"
 #include "utilities/CxxConvert.h"
+#include "utilities/Log/LogStream.h"
 
 #include <QAction>
 #include <QApplication>
@@ -178,11 +179,14 @@ bool MacMenuBar::mayOpenQualityMenu(IDisplayViewWindow* window) const
     return window != nullptr && m_flag("ImageCodec.IsMutable") && !window->isCodecLossless();
 }
 
+// A menu's own title stays enabled: a disabled title never opens, so the menu could not bring
+// its items up to date once a display window comes to the front. Its items carry the state.
 void MacMenuBar::updateConnectionMenu()
 {
     IDisplayViewWindow* window = m_activeWindow();
     const bool enabled = window != nullptr;
-    m_connectionMenu->setEnabled(enabled);
+    LOG_DEBUG("MacMenuBar - the Connection menu opens "
+              << (enabled ? "for a display window" : "without a display window"));
     for (QAction* action : {m_setupModeAction, m_sendCtrlAltDelAction, m_disconnectAction}) {
         action->setEnabled(enabled);
     }
@@ -195,14 +199,14 @@ void MacMenuBar::updateConnectionMenu()
 void MacMenuBar::updateViewMenu()
 {
     IDisplayViewWindow* window = m_activeWindow();
+    LOG_DEBUG("MacMenuBar - the View menu opens "
+              << (window != nullptr ? "for a display window" : "without a display window"));
     if (window == nullptr) {
-        m_viewMenu->setEnabled(false);
         for (QAction* action : {m_scalingAction, m_windowedAction, m_borderlessAction, m_fullscreenAction}) {
             action->setEnabled(false);
         }
         return;
     }
-    m_viewMenu->setEnabled(true);
     m_scalingAction->setEnabled(isScalingPossible(window));
     setCheckedSilently(m_scalingAction, window->getScaleMode() != 0);
     const bool modesMutable = m_flag("WindowMode.IsMutable");
@@ -214,9 +218,10 @@ void MacMenuBar::updateViewMenu()
 
 void MacMenuBar::updateImageQualityMenu()
 {
-    const bool enabled = mayOpenQualityMenu(m_activeWindow());
-    m_imageQualityMenu->setEnabled(enabled);
-    m_changeImageQualityAction->setEnabled(enabled);
+    IDisplayViewWindow* window = m_activeWindow();
+    LOG_DEBUG("MacMenuBar - the Image Quality menu opens "
+              << (window != nullptr ? "for a display window" : "without a display window"));
+    m_changeImageQualityAction->setEnabled(mayOpenQualityMenu(window));
 }
 
 void MacMenuBar::updateWindowModeMenuState(WindowMode mode)

@@ -16,22 +16,26 @@ namespace Receiver {
 class IDisplayViewWindow;
 
 // The application's menu bar for the commands that act on one session. Every command acts on the
-// active display window, which the menu bar asks for each time (it keeps no session state): each
-// menu brings its items up to date just before it opens (its aboutToShow). The native bar is a
-// QMenuBar without a parent, which the target's window system takes as the application's menu bar;
-// under X11 it is a top-level window of its own (hostWidget) that the program may show.
+// session's display window in front, which the menu bar asks its owner for each time (it keeps no
+// session state): each menu brings its items up to date just before it opens (its aboutToShow).
+// The menus' titles are never disabled (a disabled title cannot open to update itself); without a
+// display window their session items are. The native bar is a QMenuBar without a parent, which
+// the target's window system takes as the application's menu bar; under X11 it is a top-level
+// window of its own (hostWidget) that the program may place in a window.
 //
 // UI thread only.
 class MacMenuBar : public IMenuBar {
     Q_OBJECT
 public:
-    // The active display window, or null when the window in front is another one.
+    // The display window the session menus act on, or null when there is none.
     using ActiveWindow = std::function<IDisplayViewWindow*()>;
     // A boolean setting by name; an unreadable one is false.
     using Flag = std::function<bool(const char*)>;
 
-    // By default the active window is QApplication::activeWindow() when it is a display window,
-    // and settings come from the program's settings table.
+    // By default the window is QApplication::activeWindow() when it is a display window, and
+    // settings come from the program's settings table. Where the bar sits in a window of its own
+    // (X11), opening a menu makes that window the active one: the owner then names the display
+    // window that was in front last.
     explicit MacMenuBar(QObject* parent = nullptr, ActiveWindow activeWindow = {}, Flag flag = {});
     ~MacMenuBar() override;
 

@@ -4,9 +4,9 @@
 
 namespace Receiver {
 
-IMenuBar* MenuBarFactory::create(QObject* parent)
+IMenuBar* MenuBarFactory::create(QObject* parent, std::function<IDisplayViewWindow*()> displayWindow)
 {
-    return new MacMenuBar(parent);
+    return new MacMenuBar(parent, std::move(displayWindow));
 }
 
 } // namespace Receiver

@@ -51,20 +51,14 @@ fail() {
   for out in "$scratch"/sender-*.out; do
     [ -f "$out" ] && cp "$out" "$artefacts/"
   done
-  # Where the pointer and the focus were, the window tree and the screen, for a wait that ran out.
-  {
-    echo "pointer: $(xdotool getmouselocation 2>&1)"
-    echo "active window: $(xdotool getactivewindow getwindowname 2>&1)"
-    xwininfo -root -tree 2>&1
-  } >"$artefacts/at-failure.txt"
-  ffmpeg -loglevel error -f x11grab -video_size "$(xwininfo -root | sed -n 's/.*-geometry \([0-9]*x[0-9]*\).*/\1/p')" \
-    -i "$DISPLAY" -frames:v 1 -y "$artefacts/at-failure.png" >/dev/null 2>&1
+  screen_at_failure
   exit 1
 }
 
 . "$(dirname "${BASH_SOURCE[0]}")/ProgramHome.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/SenderPki.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/FindWindows.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/PersonSteps.sh"
 make_sender_pki "$scratch" || fail "no test CA and sender certificate"
 
 # ALSA's default device, for the program only: its file plugin writes what is played to a WAV file.
@@ -177,12 +171,6 @@ clicked() {
 }
 until_true "the left button's press at ($px, $py)" clicked
 until_true "the left button's release at ($px, $py)" mouse_at 1
-shot() {
-  local size
-  size=$(xwininfo -root | sed -n 's/.*-geometry \([0-9]*x[0-9]*\).*/\1/p')
-  ffmpeg -loglevel error -f x11grab -video_size "$size" -i "$DISPLAY" -frames:v 1 -y "$artefacts/$1.png" ||
-    fail "no picture $1"
-}
 shot 2-clicked
 echo "mouse: $(grep -c '^input handleMouseEvent' "$out") mouse events, the click at ($px, $py)"
 

@@ -54,18 +54,14 @@ fail() {
 
 status_shown() { logged "StatusWidget - status line: \"$1\""; }
 
-# The whole screen: the main window, the display window and the boxes as a person sees them.
-shot() {
-  local size
-  size=$(xwininfo -root | sed -n 's/.*-geometry \([0-9]*x[0-9]*\).*/\1/p')
-  ffmpeg -loglevel error -f x11grab -video_size "$size" -i "$DISPLAY" -frames:v 1 -y "$artefacts/$1.png" ||
-    fail "no picture $1"
-}
 
 # A CA and a sender certificate for 127.0.0.1, made for this run: the connect that should succeed
 # trusts the CA, so no certificate question waits for an answer nobody gives.
 . "$(dirname "${BASH_SOURCE[0]}")/SenderPki.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/FindWindows.sh"
+# shot (pictures of the whole screen: the main window, the display window and the boxes as a person
+# sees them), and the program's windows that a step opens.
+. "$(dirname "${BASH_SOURCE[0]}")/PersonSteps.sh"
 make_sender_pki "$scratch" || fail "no test CA and sender certificate"
 trust="Telvane.Network.CertificateVerification.CA.Path=$scratch/ca.pem"
 
@@ -100,15 +96,6 @@ start_program() {
   main=$(find_windows --sync --onlyvisible --name "^${title}\$" | head -1)
   [ -n "$main" ] || fail "no main window titled \"$title\""
   xdotool windowactivate --sync "$main" >/dev/null 2>&1 || xdotool windowfocus --sync "$main"
-}
-# Types a host into the launcher's field (it has the focus), in place of what it holds, and
-# presses Return.
-connect_to() {
-  xdotool key ctrl+a
-  xdotool type --delay 40 -- "$1"
-  shot "$2-typed"
-  xdotool key Return
-  until_true "the connect of $1" logged "ZqMainUI::slotConnectToSender - host \"$1\""
 }
 question_shown() { [ -n "$(find_windows --onlyvisible --name "^The Receiver\$")" ]; }
 # Closes the main window; with "confirm", a session is connected and the program asks first
@@ -159,34 +146,12 @@ dismiss_error() {
   xdotool key Return
   until_true "error box $id closed by Return" error_box_closed "$id"
 }
-visible_windows() { find_windows --onlyvisible --pid "$pid" | wc -l; }
 # The display window's title carries the host and the frame rate.
 display_window_shown() { [ -n "$(find_windows --onlyvisible --name "127\.0\.0\.1 - [0-9]+ fps")" ]; }
 main_viewable() { xwininfo -id "$main" 2>/dev/null | grep -q "Map State: IsViewable"; }
 main_minimised() { ! main_viewable; }
 connects() { grep -c -F 'ZqMainUI::slotConnectToSender - host' "$log"; }
-sign_ins() { grep -c -F "UIDirector::slotGetUsernamePassword" "$log"; }
-at_least() { [ "$("$1")" -ge "$2" ]; }
-more_than() { [ "$("$1")" -gt "$2" ]; }
-# sign_in <sign-ins before> <picture> <user> <password>: the person waits for the program's sign-in
-# box and types into it.
-sign_in() {
-  until_true "the sign-in box" more_than sign_ins "$1"
-  until_true "the sign-in box's window" at_least visible_windows 2
-  shot "$2"
-  xdotool type --delay 40 -- "$3"
-  xdotool key Tab
-  xdotool type --delay 40 -- "$4"
-  xdotool key Return
-}
 
-# The ids of the program's visible windows, one a line; those that were not there before the menu.
-window_ids() { find_windows --onlyvisible --pid "$pid" | sort; }
-new_windows() { comm -13 <(echo "$before_menu") <(window_ids); }
-more_windows() { [ "$(window_ids | wc -l)" -gt "$(wc -l <<<"$before_menu")" ]; }
-some_new_window() { [ -n "$(new_windows)" ]; }
-no_new_window() { [ -z "$(new_windows)" ]; }
-window_size() { xwininfo -id "$1" 2>/dev/null | sed -n 's/.*-geometry \([0-9]*x[0-9]*\).*/\1/p'; }
 # from_help_menu <letter> <slot> <picture>: the launcher has no header buttons, so the person opens
 # the menu bar's Help menu with Alt+H and picks an entry by its underlined letter. The window it
 # opens is pictured over the launcher and closed with Escape; $opened holds its size.

@@ -1,14 +1,15 @@
 #pragma once
 
-// A display window as the director would make it, around a real display view over the component
-// fakes: the settings system, a director and a control panel that write down what the window asks
-// of them, the real window-mode setting handler, and the view whose remote size the test chooses.
-// Main thread only; build it after SettingsTestEnvironment::prepare.
+// A display window around a real display view over the component fakes: the settings system, a
+// director that writes down what the window asks of it, the real window-mode setting handler, and
+// the view whose remote size the test chooses. It has no control panel: what the window asks of
+// the panel (the disconnect question) is tested with the director's own windows
+// (receiver/director/tests/SessionWindowTest.cpp). Main thread only; build it after
+// SettingsTestEnvironment::prepare.
 
 #include "receiver/windows/DisplayViewWindow.h"
 #include "receiver/windows/DisplayViewWindowFactory.h"
 #include "receiver/windows/IDisplayViewWindowDirector.h"
-#include "receiver/windows/IDisplayViewWindowPanel.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "receiver/director/testing/RecordingUIDirector.h"
@@ -45,20 +46,6 @@ private:
     std::unique_ptr<WindowModeHandler> m_handler;
 };
 
-class AnsweringPanel : public IDisplayViewWindowPanel {
-public:
-    bool promptForDisconnectAndGetResponse(bool) override
-    {
-        ++prompts;
-        return answer;
-    }
-    void setSetupModeEnabled(bool enabled) override { setupMode.push_back(enabled); }
-
-    bool answer = false;
-    int prompts = 0;
-    std::vector<bool> setupMode;
-};
-
 // A view whose remote display size the test sets (the resolution state would, in the program).
 class SizedView : public DisplayView {
 public:
@@ -86,7 +73,7 @@ struct DisplayWindowRig {
     {
         PropertiesGlobalAccessor::Initialize(table);
         parts = std::make_unique<FakeViewParts>();
-        window.reset(static_cast<DisplayViewWindow*>(DisplayViewWindowFactory::create(director, &panel)));
+        window.reset(static_cast<DisplayViewWindow*>(DisplayViewWindowFactory::create(director, nullptr)));
         window->setModeChangeSettleTime(std::chrono::milliseconds(0));
         view = new SizedView(parts->session, nullptr, "view", parts->model);
         window->setDisplayViewWidget(view);
@@ -113,7 +100,6 @@ struct DisplayWindowRig {
 
     std::shared_ptr<UserProperties> table;
     RecordingWindowDirector director;
-    AnsweringPanel panel;
     std::unique_ptr<FakeViewParts> parts;
     std::unique_ptr<DisplayViewWindow> window;
     SizedView* view = nullptr;

@@ -1,6 +1,7 @@
 // The display window the program makes, on a private Xvfb under openbox: each window mode as the
 // window manager shows it, the mode and windowed geometry reaching the settings, the first remote
-// resolution only recorded, and a close the user refuses. The driver case runs the
+// resolution only recorded, and the disconnect in full screen. (Its close, which asks the control
+// panel, is tested with the director's windows.) The driver case runs the
 // DisplayViewWindowWm suite again on that display.
 #include "receiver/windows/MacDisplayViewWindow.h"
 #include "receiver/windows/testing/DisplayWindowRig.h"
@@ -172,23 +173,6 @@ TEST_F(DisplayViewWindowWm, OnlyTheFirstResolutionIsRecorded)
     EXPECT_EQ(window().minimumSize(), QSize(640, 400));
 }
 
-TEST_F(DisplayViewWindowWm, ARefusedCloseLeavesWindowAndSession)
-{
-    rig->connect();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
-    rig->panel.answer = false;
-    EXPECT_FALSE(window().close()) << "the close event is ignored";
-    EXPECT_EQ(rig->panel.prompts, 1);
-    EXPECT_TRUE(window().isVisible());
-    EXPECT_TRUE(window().isConnected());
-    EXPECT_TRUE(rig->director.calls.empty());
-
-    rig->panel.answer = true;
-    EXPECT_FALSE(window().close()) << "even a confirmed close leaves the deleting to the director";
-    EXPECT_EQ(rig->director.calls, std::vector<std::string>{"disconnect"});
-    EXPECT_FALSE(window().isVisible());
-}
-
 TEST_F(DisplayViewWindowWm, DisconnectInFullScreenLeavesItAndHides)
 {
     rig->set("WindowMode", "fullscreen");
@@ -197,7 +181,8 @@ TEST_F(DisplayViewWindowWm, DisconnectInFullScreenLeavesItAndHides)
     window().slotDisconnected();
     EXPECT_FALSE(window().isVisible());
     EXPECT_FALSE(window().isFullScreen());
-    EXPECT_EQ(rig->panel.prompts, 0) << "closing the native window asks nothing";
+    EXPECT_TRUE(rig->director.calls == std::vector<std::string>{"hideSettingsWindow"})
+        << "leaving full screen neither disconnects again nor asks";
 }
 
 } // namespace

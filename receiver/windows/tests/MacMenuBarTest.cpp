@@ -90,18 +90,29 @@ TEST_F(MenuBarTest, MenusAndTextsInOrder)
     EXPECT_EQ(make()->feedbackMenu(), nullptr);
 }
 
-TEST_F(MenuBarTest, WithoutAnActiveDisplayWindowTheSessionMenusAreDisabledAndSilent)
+TEST_F(MenuBarTest, WithoutAnActiveDisplayWindowTheSessionMenusOpenWithTheirItemsDisabledAndSilent)
 {
     auto bar = make();
     open(bar->connectionMenu());
     open(bar->viewMenu());
     open(bar->imageQualityMenu());
     for (QMenu* menu : {bar->connectionMenu(), bar->viewMenu(), bar->imageQualityMenu()}) {
-        EXPECT_FALSE(menu->isEnabled()) << menu->title().toStdString();
+        // A disabled title would never open again, so the menu could not follow a window that
+        // comes to the front later.
+        EXPECT_TRUE(menu->menuAction()->isEnabled()) << menu->title().toStdString();
         for (QAction* action : menu->actions()) {
             EXPECT_TRUE(action->isSeparator() || !action->isEnabled()) << action->text().toStdString();
         }
     }
+    active = &window;
+    open(bar->connectionMenu());
+    open(bar->viewMenu());
+    open(bar->imageQualityMenu());
+    for (QAction* action : {bar->setupModeAction(), bar->disconnectAction(), bar->scalingAction(),
+                            bar->fullscreenAction(), bar->changeImageQualityAction()}) {
+        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+    }
+    active = nullptr;
     // Triggered anyway (a shortcut of the system, a stale menu): the window-bound ones say nothing.
     bar->setupModeAction()->trigger();
     bar->scalingAction()->trigger();
@@ -125,7 +136,7 @@ TEST_F(MenuBarTest, WithAnActiveDisplayWindowTheMenusFollowIt)
     window.mode = WindowMode::maximized;
     auto bar = make();
     open(bar->connectionMenu());
-    EXPECT_TRUE(bar->connectionMenu()->isEnabled());
+    EXPECT_TRUE(bar->disconnectAction()->isEnabled());
     EXPECT_EQ(bar->setupModeAction()->text(), "&Disable Setup Mode");
     bar->setupModeAction()->trigger();
     open(bar->viewMenu());

@@ -1,0 +1,279 @@
+#!/usr/bin/env bash
+# A person works with a running session of the telvane program on an X display with a window
+# manager, against the sender simulator, with the disconnect warning on. Over one start:
+#   menus       the Connection, View and Image Quality menus of the main window's menu bar open by
+#               their Alt letter and by a click while the display window was last in front, each
+#               for that window (the program's log says so); View switches the window to full
+#               screen and back to windowed; Connection sends Ctrl-Alt-Del and disconnects, and the
+#               display window goes;
+#   close       after a connect from the launcher, the display window's close button in its frame
+#               asks whether to disconnect: Cancel keeps the session, OK ends it and the window goes;
+#   setup key   after another connect, setup mode from the Connection menu and the key C in the
+#               display window ask the same question: OK ends the session and the window goes.
+# Closing the main window then ends the program with status 0. Pictures go to artefacts/session-window.
+# Usage: SessionWindowProgramTest.sh <telvane> <senderSimulatorProcess> <windowCloser> <artefacts folder>
+set -uo pipefail
+telvane=$1
+simulator=$2
+closer=$3
+artefacts=$4/session-window
+bound=120
+
+for tool in xdotool xwininfo xprop ffmpeg python3 openssl; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed (scripts/setup.sh installs it)"; exit 0; }
+done
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/telvane-session-window.XXXXXX")
+pid=
+simpid=
+cleanup() {
+  [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null
+  exec 3>&- 2>/dev/null
+  if [ -n "$simpid" ]; then
+    kill "$simpid" 2>/dev/null
+    wait "$simpid" 2>/dev/null
+  fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $1" >&2
+  [ -f "${log:-}" ] && cp "$log" "$artefacts/session-window.log" && tail -20 "$log" >&2
+  [ -f "$scratch/stderr" ] && tail -5 "$scratch/stderr" >&2
+  screen_at_failure
+  exit 1
+}
+
+. "$(dirname "${BASH_SOURCE[0]}")/ProgramHome.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/SenderPki.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/FindWindows.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/PersonSteps.sh"
+make_sender_pki "$scratch" || fail "no test CA and sender certificate"
+
+# The simulator serves until its standard input closes (fd 3); it takes the password "secret".
+mkfifo "$scratch/simulator.in"
+"$simulator" --sender-id session-window --password secret --desktop 320 200 --ca "$scratch/ca.pem" \
+  --cert "$scratch/sender.pem" --key "$scratch/sender.key" \
+  <"$scratch/simulator.in" >"$scratch/simulator.out" 2>"$scratch/simulator.err" &
+simpid=$!
+exec 3>"$scratch/simulator.in"
+until_true "the simulator" grep -q '^ready' "$scratch/simulator.out"
+port=$(sed -n 's/^ssl .* -p \([0-9][0-9]*\).*/\1/p' "$scratch/simulator.out" | head -1)
+[ -n "$port" ] || fail "no port in the simulator's proxies: $(cat "$scratch/simulator.out")"
+address="127.0.0.1:$port"
+
+cat >"$scratch/sender.telvane" <<CONNECTION
+Telvane.Session.0.IsConnectOnStartup=1
+Telvane.Session.0.Hostname=$address
+Telvane.Session.0.Username=tester
+Telvane.Session.0.Password=secret
+Telvane.Session.0.PasswordFormat=Clear
+CONNECTION
+title=$("$telvane" -version 2>&1 | sed -n '1s/ - .*//p')
+"$telvane" Telvane.Log.Level=DEBUG "Telvane.Network.CertificateVerification.CA.Path=$scratch/ca.pem" \
+  Telvane.IsDisconnectWarningEnabled=1 "$scratch/sender.telvane" 2>"$scratch/stderr" &
+pid=$!
+until_true "the main window" logged "The main window is shown"
+# A connect minimises the main window, maybe before it is looked for.
+main_found() { main=$(find_windows --name "^${title}\$" | head -1); [ -n "$main" ]; }
+until_true "a main window titled \"$title\"" main_found
+
+count() { grep -c -F -- "$1" "$log"; }
+# The display window (its title carries the host and the frame rate), shown.
+display_window() {
+  window=$(find_windows --onlyvisible --maxdepth 2 --name "127\.0\.0\.1 - [0-9]+ fps" | head -1)
+  [ -n "$window" ]
+}
+no_display_window() { [ -z "$(find_windows --onlyvisible --maxdepth 2 --name "127\.0\.0\.1 - [0-9]+ fps")" ]; }
+question() { find_windows --onlyvisible --maxdepth 2 --name "^The Receiver\$" | head -1; }
+question_shown() { [ -n "$(question)" ]; }
+no_question() { ! question_shown; }
+main_viewable() { xwininfo -id "$main" 2>/dev/null | grep -q "Map State: IsViewable"; }
+bring_main() {
+  xdotool windowactivate --sync "$main" >/dev/null 2>&1 || xdotool windowactivate "$main" >/dev/null 2>&1
+  until_true "the main window in front" main_viewable
+}
+# The person puts the display window in front; the program has heard of it (focus) since the
+# session began ($focus_lines: the lines of the sessions that ended before).
+focus_lines=0
+in_front() {
+  [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ] &&
+    more_lines "UIDirector::slotFocusIn - the window of session 0 is in front" "$focus_lines"
+}
+to_display_window() {
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window"
+  until_true "the display window in front" in_front
+}
+more_lines() { [ "$(count "$1")" -gt "$2" ]; }
+ended_sessions=0
+# The session has ended (the menu, the close button or the key), and its window is gone.
+session_ended() {
+  ended_sessions=$((ended_sessions + 1))
+  until_true "the disconnect" at_least_lines "UIDirector::disconnect - session 0" "$ended_sessions"
+  until_true "the session's end" at_least_lines "Disconnected from 127.0.0.1" "$ended_sessions"
+  until_true "the display window to go" no_display_window
+  focus_lines=$(count "UIDirector::slotFocusIn - the window of session 0 is in front")
+}
+at_least_lines() { [ "$(count "$1")" -ge "$2" ]; }
+
+# opened <menu>: a menu of the main window's bar opens (its popup is a window of its own) for the
+# display window that was in front, not as if there were none. Its popup's place is kept in
+# menu_x[<menu>] and menu_y[<menu>]: the popup opens below the menu's title.
+declare -A menu_x menu_y
+menu_opened() {
+  local menu=$1 lines=$2
+  until_true "the $menu menu" more_lines "MacMenuBar - the $menu menu opens" "$lines"
+  grep -F "MacMenuBar - the $menu menu opens" "$log" | tail -1 | grep -q -F "for a display window" ||
+    fail "the $menu menu opened without a display window while the session runs"
+  until_true "the $menu menu's popup" some_new_window
+  popup=$(new_windows | head -1)
+  local info
+  info=$(xwininfo -id "$popup")
+  menu_x[$menu]=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+  menu_y[$menu]=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+}
+# by_letter <letter> <menu>: Alt and the menu's underlined letter, the main window in front.
+by_letter() {
+  local letter=$1 menu=$2 lines
+  bring_main
+  before_menu=$(window_ids)
+  lines=$(count "MacMenuBar - the $menu menu opens")
+  xdotool key "alt+$letter"
+  menu_opened "$menu" "$lines"
+}
+# by_click <menu>: a click on the menu's title in the main window's menu bar, just above where its
+# popup opened by the letter.
+by_click() {
+  local menu=$1 lines
+  bring_main
+  before_menu=$(window_ids)
+  lines=$(count "MacMenuBar - the $menu menu opens")
+  xdotool mousemove --sync $((menu_x[$menu] + 12)) $((menu_y[$menu] - 10)) click 1
+  menu_opened "$menu" "$lines"
+}
+close_menu() {
+  xdotool key Escape
+  until_true "the menu to close" no_new_window
+}
+fullscreen() { xprop -id "$window" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_FULLSCREEN; }
+windowed() {
+  ! fullscreen && xwininfo -id "$window" 2>/dev/null | grep -q "Map State: IsViewable" &&
+    [ "$(window_size "$window")" != "$(xwininfo -root | sed -n 's/.*-geometry \([0-9]*x[0-9]*\).*/\1/p')" ]
+}
+# The close button at the right end of the window manager's title bar, over the window.
+close_by_frame() {
+  local info x y w extents left right top bottom
+  info=$(xwininfo -id "$window")
+  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+  y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+  w=$(sed -n 's/.*Width: *//p' <<<"$info")
+  extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p')
+  IFS=', ' read -r left right top bottom <<<"$extents"
+  [ -n "$top" ] && [ "$top" -gt 4 ] || fail "the display window has no title bar (frame extents \"$extents\")"
+  xdotool mousemove --sync $((x + w + right - top / 2 - 1)) $((y - top / 2)) click 1
+}
+# A connect from the launcher: the host typed into its field, Return, and the sign-in typed into
+# the box the program shows, unless the sign-in of the run's first connect still stands.
+connect_again() {
+  local picture=$1 sign_ins_before info x y h
+  bring_main
+  # The menus had the keyboard last: the person clicks into the host field first. The launcher
+  # has a fixed size; the field lies 76 pixels above its bottom edge.
+  info=$(xwininfo -id "$main")
+  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+  y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+  h=$(sed -n 's/.*Height: *//p' <<<"$info")
+  xdotool mousemove --sync $((x + 200)) $((y + h - 76)) click 1
+  sign_ins_before=$(sign_ins)
+  connect_to "$address" "$picture"
+  asked_or_shown() { display_window || more_than sign_ins "$sign_ins_before"; }
+  until_true "the display window or a sign-in box" asked_or_shown
+  if ! display_window; then
+    sign_in "$sign_ins_before" "$picture-sign-in" tester secret
+  fi
+  until_true "the display window" display_window
+}
+
+# menus: each of the three opens by its letter (which tells where its title is), then by a click
+# on its title; an item is chosen by its letter in the open menu.
+until_true "the display window" display_window
+to_display_window
+shot 1-connected
+by_letter c Connection
+xdotool key s
+until_true "Ctrl-Alt-Del for the session" logged "UIDirector::sendCtrlAltDel - session 0"
+by_letter i "Image Quality"
+shot 1-image-quality-menu-by-letter
+close_menu
+by_letter v View
+shot 1-view-menu-by-letter
+close_menu
+by_click View
+xdotool key f
+until_true "the switch to full screen" logged "UIDirector::slotChangeWindowMode - 3 for session 0"
+until_true "the display window in full screen" fullscreen
+shot 2-full-screen
+by_letter v View
+xdotool key w
+until_true "the switch back" logged "UIDirector::slotChangeWindowMode - 0 for session 0"
+until_true "the display window windowed" windowed
+shot 2-windowed-again
+by_click "Image Quality"
+close_menu
+by_click Connection
+shot 3-connection-menu-by-click
+xdotool key d
+session_ended
+echo "menus: Connection, View and Image Quality open by Alt letter and by click for the display window;" \
+  "full screen and back; Ctrl-Alt-Del and Disconnect reach the session"
+
+# close
+connect_again 4-connect
+to_display_window
+close_by_frame
+until_true "the disconnect question" question_shown
+shot 4-close-question
+xdotool windowactivate --sync "$(question)" >/dev/null 2>&1
+xdotool key Escape
+until_true "the question to close" no_question
+display_window || fail "Cancel took the display window away"
+[ "$(count "UIDirector::disconnect - session 0")" = "$ended_sessions" ] || fail "Cancel disconnected the session"
+to_display_window
+close_by_frame
+until_true "the disconnect question again" question_shown
+xdotool windowactivate --sync "$(question)" >/dev/null 2>&1
+xdotool key Return
+session_ended
+echo "close: the frame's close button asks; Cancel keeps the session, OK ends it and the window goes"
+
+# setup key
+connect_again 5-connect
+to_display_window
+by_letter c Connection
+xdotool key e
+until_true "setup mode" logged "UIDirector::enableQuasiMode - setup mode on"
+to_display_window
+before=$(count "UIDirector::slotQuasiKey - 8")
+xdotool key c
+until_true "the setup-mode key C" more_lines "UIDirector::slotQuasiKey - 8" "$before"
+until_true "the disconnect question of the key" question_shown
+shot 5-setup-key-question
+xdotool windowactivate --sync "$(question)" >/dev/null 2>&1
+xdotool key Return
+session_ended
+echo "setup key: C asks, OK ends the session and the window goes"
+
+# No session is connected now: closing the main window ends the program without a question.
+bring_main
+"$closer" "$title" "$bound" || fail "could not close the main window"
+deadline=$((SECONDS + bound))
+while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "the program did not end after its window closed"
+wait "$pid"
+status=$?
+pid=
+[ "$status" = 0 ] || fail "status $status: $(tail -5 "$scratch/stderr")"
+cp "$log" "$artefacts/session-window.log"
+echo "passed; pictures in $artefacts"

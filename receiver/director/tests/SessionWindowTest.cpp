@@ -1,0 +1,203 @@
+// The display window the director makes, with the director's own control panel and menu bar: its
+// close asks the panel's question (and only an OK disconnects), so does the setup-mode key C, and
+// the session menus of the menu bar act on the display window that was in front last, also while
+// the main window (which holds the bar under X11) is the active one.
+#include "receiver/shell/testing/IdleApplication.h"
+#include "receiver/director/UIDirector.h"
+
+#include "crestal/CrestalRegistry.h"
+#include "receiver/session/ReceiverSession.h"
+#include "receiver/shell/Globals.h"
+#include "receiver/ui/kit/TavixMainWindow.h"
+#include "receiver/ui/kit/TavixMessageBox.h"
+#include "receiver/ui/receiver/UserProperties.h"
+#include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
+#include "receiver/view/DisplayView.h"
+#include "receiver/view/testing/FakeViewParts.h"
+#include "receiver/windows/IDisplayViewWindow.h"
+#include "receiver/windows/MacMenuBar.h"
+
+#include "Properties/PropertiesGlobalAccessor.h"
+#include "utilities/testing/LogCapture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+using Receiver::IDisplayViewWindow;
+using Receiver::UIDirector;
+
+bool serveWindowEventsUntil(const std::function<bool()>& done, int timeoutMs = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return done();
+}
+
+// Answers the control panel's disconnect question, as the person would, once it is on screen.
+class QuestionAnswerer {
+public:
+    explicit QuestionAnswerer(bool ok)
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, ok] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<TavixMessageBox*>(widget);
+                if (box == nullptr || !box->isVisible() || box->objectName() != "disconnectPrompt") {
+                    continue;
+                }
+                ++asked;
+                if (ok) {
+                    box->onOkClicked();
+                } else {
+                    box->onCancelClicked();
+                }
+                return;
+            }
+        });
+        m_timer.start();
+    }
+    int asked = 0;
+
+private:
+    QTimer m_timer;
+};
+
+class SessionWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SettingsTestEnvironment::prepare();
+        Receiver::Testing::registerTouchPreference(false);
+        PropertiesGlobalAccessor::Initialize(m_table);
+        Receiver::ReceiverSession::resetSessionCount();
+        Receiver::Globals::isShowGuiDialogs = false;
+        m_director = std::make_unique<UIDirector>(0, nullptr, &m_application, false, nullptr);
+        m_director->createSession();
+        m_window = m_director->getDisplayViewWindow(0);
+    }
+    void TearDown() override
+    {
+        m_director.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Crestal::CrestalRegistry::instance()->remove(Receiver::IUiDirector::m_crestalName);
+        PropertiesGlobalAccessor::ClearInstance();
+        Receiver::Globals::isShowGuiDialogs = true;
+    }
+    void set(const std::string& key, const std::string& value)
+    {
+        m_table->setProperty(m_table->getRootId() + "." + key, value, Utilities::IProperty::COMMANDLINE);
+    }
+    // The window as the director shows it when its session has connected: in front, with the focus.
+    void showConnected()
+    {
+        m_window->connected(QStringLiteral("127.0.0.1"));
+        ASSERT_TRUE(serveWindowEventsUntil([this] { return m_window->isVisible() && m_window->isActiveWindow(); }));
+    }
+    int disconnects() const { return static_cast<int>(m_log.linesWith("UIDirector::disconnect - session 0").size()); }
+
+    std::shared_ptr<Receiver::UserProperties> m_table = std::make_shared<Receiver::UserProperties>();
+    ShellTesting::IdleApplication m_application;
+    Utilities::Testing::LogCapture m_log;
+    std::unique_ptr<UIDirector> m_director;
+    IDisplayViewWindow* m_window = nullptr;
+};
+
+struct WindowCloseCase {
+    const char* name;
+    const char* warning;
+    bool ok;
+    int asked;
+    bool disconnected;
+};
+
+class ClosingTheDisplayWindow : public SessionWindowTest, public ::testing::WithParamInterface<WindowCloseCase> {};
+
+TEST_P(ClosingTheDisplayWindow, AsksTheControlPanelAndOnlyAYesDisconnects)
+{
+    const WindowCloseCase& row = GetParam();
+    set("IsDisconnectWarningEnabled", row.warning);
+    showConnected();
+    QuestionAnswerer answerer(row.ok);
+    EXPECT_FALSE(m_window->close()) << "the director deletes the window, never the window system";
+    EXPECT_EQ(answerer.asked, row.asked);
+    EXPECT_EQ(disconnects(), row.disconnected ? 1 : 0);
+    EXPECT_EQ(m_window->isVisible(), !row.disconnected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ClosingTheDisplayWindow,
+                         ::testing::Values(WindowCloseCase{"WithoutTheWarning", "0", true, 0, true},
+                                           WindowCloseCase{"Refused", "1", false, 1, false},
+                                           WindowCloseCase{"Confirmed", "1", true, 1, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionWindowTest, TheSetupModeKeyCAsksAndDisconnectsTheWindowInFront)
+{
+    set("IsDisconnectWarningEnabled", "1");
+    showConnected();
+    ASSERT_TRUE(m_window->hasFocus());
+    QuestionAnswerer answerer(true);
+    m_director->slotQuasiKey(8);
+    EXPECT_EQ(answerer.asked, 1);
+    EXPECT_EQ(disconnects(), 1);
+}
+
+TEST_F(SessionWindowTest, TheSessionMenusActOnTheWindowLastInFrontWhileTheMainWindowIsActive)
+{
+    auto* bar = qobject_cast<Receiver::MacMenuBar*>(m_director->menuBar());
+    ASSERT_NE(bar, nullptr);
+    // Opened before any session runs, the menus offer nothing, and open again later.
+    for (QMenu* menu : {bar->connectionMenu(), bar->viewMenu(), bar->imageQualityMenu()}) {
+        emit menu->aboutToShow();
+    }
+    EXPECT_FALSE(bar->disconnectAction()->isEnabled());
+    EXPECT_TRUE(bar->viewMenu()->menuAction()->isEnabled());
+
+    showConnected();
+    // The person goes to the menu bar in the main window: that window becomes the active one.
+    m_director->mainWindow()->show();
+    m_director->mainWindow()->activateWindow();
+    ASSERT_TRUE(serveWindowEventsUntil([this] { return m_director->mainWindow()->isActiveWindow(); }));
+    for (QMenu* menu : {bar->connectionMenu(), bar->viewMenu(), bar->imageQualityMenu()}) {
+        emit menu->aboutToShow();
+        EXPECT_TRUE(menu->menuAction()->isEnabled()) << menu->title().toStdString();
+    }
+    for (QAction* action : {bar->setupModeAction(), bar->sendCtrlAltDelAction(), bar->disconnectAction(),
+                            bar->windowedAction(), bar->fullscreenAction(), bar->changeImageQualityAction()}) {
+        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+    }
+    EXPECT_TRUE(bar->windowedAction()->isChecked());
+
+    bar->fullscreenAction()->trigger();
+    EXPECT_EQ(m_window->getWindowMode(), WindowMode::fullscreen);
+    EXPECT_EQ(PropertiesGlobalAccessor::Properties()->getPropertyValue("WindowMode"), "fullscreen");
+    m_director->mainWindow()->activateWindow();
+    ASSERT_TRUE(serveWindowEventsUntil([this] { return m_director->mainWindow()->isActiveWindow(); }));
+    emit bar->viewMenu()->aboutToShow();
+    EXPECT_TRUE(bar->fullscreenAction()->isChecked());
+    bar->windowedAction()->trigger();
+    EXPECT_EQ(m_window->getWindowMode(), WindowMode::bordered);
+
+    m_director->mainWindow()->activateWindow();
+    ASSERT_TRUE(serveWindowEventsUntil([this] { return m_director->mainWindow()->isActiveWindow(); }));
+    bar->sendCtrlAltDelAction()->trigger();
+    EXPECT_EQ(m_log.linesWith("UIDirector::sendCtrlAltDel - session 0").size(), 1u);
+    bar->disconnectAction()->trigger();
+    EXPECT_EQ(disconnects(), 1);
+}
+
+} // namespace
