@@ -210,7 +210,9 @@ TEST_F(ExtensionLibraryHostTest, TheProgramsExtensionManagerLoadsTheBuiltLibrary
         auto* client = dynamic_cast<IRemoteClient*>(object.get());
         ASSERT_NE(client, nullptr);
 
-        // Thrown inside the library, caught by its type here.
+        // Thrown inside the library, caught by its type here: without an H.264 decoder and without
+        // an NC2 offer no generation applies.
+        m_properties->setPropertyValue("Video.Decoders.FFMPEG.SupportCheck", "Off", Utilities::IProperty::CODE);
         m_router->capabilities = "enctype:H264gpu";
         EXPECT_THROW(client->connect(), Utilities::TransportProtocolMismatchException);
 
