@@ -152,6 +152,23 @@ TEST_F(ExtensionLibraryHostTest, LinesReachTheHostWithoutDateOrTimeUntilShutdown
     EXPECT_EQ(m_system->log->lines().size(), count);
 }
 
+// The sending side's video source manager keeps its statistics (the cursor updater's among them)
+// in the library's own node, not in the host's root.
+TEST_F(ExtensionLibraryHostTest, TheSendingSidesStatisticsSitUnderTheVideoNode)
+{
+    Library library;
+    const ExtensionFunctions f = library.load();
+    f.createProperties(m_system.get(), 2);
+    m_system->monitor = std::make_shared<ExtensionTesting::CountingLayoutMonitor>();
+    std::unique_ptr<IExtension, void (*)(IExtension*)> extension(f.create(0), f.destroy);
+    extension->initialize(m_system.get(), 2);
+    const auto video = m_system->statistics->getChild("Video");
+    ASSERT_TRUE(video);
+    EXPECT_TRUE(video->getChild("CursorUpdater"));
+    EXPECT_FALSE(m_system->statistics->getChild("CursorUpdater"));
+    extension->shutdown();
+}
+
 TEST_F(ExtensionLibraryHostTest, RefusesAHostWithoutSystemOrStatistics)
 {
     Library library;
