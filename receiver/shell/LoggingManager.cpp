@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -192,12 +193,16 @@ void LoggingManager::validateLogfile(const std::string& path, Source source)
     if (!parent.empty()) {
         fs::create_directories(parent, error);
     }
+    errno = 0;
     std::FILE* file = path.empty() ? nullptr : Utilities::LoggerBase::openPrivateFile(path, true);
     if (file != nullptr) {
         std::fclose(file);
         return;
     }
-    fallBackToDefaultLogfile(path, "unable to write to logfile ");
+    const int reason = errno;
+    fallBackToDefaultLogfile(path, reason == ELOOP    ? "a symbolic link is not followed; refused logfile "
+                                   : reason == EINVAL || reason == ENXIO ? "not a regular file; refused logfile "
+                                                                         : "unable to write to logfile ");
 }
 
 void LoggingManager::fallBackToDefaultLogfile(const std::string& refused, const std::string& reason)

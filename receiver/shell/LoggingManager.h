@@ -23,7 +23,9 @@ namespace Receiver {
 // desktop-opened file) must lie inside the log folder (Globals::LOG_PATH); elsewhere it is refused
 // like an unwritable file, so such a file can neither create folders nor files outside it. Paths
 // from the administrator's file, the command line, the archive, the user or the automation
-// interface are taken as given.
+// interface are taken as given. Whatever the source, a symbolic link at the log file's name is not
+// followed and a name that is not a regular file (a FIFO, a device) is refused, each falling back to
+// the default with its reason.
 //
 // Threads: Instance() from any thread; everything else on the UI thread, where the settings' change
 // signals arrive.

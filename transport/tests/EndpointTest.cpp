@@ -453,51 +453,69 @@ namespace {
 // not authenticated): here a run of the sender's datagrams is lost while forged acknowledgements
 // claim it arrived, so the sender lets those bytes go and the receiver never gets them. The
 // stream can never complete; it must end with an error once the receiver's own acknowledgements
-// stay behind, instead of stalling with every byte after the gap outstanding.
+// stay behind, instead of stalling with every byte after the gap outstanding. A forger that keeps
+// repeating its acknowledgement (each one reaches what the sender took) must not keep it waiting.
 TEST_F(EndpointTest, ForgedAcknowledgementsOfBytesInFlightEndTheFlowInsteadOfStallingIt)
 {
-    EndpointLink link({});
-    ASSERT_TRUE(link.start());
-    Bytes data = pattern(2u << 20, 31);
-    link.write(0, data, 1400);
-    vessaepContext_t& sender = link.end(0).ctx;
-    ASSERT_TRUE(link.runUntil([&] { return link.end(1).delivered.size() >= (256u << 10); }, 60 * kSecond));
-    const uint64_t lostFrom = link.end(0).sentDatagrams + 1;
-    link.dropWhen(
-        [&](int from, uint64_t datagram) { return from == 0 && datagram >= lostFrom && datagram < lostFrom + 20; });
-    ASSERT_TRUE(link.runUntil([&] { return link.end(0).sentDatagrams >= lostFrom + 20; }, 10 * kSecond));
-    // Acknowledgements just ahead of the sender's unacknowledged point, as a forger on the path
-    // would send them, up to what it has sent.
-    const uint32_t from = sender.egressSndUna;
-    const uint32_t to = sender.egressSndNxt;
-    ASSERT_GT(to - from, 20u * 1000u) << "the lost run is in flight";
-    for (uint32_t ack = from + 1; static_cast<int32_t>(ack - to) <= 0; ack += 4096) {
-        apu_t* unit = link.applicationUnit(link.end(1), {});
-        ASSERT_NE(unit, nullptr);
-        vessaepSegment_t s{};
-        s.sequence = link.end(1).ctx.egressSndNxt;
-        s.acknowledgement = ack;
-        s.window = 65535;
-        vessaepTxSyncApuAttributes(unit, &s);
-        Bytes datagram = link.serialize(link.end(1), unit);
-        apuFree(unit);
-        link.receive(link.end(0), datagram);
+    for (const bool repeated : {false, true}) {
+        SCOPED_TRACE(repeated ? "the forger repeats" : "the forger acknowledges once");
+        m_log.clear();
+        EndpointLink link({});
+        ASSERT_TRUE(link.start());
+        Bytes data = pattern(2u << 20, 31);
+        link.write(0, data, 1400);
+        vessaepContext_t& sender = link.end(0).ctx;
+        ASSERT_TRUE(link.runUntil([&] { return link.end(1).delivered.size() >= (256u << 10); }, 60 * kSecond));
+        const uint64_t lostFrom = link.end(0).sentDatagrams + 1;
+        link.dropWhen([&](int from, uint64_t datagram) {
+            return from == 0 && datagram >= lostFrom && datagram < lostFrom + 20;
+        });
+        ASSERT_TRUE(link.runUntil([&] { return link.end(0).sentDatagrams >= lostFrom + 20; }, 10 * kSecond));
+        // Acknowledgements just ahead of the sender's unacknowledged point, as a forger on the
+        // path would send them, up to what it has sent.
+        const uint32_t from = sender.egressSndUna;
+        const uint32_t to = sender.egressSndNxt;
+        ASSERT_GT(to - from, 20u * 1000u) << "the lost run is in flight";
+        auto forge = [&](uint32_t ack) {
+            apu_t* unit = link.applicationUnit(link.end(1), {});
+            ASSERT_NE(unit, nullptr);
+            vessaepSegment_t s{};
+            s.sequence = link.end(1).ctx.egressSndNxt;
+            s.acknowledgement = ack;
+            s.window = 65535;
+            vessaepTxSyncApuAttributes(unit, &s);
+            Bytes datagram = link.serialize(link.end(1), unit);
+            apuFree(unit);
+            link.receive(link.end(0), datagram);
+        };
+        uint32_t last = from;
+        for (uint32_t ack = from + 1; static_cast<int32_t>(ack - to) <= 0; ack += 4096) {
+            forge(ack);
+            last = ack;
+        }
+        ASSERT_TRUE(static_cast<int32_t>(sender.peerAck - (from + 20u * 1000u)) > 0)
+            << "the forged acknowledgements were taken";
+        const uint64_t forgedAtUs = link.nowUs();
+        link.dropWhen(nullptr);
+        auto ended = [&] { return link.end(0).closedReason != 0 || link.end(1).delivered.size() == data.size(); };
+        if (repeated) {
+            for (int i = 0; i < 1200 && !ended(); ++i) {
+                link.runFor(ended, kSecond / 10);
+                forge(last);
+            }
+        } else {
+            link.runUntil(ended, 120 * kSecond);
+        }
+        const uint64_t tookMs = (link.nowUs() - forgedAtUs) / 1000u;
+        fprintf(stderr, "%zu of %zu bytes delivered; the sender %s after %llu ms\n", link.end(1).delivered.size(),
+                data.size(), link.end(0).closedReason != 0 ? "ended the flow" : "still waits",
+                static_cast<unsigned long long>(tookMs));
+        EXPECT_LT(link.end(1).delivered.size(), data.size()) << "the gap stays";
+        EXPECT_EQ(link.end(0).closedReason, VESSAEP_CLOSE_ACKNOWLEDGED_BYTES_LOST);
+        EXPECT_GE(tookMs, VESSAEP_STALL_BOUND_MS);
+        EXPECT_LT(tookMs, VESSAEP_STALL_BOUND_MS + 2000u);
+        EXPECT_TRUE(m_log.contains("acknowledged bytes never reached it"));
     }
-    ASSERT_TRUE(static_cast<int32_t>(sender.peerAck - (from + 20u * 1000u)) > 0)
-        << "the forged acknowledgements were taken";
-    const uint64_t forgedAtUs = link.nowUs();
-    link.dropWhen(nullptr);
-    link.runUntil([&] { return link.end(0).closedReason != 0 || link.end(1).delivered.size() == data.size(); },
-                  120 * kSecond);
-    const uint64_t tookMs = (link.nowUs() - forgedAtUs) / 1000u;
-    fprintf(stderr, "%zu of %zu bytes delivered; the sender %s after %llu ms\n", link.end(1).delivered.size(),
-            data.size(), link.end(0).closedReason != 0 ? "ended the flow" : "still waits",
-            static_cast<unsigned long long>(tookMs));
-    EXPECT_LT(link.end(1).delivered.size(), data.size()) << "the gap stays";
-    EXPECT_EQ(link.end(0).closedReason, VESSAEP_CLOSE_ACKNOWLEDGED_BYTES_LOST);
-    EXPECT_GE(tookMs, VESSAEP_STALL_BOUND_MS);
-    EXPECT_LT(tookMs, VESSAEP_STALL_BOUND_MS + 2000u);
-    EXPECT_TRUE(m_log.contains("acknowledged bytes never reached it"));
 }
 
 // A late duplicate of an old acknowledgement, on a link that reorders, is no sign of lost bytes:

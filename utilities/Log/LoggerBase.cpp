@@ -8,6 +8,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
@@ -54,13 +55,29 @@ void LoggerBase::closeFileLocked()
 
 std::FILE* LoggerBase::openPrivateFile(const std::string& path, bool append)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
+    // A link planted at the log's name would let whoever planted it choose what the log overwrites
+    // or fills; a FIFO would block the first line. Neither is followed or kept open. The emptying
+    // of OVERWRITE waits until the file is known to be a regular one.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (append ? O_APPEND : 0),
+                          0600);
     if (fd < 0) {
         return nullptr;
     }
     struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
-        (status.st_mode & 077) != 0) {
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int reason = S_ISREG(status.st_mode) || status.st_mode == 0 ? errno : EINVAL;
+        ::close(fd);
+        errno = reason;
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!append && ::ftruncate(fd, 0) != 0) {
+        const int reason = errno;
+        ::close(fd);
+        errno = reason;
+        return nullptr;
+    }
+    if (status.st_uid == ::geteuid() && (status.st_mode & 077) != 0) {
         ::fchmod(fd, status.st_mode & 0700);
     }
     std::FILE* file = ::fdopen(fd, append ? "a" : "w");

@@ -88,12 +88,15 @@ bool isAvcConnection(IConnection* connection, const std::shared_ptr<IReceiverSys
     const std::string capabilities = streamControl->getCapabilities();
     offersNC2 = Cxx::contains(capabilities, "enctype:NC2");
 
-    // A switched-off H.264 keeps MediaStream out even for a sender that offers nothing else: the
-    // user's choice is not overruled.
-    if (!decoderPresent || !h264Enabled) {
+    if (!decoderPresent) {
         return false;
     }
-    return Cxx::contains(capabilities, "enctype:H264cpu") || Cxx::contains(capabilities, "enctype:H264gpu");
+    if (h264Enabled) {
+        return Cxx::contains(capabilities, "enctype:H264cpu") || Cxx::contains(capabilities, "enctype:H264gpu");
+    }
+    // Switched off, H.264 only gives way to DisplayStream: a sender without it still gets MediaStream
+    // rather than no video generation at all.
+    return !offersNC2;
 }
 
 bool isVSEnabled(IConnection* connection)

@@ -75,7 +75,8 @@ void VideoStreamExtension::initialize(ISystemInterface* system, unsigned modeBit
         throw Utilities::Exception("VideoStreamExtension::initialize - Invalid statistics system supplied");
     }
     m_hostStatistics = statistics;
-    Utilities::StatisticsAccessor::Initialize(statistics->addChild(s_extensionStatsName));
+    const std::shared_ptr<Utilities::Statistics> own = statistics->addChild(s_extensionStatsName);
+    Utilities::StatisticsAccessor::Initialize(own);
     if (logger) {
         bindLogger(logger);
     }
@@ -88,7 +89,7 @@ void VideoStreamExtension::initialize(ISystemInterface* system, unsigned modeBit
         // layout monitor from the host the sending side offers no video sources.
         try {
             m_sourceManager = std::make_shared<Pipeline::VideoSourceManager>(
-                properties, statistics, system->layoutMonitor(), std::make_shared<VideoPipelineBuilder>());
+                properties, own, system->layoutMonitor(), std::make_shared<VideoPipelineBuilder>());
         } catch (const std::exception& e) {
             LOG_ERROR("VideoStreamExtension::initialize - No video sources: " << e.what());
         }

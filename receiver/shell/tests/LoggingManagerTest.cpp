@@ -13,6 +13,10 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +181,51 @@ TEST_F(LoggingManagerTest, AnUnwritableFileFallsBackToTheDefaultWithTwoErrorLine
     EXPECT_EQ(capture.linesWith("ERROR -     using default logfile : " + LoggingManager::defaultLogFile() + "\n")
                   .size(),
               1u);
+}
+
+// Whoever can write the log folder can plant a link where the log goes, so that the program fills
+// or rolls a file of their choosing; a FIFO there would block the first line. Neither is used.
+TEST_F(LoggingManagerTest, ALinkOrAFifoAtTheLogsNameFallsBackToTheDefault)
+{
+    const struct {
+        const char* name;
+        const char* reason;
+        bool fifo;
+    } rows[] = {
+        {"link", "a symbolic link is not followed; refused logfile ", false},
+        {"fifo", "not a regular file; refused logfile ", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LoggingManager::destroy();
+        const std::string target = m_scratch + "/" + row.name + "-target";
+        std::ofstream(target) << "kept\n";
+        const std::string path = m_scratch + "/" + row.name + ".log";
+        int reader = -1;
+        if (row.fifo) {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            // A reader, so that a write-open of the FIFO goes through instead of waiting for one.
+            reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+            ASSERT_GE(reader, 0);
+        } else {
+            fs::create_symlink(target, path);
+        }
+        set("Log.Filename", path);
+        LogCapture capture(Log::DEBUG);
+        LoggingManager* manager = start();
+        EXPECT_EQ(manager->logFilePath(), LoggingManager::defaultLogFile());
+        EXPECT_EQ(value("Log.Filename"), LoggingManager::defaultLogFile());
+        EXPECT_EQ(capture.linesWith(std::string("ERROR - LoggingManager::validateLogfile: ") + row.reason + path + "\n")
+                      .size(),
+                  1u);
+        LOG_ERROR("a line after the refusal");
+        std::ifstream kept(target);
+        const std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, "kept\n") << "the link's target is left alone";
+        if (reader >= 0) {
+            ::close(reader);
+        }
+    }
 }
 
 namespace {

@@ -231,6 +231,16 @@ void controlChannelServiceReport(eventContext_t* context)
     post(context, CC_EV_TX_SERVICE_REPORT, NULL);
 }
 
+void controlChannelAbandon(flowContext_t* flow)
+{
+    controlChannel_t* cc = flow != NULL ? flow->controlChannel : NULL;
+    if (cc == NULL) {
+        return;
+    }
+    cc->flags |= CC_FLAG_ABANDONED;
+    cc->receiveTimeouts = CC_RECEIVE_TIMEOUT_LIMIT + 1u;
+}
+
 void controlChannelHandleEvent(eventContext_t* context, uint64_t event, apu_t* unit)
 {
     post(context, event, unit);

@@ -82,7 +82,11 @@ enum { CC_FIN = 0, CC_FIN_ACK = 1, CC_ACK = 2 };
 #define CC_FLAG_PEER_FIN 0x0200u
 #define CC_FLAG_ANSWER_SENT 0x0400u
 #define CC_FLAG_PEER_FIN_OPEN 0x0800u
-#define CC_FLAGS_KEPT 0xF000u
+/* A feature gave the flow up: the peer's traffic no longer counts as a sign of life. */
+#define CC_FLAG_ABANDONED 0x1000u
+#define CC_FLAGS_KEPT 0xE000u
+/* Report periods the peer may stay silent before the flow ends as timed out: the tenth ends it. */
+#define CC_RECEIVE_TIMEOUT_LIMIT 9u
 
 /* The channel's timers, as controlChannelOnTimer names them. */
 enum { CC_TIMER_HANDSHAKE = 0, CC_TIMER_CLEANUP = 1, CC_TIMER_DISCONNECT = 2, CC_TIMER_REPORT = 3 };
@@ -127,6 +131,10 @@ uint64_t controlChannelInitiateHandshake(eventContext_t* context, uint64_t retri
 void controlChannelInitiateGoodbye(eventContext_t* context, uint64_t retries);
 void controlChannelInitiateReset(eventContext_t* context);
 void controlChannelServiceReport(eventContext_t* context);
+/* A feature gave the flow up: the channel ends it at its next report time as a time-out, sending
+ * nothing more after that, so the peer sees the flow fall silent and times out too (a reset would
+ * read there as the peer resetting it, a goodbye as an orderly end). */
+void controlChannelAbandon(flowContext_t* flow);
 /* Posts an event with a unit (nothing without a channel). */
 void controlChannelHandleEvent(eventContext_t* context, uint64_t event, apu_t* unit);
 int controlChannelIsEstablished(flowContext_t* flow);

@@ -286,7 +286,7 @@ ACTION(disarmPeriodicReportTimer)
 ACTION(handleRxTimeout)
 {
     UNUSED_ARGS;
-    if (cc->receiveTimeouts > 9) {
+    if (cc->receiveTimeouts > CC_RECEIVE_TIMEOUT_LIMIT) {
         CLOG(3, "flow %p [%s, %s], handleRxTimeout: max rx timeout\n", (void*)c->flow, S(state), E(event));
         cc->flags |= CC_FLAG_TIMED_OUT;
         flowContextNotify(c->flow, FLOW_NOTIFY_DISCONNECT_REQUEST, FLOW_END_TIMED_OUT, 0);
@@ -303,7 +303,9 @@ ACTION(resetRxTimeout)
 {
     UNUSED_ARGS;
     CLOG(6, "flow %p [%s, %s], resetRxTimeout\n", (void*)c->flow, S(state), E(event));
-    cc->receiveTimeouts = 0;
+    if (!(cc->flags & CC_FLAG_ABANDONED)) {
+        cc->receiveTimeouts = 0;
+    }
     return 0;
 }
 

@@ -1,4 +1,5 @@
 #include "transport/src/log/logApi.h"
+#include "transport/src/vessaep/ackPacing.h"
 #include "transport/src/vessaep/vessaepContext.h"
 
 #include <stddef.h>
@@ -335,24 +336,31 @@ static void noteExpiry(vessaepContext_t* c, uint32_t previousRtoMs)
     }
 }
 
-/* An acknowledgement below one the peer gave before was overtaken on the way, or the earlier one
+/* An acknowledgement below one the flow took before was overtaken on the way, or the earlier one
  * was not the peer's: the trailer is not authenticated, so anyone who knows the flow's secret can
  * acknowledge bytes still on their way, and the bytes it released are gone from the egress buffer.
  * Only the peer's own acknowledgement units count as behind (a data segment may carry the one it
- * was built with); any unit that reaches peerAck shows the peer keeps up. A peer that stays behind
- * for the stall bound never will catch up, and the flow ends with an error instead of stalling
- * with bytes outstanding. */
+ * was built with). A unit that reaches peerAck proves nothing: a forger acknowledging everything
+ * sent sends those too. What tells a stuck peer from a late one is that its acknowledgements keep
+ * coming behind without advancing: each one that passes the highest behind so far starts the
+ * stall's clock again. */
 static void noteAckBehind(vessaepContext_t* c, const vessaepSegment_t* s)
 {
-    if (sdiff(s->acknowledgement, c->peerAck) >= 0 || !c->ingressAckPacing) {
-        c->ackBehindSinceUs = 0;
+    if (sdiff(s->acknowledgement, c->peerAck) >= 0 || !c->ingressAckPacing || s->length != 0) {
         return;
     }
-    if (s->length != 0 || c->ackBehindSinceUs != 0) {
+    const uint64_t now = c->host.nowUs(c->host.opaque) | 1u;
+    c->ackBehindLastUs = now;
+    if (c->ackBehindSinceUs != 0 && sdiff(s->acknowledgement, c->ackBehindValue) <= 0) {
         return;
     }
-    c->ackBehindSinceUs = c->host.nowUs(c->host.opaque) | 1u;
-    PLOG(4, "flow %p, the peer acknowledges %u, below its earlier %u.\n", FLOW(c), s->acknowledgement, c->peerAck);
+    if (c->ackBehindSinceUs == 0) {
+        PLOG(4, "flow %p, the peer acknowledges %u, below the %u taken earlier.\n", FLOW(c), s->acknowledgement,
+             c->peerAck);
+    }
+    c->ackBehindSinceUs = now;
+    c->ackBehindValue = s->acknowledgement;
+    c->ackBehindPeerAck = c->peerAck;
     if (!c->stallTimerArmed) {
         arm(c, VESSAEP_TIMER_STALL, VESSAEP_EGRESS, getvessaepStallBoundMs(), &c->stallTimerArmed);
     }
@@ -364,23 +372,47 @@ void pepEgressStallTimerCallback(vessaepContext_t* c)
         return;
     }
     c->stallTimerArmed = 0;
-    /* With nothing outstanding a late duplicate of an old acknowledgement costs nothing: only a
-     * stream that waits for the peer is given up. */
-    if (c->ackBehindSinceUs == 0 || c->ebmBytes == 0) {
-        c->ackBehindSinceUs = 0;
+    if (c->ackBehindSinceUs == 0) {
         return;
     }
     const uint64_t boundUs = (uint64_t)getvessaepStallBoundMs() * 1000u;
-    const uint64_t behindUs = c->host.nowUs(c->host.opaque) - c->ackBehindSinceUs;
+    const uint64_t now = c->host.nowUs(c->host.opaque);
+    const uint64_t behindUs = now - c->ackBehindSinceUs;
     if (behindUs < boundUs) {
-        /* The peer caught up and fell behind again since the timer was armed. */
+        /* The peer's acknowledgements advanced since the timer was armed: time the rest. */
         arm(c, VESSAEP_TIMER_STALL, VESSAEP_EGRESS, (uint32_t)((boundUs - behindUs + 999u) / 1000u),
             &c->stallTimerArmed);
         return;
     }
-    PLOG(2, "flow %p, the peer stayed below %u for %u ms: acknowledged bytes never reached it, closing the flow.\n",
-         FLOW(c), c->peerAck, (unsigned)(behindUs / 1000u));
+    /* A late duplicate of an old acknowledgement is followed by no other, and the egress goes on:
+     * the peer keeps up. */
+    const int stillBehind = now - c->ackBehindLastUs < boundUs / VESSAEP_STALL_RECENT_DIVISOR;
+    const int egressWaits = c->ebmBytes != 0 && c->peerAck == c->ackBehindPeerAck;
+    if (!stillBehind && !egressWaits) {
+        c->ackBehindSinceUs = 0;
+        return;
+    }
+    PLOG(2,
+         "flow %p, the peer stayed at %u, below the %u taken, for %u ms: acknowledged bytes never reached it, closing "
+         "the flow.\n",
+         FLOW(c), c->ackBehindValue, c->peerAck, (unsigned)(behindUs / 1000u));
     giveUp(c, VESSAEP_CLOSE_ACKNOWLEDGED_BYTES_LOST);
+}
+
+int pepIngressBeyondWindow(vessaepContext_t* c, const vessaepSegment_t* s)
+{
+    const uint32_t end = s->sequence + s->length;
+    if (s->length == 0 || sdiff(end, c->ibmStart + ACK_INGRESS_BUFFER_BYTES + VESSAEP_WINDOW_OVERSHOOT_BYTES) <= 0) {
+        return 0;
+    }
+    if (!c->closeReported) {
+        PLOG(2,
+             "flow %p, the peer sent up to %u, beyond any window given from %u: it acts on acknowledgements that "
+             "were not ours, closing the flow.\n",
+             FLOW(c), end, c->ibmStart);
+        giveUp(c, VESSAEP_CLOSE_PEER_BEYOND_WINDOW);
+    }
+    return 1;
 }
 
 static void lossOnTimeout(vessaepContext_t* c)

@@ -50,11 +50,21 @@ extern "C" {
 /* Retransmission time-outs that expire in a row with the time-out at its 60 s cap before the flow
  * is reported closed: the peer has acknowledged nothing for several minutes. */
 #define VESSAEP_RTO_EXPIRIES_AT_CAP 2u
-/* How long the peer's acknowledgements may stay below one it gave before until the flow is given
- * up: the bytes that earlier acknowledgement released are gone from the egress buffer, so a peer
- * that never got them can never catch up. An acknowledgement overtaken on the way is followed by a
- * newer one within a round trip. */
+/* How long the peer's acknowledgements may stay below one the flow took before, without advancing,
+ * until the flow is given up: the bytes that earlier acknowledgement released are gone from the
+ * egress buffer, so a peer that never got them can never catch up. An acknowledgement overtaken on
+ * the way is a one-off; a peer stuck behind a hole repeats the same one as long as anything reaches
+ * it. */
 #define VESSAEP_STALL_BOUND_MS 10000u
+/* A stall holds while the peer's acknowledgements still stay behind (the latest within this share
+ * of the bound, a quarter, before it runs out), or while the egress waits on it with bytes
+ * outstanding. */
+#define VESSAEP_STALL_RECENT_DIVISOR 4u
+/* How far past the receiving end's buffer a segment may reach before the flow is given up: the
+ * sender never may send beyond the edge this end advertised (at most its buffer past what it handed
+ * on) but for one segment when nothing is in flight; anything further acts on an acknowledgement or
+ * window this end never gave. */
+#define VESSAEP_WINDOW_OVERSHOOT_BYTES 131072u
 
 enum {
     VESSAEP_TIMER_RTT_THRESH = 0,
@@ -71,7 +81,9 @@ enum {
 enum {
     VESSAEP_CLOSE_RETRANSMISSION_LIMIT = 1,
     /* The peer's acknowledgements stayed behind bytes an earlier acknowledgement released. */
-    VESSAEP_CLOSE_ACKNOWLEDGED_BYTES_LOST = 2
+    VESSAEP_CLOSE_ACKNOWLEDGED_BYTES_LOST = 2,
+    /* The peer sent beyond any window this end advertised: it took acknowledgements not this end's. */
+    VESSAEP_CLOSE_PEER_BEYOND_WINDOW = 3
 };
 
 /* What the endpoint needs of its flow. Every call runs under the flow's lock. */
@@ -186,9 +198,15 @@ typedef struct vessaepContext {
     /* Time-outs in a row with the time-out at its cap, and whether the close was reported. */
     uint32_t expiriesAtCap;
     uint8_t closeReported;
-    /* Since when (never 0) every acknowledgement of the peer has stayed below peerAck; 0 while it
-     * keeps up. */
+    /* A stall: since when (never 0) the peer's own acknowledgements have stayed below peerAck
+     * without passing ackBehindValue, the highest of them; 0 while none is behind. The latest
+     * such acknowledgement came at ackBehindLastUs. */
     uint64_t ackBehindSinceUs;
+    uint64_t ackBehindLastUs;
+    uint32_t ackBehindValue;
+    /* peerAck when the stall's clock last started: a stall whose egress moved no further since, with
+     * bytes outstanding, waits for acknowledgements that will not come. */
+    uint32_t ackBehindPeerAck;
     uint8_t stallTimerArmed;
 } vessaepContext_t;
 
@@ -241,6 +259,9 @@ void pepEgressAckTimerCallback(vessaepContext_t* context);
 void pepIngressAckTimerCallback(vessaepContext_t* context);
 void pepEgressProbeTimerCallback(vessaepContext_t* context);
 void pepEgressStallTimerCallback(vessaepContext_t* context);
+/* Gives the flow up when an arriving data segment ends beyond any window this end advertised;
+ * answers 1 then (the segment is not taken). */
+int pepIngressBeyondWindow(vessaepContext_t* context, const vessaepSegment_t* segment);
 void pepEgressStartAckTimer(vessaepContext_t* context);
 void pepIngressStartAckTimer(vessaepContext_t* context);
 void pepStopAllTimers(vessaepContext_t* context);

@@ -616,6 +616,10 @@ int vessaepIngressRxTrigger(vessaepContext_t* c, apu_t* unit)
         apuFree(unit);
         return 1;
     }
+    if (pepIngressBeyondWindow(c, &s)) {
+        apuFree(unit);
+        return 1;
+    }
     int release = 1;
     if (s.length != 0) {
         if (sdiff(s.sequence + s.length, c->ibmEnd) <= 0) {

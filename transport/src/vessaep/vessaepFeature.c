@@ -135,6 +135,7 @@ static void hostClosed(void* opaque, int reason)
     flowContext_t* flow = instanceOf(opaque)->flow;
     logApiPrintf(VESSAEP_CATEGORY, 2, "flow %p, closed by the endpoint, reason %d\n", (void*)flow, reason);
     flowContextNotify(flow, FLOW_NOTIFY_TERMINATED, 2, 0);
+    controlChannelAbandon(flow);
 }
 
 static vessaepInstance_t* enter(eventContext_t* context)

@@ -321,6 +321,16 @@ bool EndpointLink::runUntil(const std::function<bool()>& done, uint64_t limitUs)
     return true;
 }
 
+bool EndpointLink::runFor(const std::function<bool()>& done, uint64_t us)
+{
+    const uint64_t until = m_nowUs + us;
+    if (runUntil(done, us)) {
+        return true;
+    }
+    m_nowUs = std::max(m_nowUs, until);
+    return false;
+}
+
 bool EndpointLink::deliverAll(uint64_t limitUs)
 {
     return runUntil(

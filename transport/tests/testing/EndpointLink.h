@@ -79,6 +79,9 @@ public:
     bool runUntil(const std::function<bool()>& done, uint64_t limitUs);
     // Runs until every written byte reached the other end's application.
     bool deliverAll(uint64_t limitUs);
+    // Runs the events of the next us microseconds (until done() holds), then the clock stands at
+    // their end even when nothing happened; true when done() held.
+    bool runFor(const std::function<bool()>& done, uint64_t us);
     // The link now drops everything (true) or works again.
     void cut(bool cut) { m_cut = cut; }
     // Drops the datagrams for which the filter answers true (sender index, datagram number of that end).

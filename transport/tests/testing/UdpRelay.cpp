@@ -83,6 +83,7 @@ struct UdpRelay::Impl {
     bool haveClient = false;
     sockaddr_in client{};
 
+    UdpRelay::Tap tap;
     std::vector<Held> scheduled;
     std::vector<HeldBack> heldBack[2];
     uint64_t order = 0;
@@ -208,12 +209,22 @@ struct UdpRelay::Impl {
             if (got < 0) {
                 return;
             }
+            std::vector<uint8_t> datagram(buffer.begin(), buffer.begin() + got);
+            std::vector<std::vector<uint8_t>> answers;
             std::lock_guard<std::mutex> lock(mutex);
             if (direction == kToServer) {
                 client = from;
                 haveClient = true;
             }
-            admit(direction, std::vector<uint8_t>(buffer.begin(), buffer.begin() + got), Clock::now());
+            if (tap && !tap(direction == kToServer, datagram, answers)) {
+                ++counts.received;
+                ++counts.dropped;
+            } else {
+                admit(direction, std::move(datagram), Clock::now());
+            }
+            for (const std::vector<uint8_t>& answer : answers) {
+                sendto(fd, answer.data(), answer.size(), 0, reinterpret_cast<const sockaddr*>(&from), sizeof(from));
+            }
         }
     }
 
@@ -277,6 +288,12 @@ RelayCounts UdpRelay::counts() const
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     return m_impl->counts;
+}
+
+void UdpRelay::setTap(Tap tap)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->tap = std::move(tap);
 }
 
 void UdpRelay::setImpairment(const LinkImpairment& impairment)

@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace VessaTesting {
 
@@ -53,6 +55,14 @@ public:
     sockaddr_in serverFacingAddress() const;
 
     RelayCounts counts() const;
+
+    // A man on the path: sees each datagram as the relay reads it, before the impairment, and
+    // answers whether it goes on (false drops it, counted as dropped). Datagrams it puts into
+    // answers go at once to the side this one came from, as if from the relay's other end. It runs
+    // on the relay's thread and must not call the relay.
+    using Tap = std::function<bool(bool toServer, const std::vector<uint8_t>& datagram,
+                                   std::vector<std::vector<uint8_t>>& answers)>;
+    void setTap(Tap tap);
     // Changes the impairment for datagrams read from now on (the generator keeps its state).
     void setImpairment(const LinkImpairment& impairment);
 

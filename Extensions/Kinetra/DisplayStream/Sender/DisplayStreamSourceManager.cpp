@@ -310,7 +310,10 @@ void DisplayStreamSourceManager::createPipeline() const
             return strong->makePipeline(index);
         });
     m_manager->setProductionSync(true);
-    const unsigned short count = m_manager->sourceCount();
+    // The sources the manager holds, not a fresh display query: while a layout change is pending
+    // the two differ, and a display the table does not hold yet has no source to build on (the
+    // rebuild that follows makes its pipeline through the controller above).
+    const unsigned short count = m_manager->pipelineCount();
     for (unsigned short index = 0; index < count; ++index) {
         auto made = makePipeline(index);
         m_manager->installPipeline(index, made.first, std::move(made.second));

@@ -152,6 +152,23 @@ TEST_F(ExtensionLibraryHostTest, LinesReachTheHostWithoutDateOrTimeUntilShutdown
     EXPECT_EQ(m_system->log->lines().size(), count);
 }
 
+// The sending side's video source manager keeps its statistics (the cursor updater's among them)
+// in the library's own node, not in the host's root.
+TEST_F(ExtensionLibraryHostTest, TheSendingSidesStatisticsSitUnderTheVideoNode)
+{
+    Library library;
+    const ExtensionFunctions f = library.load();
+    f.createProperties(m_system.get(), 2);
+    m_system->monitor = std::make_shared<ExtensionTesting::CountingLayoutMonitor>();
+    std::unique_ptr<IExtension, void (*)(IExtension*)> extension(f.create(0), f.destroy);
+    extension->initialize(m_system.get(), 2);
+    const auto video = m_system->statistics->getChild("Video");
+    ASSERT_TRUE(video);
+    EXPECT_TRUE(video->getChild("CursorUpdater"));
+    EXPECT_FALSE(m_system->statistics->getChild("CursorUpdater"));
+    extension->shutdown();
+}
+
 TEST_F(ExtensionLibraryHostTest, RefusesAHostWithoutSystemOrStatistics)
 {
     Library library;
@@ -210,7 +227,9 @@ TEST_F(ExtensionLibraryHostTest, TheProgramsExtensionManagerLoadsTheBuiltLibrary
         auto* client = dynamic_cast<IRemoteClient*>(object.get());
         ASSERT_NE(client, nullptr);
 
-        // Thrown inside the library, caught by its type here.
+        // Thrown inside the library, caught by its type here: without an H.264 decoder and without
+        // an NC2 offer no generation applies.
+        m_properties->setPropertyValue("Video.Decoders.FFMPEG.SupportCheck", "Off", Utilities::IProperty::CODE);
         m_router->capabilities = "enctype:H264gpu";
         EXPECT_THROW(client->connect(), Utilities::TransportProtocolMismatchException);
 

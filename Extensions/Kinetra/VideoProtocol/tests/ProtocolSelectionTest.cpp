@@ -47,6 +47,7 @@ protected:
     }
 };
 
+// Every row of the selection table, its "any" columns taken both ways.
 TEST_F(ProtocolSelectionTest, DecoderSwitchAndSenderOfferDecideTheGenerations)
 {
     const std::string ms = "MediaStreamClient";
@@ -60,14 +61,21 @@ TEST_F(ProtocolSelectionTest, DecoderSwitchAndSenderOfferDecideTheGenerations)
         bool nc2;
     } rows[] = {
         {"noDecoder", false, true, "enctype:H264gpu", {}, false},
+        {"noDecoderNothingOffered", false, true, "enctype:JPEG", {}, false},
+        {"noDecoderSwitchOff", false, false, "enctype:H264cpu", {}, false},
+        {"noDecoderSwitchOffNothingOffered", false, false, "", {}, false},
         {"noDecoderNC2", false, true, "enctype:H264cpu;enctype:NC2", {ds}, true},
+        {"noDecoderNC2Only", false, true, "enctype:NC2", {ds}, true},
+        {"noDecoderSwitchOffNC2", false, false, "enctype:H264gpu;enctype:NC2", {ds}, true},
+        {"noDecoderSwitchOffNC2Only", false, false, "enctype:NC2", {ds}, true},
         {"h264", true, true, "enctype:H264cpu;", {ms}, false},
         {"h264AndNC2", true, true, "enctype:H264gpu;enctype:NC2;", {ms, ds}, true},
         {"switchOnNothingOffered", true, true, "enctype:JPEG;", {}, false},
         {"switchOnNC2Only", true, true, "enctype:NC2", {ds}, true},
-        // A switched-off H.264 is never tried, even with a sender that offers nothing else.
-        {"switchOff", true, false, "enctype:H264gpu", {}, false},
+        {"switchOff", true, false, "enctype:H264gpu", {ms}, false},
+        {"switchOffNothingOffered", true, false, "enctype:JPEG;", {ms}, false},
         {"switchOffNC2", true, false, "enctype:H264cpu enctype:NC2", {ds}, true},
+        {"switchOffNC2Only", true, false, "enctype:NC2", {ds}, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -81,17 +89,33 @@ TEST_F(ProtocolSelectionTest, DecoderSwitchAndSenderOfferDecideTheGenerations)
     }
 }
 
+// As shipped ("ImageCodec.IsH264Enabled" at "0"), a sender that offers neither H.264 nor NC2 is
+// not refused with a protocol mismatch: its MediaStream set-up is tried and reported.
+TEST_F(ProtocolSelectionTest, AsShippedASenderWithoutNC2GetsMediaStreamTried)
+{
+    VideoRemoteClient client(&m_connection, std::make_unique<ProtocolFactory>());
+    client.initialize(m_loop->receiverSystem);
+    client.setCompositor(m_compositor);
+    m_router->capabilities = "enctype:JPEG";
+    EXPECT_EQ(client.connect(), ClientConnectResult::ConnectFailed);
+    const auto issues = m_connection.issues();
+    ASSERT_EQ(issues.size(), 1u);
+    // This sender serves no MediaStream; what counts is that it was asked.
+    EXPECT_EQ(issues[0].message, "Failed to connect protocol [MediaStreamClient] result = NotSupported");
+}
+
 TEST_F(ProtocolSelectionTest, TheConnectionsOwnSettingsDecide)
 {
-    // The host says off, the connection says on: the connection's value counts.
+    // The host says off, the connection says on: the connection's value counts (off would leave
+    // only DisplayStream for a sender that offers NC2).
     m_connection.properties()->registerProperty(KinetraTesting::setting("ImageCodec.IsH264Enabled", "TRUE"),
                                                 Utilities::IProperty::DEFAULT);
-    m_router->capabilities = "enctype:H264gpu";
-    EXPECT_THAT(selected(), ElementsAreArray({"MediaStreamClient"}));
+    m_router->capabilities = "enctype:H264gpu;enctype:NC2";
+    EXPECT_THAT(selected(), ElementsAreArray({"MediaStreamClient", "Display Stream Client"}));
 
     // VideoStream comes first once switched on, from any source.
     m_properties->setPropertyValue("Video.Protocol.VideoStream.Enabled", "true", Utilities::IProperty::COMMANDLINE);
-    EXPECT_THAT(selected(), ElementsAreArray({"VideoStreamClient", "MediaStreamClient"}));
+    EXPECT_THAT(selected(), ElementsAreArray({"VideoStreamClient", "MediaStreamClient", "Display Stream Client"}));
 }
 
 TEST_F(ProtocolSelectionTest, ArgumentsAreCheckedBeforeAnythingIsAsked)
@@ -130,6 +154,7 @@ TEST_F(ProtocolSelectionTest, TheClientTriesTheSelectionAndReportsEachFailure)
     client.initialize(m_loop->receiverSystem);
     client.setCompositor(m_compositor);
 
+    setHost("Video.Decoders.FFMPEG.SupportCheck", "Off");
     m_router->capabilities = "enctype:H264gpu";
     try {
         client.connect();
@@ -141,6 +166,7 @@ TEST_F(ProtocolSelectionTest, TheClientTriesTheSelectionAndReportsEachFailure)
     // This sender names no streams and serves no DisplayStream, so both set-ups fail: each
     // applicable generation is reported, and the host's own video path is left to carry the
     // connection.
+    setHost("Video.Decoders.FFMPEG.SupportCheck", "Auto");
     setHost("ImageCodec.IsH264Enabled", "1");
     m_router->capabilities = "enctype:H264gpu;enctype:NC2";
     EXPECT_EQ(client.connect(), ClientConnectResult::ConnectFailed);

@@ -337,6 +337,37 @@ TEST_F(SenderObjectsTest, ARebuildOfTheSourcesNeverWaitsForASettingThatWaitsForT
     manager->onDisconnect();
 }
 
+// A display was plugged in and the layout monitor has not told the video source manager yet: the
+// first receiver's pipelines are built on the sources the manager holds, and the pending rebuild
+// brings the new display's.
+TEST_F(SenderObjectsTest, AReceiverArrivingWhileALayoutChangeIsPendingGetsThePipelinesOfTheHeldSources)
+{
+    host.setLayout({Rect{0, 0, 64, 48}, Rect{64, 0, 128, 48}});
+    auto displays = std::make_shared<std::vector<OrvDisplayInt::DisplayProperties>>(1);
+    (*displays)[0].width = 64;
+    (*displays)[0].height = 48;
+    (*displays)[0].active = true;
+    auto videoSources = std::make_shared<Pipeline::VideoSourceManager>(
+        host.plugins.properties(), Utilities::Statistics::create("Pending"), std::make_shared<QuietLayoutMonitor>(),
+        std::make_shared<VideoPipelineBuilder>(), [displays]() -> std::shared_ptr<OrvDisplayInt::IDisplaysInfo> {
+            return std::make_shared<OrvDisplayInt::Testing::FakeDisplaysInfo>(*displays);
+        });
+    ASSERT_EQ(videoSources->pipelineCount(), 1);
+    displays->push_back((*displays)[0]);
+    displays->back().x = 64;
+    ASSERT_EQ(videoSources->sourceCount(), 2) << "the display query already counts the new display";
+
+    auto manager = std::make_shared<DisplayStreamSourceManager>(&host.system, videoSources);
+    ASSERT_NO_THROW(manager->installObserver(primary));
+    EXPECT_TRUE(manager->isActive());
+    EXPECT_TRUE(videoSources->hasPipeline(0, manager->defaultPipelineId()));
+    EXPECT_EQ(primary->changed.load(), 1);
+
+    EXPECT_TRUE(videoSources->recreateAllPipelines());
+    EXPECT_TRUE(videoSources->hasPipeline(1, manager->defaultPipelineId())) << "the rebuild adds the new display's";
+    manager->onDisconnect();
+}
+
 // --- Routers --------------------------------------------------------------------------------
 
 TEST_F(SenderObjectsTest, TheCodecRouterOffersThePreferredCodecsUntilAPipelineRuns)
