@@ -1,6 +1,7 @@
 #include "receiver/audio/PhysicalAudioDeviceSessionIce.h"
 
 #include "receiver/audio/AudioFactory.h"
+#include "receiver/audio/AudioTypes.h"
 #include "receiver/audio/IMixer.h"
 #include "receiver/audio/IPlayer.h"
 #include "receiver/audio/PhysicalAudioDeviceSessionIceImpl.h"
@@ -15,7 +16,26 @@
 #include <mutex>
 
 namespace OrvAudio {
+
 namespace {
+
+// Whether the player can take the sender's format; a refusal is logged with its reason.
+bool playable(const char* operation, short channels, short bits, int rate)
+{
+    try {
+        ChannelWireChecks::checkAudioFormat(operation, channels, bits, rate);
+    } catch (const Utilities::Exception&) {
+        // Logged by the check.
+        return false;
+    }
+    if (bits == kStreamSampleBits) {
+        return true;
+    }
+    LOG_WARN("PhysicalAudioDeviceSessionIce::" << operation << " bitsPerSample " << bits
+                                               << " is refused: playback takes signed " << kStreamSampleBits
+                                               << "-bit samples only; the stream stays silent");
+    return false;
+}
 
 // The process's mixer behind the master volume, made at its first use.
 std::shared_ptr<IMixer> pAudioMixer;
@@ -181,10 +201,8 @@ void PhysicalAudioDeviceSessionIce::setRecorderFormat(short channels, short bits
 
 bool PhysicalAudioDeviceSessionIce::acceptFormat(const char* operation, short channels, short bits, int rate)
 {
-    try {
-        ChannelWireChecks::checkAudioFormat(operation, channels, bits, rate);
-    } catch (const Utilities::Exception&) {
-        // Logged by the check. Blocks of a format the player was not told of would be noise.
+    if (!playable(operation, channels, bits, rate)) {
+        // Blocks of a format the player was not told of would be noise.
         m_streamChannels = 0;
         if (m_player) {
             m_player->closeStream();

@@ -1,5 +1,7 @@
 #include "receiver/audio/SessionAudioListener.h"
 
+#include "receiver/audio/AudioTypes.h"
+
 #include "core/LegacyProtocol/Receiver/Services/ChannelWireChecks.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
@@ -14,6 +16,12 @@ bool SessionAudioListener::setRecorderFormat(short channels, short bitsPerChanne
         ChannelWireChecks::checkAudioFormat("setRecorderFormat", channels, bitsPerChannel, samplesPerSecond);
     } catch (const Utilities::Exception&) {
         // Logged by the check; the stream keeps the format it has.
+        return false;
+    }
+    if (bitsPerChannel != kStreamSampleBits) {
+        LOG_WARN("SessionAudioListener::setRecorderFormat - bitsPerSample "
+                 << bitsPerChannel << " is refused: the microphone sends signed " << kStreamSampleBits
+                 << "-bit samples only; the stream keeps the format it has");
         return false;
     }
     std::lock_guard<std::mutex> lock(m_requestMutex);

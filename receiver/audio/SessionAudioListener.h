@@ -29,7 +29,8 @@ public:
     void setVolume(double volume) override;
     void setSendAudioFormat(short channels, short bitsPerChannel, int samplesPerSecond) override;
 
-    // False, with an ERROR line, for a channel count, width or rate outside what a stream may be.
+    // False, with an ERROR line, for a channel count, width or rate outside what a stream may be,
+    // and with a WARN line for a width other than kStreamSampleBits.
     bool setRecorderFormat(short channels, short bitsPerChannel, int samplesPerSecond);
     void closeAudioStream();
 

@@ -1,5 +1,6 @@
 #include "DisplayStreamFeedbackController.h"
 
+#include "Extensions/Kinetra/DecodePipeline/ImageRequestLimit.h"
 #include "Properties/IProperties.h"
 #include "Properties/TPropertyChangeTracker.h"
 #include "core/LegacyProtocol/Receiver/Services/SenderProxies.h"
@@ -52,7 +53,8 @@ DisplayStreamFeedbackController::DisplayStreamFeedbackController(IConnection* co
         return;
     hookQualityProperties(properties);
     hookExperienceProperties(properties);
-    m_maxImageUpdateRequests = asUnsigned(properties->getPropertyValue("MaxImageUpdateRequests"));
+    // Every start, resize and codec change makes a controller that sends this many requests.
+    m_maxImageUpdateRequests = ImageRequestLimit::fromSetting(properties->getPropertyValue("MaxImageUpdateRequests"));
 }
 
 DisplayStreamFeedbackController::~DisplayStreamFeedbackController() = default;

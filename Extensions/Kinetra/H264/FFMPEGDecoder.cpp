@@ -147,6 +147,7 @@ void FFMPEGDecoder::initialize()
     if (matches.empty())
         throw Utilities::Exception("FFMPEGDecoder::initialize - No matching formats to create decoder");
 
+    checkPictureSize();
     m_scalerFlags = parseScalerFlags(property(kFlagsKey, "SWS_BILINEAR"));
     const bool useHardware = booleanProperty(kHwKey, true);
     const int logLevel = parseLogLevel(property(kLogLevelKey, "panic"));
@@ -168,6 +169,9 @@ void FFMPEGDecoder::initialize()
     plainLine(Utilities::Log::INFO,
               m_hardwareMode ? "AVC Decoder created in hardware mode" : "AVC Decoder created in software mode");
 
+    // A later SPS of the same stream may declare any size; FFmpeg refuses pictures past the bound
+    // before it allocates them.
+    m_context->max_pixels = kMaxPicturePixels;
     checkAndThrow(api->avcodec_open2(m_context.get(), m_codec, nullptr) != 0, "Could not open codec");
     m_parser = FFMPEGOwners::Parser(api->av_parser_init(AV_CODEC_ID_H264), {api});
     checkAndThrow(!m_parser, "Couldn't init parser");
@@ -177,6 +181,18 @@ void FFMPEGDecoder::initialize()
     checkAndThrow(!m_softwarePicture, "could not allocate sw frame");
     m_packet = FFMPEGOwners::Packet(api->av_packet_alloc(), {api});
     checkAndThrow(!m_packet, "Couldn't allocate packet");
+}
+
+void FFMPEGDecoder::checkPictureSize() const
+{
+    const std::uint64_t width = m_config.size.width, height = m_config.size.height;
+    if (width != 0 && height != 0 && width * height <= kMaxPicturePixels)
+        return;
+    const std::string reason = "FFMPEGDecoder::initialize - picture of " + std::to_string(width) + "x" +
+                               std::to_string(height) + " is empty or exceeds the limit of " +
+                               std::to_string(kMaxPicturePixels) + " pixels";
+    LOG_WARN(reason << "; no decoder is made for it");
+    throw Utilities::Exception(reason);
 }
 
 std::shared_ptr<DecoderFramePool> FFMPEGDecoder::initializeFramePool(MediaInfo info)
@@ -197,12 +213,13 @@ std::shared_ptr<DecoderFramePool> FFMPEGDecoder::makePool(MediaInfo info, MediaI
     const FrameInfo::Size size{m_config.size.width, m_config.size.height};
     frameInfo.setSize(size, size);
     frameInfo.setOrientation(m_config.source.orientation);
-    auto pool = std::make_shared<DecoderFramePool>(frameInfo, std::move(device), kPoolFrames);
-    pool->operateOnFrames([](const IVideoFramePtr& frame) {
-        frame->setChangeTracker(std::make_shared<BlockmapChangeTracker>(
-            static_cast<int>(frame->getWidth()), static_cast<int>(frame->getHeight()), frame->getOrientation(),
-            Resolution128));
-    });
+    auto pool = std::make_shared<DecoderFramePool>(frameInfo, std::move(device), kPoolFrames,
+                                                   [](const IVideoFramePtr& frame) {
+                                                       frame->setChangeTracker(std::make_shared<BlockmapChangeTracker>(
+                                                           static_cast<int>(frame->getWidth()),
+                                                           static_cast<int>(frame->getHeight()),
+                                                           frame->getOrientation(), Resolution128));
+                                                   });
     pool->allowSwaps(false);
     return pool;
 }

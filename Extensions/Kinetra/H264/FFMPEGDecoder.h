@@ -27,6 +27,9 @@ public:
     // Restarts in a row without a decoded picture after which a software decoder stops restarting
     // and only asks for a full frame until a picture decodes again.
     static constexpr std::uint32_t kMaxSoftwareRestarts = 8;
+    // The largest picture a decoder is made for or decodes (an 8K display's area); the size comes
+    // from the sender, and each picture costs its BGRA frames.
+    static constexpr std::uint64_t kMaxPicturePixels = std::uint64_t{7680} * 4320;
     static const std::string s_statisticsBaseName;
 
     FFMPEGDecoder(DecoderConfig config, std::shared_ptr<FFMPEGInterface> api, bool initializeNow = true);
@@ -43,8 +46,12 @@ public:
     void setStatisticsRoot(std::shared_ptr<Utilities::Statistics> root) override;
     QueueExaminer getQueueExaminer() const override;
 
-    // Sets the decoder up; run by the constructor (or the variant's) and by restarts.
+    // Sets the decoder up; run by the constructor (or the variant's) and by restarts. A configured
+    // picture that is empty or above kMaxPicturePixels is refused with a warning, before anything is
+    // allocated for it.
     void initialize();
+    // Frames the decoder's pool has made so far; frames are made as pictures need them.
+    std::size_t framesMade() const { return m_pool ? m_pool->framesMade() : 0; }
 
     bool hardwareMode() const { return m_hardwareMode; }
     bool softwareForced() const { return m_softwareForced; }
@@ -81,6 +88,7 @@ protected:
 private:
     // False when the software bound stopped it.
     bool restartDecoder();
+    void checkPictureSize() const;
     bool softwareConvert(const std::shared_ptr<IVideoFrame>& frame);
     void initializeSwContext(int width, int height, AVPixelFormat format);
     // Step of decode: sends one packet and takes its pictures; false when the unit ends here.

@@ -1,5 +1,6 @@
 #include "H264NalUnit.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 H264NalUnit::H264NalUnit(H264NalTypes type, const std::uint8_t* payload)
@@ -28,17 +29,26 @@ std::uint32_t cropUnitY(const H264SpsFields& sps)
 
 } // namespace
 
+std::int64_t H264NalUnit::croppedWidth(const H264SpsFields& sps)
+{
+    return 16 * (std::int64_t(sps.pic_width_in_mbs_minus1) + 1) -
+           std::int64_t(cropUnitX(sps)) * (std::int64_t(sps.frame_crop_left_offset) + sps.frame_crop_right_offset);
+}
+
+std::int64_t H264NalUnit::croppedHeight(const H264SpsFields& sps)
+{
+    return 16 * (std::int64_t(sps.pic_height_in_map_units_minus1) + 1) * (2 - sps.frame_mbs_only_flag) -
+           std::int64_t(cropUnitY(sps)) * (std::int64_t(sps.frame_crop_top_offset) + sps.frame_crop_bottom_offset);
+}
+
 std::uint32_t H264NalUnit::frameWidth() const
 {
-    const H264SpsFields& sps = m_metadata.sps;
-    return 16 * (sps.pic_width_in_mbs_minus1 + 1) - cropUnitX(sps) * (sps.frame_crop_left_offset + sps.frame_crop_right_offset);
+    return static_cast<std::uint32_t>(std::max<std::int64_t>(croppedWidth(m_metadata.sps), 0));
 }
 
 std::uint32_t H264NalUnit::frameHeight() const
 {
-    const H264SpsFields& sps = m_metadata.sps;
-    return 16 * (sps.pic_height_in_map_units_minus1 + 1) * (2 - sps.frame_mbs_only_flag) -
-           cropUnitY(sps) * (sps.frame_crop_top_offset + sps.frame_crop_bottom_offset);
+    return static_cast<std::uint32_t>(std::max<std::int64_t>(croppedHeight(m_metadata.sps), 0));
 }
 
 H264SliceType H264NalUnit::sliceType() const

@@ -17,9 +17,13 @@ public:
     h264_metadata& metadata() { return m_metadata; }
     const h264_metadata& metadata() const { return m_metadata; }
 
-    // The cropped picture size in pixels from the SPS part.
+    // The cropped picture size in pixels from the SPS part; at least 1 for every unit the parser
+    // yields, as it refuses an SPS whose crop covers the picture.
     std::uint32_t frameWidth() const;
     std::uint32_t frameHeight() const;
+    // The cropped size an SPS declares, signed: zero or below when its crop covers the picture.
+    static std::int64_t croppedWidth(const H264SpsFields& sps);
+    static std::int64_t croppedHeight(const H264SpsFields& sps);
     // slice_type modulo 5; throws std::runtime_error "Unknown slice type in nal" outside 0..9.
     H264SliceType sliceType() const;
 

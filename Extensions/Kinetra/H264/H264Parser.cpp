@@ -1,5 +1,7 @@
 #include "H264Parser.h"
 
+#include "H264NalUnit.h"
+
 #include <algorithm>
 #include <string>
 
@@ -184,6 +186,11 @@ void H264Parser::read_sps_fields(H264SpsFields& sps)
         sps.frame_crop_right_offset = read_uev_max("frame_crop_right_offset", 65535);
         sps.frame_crop_top_offset = read_uev_max("frame_crop_top_offset", 65535);
         sps.frame_crop_bottom_offset = read_uev_max("frame_crop_bottom_offset", 65535);
+        // A crop that covers the picture leaves no size, and the unsigned sizes would wrap.
+        const std::int64_t width = H264NalUnit::croppedWidth(sps), height = H264NalUnit::croppedHeight(sps);
+        if (width < 1 || height < 1)
+            fail("frame cropping leaves a picture of " + std::to_string(width) + "x" + std::to_string(height) +
+                 " pixels");
     }
     sps.vui_parameters_present_flag = read_bit();
     if (sps.vui_parameters_present_flag)

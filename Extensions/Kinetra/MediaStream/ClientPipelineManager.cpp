@@ -46,6 +46,12 @@ std::vector<std::uint8_t> arrivalStamp()
     return bytes;
 }
 
+[[noreturn]] void refuseUnit(const std::string& reason)
+{
+    LOG_WARN("Refused a MediaStream video unit: " << reason);
+    throw InvalidUnitException("MediaStream video unit: " + reason);
+}
+
 [[noreturn]] void refuse(const char* message)
 {
     throw Utilities::Exception(std::string("ClientPipelineManager::ClientPipelineManager - ") + message);
@@ -55,9 +61,9 @@ std::vector<std::uint8_t> arrivalStamp()
 
 ClientPipelineManager::ClientPipelineManager(IConnection* connection, std::shared_ptr<ICompositor> compositor,
                                              std::shared_ptr<IMediaStreamVideoControl> videoControl, SinkFactory sinks,
-                                             WaitingLimits limits)
+                                             WaitingLimits limits, PictureBudget budget)
     : m_connection(connection), m_compositor(std::move(compositor)), m_videoControl(std::move(videoControl)),
-      m_sinks(std::move(sinks)), m_limits(limits)
+      m_sinks(std::move(sinks)), m_limits(limits), m_budget(budget)
 {
     if (!m_connection)
         refuse("Invalid connection supplied");
@@ -97,6 +103,9 @@ void ClientPipelineManager::onVideoUpdate(const std::vector<long long>& sequence
                                    " values, 2 needed");
     if (sliceCount == 0)
         throw InvalidUnitException("MediaStream video unit: sliceCount 0, at least 1 needed");
+    if (sliceCount > m_budget.maxPipelines)
+        refuseUnit("sliceCount " + std::to_string(sliceCount) + " exceeds the limit of " +
+                   std::to_string(m_budget.maxPipelines) + " pipelines a connection may make");
     std::lock_guard<std::mutex> lock(m_mutex);
     try {
         if (sequenceHasChanged(sequence)) {
@@ -126,6 +135,7 @@ void ClientPipelineManager::resetPipelines()
     m_started = false;
     m_waitingUnits = 0;
     m_waitingBytes = 0;
+    m_pixelsInUse = 0;
 }
 
 void ClientPipelineManager::updatePipeline(std::uint8_t, std::uint8_t sliceCount, std::vector<std::uint8_t> data)
@@ -186,24 +196,40 @@ void ClientPipelineManager::holdWhileWaiting(std::size_t bytes)
 
 void ClientPipelineManager::buildPipeline(std::uint8_t sliceCount, std::vector<std::uint8_t>& data, FrameSlice slice)
 {
+    auto geometryFailed = [&slice](const std::exception& error) {
+        LOG_INFO("Slice " << slice.sliceIndex << ": " << error.what());
+        return RequireFullFrameException(
+            "ClientPipelineManager::buildPipeline - Failed to extract geometry data from slice");
+    };
+    FrameSlice geometry;
     try {
-        const FrameSlice geometry = MediaStreamTranslations::extractSliceDataFromStream(data);
-        if (sliceCount < 2) {
-            slice = geometry;
-        } else {
-            slice.width = geometry.width;
-            slice.height = geometry.height;
-        }
+        geometry = MediaStreamTranslations::extractSliceDataFromStream(data);
+    } catch (const std::exception& error) {
+        throw geometryFailed(error);
+    }
+    if (sliceCount < 2) {
+        slice = geometry;
+    } else {
+        slice.width = geometry.width;
+        slice.height = geometry.height;
+    }
+    // The sequence parameter set's size is the sender's word alone; the decoder's frames follow it.
+    const std::uint64_t pixels = std::uint64_t{slice.width} * slice.height;
+    if (pixels > m_budget.maxPixels - m_pixelsInUse)
+        refuseUnit("slice " + std::to_string(slice.sliceIndex) + " declares a picture of " +
+                   std::to_string(slice.width) + "x" + std::to_string(slice.height) + ", past the connection's " +
+                   std::to_string(m_budget.maxPixels) + "-pixel budget (" + std::to_string(m_pixelsInUse) +
+                   " in use by " + std::to_string(m_pipelines.size()) + " pipelines)");
+    try {
         const DecoderConfig config = buildDecoderConfig(slice);
         auto feedback = std::make_shared<MediaStreamFeedbackController>(*m_videoControl, statistics(),
                                                                         static_cast<int>(slice.sliceIndex));
         SinkInterfaces interfaces{m_compositor, feedback, statistics()};
         m_pipelines[slice.sliceIndex] = m_sinks(config, interfaces);
     } catch (const std::exception& error) {
-        LOG_INFO("Slice " << slice.sliceIndex << ": " << error.what());
-        throw RequireFullFrameException(
-            "ClientPipelineManager::buildPipeline - Failed to extract geometry data from slice");
+        throw geometryFailed(error);
     }
+    m_pixelsInUse += pixels;
 }
 
 DecoderConfig ClientPipelineManager::buildDecoderConfig(const FrameSlice& slice) const
@@ -253,6 +279,12 @@ std::size_t ClientPipelineManager::pipelineCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_pipelines.size();
+}
+
+std::uint64_t ClientPipelineManager::pixelsInUse() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pixelsInUse;
 }
 
 std::shared_ptr<Utilities::Statistics> ClientPipelineManager::statistics()

@@ -33,6 +33,15 @@ struct WaitingLimits {
     std::size_t maxBytes = std::size_t(64) << 20;
 };
 
+// What one connection's pipelines may take between them: slices, each a pipeline with its decode
+// thread, and the pixels their pictures declare, each pixel costing its decoded frames. The pixel
+// budget is an 8K display's area, which four 4K displays tile in any arrangement. A unit past
+// either is refused with a warning before anything is made for it.
+struct PictureBudget {
+    std::size_t maxPipelines = 16;
+    std::uint64_t maxPixels = std::uint64_t{7680} * 4320;
+};
+
 // Per MediaStream connection: turns the sender's video units into one decode pipeline
 // (SingleVideoCodecSink) per slice, each with its feedback controller. The first unit and every
 // unit of a new generation (its two sequence values) reset the compositor's scene and drop all
@@ -55,14 +64,14 @@ public:
     // the video control). sinks makes each pipeline (a SingleVideoCodecSink when empty).
     ClientPipelineManager(IConnection* connection, std::shared_ptr<ICompositor> compositor,
                           std::shared_ptr<IMediaStreamVideoControl> videoControl, SinkFactory sinks = SinkFactory(),
-                          WaitingLimits limits = WaitingLimits());
+                          WaitingLimits limits = WaitingLimits(), PictureBudget budget = PictureBudget());
     virtual ~ClientPipelineManager();
 
     ClientPipelineManager(const ClientPipelineManager&) = delete;
     ClientPipelineManager& operator=(const ClientPipelineManager&) = delete;
 
-    // One unit. Throws InvalidUnitException for a unit that breaks the layout (checked before it
-    // is used), and whatever the compositor or a sink throws; a slice whose pipeline cannot be built
+    // One unit. Throws InvalidUnitException for a unit that breaks the layout or the picture
+    // budget (checked before it is used), and whatever the compositor or a sink throws; a slice whose pipeline cannot be built
     // asks the sender for an intra frame, reports an issue and drops the unit instead.
     virtual void onVideoUpdate(const std::vector<long long>& sequence, std::uint8_t sliceId, std::uint8_t sliceCount,
                                std::vector<std::uint8_t> data);
@@ -73,6 +82,8 @@ public:
 
     DecoderConfig buildDecoderConfig(const MediaStreamTranslations::FrameSlice& slice) const;
     std::size_t pipelineCount() const;
+    // The pixels the current generation's pipelines declare between them.
+    std::uint64_t pixelsInUse() const;
 
 private:
     void buildPipeline(std::uint8_t sliceCount, std::vector<std::uint8_t>& data,
@@ -90,6 +101,7 @@ private:
     std::map<std::uint32_t, std::shared_ptr<IVideoSink>> m_pipelines;
     SinkFactory m_sinks;
     WaitingLimits m_limits;
+    PictureBudget m_budget;
     std::size_t m_trailerBytes;
 
     mutable std::mutex m_mutex;
@@ -98,6 +110,7 @@ private:
     bool m_started = false;
     std::size_t m_waitingUnits = 0;
     std::size_t m_waitingBytes = 0;
+    std::uint64_t m_pixelsInUse = 0;
     std::shared_ptr<Utilities::Statistics> m_fallbackStatistics;
 };
 

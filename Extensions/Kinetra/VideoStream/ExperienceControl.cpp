@@ -2,6 +2,8 @@
 
 #include "EncodePipelineProxy.h"
 
+#include "Extensions/Kinetra/DecodePipeline/ImageRequestLimit.h"
+
 #include "Properties/IProperties.h"
 #include "Properties/TPropertyChangeTracker.h"
 #include "receiver/connection/IConnection.h"
@@ -17,8 +19,6 @@ namespace {
 
 const char kQuality[] = "ImageCodec.Quality";
 const char kMaxRequests[] = "MaxImageUpdateRequests";
-// More frames in flight than this only fill the decode queue; a larger setting is a mistake.
-const unsigned kMaxFramesInFlight = 64;
 
 } // namespace
 
@@ -190,13 +190,7 @@ void ExperienceControl::startUpdates()
         return;
     }
     m_fullScreen = true;
-    unsigned count = 0;
-    Cxx::Internal::fromString<unsigned int>()(count, properties->getPropertyValue(kMaxRequests));
-    if (count > kMaxFramesInFlight) {
-        LOG_WARN(kMaxRequests << " " << count << " is above the limit " << kMaxFramesInFlight << "; "
-                              << kMaxFramesInFlight << " frames are asked for");
-        count = kMaxFramesInFlight;
-    }
+    const unsigned count = ImageRequestLimit::fromSetting(properties->getPropertyValue(kMaxRequests));
     for (unsigned made = 0; made < count; ++made) {
         const bool full = m_fullScreen.exchange(false);
         m_pipeline->requestNextFrame(full, 0);

@@ -151,6 +151,10 @@ const HostileStream kHostileStreams[] = {
     {"RateZero", 2, 16, 0, "sampleRate 0 is outside 8000..192000"},
     {"NegativeRate", 2, 16, -44100, "sampleRate -44100 is outside 8000..192000"},
     {"HugeRate", 1, 16, 2000000000, "sampleRate 2000000000 is outside 8000..192000"},
+    // Valid on the wire, but their samples would play as 16-bit noise.
+    {"EightBits", 2, 8, 22050, "bitsPerSample 8 is refused: playback takes signed 16-bit samples only"},
+    {"TwentyFourBits", 2, 24, 44100, "bitsPerSample 24 is refused: playback takes signed 16-bit samples only"},
+    {"ThirtyTwoBits", 1, 32, 48000, "bitsPerSample 32 is refused: playback takes signed 16-bit samples only"},
 };
 
 class HostileStreamTest : public AudioPlaybackTest, public ::testing::WithParamInterface<HostileStream> {};
@@ -164,7 +168,7 @@ TEST_P(HostileStreamTest, IsRefusedWithALogLineAndPlaysNothing)
     {
         LogCapture log;
         sender->openStream(h.channels, h.bits, h.rate);
-        EXPECT_EQ(log.linesWith(std::string("protocol error: openStream ") + h.problem).size(), 1u);
+        EXPECT_EQ(log.linesWith(std::string("openStream ") + h.problem).size(), 1u);
         EXPECT_FALSE(macPlayer.isOpen());
         sender->appendToStream(Bytes(1764, 7));
         EXPECT_TRUE(macPlayer.isDrained());
@@ -174,7 +178,7 @@ TEST_P(HostileStreamTest, IsRefusedWithALogLineAndPlaysNothing)
     ASSERT_TRUE(macPlayer.isOpen());
     LogCapture log;
     sender->setStreamFormat(h.channels, h.bits, h.rate);
-    EXPECT_EQ(log.linesWith(std::string("protocol error: setStreamFormat ") + h.problem).size(), 1u);
+    EXPECT_EQ(log.linesWith(std::string("setStreamFormat ") + h.problem).size(), 1u);
     EXPECT_FALSE(macPlayer.isOpen());
 }
 

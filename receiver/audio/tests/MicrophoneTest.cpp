@@ -155,13 +155,19 @@ TEST(MicrophoneTest, TheSendersFormatsAreCheckedBeforeUse)
     ASSERT_TRUE(microphone.peer->waitForBlocks(2));
     EXPECT_EQ(microphone.peer->blockSizes().back(), 882u * 2 * 2);
 
-    LogCapture log;
-    sender->setRecorderFormat(1, 8, 22050);
-    ASSERT_TRUE(Utilities::Testing::waitUntil([&] {
-        return !log.linesWith(
-                       "SessionAudioListener::setupResampler - don't know what to do with 8 bitsPerChannel or 16")
-                    .empty();
-    }));
+    // Widths the wire allows but the conversion does not make are refused, and the sender keeps
+    // getting the 16-bit format it was told of.
+    for (short bits : {8, 24, 32}) {
+        LogCapture log;
+        const std::size_t formats = microphone.peer->formats().size();
+        sender->setRecorderFormat(1, bits, 22050);
+        EXPECT_EQ(log.linesWith("setRecorderFormat - bitsPerSample " + std::to_string(bits) + " is refused").size(),
+                  1u);
+        const std::size_t blocks = microphone.peer->blockSizes().size();
+        ASSERT_TRUE(microphone.peer->waitForBlocks(blocks + 2));
+        EXPECT_EQ(microphone.peer->formats().size(), formats) << bits;
+        EXPECT_EQ(microphone.peer->blockSizes().back(), 882u * 2 * 2) << bits;
+    }
 
     // Destroyed while paired: the pairing ends first, so no closeStream reaches the sender.
     microphone.session->destroy();

@@ -56,6 +56,8 @@ void StatusWidget::adoptLabel(QLabel* label)
 {
     m_statusLabel = label;
     if (label != nullptr) {
+        // Status lines carry host names from senders and connection files; markup in them is text.
+        label->setTextFormat(Qt::PlainText);
         label->setFont(m_statusFont);
         m_labelPalette = label->palette();
     }

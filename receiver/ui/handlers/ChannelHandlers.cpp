@@ -1,4 +1,5 @@
 #include "ReceiverHandlers.h"
+#include "SessionSteps.h"
 
 #include "ChannelFocusRule.h"
 
@@ -53,30 +54,30 @@ int focusedSessionId(IUiDirector& director)
     return focused != nullptr ? director.getSessionIdOf(focused) : -1;
 }
 
-void applyTargets(IUiDirector& director, const ChannelFocusRule::Targets& targets, const Apply& apply)
+void applyTargets(const QString& handler, IUiDirector& director, const ChannelFocusRule::Targets& targets,
+                  const Apply& apply)
 {
     for (const auto& target : targets) {
-        for (IReceiverSession* session : director.getSessions()) {
-            if (session->getId() == target.first) {
-                apply(*session, target.second);
+        applyToEachSession(handler, director.getSessions(), [&target, &apply](IReceiverSession& session) {
+            if (session.getId() == target.first) {
+                apply(session, target.second);
             }
-        }
+        });
     }
 }
 
-void switchByFocusRule(IUiDirector& director, bool on, bool audio)
+void switchByFocusRule(const QString& handler, IUiDirector& director, bool on, bool audio)
 {
     const auto targets =
         ChannelFocusRule::forSwitch(director.countAllSessions(), HandlerControls::flag("Audio.IsFollowsFocusEnabled"),
                                     focusedSessionId(director), channelIds(director, audio), on);
-    applyTargets(director, targets, audio ? Apply(setAudio) : Apply(setMic));
+    applyTargets(handler, director, targets, audio ? Apply(setAudio) : Apply(setMic));
 }
 
-template <typename Apply> void forEachAudio(IUiDirector& director, Apply apply)
+template <typename Apply> void forEachAudio(const QString& handler, IUiDirector& director, Apply apply)
 {
-    for (IReceiverSession* session : director.getSessions()) {
-        session->withAudioSession(apply);
-    }
+    applyToEachSession(handler, director.getSessions(),
+                       [&apply](IReceiverSession& session) { session.withAudioSession(apply); });
 }
 
 } // namespace
@@ -88,7 +89,7 @@ void MicIsMutableHandler::applyEnable(bool enabled)
 
 void MicIsEnabledHandler::applyDomain(bool value)
 {
-    switchByFocusRule(director(), value, false);
+    switchByFocusRule(handlerName(), director(), value, false);
 }
 
 void MicIsEnabledHandler::showUi(bool value)
@@ -118,7 +119,7 @@ void AudioIsEnabledHandler::enableUi(bool enabled)
 
 void AudioIsEnabledHandler::applyDomain(bool value)
 {
-    switchByFocusRule(director(), value, true);
+    switchByFocusRule(handlerName(), director(), value, true);
 }
 
 void AudioIsEnabledHandler::showUi(bool value)
@@ -140,7 +141,7 @@ void AudioIsInStereoHandler::enableUi(bool enabled)
 
 void AudioIsInStereoHandler::applyDomain(bool value)
 {
-    forEachAudio(director(), [value](AudioSession& audio) { audio.setStereo(value); });
+    forEachAudio(handlerName(), director(), [value](AudioSession& audio) { audio.setStereo(value); });
 }
 
 void AudioIsInStereoHandler::showUi(bool value)
@@ -166,7 +167,7 @@ void AudioIsFollowsFocusEnabledHandler::applyDomain(bool value)
     }
     const auto targets = ChannelFocusRule::forFollowFocus(value, HandlerControls::flag("Audio.IsEnabled"), focused,
                                                           focusedConnected, channelIds(director(), true));
-    applyTargets(director(), targets, setAudio);
+    applyTargets(handlerName(), director(), targets, setAudio);
 }
 
 void AudioIsFollowsFocusEnabledHandler::showUi(bool value)
@@ -186,7 +187,7 @@ void AudioQualityHandler::enableUi(bool enabled)
 
 void AudioQualityHandler::applyDomain(int value)
 {
-    forEachAudio(director(), [value](AudioSession& audio) { audio.setQuality(value); });
+    forEachAudio(handlerName(), director(), [value](AudioSession& audio) { audio.setQuality(value); });
 }
 
 void AudioQualityHandler::showUi(int value)
@@ -225,11 +226,11 @@ int UsbIsEnabledHandler::targetSession() const
 void UsbIsEnabledHandler::applyDomain(bool value)
 {
     const int target = targetSession();
-    for (IReceiverSession* session : director().getSessions()) {
-        if (session->getId() == target) {
-            session->usbEnable(value);
+    applyToEachSession(handlerName(), director().getSessions(), [target, value](IReceiverSession& session) {
+        if (session.getId() == target) {
+            session.usbEnable(value);
         }
-    }
+    });
 }
 
 void UsbIsEnabledHandler::showUi(bool value)
@@ -250,12 +251,12 @@ void UsbActiveSessionHandler::enableUi(bool enabled)
 bool UsbActiveSessionHandler::switchUsb(int sessionNumber, bool on)
 {
     bool found = false;
-    for (IReceiverSession* session : director().getSessions()) {
-        if (session->getId() == sessionNumber) {
-            session->usbEnable(on);
+    applyToEachSession(handlerName(), director().getSessions(), [sessionNumber, on, &found](IReceiverSession& session) {
+        if (session.getId() == sessionNumber) {
             found = true;
+            session.usbEnable(on);
         }
-    }
+    });
     return found;
 }
 

@@ -1,4 +1,5 @@
 #include "ReceiverHandlers.h"
+#include "SessionSteps.h"
 
 #include "receiver/director/IUiDirector.h"
 #include "receiver/session/ClipboardSession.h"
@@ -39,9 +40,9 @@ void ClipboardIsEnabledHandler::enableUi(bool enabled)
 
 void ClipboardIsEnabledHandler::applyDomain(bool value)
 {
-    for (IReceiverSession* session : director().getSessions()) {
-        session->withClipboardSession([value](ClipboardSession& clipboard) { clipboard.setEnable(value); });
-    }
+    applyToEachSession(handlerName(), director().getSessions(), [value](IReceiverSession& session) {
+        session.withClipboardSession([value](ClipboardSession& clipboard) { clipboard.setEnable(value); });
+    });
 }
 
 void ClipboardIsEnabledHandler::showUi(bool value)
@@ -52,9 +53,9 @@ void ClipboardIsEnabledHandler::showUi(bool value)
 void ClipboardFilterStringHandler::applyDomain(QString value)
 {
     const std::string filter = value.toStdString();
-    for (IReceiverSession* session : director().getSessions()) {
-        session->withClipboardSession([&filter](ClipboardSession& clipboard) { clipboard.setFormatFilterString(filter); });
-    }
+    applyToEachSession(handlerName(), director().getSessions(), [&filter](IReceiverSession& session) {
+        session.withClipboardSession([&filter](ClipboardSession& clipboard) { clipboard.setFormatFilterString(filter); });
+    });
 }
 
 void LogIsMutableHandler::applyEnable(bool enabled)

@@ -1,4 +1,5 @@
 #include "ReceiverHandlers.h"
+#include "SessionSteps.h"
 
 #include "platform/AppServices/AppServices.h"
 #include "receiver/director/IUiDirector.h"
@@ -26,24 +27,24 @@ template <typename Write> void writeQuietly(const HandlerRow& row, Write write)
 
 void IsGlobalImageUpdateEnabledHandler::applyDomain(bool value)
 {
-    for (IReceiverSession* session : director().getSessions()) {
+    applyToEachSession(handlerName(), director().getSessions(), [value](IReceiverSession& session) {
         if (value) {
-            session->enableGlobalImageUpdate();
+            session.enableGlobalImageUpdate();
         } else {
-            session->disableGlobalImageUpdate();
+            session.disableGlobalImageUpdate();
         }
-    }
+    });
 }
 
 void IsMatchReceiverResolutionEnabledHandler::applyDomain(bool value)
 {
-    for (IReceiverSession* session : director().getSessions()) {
+    applyToEachSession(handlerName(), director().getSessions(), [value](IReceiverSession& session) {
         if (value) {
-            session->enableMatchReceiverResolution();
+            session.enableMatchReceiverResolution();
         } else {
-            session->disableMatchReceiverResolution();
+            session.disableMatchReceiverResolution();
         }
-    }
+    });
 }
 
 void AutoHideMenuAndDockHandler::applyDomain(bool value)
@@ -124,9 +125,8 @@ void AuthenticatorIdHandler::updateProperty(QString value)
 
 void AuthenticatorIdHandler::applyDomain(QString value)
 {
-    for (IReceiverSession* session : director().getSessions()) {
-        session->setAuthenticatorId(value);
-    }
+    applyToEachSession(handlerName(), director().getSessions(),
+                       [&value](IReceiverSession& session) { session.setAuthenticatorId(value); });
 }
 
 } // namespace Receiver

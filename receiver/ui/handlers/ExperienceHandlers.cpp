@@ -1,4 +1,5 @@
 #include "ReceiverHandlers.h"
+#include "SessionSteps.h"
 
 #include "receiver/director/IUiDirector.h"
 #include "receiver/session/IReceiverSession.h"
@@ -99,9 +100,9 @@ bool ExperienceModeHandler::doesAnySessionSupportExperienceModeAdjustments() con
 void ExperienceModeHandler::applyDomain(QString value)
 {
     // A lossless codec has no quality to adjust.
-    for (IReceiverSession* session : director().getSessions()) {
-        session->setExperienceMode(session->isCodecLossless() ? QString::fromLatin1(kFixedImageQuality) : value);
-    }
+    applyToEachSession(handlerName(), director().getSessions(), [&value](IReceiverSession& session) {
+        session.setExperienceMode(session.isCodecLossless() ? QString::fromLatin1(kFixedImageQuality) : value);
+    });
 }
 
 void ExperienceModeHandler::applyEnable(bool enabled)
@@ -133,9 +134,8 @@ void ExperienceMinImageQualityHandler::slotEnableUi(bool)
 
 void ExperienceMinImageQualityHandler::applyDomain(int value)
 {
-    for (IReceiverSession* session : director().getSessions()) {
-        session->setMinimumImageQuality(value);
-    }
+    applyToEachSession(handlerName(), director().getSessions(),
+                       [value](IReceiverSession& session) { session.setMinimumImageQuality(value); });
 }
 
 void ExperienceMinImageQualityHandler::applyEnable(bool)
@@ -155,9 +155,8 @@ void ExperienceMinUpdateRateHandler::slotEnableUi(bool)
 
 void ExperienceMinUpdateRateHandler::applyDomain(int value)
 {
-    for (IReceiverSession* session : director().getSessions()) {
-        session->setMinimumUpdateRate(value);
-    }
+    applyToEachSession(handlerName(), director().getSessions(),
+                       [value](IReceiverSession& session) { session.setMinimumUpdateRate(value); });
 }
 
 void ExperienceMinUpdateRateHandler::applyEnable(bool)
@@ -176,10 +175,10 @@ void ImageCodecQualityHandler::updateProperty(int value)
 void ImageCodecQualityHandler::applyDomain(int value)
 {
     LOG_DEBUG("ImageCodecQualityHandler::updateDomain - try to set image quality to " << value);
-    for (IReceiverSession* session : connectedSessionsOf(director())) {
+    applyToEachSession(handlerName(), connectedSessionsOf(director()), [value](IReceiverSession& session) {
         LOG_DEBUG("  call slotSetCodecQuality for ImageCodec.Quality property");
-        session->slotSetCodecQuality(value);
-    }
+        session.slotSetCodecQuality(value);
+    });
 }
 
 void ImageCodecQualityHandler::applyEnable(bool enabled)
@@ -189,9 +188,8 @@ void ImageCodecQualityHandler::applyEnable(bool enabled)
 
 void ImageCodecIsBoostEnabledHandler::applyDomain(bool value)
 {
-    for (IReceiverSession* session : connectedSessionsOf(director())) {
-        session->slotSetQualityBoost(value);
-    }
+    applyToEachSession(handlerName(), connectedSessionsOf(director()),
+                       [value](IReceiverSession& session) { session.slotSetQualityBoost(value); });
 }
 
 int MaxImageUpdateRequestsHandler::validatePropertyValue(int value)
@@ -217,9 +215,8 @@ void MaxImageUpdateRequestsHandler::applyDomain(int value)
     if (validatePropertyValue(value) != value) {
         return;
     }
-    for (IReceiverSession* session : connectedSessionsOf(director())) {
-        session->setMaxImageUpdateRequests(value);
-    }
+    applyToEachSession(handlerName(), connectedSessionsOf(director()),
+                       [value](IReceiverSession& session) { session.setMaxImageUpdateRequests(value); });
 }
 
 } // namespace Receiver

@@ -14,7 +14,9 @@ namespace Receiver {
 // APPLYING, so that widget signals raised by updateUi are not written back; a UI change runs
 // updateProperty with the guard at WRITING. The operations are empty here; concrete handlers fill
 // those they need. No exception leaves the steps into the event loop: a value that cannot be read
-// (an unknown window-mode text) or an operation that throws is logged and the guard is reset.
+// (an unknown window-mode text) or an operation that throws is logged and the guard is reset; a
+// domain step that throws still leaves the widgets showing the new value. Handlers give a change
+// to the sessions through applyToEachSession, so one failing session stops none of the others.
 // UI thread only.
 template <typename T, typename Owner>
 class GuardedHandler : public QObject {
@@ -49,8 +51,14 @@ public:
     void applyValue(const T& value)
     {
         m_guard = APPLYING;
+        // The widget shows the setting even when the system could not take all of it; the
+        // failure is in the log.
         try {
             updateDomain(value);
+        } catch (const std::exception& error) {
+            logHandlerFailure(handlerName(), "slotPropertyHandler", error.what());
+        }
+        try {
             updateUi(value);
         } catch (const std::exception& error) {
             logHandlerFailure(handlerName(), "slotPropertyHandler", error.what());

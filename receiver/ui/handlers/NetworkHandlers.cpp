@@ -1,4 +1,5 @@
 #include "ReceiverHandlers.h"
+#include "SessionSteps.h"
 
 #include "receiver/director/IUiDirector.h"
 #include "receiver/session/IReceiverSession.h"
@@ -15,9 +16,8 @@ void NetworkTimeoutIsMutableHandler::applyEnable(bool enabled)
 
 void NetworkTimeoutErrorHandler::applyDomain(int value)
 {
-    for (IReceiverSession* session : director().getSessions()) {
-        session->setErrorTimeout(value);
-    }
+    applyToEachSession(handlerName(), director().getSessions(),
+                       [value](IReceiverSession& session) { session.setErrorTimeout(value); });
 }
 
 void NetworkTimeoutErrorHandler::applyEnable(bool enabled)
@@ -27,9 +27,8 @@ void NetworkTimeoutErrorHandler::applyEnable(bool enabled)
 
 void NetworkTimeoutWarningHandler::applyDomain(int value)
 {
-    for (IReceiverSession* session : director().getSessions()) {
-        session->setWarnTimeout(value);
-    }
+    applyToEachSession(handlerName(), director().getSessions(),
+                       [value](IReceiverSession& session) { session.setWarnTimeout(value); });
 }
 
 void NetworkTimeoutWarningHandler::applyEnable(bool enabled)

@@ -61,6 +61,8 @@ void TavixMainWindow::preparePlainTitlebar()
 
 void TavixMainWindow::setTitle(const QString& title)
 {
+    // Titles name senders ("Authenticate to <host>"); a host name's markup is shown as typed.
+    m_header->title->setTextFormat(Qt::PlainText);
     m_header->title->setText(title);
     setWindowTitle(title);
 }

@@ -9,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QTextEdit>
@@ -81,13 +82,30 @@ void LogfileViewer::loadLogfile()
     if (m_path.isEmpty()) {
         return;
     }
+    // Any name can be typed into the path field: a FIFO or a device would block the UI thread or
+    // never end, so only regular files (links followed) are read.
+    if (!QFileInfo(m_path).isFile()) {
+        LOG_WARN("Log viewer: \"" << m_path.toStdString() << "\" is not a regular file; it is not shown");
+        return;
+    }
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) {
         return;
     }
-    QTextStream stream(&file);
-    m_text->setPlainText(stream.readAll());
+    const qint64 size = file.size();
+    QString notice;
+    if (size > kMaxShownBytes) {
+        // The newest lines are at the end; they are the ones kept.
+        file.seek(size - kMaxShownBytes);
+        notice = tr("[This file holds %1 bytes; only its last %2 are shown.]\n").arg(size).arg(kMaxShownBytes);
+        LOG_INFO("Log viewer: \"" << m_path.toStdString() << "\" holds " << size << " bytes; the last "
+                                   << kMaxShownBytes << " are shown");
+    }
+    // The file may grow while it is read; the read itself is bounded.
+    const QByteArray bytes = file.read(kMaxShownBytes);
     file.close();
+    QTextStream stream(bytes);
+    m_text->setPlainText(notice + stream.readAll());
 }
 
 bool LogfileViewer::clearLogFile()

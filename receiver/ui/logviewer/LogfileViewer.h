@@ -12,12 +12,16 @@ class QTextEdit;
 
 namespace Receiver {
 
-// The window of the Logging page's View Log: the whole log file, read-only, reloaded whenever the
-// logging settings change. One per process, made on first use, kept until the process ends;
+// The window of the Logging page's View Log: the log file (at most kMaxShownBytes of it; only
+// regular files), read-only, reloaded whenever the logging settings change. One per process, made on first use, kept until the process ends;
 // closing only hides it. Also the page's Clear Log (clearLogFile). UI thread.
 class LogfileViewer : public QWidget {
     Q_OBJECT
 public:
+    // The most of a file shown: above the log's own default size limit, far below what would
+    // stall the text area. A larger file shows its last kMaxShownBytes behind a line that says so.
+    static constexpr qint64 kMaxShownBytes = qint64{8} << 20;
+
     static LogfileViewer* Instance();
 
     QString logfilePath() const { return m_path; }

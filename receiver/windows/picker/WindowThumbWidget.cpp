@@ -37,6 +37,8 @@ WindowThumbWidget::WindowThumbWidget(int index, std::shared_ptr<Utilities::Bitma
 {
     qInitResources_Application();
     m_ui.setupUi(this);
+    // The sender names its windows; their markup is shown as text.
+    m_ui.title->setTextFormat(Qt::PlainText);
     m_ui.title->setText(title);
     m_ui.id->setText(QString::number(index + 1));
     m_ui.id->setGraphicsEffect(dropShadow(m_ui.id));

@@ -285,6 +285,19 @@ TEST_F(DisplayStreamTest, ResolutionChangeRebuildsThePipelineAndPrimesTheNewCont
     EXPECT_EQ(sender().recorded().qualityFactors.size(), 2u);
 }
 
+// Each outstanding request is a blocking call to the sender, made again at every resize: the
+// setting is cut to the bound, with a warning.
+TEST_F(DisplayStreamTest, AnAbsurdRequestCountIsCappedAtStartAndAtEveryResize)
+{
+    set("MaxImageUpdateRequests", "5000");
+    LogCapture log;
+    auto manager = makeManager();
+    EXPECT_EQ(sender().recorded().imageRequests.size(), 64u);
+    router()->changeDisplayResolution({1920, 1080});
+    EXPECT_EQ(sender().recorded().imageRequests.size(), 128u);
+    EXPECT_EQ(log.linesWith("MaxImageUpdateRequests 5000 is above the limit 64").size(), 2u);
+}
+
 TEST_F(DisplayStreamTest, HostileResolutionsAreRefusedAndAFailedRebuildDropsUnits)
 {
     auto manager = makeManager();

@@ -32,6 +32,7 @@ const Recipe kRecipes[] = {
     {"wide", 1366, 768, 3, "-preset ultrafast -profile:v main -x264-params aud=1"},
     {"slices", 640, 360, 3, "-preset veryfast -profile:v high -x264-params slices=4:aud=1"},
     {"bench", 1920, 1080, 24, "-preset veryfast -profile:v high -x264-params keyint=24:aud=1"},
+    {"oversize", 7696, 4320, 1, "-preset ultrafast -profile:v high -x264-params aud=1"},
 };
 
 std::vector<std::uint8_t> readFile(const std::string& path)

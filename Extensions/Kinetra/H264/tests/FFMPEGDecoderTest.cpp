@@ -197,6 +197,67 @@ TEST(FFMPEGDecoderTest, UnitOfTwoPicturesReturnsTheSecond)
     }
 }
 
+// The sender's SPS decides the size of every frame the decoder makes: a size past the bound is
+// refused by name before any frame exists, and frames are only made when pictures need them.
+TEST(FFMPEGDecoderTest, PictureSizePastTheBoundIsRefusedBeforeAnyFrame)
+{
+    struct Row {
+        const char* name;
+        unsigned width, height;
+    } const rows[] = {{"JustPastAnEightKArea", 7681, 4320}, {"SixteenKSquare", 16384, 16384}, {"NoWidth", 0, 1080}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        H264Testing::TestStream shape;
+        shape.width = row.width;
+        shape.height = row.height;
+        Utilities::Testing::LogCapture log(Utilities::Log::WARN);
+        auto api = std::make_shared<FakeFFMPEGInterface>();
+        EXPECT_THROW(FFMPEGDecoder(configFor(shape), api), Utilities::Exception);
+        EXPECT_EQ(api->contexts, 0);
+        EXPECT_EQ(log.linesWith("picture of " + std::to_string(row.width) + "x" + std::to_string(row.height) +
+                                " is empty or exceeds the limit of 33177600 pixels")
+                      .size(),
+                  1u);
+    }
+}
+
+TEST(FFMPEGDecoderTest, FramesAreMadeAsPicturesNeedThem)
+{
+    const auto& stream = H264Testing::stream("baseline");
+    const auto units = H264Testing::accessUnits(stream.bytes);
+    FFMPEGDecoder decoder(configFor(stream), nullptr);
+    EXPECT_EQ(decoder.framesMade(), 0u);
+    std::vector<VideoPoolCheckout> held;
+    held.push_back(decoder.decode(unitOf(units[0]), DecodeMode::Normal));
+    EXPECT_EQ(decoder.framesMade(), 1u);
+    held.clear();
+    for (int i = 1; i < 3; ++i)
+        decoder.decode(unitOf(units[i]), DecodeMode::Normal);
+    EXPECT_EQ(decoder.framesMade(), 1u) << "a returned frame is used again";
+    for (std::size_t i = 3; i < units.size(); ++i)
+        held.push_back(decoder.decode(unitOf(units[i]), DecodeMode::Normal));
+    EXPECT_EQ(decoder.framesMade(), 3u);
+}
+
+// A stream whose later SPS declares a picture past the bound is refused by FFmpeg itself, before
+// it allocates the picture, and the sender is asked for a full frame.
+TEST(FFMPEGDecoderTest, StreamPictureLargerThanTheBoundIsNotDecoded)
+{
+    const auto& small = H264Testing::stream("baseline");
+    const auto& large = H264Testing::stream("oversize");
+    ASSERT_GT(std::uint64_t{large.width} * large.height, FFMPEGDecoder::kMaxPicturePixels);
+    FFMPEGDecoder decoder(configFor(small), nullptr);
+    ASSERT_TRUE(decoder.decode(unitOf(H264Testing::accessUnits(small.bytes)[0]), DecodeMode::Normal));
+    VideoPoolCheckout picture;
+    try {
+        picture = decoder.decode(unitOf(large.bytes), DecodeMode::Normal);
+    } catch (const RequireFullFrameException&) {
+    }
+    EXPECT_FALSE(picture);
+    // The refusal may restart the decoder, whose new pool has made nothing yet.
+    EXPECT_LE(decoder.framesMade(), 1u);
+}
+
 TEST(FFMPEGDecoderTest, ScalerFlagsAndLogLevels)
 {
     EXPECT_EQ(FFMPEGDecoder::parseScalerFlags("SWS_BICUBIC,SWS_NOTHING"), 0x4u);

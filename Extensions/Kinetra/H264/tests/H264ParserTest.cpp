@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -182,6 +183,10 @@ struct SpsShape {
     bool scalingMatrix = false;
     int pocType = 2;
     std::uint32_t maxRefFrames = 1;
+    std::uint32_t widthInMbsMinus1 = 119;
+    std::uint32_t heightInMapUnitsMinus1 = 67;
+    // Left, right, top, bottom, in crop units (two pixels each way in 4:2:0 frames).
+    std::uint32_t crop[4] = {0, 0, 0, 4};
 };
 
 std::vector<std::uint8_t> makeSps(const SpsShape& shape, bool longStart = false)
@@ -205,7 +210,8 @@ std::vector<std::uint8_t> makeSps(const SpsShape& shape, bool longStart = false)
         w.ue(2);
     if (shape.pocType == 1)
         w.bit(false).se(-2).se(1).ue(2).se(4).se(-3);
-    w.ue(shape.maxRefFrames).bit(false).ue(119).ue(67).bit(true).bit(true).bit(true).ue(0).ue(0).ue(0).ue(4);
+    w.ue(shape.maxRefFrames).bit(false).ue(shape.widthInMbsMinus1).ue(shape.heightInMapUnitsMinus1);
+    w.bit(true).bit(true).bit(true).ue(shape.crop[0]).ue(shape.crop[1]).ue(shape.crop[2]).ue(shape.crop[3]);
     // VUI with only timing: num_units_in_tick 1 escapes as 00 00 03 00 01.
     w.bit(true).bit(false).bit(false).bit(false).bit(false).bit(true).bits(1, 32).bits(50, 32).bit(false);
     return w.unit(3, 7, longStart);
@@ -394,6 +400,52 @@ TEST(H264ParserTest, HeadersParseOrAreRefused)
                    "Failed to parse SLWP header", nullptr}};
     for (const HeaderCase& c : cases)
         expectHeaderCase(c);
+}
+
+struct CropCase {
+    const char* name;
+    std::uint32_t widthInMbsMinus1, heightInMapUnitsMinus1;
+    std::uint32_t crop[4];
+    // 0 x 0: refused.
+    std::uint32_t width, height;
+};
+
+// A crop may leave as little as one crop unit, never less: the picture's size would wrap below zero.
+TEST(H264ParserTest, CropThatCoversThePictureIsRefused)
+{
+    const CropCase cases[] = {
+        {"LeftCropBeyondASixteenPixelPicture", 0, 0, {100, 0, 0, 0}, 0, 0},
+        {"LeftAndRightMeetExactly", 0, 0, {4, 4, 0, 0}, 0, 0},
+        {"BottomCropBeyondTheHeight", 119, 67, {0, 0, 0, 545}, 0, 0},
+        {"TopAndBottomCoverTheHeight", 119, 67, {0, 0, 300, 244}, 0, 0},
+        {"LargestCropsOfTheField", 0, 0, {65535, 65535, 65535, 65535}, 0, 0},
+        {"OneCropUnitLeftEachWay", 0, 0, {3, 4, 0, 7}, 2, 2},
+        {"UsualHdCrop", 119, 67, {0, 0, 0, 4}, 1920, 1080},
+    };
+    for (const CropCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpsShape shape;
+        shape.widthInMbsMinus1 = c.widthInMbsMinus1;
+        shape.heightInMapUnitsMinus1 = c.heightInMapUnitsMinus1;
+        std::copy(std::begin(c.crop), std::end(c.crop), std::begin(shape.crop));
+        const auto buffer = join({makeSps(shape), makePps(), makeSlice(5, 7, 0, 2)});
+        if (c.width == 0) {
+            try {
+                H264Parser parser(buffer);
+                ADD_FAILURE() << "parsed as " << allUnits(parser)[0]->frameWidth() << "x"
+                              << allUnits(parser)[0]->frameHeight();
+            } catch (const H264ParseError& error) {
+                EXPECT_STREQ(error.what(), "Failed to parse SSP header");
+                EXPECT_NE(error.reason().find("frame cropping leaves a picture of"), std::string::npos)
+                    << error.reason();
+            }
+            continue;
+        }
+        const auto units = allUnits(H264Parser(buffer));
+        ASSERT_FALSE(units.empty());
+        EXPECT_EQ(units[0]->frameWidth(), c.width);
+        EXPECT_EQ(units[0]->frameHeight(), c.height);
+    }
 }
 
 TEST(H264ParserTest, SliceTypeMapsModuloFive)

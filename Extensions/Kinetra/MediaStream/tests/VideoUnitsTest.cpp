@@ -4,6 +4,12 @@
 #include "Extensions/Kinetra/MediaStream/VideoServant.h"
 #include "Extensions/Kinetra/MediaStream/testing/MediaStreamTestHost.h"
 
+#include "Extensions/Kinetra/DecodePipeline/SingleVideoCodecSink.h"
+#include "Extensions/Kinetra/H264/FFMPEGDecoder.h"
+#include "Extensions/Kinetra/H264/testing/BitWriter.h"
+#include "Extensions/Kinetra/VideoComponents/VideoComponentBuilder.h"
+#include "utilities/testing/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <Ice/Ice.h>
@@ -217,6 +223,8 @@ const std::vector<HostileCase> kHostileCases = {
     {"SliceCountZero", kGeneration, 0, {}, false},
     {"OneSequenceValue", {7}, 1, {}, false},
     {"PositionBeyondTheLimit", kGeneration, 2, trailer(0x7FFFFFF0u, 0, 0, 0, 0, 2), false},
+    // Each slice is a pipeline with its own decode thread.
+    {"SlicesPastThePipelineLimit", kGeneration, 17, trailer(0, 0, 0, 0, 0, 17), false},
 };
 
 class HostileUnitTable : public VideoUnitsTest, public ::testing::WithParamInterface<HostileCase> {};
@@ -342,3 +350,53 @@ TEST_F(VideoUnitsTest, ConstructionRefusesMissingParts)
 }
 
 } // namespace
+
+namespace {
+
+// A baseline SPS alone, of the size given in whole macroblocks, uncropped.
+std::vector<std::uint8_t> spsOf(std::uint32_t width, std::uint32_t height)
+{
+    H264Testing::BitWriter w;
+    w.bits(66, 8).zeros(8).bits(40, 8).ue(0).ue(0).ue(2).ue(1).bit(false);
+    w.ue(width / 16 - 1).ue(height / 16 - 1).bit(true).bit(true).bit(false).bit(false);
+    return w.unit(3, 7);
+}
+
+} // namespace
+
+// A sender's SPS decides how large each slice's decoder frames are: slices past the connection's
+// pixel budget are refused by name before a pipeline is made for them, and the pipeline made costs
+// no frame before it has a picture to decode.
+TEST_F(VideoUnitsTest, DeclaredPicturesStayWithinTheConnectionsBudget)
+{
+    std::vector<std::shared_ptr<FFMPEGDecoder>> decoders;
+    manager = std::make_shared<ClientPipelineManager>(
+        &connection, compositor, control,
+        [&decoders](const DecoderConfig& config, const SinkInterfaces& interfaces) -> std::shared_ptr<IVideoSink> {
+            auto decoder =
+                std::dynamic_pointer_cast<FFMPEGDecoder>(VideoComponents::createBuilder()->getBestDecoder(config));
+            decoders.push_back(decoder);
+            return std::make_shared<SingleVideoCodecSink>(decoder, interfaces);
+        });
+    Utilities::Testing::LogCapture log(Utilities::Log::WARN);
+    const auto sps = spsOf(4096, 4096);
+    std::size_t refused = 0;
+    for (std::uint32_t i = 0; i < 8; ++i) {
+        try {
+            manager->onVideoUpdate(kGeneration, static_cast<std::uint8_t>(i), 8, withTrailer(sps, trailer(0, 0, 0, 0, i, 8)));
+        } catch (const InvalidUnitException&) {
+            ++refused;
+        }
+    }
+    EXPECT_EQ(refused, 7u);
+    EXPECT_EQ(manager->pipelineCount(), 1u);
+    EXPECT_EQ(manager->pixelsInUse(), 4096u * 4096u);
+    ASSERT_EQ(decoders.size(), 1u);
+    ASSERT_TRUE(decoders[0]);
+    EXPECT_EQ(decoders[0]->framesMade(), 0u);
+    EXPECT_EQ(log.linesWith("past the connection's 33177600-pixel budget").size(), 7u);
+    // A new generation starts with the whole budget.
+    manager->onVideoUpdate({1, 2}, 0, 1, units()[0]);
+    EXPECT_EQ(manager->pixelsInUse(), 176u * 144u);
+    ASSERT_TRUE(compositor->waitForFrames(1));
+}

@@ -99,6 +99,14 @@ TEST_F(StatusWidgetTest, WorkInProgressStaysOnTheLineUntilAFinalTextFollowsAndNe
     EXPECT_TRUE(processEventsUntil([&] { return !line().isTicking(); })) << "the cycle stops when there is nothing to show";
 }
 
+// Status lines name the host the user typed or a connection file gave; its markup is shown as typed.
+TEST_F(StatusWidgetTest, AHostNameWithMarkupIsShownAsTyped)
+{
+    add("Connecting to <a href=\"http://elsewhere\"><b>sender</b></a>", STATUS_IN_PROGRESS);
+    EXPECT_EQ(shown(), "Connecting to <a href=\"http://elsewhere\"><b>sender</b></a>");
+    EXPECT_EQ(m_panel->footerMessage->textFormat(), Qt::PlainText);
+}
+
 TEST_F(StatusWidgetTest, QueuedTextsShowOnePerTickInOrder)
 {
     // The ticks are run by hand here, so the order is seen whatever the machine's pace.

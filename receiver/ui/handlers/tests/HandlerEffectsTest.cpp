@@ -27,6 +27,7 @@
 
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -74,9 +75,18 @@ public:
     bool connected = false;
     bool lossless = false;
     bool adjustable = true;
+    // A call whose text starts with this is noted and then throws, as a call to a sender that
+    // went away does.
+    std::string failOn;
 
 private:
-    void note(const std::string& call) { m_calls.push_back("s" + std::to_string(m_id) + " " + call); }
+    void note(const std::string& call)
+    {
+        m_calls.push_back("s" + std::to_string(m_id) + " " + call);
+        if (!failOn.empty() && call.rfind(failOn, 0) == 0) {
+            throw std::runtime_error("the sender went away");
+        }
+    }
     void note(const std::string& call, int value) { note(call + " " + std::to_string(value)); }
 
     int m_id;
@@ -304,6 +314,50 @@ TEST_F(HandlerEffectsTest, EverySettingReachesTheSystemAsItsHandlerSays)
         EXPECT_EQ(value(row.key), row.value) << "nothing was written back";
         EXPECT_EQ(source(row.key), IProperty::CODE);
     }
+}
+
+struct FailingSessionRow {
+    const char* name;
+    const char* key;
+    const char* value;
+    const char* failingCall;
+    Calls expected;
+    std::function<int(Ui_OptionsWidget&)> shown;
+    int shownValue;
+};
+
+// A session whose sender fails on the change is logged by id; every session after it still gets the
+// change, and the widget shows the new value.
+TEST_F(HandlerEffectsTest, ASessionThatFailsStopsNeitherTheOtherSessionsNorTheWidget)
+{
+    m_director.sessions[1]->connected = true;
+    const std::vector<FailingSessionRow> table = {
+        {"errorTimeout", "Network.Timeout.Error", "3000", "setErrorTimeout",
+         {"s0 setErrorTimeout 3000", "s1 setErrorTimeout 3000"},
+         [](Ui_OptionsWidget& f) { return f.generalTimeoutSpinBox->value(); }, 3},
+        {"warningTimeout", "Network.Timeout.Warning", "6000", "setWarnTimeout",
+         {"s0 setWarnTimeout 6000", "s1 setWarnTimeout 6000"},
+         [](Ui_OptionsWidget& f) { return f.warningTimeoutSpinBox->value(); }, 6},
+        {"minimumUpdateRate", "Experience.MinUpdateRate", "17", "setMinimumUpdateRate",
+         {"s0 setMinimumUpdateRate 17", "s1 setMinimumUpdateRate 17"},
+         [](Ui_OptionsWidget& f) { return f.targetUpdateRateSpinBox->value(); }, 17},
+        {"authenticator", "AuthenticatorId", "token", "setAuthenticatorId",
+         {"s0 setAuthenticatorId token", "s1 setAuthenticatorId token"}, nullptr, 0},
+    };
+    for (const FailingSessionRow& row : table) {
+        SCOPED_TRACE(row.name);
+        m_director.sessions[0]->failOn = row.failingCall;
+        m_calls.clear();
+        Utilities::Testing::LogCapture log;
+        set(row.key, row.value);
+        EXPECT_EQ(m_calls, row.expected);
+        EXPECT_EQ(log.linesWith("session 0 did not take the change: the sender went away").size(), 1u);
+        if (row.shown) {
+            EXPECT_EQ(row.shown(form()), row.shownValue);
+        }
+        EXPECT_EQ(value(row.key), row.value);
+    }
+    m_director.sessions[0]->failOn.clear();
 }
 
 TEST_F(HandlerEffectsTest, CtrlAltEndBackOnRegistersBothPressOrders)

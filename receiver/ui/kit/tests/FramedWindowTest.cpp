@@ -66,6 +66,16 @@ TEST(FramedWindow, ANewPlainWindowIs800WideWithoutHeaderAndAnEmptyTitle)
     EXPECT_EQ(TavixMainWindow::adjustToMaximumValue(16777216), 16777215);
 }
 
+// Titles name senders; a host name with markup is shown as typed, not rendered.
+TEST(FramedWindow, ATitleWithMarkupIsShownAsTyped)
+{
+    OwnedWindow w;
+    const QString title("Authenticate to <img src=\"/etc/hosts\"><b>sender</b>");
+    w->setTitle(title);
+    EXPECT_EQ(w->mainHeader()->title->textFormat(), Qt::PlainText);
+    EXPECT_EQ(w->mainHeader()->title->text(), title);
+}
+
 // A menu bar drawn inside the window (X11's way) sits above the content: the size operations are
 // the content's, and the window adds the bar's height.
 TEST(FramedWindow, AMenuBarInsideTheWindowAddsItsHeightAboveTheContent)

@@ -23,6 +23,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 using Receiver::LoggingManager;
 using Receiver::LogfileViewer;
@@ -160,6 +162,38 @@ TEST_F(LogfileViewerTest, ViewLogShowsTheFileAndReloadsOnSettingChanges)
     viewer->close();
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(viewer->isVisible());
+}
+
+// Any name can be typed into the path field: a large file shows only its end, with a line that says
+// so, and a FIFO is never opened (opening it would block the UI thread until a writer came).
+TEST_F(LogfileViewerTest, ViewLogReadsAtMostItsBoundAndOnlyRegularFiles)
+{
+    LogfileViewer* viewer = LogfileViewer::Instance();
+    const fs::path file = fs::path(Receiver::Globals::LOG_PATH) / "large.log";
+    std::string content = "first line\n";
+    const std::string line(99, 'x');
+    while (content.size() <= static_cast<std::size_t>(LogfileViewer::kMaxShownBytes))
+        content += line + "\n";
+    content += "last line\n";
+    write(file, content);
+    viewer->slotSetLogfilePath(QString::fromStdString(file.string()));
+    const QString text = viewer->text();
+    const QString notice = QString("[This file holds %1 bytes; only its last %2 are shown.]\n")
+                               .arg(content.size())
+                               .arg(LogfileViewer::kMaxShownBytes);
+    EXPECT_TRUE(text.startsWith(notice)) << text.left(200).toStdString();
+    EXPECT_TRUE(text.endsWith("x\nlast line\n"));
+    EXPECT_FALSE(text.contains("first line"));
+    EXPECT_EQ(text.size(), notice.size() + LogfileViewer::kMaxShownBytes);
+
+    const fs::path fifo = fs::path(Receiver::Globals::LOG_PATH) / "typed.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Utilities::Testing::LogCapture log;
+    viewer->slotSetLogfilePath(QString::fromStdString(fifo.string()));
+    EXPECT_EQ(viewer->text(), text) << "the text stays as it was";
+    EXPECT_EQ(log.linesWith("is not a regular file; it is not shown").size(), 1u);
+    fs::remove(fifo);
+    fs::remove(file);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -165,6 +166,16 @@ TEST_F(WindowPickerTest, ThumbnailPixelsComeFromTheSessionPicture)
     ASSERT_TRUE(ready.wait(10000));
     EXPECT_TRUE(widget.isReady());
     EXPECT_EQ(widget.picture().toImage().convertToFormat(QImage::Format_RGB32).pixel(135, 75), qRgb(250, 250, 250));
+}
+
+// A thumbnail's title is its session's host name; markup in it is shown as typed.
+TEST_F(WindowPickerTest, AThumbnailTitleWithMarkupIsShownAsTyped)
+{
+    WindowThumbWidget widget(0, quadrants(32, 18), "<b>host</b><img src=\"x\">", nullptr);
+    auto* title = widget.findChild<QLabel*>("title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->textFormat(), Qt::PlainText);
+    EXPECT_EQ(title->text(), "<b>host</b><img src=\"x\">");
 }
 
 TEST_F(WindowPickerTest, KeysMoveTheHighlightPickAndConfirm)
