@@ -240,7 +240,9 @@ def end_to_end():
     app.SetProperty("Network.Timeout.Warning", "2500")
     check(app.GetProperty("Network.Timeout.Warning") == "2500", "a setting set and read back")
     check(app.GetProperty("No.Such.Setting") == "", "an unknown setting reads empty")
-    app.SetProperty("No.Such.Setting", "1")
+    for name, value in (("No.Such.Setting", "1"), ("EnableLegacySecurity", "1"), ("Telvane.IsMutable", "0")):
+        expect_raises(OrvTelvane.IIceInvalidArgumentException, lambda: app.SetProperty(name, value),
+                      "setting " + name)
     app.SetProperty("Session.0.Password", "hunter2-secret")
 
     saved = os.path.join(receiver.run, "saved.telvane")
@@ -248,6 +250,7 @@ def end_to_end():
     text = open(saved).read()
     check("Telvane.Network.Timeout.Warning=2500\n" in text, "the saved file holds the setting")
     check("hunter2-secret" not in text and "Password=" not in text, "the saved file holds no credentials")
+    check(os.stat(saved).st_mode & 0o777 == 0o600, "the saved file is the user's alone")
 
     loaded = os.path.join(receiver.run, "load.telvane")
     with open(loaded, "w") as out:
