@@ -147,7 +147,9 @@ until_true "the keyboard-and-mouse device" said "device keyboard-mouse"
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window"
 px=37
 py=151
-xdotool mousemove --sync $((left + px * scale_x / 1000 + scale_x / 2000)) $((top + py * scale_y / 1000 + scale_y / 2000))
+target_x=$((left + px * scale_x / 1000 + scale_x / 2000))
+target_y=$((top + py * scale_y / 1000 + scale_y / 2000))
+xdotool mousemove --sync "$target_x" "$target_y"
 # The press and the release arrive at the point (within a pixel where the window scales).
 mouse_at() {
   local type=$1 line mx my
@@ -164,7 +166,9 @@ clicks=0
 clicked() {
   mouse_at 0 && return 0
   if [ $((clicks % 40)) = 0 ]; then
-    xdotool click 1
+    # At the point each time: a warp of the pointer elsewhere (seen once, after the move had
+    # reached the sender) would otherwise send every later click to the wrong place.
+    xdotool mousemove "$target_x" "$target_y" click 1
   fi
   clicks=$((clicks + 1))
   return 1

@@ -332,8 +332,8 @@ TEST_F(ZqMainUITest, HelpOpensTheGuideThroughTheDesktopOpenerOrReportsWhy)
         NextBox box(NextBox::Ok);
         panel().slotHelp();
         ASSERT_TRUE(processEventsUntil([&] { return !box.texts.empty(); })) << "error shown";
-        // This platform's viewer reports every refusal, a missing guide included, as a failed start.
-        EXPECT_EQ(box.texts.front(), Receiver::Error::getErrorString(23));
+        // A missing guide is told as such, not as a browser that failed to start.
+        EXPECT_EQ(box.texts.front(), Receiver::Error::getErrorString(24));
         EXPECT_FALSE(QFile::exists(record));
     }
     {
