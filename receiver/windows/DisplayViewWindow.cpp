@@ -369,6 +369,8 @@ void DisplayViewWindow::showWindowed()
         move(m_savedPosition);
         sanitizeWindowPosition();
         resize(m_savedSize);
+        // The size first stored is the sender's desktop, which may be larger than this screen.
+        keepFrameOnScreen();
         m_toolbar->moveToDefaultPosition();
         return;
     }
@@ -540,6 +542,28 @@ void DisplayViewWindow::sanitizeWindowPosition()
     }
 }
 
+void DisplayViewWindow::keepFrameOnScreen()
+{
+    fitFrameToScreen();
+    // No frame yet: the window manager adds it once it maps the window.
+    m_frameCheckPending = frameGeometry().size() == geometry().size();
+}
+
+void DisplayViewWindow::fitFrameToScreen()
+{
+    // The window manager's frame is known once the window is mapped; before that it adds nothing.
+    const QSize frameExtra = frameGeometry().size() - geometry().size();
+    const QRect frame(pos(), size() + frameExtra);
+    const QRect inside = WindowPlacement::keepInside(frame, availableGeometries());
+    if (inside != frame) {
+        LOG_DEBUG("DisplayViewWindow: frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                              << frame.height() << " kept on the screen at " << inside.x() << ","
+                                              << inside.y() << " " << inside.width() << "x" << inside.height());
+        resize(inside.size() - frameExtra);
+        move(inside.topLeft());
+    }
+}
+
 void DisplayViewWindow::moveWindowToPreferredPosition()
 {
     if (m_disconnected) {
@@ -556,6 +580,7 @@ void DisplayViewWindow::moveWindowToPreferredPosition()
     }
     if (m_windowMode == WindowMode::bordered) {
         move(target);
+        keepFrameOnScreen();
     } else if (m_windowMode == WindowMode::borderless) {
         setGeometry(QRect(target, getFixedSizeForBorderless()));
     }
@@ -570,6 +595,7 @@ void DisplayViewWindow::resizeWindowToPreferredSize()
         const int width = sessionInt(RemoteDisplayWindowWidthHandler::KEY);
         const int height = sessionInt(RemoteDisplayWindowHeightHandler::KEY);
         resize((width < 1 || height < 1) ? m_remoteDisplaySize : QSize(width, height));
+        keepFrameOnScreen();
     } else if (m_windowMode == WindowMode::borderless) {
         resize(getFixedSizeForBorderless());
     }
@@ -733,6 +759,12 @@ bool DisplayViewWindow::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::Expose:
+        if (m_frameCheckPending && watched == windowHandle()) {
+            m_frameCheckPending = false;
+            if (m_windowMode == WindowMode::bordered && !isMaximized() && !isFullScreen()) {
+                fitFrameToScreen();
+            }
+        }
         if (m_modeChangePending) {
             if (m_windowMode == WindowMode::borderless) {
                 showBorderlessWindow();

@@ -167,6 +167,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
     void restoreDisplayViewWindow();
+    // Moves, and where it is larger cuts, a bordered window so that its frame lies wholly on one
+    // screen's available area (a frame already on a screen stays where it is): now, and, while it
+    // has no frame yet, again when it is next exposed, by when the window manager's frame is known.
+    void keepFrameOnScreen();
     // Maximum size unlimited, minimum size the toolbar's size hint.
     void removeSizeLimits();
     // The session's setting of a template as T (the zero value when it cannot be read).
@@ -185,6 +189,7 @@ protected:
 
 private:
     void createSettingHandlers();
+    void fitFrameToScreen();
     void scrollFromSettings();
 
     Ui_DisplayViewWindow m_ui;
@@ -207,6 +212,7 @@ private:
     QPoint m_dragStartCursor;
     QPoint m_dragStartWindow;
     bool m_modeChangePending = false;
+    bool m_frameCheckPending = false;
     std::unique_ptr<MappedGestureNotification> m_gestureNotification;
     bool m_disconnected = true;
     bool m_firstRestore = true;

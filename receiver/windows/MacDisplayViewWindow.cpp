@@ -103,6 +103,8 @@ void MacDisplayViewWindow::showWindowed()
         setWindowFlags(Qt::Window);
     }
     sanitizeWindowPosition();
+    // The size first stored is the sender's desktop, which may be larger than this screen.
+    keepFrameOnScreen();
     showNormal();
 }
 

@@ -27,10 +27,12 @@ def check(condition, text):
 
 
 def wait_until(condition, what, bound=BOUND):
+    """what names the awaited state; a function giving that text is called only on a time-out, so
+    that the text can tell what was last seen."""
     deadline = time.monotonic() + bound
     while not condition():
         if time.monotonic() > deadline:
-            fail("timed out waiting for " + what)
+            fail("timed out waiting for " + (what() if callable(what) else what))
         time.sleep(0.05)
 
 

@@ -161,6 +161,40 @@ def check_endpoint_file(receiver):
     check(receiver.lines[-1] == "", "the file ends with a line feed")
 
 
+def display_window_frame():
+    """The frame (window manager's decoration included) of the visible display window, as
+    (x, y, width, height), and the root window's size; None while no display window shows."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", r"127\.0\.0\.1"],
+                           capture_output=True, text=True).stdout.split()
+    if not found:
+        return None
+    info = subprocess.run(["xwininfo", "-id", found[0]], capture_output=True, text=True).stdout
+    root = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True).stdout
+
+    def field(text, name):
+        match = re.search(r"%s: *(-?\d+)" % name, text)
+        return int(match.group(1)) if match else None
+
+    values = [field(info, name) for name in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+    if None in values or "IsViewable" not in info:
+        return None
+    extents = subprocess.run(["xprop", "-id", found[0], "_NET_FRAME_EXTENTS"], capture_output=True,
+                             text=True).stdout
+    left, right, top, bottom = ([int(n) for n in re.findall(r"\d+", extents.partition("=")[2])] + [0] * 4)[:4]
+    x, y, width, height = values
+    return (x - left, y - top, width + left + right, height + top + bottom), (field(root, "Width"),
+                                                                                field(root, "Height"))
+
+
+def frame_on_screen(last_seen):
+    seen = display_window_frame()
+    last_seen[:] = [seen]
+    if seen is None:
+        return False
+    (x, y, width, height), (root_width, root_height) = seen
+    return x >= 0 and y >= 0 and x + width <= root_width and y + height <= root_height
+
+
 def session_steps(ice, app, receiver, silent=None):
     """What needs a receiver session, which the program always makes once started."""
     try:
@@ -209,6 +243,11 @@ def session_steps(ice, app, receiver, silent=None):
         check(session.IsConnected(), "the session is connected")
         width, height = display.GetResolution()
         check(width > 0 and height > 0, "resolution %dx%d" % (width, height))
+        # The sender's desktop is larger than the screen: the display window still lies wholly on it.
+        if shutil.which("xdotool") and shutil.which("xwininfo") and shutil.which("xprop"):
+            last_seen = []
+            wait_until(lambda: frame_on_screen(last_seen),
+                       lambda: "the display window inside the screen (frame and screen last seen: %r)" % last_seen)
         display.SetResolution(1024, 768)
         # A desktop smaller than the receiver's screen: the sender is asked for exactly that size.
         wait_until(lambda: any(line.startswith(("display-layout", "display-size")) for line in list(printed)),
