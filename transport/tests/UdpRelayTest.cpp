@@ -87,6 +87,7 @@ Outcome runOneWay(const LinkImpairment& impairment)
     Socket server;
     Socket client;
     UdpRelay relay(server.address(), impairment);
+    relay.acceptClientOnlyFrom(client.address());
     for (uint32_t i = 0; i < kDatagrams; ++i) {
         client.sendTo(i, relay.clientFacingAddress());
         for (int wait = 0; wait < 10000 && relay.counts().received < i + 1; ++wait) {

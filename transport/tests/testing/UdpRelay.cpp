@@ -69,6 +69,11 @@ struct HeldBack {
 
 } // namespace
 
+static bool sameAddress(const sockaddr_in& a, const sockaddr_in& b)
+{
+    return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
+}
+
 struct UdpRelay::Impl {
     sockaddr_in server{};
     int clientSide = -1;
@@ -82,6 +87,8 @@ struct UdpRelay::Impl {
     std::mt19937_64 random;
     bool haveClient = false;
     sockaddr_in client{};
+    bool clientFixed = false;
+    sockaddr_in onlyClient{};
 
     UdpRelay::Tap tap;
     std::vector<Held> scheduled;
@@ -212,6 +219,10 @@ struct UdpRelay::Impl {
             std::vector<uint8_t> datagram(buffer.begin(), buffer.begin() + got);
             std::vector<std::vector<uint8_t>> answers;
             std::lock_guard<std::mutex> lock(mutex);
+            const sockaddr_in* expected = direction == kToClient ? &server : clientFixed ? &onlyClient : nullptr;
+            if (expected != nullptr && !sameAddress(from, *expected)) {
+                continue;
+            }
             if (direction == kToServer) {
                 client = from;
                 haveClient = true;
@@ -294,6 +305,13 @@ void UdpRelay::setTap(Tap tap)
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     m_impl->tap = std::move(tap);
+}
+
+void UdpRelay::acceptClientOnlyFrom(const sockaddr_in& client)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->onlyClient = client;
+    m_impl->clientFixed = true;
 }
 
 void UdpRelay::setImpairment(const LinkImpairment& impairment)

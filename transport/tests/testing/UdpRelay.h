@@ -65,6 +65,11 @@ public:
     void setTap(Tap tap);
     // Changes the impairment for datagrams read from now on (the generator keeps its state).
     void setImpairment(const LinkImpairment& impairment);
+    // From now on the client-facing socket takes datagrams from this address only. The loopback is
+    // shared with every other test process, and a peer still resending to a port it once used can
+    // reach the relay's newly bound one; a test that counts exactly ignores such strays. (The
+    // server-facing socket always takes the server's datagrams only.)
+    void acceptClientOnlyFrom(const sockaddr_in& client);
 
 private:
     struct Impl;
