@@ -33,6 +33,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabletEvent>
+#include <QTimer>
 #include <QToolTip>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
@@ -505,12 +506,19 @@ void DisplayViewWindow::changeEvent(QEvent* event)
 void DisplayViewWindow::moveEvent(QMoveEvent* event)
 {
     QMetaObject::invokeMethod(this, "saveWindowPosition", Qt::QueuedConnection);
+    if (m_frameCheckPending) {
+        // The frame may settle after the first expose; looked at once this event is done with.
+        QTimer::singleShot(0, this, [this] { checkPendingFrame(); });
+    }
     IDisplayViewWindow::moveEvent(event);
 }
 
 void DisplayViewWindow::resizeEvent(QResizeEvent* event)
 {
     QMetaObject::invokeMethod(this, "saveWindowPosition", Qt::QueuedConnection);
+    if (m_frameCheckPending) {
+        QTimer::singleShot(0, this, [this] { checkPendingFrame(); });
+    }
     m_toolbar->ensureFullyVisible();
     const int ratio = metric(QPaintDevice::PdmDevicePixelRatio);
     if (ratio != m_lastDevicePixelRatio) {
@@ -544,16 +552,18 @@ void DisplayViewWindow::sanitizeWindowPosition()
 
 void DisplayViewWindow::keepFrameOnScreen()
 {
-    fitFrameToScreen();
+    fitFrameToScreen(geometry());
     // No frame yet: the window manager adds it once it maps the window.
     m_frameCheckPending = frameGeometry().size() == geometry().size();
+    m_frameCheckClient = geometry();
 }
 
-void DisplayViewWindow::fitFrameToScreen()
+void DisplayViewWindow::fitFrameToScreen(const QRect& client)
 {
     // The window manager's frame is known once the window is mapped; before that it adds nothing.
+    const QPoint frameOffset = geometry().topLeft() - frameGeometry().topLeft();
     const QSize frameExtra = frameGeometry().size() - geometry().size();
-    const QRect frame(pos(), size() + frameExtra);
+    const QRect frame(client.topLeft() - frameOffset, client.size() + frameExtra);
     const QRect inside = WindowPlacement::keepInside(frame, availableGeometries());
     if (inside != frame) {
         LOG_DEBUG("DisplayViewWindow: frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
@@ -561,6 +571,22 @@ void DisplayViewWindow::fitFrameToScreen()
                                               << inside.y() << " " << inside.width() << "x" << inside.height());
         resize(inside.size() - frameExtra);
         move(inside.topLeft());
+    }
+}
+
+void DisplayViewWindow::checkPendingFrame()
+{
+    // While the window manager maps the window, Qt passes through transient geometries (its
+    // default size at the origin, with a frame for another size, was seen at the first expose); a
+    // frame made of those would move the window for nothing. The frame counts once the window
+    // has the size it was given and a frame around it.
+    if (!m_frameCheckPending || frameGeometry().size() == geometry().size() ||
+        geometry().size() != m_frameCheckClient.size()) {
+        return;
+    }
+    m_frameCheckPending = false;
+    if (m_windowMode == WindowMode::bordered && !isMaximized() && !isFullScreen()) {
+        fitFrameToScreen(m_frameCheckClient);
     }
 }
 
@@ -759,11 +785,8 @@ bool DisplayViewWindow::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::Expose:
-        if (m_frameCheckPending && watched == windowHandle()) {
-            m_frameCheckPending = false;
-            if (m_windowMode == WindowMode::bordered && !isMaximized() && !isFullScreen()) {
-                fitFrameToScreen();
-            }
+        if (watched == windowHandle()) {
+            checkPendingFrame();
         }
         if (m_modeChangePending) {
             if (m_windowMode == WindowMode::borderless) {

@@ -189,7 +189,8 @@ protected:
 
 private:
     void createSettingHandlers();
-    void fitFrameToScreen();
+    void fitFrameToScreen(const QRect& client);
+    void checkPendingFrame();
     void scrollFromSettings();
 
     Ui_DisplayViewWindow m_ui;
@@ -213,6 +214,8 @@ private:
     QPoint m_dragStartWindow;
     bool m_modeChangePending = false;
     bool m_frameCheckPending = false;
+    // Where the window was asked to be when it had no frame yet; checked again once it has one.
+    QRect m_frameCheckClient;
     std::unique_ptr<MappedGestureNotification> m_gestureNotification;
     bool m_disconnected = true;
     bool m_firstRestore = true;

@@ -31,12 +31,18 @@ no_new_window() { [ -z "$(new_windows)" ]; }
 window_size() { xwininfo -id "$1" 2>/dev/null | sed -n 's/.*-geometry \([0-9]*x[0-9]*\).*/\1/p'; }
 # Types a host into the launcher's field (it has the focus), in place of what it holds, and
 # presses Return.
+# The connect is this one's only when the program logs one more of it than before (an earlier
+# connect to the same host has left its line in the log).
+connect_lines() { grep -c -F -- "ZqMainUI::slotConnectToSender - host \"$1\"" "$log"; }
+more_connects() { [ "$(connect_lines "$1")" -gt "$2" ]; }
 connect_to() {
+  local before
+  before=$(connect_lines "$1")
   xdotool key ctrl+a
   xdotool type --delay 40 -- "$1"
   shot "$2-typed"
   xdotool key Return
-  until_true "the connect of $1" logged "ZqMainUI::slotConnectToSender - host \"$1\""
+  until_true "the connect of $1" more_connects "$1" "$before"
 }
 visible_windows() { window_ids | wc -l; }
 sign_ins() { grep -c -F "UIDirector::slotGetUsernamePassword" "$log"; }

@@ -174,11 +174,25 @@ close_by_frame() {
 }
 # A connect from the launcher: the host typed into its field, Return, and the sign-in typed into
 # the box the program shows, unless the sign-in of the run's first connect still stands.
+main_geometry() { xwininfo -id "$main" 2>/dev/null | grep -E "Absolute upper-left|Width:|Height:|Map State"; }
+# The main window is viewable and has neither moved nor changed its size for half a second.
+main_at_rest() {
+  local first
+  first=$(main_geometry)
+  grep -q "IsViewable" <<<"$first" || return 1
+  sleep 0.25
+  [ "$(main_geometry)" = "$first" ] || return 1
+  sleep 0.25
+  [ "$(main_geometry)" = "$first" ]
+}
 connect_again() {
   local picture=$1 sign_ins_before info x y h
   bring_main
   # The menus had the keyboard last: the person clicks into the host field first. The launcher
-  # has a fixed size; the field lies 76 pixels above its bottom edge.
+  # has a fixed size; the field lies 76 pixels above its bottom edge. While the window manager
+  # brings the minimised window back its geometry passes through other values, so the person
+  # looks until it holds still.
+  until_true "the main window at rest" main_at_rest
   info=$(xwininfo -id "$main")
   x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
   y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")

@@ -79,7 +79,10 @@ pid=
 grep -q "^demo: ended " "$scratch/demo.err" || fail "the demo did not say what it ended"
 left=()
 for process in "${below[@]}"; do
-  kill -0 "$process" 2>/dev/null && left+=("$(ps -o pid=,args= -p "$process")")
+  # An ended process whose new parent has not reaped it yet (a container's first process may never
+  # reap) is a zombie: it has ended, though kill -0 still finds it.
+  state=$(ps -o stat= -p "$process" 2>/dev/null)
+  [ -n "$state" ] && [ "${state#Z}" = "$state" ] && left+=("$(ps -o pid=,args= -p "$process")")
 done
 [ "${#left[@]}" = 0 ] || fail "left running after the demo: ${left[*]}"
 [ -f "$demo_log" ] && [ -f "$folder/host.log" ] || fail "the demo's logs were not kept in $folder"
