@@ -15,6 +15,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -184,6 +186,15 @@ private:
     std::vector<std::pair<int, int>> chunks;
 };
 
+class ClosedConnection : public Ice::CloseCallback {
+public:
+    explicit ClosedConnection(std::function<void()> closed) : m_closed(std::move(closed)) {}
+    void closed(const Ice::ConnectionPtr&) override { m_closed(); }
+
+private:
+    std::function<void()> m_closed;
+};
+
 // The screen thread's round for one frame of two chunks of 256 KiB, as the encode pipeline makes
 // it: the full-update question, the chunks, the frame's end. True when the frame was sent.
 bool sendFrame(VideoStreamPipelineObserver& observer, int frame)
@@ -220,9 +231,11 @@ TEST(SenderObjectsTest, AStuckReceiverMissesWholeFramesAndResumesWithAWholeOne)
     adapter->activate();
     Fixture fixture;
     const ConnectionHolder holder{fixture.connection.get(), "c"};
+    // Bound to its connection, as a receiver's observer always is: a call after the connection is
+    // gone fails instead of dialling again.
+    const Ice::ObjectPrx dialled = fixture.communicator->stringToProxy(receiver->proxyToString(served));
     auto proxy = std::make_shared<EncodePipelineObserverProxy>(
-        VideoStream::EncodePipelineObserverPrx::uncheckedCast(
-            fixture.communicator->stringToProxy(receiver->proxyToString(served))->ice_oneway()),
+        VideoStream::EncodePipelineObserverPrx::uncheckedCast(dialled->ice_fixed(dialled->ice_getConnection())->ice_oneway()),
         holder);
     auto observer = std::make_shared<VideoStreamPipelineObserver>(holder, "0", "Default", proxy);
     observer->markReady(false);
@@ -267,9 +280,17 @@ TEST(SenderObjectsTest, AStuckReceiverMissesWholeFramesAndResumesWithAWholeOne)
     for (const auto& issue : fixture.connection->issues()) {
         ADD_FAILURE() << "reported: " << issue.message;
     }
-    observer.reset();
-    proxy.reset();
+
+    // A call on the connection the receiver closed is reported as one that was waited for would be.
+    std::promise<void> closed;
+    dialled->ice_getConnection()->setCloseCallback(new ClosedConnection([&closed] { closed.set_value(); }));
     receiver->destroy();
+    ASSERT_EQ(closed.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    sendFrame(*observer, next + 3);
+    ASSERT_TRUE(fixture.connection->waitForIssues(1, std::chrono::seconds(20))) << "the lost connection went unreported";
+    const SenderIssue issue = fixture.connection->issues().front();
+    EXPECT_EQ(issue.recommendation, 2) << issue.message;
+    EXPECT_EQ(issue.reporter, "c");
 }
 
 } // namespace
