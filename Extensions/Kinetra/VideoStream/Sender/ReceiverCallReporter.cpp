@@ -49,7 +49,7 @@ void ReceiverCallReporter::report(const std::exception& failure)
 {
     const bool gone = dynamic_cast<const Ice::ConnectionLostException*>(&failure) != nullptr ||
                       dynamic_cast<const Ice::CloseConnectionException*>(&failure) != nullptr;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_open) {
         return;
     }
@@ -59,6 +59,6 @@ void ReceiverCallReporter::report(const std::exception& failure)
 
 void ReceiverCallReporter::close()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_open = false;
 }

@@ -16,8 +16,10 @@
 // inside the begin_ function when the call was written at once; reports are made under the
 // reporter's own mutex, so the caller may hold its locks across begin_.
 //
-// The owner closes it before its connection may go; outcomes that arrive later are dropped.
-// Shared by its owner and every callback it made (made with std::make_shared only). Any thread.
+// The owner closes it before its connection may go; outcomes that arrive later are dropped. The
+// mutex is recursive: a connection that ends the owner from within its report closes the
+// reporter on the reporting thread. Shared by its owner and every callback it made (made with
+// std::make_shared only). Any thread.
 class ReceiverCallReporter : public std::enable_shared_from_this<ReceiverCallReporter> {
 public:
     using End = std::function<void(const Ice::AsyncResultPtr&)>;
@@ -34,7 +36,7 @@ public:
     void close();
 
 private:
-    std::mutex m_mutex;
+    std::recursive_mutex m_mutex;
     ConnectionHolder m_holder;
     bool m_open = true;
 };
