@@ -19,6 +19,10 @@ Ice::CommunicatorPtr LoopbackCommunicator::make(Ice::PropertiesPtr properties, N
     init.properties->setProperty("Ice.Override.ConnectTimeout", std::to_string(settings.connectTimeoutMs));
     if (settings.messageSizeMax > 0)
         init.properties->setProperty("Ice.MessageSizeMax", std::to_string(settings.messageSizeMax));
+    if (settings.socketBufferBytes > 0) {
+        init.properties->setProperty("Ice.TCP.SndSize", std::to_string(settings.socketBufferBytes));
+        init.properties->setProperty("Ice.TCP.RcvSize", std::to_string(settings.socketBufferBytes));
+    }
     for (const char* pool : {"Client", "Server"}) {
         const std::string prefix = std::string("Ice.ThreadPool.") + pool + ".";
         init.properties->setProperty(prefix + "Size", "4");

@@ -19,6 +19,8 @@ public:
         bool serialize = false;
         // In KiB; 0 keeps Ice's own limit.
         int messageSizeMax = 0;
+        // The sockets' send and receive buffers in bytes; 0 leaves them to the system.
+        int socketBufferBytes = 0;
     };
 
     // A communicator over the TLS properties given (the caller's credentials).

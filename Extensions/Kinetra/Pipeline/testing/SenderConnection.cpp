@@ -26,6 +26,13 @@ void SenderConnection::reportIssue(IssuerRecommendation recommendation, const st
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_issues.push_back({static_cast<int>(recommendation), reporter, message});
+    m_reported.notify_all();
+}
+
+bool SenderConnection::waitForIssues(std::size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_reported.wait_for(lock, timeout, [&] { return m_issues.size() >= count; });
 }
 
 std::vector<SenderIssue> SenderConnection::issues() const

@@ -3,6 +3,8 @@
 #include "Extensions/Kinetra/Pipeline/testing/SenderIssue.h"
 #include "receiver/connection/testing/NullConnection.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +26,8 @@ public:
     void reportIssue(IssuerRecommendation recommendation, const std::string& reporter,
                      const std::string& message) override;
     std::vector<SenderIssue> issues() const;
+    // Waits until at least count issues have been reported: false when the time-out passes first.
+    bool waitForIssues(std::size_t count, std::chrono::milliseconds timeout) const;
     // Sets one of the connection's settings as code does.
     void set(const std::string& key, const std::string& value);
 
@@ -33,6 +37,7 @@ private:
     std::shared_ptr<Utilities::IProperties> m_properties;
     std::shared_ptr<Utilities::Statistics> m_statistics;
     mutable std::mutex m_mutex;
+    mutable std::condition_variable m_reported;
     std::vector<SenderIssue> m_issues;
 };
 

@@ -21,7 +21,7 @@ CursorSource::CursorSource(std::shared_ptr<Pipeline::CursorUpdater> updater, Con
 
 void CursorSource::onObserverAdded(VideoStream::CursorSourceObserverPrx observer)
 {
-    buildAndRegisterObserver(std::make_shared<CursorSourceObserverProxy>(std::move(observer)));
+    buildAndRegisterObserver(std::make_shared<CursorSourceObserverProxy>(std::move(observer), m_holder));
 }
 
 void CursorSource::buildAndRegisterObserver(const std::shared_ptr<CursorSourceObserverProxy>& proxy)

@@ -1,30 +1,40 @@
 #pragma once
 
+#include "ReceiverCallReporter.h"
+
 #include "Extensions/Kinetra/Pipeline/EncodedData.h"
-#include "core/LegacyProtocol/WireByteView.h"
+#include "Extensions/Kinetra/VideoProtocol/ConnectionHolder.h"
 
 #include <VideoStreamSourceIce.h>
 
+#include <memory>
 #include <string>
 
-// The receiver's encode pipeline observer as the sender calls it: each call is the Slice call on
-// the (one-way) proxy; Ice's failures pass through. A chunk's bytes go to Ice as a view, uncopied.
+// The receiver's encode pipeline observer as the sender calls it, over the (one-way) proxy. The
+// stream's start, stop and chunks are begun and not waited for: a receiver whose connection has
+// backed up must hold up neither the encoder nor the pipeline's other receivers. Each returns the
+// call's result (written once isSent()); failures that arrive later are reported to the
+// connection, while this object exists; what begin_ itself throws passes through, as do Ice's
+// failures of onInterfacesChanged, which waits. A chunk's bytes are marshalled during the call.
+// Any thread.
 class EncodePipelineObserverProxy {
 public:
-    explicit EncodePipelineObserverProxy(VideoStream::EncodePipelineObserverPrx proxy) : m_proxy(std::move(proxy)) {}
-    virtual ~EncodePipelineObserverProxy() = default;
-    virtual void onStreamStarted(const VideoStream::StreamInfo& info) { m_proxy->onStreamStarted(info); }
-    virtual void onStreamStopped(int code, const std::string& text) { m_proxy->onStreamStopped(code, text); }
-    virtual void onStreamUpdated(const Pipeline::EncodedData& chunk)
-    {
-        m_proxy->onStreamUpdated(static_cast<Ice::Byte>(chunk.codecId), LegacyProtocol::WireByteView(chunk.header),
-                                 LegacyProtocol::WireByteView(chunk.dataBegin, chunk.dataEnd));
-    }
-    virtual void onInterfacesChanged(const VideoStream::InterfaceMap& interfaces)
-    {
-        m_proxy->onInterfacesChanged(interfaces);
-    }
+    // Throws what ReceiverCallReporter's constructor throws (a null connection).
+    EncodePipelineObserverProxy(VideoStream::EncodePipelineObserverPrx proxy, ConnectionHolder holder);
+    // Late outcomes of the calls begun here are no longer reported.
+    virtual ~EncodePipelineObserverProxy();
+    EncodePipelineObserverProxy(const EncodePipelineObserverProxy&) = delete;
+    EncodePipelineObserverProxy& operator=(const EncodePipelineObserverProxy&) = delete;
+
+    virtual Ice::AsyncResultPtr onStreamStarted(const VideoStream::StreamInfo& info);
+    virtual Ice::AsyncResultPtr onStreamStopped(int code, const std::string& text);
+    virtual Ice::AsyncResultPtr onStreamUpdated(const Pipeline::EncodedData& chunk);
+    virtual void onInterfacesChanged(const VideoStream::InterfaceMap& interfaces);
 
 private:
     VideoStream::EncodePipelineObserverPrx m_proxy;
+    std::shared_ptr<ReceiverCallReporter> m_failures;
+    Ice::CallbackPtr m_started;
+    Ice::CallbackPtr m_stopped;
+    Ice::CallbackPtr m_updated;
 };

@@ -71,7 +71,7 @@ SenderExperienceController::SenderExperienceController(ConnectionHolder holder, 
 void SenderExperienceController::onObserverAdded(VideoStream::ExperienceObserverPrx observer)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_observer = std::make_shared<ExperienceObserverProxy>(std::move(observer));
+    m_observer = std::make_shared<ExperienceObserverProxy>(std::move(observer), m_holder);
 }
 
 void SenderExperienceController::activateAutomation(bool on)

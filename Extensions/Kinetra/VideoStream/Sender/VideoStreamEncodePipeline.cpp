@@ -43,7 +43,7 @@ std::shared_ptr<VideoStreamPipelineObserver> VideoStreamEncodePipeline::streamOb
 
 void VideoStreamEncodePipeline::onObserverAdded(VideoStream::EncodePipelineObserverPrx observer)
 {
-    auto proxy = std::make_shared<EncodePipelineObserverProxy>(std::move(observer));
+    auto proxy = std::make_shared<EncodePipelineObserverProxy>(std::move(observer), m_holder);
     auto next = std::make_shared<VideoStreamPipelineObserver>(m_holder, m_sourceId, m_pipelineName, proxy);
     std::shared_ptr<VideoStreamPipelineObserver> previous;
     {

@@ -4,6 +4,7 @@
 
 #include "Extensions/Kinetra/VideoStream/VideoStreamTranslations.h"
 #include "utilities/Exception.h"
+#include "utilities/Log/LogStream.h"
 
 VideoStreamPipelineObserver::VideoStreamPipelineObserver(ConnectionHolder holder, const std::string& sourceId,
                                                          const std::string& pipelineName,
@@ -33,9 +34,87 @@ void VideoStreamPipelineObserver::onStreamStopped(int code, const std::string& t
         [code, &text](std::shared_ptr<EncodePipelineObserverProxy> proxy) { proxy->onStreamStopped(code, text); });
 }
 
+bool VideoStreamPipelineObserver::requiresFullUpdate()
+{
+    const bool full = VideoSourceObserver::requiresFullUpdate();
+    std::lock_guard<std::mutex> lock(m_sendMutex);
+    // Asked on the screen thread before each frame, once the last one has been dispatched: this
+    // also ends a frame whose end was not reported (a repeated picture is not).
+    closeFrame();
+    m_wholeFrameComing = full;
+    return full;
+}
+
+void VideoStreamPipelineObserver::closeFrame()
+{
+    if (m_lastChunk) {
+        m_unwrittenFrames.push_back(std::move(m_lastChunk));
+        m_lastChunk = nullptr;
+    }
+    m_frameOpen = false;
+    m_skippingFrame = false;
+}
+
+bool VideoStreamPipelineObserver::sendsNextFrame()
+{
+    // Ice writes one connection's calls in order: a frame's last chunk written, all before it are.
+    while (!m_unwrittenFrames.empty() &&
+           (m_unwrittenFrames.front()->isSent() || m_unwrittenFrames.front()->isCompleted())) {
+        m_unwrittenFrames.pop_front();
+    }
+    if (m_unwrittenFrames.size() >= kMaxUnwrittenFrames) {
+        if (!m_needsWholeFrame) {
+            LOG_WARN(m_id << ": the receiver's connection takes no more data; its frames are skipped until it "
+                             "catches up");
+        }
+        m_needsWholeFrame = true;
+        m_wholeFrameAsked = false;
+        return false;
+    }
+    if (!m_needsWholeFrame) {
+        return true;
+    }
+    if (m_wholeFrameComing) {
+        m_needsWholeFrame = false;
+        LOG_INFO(m_id << ": the receiver's connection caught up after " << m_missedFrames << " missed frames");
+        return true;
+    }
+    // Asked only now: while the connection was backed up, whole frames would only have cost the
+    // pipeline's other receivers.
+    if (!m_wholeFrameAsked) {
+        requestFullVideoUpdate();
+        m_wholeFrameAsked = true;
+    }
+    return false;
+}
+
 void VideoStreamPipelineObserver::streamProduced(const Pipeline::EncodedData& chunk)
 {
-    guardObserverCall(m_holder, [&] { m_proxy->onStreamUpdated(chunk); });
+    std::lock_guard<std::mutex> lock(m_sendMutex);
+    if (!m_frameOpen) {
+        m_frameOpen = true;
+        m_skippingFrame = !sendsNextFrame();
+        if (m_skippingFrame) {
+            ++m_missedFrames;
+        }
+    }
+    if (m_skippingFrame) {
+        return;
+    }
+    guardObserverCall(m_holder, [&] { m_lastChunk = m_proxy->onStreamUpdated(chunk); });
+}
+
+void VideoStreamPipelineObserver::updateFinished(const std::vector<Pipeline::EncodedData>&)
+{
+    std::lock_guard<std::mutex> lock(m_sendMutex);
+    closeFrame();
+    m_wholeFrameComing = false;
+}
+
+std::uint64_t VideoStreamPipelineObserver::missedFrames() const
+{
+    std::lock_guard<std::mutex> lock(m_sendMutex);
+    return m_missedFrames;
 }
 
 void VideoStreamPipelineObserver::markReady(bool full)

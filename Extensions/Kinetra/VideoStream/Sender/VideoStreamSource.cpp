@@ -86,7 +86,7 @@ std::shared_ptr<VideoStreamSourceObserverProxy> VideoStreamSource::observer() co
 
 void VideoStreamSource::onObserverAdded(VideoStream::VideoStreamSourceObserverPrx observer)
 {
-    auto proxy = std::make_shared<VideoStreamSourceObserverProxy>(std::move(observer));
+    auto proxy = std::make_shared<VideoStreamSourceObserverProxy>(std::move(observer), m_holder);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_observer = std::move(proxy);
 }

@@ -103,7 +103,7 @@ bool VideoStreamSourceManagerObserver::isAttachedToPrimary() const
 
 void VideoStreamSourceManagerObserver::onObserverAdded(VideoStream::VideoStreamControllerObserverPrx observer)
 {
-    auto proxy = std::make_shared<VideoStreamControllerObserverProxy>(std::move(observer));
+    auto proxy = std::make_shared<VideoStreamControllerObserverProxy>(std::move(observer), m_holder);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_observer = std::move(proxy);
 }

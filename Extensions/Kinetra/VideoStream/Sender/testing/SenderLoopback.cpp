@@ -13,25 +13,26 @@ namespace SenderTesting {
 namespace {
 
 // The receivers' requests are dispatched one at a time, in order.
-LoopbackCommunicator::Settings communicatorSettings(bool receiver)
+LoopbackCommunicator::Settings communicatorSettings(bool receiver, int socketBufferBytes)
 {
     LoopbackCommunicator::Settings settings;
     settings.connectTimeoutMs = 2000;
     settings.serialize = receiver;
+    settings.socketBufferBytes = socketBufferBytes;
     return settings;
 }
 
 } // namespace
 
-SenderLoopback::SenderLoopback(NetworkMode transport)
+SenderLoopback::SenderLoopback(NetworkMode transport, int socketBufferBytes)
     : plugins({SYNTHETIC_CAPTURER_PLUGIN}, "240"), statistics(Utilities::Statistics::create("Sender")),
-      m_transport(transport)
+      m_transport(transport), m_socketBufferBytes(socketBufferBytes)
 {
     KinetraCaptureTesting::SyntheticScreen::instance().reset();
     m_ca = m_pki.makeCa("ca", "Loopback CA");
     const auto server = m_pki.makeLeaf("sender", m_ca, "sender", {"IP:127.0.0.1"});
     m_sender = LoopbackCommunicator::make(LegacyProtocol::Testing::TestPki::tlsProperties(m_ca, &server), m_transport,
-                                          communicatorSettings(false));
+                                          communicatorSettings(false, m_socketBufferBytes));
     m_adapter = m_sender->createObjectAdapterWithEndpoints("Sender", LoopbackCommunicator::endpoint(m_transport));
     m_adapter->activate();
     auto displays = []() -> std::shared_ptr<OrvDisplayInt::IDisplaysInfo> {
@@ -75,7 +76,7 @@ std::shared_ptr<IceNetwork> SenderLoopback::receiverNetwork(const Attached& atta
 {
     Ice::CommunicatorPtr receiver =
         LoopbackCommunicator::make(LegacyProtocol::Testing::TestPki::tlsProperties(m_ca, nullptr), m_transport,
-                                   communicatorSettings(true));
+                                   communicatorSettings(true, m_socketBufferBytes));
     m_receivers.push_back(receiver);
     Ice::ObjectAdapterPtr adapter = receiver->createObjectAdapter("");
     auto network = std::make_shared<IceNetwork>(INetwork::AdapterList{{m_transport, adapter}}, m_transport,

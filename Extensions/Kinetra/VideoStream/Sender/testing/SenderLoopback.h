@@ -26,10 +26,11 @@ namespace SenderTesting {
 // adapter on an "ssl" endpoint, or a "vessassl" one (TLS on the accelerated transport, whose
 // plug-in lives once per process: one such loopback per test program run). Each attached
 // connection gets its own network and VideoStream service; receivers reach the service with
-// receiverNetwork.
+// receiverNetwork. socketBufferBytes, when not 0, is every socket's send and receive buffer, so
+// that a receiver that stops reading backs its connection up after little data.
 class SenderLoopback {
 public:
-    explicit SenderLoopback(NetworkMode transport = NetworkMode::ssl);
+    explicit SenderLoopback(NetworkMode transport = NetworkMode::ssl, int socketBufferBytes = 0);
     ~SenderLoopback();
     SenderLoopback(const SenderLoopback&) = delete;
     SenderLoopback& operator=(const SenderLoopback&) = delete;
@@ -50,6 +51,7 @@ public:
 
 private:
     NetworkMode m_transport;
+    int m_socketBufferBytes;
     LegacyProtocol::Testing::TestPki m_pki;
     LegacyProtocol::Testing::TestPki::Credential m_ca;
     Ice::CommunicatorPtr m_sender;

@@ -1,7 +1,8 @@
 // The receiver's VideoStream client against the sender's real VideoStream objects over loopback
 // TLS: the synthetic desktop's pictures reach the receiver's compositor unchanged, names from the
-// receiver are checked before they become identities or settings, and a second receiver comes
-// and goes while the first streams on.
+// receiver are checked before they become identities or settings, a second receiver comes and
+// goes while the first streams on, and a receiver that stops reading holds up neither the others
+// nor its own tear-down.
 #include "Extensions/Kinetra/VideoStream/Sender/testing/SenderLoopback.h"
 
 #include "Extensions/Kinetra/DecodePipeline/testing/RecordingCompositor.h"
@@ -19,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <thread>
 
 using namespace SenderTesting;
@@ -85,6 +89,65 @@ std::vector<std::uint32_t> firstPicture()
     }
     return picture;
 }
+
+// The pictures a receiver's compositor gets keep coming until it has count of them: false when
+// none arrives for the compositor's wait (a stalled stream), however slowly they come.
+bool keepsGettingFrames(DecodeTesting::RecordingCompositor& compositor, std::size_t count)
+{
+    for (std::size_t seen = compositor.frameCount(); seen < count; seen = compositor.frameCount()) {
+        if (!compositor.waitForFrames(seen + 1)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A receiver's pipeline observer that stops in the first chunk it is given until released. Its
+// connection's requests are dispatched one at a time, so meanwhile nothing more is read from the
+// connection and the sender's side of it backs up.
+class StuckPipelineObserver : public VideoStream::EncodePipelineObserver {
+public:
+    void onStreamStarted(const VideoStream::StreamInfo&, const Ice::Current&) override {}
+    void onStreamStopped(Ice::Int, const std::string&, const Ice::Current&) override {}
+    void onStreamUpdated(Ice::Byte, const VideoStream::ByteSeq&, const VideoStream::ByteSeq&,
+                         const Ice::Current&) override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_stuck = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_released; });
+    }
+    void onInterfacesChanged(const VideoStream::InterfaceMap&, const Ice::Current&) override {}
+
+    bool waitUntilStuck()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_stuck; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_stuck = false;
+    bool m_released = false;
+};
+
+// The stuck receiver's source observer: the sender tells it of its pipelines' end at tear-down.
+class QuietSourceObserver : public VideoStream::VideoStreamSourceObserver {
+public:
+    void onEncodePipelineCreated(const std::string&, const VideoStream::PipelineConfiguration&,
+                                 const Ice::Current&) override
+    {
+    }
+    void onEncodePipelineDestroyed(const std::string&, const Ice::Current&) override {}
+    void onInterfacesChanged(const VideoStream::InterfaceMap&, const Ice::Current&) override {}
+};
 
 class SenderEndToEndTest : public ::testing::Test {
 protected:
@@ -258,6 +321,61 @@ TEST_F(SenderEndToEndTest, ASecondReceiverAttachesAndDetachesWhileTheFirstStream
     EXPECT_TRUE(sender.manager->hasPipeline(0, "Default"));
     const std::size_t seen = first.compositor->frameCount();
     EXPECT_TRUE(first.compositor->waitForFrames(seen + 2)) << "the first receiver's stream stopped";
+    for (const auto& issue : primary.connection->issues()) {
+        EXPECT_NE(issue.recommendation, 2) << issue.message;
+    }
+}
+
+// Both receivers watch one pipeline, whose encoder hands every receiver's chunks over under one
+// process-wide lock: the second stops reading its connection (its observer sits in a frame), the
+// first must keep getting frames, many times more data than the stuck connection's buffers hold,
+// and the stuck receiver's objects must go while it is still stuck.
+TEST(SenderSlowReceiverTest, AReceiverThatStopsReadingHoldsUpNeitherTheOtherNorItsOwnTearDown)
+{
+    // Small socket buffers: the stuck connection is full after a few of the desktop's pictures.
+    constexpr int kSocketBuffer = 64 * 1024;
+    SenderLoopback sender(NetworkMode::ssl, kSocketBuffer);
+    // The whole desktop changes with every capture: each frame is a whole RAW picture.
+    SyntheticScreen::Settings changing;
+    changing.dirty = {SyntheticScreen::Rect{0, 0, 128, 96}};
+    SyntheticScreen::instance().configure(0, changing);
+    auto primary = sender.attach(1);
+    Receiver live(sender, primary);
+    ASSERT_EQ(live.client->connect(), ClientConnectResult::Connected);
+    ASSERT_TRUE(live.compositor->waitForFrames(2));
+
+    auto secondary = sender.attach(0);
+    const std::shared_ptr<IceNetwork> network = sender.receiverNetwork(secondary);
+    const Ice::ConnectionPtr connection = network->getRemoteService("VideoStreamService")->ice_getConnection();
+    connection->setAdapter(network->getAdapter());
+    auto controller = VideoStream::VideoStreamControllerPrx::uncheckedCast(
+        network->getRemoteService("VideoStreamService")->ice_fixed(connection));
+    auto source = VideoStream::VideoStreamSourcePrx::uncheckedCast(
+        controller->getVideoSources().at("0").source->ice_fixed(connection));
+    const Ice::ObjectPrx sourceObserver = network->registerLocalService(new QuietSourceObserver, "SourceObserver");
+    source->registerObserver(sourceObserver->ice_getIdentity());
+    auto pipeline = VideoStream::EncodePipelinePrx::uncheckedCast(
+        source->getConfiguration("Default").pipeline->ice_fixed(connection));
+    IceUtil::Handle<StuckPipelineObserver> stuck = new StuckPipelineObserver;
+    const Ice::ObjectPrx pipelineObserver = network->registerLocalService(stuck, "PipelineObserver");
+    pipeline->registerObserver(pipelineObserver->ice_getIdentity());
+    pipeline->requestNextFrame(true, 1);
+    ASSERT_TRUE(stuck->waitUntilStuck()) << "the second receiver got no frame";
+
+    // The system doubles each buffer it is asked for; a whole picture is 48 KiB. Eight times what
+    // the stuck connection's two buffers can hold:
+    const std::size_t pictures = 8 * (2 * 2 * kSocketBuffer) / (128 * 96 * 4);
+    EXPECT_TRUE(keepsGettingFrames(*live.compositor, live.compositor->frameCount() + pictures))
+        << "the first receiver's stream stalled behind the stuck one";
+
+    // Were the tear-down held up, the stuck observer is let go first so that the test ends.
+    auto tearDown = std::async(std::launch::async, [&secondary] { secondary.service.reset(); });
+    const bool torn = tearDown.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(torn) << "the stuck receiver's objects did not go while it was stuck";
+    EXPECT_TRUE(keepsGettingFrames(*live.compositor, live.compositor->frameCount() + 5))
+        << "the first receiver's stream stopped with the stuck one's tear-down";
+    stuck->release();
+    tearDown.get();
     for (const auto& issue : primary.connection->issues()) {
         EXPECT_NE(issue.recommendation, 2) << issue.message;
     }
