@@ -40,6 +40,11 @@ WORD = re.compile(r"[A-Za-z_]\w*")
 BACKTICKED = re.compile(r"(?<!`)`([^`\n]+)`(?!`)")
 
 
+def skipped(folder):
+    """Folders that are no part of the sources: version control and build trees."""
+    return folder in SKIP_DIRS or folder.startswith(("build-", "build_"))
+
+
 class Tree:
     """Every file of the tree, and the words, qualified names and declarations of its sources."""
 
@@ -53,7 +58,7 @@ class Tree:
         self.declaring = {}  # declared name -> set of file indexes
         self.file_words = []
         for folder, subfolders, files in os.walk(root):
-            subfolders[:] = [d for d in subfolders if d not in SKIP_DIRS and not d.startswith("build")]
+            subfolders[:] = [d for d in subfolders if not skipped(d)]
             relative_folder = os.path.relpath(folder, root)
             if relative_folder != ".":
                 self.directories.add(relative_folder.replace(os.sep, "/"))
@@ -187,7 +192,7 @@ def check_text(tree, text, document, base):
 def default_documents(root):
     documents = [os.path.join(root, "docs", "architecture.md")]
     for folder, subfolders, files in os.walk(root):
-        subfolders[:] = [d for d in subfolders if d not in SKIP_DIRS and not d.startswith("build")]
+        subfolders[:] = [d for d in subfolders if not skipped(d)]
         if "README.md" in files and os.path.abspath(folder) != os.path.abspath(root):
             documents.append(os.path.join(folder, "README.md"))
     return sorted(documents)
