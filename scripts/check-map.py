@@ -15,8 +15,8 @@ Anything else in backticks (settings, options, texts with spaces or dots) is no 
 alone. Fenced code blocks are skipped. Each name that is not found is printed with its document
 and line, and the exit status is 1.
 
-Usage: check-map.py [--root DIR] [FILE...]   (no FILE: the map and every README below DIR except
-the top-level one).
+Usage: check-map.py [--root DIR] [FILE...]   (no FILE: the pages of docs/, the map among them, and
+every README below DIR except the top-level one).
 """
 import argparse
 import fnmatch
@@ -190,7 +190,8 @@ def check_text(tree, text, document, base):
 
 
 def default_documents(root):
-    documents = [os.path.join(root, "docs", "architecture.md")]
+    docs = os.path.join(root, "docs")
+    documents = [os.path.join(docs, name) for name in os.listdir(docs) if name.endswith(".md")]
     for folder, subfolders, files in os.walk(root):
         subfolders[:] = [d for d in subfolders if not skipped(d)]
         if "README.md" in files and os.path.abspath(folder) != os.path.abspath(root):
