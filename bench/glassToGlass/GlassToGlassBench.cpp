@@ -1,7 +1,7 @@
 // Glass to glass: the time from a change on the sender's display to that change on the viewer's
-// display, and the frames per second that reach it, for the telvane program against the system's
-// own sender and for the VNC pair x11vnc + TigerVNC's vncviewer on the same displays, measured by
-// the same harness.
+// display (p50, p95, p99), and the frames per second that reach it, for the telvane program against
+// the system's own sender and for the VNC pair x11vnc + TigerVNC's vncviewer on the same displays,
+// measured by the same harness.
 //
 // Both displays are Xvfb servers of this run, so one clock serves both ends: a test client
 // (SenderScene) draws a scrolling text desktop or a full-screen moving picture at 1920x1080 with a
@@ -16,10 +16,27 @@
 // The telvane rows run over TLS and over "vessassl". Started as root, the program runs itself
 // inside the namespaces; without them only the loopback rows run.
 //
-// Usage: GlassToGlassBench [--seconds N] [--filter TEXT] [--artefacts DIR]
+// Key to photon (the "key" rows): on a still desktop, a key pressed in the viewer's window reaches
+// an xterm on the sender's display, which echoes it; the row times the press to the character on
+// the sender's screen (input) and in the viewer's window (KeyToPhoton).
+//
+// Each row says what ran (the video generation and codec of telvane's log and the transport of the
+// sender host's; the VNC viewer's encoding and security type) and what each side paid: CPU of the
+// sender's and the viewer's processes and of each side's X server (the VNC viewer draws with X
+// images, so part of its drawing is the viewer's X server's; telvane draws with OpenGL through
+// Mesa's software rasteriser in its own process). A row whose sender or viewer delivered nothing,
+// or which ran another transport than its name says, fails: no figures, no ratio, and the program
+// exits with 1.
+//
+// Usage: GlassToGlassBench [--seconds N] [--filter TEXT] [--artefacts DIR] [--keys N]
+//                          [--busy-threads N]
+// --busy-threads N runs every row beside N threads of the benchmark that spin (a machine that is
+// not idle); the rows' names then end in /busyN.
 #include "bench/common/LossNamespace.h"
 #include "bench/common/WanLink.h"
+#include "bench/glassToGlass/BusyThreads.h"
 #include "bench/glassToGlass/ChildProcess.h"
+#include "bench/glassToGlass/KeyToPhoton.h"
 #include "bench/glassToGlass/SenderScene.h"
 #include "bench/glassToGlass/ViewerProbe.h"
 
@@ -41,6 +58,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -51,6 +69,10 @@ namespace {
 constexpr const char* kProgram = "GlassToGlassBench";
 constexpr double kSenderFps = 60;
 constexpr const char* kFarHost = "10.231.0.2";
+// The sender's terminal of the key rows, at a place no viewer's window decoration covers.
+constexpr const char* kTerminalTitle = "glass-keys";
+constexpr int kKeyBoundMs = 5000;
+constexpr int64_t kStallNs = 5'000'000'000;
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
@@ -139,15 +161,33 @@ std::optional<XServer> startXvfb(const std::string& screen, const std::string& s
 
 struct Result {
     std::string name;
-    std::string error; // not measured, and why
+    std::string error;    // failed, and why
+    bool skipped = false; // not run on this machine (no WAN link): no failure
+    bool keys = false;    // a key-to-photon row: frames are key presses, no frame rate
+    std::string ran;      // the generation, codec and transport that ran
     int frames = 0;
     double seconds = 0;
     double p50Ms = 0;
+    double p95Ms = 0;
     double p99Ms = 0;
     double fps = 0;
+    double inputP50Ms = -1; // key rows: the press to the sender's screen
     double senderCpuMsPerFrame = -1;
     double viewerCpuMsPerFrame = -1;
+    // CPU seconds over wall seconds: the sender's and viewer's processes and their X servers.
+    double senderCores = -1;
+    double senderXCores = -1;
+    double viewerCores = -1;
+    double viewerXCores = -1;
 };
+
+Result failed(const std::string& name, const std::string& error)
+{
+    Result r;
+    r.name = name;
+    r.error = error;
+    return r;
+}
 
 double percentile(std::vector<double> values, double p)
 {
@@ -169,6 +209,8 @@ struct Peer {
     std::string window;
     // Where its sides tell what went wrong.
     std::vector<std::string> logs;
+    // What ran, read from its sides' logs; mismatch is set when that is not what the row asks for.
+    std::function<std::string(std::string& mismatch)> ran;
 };
 
 struct Context {
@@ -179,9 +221,44 @@ struct Context {
     WanLink* link = nullptr; // null on loopback
     SenderScene* scene = nullptr;
     ViewerProbe* probe = nullptr;
+    KeyToPhoton* keys = nullptr;
+    ChildProcess* senderX = nullptr;
+    ChildProcess* viewerX = nullptr;
     double seconds = 10;
     double warmupSeconds = 3;
+    int presses = 30;
 };
+
+// The CPU seconds of both sides' processes and X servers at one time, for what each side paid.
+struct CpuMark {
+    int64_t at = 0;
+    double sender = -1, senderX = -1, viewer = -1, viewerX = -1;
+
+    static CpuMark take(const Context& c, Peer& peer)
+    {
+        return CpuMark{nowNs(), peer.sender->cpuSeconds(), c.senderX->cpuSeconds(), peer.viewer->cpuSeconds(),
+                       c.viewerX->cpuSeconds()};
+    }
+};
+
+// Fills the CPU figures of r from two marks; frames are what the viewer showed.
+void chargeCpu(Result& r, const CpuMark& before, const CpuMark& after)
+{
+    const double wall = (after.at - before.at) / 1e9;
+    auto cores = [wall](double a, double b) { return a >= 0 && b >= 0 && wall > 0 ? (b - a) / wall : -1; };
+    r.senderCores = cores(before.sender, after.sender);
+    r.senderXCores = cores(before.senderX, after.senderX);
+    r.viewerCores = cores(before.viewer, after.viewer);
+    r.viewerXCores = cores(before.viewerX, after.viewerX);
+    if (!r.keys && r.frames > 0) {
+        if (before.sender >= 0 && after.sender >= 0) {
+            r.senderCpuMsPerFrame = (after.sender - before.sender) * 1e3 / r.frames;
+        }
+        if (before.viewer >= 0 && after.viewer >= 0) {
+            r.viewerCpuMsPerFrame = (after.viewer - before.viewer) * 1e3 / r.frames;
+        }
+    }
+}
 
 // Starts a process in the far namespace on the WAN link, here on loopback.
 std::unique_ptr<ChildProcess> startSide(const Context& c, bool far, std::vector<std::string> arguments,
@@ -207,10 +284,10 @@ void keepScreenshot(const Context& c, std::string name, const char* suffix)
     }
 }
 
-Result measure(const Context& c, const std::string& name, Peer& peer)
+// Waits until the viewer's window shows the sender's counter (it then shows the desktop); false
+// with r's error, the logs' last lines and a screenshot when it never did.
+bool showsCounter(const Context& c, const std::string& name, Peer& peer, Result& r)
 {
-    Result r;
-    r.name = name;
     // The viewer's window shows the counter once it shows the desktop.
     const int64_t found = nowNs() + 90'000'000'000;
     bool located = false;
@@ -236,6 +313,16 @@ Result measure(const Context& c, const std::string& name, Peer& peer)
             }
         }
         keepScreenshot(c, name, "-nocounter");
+        return false;
+    }
+    return true;
+}
+
+Result measure(const Context& c, const std::string& name, Peer& peer)
+{
+    Result r;
+    r.name = name;
+    if (!showsCounter(c, name, peer, r)) {
         return r;
     }
     std::vector<double> latencies;
@@ -244,13 +331,14 @@ Result measure(const Context& c, const std::string& name, Peer& peer)
     const int64_t warmupEnd = nowNs() + static_cast<int64_t>(c.warmupSeconds * 1e9);
     int64_t windowStart = -1;
     const int64_t end = warmupEnd + static_cast<int64_t>(c.seconds * 1e9);
-    double senderCpu = 0, viewerCpu = 0;
+    CpuMark before;
+    int64_t drawnFirst = -1;
     int missing = 0;
     while (nowNs() < end) {
         if (windowStart < 0 && nowNs() >= warmupEnd) {
             windowStart = nowNs();
-            senderCpu = peer.sender->cpuSeconds();
-            viewerCpu = peer.viewer->cpuSeconds();
+            before = CpuMark::take(c, peer);
+            drawnFirst = c.scene->lastCounter();
         }
         const std::optional<uint32_t> value = c.probe->read();
         const int64_t seen = nowNs();
@@ -267,45 +355,163 @@ Result measure(const Context& c, const std::string& name, Peer& peer)
         if (!value && ++missing % 2000 == 0) {
             c.probe->locate(); // the window moved, or a picture is half drawn
         }
-        if (seen - lastChange > 15'000'000'000) {
-            r.error = "the viewer's picture stopped changing for 15 s";
+        // The scene changes every frame: a viewer whose picture stands still for seconds is not
+        // delivering, and its few frames would give a latency that means nothing.
+        if (seen - lastChange > kStallNs) {
+            r.error = "the viewer's picture stopped changing for " + std::to_string(kStallNs / 1'000'000'000) +
+                      " s (the sender or the viewer stopped delivering)";
             keepScreenshot(c, name, "-stalled");
             return r;
         }
         sleepMs(1);
     }
+    const CpuMark after = CpuMark::take(c, peer);
     r.seconds = (nowNs() - windowStart) / 1e9;
     r.frames = static_cast<int>(latencies.size());
     r.fps = r.frames / r.seconds;
     r.p50Ms = percentile(latencies, 0.50);
+    r.p95Ms = percentile(latencies, 0.95);
     r.p99Ms = percentile(latencies, 0.99);
-    const double senderAfter = peer.sender->cpuSeconds(), viewerAfter = peer.viewer->cpuSeconds();
-    if (r.frames > 0 && senderCpu >= 0 && senderAfter >= 0) {
-        r.senderCpuMsPerFrame = (senderAfter - senderCpu) * 1e3 / r.frames;
-    }
-    if (r.frames > 0 && viewerCpu >= 0 && viewerAfter >= 0) {
-        r.viewerCpuMsPerFrame = (viewerAfter - viewerCpu) * 1e3 / r.frames;
-    }
+    chargeCpu(r, before, after);
     keepScreenshot(c, name, "");
+    // A row of no frames has no latency to compare: the sender or the viewer delivered nothing.
+    if (c.scene->lastCounter() <= drawnFirst) {
+        r.error = "the sender's scene drew no frame in the measured window";
+    } else if (r.frames == 0) {
+        r.error = "the viewer showed no new frame in the measured " + std::to_string(static_cast<int>(r.seconds)) +
+                  " s (the sender or the viewer delivered nothing)";
+    }
+    return r;
+}
+
+// Raises and activates the viewer's window (its keys go there); false when there is none.
+bool activateViewer(const Peer& peer)
+{
+    return !peer.window.empty() &&
+           LossNamespace::runProgram(
+               {"xdotool", "search", "--onlyvisible", "--name", peer.window, "windowactivate", "--sync"}, true);
+}
+
+Result measureKeys(const Context& c, const std::string& name, Peer& peer)
+{
+    Result r;
+    r.name = name;
+    r.keys = true;
+    if (!showsCounter(c, name, peer, r)) {
+        return r;
+    }
+    const std::optional<FrameCounterCode::Place> counter = c.probe->place();
+    // A terminal that only echoes (the pty's line discipline, under cat): nothing else moves.
+    ChildProcess terminal({"xterm", "-T", kTerminalTitle, "-geometry", "40x2+600+300", "-bg", "white", "-fg", "black",
+                           "+sb", "-e", "cat"},
+                          {{"DISPLAY", c.senderDisplay}}, c.scratch + "/xterm.log");
+    std::optional<RegionProbe::Rect> window;
+    for (int wait = 0; wait < 200 && terminal.running() && !(window = c.keys->senderWindow(kTerminalTitle)); ++wait) {
+        sleepMs(50);
+    }
+    if (!window || !counter) {
+        r.error = !window ? "the sender's terminal did not show: " + lastLines(c.scratch + "/xterm.log")
+                          : "the viewer's counter moved away";
+        return r;
+    }
+    // The sender's display has no window manager: the terminal takes the keys by being given the focus.
+    if (!LossNamespace::runProgram({"env", "DISPLAY=" + c.senderDisplay, "xdotool", "search", "--onlyvisible", "--name",
+                                    std::string("^") + kTerminalTitle + "$", "windowfocus", "--sync"},
+                                   true)) {
+        r.error = "the sender's terminal could not be given the keyboard focus";
+        return r;
+    }
+    if (!activateViewer(peer)) {
+        r.error = "the viewer's window could not be activated";
+        return r;
+    }
+    // Its first line of text (xterm's inner border of 2 pixels above it), where each character lands.
+    const RegionProbe::Rect line{window->x, window->y, window->width, std::min(window->height, 19)};
+    if (!c.keys->watch(line, counter->x - SenderScene::kCounterX, counter->y - SenderScene::kCounterY, 4)) {
+        r.error = "the terminal's line is not on the viewer's screen";
+        return r;
+    }
+    if (!c.keys->showsSender(30000)) {
+        r.error = "the viewer never showed the sender's terminal";
+        keepScreenshot(c, name, "-noterminal");
+        return r;
+    }
+    const CpuMark before = CpuMark::take(c, peer);
+    const KeyToPhoton::Outcome outcome =
+        c.keys->run(c.presses, kKeyBoundMs, [&] { return peer.sender->running() && peer.viewer->running(); });
+    const CpuMark after = CpuMark::take(c, peer);
+    keepScreenshot(c, name, "");
+    if (!outcome.error.empty()) {
+        r.error = outcome.error;
+        return r;
+    }
+    std::vector<double> photon, input;
+    for (const KeyToPhoton::Press& press : outcome.presses) {
+        photon.push_back(press.photonMs);
+        input.push_back(press.inputMs);
+    }
+    r.seconds = (after.at - before.at) / 1e9;
+    r.frames = static_cast<int>(photon.size());
+    r.p50Ms = percentile(photon, 0.50);
+    r.p95Ms = percentile(photon, 0.95);
+    r.p99Ms = percentile(photon, 0.99);
+    r.inputP50Ms = percentile(input, 0.50);
+    chargeCpu(r, before, after);
+    if (r.frames == 0) {
+        r.error = "no key was pressed";
+    }
     return r;
 }
 
 void printHeader()
 {
-    std::printf("%-48s %8s %8s %8s %7s %14s %14s\n", "Benchmark", "p50_ms", "p99_ms", "fps", "frames",
-                "senderCpu_ms/f", "viewerCpu_ms/f");
-    std::printf("%s\n", std::string(113, '-').c_str());
+    std::printf("Each side pays: the sender's process (wholeRoadSenderHost | x11vnc) and its X server, which both "
+                "capture from; the viewer's process (telvane, drawing with OpenGL through Mesa's software "
+                "rasteriser, its threads on these cores | vncviewer, drawing with X images: no GL) and its X "
+                "server. cores = CPU seconds over wall seconds. Key rows: frames are key presses, input is the "
+                "press to the sender's screen.\n");
+    std::printf("%-54s %7s %7s %7s %6s %6s %7s %8s %8s %6s %6s %6s %6s  %s\n", "Benchmark", "p50_ms", "p95_ms",
+                "p99_ms", "fps", "frames", "input", "sCpu/f", "vCpu/f", "sCores", "sX", "vCores", "vX", "ran");
+    std::printf("%s\n", std::string(150, '-').c_str());
+}
+
+std::string figure(double value, const char* format)
+{
+    if (value < 0) {
+        return "-";
+    }
+    char text[32];
+    std::snprintf(text, sizeof(text), format, value);
+    return text;
 }
 
 void printRow(const Result& r)
 {
-    if (!r.error.empty()) {
-        std::printf("%-48s not measured: %s\n", r.name.c_str(), r.error.c_str());
+    if (r.skipped) {
+        std::printf("%-54s not run: %s\n", r.name.c_str(), r.error.c_str());
+    } else if (!r.error.empty()) {
+        std::printf("%-54s FAILED: %s%s%s\n", r.name.c_str(), r.error.c_str(), r.ran.empty() ? "" : "; ran ",
+                    r.ran.c_str());
     } else {
-        std::printf("%-48s %8.1f %8.1f %8.1f %7d %14.2f %14.2f\n", r.name.c_str(), r.p50Ms, r.p99Ms, r.fps, r.frames,
-                    r.senderCpuMsPerFrame, r.viewerCpuMsPerFrame);
+        std::printf("%-54s %7.1f %7.1f %7.1f %6s %6d %7s %8s %8s %6s %6s %6s %6s  %s\n", r.name.c_str(), r.p50Ms,
+                    r.p95Ms, r.p99Ms, r.keys ? "-" : figure(r.fps, "%.1f").c_str(), r.frames,
+                    figure(r.inputP50Ms, "%.1f").c_str(), figure(r.senderCpuMsPerFrame, "%.2f").c_str(),
+                    figure(r.viewerCpuMsPerFrame, "%.2f").c_str(), figure(r.senderCores, "%.2f").c_str(),
+                    figure(r.senderXCores, "%.2f").c_str(), figure(r.viewerCores, "%.2f").c_str(),
+                    figure(r.viewerXCores, "%.2f").c_str(), r.ran.c_str());
     }
     std::fflush(stdout);
+}
+
+// The first group of the last match of pattern in text; empty when none.
+std::string lastMatch(const std::string& text, const std::string& pattern)
+{
+    const std::regex expression(pattern);
+    std::string found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), expression); it != std::sregex_iterator(); ++it) {
+        found = (*it)[1].str();
+    }
+    return found;
 }
 
 // ---- the VNC pair ----
@@ -333,7 +539,9 @@ Peer startVnc(const Context& c, const std::string& tag, bool tls)
         viewer = {"vncviewer", "-SecurityTypes", "X509None", "-X509CA", dir + "/ca.pem"};
     }
     viewer.push_back(host + "::" + std::to_string(port));
-    peer.sender = startSide(c, true, server, {}, c.scratch + "/x11vnc-" + tag + ".log");
+    const std::string serverLog = c.scratch + "/x11vnc-" + tag + ".log";
+    const std::string viewerLog = c.scratch + "/vncviewer-" + tag + ".log";
+    peer.sender = startSide(c, true, server, {}, serverLog);
     // x11vnc prints its port once it listens.
     for (int wait = 0; wait < 300 && peer.sender->running(); ++wait) {
         if (readFile(c.scratch + "/x11vnc-" + tag + ".log").find("PORT=") != std::string::npos) {
@@ -341,7 +549,23 @@ Peer startVnc(const Context& c, const std::string& tag, bool tls)
         }
         sleepMs(100);
     }
-    peer.viewer = startSide(c, false, viewer, {{"DISPLAY", c.viewerDisplay}}, c.scratch + "/vncviewer-" + tag + ".log");
+    peer.viewer = startSide(c, false, viewer, {{"DISPLAY", c.viewerDisplay}}, viewerLog);
+    peer.logs = {serverLog, viewerLog};
+    peer.window = " - TigerVNC$";
+    peer.ran = [viewerLog, tls](std::string& mismatch) {
+        const std::string log = readFile(viewerLog);
+        // The viewer names the security type it chose (VeNCrypt's inner one last). It leaves the
+        // encoding to its automatic choice, which starts from Tight, and names it only when told to.
+        const std::string security = lastMatch(log, "Choosing security type ([A-Za-z0-9]+)");
+        const std::string encoding = lastMatch(log, "Using ([A-Za-z0-9]+) encoding");
+        if (security.empty()) {
+            mismatch = "the viewer's log names no security type";
+        } else if (tls != (security == "X509None")) {
+            mismatch = "security " + security + " ran, not " + (tls ? "X509None" : "None");
+        }
+        return "RFB, encoding " + (encoding.empty() ? std::string("auto-selected (Tight first)") : encoding) +
+               ", security " + (security.empty() ? std::string("?") : security);
+    };
     return peer;
 }
 
@@ -447,7 +671,31 @@ Peer startTelvane(const Context& c, const TelvaneSetup& setup, const std::string
          {"XDG_DATA_HOME", dir + "/data"},
          {"XDG_RUNTIME_DIR", dir + "/run"}},
         dir + "/telvane.log");
-    peer.logs = {senderLog, dir + "/state/Tavix/telvane/tl.log"};
+    const std::string viewerLog = dir + "/state/Tavix/telvane/tl.log";
+    peer.logs = {senderLog, viewerLog};
+    peer.ran = [senderLog, viewerLog, accelerated](std::string& mismatch) {
+        // The host names each connection's transport; telvane's log its video protocol and codec.
+        const std::string transport = lastMatch(readFile(senderLog), "connection [0-9]+ over ([a-z]+) serves");
+        const std::string log = readFile(viewerLog);
+        const std::string protocol = lastMatch(log, "Using internal protocol: *([^\\n]+)");
+        const std::string codec = lastMatch(log, "Active codec changed to : *([^\\n]+)");
+        const std::string decoder = lastMatch(log, "Using decoder: *([^ \\n]+)");
+        const std::string wanted = accelerated ? "vessassl" : "ssl";
+        if (transport.empty()) {
+            mismatch = "the sender host names no connection's transport";
+        } else if (transport != wanted) {
+            mismatch = "the connection ran over " + transport + ", not " + wanted;
+        }
+        // The protocol is named as "Display Stream Client" and the like: the generation without the spaces.
+        std::string generation = protocol.substr(0, protocol.rfind(" Client"));
+        generation.erase(std::remove(generation.begin(), generation.end(), ' '), generation.end());
+        if (generation.empty()) {
+            mismatch = mismatch.empty() ? "telvane's log names no video protocol" : mismatch;
+        }
+        return (generation.empty() ? std::string("?") : generation) + ", codec " +
+               (codec.empty() ? std::string("?") : codec) + (decoder.empty() ? "" : " (" + decoder + ")") + ", " +
+               (transport.empty() ? std::string("?") : transport);
+    };
     std::string pattern = address;
     for (size_t dot = pattern.find('.'); dot != std::string::npos; dot = pattern.find('.', dot + 2)) {
         pattern.insert(dot, "\\");
@@ -460,6 +708,8 @@ struct Options {
     double seconds = 10;
     std::string filter;
     std::string artefacts;
+    int presses = 30;
+    int busyThreads = 0;
 };
 
 Options parse(int argc, char** argv)
@@ -473,6 +723,10 @@ Options parse(int argc, char** argv)
             o.filter = argv[++i];
         } else if (a == "--artefacts" && i + 1 < argc) {
             o.artefacts = argv[++i];
+        } else if (a == "--keys" && i + 1 < argc) {
+            o.presses = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--busy-threads" && i + 1 < argc) {
+            o.busyThreads = std::max(0, std::atoi(argv[++i]));
         }
     }
     return o;
@@ -491,8 +745,14 @@ int run(int argc, char** argv, WanLink* link, const std::string& wanSkipped)
     c.artefacts = options.artefacts.empty() ? c.scratch + "/artefacts" : options.artefacts;
     mkdir(c.artefacts.c_str(), 0755);
     c.seconds = options.seconds;
-    std::printf("%s: %s at the start; sender 1920x1080 drawn at %.0f fps; windows of %.0f s after %.0f s\n", kProgram,
-                machineLoad().c_str(), kSenderFps, c.seconds, c.warmupSeconds);
+    c.presses = options.presses;
+    std::printf("%s: %s at the start; sender 1920x1080 drawn at %.0f fps; windows of %.0f s after %.0f s; %d key "
+                "presses a key row\n",
+                kProgram, machineLoad().c_str(), kSenderFps, c.seconds, c.warmupSeconds, c.presses);
+    const std::string suffix = options.busyThreads > 0 ? "/busy" + std::to_string(options.busyThreads) : "";
+    if (options.busyThreads > 0) {
+        std::printf("%s: every row beside %d spinning threads of this program\n", kProgram, options.busyThreads);
+    }
 
     auto senderX = startXvfb("1920x1080x24", c.scratch, "sender");
     // Room for the viewer's window at the desktop's size with its decorations, unscaled.
@@ -503,18 +763,22 @@ int run(int argc, char** argv, WanLink* link, const std::string& wanSkipped)
     }
     c.senderDisplay = senderX->display;
     c.viewerDisplay = viewerX->display;
+    c.senderX = senderX->process.get();
+    c.viewerX = viewerX->process.get();
     // For the window tools this program runs (each child gets its display named).
     setenv("DISPLAY", c.viewerDisplay.c_str(), 1);
     ChildProcess windowManager({"openbox", "--sm-disable"}, {{"DISPLAY", c.viewerDisplay}}, c.scratch + "/openbox.log");
     std::string error;
     auto scene = SenderScene::open(c.senderDisplay, kSenderFps, error);
     auto probe = scene ? ViewerProbe::open(c.viewerDisplay, error) : nullptr;
-    if (!scene || !probe) {
+    auto keys = probe ? KeyToPhoton::open(c.senderDisplay, c.viewerDisplay, error) : nullptr;
+    if (!scene || !probe || !keys) {
         std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
         return 1;
     }
     c.scene = scene.get();
     c.probe = probe.get();
+    c.keys = keys.get();
 
     TelvaneSetup telvane;
 #ifdef GLASS_TELVANE_PROGRAM
@@ -537,8 +801,13 @@ int run(int argc, char** argv, WanLink* link, const std::string& wanSkipped)
          [&](const Context& c, const std::string& tag) { return startTelvane(c, telvane, tag, true); }},
     };
     const std::pair<const char*, SenderScene::Content> contents[] = {{"text", SenderScene::Content::Text},
-                                                                     {"picture", SenderScene::Content::Picture}};
+                                                                     {"picture", SenderScene::Content::Picture},
+                                                                     {"key", SenderScene::Content::Still}};
+    auto rowName = [&suffix](const char* content, const char* linkName, const char* peer) {
+        return std::string("GlassToGlass/") + content + "/" + linkName + "/" + peer + suffix;
+    };
     std::map<std::string, Result> results;
+    BusyThreads busy(options.busyThreads);
     printHeader();
     for (const char* linkName : {"loopback", "wan"}) {
         const bool wan = std::strcmp(linkName, "wan") == 0;
@@ -546,7 +815,7 @@ int run(int argc, char** argv, WanLink* link, const std::string& wanSkipped)
         for (const PeerKind& kind : peers) {
             std::vector<std::string> names;
             for (const auto& content : contents) {
-                const std::string name = std::string("GlassToGlass/") + content.first + "/" + linkName + "/" + kind.name;
+                const std::string name = rowName(content.first, linkName, kind.name);
                 if (options.filter.empty() || name.find(options.filter) != std::string::npos) {
                     names.push_back(name);
                 }
@@ -556,19 +825,30 @@ int run(int argc, char** argv, WanLink* link, const std::string& wanSkipped)
             }
             if (wan && !link) {
                 for (const std::string& name : names) {
-                    printRow(Result{name, "no emulated WAN link: " + wanSkipped});
+                    Result r = failed(name, "no emulated WAN link: " + wanSkipped);
+                    r.skipped = true;
+                    printRow(r);
                 }
                 continue;
             }
             const std::string tag = std::string(linkName) + "-" + kind.name;
             Peer peer = kind.start(c, tag);
             for (const auto& content : contents) {
-                const std::string name = std::string("GlassToGlass/") + content.first + "/" + linkName + "/" + kind.name;
+                const std::string name = rowName(content.first, linkName, kind.name);
                 if (std::find(names.begin(), names.end(), name) == names.end()) {
                     continue;
                 }
                 scene->setContent(content.second);
-                Result r = peer.error.empty() ? measure(c, name, peer) : Result{name, peer.error};
+                Result r = !peer.error.empty()                             ? failed(name, peer.error)
+                           : content.second == SenderScene::Content::Still ? measureKeys(c, name, peer)
+                                                                           : measure(c, name, peer);
+                if (peer.ran) {
+                    std::string mismatch;
+                    r.ran = peer.ran(mismatch);
+                    if (r.error.empty() && !mismatch.empty()) {
+                        r.error = mismatch;
+                    }
+                }
                 results[name] = r;
                 printRow(r);
             }
@@ -576,28 +856,44 @@ int run(int argc, char** argv, WanLink* link, const std::string& wanSkipped)
             peer.sender.reset();
         }
     }
-    std::printf("\nRatios to the VNC pair in this run (telvane fps / VNC fps: goal >= 1.0; telvane p50 / VNC p50: "
-                "goal <= 1.0)\n");
+    std::printf("\nRatios to the VNC pair in this run (telvane fps / VNC fps: goal >= 1.0; telvane p50 / VNC p50 "
+                "and, for keys, p95 / p95: goal <= 1.0). The like pair is vnc-tls (both encrypted); plain vnc "
+                "is shown too\n");
+    int failures = 0;
     for (const auto& [name, r] : results) {
-        const size_t slash = name.rfind('/');
-        if (name.compare(slash + 1, 7, "telvane") != 0) {
+        failures += r.error.empty() || r.skipped ? 0 : 1;
+        const size_t peerAt = name.find("/telvane");
+        if (peerAt == std::string::npos) {
             continue;
         }
-        for (const char* against : {"vnc", "vnc-tls"}) {
+        const size_t peerEnd = name.find('/', peerAt + 1);
+        for (const char* against : {"vnc-tls", "vnc"}) {
             const std::string row = name + "_vs_" + against;
-            const auto vnc = results.find(name.substr(0, slash + 1) + against);
-            if (!r.error.empty() || vnc == results.end() || !vnc->second.error.empty() || vnc->second.fps == 0) {
-                std::printf("%-56s no ratio: %s\n", row.c_str(),
-                            !r.error.empty() ? "telvane not measured" : "the VNC pair not measured");
+            const std::string other =
+                name.substr(0, peerAt + 1) + against + (peerEnd == std::string::npos ? "" : name.substr(peerEnd));
+            const auto vnc = results.find(other);
+            if (!r.error.empty() || vnc == results.end() || !vnc->second.error.empty()) {
+                std::printf("%-62s no ratio: %s\n", row.c_str(),
+                            !r.error.empty() ? "the telvane row failed" : "the VNC row failed or did not run");
                 continue;
             }
-            std::printf("%-56s fps_ratio=%.2f %-8s p50_ratio=%.2f %s\n", row.c_str(), r.fps / vnc->second.fps,
-                        r.fps >= vnc->second.fps ? "(met)" : "(MISSED)", r.p50Ms / vnc->second.p50Ms,
-                        r.p50Ms <= vnc->second.p50Ms ? "(met)" : "(MISSED)");
+            const Result& v = vnc->second;
+            auto verdict = [](bool met) { return met ? "(met)" : "(MISSED)"; };
+            if (r.keys) {
+                std::printf("%-62s p50_ratio=%.2f %-8s p95_ratio=%.2f %s\n", row.c_str(), r.p50Ms / v.p50Ms,
+                            verdict(r.p50Ms <= v.p50Ms), r.p95Ms / v.p95Ms, verdict(r.p95Ms <= v.p95Ms));
+            } else {
+                std::printf("%-62s fps_ratio=%.2f %-8s p50_ratio=%.2f %s\n", row.c_str(), r.fps / v.fps,
+                            verdict(r.fps >= v.fps), r.p50Ms / v.p50Ms, verdict(r.p50Ms <= v.p50Ms));
+            }
         }
     }
     std::printf("%s: %s at the end; screenshots and logs in %s\n", kProgram, machineLoad().c_str(),
                 c.artefacts.c_str());
+    if (failures > 0) {
+        std::printf("%s: %d of %zu rows FAILED\n", kProgram, failures, results.size());
+        return 1;
+    }
     return 0;
 }
 

@@ -179,14 +179,21 @@ void SenderScene::run()
     Content shown = m_content.load();
     while (!m_stop.load()) {
         const Content content = m_content.load();
-        if (content != shown) {
+        const bool changed = content != shown;
+        if (changed) {
             shown = content;
             XSetForeground(m_x->display, m_x->gc, 0xFFFFFF);
             XFillRectangle(m_x->display, m_x->root, m_x->gc, 0, 0, m_x->width, m_x->height);
         }
+        if (content == Content::Still && !changed && frame > 0) {
+            // Nothing is drawn, not even the same pixels again: a sender may count those as damage.
+            XSync(m_x->display, False);
+            sleepUntil(nowNs() + m_periodNs);
+            continue;
+        }
         if (content == Content::Text) {
             drawText();
-        } else {
+        } else if (content == Content::Picture) {
             drawPicture(frame);
         }
         const auto counter = static_cast<uint32_t>(frame % (FrameCounterCode::kMaxValue + 1));

@@ -3,7 +3,9 @@
 // The test X client of the glass-to-glass benchmark: on the sender's display it draws, at a fixed
 // frame rate, either a scrolling text desktop (a terminal printing a line per frame) or a
 // full-screen moving picture (a textured picture panning under the camera), and over either a
-// frame counter (FrameCounterCode) at a fixed place. For every counter it keeps the time the X
+// frame counter (FrameCounterCode) at a fixed place; or, still, a white desktop with one counter
+// that then stays as it is (for the windows of other clients, which the root's drawing never
+// covers, to be the only change). For every counter it keeps the time the X
 // server had drawn it (after XSync), on CLOCK_MONOTONIC, which the viewer side's probe shares.
 //
 // Threads: the drawing runs on a thread of its own; the accessors are for any thread.
@@ -16,7 +18,7 @@
 
 class SenderScene {
 public:
-    enum class Content { Text, Picture };
+    enum class Content { Text, Picture, Still };
     static constexpr int kCounterX = 48;
     static constexpr int kCounterY = 40;
 

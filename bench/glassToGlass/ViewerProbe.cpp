@@ -93,6 +93,14 @@ bool ViewerProbe::locate()
     return true;
 }
 
+std::optional<FrameCounterCode::Place> ViewerProbe::place() const
+{
+    if (m_x->x < 0) {
+        return std::nullopt;
+    }
+    return FrameCounterCode::Place{m_x->x, m_x->y};
+}
+
 std::optional<uint32_t> ViewerProbe::read()
 {
     X& x = *m_x;

@@ -5,6 +5,8 @@
 // root window through shared memory, a small picture per poll.
 //
 // Threads: one thread at a time.
+#include "bench/glassToGlass/FrameCounterCode.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +22,8 @@ public:
 
     // Looks for the counter on the whole screen; true when found (reads then look there).
     bool locate();
+    // Where the counter's top-left corner was found; nothing before it was.
+    std::optional<FrameCounterCode::Place> place() const;
     // The counter where it was found; nothing when it does not read cleanly now.
     std::optional<uint32_t> read();
     // The whole screen as a binary PPM, for the artefacts; false when it could not be written.
