@@ -8,7 +8,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
   # build tools
-  cmake ninja-build ccache g++ clang-14 lld libclang-rt-14-dev pkg-config dpkg-dev
+  cmake ninja-build ccache g++ clang-14 lld libclang-rt-14-dev pkg-config dpkg-dev clang-format-14
   # Qt 5 with OpenGL
   qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev libgl-dev libegl-dev libgl1-mesa-dri
   # ZeroC Ice 3.7 (C++98 mapping) with slice2cpp
