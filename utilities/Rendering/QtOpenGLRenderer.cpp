@@ -22,7 +22,6 @@ namespace Rendering {
 
 namespace {
 
-constexpr auto kHandOverWait = std::chrono::milliseconds(50);
 const GLuint kIndices[6] = {0, 1, 2, 2, 1, 3};
 
 struct Program {
@@ -68,6 +67,8 @@ void QtOpenGLRenderer::releaseGL()
         return;
     QOpenGLExtraFunctions* gl = m_context->extraFunctions();
     m_texture.reset();
+    // The next context starts without the texture: its first paint uploads the whole picture.
+    m_handOver.retakeWhole();
     m_shaders.clear();
     if (m_vertexArray)
         gl->glDeleteVertexArrays(1, &m_vertexArray);
@@ -114,18 +115,22 @@ void QtOpenGLRenderer::updateWithSurface(IRenderResourcePtr& surface, bool, bool
     if (!surface)
         return;
     startTimer(DROP_OFF);
-    std::unique_lock<std::mutex> lock(m_handOverMutex);
-    emit signalScheduleRender();
-    m_currentSurface = surface;
-    if (m_texture) {
-        const SurfaceAttributes attributes = surface->getAttributes();
-        if (attributes.width == m_texture->width() && attributes.height == m_texture->height())
-            m_texture->updatePBO(surface);
+    bool again = false;
+    {
+        std::lock_guard<std::mutex> lock(m_handOverMutex);
+        again = surface == m_currentSurface;
+        m_currentSurface = surface;
     }
+    // A surface handed over again (the legacy road's primary surface, the composed scene's
+    // buffer) keeps a tracker that other threads write and nobody clears: its whole picture is
+    // taken. A surface new to the renderer (each decoded frame on the direct road) is read by
+    // the changes its producer reports, on the producer's thread.
+    m_handOver.put(surface, !again);
     stopTimer(DROP_OFF);
+    // The producer never waits for the paint: the next paint shows the newest picture with every
+    // change since the last one, so no picture queues behind a paint.
     startTimer(THREAD_TRANSFER);
-    // One bounded wait: the producer keeps the screen's pace but is never held longer.
-    m_handOver.wait_for(lock, kHandOverWait);
+    emit signalScheduleRender();
     stopTimer(THREAD_TRANSFER);
 }
 
@@ -312,26 +317,38 @@ void QtOpenGLRenderer::paintGL()
 {
     if (!m_context)
         return;
-    std::shared_ptr<QtTexture> texture;
-    bool noSurface = true;
-    {
-        std::lock_guard<std::mutex> lock(m_handOverMutex);
-        if (m_currentSurface) {
-            const SurfaceAttributes attributes = m_currentSurface->getAttributes();
-            startTimer(TRANSFER_SURFACE);
-            if (m_texture && m_texture->width() == attributes.width && m_texture->height() == attributes.height) {
-                m_texture->transferPBOToTexture();
-            } else {
-                m_texture.reset();
-                m_texture = std::make_shared<QtTexture>(m_context->extraFunctions(), m_currentSurface);
-            }
-            stopTimer(TRANSFER_SURFACE);
-            m_handOver.notify_one();
-            noSurface = false;
+    transferSurface();
+    renderScene(m_texture, !getLastFrame());
+}
+
+bool QtOpenGLRenderer::transferSurface()
+{
+    std::vector<SurfaceHandOver::Rectangle> areas;
+    startTimer(TRANSFER_SURFACE);
+    // Under the hand-over's lock only the changed rectangles are copied into the texture's mapped
+    // buffer; the upload itself runs after it, so a producer is never held by GL work.
+    const bool taken = m_handOver.take([&](const SurfaceHandOver::Picture& picture) {
+        if (picture.width == 0 || picture.height == 0)
+            return;
+        const bool sameTexture =
+            m_texture && m_texture->width() == picture.width && m_texture->height() == picture.height;
+        if (sameTexture) {
+            m_texture->setDrawingAttributes(picture.attributes);
+        } else {
+            m_texture.reset();
+            m_texture = std::make_shared<QtTexture>(m_context->extraFunctions(), picture.attributes);
         }
-        texture = m_texture;
-    }
-    renderScene(texture, noSurface);
+        if (picture.whole || !sameTexture)
+            areas.assign(
+                1, SurfaceHandOver::Rectangle{0, 0, static_cast<int>(picture.width), static_cast<int>(picture.height)});
+        else
+            areas = picture.changed;
+        m_texture->updatePBO(picture.pixels, picture.pitch, areas);
+    });
+    if (taken && m_texture)
+        m_texture->transferPBOToTexture(areas);
+    stopTimer(TRANSFER_SURFACE);
+    return taken;
 }
 
 void QtOpenGLRenderer::renderScene(const std::shared_ptr<QtTexture>& texture, bool noSurface)

@@ -2,6 +2,7 @@
 
 #include "OverlayRenderer.h"
 #include "RenderingGeometry.h"
+#include "SurfaceHandOver.h"
 #include "utilities/EnumParser.h"
 #include "utilities/Statistics/ExecutionDataTrackerHelper.h"
 
@@ -9,7 +10,6 @@
 #include <QPointer>
 #include <QtGui/qopengl.h>
 
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -25,10 +25,12 @@ class QtGLSLShader;
 class QtTexture;
 
 // The renderer of a session's view on OpenGL 3.3 core through Qt's context classes. A producer
-// thread hands the newest primary surface over with updateWithSurface (copied into a mapped
-// pixel-unpack buffer, then a wait of at most 50 ms for the UI thread); paintGL on the UI thread
-// uploads it, draws it with the view's scaling and an interpolation program, then the active
-// overlays. All GL work happens on the UI thread in the widget's context.
+// thread hands the newest primary surface over with updateWithSurface: its changed rectangles
+// are copied into the renderer's own picture and a paint is requested, and the producer goes on
+// without waiting for it. paintGL on the UI thread takes the newest picture with every rectangle
+// changed since the last paint, uploads only those into the texture (the whole picture when its
+// size or attributes change), draws it with the view's scaling and an interpolation program, then
+// the active overlays. All GL work happens on the UI thread in the widget's context.
 class QtOpenGLRenderer : public QObject, public OverlayRenderer {
     Q_OBJECT
 
@@ -88,6 +90,8 @@ signals:
 
 private:
     void addShader(InterpolationMode mode, const char* vertex, const char* fragment);
+    // Moves the newest picture's changes into the texture; whether a picture was taken.
+    bool transferSurface();
     void renderScene(const std::shared_ptr<QtTexture>& texture, bool noSurface);
     void render(const QtTexture& texture);
     void drawTexture(const QtTexture& texture);
@@ -112,7 +116,7 @@ private:
     IRenderResourcePtr m_currentSurface;
     std::shared_ptr<QtTexture> m_texture;
     mutable std::mutex m_handOverMutex;
-    std::condition_variable m_handOver;
+    SurfaceHandOver m_handOver;
     float m_scaleFactor = 1.0f;
     ScaleMode m_scaleMode = ScaleFactor;
     InterpolationMode m_interpolationMode = Auto;
