@@ -112,20 +112,26 @@ void QtOpenGLRenderer::stopTimer(Stats stage)
 
 void QtOpenGLRenderer::updateWithSurface(IRenderResourcePtr& surface, bool, bool)
 {
+    // The legacy road's primary surface and the composed scene's buffer keep trackers that other
+    // threads write or that start on a fresh buffer: their whole picture is taken.
+    handOver(surface, false);
+}
+
+void QtOpenGLRenderer::updateWithChangedSurface(IRenderResourcePtr& surface)
+{
+    handOver(surface, true);
+}
+
+void QtOpenGLRenderer::handOver(const IRenderResourcePtr& surface, bool trackChanges)
+{
     if (!surface)
         return;
     startTimer(DROP_OFF);
-    bool again = false;
     {
         std::lock_guard<std::mutex> lock(m_handOverMutex);
-        again = surface == m_currentSurface;
         m_currentSurface = surface;
     }
-    // A surface handed over again (the legacy road's primary surface, the composed scene's
-    // buffer) keeps a tracker that other threads write and nobody clears: its whole picture is
-    // taken. A surface new to the renderer (each decoded frame on the direct road) is read by
-    // the changes its producer reports, on the producer's thread.
-    m_handOver.put(surface, !again);
+    m_handOver.put(surface, trackChanges);
     stopTimer(DROP_OFF);
     // The producer never waits for the paint: the next paint shows the newest picture with every
     // change since the last one, so no picture queues behind a paint.

@@ -45,7 +45,10 @@ public:
     // Throws Utilities::Exception "This Renderer is only supported with a GLWidget" for a widget
     // that is not a QOpenGLWidget.
     void attachToWindow(std::shared_ptr<IOutputView> view) override;
+    // Takes the surface's whole picture.
     void updateWithSurface(IRenderResourcePtr& surface, bool flag1, bool flag2) override;
+    // Takes only the rectangles the surface's change tracker names.
+    void updateWithChangedSurface(IRenderResourcePtr& surface) override;
     void updateWithCurrentSurface() override;
     void repaint() override;
     void setScaleFactor(float factor) override;
@@ -90,6 +93,7 @@ signals:
 
 private:
     void addShader(InterpolationMode mode, const char* vertex, const char* fragment);
+    void handOver(const IRenderResourcePtr& surface, bool trackChanges);
     // Moves the newest picture's changes into the texture; whether a picture was taken.
     bool transferSurface();
     void renderScene(const std::shared_ptr<QtTexture>& texture, bool noSurface);

@@ -440,6 +440,12 @@ struct FrameRun {
     unsigned int seed = 0;
 };
 
+// As the compositor's direct road hands a decoded frame over.
+void handOverChanges(GLTestView& view, IRenderResourcePtr surface)
+{
+    view.renderer->updateWithChangedSurface(surface);
+}
+
 } // namespace
 
 // While the UI thread is held busy (a paint cannot run), a decode thread hands over frame after
@@ -458,7 +464,7 @@ TEST(QtOpenGLRenderer, ADecodeThreadNeverWaitsForAPaint)
         for (int frame = 0; frame < kHeldFrames; ++frame) {
             const int column = (frame % 4) * 16, row = (frame / 4 % 3) * 16;
             IRenderResourcePtr surface = run.next({Rect{column, row, column + 16, row + 16}});
-            view.renderer->updateWithSurface(surface, true, false);
+            view.renderer->updateWithChangedSurface(surface);
         }
         handedOver.set_value();
     });
@@ -493,7 +499,7 @@ TEST(QtOpenGLRenderer, APaintShowsTheNewestPictureWithEveryChangeSinceTheLastPai
         handOver(view, run.next({Rect{0, 0, 96, 64}}));
         view.grab();
         for (const std::vector<Rect>& changes : row.frames)
-            handOver(view, run.next(changes));
+            handOverChanges(view, run.next(changes));
         EXPECT_EQ(mismatches(view.grab(), run.picture, 96, 64), 0) << row.name;
     }
 }
@@ -509,19 +515,16 @@ TEST(QtOpenGLRenderer, OnlyTheChangedRectanglesAreUploaded)
     view.grab();
     const Picture other = pattern(64, 48, 200);
     const Rect changed{16, 16, 48, 32};
-    handOver(view, decodedFrame(other, 64, 48, {changed}));
+    handOverChanges(view, decodedFrame(other, 64, 48, {changed}));
     Picture expected = before;
     for (int y = changed.top; y < changed.bottom; ++y)
         for (int x = changed.left; x < changed.right; ++x)
             expected[static_cast<std::size_t>(y * 64 + x)] = other[static_cast<std::size_t>(y * 64 + x)];
     EXPECT_EQ(mismatches(view.grab(), expected, 64, 48), 0);
-    // The same surface handed over again is taken whole: its tracker may hold changes that other
-    // threads made.
-    IRenderResourcePtr surface = decodedFrame(other, 64, 48, {changed});
-    handOver(view, surface);
-    view.grab();
-    handOver(view, surface);
-    EXPECT_EQ(mismatches(view.grab(), other, 64, 48), 0) << "the same surface again";
+    // A surface handed over without the promise of its changes is taken whole, whatever its
+    // tracker holds.
+    handOver(view, decodedFrame(other, 64, 48, {changed}));
+    EXPECT_EQ(mismatches(view.grab(), other, 64, 48), 0) << "the whole picture";
 }
 
 // Partial uploads leave the texture as a full upload of the newest picture would: drawn scaled
@@ -540,7 +543,7 @@ TEST(QtOpenGLRenderer, PartialUploadsGiveTheSamePixelsAsAFullUpload)
     const std::vector<std::vector<Rect>> frames = {
         {{0, 0, 16, 16}}, {{64, 32, 80, 48}, {16, 16, 48, 32}}, {{32, 0, 48, 48}}, {{0, 32, 80, 48}}};
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        handOver(partial, run.next(frames[i]));
+        handOverChanges(partial, run.next(frames[i]));
         if (i % 2)
             partial.grab();
     }
