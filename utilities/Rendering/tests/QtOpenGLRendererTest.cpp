@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
+#include <QScrollArea>
+#include <QWindow>
 
 #include <chrono>
 #include <cmath>
@@ -555,4 +560,76 @@ TEST(QtOpenGLRenderer, PartialUploadsGiveTheSamePixelsAsAFullUpload)
         for (int x = 0; x < got.width(); ++x)
             differing += got.pixel(x, y) != reference.pixel(x, y);
     EXPECT_EQ(differing, 0);
+}
+
+namespace {
+
+// Runs the event loop until the condition holds or 20 s have passed; whether it holds.
+bool processEventsUntil(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// What the X server shows of the window.
+QImage onScreen(QWindow* window)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(window->winId())
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+// On the screen the picture is drawn once, straight into a native window over the view: a
+// hand-over repaints that window and not the widget, whose framebuffer Qt would compose into the
+// window in a second full-window pass. A grab of the widget still draws the picture.
+TEST(QtOpenGLRenderer, OnTheScreenAPictureIsDrawnOnceIntoANativeWindow)
+{
+    GLTestView view(64, 48, true);
+    ASSERT_TRUE(processEventsUntil([&] { return view.renderer->directWindow() != nullptr; }))
+        << "no direct window on " << QGuiApplication::platformName().toStdString();
+    DirectOutputWindow* window = view.renderer->directWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return window->isExposed() && window->frames() > 0; }));
+    EXPECT_TRUE(window->flags() & Qt::WindowTransparentForInput) << "input goes to the view under it";
+    const int widgetPaints = view.widget->paints;
+    FrameRun run(64, 48);
+    IRenderResourcePtr first = run.next({Rect{0, 0, 64, 48}});
+    handOverChanges(view, first);
+    EXPECT_TRUE(processEventsUntil([&] { return mismatches(onScreen(window), run.picture, 64, 48) == 0; }));
+    IRenderResourcePtr second = run.next({Rect{16, 16, 48, 32}});
+    handOverChanges(view, second);
+    EXPECT_TRUE(processEventsUntil([&] { return mismatches(onScreen(window), run.picture, 64, 48) == 0; }))
+        << "the changed rectangle on the screen";
+    EXPECT_EQ(view.widget->paints, widgetPaints) << "a hand-over composed the widget's framebuffer";
+    EXPECT_EQ(mismatches(view.grab(), run.picture, 64, 48), 0) << "a grab of the widget";
+}
+
+// Inside a scroll area (as in the display window) the direct window and its container have
+// native windows over the view; the pointer passes through both, so the view hears the moves of
+// the real pointer (without a button, which only mouse tracking delivers).
+TEST(QtOpenGLRenderer, TheRealPointerReachesTheViewThroughTheDirectWindow)
+{
+    QScrollArea area;
+    auto renderer = std::make_unique<QtOpenGLRenderer>();
+    auto* widget = new Utilities::Rendering::Testing::GLTestWidget(*renderer);
+    widget->setMouseTracking(true);
+    widget->resize(96, 64);
+    area.setWidget(widget);
+    area.resize(120, 90);
+    area.show();
+    renderer->attachToWindow(std::make_shared<WidgetOutputView>(widget));
+    ASSERT_TRUE(processEventsUntil([&] { return renderer->directWindow() && renderer->directWindow()->isExposed(); }));
+    const int before = widget->mouseMoves;
+    // A warp of the X pointer: the server sends the motion to the window the pointer is over.
+    QCursor::setPos(widget->mapToGlobal(QPoint(30, 20)));
+    QCursor::setPos(widget->mapToGlobal(QPoint(40, 30)));
+    EXPECT_TRUE(processEventsUntil([&] { return widget->mouseMoves > before; }));
+    renderer.reset();
 }
