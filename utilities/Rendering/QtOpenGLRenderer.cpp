@@ -12,6 +12,7 @@
 #include "utilities/Math/SampleWindowMovingAverage.h"
 #include "video/Frames/RawHardwareDevice.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QOpenGLContext>
@@ -415,9 +416,16 @@ void QtOpenGLRenderer::initializeGL()
     m_shaders.clear();
     for (const Program& program : kPrograms)
         addShader(program.mode, g_BasicVertexShader, program.fragment);
-    // After the widget's own set-up has finished and it is on the screen.
+    // After the widget's own set-up has finished and it is on the screen, on the UI thread, and
+    // only while this renderer lives.
+    QPointer<QtOpenGLRenderer> self(this);
     QMetaObject::invokeMethod(
-        this, [this] { startDirectOutput(); }, Qt::QueuedConnection);
+        QCoreApplication::instance(),
+        [self] {
+            if (self)
+                self->startDirectOutput();
+        },
+        Qt::QueuedConnection);
 }
 
 void QtOpenGLRenderer::resizeGL(int, int) {}
