@@ -45,6 +45,11 @@ public:
     virtual IRenderResourcePtr getLastFrame() = 0;
     virtual IHardwareDevicePtr getHardwareDevice() = 0;
     virtual std::vector<MediaInfo> getSupportedMediaFormats() = 0;
+    // As updateWithSurface, from a producer whose surface's change tracker names every pixel that
+    // changed since its previous hand-over and that is the tracker's only user during the call
+    // (the compositor's direct road, each decoded frame in a surface of its own): a renderer may
+    // then take only those. This one takes the whole picture.
+    virtual void updateWithChangedSurface(IRenderResourcePtr& surface) { updateWithSurface(surface, true, false); }
 };
 
 using IRendererPtr = std::shared_ptr<IRenderer>;

@@ -1,5 +1,6 @@
 #include "QtOpenGLRenderer.h"
 
+#include "DirectOutputWindow.h"
 #include "GLErrors.h"
 #include "QtGLSLShader.h"
 #include "QtTexture.h"
@@ -11,9 +12,13 @@
 #include "utilities/Math/SampleWindowMovingAverage.h"
 #include "video/Frames/RawHardwareDevice.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLWidget>
+#include <QWindow>
 
 #include <chrono>
 
@@ -22,7 +27,6 @@ namespace Rendering {
 
 namespace {
 
-constexpr auto kHandOverWait = std::chrono::milliseconds(50);
 const GLuint kIndices[6] = {0, 1, 2, 2, 1, 3};
 
 struct Program {
@@ -60,14 +64,25 @@ QtOpenGLRenderer::~QtOpenGLRenderer()
         releaseGL();
         glWidget->doneCurrent();
     }
+    // The direct window calls back into this renderer: it never outlives it.
+    stopDirectOutput();
 }
 
 void QtOpenGLRenderer::releaseGL()
 {
     if (!m_context)
         return;
+    // The direct window's context shares this one's objects: it goes first, and this context is
+    // made current again after it.
+    QOpenGLContext* current = QOpenGLContext::currentContext();
+    QSurface* surface = current ? current->surface() : nullptr;
+    stopDirectOutput();
+    if (current && surface && QOpenGLContext::currentContext() != current)
+        current->makeCurrent(surface);
     QOpenGLExtraFunctions* gl = m_context->extraFunctions();
     m_texture.reset();
+    // The next context starts without the texture: its first paint uploads the whole picture.
+    m_handOver.retakeWhole();
     m_shaders.clear();
     if (m_vertexArray)
         gl->glDeleteVertexArrays(1, &m_vertexArray);
@@ -86,8 +101,9 @@ void QtOpenGLRenderer::attachToWindow(std::shared_ptr<IOutputView> view)
     if (widget == m_widget.data())
         return;
     m_widget = widget;
+    // Queued to the UI thread when emitted elsewhere, as the widget is the context of the call.
     if (widget)
-        connect(this, &QtOpenGLRenderer::signalScheduleRender, widget, qOverload<>(&QWidget::update));
+        connect(this, &QtOpenGLRenderer::signalScheduleRender, widget, [this] { scheduleRender(); });
     if (!qobject_cast<QOpenGLWidget*>(widget))
         throw Utilities::Exception("This Renderer is only supported with a GLWidget");
     applyVSync();
@@ -97,6 +113,91 @@ void QtOpenGLRenderer::attachToWindow(std::shared_ptr<IOutputView> view)
         m_statistics.addExecutionTracker(Cxx::getParser<Stats>().toString(stage),
                                          std::make_shared<Utilities::Math::SampleWindowMovingAverage>(500.0), nullptr);
     }
+}
+
+void QtOpenGLRenderer::scheduleRender()
+{
+    // Until the direct window is on the screen the widget paints, and its paint passes on.
+    if (m_directWindow && m_directWindow->isExposed())
+        m_directWindow->schedulePaint();
+    else if (m_widget)
+        m_widget->update();
+}
+
+void QtOpenGLRenderer::startDirectOutput()
+{
+    auto* glWidget = qobject_cast<QOpenGLWidget*>(m_widget.data());
+    // Only a window system that shows native child windows over the widget serves; a widget kept
+    // off the screen (a hidden test view, a grab) has nothing to show directly.
+    if (!glWidget || !m_context || m_directContainer || QGuiApplication::platformName() != "xcb" ||
+        glWidget->testAttribute(Qt::WA_DontShowOnScreen) || !glWidget->isVisible() ||
+        glWidget->window()->testAttribute(Qt::WA_DontShowOnScreen))
+        return;
+    auto* window = new DirectOutputWindow(*this, m_context, m_vSync ? 1 : 0);
+    QWidget* container = QWidget::createWindowContainer(window, glWidget);
+    container->setAttribute(Qt::WA_TransparentForMouseEvents);
+    container->setFocusPolicy(Qt::NoFocus);
+    container->setGeometry(glWidget->rect());
+    container->lower();
+    container->show();
+    // Inside a scroll area the container has a native window of its own (as have the widget and
+    // its parents): it too lets the pointer through, or the widget would miss the moves without a
+    // button that the remote pointer follows.
+    if (QWindow* handle = container->windowHandle())
+        handle->setFlag(Qt::WindowTransparentForInput);
+    m_directContainer = container;
+    m_directWindow = window;
+    glWidget->installEventFilter(this);
+    window->schedulePaint();
+}
+
+void QtOpenGLRenderer::stopDirectOutput()
+{
+    if (m_widget)
+        m_widget->removeEventFilter(this);
+    // The container owns the window, whose destructor releases its vertex array.
+    delete m_directContainer.data();
+    m_directContainer = nullptr;
+    m_directWindow = nullptr;
+}
+
+bool QtOpenGLRenderer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_widget.data() && event->type() == QEvent::Resize && m_directContainer)
+        m_directContainer->setGeometry(m_widget->rect());
+    return QObject::eventFilter(watched, event);
+}
+
+void QtOpenGLRenderer::initializeDirectGL()
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (!context || !m_indexBuffer)
+        return;
+    QOpenGLExtraFunctions* gl = context->extraFunctions();
+    gl->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    gl->glGenVertexArrays(1, &m_directVertexArray);
+    gl->glBindVertexArray(m_directVertexArray);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
+    gl->glBindVertexArray(0);
+    checkGLErrors(gl, "QtOpenGLRenderer::initializeDirectGL");
+}
+
+void QtOpenGLRenderer::paintDirectGL()
+{
+    if (!m_context || !m_directVertexArray)
+        return;
+    m_drawVertexArray = m_directVertexArray;
+    transferSurface();
+    renderScene(m_texture, !getLastFrame());
+    m_drawVertexArray = m_vertexArray;
+}
+
+void QtOpenGLRenderer::releaseDirectGL()
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (context && m_directVertexArray)
+        context->extraFunctions()->glDeleteVertexArrays(1, &m_directVertexArray);
+    m_directVertexArray = 0;
 }
 
 void QtOpenGLRenderer::startTimer(Stats stage)
@@ -111,21 +212,31 @@ void QtOpenGLRenderer::stopTimer(Stats stage)
 
 void QtOpenGLRenderer::updateWithSurface(IRenderResourcePtr& surface, bool, bool)
 {
+    // The legacy road's primary surface and the composed scene's buffer keep trackers that other
+    // threads write or that start on a fresh buffer: their whole picture is taken.
+    handOver(surface, false);
+}
+
+void QtOpenGLRenderer::updateWithChangedSurface(IRenderResourcePtr& surface)
+{
+    handOver(surface, true);
+}
+
+void QtOpenGLRenderer::handOver(const IRenderResourcePtr& surface, bool trackChanges)
+{
     if (!surface)
         return;
     startTimer(DROP_OFF);
-    std::unique_lock<std::mutex> lock(m_handOverMutex);
-    emit signalScheduleRender();
-    m_currentSurface = surface;
-    if (m_texture) {
-        const SurfaceAttributes attributes = surface->getAttributes();
-        if (attributes.width == m_texture->width() && attributes.height == m_texture->height())
-            m_texture->updatePBO(surface);
+    {
+        std::lock_guard<std::mutex> lock(m_handOverMutex);
+        m_currentSurface = surface;
     }
+    m_handOver.put(surface, trackChanges);
     stopTimer(DROP_OFF);
+    // The producer never waits for the paint: the next paint shows the newest picture with every
+    // change since the last one, so no picture queues behind a paint.
     startTimer(THREAD_TRANSFER);
-    // One bounded wait: the producer keeps the screen's pace but is never held longer.
-    m_handOver.wait_for(lock, kHandOverWait);
+    emit signalScheduleRender();
     stopTimer(THREAD_TRANSFER);
 }
 
@@ -300,10 +411,21 @@ void QtOpenGLRenderer::initializeGL()
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
     gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices, GL_STATIC_DRAW);
     gl->glBindVertexArray(0);
+    m_drawVertexArray = m_vertexArray;
     checkGLErrors(gl, "QtOpenGLRenderer::initializeGL");
     m_shaders.clear();
     for (const Program& program : kPrograms)
         addShader(program.mode, g_BasicVertexShader, program.fragment);
+    // After the widget's own set-up has finished and it is on the screen, on the UI thread, and
+    // only while this renderer lives.
+    QPointer<QtOpenGLRenderer> self(this);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self] {
+            if (self)
+                self->startDirectOutput();
+        },
+        Qt::QueuedConnection);
 }
 
 void QtOpenGLRenderer::resizeGL(int, int) {}
@@ -312,26 +434,42 @@ void QtOpenGLRenderer::paintGL()
 {
     if (!m_context)
         return;
-    std::shared_ptr<QtTexture> texture;
-    bool noSurface = true;
-    {
-        std::lock_guard<std::mutex> lock(m_handOverMutex);
-        if (m_currentSurface) {
-            const SurfaceAttributes attributes = m_currentSurface->getAttributes();
-            startTimer(TRANSFER_SURFACE);
-            if (m_texture && m_texture->width() == attributes.width && m_texture->height() == attributes.height) {
-                m_texture->transferPBOToTexture();
-            } else {
-                m_texture.reset();
-                m_texture = std::make_shared<QtTexture>(m_context->extraFunctions(), m_currentSurface);
-            }
-            stopTimer(TRANSFER_SURFACE);
-            m_handOver.notify_one();
-            noSurface = false;
+    transferSurface();
+    renderScene(m_texture, !getLastFrame());
+    // Whatever made the widget paint (a repaint of the window, an overlay's change) shows on the
+    // screen only through the direct window.
+    if (m_directWindow)
+        m_directWindow->schedulePaint();
+}
+
+bool QtOpenGLRenderer::transferSurface()
+{
+    std::vector<SurfaceHandOver::Rectangle> areas;
+    startTimer(TRANSFER_SURFACE);
+    // Under the hand-over's lock only the changed rectangles are copied into the texture's mapped
+    // buffer; the upload itself runs after it, so a producer is never held by GL work.
+    const bool taken = m_handOver.take([&](const SurfaceHandOver::Picture& picture) {
+        if (picture.width == 0 || picture.height == 0)
+            return;
+        const bool sameTexture =
+            m_texture && m_texture->width() == picture.width && m_texture->height() == picture.height;
+        if (sameTexture) {
+            m_texture->setDrawingAttributes(picture.attributes);
+        } else {
+            m_texture.reset();
+            m_texture = std::make_shared<QtTexture>(m_context->extraFunctions(), picture.attributes);
         }
-        texture = m_texture;
-    }
-    renderScene(texture, noSurface);
+        if (picture.whole || !sameTexture)
+            areas.assign(
+                1, SurfaceHandOver::Rectangle{0, 0, static_cast<int>(picture.width), static_cast<int>(picture.height)});
+        else
+            areas = picture.changed;
+        m_texture->updatePBO(picture.pixels, picture.pitch, areas);
+    });
+    if (taken && m_texture)
+        m_texture->transferPBOToTexture(areas);
+    stopTimer(TRANSFER_SURFACE);
+    return taken;
 }
 
 void QtOpenGLRenderer::renderScene(const std::shared_ptr<QtTexture>& texture, bool noSurface)
@@ -407,7 +545,7 @@ void QtOpenGLRenderer::drawTexture(const QtTexture& texture)
         quad.x1, -quad.y1, 0.0f, 1.0f, 1.0f, // bottom-right
         quad.x1, -quad.y0, 0.0f, 1.0f, 0.0f, // top-right
     };
-    gl->glBindVertexArray(m_vertexArray);
+    gl->glBindVertexArray(m_drawVertexArray);
     gl->glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
     gl->glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_DYNAMIC_DRAW);
     gl->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(GLfloat), nullptr);
@@ -432,7 +570,7 @@ void QtOpenGLRenderer::drawTexture(const QtTexture& texture)
     shader.setParameter("fWidth", static_cast<float>(texture.width()), m_context);
     shader.setParameter("fHeight", static_cast<float>(texture.height()), m_context);
     shader.activate(m_context);
-    gl->glBindVertexArray(m_vertexArray);
+    gl->glBindVertexArray(m_drawVertexArray);
     gl->glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
     shader.deactivate(m_context);
     gl->glBindVertexArray(0);

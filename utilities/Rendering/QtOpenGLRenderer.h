@@ -1,7 +1,9 @@
 #pragma once
 
+#include "DirectOutputWindow.h"
 #include "OverlayRenderer.h"
 #include "RenderingGeometry.h"
+#include "SurfaceHandOver.h"
 #include "utilities/EnumParser.h"
 #include "utilities/Statistics/ExecutionDataTrackerHelper.h"
 
@@ -9,7 +11,6 @@
 #include <QPointer>
 #include <QtGui/qopengl.h>
 
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -25,10 +26,18 @@ class QtGLSLShader;
 class QtTexture;
 
 // The renderer of a session's view on OpenGL 3.3 core through Qt's context classes. A producer
-// thread hands the newest primary surface over with updateWithSurface (copied into a mapped
-// pixel-unpack buffer, then a wait of at most 50 ms for the UI thread); paintGL on the UI thread
-// uploads it, draws it with the view's scaling and an interpolation program, then the active
-// overlays. All GL work happens on the UI thread in the widget's context.
+// thread hands the newest primary surface over with updateWithSurface: its changed rectangles
+// are copied into the renderer's own picture and a paint is requested, and the producer goes on
+// without waiting for it. paintGL on the UI thread takes the newest picture with every rectangle
+// changed since the last paint, uploads only those into the texture (the whole picture when its
+// size or attributes change), draws it with the view's scaling and an interpolation program, then
+// the active overlays. All GL work happens on the UI thread in the widget's context, or in that of
+// the direct window that shares it: where the platform shows native child windows (X11) and the
+// view is on the screen, the picture is drawn straight into a window laid over the view
+// (DirectOutputWindow) instead of into the widget's framebuffer object, which Qt would compose
+// into the top-level window in a second full-window pass every frame. The widget still paints
+// when Qt asks it (a grab of its framebuffer, a repaint of the window) and then has the direct
+// window repaint too.
 class QtOpenGLRenderer : public QObject, public OverlayRenderer {
     Q_OBJECT
 
@@ -43,7 +52,10 @@ public:
     // Throws Utilities::Exception "This Renderer is only supported with a GLWidget" for a widget
     // that is not a QOpenGLWidget.
     void attachToWindow(std::shared_ptr<IOutputView> view) override;
+    // Takes the surface's whole picture.
     void updateWithSurface(IRenderResourcePtr& surface, bool flag1, bool flag2) override;
+    // Takes only the rectangles the surface's change tracker names.
+    void updateWithChangedSurface(IRenderResourcePtr& surface) override;
     void updateWithCurrentSurface() override;
     void repaint() override;
     void setScaleFactor(float factor) override;
@@ -72,9 +84,16 @@ public:
     void initializeGL();
     void paintGL();
     void resizeGL(int width, int height);
-    // Deletes the GL objects; the widget's context must be current. The destructor calls it
-    // itself (making the context current) while the widget is alive.
+    // Deletes the GL objects, the direct window first; the widget's context must be current (and
+    // is again on return). The destructor calls it itself (making the context current) while the
+    // widget is alive.
     void releaseGL();
+    // The direct window's hooks, with its own context current.
+    void initializeDirectGL();
+    void paintDirectGL();
+    void releaseDirectGL();
+    // The window that shows the picture without Qt's composition; null while there is none.
+    DirectOutputWindow* directWindow() const { return m_directWindow.data(); }
 
     // The program a texture of that size and attributes is drawn with in a view of that size,
     // with the renderer's scale mode, factor and interpolation mode.
@@ -87,7 +106,16 @@ signals:
     void signalScheduleRender();
 
 private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void addShader(InterpolationMode mode, const char* vertex, const char* fragment);
+    // Asks for a paint of the direct window while there is one, else of the widget.
+    void scheduleRender();
+    // Lays the direct window over the widget where the platform and the widget allow it.
+    void startDirectOutput();
+    void stopDirectOutput();
+    void handOver(const IRenderResourcePtr& surface, bool trackChanges);
+    // Moves the newest picture's changes into the texture; whether a picture was taken.
+    bool transferSurface();
     void renderScene(const std::shared_ptr<QtTexture>& texture, bool noSurface);
     void render(const QtTexture& texture);
     void drawTexture(const QtTexture& texture);
@@ -101,6 +129,12 @@ private:
     QOpenGLContext* m_context = nullptr;
     QMetaObject::Connection m_contextWatch;
     GLuint m_vertexArray = 0;
+    // A vertex array is not shared between contexts: the direct window has its own, and the draw
+    // uses the one of the context that paints.
+    GLuint m_directVertexArray = 0;
+    GLuint m_drawVertexArray = 0;
+    QPointer<QWidget> m_directContainer;
+    QPointer<DirectOutputWindow> m_directWindow;
     GLuint m_vertexBuffer = 0;
     GLuint m_indexBuffer = 0;
     bool m_vSync = true;
@@ -112,7 +146,7 @@ private:
     IRenderResourcePtr m_currentSurface;
     std::shared_ptr<QtTexture> m_texture;
     mutable std::mutex m_handOverMutex;
-    std::condition_variable m_handOver;
+    SurfaceHandOver m_handOver;
     float m_scaleFactor = 1.0f;
     ScaleMode m_scaleMode = ScaleFactor;
     InterpolationMode m_interpolationMode = Auto;

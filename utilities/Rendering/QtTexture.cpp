@@ -77,12 +77,6 @@ void QtTexture::createTexture(const IRenderResourcePtr& surface, bool withPixelB
     if (pitch < std::size_t{m_width} * 4)
         throw Utilities::Exception(": row pitch " + std::to_string(pitch) + " is below 4 bytes a pixel");
 
-    m_gl->glGenTextures(1, &m_textureId);
-    m_gl->glBindTexture(GL_TEXTURE_2D, m_textureId);
-    m_gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    m_gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    m_gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    m_gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     // Rows of padded frames lie pitch bytes apart; the driver skips the padding.
     const bool wholePixels = pitch % 4 == 0;
     std::vector<unsigned char> packed;
@@ -94,16 +88,43 @@ void QtTexture::createTexture(const IRenderResourcePtr& surface, bool withPixelB
         copyRows(packed.data(), std::size_t{m_width} * 4, pixels, pitch, std::size_t{m_width} * 4, m_height);
         pixels = packed.data();
     }
-    m_gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    m_gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(m_width), static_cast<GLsizei>(m_height), 0,
-                       GL_BGRA, GL_UNSIGNED_BYTE, pixels);
-    m_gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    m_gl->glBindTexture(GL_TEXTURE_2D, 0);
+    allocate(pixels);
     checkGLErrors(m_gl, "QtTexture::createTexture");
     if (withPixelBuffer) {
         m_gl->glFinish();
         createPBO(static_cast<int>(m_width * m_height * 4));
     }
+}
+
+QtTexture::QtTexture(QOpenGLExtraFunctions* gl, const SurfaceAttributes& attributes)
+    : m_gl(gl), m_width(attributes.width), m_height(attributes.height), m_attributes(attributes)
+{
+    allocate(nullptr);
+    checkGLErrors(m_gl, "QtTexture::QtTexture");
+    createPBO(static_cast<int>(std::size_t{m_width} * m_height * 4));
+}
+
+void QtTexture::setDrawingAttributes(const SurfaceAttributes& attributes)
+{
+    m_attributes = attributes;
+    m_attributes.width = m_width;
+    m_attributes.height = m_height;
+}
+
+// Makes the texture from pixels laid out as the current unpack state says (none: undefined).
+void QtTexture::allocate(const unsigned char* pixels)
+{
+    m_gl->glGenTextures(1, &m_textureId);
+    m_gl->glBindTexture(GL_TEXTURE_2D, m_textureId);
+    m_gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    m_gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    m_gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    m_gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    m_gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    m_gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(m_width), static_cast<GLsizei>(m_height), 0,
+                       GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    m_gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    m_gl->glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 void QtTexture::createPBO(int size)
@@ -125,26 +146,22 @@ void QtTexture::mapPBO()
         static_cast<unsigned char*>(m_gl->glMapBufferRange(GL_PIXEL_UNPACK_BUFFER, 0, m_pboSize, GL_MAP_WRITE_BIT));
 }
 
-void QtTexture::updatePBO(const IRenderResourcePtr& surface)
+void QtTexture::updatePBO(const unsigned char* pixels, std::size_t pitch, const std::vector<Rectangle>& areas)
 {
-    if (!m_mapped || !surface)
+    if (!m_mapped || !pixels)
         return;
-    IVideoFramePtr frame = surface->getFrame();
-    if (!frame)
-        return;
-    VideoFrameAccessor access(frame.get(), MapMode::Read, true);
-    const FrameData& data = access.readable();
-    if (!data.bits())
-        return;
-    // Never more than the buffer holds nor more than the frame has.
-    const std::size_t rowBytes =
-        std::min<std::size_t>({data.bytesPerLine(), std::size_t{m_width} * 4, std::size_t{frame->getWidth()} * 4});
-    const std::size_t rows = std::min<std::size_t>(m_height, frame->getHeight());
-    copyRows(m_mapped, std::size_t{m_width} * 4, data.bits(), data.bytesPerLine(), rowBytes, rows);
+    const std::size_t bufferPitch = std::size_t{m_width} * 4;
+    for (const Rectangle& area : areas) {
+        const std::size_t offset = static_cast<std::size_t>(area.left) * 4;
+        const std::size_t rowBytes = static_cast<std::size_t>(area.width()) * 4;
+        for (int row = area.top; row < area.bottom; ++row)
+            std::memcpy(m_mapped + static_cast<std::size_t>(row) * bufferPitch + offset,
+                        pixels + static_cast<std::size_t>(row) * pitch + offset, rowBytes);
+    }
     m_pboFilled = true;
 }
 
-void QtTexture::transferPBOToTexture()
+void QtTexture::transferPBOToTexture(const std::vector<Rectangle>& areas)
 {
     // A repaint without a new hand-over would otherwise upload a buffer never written.
     if (!m_pbo || !m_textureId || !m_pboFilled)
@@ -155,9 +172,18 @@ void QtTexture::transferPBOToTexture()
     if (m_mapped)
         m_gl->glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER);
     m_mapped = nullptr;
+    // The buffer holds the whole picture: each rectangle is read from its own place in it.
+    m_gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    m_gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(m_width));
+    for (const Rectangle& area : areas) {
+        m_gl->glPixelStorei(GL_UNPACK_SKIP_PIXELS, area.left);
+        m_gl->glPixelStorei(GL_UNPACK_SKIP_ROWS, area.top);
+        m_gl->glTexSubImage2D(GL_TEXTURE_2D, 0, area.left, area.top, area.width(), area.height(), GL_BGRA,
+                              GL_UNSIGNED_BYTE, nullptr);
+    }
+    m_gl->glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    m_gl->glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
     m_gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    m_gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(m_width), static_cast<GLsizei>(m_height), 0,
-                       GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     mapPBO();
     m_gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     m_gl->glBindTexture(GL_TEXTURE_2D, 0);

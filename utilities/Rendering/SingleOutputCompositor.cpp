@@ -174,7 +174,9 @@ void SingleOutputCompositor::compositeDirect(const ScreenInfo& info)
     if (rendererTakes(frame->getMediaInfo())) {
         IRenderResourcePtr resource = std::make_shared<VideoFrameResource>(frame);
         notifyChanges(tracker);
-        m_renderer->updateWithSurface(resource, true, false);
+        // Each frame arrives with the changes since the frame before, which this thread alone
+        // touches until it clears them: the renderer may take only those.
+        m_renderer->updateWithChangedSurface(resource);
         notifyComposited(resource, extents);
     } else {
         // The conversion surface is shared by every decode thread of this compositor.

@@ -6,6 +6,7 @@
 #include "utilities/Rendering/IOutputView.h"
 #include "utilities/Rendering/QtOpenGLRenderer.h"
 
+#include <QMouseEvent>
 #include <QOpenGLWidget>
 
 #include <memory>
@@ -17,11 +18,20 @@ namespace Testing {
 class GLTestWidget : public QOpenGLWidget {
 public:
     explicit GLTestWidget(QtOpenGLRenderer& renderer) : m_renderer(renderer) {}
+    // Paints of the widget's own framebuffer (each one composed into the window by Qt).
+    int paints = 0;
+    // Mouse moves the widget received (with mouse tracking on, moves without a button too).
+    int mouseMoves = 0;
 
 protected:
     void initializeGL() override { m_renderer.initializeGL(); }
-    void paintGL() override { m_renderer.paintGL(); }
+    void paintGL() override
+    {
+        ++paints;
+        m_renderer.paintGL();
+    }
     void resizeGL(int width, int height) override { m_renderer.resizeGL(width, height); }
+    void mouseMoveEvent(QMouseEvent*) override { ++mouseMoves; }
 
 private:
     QtOpenGLRenderer& m_renderer;

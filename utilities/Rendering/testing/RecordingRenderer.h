@@ -3,7 +3,7 @@
 // A renderer without a screen for compositor tests and benchmarks: it keeps every surface handed
 // over (up to a bound) with a copy of its pixels when asked, makes system-memory surfaces through
 // the real surface factory, and lets a test wait for a number of hand-overs without sleeping.
-// updateWithSurface may be held (block) to stand for a slow paint. Thread-safe.
+// A hand-over may be held (block) to stand for a slow renderer. Thread-safe.
 #include "utilities/Rendering/IRenderer.h"
 #include "utilities/Rendering/Overlays/OverlayManager.h"
 #include "utilities/Rendering/Surfaces/SurfaceFactory.h"
@@ -25,6 +25,8 @@ public:
     struct HandOver {
         IRenderResourcePtr surface;
         IVideoFrame* frame = nullptr;
+        // Handed over with the promise that its tracker names every change (updateWithChangedSurface).
+        bool changesOnly = false;
     };
 
     // Formats the renderer takes; BGRA in system memory unless a test says otherwise.
@@ -70,8 +72,18 @@ public:
         return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_blocked > 0; });
     }
 
+    // Goes through updateWithSurface (as the interface's own form does), so that a subclass
+    // hearing that hears every hand-over.
+    void updateWithChangedSurface(IRenderResourcePtr& surface) override
+    {
+        changesOnlyCall() = true;
+        updateWithSurface(surface, true, false);
+    }
+
     void updateWithSurface(IRenderResourcePtr& surface, bool, bool) override
     {
+        const bool changesOnly = changesOnlyCall();
+        changesOnlyCall() = false;
         std::unique_lock<std::mutex> lock(m_mutex);
         if (m_held) {
             ++m_blocked;
@@ -81,7 +93,7 @@ public:
         }
         ++m_count;
         if (keepSurfaces && m_received.size() < 4096)
-            m_received.push_back(HandOver{surface, surface ? surface->getFrame().get() : nullptr});
+            m_received.push_back(HandOver{surface, surface ? surface->getFrame().get() : nullptr, changesOnly});
         m_changed.notify_all();
     }
 
@@ -120,6 +132,13 @@ public:
     Quad quad{};
 
 private:
+    // Whether the hand-over this thread is in came through updateWithChangedSurface.
+    static bool& changesOnlyCall()
+    {
+        static thread_local bool flag = false;
+        return flag;
+    }
+
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::size_t m_count = 0;

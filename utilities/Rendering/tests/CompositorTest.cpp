@@ -178,6 +178,8 @@ TEST_F(CompositorTest, DirectPathHandsTheDecodedFrameItselfToTheRenderer)
     ASSERT_EQ(renderer->handOvers(), 1u);
     const auto received = renderer->received();
     EXPECT_EQ(received[0].frame, frame.get());
+    // With its changes, so that the renderer may copy and upload only those.
+    EXPECT_TRUE(received[0].changesOnly);
     // Nothing of the frame was read: no copy on the way to the renderer.
     EXPECT_EQ(frame->maps.load(), 0);
     EXPECT_EQ(compositor->convertedFrames(), 0u);
@@ -237,6 +239,8 @@ TEST_F(CompositorTest, Nv12FrameIsConvertedForABgraRenderer)
     IVideoFramePtr shown = renderer->received()[0].surface->getFrame();
     EXPECT_NE(shown.get(), nv12.get());
     EXPECT_EQ(shown->getMediaInfo().pixelLayout(), PixelLayout::BGRA);
+    // The conversion surface is shared and its tracker is not the frame's: taken whole.
+    EXPECT_FALSE(renderer->received()[0].changesOnly);
     // The first conversion fills the whole surface, later ones only what changed.
     EXPECT_EQ(FramesTesting::pixelsOf(*shown), FramesTesting::pixelsOf(*reference));
     EXPECT_EQ(compositor->convertedFrames(), 1u);
@@ -365,6 +369,8 @@ TEST_F(CompositorTest, ThreadedPathCopiesOnlyTheChangedExtentsAtTheSourcesPlace)
     EXPECT_NE(pixelAt(callbacks.shown, 3200, 0, 48), 0xFF0000FFu);
     EXPECT_EQ(callbacks.compositedSurfaces.back(), compositor->compositeBuffer());
     EXPECT_EQ(callbacks.compositedExtents.back(), (Rect{0, 16, 32, 48}));
+    // A fresh buffer's tracker holds only what was copied into it so far: taken whole.
+    EXPECT_FALSE(renderer->received().back().changesOnly);
 }
 
 TEST_F(CompositorTest, FrameOfASourcePlacedFarOutsideTheSceneIsDropped)

@@ -3,17 +3,25 @@
 #include "utilities/Rendering/Surfaces/VideoFrameResource.h"
 #include "utilities/Rendering/testing/GLTestView.h"
 #include "utilities/Rendering/testing/ReferenceSampler.h"
+#include "video/Frames/BlockmapChangeTracker.h"
 #include "video/Frames/IVideoFrame.h"
 #include "video/Frames/MediaFactory.h"
 #include "video/Frames/MutableFrameData.h"
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
+#include <QScrollArea>
+#include <QWindow>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -76,7 +84,7 @@ IRenderResourcePtr surfaceOf(const Picture& pixels, unsigned int width, unsigned
 
 void handOver(GLTestView& view, IRenderResourcePtr surface)
 {
-    // On the UI thread nobody paints meanwhile: the hand-over gives up after its bounded wait.
+    // The hand-over never waits for the paint, so the UI thread itself may hand over.
     view.renderer->updateWithSurface(surface, false, false);
 }
 
@@ -373,9 +381,8 @@ TEST(QtOpenGLRenderer, PerformanceObserversHearOfEveryFrame)
     EXPECT_EQ(observer->frames, 2);
 }
 
-// The road of a picture from a producer thread: stored and copied into the pixel buffer there
-// (the producer gives up its bounded wait, as nobody paints meanwhile), then uploaded and drawn
-// by the UI thread's next paint.
+// The road of a picture from a producer thread: stored and copied there (the producer goes on at
+// once), then uploaded and drawn by the UI thread's next paint.
 TEST(QtOpenGLRenderer, APictureFromAProducerThreadIsShownByTheNextPaint)
 {
     GLTestView view(24, 16);
@@ -388,4 +395,241 @@ TEST(QtOpenGLRenderer, APictureFromAProducerThreadIsShownByTheNextPaint)
     EXPECT_EQ(view.renderer->getLastFrame(), surface);
     const QImage image = view.grab();
     EXPECT_EQ(mismatches(image, next, 24, 16), 0);
+}
+
+// ---- The hand-over of decoded frames: the producer never waits, a paint takes every change ----
+
+namespace {
+
+using Rect = Utilities::Geometry::Rectangle;
+
+// Writes a distinct pattern into one rectangle of a picture.
+void repaintArea(Picture& picture, int width, const Rect& area, unsigned int seed)
+{
+    const Picture fresh = pattern(width, area.bottom, seed);
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            picture[static_cast<std::size_t>(y * width + x)] = fresh[static_cast<std::size_t>(y * width + x)];
+}
+
+// A frame as the direct road hands it over: the whole decoded picture in a frame of its own,
+// with a tracker that reports only the given rectangles as changed since the frame before.
+IRenderResourcePtr decodedFrame(const Picture& pixels, unsigned int width, unsigned int height,
+                                const std::vector<Rect>& changed, unsigned int pitchPixels = 0)
+{
+    IRenderResourcePtr surface = surfaceOf(pixels, width, height, pitchPixels);
+    auto tracker = std::make_shared<BlockmapChangeTracker>(static_cast<int>(width), static_cast<int>(height),
+                                                           FrameOrientation::Default, Resolution16);
+    for (const Rect& area : changed)
+        tracker->addDirty(area.left, area.top, area.width(), area.height());
+    surface->getFrame()->setChangeTracker(tracker);
+    return surface;
+}
+
+// A run of decoded frames, each changing some rectangles of the picture before it.
+struct FrameRun {
+    FrameRun(int width, int height) : width(width), height(height), picture(pattern(width, height, 3)) {}
+
+    IRenderResourcePtr next(const std::vector<Rect>& changed)
+    {
+        for (const Rect& area : changed)
+            repaintArea(picture, width, area, ++seed * 37);
+        // Odd frames are padded, as pool frames of another pitch would be.
+        const unsigned int pitch = seed % 2 ? static_cast<unsigned int>(width + 5) : 0;
+        return decodedFrame(picture, static_cast<unsigned int>(width), static_cast<unsigned int>(height), changed,
+                            pitch);
+    }
+
+    int width, height;
+    Picture picture;
+    unsigned int seed = 0;
+};
+
+// As the compositor's direct road hands a decoded frame over.
+void handOverChanges(GLTestView& view, IRenderResourcePtr surface)
+{
+    view.renderer->updateWithChangedSurface(surface);
+}
+
+} // namespace
+
+// While the UI thread is held busy (a paint cannot run), a decode thread hands over frame after
+// frame without waiting for it. A hand-over that waited for the paint would be held at least
+// kHeldFrames times its bounded wait of 50 ms, which is how long the UI thread stays held.
+TEST(QtOpenGLRenderer, ADecodeThreadNeverWaitsForAPaint)
+{
+    constexpr int kHeldFrames = 40;
+    GLTestView view(64, 48);
+    FrameRun run(64, 48);
+    handOver(view, run.next({Rect{0, 0, 64, 48}}));
+    view.grab();
+    std::promise<void> handedOver;
+    std::future<void> done = handedOver.get_future();
+    std::thread decoder([&] {
+        for (int frame = 0; frame < kHeldFrames; ++frame) {
+            const int column = (frame % 4) * 16, row = (frame / 4 % 3) * 16;
+            IRenderResourcePtr surface = run.next({Rect{column, row, column + 16, row + 16}});
+            view.renderer->updateWithChangedSurface(surface);
+        }
+        handedOver.set_value();
+    });
+    // The UI thread is held here: no paint runs until the decode thread is through or the bound
+    // is spent.
+    const bool finished = done.wait_for(std::chrono::milliseconds(kHeldFrames * 50)) == std::future_status::ready;
+    decoder.join();
+    EXPECT_TRUE(finished) << "the decode thread waited for the UI thread's paint";
+    EXPECT_EQ(mismatches(view.grab(), run.picture, 64, 48), 0) << "the paint after the run";
+}
+
+// One paint after several hand-overs shows the newest picture with every rectangle changed since
+// the paint before, however the changes fall.
+TEST(QtOpenGLRenderer, APaintShowsTheNewestPictureWithEveryChangeSinceTheLastPaint)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::vector<Rect>> frames;
+    };
+    std::vector<Rect> scattered;
+    for (int i = 0; i < 70; ++i)
+        scattered.push_back(Rect{(i % 6) * 16, (i / 6 % 4) * 16, (i % 6) * 16 + 16, (i / 6 % 4) * 16 + 16});
+    const Row rows[] = {
+        {"disjoint rectangles", {{{0, 0, 16, 16}}, {{80, 48, 96, 64}}, {{32, 16, 64, 32}}}},
+        {"overlapping rectangles", {{{0, 0, 48, 32}}, {{16, 16, 64, 48}}, {{32, 0, 48, 64}}}},
+        {"several rectangles a frame", {{{0, 0, 16, 16}, {48, 32, 96, 48}}, {{16, 48, 32, 64}, {80, 0, 96, 16}}}},
+        {"more rectangles than are kept", {scattered, {{0, 0, 16, 16}}, {{80, 48, 96, 64}}}},
+    };
+    for (const Row& row : rows) {
+        GLTestView view(96, 64);
+        FrameRun run(96, 64);
+        handOver(view, run.next({Rect{0, 0, 96, 64}}));
+        view.grab();
+        for (const std::vector<Rect>& changes : row.frames)
+            handOverChanges(view, run.next(changes));
+        EXPECT_EQ(mismatches(view.grab(), run.picture, 96, 64), 0) << row.name;
+    }
+}
+
+// Only the rectangles a frame reports are taken: a frame whose other pixels differ from the
+// picture shown (which a decoder never hands over) shows its reported rectangle and the earlier
+// picture around it.
+TEST(QtOpenGLRenderer, OnlyTheChangedRectanglesAreUploaded)
+{
+    GLTestView view(64, 48);
+    const Picture before = pattern(64, 48, 11);
+    handOver(view, surfaceOf(before, 64, 48));
+    view.grab();
+    const Picture other = pattern(64, 48, 200);
+    const Rect changed{16, 16, 48, 32};
+    handOverChanges(view, decodedFrame(other, 64, 48, {changed}));
+    Picture expected = before;
+    for (int y = changed.top; y < changed.bottom; ++y)
+        for (int x = changed.left; x < changed.right; ++x)
+            expected[static_cast<std::size_t>(y * 64 + x)] = other[static_cast<std::size_t>(y * 64 + x)];
+    EXPECT_EQ(mismatches(view.grab(), expected, 64, 48), 0);
+    // A surface handed over without the promise of its changes is taken whole, whatever its
+    // tracker holds.
+    handOver(view, decodedFrame(other, 64, 48, {changed}));
+    EXPECT_EQ(mismatches(view.grab(), other, 64, 48), 0) << "the whole picture";
+}
+
+// Partial uploads leave the texture as a full upload of the newest picture would: drawn scaled
+// through a linear program (which reads neighbouring texels) the two views give the same pixels.
+TEST(QtOpenGLRenderer, PartialUploadsGiveTheSamePixelsAsAFullUpload)
+{
+    const int width = 80, height = 48;
+    GLTestView partial(120, 90), full(120, 90);
+    for (GLTestView* view : {&partial, &full}) {
+        view->renderer->setScaleMode(ScaleToWindow);
+        view->renderer->setInterpolationMode(BiLinear);
+    }
+    FrameRun run(width, height);
+    handOver(partial, run.next({Rect{0, 0, width, height}}));
+    partial.grab();
+    const std::vector<std::vector<Rect>> frames = {
+        {{0, 0, 16, 16}}, {{64, 32, 80, 48}, {16, 16, 48, 32}}, {{32, 0, 48, 48}}, {{0, 32, 80, 48}}};
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        handOverChanges(partial, run.next(frames[i]));
+        if (i % 2)
+            partial.grab();
+    }
+    handOver(full, surfaceOf(run.picture, width, height));
+    const QImage got = partial.grab(), reference = full.grab();
+    ASSERT_EQ(got.size(), reference.size());
+    int differing = 0;
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x)
+            differing += got.pixel(x, y) != reference.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
+namespace {
+
+// Runs the event loop until the condition holds or 20 s have passed; whether it holds.
+bool processEventsUntil(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// What the X server shows of the window.
+QImage onScreen(QWindow* window)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(window->winId())
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+// On the screen the picture is drawn once, straight into a native window over the view: a
+// hand-over repaints that window and not the widget, whose framebuffer Qt would compose into the
+// window in a second full-window pass. A grab of the widget still draws the picture.
+TEST(QtOpenGLRenderer, OnTheScreenAPictureIsDrawnOnceIntoANativeWindow)
+{
+    GLTestView view(64, 48, true);
+    ASSERT_TRUE(processEventsUntil([&] { return view.renderer->directWindow() != nullptr; }))
+        << "no direct window on " << QGuiApplication::platformName().toStdString();
+    DirectOutputWindow* window = view.renderer->directWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return window->isExposed() && window->frames() > 0; }));
+    EXPECT_TRUE(window->flags() & Qt::WindowTransparentForInput) << "input goes to the view under it";
+    const int widgetPaints = view.widget->paints;
+    FrameRun run(64, 48);
+    IRenderResourcePtr first = run.next({Rect{0, 0, 64, 48}});
+    handOverChanges(view, first);
+    EXPECT_TRUE(processEventsUntil([&] { return mismatches(onScreen(window), run.picture, 64, 48) == 0; }));
+    IRenderResourcePtr second = run.next({Rect{16, 16, 48, 32}});
+    handOverChanges(view, second);
+    EXPECT_TRUE(processEventsUntil([&] { return mismatches(onScreen(window), run.picture, 64, 48) == 0; }))
+        << "the changed rectangle on the screen";
+    EXPECT_EQ(view.widget->paints, widgetPaints) << "a hand-over composed the widget's framebuffer";
+    EXPECT_EQ(mismatches(view.grab(), run.picture, 64, 48), 0) << "a grab of the widget";
+}
+
+// Inside a scroll area (as in the display window) the direct window and its container have
+// native windows over the view; the pointer passes through both, so the view hears the moves of
+// the real pointer (without a button, which only mouse tracking delivers).
+TEST(QtOpenGLRenderer, TheRealPointerReachesTheViewThroughTheDirectWindow)
+{
+    QScrollArea area;
+    auto renderer = std::make_unique<QtOpenGLRenderer>();
+    auto* widget = new Utilities::Rendering::Testing::GLTestWidget(*renderer);
+    widget->setMouseTracking(true);
+    widget->resize(96, 64);
+    area.setWidget(widget);
+    area.resize(120, 90);
+    area.show();
+    renderer->attachToWindow(std::make_shared<WidgetOutputView>(widget));
+    ASSERT_TRUE(processEventsUntil([&] { return renderer->directWindow() && renderer->directWindow()->isExposed(); }));
+    const int before = widget->mouseMoves;
+    // A warp of the X pointer: the server sends the motion to the window the pointer is over.
+    QCursor::setPos(widget->mapToGlobal(QPoint(30, 20)));
+    QCursor::setPos(widget->mapToGlobal(QPoint(40, 30)));
+    EXPECT_TRUE(processEventsUntil([&] { return widget->mouseMoves > before; }));
+    renderer.reset();
 }

@@ -1,0 +1,57 @@
+#include "DirectOutputWindow.h"
+
+#include "QtOpenGLRenderer.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace Utilities {
+namespace Rendering {
+
+DirectOutputWindow::DirectOutputWindow(QtOpenGLRenderer& renderer, QOpenGLContext* share, int swapInterval)
+    : QOpenGLWindow(share, QOpenGLWindow::NoPartialUpdate), m_renderer(renderer)
+{
+    QSurfaceFormat format = share ? share->format() : QSurfaceFormat::defaultFormat();
+    format.setSwapInterval(swapInterval);
+    setFormat(format);
+    // The view under it takes every pointer and key event, as if this window were not there.
+    setFlag(Qt::WindowTransparentForInput);
+}
+
+DirectOutputWindow::~DirectOutputWindow()
+{
+    if (isValid()) {
+        makeCurrent();
+        m_renderer.releaseDirectGL();
+        doneCurrent();
+    }
+}
+
+void DirectOutputWindow::schedulePaint()
+{
+    if (m_paintPosted)
+        return;
+    m_paintPosted = true;
+    QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest));
+}
+
+bool DirectOutputWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::UpdateRequest)
+        m_paintPosted = false;
+    return QOpenGLWindow::event(event);
+}
+
+void DirectOutputWindow::initializeGL()
+{
+    m_renderer.initializeDirectGL();
+}
+
+void DirectOutputWindow::paintGL()
+{
+    m_renderer.paintDirectGL();
+    ++m_frames;
+}
+
+} // namespace Rendering
+} // namespace Utilities
