@@ -360,6 +360,11 @@ void* noapiMempoolGet(uint32_t poolId, size_t size, int clear)
             block = local->head;
             local->head = block->next;
             local->working--;
+            // The next get reads that block's header, most likely last written on the core that
+            // released it: fetched now, for writing, it is here by then instead of a miss.
+            if (local->head != NULL) {
+                __builtin_prefetch(local->head, 1, 3);
+            }
             __atomic_store_n(&local->count, local->count - 1, __ATOMIC_RELAXED);
             bump(&local->getHits);
         }
