@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <srt/srt.h>
 
+#include <dirent.h>
 #include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -14,10 +15,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -35,6 +39,59 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Seconds each thread of the process ran and waited to run, by thread id, with its name
+// (schedstat: nanoseconds, finer than the clock ticks of stat).
+struct ThreadTime {
+    std::string name;
+    double running = 0;
+    double waiting = 0;
+};
+
+std::map<long, ThreadTime> threadTimes()
+{
+    std::map<long, ThreadTime> times;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) {
+        return times;
+    }
+    while (dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        const std::string base = std::string("/proc/self/task/") + entry->d_name;
+        ThreadTime t;
+        std::getline(std::ifstream(base + "/comm"), t.name);
+        unsigned long long running = 0, waiting = 0;
+        if (std::ifstream(base + "/schedstat") >> running >> waiting) {
+            t.running = static_cast<double>(running) / 1e9;
+            t.waiting = static_cast<double>(waiting) / 1e9;
+            times[std::stol(entry->d_name)] = t;
+        }
+    }
+    closedir(tasks);
+    return times;
+}
+
+// Fills the transfer's busiest thread from two snapshots taken seconds apart.
+void noteBusiestThread(Transfer& result, const std::map<long, ThreadTime>& before,
+                       const std::map<long, ThreadTime>& after, double seconds, long sender, long reader)
+{
+    if (seconds <= 0) {
+        return;
+    }
+    for (const auto& [tid, t] : after) {
+        auto earlier = before.find(tid);
+        const double running = t.running - (earlier != before.end() ? earlier->second.running : 0.0);
+        const double waiting = t.waiting - (earlier != before.end() ? earlier->second.waiting : 0.0);
+        const double wanted = (running + waiting) / seconds;
+        if (wanted > result.busiestWanted) {
+            result.busiestWanted = wanted;
+            result.busiestCores = running / seconds;
+            result.busiestThread = tid == sender ? "sender" : tid == reader ? "reader" : t.name;
+        }
+    }
 }
 
 void atListener(const Path& path, const std::function<void()>& fn)
@@ -68,6 +125,9 @@ Transfer measure(const Path& path, Send send, Receive receive, const std::functi
     Clock::time_point steadyStart{};
     bool steadyStarted = false;
     switchLoss(path, true);
+    const long senderTid = static_cast<long>(gettid());
+    std::atomic<long> readerTid{0};
+    const std::map<long, ThreadTime> threadsBefore = threadTimes();
     double cpuStart = cpuSeconds();
     auto start = Clock::now();
     std::thread ticker;
@@ -89,6 +149,7 @@ Transfer measure(const Path& path, Send send, Receive receive, const std::functi
         });
     }
     std::thread reader([&] {
+        readerTid = static_cast<long>(gettid());
         std::vector<uint8_t> buffer(1 << 20);
         auto lastProgress = start;
         while (received < path.payloadBytes && !stop) {
@@ -123,13 +184,20 @@ Transfer measure(const Path& path, Send send, Receive receive, const std::functi
     while (received < path.payloadBytes && Clock::now() - start < path.deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    const auto end = Clock::now();
+    // Before the reader is joined: a thread that ended is gone from the list.
+    const std::map<long, ThreadTime> threadsAfter = threadTimes();
     stop = true;
     reader.join();
     if (ticker.joinable()) {
         ticker.join();
     }
-    const auto end = Clock::now();
     result.seconds = std::chrono::duration<double>(end - start).count();
+    noteBusiestThread(result, threadsBefore, threadsAfter, result.seconds, senderTid, readerTid);
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) {
+        result.loadAverage = load[0];
+    }
     if (steadyStarted) {
         result.steadyBytes = received - steadyStartBytes;
         result.steadySeconds = std::chrono::duration<double>(end - steadyStart).count();
@@ -140,18 +208,45 @@ Transfer measure(const Path& path, Send send, Receive receive, const std::functi
     return result;
 }
 
-// The public calls block without a bound, so both ends poll with a short sleep: a stalled flow then
-// ends at the deadline instead of hanging the run.
-ssize_t vessaRetrying(ssize_t n)
+// Both ends wait in the public calls, as the transport's own Ice plug-in does (a poll with a short
+// sleep would wake each end thousands of times a second and charge our transport for the bench's
+// own wake-ups, where TCP's ends block). The calls block without a bound, so a transfer still
+// running at its deadline is ended by closing both ends, which wakes the blocked calls.
+class Watchdog {
+public:
+    Watchdog(std::chrono::steady_clock::duration deadline, std::function<void()> expire)
+        : m_thread([this, deadline, expire] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (!m_done.wait_for(lock, deadline, [this] { return m_finished; })) {
+                  m_expired = true;
+                  expire();
+              }
+          })
+    {
+    }
+    // True when the deadline came first and the ends were closed.
+    bool finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+        return m_expired;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    bool m_expired = false;
+    std::thread m_thread;
+};
+
+ssize_t vessaBlocking(ssize_t n)
 {
-    if (n >= 0) {
-        return n;
-    }
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-        return 0;
-    }
-    return -1;
+    return n >= 0 ? n : -1;
 }
 
 ssize_t tcpRetrying(ssize_t n)
@@ -248,15 +343,16 @@ Transfer vessaTransfer(const Path& path, const VessaSettings& settings)
     auto connected = std::async(std::launch::async, [&] { return vessaConnect(client, &remote); });
     vessaSocket_t server = vessaAccept(listener, nullptr, 0);
     Transfer result;
+    bool closed = false;
     if (connected.get() == 0 && server != nullptr) {
+        Watchdog watchdog(path.deadline, [&] {
+            vessaClose(client);
+            vessaClose(server);
+        });
         result = measure(
             path,
-            [&](const uint8_t* data, size_t length) {
-                return vessaRetrying(vessaSend(client, data, length, VESSA_MSG_DONTWAIT, nullptr));
-            },
-            [&](uint8_t* data, size_t length) {
-                return vessaRetrying(vessaRecv(server, data, length, VESSA_MSG_DONTWAIT, nullptr));
-            },
+            [&](const uint8_t* data, size_t length) { return vessaBlocking(vessaSend(client, data, length, 0, nullptr)); },
+            [&](uint8_t* data, size_t length) { return vessaBlocking(vessaRecv(server, data, length, 0, nullptr)); },
             [&](Tick& tick) {
                 vessaStats s{};
                 if (vessasockstats(client, &s, VESSA_STATS_ALL) == 0) {
@@ -270,6 +366,7 @@ Transfer vessaTransfer(const Path& path, const VessaSettings& settings)
                     tick.restored = s.recoveredPackets;
                 }
             });
+        closed = watchdog.finish();
         vessaStats stats{};
         if (vessasockstats(client, &stats, VESSA_STATS_ALL) == 0) {
             result.packetsSent = stats.egressTxPackets;
@@ -281,9 +378,11 @@ Transfer vessaTransfer(const Path& path, const VessaSettings& settings)
             result.restored = stats.recoveredPackets;
         }
     }
-    vessaClose(client);
-    if (server != nullptr) {
-        vessaClose(server);
+    if (!closed) {
+        vessaClose(client);
+        if (server != nullptr) {
+            vessaClose(server);
+        }
     }
     vessaClose(listener);
     return result;
@@ -443,6 +542,12 @@ void Total::add(const Transfer& t)
     sum.roundTripUs = t.roundTripUs;
     sum.steadyBytes += t.steadyBytes;
     sum.steadySeconds += t.steadySeconds;
+    if (t.busiestWanted > sum.busiestWanted) {
+        sum.busiestThread = t.busiestThread;
+        sum.busiestCores = t.busiestCores;
+        sum.busiestWanted = t.busiestWanted;
+    }
+    sum.loadAverage = std::max(sum.loadAverage, t.loadAverage);
     connected = connected && t.connected;
     ++transfers;
 }
@@ -461,7 +566,23 @@ Figures figures(const Total& total, size_t payloadBytes)
                       : 0;
     f.stalls = t.stalls;
     f.stallSeconds = t.stallSeconds;
+    f.busiestThread = t.busiestThread;
+    f.busiestCores = t.busiestCores;
+    f.busiestWanted = t.busiestWanted;
+    f.cpuBound = t.busiestWanted >= kCpuBoundShare;
+    f.loadAverage = t.loadAverage;
     return f;
+}
+
+std::string busiest(const Figures& f)
+{
+    if (f.busiestThread.empty()) {
+        return "busiest thread unknown";
+    }
+    char text[160];
+    std::snprintf(text, sizeof(text), "busiest thread \"%s\" %.2f cores (wanted %.2f)%s", f.busiestThread.c_str(),
+                  f.busiestCores, f.busiestWanted, f.cpuBound ? ", CPU-bound" : "");
+    return text;
 }
 
 const char* note(const Figures& f)

@@ -6,7 +6,8 @@
 // listener's sockets must be made (the far namespace of a link) and how loss is switched on once
 // connected. Each transfer moves the payload in messages and ends at a deadline: a transfer that
 // stalls is reported with the share that arrived. CPU time is the whole process's (both ends and
-// every library thread).
+// every library thread), and the busiest thread is named with what it ran and wanted. Our
+// transport's ends wait in its blocking calls, as TCP's do in theirs.
 #include <netinet/in.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace benchmark {
@@ -68,7 +70,17 @@ struct Transfer {
     size_t steadyBytes = 0;
     double steadySeconds = 0;
     std::vector<Tick> timeline;
+    // The thread of the process that wanted the most CPU over the transfer: its name ("sender" and
+    // "reader" for the application's two), the cores it ran on, and the cores it wanted (running
+    // or waiting to run, so a loaded machine that kept it waiting still shows it as CPU-bound).
+    std::string busiestThread;
+    double busiestCores = 0;
+    double busiestWanted = 0;
+    double loadAverage = 0; // the machine's, over the last minute at the transfer's end
 };
+
+// A transfer was CPU-bound when one thread wanted at least this share of a core throughout.
+constexpr double kCpuBoundShare = 0.9;
 
 // Our transport's settings for one transfer; the defaults are the library's.
 struct VessaSettings {
@@ -121,6 +133,12 @@ struct Figures {
     double mbps = 0; // MB/s
     double steadyMbps = 0; // MB/s over the part from Path::steadyFrom on
     double cpuMsPerMB = 0;
+    // The busiest thread of the transfer that wanted the most CPU, and whether that was CPU-bound.
+    std::string busiestThread;
+    double busiestCores = 0;
+    double busiestWanted = 0;
+    bool cpuBound = false;
+    double loadAverage = 0; // the highest of the transfers'
     double delivered = 0; // share of the payload that arrived
     bool connected = false;
     uint32_t stalls = 0;
@@ -131,6 +149,8 @@ Figures figures(const Total& total, size_t payloadBytes);
 
 // " (no connection)", " (stalled)" or "".
 const char* note(const Figures& f);
+// "busiest thread <name> <cores> cores (wanted <cores>)", with ", CPU-bound" when it was.
+std::string busiest(const Figures& f);
 
 // Runs the benchmark fn once per loss level (its argument, in permille), each with iterations
 // transfers per protocol and the time the transfers took.

@@ -270,6 +270,8 @@ void WanLink::forward()
     priority.sched_priority = 10;
     m_realTime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority) == 0;
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    // Named, so a transfer's busiest thread can be told from the protocols' own.
+    pthread_setname_np(pthread_self(), "link forwarder");
     uint64_t seenVersion = 0;
     while (!m_stop.load(std::memory_order_relaxed)) {
         {

@@ -3,7 +3,8 @@
 // counters give each one's MB/s and their ratio (transport / TCP). A transfer that stalls (the
 // path lost data the library could not recover) ends at a deadline and counts what arrived.
 //
-// Beside the rates: heap allocations per datagram, and the CPU of each of the library's threads
+// Beside the rates: the CPU a MB of each protocol and whether one thread of the process wanted a
+// whole core (running or waiting to run: CPU-bound), heap allocations per datagram, and the CPU of each of the library's threads
 // and of the two application threads in cores over the transfer, which tells which thread of the
 // hand-off chain (sender -> "Traffic Light" -> "Bridge Ingress Rx" -> reader) is saturated. The
 // ceiling row moves datagrams of the transport's size between two threads over loopback UDP with
@@ -29,6 +30,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -57,9 +59,10 @@ sockaddr_in loopback(uint16_t port)
 }
 
 // CPU seconds of every thread of the process, by thread id, with its name (schedstat: nanoseconds
-// on a CPU, finer than the clock ticks of stat).
+// on a CPU, finer than the clock ticks of stat), and the seconds it waited to run.
 struct ThreadTimes {
     std::map<long, std::pair<std::string, double>> threads;
+    std::map<long, double> waiting;
 };
 
 ThreadTimes threadTimes()
@@ -76,9 +79,10 @@ ThreadTimes threadTimes()
         std::string base = std::string("/proc/self/task/") + entry->d_name;
         std::string name;
         std::getline(std::ifstream(base + "/comm"), name);
-        unsigned long long onCpu = 0;
-        if (std::ifstream(base + "/schedstat") >> onCpu) {
+        unsigned long long onCpu = 0, waited = 0;
+        if (std::ifstream(base + "/schedstat") >> onCpu >> waited) {
             times.threads[std::stol(entry->d_name)] = {name, static_cast<double>(onCpu) / 1e9};
+            times.waiting[std::stol(entry->d_name)] = static_cast<double>(waited) / 1e9;
         }
     }
     closedir(tasks);
@@ -97,6 +101,26 @@ double threadSeconds(const ThreadTimes& before, const ThreadTimes& after, const 
         total += entry.second - (earlier != before.threads.end() ? earlier->second.second : 0.0);
     }
     return total;
+}
+
+// The most any one thread wanted of a core between two snapshots seconds apart: running or
+// waiting to run, so a thread a loaded machine kept waiting still counts. At 0.9 or more the
+// transfer was CPU-bound on that thread.
+constexpr double kCpuBoundShare = 0.9;
+
+double busiestWanted(const ThreadTimes& before, const ThreadTimes& after, double seconds)
+{
+    double most = 0;
+    for (const auto& [tid, entry] : after.threads) {
+        auto earlier = before.threads.find(tid);
+        auto waitedBefore = before.waiting.find(tid);
+        auto waitedAfter = after.waiting.find(tid);
+        double running = entry.second - (earlier != before.threads.end() ? earlier->second.second : 0.0);
+        double waited = (waitedAfter != after.waiting.end() ? waitedAfter->second : 0.0) -
+                        (waitedBefore != before.waiting.end() ? waitedBefore->second : 0.0);
+        most = std::max(most, seconds > 0 ? (running + waited) / seconds : 0.0);
+    }
+    return most;
 }
 
 double ownThreadSeconds()
@@ -123,6 +147,8 @@ struct Transfer {
     double senderSeconds = 0;
     double readerSeconds = 0;
     double roundTripUs = 0;
+    // The most one thread of the process wanted of a core over the transfer.
+    double busiestWanted = 0;
 };
 
 struct ProcessCost {
@@ -245,6 +271,7 @@ Transfer vessaTransfer(size_t messageBytes)
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     chargeCost(result, costBefore);
     result.allocations = static_cast<double>(allocations.allocations());
+    result.busiestWanted = busiestWanted(timesBefore, timesAfter, result.seconds);
     result.trafficLightSeconds = threadSeconds(timesBefore, timesAfter, "Traffic Light");
     result.ingressSeconds = threadSeconds(timesBefore, timesAfter, "Bridge Ingress");
     result.senderSeconds = ownThreadSeconds() - senderStart;
@@ -277,6 +304,7 @@ Transfer tcpTransfer(size_t messageBytes)
     int server = accept(listener, nullptr, nullptr);
     std::vector<uint8_t> message(messageBytes, 0x5A);
     ProcessCost costBefore = processCost();
+    ThreadTimes timesBefore = threadTimes();
     auto start = Clock::now();
     std::thread reader([&] {
         std::vector<uint8_t> buffer(1 << 20);
@@ -295,8 +323,11 @@ Transfer tcpTransfer(size_t messageBytes)
         }
         sent += static_cast<size_t>(n);
     }
+    // Before the join: a thread that ended is gone from the list, and the reader is close to done.
+    ThreadTimes timesAfter = threadTimes();
     reader.join();
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    result.busiestWanted = busiestWanted(timesBefore, timesAfter, result.seconds);
     chargeCost(result, costBefore);
     close(client);
     close(server);
@@ -323,6 +354,8 @@ void BM_LoopbackGoodputVsTcp(benchmark::State& state)
         oursTotal.senderSeconds += ours.senderSeconds;
         oursTotal.readerSeconds += ours.readerSeconds;
         oursTotal.roundTripUs = ours.roundTripUs;
+        oursTotal.busiestWanted = std::max(oursTotal.busiestWanted, ours.busiestWanted);
+        kernelTotal.busiestWanted = std::max(kernelTotal.busiestWanted, kernel.busiestWanted);
         kernelTotal.cpuSeconds += kernel.cpuSeconds;
         vessaBytes += static_cast<double>(ours.bytes);
         vessaSeconds += ours.seconds;
@@ -340,6 +373,11 @@ void BM_LoopbackGoodputVsTcp(benchmark::State& state)
     // the transport sent again.
     state.counters["vessa_cores"] = vessaSeconds > 0 ? oursTotal.cpuSeconds / vessaSeconds : 0;
     state.counters["tcp_cores"] = tcpSeconds > 0 ? kernelTotal.cpuSeconds / tcpSeconds : 0;
+    // The cost a MB of each, side by side with the ratio, and whether one thread held the rate.
+    state.counters["vessa_cpu_ms_MB"] = vessaBytes > 0 ? oursTotal.cpuSeconds * 1e3 / (vessaBytes / 1e6) : 0;
+    state.counters["tcp_cpu_ms_MB"] = tcpBytes > 0 ? kernelTotal.cpuSeconds * 1e3 / (tcpBytes / 1e6) : 0;
+    state.counters["vessa_cpu_bound"] = oursTotal.busiestWanted >= kCpuBoundShare ? 1 : 0;
+    state.counters["tcp_cpu_bound"] = kernelTotal.busiestWanted >= kCpuBoundShare ? 1 : 0;
     state.counters["vessa_sleeps_per_dgram"] =
         oursTotal.datagrams > 0 ? oursTotal.contextSwitches / oursTotal.datagrams : 0;
     state.counters["vessa_retx_pct"] = oursTotal.datagrams > 0 ? 100 * oursTotal.retransmitted / oursTotal.datagrams : 0;
@@ -495,6 +533,7 @@ CeilingResult udpCeilingTransfer()
 void BM_LoopbackUdpCeiling(benchmark::State& state)
 {
     double ceilingBytes = 0, ceilingSeconds = 0, tcpBytes = 0, tcpSeconds = 0, vessaBytes = 0, vessaSeconds = 0;
+    double ceilingCpu = 0, tcpCpu = 0, vessaCpu = 0, vessaWanted = 0, tcpWanted = 0;
     CeilingResult last;
     for (auto _ : state) {
         last = udpCeilingTransfer();
@@ -506,6 +545,11 @@ void BM_LoopbackUdpCeiling(benchmark::State& state)
         tcpSeconds += kernel.seconds;
         vessaBytes += static_cast<double>(ours.bytes);
         vessaSeconds += ours.seconds;
+        ceilingCpu += last.transfer.cpuSeconds;
+        tcpCpu += kernel.cpuSeconds;
+        vessaCpu += ours.cpuSeconds;
+        vessaWanted = std::max(vessaWanted, ours.busiestWanted);
+        tcpWanted = std::max(tcpWanted, kernel.busiestWanted);
         state.SetIterationTime(last.transfer.seconds + kernel.seconds + ours.seconds);
     }
     double ceiling = ceilingSeconds > 0 ? ceilingBytes / ceilingSeconds / 1e6 : 0;
@@ -518,6 +562,12 @@ void BM_LoopbackUdpCeiling(benchmark::State& state)
     state.counters["vessa_per_ceiling"] = ceiling > 0 ? vessa / ceiling : 0;
     state.counters["ceiling_delivered"] =
         ceilingBytes / (static_cast<double>(kTransferBytes) * static_cast<double>(state.iterations()));
+    auto msPerMB = [](double cpu, double bytes) { return bytes > 0 ? cpu * 1e3 / (bytes / 1e6) : 0; };
+    state.counters["ceiling_cpu_ms_MB"] = msPerMB(ceilingCpu, ceilingBytes);
+    state.counters["tcp_cpu_ms_MB"] = msPerMB(tcpCpu, tcpBytes);
+    state.counters["vessa_cpu_ms_MB"] = msPerMB(vessaCpu, vessaBytes);
+    state.counters["vessa_cpu_bound"] = vessaWanted >= kCpuBoundShare ? 1 : 0;
+    state.counters["tcp_cpu_bound"] = tcpWanted >= kCpuBoundShare ? 1 : 0;
     state.counters["segmented"] = last.segmented ? 1 : 0;
     state.counters["coalesced"] = last.coalesced ? 1 : 0;
 }

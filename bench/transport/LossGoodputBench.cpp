@@ -152,6 +152,14 @@ void printSummary()
         std::printf("%4.1f%%  %22s %22s %22s %9.2f %9.2f\n", r.permille / 10.0, ours, tcp, srt,
                     r.tcp.mbps > 0 ? r.ours.mbps / r.tcp.mbps : 0, r.srt.mbps > 0 ? r.ours.mbps / r.srt.mbps : 0);
     }
+    std::printf("\nthe busiest thread of each protocol's transfers (a thread that wanted %.0f%% of a core or more, "
+                "running or waiting to run, made its transfer CPU-bound)\n",
+                100 * kCpuBoundShare);
+    for (const Row& r : g_rows) {
+        std::printf("%4.1f%%  vessa: %s; vessa no FEC: %s; tcp: %s; srt: %s; load %.1f\n", r.permille / 10.0,
+                    busiest(r.ours).c_str(), busiest(r.oursNoFec).c_str(), busiest(r.tcp).c_str(),
+                    busiest(r.srt).c_str(), r.ours.loadAverage);
+    }
     std::printf("\nour transport with its block FEC never opening a block (operating mode 2), same payload:\n");
     for (const Row& r : g_rows) {
         std::printf("%4.1f%%  %.1f MB/s (%.2f cpu ms/MB)%s, with FEC %.1f MB/s; pauses >= 200 ms %u (%.1f s); sent %u "

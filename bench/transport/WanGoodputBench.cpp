@@ -7,6 +7,12 @@
 // other values of its congestion tune mode and FEC operating mode (TELVANE_WAN_DEFAULTS_ONLY=1:
 // the defaults only, for repeated runs).
 //
+// Every row gives each protocol's CPU a MB (the whole process's, the link's forwarder included)
+// beside its rate, and its busiest thread: the one that wanted the most of a core, running or
+// waiting to run. A row where a thread wanted 90 % of a core or more was CPU-bound on it; the
+// ratio table puts our transport's CPU a MB beside the cheaper TCP's and names the CPU-bound
+// protocols of the row.
+//
 // The link is two network namespaces joined by TUN devices and a forwarder of our own
 // (bench/common/WanLink), so the program, started as root, runs itself inside the near namespace
 // (--inner) and always deletes both afterwards. Without root, namespaces or TUN it prints why and
@@ -221,8 +227,10 @@ void printSummary()
             std::snprintf(text, sizeof(text), "%.2f / %.2f%s", f.mbps, f.steadyMbps, note(f));
             // The process's CPU includes the link's forwarder, the same for every protocol: on a
             // loaded machine a transport whose own threads need more of it gets less of the link.
-            std::printf("%-4s %4.1f%%  %-16s %22s   %u pauses of 200 ms or more, %.2f s in all; %.1f ms of CPU a MB\n",
-                        kLinks[r.kind].name, r.permille / 10.0, name, text, f.stalls, f.stallSeconds, f.cpuMsPerMB);
+            std::printf("%-4s %4.1f%%  %-16s %22s   %6.1f ms of CPU a MB; %u pauses of 200 ms or more, %.2f s in all; "
+                        "%s; load %.1f\n",
+                        kLinks[r.kind].name, r.permille / 10.0, name, text, f.cpuMsPerMB, f.stalls, f.stallSeconds,
+                        busiest(f).c_str(), f.loadAverage);
         };
         for (size_t v = 0; v < variants; ++v) {
             line(kVariants[v].name, r.ours[v], true);
@@ -231,16 +239,34 @@ void printSummary()
         line("tcp bbr", r.bbr, g_bbr);
         line("srt", r.srt, true);
     }
-    std::printf("\nratios of the second halves (a peer that never got there: what it moved)\n");
-    std::printf("%-4s %-6s %-16s %10s %11s %9s %9s\n", "link", "loss", "protocol", "steady/link", "vessa/cubic",
-                "vessa/bbr", "vessa/srt");
+    std::printf("\nratios of the second halves (a peer that never got there: what it moved), and of the CPU a MB\n");
+    std::printf("%-4s %-6s %-16s %10s %11s %9s %9s %26s %s\n", "link", "loss", "protocol", "steady/link", "vessa/cubic",
+                "vessa/bbr", "vessa/srt", "CPU ms a MB: vessa / tcp", "CPU-bound");
     for (const Row& r : g_rows) {
         const double linkMBps = kLinks[r.kind].megabits / 8;
         for (size_t v = 0; v < variants; ++v) {
             const double f = judged(r.ours[v]);
             auto ratio = [&](const Figures& peer) { return judged(peer) > 0 ? f / judged(peer) : 0; };
-            std::printf("%-4s %4.1f%%  %-16s %10.2f %11.2f %9.2f %9.2f\n", kLinks[r.kind].name, r.permille / 10.0,
-                        kVariants[v].name, r.ours[v].steadyMbps / linkMBps, ratio(r.cubic), ratio(r.bbr), ratio(r.srt));
+            // Against the cheaper of the two TCPs that moved the payload.
+            double tcpCost = 0;
+            for (const Figures* tcp : {&r.cubic, &r.bbr}) {
+                if (tcp->delivered >= 1 && tcp->cpuMsPerMB > 0 && (tcpCost == 0 || tcp->cpuMsPerMB < tcpCost)) {
+                    tcpCost = tcp->cpuMsPerMB;
+                }
+            }
+            std::string bound;
+            for (const auto& [peer, peerFigures] : {std::pair<const char*, const Figures*>{"vessa", &r.ours[v]},
+                                                    {"cubic", &r.cubic}, {"bbr", &r.bbr}, {"srt", &r.srt}}) {
+                if (peerFigures->cpuBound) {
+                    bound += bound.empty() ? peer : std::string(",") + peer;
+                }
+            }
+            char cost[48];
+            std::snprintf(cost, sizeof(cost), "%.1f / %.1f (%.2fx)", r.ours[v].cpuMsPerMB, tcpCost,
+                          tcpCost > 0 ? r.ours[v].cpuMsPerMB / tcpCost : 0);
+            std::printf("%-4s %4.1f%%  %-16s %10.2f %11.2f %9.2f %9.2f %26s %s\n", kLinks[r.kind].name,
+                        r.permille / 10.0, kVariants[v].name, r.ours[v].steadyMbps / linkMBps, ratio(r.cubic),
+                        ratio(r.bbr), ratio(r.srt), cost, bound.empty() ? "none" : bound.c_str());
         }
     }
     std::printf("\n");

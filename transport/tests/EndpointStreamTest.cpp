@@ -4,11 +4,16 @@
 // library starts once per process).
 #include "transport/include/vessaSocket.h"
 #include "transport/src/bridge/bridgeCore.h"
+#include "transport/src/bridge/bridgeUdp.h"
 #include "transport/tests/testing/SocketPair.h"
 #include "transport/tests/testing/UdpRelay.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -109,5 +114,121 @@ INSTANTIATE_TEST_SUITE_P(Loss, EndpointStreamTest,
                                            StreamCase{"loss5pct", impaired(4, 500, 100, 100, 200), 1u << 20},
                                            StreamCase{"loss10pct", impaired(5, 1000, 200, 200, 500), 512u << 10}),
                          [](const ::testing::TestParamInfo<StreamCase>& info) { return info.param.name; });
+
+// The batched road (recvmmsg, sendmmsg with segmentation) and the plain one (a recvmsg or sendmsg a
+// datagram) under the same loss: each delivers the stream exactly, and each moved the datagrams
+// through its own calls only.
+struct RoadCase {
+    std::string name;
+    bool batched;
+    LinkImpairment impairment;
+};
+
+int roadBody(const RoadCase& c)
+{
+    bridgeUdpSetBatching(c.batched ? 1 : 0);
+    bridgeUdpCounters_t before{};
+    bridgeUdpGetCounters(&before);
+    int rc = streamBody(StreamCase{c.name, c.impairment, 1u << 20});
+    if (rc != 0) {
+        return rc;
+    }
+    bridgeUdpCounters_t after{};
+    bridgeUdpGetCounters(&after);
+    const uint64_t batchedCalls = (after.batchedSendCalls - before.batchedSendCalls) +
+                                  (after.batchedReceiveCalls - before.batchedReceiveCalls);
+    const uint64_t plainSends = after.plainSendCalls - before.plainSendCalls;
+    const uint64_t plainReceives = after.plainReceiveCalls - before.plainReceiveCalls;
+    fprintf(stderr, "batched calls %llu, plain sends %llu, plain receives %llu, datagrams sent %llu, received %llu\n",
+            (unsigned long long)batchedCalls, (unsigned long long)plainSends, (unsigned long long)plainReceives,
+            (unsigned long long)(after.datagramsSent - before.datagramsSent),
+            (unsigned long long)(after.datagramsReceived - before.datagramsReceived));
+    if (c.batched) {
+        return batchedCalls > 0 ? 0 : 20;
+    }
+    return batchedCalls == 0 && plainSends > 0 && plainReceives > 0 ? 0 : 21;
+}
+
+class DatagramRoadTest : public ::testing::TestWithParam<RoadCase> {};
+
+TEST_P(DatagramRoadTest, EitherRoadDeliversTheStreamUnderLoss)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(roadBody(GetParam())), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, DatagramRoadTest,
+                         ::testing::Values(RoadCase{"batched", true, impaired(7, 500, 100, 100, 200)},
+                                           RoadCase{"plain", false, impaired(7, 500, 100, 100, 200)}),
+                         [](const ::testing::TestParamInfo<RoadCase>& info) { return info.param.name; });
+
+// Short batches: the kernel takes only the front of a batch (a partial sendmmsg), and after every
+// other such cut refuses the rest with a full send buffer (EAGAIN in the middle of the batch); the
+// plain road's sends are refused now and then. Whatever the layer dropped is the reliable endpoint's to send again:
+// the stream still arrives whole. The calls are the system's, cut short, so what is reported sent
+// was sent.
+std::atomic<uint64_t> g_manyCalls{0}, g_partial{0}, g_refusedMidBatch{0}, g_oneCalls{0}, g_refusedOne{0};
+std::atomic<bool> g_afterPartial{false};
+
+int shortSendMany(int fd, struct mmsghdr* messages, unsigned count, int flags)
+{
+    const uint64_t call = ++g_manyCalls;
+    if (g_afterPartial.exchange(false) && g_partial % 2 == 0) {
+        // The rest of the batch the previous call cut short.
+        ++g_refusedMidBatch;
+        errno = EAGAIN;
+        return -1;
+    }
+    if (count > 1 && call % 2 == 1) {
+        int sent = sendmmsg(fd, messages, count / 2, flags);
+        if (sent > 0) {
+            ++g_partial;
+            g_afterPartial = true;
+        }
+        return sent;
+    }
+    return sendmmsg(fd, messages, count, flags);
+}
+
+ssize_t shortSendOne(int fd, const struct msghdr* message, int flags)
+{
+    if (++g_oneCalls % 25 == 0) {
+        ++g_refusedOne;
+        errno = EAGAIN;
+        return -1;
+    }
+    return sendmsg(fd, message, flags);
+}
+
+int shortBatchBody(bool batched)
+{
+    bridgeUdpSetBatching(batched ? 1 : 0);
+    const bridgeUdpCalls_t calls = {shortSendMany, shortSendOne};
+    bridgeUdpSetCalls(&calls);
+    int rc = streamBody(StreamCase{"short", impaired(8, 0, 0, 0, 0), 1u << 20});
+    bridgeUdpSetCalls(nullptr);
+    fprintf(stderr, "batched calls %llu: %llu cut short, %llu refused after a short one; plain sends %llu, %llu refused\n",
+            (unsigned long long)g_manyCalls.load(), (unsigned long long)g_partial.load(),
+            (unsigned long long)g_refusedMidBatch.load(), (unsigned long long)g_oneCalls.load(),
+            (unsigned long long)g_refusedOne.load());
+    if (rc != 0) {
+        return rc;
+    }
+    if (batched) {
+        return g_partial > 0 && g_refusedMidBatch > 0 ? 0 : 22;
+    }
+    return g_refusedOne > 0 ? 0 : 23;
+}
+
+class ShortBatchTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ShortBatchTest, ACutShortOrRefusedSendLosesNothing)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(shortBatchBody(GetParam())), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ShortBatchTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "batched" : "plain"; });
 
 } // namespace

@@ -9,7 +9,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -204,6 +208,71 @@ TEST_F(MempoolTest, BlocksOfAThreadThatEndsServeOtherThreads)
     for (void* block : again) {
         noapiMempoolPut(block);
     }
+}
+
+// The transport's pattern: one thread takes every block, another releases it, so blocks travel
+// between the threads' caches through the shared list in batches. No block is out twice at once,
+// every block made is held for reuse, and after the first round the blocks are reused: only what
+// the two threads' own caches keep back is made again.
+TEST_F(MempoolTest, BlocksOneThreadReleasesServeAnotherThatTakesThem)
+{
+    constexpr int kRounds = 20;
+    constexpr int kPerRound = 300; // many batches of the 2048-byte pool's cache
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<void*> handed;
+    size_t released = 0;
+    bool producerDone = false;
+    std::thread releaser([&] {
+        for (;;) {
+            std::unique_lock<std::mutex> hold(lock);
+            changed.wait(hold, [&] { return !handed.empty() || producerDone; });
+            if (handed.empty()) {
+                return;
+            }
+            std::deque<void*> batch;
+            batch.swap(handed);
+            hold.unlock();
+            for (void* block : batch) {
+                noapiMempoolPut(block);
+            }
+            {
+                std::lock_guard<std::mutex> count(lock);
+                released += batch.size();
+            }
+            changed.notify_all();
+        }
+    });
+    for (int round = 0; round < kRounds; ++round) {
+        std::set<void*> out;
+        for (int i = 0; i < kPerRound; ++i) {
+            void* block = noapiMempoolGet(MEMPOOL_BY_SIZE, 1000, 0);
+            ASSERT_NE(block, nullptr);
+            ASSERT_TRUE(out.insert(block).second) << "round " << round << ": block " << i << " is out twice";
+            std::memset(block, round, 1000);
+        }
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            handed.insert(handed.end(), out.begin(), out.end());
+        }
+        changed.notify_all();
+        // The next round starts once every block of this one is back.
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return released == static_cast<size_t>(round + 1) * kPerRound; });
+    }
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        producerDone = true;
+    }
+    changed.notify_all();
+    releaser.join();
+    mempoolCounters_t c = countersOf(11);
+    EXPECT_EQ(c.getAttempts, uint64_t{kRounds * kPerRound});
+    EXPECT_EQ(c.stores, uint64_t{kRounds * kPerRound});
+    const uint64_t made = c.getAttempts - c.getHits;
+    EXPECT_GE(made, uint64_t{kPerRound});
+    EXPECT_LE(made, uint64_t{kPerRound + 2 * 32}) << "blocks released on one thread serve the other";
+    EXPECT_EQ(c.cached, made) << "every block made is held for reuse";
 }
 
 } // namespace

@@ -28,6 +28,52 @@ enum { SEGMENTED_MAX_BYTES = 65000 };
 enum { SEGMENTATION_TRACKED_FDS = 65536 };
 
 static int s_segmentationEnabled = 1;
+static int s_batchingEnabled = 1;
+static bridgeUdpCalls_t s_calls = {sendmmsg, sendmsg};
+static bridgeUdpCounters_t s_counters;
+
+static void tally(uint64_t* counter, uint64_t by)
+{
+    __atomic_fetch_add(counter, by, __ATOMIC_RELAXED);
+}
+
+void bridgeUdpSetBatching(int enabled)
+{
+    __atomic_store_n(&s_batchingEnabled, enabled != 0, __ATOMIC_RELAXED);
+}
+
+int bridgeUdpBatchingEnabled(void)
+{
+    return __atomic_load_n(&s_batchingEnabled, __ATOMIC_RELAXED);
+}
+
+void bridgeUdpSetCalls(const bridgeUdpCalls_t* calls)
+{
+    bridgeUdpCalls_t chosen = {sendmmsg, sendmsg};
+    if (calls != NULL) {
+        chosen = *calls;
+    }
+    __atomic_store_n(&s_calls.sendMany, chosen.sendMany, __ATOMIC_RELAXED);
+    __atomic_store_n(&s_calls.sendOne, chosen.sendOne, __ATOMIC_RELAXED);
+}
+
+void bridgeUdpGetCounters(bridgeUdpCounters_t* out)
+{
+    out->batchedSendCalls = __atomic_load_n(&s_counters.batchedSendCalls, __ATOMIC_RELAXED);
+    out->plainSendCalls = __atomic_load_n(&s_counters.plainSendCalls, __ATOMIC_RELAXED);
+    out->datagramsSent = __atomic_load_n(&s_counters.datagramsSent, __ATOMIC_RELAXED);
+    out->batchedReceiveCalls = __atomic_load_n(&s_counters.batchedReceiveCalls, __ATOMIC_RELAXED);
+    out->plainReceiveCalls = __atomic_load_n(&s_counters.plainReceiveCalls, __ATOMIC_RELAXED);
+    out->datagramsReceived = __atomic_load_n(&s_counters.datagramsReceived, __ATOMIC_RELAXED);
+}
+
+/* A kernel without the batched calls answers ENOSYS: the process takes the plain road from then on. */
+static void noteMissingBatchedCall(const char* call)
+{
+    if (__atomic_exchange_n(&s_batchingEnabled, 0, __ATOMIC_RELAXED)) {
+        logApiPrintf(0, 3, "%s: the kernel has no %s; datagrams go one system call each\n", "bridgeUdp", call);
+    }
+}
 /* One bit a descriptor: its path refused a segmented message, so it sends one message a datagram.
  * Written by the one sending thread, cleared when a descriptor of the number is made. */
 static uint8_t s_segmentationRefused[SEGMENTATION_TRACKED_FDS / 8];
@@ -156,6 +202,7 @@ ssize_t bridgeUdpReceive(int fd, void* buffer, size_t length, struct sockaddr_in
     header.msg_iovlen = 1;
     header.msg_control = control.bytes;
     header.msg_controllen = sizeof(control.bytes);
+    tally(&s_counters.plainReceiveCalls, 1);
     received = recvmsg(fd, &header, 0);
     if (received < 0) {
         return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
@@ -166,6 +213,7 @@ ssize_t bridgeUdpReceive(int fd, void* buffer, size_t length, struct sockaddr_in
     if (destination != NULL) {
         *destination = getInAddr(&header);
     }
+    tally(&s_counters.datagramsReceived, 1);
     return received;
 }
 
@@ -196,7 +244,13 @@ ssize_t bridgeUdpSend(int fd, const void* payload, size_t length, const struct s
     info.ipi_spec_dst.s_addr = source;
     info.ipi_addr = peer->sin_addr;
     memcpy(CMSG_DATA(message), &info, sizeof(info));
-    return sendmsg(fd, &header, 0);
+    ssize_t (*sendOne)(int, const struct msghdr*, int) = __atomic_load_n(&s_calls.sendOne, __ATOMIC_RELAXED);
+    tally(&s_counters.plainSendCalls, 1);
+    ssize_t sent = sendOne(fd, &header, MSG_DONTWAIT);
+    if (sent >= 0) {
+        tally(&s_counters.datagramsSent, 1);
+    }
+    return sent;
 }
 
 typedef union controlSpace {
@@ -293,7 +347,8 @@ void bridgeUdpReceiveBatchFree(bridgeUdpReceiveBatch_t* batch)
 
 int bridgeUdpReceiveMany(int fd, bridgeUdpReceiveBatch_t* batch)
 {
-    for (int i = 0; i < BRIDGE_UDP_BATCH; ++i) {
+    int batched = bridgeUdpBatchingEnabled();
+    for (int i = 0; i < (batched ? BRIDGE_UDP_BATCH : 1); ++i) {
         batch->vectors[i].iov_base = batch->buffers + (size_t)i * BRIDGE_UDP_MAX_DATAGRAM;
         batch->vectors[i].iov_len = BRIDGE_UDP_MAX_DATAGRAM;
         struct msghdr* header = &batch->headers[i].msg_hdr;
@@ -306,7 +361,23 @@ int bridgeUdpReceiveMany(int fd, bridgeUdpReceiveBatch_t* batch)
         header->msg_controllen = sizeof(batch->controls[i].bytes);
         batch->headers[i].msg_len = 0;
     }
-    int received = recvmmsg(fd, batch->headers, BRIDGE_UDP_BATCH, MSG_DONTWAIT, NULL);
+    int received;
+    if (batched) {
+        tally(&s_counters.batchedReceiveCalls, 1);
+        received = recvmmsg(fd, batch->headers, BRIDGE_UDP_BATCH, MSG_DONTWAIT, NULL);
+        if (received < 0 && errno == ENOSYS) {
+            noteMissingBatchedCall("recvmmsg");
+            return bridgeUdpReceiveMany(fd, batch);
+        }
+    } else {
+        // The plain road: one message a call (a coalesced one is split all the same).
+        tally(&s_counters.plainReceiveCalls, 1);
+        ssize_t length = recvmsg(fd, &batch->headers[0].msg_hdr, MSG_DONTWAIT);
+        received = length < 0 ? -1 : 1;
+        if (length >= 0) {
+            batch->headers[0].msg_len = (unsigned)length;
+        }
+    }
     if (received < 0) {
         return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
     }
@@ -315,6 +386,7 @@ int bridgeUdpReceiveMany(int fd, bridgeUdpReceiveBatch_t* batch)
         batch->destinations[m] = getInAddr(&batch->headers[m].msg_hdr);
         datagrams = splitMessage(batch, m, datagrams);
     }
+    tally(&s_counters.datagramsReceived, (uint64_t)datagrams);
     return datagrams;
 }
 
@@ -405,6 +477,21 @@ static void fillMessage(struct msghdr* header, struct iovec* vectors, sendContro
     }
 }
 
+/* The plain road: one sendmsg a datagram, stopping at the first failure; the same answer as the
+ * batched send. */
+static int sendEach(int fd, const bridgeUdpOutgoing_t* datagrams, int count)
+{
+    int sent = 0;
+    while (sent < count) {
+        if (bridgeUdpSend(fd, datagrams[sent].payload, datagrams[sent].length, &datagrams[sent].peer,
+                          datagrams[sent].source) < 0) {
+            break;
+        }
+        ++sent;
+    }
+    return sent > 0 ? sent : -1;
+}
+
 /* Errors by which a path refuses segmented messages (no checksum offload on the device, a segment
  * above the path's MTU, a kernel without it). */
 static int refusesSegmentation(int error)
@@ -424,6 +511,9 @@ int bridgeUdpSendMany(int fd, const bridgeUdpOutgoing_t* datagrams, int count)
     if (count <= 0) {
         return 0;
     }
+    if (!bridgeUdpBatchingEnabled()) {
+        return sendEach(fd, datagrams, count);
+    }
     for (;;) {
         int segment = maySegment(fd);
         int messages = 0;
@@ -433,13 +523,20 @@ int bridgeUdpSendMany(int fd, const bridgeUdpOutgoing_t* datagrams, int count)
                         runs[messages]);
             headers[messages].msg_len = 0;
         }
-        int sent = sendmmsg(fd, headers, (unsigned)messages, MSG_DONTWAIT);
+        int (*sendMany)(int, struct mmsghdr*, unsigned, int) = __atomic_load_n(&s_calls.sendMany, __ATOMIC_RELAXED);
+        tally(&s_counters.batchedSendCalls, 1);
+        int sent = sendMany(fd, headers, (unsigned)messages, MSG_DONTWAIT);
         if (sent > 0) {
             int datagramsSent = 0;
             for (int m = 0; m < sent; ++m) {
                 datagramsSent += runs[m];
             }
+            tally(&s_counters.datagramsSent, (uint64_t)datagramsSent);
             return datagramsSent;
+        }
+        if (sent < 0 && errno == ENOSYS) {
+            noteMissingBatchedCall("sendmmsg");
+            return sendEach(fd, datagrams, count);
         }
         if (sent < 0 && runs[0] > 1 && refusesSegmentation(errno)) {
             // The datagrams go again one message each; this descriptor does not try again.

@@ -19,6 +19,8 @@
 extern "C" {
 #endif
 
+struct mmsghdr;
+
 enum {
     BRIDGE_UDP_BUFFER_BYTES = 2 * 1024 * 1024,
     /* Large enough for any IPv4 datagram the library sends or a peer can send over loopback. */
@@ -101,6 +103,32 @@ typedef struct bridgeUdpOutgoing {
  * Runs of equal-sized datagrams to one peer go as one segmented message where the descriptor
  * allows it. */
 int bridgeUdpSendMany(int fd, const bridgeUdpOutgoing_t* datagrams, int count);
+
+/* The batched road (recvmmsg and sendmmsg, a burst a call) or the plain one (recvmsg and sendmsg,
+ * a datagram a call): the same datagrams either way. On by default; a kernel that lacks the
+ * batched calls turns it off for the process at their first refusal (ENOSYS). The switch is
+ * process-wide and may be flipped while the library runs (for benchmarks and tests). */
+void bridgeUdpSetBatching(int enabled);
+int bridgeUdpBatchingEnabled(void);
+
+/* The send calls the layer makes: the system's by default; a test puts its own in front of them
+ * (short batches, a full send buffer). Null restores the system's. */
+typedef struct bridgeUdpCalls {
+    int (*sendMany)(int fd, struct mmsghdr* messages, unsigned count, int flags);
+    ssize_t (*sendOne)(int fd, const struct msghdr* message, int flags);
+} bridgeUdpCalls_t;
+void bridgeUdpSetCalls(const bridgeUdpCalls_t* calls);
+
+/* System calls made and datagrams moved since the process started, by road. */
+typedef struct bridgeUdpCounters {
+    uint64_t batchedSendCalls;
+    uint64_t plainSendCalls;
+    uint64_t datagramsSent;
+    uint64_t batchedReceiveCalls;
+    uint64_t plainReceiveCalls;
+    uint64_t datagramsReceived;
+} bridgeUdpCounters_t;
+void bridgeUdpGetCounters(bridgeUdpCounters_t* out);
 
 #ifdef __cplusplus
 }

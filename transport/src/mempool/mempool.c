@@ -23,8 +23,7 @@ typedef struct mempoolRecord {
     uint64_t getAttempts;
     uint64_t getHits;
     uint64_t stores;
-    mempoolBlock_t* head;
-    mempoolBlock_t* tail;
+    mempoolBlock_t* head; /* the first chain (see setChain) */
     uint64_t length;
     coreLock_t* lock;
 } mempoolRecord_t;
@@ -39,14 +38,22 @@ static struct {
  * lists half a stack at a time, so a get or a put takes no lock and touches no line another
  * thread writes; the shared lists' lock is taken once per batch. Counters live in the owning
  * thread's cache (only the owner writes them) and are summed when read.
+ *
+ * A batch moves whole: the thread's cache is a working stack and at most one spare stack, each
+ * at most half the cache, and the shared lists hold chains (what one put or drain handed over).
+ * A trade swaps or hands over a chain without walking it: walking a chain that another core
+ * released is a cache miss a block, taken one after another under the lock.
  */
 #define MEMPOOL_CACHED_POOLS 18   /* pools up to 128 KiB blocks; larger ones go straight to the lists */
 #define MEMPOOL_CACHE_BLOCKS 32   /* blocks a thread keeps per pool at most */
 #define MEMPOOL_CACHE_BYTES (1u << 20) /* and at most this many bytes per pool */
 
 typedef struct mempoolThreadPool {
-    mempoolBlock_t* head;
-    uint32_t count;
+    mempoolBlock_t* head;  /* the working stack */
+    mempoolBlock_t* spare; /* a full stack set aside, or null */
+    uint32_t working;
+    uint32_t spareCount;
+    uint32_t count; /* both stacks' blocks, read by the counters */
     uint64_t getAttempts;
     uint64_t getHits;
     uint64_t stores;
@@ -85,18 +92,40 @@ static uint64_t peek(const uint64_t* counter)
     return __atomic_load_n(counter, __ATOMIC_RELAXED);
 }
 
-/* Hands a chain of count blocks, first..last, to pool index's shared list. */
-static void giveToPool(int index, mempoolBlock_t* first, mempoolBlock_t* last, uint32_t count)
+/* A chain of the shared list: blocks linked by next and ended by null. Its first block records
+ * the chain's length (in requestedSize, unused while pooled) and the next chain (in its first
+ * payload bytes: every pool's payload holds at least a pointer). */
+static void setChain(mempoolBlock_t* first, uint64_t count, mempoolBlock_t* nextChain)
+{
+    first->requestedSize = count;
+    memcpy((uint8_t*)(first + 1), &nextChain, sizeof(nextChain));
+}
+
+static mempoolBlock_t* nextChainOf(const mempoolBlock_t* first)
+{
+    mempoolBlock_t* next;
+    memcpy(&next, first + 1, sizeof(next));
+    return next;
+}
+
+/* Hands a null-ended chain of count blocks to pool index's shared list. */
+static void giveToPool(int index, mempoolBlock_t* first, uint32_t count)
 {
     mempoolRecord_t* pool = &s_state.pools[index];
     boostrapped_osif.core_lock_lock(pool->lock, 0);
-    last->next = pool->head;
+    setChain(first, count, pool->head);
     pool->head = first;
-    if (pool->tail == NULL) {
-        pool->tail = last;
-    }
     pool->length += count;
     boostrapped_osif.core_lock_unlock(pool->lock);
+}
+
+static void freeChain(mempoolBlock_t* b)
+{
+    while (b != NULL) {
+        mempoolBlock_t* next = b->next;
+        osif.os_free(b);
+        b = next;
+    }
 }
 
 /* Folds a cache into the shared pools (or frees its blocks when the pools are down). Called by
@@ -105,18 +134,16 @@ static void drainCache(mempoolThreadCache_t* cache, int foldCounters)
 {
     for (int index = 0; index < MEMPOOL_CACHED_POOLS; ++index) {
         mempoolThreadPool_t* local = &cache->pools[index];
-        if (s_state.initialised && local->head != NULL) {
-            mempoolBlock_t* last = local->head;
-            while (last->next != NULL) {
-                last = last->next;
+        if (s_state.initialised) {
+            if (local->head != NULL) {
+                giveToPool(index, local->head, local->working);
             }
-            giveToPool(index, local->head, last, local->count);
+            if (local->spare != NULL) {
+                giveToPool(index, local->spare, local->spareCount);
+            }
         } else {
-            for (mempoolBlock_t* b = local->head; b != NULL;) {
-                mempoolBlock_t* next = b->next;
-                osif.os_free(b);
-                b = next;
-            }
+            freeChain(local->head);
+            freeChain(local->spare);
         }
         if (foldCounters && s_state.initialised) {
             mempoolRecord_t* pool = &s_state.pools[index];
@@ -244,11 +271,11 @@ int noapiMempoolShutdown(void)
         os_intf.os_mutex_unlock(s_cachesLock);
     }
     for (int k = 0; k < MEMPOOL_COUNT; ++k) {
-        mempoolBlock_t* block = s_state.pools[k].head;
-        while (block != NULL) {
-            mempoolBlock_t* next = block->next;
-            osif.os_free(block);
-            block = next;
+        mempoolBlock_t* chain = s_state.pools[k].head;
+        while (chain != NULL) {
+            mempoolBlock_t* nextChain = nextChainOf(chain);
+            freeChain(chain);
+            chain = nextChain;
         }
         boostrapped_osif.core_lock_cleanup(s_state.pools[k].lock);
     }
@@ -256,30 +283,32 @@ int noapiMempoolShutdown(void)
     return 0;
 }
 
-/* Moves up to half a stack from the shared list into an empty local stack; the count moved. */
+/* Fills an empty working stack: with the spare stack, else with the shared list's first chain.
+ * The count of blocks it now holds. */
 static uint32_t refill(int index, mempoolThreadPool_t* local)
 {
+    if (local->spare != NULL) {
+        local->head = local->spare;
+        local->working = local->spareCount;
+        local->spare = NULL;
+        local->spareCount = 0;
+        return local->working;
+    }
     mempoolRecord_t* pool = &s_state.pools[index];
-    uint32_t want = cacheLimit(index) / 2;
     uint32_t moved = 0;
     boostrapped_osif.core_lock_lock(pool->lock, 0);
     mempoolBlock_t* first = pool->head;
-    mempoolBlock_t* last = NULL;
-    for (mempoolBlock_t* b = first; b != NULL && moved < want; b = b->next) {
-        last = b;
-        ++moved;
-    }
-    if (moved != 0) {
-        pool->head = last->next;
-        if (pool->head == NULL) {
-            pool->tail = NULL;
-        }
+    if (first != NULL) {
+        moved = (uint32_t)first->requestedSize;
+        pool->head = nextChainOf(first);
         pool->length -= moved;
-        last->next = NULL;
-        local->head = first;
-        __atomic_store_n(&local->count, moved, __ATOMIC_RELAXED);
     }
     boostrapped_osif.core_lock_unlock(pool->lock);
+    if (moved != 0) {
+        local->head = first;
+        local->working = moved;
+        __atomic_store_n(&local->count, local->count + moved, __ATOMIC_RELAXED);
+    }
     return moved;
 }
 
@@ -291,9 +320,13 @@ static mempoolBlock_t* takeShared(int index)
     mempoolBlock_t* block = pool->head;
     if (block != NULL) {
         pool->getHits++;
-        pool->head = block->next;
-        if (pool->head == NULL) {
-            pool->tail = NULL;
+        uint64_t count = block->requestedSize;
+        mempoolBlock_t* nextChain = nextChainOf(block);
+        if (count > 1) {
+            setChain(block->next, count - 1, nextChain);
+            pool->head = block->next;
+        } else {
+            pool->head = nextChain;
         }
         pool->length--;
     }
@@ -326,6 +359,12 @@ void* noapiMempoolGet(uint32_t poolId, size_t size, int clear)
         if (local->head != NULL || refill(index, local) != 0) {
             block = local->head;
             local->head = block->next;
+            local->working--;
+            // The next get reads that block's header, most likely last written on the core that
+            // released it: fetched now, for writing, it is here by then instead of a miss.
+            if (local->head != NULL) {
+                __builtin_prefetch(local->head, 1, 3);
+            }
             __atomic_store_n(&local->count, local->count - 1, __ATOMIC_RELAXED);
             bump(&local->getHits);
         }
@@ -378,35 +417,31 @@ int noapiMempoolPut(void* address)
     if (cache != NULL) {
         mempoolThreadPool_t* local = &cache->pools[index];
         bump(&local->stores);
-        uint32_t limit = cacheLimit(index);
-        if (local->count >= limit) {
-            // Full: the older half goes to the shared list in one hold of its lock.
-            mempoolBlock_t* keepLast = local->head;
-            for (uint32_t k = 1; k < limit - limit / 2; ++k) {
-                keepLast = keepLast->next;
+        uint32_t half = cacheLimit(index) / 2;
+        if (local->working >= half) {
+            // Full: the working stack becomes the spare, and a spare already there goes to the
+            // shared list whole, in one hold of its lock.
+            if (local->spare != NULL) {
+                giveToPool(index, local->spare, local->spareCount);
+                __atomic_store_n(&local->count, local->count - local->spareCount, __ATOMIC_RELAXED);
             }
-            mempoolBlock_t* first = keepLast->next;
-            mempoolBlock_t* last = first;
-            while (last->next != NULL) {
-                last = last->next;
-            }
-            keepLast->next = NULL;
-            giveToPool(index, first, last, limit / 2);
-            __atomic_store_n(&local->count, local->count - limit / 2, __ATOMIC_RELAXED);
+            local->spare = local->head;
+            local->spareCount = local->working;
+            local->head = NULL;
+            local->working = 0;
         }
         block->next = local->head;
         local->head = block;
+        local->working++;
         __atomic_store_n(&local->count, local->count + 1, __ATOMIC_RELAXED);
         return 1;
     }
     mempoolRecord_t* pool = &s_state.pools[index];
     boostrapped_osif.core_lock_lock(pool->lock, 0);
     pool->stores++;
-    block->next = pool->head;
+    block->next = NULL;
+    setChain(block, 1, pool->head);
     pool->head = block;
-    if (pool->tail == NULL) {
-        pool->tail = block;
-    }
     pool->length++;
     boostrapped_osif.core_lock_unlock(pool->lock);
     return 1;
@@ -489,10 +524,13 @@ static void mempoolPrintStatus(void)
         unsigned n = 0;
         if (own != NULL && k < MEMPOOL_CACHED_POOLS) {
             printBlocks(own->pools[k].head, &n);
+            printBlocks(own->pools[k].spare, &n);
         }
         mempoolRecord_t* pool = &s_state.pools[k];
         boostrapped_osif.core_lock_lock(pool->lock, 0);
-        printBlocks(pool->head, &n);
+        for (mempoolBlock_t* chain = pool->head; chain != NULL; chain = nextChainOf(chain)) {
+            printBlocks(chain, &n);
+        }
         boostrapped_osif.core_lock_unlock(pool->lock);
     }
 }
