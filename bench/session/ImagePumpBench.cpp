@@ -18,7 +18,7 @@
 #include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
 #include "receiver/connection/SenderProxy.h"
-#include "receiver/connection/testing/NullConnection.h"
+#include "receiver/connection/contract/testing/NullConnection.h"
 #include "receiver/session/ReceiverImpl.h"
 #include "receiver/session/ReceiverSession.h"
 #include "receiver/session/testing/DecodingDecoderState.h"

@@ -8,7 +8,7 @@
 #include "core/LegacyProtocol/testing/SenderLoopbackTest.h"
 #include "core/LegacyProtocol/testing/SilentListener.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
-#include "receiver/connection/testing/NullSenderProxy.h"
+#include "receiver/connection/contract/testing/NullSenderProxy.h"
 #include "utilities/Exception.h"
 #include "utilities/testing/LogCapture.h"
 

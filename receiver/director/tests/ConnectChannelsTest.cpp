@@ -15,7 +15,7 @@
 #include "core/LegacyProtocol/Network/IceNetwork.h"
 #include "crestal/CrestalRegistry.h"
 #include "receiver/connection/IceFacade.h"
-#include "receiver/connection/testing/NullConnection.h"
+#include "receiver/connection/contract/testing/NullConnection.h"
 #include "receiver/session/ReceiverSession.h"
 #include "receiver/shell/Globals.h"
 #include "receiver/shell/IReceiverApplication.h"

@@ -12,7 +12,7 @@
 #include "core/LegacyProtocol/Session/testing/SimulatorProcess.h"
 #include "receiver/connection/IceFacade.h"
 #include "receiver/connection/SenderProxy.h"
-#include "receiver/connection/testing/NullConnection.h"
+#include "receiver/connection/contract/testing/NullConnection.h"
 #include "receiver/security/CertificateStore.h"
 #include "receiver/security/CertificateVerifier.h"
 #include "receiver/security/ReceiverSecurityContext.h"

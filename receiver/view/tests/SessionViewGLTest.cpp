@@ -19,7 +19,7 @@
 #include "crestal/CrestalRegistry.h"
 #include "receiver/channels/KeybdMouseSession.h"
 #include "receiver/connection/IceFacade.h"
-#include "receiver/connection/testing/NullConnection.h"
+#include "receiver/connection/contract/testing/NullConnection.h"
 #include "receiver/display/DisplayModel.h"
 #include "receiver/display/RenderState.h"
 #include "receiver/input/InputSystemFacade.h"

@@ -7,7 +7,7 @@
 #include "Extensions/Kinetra/VideoProtocol/Generations.h"
 #include "Properties/PropertiesSystem.h"
 #include "core/LegacyProtocol/LegacyProtocolFactory.h"
-#include "receiver/connection/testing/NullSenderProxy.h"
+#include "receiver/connection/contract/testing/NullSenderProxy.h"
 #include "receiver/extensions/ExtensionObject.h"
 #include "receiver/extensions/ILegacyClient.h"
 #include "receiver/extensions/IRemoteService.h"
