@@ -6,7 +6,7 @@
 #include "ZqStatusEvent.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
-#include "receiver/director/IUiDirector.h"
+#include "receiver/director/contract/IUiDirector.h"
 #include "receiver/session/VolumeControl.h"
 #include "receiver/shell/Error.h"
 #include "receiver/shell/Globals.h"

@@ -6,7 +6,7 @@
 #include "Ui_OptionsWidget.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
-#include "receiver/director/IUiDirector.h"
+#include "receiver/director/contract/IUiDirector.h"
 #include "receiver/shell/Globals.h"
 #include "receiver/ui/controlpanel/QuasiLineEditReceiver.h"
 #include "receiver/ui/kit/CustomSpinBox.h"

@@ -3,7 +3,7 @@
 
 #include "ChannelFocusRule.h"
 
-#include "receiver/director/IUiDirector.h"
+#include "receiver/director/contract/IUiDirector.h"
 #include "receiver/session/AudioSession.h"
 #include "receiver/session/IReceiverSession.h"
 #include "receiver/session/MicSession.h"

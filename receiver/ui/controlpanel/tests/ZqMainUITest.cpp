@@ -13,7 +13,7 @@
 #include "receiver/audio/NullMixer.h"
 #include "receiver/audio/PhysicalAudioDeviceSessionIce.h"
 #include "receiver/audio/testing/HoldingMixer.h"
-#include "receiver/director/testing/RecordingUIDirector.h"
+#include "receiver/director/contract/testing/RecordingUIDirector.h"
 #include "receiver/session/VolumeControl.h"
 #include "receiver/shell/Error.h"
 #include "receiver/shell/Globals.h"

@@ -6,7 +6,7 @@
 #include "receiver/ui/handlers/SettingHandlers.h"
 
 #include "platform/AppServices/AppServices.h"
-#include "receiver/director/testing/RecordingUIDirector.h"
+#include "receiver/director/contract/testing/RecordingUIDirector.h"
 #include "receiver/input/SystemKeySequenceControl.h"
 #include "receiver/session/ReceiverSession.h"
 #include "receiver/shell/Error.h"

@@ -4,7 +4,7 @@
 #include "IceTelvaneSession.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
-#include "receiver/director/IUiDirector.h"
+#include "receiver/director/contract/IUiDirector.h"
 #include "receiver/shell/AutomationControls.h"
 #include "receiver/shell/Globals.h"
 #include "receiver/shell/IReceiverApplication.h"
