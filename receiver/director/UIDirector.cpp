@@ -32,7 +32,7 @@
 #include "receiver/ui/kit/TavixMessageBox.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/view/DisplayView.h"
-#include "receiver/windows/IDisplayViewWindow.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 #include "receiver/windows/IDisplayViewWindowDirector.h"
 #include "receiver/windows/IDisplayViewWindowPanel.h"
 #include "receiver/windows/MacMenuBar.h"

@@ -18,7 +18,7 @@
 #include "receiver/view/DisplayView.h"
 #include "receiver/view/SessionDisplayView.h"
 #include "receiver/windows/DisplayViewWindowFactory.h"
-#include "receiver/windows/IDisplayViewWindow.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 #include "receiver/windows/IDisplayViewWindowDirector.h"
 #include "receiver/windows/IDisplayViewWindowPanel.h"
 

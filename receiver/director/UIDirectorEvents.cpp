@@ -17,7 +17,7 @@
 #include "receiver/ui/kit/TavixMainWindow.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/view/DisplayView.h"
-#include "receiver/windows/IDisplayViewWindow.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 
 #include "utilities/Log/LogStream.h"
 #include "utilities/Statistics/VessaUdpStatisticsProvider.h"

@@ -9,7 +9,7 @@
 #include "receiver/shell/DirectoryFactory.h"
 #include "receiver/shell/Error.h"
 #include "receiver/shell/Globals.h"
-#include "receiver/windows/IDisplayViewWindow.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Network/SocketAddress.h"

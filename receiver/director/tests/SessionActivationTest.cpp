@@ -21,7 +21,7 @@
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
 #include "receiver/view/DisplayView.h"
-#include "receiver/windows/IDisplayViewWindow.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "utilities/Exception.h"

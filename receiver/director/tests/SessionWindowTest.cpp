@@ -14,7 +14,7 @@
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
 #include "receiver/view/DisplayView.h"
 #include "receiver/view/testing/FakeViewParts.h"
-#include "receiver/windows/IDisplayViewWindow.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 #include "receiver/windows/MacMenuBar.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"

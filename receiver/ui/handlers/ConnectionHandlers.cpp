@@ -5,7 +5,7 @@
 #include "receiver/director/contract/IUiDirector.h"
 #include "receiver/session/IReceiverSession.h"
 #include "receiver/ui/receiver/UserProperties.h"
-#include "receiver/windows/IDisplayViewWindow.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 
 namespace Receiver {
 

@@ -17,7 +17,7 @@
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
 #include "receiver/view/DisplayView.h"
 #include "receiver/view/testing/FakeViewParts.h"
-#include "receiver/windows/testing/NullDisplayViewWindow.h"
+#include "receiver/windows/contract/testing/NullDisplayViewWindow.h"
 
 #include "utilities/testing/LogCapture.h"
 

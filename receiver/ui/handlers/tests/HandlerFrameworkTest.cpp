@@ -5,7 +5,7 @@
 #include "receiver/director/contract/testing/RecordingUIDirector.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
-#include "receiver/windows/testing/NullDisplayViewWindow.h"
+#include "receiver/windows/contract/testing/NullDisplayViewWindow.h"
 
 #include "utilities/Exception.h"
 #include "utilities/testing/LogCapture.h"
