@@ -20,7 +20,7 @@
 #include "receiver/shell/Directory.h"
 #include "receiver/shell/DirectoryFactory.h"
 #include "receiver/shell/Error.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/shell/IReceiverApplication.h"
 #include "receiver/shell/ReceiverProgramInfo.h"
 #include "receiver/ui/controlpanel/ControlForm.h"

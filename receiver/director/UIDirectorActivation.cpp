@@ -11,7 +11,7 @@
 #include "receiver/inputsystem/InputSystemToQtAdapter.h"
 #include "receiver/session/DisplaySessionLink.h"
 #include "receiver/session/ReceiverSession.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/ui/controlpanel/ZqMainUI.h"
 #include "receiver/ui/handlers/SettingHandlers.h"
 #include "receiver/ui/receiver/UserProperties.h"

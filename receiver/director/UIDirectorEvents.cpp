@@ -10,7 +10,7 @@
 #include "receiver/input/InputSystemFacade.h"
 #include "receiver/session/IReceiverSession.h"
 #include "receiver/shell/Error.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/ui/controlpanel/ZqMainUI.h"
 #include "receiver/ui/handlers/ReceiverHandlers.h"
 #include "receiver/ui/handlers/SettingHandlers.h"

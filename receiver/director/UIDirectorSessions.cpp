@@ -8,7 +8,7 @@
 #include "receiver/shell/DirectoryException.h"
 #include "receiver/shell/DirectoryFactory.h"
 #include "receiver/shell/Error.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/windows/contract/IDisplayViewWindow.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"

@@ -15,7 +15,7 @@
 #include "receiver/session/ReceiverDeviceMaker.h"
 #include "receiver/session/MicSession.h"
 #include "receiver/session/UsbSession.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 #include "utilities/CxxConvert.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Network/IceProxyBuilder.h"

@@ -17,7 +17,7 @@
 #include "receiver/connection/IceFacade.h"
 #include "receiver/connection/contract/testing/NullConnection.h"
 #include "receiver/session/ReceiverSession.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/shell/IReceiverApplication.h"
 #include "receiver/ui/controlpanel/StatusWidget.h"
 #include "receiver/ui/controlpanel/Ui_OptionsWidget.h"

@@ -13,7 +13,7 @@
 #include "receiver/session/ReceiverSession.h"
 #include "receiver/shell/DirectoryException.h"
 #include "receiver/shell/DirectoryFactory.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/shell/IReceiverApplication.h"
 #include "receiver/shell/X11FileDirectory.h"
 #include "receiver/ui/controlpanel/ZqMainUI.h"

@@ -7,7 +7,7 @@
 
 #include "crestal/CrestalRegistry.h"
 #include "receiver/session/ReceiverSession.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/ui/kit/TavixMainWindow.h"
 #include "receiver/ui/kit/TavixMessageBox.h"
 #include "receiver/ui/receiver/UserProperties.h"

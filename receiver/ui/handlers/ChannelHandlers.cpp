@@ -8,7 +8,7 @@
 #include "receiver/session/IReceiverSession.h"
 #include "receiver/session/MicSession.h"
 #include "receiver/session/UsbSession.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/ui/receiver/UserProperties.h"
 
 #include "utilities/Log/LogStream.h"

@@ -16,7 +16,7 @@
 #include "receiver/director/contract/testing/RecordingUIDirector.h"
 #include "receiver/session/VolumeControl.h"
 #include "receiver/shell/Error.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/ui/kit/CustomLineEdit.h"
 #include "receiver/ui/kit/CustomSpinBox.h"
 #include "receiver/ui/kit/TavixMessageBox.h"
