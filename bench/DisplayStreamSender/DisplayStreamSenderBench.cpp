@@ -7,7 +7,7 @@
 #include "Extensions/Kinetra/DisplayStream/Sender/LegacyCodecKeys.h"
 #include "Extensions/Kinetra/DisplayStream/Sender/testing/ScriptedPipeline.h"
 #include "bench/Frames/PeerRatios.h"
-#include "core/LegacyProtocol/testing/LegacyLoopback.h"
+#include "core/LegacyProtocol/Factory/testing/LegacyLoopback.h"
 #include "receiver/connection/contract/testing/NullConnection.h"
 #include "utilities/Statistics/Statistics.h"
 

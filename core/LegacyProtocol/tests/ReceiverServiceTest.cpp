@@ -1,7 +1,7 @@
 #include "core/LegacyProtocol/CipherUtilities.h"
 #include "core/LegacyProtocol/Receiver/Services/CursorMediaPlaneService.h"
 #include "core/LegacyProtocol/Receiver/Services/ReceiverService.h"
-#include "core/LegacyProtocol/LegacyProtocolFactory.h"
+#include "core/LegacyProtocol/Factory/LegacyProtocolFactory.h"
 #include "core/LegacyProtocol/Receiver/Services/SenderDeviceFactoryProxy.h"
 #include "core/LegacyProtocol/Network/IceNetwork.h"
 #include "core/LegacyProtocol/testing/ExceptionText.h"

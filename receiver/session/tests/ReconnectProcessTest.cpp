@@ -6,7 +6,7 @@
 // reconnected.
 #include "receiver/session/tests/SessionTestSupport.h"
 
-#include "core/LegacyProtocol/LegacyProtocolFactory.h"
+#include "core/LegacyProtocol/Factory/LegacyProtocolFactory.h"
 #include "core/LegacyProtocol/Network/IceNetwork.h"
 #include "core/LegacyProtocol/Session/testing/SimulatorPki.h"
 #include "core/LegacyProtocol/Session/testing/SimulatorProcess.h"

@@ -3,7 +3,7 @@
 #include "receiver/connection/tests/SenderFixture.h"
 #include "receiver/session/tests/SessionTestSupport.h"
 
-#include "core/LegacyProtocol/LegacyProtocolFactory.h"
+#include "core/LegacyProtocol/Factory/LegacyProtocolFactory.h"
 #include "core/LegacyProtocol/Network/IceNetwork.h"
 #include "receiver/connection/IceFacade.h"
 #include "receiver/connection/contract/testing/NullConnection.h"

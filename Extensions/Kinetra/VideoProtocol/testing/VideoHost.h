@@ -5,7 +5,7 @@
 #include "core/LegacyProtocol/Sender/Services/ISenderServices.h"
 #include "core/LegacyProtocol/Sender/Services/ISenderSystem.h"
 #include "core/LegacyProtocol/Sender/Services/SenderRouters.h"
-#include "core/LegacyProtocol/testing/SenderLoopbackTest.h"
+#include "core/LegacyProtocol/Factory/testing/SenderLoopbackTest.h"
 #include "receiver/connection/contract/testing/NullConnection.h"
 #include "receiver/extensions/testing/FakeSystemInterface.h"
 #include "utilities/Statistics/Statistics.h"

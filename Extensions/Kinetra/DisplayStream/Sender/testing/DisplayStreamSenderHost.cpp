@@ -6,7 +6,7 @@
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
 #include "Extensions/Kinetra/VideoProtocol/Generations.h"
 #include "Properties/PropertiesSystem.h"
-#include "core/LegacyProtocol/LegacyProtocolFactory.h"
+#include "core/LegacyProtocol/Factory/LegacyProtocolFactory.h"
 #include "receiver/connection/contract/testing/NullSenderProxy.h"
 #include "receiver/extensions/ExtensionObject.h"
 #include "receiver/extensions/ILegacyClient.h"

@@ -1,6 +1,6 @@
-#include "core/LegacyProtocol/testing/LegacyLoopback.h"
+#include "core/LegacyProtocol/Factory/testing/LegacyLoopback.h"
 
-#include "core/LegacyProtocol/LegacyProtocolFactory.h"
+#include "core/LegacyProtocol/Factory/LegacyProtocolFactory.h"
 #include "receiver/connection/contract/testing/NullSenderProxy.h"
 
 #include <Ice/Ice.h>
