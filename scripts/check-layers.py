@@ -12,7 +12,9 @@ may include:
 
 An edge the table does not hold is printed with its file and line, and the exit status is 1.
 A folder missing from the table may include nothing outside itself. Entries of the table that no
-include uses any more are named as a note, so that the table can be kept tight.
+include uses any more are named as a note, so that the table can be kept tight. The line
+"two-way-pairs-at-most: N" bounds the pairs of folders the table lets include each other, so that
+a cut pair is not allowed back by adding its reverse edge.
 
 Usage: check-layers.py [--root DIR] [--table FILE] [--edges] [--pairs]
   --edges  print the edges of the tree, one folder a line in the table's own form, and exit
@@ -28,6 +30,7 @@ SKIP_TOP = {"tests", "bench", "scripts", "docs", "cmake", "artefacts"}
 SOURCES = (".h", ".hpp", ".c", ".cc", ".cpp", ".mm", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 FAKES = "testing"
+PAIRS_BOUND = "two-way-pairs-at-most"
 
 
 def skipped(folder):
@@ -49,6 +52,7 @@ class Units:
     def __init__(self, grouped=()):
         self.grouped = sorted(grouped, key=len, reverse=True)
         self.named = set()
+        self.pairs_bound = None
 
     def of(self, folder):
         if folder in self.named:
@@ -116,6 +120,7 @@ def read_table(path):
     that is no unit of its own."""
     table = {}
     grouped = []
+    bound = None
     with open(path, encoding="utf-8") as handle:
         for number, line in enumerate(handle, 1):
             line = line.split("#", 1)[0].strip()
@@ -125,12 +130,18 @@ def read_table(path):
             unit = unit.strip()
             if not colon or not unit:
                 raise ValueError("%s:%d: expected \"folder: folders it may include\"" % (path, number))
+            if unit == PAIRS_BOUND:
+                if not rest.strip().isdigit():
+                    raise ValueError("%s:%d: %s takes a number" % (path, number, PAIRS_BOUND))
+                bound = int(rest)
+                continue
             if unit.endswith("/**"):
                 unit = unit[:-3]
                 grouped.append(unit)
             table.setdefault(unit, set()).update(rest.split())
     units = Units(grouped)
     units.named = set(table) - set(grouped)
+    units.pairs_bound = bound
     return units, table
 
 
@@ -188,9 +199,14 @@ def main(argv):
               % (source, number, included, own, target, os.path.relpath(table_path, root)))
     for a, b in sorted((a, b) for a, deps in table.items() for b in deps if (a, b) not in used):
         print("note: %s -> %s is allowed but no include uses it" % (a, b))
+    pairs = len(two_way_pairs(table))
+    over = units.pairs_bound is not None and pairs > units.pairs_bound
+    if over:
+        print("%s: the table lets %d pairs of folders include each other, more than %s: %d"
+              % (os.path.relpath(table_path, root), pairs, PAIRS_BOUND, units.pairs_bound))
     print("%d sources, %d forbidden includes, %d pairs of folders include each other"
-          % (len(tree.sources), forbidden, len(two_way_pairs(table))))
-    return 1 if forbidden else 0
+          % (len(tree.sources), forbidden, pairs))
+    return 1 if forbidden or over else 0
 
 
 if __name__ == "__main__":

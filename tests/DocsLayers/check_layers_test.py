@@ -97,6 +97,21 @@ class CheckLayersCases(unittest.TestCase):
         status, output = self.run_check(extra, arguments=["--edges"])
         self.assertEqual(output.splitlines(), ["app: core util", "core: util", "util: app"])
 
+    def test_the_bound_on_pairs_refuses_a_pair_allowed_back(self):
+        # name, table added to the base one, exit status, text the output holds
+        cases = [
+            ("no pair within the bound", "two-way-pairs-at-most: 0\n", 0, "0 pairs"),
+            ("a reverse edge allowed over the bound", "util: app\ntwo-way-pairs-at-most: 0\n", 1,
+             "more than two-way-pairs-at-most: 0"),
+            ("the same pair within a raised bound", "util: app\ntwo-way-pairs-at-most: 1\n", 0, "1 pairs"),
+            ("a bound that is no number", "two-way-pairs-at-most: few\n", 1, "takes a number"),
+        ]
+        for name, extra_table, expected_status, text in cases:
+            with self.subTest(name):
+                status, output = self.run_check(table=TABLE + extra_table)
+                self.assertEqual(status, expected_status, output)
+                self.assertIn(text, output)
+
     def test_a_bad_table_is_refused(self):
         status, output = self.run_check(table="app core\n")
         self.assertEqual(status, 1)
