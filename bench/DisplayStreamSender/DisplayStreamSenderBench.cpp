@@ -7,8 +7,8 @@
 #include "Extensions/Kinetra/DisplayStream/Sender/LegacyCodecKeys.h"
 #include "Extensions/Kinetra/DisplayStream/Sender/testing/ScriptedPipeline.h"
 #include "bench/Frames/PeerRatios.h"
-#include "core/LegacyProtocol/testing/LegacyLoopback.h"
-#include "receiver/connection/testing/NullConnection.h"
+#include "core/LegacyProtocol/Factory/testing/LegacyLoopback.h"
+#include "receiver/connection/contract/testing/NullConnection.h"
 #include "utilities/Statistics/Statistics.h"
 
 #include <benchmark/benchmark.h>

@@ -11,7 +11,7 @@
 // Ice properties and thread pools, to a servant that reads nothing and only counts the frames'
 // ends: what Ice alone costs per frame next to the plain socket. The legacy rows run a burst of
 // that bare path too, so legacy_over_bare says how far the receiver's own code is from it.
-#include "core/LegacyProtocol/testing/LegacyLoopback.h"
+#include "core/LegacyProtocol/Factory/testing/LegacyLoopback.h"
 #include "core/LegacyProtocol/Sender/Services/ReceiverProxy.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
 

@@ -6,7 +6,7 @@
 // at nothing is shown beside them. The ratio printed is the no-filter time over each (1.00 = the
 // filters cost nothing).
 #include "receiver/windows/DisplayViewWindowFactory.h"
-#include "receiver/windows/IDisplayViewWindow.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 #include "receiver/windows/IDisplayViewWindowDirector.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"

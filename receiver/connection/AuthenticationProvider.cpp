@@ -1,6 +1,6 @@
 #include "receiver/connection/AuthenticationProvider.h"
 
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 #include "receiver/connection/IceFacade.h"
 #include "utilities/Log/LogStream.h"
 

@@ -2,7 +2,7 @@
 
 #include "Properties/IPropertyAdapter.h"
 #include "Properties/TPropertyChangeTracker.h"
-#include "core/LegacyProtocol/LegacyProtocolFactory.h"
+#include "core/LegacyProtocol/Factory/LegacyProtocolFactory.h"
 #include "core/LegacyProtocol/Network/IceNetwork.h"
 #include "core/LegacyProtocol/Receiver/Services/IReceiverService.h"
 #include "core/LegacyProtocol/Receiver/Services/ReceiverRouters.h"

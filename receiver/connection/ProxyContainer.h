@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/LegacyProtocol/Receiver/Services/IReceiverSystem.h"
-#include "receiver/connection/ISenderProxy.h"
+#include "receiver/connection/contract/ISenderProxy.h"
 
 #include <ICodecIntf.h>
 #include <IIceSenderLens.h>

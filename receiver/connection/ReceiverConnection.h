@@ -3,7 +3,7 @@
 #include "Properties/IProperties.h"
 #include "Properties/PropertyTrackerManager.h"
 #include "core/LegacyProtocol/Receiver/Services/IReceiverSystem.h"
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 #include "receiver/connection/IConnectionSession.h"
 #include "receiver/connection/SenderProxy.h"
 #include "utilities/Statistics/DataTrackerHelper.h"

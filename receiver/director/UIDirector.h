@@ -1,6 +1,6 @@
 #pragma once
 
-#include "receiver/director/IUiDirector.h"
+#include "receiver/director/contract/IUiDirector.h"
 
 #include "core/LegacyProtocol/LegacyProtocolTypes.h"
 #include "receiver/connection/EmbeddedUtilities.h"
@@ -9,7 +9,7 @@
 #include "mediaStream/receive/IDisplayMessage.h"
 #include "receiver/shell/Messages.h"
 #include "receiver/ui/handlers/UIDirectorHandler.h"
-#include "receiver/windows/WindowMode.h"
+#include "receiver/windows/contract/WindowMode.h"
 #include "utilities/CMutex/ActiveObj.h"
 #include "utilities/CMutex/CSignal.h"
 

@@ -16,7 +16,7 @@
 #include "receiver/ui/handlers/SettingHandlers.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/view/DisplayView.h"
-#include "receiver/windows/IDisplayViewWindow.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 
 #include "ZqStatusHandler.h"
 #include "receiver/ui/receiver/QProperty.h"

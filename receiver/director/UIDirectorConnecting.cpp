@@ -6,7 +6,7 @@
 #include "receiver/commands/CommandFactory.h"
 #include "receiver/commands/ICommand.h"
 #include "receiver/session/IReceiverSession.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/ui/controlpanel/ZqMainUI.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "utilities/Exception.h"

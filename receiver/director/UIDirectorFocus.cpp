@@ -7,7 +7,7 @@
 #include "receiver/session/IReceiverSession.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/view/DisplayView.h"
-#include "receiver/windows/IDisplayViewWindow.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 #include "receiver/windows/picker/ReceiverUiFactory.h"
 #include "receiver/windows/picker/WindowSelectWidget.h"
 

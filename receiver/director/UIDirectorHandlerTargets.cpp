@@ -5,7 +5,7 @@
 #include "receiver/session/IReceiverSession.h"
 #include "receiver/shell/Error.h"
 #include "receiver/ui/controlpanel/ZqMainUI.h"
-#include "receiver/windows/IDisplayViewWindow.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 
 namespace Receiver {
 

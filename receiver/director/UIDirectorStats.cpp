@@ -5,7 +5,7 @@
 #include "receiver/connection/ReceiverConnection.h"
 #include "receiver/session/IReceiverSession.h"
 #include "receiver/ui/controlpanel/ZqMainUI.h"
-#include "receiver/windows/IDisplayViewWindow.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 
 #include "Properties/IProperties.h"
 #include "utilities/Log/LogStream.h"

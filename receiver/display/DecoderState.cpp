@@ -8,7 +8,7 @@
 #include "IRenderState.h"
 #include "IResolutionState.h"
 #include "LocalCursor.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Rendering/IRenderer.h"

@@ -4,7 +4,7 @@
 #include "ReceiverSystemInterfaces.h"
 #include "SettingsWindow.h"
 
-#include "receiver/director/IUiDirector.h"
+#include "receiver/director/contract/IUiDirector.h"
 #include "receiver/extensions/ExtensionManager.h"
 #include "utilities/GlobalAccessor.h"
 #include "utilities/Log/LogStream.h"

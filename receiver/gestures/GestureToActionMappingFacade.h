@@ -4,7 +4,7 @@
 #include "GestureToActionStorage.h"
 
 #include "crestal/CrestalObjectT.h"
-#include "receiver/input/IGestureActionMapping.h"
+#include "receiver/gestures/IGestureActionMapping.h"
 
 #include <boost/thread/shared_mutex.hpp>
 

@@ -1,6 +1,6 @@
 #include "GestureNotificationController.h"
 
-#include "IGestureActionMapping.h"
+#include "receiver/gestures/IGestureActionMapping.h"
 
 #include "crestal/CrestalRegistry.h"
 

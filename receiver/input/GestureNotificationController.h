@@ -1,7 +1,7 @@
 #pragma once
 
 #include "GestureId.h"
-#include "GestureMapping.h"
+#include "receiver/gestures/GestureMapping.h"
 
 #include "crestal/CrestalObjectT.h"
 

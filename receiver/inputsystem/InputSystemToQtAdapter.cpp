@@ -1,6 +1,6 @@
 #include "InputSystemToQtAdapter.h"
 
-#include "receiver/director/IUiDirector.h"
+#include "receiver/director/contract/IUiDirector.h"
 
 #include "receiver/input/GestureNotificationController.h"
 #include "receiver/input/UpdateToggleStateEvent.h"

@@ -5,7 +5,7 @@
 #include "core/LegacyProtocol/LegacyProtocolTypes.h"
 #include "core/LegacyProtocol/Receiver/Services/IReceiverSystem.h"
 #include "receiver/connection/EmbeddedUtilities.h"
-#include "receiver/connection/ISenderProxy.h"
+#include "receiver/connection/contract/ISenderProxy.h"
 #include "receiver/connection/ProxyContainer.h"
 #include "receiver/session/ConnectionStatus.h"
 #include "receiver/session/SessionFwd.h"

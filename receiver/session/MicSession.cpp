@@ -14,7 +14,7 @@ MicSession::MicSession(IDeviceFactoryHolder& session) : m_session(session)
         if (!factory) {
             throw IceUtil::NullHandleException(__FILE__, __LINE__);
         }
-        m_device = factory->createVirtualMicDevice();
+        m_device = OrvAudio::VirtualAudioDeviceSessionIcePtr::dynamicCast(factory->createVirtualMicDevice());
         if (!m_device) {
             throw IceUtil::NullHandleException(__FILE__, __LINE__);
         }

@@ -12,9 +12,10 @@
 #include "receiver/inputsystem/ReceiverPenSystem.h"
 #include "receiver/session/AudioSession.h"
 #include "receiver/session/ClipboardSession.h"
+#include "receiver/session/ReceiverDeviceMaker.h"
 #include "receiver/session/MicSession.h"
 #include "receiver/session/UsbSession.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 #include "utilities/CxxConvert.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Network/IceProxyBuilder.h"
@@ -105,6 +106,7 @@ void ReceiverSession::connectDeviceFactory()
     if (!factory) {
         throw IceUtil::NullHandleException(__FILE__, __LINE__);
     }
+    factory->setDeviceMaker(std::make_shared<ReceiverDeviceMaker>());
     {
         std::lock_guard<std::mutex> lock(m_fieldMutex);
         m_deviceFactory = factory;

@@ -1,6 +1,6 @@
 #include "Application.h"
 
-#include "Globals.h"
+#include "receiver/globals/Globals.h"
 
 #include "utilities/Cxx.h"
 #include "utilities/Exception.h"

@@ -2,7 +2,7 @@
 
 #include "ErrorEvent.h"
 #include "ErrorHandler.h"
-#include "Globals.h"
+#include "receiver/globals/Globals.h"
 
 #include "receiver/ui/kit/TavixMessageBox.h"
 #include "utilities/CustomEventInvoker.h"

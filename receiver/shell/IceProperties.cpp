@@ -1,6 +1,6 @@
 #include "IceProperties.h"
 
-#include "Globals.h"
+#include "receiver/globals/Globals.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "core/LegacyProtocol/CipherUtilities.h"

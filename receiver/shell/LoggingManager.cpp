@@ -1,6 +1,6 @@
 #include "LoggingManager.h"
 
-#include "Globals.h"
+#include "receiver/globals/Globals.h"
 
 #include "receiver/ui/receiver/QProperty.h"
 #include "receiver/ui/receiver/UserProperties.h"

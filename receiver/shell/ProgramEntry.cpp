@@ -1,7 +1,7 @@
 #include "ProgramEntry.h"
 
 #include "AutomationControls.h"
-#include "Globals.h"
+#include "receiver/globals/Globals.h"
 #include "ReceiverProgramInfo.h"
 
 #include "platform/AppServices/AppServices.h"

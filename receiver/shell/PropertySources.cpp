@@ -1,7 +1,7 @@
 #include "PropertySources.h"
 
 #include "CommandLineTranslator.h"
-#include "Globals.h"
+#include "receiver/globals/Globals.h"
 
 #include "Properties/CommandLineParser.h"
 #include "Properties/PropertiesGlobalAccessor.h"

@@ -7,7 +7,7 @@
 #include "DirectoryException.h"
 #include "DirectoryFactory.h"
 #include "ErrorHandler.h"
-#include "Globals.h"
+#include "receiver/globals/Globals.h"
 #include "IceThreadHook.h"
 #include "LoggingManager.h"
 #include "ReceiverProgramInfo.h"

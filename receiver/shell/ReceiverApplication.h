@@ -1,7 +1,7 @@
 #pragma once
 
 #include "IReceiverApplication.h"
-#include "receiver/director/IUiDirector.h"
+#include "receiver/director/contract/IUiDirector.h"
 
 #include <Ice/Communicator.h>
 #include <IceUtil/CtrlCHandler.h>

@@ -1,6 +1,6 @@
 #include "ReceiverProgramInfo.h"
 
-#include "Globals.h"
+#include "receiver/globals/Globals.h"
 
 #include <QCoreApplication>
 #include <QFile>

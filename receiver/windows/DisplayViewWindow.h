@@ -1,6 +1,6 @@
 #pragma once
 
-#include "receiver/windows/IDisplayViewWindow.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 #include "receiver/windows/Ui_DisplayViewWindow.h"
 
 #include <QCursor>

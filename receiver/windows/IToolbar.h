@@ -1,6 +1,6 @@
 #pragma once
 
-#include "receiver/windows/WindowMode.h"
+#include "receiver/windows/contract/WindowMode.h"
 
 #include <QFrame>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "MacMenuBar.h"
 
-#include "receiver/windows/IDisplayViewWindow.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 
 #include "Properties/IPropertyAdapter.h"
 #include "utilities/CxxConvert.h"

@@ -1,7 +1,7 @@
 #include "MappedGestureNotification.h"
 
 #include "GestureNotificationWindow.h"
-#include "IDisplayViewWindow.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 
 #include <QTimer>
 

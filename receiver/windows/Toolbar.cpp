@@ -1,6 +1,6 @@
 #include "Toolbar.h"
 
-#include "IDisplayViewWindow.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 #include "ToolbarVisibilityState.h"
 
 #include "receiver/ui/receiver/UserProperties.h"

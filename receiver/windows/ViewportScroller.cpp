@@ -1,6 +1,6 @@
 #include "ViewportScroller.h"
 
-#include "IDisplayViewWindow.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 
 #include <QMouseEvent>
 #include <QScrollBar>

@@ -3,7 +3,7 @@
 #include "DisplayStreamPipelineManager.h"
 
 #include "Properties/IProperties.h"
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 #include "utilities/Cxx.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"

@@ -4,7 +4,7 @@
 #include "Properties/IProperties.h"
 #include "Properties/TPropertyChangeTracker.h"
 #include "core/LegacyProtocol/Receiver/Services/SenderProxies.h"
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 #include "utilities/CxxConvert.h"
 #include "utilities/Exception.h"
 #include "utilities/Random/CxxRandom.h"

@@ -7,7 +7,7 @@
 #include "Extensions/Kinetra/VideoProtocol/VideoStream/CursorShapeData.h"
 #include "Properties/IProperties.h"
 #include "Properties/TPropertyChangeTracker.h"
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 #include "receiver/display/ILocalCursor.h"
 #include "utilities/CxxConvert.h"
 #include "utilities/Log/LogStream.h"

@@ -10,7 +10,7 @@
 #include "Properties/TPropertyChangeTracker.h"
 #include "core/LegacyProtocol/Network/IceNetwork.h"
 #include "core/LegacyProtocol/Receiver/Services/IReceiverSystem.h"
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 #include "utilities/Cxx.h"
 #include "utilities/CxxConvert.h"
 #include "utilities/Exception.h"

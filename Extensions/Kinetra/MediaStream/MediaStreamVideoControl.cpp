@@ -3,7 +3,7 @@
 #include "MediaStreamValues.h"
 
 #include "Properties/IProperties.h"
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 #include "utilities/CxxConvert.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"

@@ -1,6 +1,6 @@
 #include "NotificationServant.h"
 
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 #include "utilities/Exception.h"
 
 namespace KinetraMediaStream {

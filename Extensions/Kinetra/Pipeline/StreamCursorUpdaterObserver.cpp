@@ -3,7 +3,7 @@
 #include "VideoTranslations.h"
 
 #include "Properties/IProperties.h"
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 #include "utilities/Exception.h"
 
 #include <Ice/Ice.h>

@@ -7,7 +7,7 @@
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
 #include "Properties/IProperties.h"
 #include "core/LegacyProtocol/Receiver/Services/IReceiverSystem.h"
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 #include "utilities/Cxx.h"
 #include "utilities/CxxConvert.h"
 #include "utilities/Exception.h"

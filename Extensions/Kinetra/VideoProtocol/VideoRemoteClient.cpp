@@ -1,6 +1,6 @@
 #include "VideoRemoteClient.h"
 
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 #include "receiver/extensions/ExtensionMode.h"
 #include "receiver/extensions/Features.h"
 #include "utilities/Exception.h"

@@ -1,6 +1,6 @@
 #include "CursorObserver.h"
 
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 #include "receiver/display/ILocalCursor.h"
 #include "utilities/Exception.h"
 #include "utilities/Rendering/ICompositor.h"

@@ -6,7 +6,7 @@
 
 #include "Extensions/Kinetra/VideoComponents/VideoComponentInfo.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
 

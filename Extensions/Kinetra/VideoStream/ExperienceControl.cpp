@@ -6,7 +6,7 @@
 
 #include "Properties/IProperties.h"
 #include "Properties/TPropertyChangeTracker.h"
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 #include "utilities/CxxConvert.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Random/CxxRandom.h"

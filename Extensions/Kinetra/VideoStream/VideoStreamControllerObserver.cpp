@@ -8,7 +8,7 @@
 #include "VideoStreamSourceObserverService.h"
 #include "VideoStreamTranslations.h"
 
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Rendering/ICompositor.h"

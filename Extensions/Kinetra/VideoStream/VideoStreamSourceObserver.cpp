@@ -6,7 +6,7 @@
 #include "TraceLog.h"
 #include "VideoStreamTranslations.h"
 
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
 

@@ -1,12 +1,6 @@
 #include "core/LegacyProtocol/Session/ReceiverSessionIce.h"
 
 #include "core/LegacyProtocol/Session/SessionIceImpl.h"
-#include "receiver/audio/PhysicalAudioDeviceSessionIce.h"
-#include "receiver/audio/VirtualAudioDeviceSessionIce.h"
-#include "receiver/channels/MacKeybdMouseReceiverSessionIce.h"
-#include "receiver/channels/MacPenReceiverSessionIce.h"
-#include "receiver/clipboard/ClipboardDeviceSessionIce.h"
-#include "receiver/usb/PhysicalUsbDeviceSessionIce.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Network/IceProxyBuilder.h"
 
@@ -14,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace OrvCore {
 namespace {
@@ -63,116 +58,60 @@ ReceiverSessionIce::ReceiverSessionIce(Receiver::IReceiverSession* session, cons
     m_supportedDeviceTypes.push_back(static_cast<DeviceSessionIntf::DeviceType>(9));
 }
 
+void ReceiverSessionIce::setDeviceMaker(std::shared_ptr<IReceiverDeviceMaker> maker)
+{
+    IceUtil::RecMutex::Lock lock(m_mutex);
+    m_maker = std::move(maker);
+}
+
 DeviceSessionIntfPtr ReceiverSessionIce::createPhysicalAudioDevice()
 {
     static const Member member{"OrvCore::ReceiverSessionIce::createPhysicalAudioDevice",
                                "ReceiverSessionIce::createPhysicalAudioDevice", LogStyle::Audio,
                                "unable to create virtual audio device"};
-    OrvAudio::PhysicalAudioDeviceSessionIcePtr device;
-    createDevice(
-        member,
-        [&](const Ice::ObjectAdapterPtr& adapter) {
-            device =
-                OrvAudio::PhysicalAudioDeviceSessionIce::create(m_communicator, adapter, OrvAudio::PlayModePlatform);
-            return DeviceSessionIntfPtr(device.get());
-        },
-        [](const SenderSessionIceIntfPrx& sender) { return sender->createVirtualAudioDevice(); },
-        [&](const SessionIceIntfPrx& peer, const Ice::ObjectAdapterPtr& adapter) {
-            device->connect(peer, adapter, "", IceUtil::generateUUID(), IceUtil::generateUUID());
-        });
-    return device;
+    return createDevice(member, IReceiverDeviceMaker::Device::PhysicalAudio,
+                        [](const SenderSessionIceIntfPrx& sender) { return sender->createVirtualAudioDevice(); });
 }
 
-IceUtil::Handle<OrvAudio::VirtualAudioDeviceSessionIce> ReceiverSessionIce::createVirtualMicDevice()
+DeviceSessionIntfPtr ReceiverSessionIce::createVirtualMicDevice()
 {
     static const Member member{"OrvCore::ReceiverSessionIce::createVirtualMicDevice",
                                "ReceiverSessionIce::createVirtualMicDevice", LogStyle::Audio,
                                "unable to create remote mic device"};
-    OrvAudio::VirtualAudioDeviceSessionIcePtr device;
-    createDevice(
-        member,
-        [&](const Ice::ObjectAdapterPtr& adapter) {
-            device =
-                OrvAudio::VirtualAudioDeviceSessionIce::create(m_communicator, adapter, OrvAudio::RecordModeDefault);
-            return DeviceSessionIntfPtr(device.get());
-        },
-        [](const SenderSessionIceIntfPrx& sender) { return sender->createPhysicalMicDevice(); },
-        [&](const SessionIceIntfPrx& peer, const Ice::ObjectAdapterPtr& adapter) {
-            device->connect(peer, adapter, "", IceUtil::generateUUID(), IceUtil::generateUUID());
-        });
-    return device;
+    return createDevice(member, IReceiverDeviceMaker::Device::VirtualMic,
+                        [](const SenderSessionIceIntfPrx& sender) { return sender->createPhysicalMicDevice(); });
 }
 
 DeviceSessionIntfPtr ReceiverSessionIce::createKeybdMouseDevice()
 {
     static const Member member{"OrvCore::ReceiverSessionIce::createKeybdMouseDevice",
                                "ReceiverSessionIce::createKeybdMouseDevice", LogStyle::Input, nullptr};
-    OrvKeybdMouse::MacKeybdMouseReceiverSessionIcePtr device;
-    createDevice(
-        member,
-        [&](const Ice::ObjectAdapterPtr& adapter) {
-            device = OrvKeybdMouse::MacKeybdMouseReceiverSessionIce::create(m_communicator, adapter);
-            return DeviceSessionIntfPtr(device.get());
-        },
-        [](const SenderSessionIceIntfPrx& sender) { return sender->createKeybdMouseDevice(); },
-        [&](const SessionIceIntfPrx& peer, const Ice::ObjectAdapterPtr& adapter) {
-            device->connect(peer, adapter, "", IceUtil::generateUUID(), IceUtil::generateUUID());
-        });
-    return device;
+    return createDevice(member, IReceiverDeviceMaker::Device::KeybdMouse,
+                        [](const SenderSessionIceIntfPrx& sender) { return sender->createKeybdMouseDevice(); });
 }
 
 DeviceSessionIntfPtr ReceiverSessionIce::createPenDevice()
 {
     static const Member member{"OrvCore::ReceiverSessionIce::createPenDevice", "ReceiverSessionIce::createPenDevice",
                                LogStyle::Input, nullptr};
-    OrvPen::MacPenReceiverSessionIcePtr device;
-    createDevice(
-        member,
-        [&](const Ice::ObjectAdapterPtr& adapter) {
-            device = OrvPen::MacPenReceiverSessionIce::create(m_communicator, adapter);
-            return DeviceSessionIntfPtr(device.get());
-        },
-        [](const SenderSessionIceIntfPrx& sender) { return sender->createPenDevice(); },
-        [&](const SessionIceIntfPrx& peer, const Ice::ObjectAdapterPtr& adapter) {
-            device->connect(peer, adapter, "", IceUtil::generateUUID(), IceUtil::generateUUID());
-        });
-    return device;
+    return createDevice(member, IReceiverDeviceMaker::Device::Pen,
+                        [](const SenderSessionIceIntfPrx& sender) { return sender->createPenDevice(); });
 }
 
 DeviceSessionIntfPtr ReceiverSessionIce::createPhysicalUsbDevice()
 {
     static const Member member{"OrvCore::ReceiverSessionIce::createPhysicalUsbDevice",
                                "ReceiverSessionIce::createPhysicalUsbDevice", LogStyle::Usb, nullptr};
-    OrvUsb::PhysicalUsbDeviceSessionIcePtr device;
-    createDevice(
-        member,
-        [&](const Ice::ObjectAdapterPtr& adapter) {
-            device = OrvUsb::PhysicalUsbDeviceSessionIce::create(m_communicator, adapter);
-            return DeviceSessionIntfPtr(device.get());
-        },
-        [](const SenderSessionIceIntfPrx& sender) { return sender->createVirtualUsbDevice(); },
-        [&](const SessionIceIntfPrx& peer, const Ice::ObjectAdapterPtr& adapter) {
-            device->connect(peer, adapter, "", IceUtil::generateUUID(), IceUtil::generateUUID());
-        });
-    return device;
+    return createDevice(member, IReceiverDeviceMaker::Device::PhysicalUsb,
+                        [](const SenderSessionIceIntfPrx& sender) { return sender->createVirtualUsbDevice(); });
 }
 
 DeviceSessionIntfPtr ReceiverSessionIce::createClipboardDevice()
 {
     static const Member member{"OrvCore::ReceiverSessionIce::createClipboardDevice",
                                "ReceiverSessionIce::createClipboardDevice", LogStyle::Clipboard, nullptr};
-    OrvClipboard::ClipboardDeviceSessionIcePtr device;
-    createDevice(
-        member,
-        [&](const Ice::ObjectAdapterPtr& adapter) {
-            device = OrvClipboard::ClipboardDeviceSessionIce::create(m_communicator, adapter);
-            return DeviceSessionIntfPtr(device.get());
-        },
-        [](const SenderSessionIceIntfPrx& sender) { return sender->createClipboardDevice(); },
-        [&](const SessionIceIntfPrx& peer, const Ice::ObjectAdapterPtr& adapter) {
-            device->connect(peer, adapter, "", IceUtil::generateUUID(), IceUtil::generateUUID());
-        });
-    return device;
+    return createDevice(member, IReceiverDeviceMaker::Device::Clipboard,
+                        [](const SenderSessionIceIntfPrx& sender) { return sender->createClipboardDevice(); });
 }
 
 DeviceSessionIntfPtr ReceiverSessionIce::createSmartcardDeviceTransport()
@@ -181,20 +120,26 @@ DeviceSessionIntfPtr ReceiverSessionIce::createSmartcardDeviceTransport()
     return nullptr;
 }
 
-DeviceSessionIntfPtr ReceiverSessionIce::createDevice(
-    const Member& member, const std::function<DeviceSessionIntfPtr(const Ice::ObjectAdapterPtr&)>& make,
-    const std::function<Ice::ObjectPrx(const SenderSessionIceIntfPrx&)>& ask,
-    const std::function<void(const SessionIceIntfPrx&, const Ice::ObjectAdapterPtr&)>& connect)
+DeviceSessionIntfPtr ReceiverSessionIce::createDevice(const Member& member, IReceiverDeviceMaker::Device kind,
+                                                      const std::function<Ice::ObjectPrx(const SenderSessionIceIntfPrx&)>& ask)
 {
+    IReceiverDeviceMaker::Made made;
     DeviceSessionIntfPtr device;
     Ice::ObjectAdapterPtr adapter;
     SessionIceIntfPrx sender;
     Ice::Int timeout = -1;
     {
         IceUtil::RecMutex::Lock lock(m_mutex);
+        if (!m_maker) {
+            throw ReceiverSessionException(std::string(member.fixedName) + ": no device maker is registered");
+        }
         // A factory that owns its adapter lets each device's own pairing decide where it lives.
         adapter = m_ownsAdapter ? Ice::ObjectAdapterPtr() : m_adapter;
-        device = make(adapter);
+        made = m_maker->make(kind, m_communicator, adapter);
+        device = made.session;
+        if (!device) {
+            throw IceUtil::NullHandleException(__FILE__, __LINE__);
+        }
         m_deviceSessions.push_back(device);
         if (!m_connected) {
             return device;
@@ -221,7 +166,7 @@ DeviceSessionIntfPtr ReceiverSessionIce::createDevice(
             m_pairedDeviceSessions.push_back(device);
         }
         device->setTimeout(timeout);
-        connect(peer, adapter);
+        made.connect(peer, adapter, "", IceUtil::generateUUID(), IceUtil::generateUUID());
     } catch (const Ice::RequestFailedException& ex) {
         logFailure(member, ex);
         if (member.style == LogStyle::Input) {

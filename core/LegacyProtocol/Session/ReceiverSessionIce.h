@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LegacyProtocol/Session/DeviceFactoryIce.h"
+#include "core/LegacyProtocol/Session/IReceiverDeviceMaker.h"
 #include "core/LegacyProtocol/Session/ReceiverSessionException.h"
 
 #include <SenderSessionIceIntf.h>
@@ -9,20 +10,19 @@
 #include <IceUtil/Handle.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace Receiver {
 class IReceiverSession;
 }
-namespace OrvAudio {
-class VirtualAudioDeviceSessionIce;
-}
 
 // The receiver's device factory: one per receiver session, paired with the sender's device
 // factory, through which every device channel of the connection is made. Each create operation
-// builds the receiver-side device session and, while the factory is paired, asks the sender's
-// factory for the matching session, points the answer at the address this factory is paired
-// over (the sender may advertise one the receiver cannot reach) and pairs the two.
+// builds the receiver-side device session (through the maker the application registered, since
+// the channels live above this layer) and, while the factory is paired, asks the sender's factory
+// for the matching session, points the answer at the address this factory is paired over (the
+// sender may advertise one the receiver cannot reach) and pairs the two.
 //
 // Time: the two requests of a creation (the sender factory's type check and the create call)
 // share one deadline, the factory's time-out (kDefaultCreationTimeoutMs when none is set), so a
@@ -53,7 +53,13 @@ public:
     DeviceSessionIntfPtr createClipboardDevice() override;
     // Always null: smartcards are not carried on this platform. Takes no lock.
     DeviceSessionIntfPtr createSmartcardDeviceTransport() override;
-    virtual IceUtil::Handle<OrvAudio::VirtualAudioDeviceSessionIce> createVirtualMicDevice();
+    // The microphone: the maker's VirtualMic device (an OrvAudio::VirtualAudioDeviceSessionIce in
+    // the program), paired with the sender's physical microphone device.
+    virtual DeviceSessionIntfPtr createVirtualMicDevice();
+
+    // The channels are the application's: it registers the maker of their receiver ends before
+    // the first creation, which throws ReceiverSessionException while none is registered.
+    void setDeviceMaker(std::shared_ptr<IReceiverDeviceMaker> maker);
 
     // Gives every device session made so far its own copy of the callback, which it runs once,
     // on an Ice dispatch thread, when the sender ends that device's pairing.
@@ -82,18 +88,17 @@ private:
     ReceiverSessionIce(Receiver::IReceiverSession* session, const Ice::CommunicatorPtr& communicator,
                        const Ice::ObjectAdapterPtr& adapter);
 
-    // Builds the device with make (given the adapter it is to use), and, when paired, asks the
-    // sender with ask and pairs the device with the answer through connect.
-    DeviceSessionIntfPtr
-    createDevice(const Member& member, const std::function<DeviceSessionIntfPtr(const Ice::ObjectAdapterPtr&)>& make,
-                 const std::function<Ice::ObjectPrx(const SenderSessionIceIntfPrx&)>& ask,
-                 const std::function<void(const SessionIceIntfPrx&, const Ice::ObjectAdapterPtr&)>& connect);
+    // Builds the device with the registered maker (given the adapter it is to use), and, when
+    // paired, asks the sender with ask and pairs the device with the answer.
+    DeviceSessionIntfPtr createDevice(const Member& member, IReceiverDeviceMaker::Device kind,
+                                      const std::function<Ice::ObjectPrx(const SenderSessionIceIntfPrx&)>& ask);
     Ice::ObjectPrx askSender(const Member& member, const SessionIceIntfPrx& sender, Ice::Int timeoutMs,
                              const Ice::ObjectAdapterPtr& adapter,
                              const std::function<Ice::ObjectPrx(const SenderSessionIceIntfPrx&)>& ask);
     void logFailure(const Member& member, const IceUtil::Exception& ex) const;
 
     Receiver::IReceiverSession* m_session;
+    std::shared_ptr<IReceiverDeviceMaker> m_maker; // guarded by m_mutex
 };
 typedef IceUtil::Handle<ReceiverSessionIce> ReceiverSessionIcePtr;
 

@@ -4,7 +4,7 @@
 // facet casts, the clipboard's asynchronous reply answered from another thread, type ids,
 // operation modes and operations a servant lacks.
 
-#include "core/LegacyProtocol/testing/RecordingChannelServants.h"
+#include "core/LegacyProtocol/Receiver/Services/testing/RecordingChannelServants.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
 
 #include <Ice/Ice.h>

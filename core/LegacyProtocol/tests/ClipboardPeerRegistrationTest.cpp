@@ -3,7 +3,7 @@
 // over the connection it opened.
 
 #include "core/LegacyProtocol/Receiver/Services/ClipboardPeerRegistration.h"
-#include "core/LegacyProtocol/testing/RecordingChannelServants.h"
+#include "core/LegacyProtocol/Receiver/Services/testing/RecordingChannelServants.h"
 
 #include <Ice/Ice.h>
 

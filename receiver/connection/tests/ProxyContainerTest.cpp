@@ -3,10 +3,10 @@
 // closing that connection when it goes.
 #include "receiver/connection/tests/SenderFixture.h"
 
-#include "core/LegacyProtocol/LegacyProtocolFactory.h"
+#include "core/LegacyProtocol/Factory/LegacyProtocolFactory.h"
 #include "core/LegacyProtocol/Network/IceNetwork.h"
 #include "receiver/connection/ProxyContainer.h"
-#include "receiver/connection/testing/NullConnection.h"
+#include "receiver/connection/contract/testing/NullConnection.h"
 #include "utilities/testing/LogCapture.h"
 
 #include <thread>

@@ -11,7 +11,7 @@
 #include "crestal/CrestalRegistry.h"
 #include "mediaStream/receive/MediaControl.h"
 #include "mediaStream/receive/UmcConsumerFactory.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/shell/testing/IdleApplication.h"
 #include "receiver/ui/kit/TavixMessageBox.h"
 #include "receiver/ui/kit/TavixMessageBoxBody.h"

@@ -13,7 +13,7 @@
 #include "receiver/session/ReceiverSession.h"
 #include "receiver/shell/DirectoryException.h"
 #include "receiver/shell/DirectoryFactory.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/shell/IReceiverApplication.h"
 #include "receiver/shell/X11FileDirectory.h"
 #include "receiver/ui/controlpanel/ZqMainUI.h"
@@ -21,7 +21,7 @@
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
 #include "receiver/view/DisplayView.h"
-#include "receiver/windows/IDisplayViewWindow.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "utilities/Exception.h"

@@ -5,7 +5,7 @@
 
 #include "crestal/CrestalRegistry.h"
 #include "receiver/session/ReceiverSession.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/shell/testing/IdleApplication.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"

@@ -7,14 +7,14 @@
 
 #include "crestal/CrestalRegistry.h"
 #include "receiver/session/ReceiverSession.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/ui/kit/TavixMainWindow.h"
 #include "receiver/ui/kit/TavixMessageBox.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
 #include "receiver/view/DisplayView.h"
 #include "receiver/view/testing/FakeViewParts.h"
-#include "receiver/windows/IDisplayViewWindow.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 #include "receiver/windows/MacMenuBar.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"

@@ -7,7 +7,7 @@
 #include "crestal/CrestalRegistry.h"
 #include "receiver/session/ReceiverSession.h"
 #include "receiver/shell/Error.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/shell/testing/IdleApplication.h"
 #include "receiver/ui/controlpanel/StatusWidget.h"
 #include "receiver/ui/controlpanel/ZqMainUI.h"

@@ -4,7 +4,7 @@
 #include "receiver/view/testing/FakeViewParts.h"
 
 #include "crestal/CrestalRegistry.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/shell/IReceiverApplication.h"
 #include "receiver/ui/controlpanel/Ui_OptionsWidget.h"
 #include "receiver/ui/controlpanel/ZqMainUI.h"

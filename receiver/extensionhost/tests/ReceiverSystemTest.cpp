@@ -1,6 +1,6 @@
 #include "receiver/extensionhost/ReceiverSystem.h"
 
-#include "receiver/director/testing/RecordingUIDirector.h"
+#include "receiver/director/contract/testing/RecordingUIDirector.h"
 #include "receiver/extensionhost/IUserInterface.h"
 #include "receiver/extensionhost/ReceiverSystemInterfaces.h"
 #include "receiver/extensionhost/testing/WorkerThread.h"

@@ -1,4 +1,4 @@
-#include "receiver/connection/testing/NullConnection.h"
+#include "receiver/connection/contract/testing/NullConnection.h"
 #include "receiver/extensions/ExtensionObject.h"
 #include "receiver/extensions/Features.h"
 #include "receiver/extensions/ILegacyClient.h"

@@ -1,6 +1,6 @@
 #include "receiver/extensions/ExtensionManager.h"
 
-#include "receiver/connection/testing/NullConnection.h"
+#include "receiver/connection/contract/testing/NullConnection.h"
 #include "receiver/extensions/ExtensionObject.h"
 #include "receiver/extensions/IExtension.h"
 #include "receiver/extensions/testing/FakeSystemInterface.h"

@@ -9,7 +9,7 @@
 #include "core/LegacyProtocol/Session/testing/SimulatorProcess.h"
 #include "receiver/commands/CommandFactory.h"
 #include "receiver/connection/IceFacade.h"
-#include "receiver/connection/ISenderProxy.h"
+#include "receiver/connection/contract/ISenderProxy.h"
 #include "receiver/connection/ReceiverConnection.h"
 #include "receiver/session/SessionConnectSequence.h"
 #include "utilities/testing/LogCapture.h"

@@ -5,9 +5,9 @@
 // object still does.
 #include "receiver/session/tests/SessionTestSupport.h"
 
-#include "core/LegacyProtocol/LegacyProtocolFactory.h"
+#include "core/LegacyProtocol/Factory/LegacyProtocolFactory.h"
 #include "core/LegacyProtocol/Sender/Services/IReceiverProxy.h"
-#include "core/LegacyProtocol/testing/SenderLoopbackTest.h"
+#include "core/LegacyProtocol/Factory/testing/SenderLoopbackTest.h"
 #include "receiver/display/DisplayModel.h"
 #include "receiver/display/IResolutionState.h"
 #include "receiver/display/testing/FakeReceiverSession.h"

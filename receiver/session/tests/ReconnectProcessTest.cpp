@@ -6,13 +6,13 @@
 // reconnected.
 #include "receiver/session/tests/SessionTestSupport.h"
 
-#include "core/LegacyProtocol/LegacyProtocolFactory.h"
+#include "core/LegacyProtocol/Factory/LegacyProtocolFactory.h"
 #include "core/LegacyProtocol/Network/IceNetwork.h"
 #include "core/LegacyProtocol/Session/testing/SimulatorPki.h"
 #include "core/LegacyProtocol/Session/testing/SimulatorProcess.h"
 #include "receiver/connection/IceFacade.h"
 #include "receiver/connection/SenderProxy.h"
-#include "receiver/connection/testing/NullConnection.h"
+#include "receiver/connection/contract/testing/NullConnection.h"
 #include "receiver/security/CertificateStore.h"
 #include "receiver/security/CertificateVerifier.h"
 #include "receiver/security/ReceiverSecurityContext.h"

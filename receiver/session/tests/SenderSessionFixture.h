@@ -3,10 +3,10 @@
 #include "receiver/connection/tests/SenderFixture.h"
 #include "receiver/session/tests/SessionTestSupport.h"
 
-#include "core/LegacyProtocol/LegacyProtocolFactory.h"
+#include "core/LegacyProtocol/Factory/LegacyProtocolFactory.h"
 #include "core/LegacyProtocol/Network/IceNetwork.h"
 #include "receiver/connection/IceFacade.h"
-#include "receiver/connection/testing/NullConnection.h"
+#include "receiver/connection/contract/testing/NullConnection.h"
 
 namespace SessionTesting {
 

@@ -1,6 +1,6 @@
 #include "StartupScratch.h"
 
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"

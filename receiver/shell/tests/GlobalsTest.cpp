@@ -1,4 +1,4 @@
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 
 #include <QByteArray>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/shell/LoggingManager.h"
 #include "receiver/shell/PropertySources.h"
 #include "receiver/ui/receiver/QProperty.h"

@@ -1,4 +1,4 @@
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/shell/ProgramEntry.h"
 #include "receiver/shell/PropertySources.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"

@@ -6,7 +6,7 @@
 #include "Ui_OptionsWidget.h"
 
 #include "receiver/shell/DebugControlPanel.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/shell/LoggingManager.h"
 #include "receiver/shell/ReceiverProgramInfo.h"
 #include "receiver/ui/kit/TavixMainWindow.h"

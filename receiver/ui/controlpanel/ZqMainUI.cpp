@@ -6,10 +6,10 @@
 #include "ZqStatusEvent.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
-#include "receiver/director/IUiDirector.h"
+#include "receiver/director/contract/IUiDirector.h"
 #include "receiver/session/VolumeControl.h"
 #include "receiver/shell/Error.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/ui/dialogs/QualityValueBubble.h"
 #include "receiver/ui/dialogs/TutorialViewer.h"
 #include "receiver/ui/kit/CustomLineEdit.h"

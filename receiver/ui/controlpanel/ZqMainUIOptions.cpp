@@ -6,8 +6,8 @@
 #include "Ui_OptionsWidget.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
-#include "receiver/director/IUiDirector.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/director/contract/IUiDirector.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/ui/controlpanel/QuasiLineEditReceiver.h"
 #include "receiver/ui/kit/CustomSpinBox.h"
 #include "receiver/ui/receiver/UserProperties.h"

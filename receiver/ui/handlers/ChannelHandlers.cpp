@@ -3,12 +3,12 @@
 
 #include "ChannelFocusRule.h"
 
-#include "receiver/director/IUiDirector.h"
+#include "receiver/director/contract/IUiDirector.h"
 #include "receiver/session/AudioSession.h"
 #include "receiver/session/IReceiverSession.h"
 #include "receiver/session/MicSession.h"
 #include "receiver/session/UsbSession.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/ui/receiver/UserProperties.h"
 
 #include "utilities/Log/LogStream.h"

@@ -2,10 +2,10 @@
 #include "SessionSteps.h"
 
 #include "platform/AppServices/AppServices.h"
-#include "receiver/director/IUiDirector.h"
+#include "receiver/director/contract/IUiDirector.h"
 #include "receiver/session/IReceiverSession.h"
 #include "receiver/ui/receiver/UserProperties.h"
-#include "receiver/windows/IDisplayViewWindow.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 
 namespace Receiver {
 

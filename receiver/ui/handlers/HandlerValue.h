@@ -1,7 +1,7 @@
 #pragma once
 
 #include "receiver/ui/receiver/QProperty.h"
-#include "receiver/windows/WindowMode.h"
+#include "receiver/windows/contract/WindowMode.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "ReceiverHandlers.h"
 
-#include "receiver/director/IUiDirector.h"
+#include "receiver/director/contract/IUiDirector.h"
 #include "receiver/input/QuasiSequence.h"
 #include "receiver/input/SystemKeySequenceControl.h"
 #include "receiver/ui/receiver/UserProperties.h"

@@ -1,7 +1,7 @@
 #include "ReceiverHandlers.h"
 #include "SessionSteps.h"
 
-#include "receiver/director/IUiDirector.h"
+#include "receiver/director/contract/IUiDirector.h"
 #include "receiver/session/IReceiverSession.h"
 
 namespace Receiver {

@@ -1,6 +1,6 @@
 #include "ReceiverHandlers.h"
 
-#include "receiver/director/IUiDirector.h"
+#include "receiver/director/contract/IUiDirector.h"
 #include "receiver/ui/controlpanel/ControlForm.h"
 #include "receiver/ui/receiver/UserProperties.h"
 

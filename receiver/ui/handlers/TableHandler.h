@@ -3,7 +3,7 @@
 #include "HandlerRow.h"
 #include "UIDirectorHandler.h"
 
-#include "receiver/director/IUiDirector.h"
+#include "receiver/director/contract/IUiDirector.h"
 #include "receiver/ui/controlpanel/ControlForm.h"
 
 #include <QVariant>

@@ -3,7 +3,7 @@
 #include "GuardedHandler.h"
 
 #include "receiver/ui/receiver/QProperty.h"
-#include "receiver/windows/WindowMode.h"
+#include "receiver/windows/contract/WindowMode.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "LogfileViewer.h"
 
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/shell/LoggingManager.h"
 #include "receiver/shell/ReceiverProgramInfo.h"
 

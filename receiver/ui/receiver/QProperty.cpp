@@ -6,7 +6,7 @@
 
 #include "Properties/PropertyFilters.h"
 #include "Properties/TPropertyChangeTracker.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 
 #include "utilities/CxxConvert.h"
 

@@ -3,7 +3,7 @@
 #include "Properties/ConfigFileParser.h"
 #include "Properties/FileReader.h"
 #include "Properties/PropertyFilters.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 
 #include "utilities/Crypto/XorEncryptDecryptData.h"
 #include "utilities/Cxx.h"

@@ -2,7 +2,7 @@
 
 #include "CommonGlobals.h"
 
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 
 #include "utilities/Crypto/XorEncryptDecryptData.h"
 #include "utilities/CxxConvert.h"

@@ -1,6 +1,6 @@
 #include "DisplayViewPickerModel.h"
 
-#include "receiver/director/IUiDirector.h"
+#include "receiver/director/contract/IUiDirector.h"
 #include "receiver/view/DisplayView.h"
 
 #include "utilities/Bitmap/Bitmap.h"

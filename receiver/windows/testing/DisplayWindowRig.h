@@ -12,7 +12,7 @@
 #include "receiver/windows/IDisplayViewWindowDirector.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
-#include "receiver/director/testing/RecordingUIDirector.h"
+#include "receiver/director/contract/testing/RecordingUIDirector.h"
 #include "receiver/ui/handlers/ReceiverHandlers.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/view/DisplayView.h"

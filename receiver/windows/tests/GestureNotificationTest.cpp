@@ -3,7 +3,7 @@
 #include "receiver/windows/GestureNotificationWindow.h"
 #include "receiver/windows/HighlightColor.h"
 #include "receiver/windows/MappedGestureNotification.h"
-#include "receiver/windows/testing/NullDisplayViewWindow.h"
+#include "receiver/windows/contract/testing/NullDisplayViewWindow.h"
 
 #include <QApplication>
 #include <QPixmap>

@@ -1,9 +1,9 @@
 // The menu bar's enable and check rules, with the menus opened (aboutToShow) and their actions
 // triggered as a user would.
-#include "receiver/windows/IDisplayViewWindow.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 #include "receiver/windows/MacMenuBar.h"
 #include "receiver/windows/NullMenuBar.h"
-#include "receiver/windows/testing/NullDisplayViewWindow.h"
+#include "receiver/windows/contract/testing/NullDisplayViewWindow.h"
 
 #include <QAction>
 #include <QMenu>

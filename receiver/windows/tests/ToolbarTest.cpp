@@ -5,7 +5,7 @@
 #include "receiver/windows/NullToolbar.h"
 #include "receiver/windows/ToolbarFactory.h"
 #include "receiver/windows/ToolbarVisibilityState.h"
-#include "receiver/windows/testing/NullDisplayViewWindow.h"
+#include "receiver/windows/contract/testing/NullDisplayViewWindow.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "receiver/ui/receiver/UserProperties.h"

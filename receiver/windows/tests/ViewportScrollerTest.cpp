@@ -1,7 +1,7 @@
 // The setup-mode viewport scroller over a window with a real scroll area: which presses it takes,
 // how a right-button drag moves the bars, and a drag ended by hiding the window.
 #include "receiver/windows/ViewportScroller.h"
-#include "receiver/windows/testing/NullDisplayViewWindow.h"
+#include "receiver/windows/contract/testing/NullDisplayViewWindow.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

@@ -1,8 +1,8 @@
-#include "receiver/windows/IDisplayViewWindow.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 #include "receiver/windows/IMenuBar.h"
 #include "receiver/windows/IToolbar.h"
 #include "receiver/windows/NullToolbar.h"
-#include "receiver/windows/testing/NullDisplayViewWindow.h"
+#include "receiver/windows/contract/testing/NullDisplayViewWindow.h"
 
 #include "utilities/CxxConvert.h"
 

@@ -5,7 +5,7 @@
 
 #include "Extensions/Kinetra/Pipeline/testing/SenderConnection.h"
 #include "Properties/PropertiesSystem.h"
-#include "core/LegacyProtocol/LegacyProtocolFactory.h"
+#include "core/LegacyProtocol/Factory/LegacyProtocolFactory.h"
 #include "core/LegacyProtocol/Network/IceNetwork.h"
 #include "core/LegacyProtocol/Sender/Services/ISenderSystem.h"
 #include "core/LegacyProtocol/Sender/Services/SenderRouters.h"

@@ -4,7 +4,7 @@
 #include "DisplayStreamPipelineMerger.h"
 
 #include "core/LegacyProtocol/Sender/Services/ISenderSystem.h"
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
 

@@ -4,8 +4,8 @@
 #include "LegacyCodecKeys.h"
 
 #include "core/LegacyProtocol/Sender/Services/IReceiverProxy.h"
-#include "receiver/connection/IConnection.h"
-#include "receiver/connection/NetworkStatus.h"
+#include "receiver/connection/contract/IConnection.h"
+#include "receiver/connection/contract/NetworkStatus.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Math/SampleWindowMovingAverage.h"

@@ -3,7 +3,7 @@
 #include "DisplayStreamPipelineMerger.h"
 
 #include "core/LegacyProtocol/Sender/Services/IReceiverProxy.h"
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Math/SampleWindowMovingAverage.h"

@@ -7,7 +7,7 @@
 
 #include "Properties/IProperties.h"
 #include "core/LegacyProtocol/Sender/Services/ISenderSystem.h"
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 #include "utilities/CxxConvert.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"

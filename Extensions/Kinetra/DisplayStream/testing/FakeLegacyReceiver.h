@@ -8,7 +8,7 @@
 #include "Extensions/Kinetra/DecodePipeline/testing/RecordingLocalCursor.h"
 #include "Properties/PropertiesSystem.h"
 #include "core/LegacyProtocol/Receiver/Services/IReceiverSystem.h"
-#include "receiver/connection/testing/NullConnection.h"
+#include "receiver/connection/contract/testing/NullConnection.h"
 #include "utilities/Exception.h"
 #include "utilities/Statistics/Statistics.h"
 

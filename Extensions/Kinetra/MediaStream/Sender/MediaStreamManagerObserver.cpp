@@ -6,9 +6,9 @@
 #include "SliceCalculator.h"
 
 #include "Extensions/Kinetra/Pipeline/IEncodePipeline.h"
-#include "core/LegacyProtocol/LegacyProtocolFactory.h"
+#include "core/LegacyProtocol/Factory/LegacyProtocolFactory.h"
 #include "core/LegacyProtocol/Receiver/Services/SenderProxies.h"
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Random/CxxRandom.h"

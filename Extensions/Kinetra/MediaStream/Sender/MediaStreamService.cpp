@@ -5,7 +5,7 @@
 
 #include "Properties/IProperties.h"
 #include "core/LegacyProtocol/Sender/Services/ISenderSystem.h"
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 #include "receiver/extensions/Features.h"
 #include "utilities/Cxx.h"
 #include "utilities/Exception.h"

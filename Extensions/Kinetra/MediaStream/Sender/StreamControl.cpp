@@ -10,7 +10,7 @@
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
 #include "Properties/IProperties.h"
 #include "core/LegacyProtocol/Network/IceNetwork.h"
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/SafePtr.h"

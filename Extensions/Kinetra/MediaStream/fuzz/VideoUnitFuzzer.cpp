@@ -4,7 +4,7 @@
 // stream's parameter sets, the trailer checks and the waiting limits are what runs.
 #include "Extensions/Kinetra/MediaStream/ClientPipelineManager.h"
 
-#include "receiver/connection/testing/NullConnection.h"
+#include "receiver/connection/contract/testing/NullConnection.h"
 #include "utilities/Rendering/ICompositor.h"
 
 #include <cstddef>

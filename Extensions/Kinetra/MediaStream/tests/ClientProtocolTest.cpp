@@ -7,7 +7,7 @@
 
 #include "Extensions/Kinetra/VideoProtocol/ProtocolFactory.h"
 #include "Extensions/Kinetra/VideoProtocol/VideoRemoteClient.h"
-#include "core/LegacyProtocol/testing/SenderLoopbackTest.h"
+#include "core/LegacyProtocol/Factory/testing/SenderLoopbackTest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Extensions/Kinetra/Pipeline/testing/SenderIssue.h"
-#include "receiver/connection/testing/NullConnection.h"
+#include "receiver/connection/contract/testing/NullConnection.h"
 
 #include <chrono>
 #include <condition_variable>

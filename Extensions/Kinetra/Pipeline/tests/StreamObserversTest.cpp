@@ -4,7 +4,7 @@
 #include "Extensions/Kinetra/Pipeline/VideoTranslations.h"
 #include "Extensions/Kinetra/Pipeline/testing/FakeSourceObserver.h"
 #include "Properties/PropertiesSystem.h"
-#include "receiver/connection/testing/NullConnection.h"
+#include "receiver/connection/contract/testing/NullConnection.h"
 #include "utilities/Exception.h"
 
 #include <Ice/Ice.h>

@@ -5,8 +5,8 @@
 #include "core/LegacyProtocol/Sender/Services/ISenderServices.h"
 #include "core/LegacyProtocol/Sender/Services/ISenderSystem.h"
 #include "core/LegacyProtocol/Sender/Services/SenderRouters.h"
-#include "core/LegacyProtocol/testing/SenderLoopbackTest.h"
-#include "receiver/connection/testing/NullConnection.h"
+#include "core/LegacyProtocol/Factory/testing/SenderLoopbackTest.h"
+#include "receiver/connection/contract/testing/NullConnection.h"
 #include "receiver/extensions/testing/FakeSystemInterface.h"
 #include "utilities/Statistics/Statistics.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Extensions/Kinetra/VideoProtocol/ConnectionHolder.h"
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 
 #include <Ice/LocalException.h>
 

@@ -1,6 +1,6 @@
 #include "ReceiverCallReporter.h"
 
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 #include "utilities/Exception.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "SenderNetwork.h"
 
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 #include "utilities/Exception.h"
 #include "utilities/SafePtr.h"
 

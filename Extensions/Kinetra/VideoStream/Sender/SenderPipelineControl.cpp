@@ -10,7 +10,7 @@
 #include "Extensions/Kinetra/Pipeline/VideoSourceManager.h"
 #include "Extensions/Kinetra/VideoStream/VideoStreamTranslations.h"
 #include "Properties/IProperties.h"
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
 

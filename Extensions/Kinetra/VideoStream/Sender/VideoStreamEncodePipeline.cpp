@@ -3,7 +3,7 @@
 #include "SenderNetwork.h"
 
 #include "Extensions/Kinetra/Pipeline/IEncodePipeline.h"
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 #include "utilities/Exception.h"
 
 VideoStreamEncodePipeline::VideoStreamEncodePipeline(ConnectionHolder holder, std::string sourceId,

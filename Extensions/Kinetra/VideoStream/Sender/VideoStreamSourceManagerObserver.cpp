@@ -5,7 +5,7 @@
 
 #include "Extensions/Kinetra/Pipeline/IVideoSource.h"
 #include "Extensions/Kinetra/Pipeline/VideoSourceManager.h"
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 #include "utilities/Exception.h"
 
 #include <algorithm>

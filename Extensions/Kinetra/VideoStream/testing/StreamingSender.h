@@ -4,7 +4,7 @@
 
 #include "Properties/PropertiesSystem.h"
 #include "core/LegacyProtocol/Network/IceNetwork.h"
-#include "receiver/connection/testing/NullConnection.h"
+#include "receiver/connection/contract/testing/NullConnection.h"
 #include "utilities/Statistics/Statistics.h"
 
 #include <Ice/Ice.h>

@@ -11,7 +11,7 @@
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
 #include "Extensions/Kinetra/VideoComponents/testing/FakeComponents.h"
 #include "Properties/PropertiesSystem.h"
-#include "receiver/connection/testing/NullConnection.h"
+#include "receiver/connection/contract/testing/NullConnection.h"
 #include "utilities/testing/LogCapture.h"
 
 #include <gtest/gtest.h>

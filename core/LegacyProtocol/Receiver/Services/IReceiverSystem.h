@@ -3,7 +3,7 @@
 #include "core/LegacyProtocol/Receiver/Services/CursorMediaPlaneService.h"
 #include "core/LegacyProtocol/Receiver/Services/IReceiverService.h"
 #include "core/LegacyProtocol/Receiver/Services/SenderProxies.h"
-#include "receiver/connection/ISenderProxy.h"
+#include "receiver/connection/contract/ISenderProxy.h"
 
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "core/LegacyProtocol/Receiver/Services/IReceiverSystem.h"
 #include "core/LegacyProtocol/Receiver/Services/ReceiverService.h"
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 
 class IceNetwork;
 

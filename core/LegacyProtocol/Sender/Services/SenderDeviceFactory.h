@@ -2,7 +2,7 @@
 
 #include "core/LegacyProtocol/Sender/Services/DeviceSession.h"
 #include "core/LegacyProtocol/Sender/Services/ISenderDeviceFactory.h"
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 
 #include <SenderSessionIceIntf.h>
 

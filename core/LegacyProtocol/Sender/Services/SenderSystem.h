@@ -6,7 +6,7 @@
 #include "core/LegacyProtocol/Sender/Services/SenderDeviceFactory.h"
 #include "core/LegacyProtocol/Sender/Services/SenderDisplayService.h"
 #include "core/LegacyProtocol/Sender/Services/StreamControlService.h"
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 
 #include <memory>
 #include <mutex>

@@ -1,6 +1,6 @@
 #include "core/LegacyProtocol/Session/testing/KeyboardMousePeer.h"
 
-#include "core/LegacyProtocol/testing/RecordingChannelServants.h"
+#include "core/LegacyProtocol/Receiver/Services/testing/RecordingChannelServants.h"
 
 #include <IceUtil/UUID.h>
 

@@ -9,6 +9,7 @@
 #include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
 #include "core/LegacyProtocol/Session/testing/SimulatorPki.h"
 #include "receiver/audio/VirtualAudioDeviceSessionIce.h"
+#include "receiver/session/ReceiverDeviceMaker.h"
 #include "utilities/Exception.h"
 #include "utilities/Network/IceProxyBuilder.h"
 #include "utilities/testing/LogCapture.h"
@@ -56,6 +57,7 @@ public:
         m_adapter = m_communicator->createObjectAdapter("");
         m_adapter->activate();
         m_factory = ReceiverSessionIce::create(nullptr, m_communicator, m_adapter);
+        m_factory->setDeviceMaker(std::make_shared<Receiver::ReceiverDeviceMaker>());
     }
 
     ~FactoryFixture()
@@ -140,6 +142,20 @@ TEST_P(DeviceCreationTest, AnUnpairedFactoryBuildsAnUnpairedDeviceAndAsksNobody)
     EXPECT_FALSE(device->isConnected());
     EXPECT_TRUE(m_simulator->factory().calls().empty());
     EXPECT_TRUE(log.linesWith("ReceiverSessionIce").empty());
+}
+
+TEST_P(DeviceCreationTest, WithoutARegisteredMakerNothingIsMadeAndTheSenderNeverAsked)
+{
+    pairFactory();
+    const std::size_t before = m_simulator->factory().calls().size();
+    m_factory->setDeviceMaker(nullptr);
+    try {
+        GetParam().create(*m_factory);
+        ADD_FAILURE() << "a device was made without a maker";
+    } catch (const OrvCore::ReceiverSessionException& ex) {
+        EXPECT_NE(std::string(ex.what()).find("no device maker is registered"), std::string::npos) << ex.what();
+    }
+    EXPECT_EQ(m_simulator->factory().calls().size(), before);
 }
 
 TEST_P(DeviceCreationTest, AnAdvertisedAddressIsRewrittenToTheDialledOne)

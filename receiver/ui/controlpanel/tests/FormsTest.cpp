@@ -4,7 +4,7 @@
 #include "receiver/ui/controlpanel/Ui_ControlFormWidget.h"
 #include "receiver/ui/controlpanel/Ui_OptionsWidget.h"
 #include "receiver/shell/Error.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 
 #include "receiver/ui/kit/CustomSpinBox.h"
 

@@ -4,8 +4,8 @@
 #include "receiver/ui/controlpanel/ZqMainUI.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
-#include "receiver/director/testing/RecordingUIDirector.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/director/contract/testing/RecordingUIDirector.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/ui/kit/TavixMainWindow.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"

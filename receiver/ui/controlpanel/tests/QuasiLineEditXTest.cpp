@@ -3,7 +3,7 @@
 // symbols, which are case-sensitive: "Shift_L"; "shift_L" is no key and is dropped with a message.)
 #include "receiver/ui/controlpanel/QuasiLineEditReceiver.h"
 
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 
 #include <QApplication>
 #include <QProcess>

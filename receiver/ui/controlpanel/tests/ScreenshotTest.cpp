@@ -6,8 +6,8 @@
 #include "receiver/ui/controlpanel/testing/ControlFormDouble.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
-#include "receiver/director/testing/RecordingUIDirector.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/director/contract/testing/RecordingUIDirector.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/ui/kit/TavixMainWindow.h"
 #include "receiver/ui/kit/testing/WindowManagerDisplay.h"
 #include "receiver/ui/receiver/UserProperties.h"

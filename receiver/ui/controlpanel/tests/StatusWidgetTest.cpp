@@ -7,7 +7,7 @@
 #include "receiver/ui/controlpanel/ZqStatusEvent.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
-#include "receiver/director/testing/RecordingUIDirector.h"
+#include "receiver/director/contract/testing/RecordingUIDirector.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
 #include "utilities/testing/ProcessEventsUntil.h"

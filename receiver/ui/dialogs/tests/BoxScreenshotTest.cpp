@@ -3,7 +3,7 @@
 // whole, every button inside its box, and an error box shows its icon; the pictures are artefacts.
 #include "receiver/security/CertificatePromptDialog.h"
 #include "receiver/shell/Error.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/ui/dialogs/CredentialPromptEvents.h"
 #include "receiver/ui/dialogs/UserDomainPasswordObject.h"
 #include "receiver/ui/kit/TavixMainWindow.h"

@@ -6,7 +6,7 @@
 #include "receiver/ui/handlers/SettingHandlers.h"
 
 #include "platform/AppServices/AppServices.h"
-#include "receiver/director/testing/RecordingUIDirector.h"
+#include "receiver/director/contract/testing/RecordingUIDirector.h"
 #include "receiver/input/SystemKeySequenceControl.h"
 #include "receiver/session/ReceiverSession.h"
 #include "receiver/shell/Error.h"
@@ -17,7 +17,7 @@
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
 #include "receiver/view/DisplayView.h"
 #include "receiver/view/testing/FakeViewParts.h"
-#include "receiver/windows/testing/NullDisplayViewWindow.h"
+#include "receiver/windows/contract/testing/NullDisplayViewWindow.h"
 
 #include "utilities/testing/LogCapture.h"
 

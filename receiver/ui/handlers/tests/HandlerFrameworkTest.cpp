@@ -2,10 +2,10 @@
 #include "receiver/ui/handlers/DisplayViewWindowHandler.h"
 #include "receiver/ui/handlers/UIDirectorHandler.h"
 
-#include "receiver/director/testing/RecordingUIDirector.h"
+#include "receiver/director/contract/testing/RecordingUIDirector.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
-#include "receiver/windows/testing/NullDisplayViewWindow.h"
+#include "receiver/windows/contract/testing/NullDisplayViewWindow.h"
 
 #include "utilities/Exception.h"
 #include "utilities/testing/LogCapture.h"

@@ -2,7 +2,7 @@
 // log folder is a temporary one.
 #include "receiver/ui/logviewer/LogfileViewer.h"
 
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/shell/LoggingManager.h"
 #include "receiver/shell/PropertySources.h"
 #include "receiver/ui/receiver/UserProperties.h"

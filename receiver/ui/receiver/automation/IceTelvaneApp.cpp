@@ -4,9 +4,9 @@
 #include "IceTelvaneSession.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
-#include "receiver/director/IUiDirector.h"
+#include "receiver/director/contract/IUiDirector.h"
 #include "receiver/shell/AutomationControls.h"
-#include "receiver/shell/Globals.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/shell/IReceiverApplication.h"
 #include "receiver/shell/PropertySources.h"
 #include "receiver/shell/ReceiverProgramInfo.h"

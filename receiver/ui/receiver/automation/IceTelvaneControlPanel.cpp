@@ -1,7 +1,7 @@
 #include "IceTelvaneControlPanel.h"
 
 #include "AutomationGuard.h"
-#include "receiver/director/IUiDirector.h"
+#include "receiver/director/contract/IUiDirector.h"
 #include "utilities/Log/LogStream.h"
 
 #include <sstream>

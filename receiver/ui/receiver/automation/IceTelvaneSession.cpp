@@ -6,7 +6,7 @@
 #include "UiThreadWork.h"
 
 #include "receiver/connection/ConnectExceptions.h"
-#include "receiver/director/IUiDirector.h"
+#include "receiver/director/contract/IUiDirector.h"
 #include "receiver/session/IReceiverSession.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"

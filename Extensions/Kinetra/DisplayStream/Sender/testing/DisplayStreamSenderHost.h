@@ -14,7 +14,7 @@
 #include "core/LegacyProtocol/Sender/Services/ISenderSystem.h"
 #include "core/LegacyProtocol/testing/RecordingServants.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
-#include "receiver/connection/ISenderProxy.h"
+#include "receiver/connection/contract/ISenderProxy.h"
 #include "receiver/extensions/ISystemInterface.h"
 #include "utilities/Geometry/Geometry.h"
 #include "utilities/Rendering/SingleOutputCompositor.h"

@@ -8,7 +8,7 @@
 #include "Extensions/Kinetra/DisplayStream/Sender/LegacyCodecKeys.h"
 #include "Extensions/Kinetra/DisplayStream/Sender/testing/RecordingReceiverProxy.h"
 #include "Extensions/Kinetra/DisplayStream/Sender/testing/ScriptedPipeline.h"
-#include "receiver/connection/testing/NullConnection.h"
+#include "receiver/connection/contract/testing/NullConnection.h"
 #include "utilities/Statistics/Statistics.h"
 #include "utilities/testing/WaitUntil.h"
 

@@ -6,7 +6,7 @@
 #include "Extensions/Kinetra/Pipeline/testing/CapturerPlugins.h"
 #include "Extensions/Kinetra/Pipeline/testing/SenderConnection.h"
 #include "Extensions/Kinetra/Pipeline/testing/SyntheticScreen.h"
-#include "core/LegacyProtocol/testing/LegacyLoopback.h"
+#include "core/LegacyProtocol/Factory/testing/LegacyLoopback.h"
 
 #include <memory>
 #include <string>

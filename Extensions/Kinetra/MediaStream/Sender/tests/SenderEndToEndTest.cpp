@@ -12,7 +12,7 @@
 #include "Extensions/Kinetra/Pipeline/CursorUpdater.h"
 #include "Extensions/Kinetra/Pipeline/IVideoSource.h"
 #include "Extensions/Kinetra/Pipeline/testing/ScriptedCursor.h"
-#include "core/LegacyProtocol/testing/SenderLoopbackTest.h"
+#include "core/LegacyProtocol/Factory/testing/SenderLoopbackTest.h"
 #include "utilities/testing/WaitUntil.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "Extensions/Kinetra/VideoProtocol/Generations.h"
 
 #include "Properties/PropertiesSystem.h"
-#include "core/LegacyProtocol/testing/SenderLoopbackTest.h"
+#include "core/LegacyProtocol/Factory/testing/SenderLoopbackTest.h"
 #include "utilities/Exception.h"
 #include "utilities/testing/WaitUntil.h"
 

@@ -9,7 +9,7 @@
 #include "receiver/ui/receiver/automation/IceTelvaneSession.h"
 
 #include "receiver/connection/ConnectExceptions.h"
-#include "receiver/director/testing/RecordingUIDirector.h"
+#include "receiver/director/contract/testing/RecordingUIDirector.h"
 #include "receiver/session/ReceiverSession.h"
 #include "receiver/shell/IReceiverApplication.h"
 #include "receiver/shell/PropertySources.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "receiver/connection/ISenderProxy.h"
+#include "receiver/connection/contract/ISenderProxy.h"
 
 #include <IceUtil/Exception.h>
 

@@ -1,4 +1,4 @@
-#include "Globals.h"
+#include "receiver/globals/Globals.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -1,11 +1,11 @@
 // The receiver program's entry: fills the settings from every source, answers -version and -help,
 // applies the start-up flags, prepares the Ice run time and hands over to the application object.
 
-#include "AutoLaunchDetectorApplication.h"
-#include "IceProperties.h"
-#include "ProgramEntry.h"
-#include "PropertySources.h"
-#include "ReceiverApplication.h"
+#include "receiver/shell/AutoLaunchDetectorApplication.h"
+#include "receiver/shell/IceProperties.h"
+#include "receiver/shell/ProgramEntry.h"
+#include "receiver/shell/PropertySources.h"
+#include "receiver/shell/ReceiverApplication.h"
 
 #include "receiver/director/UIDirector.h"
 #include "receiver/extensionhost/ReceiverSystem.h"

@@ -1,4 +1,4 @@
-#include "core/LegacyProtocol/testing/RecordingChannelServants.h"
+#include "core/LegacyProtocol/Receiver/Services/testing/RecordingChannelServants.h"
 
 #include <chrono>
 #include <sstream>

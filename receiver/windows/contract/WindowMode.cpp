@@ -1,4 +1,4 @@
-#include "receiver/windows/WindowMode.h"
+#include "receiver/windows/contract/WindowMode.h"
 
 namespace Receiver {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/LegacyProtocol/testing/LegacyLoopback.h"
+#include "core/LegacyProtocol/Factory/testing/LegacyLoopback.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 
 // A connection that holds nothing: tests derive from it and override what their subject asks.
 // Network and status are plain fields the test sets.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "receiver/input/GestureId.h"
-#include "receiver/windows/WindowMode.h"
+#include "receiver/windows/contract/WindowMode.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "core/LegacyProtocol/testing/LegacyLoopback.h"
+#include "core/LegacyProtocol/Factory/testing/LegacyLoopback.h"
 
-#include "core/LegacyProtocol/LegacyProtocolFactory.h"
-#include "receiver/connection/testing/NullSenderProxy.h"
+#include "core/LegacyProtocol/Factory/LegacyProtocolFactory.h"
+#include "receiver/connection/contract/testing/NullSenderProxy.h"
 
 #include <Ice/Ice.h>
 

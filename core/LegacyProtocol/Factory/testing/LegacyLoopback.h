@@ -5,7 +5,7 @@
 #include "core/LegacyProtocol/Sender/Services/ISenderSystem.h"
 #include "core/LegacyProtocol/testing/RecordingServants.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
-#include "receiver/connection/testing/NullConnection.h"
+#include "receiver/connection/contract/testing/NullConnection.h"
 
 #include <Ice/Communicator.h>
 #include <Ice/ObjectAdapter.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/LegacyProtocol/Network/INetwork.h"
-#include "receiver/connection/NetworkStatus.h"
+#include "receiver/connection/contract/NetworkStatus.h"
 #include "utilities/Version.h"
 
 #include <cstdint>

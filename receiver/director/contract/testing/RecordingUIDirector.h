@@ -1,6 +1,6 @@
 #pragma once
 
-#include "receiver/director/IUiDirector.h"
+#include "receiver/director/contract/IUiDirector.h"
 
 #include <QString>
 

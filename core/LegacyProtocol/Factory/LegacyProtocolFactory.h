@@ -3,7 +3,7 @@
 #include "core/LegacyProtocol/Receiver/Services/IReceiverSystem.h"
 #include "core/LegacyProtocol/Sender/Services/IReceiverProxy.h"
 #include "core/LegacyProtocol/Sender/Services/ISenderSystem.h"
-#include "receiver/connection/IConnection.h"
+#include "receiver/connection/contract/IConnection.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "core/LegacyProtocol/LegacyProtocolFactory.h"
+#include "core/LegacyProtocol/Factory/LegacyProtocolFactory.h"
 
 #include "core/LegacyProtocol/Receiver/Services/ReceiverSystem.h"
 #include "core/LegacyProtocol/Sender/Services/ReceiverProxy.h"

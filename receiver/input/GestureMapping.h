@@ -1,4 +1,0 @@
-#pragma once
-
-// The records live with the gesture-to-action model.
-#include "receiver/gestures/GestureMapping.h"
