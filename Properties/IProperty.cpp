@@ -29,9 +29,8 @@ template <typename T> T IProperty::getValueAs() const
     if (Cxx::Internal::fromString<T>()(value, text)) {
         return value;
     }
-    LOG_WARN("The property value seems to be invalid. Property[" << getName() << "], Value["
-                                                                 << Log::maskIfSecret(getName(), text)
-                                                                 << "]. Reverting to default.");
+    LOG_WARN("The property value seems to be invalid. Property["
+             << getName() << "], Value[" << Log::maskIfSecret(getName(), text) << "]. Reverting to default.");
     return getDefaultValueAs<T>();
 }
 

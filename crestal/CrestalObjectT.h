@@ -14,8 +14,7 @@ namespace Crestal {
 //
 // create() hands ownership of the given object (made with new) to the registry or deletes it;
 // callers keep only the shared pointer it returns. Any thread may call it.
-template <typename T>
-class CrestalObjectT : public CrestalObject {
+template <typename T> class CrestalObjectT : public CrestalObject {
 public:
     // The registered instance of T; the given object becomes it when none is registered yet,
     // and is deleted otherwise. Lookup and registration are one step under the registry's lock.

@@ -4,7 +4,10 @@
 
 namespace Crestal {
 
-CrestalRegistry::~CrestalRegistry() { clear(); }
+CrestalRegistry::~CrestalRegistry()
+{
+    clear();
+}
 
 void CrestalRegistry::add(const std::string& name, std::shared_ptr<CrestalObject> object)
 {
@@ -48,6 +51,9 @@ bool CrestalRegistry::contains(const std::string& name) const
     return m_objects.count(name) != 0;
 }
 
-std::string CrestalRegistry::getIdName(int id, const std::string& name) { return std::to_string(id) + ":" + name; }
+std::string CrestalRegistry::getIdName(int id, const std::string& name)
+{
+    return std::to_string(id) + ":" + name;
+}
 
 } // namespace Crestal

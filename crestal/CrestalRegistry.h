@@ -36,8 +36,7 @@ public:
 
     // The object under the name, sharing ownership with the registry. Throws
     // RegistryNotFoundException when there is no entry or it is not a T.
-    template <typename T>
-    std::shared_ptr<T> get(const std::string& name) const
+    template <typename T> std::shared_ptr<T> get(const std::string& name) const
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         const auto it = m_objects.find(name);

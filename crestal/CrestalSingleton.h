@@ -8,8 +8,7 @@ namespace Crestal {
 // One process-wide instance of T, made on first use from any thread and never destroyed. The
 // pointer is published atomically after the object is complete, so a caller that sees it set
 // may use the object without taking the mutex.
-template <typename T>
-class CrestalSingleton {
+template <typename T> class CrestalSingleton {
 public:
     static T* instance()
     {
@@ -34,9 +33,7 @@ protected:
     static std::recursive_mutex m_mutex;
 };
 
-template <typename T>
-std::atomic<T*> CrestalSingleton<T>::m_pThis{nullptr};
-template <typename T>
-std::recursive_mutex CrestalSingleton<T>::m_mutex;
+template <typename T> std::atomic<T*> CrestalSingleton<T>::m_pThis{nullptr};
+template <typename T> std::recursive_mutex CrestalSingleton<T>::m_mutex;
 
 } // namespace Crestal

@@ -8,6 +8,9 @@ RegistryNotFoundException::RegistryNotFoundException(std::string message) : m_me
 
 RegistryNotFoundException::~RegistryNotFoundException() = default;
 
-const char* RegistryNotFoundException::what() const noexcept { return m_message.c_str(); }
+const char* RegistryNotFoundException::what() const noexcept
+{
+    return m_message.c_str();
+}
 
 } // namespace Crestal

@@ -9,8 +9,7 @@ namespace Utilities {
 // A Qt event whose type is T's process-unique id plus 1000 (QEvent::User), so every custom event
 // class of the program has a type of its own in the user range. Subclasses add their own fields
 // and are posted to, or handed to, objects of the UI thread.
-template <typename T>
-class CustomEvent : public QEvent {
+template <typename T> class CustomEvent : public QEvent {
 public:
     CustomEvent() : QEvent(static_cast<QEvent::Type>(_eventId)) {}
 
@@ -27,7 +26,6 @@ private:
     }
 };
 
-template <typename T>
-int CustomEvent<T>::_eventId = CustomEvent<T>::assignEventId();
+template <typename T> int CustomEvent<T>::_eventId = CustomEvent<T>::assignEventId();
 
 } // namespace Utilities

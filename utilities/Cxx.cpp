@@ -6,7 +6,10 @@ namespace Cxx {
 
 namespace {
 
-bool isTrailingSpace(char c) { return c == ' ' || c == '\r' || c == '\n'; }
+bool isTrailingSpace(char c)
+{
+    return c == ' ' || c == '\r' || c == '\n';
+}
 
 std::string::size_type firstNonBlank(const std::string& text)
 {
@@ -67,7 +70,10 @@ bool endsWith(const std::string& text, const std::string& end)
     return stop >= end.size() && text.compare(stop - end.size(), end.size(), end) == 0;
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 std::string replace(const std::string& text, const std::string& pattern, const std::string& replacement)
 {

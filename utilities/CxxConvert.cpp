@@ -13,11 +13,11 @@ namespace {
 bool hasHexPrefix(const std::string& text)
 {
     auto i = text.find_first_not_of(' ');
-    return i != std::string::npos && text.size() - i >= 2 && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X');
+    return i != std::string::npos && text.size() - i >= 2 && text[i] == '0' &&
+           (text[i + 1] == 'x' || text[i + 1] == 'X');
 }
 
-template <typename T>
-bool readNumber(T& target, const std::string& text)
+template <typename T> bool readNumber(T& target, const std::string& text)
 {
     if (text.empty()) {
         target = 0;
@@ -38,7 +38,10 @@ bool readNumber(T& target, const std::string& text)
 
 } // namespace
 
-bool fromString<int>::operator()(int& target, const std::string& text) const { return readNumber(target, text); }
+bool fromString<int>::operator()(int& target, const std::string& text) const
+{
+    return readNumber(target, text);
+}
 
 bool fromString<unsigned int>::operator()(unsigned int& target, const std::string& text) const
 {

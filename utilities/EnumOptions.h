@@ -7,8 +7,7 @@
 namespace Cxx {
 
 // An ordered set of values of the enum T without duplicates; a copy is an independent set.
-template <typename T>
-class EnumOptions {
+template <typename T> class EnumOptions {
     static_assert(std::is_enum<T>::value, "EnumOptions holds enum values");
 
 public:

@@ -12,23 +12,31 @@
 // values to names and back. The enumerators are written exactly as in a plain enum, separated
 // by a comma and a blank; an explicit value may follow an equals sign ("0x" allowed). The underlying
 // type is fixed to int so that any value read from outside is a valid value of the type.
-#define CXX_ENUM(Name, ...)                                                                                  \
-    enum Name : int { __VA_ARGS__ };                                                                             \
-    inline const char* cxxEnumDeclaration(Name) { return #__VA_ARGS__; }
+#define CXX_ENUM(Name, ...)                                                                                            \
+    enum Name : int { __VA_ARGS__ };                                                                                   \
+    inline const char* cxxEnumDeclaration(Name)                                                                        \
+    {                                                                                                                  \
+        return #__VA_ARGS__;                                                                                           \
+    }
 
-#define CXX_ENUM_CLASS(Name, Underlying, ...)                                                                \
-    enum class Name : Underlying { __VA_ARGS__ };                                                            \
-    inline const char* cxxEnumDeclaration(Name) { return #__VA_ARGS__; }
+#define CXX_ENUM_CLASS(Name, Underlying, ...)                                                                          \
+    enum class Name : Underlying { __VA_ARGS__ };                                                                      \
+    inline const char* cxxEnumDeclaration(Name)                                                                        \
+    {                                                                                                                  \
+        return #__VA_ARGS__;                                                                                           \
+    }
 
 // For an enum declared inside a class.
-#define CXX_MEMBER_ENUM(Name, ...)                                                                           \
-    enum Name : int { __VA_ARGS__ };                                                                             \
-    friend const char* cxxEnumDeclaration(Name) { return #__VA_ARGS__; }
+#define CXX_MEMBER_ENUM(Name, ...)                                                                                     \
+    enum Name : int { __VA_ARGS__ };                                                                                   \
+    friend const char* cxxEnumDeclaration(Name)                                                                        \
+    {                                                                                                                  \
+        return #__VA_ARGS__;                                                                                           \
+    }
 
 namespace Cxx {
 
-template <typename T>
-class IEnumParser {
+template <typename T> class IEnumParser {
 public:
     using Map = std::map<std::int32_t, std::string>;
 
@@ -43,8 +51,7 @@ public:
 
 // What a name that the declaration does not contain yields. An enum may specialise this to
 // accept further texts or return a fallback instead of throwing.
-template <typename T>
-T defaultValue(const std::string& name)
+template <typename T> T defaultValue(const std::string& name)
 {
     throw Utilities::Exception("Unknown value: '" + name + "' and default value is set.");
 }
@@ -54,8 +61,7 @@ namespace Internal {
 std::vector<std::pair<std::string, std::int32_t>> parseEnumString(const std::string& declaration);
 } // namespace Internal
 
-template <typename T>
-class EnumParser : public IEnumParser<T> {
+template <typename T> class EnumParser : public IEnumParser<T> {
 public:
     using typename IEnumParser<T>::Map;
 
@@ -109,11 +115,9 @@ private:
 
 // The one parser of T for the whole process, built on first use (thread-safe) from the text that
 // CXX_ENUM recorded with the enum.
-template <typename T>
-IEnumParser<T>& getParser()
+template <typename T> IEnumParser<T>& getParser()
 {
-    static const std::shared_ptr<IEnumParser<T>> parser =
-        std::make_shared<EnumParser<T>>(cxxEnumDeclaration(T()));
+    static const std::shared_ptr<IEnumParser<T>> parser = std::make_shared<EnumParser<T>>(cxxEnumDeclaration(T()));
     return *parser;
 }
 

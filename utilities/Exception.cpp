@@ -10,6 +10,9 @@ Exception::Exception(std::string message) : m_message(std::move(message)) {}
 
 Exception::~Exception() = default;
 
-const char* Exception::what() const noexcept { return m_message.c_str(); }
+const char* Exception::what() const noexcept
+{
+    return m_message.c_str();
+}
 
 } // namespace Utilities

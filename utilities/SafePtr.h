@@ -6,8 +6,7 @@
 
 // Holds a raw or shared pointer that must not be null; the value can be handed away once, after
 // which every access throws. Used by one owner; no lock.
-template <typename T>
-class SafePtr {
+template <typename T> class SafePtr {
 public:
     explicit SafePtr(T value) : m_value(std::move(value))
     {

@@ -10,8 +10,7 @@ namespace Utilities {
 // it without the mutex, and concurrent first callers get the same object. destroy() deletes the
 // instance under the mutex; the caller makes sure nobody uses it any more (a later Instance() makes
 // a new one).
-template <typename T>
-class Singleton {
+template <typename T> class Singleton {
 public:
     static T* Instance()
     {
@@ -43,9 +42,7 @@ private:
     static std::mutex s_mutex;
 };
 
-template <typename T>
-std::atomic<T*> Singleton<T>::s_instance{nullptr};
-template <typename T>
-std::mutex Singleton<T>::s_mutex;
+template <typename T> std::atomic<T*> Singleton<T>::s_instance{nullptr};
+template <typename T> std::mutex Singleton<T>::s_mutex;
 
 } // namespace Utilities

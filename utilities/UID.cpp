@@ -9,6 +9,9 @@ namespace {
 std::atomic<unsigned int> g_nextUid{1};
 } // namespace
 
-unsigned int createUID() { return g_nextUid.fetch_add(1); }
+unsigned int createUID()
+{
+    return g_nextUid.fetch_add(1);
+}
 
 } // namespace Utilities

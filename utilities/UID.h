@@ -7,14 +7,12 @@ namespace Utilities {
 unsigned int createUID();
 
 // Gives each type T a number unique within the process, assigned during static initialisation.
-template <typename T>
-struct UID {
+template <typename T> struct UID {
     static int _id;
 };
 
 // Another static initialiser (CustomEvent's) may have drawn the id first; the value is zero until
 // either runs, and once drawn it is kept.
-template <typename T>
-int UID<T>::_id = UID<T>::_id != 0 ? UID<T>::_id : static_cast<int>(createUID());
+template <typename T> int UID<T>::_id = UID<T>::_id != 0 ? UID<T>::_id : static_cast<int>(createUID());
 
 } // namespace Utilities

@@ -26,7 +26,10 @@ std::string Version::toString() const
            std::to_string(m_revision);
 }
 
-std::ostream& operator<<(std::ostream& stream, const Version& version) { return stream << version.toString(); }
+std::ostream& operator<<(std::ostream& stream, const Version& version)
+{
+    return stream << version.toString();
+}
 
 std::wostream& operator<<(std::wostream& stream, const Version& version)
 {

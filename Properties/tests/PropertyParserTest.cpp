@@ -330,8 +330,8 @@ TEST_F(CommandLineTest, SkippedArgumentsAreNamedAndLoggedAtWarn)
                   "\"HOST\" is neither an option nor a name=value setting",
                   "\"-host\": Not enough parameters to finishing parsing [-host] off the command line"}));
     EXPECT_EQ(log.linesWith("Ignoring the command-line argument \"").size(), 3u);
-    EXPECT_EQ(drain(parser), (std::vector<std::string>{"Telvane.Program.Path|/app/telvane", "Telvane.X|1",
-                                                       "Telvane.Flag.Verbose|1"}));
+    EXPECT_EQ(drain(parser),
+              (std::vector<std::string>{"Telvane.Program.Path|/app/telvane", "Telvane.X|1", "Telvane.Flag.Verbose|1"}));
 }
 
 TEST_F(CommandLineTest, RowsRegisterTheirKeysOnceAndLaterRowsWinAnAlias)

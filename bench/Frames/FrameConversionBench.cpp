@@ -58,62 +58,79 @@ const std::vector<Case>& cases()
     static const std::vector<Case> all{
         {"NV12ToRGBA", PixelLayout::NV12, PixelLayout::RGBA,
          [](const FrameData& i, FrameData& o, int w, int h) {
-             libyuv::NV12ToABGR(i.yPtr(), s(i.yStride()), i.uvPtr(), s(i.uvStride()), o.bits(), s(o.bytesPerLine()), w, h);
-         }, false},
+             libyuv::NV12ToABGR(i.yPtr(), s(i.yStride()), i.uvPtr(), s(i.uvStride()), o.bits(), s(o.bytesPerLine()), w,
+                                h);
+         },
+         false},
         {"NV12ToBGRA", PixelLayout::NV12, PixelLayout::BGRA,
          [](const FrameData& i, FrameData& o, int w, int h) {
-             libyuv::NV12ToARGB(i.yPtr(), s(i.yStride()), i.uvPtr(), s(i.uvStride()), o.bits(), s(o.bytesPerLine()), w, h);
-         }, false},
+             libyuv::NV12ToARGB(i.yPtr(), s(i.yStride()), i.uvPtr(), s(i.uvStride()), o.bits(), s(o.bytesPerLine()), w,
+                                h);
+         },
+         false},
         {"NV12ToYV12", PixelLayout::NV12, PixelLayout::YV12,
          [](const FrameData& i, FrameData& o, int w, int h) {
-             libyuv::NV12ToI420(i.yPtr(), s(i.yStride()), i.uvPtr(), s(i.uvStride()), o.yPtr(), s(o.yStride()), o.uPtr(),
-                                s(o.uStride()), o.vPtr(), s(o.vStride()), w, h);
-         }, false},
+             libyuv::NV12ToI420(i.yPtr(), s(i.yStride()), i.uvPtr(), s(i.uvStride()), o.yPtr(), s(o.yStride()),
+                                o.uPtr(), s(o.uStride()), o.vPtr(), s(o.vStride()), w, h);
+         },
+         false},
         {"YV12ToRGBA", PixelLayout::YV12, PixelLayout::RGBA,
          [](const FrameData& i, FrameData& o, int w, int h) {
              libyuv::I420ToABGR(i.yPtr(), s(i.yStride()), i.uPtr(), s(i.uStride()), i.vPtr(), s(i.vStride()), o.bits(),
                                 s(o.bytesPerLine()), w, h);
-         }, false},
+         },
+         false},
         {"YV12ToBGRA", PixelLayout::YV12, PixelLayout::BGRA,
          [](const FrameData& i, FrameData& o, int w, int h) {
              libyuv::I420ToARGB(i.yPtr(), s(i.yStride()), i.uPtr(), s(i.uStride()), i.vPtr(), s(i.vStride()), o.bits(),
                                 s(o.bytesPerLine()), w, h);
-         }, false},
+         },
+         false},
         {"YV12ToNV12", PixelLayout::YV12, PixelLayout::NV12,
          [](const FrameData& i, FrameData& o, int w, int h) {
              libyuv::I420ToNV12(i.yPtr(), s(i.yStride()), i.uPtr(), s(i.uStride()), i.vPtr(), s(i.vStride()), o.yPtr(),
                                 s(o.yStride()), o.uvPtr(), s(o.uvStride()), w, h);
-         }, false},
+         },
+         false},
         {"RGBAToNV12", PixelLayout::RGBA, PixelLayout::NV12,
          [](const FrameData& i, FrameData& o, int w, int h) {
-             libyuv::ABGRToNV12(i.bits(), s(i.bytesPerLine()), o.yPtr(), s(o.yStride()), o.uvPtr(), s(o.uvStride()), w, h);
-         }, false},
+             libyuv::ABGRToNV12(i.bits(), s(i.bytesPerLine()), o.yPtr(), s(o.yStride()), o.uvPtr(), s(o.uvStride()), w,
+                                h);
+         },
+         false},
         {"RGBAToYV12", PixelLayout::RGBA, PixelLayout::YV12,
          [](const FrameData& i, FrameData& o, int w, int h) {
              libyuv::ABGRToI420(i.bits(), s(i.bytesPerLine()), o.yPtr(), s(o.yStride()), o.uPtr(), s(o.uStride()),
                                 o.vPtr(), s(o.vStride()), w, h);
-         }, false},
+         },
+         false},
         {"RGBAToBGRA", PixelLayout::RGBA, PixelLayout::BGRA,
          [](const FrameData& i, FrameData& o, int w, int h) {
              libyuv::ABGRToARGB(i.bits(), s(i.bytesPerLine()), o.bits(), s(o.bytesPerLine()), w, h);
-         }, false},
+         },
+         false},
         {"BGRAToNV12", PixelLayout::BGRA, PixelLayout::NV12,
          [](const FrameData& i, FrameData& o, int w, int h) {
-             libyuv::ARGBToNV12(i.bits(), s(i.bytesPerLine()), o.yPtr(), s(o.yStride()), o.uvPtr(), s(o.uvStride()), w, h);
-         }, false},
+             libyuv::ARGBToNV12(i.bits(), s(i.bytesPerLine()), o.yPtr(), s(o.yStride()), o.uvPtr(), s(o.uvStride()), w,
+                                h);
+         },
+         false},
         {"BGRAToYV12", PixelLayout::BGRA, PixelLayout::YV12,
          [](const FrameData& i, FrameData& o, int w, int h) {
              libyuv::ARGBToI420(i.bits(), s(i.bytesPerLine()), o.yPtr(), s(o.yStride()), o.uPtr(), s(o.uStride()),
                                 o.vPtr(), s(o.vStride()), w, h);
-         }, false},
+         },
+         false},
         {"BGRAToRGBA", PixelLayout::BGRA, PixelLayout::RGBA,
          [](const FrameData& i, FrameData& o, int w, int h) {
              libyuv::ARGBToABGR(i.bits(), s(i.bytesPerLine()), o.bits(), s(o.bytesPerLine()), w, h);
-         }, false},
+         },
+         false},
         {"CopyBGRA", PixelLayout::BGRA, PixelLayout::BGRA,
          [](const FrameData& i, FrameData& o, int w, int h) {
              libyuv::ARGBCopy(i.bits(), s(i.bytesPerLine()), o.bits(), s(o.bytesPerLine()), w, h);
-         }, true},
+         },
+         true},
         {"CopyNV12", PixelLayout::NV12, PixelLayout::NV12, copyPlanes, true},
         {"CopyYV12", PixelLayout::YV12, PixelLayout::YV12, copyPlanes, true},
     };
@@ -128,7 +145,8 @@ struct Frames {
 Frames makeFrames(const Case& c, int w, int h)
 {
     auto make = [&](PixelLayout layout) {
-        return std::make_shared<RawVideoFrame>(createFrameInfo(w, h, MediaInfo(layout, ComponentBits::Bits_8, MediaId::RawMedia)));
+        return std::make_shared<RawVideoFrame>(
+            createFrameInfo(w, h, MediaInfo(layout, ComponentBits::Bits_8, MediaId::RawMedia)));
     };
     Frames frames{make(c.from), make(c.to)};
     for (size_t i = 0; i < frames.source->getBuffer().size(); ++i)
@@ -166,7 +184,8 @@ void memcpyPeer(benchmark::State& state, const Case& c)
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     Frames frames = makeFrames(c, w, h);
     for (auto _ : state) {
-        std::memcpy(frames.target->getBuffer().data(), frames.source->getBuffer().data(), frames.source->getBuffer().size());
+        std::memcpy(frames.target->getBuffer().data(), frames.source->getBuffer().data(),
+                    frames.source->getBuffer().size());
         benchmark::ClobberMemory();
     }
 }

@@ -365,8 +365,7 @@ Point ourPoint(const std::string& codec, int quality)
 
 // The lowest quality of the family (subsampling and DCT fixed) whose point passes, by bisection
 // (PSNR and bytes grow with the quality); 0 when not even quality 100 passes.
-template <typename Passes>
-int lowestQuality(JpegSetting family, Passes passes)
+template <typename Passes> int lowestQuality(JpegSetting family, Passes passes)
 {
     family.quality = 100;
     if (!passes(jpegPoint(family)))
@@ -506,8 +505,8 @@ void printSummary()
         const Point theirs = jpegPoint(row.psnrMatch.setting);
         const bool met = ratio(decode, peerDecode) >= 1.2 && ratio(encode, peerEncode) >= 1.0 &&
                          row.point.bytes < theirs.bytes && row.psnrMatch.reached;
-        std::printf("%-10s %-14s %8.1f %8.1f %7.2f %8.1f %8.1f %7.2f %7.2f %7.2f %9zu %9zu %6.2f %s%s\n",
-                    ours.c_str(), peer.c_str(), encode, peerEncode, ratio(encode, peerEncode), decode, peerDecode,
+        std::printf("%-10s %-14s %8.1f %8.1f %7.2f %8.1f %8.1f %7.2f %7.2f %7.2f %9zu %9zu %6.2f %s%s\n", ours.c_str(),
+                    peer.c_str(), encode, peerEncode, ratio(encode, peerEncode), decode, peerDecode,
                     ratio(decode, peerDecode), row.point.psnr, theirs.psnr, row.point.bytes, theirs.bytes,
                     ratio(static_cast<double>(row.point.bytes), static_cast<double>(theirs.bytes)),
                     met ? "met" : "NOT met", row.psnrMatch.reached ? "" : " (no setting reaches our PSNR)");

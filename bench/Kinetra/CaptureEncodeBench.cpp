@@ -82,8 +82,7 @@ public:
             return f;
         f.p50 = ms[ms.size() / 2];
         f.p99 = ms[std::min(ms.size() - 1, (ms.size() * 99) / 100)];
-        const double seconds =
-            std::chrono::duration<double>(m_ends[kWarmUp + ms.size() - 1] - m_ends[kWarmUp]).count();
+        const double seconds = std::chrono::duration<double>(m_ends[kWarmUp + ms.size() - 1] - m_ends[kWarmUp]).count();
         f.fps = seconds > 0 ? double(ms.size() - 1) / seconds : 0;
         return f;
     }
@@ -247,8 +246,8 @@ struct Registrar {
         results();
         std::atexit([] {
             std::printf("\nPipeline against the capturer and encoder alone (ratio pipeline/alone)\n");
-            std::printf("%-8s %5s %10s %10s %10s %10s %10s %10s %8s %8s %8s\n", "codec", "rate", "p50 ms",
-                        "alone", "p99 ms", "alone", "fps", "alone", "p50 x", "p99 x", "fps x");
+            std::printf("%-8s %5s %10s %10s %10s %10s %10s %10s %8s %8s %8s\n", "codec", "rate", "p50 ms", "alone",
+                        "p99 ms", "alone", "fps", "alone", "p50 x", "p99 x", "fps x");
             for (const char* codec : kCodecs)
                 for (unsigned rate : kRates) {
                     const std::string key = std::string(codec) + "/" + std::to_string(rate);

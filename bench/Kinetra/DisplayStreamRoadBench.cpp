@@ -14,20 +14,20 @@
 #include "Extensions/Kinetra/DisplayStream/testing/FakeLegacyReceiver.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
 #include "Extensions/Kinetra/VideoProtocol/Generations.h"
+#include "Properties/PropertiesGlobalAccessor.h"
+#include "Properties/testing/SettingInfo.h"
 #include "core/LegacyProtocol/Factory/LegacyProtocolFactory.h"
 #include "core/LegacyProtocol/Network/IceNetwork.h"
 #include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
 #include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
-#include "Properties/PropertiesGlobalAccessor.h"
-#include "Properties/testing/SettingInfo.h"
 #include "receiver/connection/SenderProxy.h"
-#include "receiver/session/ReceiverImpl.h"
-#include "receiver/session/ReceiverSession.h"
 #include "receiver/display/DisplayModel.h"
 #include "receiver/display/IResolutionState.h"
 #include "receiver/display/testing/FakeStateComponents.h"
 #include "receiver/session/DisplaySessionLink.h"
+#include "receiver/session/ReceiverImpl.h"
+#include "receiver/session/ReceiverSession.h"
 #include "utilities/Rendering/SingleOutputCompositor.h"
 #include "utilities/Rendering/testing/RecordingRenderer.h"
 
@@ -65,8 +65,7 @@ double percentile(std::vector<double>& values, double fraction)
 struct Credentials {
     TestPki pki;
     TestPki::Credential ca = pki.makeCa("ca", "Bench CA", TestPki::KeyType::EcP256);
-    TestPki::Credential sender =
-        pki.makeLeaf("sender", ca, "sender.bench", {"IP:127.0.0.1"}, TestPki::KeyType::EcP256);
+    TestPki::Credential sender = pki.makeLeaf("sender", ca, "sender.bench", {"IP:127.0.0.1"}, TestPki::KeyType::EcP256);
     TestPki::Credential receiver =
         pki.makeLeaf("receiver", ca, "receiver.bench", {"DNS:receiver.bench"}, TestPki::KeyType::EcP256);
 };
@@ -88,8 +87,9 @@ public:
         init.properties = TestPki::tlsProperties(credentials.ca, &credentials.receiver);
         m_communicator = Ice::initialize(init);
         m_adapter = m_communicator->createObjectAdapter("");
-        m_connection.net = std::make_shared<IceNetwork>(INetwork::AdapterList{{NetworkMode::ssl, m_adapter}},
-                                                        NetworkMode::ssl, 7000, std::map<std::string, Ice::ObjectPrx>());
+        m_connection.net =
+            std::make_shared<IceNetwork>(INetwork::AdapterList{{NetworkMode::ssl, m_adapter}}, NetworkMode::ssl, 7000,
+                                         std::map<std::string, Ice::ObjectPrx>());
         const std::string endpoint = m_simulator.endpoint("ssl");
         const auto port = static_cast<unsigned>(std::stoul(endpoint.substr(endpoint.find(" -p ") + 4)));
         m_senderProxy = std::make_shared<SenderProxy>(
@@ -157,7 +157,8 @@ protected:
     SenderSimulator::Simulator m_simulator;
     Ice::CommunicatorPtr m_communicator;
     Ice::ObjectAdapterPtr m_adapter;
-    std::shared_ptr<Utilities::PropertiesSystem> m_properties = std::make_shared<Utilities::PropertiesSystem>("Telvane");
+    std::shared_ptr<Utilities::PropertiesSystem> m_properties =
+        std::make_shared<Utilities::PropertiesSystem>("Telvane");
     DisplayStreamTesting::PropertyConnection m_connection{m_properties};
     std::shared_ptr<SenderProxy> m_senderProxy;
     std::shared_ptr<IReceiverSystem> m_receiverSystem;
@@ -196,20 +197,19 @@ public:
         using namespace Receiver;
         m_renderer->keepSurfaces = false;
         m_model = std::make_shared<DisplayModel>(
-            m_link, std::vector<DisplayModel::ComponentMaker>{
-                        [this](IDisplaySession&, IDisplayModel* m) {
-                            auto* render = new Testing::FakeRenderState(m, nullptr, "render");
-                            render->renderer = m_renderer;
-                            return render;
-                        },
-                        &DisplayModel::makeFloorControlState,
-                        &DisplayModel::makeDecoderState,
-                        &DisplayModel::makeResolutionState,
-                        [](IDisplaySession&, IDisplayModel* m) { return new Testing::FakeInputState(m, nullptr, "input"); },
-                        [](IDisplaySession&, IDisplayModel* m) {
-                            return new Testing::FakeTabletState(m, nullptr, "tablet");
-                        },
-                    });
+            m_link,
+            std::vector<DisplayModel::ComponentMaker>{
+                [this](IDisplaySession&, IDisplayModel* m) {
+                    auto* render = new Testing::FakeRenderState(m, nullptr, "render");
+                    render->renderer = m_renderer;
+                    return render;
+                },
+                &DisplayModel::makeFloorControlState,
+                &DisplayModel::makeDecoderState,
+                &DisplayModel::makeResolutionState,
+                [](IDisplaySession&, IDisplayModel* m) { return new Testing::FakeInputState(m, nullptr, "input"); },
+                [](IDisplaySession&, IDisplayModel* m) { return new Testing::FakeTabletState(m, nullptr, "tablet"); },
+            });
         SessionCollaborators collaborators;
         collaborators.displayModel = m_model;
         m_session = std::make_unique<ReceiverSession>(nullptr, "ReceiverSession", collaborators);
@@ -271,7 +271,8 @@ public:
             },
             nullptr, nullptr, m_renderer, nullptr);
         registerReceiver();
-        m_client = DisplayStream::createClient(ConnectionHolder{&m_connection, "bench"}, m_compositor, m_receiverSystem);
+        m_client =
+            DisplayStream::createClient(ConnectionHolder{&m_connection, "bench"}, m_compositor, m_receiverSystem);
         if (m_client->connect() != ClientConnectResult::Connected)
             throw std::runtime_error("DisplayStream did not connect");
     }

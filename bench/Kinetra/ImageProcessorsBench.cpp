@@ -253,14 +253,13 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     PeerRatios reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print("peer time / our time (1.00 = as fast as the peer)",
-                   {{"differencer/Unchanged", "memcmpPeer"},
-                    {"differencer/Sparse", "memcmpPeer"},
-                    {"differencer/Full", "memcmpPeer"},
-                    {"resizer", "resizePeer"},
-                    {"rotator/90", "rotatePeer/90"},
-                    {"rotator/180", "rotatePeer/180"},
-                    {"rotator/270", "rotatePeer/270"}});
+    reporter.print("peer time / our time (1.00 = as fast as the peer)", {{"differencer/Unchanged", "memcmpPeer"},
+                                                                         {"differencer/Sparse", "memcmpPeer"},
+                                                                         {"differencer/Full", "memcmpPeer"},
+                                                                         {"resizer", "resizePeer"},
+                                                                         {"rotator/90", "rotatePeer/90"},
+                                                                         {"rotator/180", "rotatePeer/180"},
+                                                                         {"rotator/270", "rotatePeer/270"}});
     benchmark::Shutdown();
     return 0;
 }

@@ -263,18 +263,27 @@ int main(int argc, char** argv)
             for (const std::size_t payload : kPayloads) {
                 const std::string size = std::to_string(payload);
                 benchmark::RegisterBenchmark(("oneway/" + size).c_str(), bareOneway, payload, false, "oneway/" + size)
-                    ->MinTime(1.0)->UseRealTime()->Unit(benchmark::kMicrosecond);
+                    ->MinTime(1.0)
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMicrosecond);
                 for (int sources : {1, 2}) {
                     const std::string name = "sender/" + std::to_string(sources) + "/" + size;
                     benchmark::RegisterBenchmark(name.c_str(), senderRoad, payload, sources, false, name)
-                        ->Threads(sources)->MinTime(1.0)->UseRealTime()->Unit(benchmark::kMicrosecond);
+                        ->Threads(sources)
+                        ->MinTime(1.0)
+                        ->UseRealTime()
+                        ->Unit(benchmark::kMicrosecond);
                 }
                 benchmark::RegisterBenchmark(("blocked/oneway/" + size).c_str(), bareOneway, payload, true,
                                              "blocked/oneway/" + size)
-                    ->Iterations(200)->UseRealTime()->Unit(benchmark::kMicrosecond);
+                    ->Iterations(200)
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMicrosecond);
                 benchmark::RegisterBenchmark(("blocked/sender/" + size).c_str(), senderRoad, payload, 1, true,
                                              "blocked/sender/" + size)
-                    ->Iterations(200)->UseRealTime()->Unit(benchmark::kMicrosecond);
+                    ->Iterations(200)
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMicrosecond);
             }
             benchmark::RunSpecifiedBenchmarks();
             benchmark::ClearRegisteredBenchmarks();

@@ -54,7 +54,8 @@ std::shared_ptr<CountingFrame> makeFrame()
         createFrameInfo(kWidth, kHeight, MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::RawMedia)));
     for (std::size_t i = 0; i < frame->getBuffer().size(); ++i)
         frame->getBuffer()[i] = static_cast<std::uint8_t>(i * 31);
-    frame->setChangeTracker(std::make_shared<BlockmapChangeTracker>(kWidth, kHeight, FrameOrientation::Default, Resolution16));
+    frame->setChangeTracker(
+        std::make_shared<BlockmapChangeTracker>(kWidth, kHeight, FrameOrientation::Default, Resolution16));
     return frame;
 }
 
@@ -67,7 +68,8 @@ ScreenInfo screenOf(const IVideoFramePtr& frame, std::uint32_t id)
     return info;
 }
 
-std::shared_ptr<ThreadedSingleOutputCompositor> makeCompositor(const std::shared_ptr<Testing::RecordingRenderer>& renderer)
+std::shared_ptr<ThreadedSingleOutputCompositor>
+makeCompositor(const std::shared_ptr<Testing::RecordingRenderer>& renderer)
 {
     renderer->keepSurfaces = false;
     return std::make_shared<ThreadedSingleOutputCompositor>(nullptr, nullptr, nullptr, renderer, nullptr);
@@ -174,7 +176,10 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("ours/threaded/2x1080p", handOver, 2)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("libyuv/ARGBCopy/1080p", copyPeer)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("ours/idle", idleOurs)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("poll500/idle", idlePollPeer)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("poll500/idle", idlePollPeer)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     PeerRatios reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -196,8 +196,7 @@ const bool g_registered = [] {
         benchmark::RegisterBenchmark((std::string("memcpy/") + resolution.name).c_str(), copyFrame, resolution)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark((std::string("memcpyWarm/") + resolution.name).c_str(), copyWarmFrame,
-                                     resolution)
+        benchmark::RegisterBenchmark((std::string("memcpyWarm/") + resolution.name).c_str(), copyWarmFrame, resolution)
             ->Unit(benchmark::kMillisecond);
         for (bool streamed : {false, true})
             benchmark::RegisterBenchmark((std::string(streamed ? "rowStream/" : "rowCopy/") + resolution.name).c_str(),

@@ -32,7 +32,8 @@ void clientFrameRate(benchmark::State& state)
         ClientConnection connection;
         StreamingSender sender({{"0", true}});
         sender.roundTripMs = roundTrip;
-        connection.props->setPropertyValue("MaxImageUpdateRequests", std::to_string(inFlight), Utilities::IProperty::CODE);
+        connection.props->setPropertyValue("MaxImageUpdateRequests", std::to_string(inFlight),
+                                           Utilities::IProperty::CODE);
         connection.net = sender.network();
         auto compositor = std::make_shared<SceneCompositor>();
         VideoStreamClient client(ConnectionHolder{&connection, "bench"}, compositor);
@@ -113,10 +114,10 @@ int main(int argc, char** argv)
                 ->Unit(benchmark::kMicrosecond);
         }
         const std::string suffix = "/rtt_ms:" + std::to_string(roundTrip);
-        pairs.emplace_back("FrameRequest/queued" + suffix + "/awaited:0/iterations:" +
-                               std::to_string(roundTrip == 0 ? 2000 : 40) + "/real_time",
-                           "FrameRequest/awaited" + suffix + "/awaited:1/iterations:" +
-                               std::to_string(roundTrip == 0 ? 2000 : 40) + "/real_time");
+        pairs.emplace_back("FrameRequest/queued" + suffix +
+                               "/awaited:0/iterations:" + std::to_string(roundTrip == 0 ? 2000 : 40) + "/real_time",
+                           "FrameRequest/awaited" + suffix +
+                               "/awaited:1/iterations:" + std::to_string(roundTrip == 0 ? 2000 : 40) + "/real_time");
     }
     benchmark::Initialize(&argc, argv);
     PeerRatios reporter;

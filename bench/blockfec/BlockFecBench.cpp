@@ -129,7 +129,7 @@ std::vector<std::vector<uint8_t>> randomBlocks()
 // What the XOR code restores: for each count of lost units (data or parity, of the sixteen sent),
 // the share of the loss patterns after which every data unit is back with its bytes.
 struct RecoveryPower {
-    unsigned guaranteed = 0;              // every pattern of up to this many losses recovers
+    unsigned guaranteed = 0;                 // every pattern of up to this many losses recovers
     double recovered[kParityUnits + 1] = {}; // by lost units, 1..kParityUnits
 };
 
@@ -400,8 +400,8 @@ int main(int argc, char** argv)
     reporter.print("cm256cc 10+6 encode time / our time, same blocks (1.00 = as fast):",
                    {{"BM_EncodeBlock", "BM_Cm256EncodeBlock/" + std::to_string(kParityUnits)},
                     {"BM_GenerateParity", "BM_Cm256EncodeBlock/" + std::to_string(kParityUnits)}});
-    reporter.print(("At equal guaranteed recovery (any " + std::to_string(equalPower) +
-                    " lost): cm256cc 10+" + std::to_string(equalPower) + " encode time / our 10+6 time:")
+    reporter.print(("At equal guaranteed recovery (any " + std::to_string(equalPower) + " lost): cm256cc 10+" +
+                    std::to_string(equalPower) + " encode time / our 10+6 time:")
                        .c_str(),
                    {{"BM_EncodeBlock", "BM_Cm256EncodeBlock/" + std::to_string(equalPower)},
                     {"BM_GenerateParity", "BM_Cm256EncodeBlock/" + std::to_string(equalPower)}});

@@ -10,8 +10,7 @@
 // Sanitizer builds own malloc themselves: there nothing is counted and available() is false.
 namespace Bench {
 
-class HeapAllocationCounter
-{
+class HeapAllocationCounter {
 public:
     static bool available();
     // Allocations since the program started.

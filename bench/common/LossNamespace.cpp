@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace LossNamespace {
@@ -205,8 +205,7 @@ bool prepareLoopback(const char* program)
                      program);
     }
     if (!udpOff) {
-        std::fprintf(stderr,
-                     "%s: could not turn UDP segmentation off on lo; loss then hits whole segmented messages\n",
+        std::fprintf(stderr, "%s: could not turn UDP segmentation off on lo; loss then hits whole segmented messages\n",
                      program);
     }
     return true;

@@ -259,8 +259,8 @@ ssize_t tcpRetrying(ssize_t n)
 
 bool setCongestion(int fd, const char* congestion)
 {
-    return *congestion == '\0' ||
-           setsockopt(fd, IPPROTO_TCP, TCP_CONGESTION, congestion, static_cast<socklen_t>(std::strlen(congestion))) == 0;
+    return *congestion == '\0' || setsockopt(fd, IPPROTO_TCP, TCP_CONGESTION, congestion,
+                                             static_cast<socklen_t>(std::strlen(congestion))) == 0;
 }
 
 ssize_t srtRetrying(int n)
@@ -351,7 +351,9 @@ Transfer vessaTransfer(const Path& path, const VessaSettings& settings)
         });
         result = measure(
             path,
-            [&](const uint8_t* data, size_t length) { return vessaBlocking(vessaSend(client, data, length, 0, nullptr)); },
+            [&](const uint8_t* data, size_t length) {
+                return vessaBlocking(vessaSend(client, data, length, 0, nullptr));
+            },
             [&](uint8_t* data, size_t length) { return vessaBlocking(vessaRecv(server, data, length, 0, nullptr)); },
             [&](Tick& tick) {
                 vessaStats s{};
@@ -407,8 +409,7 @@ Transfer tcpTransfer(const Path& path, const char* congestion)
     sockaddr_in from = path.connectFrom;
     bind(client, reinterpret_cast<sockaddr*>(&from), sizeof(from));
     Transfer result;
-    if (setCongestion(client, congestion) &&
-        connect(client, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0) {
+    if (setCongestion(client, congestion) && connect(client, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0) {
         int server = accept(listener, nullptr, nullptr);
         // Blocking calls that wake now and then, so the deadline is looked at.
         timeval wake{0, 100000};
@@ -505,9 +506,8 @@ Transfer srtTransfer(const Path& path, const SrtSettings& settings)
     SRTSOCKET client = srtSocket(settings);
     sockaddr_in from = path.connectFrom;
     srt_bind(client, reinterpret_cast<sockaddr*>(&from), sizeof(from));
-    auto connected = std::async(std::launch::async, [&] {
-        return srt_connect(client, reinterpret_cast<sockaddr*>(&local), sizeof(local));
-    });
+    auto connected = std::async(
+        std::launch::async, [&] { return srt_connect(client, reinterpret_cast<sockaddr*>(&local), sizeof(local)); });
     SRTSOCKET server = srt_accept(listener, nullptr, nullptr);
     Transfer result;
     if (connected.get() != SRT_ERROR && server != SRT_INVALID_SOCK) {
@@ -561,9 +561,8 @@ Figures figures(const Total& total, size_t payloadBytes)
     f.mbps = t.seconds > 0 ? mb / t.seconds : 0;
     f.steadyMbps = t.steadySeconds > 0 ? static_cast<double>(t.steadyBytes) / 1e6 / t.steadySeconds : 0;
     f.cpuMsPerMB = mb > 0 ? t.cpu * 1e3 / mb : 0;
-    f.delivered = total.transfers > 0
-                      ? static_cast<double>(t.bytes) / (static_cast<double>(payloadBytes) * total.transfers)
-                      : 0;
+    f.delivered =
+        total.transfers > 0 ? static_cast<double>(t.bytes) / (static_cast<double>(payloadBytes) * total.transfers) : 0;
     f.stalls = t.stalls;
     f.stallSeconds = t.stallSeconds;
     f.busiestThread = t.busiestThread;

@@ -35,7 +35,7 @@ struct Tick {
 };
 
 struct Path {
-    sockaddr_in listenAt{};   // the port is chosen by the system when 0
+    sockaddr_in listenAt{};    // the port is chosen by the system when 0
     sockaddr_in connectFrom{}; // the client's local address, port 0
     // Runs its argument where the listener's sockets belong; by default on the calling thread.
     std::function<void(const std::function<void()>&)> atListener;
@@ -84,7 +84,7 @@ constexpr double kCpuBoundShare = 0.9;
 
 // Our transport's settings for one transfer; the defaults are the library's.
 struct VessaSettings {
-    bool fec = true;   // false: the block FEC never opens a block (operating mode 2)
+    bool fec = true;    // false: the block FEC never opens a block (operating mode 2)
     int ccTuneMode = 1; // the congestion controller's tune mode (2: keep half the window after a loss)
 };
 
@@ -130,7 +130,7 @@ struct Total {
 };
 
 struct Figures {
-    double mbps = 0; // MB/s
+    double mbps = 0;       // MB/s
     double steadyMbps = 0; // MB/s over the part from Path::steadyFrom on
     double cpuMsPerMB = 0;
     // The busiest thread of the transfer that wanted the most CPU, and whether that was CPU-bound.
@@ -139,7 +139,7 @@ struct Figures {
     double busiestWanted = 0;
     bool cpuBound = false;
     double loadAverage = 0; // the highest of the transfers'
-    double delivered = 0; // share of the payload that arrived
+    double delivered = 0;   // share of the payload that arrived
     bool connected = false;
     uint32_t stalls = 0;
     double stallSeconds = 0;

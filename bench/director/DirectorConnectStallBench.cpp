@@ -22,12 +22,12 @@
 #include "crestal/CrestalRegistry.h"
 #include "receiver/connection/IceFacade.h"
 #include "receiver/director/UIDirector.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/security/CertificateStore.h"
 #include "receiver/security/CertificateVerifier.h"
 #include "receiver/security/SignatureVerifier.h"
 #include "receiver/security/testing/ScriptedSenderSecurity.h"
 #include "receiver/session/IReceiverSession.h"
-#include "receiver/globals/Globals.h"
 #include "receiver/system/TouchPreference.h"
 #include "receiver/ui/controlpanel/ZqMainUI.h"
 #include "receiver/ui/receiver/UserProperties.h"
@@ -200,7 +200,7 @@ int inner(int argc, char** argv)
     });
     const std::string endpoint = simulator->endpoint("ssl");
     const std::string port = endpoint.substr(endpoint.find(" -p ") + 4, endpoint.find(' ', endpoint.find(" -p ") + 4) -
-                                                                           (endpoint.find(" -p ") + 4));
+                                                                            (endpoint.find(" -p ") + 4));
 
     auto store = std::make_shared<Security::CertificateStore>(std::make_shared<Security::SignatureVerifier>());
     Ice::InitializationData init;

@@ -7,8 +7,8 @@
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "crestal/CrestalRegistry.h"
-#include "receiver/session/ReceiverSession.h"
 #include "receiver/globals/Globals.h"
+#include "receiver/session/ReceiverSession.h"
 #include "receiver/system/TouchPreference.h"
 #include "receiver/ui/receiver/UserProperties.h"
 

@@ -18,8 +18,9 @@ public:
     // stdout and stderr go to logPath. With holdInput its input is a pipe that stays open until
     // stop (for programs that run until their input closes), otherwise /dev/null. pid() is -1 when
     // it could not start.
-    ChildProcess(std::vector<std::string> arguments, const std::vector<std::pair<std::string, std::string>>& environment,
-                 const std::string& logPath, bool holdInput = false);
+    ChildProcess(std::vector<std::string> arguments,
+                 const std::vector<std::pair<std::string, std::string>>& environment, const std::string& logPath,
+                 bool holdInput = false);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

@@ -57,7 +57,8 @@ void FrameCounterCode::blocks(uint32_t value, bool* white)
         white[column] = kFinder[column] != 0;
     }
     // 48 payload bits, most significant first: counter, CRC, fixed byte.
-    const uint64_t payload = (static_cast<uint64_t>(value) << 24) | (static_cast<uint64_t>(crc(value)) << 8) | kFixedBits;
+    const uint64_t payload =
+        (static_cast<uint64_t>(value) << 24) | (static_cast<uint64_t>(crc(value)) << 8) | kFixedBits;
     for (int i = 0; i < kColumns * (kRows - 1); ++i) {
         white[kColumns + i] = ((payload >> (47 - i)) & 1) != 0;
     }
@@ -102,7 +103,7 @@ std::optional<uint32_t> FrameCounterCode::read(const uint8_t* pixels, size_t str
 }
 
 std::optional<FrameCounterCode::Place> FrameCounterCode::locate(const uint8_t* pixels, size_t stride, int width,
-                                                               int height)
+                                                                int height)
 {
     // A reading tolerates shifts of a quarter block, so a search on a grid of that step finds it.
     constexpr int kStep = kBlock / 4;

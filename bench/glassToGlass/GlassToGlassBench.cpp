@@ -265,9 +265,8 @@ std::unique_ptr<ChildProcess> startSide(const Context& c, bool far, std::vector<
                                         const Environment& environment, const std::string& log, bool holdInput = false)
 {
     if (far && c.link) {
-        return c.link->inPeer([&] {
-            return std::make_unique<ChildProcess>(std::move(arguments), environment, log, holdInput);
-        });
+        return c.link->inPeer(
+            [&] { return std::make_unique<ChildProcess>(std::move(arguments), environment, log, holdInput); });
     }
     return std::make_unique<ChildProcess>(std::move(arguments), environment, log, holdInput);
 }
@@ -278,8 +277,8 @@ void keepScreenshot(const Context& c, std::string name, const char* suffix)
     std::replace(name.begin(), name.end(), '/', '-');
     const std::string raw = c.scratch + "/" + name + ".ppm";
     if (c.probe->screenshot(raw)) {
-        LossNamespace::runProgram({"ffmpeg", "-loglevel", "error", "-y", "-i", raw, c.artefacts + "/" + name + suffix + ".png"},
-                                  true);
+        LossNamespace::runProgram(
+            {"ffmpeg", "-loglevel", "error", "-y", "-i", raw, c.artefacts + "/" + name + suffix + ".png"}, true);
         unlink(raw.c_str());
     }
 }
@@ -527,8 +526,9 @@ Peer startVnc(const Context& c, const std::string& tag, bool tls)
     const uint16_t port = c.link ? 5900 : freePort();
     const std::string dir = c.scratch + "/" + tag;
     mkdir(dir.c_str(), 0700);
-    std::vector<std::string> server{"x11vnc", "-display", c.senderDisplay, "-rfbport", std::to_string(port), "-listen",
-                                    host, "-nopw", "-forever", "-shared", "-quiet"};
+    std::vector<std::string> server{"x11vnc",  "-display", c.senderDisplay, "-rfbport", std::to_string(port),
+                                    "-listen", host,       "-nopw",         "-forever", "-shared",
+                                    "-quiet"};
     std::vector<std::string> viewer{"vncviewer", "-SecurityTypes", "None"};
     if (tls) {
         if (!makeVncPki(dir)) {
@@ -585,14 +585,29 @@ bool makePki(const std::string& dir, bool rsa = false)
             : std::vector<std::string>{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256"};
     std::vector<std::string> request{"openssl", "req"};
     request.insert(request.end(), key.begin(), key.end());
-    request.insert(request.end(), {"-nodes", "-subj", "/CN=sender.test", "-keyout", dir + "/sender.key", "-out",
-                                   dir + "/sender.csr"});
-    std::ofstream(dir + "/sender.ext")
-        << "subjectAltName=IP:127.0.0.1,IP:" << kFarHost
-        << ",DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n";
-    return runProgram({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
-                       "-days", "2", "-subj", "/CN=Glass CA", "-keyout", dir + "/ca.key", "-out", dir + "/ca.pem",
-                       "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+    request.insert(request.end(),
+                   {"-nodes", "-subj", "/CN=sender.test", "-keyout", dir + "/sender.key", "-out", dir + "/sender.csr"});
+    std::ofstream(dir + "/sender.ext") << "subjectAltName=IP:127.0.0.1,IP:" << kFarHost
+                                       << ",DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n";
+    return runProgram({"openssl",
+                       "req",
+                       "-x509",
+                       "-newkey",
+                       "ec",
+                       "-pkeyopt",
+                       "ec_paramgen_curve:P-256",
+                       "-nodes",
+                       "-days",
+                       "2",
+                       "-subj",
+                       "/CN=Glass CA",
+                       "-keyout",
+                       dir + "/ca.key",
+                       "-out",
+                       dir + "/ca.pem",
+                       "-addext",
+                       "basicConstraints=critical,CA:TRUE",
+                       "-addext",
                        "keyUsage=critical,keyCertSign,cRLSign"},
                       true) &&
            runProgram(request, true) &&
@@ -632,18 +647,31 @@ Peer startTelvane(const Context& c, const TelvaneSetup& setup, const std::string
     const std::string address = c.link ? kFarHost : "127.0.0.1";
     const uint16_t tcpPort = freePort(), sslPort = freePort();
     const std::string senderLog = dir + "/sender.log";
-    std::vector<std::string> host{setup.senderHost, "--sender-id", "glass", "--x-display", c.senderDisplay,
-                                  "--ca", dir + "/ca.pem", "--cert", dir + "/sender.pem", "--key", dir + "/sender.key",
-                                  "--ports", std::to_string(tcpPort), std::to_string(sslPort), "--host", address,
-                                  "--log-level", "2"};
+    std::vector<std::string> host{setup.senderHost,
+                                  "--sender-id",
+                                  "glass",
+                                  "--x-display",
+                                  c.senderDisplay,
+                                  "--ca",
+                                  dir + "/ca.pem",
+                                  "--cert",
+                                  dir + "/sender.pem",
+                                  "--key",
+                                  dir + "/sender.key",
+                                  "--ports",
+                                  std::to_string(tcpPort),
+                                  std::to_string(sslPort),
+                                  "--host",
+                                  address,
+                                  "--log-level",
+                                  "2"};
     if (accelerated) {
         host.push_back("--accelerated");
     }
     peer.sender = startSide(c, true, host, {{"DISPLAY", c.senderDisplay}}, senderLog, true);
     bool ready = false;
     for (int wait = 0; wait < 600 && peer.sender->running() && !ready; ++wait) {
-        ready = readFile(senderLog).find("\nready") != std::string::npos ||
-                readFile(senderLog).rfind("ready", 0) == 0;
+        ready = readFile(senderLog).find("\nready") != std::string::npos || readFile(senderLog).rfind("ready", 0) == 0;
         if (!ready) {
             sleepMs(100);
         }
@@ -657,20 +685,19 @@ Peer startTelvane(const Context& c, const TelvaneSetup& setup, const std::string
                                            << "Telvane.Session.0.Username=tester\n"
                                            << "Telvane.Session.0.Password=secret\n"
                                            << "Telvane.Session.0.PasswordFormat=Clear\n";
-    peer.viewer = startSide(
-        c, false,
-        {setup.program,
-         "Telvane.Network.CertificateVerification.CA.Path=" + dir + "/ca.pem",
-         std::string("Telvane.Network.TavixSwiftlane.Enabled=") + (accelerated ? "1" : "0"), dir + "/sender.telvane"},
-        {{"DISPLAY", c.viewerDisplay},
-         {"QT_QPA_PLATFORM", "xcb"},
-         {"GALLIUM_DRIVER", "llvmpipe"},
-         {"HOME", dir + "/home"},
-         {"XDG_STATE_HOME", dir + "/state"},
-         {"XDG_CONFIG_HOME", dir + "/config"},
-         {"XDG_DATA_HOME", dir + "/data"},
-         {"XDG_RUNTIME_DIR", dir + "/run"}},
-        dir + "/telvane.log");
+    peer.viewer = startSide(c, false,
+                            {setup.program, "Telvane.Network.CertificateVerification.CA.Path=" + dir + "/ca.pem",
+                             std::string("Telvane.Network.TavixSwiftlane.Enabled=") + (accelerated ? "1" : "0"),
+                             dir + "/sender.telvane"},
+                            {{"DISPLAY", c.viewerDisplay},
+                             {"QT_QPA_PLATFORM", "xcb"},
+                             {"GALLIUM_DRIVER", "llvmpipe"},
+                             {"HOME", dir + "/home"},
+                             {"XDG_STATE_HOME", dir + "/state"},
+                             {"XDG_CONFIG_HOME", dir + "/config"},
+                             {"XDG_DATA_HOME", dir + "/data"},
+                             {"XDG_RUNTIME_DIR", dir + "/run"}},
+                            dir + "/telvane.log");
     const std::string viewerLog = dir + "/state/Tavix/telvane/tl.log";
     peer.logs = {senderLog, viewerLog};
     peer.ran = [senderLog, viewerLog, accelerated](std::string& mismatch) {
@@ -795,8 +822,7 @@ int run(int argc, char** argv, WanLink* link, const std::string& wanSkipped)
     const std::vector<PeerKind> peers = {
         {"vnc", [](const Context& c, const std::string& tag) { return startVnc(c, tag, false); }},
         {"vnc-tls", [](const Context& c, const std::string& tag) { return startVnc(c, tag, true); }},
-        {"telvane-tls",
-         [&](const Context& c, const std::string& tag) { return startTelvane(c, telvane, tag, false); }},
+        {"telvane-tls", [&](const Context& c, const std::string& tag) { return startTelvane(c, telvane, tag, false); }},
         {"telvane-vessassl",
          [&](const Context& c, const std::string& tag) { return startTelvane(c, telvane, tag, true); }},
     };

@@ -29,10 +29,10 @@ void sleepUntil(int64_t ns)
     }
 }
 
-const char* const kWords[] = {"the",    "frame",  "counter", "sender", "display", "scrolls", "while", "text",
+const char* const kWords[] = {"the",     "frame",  "counter", "sender", "display", "scrolls", "while", "text",
                               "arrives", "at",     "viewer",  "window", "packet",  "queue",   "timer", "line",
-                              "buffer", "update", "region",  "pixel",  "encoder", "decoder", "glass", "delay",
-                              "0x3f2a", "42",     "ok",      "error:", "done.",   "[info]",  "->",    "|"};
+                              "buffer",  "update", "region",  "pixel",  "encoder", "decoder", "glass", "delay",
+                              "0x3f2a",  "42",     "ok",      "error:", "done.",   "[info]",  "->",    "|"};
 
 } // namespace
 
@@ -101,8 +101,8 @@ std::unique_ptr<SenderScene> SenderScene::open(const std::string& name, double f
         error = "cannot make a shared-memory image";
         return nullptr;
     }
-    x->shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(x->texture->bytes_per_line) * x->texture->height,
-                          IPC_CREAT | 0600);
+    x->shm.shmid =
+        shmget(IPC_PRIVATE, static_cast<size_t>(x->texture->bytes_per_line) * x->texture->height, IPC_CREAT | 0600);
     x->shm.shmaddr = x->texture->data = static_cast<char*>(shmat(x->shm.shmid, nullptr, 0));
     shmctl(x->shm.shmid, IPC_RMID, nullptr);
     x->shm.readOnly = True;
@@ -117,7 +117,8 @@ std::unique_ptr<SenderScene> SenderScene::open(const std::string& name, double f
     // the screen changes as it pans, and it does not compress to nothing.
     std::mt19937 grain(5);
     for (int y = 0; y < x->texture->height; ++y) {
-        auto* line = reinterpret_cast<uint32_t*>(x->texture->data + static_cast<size_t>(y) * x->texture->bytes_per_line);
+        auto* line =
+            reinterpret_cast<uint32_t*>(x->texture->data + static_cast<size_t>(y) * x->texture->bytes_per_line);
         for (int column = 0; column < x->texture->width; ++column) {
             const double u = column / 211.0, v = y / 157.0;
             const double r = 128 + 90 * std::sin(u + 0.7 * std::sin(v * 1.3));

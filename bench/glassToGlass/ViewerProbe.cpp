@@ -55,7 +55,8 @@ std::unique_ptr<ViewerProbe> ViewerProbe::open(const std::string& name, std::str
         error = "cannot make a shared-memory image";
         return nullptr;
     }
-    x->shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(x->image->bytes_per_line) * x->image->height, IPC_CREAT | 0600);
+    x->shm.shmid =
+        shmget(IPC_PRIVATE, static_cast<size_t>(x->image->bytes_per_line) * x->image->height, IPC_CREAT | 0600);
     x->shm.shmaddr = x->image->data = static_cast<char*>(shmat(x->shm.shmid, nullptr, 0));
     shmctl(x->shm.shmid, IPC_RMID, nullptr);
     x->shm.readOnly = False;

@@ -158,8 +158,8 @@ void BM_ExamineQueue(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(H264QueueExaminer::examineQueue(queue));
     state.SetComplexityN(state.range(0));
-    state.counters["units_per_s"] = benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)),
-                                                       benchmark::Counter::kIsRate);
+    state.counters["units_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ExamineQueue)->Arg(5)->Arg(10)->Arg(20)->Arg(50)->Arg(100)->Complexity();
 

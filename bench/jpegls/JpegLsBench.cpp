@@ -14,9 +14,9 @@
 #include <benchmark/benchmark.h>
 #include <charls/charls.h>
 
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,8 +71,7 @@ void oursEncode(benchmark::State& state)
 void charlsEncode(benchmark::State& state)
 {
     const int interleave = static_cast<int>(state.range(0));
-    const std::vector<uint8_t> source =
-        interleave == 0 ? toPlanar(image(), kWidth, kHeight, kComponents) : image();
+    const std::vector<uint8_t> source = interleave == 0 ? toPlanar(image(), kWidth, kHeight, kComponents) : image();
     std::vector<uint8_t> out(static_cast<size_t>(kWidth) * kHeight * kComponents * 2);
     for (auto _ : state) {
         charls::jpegls_encoder encoder;

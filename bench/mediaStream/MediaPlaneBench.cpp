@@ -25,9 +25,9 @@ namespace {
 
 const char* const kProgram = "MediaPlaneBench";
 
+using BenchCommon::describeIceFailure;
 using BenchCommon::IceLink;
 using BenchCommon::IceLinks;
-using BenchCommon::describeIceFailure;
 
 const std::vector<BenchCommon::IceProtocol> kProtocols = {
     {"tcp", false, false}, {"ssl", true, false}, {"vessasocket", false, true}, {"vessatls", true, true}};

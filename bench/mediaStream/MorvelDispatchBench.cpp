@@ -73,7 +73,10 @@ public:
 
 class Source : public Morvel::TaskSource {
 public:
-    explicit Source(const std::string& name) : Morvel::TaskSource(name, "Source") { addOutputPin("out", "pin", "Item"); }
+    explicit Source(const std::string& name) : Morvel::TaskSource(name, "Source")
+    {
+        addOutputPin("out", "pin", "Item");
+    }
     void commence() override {}
     void conclude() override {}
     bool produce(Morvel::Output& output) override
@@ -321,7 +324,9 @@ private:
                 output = new long(m_produced++);
                 again = m_budget.fetch_sub(1) > 1;
                 break;
-            case kPass: output = input; break;
+            case kPass:
+                output = input;
+                break;
             default:
                 delete input;
                 m_batch.finishOne();

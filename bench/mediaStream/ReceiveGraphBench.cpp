@@ -68,8 +68,7 @@ public:
 
 // Runs the step 20 times to reach steady state, then as the benchmark asks, counting the heap
 // allocations a frame.
-template <typename Step>
-void measureFrames(benchmark::State& state, Step step)
+template <typename Step> void measureFrames(benchmark::State& state, Step step)
 {
     for (int i = 0; i < 20; ++i) {
         step();
@@ -111,10 +110,11 @@ void BM_ReassembleStripsToBgra_1080p(benchmark::State& state)
         std::vector<Media_Image_Raw*> strips;
         for (int i = 0; i < kStrips; ++i) {
             unsigned char trailer[32] = {};
-            const std::uint32_t fields[6] = {0, static_cast<std::uint32_t>(i * kH / kStrips), kW, kH / kStrips,
-                                             static_cast<std::uint32_t>(i), 0};
+            const std::uint32_t fields[6] = {
+                0, static_cast<std::uint32_t>(i * kH / kStrips), kW, kH / kStrips, static_cast<std::uint32_t>(i), 0};
             std::memcpy(trailer, fields, sizeof fields);
-            geometry->slices[i] = std::make_shared<MediaStream::FrameSlice>(MediaStream::FrameSlice::fromTrailer(trailer));
+            geometry->slices[i] =
+                std::make_shared<MediaStream::FrameSlice>(MediaStream::FrameSlice::fromTrailer(trailer));
             auto* strip = new Media_Image_Raw(kW, kH / kStrips, kYuv);
             fill(strip->getData(), strip->getBufferSize(0), i);
             strips.push_back(strip);

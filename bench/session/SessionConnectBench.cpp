@@ -29,8 +29,8 @@
 #include "receiver/session/testing/FixedTrustCheck.h"
 #include "utilities/Log/Logger.h"
 #include "utilities/Statistics/IDataTracker.h"
-#include "video/decoder/testing/EncodedUpdates.h"
 #include "vessasocket/src/IceVessaSocket.h"
+#include "video/decoder/testing/EncodedUpdates.h"
 
 #include <Ice/Ice.h>
 #include <QApplication>
@@ -76,17 +76,18 @@ public:
     {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
         m_properties = std::make_shared<Utilities::PropertiesSystem>("Telvane");
-        for (const auto& value : std::map<std::string, std::string>{{"Network.Timeout.Dialog", "5000"},
-                                                                     {"Network.TavixSwiftlane.Available", "1"},
-                                                                     {"Network.TavixSwiftlane.Enabled", "0"},
-                                                                     {"Network.Timeout.Error", "30000"},
-                                                                     {"Network.Timeout.Warning", "2000"},
-                                                                     {"Network.CertificateVerification.MaxChainSize", "4"},
-                                                                     {"Network.CertificateVerification.CheckName", "1"},
-                                                                     {"Decoder.ThreadPoolSize", "2"},
-                                                                     {"ImageCodec.IsH264Enabled", "0"},
-                                                                     {"ImageCodec.UseGPU", "0"},
-                                                                     {"ImageCodec.Quality", "65"}}) {
+        for (const auto& value :
+             std::map<std::string, std::string>{{"Network.Timeout.Dialog", "5000"},
+                                                {"Network.TavixSwiftlane.Available", "1"},
+                                                {"Network.TavixSwiftlane.Enabled", "0"},
+                                                {"Network.Timeout.Error", "30000"},
+                                                {"Network.Timeout.Warning", "2000"},
+                                                {"Network.CertificateVerification.MaxChainSize", "4"},
+                                                {"Network.CertificateVerification.CheckName", "1"},
+                                                {"Decoder.ThreadPoolSize", "2"},
+                                                {"ImageCodec.IsH264Enabled", "0"},
+                                                {"ImageCodec.UseGPU", "0"},
+                                                {"ImageCodec.Quality", "65"}}) {
             m_properties->registerProperty(settingInfo(value.first.c_str(), value.second.c_str()),
                                            Utilities::IProperty::DEFAULT);
         }
@@ -199,8 +200,8 @@ public:
         }
         session->decrementNumImageRequests();
         const auto connection = session->connection();
-        auto* sequence = connection ? dynamic_cast<Receiver::SessionConnectSequence*>(connection->connectSequence())
-                                    : nullptr;
+        auto* sequence =
+            connection ? dynamic_cast<Receiver::SessionConnectSequence*>(connection->connectSequence()) : nullptr;
         if (sequence != nullptr) {
             sequence->sequence().connectionTime().getDataTracker(2)->markTime();
         }
@@ -264,8 +265,8 @@ void bareTlsDialAndPing(benchmark::State& state)
 {
     const std::string proxy = g_road->m_simulator->securityProxy("ssl");
     for (auto _ : state) {
-        const Ice::ObjectPrx object = g_road->m_communicator->stringToProxy(proxy)->ice_connectionId(
-            std::to_string(state.iterations()));
+        const Ice::ObjectPrx object =
+            g_road->m_communicator->stringToProxy(proxy)->ice_connectionId(std::to_string(state.iterations()));
         object->ice_ping();
         object->ice_getConnection()->close(Ice::ConnectionCloseGracefullyWithWait);
     }
@@ -298,7 +299,6 @@ void sessionConnectTls(benchmark::State& state)
 }
 BENCHMARK(sessionConnectTls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
-
 // From the restarted sender's first moment to the session reconnected over TLS, through the
 // monitor's restart check, its reconnect signal and the reconnect command.
 void senderRestartToReconnected(benchmark::State& state)
@@ -313,13 +313,13 @@ void senderRestartToReconnected(benchmark::State& state)
     std::atomic<int> reconnectedCount{0};
     QObject::connect(session.get(), &IReceiverSession::signalReconnected,
                      [&](IReceiverSession&) { ++reconnectedCount; });
-    QObject::connect(session.get(), &IReceiverSession::signalReconnect,
-                     [&](IReceiverSession& s, const std::string& cookie) {
-                         // The UI director's answer, handed to the UI thread.
-                         QMetaObject::invokeMethod(
-                             qApp, [&s, cookie] { Receiver::CommandFactory(s).createReconnectCommand(cookie)->dispatch(); },
-                             Qt::QueuedConnection);
-                     });
+    QObject::connect(
+        session.get(), &IReceiverSession::signalReconnect, [&](IReceiverSession& s, const std::string& cookie) {
+            // The UI director's answer, handed to the UI thread.
+            QMetaObject::invokeMethod(
+                qApp, [&s, cookie] { Receiver::CommandFactory(s).createReconnectCommand(cookie)->dispatch(); },
+                Qt::QueuedConnection);
+        });
     int generation = 0;
     for (auto _ : state) {
         state.PauseTiming();

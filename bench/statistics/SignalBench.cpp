@@ -26,8 +26,8 @@ void BM_SignalEmit(benchmark::State& state)
     for (auto _ : state) {
         signal(1);
     }
-    state.counters["allocs_per_emit"] =
-        benchmark::Counter(static_cast<double>(Bench::g_allocations.load() - before), benchmark::Counter::kAvgIterations);
+    state.counters["allocs_per_emit"] = benchmark::Counter(static_cast<double>(Bench::g_allocations.load() - before),
+                                                           benchmark::Counter::kAvgIterations);
     benchmark::DoNotOptimize(sinks.front().sum);
 }
 BENCHMARK(BM_SignalEmit)->Arg(1)->Arg(10);

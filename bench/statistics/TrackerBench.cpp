@@ -13,15 +13,14 @@ namespace {
 using Utilities::Testing::ManualSteadyClock;
 
 // Runs `sample` for every iteration and reports allocations per sample beside the time.
-template <typename F>
-void measure(benchmark::State& state, F sample)
+template <typename F> void measure(benchmark::State& state, F sample)
 {
     const std::size_t before = Bench::g_allocations.load();
     for (auto _ : state) {
         sample();
     }
-    state.counters["allocs_per_sample"] =
-        benchmark::Counter(static_cast<double>(Bench::g_allocations.load() - before), benchmark::Counter::kAvgIterations);
+    state.counters["allocs_per_sample"] = benchmark::Counter(static_cast<double>(Bench::g_allocations.load() - before),
+                                                             benchmark::Counter::kAvgIterations);
 }
 
 void BM_SampleWindowAverage500(benchmark::State& state)
@@ -65,8 +64,8 @@ BENCHMARK(BM_TimedAverage60sSystemClock);
 
 void BM_ExecutionTrackerSample500(benchmark::State& state)
 {
-    Utilities::ExecutionDataTracker tracker("bench", std::make_shared<Utilities::Math::SampleWindowMovingAverage>(500), nullptr,
-                                            1000, 60000);
+    Utilities::ExecutionDataTracker tracker("bench", std::make_shared<Utilities::Math::SampleWindowMovingAverage>(500),
+                                            nullptr, 1000, 60000);
     for (int i = 0; i < 1000; ++i) {
         tracker.addSample(i);
     }
@@ -77,8 +76,8 @@ BENCHMARK(BM_ExecutionTrackerSample500);
 
 void BM_ExecutionTrackerStartMark(benchmark::State& state)
 {
-    Utilities::ExecutionDataTracker tracker("bench", std::make_shared<Utilities::Math::SampleWindowMovingAverage>(500), nullptr,
-                                            1000, 60000);
+    Utilities::ExecutionDataTracker tracker("bench", std::make_shared<Utilities::Math::SampleWindowMovingAverage>(500),
+                                            nullptr, 1000, 60000);
     for (int i = 0; i < 1000; ++i) {
         tracker.addSample(i);
     }
@@ -92,7 +91,8 @@ BENCHMARK(BM_ExecutionTrackerStartMark);
 void BM_DataTrackerTimed60s(benchmark::State& state)
 {
     auto clock = ManualSteadyClock::make();
-    Utilities::DataTracker tracker("bench", std::make_shared<Utilities::Math::TimedMovingAverage>(60000, 0, clock), nullptr);
+    Utilities::DataTracker tracker("bench", std::make_shared<Utilities::Math::TimedMovingAverage>(60000, 0, clock),
+                                   nullptr);
     double total = 0;
     for (int i = 0; i < 70000; ++i) {
         clock->advanceMs(1);

@@ -4,8 +4,8 @@
 // path lost data the library could not recover) ends at a deadline and counts what arrived.
 //
 // Beside the rates: the CPU a MB of each protocol and whether one thread of the process wanted a
-// whole core (running or waiting to run: CPU-bound), heap allocations per datagram, and the CPU of each of the library's threads
-// and of the two application threads in cores over the transfer, which tells which thread of the
+// whole core (running or waiting to run: CPU-bound), heap allocations per datagram, and the CPU of each of the
+// library's threads and of the two application threads in cores over the transfer, which tells which thread of the
 // hand-off chain (sender -> "Traffic Light" -> "Bridge Ingress Rx" -> reader) is saturated. The
 // ceiling row moves datagrams of the transport's size between two threads over loopback UDP with
 // the same batched calls (sendmmsg with UDP_SEGMENT, recvmmsg with UDP_GRO) and no protocol: what
@@ -160,7 +160,9 @@ ProcessCost processCost()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
     return {seconds(usage.ru_utime) + seconds(usage.ru_stime), static_cast<double>(usage.ru_nvcsw)};
 }
 
@@ -242,7 +244,8 @@ Transfer vessaTransfer(size_t messageBytes)
         std::vector<uint8_t> buffer(1 << 20);
         while (received < kTransferBytes && !stop) {
             // At most what is still to come, so that the read never waits past the transfer's end.
-            ssize_t n = vessaRecv(server, buffer.data(), std::min(buffer.size(), kTransferBytes - received), 0, nullptr);
+            ssize_t n =
+                vessaRecv(server, buffer.data(), std::min(buffer.size(), kTransferBytes - received), 0, nullptr);
             if (n <= 0) {
                 break;
             }
@@ -380,7 +383,8 @@ void BM_LoopbackGoodputVsTcp(benchmark::State& state)
     state.counters["tcp_cpu_bound"] = kernelTotal.busiestWanted >= kCpuBoundShare ? 1 : 0;
     state.counters["vessa_sleeps_per_dgram"] =
         oursTotal.datagrams > 0 ? oursTotal.contextSwitches / oursTotal.datagrams : 0;
-    state.counters["vessa_retx_pct"] = oursTotal.datagrams > 0 ? 100 * oursTotal.retransmitted / oursTotal.datagrams : 0;
+    state.counters["vessa_retx_pct"] =
+        oursTotal.datagrams > 0 ? 100 * oursTotal.retransmitted / oursTotal.datagrams : 0;
     if (Bench::HeapAllocationCounter::available()) {
         state.counters["vessa_allocs_per_dgram"] =
             oursTotal.datagrams > 0 ? oursTotal.allocations / oursTotal.datagrams : 0;

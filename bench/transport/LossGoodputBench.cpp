@@ -141,7 +141,8 @@ void BM_LossGoodput(benchmark::State& state)
 void printSummary()
 {
     std::printf("\n%d transfers of %zu MiB per protocol and loss level, messages of %zu KiB, deadline %lld s each\n",
-                kTransfersPerLevel, kPayloadBytes >> 20, kMessageBytes >> 10, static_cast<long long>(kDeadline.count()));
+                kTransfersPerLevel, kPayloadBytes >> 20, kMessageBytes >> 10,
+                static_cast<long long>(kDeadline.count()));
     std::printf("%-6s %22s %22s %22s %9s %9s\n", "loss", "vessa MB/s (cpu ms/MB)", "tcp MB/s (cpu ms/MB)",
                 "srt MB/s (cpu ms/MB)", "vessa/tcp", "vessa/srt");
     for (const Row& r : g_rows) {
@@ -170,19 +171,19 @@ void printSummary()
     }
     std::printf("\n");
     for (const Row& r : g_rows) {
-        std::printf("at %.1f%% loss: pauses >= 200 ms: vessa %u (%.1f s of %.1f s), tcp %u (%.1f s of %.1f s), srt %u "
-                    "(%.1f s of %.1f s); vessa sent %u packets: %u retransmitted, %u FEC parity (%u data units restored "
-                    "by FEC at the receiver), the rest data and acknowledgements; last round trip %u us\n",
-                    r.permille / 10.0, r.ours.stalls, r.ours.stallSeconds, r.seconds[0], r.tcp.stalls,
-                    r.tcp.stallSeconds, r.seconds[1], r.srt.stalls, r.srt.stallSeconds, r.seconds[2],
-                    r.oursRaw.packetsSent, r.oursRaw.retransmitted, r.oursRaw.parity, r.oursRaw.restored,
-                    r.oursRaw.roundTripUs);
+        std::printf(
+            "at %.1f%% loss: pauses >= 200 ms: vessa %u (%.1f s of %.1f s), tcp %u (%.1f s of %.1f s), srt %u "
+            "(%.1f s of %.1f s); vessa sent %u packets: %u retransmitted, %u FEC parity (%u data units restored "
+            "by FEC at the receiver), the rest data and acknowledgements; last round trip %u us\n",
+            r.permille / 10.0, r.ours.stalls, r.ours.stallSeconds, r.seconds[0], r.tcp.stalls, r.tcp.stallSeconds,
+            r.seconds[1], r.srt.stalls, r.srt.stallSeconds, r.seconds[2], r.oursRaw.packetsSent,
+            r.oursRaw.retransmitted, r.oursRaw.parity, r.oursRaw.restored, r.oursRaw.roundTripUs);
     }
     const SrtSettings srt = srtSettingsInEffect(srtSettings());
     std::printf("\nSRT as set for the path (%.1f ms round trip, %.0f MB/s): flow window %d packets, buffers %d "
                 "bytes, UDP receive buffer %d bytes in effect, latency %d ms (file mode)\n",
-                kPathRoundTripMs, kPathBytesPerSecond / 1e6, srt.flowWindowPackets, srt.bufferBytes,
-                srt.udpBufferBytes, srt.latencyMs);
+                kPathRoundTripMs, kPathBytesPerSecond / 1e6, srt.flowWindowPackets, srt.bufferBytes, srt.udpBufferBytes,
+                srt.latencyMs);
     std::printf("\nWhat holds our transport where it pauses:\n");
     for (const Row& r : g_rows) {
         const Transfer& t = r.oursRaw;

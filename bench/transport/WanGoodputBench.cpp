@@ -25,8 +25,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,8 +144,8 @@ void BM_WanGoodput(benchmark::State& state)
                 row.link.lost += after.lost - before.lost;
                 row.link.queueFull += after.queueFull - before.queueFull;
                 if (after.deviceDrops >= 0 && before.deviceDrops >= 0) {
-                    row.link.deviceDrops = std::max<int64_t>(row.link.deviceDrops, 0) + after.deviceDrops -
-                                           before.deviceDrops;
+                    row.link.deviceDrops =
+                        std::max<int64_t>(row.link.deviceDrops, 0) + after.deviceDrops - before.deviceDrops;
                 }
             }
             if (timeline) {
@@ -189,17 +189,19 @@ void printTimeline(const Row& r)
     std::printf("\ntimeline of our transport's first transfer on the %s at %.1f%% loss (defaults), every 50 ms: "
                 "arrived, link rate of the last interval, the link's queue and its drops, our counters\n",
                 kLinks[r.kind].name, r.permille / 10.0);
-    std::printf("%6s %10s %7s %9s %8s %8s %8s %7s %6s %7s %8s %7s %7s\n", "s", "arrived", "MB/s", "queue B",
-                "fwd", "lost", "qfull", "sent", "retx", "parity", "restored", "rtt us", "loss bp");
+    std::printf("%6s %10s %7s %9s %8s %8s %8s %7s %6s %7s %8s %7s %7s\n", "s", "arrived", "MB/s", "queue B", "fwd",
+                "lost", "qfull", "sent", "retx", "parity", "restored", "rtt us", "loss bp");
     const Tick* previous = nullptr;
     for (const Tick& t : r.timeline) {
-        const double rate = previous != nullptr && t.seconds > previous->seconds
-                                ? static_cast<double>(t.received - previous->received) / 1e6 / (t.seconds - previous->seconds)
-                                : 0;
+        const double rate =
+            previous != nullptr && t.seconds > previous->seconds
+                ? static_cast<double>(t.received - previous->received) / 1e6 / (t.seconds - previous->seconds)
+                : 0;
         std::printf("%6.2f %10zu %7.2f %9llu %8llu %8llu %8llu %7u %6u %7u %8u %7u %7u\n", t.seconds, t.received, rate,
-                    static_cast<unsigned long long>(t.linkQueuedBytes), static_cast<unsigned long long>(t.linkForwarded),
-                    static_cast<unsigned long long>(t.linkLost), static_cast<unsigned long long>(t.linkQueueFull),
-                    t.packetsSent, t.retransmitted, t.parity, t.restored, t.roundTripUs, t.reportedLossBp);
+                    static_cast<unsigned long long>(t.linkQueuedBytes),
+                    static_cast<unsigned long long>(t.linkForwarded), static_cast<unsigned long long>(t.linkLost),
+                    static_cast<unsigned long long>(t.linkQueueFull), t.packetsSent, t.retransmitted, t.parity,
+                    t.restored, t.roundTripUs, t.reportedLossBp);
         previous = &t;
     }
 }
@@ -213,14 +215,16 @@ void printSummary()
     }
     std::printf(" queue one bandwidth-delay product; %d transfer(s) of %zu MiB per protocol and level; the link's "
                 "forwarder %s\n",
-                kTransfersPerLevel, kPayloadBytes >> 20, g_link->forwarderRealTime() ? "at real-time priority" : "at normal priority");
+                kTransfersPerLevel, kPayloadBytes >> 20,
+                g_link->forwarderRealTime() ? "at real-time priority" : "at normal priority");
     std::printf("MB/s over the whole transfer / over its second half\n");
     std::printf("%-4s %-6s %-16s %22s\n", "link", "loss", "protocol", "MB/s whole / steady");
     const size_t variants = g_defaultsOnly ? 1 : kVariantCount;
     for (const Row& r : g_rows) {
         auto line = [&](const char* name, const Figures& f, bool present) {
             if (!present) {
-                std::printf("%-4s %4.1f%%  %-16s %22s\n", kLinks[r.kind].name, r.permille / 10.0, name, "not in kernel");
+                std::printf("%-4s %4.1f%%  %-16s %22s\n", kLinks[r.kind].name, r.permille / 10.0, name,
+                            "not in kernel");
                 return;
             }
             char text[64];
@@ -256,7 +260,9 @@ void printSummary()
             }
             std::string bound;
             for (const auto& [peer, peerFigures] : {std::pair<const char*, const Figures*>{"vessa", &r.ours[v]},
-                                                    {"cubic", &r.cubic}, {"bbr", &r.bbr}, {"srt", &r.srt}}) {
+                                                    {"cubic", &r.cubic},
+                                                    {"bbr", &r.bbr},
+                                                    {"srt", &r.srt}}) {
                 if (peerFigures->cpuBound) {
                     bound += bound.empty() ? peer : std::string(",") + peer;
                 }
@@ -271,11 +277,12 @@ void printSummary()
     }
     std::printf("\n");
     for (const Row& r : g_rows) {
-        std::printf("%s at %.1f%% loss: the link carried %llu packets of our transport's default transfers, dropped %llu "
-                    "at random and %llu at the full queue; the near TUN device dropped %s\n",
-                    kLinks[r.kind].name, r.permille / 10.0, static_cast<unsigned long long>(r.link.forwarded),
-                    static_cast<unsigned long long>(r.link.lost), static_cast<unsigned long long>(r.link.queueFull),
-                    r.link.deviceDrops >= 0 ? std::to_string(r.link.deviceDrops).c_str() : "(not readable)");
+        std::printf(
+            "%s at %.1f%% loss: the link carried %llu packets of our transport's default transfers, dropped %llu "
+            "at random and %llu at the full queue; the near TUN device dropped %s\n",
+            kLinks[r.kind].name, r.permille / 10.0, static_cast<unsigned long long>(r.link.forwarded),
+            static_cast<unsigned long long>(r.link.lost), static_cast<unsigned long long>(r.link.queueFull),
+            r.link.deviceDrops >= 0 ? std::to_string(r.link.deviceDrops).c_str() : "(not readable)");
     }
     for (const Row& r : g_rows) {
         const double linkMBps = kLinks[r.kind].megabits / 8;
@@ -321,7 +328,7 @@ int inner(int argc, char** argv)
     g_bbr = tcpCongestionAvailable("bbr");
     g_defaultsOnly = std::getenv("TELVANE_WAN_DEFAULTS_ONLY") != nullptr;
     runPerArguments(argc, argv, "BM_WanGoodput", BM_WanGoodput,
-                           {{kWan, 0}, {kWan, 10}, {kWan, 50}, {kLan, 0}, {kLan, 10}}, kTransfersPerLevel);
+                    {{kWan, 0}, {kWan, 10}, {kWan, 50}, {kLan, 0}, {kLan, 10}}, kTransfersPerLevel);
     printSummary();
     g_link = nullptr;
     return 0;

@@ -69,7 +69,8 @@ void qtRegularExpression(benchmark::State& state)
 {
     const std::vector<std::string> lines = cachedLines();
     LogFile file;
-    const std::map<QString, int> levels{{"FATAL", 1}, {"ERROR", 2}, {"WARN", 3}, {"INFO", 4}, {"TRACE", 4}, {"DEBUG", 5}};
+    const std::map<QString, int> levels{{"FATAL", 1}, {"ERROR", 2}, {"WARN", 3},
+                                        {"INFO", 4},  {"TRACE", 4}, {"DEBUG", 5}};
     const QRegularExpression pattern(QStringLiteral("([A-Z]+)\\s+-\\s+(.*)"));
     for (auto _ : state) {
         const int configured = static_cast<int>(g_logger.level());

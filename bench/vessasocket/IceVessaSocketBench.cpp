@@ -13,8 +13,8 @@
 // stalled link is reported with the calls that completed. Ice's own connection management is
 // kept from closing a connection that is merely slow under loss: connection timeouts are long,
 // ACM neither closes nor sends heartbeats, and failed calls are counted, not retried.
-#include "bench/common/LossNamespace.h"
 #include "bench/common/IceLinks.h"
+#include "bench/common/LossNamespace.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,9 +34,9 @@ using Clock = std::chrono::steady_clock;
 
 const char* const kProgram = "IceVessaSocketBench";
 
+using BenchCommon::describeIceFailure;
 using BenchCommon::IceLink;
 using BenchCommon::IceLinks;
-using BenchCommon::describeIceFailure;
 
 const std::vector<BenchCommon::IceProtocol> kProtocols = {
     {"tcp", false, false}, {"vessasocket", false, true}, {"ssl", true, false}, {"vessatls", true, true}};

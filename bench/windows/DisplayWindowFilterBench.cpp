@@ -6,8 +6,8 @@
 // at nothing is shown beside them. The ratio printed is the no-filter time over each (1.00 = the
 // filters cost nothing).
 #include "receiver/windows/DisplayViewWindowFactory.h"
-#include "receiver/windows/contract/IDisplayViewWindow.h"
 #include "receiver/windows/IDisplayViewWindowDirector.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "receiver/ui/receiver/UserProperties.h"

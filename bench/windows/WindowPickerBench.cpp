@@ -67,7 +67,8 @@ void pickerThumbnails(benchmark::State& state)
         std::vector<std::unique_ptr<Receiver::WindowThumbWidget>> thumbs;
         for (int s = 0; s < Sessions; ++s) {
             thumbs.push_back(std::make_unique<Receiver::WindowThumbWidget>(s, bitmaps[s], QString(), nullptr));
-            QObject::connect(thumbs.back().get(), &Receiver::WindowThumbWidget::signalThumbReady, [&ready] { ++ready; });
+            QObject::connect(thumbs.back().get(), &Receiver::WindowThumbWidget::signalThumbReady,
+                             [&ready] { ++ready; });
         }
         while (ready < Sessions) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -166,8 +167,8 @@ void printRatios()
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -17,8 +17,7 @@
 // the message before Ice allocates anything; the elements are then read by Ice as before.
 namespace LegacyProtocol {
 
-template <typename T>
-class WireSequence : public std::vector<T> {
+template <typename T> class WireSequence : public std::vector<T> {
 public:
     using std::vector<T>::vector;
     WireSequence() = default;
@@ -38,23 +37,19 @@ void checkAnnouncedCount(Ice::InputStream* stream, int minimumElementSize);
 
 namespace Ice {
 
-template <typename T>
-struct StreamableTraits<LegacyProtocol::WireSequence<T>> {
+template <typename T> struct StreamableTraits<LegacyProtocol::WireSequence<T>> {
     static const StreamHelperCategory helper = StreamHelperCategorySequence;
     static const int minWireSize = 1;
     static const bool fixedLength = false;
 };
 
-template <typename T>
-struct StreamHelper<LegacyProtocol::WireSequence<T>, StreamHelperCategorySequence> {
-    template <class S>
-    static void write(S* stream, const LegacyProtocol::WireSequence<T>& v)
+template <typename T> struct StreamHelper<LegacyProtocol::WireSequence<T>, StreamHelperCategorySequence> {
+    template <class S> static void write(S* stream, const LegacyProtocol::WireSequence<T>& v)
     {
         stream->write(static_cast<const std::vector<T>&>(v));
     }
 
-    template <class S>
-    static void read(S* stream, LegacyProtocol::WireSequence<T>& v)
+    template <class S> static void read(S* stream, LegacyProtocol::WireSequence<T>& v)
     {
         LegacyProtocol::checkAnnouncedCount(stream, StreamableTraits<T>::minWireSize);
         if constexpr (std::is_same<T, Ice::Byte>::value) {

@@ -1,5 +1,5 @@
-#include "crestal/CrestalObjectT.h"
 #include "crestal/CrestalRegistry.h"
+#include "crestal/CrestalObjectT.h"
 
 #include <gtest/gtest.h>
 
@@ -76,9 +76,11 @@ TEST_F(RegistryTest, AddGetRemoveAndMessages)
               "CrestalRegistry::get - object not in registry: Nobody");
     registry().add("Director", std::make_shared<Director>(1));
     EXPECT_EQ(registry().get<Director>("Director")->tag, 1);
-    EXPECT_EQ(messageOf([&] { registry().get<Sink>("Director"); }), "CrestalRegistry::get - dynamic pointer cast failed");
+    EXPECT_EQ(messageOf([&] { registry().get<Sink>("Director"); }),
+              "CrestalRegistry::get - dynamic pointer cast failed");
     registry().add("null", nullptr);
-    EXPECT_EQ(messageOf([&] { registry().get<Director>("null"); }), "CrestalRegistry::get - dynamic pointer cast failed");
+    EXPECT_EQ(messageOf([&] { registry().get<Director>("null"); }),
+              "CrestalRegistry::get - dynamic pointer cast failed");
 
     auto held = registry().get<Director>("Director");
     registry().remove("Director");
@@ -123,7 +125,8 @@ TEST_F(RegistryTest, PerSessionKeys)
     EXPECT_NE(sink3.get(), sink4.get());
     EXPECT_EQ(sink3->m_id, 3);
     EXPECT_EQ(registry().get<Sink>(CrestalRegistry::getIdName(3, Sink::m_crestalName)).get(), sink3.get());
-    EXPECT_EQ(messageOf([] { Sink::create(3, new Sink); }), "IceVideoMediaPlaneSink::create - object already in registry.");
+    EXPECT_EQ(messageOf([] { Sink::create(3, new Sink); }),
+              "IceVideoMediaPlaneSink::create - object already in registry.");
     EXPECT_EQ(registry().get<Sink>("3:IceVideoMediaPlaneSink").get(), sink3.get()) << "the registered one stays";
 
     registry().add(5, "Director", std::make_shared<Director>(5));

@@ -29,13 +29,15 @@ void createDirectoryWithMode(const std::string& path, unsigned mode, const char*
     if (isDirectory(path))
         return;
     if (exists(path))
-        throw stringf("%s: Tried to make the directory %s, but there is a file of the same name.", prefix, path.c_str());
+        throw stringf("%s: Tried to make the directory %s, but there is a file of the same name.", prefix,
+                      path.c_str());
     const std::size_t cut = path.find_last_of("/\\");
     const std::string parent = cut == std::string::npos ? std::string(".") : path.substr(0, cut);
     if (!parent.empty() && !isDirectory(parent))
         createDirectoryWithMode(parent, mode, prefix);
     if (mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0 && !isDirectory(path))
-        throw stringf("%s: Could not make the directory \"%s\". Parent is \"%s\".", prefix, path.c_str(), parent.c_str());
+        throw stringf("%s: Could not make the directory \"%s\". Parent is \"%s\".", prefix, path.c_str(),
+                      parent.c_str());
 }
 
 void createDirectory(const std::string& path)

@@ -78,8 +78,9 @@ Log::Log(const std::string& name) : m_state(new State)
         throw std::string("Log: The name is empty.");
     for (char c : name) {
         if (std::isspace(static_cast<unsigned char>(c)))
-            throw stringf("Log: The name \"%s\" contains white-space characters, which are invalid for a Log file name.",
-                          name.c_str());
+            throw stringf(
+                "Log: The name \"%s\" contains white-space characters, which are invalid for a Log file name.",
+                name.c_str());
     }
     m_state->name = name;
 }
@@ -132,8 +133,9 @@ void Log::setDirectory(const std::string& text)
     Directory& dir = directory();
     Mutex::Guard guard(dir.mutex);
     if (dir.locked)
-        throw std::string("Crell::Log::setDirectory: Cannot change the directory; it is locked after the first log file "
-                          "has been created.");
+        throw std::string(
+            "Crell::Log::setDirectory: Cannot change the directory; it is locked after the first log file "
+            "has been created.");
     dir.text = text;
     const char last = text.back();
     if (last != '/' && last != '\\')

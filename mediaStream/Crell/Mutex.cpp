@@ -102,8 +102,7 @@ void Mutex::lock()
     for (unsigned i = 0; i < kLockSpins; ++i) {
         if (s.word.load(std::memory_order_relaxed) == kFree) {
             expected = kFree;
-            if (s.word.compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
-                                               std::memory_order_relaxed)) {
+            if (s.word.compare_exchange_strong(expected, kHeld, std::memory_order_acquire, std::memory_order_relaxed)) {
                 taken();
                 return;
             }

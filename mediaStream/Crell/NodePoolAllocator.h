@@ -12,16 +12,12 @@ namespace Crell {
 // its peak allocates nothing. Nodes are never returned to the system. Without a Tag any thread may
 // allocate and free (the free list has its own lock); with a Tag, every container using that Tag
 // is guarded by one lock of its owner's, which then guards the free list as well.
-template <typename T, typename Tag = void>
-class NodePoolAllocator {
+template <typename T, typename Tag = void> class NodePoolAllocator {
 public:
     typedef T value_type;
 
     NodePoolAllocator() noexcept = default;
-    template <typename U>
-    NodePoolAllocator(const NodePoolAllocator<U, Tag>&) noexcept
-    {
-    }
+    template <typename U> NodePoolAllocator(const NodePoolAllocator<U, Tag>&) noexcept {}
 
     T* allocate(std::size_t n)
     {
@@ -47,16 +43,8 @@ public:
         pool().head = node;
     }
 
-    template <typename U>
-    bool operator==(const NodePoolAllocator<U, Tag>&) const noexcept
-    {
-        return true;
-    }
-    template <typename U>
-    bool operator!=(const NodePoolAllocator<U, Tag>&) const noexcept
-    {
-        return false;
-    }
+    template <typename U> bool operator==(const NodePoolAllocator<U, Tag>&) const noexcept { return true; }
+    template <typename U> bool operator!=(const NodePoolAllocator<U, Tag>&) const noexcept { return false; }
 
 private:
     struct FreeNode {

@@ -157,8 +157,7 @@ std::uint32_t OneD::getNum() const
 namespace {
 
 // The smallest (or largest) kept value.
-template <typename Pick>
-double extreme(const Crell::RingBuffer<double>& values, Pick pick)
+template <typename Pick> double extreme(const Crell::RingBuffer<double>& values, Pick pick)
 {
     double result = values[0];
     for (std::size_t i = 1; i < values.size(); ++i)

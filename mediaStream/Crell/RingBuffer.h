@@ -11,8 +11,7 @@ namespace Crell {
 // elements leave, so a queue that stays within its largest size allocates nothing. T must be
 // default-constructible and copyable (it holds numbers and pointers here); an element that leaves
 // is not destroyed until its slot is reused. Not thread-safe.
-template <typename T>
-class RingBuffer {
+template <typename T> class RingBuffer {
 public:
     RingBuffer() = default;
     RingBuffer(const RingBuffer& other) { *this = other; }

@@ -7,10 +7,10 @@
 #include <semaphore.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <ctime>
-#include <cstring>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <mutex>
 
 namespace Crell {
@@ -67,8 +67,9 @@ Semaphore::Semaphore(const std::string& name) : m_state(new State)
         sem_unlink(m_state->osName.c_str());
         table.unlock();
         Thread::plogf("Crell::Semaphore: sem_open failed with ret code: %d, and err: %d. \n", -1, error);
-        Thread::plogf("Crell::Semaphore: Could not initialize the semaphore. Possible semaphore name collision for %s\n",
-                      m_state->osName.c_str());
+        Thread::plogf(
+            "Crell::Semaphore: Could not initialize the semaphore. Possible semaphore name collision for %s\n",
+            m_state->osName.c_str());
         Thread::plogf("Crell::Semaphore: sem_open resulted in errno %i: %s\n", error, std::strerror(error));
         // The name was removed above: a stale semaphore left by a crashed process must not block
         // the next run.

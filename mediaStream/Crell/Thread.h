@@ -13,8 +13,15 @@ class ICrellLogObserver;
 // before destroying the object. Names are unique among running threads.
 class Thread {
 public:
-    enum Priority { PriorityIdle = 0, PriorityLowest, PriorityBelowNormal, PriorityNormal, PriorityAboveNormal,
-                    PriorityHighest, PriorityTimeCritical };
+    enum Priority {
+        PriorityIdle = 0,
+        PriorityLowest,
+        PriorityBelowNormal,
+        PriorityNormal,
+        PriorityAboveNormal,
+        PriorityHighest,
+        PriorityTimeCritical
+    };
 
     typedef void (*Body)(void*);
 

@@ -15,7 +15,10 @@
 // Guarded by the framework mutex.
 class InGroup {
 public:
-    InGroup(const std::string& name, Morvel::TaskState* owner) : m_name(name), m_stats(2000, true, kMaxKeptStepTimes), m_owner(owner) {}
+    InGroup(const std::string& name, Morvel::TaskState* owner)
+        : m_name(name), m_stats(2000, true, kMaxKeptStepTimes), m_owner(owner)
+    {
+    }
 
     std::string m_name;
     std::map<std::string, InPin*> m_pins;

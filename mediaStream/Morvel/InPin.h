@@ -9,7 +9,9 @@
 // framework mutex.
 class InPin {
 public:
-    InPin(const std::string& name, const std::string& type, InGroup* group) : m_name(name), m_type(type), m_group(group) {}
+    InPin(const std::string& name, const std::string& type, InGroup* group) : m_name(name), m_type(type), m_group(group)
+    {
+    }
 
     std::string m_name;
     // Empty accepts every media type.

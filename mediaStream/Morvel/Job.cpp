@@ -8,7 +8,8 @@
 std::string Job::toString() const
 {
     switch (m_kind) {
-    case Command: return "<Command>";
+    case Command:
+        return "<Command>";
     case Process:
         return stringf("<Process, -> [%s] [%s], %lld>", m_group->m_name.c_str(),
                        m_group->m_owner->m_task->getName().c_str(), static_cast<long long>(m_priority));

@@ -17,15 +17,15 @@ struct MeaningEntry {
 };
 
 const MeaningEntry kMeanings[] = {
-    {&mirMONO, 1},    {&mirRGGB, 1},    {&mirBGGR, 1},    {&mirGRBG, 1},     {&mirGBRG, 1},
-    {&mirUYVY, 2},    {&mirYUYV, 2},    {&mirRGB, 3},     {&mirBGR, 3},      {&mirYUV444, 3},
-    {&mirYUV422, 3},  {&mirYUV420, 3},  {&mirYUV410, 3},  {&mirYUVJ444, 3},  {&mirYUVJ422, 3},
-    {&mirYUVJ420, 3}, {&mirYUVJ410, 3}, {&mirYUV420SemiPlanar, 3},           {&mirHSV, 3},
-    {&mirLUV, 3},     {&mirXYZ, 3},     {&mirHLS, 3},     {&mirRGBA, 4},     {&mirBGRA, 4},
-    {&mirABGR, 4},    {&mirARGB, 4},
+    {&mirMONO, 1},   {&mirRGGB, 1},    {&mirBGGR, 1},    {&mirGRBG, 1},    {&mirGBRG, 1},    {&mirUYVY, 2},
+    {&mirYUYV, 2},   {&mirRGB, 3},     {&mirBGR, 3},     {&mirYUV444, 3},  {&mirYUV422, 3},  {&mirYUV420, 3},
+    {&mirYUV410, 3}, {&mirYUVJ444, 3}, {&mirYUVJ422, 3}, {&mirYUVJ420, 3}, {&mirYUVJ410, 3}, {&mirYUV420SemiPlanar, 3},
+    {&mirHSV, 3},    {&mirLUV, 3},     {&mirXYZ, 3},     {&mirHLS, 3},     {&mirRGBA, 4},    {&mirBGRA, 4},
+    {&mirABGR, 4},   {&mirARGB, 4},
 };
 
-const char* const kTypeWords[] = {"UINT1", "UINT8", "UINT16", "UINT32", "SINT8", "SINT16", "SINT32", "FLOAT32", "FLOAT64"};
+const char* const kTypeWords[] = {"UINT1",  "UINT8",  "UINT16",  "UINT32", "SINT8",
+                                  "SINT16", "SINT32", "FLOAT32", "FLOAT64"};
 const char* const kLayoutWords[] = {"PIXEL", "PLANAR"};
 const char* const kAlignmentWords[] = {"ALIGN1", "ALIGN4", "ALIGN8"};
 const char* const kInterlaceWords[] = {"PROGRE", "TOPINT", "BOTINT"};
@@ -183,9 +183,7 @@ MirAlignment Media_Image_Raw::getMaxNaturalAlignment(std::uint32_t width, const 
 
 MirAlignment Media_Image_Raw::maxAlignment(MirAlignment a, MirAlignment b)
 {
-    const auto rank = [](MirAlignment x) {
-        return x == MirAlignment::ALIGN8 ? 2 : x == MirAlignment::ALIGN4 ? 1 : 0;
-    };
+    const auto rank = [](MirAlignment x) { return x == MirAlignment::ALIGN8 ? 2 : x == MirAlignment::ALIGN4 ? 1 : 0; };
     return rank(a) >= rank(b) ? (rank(a) == 0 ? MirAlignment::ALIGN1 : a) : b;
 }
 
@@ -318,8 +316,8 @@ void Media_Image_Raw::getImageValInterp(double x, double y, void* out) const
         --iy;
     const double fx = px - static_cast<double>(ix), fy = py - static_cast<double>(iy);
     const std::size_t col = getColStepSize(), row = getRowStepSize();
-    const std::size_t channelStep = m_format.layout == MirLayout::PLANAR ? getPlaneStepSize()
-                                                                         : getNumBytesForType(m_format.type);
+    const std::size_t channelStep =
+        m_format.layout == MirLayout::PLANAR ? getPlaneStepSize() : getNumBytesForType(m_format.type);
     // A one-pixel-wide or -high image samples its only column or row twice.
     const std::size_t nextCol = m_width > 1 ? col : 0, nextRow = m_height > 1 ? row : 0;
     const unsigned char* base = getData() + static_cast<std::size_t>(iy) * row + static_cast<std::size_t>(ix) * col;
@@ -365,19 +363,33 @@ void Media_Image_Raw::convertToIPL(IplImageHeader& header) const
     else if (is(f, mirHSV) || is(f, mirLUV) || is(f, mirXYZ) || is(f, mirHLS))
         set(f.meaning, f.meaning);
     else
-        throw stringf("Media_Image_Raw::convertToIPL: MIR formats not supported by IPL: %s.",
-                      format2string(f).c_str());
+        throw stringf("Media_Image_Raw::convertToIPL: MIR formats not supported by IPL: %s.", format2string(f).c_str());
     const bool oneOrFour = channels == 1 || channels == 4;
     int depth = 0;
     switch (f.type) {
-    case MirType::UINT1: depth = channels == 1 ? 1 : 0; break;
-    case MirType::UINT8: depth = 8; break;
-    case MirType::UINT16: depth = 16; break;
-    case MirType::SINT8: depth = oneOrFour ? static_cast<int>(0x80000008u) : 0; break;
-    case MirType::SINT16: depth = oneOrFour ? static_cast<int>(0x80000010u) : 0; break;
-    case MirType::SINT32: depth = channels == 4 ? static_cast<int>(0x80000020u) : 0; break;
-    case MirType::FLOAT32: depth = oneOrFour ? 32 : 0; break;
-    default: break;
+    case MirType::UINT1:
+        depth = channels == 1 ? 1 : 0;
+        break;
+    case MirType::UINT8:
+        depth = 8;
+        break;
+    case MirType::UINT16:
+        depth = 16;
+        break;
+    case MirType::SINT8:
+        depth = oneOrFour ? static_cast<int>(0x80000008u) : 0;
+        break;
+    case MirType::SINT16:
+        depth = oneOrFour ? static_cast<int>(0x80000010u) : 0;
+        break;
+    case MirType::SINT32:
+        depth = channels == 4 ? static_cast<int>(0x80000020u) : 0;
+        break;
+    case MirType::FLOAT32:
+        depth = oneOrFour ? 32 : 0;
+        break;
+    default:
+        break;
     }
     if (depth == 0)
         throw std::string("Media_Image_Raw::convertToIPL: MIR formats not supported by IPL.");

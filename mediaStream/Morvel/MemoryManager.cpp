@@ -211,13 +211,26 @@ bool MemoryManager::setMode(int mode)
     if (tooLateToSetMode)
         return false;
     switch (mode) {
-    case Morvel::MEMORY_OS_ON: useOSmm = true; break;
-    case Morvel::MEMORY_OS_OFF: useOSmm = false; break;
-    case Morvel::MEMORY_POWER_OF_TWO_ON: usePowerOfTwo = false; break;
-    case Morvel::MEMORY_POWER_OF_TWO_OFF: usePowerOfTwo = true; break;
-    case Morvel::MEMORY_REPORTING_ON: useReporting = true; break;
-    case Morvel::MEMORY_REPORTING_OFF: useReporting = false; break;
-    default: break;
+    case Morvel::MEMORY_OS_ON:
+        useOSmm = true;
+        break;
+    case Morvel::MEMORY_OS_OFF:
+        useOSmm = false;
+        break;
+    case Morvel::MEMORY_POWER_OF_TWO_ON:
+        usePowerOfTwo = false;
+        break;
+    case Morvel::MEMORY_POWER_OF_TWO_OFF:
+        usePowerOfTwo = true;
+        break;
+    case Morvel::MEMORY_REPORTING_ON:
+        useReporting = true;
+        break;
+    case Morvel::MEMORY_REPORTING_OFF:
+        useReporting = false;
+        break;
+    default:
+        break;
     }
     return true;
 }

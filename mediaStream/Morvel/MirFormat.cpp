@@ -49,15 +49,32 @@ void MirFormat::setBitDepth(int bits)
     if (type != MirType::UINT1 && type != MirType::UINT8 && type != MirType::UINT16 && type != MirType::UINT32)
         throw stringf("Cannot set bit depth to %d due to wrong type", bits);
     switch (bits) {
-    case 0: bitDepth = MirBitDepth::BDDEF; break;
-    case 1: bitDepth = MirBitDepth::BD1; break;
-    case 8: bitDepth = MirBitDepth::BD8; break;
-    case 9: bitDepth = MirBitDepth::BD9; break;
-    case 10: bitDepth = MirBitDepth::BD10; break;
-    case 11: bitDepth = MirBitDepth::BD11; break;
-    case 12: bitDepth = MirBitDepth::BD12; break;
-    case 16: bitDepth = MirBitDepth::BD16; break;
-    default: throw stringf("Cannot set bit depth to %d", bits);
+    case 0:
+        bitDepth = MirBitDepth::BDDEF;
+        break;
+    case 1:
+        bitDepth = MirBitDepth::BD1;
+        break;
+    case 8:
+        bitDepth = MirBitDepth::BD8;
+        break;
+    case 9:
+        bitDepth = MirBitDepth::BD9;
+        break;
+    case 10:
+        bitDepth = MirBitDepth::BD10;
+        break;
+    case 11:
+        bitDepth = MirBitDepth::BD11;
+        break;
+    case 12:
+        bitDepth = MirBitDepth::BD12;
+        break;
+    case 16:
+        bitDepth = MirBitDepth::BD16;
+        break;
+    default:
+        throw stringf("Cannot set bit depth to %d", bits);
     }
 }
 

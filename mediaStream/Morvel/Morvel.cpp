@@ -45,8 +45,7 @@ OutGroup* findOutGroup(TaskState* task, const std::string& group)
     return found == task->m_outGroups.end() ? nullptr : found->second;
 }
 
-template <typename Group, typename Pin>
-Pin* findPin(Group* group, const std::string& pin)
+template <typename Group, typename Pin> Pin* findPin(Group* group, const std::string& pin)
 {
     const auto found = group->m_pins.find(pin);
     return found == group->m_pins.end() ? nullptr : found->second;
@@ -85,9 +84,10 @@ InPin* requireInPin(InGroup* group, const std::string& pin, const char* prefix)
     if (InPin* found = findPin<InGroup, InPin>(group, pin))
         return found;
     TaskState* task = group->m_owner;
-    throw stringf("%s: The input group [%s] of Task [%s] does not have an input pin named [%s].  Current Task structure "
-                  "is%s",
-                  prefix, group->m_name.c_str(), task->m_task->getName().c_str(), pin.c_str(), structure(task).c_str());
+    throw stringf(
+        "%s: The input group [%s] of Task [%s] does not have an input pin named [%s].  Current Task structure "
+        "is%s",
+        prefix, group->m_name.c_str(), task->m_task->getName().c_str(), pin.c_str(), structure(task).c_str());
 }
 
 OutGroup* requireOutGroup(TaskState* task, const std::string& group, const char* prefix)
@@ -117,9 +117,10 @@ void disconnectPin(MorvelState& s, InPin* pin)
 {
     TaskState* consumer = pin->m_group->m_owner;
     if (!pin->m_slots.empty())
-        throw stringf("Morvel::disconnect: The input pin [%s] of input group [%s] of Task [%s] has %lu unmatched media.",
-                      pin->m_name.c_str(), pin->m_group->m_name.c_str(), consumer->m_task->getName().c_str(),
-                      static_cast<unsigned long>(pin->m_slots.size()));
+        throw stringf(
+            "Morvel::disconnect: The input pin [%s] of input group [%s] of Task [%s] has %lu unmatched media.",
+            pin->m_name.c_str(), pin->m_group->m_name.c_str(), consumer->m_task->getName().c_str(),
+            static_cast<unsigned long>(pin->m_slots.size()));
     OutPin* source = pin->m_source;
     if (source == nullptr)
         return;
@@ -306,15 +307,17 @@ void connect(Task* producer, const std::string& outGroup, const std::string& out
     const char* pn = producer->getName().c_str();
     const char* cn = consumer->getName().c_str();
     if (ip->m_source == op)
-        throw stringf("Morvel::connect: Cannot make the connection [%s] [%s] [%s] (%s) !->! (%s) [%s] [%s] [%s] because "
-                      "the connection already exists.",
-                      pn, outGroup.c_str(), outPin.c_str(), op->m_type.c_str(), ip->m_type.c_str(), inPin.c_str(),
-                      inGroup.c_str(), cn);
+        throw stringf(
+            "Morvel::connect: Cannot make the connection [%s] [%s] [%s] (%s) !->! (%s) [%s] [%s] [%s] because "
+            "the connection already exists.",
+            pn, outGroup.c_str(), outPin.c_str(), op->m_type.c_str(), ip->m_type.c_str(), inPin.c_str(),
+            inGroup.c_str(), cn);
     if (ip->m_source)
-        throw stringf("Morvel::connect: Cannot make the connection [%s] [%s] [%s] (%s) -> (%s) ![%s]! [%s] [%s] because "
-                      "the input pin is already connected.",
-                      pn, outGroup.c_str(), outPin.c_str(), op->m_type.c_str(), ip->m_type.c_str(), inPin.c_str(),
-                      inGroup.c_str(), cn);
+        throw stringf(
+            "Morvel::connect: Cannot make the connection [%s] [%s] [%s] (%s) -> (%s) ![%s]! [%s] [%s] because "
+            "the input pin is already connected.",
+            pn, outGroup.c_str(), outPin.c_str(), op->m_type.c_str(), ip->m_type.c_str(), inPin.c_str(),
+            inGroup.c_str(), cn);
     if (!op->m_type.empty() && !ip->m_type.empty() && op->m_type != ip->m_type)
         throw stringf("Morvel::connect: Cannot make the connection [%s] [%s] [%s] !(%s)! -> !(%s)! [%s] [%s] [%s] "
                       "because the types do not match.",
@@ -357,7 +360,8 @@ void disconnect(const std::string& inGroup, Task* consumer)
     Crell::Mutex::Guard guard(s.m_mutex);
     TaskState* c = consumer->getTaskState();
     if (!graphStopped(c))
-        throw stringf("Morvel::disconnect(%s, %s): Stop the graph first.", inGroup.c_str(), consumer->getName().c_str());
+        throw stringf("Morvel::disconnect(%s, %s): Stop the graph first.", inGroup.c_str(),
+                      consumer->getName().c_str());
     disconnectGroup(s, requireInGroup(c, inGroup, "Morvel::disconnect"));
 }
 
@@ -380,9 +384,10 @@ void disconnect(Task* task, const std::string& outGroup, const std::string& outP
     Crell::Mutex::Guard guard(s.m_mutex);
     TaskState* t = task->getTaskState();
     if (!graphStopped(t))
-        throw stringf("Morvel::disconnect(%s, %s, %s): Stop the graph first.", task->getName().c_str(), outGroup.c_str(),
-                      outPin.c_str());
-    disconnectOutPin(s, requireOutPin(requireOutGroup(t, outGroup, "Morvel::disconnect"), outPin, "Morvel::disconnect"));
+        throw stringf("Morvel::disconnect(%s, %s, %s): Stop the graph first.", task->getName().c_str(),
+                      outGroup.c_str(), outPin.c_str());
+    disconnectOutPin(s,
+                     requireOutPin(requireOutGroup(t, outGroup, "Morvel::disconnect"), outPin, "Morvel::disconnect"));
 }
 
 void disconnect(Task* task, const std::string& outGroup)

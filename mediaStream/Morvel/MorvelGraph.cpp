@@ -42,11 +42,16 @@ MorvelGraph::~MorvelGraph()
 const char* MorvelGraph::state2string(std::int32_t state)
 {
     switch (state) {
-    case Stopped: return "Stopped";
-    case Commencing: return "Commencing";
-    case Running: return "Running";
-    case Concluding: return "Concluding";
-    case ConcludingBadly: return "ConcludingBadly";
+    case Stopped:
+        return "Stopped";
+    case Commencing:
+        return "Commencing";
+    case Running:
+        return "Running";
+    case Concluding:
+        return "Concluding";
+    case ConcludingBadly:
+        return "ConcludingBadly";
     }
     return "UnknownState";
 }

@@ -10,7 +10,10 @@
 // An output pin and the input pins it feeds, in connection order. Guarded by the framework mutex.
 class OutPin {
 public:
-    OutPin(const std::string& name, const std::string& type, OutGroup* group) : m_name(name), m_type(type), m_group(group) {}
+    OutPin(const std::string& name, const std::string& type, OutGroup* group)
+        : m_name(name), m_type(type), m_group(group)
+    {
+    }
     ~OutPin() { s_removals.fetch_add(1, std::memory_order_relaxed); }
     OutPin(const OutPin&) = delete;
     OutPin& operator=(const OutPin&) = delete;

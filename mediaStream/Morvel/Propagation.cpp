@@ -59,7 +59,8 @@ std::size_t placeInSlot(InPin* pin, Morvel::Media* media, std::int64_t offset)
         throw stringf("Morvel::doActualPushOntoPin: Internal error: The slot %d is not empty.", static_cast<int>(e));
     if (e < static_cast<std::int64_t>(pin->m_slots.size())) {
         if (pin->m_slots[static_cast<std::size_t>(e)])
-            throw stringf("Morvel::doActualPushOntoPin: Internal error: The slot %d is not empty.", static_cast<int>(e));
+            throw stringf("Morvel::doActualPushOntoPin: Internal error: The slot %d is not empty.",
+                          static_cast<int>(e));
         pin->m_slots[static_cast<std::size_t>(e)] = media;
     } else {
         for (std::int64_t i = 0; i < offset; ++i)
@@ -197,8 +198,7 @@ void doActualPushes(ThreadContext* context)
             continue;
         }
         for (std::size_t q = 0; q < consumers; ++q)
-            pushOntoPin(context, pin->m_consumers[q], media, offset,
-                        q + 1 == consumers ? &push.media : nullptr);
+            pushOntoPin(context, pin->m_consumers[q], media, offset, q + 1 == consumers ? &push.media : nullptr);
     }
     if (own == nullptr)
         return;

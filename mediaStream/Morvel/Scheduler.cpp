@@ -459,7 +459,8 @@ void Scheduler::start(Task* task)
         graph = task->getTaskState()->m_graph;
         std::string finding;
         if (!graph->isFullyConnected(finding))
-            throw stringf("Morvel::start: Graph is not fully connected; finish connecting pins first. %s", finding.c_str());
+            throw stringf("Morvel::start: Graph is not fully connected; finish connecting pins first. %s",
+                          finding.c_str());
         if (graph->m_state != MorvelGraph::Stopped)
             throw std::string("Morvel::start: Graph must be stopped before starting.");
         if (!graph->m_callback && !graph->m_callback2 && !graph->m_callbackUser)
@@ -656,8 +657,12 @@ void Scheduler::execute(ThreadContext* context)
         if (!context->m_working)
             takeJob(context);
         switch (context->m_job.m_kind) {
-        case Job::Produce: executeProduction(context); break;
-        case Job::Process: executeProcess(context); break;
+        case Job::Produce:
+            executeProduction(context);
+            break;
+        case Job::Process:
+            executeProcess(context);
+            break;
         case Job::Command:
             // A job it kept goes back to the queue for the workers that stay.
             releaseKeptJob();
@@ -713,9 +718,8 @@ void Scheduler::executeProduction(ThreadContext* context)
 
     std::string failure;
     const std::uint64_t begin = stepBegin(context);
-    const bool result = runStep(task->m_task->getName(), "produce", "", failure, [&] {
-        return static_cast<Morvel::TaskSource*>(task->m_task)->produce(*context);
-    });
+    const bool result = runStep(task->m_task->getName(), "produce", "", failure,
+                                [&] { return static_cast<Morvel::TaskSource*>(task->m_task)->produce(*context); });
     const std::uint64_t end = Platform::tickNow();
     context->m_lastTick = end;
     context->m_lastTickValid = true;
@@ -862,9 +866,8 @@ void Scheduler::executeProcess(ThreadContext* context)
 
     std::string failure;
     const std::uint64_t begin = stepBegin(context);
-    const bool result = runStep(task->m_task->getName(), "process", "\n", failure, [&] {
-        return task->m_task->process(group->m_name, context->m_inputs, *context);
-    });
+    const bool result = runStep(task->m_task->getName(), "process", "\n", failure,
+                                [&] { return task->m_task->process(group->m_name, context->m_inputs, *context); });
     const std::uint64_t end = Platform::tickNow();
     context->m_lastTick = end;
     context->m_lastTickValid = true;

@@ -19,9 +19,8 @@ void StatsBatch::flush()
     for (std::size_t i = 0; i < m_count; ++i) {
         const std::uint64_t age = tickNow > m_ends[i] ? tickNow - m_ends[i] : 0;
         // As a signed count: the conversion is one instruction (an age is far below 2^63 ticks).
-        m_times[i] = wallNow - static_cast<std::int64_t>(static_cast<double>(static_cast<std::int64_t>(age)) *
-                                                             m_microSecsPerTick +
-                                                         0.5);
+        m_times[i] = wallNow - static_cast<std::int64_t>(
+                                   static_cast<double>(static_cast<std::int64_t>(age)) * m_microSecsPerTick + 0.5);
         if (m_kind == SinceOrigin)
             m_values[i] = static_cast<double>(m_times[i]) - m_values[i];
     }

@@ -40,8 +40,7 @@ bool stopped(const TaskState* task)
     return task->m_graph->m_state == MorvelGraph::Stopped;
 }
 
-template <typename Map>
-void keys(const Map& map, std::vector<std::string>& list)
+template <typename Map> void keys(const Map& map, std::vector<std::string>& list)
 {
     list.clear();
     for (const auto& entry : map)
@@ -128,8 +127,9 @@ void Task::addInputPin(const std::string& group, const std::string& pin, const s
     if (inGroup == nullptr)
         inGroup = new InGroup(group, m_state);
     if (inGroup->m_pins.count(pin))
-        throw stringf("Morvel::Task::addInputPin: The input group [%s] of Task [%s] already has an input pin named [%s].",
-                      group.c_str(), m_name.c_str(), pin.c_str());
+        throw stringf(
+            "Morvel::Task::addInputPin: The input group [%s] of Task [%s] already has an input pin named [%s].",
+            group.c_str(), m_name.c_str(), pin.c_str());
     InPin* inPin = new InPin(pin, type, inGroup);
     inGroup->m_pins[pin] = inPin;
     inGroup->m_order.push_back(inPin);
@@ -210,9 +210,10 @@ void Task::removeOutputPin(const std::string& group, const std::string& pin)
     OutGroup* outGroup = foundGroup->second;
     const auto foundPin = outGroup->m_pins.find(pin);
     if (foundPin == outGroup->m_pins.end())
-        throw stringf("Morvel::Task::removeOutputPin(%s,%s): The output group [%s] of Task [%s] does not have an output "
-                      "pin [%s].",
-                      group.c_str(), pin.c_str(), group.c_str(), m_name.c_str(), pin.c_str());
+        throw stringf(
+            "Morvel::Task::removeOutputPin(%s,%s): The output group [%s] of Task [%s] does not have an output "
+            "pin [%s].",
+            group.c_str(), pin.c_str(), group.c_str(), m_name.c_str(), pin.c_str());
     for (InPin* consumer : foundPin->second->m_consumers)
         consumer->m_source = nullptr;
     delete foundPin->second;
@@ -305,11 +306,16 @@ std::string Task::getGraphState() const
 {
     Crell::Mutex::Guard guard(state().m_mutex);
     switch (m_state->m_graph->m_state) {
-    case MorvelGraph::Stopped: return MORVEL_GRAPH_STOPPED;
-    case MorvelGraph::Commencing: return MORVEL_GRAPH_COMMENCING;
-    case MorvelGraph::Running: return MORVEL_GRAPH_RUNNING;
-    case MorvelGraph::Concluding: return MORVEL_GRAPH_CONCLUDING;
-    case MorvelGraph::ConcludingBadly: return MORVEL_GRAPH_CONCLUDINGBADLY;
+    case MorvelGraph::Stopped:
+        return MORVEL_GRAPH_STOPPED;
+    case MorvelGraph::Commencing:
+        return MORVEL_GRAPH_COMMENCING;
+    case MorvelGraph::Running:
+        return MORVEL_GRAPH_RUNNING;
+    case MorvelGraph::Concluding:
+        return MORVEL_GRAPH_CONCLUDING;
+    case MorvelGraph::ConcludingBadly:
+        return MORVEL_GRAPH_CONCLUDINGBADLY;
     }
     return MORVEL_GRAPH_UNKNOWN;
 }
@@ -326,7 +332,8 @@ Statistics::OneD& Task::getInputGroupStats(const std::string& group)
     Crell::Mutex::Guard guard(state().m_mutex);
     const auto found = m_state->m_inGroups.find(group);
     if (found == m_state->m_inGroups.end())
-        throw stringf("Morvel::Task::getInputGroupStats(%s): The Task does not have such an input group.", group.c_str());
+        throw stringf("Morvel::Task::getInputGroupStats(%s): The Task does not have such an input group.",
+                      group.c_str());
     found->second->m_statsBatch.flush();
     return found->second->m_stats;
 }
@@ -342,7 +349,8 @@ void Task::printSpecifications() const
     }
     for (const auto& group : m_state->m_outGroups) {
         for (const auto& pin : group.second->m_pins)
-            std::printf("%6s %-20s%-20s%s\n", "out", group.first.c_str(), pin.first.c_str(), pin.second->m_type.c_str());
+            std::printf("%6s %-20s%-20s%s\n", "out", group.first.c_str(), pin.first.c_str(),
+                        pin.second->m_type.c_str());
     }
 }
 
@@ -387,10 +395,10 @@ std::string Task::addDroppedMedias(int n)
         graphTotal = m_state->m_graph->m_droppedMedias;
     }
     std::string dateTime = Crell::getDateTime();
-    const std::string text = stringf("WARNING: Morvel task %s dropped %d medias for a total of %d in this task and %d in "
-                                     "this graph @%s.",
-                                     m_name.c_str(), n, static_cast<int>(m_droppedMedias), static_cast<int>(graphTotal),
-                                     dateTime.c_str());
+    const std::string text =
+        stringf("WARNING: Morvel task %s dropped %d medias for a total of %d in this task and %d in "
+                "this graph @%s.",
+                m_name.c_str(), n, static_cast<int>(m_droppedMedias), static_cast<int>(graphTotal), dateTime.c_str());
     if (gMorvelVerbose)
         Crell::Thread::logf("%s\n", text.c_str());
     return text;

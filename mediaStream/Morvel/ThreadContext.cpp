@@ -16,8 +16,7 @@ namespace {
 // Room for the pushes of a typical step, so that steady-state steps allocate nothing.
 constexpr std::size_t kReservedPushes = 16;
 
-template <typename Word>
-Word loadWord(const char* bytes)
+template <typename Word> Word loadWord(const char* bytes)
 {
     Word word;
     std::memcpy(&word, bytes, sizeof(Word));
@@ -115,7 +114,8 @@ inline bool ThreadContext::typeFits(CachedPin& cached, const Morvel::Media* medi
 
 // Out of line: building the texts would otherwise make every push set up room for them.
 __attribute__((noinline, cold)) void ThreadContext::refusePush(const std::string& group, const std::string& pin,
-                                                              const Morvel::Media* media, const CachedPin* cached) const
+                                                               const Morvel::Media* media,
+                                                               const CachedPin* cached) const
 {
     const Morvel::Task* task = m_task->m_task;
     if (media == nullptr)

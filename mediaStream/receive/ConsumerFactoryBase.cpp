@@ -2,27 +2,27 @@
 
 #include "Properties/IPropertyAdapter.h"
 #include "mediaStream/Globals/MediaStreamGlobals.h"
+#include "mediaStream/Morvel/MemoryManager.h"
+#include "mediaStream/Morvel/Morvel.h"
+#include "mediaStream/receive/FrameReassembler.h"
 #include "mediaStream/receive/IceCursorMediaPlaneSink.h"
 #include "mediaStream/receive/IceCursorSignalingPlaneSink.h"
 #include "mediaStream/receive/IceNotificationPlaneSink.h"
 #include "mediaStream/receive/IceNotificationSignalingPlaneSink.h"
 #include "mediaStream/receive/IceVideoMediaPlaneSink.h"
 #include "mediaStream/receive/IceVideoSignalingPlaneSink.h"
-#include "mediaStream/Morvel/MemoryManager.h"
-#include "mediaStream/Morvel/Morvel.h"
-#include "mediaStream/receive/FrameReassembler.h"
 #include "mediaStream/receive/ImageConverterBGRA.h"
 #include "mediaStream/receive/MFXDecoderBean.h"
+#include "mediaStream/receive/MediaControl.h"
 #include "mediaStream/receive/MorvelMediaConsumer.h"
 #include "mediaStream/receive/MorvelVideoSource.h"
 #include "mediaStream/receive/RateAdapters.h"
 #include "mediaStream/receive/RateController.h"
 #include "mediaStream/receive/RateObserverT.h"
 #include "mediaStream/receive/SlicedVideoSourceAdapter.h"
+#include "mediaStream/receive/StreamNames.h"
 #include "mediaStream/receive/VideoRendererAdapter.h"
 #include "mediaStream/receive/VideoSourceAdapter.h"
-#include "mediaStream/receive/MediaControl.h"
-#include "mediaStream/receive/StreamNames.h"
 #include "utilities/CxxConvert.h"
 #include "utilities/Log/LogStream.h"
 
@@ -51,8 +51,8 @@ ConsumerFactoryBase::ConsumerFactoryBase() : m_geometryLock(std::make_shared<Cre
             m_errorTimeout = timeout;
         }
     } catch (const std::exception& e) {
-        LOG_DEBUG("ConsumerFactoryBase::ctor - Network.Timeout.Error unreadable, " << m_errorTimeout << " ms: "
-                                                                                 << e.what());
+        LOG_DEBUG("ConsumerFactoryBase::ctor - Network.Timeout.Error unreadable, " << m_errorTimeout
+                                                                                   << " ms: " << e.what());
     }
 }
 
@@ -79,11 +79,20 @@ void ConsumerFactoryBase::createMediaControl()
     }
 }
 
-void ConsumerFactoryBase::enableVessaUdpTransport() { m_vessa = true; }
+void ConsumerFactoryBase::enableVessaUdpTransport()
+{
+    m_vessa = true;
+}
 
-void ConsumerFactoryBase::disableVessaUdpTransport() { m_vessa = false; }
+void ConsumerFactoryBase::disableVessaUdpTransport()
+{
+    m_vessa = false;
+}
 
-Ice::ObjectAdapterPtr ConsumerFactoryBase::getIceObjectAdapter() const { return m_vessa ? m_vessaAdapter : m_tlsAdapter; }
+Ice::ObjectAdapterPtr ConsumerFactoryBase::getIceObjectAdapter() const
+{
+    return m_vessa ? m_vessaAdapter : m_tlsAdapter;
+}
 
 std::string ConsumerFactoryBase::createStringifiedProxy(const Ice::Identity& control, const std::string& name,
                                                         const std::string& host, int port) const
@@ -156,9 +165,8 @@ std::string ConsumerFactoryBase::createVideoStream(const std::string& host, int 
                                                    std::shared_ptr<IVideoStreamObserver> observer, bool gpu,
                                                    int sessionId, const IStreamControlPrx& controlIn)
 {
-    LOG_DEBUG("ConsumerFactoryBase::createVideoStream - hostAddress=" << host << " port=" << port
-                                                                       << (gpu ? " , asking GPU encoding"
-                                                                               : " , asking CPU encoding"));
+    LOG_DEBUG("ConsumerFactoryBase::createVideoStream - hostAddress="
+              << host << " port=" << port << (gpu ? " , asking GPU encoding" : " , asking CPU encoding"));
     IStreamControlPrx control = controlIn;
     if (control) {
         control = control->ice_twoway()->ice_timeout(m_errorTimeout)->ice_invocationTimeout(m_errorTimeout);
@@ -184,8 +192,9 @@ std::string ConsumerFactoryBase::createVideoStream(const std::string& host, int 
         IceVideoSignalingPlaneSink::create(adapter, planeProxy(control, streamId, host, port), sessionId);
         connectMediaSource(control, streamId, host, port);
     } catch (...) {
-        discardStream(sessionId, {"IceVideoMediaPlaneSink", "IceVideoSignalingPlaneSink"},
-                      [&] { control->destroyVideoStream(streamId); }, "ConsumerFactoryBase::createVideoStream");
+        discardStream(
+            sessionId, {"IceVideoMediaPlaneSink", "IceVideoSignalingPlaneSink"},
+            [&] { control->destroyVideoStream(streamId); }, "ConsumerFactoryBase::createVideoStream");
         throw;
     }
     try {
@@ -225,8 +234,9 @@ std::string ConsumerFactoryBase::createCursorStream(const std::string& host, int
             ->get<IceCursorMediaPlaneSink>(Crestal::CrestalRegistry::getIdName(sessionId, "IceCursorMediaPlaneSink"))
             ->registerObserver(streamId, std::move(observer));
     } catch (...) {
-        discardStream(sessionId, {"IceCursorSignalingPlaneSink", "IceCursorMediaPlaneSink"},
-                      [&] { control->destroyCursorStream(streamId); }, "ConsumerFactoryBase::createCursorStream");
+        discardStream(
+            sessionId, {"IceCursorSignalingPlaneSink", "IceCursorMediaPlaneSink"},
+            [&] { control->destroyCursorStream(streamId); }, "ConsumerFactoryBase::createCursorStream");
         throw;
     }
     try {
@@ -251,9 +261,9 @@ std::string ConsumerFactoryBase::createNotificationStream(const std::string& hos
         IceNotificationSignalingPlaneSink::create(adapter, planeProxy(control, streamId, host, port), sessionId);
         IceNotificationPlaneSink::create(streamId, adapter, sessionId);
     } catch (...) {
-        discardStream(sessionId, {"IceNotificationSignalingPlaneSink", "IceNotificationPlaneSink"},
-                      [&] { control->destroyNotificationStream(streamId); },
-                      "ConsumerFactoryBase::createNotificationStream");
+        discardStream(
+            sessionId, {"IceNotificationSignalingPlaneSink", "IceNotificationPlaneSink"},
+            [&] { control->destroyNotificationStream(streamId); }, "ConsumerFactoryBase::createNotificationStream");
         throw;
     }
     try {
@@ -319,7 +329,7 @@ void ConsumerFactoryBase::recreateVideoStream(const std::string& streamId, int s
     LOG_DEBUG("ConsumerFactoryBase::recreateVideoStream");
     if (slices < 1 || slices > IceVideoMediaPlaneSink::kMaxSlices) {
         LOG_ERROR("ConsumerFactoryBase::recreateVideoStream - slice count " << slices << " refused: 1 to "
-                                                                             << IceVideoMediaPlaneSink::kMaxSlices);
+                                                                            << IceVideoMediaPlaneSink::kMaxSlices);
         return;
     }
     auto* registry = Crestal::CrestalRegistry::instance();

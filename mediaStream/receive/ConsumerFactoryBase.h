@@ -39,8 +39,9 @@ public:
     void setObjectAdapters(Ice::ObjectAdapterPtr tls, Ice::ObjectAdapterPtr accelerated);
 
     virtual void createMediaControl();
-    virtual std::string createVideoStream(const std::string& host, int port, std::shared_ptr<IVideoStreamObserver> observer,
-                                          bool gpu, int sessionId, const IStreamControlPrx& control);
+    virtual std::string createVideoStream(const std::string& host, int port,
+                                          std::shared_ptr<IVideoStreamObserver> observer, bool gpu, int sessionId,
+                                          const IStreamControlPrx& control);
     virtual std::string createCursorStream(const std::string& host, int port,
                                            std::shared_ptr<ICursorStreamObserver> observer, int sessionId,
                                            const IStreamControlPrx& control);
@@ -72,8 +73,8 @@ public:
     // decoder is null where no decoder is supported (this platform), and then no graph is built.
     virtual Morvel::Task* createDecoder(const std::string& name, int index);
     virtual Morvel::Task* createImageConverterStage(const std::string& streamId);
-    virtual Morvel::Task* createSource(const std::string& streamId, int sessionId, int slices, Morvel::Task* reassembler,
-                                       Morvel::Task* rateController);
+    virtual Morvel::Task* createSource(const std::string& streamId, int sessionId, int slices,
+                                       Morvel::Task* reassembler, Morvel::Task* rateController);
     virtual Morvel::Task* createSource(const std::string& streamId, int sessionId, Morvel::Task* rateController);
     virtual Morvel::Task* createRendererAdapter(const std::string& streamId,
                                                 std::shared_ptr<IVideoStreamObserver> observer);
@@ -105,8 +106,8 @@ protected:
 private:
     // Takes down what a failed build made: the named sinks of the session, and the stream at the
     // sender (bounded by the time-out; its failure only logged).
-    void discardStream(int sessionId, std::initializer_list<const char*> sinks, const std::function<void()>& destroyRemote,
-                       const char* operation);
+    void discardStream(int sessionId, std::initializer_list<const char*> sinks,
+                       const std::function<void()>& destroyRemote, const char* operation);
 
     bool m_morvelOpened = false;
     bool m_vessa = false;

@@ -2,8 +2,8 @@
 
 #include "mediaStream/Morvel/Media_Image_Raw.h"
 #include "mediaStream/Morvel/Output.h"
-#include "mediaStream/receive/PushMedia.h"
 #include "mediaStream/receive/ImageConverterBGRA.h"
+#include "mediaStream/receive/PushMedia.h"
 #include "mediaStream/receive/RateObserverT.h"
 #include "mediaStream/receive/Yuv420ToBgra.h"
 #include "utilities/Log/LogStream.h"
@@ -147,9 +147,9 @@ FrameReassembler::Placement FrameReassembler::place(Media_Image_Raw* slice, unsi
 
 Media_Image_Raw* FrameReassembler::reassembleFrame(const std::vector<Morvel::Media*>& medias)
 {
-    Media_Image_Raw* frame = new Media_Image_Raw(static_cast<std::uint32_t>(m_frameWidth),
-                                                 static_cast<std::uint32_t>(m_frameHeight),
-                                                 ImageConverterBGRA::bgraFormat());
+    Media_Image_Raw* frame =
+        new Media_Image_Raw(static_cast<std::uint32_t>(m_frameWidth), static_cast<std::uint32_t>(m_frameHeight),
+                            ImageConverterBGRA::bgraFormat());
     // Which slices can be placed, and whether they tile the frame exactly; when they do not, the
     // frame starts black so that no byte of an earlier allocation shows.
     std::int64_t area = 0;
@@ -160,7 +160,8 @@ Media_Image_Raw* FrameReassembler::reassembleFrame(const std::vector<Morvel::Med
         auto* slice = i < medias.size() ? dynamic_cast<Media_Image_Raw*>(medias[i]) : nullptr;
         if (slice) {
             const bool bgra = std::strcmp(slice->getFormat().meaning, mirBGRA) == 0 &&
-                              slice->getFormat().type == MirType::UINT8 && slice->getFormat().layout == MirLayout::PIXEL;
+                              slice->getFormat().type == MirType::UINT8 &&
+                              slice->getFormat().layout == MirLayout::PIXEL;
             if (bgra || ImageConverterBGRA::isConvertibleYuv420(*slice)) {
                 at = place(slice, i);
             }

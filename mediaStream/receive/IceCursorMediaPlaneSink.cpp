@@ -32,9 +32,15 @@ void IceCursorMediaPlane::registerObserver(const std::string& name, std::shared_
     m_observers.add(name, std::move(observer));
 }
 
-void IceCursorMediaPlane::unregisterObserver(const std::string& name) { m_observers.remove(name); }
+void IceCursorMediaPlane::unregisterObserver(const std::string& name)
+{
+    m_observers.remove(name);
+}
 
-void IceCursorMediaPlane::unregisterAllObservers() { m_observers.clear(); }
+void IceCursorMediaPlane::unregisterAllObservers()
+{
+    m_observers.clear();
+}
 
 IceCursorMediaPlaneSink::IceCursorMediaPlaneSink(const std::string& planeId, Ice::ObjectAdapterPtr adapter)
     : m_adapter(std::move(adapter)), m_observers("IceCursorMediaPlaneSink", " ) "),
@@ -43,11 +49,11 @@ IceCursorMediaPlaneSink::IceCursorMediaPlaneSink(const std::string& planeId, Ice
     LOG_DEBUG("IceCursorMediaPlaneSink::ctor - PlaneId=" << planeId);
 }
 
-std::shared_ptr<IceCursorMediaPlaneSink> IceCursorMediaPlaneSink::create(const std::string& planeId,
-                                                                         const Ice::ObjectAdapterPtr& adapter,
-                                                                         int sessionId)
+std::shared_ptr<IceCursorMediaPlaneSink>
+IceCursorMediaPlaneSink::create(const std::string& planeId, const Ice::ObjectAdapterPtr& adapter, int sessionId)
 {
-    auto sink = CrestalObjectT<IceCursorMediaPlaneSink>::create(sessionId, new IceCursorMediaPlaneSink(planeId, adapter));
+    auto sink =
+        CrestalObjectT<IceCursorMediaPlaneSink>::create(sessionId, new IceCursorMediaPlaneSink(planeId, adapter));
     sink->init(sink);
     return sink;
 }
@@ -66,9 +72,15 @@ IceCursorMediaPlaneSink::~IceCursorMediaPlaneSink()
     }
 }
 
-void IceCursorMediaPlaneSink::onSendData(const Cursors::ICursorShapeData& shape) { sendData(shape); }
+void IceCursorMediaPlaneSink::onSendData(const Cursors::ICursorShapeData& shape)
+{
+    sendData(shape);
+}
 
-void IceCursorMediaPlaneSink::onSendPosition(short x, short y) { sendPosition(x, y); }
+void IceCursorMediaPlaneSink::onSendPosition(short x, short y)
+{
+    sendPosition(x, y);
+}
 
 void IceCursorMediaPlaneSink::prepareForDelete()
 {
@@ -83,9 +95,15 @@ void IceCursorMediaPlaneSink::registerObserver(const std::string& name, std::sha
     m_observers.add(name, std::move(observer));
 }
 
-void IceCursorMediaPlaneSink::unregisterObserver(const std::string& name) { m_observers.remove(name); }
+void IceCursorMediaPlaneSink::unregisterObserver(const std::string& name)
+{
+    m_observers.remove(name);
+}
 
-void IceCursorMediaPlaneSink::unregisterAllObservers() { m_observers.clear(); }
+void IceCursorMediaPlaneSink::unregisterAllObservers()
+{
+    m_observers.clear();
+}
 
 void IceCursorMediaPlaneSink::sendData(const Cursors::ICursorShapeData& shape)
 {

@@ -13,14 +13,17 @@ IceCursorSignalingPlaneSink::IceCursorSignalingPlaneSink(const Ice::ObjectAdapte
     m_plane = resolveSignalingPlane<ICursorSignalingPlanePrx>(plane, adapter);
 }
 
-std::shared_ptr<IceCursorSignalingPlaneSink> IceCursorSignalingPlaneSink::create(const Ice::ObjectAdapterPtr& adapter,
-                                                                                 const Ice::ObjectPrx& plane,
-                                                                                 int sessionId)
+std::shared_ptr<IceCursorSignalingPlaneSink>
+IceCursorSignalingPlaneSink::create(const Ice::ObjectAdapterPtr& adapter, const Ice::ObjectPrx& plane, int sessionId)
 {
-    return CrestalObjectT<IceCursorSignalingPlaneSink>::create(sessionId, new IceCursorSignalingPlaneSink(adapter, plane));
+    return CrestalObjectT<IceCursorSignalingPlaneSink>::create(sessionId,
+                                                               new IceCursorSignalingPlaneSink(adapter, plane));
 }
 
-IceCursorSignalingPlaneSink::~IceCursorSignalingPlaneSink() { LOG_DEBUG("IceCursorSignalingPlaneSink::dtor"); }
+IceCursorSignalingPlaneSink::~IceCursorSignalingPlaneSink()
+{
+    LOG_DEBUG("IceCursorSignalingPlaneSink::dtor");
+}
 
 void IceCursorSignalingPlaneSink::start(bool)
 {

@@ -15,7 +15,10 @@ std::shared_ptr<std::atomic<bool>> senderTextShowing()
     return showing;
 }
 
-bool knownReason(int reason) { return reason >= 0 && reason <= 3; }
+bool knownReason(int reason)
+{
+    return reason >= 0 && reason <= 3;
+}
 
 } // namespace
 
@@ -32,20 +35,28 @@ IceNotificationPlane::~IceNotificationPlane()
 
 void IceNotificationPlane::notify(Ice::Int reason, const std::string& message, const Ice::Current&)
 {
-    LOG_DEBUG("IceNotificationPlane::notify - message=" << StreamNames::printable(message, 256) << " reason=" << reason);
+    LOG_DEBUG("IceNotificationPlane::notify - message=" << StreamNames::printable(message, 256)
+                                                        << " reason=" << reason);
     for (const auto& observer : m_observers.snapshot()) {
         observer->onNotify(reason, message);
     }
 }
 
-void IceNotificationPlane::registerObserver(const std::string& name, std::shared_ptr<INotificationPlaneObserver> observer)
+void IceNotificationPlane::registerObserver(const std::string& name,
+                                            std::shared_ptr<INotificationPlaneObserver> observer)
 {
     m_observers.add(name, std::move(observer));
 }
 
-void IceNotificationPlane::unregisterObserver(const std::string& name) { m_observers.remove(name); }
+void IceNotificationPlane::unregisterObserver(const std::string& name)
+{
+    m_observers.remove(name);
+}
 
-void IceNotificationPlane::unregisterAllObservers() { m_observers.clear(); }
+void IceNotificationPlane::unregisterAllObservers()
+{
+    m_observers.clear();
+}
 
 IceNotificationPlaneSink::IceNotificationPlaneSink(const std::string& planeId, Ice::ObjectAdapterPtr adapter)
     : m_adapter(std::move(adapter)), m_identity(StreamNames::identity("", planeId, "notification plane id")),
@@ -53,11 +64,11 @@ IceNotificationPlaneSink::IceNotificationPlaneSink(const std::string& planeId, I
 {
 }
 
-std::shared_ptr<IceNotificationPlaneSink> IceNotificationPlaneSink::create(const std::string& planeId,
-                                                                           const Ice::ObjectAdapterPtr& adapter,
-                                                                           int sessionId)
+std::shared_ptr<IceNotificationPlaneSink>
+IceNotificationPlaneSink::create(const std::string& planeId, const Ice::ObjectAdapterPtr& adapter, int sessionId)
 {
-    auto sink = CrestalObjectT<IceNotificationPlaneSink>::create(sessionId, new IceNotificationPlaneSink(planeId, adapter));
+    auto sink =
+        CrestalObjectT<IceNotificationPlaneSink>::create(sessionId, new IceNotificationPlaneSink(planeId, adapter));
     sink->init(sink);
     return sink;
 }
@@ -82,7 +93,10 @@ void IceNotificationPlaneSink::prepareForDelete()
     }
 }
 
-void IceNotificationPlaneSink::onNotify(int reason, const std::string& message) { notify(reason, message); }
+void IceNotificationPlaneSink::onNotify(int reason, const std::string& message)
+{
+    notify(reason, message);
+}
 
 std::string IceNotificationPlaneSink::shownText(const std::string& message)
 {

@@ -41,8 +41,8 @@ public:
     static inline std::string m_crestalName = "IceNotificationPlaneSink";
     static constexpr std::size_t kMaxShownLength = 256;
 
-    static std::shared_ptr<IceNotificationPlaneSink> create(const std::string& planeId, const Ice::ObjectAdapterPtr& adapter,
-                                                            int sessionId);
+    static std::shared_ptr<IceNotificationPlaneSink> create(const std::string& planeId,
+                                                            const Ice::ObjectAdapterPtr& adapter, int sessionId);
     ~IceNotificationPlaneSink() override;
 
     virtual void prepareForDelete();

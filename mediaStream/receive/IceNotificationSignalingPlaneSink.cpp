@@ -13,10 +13,11 @@ IceNotificationSignalingPlaneSink::IceNotificationSignalingPlaneSink(const Ice::
 }
 
 std::shared_ptr<IceNotificationSignalingPlaneSink>
-IceNotificationSignalingPlaneSink::create(const Ice::ObjectAdapterPtr& adapter, const Ice::ObjectPrx& plane, int sessionId)
+IceNotificationSignalingPlaneSink::create(const Ice::ObjectAdapterPtr& adapter, const Ice::ObjectPrx& plane,
+                                          int sessionId)
 {
-    return CrestalObjectT<IceNotificationSignalingPlaneSink>::create(sessionId,
-                                                                    new IceNotificationSignalingPlaneSink(adapter, plane));
+    return CrestalObjectT<IceNotificationSignalingPlaneSink>::create(
+        sessionId, new IceNotificationSignalingPlaneSink(adapter, plane));
 }
 
 IceNotificationSignalingPlaneSink::~IceNotificationSignalingPlaneSink()
@@ -24,9 +25,15 @@ IceNotificationSignalingPlaneSink::~IceNotificationSignalingPlaneSink()
     LOG_DEBUG("IceNotificationSignalingPlaneSink::dtor");
 }
 
-void IceNotificationSignalingPlaneSink::start(bool) { m_plane->start(); }
+void IceNotificationSignalingPlaneSink::start(bool)
+{
+    m_plane->start();
+}
 
-void IceNotificationSignalingPlaneSink::stop() { m_plane->stop(); }
+void IceNotificationSignalingPlaneSink::stop()
+{
+    m_plane->stop();
+}
 
 // The sender's notification plane is neither paused nor resumed.
 void IceNotificationSignalingPlaneSink::pause() {}

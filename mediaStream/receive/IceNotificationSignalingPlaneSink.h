@@ -14,14 +14,14 @@ namespace MediaStream {
 // The session's client of the sender's notification signaling plane. Per-session registry object
 // "IceNotificationSignalingPlaneSink". Every command is one call bounded by the proxy's time-out.
 class IceNotificationSignalingPlaneSink : public ISignalingPlane,
-                                    public Crestal::CrestalObjectT<IceNotificationSignalingPlaneSink> {
+                                          public Crestal::CrestalObjectT<IceNotificationSignalingPlaneSink> {
 public:
     static inline std::string m_crestalName = "IceNotificationSignalingPlaneSink";
 
     // plane: the sender's object, already with its identity and time-out; Ice failures and an
     // object of another type (NullHandleException) reach the caller with nothing registered.
     static std::shared_ptr<IceNotificationSignalingPlaneSink> create(const Ice::ObjectAdapterPtr& adapter,
-                                                               const Ice::ObjectPrx& plane, int sessionId);
+                                                                     const Ice::ObjectPrx& plane, int sessionId);
     ~IceNotificationSignalingPlaneSink() override;
 
     void start(bool) override;

@@ -32,18 +32,25 @@ void IceVideoMediaPlane::registerObserver(const std::string& name, std::shared_p
     m_observers.add(name, std::move(observer));
 }
 
-void IceVideoMediaPlane::unregisterObserver(const std::string& name) { m_observers.remove(name); }
+void IceVideoMediaPlane::unregisterObserver(const std::string& name)
+{
+    m_observers.remove(name);
+}
 
-void IceVideoMediaPlane::unregisterAllObservers() { m_observers.clear(); }
+void IceVideoMediaPlane::unregisterAllObservers()
+{
+    m_observers.clear();
+}
 
 IceVideoMediaPlaneSink::IceVideoMediaPlaneSink(const std::string& planeId, Ice::ObjectAdapterPtr adapter)
-    : m_adapter(std::move(adapter)), m_identity(StreamNames::identity("", planeId, "video stream id")), m_planeId(planeId)
+    : m_adapter(std::move(adapter)), m_identity(StreamNames::identity("", planeId, "video stream id")),
+      m_planeId(planeId)
 {
     LOG_DEBUG("IceVideoMediaPlaneSink::ctor - PlaneId=" << planeId);
 }
 
-std::shared_ptr<IceVideoMediaPlaneSink> IceVideoMediaPlaneSink::create(const std::string& planeId,
-                                                                       const Ice::ObjectAdapterPtr& adapter, int sessionId)
+std::shared_ptr<IceVideoMediaPlaneSink>
+IceVideoMediaPlaneSink::create(const std::string& planeId, const Ice::ObjectAdapterPtr& adapter, int sessionId)
 {
     auto sink = CrestalObjectT<IceVideoMediaPlaneSink>::create(sessionId, new IceVideoMediaPlaneSink(planeId, adapter));
     sink->init(sink);
@@ -67,9 +74,8 @@ void IceVideoMediaPlaneSink::onSendData(const std::vector<long>& generation, uns
                                         const std::vector<unsigned char>& data)
 {
     if (generation.size() > kMaxGenerationLength) {
-        LOG_ERROR("IceVideoMediaPlaneSink::onSendData - unit dropped: generation of " << generation.size()
-                                                                                     << " numbers, at most "
-                                                                                     << kMaxGenerationLength);
+        LOG_ERROR("IceVideoMediaPlaneSink::onSendData - unit dropped: generation of "
+                  << generation.size() << " numbers, at most " << kMaxGenerationLength);
         return;
     }
     bool changed = false;
@@ -77,8 +83,8 @@ void IceVideoMediaPlaneSink::onSendData(const std::vector<long>& generation, uns
         std::lock_guard<std::mutex> lock(m_generationMutex);
         if (generation != m_lastGeneration) {
             if (slices < 1 || slices > kMaxSlices) {
-                LOG_ERROR("IceVideoMediaPlaneSink::onSendData - unit dropped: slice count " << slices
-                                                                                           << ", 1 to " << kMaxSlices);
+                LOG_ERROR("IceVideoMediaPlaneSink::onSendData - unit dropped: slice count " << slices << ", 1 to "
+                                                                                            << kMaxSlices);
                 return;
             }
             m_lastGeneration = generation;

@@ -46,8 +46,8 @@ public:
     static constexpr unsigned kMaxSlices = 16;
     static constexpr std::size_t kMaxGenerationLength = 16;
 
-    static std::shared_ptr<IceVideoMediaPlaneSink> create(const std::string& planeId, const Ice::ObjectAdapterPtr& adapter,
-                                                          int sessionId);
+    static std::shared_ptr<IceVideoMediaPlaneSink> create(const std::string& planeId,
+                                                          const Ice::ObjectAdapterPtr& adapter, int sessionId);
     ~IceVideoMediaPlaneSink() override;
 
     void onSendData(const std::vector<long>& generation, unsigned int sliceIndex, unsigned int slices,

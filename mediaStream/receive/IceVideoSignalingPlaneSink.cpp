@@ -6,20 +6,26 @@
 
 namespace MediaStream {
 
-IceVideoSignalingPlaneSink::IceVideoSignalingPlaneSink(const Ice::ObjectAdapterPtr& adapter, const Ice::ObjectPrx& plane)
+IceVideoSignalingPlaneSink::IceVideoSignalingPlaneSink(const Ice::ObjectAdapterPtr& adapter,
+                                                       const Ice::ObjectPrx& plane)
     : m_adapter(adapter)
 {
-    LOG_DEBUG("IceVideoSignalingPlaneSink::ctor: remote object proxy - " << (plane ? plane->ice_toString() : std::string()));
+    LOG_DEBUG("IceVideoSignalingPlaneSink::ctor: remote object proxy - "
+              << (plane ? plane->ice_toString() : std::string()));
     m_plane = resolveSignalingPlane<IVideoSignalingPlanePrx>(plane, adapter);
 }
 
-std::shared_ptr<IceVideoSignalingPlaneSink> IceVideoSignalingPlaneSink::create(const Ice::ObjectAdapterPtr& adapter,
-                                                                               const Ice::ObjectPrx& plane, int sessionId)
+std::shared_ptr<IceVideoSignalingPlaneSink>
+IceVideoSignalingPlaneSink::create(const Ice::ObjectAdapterPtr& adapter, const Ice::ObjectPrx& plane, int sessionId)
 {
-    return CrestalObjectT<IceVideoSignalingPlaneSink>::create(sessionId, new IceVideoSignalingPlaneSink(adapter, plane));
+    return CrestalObjectT<IceVideoSignalingPlaneSink>::create(sessionId,
+                                                              new IceVideoSignalingPlaneSink(adapter, plane));
 }
 
-IceVideoSignalingPlaneSink::~IceVideoSignalingPlaneSink() { LOG_DEBUG("IceVideoSignalingPlaneSink::dtor"); }
+IceVideoSignalingPlaneSink::~IceVideoSignalingPlaneSink()
+{
+    LOG_DEBUG("IceVideoSignalingPlaneSink::dtor");
+}
 
 void IceVideoSignalingPlaneSink::start(bool withGraph)
 {
@@ -55,13 +61,25 @@ void IceVideoSignalingPlaneSink::resume()
     m_plane->resume();
 }
 
-void IceVideoSignalingPlaneSink::setQuality(int quality) { m_plane->ice_oneway()->setQuality(quality); }
+void IceVideoSignalingPlaneSink::setQuality(int quality)
+{
+    m_plane->ice_oneway()->setQuality(quality);
+}
 
-void IceVideoSignalingPlaneSink::setFramerate(float rate) { m_plane->ice_oneway()->setFramerate(rate); }
+void IceVideoSignalingPlaneSink::setFramerate(float rate)
+{
+    m_plane->ice_oneway()->setFramerate(rate);
+}
 
-void IceVideoSignalingPlaneSink::setCaptureRate(float rate) { m_plane->ice_oneway()->setCaptureRate(rate); }
+void IceVideoSignalingPlaneSink::setCaptureRate(float rate)
+{
+    m_plane->ice_oneway()->setCaptureRate(rate);
+}
 
-void IceVideoSignalingPlaneSink::forceIntraFrame() { m_plane->ice_oneway()->forceIntraFrame(); }
+void IceVideoSignalingPlaneSink::forceIntraFrame()
+{
+    m_plane->ice_oneway()->forceIntraFrame();
+}
 
 std::string IceVideoSignalingPlaneSink::getStreamProperties()
 {

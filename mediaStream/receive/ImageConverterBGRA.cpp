@@ -85,9 +85,8 @@ bool ImageConverterBGRA::process(const std::string&, const std::vector<Morvel::M
     const int ew = static_cast<int>(w & ~1u);
     const int eh = static_cast<int>(h & ~1u);
     const int outStep = static_cast<int>(image->getRowStepSize());
-    const bool converted =
-        convertYuv420ToBgra(y, static_cast<int>(yStep), cb, static_cast<int>(cStep), cr, static_cast<int>(cStep),
-                            image->getData(), outStep, ew, eh, 0);
+    const bool converted = convertYuv420ToBgra(y, static_cast<int>(yStep), cb, static_cast<int>(cStep), cr,
+                                               static_cast<int>(cStep), image->getData(), outStep, ew, eh, 0);
     Morvel::endMediaUsage(input);
     if (!converted) {
         LOG_ERROR("ImageConverterBGRA::process - " << getName() << ": conversion of " << w << " x " << h

@@ -8,6 +8,9 @@ void MFXDecoderBean::commence() {}
 
 void MFXDecoderBean::conclude() {}
 
-bool MFXDecoderBean::process(const std::string&, const std::vector<Morvel::Media*>&, Morvel::Output&) { return true; }
+bool MFXDecoderBean::process(const std::string&, const std::vector<Morvel::Media*>&, Morvel::Output&)
+{
+    return true;
+}
 
 void MFXDecoderBean::reset() {}

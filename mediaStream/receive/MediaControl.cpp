@@ -17,10 +17,10 @@ namespace MediaStream {
 
 namespace {
 
-template <typename T>
-std::shared_ptr<T> sessionObject(int sessionId)
+template <typename T> std::shared_ptr<T> sessionObject(int sessionId)
 {
-    return Crestal::CrestalRegistry::instance()->get<T>(Crestal::CrestalRegistry::getIdName(sessionId, T::m_crestalName));
+    return Crestal::CrestalRegistry::instance()->get<T>(
+        Crestal::CrestalRegistry::getIdName(sessionId, T::m_crestalName));
 }
 
 } // namespace
@@ -217,7 +217,7 @@ void MediaControl::cleanUpLocalStreams(int sessionId)
 
 void MediaControl::destroyRemote(const std::optional<std::string>& streamId, const IStreamControlPrx& proxy,
                                  void (IceProxy::MediaStream::IStreamControl::*destroy)(const std::string&,
-                                                                                     const Ice::Context&),
+                                                                                        const Ice::Context&),
                                  const char* failure)
 {
     if (!streamId) {
@@ -266,7 +266,8 @@ void MediaControl::destroyCursorStream(int sessionId, const IStreamControlPrx& p
 void MediaControl::destroyNotificationStream(int sessionId, const IStreamControlPrx& proxy)
 {
     LOG_DEBUG("MediaControl::destroyNotificationStream - sessionId:" << sessionId);
-    destroyRemote(notificationStreamId(sessionId), proxy, &IceProxy::MediaStream::IStreamControl::destroyNotificationStream,
+    destroyRemote(notificationStreamId(sessionId), proxy,
+                  &IceProxy::MediaStream::IStreamControl::destroyNotificationStream,
                   "MediaControl::destroyNotificationStream - Ice::Exception ");
 }
 
@@ -355,10 +356,9 @@ void MediaControl::removeMediaStreamObjectsFromRegistry(int sessionId)
 {
     LOG_DEBUG("MediaControl::removeMediaStreamObjectsFromRegistry - sessionId:" << sessionId);
     auto* registry = Crestal::CrestalRegistry::instance();
-    for (const char* name :
-         {"MorvelVideoSource", "IceVideoMediaPlaneSink", "MorvelMediaConsumer", "IceVideoSignalingPlaneSink",
-          "IceCursorSignalingPlaneSink", "IceCursorMediaPlaneSink", "IceNotificationSignalingPlaneSink",
-          "IceNotificationPlaneSink"}) {
+    for (const char* name : {"MorvelVideoSource", "IceVideoMediaPlaneSink", "MorvelMediaConsumer",
+                             "IceVideoSignalingPlaneSink", "IceCursorSignalingPlaneSink", "IceCursorMediaPlaneSink",
+                             "IceNotificationSignalingPlaneSink", "IceNotificationPlaneSink"}) {
         registry->remove(Crestal::CrestalRegistry::getIdName(sessionId, name));
     }
 }
@@ -439,9 +439,15 @@ std::optional<std::string> MediaControl::id(int sessionId, std::optional<std::st
     return it != m_sessions.end() ? it->second.*field : std::nullopt;
 }
 
-std::optional<std::string> MediaControl::videoStreamId(int sessionId) const { return id(sessionId, &Streams::video); }
+std::optional<std::string> MediaControl::videoStreamId(int sessionId) const
+{
+    return id(sessionId, &Streams::video);
+}
 
-std::optional<std::string> MediaControl::cursorStreamId(int sessionId) const { return id(sessionId, &Streams::cursor); }
+std::optional<std::string> MediaControl::cursorStreamId(int sessionId) const
+{
+    return id(sessionId, &Streams::cursor);
+}
 
 std::optional<std::string> MediaControl::notificationStreamId(int sessionId) const
 {

@@ -84,7 +84,7 @@ private:
     // failure is logged with failure and dropped.
     static void destroyRemote(const std::optional<std::string>& streamId, const IStreamControlPrx& proxy,
                               void (IceProxy::MediaStream::IStreamControl::*destroy)(const std::string&,
-                                                                                  const Ice::Context&),
+                                                                                     const Ice::Context&),
                               const char* failure);
     std::optional<std::string> id(int sessionId, std::optional<std::string> Streams::*field) const;
     IStreamControlPrx control(int sessionId) const;

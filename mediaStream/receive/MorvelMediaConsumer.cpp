@@ -86,8 +86,7 @@ void MorvelMediaConsumer::pause()
 }
 
 namespace {
-template <typename F>
-void forEachRenderer(const std::vector<Morvel::Task*>& tasks, F f)
+template <typename F> void forEachRenderer(const std::vector<Morvel::Task*>& tasks, F f)
 {
     const std::string& prefix = Globals::VideoRendererAdapterPrefixName;
     for (Morvel::Task* task : tasks) {
@@ -110,7 +109,8 @@ std::shared_ptr<IVideoStreamObserver> MorvelMediaConsumer::getVideoRendererAdapt
 {
     LOG_DEBUG("MorvelMediaConsumer::getVideoRendererAdapterObserver");
     std::shared_ptr<IVideoStreamObserver> observer;
-    forEachRenderer(m_tasks, [&](VideoRendererAdapter& adapter) { observer = adapter.getObserver("DisplayModelAdapter"); });
+    forEachRenderer(m_tasks,
+                    [&](VideoRendererAdapter& adapter) { observer = adapter.getObserver("DisplayModelAdapter"); });
     return observer;
 }
 

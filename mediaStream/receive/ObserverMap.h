@@ -2,7 +2,6 @@
 
 #include "utilities/Log/LogStream.h"
 
-
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,8 +16,7 @@ namespace MediaStream {
 // holds no lock of the plane (an observer may unregister itself) and a slow one delays no
 // registration. owner names the class in the log lines; closing is the text after the name in
 // the ERROR lines.
-template <typename Observer>
-class ObserverMap {
+template <typename Observer> class ObserverMap {
 public:
     ObserverMap(std::string owner, std::string closing) : m_owner(std::move(owner)), m_closing(std::move(closing)) {}
 

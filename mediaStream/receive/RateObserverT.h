@@ -34,8 +34,7 @@ inline std::atomic<int> id{0};
 // A receive task whose every process step but the first reports its duration (milliseconds) to
 // the graph's rate controller under the stage's own id. Without a controller the step throws the
 // character string that stops the graph.
-template <typename T>
-class RateObserverT : public T, public IRateObserver {
+template <typename T> class RateObserverT : public T, public IRateObserver {
 public:
     template <typename... Args>
     explicit RateObserverT(Args&&... args) : T(std::forward<Args>(args)...), m_stageId(id.fetch_add(1))

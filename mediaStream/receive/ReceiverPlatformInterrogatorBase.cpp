@@ -5,14 +5,21 @@
 
 namespace MediaStream {
 
-std::shared_ptr<ReceiverPlatformInterrogatorBase> ReceiverPlatformInterrogatorBase::createInterrogator(unsigned long long)
+std::shared_ptr<ReceiverPlatformInterrogatorBase>
+ReceiverPlatformInterrogatorBase::createInterrogator(unsigned long long)
 {
     return std::make_shared<NullReceiverInterrogator>();
 }
 
-NullReceiverInterrogator::NullReceiverInterrogator() { LOG_DEBUG("NullReceiverInterrogator - ctor"); }
+NullReceiverInterrogator::NullReceiverInterrogator()
+{
+    LOG_DEBUG("NullReceiverInterrogator - ctor");
+}
 
-NullReceiverInterrogator::~NullReceiverInterrogator() { LOG_DEBUG("NullReceiverInterrogator - dtor"); }
+NullReceiverInterrogator::~NullReceiverInterrogator()
+{
+    LOG_DEBUG("NullReceiverInterrogator - dtor");
+}
 
 std::shared_ptr<ConsumerFactoryBase>
 NullReceiverInterrogator::createConsumerFactoryWithSenderCapabilities(int sessionId, IStreamControlPrx)

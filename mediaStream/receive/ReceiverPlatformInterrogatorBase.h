@@ -12,8 +12,8 @@ class ConsumerFactoryBase;
 // consumer factory.
 class ReceiverPlatformInterrogatorBase {
 public:
-    virtual std::shared_ptr<ConsumerFactoryBase> createConsumerFactoryWithSenderCapabilities(int sessionId,
-                                                                                           IStreamControlPrx control) = 0;
+    virtual std::shared_ptr<ConsumerFactoryBase>
+    createConsumerFactoryWithSenderCapabilities(int sessionId, IStreamControlPrx control) = 0;
     virtual ~ReceiverPlatformInterrogatorBase() = default;
 
     // The interrogator of this platform (a new one on every call; the argument is not read).
@@ -24,8 +24,8 @@ public:
 class NullReceiverInterrogator : public ReceiverPlatformInterrogatorBase {
 public:
     NullReceiverInterrogator();
-    std::shared_ptr<ConsumerFactoryBase> createConsumerFactoryWithSenderCapabilities(int sessionId,
-                                                                                   IStreamControlPrx control) override;
+    std::shared_ptr<ConsumerFactoryBase>
+    createConsumerFactoryWithSenderCapabilities(int sessionId, IStreamControlPrx control) override;
     ~NullReceiverInterrogator() override;
 };
 

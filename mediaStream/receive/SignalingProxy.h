@@ -11,8 +11,7 @@ namespace MediaStream {
 // the receiver's adapter is set on its connection, so the sender's calls into the receiver's
 // planes come back over it. base carries the caller's invocation time-out, which every later call
 // keeps. Ice failures reach the caller; an object of another type gives NullHandleException.
-template <typename Prx>
-Prx resolveSignalingPlane(const Ice::ObjectPrx& base, const Ice::ObjectAdapterPtr& adapter)
+template <typename Prx> Prx resolveSignalingPlane(const Ice::ObjectPrx& base, const Ice::ObjectAdapterPtr& adapter)
 {
     if (!base || !adapter) {
         throw IceUtil::NullHandleException(__FILE__, __LINE__);

@@ -30,9 +30,8 @@ bool StreamNames::isValidId(const std::string& id)
 Ice::Identity StreamNames::identity(const std::string& category, const std::string& name, const char* field)
 {
     if (!isValidId(name)) {
-        throw StreamNameException(std::string("MediaStream: ") + field + " \"" + printable(name) +
-                                  "\" refused: 1 to " + std::to_string(kMaxIdLength) +
-                                  " letters, digits, '-', '_' or '.'");
+        throw StreamNameException(std::string("MediaStream: ") + field + " \"" + printable(name) + "\" refused: 1 to " +
+                                  std::to_string(kMaxIdLength) + " letters, digits, '-', '_' or '.'");
     }
     if (!category.empty() && !isValidId(category)) {
         throw StreamNameException(std::string("MediaStream: category of ") + field + " \"" + printable(category) +

@@ -10,8 +10,14 @@ std::shared_ptr<UmcConsumerFactory> UmcConsumerFactory::create(int sessionId)
         Crestal::CrestalObjectT<ConsumerFactoryBase>::create(sessionId, new UmcConsumerFactory()));
 }
 
-UmcConsumerFactory::UmcConsumerFactory() { LOG_DEBUG("UmcConsumerFactory - ctor"); }
+UmcConsumerFactory::UmcConsumerFactory()
+{
+    LOG_DEBUG("UmcConsumerFactory - ctor");
+}
 
-UmcConsumerFactory::~UmcConsumerFactory() { LOG_DEBUG("UmcConsumerFactory - dtor"); }
+UmcConsumerFactory::~UmcConsumerFactory()
+{
+    LOG_DEBUG("UmcConsumerFactory - dtor");
+}
 
 } // namespace MediaStream

@@ -2,8 +2,8 @@
 
 #include "mediaStream/Morvel/Morvel.h"
 #include "mediaStream/Morvel/Output.h"
-#include "mediaStream/receive/PushMedia.h"
 #include "mediaStream/receive/Media_Video.h"
+#include "mediaStream/receive/PushMedia.h"
 #include "mediaStream/receive/RateObserverT.h"
 #include "utilities/Log/LogStream.h"
 

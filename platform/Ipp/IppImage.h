@@ -57,8 +57,8 @@ IppStatus ippiYCbCr420ToRGB_8u_P3C3R(const Ipp8u* const pSrc[3], const int srcSt
                                      IppiSize roi);
 IppStatus ippiYCbCr420ToRGB_8u_P3C4R(const Ipp8u* const pSrc[3], const int srcStep[3], Ipp8u* pDst, int dstStep,
                                      IppiSize roi, Ipp8u alpha);
-IppStatus ippiYCrCb420ToYCbCr420_8u_P3P2R(const Ipp8u* const pSrc[3], const int srcStep[3], Ipp8u* pDstY,
-                                          int dstYStep, Ipp8u* pDstCbCr, int dstCbCrStep, IppiSize roi);
+IppStatus ippiYCrCb420ToYCbCr420_8u_P3P2R(const Ipp8u* const pSrc[3], const int srcStep[3], Ipp8u* pDstY, int dstYStep,
+                                          Ipp8u* pDstCbCr, int dstCbCrStep, IppiSize roi);
 IppStatus ippiYCbCr420ToBGR_8u_P3C4R(const Ipp8u* const pSrc[3], const int srcStep[3], Ipp8u* pDst, int dstStep,
                                      IppiSize roi, Ipp8u alpha);
 IppStatus ippiRGBToYCrCb420_8u_AC4P3R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst[3], const int dstStep[3],
@@ -122,8 +122,7 @@ IppStatus ippiResizeLinear_8u_C4R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, i
 // Destination row j, column i = source row i, column j; srcRoi is the source's size, so the
 // destination is srcRoi.height wide and srcRoi.width high.
 IppStatus ippiTranspose_32s_C1R(const Ipp32s* pSrc, int srcStep, Ipp32s* pDst, int dstStep, IppiSize srcRoi);
-IppStatus ippiMirror_32s_C1R(const Ipp32s* pSrc, int srcStep, Ipp32s* pDst, int dstStep, IppiSize roi,
-                             IppiAxis flip);
+IppStatus ippiMirror_32s_C1R(const Ipp32s* pSrc, int srcStep, Ipp32s* pDst, int dstStep, IppiSize roi, IppiAxis flip);
 
 } // namespace Ipp
 } // namespace Platform

@@ -30,8 +30,7 @@ bool badRoi420(IppiSize roi)
     return badRoi(roi) || roi.width % 2 != 0 || roi.height % 2 != 0;
 }
 
-template <typename... P>
-bool anyNull(P... pointers)
+template <typename... P> bool anyNull(P... pointers)
 {
     return ((pointers == nullptr) || ...);
 }
@@ -152,8 +151,8 @@ IppStatus ippiYCbCr420ToRGB_8u_P3C4R(const Ipp8u* const pSrc[3], const int srcSt
     return status(rc);
 }
 
-IppStatus ippiYCrCb420ToYCbCr420_8u_P3P2R(const Ipp8u* const pSrc[3], const int srcStep[3], Ipp8u* pDstY,
-                                          int dstYStep, Ipp8u* pDstCbCr, int dstCbCrStep, IppiSize roi)
+IppStatus ippiYCrCb420ToYCbCr420_8u_P3P2R(const Ipp8u* const pSrc[3], const int srcStep[3], Ipp8u* pDstY, int dstYStep,
+                                          Ipp8u* pDstCbCr, int dstCbCrStep, IppiSize roi)
 {
     if (anyNull(pSrc, pDstY, pDstCbCr) || anyNull(pSrc[0], pSrc[1], pSrc[2]))
         return ippStsNullPtrErr;
@@ -194,8 +193,7 @@ IppStatus ippiRGBToYCbCr420_8u_C4P2R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst
         return ippStsNullPtrErr;
     if (badRoi420(roi))
         return ippStsSizeErr;
-    return status(
-        libyuv::ABGRToNV12(pSrc, srcStep, pDstY, dstYStep, pDstCbCr, dstCbCrStep, roi.width, roi.height));
+    return status(libyuv::ABGRToNV12(pSrc, srcStep, pDstY, dstYStep, pDstCbCr, dstCbCrStep, roi.width, roi.height));
 }
 
 IppStatus ippiBGRToYCbCr420_8u_AC4P3R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst[3], const int dstStep[3],
@@ -216,8 +214,7 @@ IppStatus ippiBGRToYCbCr420_8u_AC4P2R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDs
         return ippStsNullPtrErr;
     if (badRoi420(roi))
         return ippStsSizeErr;
-    return status(
-        libyuv::ARGBToNV12(pSrc, srcStep, pDstY, dstYStep, pDstCbCr, dstCbCrStep, roi.width, roi.height));
+    return status(libyuv::ARGBToNV12(pSrc, srcStep, pDstY, dstYStep, pDstCbCr, dstCbCrStep, roi.width, roi.height));
 }
 
 IppStatus ippiSwapChannels_8u_C4R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roi,

@@ -11,8 +11,7 @@ Ipp8u* ippsMalloc_8u(int len)
     if (len <= 0)
         return nullptr;
     // aligned_alloc wants a size that is a multiple of the alignment.
-    const std::size_t rounded =
-        (static_cast<std::size_t>(len) + kIppAlignment - 1) / kIppAlignment * kIppAlignment;
+    const std::size_t rounded = (static_cast<std::size_t>(len) + kIppAlignment - 1) / kIppAlignment * kIppAlignment;
     return static_cast<Ipp8u*>(std::aligned_alloc(kIppAlignment, rounded));
 }
 

@@ -136,8 +136,8 @@ std::int64_t wallMicroSecs()
         return base.wall;
     }
     // The difference is below resyncTicks: converted as a signed count, in one instruction.
-    return base.wall +
-           static_cast<std::int64_t>(static_cast<double>(static_cast<std::int64_t>(now - base.tick)) * base.microSecsPerTick);
+    return base.wall + static_cast<std::int64_t>(static_cast<double>(static_cast<std::int64_t>(now - base.tick)) *
+                                                 base.microSecsPerTick);
 }
 
 } // namespace Platform

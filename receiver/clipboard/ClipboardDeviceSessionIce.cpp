@@ -124,17 +124,17 @@ ClipboardDeviceSessionIceIntfPrx ClipboardDeviceSessionIce::senderProxy(bool two
 
 // Each call towards the sender holds the session's mutex across the call and is made only while
 // calls flow; an Ice error is logged and swallowed.
-#define CLIPBOARD_CALL(name, twoway, call)                                                                   \
-    do {                                                                                                     \
-        IceUtil::RecMutex::Lock lock(m_mutex);                                                               \
-        try {                                                                                                \
-            const ClipboardDeviceSessionIceIntfPrx sender = senderProxy(twoway);                            \
-            if (sender) {                                                                                    \
-                call;                                                                                        \
-            }                                                                                                \
-        } catch (const IceUtil::Exception& ex) {                                                             \
-            LOG_ERROR("ClipboardDeviceSessionIce::" name " - Exception: " << ex);                            \
-        }                                                                                                    \
+#define CLIPBOARD_CALL(name, twoway, call)                                                                             \
+    do {                                                                                                               \
+        IceUtil::RecMutex::Lock lock(m_mutex);                                                                         \
+        try {                                                                                                          \
+            const ClipboardDeviceSessionIceIntfPrx sender = senderProxy(twoway);                                       \
+            if (sender) {                                                                                              \
+                call;                                                                                                  \
+            }                                                                                                          \
+        } catch (const IceUtil::Exception& ex) {                                                                       \
+            LOG_ERROR("ClipboardDeviceSessionIce::" name " - Exception: " << ex);                                      \
+        }                                                                                                              \
     } while (false)
 
 void ClipboardDeviceSessionIce::setClipboardTypes(const std::vector<std::string>& types)

@@ -154,8 +154,8 @@ void ClipboardManager::onRender(const std::string& type, std::shared_ptr<IClipbo
 {
     IceUtil::Mutex::Lock lock(m_mutex);
     // A sender is served the local content only; another sender's is not passed on.
-    const bool servable = m_owner && m_owner->isClipboardEnabled() && !m_transferInProgress &&
-                          (isLocal(m_owner) || isLocal(endpoint));
+    const bool servable =
+        m_owner && m_owner->isClipboardEnabled() && !m_transferInProgress && (isLocal(m_owner) || isLocal(endpoint));
     if (servable) {
         if (m_sinks.empty()) {
             m_source = m_owner;

@@ -1,7 +1,7 @@
 #include "receiver/connection/AuthenticationProvider.h"
 
-#include "receiver/connection/contract/IConnection.h"
 #include "receiver/connection/IceFacade.h"
+#include "receiver/connection/contract/IConnection.h"
 #include "utilities/Log/LogStream.h"
 
 namespace Receiver {

@@ -55,7 +55,8 @@ bool CodecSelector::isH264PropertyTrue()
 {
     bool value = false;
     Cxx::Internal::fromString<bool>()(
-        value, Utilities::PropertyAdapterFactory::createPropertyAdapter()->getInternalProperty("ImageCodec.IsH264Enabled"));
+        value,
+        Utilities::PropertyAdapterFactory::createPropertyAdapter()->getInternalProperty("ImageCodec.IsH264Enabled"));
     return value;
 }
 

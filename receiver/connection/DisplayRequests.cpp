@@ -106,7 +106,8 @@ void DisplayRequests::addActivePhysicalDisplay(int index, OrvDisplayInt::Display
     if (!info) {
         throw OrvDisplayInt::DisplaysException("No display information");
     }
-    OrvDisplayInt::DisplayProperties display = info->getActivePhysicalDisplayProperties(static_cast<unsigned long>(index));
+    OrvDisplayInt::DisplayProperties display =
+        info->getActivePhysicalDisplayProperties(static_cast<unsigned long>(index));
     display.multiMode = 0;
     display.bitsPerPixel = 0;
     display.refreshRate = 0;

@@ -314,8 +314,8 @@ void IceFacade::retrieveSecurityContext(const Ice::ObjectPrx& object, SecurityNS
     } catch (const Ice::ConnectTimeoutException&) {
         throw Utilities::ConnectTimeoutException();
     } catch (const Ice::ConnectionRefusedException& e) {
-        throw Utilities::ConnectionFailureException("connection refused (" +
-                                                    std::system_category().message(e.error) + ")");
+        throw Utilities::ConnectionFailureException("connection refused (" + std::system_category().message(e.error) +
+                                                    ")");
     } catch (const Ice::SecurityException& e) {
         LOG_DEBUG(e);
         throw Utilities::SecurityException();

@@ -3,9 +3,9 @@
 #include "Properties/IProperties.h"
 #include "Properties/PropertyTrackerManager.h"
 #include "core/LegacyProtocol/Receiver/Services/IReceiverSystem.h"
-#include "receiver/connection/contract/IConnection.h"
 #include "receiver/connection/IConnectionSession.h"
 #include "receiver/connection/SenderProxy.h"
+#include "receiver/connection/contract/IConnection.h"
 #include "utilities/Statistics/DataTrackerHelper.h"
 
 #include <cstdint>

@@ -29,8 +29,7 @@ bool setting(const std::string& name)
 SenderCapabilitiesParser::SenderCapabilitiesParser(const std::string& capabilities)
     : m_h264Cuda(offers(capabilities, MediaStream::Globals::CODEC_H264_GPU)),
       m_h264SW(offers(capabilities, MediaStream::Globals::CODEC_H264_CPU)),
-      m_nc2(offers(capabilities, MediaStream::Globals::CODEC_NC2)),
-      m_vessaUdp(offers(capabilities, VESSA_UDP_TOKEN)),
+      m_nc2(offers(capabilities, MediaStream::Globals::CODEC_NC2)), m_vessaUdp(offers(capabilities, VESSA_UDP_TOKEN)),
       m_tcp(offers(capabilities, OrvCore::CommonGlobals::TRANSPORT_TCP)),
       m_grid(offers(capabilities, MediaStream::Globals::CODEC_H264_GPUGrid))
 {

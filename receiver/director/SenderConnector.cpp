@@ -33,10 +33,7 @@ struct SenderConnector::Verdict {
 
 class SenderConnector::VerdictEvent : public QEvent {
 public:
-    explicit VerdictEvent(std::shared_ptr<Verdict> verdict)
-        : QEvent(eventType()), verdict(std::move(verdict))
-    {
-    }
+    explicit VerdictEvent(std::shared_ptr<Verdict> verdict) : QEvent(eventType()), verdict(std::move(verdict)) {}
     static QEvent::Type eventType()
     {
         static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -111,8 +108,8 @@ void SenderConnector::stop()
 int SenderConnector::runningWalks()
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    return static_cast<int>(std::count_if(m_walks.begin(), m_walks.end(),
-                                          [](const std::unique_ptr<Walk>& walk) { return !walk->ended; }));
+    return static_cast<int>(
+        std::count_if(m_walks.begin(), m_walks.end(), [](const std::unique_ptr<Walk>& walk) { return !walk->ended; }));
 }
 
 void SenderConnector::reapEndedWalks()

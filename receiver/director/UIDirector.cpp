@@ -13,6 +13,7 @@
 #include "utilities/Exception.h"
 
 #include "crestal/CrestalRegistry.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/input/InputSystemFacade.h"
 #include "receiver/input/QuasiHotkey.h"
 #include "receiver/inputsystem/InputSystemToIceTransportAdapter.h"
@@ -20,7 +21,6 @@
 #include "receiver/shell/Directory.h"
 #include "receiver/shell/DirectoryFactory.h"
 #include "receiver/shell/Error.h"
-#include "receiver/globals/Globals.h"
 #include "receiver/shell/IReceiverApplication.h"
 #include "receiver/shell/ReceiverProgramInfo.h"
 #include "receiver/ui/controlpanel/ControlForm.h"
@@ -32,11 +32,11 @@
 #include "receiver/ui/kit/TavixMessageBox.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/view/DisplayView.h"
-#include "receiver/windows/contract/IDisplayViewWindow.h"
 #include "receiver/windows/IDisplayViewWindowDirector.h"
 #include "receiver/windows/IDisplayViewWindowPanel.h"
 #include "receiver/windows/MacMenuBar.h"
 #include "receiver/windows/MenuBarFactory.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "utilities/HelpViewer/NativeNotifications.h"

@@ -5,8 +5,8 @@
 #include "ZqStatusHandler.h"
 #include "receiver/commands/CommandFactory.h"
 #include "receiver/commands/ICommand.h"
-#include "receiver/session/IReceiverSession.h"
 #include "receiver/globals/Globals.h"
+#include "receiver/session/IReceiverSession.h"
 #include "receiver/ui/controlpanel/ZqMainUI.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "utilities/Exception.h"
@@ -62,7 +62,7 @@ void UIDirector::slotConnectToSender(IReceiverSession* session, bool& ok)
         ok = false;
         const auto address = session->getSocketAddress();
         LOG_WARN("cannot connect to sender " << (address ? address->displayAddress() : std::string())
-                                              << ", ex: " << exception.what());
+                                             << ", ex: " << exception.what());
     }
 }
 

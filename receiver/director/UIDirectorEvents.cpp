@@ -7,10 +7,10 @@
 
 #include "receiver/commands/CommandFactory.h"
 #include "receiver/commands/ICommand.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/input/InputSystemFacade.h"
 #include "receiver/session/IReceiverSession.h"
 #include "receiver/shell/Error.h"
-#include "receiver/globals/Globals.h"
 #include "receiver/ui/controlpanel/ZqMainUI.h"
 #include "receiver/ui/handlers/ReceiverHandlers.h"
 #include "receiver/ui/handlers/SettingHandlers.h"

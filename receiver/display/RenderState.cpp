@@ -2,8 +2,8 @@
 
 #include "ColorizerOverlay.h"
 #include "DisplayOutputView.h"
-#include "IResolutionState.h"
 #include "IDisplaySession.h"
+#include "IResolutionState.h"
 #include "LocalCursor.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
@@ -58,7 +58,7 @@ int scaled(int length, double factor)
     if (!(value > 0.0))
         return 0;
     return value >= static_cast<double>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
-                                                                          : static_cast<int>(value);
+                                                                         : static_cast<int>(value);
 }
 
 } // namespace
@@ -284,7 +284,8 @@ void RenderState::initialize()
         connect(cursor.get(), SIGNAL(positionChanged()), widget, SLOT(slotSetCursorPosition()));
 }
 
-void RenderState::onComposited(const std::shared_ptr<IRenderResource>&, const Utilities::Geometry::RectangleT<int>& rect)
+void RenderState::onComposited(const std::shared_ptr<IRenderResource>&,
+                               const Utilities::Geometry::RectangleT<int>& rect)
 {
     if (const auto cursor = std::atomic_load(&m_localCursor))
         cursor->backgroundChanged(rect);
@@ -317,15 +318,16 @@ void RenderState::reportColorizerChanges(const IChangeTrackerPtr& tracker)
         return;
     for (const auto& area : tracker->getDirtyAreas())
         colorizer->addModify(static_cast<unsigned>(area.left), static_cast<unsigned>(area.top),
-                             static_cast<unsigned>(area.right - area.left), static_cast<unsigned>(area.bottom - area.top));
+                             static_cast<unsigned>(area.right - area.left),
+                             static_cast<unsigned>(area.bottom - area.top));
     colorizer->reportChangesComplete();
 }
 
 void RenderState::reportFirstImage()
 {
     const Utilities::StatisticsPtr root = Utilities::StatisticsAccessor::instance("Root")->root();
-    const std::string path = Utilities::Statistics::makePath(
-        {"Connection", std::to_string(m_session.getId()), "ConnectionTime"});
+    const std::string path =
+        Utilities::Statistics::makePath({"Connection", std::to_string(m_session.getId()), "ConnectionTime"});
     for (const auto& node : root->findChildren(path)) {
         try {
             const Utilities::IDataTrackerPtr tracker = node->getIDataTracker("FirstImageUpdate");

@@ -42,9 +42,9 @@ void ReceiverSystem::createManagers()
     LOG_DEBUG("Initialize Extensions");
     auto system = getExtensionManager()->getSystemInterface();
     if (auto* own = dynamic_cast<ReceiverSystemInterfaces*>(system.get())) {
-        auto director =
-            Crestal::CrestalRegistry::instance()->get<IUiDirector>(IUiDirector::m_crestalName);
-        auto wrapper = std::make_shared<ReceiverSettingsWindowWrapper>(QPointer<ControlForm>(director->getControlPanel()));
+        auto director = Crestal::CrestalRegistry::instance()->get<IUiDirector>(IUiDirector::m_crestalName);
+        auto wrapper =
+            std::make_shared<ReceiverSettingsWindowWrapper>(QPointer<ControlForm>(director->getControlPanel()));
         auto settings = std::make_shared<SettingsWindow>(wrapper);
         if (QCoreApplication::instance() != nullptr) {
             settings->moveToThread(QCoreApplication::instance()->thread());

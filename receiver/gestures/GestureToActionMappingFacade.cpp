@@ -78,8 +78,8 @@ void GestureToActionMappingFacade::initializeMappings()
 void GestureToActionMappingFacade::logMappings() const
 {
     ReadLock lock(m_mutex);
-    LOG_DEBUG("found " << m_gestures.size() << " gestures, " << m_actions.size() << " actions and "
-                       << m_mappings.size() << " mappings.");
+    LOG_DEBUG("found " << m_gestures.size() << " gestures, " << m_actions.size() << " actions and " << m_mappings.size()
+                       << " mappings.");
     for (const auto& mapping : m_mappings) {
         if (findGestureByName(mapping.first) == m_gestures.end()) {
             continue;

@@ -35,11 +35,21 @@ std::string escapeXml(const std::string& text)
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
         default:
             // A control character written as itself makes a file the reader refuses (a NUL ends
             // the text); as a character reference it reads back as the same byte.
@@ -212,8 +222,8 @@ void GestureToActionStorage::readConfigFile(GestureList& gestures, ActionList& a
     std::string reason;
     const std::string bytes = readRegularFile(path, MAX_CONFIG_FILE_BYTES, reason);
     if (reason.empty() && elementDepth(bytes) > MAX_ELEMENT_DEPTH) {
-        reason = "the XML config file at " + path + " nests elements deeper than " +
-                 std::to_string(MAX_ELEMENT_DEPTH) + " levels";
+        reason = "the XML config file at " + path + " nests elements deeper than " + std::to_string(MAX_ELEMENT_DEPTH) +
+                 " levels";
     }
     if (!reason.empty()) {
         LOG_ERROR(reason << "; the gesture mappings stay as they were");
@@ -224,8 +234,8 @@ void GestureToActionStorage::readConfigFile(GestureList& gestures, ActionList& a
     try {
         boost::property_tree::read_xml(file, tree, 0);
     } catch (const boost::property_tree::xml_parser_error& error) {
-        const std::string detail = "could not parse the config file. " + error.message() + ". Line: " +
-                                   std::to_string(error.line());
+        const std::string detail =
+            "could not parse the config file. " + error.message() + ". Line: " + std::to_string(error.line());
         LOG_ERROR(detail);
         throw Utilities::Exception(std::string(kStorage) + "readConfigFile - " + detail);
     }
@@ -358,8 +368,7 @@ bool GestureToActionStorage::writeConfigFile(const GestureList& gestures, const 
     return true;
 }
 
-void GestureToActionStorage::resetMappingsToDefaults(GestureList& gestures, ActionList& actions,
-                                                     MappingTable& mappings)
+void GestureToActionStorage::resetMappingsToDefaults(GestureList& gestures, ActionList& actions, MappingTable& mappings)
 {
     LOG_INFO("");
     GestureToActionConfigRestorer restorer;

@@ -52,8 +52,7 @@ public:
     void resetMappingsToDefaults(GestureList& gestures, ActionList& actions, MappingTable& mappings);
 
     // The text of the file for the collections, as the writer lays it out.
-    std::string composeDocument(const GestureList& gestures, const ActionList& actions,
-                                const MappingTable& mappings);
+    std::string composeDocument(const GestureList& gestures, const ActionList& actions, const MappingTable& mappings);
 
     static std::int32_t convertHexStringToInt(const std::string& text);
     static std::string convertIntToHexString(std::int32_t value);

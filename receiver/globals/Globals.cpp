@@ -58,8 +58,8 @@ const std::string CONFIG_PATH = g_folders.systemApplicationSupport + "Tavix/" + 
 const std::string EULA_PATH = "/../Resources/";
 const std::string RESOURCES_PATH = "/../Resources/";
 const std::string PERSISTENT_PROPERTIES_FILE = "telvane";
-const std::string HOTKEYS_TEXT = std::string("M: Display this control panel\n") +
-                                 "N: Minimize the Receiver window\n" + "C: Close the Receiver window\n";
+const std::string HOTKEYS_TEXT = std::string("M: Display this control panel\n") + "N: Minimize the Receiver window\n" +
+                                 "C: Close the Receiver window\n";
 const std::string LOG_FILE = "tl.log";
 const std::string CONFIG_FILE = "telvaneconfig";
 const std::string LOG_PATH = g_folders.userLogs + "Tavix/" + "telvane/";

@@ -19,8 +19,8 @@
 
 #include <Ice/Ice.h>
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -64,8 +64,8 @@ int start(int argc, char** argv, std::chrono::steady_clock::time_point started)
     // manager (declared first, released last).
     auto systemInterface = std::make_shared<ReceiverSystemInterfaces>();
     auto extensionManager = Utilities::GlobalAccessor<ExtensionManager>::initialize(
-        std::weak_ptr<ISystemInterface>(systemInterface), Cxx::EnumOptions<ExtensionMode>{ExtensionMode::Client},
-        true, std::vector<std::string>{});
+        std::weak_ptr<ISystemInterface>(systemInterface), Cxx::EnumOptions<ExtensionMode>{ExtensionMode::Client}, true,
+        std::vector<std::string>{});
     extensionManager->discoverProperties();
     Receiver::parseProperties(properties, static_cast<std::uint32_t>(argc), argv);
     if (g_logger.isEnabled(Utilities::Log::INFO)) {

@@ -5,8 +5,8 @@
 #include "utilities/HelpViewer/CertificateDialogFactory.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QPixmap>
 #include <QLayout>
+#include <QPixmap>
 #include <QShowEvent>
 
 #include <algorithm>
@@ -145,8 +145,7 @@ void CertificatePromptDialog::expand()
     const int details = contentHeight(m_form->detailsTextEdit);
     const int errors = contentHeight(m_form->errorsTextEdit);
     m_form->detailsTextEdit->setFixedHeight(details);
-    setFixedHeight(
-        std::max(details + errors + m_form->extraInfoButtonBox->sizeHint().height() + 280, laidOutHeight()));
+    setFixedHeight(std::max(details + errors + m_form->extraInfoButtonBox->sizeHint().height() + 280, laidOutHeight()));
     m_form->buttonBox->clearFocus();
 }
 

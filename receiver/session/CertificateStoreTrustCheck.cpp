@@ -75,8 +75,7 @@ bool CertificateStoreTrustCheck::check(const std::string& host, unsigned int por
     }
     // A connection of its own: a connection made before the sender restarted would carry the
     // handshake with the sender that was there then.
-    const Ice::ObjectPrx fresh =
-        base->ice_connectionId(IceUtil::generateUUID())->ice_timeout(IceFacade::dialTimeMs());
+    const Ice::ObjectPrx fresh = base->ice_connectionId(IceUtil::generateUUID())->ice_timeout(IceFacade::dialTimeMs());
     const Ice::ConnectionPtr connection = fresh->ice_getConnection();
     if (!connection) {
         LOG_ERROR("the sender at " << where(host, port) << " gave no connection to check");

@@ -32,7 +32,9 @@ ConnectGate::Outcome ConnectGate::wait(const std::function<bool()>& stopRequeste
 void ConnectGate::wake()
 {
     // Taking the mutex orders the waker's stop request before the waiter's next check.
-    { std::lock_guard<std::mutex> lock(m_mutex); }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+    }
     m_condition.notify_all();
 }
 

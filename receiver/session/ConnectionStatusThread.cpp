@@ -25,7 +25,8 @@ int errorTimeoutSetting()
 {
     int limit = 0;
     Cxx::Internal::fromString<int>()(
-        limit, Utilities::PropertyAdapterFactory::createPropertyAdapter()->getInternalProperty("Network.Timeout.Error"));
+        limit,
+        Utilities::PropertyAdapterFactory::createPropertyAdapter()->getInternalProperty("Network.Timeout.Error"));
     return limit;
 }
 

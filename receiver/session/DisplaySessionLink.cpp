@@ -18,10 +18,12 @@ void DisplaySessionLink::bind(IReceiverSession* session)
         return;
     // Direct: the view's connection slots are made for the status thread, and a queued call would
     // outlive the session it names.
-    m_ok = connect(session, &IReceiverSession::signalConnectionOk, this,
-                   [this](IReceiverSession&) { emit signalConnectionOk(*this); }, Qt::DirectConnection);
-    m_warning = connect(session, &IReceiverSession::signalConnectionWarning, this,
-                        [this](IReceiverSession&) { emit signalConnectionWarning(*this); }, Qt::DirectConnection);
+    m_ok = connect(
+        session, &IReceiverSession::signalConnectionOk, this,
+        [this](IReceiverSession&) { emit signalConnectionOk(*this); }, Qt::DirectConnection);
+    m_warning = connect(
+        session, &IReceiverSession::signalConnectionWarning, this,
+        [this](IReceiverSession&) { emit signalConnectionWarning(*this); }, Qt::DirectConnection);
 }
 
 int DisplaySessionLink::getId()

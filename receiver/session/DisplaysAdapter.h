@@ -11,8 +11,7 @@ namespace OrvDisplay {
 // Turns the receiver's display records into the records of the sender's display interface, in
 // input order; members beyond the nine the wire carries are dropped. An orientation or mode
 // outside the wire's enumeration is sent as the default, with the record otherwise unchanged.
-template <typename In, typename Out>
-class DisplaysAdapter {
+template <typename In, typename Out> class DisplaysAdapter {
 public:
     // Appends one record per input record; earlier contents stay.
     void copyData(const std::vector<In>& displays);
@@ -32,13 +31,14 @@ inline void DisplaysAdapter<LegacyProtocol::DisplayProperties, OrvDisplay::Displ
         out.y = in.y;
         out.width = in.width;
         out.height = in.height;
-        out.orientation = (in.orientation >= OrvDisplay::DefaultOrientation && in.orientation <= OrvDisplay::Orientation270)
-                              ? static_cast<OrvDisplay::DisplayOrientation>(in.orientation)
-                              : OrvDisplay::DefaultOrientation;
-        out.multiDisplayMode =
-            (in.multiDisplayMode >= OrvDisplay::DefaultMultiDisplay && in.multiDisplayMode <= OrvDisplay::MultiDisplayOption2)
-                ? static_cast<OrvDisplay::MultiDisplayMode>(in.multiDisplayMode)
-                : OrvDisplay::DefaultMultiDisplay;
+        out.orientation =
+            (in.orientation >= OrvDisplay::DefaultOrientation && in.orientation <= OrvDisplay::Orientation270)
+                ? static_cast<OrvDisplay::DisplayOrientation>(in.orientation)
+                : OrvDisplay::DefaultOrientation;
+        out.multiDisplayMode = (in.multiDisplayMode >= OrvDisplay::DefaultMultiDisplay &&
+                                in.multiDisplayMode <= OrvDisplay::MultiDisplayOption2)
+                                   ? static_cast<OrvDisplay::MultiDisplayMode>(in.multiDisplayMode)
+                                   : OrvDisplay::DefaultMultiDisplay;
         out.bitsPerPixel = in.bitsPerPixel;
         out.refreshRate = in.refreshRate;
         out.active = in.active;

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Properties/IProperties.h"
-#include "core/LegacyProtocol/Session/SessionIntf.h"
 #include "core/LegacyProtocol/LegacyProtocolTypes.h"
 #include "core/LegacyProtocol/Receiver/Services/IReceiverSystem.h"
+#include "core/LegacyProtocol/Session/SessionIntf.h"
 #include "receiver/connection/EmbeddedUtilities.h"
-#include "receiver/connection/contract/ISenderProxy.h"
 #include "receiver/connection/ProxyContainer.h"
+#include "receiver/connection/contract/ISenderProxy.h"
 #include "receiver/session/ConnectionStatus.h"
 #include "receiver/session/SessionFwd.h"
 #include "utilities/CMutex/CSignal.h"
@@ -196,8 +196,8 @@ public slots:
     virtual void slotUsbDeviceDisconnected(const std::string& device) = 0;
     virtual void slotGetUsernamePassword(bool& result) = 0;
     virtual void slotGetUsernamePassword(bool& result, std::string& username, std::string& password) = 0;
-    virtual void slotGetNewPassword(std::string hostname, bool& result, std::string& username,
-                                    std::string& oldPassword, std::string& newPassword) = 0;
+    virtual void slotGetNewPassword(std::string hostname, bool& result, std::string& username, std::string& oldPassword,
+                                    std::string& newPassword) = 0;
     virtual void slotPasswordChangeRequired() = 0;
     virtual void slotPasswordChangeFailure() = 0;
     virtual void slotNewPasswordTooShort() = 0;

@@ -67,9 +67,7 @@ std::string notAClient(const ExtensionObject& object)
 PostAuthenticationTasks::PostAuthenticationTasks(ReceiverConnection& connection, ReceiverSession& session,
                                                  AuthenticationOutcome authenticationResult,
                                                  PostAuthenticationHooks hooks)
-    : m_connection(connection),
-      m_session(session),
-      m_authenticationResult(std::move(authenticationResult)),
+    : m_connection(connection), m_session(session), m_authenticationResult(std::move(authenticationResult)),
       m_hooks(std::move(hooks))
 {
 }
@@ -93,9 +91,8 @@ ConnectSequence::PostAuthenticationSteps PostAuthenticationTasks::steps()
                                                   bind(&PostAuthenticationTasks::unloadConnectionExtensions)};
     steps["Hooking Legacy Protocol Layer"] = Step{bind(&PostAuthenticationTasks::hookLegacyProtocolLayer), {}};
     steps["Connecting Video Layer"] = Step{bind(&PostAuthenticationTasks::connectVideoLayer), {}};
-    steps["Establishing Extension Connections"] =
-        Step{bind(&PostAuthenticationTasks::establishExtensionConnections),
-             bind(&PostAuthenticationTasks::disconnectExtensionConnections)};
+    steps["Establishing Extension Connections"] = Step{bind(&PostAuthenticationTasks::establishExtensionConnections),
+                                                       bind(&PostAuthenticationTasks::disconnectExtensionConnections)};
     steps["Starting Connection Status Monitors"] =
         Step{bind(&PostAuthenticationTasks::startConnectionStatusMonitors), {}};
     steps["Starting Video Pipeline"] = Step{bind(&PostAuthenticationTasks::startVideoPipeline), {}};
@@ -183,7 +180,8 @@ void PostAuthenticationTasks::selectTransportProtocol(bool)
         } catch (const IceUtil::Exception& e) {
             LOG_INFO("Error while switching to Swiftlane: " << textOf(e));
             m_session.handleTimeoutDuringSwiftlaneSwitch();
-            throw SwiftlaneSwitchException("PostAuthenticationTasks::selectTransportProtocol - Swiftlane Switch failed");
+            throw SwiftlaneSwitchException(
+                "PostAuthenticationTasks::selectTransportProtocol - Swiftlane Switch failed");
         }
         m_session.createProxyContainer(receiverSystem, senderProxy);
     }
@@ -333,8 +331,8 @@ void PostAuthenticationTasks::establishExtensionConnections(bool)
             std::ostringstream elapsed;
             elapsed << millisecondsSince(start);
             if (result != ClientConnectResult::Connected) {
-                throw Utilities::Exception("Failed to connect " + entry.second->getId() + ", result=" +
-                                           Cxx::getParser<ClientConnectResult>().toString(result) + "[" +
+                throw Utilities::Exception("Failed to connect " + entry.second->getId() +
+                                           ", result=" + Cxx::getParser<ClientConnectResult>().toString(result) + "[" +
                                            elapsed.str() + "ms]");
             }
             LOG_INFO("Successfully connected: " << entry.second->getId() << "[" << elapsed.str() << "ms]");
@@ -401,7 +399,8 @@ void PostAuthenticationTasks::startVideoPipeline(bool reconnecting)
         }
         int quality = 0;
         Cxx::Internal::fromString<int>()(
-            quality, Utilities::PropertyAdapterFactory::createPropertyAdapter()->getInternalProperty("ImageCodec.Quality"));
+            quality,
+            Utilities::PropertyAdapterFactory::createPropertyAdapter()->getInternalProperty("ImageCodec.Quality"));
         m_session.slotSetCodecQuality(quality);
         return;
     }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/LegacyProtocol/Network/INetwork.h"
 #include "receiver/connection/ConnectSequence.h"
 #include "receiver/session/PostAuthenticationHooks.h"
-#include "core/LegacyProtocol/Network/INetwork.h"
 
 #include <Ice/Proxy.h>
 

@@ -27,13 +27,15 @@ template <typename Handle> OrvCore::IReceiverDeviceMaker::Made madeOf(const Hand
 } // namespace
 
 OrvCore::IReceiverDeviceMaker::Made ReceiverDeviceMaker::make(Device device, const Ice::CommunicatorPtr& communicator,
-                                                               const Ice::ObjectAdapterPtr& adapter)
+                                                              const Ice::ObjectAdapterPtr& adapter)
 {
     switch (device) {
     case Device::PhysicalAudio:
-        return madeOf(OrvAudio::PhysicalAudioDeviceSessionIce::create(communicator, adapter, OrvAudio::PlayModePlatform));
+        return madeOf(
+            OrvAudio::PhysicalAudioDeviceSessionIce::create(communicator, adapter, OrvAudio::PlayModePlatform));
     case Device::VirtualMic:
-        return madeOf(OrvAudio::VirtualAudioDeviceSessionIce::create(communicator, adapter, OrvAudio::RecordModeDefault));
+        return madeOf(
+            OrvAudio::VirtualAudioDeviceSessionIce::create(communicator, adapter, OrvAudio::RecordModeDefault));
     case Device::KeybdMouse:
         return madeOf(OrvKeybdMouse::MacKeybdMouseReceiverSessionIce::create(communicator, adapter));
     case Device::Pen:

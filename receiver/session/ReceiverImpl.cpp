@@ -135,8 +135,8 @@ void ReceiverImpl::putImageUpdate(LegacyProtocol::ImageCodec codec, short x, sho
                 properties->setPropertyValue(kActiveCodec, codecName(codec), Utilities::IProperty::CODE);
             }
         } catch (const std::exception& error) {
-            LOG_WARN("ReceiverImpl::putImageUpdate: " << kActiveCodec << " not written (" << codecName(codec)
-                                                      << "): " << error.what() << "; the update is decoded all the same");
+            LOG_WARN("ReceiverImpl::putImageUpdate: " << kActiveCodec << " not written (" << codecName(codec) << "): "
+                                                      << error.what() << "; the update is decoded all the same");
         }
     }
     if (auto* decoder = component<IDecoderState>("putImageUpdate")) {

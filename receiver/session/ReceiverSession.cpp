@@ -6,15 +6,15 @@
 #include "receiver/connection/ReceiverConnection.h"
 #include "receiver/display/IResolutionState.h"
 #include "receiver/security/ReceiverSecurityContext.h"
+#include "receiver/session/CertificateStoreTrustCheck.h"
 #include "receiver/session/ConnectObject.h"
 #include "receiver/session/ConnectThread.h"
-#include "receiver/session/CertificateStoreTrustCheck.h"
 #include "receiver/session/ConnectionStatusThread.h"
 #include "receiver/session/IceFacadeSenderIds.h"
-#include "receiver/session/RegistryMediaControl.h"
-#include "receiver/session/SessionConnectSequence.h"
 #include "receiver/session/ReconnectThread.h"
+#include "receiver/session/RegistryMediaControl.h"
 #include "receiver/session/RequestImageUpdateThread.h"
+#include "receiver/session/SessionConnectSequence.h"
 #include "receiver/session/SessionEvents.h"
 #include "receiver/session/SessionExceptions.h"
 #include "receiver/session/SessionSyncPulseThread.h"
@@ -51,11 +51,8 @@ IReceiverSession::IReceiverSession(QObject* parent, const QString& name) : QObje
 IReceiverSession::~IReceiverSession() = default;
 
 ReceiverSession::ReceiverSession(QObject* parent, const QString& name, SessionCollaborators collaborators)
-    : IReceiverSession(parent, name),
-      m_sessionId(m_sessionCount++),
-      m_syncPulse(2147483647, 2000),
-      m_collaborators(std::move(collaborators)),
-      m_eventLink(std::make_shared<EventLink>())
+    : IReceiverSession(parent, name), m_sessionId(m_sessionCount++), m_syncPulse(2147483647, 2000),
+      m_collaborators(std::move(collaborators)), m_eventLink(std::make_shared<EventLink>())
 {
     m_eventLink->session = this;
     // The real connect road where no stand-in was given.
@@ -180,16 +177,46 @@ std::shared_ptr<ReceiverConnection> ReceiverSession::connection()
     return m_connection;
 }
 
-void ReceiverSession::setShowAuthenticationDialogs() { m_showAuthenticationDialogs.store(true); }
-void ReceiverSession::setHideAuthenticationDialogs() { m_showAuthenticationDialogs.store(false); }
-bool ReceiverSession::isShowAuthenticationDialogs() { return m_showAuthenticationDialogs.load(); }
-void ReceiverSession::setEventHandlerInstalled() { m_eventHandlerInstalled.store(true); }
-void ReceiverSession::setEventHandlerRevoked() { m_eventHandlerInstalled.store(false); }
-bool ReceiverSession::isEventHandlerInstalled() { return m_eventHandlerInstalled.load(); }
-bool ReceiverSession::getScreenResolutionUpdated() { return m_screenResolutionUpdated.load(); }
-void ReceiverSession::setScreenResolutionUpdated(bool updated) { m_screenResolutionUpdated.store(updated); }
-bool ReceiverSession::isConnected() const { return m_connected.load(); }
-bool ReceiverSession::isFirstConnectAttempt() { return m_firstConnectAttempt.load(); }
+void ReceiverSession::setShowAuthenticationDialogs()
+{
+    m_showAuthenticationDialogs.store(true);
+}
+void ReceiverSession::setHideAuthenticationDialogs()
+{
+    m_showAuthenticationDialogs.store(false);
+}
+bool ReceiverSession::isShowAuthenticationDialogs()
+{
+    return m_showAuthenticationDialogs.load();
+}
+void ReceiverSession::setEventHandlerInstalled()
+{
+    m_eventHandlerInstalled.store(true);
+}
+void ReceiverSession::setEventHandlerRevoked()
+{
+    m_eventHandlerInstalled.store(false);
+}
+bool ReceiverSession::isEventHandlerInstalled()
+{
+    return m_eventHandlerInstalled.load();
+}
+bool ReceiverSession::getScreenResolutionUpdated()
+{
+    return m_screenResolutionUpdated.load();
+}
+void ReceiverSession::setScreenResolutionUpdated(bool updated)
+{
+    m_screenResolutionUpdated.store(updated);
+}
+bool ReceiverSession::isConnected() const
+{
+    return m_connected.load();
+}
+bool ReceiverSession::isFirstConnectAttempt()
+{
+    return m_firstConnectAttempt.load();
+}
 
 Version ReceiverSession::getSenderVersion()
 {
@@ -334,8 +361,8 @@ void ReceiverSession::connectSync(bool waitAtGate)
     if (waitAtGate) {
         const ConnectReconnectThreadPtr self = connectReconnectThread();
         const auto limit = std::chrono::milliseconds(m_connectGateLimitMs.load());
-        const ConnectGate::Outcome outcome = m_connectGate.wait(
-            [this, self] { return m_destroying.load() || (self && self->isStopped()); }, limit);
+        const ConnectGate::Outcome outcome =
+            m_connectGate.wait([this, self] { return m_destroying.load() || (self && self->isStopped()); }, limit);
         if (outcome != ConnectGate::Outcome::Passed) {
             m_firstConnectAttempt.store(false);
             cleanFailedConnect();
@@ -591,7 +618,7 @@ void ReceiverSession::createSyncPulseThread()
     }
     if (period < kMinHeartbeatPeriodMs) {
         LOG_WARN("sender's sync time-out gives a heartbeat of " << period << " ms; using " << kMinHeartbeatPeriodMs
-                                                                 << " ms");
+                                                                << " ms");
         period = kMinHeartbeatPeriodMs;
     }
     destroySyncPulseThread();
@@ -621,9 +648,9 @@ bool ReceiverSession::detectIfSenderIsH264Only()
 {
     const auto address = getSocketAddress();
     const ProxyContainerPtr proxies = getProxies();
-    m_codecSelector = std::make_unique<CodecSelector>(address ? address->hostname() : std::string(),
-                                                      proxies ? proxies->streamControl() : MediaStream::IStreamControlPrx(),
-                                                      m_sessionId);
+    m_codecSelector = std::make_unique<CodecSelector>(
+        address ? address->hostname() : std::string(),
+        proxies ? proxies->streamControl() : MediaStream::IStreamControlPrx(), m_sessionId);
     return m_codecSelector->detectIfSenderIsH264Only();
 }
 

@@ -1,20 +1,20 @@
 #pragma once
 
-#include "receiver/connection/CodecSelector.h"
-#include "receiver/connection/ConnectionType.h"
 #include "core/LegacyProtocol/Session/ReceiverSessionIce.h"
 #include "receiver/channels/IDeviceFactoryHolder.h"
 #include "receiver/channels/KeybdMouseSession.h"
 #include "receiver/channels/PenSession.h"
 #include "receiver/channels/SmartcardSession.h"
+#include "receiver/connection/CodecSelector.h"
+#include "receiver/connection/ConnectionType.h"
+#include "receiver/connection/IConnectionSession.h"
 #include "receiver/session/AudioSession.h"
 #include "receiver/session/ClipboardSession.h"
-#include "receiver/session/MicSession.h"
-#include "receiver/session/UsbSession.h"
-#include "receiver/connection/IConnectionSession.h"
 #include "receiver/session/ConnectGate.h"
 #include "receiver/session/IReceiverSession.h"
+#include "receiver/session/MicSession.h"
 #include "receiver/session/SessionCollaborators.h"
+#include "receiver/session/UsbSession.h"
 #include "utilities/Math/ISteadyClock.h"
 #include "utilities/SyncPulse/SyncPulseTime.h"
 
@@ -352,8 +352,8 @@ private:
     bool recheckSenderTrust();
     void removeConsumerFactory();
     void destroyProxies();
-    template <typename Wrapper> Wrapper* createWrapper(std::unique_ptr<Wrapper>& slot, const char* name,
-                                                       const std::function<Wrapper*()>& make);
+    template <typename Wrapper>
+    Wrapper* createWrapper(std::unique_ptr<Wrapper>& slot, const char* name, const std::function<Wrapper*()>& make);
     // The same for a wrapper that setting changes reach: built without the lock (it waits for
     // the sender), stored under it.
     template <typename Wrapper>

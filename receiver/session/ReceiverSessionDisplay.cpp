@@ -43,11 +43,23 @@ std::shared_ptr<ReceiverSession::DisplayRequestParts> ReceiverSession::makeDispl
     return std::make_shared<DisplayRequestParts>(*this);
 }
 
-void ReceiverSession::enableMatchReceiverResolution() { m_matchReceiverResolution.store(true); }
-void ReceiverSession::disableMatchReceiverResolution() { m_matchReceiverResolution.store(false); }
-bool ReceiverSession::isMatchReceiverResolutionEnabled() { return m_matchReceiverResolution.load(); }
+void ReceiverSession::enableMatchReceiverResolution()
+{
+    m_matchReceiverResolution.store(true);
+}
+void ReceiverSession::disableMatchReceiverResolution()
+{
+    m_matchReceiverResolution.store(false);
+}
+bool ReceiverSession::isMatchReceiverResolutionEnabled()
+{
+    return m_matchReceiverResolution.load();
+}
 // Matching sends the physical displays one by one.
-bool ReceiverSession::isMatchReceiverPhysicalDisplaysEnabled() { return true; }
+bool ReceiverSession::isMatchReceiverPhysicalDisplaysEnabled()
+{
+    return true;
+}
 
 OrvDisplayInt::Displays ReceiverSession::getInternalDisplays(int x, int y, int width, int height)
 {
@@ -65,10 +77,22 @@ void ReceiverSession::setExperienceMode(QString mode)
     m_experienceModeSupported.store(m_displayRequests->requests.isExperienceModeSupported());
 }
 
-bool ReceiverSession::isExperienceModeSupported() { return m_experienceModeSupported.load(); }
+bool ReceiverSession::isExperienceModeSupported()
+{
+    return m_experienceModeSupported.load();
+}
 
-void ReceiverSession::setMinimumImageQuality(int quality) { m_displayRequests->requests.setMinimumImageQuality(quality); }
-void ReceiverSession::setMinimumUpdateRate(int rate) { m_displayRequests->requests.setMinimumUpdateRate(rate); }
-void ReceiverSession::setDesiredBandwidth(int bandwidth) { m_displayRequests->requests.setDesiredBandwidth(bandwidth); }
+void ReceiverSession::setMinimumImageQuality(int quality)
+{
+    m_displayRequests->requests.setMinimumImageQuality(quality);
+}
+void ReceiverSession::setMinimumUpdateRate(int rate)
+{
+    m_displayRequests->requests.setMinimumUpdateRate(rate);
+}
+void ReceiverSession::setDesiredBandwidth(int bandwidth)
+{
+    m_displayRequests->requests.setDesiredBandwidth(bandwidth);
+}
 
 } // namespace Receiver

@@ -22,8 +22,7 @@ constexpr int kUserNotAllowed = 17;
 constexpr int kConsoleEnabled = 10;
 constexpr int kExpiredCredentials = 11;
 
-template <typename Event>
-bool is(const QEvent* event)
+template <typename Event> bool is(const QEvent* event)
 {
     return static_cast<int>(event->type()) == Event::_eventId;
 }
@@ -266,10 +265,22 @@ void ReceiverSession::slotGetNewPassword(std::string hostname, bool& result, std
     emit signalGetNewPassword(*this, std::move(hostname), result, username, oldPassword, newPassword);
 }
 
-void ReceiverSession::slotPasswordChangeRequired() { emit signalPasswordChangeRequired(*this); }
-void ReceiverSession::slotPasswordChangeFailure() { emit signalPasswordChangeFailure(*this); }
-void ReceiverSession::slotNewPasswordTooShort() { emit signalNewPasswordTooShort(*this); }
-void ReceiverSession::slotOldPasswordInvalid() { emit signalOldPasswordInvalid(*this); }
+void ReceiverSession::slotPasswordChangeRequired()
+{
+    emit signalPasswordChangeRequired(*this);
+}
+void ReceiverSession::slotPasswordChangeFailure()
+{
+    emit signalPasswordChangeFailure(*this);
+}
+void ReceiverSession::slotNewPasswordTooShort()
+{
+    emit signalNewPasswordTooShort(*this);
+}
+void ReceiverSession::slotOldPasswordInvalid()
+{
+    emit signalOldPasswordInvalid(*this);
+}
 
 void ReceiverSession::getPamResponse(const LegacyProtocol::PamMessage& message, std::string& response)
 {

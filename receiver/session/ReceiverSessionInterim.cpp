@@ -7,7 +7,6 @@
 
 namespace Receiver {
 
-
 void ReceiverSession::slotUsbDeviceConnected(const std::string&) {}
 void ReceiverSession::slotUsbDeviceDisconnected(const std::string&) {}
 

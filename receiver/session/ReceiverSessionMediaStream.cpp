@@ -6,9 +6,9 @@
 
 #include "Properties/IPropertyAdapter.h"
 #include "mediaStream/receive/ConsumerFactoryBase.h"
-#include "receiver/session/IMediaControl.h"
 #include "mediaStream/receive/ReceiverPlatformInterrogatorBase.h"
 #include "mediaStream/receive/StreamNames.h"
+#include "receiver/session/IMediaControl.h"
 #include "utilities/CxxConvert.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Network/SocketAddress.h"

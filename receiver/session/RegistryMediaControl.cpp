@@ -7,8 +7,7 @@ namespace Receiver {
 
 namespace {
 
-template <typename Call>
-void withMediaControl(const char* operation, Call call)
+template <typename Call> void withMediaControl(const char* operation, Call call)
 {
     std::shared_ptr<MediaStream::MediaControl> media;
     try {

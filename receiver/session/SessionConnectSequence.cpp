@@ -28,9 +28,9 @@ PostAuthenticationHooks::ExtensionObjects programExtensionObjects(IConnection* c
 
 SessionConnectSequence::SessionConnectSequence(ReceiverConnection& connection, ReceiverSession& session,
                                                PostAuthenticationHooks hooks, const StepsAdjustment& adjust)
-    : m_session(session),
-      m_controlRouter(std::make_shared<SessionControlRouter>(session)),
-      m_tasks(connection, session, [this] { return m_sequence->authenticationResult(); }, std::move(hooks))
+    : m_session(session), m_controlRouter(std::make_shared<SessionControlRouter>(session)),
+      m_tasks(
+          connection, session, [this] { return m_sequence->authenticationResult(); }, std::move(hooks))
 {
     IConnectSequenceSession& self = *this;
     ConnectSequence::PostAuthenticationSteps steps = m_tasks.steps();
@@ -49,17 +49,32 @@ bool SessionConnectSequence::authenticate()
     return outcome.result == SecurityNS::AuthSuccess && outcome.status == SecurityNS::Success;
 }
 
-void SessionConnectSequence::connect() { m_sequence->connect(); }
-void SessionConnectSequence::setupConnection() { m_sequence->setupConnection(); }
-void SessionConnectSequence::reconnect() { m_sequence->reconnect(); }
-void SessionConnectSequence::tearDown() { m_sequence->tearDown(); }
+void SessionConnectSequence::connect()
+{
+    m_sequence->connect();
+}
+void SessionConnectSequence::setupConnection()
+{
+    m_sequence->setupConnection();
+}
+void SessionConnectSequence::reconnect()
+{
+    m_sequence->reconnect();
+}
+void SessionConnectSequence::tearDown()
+{
+    m_sequence->tearDown();
+}
 
 std::string SessionConnectSequence::authenticatorId() const
 {
     return m_session.getAuthenticatorId().toStdString();
 }
 
-void SessionConnectSequence::slotGetUsernamePassword(bool& result) { m_session.slotGetUsernamePassword(result); }
+void SessionConnectSequence::slotGetUsernamePassword(bool& result)
+{
+    m_session.slotGetUsernamePassword(result);
+}
 void SessionConnectSequence::slotGetUsernamePassword(bool& result, std::string& username, std::string& password)
 {
     m_session.slotGetUsernamePassword(result, username, password);
@@ -69,14 +84,38 @@ void SessionConnectSequence::slotGetNewPassword(std::string hostname, bool& resu
 {
     m_session.slotGetNewPassword(std::move(hostname), result, username, oldPassword, newPassword);
 }
-void SessionConnectSequence::slotPasswordChangeRequired() { m_session.slotPasswordChangeRequired(); }
-void SessionConnectSequence::slotPasswordChangeFailure() { m_session.slotPasswordChangeFailure(); }
-void SessionConnectSequence::slotOldPasswordInvalid() { m_session.slotOldPasswordInvalid(); }
-void SessionConnectSequence::slotNewPasswordTooShort() { m_session.slotNewPasswordTooShort(); }
-void SessionConnectSequence::slotStatusAuthorizing() { m_session.slotStatusAuthorizing(); }
-void SessionConnectSequence::slotStatusAuthenticating() { m_session.slotStatusAuthenticating(); }
-void SessionConnectSequence::slotStatusAuthorized() { m_session.slotStatusAuthorized(); }
-void SessionConnectSequence::slotStatusAuthenticated() { m_session.slotStatusAuthenticated(); }
+void SessionConnectSequence::slotPasswordChangeRequired()
+{
+    m_session.slotPasswordChangeRequired();
+}
+void SessionConnectSequence::slotPasswordChangeFailure()
+{
+    m_session.slotPasswordChangeFailure();
+}
+void SessionConnectSequence::slotOldPasswordInvalid()
+{
+    m_session.slotOldPasswordInvalid();
+}
+void SessionConnectSequence::slotNewPasswordTooShort()
+{
+    m_session.slotNewPasswordTooShort();
+}
+void SessionConnectSequence::slotStatusAuthorizing()
+{
+    m_session.slotStatusAuthorizing();
+}
+void SessionConnectSequence::slotStatusAuthenticating()
+{
+    m_session.slotStatusAuthenticating();
+}
+void SessionConnectSequence::slotStatusAuthorized()
+{
+    m_session.slotStatusAuthorized();
+}
+void SessionConnectSequence::slotStatusAuthenticated()
+{
+    m_session.slotStatusAuthenticated();
+}
 
 IConnectSequenceSession::ReceiverRouters SessionConnectSequence::receiverRouters()
 {
@@ -92,7 +131,10 @@ std::string SessionConnectSequence::getReconnectCookie() const
     return m_session.getReconnectCookie();
 }
 
-void SessionConnectSequence::setSenderId(const std::string& senderId) { m_session.setSenderId(senderId); }
+void SessionConnectSequence::setSenderId(const std::string& senderId)
+{
+    m_session.setSenderId(senderId);
+}
 
 void SessionConnectSequence::setSecurityContext(std::shared_ptr<SecurityNS::ReceiverSecurityContext> context)
 {
@@ -112,7 +154,7 @@ std::unique_ptr<ISessionConnectSequence> SessionConnectSequenceFactory::create(R
 }
 
 PostAuthenticationHooks SessionConnectSequenceFactory::withSessionOperations(PostAuthenticationHooks hooks,
-                                                                            ReceiverSession& session)
+                                                                             ReceiverSession& session)
 {
     // The session outlives every connection it makes, and so every sequence holding these.
     ReceiverSession* const owner = &session;

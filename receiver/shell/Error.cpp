@@ -54,8 +54,8 @@ const std::map<Error::ErrorId, Entry>& table()
          {I,
           "Your connection to the Remote Computer unexpectedly ended",
           {T("One of the following issues has likely occurred:"), UL, LI,
-           T("Remote computer may have ended the connection"), ELI, LI, T("Your network connection has been lost"),
-           ELI, LI, T("Your IT administrator has ended your session"), ELI, EUL, P, T(kConsult)}}},
+           T("Remote computer may have ended the connection"), ELI, LI, T("Your network connection has been lost"), ELI,
+           LI, T("Your IT administrator has ended your session"), ELI, EUL, P, T(kConsult)}}},
         {1,
          {I,
           "",
@@ -66,8 +66,7 @@ const std::map<Error::ErrorId, Entry>& table()
          {I,
           "Username/password is not correct for this Remote Computer",
           {T("Use the username and password associated with your account on the remote computer."), P, P,
-           T("Username and password are often referred to as domain credentials or local login."), P, P,
-           T(kConsult)}}},
+           T("Username and password are often referred to as domain credentials or local login."), P, P, T(kConsult)}}},
         {3, {I, "", {T("Directory not found or can't access.")}}},
         {4, {I, "", {T("User not found in directory.txt file. Directory Mode has not been configured.")}}},
         {6,
@@ -101,7 +100,8 @@ const std::map<Error::ErrorId, Entry>& table()
            T("The sequence must start with Ctrl, Alt or Shift, and the first key pressed must be held down "
              "through the entire sequence.")}}},
         {17, {W, "", {T("A space may only be entered after Ctrl, Alt or Shift is pressed")}}},
-        {18, {C, "", {T("Setup Mode hotkey sequence is invalid."), GAP, T("The sequence has been reset to the default.")}}},
+        {18,
+         {C, "", {T("Setup Mode hotkey sequence is invalid."), GAP, T("The sequence has been reset to the default.")}}},
         {19, {C, "", {T("Setup Mode hotkey sequence is invalid."), GAP, T("The sequence has been disabled.")}}},
         {20,
          {C,
@@ -147,7 +147,10 @@ const std::map<Error::ErrorId, Entry>& table()
              "characters, or not meet another password policy requirement.)")}}},
         {29, {C, "", {T("You must change your password before logging on.")}}},
         {30,
-         {W, "", {T("The User name or old password is incorrect.  Letters in passwords must be typed using the correct case.")}}},
+         {W,
+          "",
+          {T("The User name or old password is incorrect.  Letters in passwords must be typed using the correct "
+             "case.")}}},
         {31, {C, "", {T("Failed to change your password.")}}},
         {32, {W, "", {T("The passwords you typed do not match.  Type the new password in both text boxes.")}}},
         {39,
@@ -161,8 +164,7 @@ const std::map<Error::ErrorId, Entry>& table()
          {I,
           "",
           {T("Unable to connect to Sender."), P,
-           T("The certificate supplied by the sender was previously declined and saved in the certificate store."),
-           P,
+           T("The certificate supplied by the sender was previously declined and saved in the certificate store."), P,
            T("To allow this certificate, please see the user guide on how to remove certificates from the "
              "certificate store.")}}},
         {41,
@@ -183,8 +185,7 @@ const std::map<Error::ErrorId, Entry>& table()
            T("To make a connection now, unselect \"Tavix Swiftlane\" on the performance tab of the Receiver "
              "settings and try again."),
            P, T("To use Tavix Swiftlane, ask your IT administrator to open UDP on port 42966.")}}},
-        {47,
-         {I, "", {T("Unable to confirm the Sender was able to match the requested resolution due to a timeout.")}}},
+        {47, {I, "", {T("Unable to confirm the Sender was able to match the requested resolution due to a timeout.")}}},
     };
     return entries;
 }
@@ -308,8 +309,7 @@ void Error::error(ErrorId id, QWidget* parent, bool asynchronous)
     ErrorHandler::displaySyncMessage(id, parent);
 }
 
-void Error::showCustomError(Messages::Id::Value id, const QString& text, QWidget* parent,
-                            std::function<void()> closed)
+void Error::showCustomError(Messages::Id::Value id, const QString& text, QWidget* parent, std::function<void()> closed)
 {
     if (!Globals::isShowGuiDialogs.load()) {
         if (closed) {

@@ -87,10 +87,9 @@ void ErrorHandler::displayMessage(const ErrorEvent& event)
     }
     // Returns once the person has closed the box.
     box->show();
-    LOG_DEBUG("ErrorHandler::displayMessage - " << (event.isErrorId() ? "error " : "message ")
-                                                << (event.isErrorId() ? static_cast<int>(event.getErrorId())
-                                                                      : event.getMessageId())
-                                                << " closed");
+    LOG_DEBUG("ErrorHandler::displayMessage - "
+              << (event.isErrorId() ? "error " : "message ")
+              << (event.isErrorId() ? static_cast<int>(event.getErrorId()) : event.getMessageId()) << " closed");
 }
 
 void ErrorHandler::displaySyncMessage(unsigned errorId, QWidget* parent)

@@ -61,7 +61,7 @@ void FileDirectory::setDirectory(const QStringList& paths)
     }
     try {
         PropertiesGlobalAccessor::PropertiesPtr()->setPropertyValue("Directory", path.toStdString(),
-                                                                     Utilities::IProperty::USER_INTERACTION);
+                                                                    Utilities::IProperty::USER_INTERACTION);
     } catch (const std::exception&) {
         // A refused change keeps the old path.
     }
@@ -152,8 +152,8 @@ std::vector<std::string> FileDirectory::getHostNames()
         }
         return *hosts;
     }
-    LOG_WARN("FileDirectory::getHostNames - Unable to find " << m_domainName.toStdString() << "\\"
-                                                              << m_userName.toStdString() << " or machines in directory!");
+    LOG_WARN("FileDirectory::getHostNames - Unable to find "
+             << m_domainName.toStdString() << "\\" << m_userName.toStdString() << " or machines in directory!");
     throw DirectoryException::LookupUserNameException("User not found in directory.");
 }
 

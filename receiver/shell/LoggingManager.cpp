@@ -200,7 +200,7 @@ void LoggingManager::validateLogfile(const std::string& path, Source source)
         return;
     }
     const int reason = errno;
-    fallBackToDefaultLogfile(path, reason == ELOOP    ? "a symbolic link is not followed; refused logfile "
+    fallBackToDefaultLogfile(path, reason == ELOOP ? "a symbolic link is not followed; refused logfile "
                                    : reason == EINVAL || reason == ENXIO ? "not a regular file; refused logfile "
                                                                          : "unable to write to logfile ");
 }

@@ -1,8 +1,8 @@
 #include "ProgramEntry.h"
 
 #include "AutomationControls.h"
-#include "receiver/globals/Globals.h"
 #include "ReceiverProgramInfo.h"
+#include "receiver/globals/Globals.h"
 
 #include "platform/AppServices/AppServices.h"
 #include "utilities/CustomEventInvoker.h"

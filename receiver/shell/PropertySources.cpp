@@ -235,7 +235,8 @@ std::shared_ptr<ConnectionFileParser> createConnectionFileParser(const std::stri
 std::shared_ptr<UserArchiveParser> parseProperties(const std::shared_ptr<UserProperties>& properties,
                                                    std::uint32_t argc, const char* const* argv)
 {
-    properties->parseProperties(createConfigFileParser(Globals::propertiesConfigFile, Utilities::IProperty::ADMIN_CONFIG));
+    properties->parseProperties(
+        createConfigFileParser(Globals::propertiesConfigFile, Utilities::IProperty::ADMIN_CONFIG));
 
     auto archive = std::make_shared<UserArchiveParser>("Tavix", Globals::PERSISTENT_PROPERTIES_FILE);
     properties->parseProperties(archive);

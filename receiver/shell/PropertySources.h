@@ -63,8 +63,7 @@ constexpr std::uintmax_t MAX_CONNECTION_FILE_BYTES = 1024 * 1024;
 // As createConfigFileParser with USER_CONFIG, restricted as a connection file, and refused whole
 // (ERROR line) when over MAX_CONNECTION_FILE_BYTES. A link is followed; what it names must be a
 // regular file like any other settings file.
-std::shared_ptr<ConnectionFileParser> createConnectionFileParser(const std::string& path,
-                                                                 const std::string& root);
+std::shared_ptr<ConnectionFileParser> createConnectionFileParser(const std::string& path, const std::string& root);
 
 // Reads every start-up source into properties in order; returns the archive parser, which the
 // caller may drop. What the person gave that cannot be used (an argument that is no option nor

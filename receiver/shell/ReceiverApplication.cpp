@@ -7,10 +7,10 @@
 #include "DirectoryException.h"
 #include "DirectoryFactory.h"
 #include "ErrorHandler.h"
-#include "receiver/globals/Globals.h"
 #include "IceThreadHook.h"
 #include "LoggingManager.h"
 #include "ReceiverProgramInfo.h"
+#include "receiver/globals/Globals.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "crestal/CrestalRegistry.h"
@@ -235,8 +235,8 @@ void ReceiverApplication::initLogging()
     const auto* info = ReceiverProgramInfo::Instance();
     LOG_INFO(BANNER);
     LOG_INFO("#");
-    LOG_INFO("# " << info->getProductName() << " " << info->getReceiverVersion() << "    Build Date: "
-                  << info->getDateCode());
+    LOG_INFO("# " << info->getProductName() << " " << info->getReceiverVersion()
+                  << "    Build Date: " << info->getDateCode());
     LOG_INFO("#");
     LOG_INFO(BANNER);
     qInstallMessageHandler(Utilities::QtMsgLogger::log);
@@ -300,7 +300,8 @@ void ReceiverApplication::loadFonts()
 bool ReceiverApplication::isSplashScreenEnabled() const
 {
     const bool enabled = Globals::isShowSplash && !Globals::directoryModeReceiver;
-    raw(Utilities::Log::DEBUG, std::string("ReceiverApplication::isSplashScreenEnabled - ") + (enabled ? "true" : "false"));
+    raw(Utilities::Log::DEBUG,
+        std::string("ReceiverApplication::isSplashScreenEnabled - ") + (enabled ? "true" : "false"));
     return enabled;
 }
 
@@ -345,8 +346,8 @@ void ReceiverApplication::writeEndpoint(const std::string& path)
                                    ? std::string(".")
                                    : std::filesystem::path(path).parent_path().string();
     struct stat folderInfo {};
-    if (::stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode) ||
-        folderInfo.st_uid != ::geteuid() || (folderInfo.st_mode & 077) != 0) {
+    if (::stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode) || folderInfo.st_uid != ::geteuid() ||
+        (folderInfo.st_mode & 077) != 0) {
         raw(Utilities::Log::ERROR, "ReceiverApplication::writeEndpoint Unable to open file! The folder " + folder +
                                        " must belong to this user and be closed to others (mode 0700)");
         throw UnableToOpenFileException();
@@ -377,7 +378,8 @@ void ReceiverApplication::writeEndpoint(const std::string& path)
     if (written != text.size()) {
         // A controller must never read half an endpoint.
         ::unlink(path.c_str());
-        raw(Utilities::Log::ERROR, "ReceiverApplication::writeEndpoint Unable to open file! The file could not be written");
+        raw(Utilities::Log::ERROR,
+            "ReceiverApplication::writeEndpoint Unable to open file! The file could not be written");
         throw UnableToOpenFileException();
     }
 }

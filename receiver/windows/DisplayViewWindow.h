@@ -1,7 +1,7 @@
 #pragma once
 
-#include "receiver/windows/contract/IDisplayViewWindow.h"
 #include "receiver/windows/Ui_DisplayViewWindow.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 
 #include <QCursor>
 #include <QPoint>

@@ -8,7 +8,6 @@
 
 #include "utilities/Log/LogStream.h"
 
-
 namespace Receiver {
 
 namespace {

@@ -10,7 +10,6 @@
 class QAction;
 class QMenu;
 
-
 namespace Receiver {
 
 class IDisplayViewWindow;

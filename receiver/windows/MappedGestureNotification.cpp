@@ -8,10 +8,8 @@
 namespace Receiver {
 
 MappedGestureNotification::MappedGestureNotification(IDisplayViewWindow* window)
-    : m_window(window),
-      m_sticky(std::make_unique<GestureNotificationWindow>(window)),
-      m_gesture(std::make_unique<GestureNotificationWindow>(window)),
-      m_hideTimer(new QTimer(this))
+    : m_window(window), m_sticky(std::make_unique<GestureNotificationWindow>(window)),
+      m_gesture(std::make_unique<GestureNotificationWindow>(window)), m_hideTimer(new QTimer(this))
 {
     // One shot: the icon goes 1.5 s after the last gesture, and nothing wakes up after that.
     m_hideTimer->setSingleShot(true);

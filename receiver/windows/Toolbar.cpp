@@ -1,7 +1,7 @@
 #include "Toolbar.h"
 
-#include "receiver/windows/contract/IDisplayViewWindow.h"
 #include "ToolbarVisibilityState.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 
 #include "receiver/ui/receiver/UserProperties.h"
 

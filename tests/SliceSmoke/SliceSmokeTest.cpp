@@ -45,8 +45,8 @@ TEST(SliceSmoke, CallOverLoopbackTcp)
     adapter->activate();
 
     Ice::CommunicatorHolder clientIc(Ice::initialize());
-    Ice::ObjectPrx base = clientIc->stringToProxy(
-        serverIc->proxyToString(adapter->createProxy(Ice::stringToIdentity("echo"))));
+    Ice::ObjectPrx base =
+        clientIc->stringToProxy(serverIc->proxyToString(adapter->createProxy(Ice::stringToIdentity("echo"))));
     SmokeTest::EchoPrx echo = SmokeTest::EchoPrx::checkedCast(base->ice_collocationOptimized(false));
     ASSERT_TRUE(echo);
     SmokeTest::Sample s;

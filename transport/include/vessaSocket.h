@@ -40,19 +40,10 @@ typedef struct bridgeSocket bridgeSocket_t;
 typedef bridgeSocket_t* vessaSocket_t;
 
 /* Socket modes. */
-enum {
-    VESSA_MODE_LISTENER = 0,
-    VESSA_MODE_ACCEPTED = 1,
-    VESSA_MODE_CLIENT = 2,
-    VESSA_MODE_MULTIFLOW = 3
-};
+enum { VESSA_MODE_LISTENER = 0, VESSA_MODE_ACCEPTED = 1, VESSA_MODE_CLIENT = 2, VESSA_MODE_MULTIFLOW = 3 };
 
 /* Media types; any other value is treated as data. */
-enum {
-    VESSA_MEDIA_DATA = 0,
-    VESSA_MEDIA_AUDIO = 1,
-    VESSA_MEDIA_VIDEO = 2
-};
+enum { VESSA_MEDIA_DATA = 0, VESSA_MEDIA_AUDIO = 1, VESSA_MEDIA_VIDEO = 2 };
 
 /* Flags of vessaSend, vessaRecv and vessaAccept. VESSA_MSG_DONTWAIT: fail with EAGAIN (vessaAccept:
  * return NULL) instead of blocking. VESSA_MSG_PEEK is accepted and has no effect: a receive always
@@ -80,11 +71,7 @@ enum {
 };
 
 /* Library error numbers (vessaErrnoLocation). */
-enum {
-    VESSA_ERR_CORE_INIT = 1,
-    VESSA_ERR_BRIDGE = 2,
-    VESSA_ERR_NOMEM = 5
-};
+enum { VESSA_ERR_CORE_INIT = 1, VESSA_ERR_BRIDGE = 2, VESSA_ERR_NOMEM = 5 };
 
 /* Socket configuration, 16 bytes, host byte order, copied into the socket. mode: a VESSA_MODE_*
  * (VESSA_MODE_ACCEPTED is taken as VESSA_MODE_CLIENT: only the library makes accepted sockets).

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cstring>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -106,8 +106,7 @@ TEST_P(BridgeUdpRoundTrip, datagramArrivesWholeWithItsSourceAndDestination)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BridgeUdpRoundTrip,
                          ::testing::Values(SendCase{"empty", 0, true}, SendCase{"oneByte", 1, true},
-                                           SendCase{"mtuSized", 1400, false},
-                                           SendCase{"largest", 65507, true}),
+                                           SendCase{"mtuSized", 1400, false}, SendCase{"largest", 65507, true}),
                          [](const ::testing::TestParamInfo<SendCase>& info) { return std::string(info.param.name); });
 
 /* ---- batches: segmented sends and coalesced receives keep every datagram's bounds ---- */

@@ -9,8 +9,8 @@
 #include "transport/src/flow/flowTable.h"
 #include "transport/src/npu/bufferNpu.h"
 #include "transport/src/pipeline/pipeline.h"
-#include "transport/tests/testing/TransportFixture.h"
 #include "transport/tests/testing/PipelineUnits.h"
+#include "transport/tests/testing/TransportFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -417,8 +417,8 @@ TEST_F(ControlChannelTest, ReportsFlowEverySecondAndSilenceTerminates)
     fire(m_client, CC_TIMER_REPORT);
     EXPECT_EQ(state(m_client), CC_TERMINATED);
     EXPECT_EQ(m_client.outbox.size(), 10u) << "the eleventh silent tick still sends its report";
-    EXPECT_EQ(m_client.notices,
-              (std::vector<Notice>{{FLOW_NOTIFY_DISCONNECT_REQUEST, FLOW_END_TIMED_OUT}, {FLOW_NOTIFY_TERMINATED, FLOW_END_TIMED_OUT}}));
+    EXPECT_EQ(m_client.notices, (std::vector<Notice>{{FLOW_NOTIFY_DISCONNECT_REQUEST, FLOW_END_TIMED_OUT},
+                                                     {FLOW_NOTIFY_TERMINATED, FLOW_END_TIMED_OUT}}));
 }
 
 TEST_F(ControlChannelTest, OrderlyDisconnectEndsBothEnds)
@@ -479,8 +479,8 @@ TEST_F(ControlChannelTest, DeletingAnEstablishedFlowResetsThePeer)
     ASSERT_TRUE(deliver(m_server, take(m_client)));
     EXPECT_EQ(state(m_server), CC_TERMINATED);
     EXPECT_TRUE(cc(m_server)->flags & CC_FLAG_RESET_RECEIVED);
-    EXPECT_EQ(m_server.notices,
-              (std::vector<Notice>{{FLOW_NOTIFY_DISCONNECT_REQUEST, FLOW_END_RESET}, {FLOW_NOTIFY_TERMINATED, FLOW_END_RESET}}));
+    EXPECT_EQ(m_server.notices, (std::vector<Notice>{{FLOW_NOTIFY_DISCONNECT_REQUEST, FLOW_END_RESET},
+                                                     {FLOW_NOTIFY_TERMINATED, FLOW_END_RESET}}));
 }
 
 TEST_F(ControlChannelTest, DataForAConnectionThisEndNoLongerHasIsAnsweredWithAReset)

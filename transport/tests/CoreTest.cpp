@@ -9,8 +9,8 @@
 #include "transport/src/ipq/controlChannel.h"
 #include "transport/src/npu/bufferNpu.h"
 #include "transport/src/pipeline/pipeline.h"
-#include "transport/tests/testing/TransportFixture.h"
 #include "transport/tests/testing/PipelineUnits.h"
+#include "transport/tests/testing/TransportFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "transport/src/pipeline/pipeline.h"
 #include "transport/src/vessaep/vessaepContext.h"
 #include "transport/tests/testing/GlobalSetting.h"
-#include "transport/tests/testing/TransportFixture.h"
 #include "transport/tests/testing/PipelineUnits.h"
+#include "transport/tests/testing/TransportFixture.h"
 
 #include <gtest/gtest.h>
 

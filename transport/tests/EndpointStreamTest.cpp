@@ -135,8 +135,8 @@ int roadBody(const RoadCase& c)
     }
     bridgeUdpCounters_t after{};
     bridgeUdpGetCounters(&after);
-    const uint64_t batchedCalls = (after.batchedSendCalls - before.batchedSendCalls) +
-                                  (after.batchedReceiveCalls - before.batchedReceiveCalls);
+    const uint64_t batchedCalls =
+        (after.batchedSendCalls - before.batchedSendCalls) + (after.batchedReceiveCalls - before.batchedReceiveCalls);
     const uint64_t plainSends = after.plainSendCalls - before.plainSendCalls;
     const uint64_t plainReceives = after.plainReceiveCalls - before.plainReceiveCalls;
     fprintf(stderr, "batched calls %llu, plain sends %llu, plain receives %llu, datagrams sent %llu, received %llu\n",
@@ -207,7 +207,8 @@ int shortBatchBody(bool batched)
     bridgeUdpSetCalls(&calls);
     int rc = streamBody(StreamCase{"short", impaired(8, 0, 0, 0, 0), 1u << 20});
     bridgeUdpSetCalls(nullptr);
-    fprintf(stderr, "batched calls %llu: %llu cut short, %llu refused after a short one; plain sends %llu, %llu refused\n",
+    fprintf(stderr,
+            "batched calls %llu: %llu cut short, %llu refused after a short one; plain sends %llu, %llu refused\n",
             (unsigned long long)g_manyCalls.load(), (unsigned long long)g_partial.load(),
             (unsigned long long)g_refusedMidBatch.load(), (unsigned long long)g_oneCalls.load(),
             (unsigned long long)g_refusedOne.load());

@@ -467,9 +467,8 @@ TEST_F(EndpointTest, ForgedAcknowledgementsOfBytesInFlightEndTheFlowInsteadOfSta
         vessaepContext_t& sender = link.end(0).ctx;
         ASSERT_TRUE(link.runUntil([&] { return link.end(1).delivered.size() >= (256u << 10); }, 60 * kSecond));
         const uint64_t lostFrom = link.end(0).sentDatagrams + 1;
-        link.dropWhen([&](int from, uint64_t datagram) {
-            return from == 0 && datagram >= lostFrom && datagram < lostFrom + 20;
-        });
+        link.dropWhen(
+            [&](int from, uint64_t datagram) { return from == 0 && datagram >= lostFrom && datagram < lostFrom + 20; });
         ASSERT_TRUE(link.runUntil([&] { return link.end(0).sentDatagrams >= lostFrom + 20; }, 10 * kSecond));
         // Acknowledgements just ahead of the sender's unacknowledged point, as a forger on the
         // path would send them, up to what it has sent.

@@ -69,10 +69,11 @@ protected:
                     "ebm", "ssthresh", "loss", "rto", "held", "delivered", "acks", "retx", "qdrop", "MB/s");
         uint64_t previous = 0, previousMs = 0;
         for (const Sample& s : samples) {
-            const double rate = s.atMs > previousMs ? double(s.delivered - previous) / 1e3 / double(s.atMs - previousMs) : 0;
+            const double rate =
+                s.atMs > previousMs ? double(s.delivered - previous) / 1e3 / double(s.atMs - previousMs) : 0;
             std::printf("%7llu %8u %8u %8u %10u %4u %4u %4d %10llu %6llu %6llu %6llu %8.2f\n",
-                        (unsigned long long)s.atMs, s.cwnd, s.inFlight, s.ebmBytes, s.ssthresh, s.lossState,
-                        s.rtoCount, s.held ? 1 : 0, (unsigned long long)s.delivered, (unsigned long long)s.acks,
+                        (unsigned long long)s.atMs, s.cwnd, s.inFlight, s.ebmBytes, s.ssthresh, s.lossState, s.rtoCount,
+                        s.held ? 1 : 0, (unsigned long long)s.delivered, (unsigned long long)s.acks,
                         (unsigned long long)s.retransmitted, (unsigned long long)s.queueDrops, rate);
             previous = s.delivered;
             previousMs = s.atMs;
@@ -114,8 +115,8 @@ TEST_F(EndpointWanTest, TheWindowGrowsPastOneBandwidthDelayProductAndFillsTheLin
     }
     EXPECT_GE(widest, kBdpBytes) << "a bound keeps the window below the path's bandwidth-delay product";
     // The last third, after slow start and the recovery from its overshoot.
-    const auto third = std::find_if(samples.begin(), samples.end(),
-                                    [&](const Sample& s) { return s.delivered >= payload * 2 / 3; });
+    const auto third =
+        std::find_if(samples.begin(), samples.end(), [&](const Sample& s) { return s.delivered >= payload * 2 / 3; });
     ASSERT_NE(third, samples.end());
     const double seconds = double(samples.back().atMs - third->atMs) / 1e3;
     const double rate = double(samples.back().delivered - third->delivered) / seconds;

@@ -391,8 +391,8 @@ TEST_F(EpQueueTest, SelectiveAcknowledgementsMatchAPlainWalkOfTheFlight)
             continue;
         }
         uint32_t want = expectedUnits(block);
-        ASSERT_EQ(qbmSACKPackets(m_ctx, &m_q, &block), want) << "step " << step << " range " << block.start << ".."
-                                                             << block.end;
+        ASSERT_EQ(qbmSACKPackets(m_ctx, &m_q, &block), want)
+            << "step " << step << " range " << block.start << ".." << block.end;
         for (const qbmEntry_t* e = m_q.head; e != nullptr; e = e->next) {
             if (e->sequence >= block.start && e->sequence + e->length <= block.end &&
                 std::find(model.begin(), model.end(), e->sequence) == model.end()) {

@@ -11,10 +11,10 @@
 #include "transport/src/npu/bufferNpu.h"
 #include "transport/src/piggyback/pbenc.h"
 #include "transport/src/testfeat/testFeatures.h"
-#include "transport/tests/testing/TransportFixture.h"
 #include "transport/tests/testing/GlobalSetting.h"
 #include "transport/tests/testing/PipelineUnits.h"
 #include "transport/tests/testing/RecoveryModels.h"
+#include "transport/tests/testing/TransportFixture.h"
 
 #include <gtest/gtest.h>
 

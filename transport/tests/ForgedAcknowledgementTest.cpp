@@ -244,8 +244,9 @@ int forgedBody()
         }
     }
     if (!writerDone || !readerDone) {
-        fprintf(stderr, "the sender %s after %zu bytes, the reader %s after %zu\n", writerDone ? "ended" : "still waits",
-                written.load(), readerDone ? "ended" : "still waits", read.load());
+        fprintf(stderr, "the sender %s after %zu bytes, the reader %s after %zu\n",
+                writerDone ? "ended" : "still waits", written.load(), readerDone ? "ended" : "still waits",
+                read.load());
         // The threads still block in the library: leave without tearing it down.
         _exit(17);
     }

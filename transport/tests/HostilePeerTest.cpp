@@ -9,8 +9,8 @@
 #include "transport/src/bridge/ingressRx.h"
 #include "transport/src/bridge/linkedList.h"
 #include "transport/src/bridge/signalHandler.h"
-#include "transport/src/os/osif.h"
 #include "transport/src/bridge/trafficLight.h"
+#include "transport/src/os/osif.h"
 #include "transport/tests/testing/SocketPair.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +20,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
-#include <sys/socket.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -371,7 +371,8 @@ int floodBody()
     if (!transfers(established, 64u << 10, 4)) {
         return failed(19, "the established flow at the end");
     }
-    for (vessaSocket_t socket : {good.client, good.server, established.client, established.server, established.listener}) {
+    for (vessaSocket_t socket :
+         {good.client, good.server, established.client, established.server, established.listener}) {
         vessaClose(socket);
     }
     return vessaShutdown() == 0 ? 0 : failed(20, "shut-down");
@@ -523,7 +524,8 @@ int budgetBody()
     if (good.server == nullptr || !transfers(good, 256u << 10, 2) || !transfers(established, 64u << 10, 3)) {
         return failed(17, "the transfers after the flood");
     }
-    for (vessaSocket_t socket : {good.client, good.server, established.client, established.server, established.listener}) {
+    for (vessaSocket_t socket :
+         {good.client, good.server, established.client, established.server, established.listener}) {
         vessaClose(socket);
     }
     return vessaShutdown() == 0 ? 0 : failed(18, "shut-down");

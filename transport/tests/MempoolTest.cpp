@@ -7,9 +7,9 @@
 #include <ostream>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <random>
@@ -202,7 +202,8 @@ TEST_F(MempoolTest, BlocksOfAThreadThatEndsServeOtherThreads)
     std::vector<void*> again;
     for (int i = 0; i < kBlocks; ++i) {
         again.push_back(noapiMempoolGet(MEMPOOL_BY_SIZE, 1000, 0));
-        EXPECT_NE(std::find(released.begin(), released.end(), again.back()), released.end()) << "block " << i << " is new";
+        EXPECT_NE(std::find(released.begin(), released.end(), again.back()), released.end())
+            << "block " << i << " is new";
     }
     EXPECT_EQ(countersOf(11).getHits, uint64_t{kBlocks});
     for (void* block : again) {

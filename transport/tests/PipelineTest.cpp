@@ -5,8 +5,8 @@
 #include "transport/src/bridge/queueManager.h"
 #include "transport/src/core/coreServices.h"
 #include "transport/src/flow/flowTable.h"
-#include "transport/tests/testing/TransportFixture.h"
 #include "transport/tests/testing/PipelineUnits.h"
+#include "transport/tests/testing/TransportFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,6 @@ struct Recorder {
 };
 
 Recorder* g_rec;
-
 
 std::string nameOf(eventContext_t* c)
 {

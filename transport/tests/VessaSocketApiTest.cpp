@@ -427,8 +427,8 @@ TEST_P(VessaThreadTest, RequestsFailWhileItHasNoWaitSetAndWorkOnceItHasOne)
             }
             pair.server = vessaAccept(pair.listener, nullptr, 0);
             std::vector<uint8_t> data = patternBytes(4096);
-            bool ok = pair.server != nullptr && sendAll(pair.client, data.data(), data.size()) && readExactly(pair.server, data.size()) == data &&
-                      trafficLightIsRunning() && ingressRxIsRunning();
+            bool ok = pair.server != nullptr && sendAll(pair.client, data.data(), data.size()) &&
+                      readExactly(pair.server, data.size()) == data && trafficLightIsRunning() && ingressRxIsRunning();
             std::exit(ok && vessaShutdown() == 0 ? 0 : 4);
         },
         ::testing::ExitedWithCode(0), "");

@@ -18,8 +18,14 @@ void ActiveObj::deactivate()
     }
 }
 
-bool ActiveObj::isActive() const { return m_active; }
+bool ActiveObj::isActive() const
+{
+    return m_active;
+}
 
-void ActiveObj::removeCircularDependencies() { doRemoveCircularDependencies(); }
+void ActiveObj::removeCircularDependencies()
+{
+    doRemoveCircularDependencies();
+}
 
 } // namespace Utilities

@@ -2,7 +2,10 @@
 
 #include "utilities/Log/LogStream.h"
 
-CAutoLock::CAutoLock(CMutex& mutex) : m_mutex(mutex) { m_mutex.lock(); }
+CAutoLock::CAutoLock(CMutex& mutex) : m_mutex(mutex)
+{
+    m_mutex.lock();
+}
 
 CAutoLock::~CAutoLock()
 {

@@ -11,7 +11,10 @@ CMutex::CMutex()
     pthread_mutexattr_destroy(&attributes);
 }
 
-CMutex::~CMutex() { pthread_mutex_destroy(&m_mutex); }
+CMutex::~CMutex()
+{
+    pthread_mutex_destroy(&m_mutex);
+}
 
 void CMutex::lock()
 {

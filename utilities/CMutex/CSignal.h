@@ -22,19 +22,19 @@ namespace OrvUtils {
 
 namespace Detail {
 
-template <typename... Ts>
-struct TypeList {};
+template <typename... Ts> struct TypeList {
+};
 
-template <typename Kept, typename... Rest>
-struct DropVoid;
-template <typename... Kept>
-struct DropVoid<TypeList<Kept...>> {
+template <typename Kept, typename... Rest> struct DropVoid;
+template <typename... Kept> struct DropVoid<TypeList<Kept...>> {
     using type = TypeList<Kept...>;
 };
 template <typename... Kept, typename... Rest>
-struct DropVoid<TypeList<Kept...>, void, Rest...> : DropVoid<TypeList<Kept...>, Rest...> {};
+struct DropVoid<TypeList<Kept...>, void, Rest...> : DropVoid<TypeList<Kept...>, Rest...> {
+};
 template <typename... Kept, typename T, typename... Rest>
-struct DropVoid<TypeList<Kept...>, T, Rest...> : DropVoid<TypeList<Kept..., T>, Rest...> {};
+struct DropVoid<TypeList<Kept...>, T, Rest...> : DropVoid<TypeList<Kept..., T>, Rest...> {
+};
 
 template <typename A1, typename A2, typename A3, typename A4>
 using Arguments = typename DropVoid<TypeList<>, A1, A2, A3, A4>::type;
@@ -110,18 +110,14 @@ inline void SlotLink::disconnectAllSignals()
     }
 }
 
-template <typename List>
-class SlotCall;
-template <typename... Args>
-class SlotCall<TypeList<Args...>> : public SlotLink {
+template <typename List> class SlotCall;
+template <typename... Args> class SlotCall<TypeList<Args...>> : public SlotLink {
 public:
     virtual void operator()(Args... args) = 0;
 };
 
-template <typename List>
-class SignalCall;
-template <typename... Args>
-class SignalCall<TypeList<Args...>> : public SignalLink {
+template <typename List> class SignalCall;
+template <typename... Args> class SignalCall<TypeList<Args...>> : public SignalLink {
 public:
     // Emits: every connected slot in connection order, each with its own copy of the arguments.
     // An exception from a slot ends the emission; the later slots are not called.
@@ -134,17 +130,13 @@ public:
     }
 };
 
-template <typename T, typename List>
-struct MethodOf;
-template <typename T, typename... Args>
-struct MethodOf<T, TypeList<Args...>> {
+template <typename T, typename List> struct MethodOf;
+template <typename T, typename... Args> struct MethodOf<T, TypeList<Args...>> {
     using type = void (T::*)(Args...);
 };
 
-template <typename T, typename Base, typename List>
-class BoundSlot;
-template <typename T, typename Base, typename... Args>
-class BoundSlot<T, Base, TypeList<Args...>> : public Base {
+template <typename T, typename Base, typename List> class BoundSlot;
+template <typename T, typename Base, typename... Args> class BoundSlot<T, Base, TypeList<Args...>> : public Base {
 public:
     using Method = void (T::*)(Args...);
     BoundSlot(T* object, Method method) : m_object(object), m_method(method) {}

@@ -5,9 +5,15 @@
 
 #include <cerrno>
 
-CWaitMutex::CWaitMutex() { pthread_cond_init(&m_condition, nullptr); }
+CWaitMutex::CWaitMutex()
+{
+    pthread_cond_init(&m_condition, nullptr);
+}
 
-CWaitMutex::~CWaitMutex() { pthread_cond_destroy(&m_condition); }
+CWaitMutex::~CWaitMutex()
+{
+    pthread_cond_destroy(&m_condition);
+}
 
 void CWaitMutex::sleep()
 {

@@ -13,7 +13,10 @@ public:
 };
 
 // Hooks for boost::intrusive_ptr: the last release deletes through the virtual destructor.
-inline void intrusive_ptr_add_ref(IIntrusiveRefCount* object) { object->addRef(); }
+inline void intrusive_ptr_add_ref(IIntrusiveRefCount* object)
+{
+    object->addRef();
+}
 inline void intrusive_ptr_release(IIntrusiveRefCount* object)
 {
     if (object->removeRef() == 0) {

@@ -9,7 +9,10 @@ namespace Utilities {
 
 SysException::SysException(std::string message, int error) : Exception(std::move(message)), m_error(error) {}
 
-int SysException::getErr() const { return m_error; }
+int SysException::getErr() const
+{
+    return m_error;
+}
 
 } // namespace Utilities
 
@@ -26,5 +29,6 @@ std::ostream& operator<<(std::ostream& stream, const Utilities::SysException& ex
 
 std::wostream& operator<<(std::wostream& stream, const Utilities::SysException& exception)
 {
-    return stream << Cxx::stringToWstring(exception.what()) << L": " << Cxx::stringToWstring(getErrString(exception.getErr()));
+    return stream << Cxx::stringToWstring(exception.what()) << L": "
+                  << Cxx::stringToWstring(getErrString(exception.getErr()));
 }

@@ -24,7 +24,8 @@ std::wstring EncryptDecryptData::toHexWstring(unsigned char byte) const
 std::wstring EncryptDecryptData::toHexWstring(wchar_t c) const
 {
     const auto value = static_cast<unsigned int>(c) & 0xFFFFu;
-    return toHexWstring(static_cast<unsigned char>(value & 0xFF)) + toHexWstring(static_cast<unsigned char>(value >> 8));
+    return toHexWstring(static_cast<unsigned char>(value & 0xFF)) +
+           toHexWstring(static_cast<unsigned char>(value >> 8));
 }
 
 std::string EncryptDecryptData::toHexString(const std::string& text) const
@@ -75,8 +76,8 @@ std::vector<char> EncryptDecryptData::unhexString(const std::string& text) const
     std::vector<char> bytes;
     bytes.reserve(text.size() / 2);
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        bytes.push_back(static_cast<char>(
-            hexToByte(static_cast<unsigned char>(text[i]), static_cast<unsigned char>(text[i + 1]))));
+        bytes.push_back(
+            static_cast<char>(hexToByte(static_cast<unsigned char>(text[i]), static_cast<unsigned char>(text[i + 1]))));
     }
     return bytes;
 }
@@ -87,8 +88,8 @@ std::vector<char> EncryptDecryptData::unhexWstring(const std::wstring& text) con
     std::vector<char> bytes;
     bytes.reserve(text.size() / 2);
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        bytes.push_back(static_cast<char>(hexToByte(static_cast<unsigned char>(text[i] & 0xFF),
-                                                    static_cast<unsigned char>(text[i + 1] & 0xFF))));
+        bytes.push_back(static_cast<char>(
+            hexToByte(static_cast<unsigned char>(text[i] & 0xFF), static_cast<unsigned char>(text[i + 1] & 0xFF))));
     }
     return bytes;
 }

@@ -5,8 +5,7 @@
 namespace Utilities {
 namespace Geometry {
 
-template <typename T>
-struct PointT {
+template <typename T> struct PointT {
     T x{};
     T y{};
 
@@ -14,8 +13,7 @@ struct PointT {
     bool operator!=(const PointT& other) const { return !(*this == other); }
 };
 
-template <typename T>
-struct SizeT {
+template <typename T> struct SizeT {
     T width{};
     T height{};
 
@@ -23,8 +21,7 @@ struct SizeT {
     bool operator!=(const SizeT& other) const { return !(*this == other); }
 };
 
-template <typename T>
-struct RectangleT {
+template <typename T> struct RectangleT {
     T left{};
     T top{};
     T right{};

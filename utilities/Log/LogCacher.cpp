@@ -39,8 +39,7 @@ Replayed rebuild(const std::string& cached, const std::map<std::string, int>& le
 
 } // namespace
 
-LogCacher::LogCacher()
-    : m_levels{{"FATAL", 1}, {"ERROR", 2}, {"WARN", 3}, {"INFO", 4}, {"TRACE", 4}, {"DEBUG", 5}}
+LogCacher::LogCacher() : m_levels{{"FATAL", 1}, {"ERROR", 2}, {"WARN", 3}, {"INFO", 4}, {"TRACE", 4}, {"DEBUG", 5}}
 {
     g_logger.setLoggerCallback(CacheLog);
 }

@@ -29,16 +29,18 @@ void appendNarrow(std::wostream& stream, std::string_view text);
 std::string qualifiedName(const char* prettyFunction);
 
 namespace Detail {
-template <typename T, typename = void>
-struct HasWideOutput : std::false_type {};
+template <typename T, typename = void> struct HasWideOutput : std::false_type {
+};
 template <typename T>
 struct HasWideOutput<T, std::void_t<decltype(std::declval<std::wostream&>() << std::declval<const T&>())>>
-    : std::true_type {};
-template <typename T, typename = void>
-struct HasNarrowOutput : std::false_type {};
+    : std::true_type {
+};
+template <typename T, typename = void> struct HasNarrowOutput : std::false_type {
+};
 template <typename T>
 struct HasNarrowOutput<T, std::void_t<decltype(std::declval<std::ostream&>() << std::declval<const T&>())>>
-    : std::true_type {};
+    : std::true_type {
+};
 } // namespace Detail
 
 // One logging statement's text: level word, qualified name, " - ", the parts and a line feed.
@@ -54,8 +56,7 @@ public:
     LogStream& operator<<(const std::wstring& text);
     LogStream& operator<<(const QString& text);
 
-    template <typename T>
-    LogStream& operator<<(const T& value)
+    template <typename T> LogStream& operator<<(const T& value)
     {
         if constexpr (Detail::HasWideOutput<T>::value) {
             m_stream << value;
@@ -79,14 +80,14 @@ private:
 } // namespace Utilities
 
 // The logging statement: compares the level first, so a suppressed statement formats nothing.
-#define TELVANE_LOG(level, parts)                                                                            \
-    do {                                                                                                     \
-        if (::g_logger.isEnabled(level)) {                                                                   \
-            static const std::string telvaneLogFunction_ = ::Utilities::Log::qualifiedName(__PRETTY_FUNCTION__); \
-            ::Utilities::Log::LogStream telvaneLogStream_(level, telvaneLogFunction_);                       \
-            telvaneLogStream_ << parts;                                                                      \
-            telvaneLogStream_.flush();                                                                       \
-        }                                                                                                    \
+#define TELVANE_LOG(level, parts)                                                                                      \
+    do {                                                                                                               \
+        if (::g_logger.isEnabled(level)) {                                                                             \
+            static const std::string telvaneLogFunction_ = ::Utilities::Log::qualifiedName(__PRETTY_FUNCTION__);       \
+            ::Utilities::Log::LogStream telvaneLogStream_(level, telvaneLogFunction_);                                 \
+            telvaneLogStream_ << parts;                                                                                \
+            telvaneLogStream_.flush();                                                                                 \
+        }                                                                                                              \
     } while (false)
 
 #define LOG_FATAL(parts) TELVANE_LOG(::Utilities::Log::FATAL, parts)

@@ -43,7 +43,10 @@ LoggerBase::LoggerBase(const std::string& path, int fileType, std::int64_t maxSi
     setFile(path, fileType, maxSizeKb);
 }
 
-LoggerBase::~LoggerBase() { setFile(std::string(), Log::APPEND, 1024); }
+LoggerBase::~LoggerBase()
+{
+    setFile(std::string(), Log::APPEND, 1024);
+}
 
 void LoggerBase::closeFileLocked()
 {
@@ -58,8 +61,8 @@ std::FILE* LoggerBase::openPrivateFile(const std::string& path, bool append)
     // A link planted at the log's name would let whoever planted it choose what the log overwrites
     // or fills; a FIFO would block the first line. Neither is followed or kept open. The emptying
     // of OVERWRITE waits until the file is known to be a regular one.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (append ? O_APPEND : 0),
-                          0600);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (append ? O_APPEND : 0), 0600);
     if (fd < 0) {
         return nullptr;
     }
@@ -147,10 +150,12 @@ std::string LoggerBase::getDateString() const
     int n = 0;
     switch (m_dateFormat) {
     case 0:
-        n = std::snprintf(buffer, sizeof buffer, "%02d-%02d-%02d", local.tm_mon + 1, local.tm_mday, local.tm_year % 100);
+        n = std::snprintf(buffer, sizeof buffer, "%02d-%02d-%02d", local.tm_mon + 1, local.tm_mday,
+                          local.tm_year % 100);
         break;
     case 1:
-        n = std::snprintf(buffer, sizeof buffer, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+        n = std::snprintf(buffer, sizeof buffer, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
+                          local.tm_year + 1900);
         break;
     case 2:
         n = std::snprintf(buffer, sizeof buffer, "%02d-%02d", local.tm_mon + 1, local.tm_mday);
@@ -220,7 +225,10 @@ void LoggerBase::logMessage(const std::string& text)
     }
 }
 
-void LoggerBase::logMessage(const std::wstring& text) { logMessage(Cxx::wStringToString(text)); }
+void LoggerBase::logMessage(const std::wstring& text)
+{
+    logMessage(Cxx::wStringToString(text));
+}
 
 void LoggerBase::init()
 {

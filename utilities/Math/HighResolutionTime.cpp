@@ -3,7 +3,10 @@
 namespace Utilities {
 namespace Math {
 
-void getHighResolutionTime(timespec* out) { clock_gettime(CLOCK_REALTIME, out); }
+void getHighResolutionTime(timespec* out)
+{
+    clock_gettime(CLOCK_REALTIME, out);
+}
 
 } // namespace Math
 } // namespace Utilities

@@ -9,8 +9,7 @@ namespace Math {
 // A double-ended queue over one growable array: appends at the back, removes at the front, and
 // allocates only when it outgrows its largest size so far, so a window that stays the same size
 // allocates nothing per sample.
-template <typename T>
-class SampleRing {
+template <typename T> class SampleRing {
 public:
     std::size_t size() const { return m_count; }
     bool empty() const { return m_count == 0; }

@@ -55,9 +55,15 @@ double SampleWindowMovingAverage::getAverage() const
     return m_samples.empty() ? 0.0 : m_sum / static_cast<double>(m_samples.size());
 }
 
-double SampleWindowMovingAverage::getSum() const { return m_sum; }
+double SampleWindowMovingAverage::getSum() const
+{
+    return m_sum;
+}
 
-double SampleWindowMovingAverage::getMaximumAverage() const { return m_maximumSum; }
+double SampleWindowMovingAverage::getMaximumAverage() const
+{
+    return m_maximumSum;
+}
 
 void SampleWindowMovingAverage::clear()
 {
@@ -66,9 +72,15 @@ void SampleWindowMovingAverage::clear()
     m_maximumSum = 0;
 }
 
-double SampleWindowMovingAverage::getNumSamples() const { return static_cast<double>(m_samples.size()); }
+double SampleWindowMovingAverage::getNumSamples() const
+{
+    return static_cast<double>(m_samples.size());
+}
 
-bool SampleWindowMovingAverage::isFull() const { return static_cast<double>(m_samples.size()) == m_windowSize; }
+bool SampleWindowMovingAverage::isFull() const
+{
+    return static_cast<double>(m_samples.size()) == m_windowSize;
+}
 
 } // namespace Math
 } // namespace Utilities

@@ -23,7 +23,7 @@ std::int32_t toInt32(double value)
         return 0;
     }
     return static_cast<std::int32_t>(std::clamp(value, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
-                                                 static_cast<double>(std::numeric_limits<std::int32_t>::max())));
+                                                static_cast<double>(std::numeric_limits<std::int32_t>::max())));
 }
 
 std::int32_t toInt32(std::int64_t value)
@@ -48,7 +48,10 @@ TimedMovingAverage::TimedMovingAverage(double windowMs, double initialValue, ISt
     m_samples.reserve(kFirstEstimate);
 }
 
-std::chrono::steady_clock::time_point TimedMovingAverage::getCurrentTime() const { return steadyNow(m_clock); }
+std::chrono::steady_clock::time_point TimedMovingAverage::getCurrentTime() const
+{
+    return steadyNow(m_clock);
+}
 
 void TimedMovingAverage::removeOldSamples(std::chrono::steady_clock::time_point& now)
 {
@@ -101,9 +104,15 @@ double TimedMovingAverage::getAverage() const
     return span > 0 ? m_sum / (span / 1000.0) : 0.0;
 }
 
-double TimedMovingAverage::getSum() const { return m_sum; }
+double TimedMovingAverage::getSum() const
+{
+    return m_sum;
+}
 
-double TimedMovingAverage::getMaximumAverage() const { return m_maximumSum; }
+double TimedMovingAverage::getMaximumAverage() const
+{
+    return m_maximumSum;
+}
 
 void TimedMovingAverage::clear()
 {
@@ -118,9 +127,15 @@ void TimedMovingAverage::setWindowSize(double size)
     clear();
 }
 
-double TimedMovingAverage::getNumSamples() const { return static_cast<double>(static_cast<std::int32_t>(m_samples.size())); }
+double TimedMovingAverage::getNumSamples() const
+{
+    return static_cast<double>(static_cast<std::int32_t>(m_samples.size()));
+}
 
-bool TimedMovingAverage::isFull() const { return false; }
+bool TimedMovingAverage::isFull() const
+{
+    return false;
+}
 
 } // namespace Math
 } // namespace Utilities

@@ -17,7 +17,10 @@ bool isNameCharacter(char c)
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '-' || c == '_';
 }
 
-bool isIpv6Character(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0 || c == ':' || c == '.'; }
+bool isIpv6Character(char c)
+{
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0 || c == ':' || c == '.';
+}
 
 bool isIpv6Literal(const std::string& text)
 {
@@ -45,8 +48,9 @@ bool isHostName(const std::string& text)
 
 [[noreturn]] void rejectHost(const std::string& host)
 {
-    throw Exception("Utilities::iceHostText - host \"" + host +
-                    "\" is not a host name, IPv4 address or IPv6 literal (at most 253 of letters, digits, '.', '-', '_')");
+    throw Exception(
+        "Utilities::iceHostText - host \"" + host +
+        "\" is not a host name, IPv4 address or IPv6 literal (at most 253 of letters, digits, '.', '-', '_')");
 }
 
 // The address as bytes when the text is an IP literal (family and bytes), for comparison.
@@ -72,7 +76,8 @@ std::string addressBytes(const std::string& text)
 
 std::string bareHost(const std::string& host)
 {
-    if (host.size() >= 2 && ((host.front() == '[' && host.back() == ']') || (host.front() == '"' && host.back() == '"'))) {
+    if (host.size() >= 2 &&
+        ((host.front() == '[' && host.back() == ']') || (host.front() == '"' && host.back() == '"'))) {
         return host.substr(1, host.size() - 2);
     }
     return host;
@@ -101,8 +106,7 @@ bool sameHost(const std::string& a, const std::string& b)
     if (!leftBytes.empty()) {
         return leftBytes == addressBytes(right);
     }
-    return left.size() == right.size() &&
-           std::equal(left.begin(), left.end(), right.begin(), [](char x, char y) {
+    return left.size() == right.size() && std::equal(left.begin(), left.end(), right.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
 }

@@ -56,12 +56,14 @@ Ice::ObjectPrx IceProxyBuilder::buildProxy() const
     return proxy;
 }
 
-Ice::ObjectPrx IceProxyBuilder::replaceHostAndPort(const Ice::ObjectPrx& proxy, const std::string& host, unsigned int port)
+Ice::ObjectPrx IceProxyBuilder::replaceHostAndPort(const Ice::ObjectPrx& proxy, const std::string& host,
+                                                   unsigned int port)
 {
     return replaceHostAndPort(proxy, host, icePortText(static_cast<unsigned long>(port)));
 }
 
-Ice::ObjectPrx IceProxyBuilder::replaceHostAndPort(const Ice::ObjectPrx& proxy, const std::string& host, const std::string& port)
+Ice::ObjectPrx IceProxyBuilder::replaceHostAndPort(const Ice::ObjectPrx& proxy, const std::string& host,
+                                                   const std::string& port)
 {
     const std::string hostText = iceHostText(host);
     const std::string portText = icePortText(port);

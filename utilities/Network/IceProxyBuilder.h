@@ -30,7 +30,8 @@ public:
     // port 1..65535 (decimal digits in the text form); otherwise Utilities::Exception and nothing
     // is rewritten.
     static Ice::ObjectPrx replaceHostAndPort(const Ice::ObjectPrx& proxy, const std::string& host, unsigned int port);
-    static Ice::ObjectPrx replaceHostAndPort(const Ice::ObjectPrx& proxy, const std::string& host, const std::string& port);
+    static Ice::ObjectPrx replaceHostAndPort(const Ice::ObjectPrx& proxy, const std::string& host,
+                                             const std::string& port);
 
 private:
     Ice::ObjectPrx m_proxy;

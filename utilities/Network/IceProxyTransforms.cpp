@@ -106,7 +106,10 @@ std::string localHostText(const Ice::ConnectionPtr& connection, std::string& loc
 
 } // namespace
 
-IceProxyLocalConnectionFilter::IceProxyLocalConnectionFilter(Ice::ConnectionPtr connection) : m_connection(std::move(connection)) {}
+IceProxyLocalConnectionFilter::IceProxyLocalConnectionFilter(Ice::ConnectionPtr connection)
+    : m_connection(std::move(connection))
+{
+}
 
 Ice::ObjectPrx IceProxyLocalConnectionFilter::transform(const Ice::ObjectPrx& proxy)
 {
@@ -116,7 +119,8 @@ Ice::ObjectPrx IceProxyLocalConnectionFilter::transform(const Ice::ObjectPrx& pr
         if (local.empty() || sameHost(endpointHost(endpoint), local)) {
             if (g_logger.isEnabled(Log::DEBUG)) {
                 g_logger.logMessage(std::string(Log::levelWord(Log::DEBUG)) +
-                                    "IceProxyLocalConnectionFilter::transform: keeping endpoint " + endpoint->toString() + "\n");
+                                    "IceProxyLocalConnectionFilter::transform: keeping endpoint " +
+                                    endpoint->toString() + "\n");
             }
             kept.push_back(endpoint);
         }
@@ -141,7 +145,10 @@ Ice::ObjectPrx IceProxyPublishedEndpoints::transform(const Ice::ObjectPrx& proxy
     return parse(proxy, text);
 }
 
-IceProxyInsertLocalAddress::IceProxyInsertLocalAddress(Ice::ConnectionPtr connection) : m_connection(std::move(connection)) {}
+IceProxyInsertLocalAddress::IceProxyInsertLocalAddress(Ice::ConnectionPtr connection)
+    : m_connection(std::move(connection))
+{
+}
 
 Ice::ObjectPrx IceProxyInsertLocalAddress::transform(const Ice::ObjectPrx& proxy)
 {
@@ -161,12 +168,16 @@ Ice::ObjectPrx IceProxyInsertLocalAddress::transform(const Ice::ObjectPrx& proxy
     if (!findHostSpan(endpoints, 0, span)) {
         return proxy;
     }
-    const std::string copy = ":" + endpoints.substr(0, span.option) + "-h " + host + " " + endpoints.substr(span.blank + 1);
+    const std::string copy =
+        ":" + endpoints.substr(0, span.option) + "-h " + host + " " + endpoints.substr(span.blank + 1);
     text.insert(colon, copy);
     return parse(proxy, text);
 }
 
-IceProxyAppendLocalAddress::IceProxyAppendLocalAddress(Ice::ConnectionPtr connection) : m_connection(std::move(connection)) {}
+IceProxyAppendLocalAddress::IceProxyAppendLocalAddress(Ice::ConnectionPtr connection)
+    : m_connection(std::move(connection))
+{
+}
 
 Ice::ObjectPrx IceProxyAppendLocalAddress::transform(const Ice::ObjectPrx& proxy)
 {

@@ -43,17 +43,29 @@ void SocketAddress::parsePort(const std::string& text)
     m_port = static_cast<std::uint16_t>(value);
 }
 
-std::string SocketAddress::hostname() const { return m_hostname; }
+std::string SocketAddress::hostname() const
+{
+    return m_hostname;
+}
 
-std::uint16_t SocketAddress::port() const { return m_port; }
+std::uint16_t SocketAddress::port() const
+{
+    return m_port;
+}
 
 std::string SocketAddress::fullAddress() const
 {
     return m_hostname.empty() ? std::string() : m_hostname + ":" + std::to_string(m_port);
 }
 
-std::string SocketAddress::displayAddress() const { return m_port == m_defaultPort ? m_hostname : fullAddress(); }
+std::string SocketAddress::displayAddress() const
+{
+    return m_port == m_defaultPort ? m_hostname : fullAddress();
+}
 
-bool SocketAddress::encryptConnection() const { return m_encryptConnection; }
+bool SocketAddress::encryptConnection() const
+{
+    return m_encryptConnection;
+}
 
 } // namespace Utilities

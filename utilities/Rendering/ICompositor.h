@@ -78,8 +78,8 @@ namespace Utilities {
 namespace Rendering {
 using ::ICompositor;
 using ::ICompositorPtr;
-using ::ScreenInfo;
 using ::SceneDescription;
+using ::ScreenInfo;
 using ::SourceInfo;
 } // namespace Rendering
 } // namespace Utilities

@@ -201,8 +201,9 @@ IRenderResourcePtr SingleOutputCompositor::convertForRenderer(const IVideoFrameP
     if (fresh) {
         m_conversionPainter.reset();
         IVideoFramePtr target = MediaFactory::createMedia(
-            MediaId::RawMedia, createFrameInfo(frame->getWidth(), frame->getHeight(),
-                                               MediaInfo(wanted.pixelLayout(), wanted.componentBits(), MediaId::RawMedia)),
+            MediaId::RawMedia,
+            createFrameInfo(frame->getWidth(), frame->getHeight(),
+                            MediaInfo(wanted.pixelLayout(), wanted.componentBits(), MediaId::RawMedia)),
             nullptr);
         m_conversionSurface = std::make_shared<VideoFrameResource>(target);
         m_conversionPainter = std::make_shared<Painter>(target.get());

@@ -55,8 +55,7 @@ std::vector<MediaInfo> ThreadedSingleOutputCompositor::getSupportedMediaInfo(con
     return formats;
 }
 
-bool ThreadedSingleOutputCompositor::supportsInputFrom(const IHardwareDevicePtr& device,
-                                                       const SourceInfo& source) const
+bool ThreadedSingleOutputCompositor::supportsInputFrom(const IHardwareDevicePtr& device, const SourceInfo& source) const
 {
     if (!device)
         return false;
@@ -98,7 +97,8 @@ void ThreadedSingleOutputCompositor::readMaximumRenderRate()
 {
     try {
         int rate = 0;
-        Cxx::Internal::fromString<int>()(rate, PropertiesGlobalAccessor::Properties()->getPropertyValue(kMaxRenderRateKey));
+        Cxx::Internal::fromString<int>()(rate,
+                                         PropertiesGlobalAccessor::Properties()->getPropertyValue(kMaxRenderRateKey));
         m_rateController->setUpdateRate(static_cast<std::uint32_t>(rate));
     } catch (const std::exception& error) {
         LOG_WARN("Keeping the compositor's render rate: " << kMaxRenderRateKey << " is not readable: " << error.what());
@@ -182,8 +182,8 @@ void ThreadedSingleOutputCompositor::threadBody()
         if (!m_running.load())
             return;
         if (restarts == kMaximumRestarts) {
-            LOG_ERROR("The compositor thread ended " << restarts + 1
-                                                     << " times; the scene is no longer shown until it is configured again");
+            LOG_ERROR("The compositor thread ended "
+                      << restarts + 1 << " times; the scene is no longer shown until it is configured again");
             m_threadFailed.store(true);
             return;
         }

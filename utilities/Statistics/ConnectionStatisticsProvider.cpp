@@ -6,7 +6,8 @@ namespace Utilities {
 
 ConnectionStatisticsProvider::ConnectionStatisticsProvider() = default;
 
-ConnectionStatisticsProvider::ConnectionStatisticsProvider(const Ice::CommunicatorPtr& communicator, const std::string& remoteHost)
+ConnectionStatisticsProvider::ConnectionStatisticsProvider(const Ice::CommunicatorPtr& communicator,
+                                                           const std::string& remoteHost)
     : m_ice(std::make_unique<IceConnectionStatistics>(communicator, remoteHost))
 {
 }
@@ -65,7 +66,10 @@ std::uint64_t NullConnectionStatisticsProvider::getBandwidthReceived()
     return m_received;
 }
 
-void NullConnectionStatisticsProvider::updateBandwidthReceived() { std::unique_lock<std::shared_mutex> lock(m_mutex); }
+void NullConnectionStatisticsProvider::updateBandwidthReceived()
+{
+    std::unique_lock<std::shared_mutex> lock(m_mutex);
+}
 
 std::uint64_t NullConnectionStatisticsProvider::getBandwidthSent()
 {
@@ -73,7 +77,10 @@ std::uint64_t NullConnectionStatisticsProvider::getBandwidthSent()
     return m_sent;
 }
 
-void NullConnectionStatisticsProvider::updateBandwidthSent() { std::unique_lock<std::shared_mutex> lock(m_mutex); }
+void NullConnectionStatisticsProvider::updateBandwidthSent()
+{
+    std::unique_lock<std::shared_mutex> lock(m_mutex);
+}
 
 std::int64_t NullConnectionStatisticsProvider::getNumFramebufferUpdates()
 {

@@ -22,7 +22,10 @@ DataTracker::DataTracker(const std::string& name, Math::IMovingAveragePtr averag
 {
 }
 
-DataTracker::~DataTracker() { m_averager->clear(); }
+DataTracker::~DataTracker()
+{
+    m_averager->clear();
+}
 
 void DataTracker::updateLocked(double value, double time)
 {
@@ -88,7 +91,10 @@ void DataTracker::startTimer()
     m_timer->start();
 }
 
-std::string DataTracker::getId() const { return m_id; }
+std::string DataTracker::getId() const
+{
+    return m_id;
+}
 
 double DataTracker::getAverage()
 {

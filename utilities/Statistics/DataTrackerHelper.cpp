@@ -17,13 +17,17 @@ StatisticsPtr rootOrProcessRoot(StatisticsPtr root)
 DataTrackerHelper::DataTrackerHelper() : DataTrackerHelper(std::string(), nullptr) {}
 
 DataTrackerHelper::DataTrackerHelper(const std::string& name, StatisticsPtr root)
-    : m_statisticsName(name), m_statsRoot(rootOrProcessRoot(std::move(root))), m_nullTracker(std::make_shared<NullDataTracker>())
+    : m_statisticsName(name), m_statsRoot(rootOrProcessRoot(std::move(root))),
+      m_nullTracker(std::make_shared<NullDataTracker>())
 {
     // The name is already stored, so a node of that name under the root is first removed.
     setStatisticsName(name);
 }
 
-DataTrackerHelper::~DataTrackerHelper() { dropNode(); }
+DataTrackerHelper::~DataTrackerHelper()
+{
+    dropNode();
+}
 
 void DataTrackerHelper::dropNode()
 {
@@ -59,9 +63,15 @@ void DataTrackerHelper::setStatsRoot(StatisticsPtr root)
     }
 }
 
-void DataTrackerHelper::removeCreatedStats() { dropNode(); }
+void DataTrackerHelper::removeCreatedStats()
+{
+    dropNode();
+}
 
-std::string DataTrackerHelper::statisticsPath() const { return m_statisticsName; }
+std::string DataTrackerHelper::statisticsPath() const
+{
+    return m_statisticsName;
+}
 
 DataTrackerHelper& DataTrackerHelper::operator+=(IDataTrackerPtr tracker)
 {
@@ -78,6 +88,9 @@ IDataTrackerPtr DataTrackerHelper::operator[](unsigned long index) const
     return index < m_trackers.size() ? m_trackers[index] : m_nullTracker;
 }
 
-IDataTrackerPtr DataTrackerHelper::getDataTracker(unsigned long index) const { return m_trackers.at(index); }
+IDataTrackerPtr DataTrackerHelper::getDataTracker(unsigned long index) const
+{
+    return m_trackers.at(index);
+}
 
 } // namespace Utilities

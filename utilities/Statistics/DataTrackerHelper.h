@@ -44,8 +44,7 @@ public:
     // The tracker at the index; std::out_of_range past the end.
     IDataTrackerPtr getDataTracker(unsigned long index) const;
 
-    template <typename T, typename... Args>
-    std::shared_ptr<T> createTracker(const std::string& name, Args... args)
+    template <typename T, typename... Args> std::shared_ptr<T> createTracker(const std::string& name, Args... args)
     {
         auto tracker = std::make_shared<T>(name, args...);
         *this += tracker;

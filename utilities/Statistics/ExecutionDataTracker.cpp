@@ -40,8 +40,7 @@ ExecutionDataTracker::ExecutionDataTracker(const std::string& name, Math::IMovin
     : IDataTracker(name, nullptr,
                    checked(std::move(averager), measurementWindowMs, updateRateWindowMs, __PRETTY_FUNCTION__), clock),
       m_updateRateAverager(std::make_shared<Math::TimedMovingAverage>(updateRateWindowMs, 0.0, clock)),
-      m_rateTimer(clock),
-      m_measurementWindow(measurementWindowMs)
+      m_rateTimer(clock), m_measurementWindow(measurementWindowMs)
 {
     m_timer = timer ? std::move(timer) : std::make_shared<MillisecondTimer>(clock);
     m_timer->start();
@@ -75,7 +74,10 @@ void ExecutionDataTracker::startTimer()
     m_timer->start();
 }
 
-std::string ExecutionDataTracker::getId() const { return m_id; }
+std::string ExecutionDataTracker::getId() const
+{
+    return m_id;
+}
 
 double ExecutionDataTracker::getAverage()
 {

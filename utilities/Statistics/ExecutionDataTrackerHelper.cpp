@@ -6,11 +6,12 @@
 
 namespace Utilities {
 
-IDataTrackerPtr ExecutionDataTrackerHelper::addExecutionTracker(const std::string& name, Math::IMovingAveragePtr averager,
-                                                                ITimerPtr timer)
+IDataTrackerPtr ExecutionDataTrackerHelper::addExecutionTracker(const std::string& name,
+                                                                Math::IMovingAveragePtr averager, ITimerPtr timer)
 {
     SafePtr<StatisticsPtr> node(m_statsNode);
-    IDataTrackerPtr tracker = node->createExecutionDataTracker(name, std::move(averager), std::move(timer), 1000.0, 60000.0);
+    IDataTrackerPtr tracker =
+        node->createExecutionDataTracker(name, std::move(averager), std::move(timer), 1000.0, 60000.0);
     *this += tracker;
     return tracker;
 }

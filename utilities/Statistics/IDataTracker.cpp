@@ -15,7 +15,10 @@ void IDataTracker::addSample(double) {}
 
 void IDataTracker::markTime() {}
 
-double IDataTracker::getUpdateRate() { return 0.0; }
+double IDataTracker::getUpdateRate()
+{
+    return 0.0;
+}
 
 void IDataTracker::trackData(const std::string& name, Observer sampleObserver, Observer updateRateObserver)
 {
@@ -31,9 +34,15 @@ void IDataTracker::removeTracker(const std::string& name)
     m_updateRateObservers.erase(name);
 }
 
-void IDataTracker::onSampleAdded(double value) { notify(m_sampleObservers, value); }
+void IDataTracker::onSampleAdded(double value)
+{
+    notify(m_sampleObservers, value);
+}
 
-void IDataTracker::onUpdateRateAdded(double rate) { notify(m_updateRateObservers, rate); }
+void IDataTracker::onUpdateRateAdded(double rate)
+{
+    notify(m_updateRateObservers, rate);
+}
 
 void IDataTracker::notify(std::unordered_map<std::string, Observer>& observers, double value)
 {

@@ -4,12 +4,14 @@
 
 namespace Utilities {
 
-IceConnectionStatistics::IceConnectionStatistics(const Ice::CommunicatorPtr& communicator, const std::string& remoteHost)
+IceConnectionStatistics::IceConnectionStatistics(const Ice::CommunicatorPtr& communicator,
+                                                 const std::string& remoteHost)
     : m_remoteHost(remoteHost)
 {
     m_metrics = IceMX::MetricsAdminPtr::dynamicCast(communicator->findAdminFacet("Metrics"));
     if (!m_metrics) {
-        throw Exception("Utilities::IceConnectionStatistics::IceConnectionStatistics - Unable to access ICE admin object");
+        throw Exception(
+            "Utilities::IceConnectionStatistics::IceConnectionStatistics - Unable to access ICE admin object");
     }
     if (!getActiveConnMetricsPtr()) {
         throw Exception("Utilities::IceConnectionStatistics::IceConnectionStatistics - Unable to find: " + remoteHost +
@@ -65,8 +67,14 @@ std::uint64_t IceConnectionStatistics::readingDifference(std::int64_t current, s
     return static_cast<std::uint64_t>(current) - static_cast<std::uint64_t>(previous);
 }
 
-std::uint64_t IceConnectionStatistics::getBytesReceived() const { return readingDifference(m_currentReceived, m_previousReceived); }
+std::uint64_t IceConnectionStatistics::getBytesReceived() const
+{
+    return readingDifference(m_currentReceived, m_previousReceived);
+}
 
-std::uint64_t IceConnectionStatistics::getBytesSent() const { return readingDifference(m_currentSent, m_previousSent); }
+std::uint64_t IceConnectionStatistics::getBytesSent() const
+{
+    return readingDifference(m_currentSent, m_previousSent);
+}
 
 } // namespace Utilities

@@ -6,13 +6,25 @@ NullDataTracker::NullDataTracker() : IDataTracker("NullDataTracker", nullptr, nu
 
 void NullDataTracker::startTimer() {}
 
-std::string NullDataTracker::getId() const { return "NullDataTracker"; }
+std::string NullDataTracker::getId() const
+{
+    return "NullDataTracker";
+}
 
-double NullDataTracker::getAverage() { return 0.0; }
+double NullDataTracker::getAverage()
+{
+    return 0.0;
+}
 
-double NullDataTracker::getMaximumAverage() { return 0.0; }
+double NullDataTracker::getMaximumAverage()
+{
+    return 0.0;
+}
 
-double NullDataTracker::getUpdateRate() { return 0.0; }
+double NullDataTracker::getUpdateRate()
+{
+    return 0.0;
+}
 
 void NullDataTracker::clear() {}
 

@@ -9,7 +9,10 @@ namespace Utilities {
 
 Statistics::Statistics(Private, const std::string& name, const std::string& path) : NamespaceTreeNode(name, path) {}
 
-StatisticsPtr Statistics::create(const std::string& name) { return create(name, name); }
+StatisticsPtr Statistics::create(const std::string& name)
+{
+    return create(name, name);
+}
 
 StatisticsPtr Statistics::create(const std::string& name, std::string path)
 {
@@ -22,7 +25,10 @@ StatisticsPtr Statistics::createNode(const std::string& name, const std::string&
     return create(name, path);
 }
 
-std::string Statistics::delimiter() { return ":"; }
+std::string Statistics::delimiter()
+{
+    return ":";
+}
 
 DataTrackerPtr Statistics::createDataTracker(const std::string& name, Math::IMovingAveragePtr averager, ITimerPtr timer)
 {
@@ -32,13 +38,13 @@ DataTrackerPtr Statistics::createDataTracker(const std::string& name, Math::IMov
     return tracker;
 }
 
-ExecutionDataTrackerPtr Statistics::createExecutionDataTracker(const std::string& name, Math::IMovingAveragePtr averager,
-                                                               ITimerPtr timer, double measurementWindowMs,
-                                                               double updateRateWindowMs)
+ExecutionDataTrackerPtr Statistics::createExecutionDataTracker(const std::string& name,
+                                                               Math::IMovingAveragePtr averager, ITimerPtr timer,
+                                                               double measurementWindowMs, double updateRateWindowMs)
 {
     std::lock_guard<std::recursive_mutex> lock(nodeLock());
-    auto tracker = std::make_shared<ExecutionDataTracker>(name, std::move(averager), std::move(timer), measurementWindowMs,
-                                                          updateRateWindowMs);
+    auto tracker = std::make_shared<ExecutionDataTracker>(name, std::move(averager), std::move(timer),
+                                                          measurementWindowMs, updateRateWindowMs);
     m_dataTrackers[name] = tracker;
     return tracker;
 }

@@ -35,10 +35,11 @@ public:
 
     // Make and store a tracker under name, replacing a tracker under that key. The trackers'
     // constructor exceptions pass out unchanged and nothing is stored.
-    virtual DataTrackerPtr createDataTracker(const std::string& name, Math::IMovingAveragePtr averager, ITimerPtr timer);
-    virtual ExecutionDataTrackerPtr createExecutionDataTracker(const std::string& name, Math::IMovingAveragePtr averager,
-                                                               ITimerPtr timer, double measurementWindowMs,
-                                                               double updateRateWindowMs);
+    virtual DataTrackerPtr createDataTracker(const std::string& name, Math::IMovingAveragePtr averager,
+                                             ITimerPtr timer);
+    virtual ExecutionDataTrackerPtr createExecutionDataTracker(const std::string& name,
+                                                               Math::IMovingAveragePtr averager, ITimerPtr timer,
+                                                               double measurementWindowMs, double updateRateWindowMs);
     // Stores the tracker under its getId(), replacing a tracker under that key.
     virtual void addDataTracker(IDataTrackerPtr tracker);
 

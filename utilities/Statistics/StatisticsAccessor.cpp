@@ -25,7 +25,10 @@ std::shared_ptr<StatisticsAccessor> StatisticsAccessor::instance(std::string nam
     return existing;
 }
 
-void StatisticsAccessor::Initialize(std::string name) { Initialize(Statistics::create(name, name)); }
+void StatisticsAccessor::Initialize(std::string name)
+{
+    Initialize(Statistics::create(name, name));
+}
 
 void StatisticsAccessor::Initialize(StatisticsPtr root)
 {
@@ -33,16 +36,34 @@ void StatisticsAccessor::Initialize(StatisticsPtr root)
     std::atomic_store(&accessor->m_root, std::move(root));
 }
 
-void StatisticsAccessor::ClearInstance() { std::atomic_store(&s_instance, std::shared_ptr<StatisticsAccessor>()); }
+void StatisticsAccessor::ClearInstance()
+{
+    std::atomic_store(&s_instance, std::shared_ptr<StatisticsAccessor>());
+}
 
-StatisticsPtr StatisticsAccessor::root() const { return std::atomic_load(&m_root); }
+StatisticsPtr StatisticsAccessor::root() const
+{
+    return std::atomic_load(&m_root);
+}
 
-Statistics::TrackerMap StatisticsAccessor::getAllDataTrackers() const { return root()->getTrackerTree(); }
+Statistics::TrackerMap StatisticsAccessor::getAllDataTrackers() const
+{
+    return root()->getTrackerTree();
+}
 
-Statistics::NodeMap StatisticsAccessor::getAllStatistics() const { return root()->getStatisticsTree(); }
+Statistics::NodeMap StatisticsAccessor::getAllStatistics() const
+{
+    return root()->getStatisticsTree();
+}
 
-std::string StatisticsAccessor::delimiter() { return Statistics::delimiter(); }
+std::string StatisticsAccessor::delimiter()
+{
+    return Statistics::delimiter();
+}
 
-std::string StatisticsAccessor::makePath(const std::vector<std::string>& parts) { return Statistics::makePath(parts); }
+std::string StatisticsAccessor::makePath(const std::vector<std::string>& parts)
+{
+    return Statistics::makePath(parts);
+}
 
 } // namespace Utilities

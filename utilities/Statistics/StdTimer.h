@@ -9,8 +9,7 @@ namespace Utilities {
 
 // A steady-clock stopwatch that reads in Duration units with a fraction (milliseconds are not
 // cut to whole milliseconds); starts when made. The clock is the system's unless one is given.
-template <typename Duration = std::chrono::milliseconds>
-class StdTimer : public ITimer {
+template <typename Duration = std::chrono::milliseconds> class StdTimer : public ITimer {
 public:
     explicit StdTimer(ISteadyClockPtr clock = nullptr) : m_clock(std::move(clock)) { start(); }
 

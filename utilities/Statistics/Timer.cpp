@@ -2,9 +2,15 @@
 
 namespace Utilities {
 
-Timer::Timer() { start(); }
+Timer::Timer()
+{
+    start();
+}
 
-void Timer::start() { gettimeofday(&m_start, nullptr); }
+void Timer::start()
+{
+    gettimeofday(&m_start, nullptr);
+}
 
 double Timer::elapsed() const
 {

@@ -19,10 +19,8 @@ std::size_t checkedWindow(int windowSize, const char* function)
 } // namespace
 
 ValueTracker::ValueTracker(const std::string& name, int windowSize, ISteadyClockPtr clock)
-    : IDataTracker(name, nullptr, nullptr, clock),
-      m_ring(checkedWindow(windowSize, __PRETTY_FUNCTION__), 0.0),
-      m_rateTimer(clock),
-      m_executionTimer(clock)
+    : IDataTracker(name, nullptr, nullptr, clock), m_ring(checkedWindow(windowSize, __PRETTY_FUNCTION__), 0.0),
+      m_rateTimer(clock), m_executionTimer(clock)
 {
 }
 
@@ -55,7 +53,10 @@ void ValueTracker::startTimer()
     m_executionTimer.start();
 }
 
-std::string ValueTracker::getId() const { return m_id; }
+std::string ValueTracker::getId() const
+{
+    return m_id;
+}
 
 double ValueTracker::getAverage()
 {

@@ -6,7 +6,10 @@
 
 namespace Utilities {
 
-VessaUdpStatisticsProvider::VessaUdpStatisticsProvider() { std::memset(&m_stats, 0, sizeof m_stats); }
+VessaUdpStatisticsProvider::VessaUdpStatisticsProvider()
+{
+    std::memset(&m_stats, 0, sizeof m_stats);
+}
 
 void VessaUdpStatisticsProvider::refreshStats(vessaStats_level_e level)
 {
@@ -26,13 +29,34 @@ auto VessaUdpStatisticsProvider::read(vessaStats_level_e level, Field field) -> 
     return field(m_stats);
 }
 
-std::uint16_t VessaUdpStatisticsProvider::getNetworkLoss() { return read(VESSA_STATS_BASIC, [](const vessaStats& s) { return s.networkLoss; }); }
-std::uint16_t VessaUdpStatisticsProvider::getCorrectedLoss() { return read(VESSA_STATS_BASIC, [](const vessaStats& s) { return s.correctedLoss; }); }
-std::uint32_t VessaUdpStatisticsProvider::getRoundTripTime() { return read(VESSA_STATS_BASIC, [](const vessaStats& s) { return s.roundTripTime; }); }
-std::uint32_t VessaUdpStatisticsProvider::getEgressTxPackets() { return read(VESSA_STATS_BASIC, [](const vessaStats& s) { return s.egressTxPackets; }); }
-std::uint64_t VessaUdpStatisticsProvider::getEgressTxBytes() { return read(VESSA_STATS_BASIC, [](const vessaStats& s) { return s.egressTxBytes; }); }
-std::uint32_t VessaUdpStatisticsProvider::getIngressRxPackets() { return read(VESSA_STATS_BASIC, [](const vessaStats& s) { return s.ingressRxPackets; }); }
-std::uint64_t VessaUdpStatisticsProvider::getIngressRxBytes() { return read(VESSA_STATS_BASIC, [](const vessaStats& s) { return s.ingressRxBytes; }); }
+std::uint16_t VessaUdpStatisticsProvider::getNetworkLoss()
+{
+    return read(VESSA_STATS_BASIC, [](const vessaStats& s) { return s.networkLoss; });
+}
+std::uint16_t VessaUdpStatisticsProvider::getCorrectedLoss()
+{
+    return read(VESSA_STATS_BASIC, [](const vessaStats& s) { return s.correctedLoss; });
+}
+std::uint32_t VessaUdpStatisticsProvider::getRoundTripTime()
+{
+    return read(VESSA_STATS_BASIC, [](const vessaStats& s) { return s.roundTripTime; });
+}
+std::uint32_t VessaUdpStatisticsProvider::getEgressTxPackets()
+{
+    return read(VESSA_STATS_BASIC, [](const vessaStats& s) { return s.egressTxPackets; });
+}
+std::uint64_t VessaUdpStatisticsProvider::getEgressTxBytes()
+{
+    return read(VESSA_STATS_BASIC, [](const vessaStats& s) { return s.egressTxBytes; });
+}
+std::uint32_t VessaUdpStatisticsProvider::getIngressRxPackets()
+{
+    return read(VESSA_STATS_BASIC, [](const vessaStats& s) { return s.ingressRxPackets; });
+}
+std::uint64_t VessaUdpStatisticsProvider::getIngressRxBytes()
+{
+    return read(VESSA_STATS_BASIC, [](const vessaStats& s) { return s.ingressRxBytes; });
+}
 std::uint16_t VessaUdpStatisticsProvider::getThroughputPacketsPerSecond()
 {
     return read(VESSA_STATS_BASIC, [](const vessaStats& s) { return s.throughputPacketsPerSecond; });
@@ -41,21 +65,42 @@ std::uint32_t VessaUdpStatisticsProvider::getThroughputBytesPerSecond()
 {
     return read(VESSA_STATS_BASIC, [](const vessaStats& s) { return s.throughputBytesPerSecond; });
 }
-std::uint32_t VessaUdpStatisticsProvider::getEgressRxPackets() { return read(VESSA_STATS_ADVANCED, [](const vessaStats& s) { return s.egressRxPackets; }); }
-std::uint64_t VessaUdpStatisticsProvider::getEgressRxBytes() { return read(VESSA_STATS_ADVANCED, [](const vessaStats& s) { return s.egressRxBytes; }); }
-std::uint32_t VessaUdpStatisticsProvider::getIngressTxPackets() { return read(VESSA_STATS_ADVANCED, [](const vessaStats& s) { return s.ingressTxPackets; }); }
-std::uint64_t VessaUdpStatisticsProvider::getIngressTxBytes() { return read(VESSA_STATS_ADVANCED, [](const vessaStats& s) { return s.ingressTxBytes; }); }
+std::uint32_t VessaUdpStatisticsProvider::getEgressRxPackets()
+{
+    return read(VESSA_STATS_ADVANCED, [](const vessaStats& s) { return s.egressRxPackets; });
+}
+std::uint64_t VessaUdpStatisticsProvider::getEgressRxBytes()
+{
+    return read(VESSA_STATS_ADVANCED, [](const vessaStats& s) { return s.egressRxBytes; });
+}
+std::uint32_t VessaUdpStatisticsProvider::getIngressTxPackets()
+{
+    return read(VESSA_STATS_ADVANCED, [](const vessaStats& s) { return s.ingressTxPackets; });
+}
+std::uint64_t VessaUdpStatisticsProvider::getIngressTxBytes()
+{
+    return read(VESSA_STATS_ADVANCED, [](const vessaStats& s) { return s.ingressTxBytes; });
+}
 std::uint32_t VessaUdpStatisticsProvider::getRoundTripTimeJitter()
 {
     return read(VESSA_STATS_ADVANCED, [](const vessaStats& s) { return s.roundTripTimeJitter; });
 }
-std::uint16_t VessaUdpStatisticsProvider::getBurstLoss() { return read(VESSA_STATS_ADVANCED, [](const vessaStats& s) { return s.burstLoss; }); }
+std::uint16_t VessaUdpStatisticsProvider::getBurstLoss()
+{
+    return read(VESSA_STATS_ADVANCED, [](const vessaStats& s) { return s.burstLoss; });
+}
 std::uint32_t VessaUdpStatisticsProvider::getRetransmittedPackets()
 {
     return read(VESSA_STATS_ADVANCED, [](const vessaStats& s) { return s.retransmittedPackets; });
 }
-std::uint32_t VessaUdpStatisticsProvider::getRedundantPackets() { return read(VESSA_STATS_ADVANCED, [](const vessaStats& s) { return s.redundantPackets; }); }
-std::uint32_t VessaUdpStatisticsProvider::getRecoveredPackets() { return read(VESSA_STATS_ADVANCED, [](const vessaStats& s) { return s.recoveredPackets; }); }
+std::uint32_t VessaUdpStatisticsProvider::getRedundantPackets()
+{
+    return read(VESSA_STATS_ADVANCED, [](const vessaStats& s) { return s.redundantPackets; });
+}
+std::uint32_t VessaUdpStatisticsProvider::getRecoveredPackets()
+{
+    return read(VESSA_STATS_ADVANCED, [](const vessaStats& s) { return s.recoveredPackets; });
+}
 
 void VessaUdpStatisticsProvider::clearStats()
 {

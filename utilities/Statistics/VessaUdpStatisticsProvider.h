@@ -47,9 +47,7 @@ private:
     vessaStats m_stats;
     std::recursive_mutex m_mutex;
 
-    template <typename Field>
-    auto read(vessaStats_level_e level, Field field) -> decltype(field(m_stats));
-
+    template <typename Field> auto read(vessaStats_level_e level, Field field) -> decltype(field(m_stats));
 };
 
 } // namespace Utilities

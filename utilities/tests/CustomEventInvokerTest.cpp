@@ -1,5 +1,5 @@
-#include "utilities/CustomEvent.h"
 #include "utilities/CustomEventInvoker.h"
+#include "utilities/CustomEvent.h"
 #include "utilities/CustomEventObject.h"
 
 #include <QCoreApplication>

@@ -16,11 +16,17 @@ struct SplitCase {
     Strings expected;
 };
 
-void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SplitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SplitTest : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(SplitTest, Pieces) { EXPECT_EQ(Cxx::split(GetParam().text, GetParam().separator), GetParam().expected); }
+TEST_P(SplitTest, Pieces)
+{
+    EXPECT_EQ(Cxx::split(GetParam().text, GetParam().separator), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, SplitTest,
                          ::testing::Values(SplitCase{"empty", "", ",", {}},
@@ -38,14 +44,8 @@ TEST(CxxTrim, Table)
     struct {
         std::string in, out;
     } cases[] = {
-        {"", ""},
-        {"   ", ""},
-        {"  a b  ", "a b"},
-        {"a \r\n \n", "a"},
-        {"\tx ", "\tx"},
-        {"\nx", "\nx"},
-        {" \r\nx", "\r\nx"},
-        {"a\tb", "a\tb"},
+        {"", ""},        {"   ", ""},    {"  a b  ", "a b"},  {"a \r\n \n", "a"},
+        {"\tx ", "\tx"}, {"\nx", "\nx"}, {" \r\nx", "\r\nx"}, {"a\tb", "a\tb"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Cxx::trim(c.in), c.out) << "input '" << c.in << "'";
@@ -158,8 +158,8 @@ TEST(CxxFromString, Bool)
     const struct {
         const char* text;
         bool value;
-    } cases[] = {{"1", true}, {"true", true}, {"TRUE", true}, {"TrUe", true}, {"0", false},
-                 {"", false},  {" true", false}, {"yes", false}, {"2", false}, {"false", false}};
+    } cases[] = {{"1", true}, {"true", true},   {"TRUE", true}, {"TrUe", true}, {"0", false},
+                 {"", false}, {" true", false}, {"yes", false}, {"2", false},   {"false", false}};
     for (const auto& c : cases) {
         bool value = !c.value;
         EXPECT_TRUE(Cxx::Internal::fromString<bool>()(value, c.text));

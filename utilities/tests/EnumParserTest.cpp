@@ -1,5 +1,5 @@
-#include "utilities/CxxConvert.h"
 #include "utilities/EnumParser.h"
+#include "utilities/CxxConvert.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,7 @@ CXX_ENUM(Duplicate, First = 3, Second = 3, Third)
 CXX_ENUM_CLASS(Lenient, int, Off, On)
 } // namespace Sample
 
-template <>
-Sample::Lenient Cxx::defaultValue<Sample::Lenient>(const std::string&)
+template <> Sample::Lenient Cxx::defaultValue<Sample::Lenient>(const std::string&)
 {
     return Sample::Lenient::Off;
 }
@@ -94,7 +93,10 @@ TEST(EnumParser, ParseEnumStringRules)
 }
 
 enum class Raced { X, Y };
-const char* cxxEnumDeclaration(Raced) { return "X, Y"; }
+const char* cxxEnumDeclaration(Raced)
+{
+    return "X, Y";
+}
 
 TEST(EnumParser, FirstUseFromManyThreadsBuildsOneParser)
 {

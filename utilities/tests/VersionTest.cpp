@@ -1,8 +1,8 @@
+#include "utilities/Version.h"
 #include "utilities/CustomEvent.h"
 #include "utilities/Exception.h"
 #include "utilities/SafePtr.h"
 #include "utilities/UID.h"
-#include "utilities/Version.h"
 
 #include <gtest/gtest.h>
 

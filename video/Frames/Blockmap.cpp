@@ -68,8 +68,8 @@ void Blockmap::addChangedArea(int x, int y, int w, int h)
         std::memset(cells + static_cast<long>(r) * m_rowStride + c0, 1, static_cast<size_t>(columns));
 }
 
-void Blockmap::scanRuns(const unsigned char* cells, int columns, int rows, int stride, int blockSize,
-                        int imageWidth, int imageHeight, const AreaCallback& callback)
+void Blockmap::scanRuns(const unsigned char* cells, int columns, int rows, int stride, int blockSize, int imageWidth,
+                        int imageHeight, const AreaCallback& callback)
 {
     for (int r = 0; r < rows; ++r) {
         const unsigned char* row = cells + static_cast<long>(r) * stride;

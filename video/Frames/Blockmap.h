@@ -64,8 +64,8 @@ public:
 protected:
     // Reports the runs of a grid of cells laid out with the given geometry, as getChangedAreas
     // does for this blockmap's own cells.
-    static void scanRuns(const unsigned char* cells, int columns, int rows, int stride, int blockSize,
-                         int imageWidth, int imageHeight, const AreaCallback& callback);
+    static void scanRuns(const unsigned char* cells, int columns, int rows, int stride, int blockSize, int imageWidth,
+                         int imageHeight, const AreaCallback& callback);
 
     std::recursive_mutex m_mutex;
     int m_rowStride = 0;

@@ -1,8 +1,6 @@
 #include "BlockmapAccessor.h"
 
-BlockmapAccessor::BlockmapAccessor(Blockmap& blockmap, MapMode mode)
-    : m_blockmap(blockmap)
-    , m_mode(mode)
+BlockmapAccessor::BlockmapAccessor(Blockmap& blockmap, MapMode mode) : m_blockmap(blockmap), m_mode(mode)
 {
     if (!m_blockmap.isMapped()) {
         m_blockmap.map(mode);

@@ -4,9 +4,7 @@
 #include <stdexcept>
 
 EncodeChunk::EncodeChunk(int firstRow, int rowCount, int blockSize, int columns, int imageHeight)
-    : m_summary(1)
-    , m_firstRow(firstRow)
-    , m_columns(columns)
+    : m_summary(1), m_firstRow(firstRow), m_columns(columns)
 {
     m_rows.reserve(static_cast<size_t>(std::max(rowCount, 0)));
     for (int i = 0; i < rowCount; ++i) {

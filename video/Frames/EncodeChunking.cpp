@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-EncodeChunking::EncodeChunking(const std::shared_ptr<Blockmap>& blockmap)
-    : m_blockmap(blockmap)
+EncodeChunking::EncodeChunking(const std::shared_ptr<Blockmap>& blockmap) : m_blockmap(blockmap)
 {
     const int bs = m_blockmap->getBlockSize();
     const int columns = m_blockmap->getWidth();

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-EncodeRow::EncodeRow(int top, int bottom, int columns)
-    : m_spanning(1)
-    , m_top(top)
-    , m_bottom(bottom)
+EncodeRow::EncodeRow(int top, int bottom, int columns) : m_spanning(1), m_top(top), m_bottom(bottom)
 {
     m_runs.reserve(static_cast<size_t>(std::max(columns, 0) / 2 + 1));
 }

@@ -1,14 +1,8 @@
 #include "FrameData.h"
 
-FrameData::FrameData(const FrameInfo& info)
-    : FrameInfo(info)
-{
-}
+FrameData::FrameData(const FrameInfo& info) : FrameInfo(info) {}
 
-FrameData::FrameData(const MediaInfo& media)
-    : FrameInfo(media)
-{
-}
+FrameData::FrameData(const MediaInfo& media) : FrameInfo(media) {}
 
 FrameData& FrameData::operator=(const FrameInfo& info)
 {

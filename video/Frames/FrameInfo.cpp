@@ -1,9 +1,6 @@
 #include "FrameInfo.h"
 
-FrameInfo::FrameInfo(const MediaInfo& media)
-    : MediaInfo(media)
-{
-}
+FrameInfo::FrameInfo(const MediaInfo& media) : MediaInfo(media) {}
 
 FrameInfo& FrameInfo::operator=(const MediaInfo& media)
 {

@@ -3,8 +3,7 @@
 #include <functional>
 
 FrameOrderLock::FrameOrderLock(const IVideoFrame* a, const IVideoFrame* b)
-    : m_first(std::less<const IVideoFrame*>()(a, b) ? a : b)
-    , m_second(m_first == a ? b : a)
+    : m_first(std::less<const IVideoFrame*>()(a, b) ? a : b), m_second(m_first == a ? b : a)
 {
     if (m_first != nullptr)
         m_first->lock();

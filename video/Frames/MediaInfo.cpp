@@ -24,9 +24,7 @@ void requireSizedLayout(PixelLayout layout)
 } // namespace
 
 MediaInfo::MediaInfo(PixelLayout layout, ComponentBits bits, MediaId mediaId)
-    : m_mediaId(mediaId)
-    , m_componentBits(bits)
-    , m_pixelLayout(layout)
+    : m_mediaId(mediaId), m_componentBits(bits), m_pixelLayout(layout)
 {
 }
 

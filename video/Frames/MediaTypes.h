@@ -11,8 +11,8 @@
 
 CXX_ENUM_CLASS(PixelLayout, std::int32_t, BGRA, RGBA, NV12, YV12, YUY2, AYUV, ByteArray, Unknown, Any)
 CXX_ENUM_CLASS(ComponentBits, std::int32_t, Bits_8, Bits_10, Bits_12, Bits_16, Unknown, Any)
-CXX_ENUM_CLASS(MediaId, std::int32_t, D3D11Media, D3D10Media, D3D9Media, RawMedia, CudaMedia, PixmapMedia,
-               OpenGLMedia, CVMedia, Unknown, Any)
+CXX_ENUM_CLASS(MediaId, std::int32_t, D3D11Media, D3D10Media, D3D9Media, RawMedia, CudaMedia, PixmapMedia, OpenGLMedia,
+               CVMedia, Unknown, Any)
 CXX_ENUM_CLASS(FrameOrientation, std::int32_t, Default, Rotated90, Rotated180, Rotated270)
 
 // The plane of a frame: Y is the first plane (luma, or the whole image of a packed layout); NV12's

@@ -50,8 +50,8 @@ MutableFrameData createFrameInfo(unsigned long width, unsigned long height, cons
     return createFrameInfo(size, size, media);
 }
 
-MutableFrameData createFrameInfo(unsigned char* pixels, unsigned long width, unsigned long height,
-                                 unsigned int stride, const MediaInfo& media)
+MutableFrameData createFrameInfo(unsigned char* pixels, unsigned long width, unsigned long height, unsigned int stride,
+                                 const MediaInfo& media)
 {
     MutableFrameData data = createFrameInfo(width, height, media);
     data.setBits(pixels);

@@ -7,10 +7,7 @@
 class MutableFrameData : public FrameData {
 public:
     using FrameData::FrameData;
-    MutableFrameData(const FrameData& data)
-        : FrameData(data)
-    {
-    }
+    MutableFrameData(const FrameData& data) : FrameData(data) {}
     MutableFrameData(const MutableFrameData&) = default;
     MutableFrameData& operator=(const MutableFrameData&) = default;
     using FrameData::operator=;
@@ -41,5 +38,5 @@ MutableFrameData createFrameInfo(unsigned long width, unsigned long height, cons
 // As above with the first plane set to the pixels and stride. For NV12 and YV12 the chroma planes
 // are laid out behind it as fillOutFrameInfo does, so the pixels must hold the whole image at that
 // stride.
-MutableFrameData createFrameInfo(unsigned char* pixels, unsigned long width, unsigned long height,
-                                 unsigned int stride, const MediaInfo& media);
+MutableFrameData createFrameInfo(unsigned char* pixels, unsigned long width, unsigned long height, unsigned int stride,
+                                 const MediaInfo& media);

@@ -2,10 +2,7 @@
 
 #include <limits>
 
-NullChangeTracker::NullChangeTracker(int width, int height)
-    : m_areas{Rectangle{0, 0, width, height}}
-{
-}
+NullChangeTracker::NullChangeTracker(int width, int height) : m_areas{Rectangle{0, 0, width, height}} {}
 
 ChangeResolution NullChangeTracker::resolution() const
 {

@@ -10,8 +10,8 @@ bool RawHardwareDevice::supportsFormat(const MediaInfo& media, bool* supported) 
         *supported = false;
     if (media.componentBits() != ComponentBits::Bits_8)
         return false;
-    const Cxx::EnumOptions<PixelLayout> layouts = (PixelLayout::BGRA | PixelLayout::RGBA) | PixelLayout::NV12 |
-                                                  PixelLayout::YV12;
+    const Cxx::EnumOptions<PixelLayout> layouts =
+        (PixelLayout::BGRA | PixelLayout::RGBA) | PixelLayout::NV12 | PixelLayout::YV12;
     if (!layouts.contains(media.pixelLayout()))
         return false;
     if (supported != nullptr)

@@ -33,15 +33,11 @@ RawVideoFrame::RawVideoFrame(const FrameData& data, IHardwareDevicePtr device)
     createBuffer(data);
 }
 
-RawVideoFrame::RawVideoFrame(const FrameData& data)
-    : RawVideoFrame(data, std::make_shared<RawHardwareDevice>())
-{
-}
+RawVideoFrame::RawVideoFrame(const FrameData& data) : RawVideoFrame(data, std::make_shared<RawHardwareDevice>()) {}
 
 RawVideoFrame::RawVideoFrame(std::vector<std::uint8_t> buffer, const FrameData& data)
-    : VideoFrame(data, MediaId::RawMedia, std::make_shared<RawHardwareDevice>())
-    , m_buffer(std::move(buffer))
-    , m_stride(getFrameInfo().getBytesPerLine())
+    : VideoFrame(data, MediaId::RawMedia, std::make_shared<RawHardwareDevice>()), m_buffer(std::move(buffer)),
+      m_stride(getFrameInfo().getBytesPerLine())
 {
     // Mapping lays every plane out over the vector, so a short one would let readers run past it.
     const std::uint64_t needed = getFrameInfo().getImageSize();

@@ -16,9 +16,7 @@ bool isQuarterTurn(FrameOrientation orientation)
 } // namespace
 
 RotatableMemoryBlockmap::RotatableMemoryBlockmap(int width, int height, int blockSize, FrameOrientation orientation)
-    : m_orientation(orientation)
-    , m_uprightImageWidth(width)
-    , m_uprightImageHeight(height)
+    : m_orientation(orientation), m_uprightImageWidth(width), m_uprightImageHeight(height)
 {
     if (isQuarterTurn(orientation))
         init(height, width, blockSize);

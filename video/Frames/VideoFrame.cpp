@@ -1,8 +1,8 @@
 #include "VideoFrame.h"
 
+#include "FrameOrderLock.h"
 #include "IHardwareDevice.h"
 #include "MediaFactory.h"
-#include "FrameOrderLock.h"
 #include "NullChangeTracker.h"
 #include "Painter.h"
 #include "VideoFrameAccessor.h"
@@ -11,8 +11,7 @@
 #include "utilities/Exception.h"
 
 VideoFrame::VideoFrame(const FrameData& data, MediaId mediaId, IHardwareDevicePtr device)
-    : m_frameData(static_cast<const FrameInfo&>(data))
-    , m_device(std::move(device))
+    : m_frameData(static_cast<const FrameInfo&>(data)), m_device(std::move(device))
 {
     if (!m_device)
         throw Utilities::Exception("VideoFrame::VideoFrame - Invalid hardware device supplied");
@@ -21,7 +20,8 @@ VideoFrame::VideoFrame(const FrameData& data, MediaId mediaId, IHardwareDevicePt
     if (data.bufferWidth() == 0 || data.bufferHeight() == 0)
         throw Utilities::Exception("VideoFrame::VideoFrame - Invalid buffer dimensions");
     m_frameData.setMediaId(mediaId);
-    m_changeTracker = std::make_shared<NullChangeTracker>(static_cast<int>(data.width()), static_cast<int>(data.height()));
+    m_changeTracker =
+        std::make_shared<NullChangeTracker>(static_cast<int>(data.width()), static_cast<int>(data.height()));
 }
 
 FrameData& VideoFrame::getWritableVideoData()

@@ -3,9 +3,7 @@
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
 
-VideoFrameAccessor::VideoFrameAccessor(IVideoFrame* frame, MapMode mode, bool lock)
-    : m_frame(frame)
-    , m_locked(false)
+VideoFrameAccessor::VideoFrameAccessor(IVideoFrame* frame, MapMode mode, bool lock) : m_frame(frame), m_locked(false)
 {
     if (m_frame == nullptr)
         throw Utilities::Exception("VideoFrameAccessor::VideoFrameAccessor - Invalid frame supplied");

@@ -25,16 +25,20 @@ const ConversionTable& converts()
 {
     static const ConversionTable table{
         {PixelLayout::NV12,
-         {{PixelLayout::RGBA, Private::NV12ToRGBA}, {PixelLayout::YV12, Private::NV12ToYU12},
+         {{PixelLayout::RGBA, Private::NV12ToRGBA},
+          {PixelLayout::YV12, Private::NV12ToYU12},
           {PixelLayout::BGRA, Private::NV12ToBGRA}}},
         {PixelLayout::YV12,
-         {{PixelLayout::RGBA, Private::YU12ToRGBA}, {PixelLayout::NV12, Private::YU12ToNV12},
+         {{PixelLayout::RGBA, Private::YU12ToRGBA},
+          {PixelLayout::NV12, Private::YU12ToNV12},
           {PixelLayout::BGRA, Private::YU12ToBGRA}}},
         {PixelLayout::RGBA,
-         {{PixelLayout::YV12, Private::RGBAToYU12}, {PixelLayout::NV12, Private::RGBAToNV12},
+         {{PixelLayout::YV12, Private::RGBAToYU12},
+          {PixelLayout::NV12, Private::RGBAToNV12},
           {PixelLayout::BGRA, Private::RGBAToBGRA}}},
         {PixelLayout::BGRA,
-         {{PixelLayout::YV12, Private::BGRAToYU12}, {PixelLayout::NV12, Private::BGRAToNV12},
+         {{PixelLayout::YV12, Private::BGRAToYU12},
+          {PixelLayout::NV12, Private::BGRAToNV12},
           {PixelLayout::RGBA, Private::BGRAToRGBA}}},
     };
     return table;
@@ -79,12 +83,13 @@ Planar planar(const FrameData& data)
 {
     if (data.pixelLayout() == PixelLayout::NV12) {
         auto* uv = const_cast<unsigned char*>(data.uvPtr());
-        return Planar{const_cast<unsigned char*>(data.yPtr()), step(data.yStride()), uv, uv + 1, step(data.uvStride()),
-                      2};
+        return Planar{
+            const_cast<unsigned char*>(data.yPtr()), step(data.yStride()), uv, uv + 1, step(data.uvStride()), 2};
     }
     // YV12 keeps Cb in its u plane and Cr in its v plane, with the same strides.
-    return Planar{const_cast<unsigned char*>(data.yPtr()), step(data.yStride()), const_cast<unsigned char*>(data.uPtr()),
-                  const_cast<unsigned char*>(data.vPtr()), step(data.uStride()), 1};
+    return Planar{
+        const_cast<unsigned char*>(data.yPtr()), step(data.yStride()), const_cast<unsigned char*>(data.uPtr()),
+        const_cast<unsigned char*>(data.vPtr()), step(data.uStride()), 1};
 }
 
 struct Packed {
@@ -101,8 +106,7 @@ Packed packed(const FrameData& data)
 }
 
 // Calls visit(x, y) for the pixels outside the even-sized part of a w x h picture.
-template <typename Visit>
-void forOddEdges(int w, int h, Visit visit)
+template <typename Visit> void forOddEdges(int w, int h, Visit visit)
 {
     const int we = w & ~1, he = h & ~1;
     if (we != w)
@@ -155,8 +159,7 @@ void lumaEdges(const Planar& in, const Planar& out, int w, int h)
 
 // Locks both frames, maps the source for reading and the destination for writing, and runs the
 // work over the source's visible size; the destination accessor ends first.
-template <typename Work>
-bool withFrames(IVideoFrame* source, IVideoFrame* destination, Work work)
+template <typename Work> bool withFrames(IVideoFrame* source, IVideoFrame* destination, Work work)
 {
     const FrameOrderLock order(source, destination);
     VideoFrameAccessor in(source, MapMode::Read, true);
@@ -215,9 +218,10 @@ bool planarToPacked(IVideoFrame* source, IVideoFrame* destination)
                     const Ipp8u* part[3] = {planes[0] + static_cast<long>(y) * steps[0],
                                             planes[1] + static_cast<long>(y / 2) * steps[1],
                                             planes[2] + static_cast<long>(y / 2) * steps[2]};
-                    ippiYCbCr420ToRGB_8u_P3C4R(part, steps, scratch.data(), 4 * roi.width, IppiSize{roi.width, rows}, 255);
-                    ippiCopy_8u_AC4R(scratch.data(), 4 * roi.width, out.bits + static_cast<long>(y) * out.step, out.step,
-                                     IppiSize{roi.width, rows});
+                    ippiYCbCr420ToRGB_8u_P3C4R(part, steps, scratch.data(), 4 * roi.width, IppiSize{roi.width, rows},
+                                               255);
+                    ippiCopy_8u_AC4R(scratch.data(), 4 * roi.width, out.bits + static_cast<long>(y) * out.step,
+                                     out.step, IppiSize{roi.width, rows});
                 }
             } else {
                 ippiYCbCr420ToBGR_8u_P3C4R(planes, steps, out.bits, out.step, roi, 255);
@@ -282,8 +286,8 @@ bool swapRedBlue(IVideoFrame* source, IVideoFrame* destination)
     });
 }
 
-void copyRows(const unsigned char* from, unsigned long fromStride, unsigned char* to, unsigned long toStride,
-              int bytes, int rows)
+void copyRows(const unsigned char* from, unsigned long fromStride, unsigned char* to, unsigned long toStride, int bytes,
+              int rows)
 {
     // Rows without padding on either side are one piece.
     const unsigned long total = static_cast<unsigned long>(bytes) * static_cast<unsigned long>(rows);
@@ -298,18 +302,54 @@ void copyRows(const unsigned char* from, unsigned long fromStride, unsigned char
 } // namespace
 
 namespace Private {
-bool NV12ToRGBA(IVideoFrame* s, IVideoFrame* d) { return planarToPacked(s, d); }
-bool NV12ToYU12(IVideoFrame* s, IVideoFrame* d) { return planarToPlanar(s, d); }
-bool NV12ToBGRA(IVideoFrame* s, IVideoFrame* d) { return planarToPacked(s, d); }
-bool YU12ToRGBA(IVideoFrame* s, IVideoFrame* d) { return planarToPacked(s, d); }
-bool YU12ToNV12(IVideoFrame* s, IVideoFrame* d) { return planarToPlanar(s, d); }
-bool YU12ToBGRA(IVideoFrame* s, IVideoFrame* d) { return planarToPacked(s, d); }
-bool RGBAToYU12(IVideoFrame* s, IVideoFrame* d) { return packedToPlanar(s, d); }
-bool RGBAToNV12(IVideoFrame* s, IVideoFrame* d) { return packedToPlanar(s, d); }
-bool RGBAToBGRA(IVideoFrame* s, IVideoFrame* d) { return swapRedBlue(s, d); }
-bool BGRAToYU12(IVideoFrame* s, IVideoFrame* d) { return packedToPlanar(s, d); }
-bool BGRAToNV12(IVideoFrame* s, IVideoFrame* d) { return packedToPlanar(s, d); }
-bool BGRAToRGBA(IVideoFrame* s, IVideoFrame* d) { return swapRedBlue(s, d); }
+bool NV12ToRGBA(IVideoFrame* s, IVideoFrame* d)
+{
+    return planarToPacked(s, d);
+}
+bool NV12ToYU12(IVideoFrame* s, IVideoFrame* d)
+{
+    return planarToPlanar(s, d);
+}
+bool NV12ToBGRA(IVideoFrame* s, IVideoFrame* d)
+{
+    return planarToPacked(s, d);
+}
+bool YU12ToRGBA(IVideoFrame* s, IVideoFrame* d)
+{
+    return planarToPacked(s, d);
+}
+bool YU12ToNV12(IVideoFrame* s, IVideoFrame* d)
+{
+    return planarToPlanar(s, d);
+}
+bool YU12ToBGRA(IVideoFrame* s, IVideoFrame* d)
+{
+    return planarToPacked(s, d);
+}
+bool RGBAToYU12(IVideoFrame* s, IVideoFrame* d)
+{
+    return packedToPlanar(s, d);
+}
+bool RGBAToNV12(IVideoFrame* s, IVideoFrame* d)
+{
+    return packedToPlanar(s, d);
+}
+bool RGBAToBGRA(IVideoFrame* s, IVideoFrame* d)
+{
+    return swapRedBlue(s, d);
+}
+bool BGRAToYU12(IVideoFrame* s, IVideoFrame* d)
+{
+    return packedToPlanar(s, d);
+}
+bool BGRAToNV12(IVideoFrame* s, IVideoFrame* d)
+{
+    return packedToPlanar(s, d);
+}
+bool BGRAToRGBA(IVideoFrame* s, IVideoFrame* d)
+{
+    return swapRedBlue(s, d);
+}
 } // namespace Private
 
 bool copyFrame(IVideoFrame* source, IVideoFrame* destination)
@@ -361,7 +401,8 @@ void convertNV12AreaToBGRA(const FrameData& source, int sourceX, int sourceY, Fr
         }
         unsigned char rgb[3];
         yuvToRgb(in.y[static_cast<long>(y) * in.yStep + x], cb, cr, rgb);
-        unsigned char* p = out.bits + static_cast<long>(targetY + y - sourceY) * out.step + 4L * (targetX + x - sourceX);
+        unsigned char* p =
+            out.bits + static_cast<long>(targetY + y - sourceY) * out.step + 4L * (targetX + x - sourceX);
         p[out.red] = rgb[0];
         p[1] = rgb[1];
         p[out.blue] = rgb[2];
@@ -382,11 +423,10 @@ void convertNV12AreaToBGRA(const FrameData& source, int sourceX, int sourceY, Fr
     auto band = [&](int y, int count) {
         if (count <= 0)
             return;
-        ippiYCbCr420ToBGR_8u_P2C4R(in.y + static_cast<long>(y) * in.yStep + x0, in.yStep,
-                                   in.cb + static_cast<long>(y / 2) * in.cStep + x0, in.cStep,
-                                   out.bits + static_cast<long>(targetY + y - sourceY) * out.step +
-                                       4L * (targetX + x0 - sourceX),
-                                   out.step, IppiSize{x1 - x0, count}, 255);
+        ippiYCbCr420ToBGR_8u_P2C4R(
+            in.y + static_cast<long>(y) * in.yStep + x0, in.yStep, in.cb + static_cast<long>(y / 2) * in.cStep + x0,
+            in.cStep, out.bits + static_cast<long>(targetY + y - sourceY) * out.step + 4L * (targetX + x0 - sourceX),
+            out.step, IppiSize{x1 - x0, count}, 255);
     };
     band(y0, first);
     band(y0 + first, rows - first);

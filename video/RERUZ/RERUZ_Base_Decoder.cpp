@@ -498,9 +498,9 @@ void RERUZ_Base_Decoder::mapped_run_block(uint32_t x, uint32_t y, uint32_t w, ui
     // Cells, the commonest blocks, take rows of a fixed width, which the compiler unrolls.
     if (w == 8) {
         for (uint32_t i = 0; i < h; ++i)
-            side[i] = select_row<EventBits>(m_rows[y + i] + x, up, events + 8 * i,
-                                            std::integral_constant<uint32_t, 8>(), side[i],
-                                            side[static_cast<int32_t>(i) - 1], palette);
+            side[i] =
+                select_row<EventBits>(m_rows[y + i] + x, up, events + 8 * i, std::integral_constant<uint32_t, 8>(),
+                                      side[i], side[static_cast<int32_t>(i) - 1], palette);
     } else {
         for (uint32_t i = 0; i < h; ++i)
             side[i] = select_row<EventBits>(m_rows[y + i] + x, up, events + w * i, w, side[i],

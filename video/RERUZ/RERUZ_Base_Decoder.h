@@ -166,8 +166,7 @@ protected:
     template <typename T>
     bool dct_decoder(bool dcOnly, const int32_t* table, RERUZ_DCT_Buffer& buffer, T* values, int64_t& magnitude);
     // The three components of a cell of the given mode; false once the stream failed or m_wide is set.
-    template <typename T>
-    bool decode_cell(int mode, T (*values)[64], bool* ac, int64_t* magnitudes);
+    template <typename T> bool decode_cell(int mode, T (*values)[64], bool* ac, int64_t* magnitudes);
     // Transforms and writes a full cell with the vector kernels, in place on samples; false, with
     // nothing written, when this processor has none or the coefficients lie beyond their exact range.
     bool vector_cell(int32_t (*samples)[64], const bool* ac, const int64_t* magnitudes, uint32_t x, uint32_t y,

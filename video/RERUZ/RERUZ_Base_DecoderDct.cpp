@@ -56,8 +56,7 @@ static_assert(ReruzKernels::kVectorCoefficientSum < kMaxCoefficient, "the vector
 
 // Whether a value may be stored as T: 64-bit values take all the format allows, 32-bit ones what
 // the vector kernels take exactly.
-template <typename T>
-constexpr bool fits(int64_t v)
+template <typename T> constexpr bool fits(int64_t v)
 {
     if constexpr (sizeof(T) < sizeof(int64_t))
         return v <= ReruzKernels::kVectorCoefficientSum && v >= -ReruzKernels::kVectorCoefficientSum;
@@ -142,8 +141,7 @@ void RERUZ_Base_Decoder::decode_general_block(const RERUZ_Block& block)
     fill_pixels(left() + block.y, block.height, m_solidColor);
 }
 
-template <typename T>
-bool RERUZ_Base_Decoder::decode_cell(int mode, T (*values)[64], bool* ac, int64_t* magnitudes)
+template <typename T> bool RERUZ_Base_Decoder::decode_cell(int mode, T (*values)[64], bool* ac, int64_t* magnitudes)
 {
     const int32_t* gTable = m_quantTables[mode == 1 ? 2 : 0];
     const int32_t* cTable = m_quantTables[mode == 1 ? 3 : 1];
@@ -263,7 +261,7 @@ inline bool RERUZ_Base_Decoder::put_coefficient(uint32_t v, uint32_t index, cons
 
 template <typename T>
 [[gnu::always_inline]] inline bool RERUZ_Base_Decoder::read_group(uint32_t base, uint32_t count, const int32_t* table,
-                                                                 T* values, int64_t& magnitude)
+                                                                  T* values, int64_t& magnitude)
 {
     if (count > kMaxGroupCount) {
         fail("coefficient group count", count, kMaxGroupCount);
@@ -317,8 +315,8 @@ template <typename T>
 
 template <typename T>
 [[gnu::always_inline]] inline bool RERUZ_Base_Decoder::put_coefficient_or_zero(uint32_t v, uint32_t index,
-                                                                              const int32_t* table, T* values,
-                                                                              int64_t& magnitude)
+                                                                               const int32_t* table, T* values,
+                                                                               int64_t& magnitude)
 {
     static_assert(sizeof(T) < sizeof(int64_t), "64-bit values take put_coefficient");
     // A zero reads no sign and leaves its slot as it is, by masks: whether a value is zero is a

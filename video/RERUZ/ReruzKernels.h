@@ -26,8 +26,7 @@ using InverseDct = void (*)(int32_t* values);
 uint32_t colorScalar(int64_t g, int64_t rc, int64_t bc);
 using Color = void (*)(const int32_t* g, const int32_t* rc, const int32_t* bc, uint32_t* pixels);
 
-template <typename Fn>
-struct Variant {
+template <typename Fn> struct Variant {
     const char* name;
     Fn fn;
 };

@@ -69,11 +69,11 @@ TELVANE_AVX2 void colorAvx2(const int32_t* g, const int32_t* rc, const int32_t* 
             _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rc + i)), round), 12);
         const __m256i b = _mm256_srai_epi32(
             _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bc + i)), round), 12);
-        const __m256i red =
-            to_byte(_mm256_sub_epi32(_mm256_add_epi32(base, _mm256_mullo_epi32(r, k6028)), _mm256_mullo_epi32(b, k432)));
+        const __m256i red = to_byte(
+            _mm256_sub_epi32(_mm256_add_epi32(base, _mm256_mullo_epi32(r, k6028)), _mm256_mullo_epi32(b, k432)));
         const __m256i green = to_byte(_mm256_sub_epi32(base, _mm256_mullo_epi32(_mm256_add_epi32(r, b), k2799)));
-        const __m256i blue =
-            to_byte(_mm256_sub_epi32(_mm256_add_epi32(base, _mm256_mullo_epi32(b, k6028)), _mm256_mullo_epi32(r, k432)));
+        const __m256i blue = to_byte(
+            _mm256_sub_epi32(_mm256_add_epi32(base, _mm256_mullo_epi32(b, k6028)), _mm256_mullo_epi32(r, k432)));
         const __m256i pixel =
             _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(red, 16), _mm256_slli_epi32(green, 8)), blue);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + i), pixel);

@@ -7,8 +7,8 @@
 namespace {
 
 using ReruzLanes::Halves;
-using ReruzLanes::multiply;
 using ReruzLanes::mullo;
+using ReruzLanes::multiply;
 using ReruzLanes::transpose;
 
 // One 8-point pass over eight registers, each lane an independent line.
@@ -39,8 +39,8 @@ inline void butterfly(__m128i* x)
 inline __m128i to_byte(__m128i a, __m128i b)
 {
     const __m128i half = _mm_set1_epi32(32768);
-    const __m128i v = _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(a, half), 16),
-                                      _mm_srai_epi32(_mm_add_epi32(b, half), 16));
+    const __m128i v =
+        _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(a, half), 16), _mm_srai_epi32(_mm_add_epi32(b, half), 16));
     return _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(255));
 }
 
@@ -90,7 +90,8 @@ void colorSse2(const int32_t* g, const int32_t* rc, const int32_t* bc, uint32_t*
         const Channels lo = channels(g + i, rc + i, bc + i);
         const Channels hi = channels(g + i + 4, rc + i + 4, bc + i + 4);
         const __m128i red = to_byte(lo.red, hi.red);
-        const __m128i blueGreen = _mm_or_si128(to_byte(lo.blue, hi.blue), _mm_slli_epi16(to_byte(lo.green, hi.green), 8));
+        const __m128i blueGreen =
+            _mm_or_si128(to_byte(lo.blue, hi.blue), _mm_slli_epi16(to_byte(lo.green, hi.green), 8));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), _mm_unpacklo_epi16(blueGreen, red));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i + 4), _mm_unpackhi_epi16(blueGreen, red));
     }

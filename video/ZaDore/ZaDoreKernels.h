@@ -19,8 +19,7 @@ void inverseTransformScalar(const int16_t* coefficients, int16_t* samples);
 using Color = void (*)(const int16_t* y, const int16_t* cb, const int16_t* cr, uint32_t* out, ptrdiff_t pitch);
 void colorScalar(const int16_t* y, const int16_t* cb, const int16_t* cr, uint32_t* out, ptrdiff_t pitch);
 
-template <typename Fn>
-struct Variant {
+template <typename Fn> struct Variant {
     const char* name;
     Fn fn;
 };

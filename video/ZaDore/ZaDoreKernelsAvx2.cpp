@@ -19,14 +19,14 @@ TELVANE_AVX2 void colorAvx2(const int16_t* luma, const int16_t* blue, const int1
         const __m256i cr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(red + 8 * r));
         const __m256i vr = _mm256_srai_epi16(
             _mm256_add_epi16(_mm256_add_epi16(cr, y), _mm256_mulhi_epi16(cr, _mm256_set1_epi16(26345))), 5);
-        const __m256i vg = _mm256_srai_epi16(
-            _mm256_add_epi16(_mm256_sub_epi16(_mm256_sub_epi16(y, cr), _mm256_mulhi_epi16(cb, _mm256_set1_epi16(22553))),
-                             _mm256_mulhi_epi16(cr, _mm256_set1_epi16(18734))),
-            5);
-        const __m256i vb = _mm256_srai_epi16(
-            _mm256_sub_epi16(_mm256_add_epi16(_mm256_add_epi16(cb, cb), y),
-                             _mm256_mulhi_epi16(cb, _mm256_set1_epi16(14942))),
-            5);
+        const __m256i vg =
+            _mm256_srai_epi16(_mm256_add_epi16(_mm256_sub_epi16(_mm256_sub_epi16(y, cr),
+                                                                _mm256_mulhi_epi16(cb, _mm256_set1_epi16(22553))),
+                                               _mm256_mulhi_epi16(cr, _mm256_set1_epi16(18734))),
+                              5);
+        const __m256i vb = _mm256_srai_epi16(_mm256_sub_epi16(_mm256_add_epi16(_mm256_add_epi16(cb, cb), y),
+                                                              _mm256_mulhi_epi16(cb, _mm256_set1_epi16(14942))),
+                                             5);
         // Packs and unpacks work within each 128-bit half, so each half builds one block row.
         const __m256i blueRed = _mm256_packus_epi16(vb, vr);
         const __m256i green = _mm256_packus_epi16(vg, _mm256_setzero_si256());

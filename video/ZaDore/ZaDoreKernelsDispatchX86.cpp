@@ -11,9 +11,9 @@ const std::vector<Variant<InverseTransform>>& inverseTransformVariants()
 
 const std::vector<Variant<Color>>& colorVariants()
 {
-    static const std::vector<Variant<Color>> variants = __builtin_cpu_supports("avx2")
-        ? std::vector<Variant<Color>>{{"avx2", colorAvx2}, {"sse2", colorSse2}}
-        : std::vector<Variant<Color>>{{"sse2", colorSse2}};
+    static const std::vector<Variant<Color>> variants =
+        __builtin_cpu_supports("avx2") ? std::vector<Variant<Color>>{{"avx2", colorAvx2}, {"sse2", colorSse2}}
+                                       : std::vector<Variant<Color>>{{"sse2", colorSse2}};
     return variants;
 }
 

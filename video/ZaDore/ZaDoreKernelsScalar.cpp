@@ -67,7 +67,8 @@ void colorScalar(const int16_t* luma, const int16_t* blue, const int16_t* red, u
         const int32_t r = wrap16(cr + y + mulhi(cr, 26345)) >> 5;
         const int32_t g = wrap16(y - cr - mulhi(cb, 22553) + mulhi(cr, 18734)) >> 5;
         const int32_t b = wrap16(2 * cb + y - mulhi(cb, 14942)) >> 5;
-        out[static_cast<ptrdiff_t>(i >> 3) * pitch + (i & 7)] = clamp_byte(r) << 16 | clamp_byte(g) << 8 | clamp_byte(b);
+        out[static_cast<ptrdiff_t>(i >> 3) * pitch + (i & 7)] =
+            clamp_byte(r) << 16 | clamp_byte(g) << 8 | clamp_byte(b);
     }
 }
 

@@ -51,18 +51,18 @@ void inverseTransformSse2(const int16_t* coefficients, int16_t* samples)
 void colorSse2(const int16_t* luma, const int16_t* blue, const int16_t* red, uint32_t* out, ptrdiff_t pitch)
 {
     for (int r = 0; r < 8; ++r) {
-        const __m128i y = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + 8 * r)),
-                                        _mm_set1_epi16(4096));
+        const __m128i y =
+            _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + 8 * r)), _mm_set1_epi16(4096));
         const __m128i cb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blue + 8 * r));
         const __m128i cr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(red + 8 * r));
-        const __m128i vr = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(cr, y), _mm_mulhi_epi16(cr, _mm_set1_epi16(26345))), 5);
-        const __m128i vg = _mm_srai_epi16(_mm_add_epi16(_mm_sub_epi16(_mm_sub_epi16(y, cr),
-                                                                      _mm_mulhi_epi16(cb, _mm_set1_epi16(22553))),
-                                                        _mm_mulhi_epi16(cr, _mm_set1_epi16(18734))),
-                                          5);
-        const __m128i vb = _mm_srai_epi16(_mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(cb, cb), y),
-                                                        _mm_mulhi_epi16(cb, _mm_set1_epi16(14942))),
-                                          5);
+        const __m128i vr =
+            _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(cr, y), _mm_mulhi_epi16(cr, _mm_set1_epi16(26345))), 5);
+        const __m128i vg = _mm_srai_epi16(
+            _mm_add_epi16(_mm_sub_epi16(_mm_sub_epi16(y, cr), _mm_mulhi_epi16(cb, _mm_set1_epi16(22553))),
+                          _mm_mulhi_epi16(cr, _mm_set1_epi16(18734))),
+            5);
+        const __m128i vb = _mm_srai_epi16(
+            _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(cb, cb), y), _mm_mulhi_epi16(cb, _mm_set1_epi16(14942))), 5);
         // Saturating packs are the clamps to 0..255.
         const __m128i blueRed = _mm_packus_epi16(vb, vr);
         const __m128i green = _mm_packus_epi16(vg, _mm_setzero_si128());

@@ -74,8 +74,7 @@ struct EventShape {
     uint32_t total;
 };
 
-template <int Kind>
-[[gnu::always_inline]] inline EventShape eventShape(uint64_t top, uint32_t p, const uint32_t* cache)
+template <int Kind> [[gnu::always_inline]] inline EventShape eventShape(uint64_t top, uint32_t p, const uint32_t* cache)
 {
     static_assert(Kind >= 1 && Kind <= 5, "a palette kind");
     uint32_t index = 0, cacheBits = 0;

@@ -119,7 +119,8 @@ inline void predictWithinRow8(uint32_t* columns, uint32_t* line, int j, int n, P
     const __m128i in1 = _mm_and_si128(_mm_cmpgt_epi32(lane1, first), _mm_cmplt_epi32(lane1, end));
     const __m128i old0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
     const __m128i old1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 4));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(line), _mm_or_si128(_mm_and_si128(in0, p0), _mm_andnot_si128(in0, old0)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line),
+                     _mm_or_si128(_mm_and_si128(in0, p0), _mm_andnot_si128(in0, old0)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 4),
                      _mm_or_si128(_mm_and_si128(in1, p1), _mm_andnot_si128(in1, old1)));
     // Beyond the stretch p holds the upper neighbours unchanged.

@@ -45,8 +45,8 @@ inline void streamRow(std::uint8_t* target, const std::uint8_t* source, std::siz
 
 } // namespace
 
-void copyStreaming(std::uint8_t* target, std::size_t targetStride, const std::uint8_t* source,
-                   std::size_t sourceStride, std::size_t rowBytes, std::size_t rows)
+void copyStreaming(std::uint8_t* target, std::size_t targetStride, const std::uint8_t* source, std::size_t sourceStride,
+                   std::size_t rowBytes, std::size_t rows)
 {
     for (std::size_t row = 0; row < rows; ++row)
         streamRow(target + row * targetStride, source + row * sourceStride, rowBytes);
@@ -55,8 +55,8 @@ void copyStreaming(std::uint8_t* target, std::size_t targetStride, const std::ui
 
 #else
 
-void copyStreaming(std::uint8_t* target, std::size_t targetStride, const std::uint8_t* source,
-                   std::size_t sourceStride, std::size_t rowBytes, std::size_t rows)
+void copyStreaming(std::uint8_t* target, std::size_t targetStride, const std::uint8_t* source, std::size_t sourceStride,
+                   std::size_t rowBytes, std::size_t rows)
 {
     copyScalar(target, targetStride, source, sourceStride, rowBytes, rows);
 }

@@ -21,8 +21,8 @@ void copyScalar(std::uint8_t* target, std::size_t targetStride, const std::uint8
 
 // The same with non-temporal stores where the platform has them (the scalar form elsewhere);
 // the stores are fenced before it returns, so another thread that is told afterwards sees them.
-void copyStreaming(std::uint8_t* target, std::size_t targetStride, const std::uint8_t* source,
-                   std::size_t sourceStride, std::size_t rowBytes, std::size_t rows);
+void copyStreaming(std::uint8_t* target, std::size_t targetStride, const std::uint8_t* source, std::size_t sourceStride,
+                   std::size_t rowBytes, std::size_t rows);
 
 // The form for a surface of surfaceBytes bytes.
 inline void copy(std::uint8_t* target, std::size_t targetStride, const std::uint8_t* source, std::size_t sourceStride,

@@ -116,7 +116,7 @@ struct JLSCodec {
     int planeLines[JPEGLS_MAX_COMPONENTS];
     unsigned char* plane[JPEGLS_MAX_COMPONENTS];
     unsigned char* image; /* the whole image, for encoding subsampled components only */
-    size_t imageBytes; /* of the image buffer held, kept with the planes for the next image */
+    size_t imageBytes;    /* of the image buffer held, kept with the planes for the next image */
     size_t maxImageBytes;
     unsigned char* workLine;
 };

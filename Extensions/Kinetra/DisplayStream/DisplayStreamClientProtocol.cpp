@@ -33,8 +33,7 @@ std::shared_ptr<Utilities::IProperties> requireProperties(IConnection* connectio
 DisplayStreamClientProtocol::DisplayStreamClientProtocol(ConnectionHolder holder,
                                                          std::shared_ptr<ICompositor> compositor,
                                                          std::shared_ptr<IReceiverSystem> receiverSystem)
-    : m_connection(holder.connection), m_compositor(std::move(compositor)),
-      m_receiverSystem(std::move(receiverSystem)),
+    : m_connection(holder.connection), m_compositor(std::move(compositor)), m_receiverSystem(std::move(receiverSystem)),
       m_trackers("DisplayStreamClientProtocol", SafePtr<IConnection*>(holder.connection)->stats())
 {
     const std::string method = "DisplayStreamClientProtocol::DisplayStreamClientProtocol - ";
@@ -74,7 +73,8 @@ ClientConnectResult DisplayStreamClientProtocol::connect()
 void DisplayStreamClientProtocol::tryConnect()
 {
     const std::shared_ptr<Utilities::IProperties> properties = requireProperties(m_connection);
-    const std::vector<std::string> allowed = Cxx::split(properties->getPropertyValue("Legacy.Video.AllowOverride"), " ");
+    const std::vector<std::string> allowed =
+        Cxx::split(properties->getPropertyValue("Legacy.Video.AllowOverride"), " ");
     if (std::find(allowed.begin(), allowed.end(), "DisplayStream") == allowed.end())
         throw Utilities::Exception("Not allowed to override the display stream");
     m_pipelineManager = std::make_shared<DisplayStreamPipelineManager>(m_connection, m_compositor, m_receiverSystem);

@@ -54,8 +54,8 @@ public:
 private:
     void hookQualityProperties(const std::shared_ptr<Utilities::IProperties>& properties);
     void hookExperienceProperties(const std::shared_ptr<Utilities::IProperties>& properties);
-    void createPropertyRegistration(const std::shared_ptr<Utilities::IProperties>& properties,
-                                    const std::string& name, const std::function<void(std::string)>& handler);
+    void createPropertyRegistration(const std::shared_ptr<Utilities::IProperties>& properties, const std::string& name,
+                                    const std::function<void(std::string)>& handler);
     void requestImageUpdate();
 
     std::shared_ptr<ISenderDisplayProxy> m_displayProxy;

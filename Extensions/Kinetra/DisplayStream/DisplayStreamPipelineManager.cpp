@@ -104,8 +104,9 @@ DisplayStreamPipelineManager::~DisplayStreamPipelineManager()
     m_router.reset();
 }
 
-LegacyProtocol::ImageCodec DisplayStreamPipelineManager::chooseCodec(
-    const std::vector<LegacyProtocol::ImageCodec>& supported, const std::string& preferredOrder)
+LegacyProtocol::ImageCodec
+DisplayStreamPipelineManager::chooseCodec(const std::vector<LegacyProtocol::ImageCodec>& supported,
+                                          const std::string& preferredOrder)
 {
     for (const LegacyProtocol::ImageCodec codec : parseCodecOrder(preferredOrder)) {
         if (std::find(supported.begin(), supported.end(), codec) != supported.end())
@@ -123,14 +124,13 @@ LegacyProtocol::ImageCodec DisplayStreamPipelineManager::initCodec() const
         if (supported.empty())
             throw Utilities::Exception("the sender offers no codec");
         const std::shared_ptr<Utilities::IProperties> properties = m_connection->properties();
-        chosen = properties ? chooseCodec(supported, properties->getPropertyValue(kPreferredCodecOrder))
-                            : supported.front();
+        chosen =
+            properties ? chooseCodec(supported, properties->getPropertyValue(kPreferredCodecOrder)) : supported.front();
         publishActiveCodec(chosen);
         m_codecProxy->setCodec(chosen);
         return chosen;
     } catch (const std::exception& e) {
-        LOG_INFO("Failed to retrieve the supported codecs from the sender. Defaulting to Tavix2 (" << e.what()
-                                                                                                   << ")");
+        LOG_INFO("Failed to retrieve the supported codecs from the sender. Defaulting to Tavix2 (" << e.what() << ")");
     }
     m_codecProxy->setCodec(LegacyProtocol::Tavix2);
     publishActiveCodec(LegacyProtocol::Tavix2);
@@ -170,8 +170,8 @@ void DisplayStreamPipelineManager::resizeBuffer(Size size)
                                                                          : nullptr;
     if (field != nullptr)
         throw Utilities::Exception("DisplayStreamPipelineManager::resizeBuffer - display " + std::string(field) + " " +
-                                   std::to_string(field[0] == 'w' ? size.width : size.height) +
-                                   " is outside 1 to " + std::to_string(kMaximumSide));
+                                   std::to_string(field[0] == 'w' ? size.width : size.height) + " is outside 1 to " +
+                                   std::to_string(kMaximumSide));
     std::shared_ptr<DisplayStreamFeedbackController> prime;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -220,8 +220,8 @@ void DisplayStreamPipelineManager::createPipeline(const SourceInfo& source)
 {
     const DecoderConfig config = createDecoderConfig(source);
     m_feedback = std::make_shared<DisplayStreamFeedbackController>(m_connection, m_displayProxy, m_codecProxy);
-    auto sink = std::make_shared<SingleVideoCodecSink>(config,
-                                                       SinkInterfaces{m_compositor, m_feedback, m_connection->stats()});
+    auto sink =
+        std::make_shared<SingleVideoCodecSink>(config, SinkInterfaces{m_compositor, m_feedback, m_connection->stats()});
     sink->start();
     m_sink = std::move(sink);
 }

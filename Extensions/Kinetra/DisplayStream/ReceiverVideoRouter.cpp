@@ -38,9 +38,9 @@ std::vector<std::uint8_t> endRecord()
     std::vector<std::uint8_t> record(kEndRecordSize, 0);
     record[0] = 1;
     // The whole 64-bit count: a time cut to 32 bits would wrap every four seconds.
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                 std::chrono::steady_clock::now().time_since_epoch())
-                                 .count();
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     put(record, 24, now);
     return record;
 }
@@ -84,8 +84,8 @@ std::uint64_t ReceiverVideoRouter::moveCodecId()
 
 void ReceiverVideoRouter::beginImageUpdate() {}
 
-void ReceiverVideoRouter::putImageUpdate(LegacyProtocol::ImageCodec codec, short x, short y, short width,
-                                         short height, const std::vector<unsigned char>& data)
+void ReceiverVideoRouter::putImageUpdate(LegacyProtocol::ImageCodec codec, short x, short y, short width, short height,
+                                         const std::vector<unsigned char>& data)
 {
     if (!isKnownCodec(codec)) {
         LOG_WARN("image update codec " << int(codec) << " is not one of RAW, Tavix2, Tavix3, JPEGLS1; dropped");
@@ -96,8 +96,8 @@ void ReceiverVideoRouter::putImageUpdate(LegacyProtocol::ImageCodec codec, short
         m_codec = codec;
         m_codecId = codecId(codec);
     }
-    m_manager.videoUpdate(makeUnit(m_codecId, regionRecord(x, y, width, height),
-                                   std::vector<std::uint8_t>(data.begin(), data.end())));
+    m_manager.videoUpdate(
+        makeUnit(m_codecId, regionRecord(x, y, width, height), std::vector<std::uint8_t>(data.begin(), data.end())));
 }
 
 void ReceiverVideoRouter::putCopy(short sourceX, short sourceY, short width, short height, short destinationX,

@@ -65,10 +65,17 @@ FFMPEGDecoder::~FFMPEGDecoder()
 
 std::uint32_t FFMPEGDecoder::parseScalerFlags(const std::string& names)
 {
-    static const std::pair<const char*, std::uint32_t> kFlags[] = {
-        {"SWS_FAST_BILINEAR", SWS_FAST_BILINEAR}, {"SWS_BILINEAR", SWS_BILINEAR}, {"SWS_BICUBIC", SWS_BICUBIC},
-        {"SWS_X", SWS_X}, {"SWS_POINT", SWS_POINT}, {"SWS_AREA", SWS_AREA}, {"SWS_BICUBLIN", SWS_BICUBLIN},
-        {"SWS_GAUSS", SWS_GAUSS}, {"SWS_SINC", SWS_SINC}, {"SWS_LANCZOS", SWS_LANCZOS}, {"SWS_SPLINE", SWS_SPLINE}};
+    static const std::pair<const char*, std::uint32_t> kFlags[] = {{"SWS_FAST_BILINEAR", SWS_FAST_BILINEAR},
+                                                                   {"SWS_BILINEAR", SWS_BILINEAR},
+                                                                   {"SWS_BICUBIC", SWS_BICUBIC},
+                                                                   {"SWS_X", SWS_X},
+                                                                   {"SWS_POINT", SWS_POINT},
+                                                                   {"SWS_AREA", SWS_AREA},
+                                                                   {"SWS_BICUBLIN", SWS_BICUBLIN},
+                                                                   {"SWS_GAUSS", SWS_GAUSS},
+                                                                   {"SWS_SINC", SWS_SINC},
+                                                                   {"SWS_LANCZOS", SWS_LANCZOS},
+                                                                   {"SWS_SPLINE", SWS_SPLINE}};
     std::uint32_t flags = 0;
     std::istringstream list(names);
     std::string name;
@@ -84,9 +91,9 @@ std::uint32_t FFMPEGDecoder::parseScalerFlags(const std::string& names)
 int FFMPEGDecoder::parseLogLevel(const std::string& name)
 {
     static const std::pair<const char*, int> kLevels[] = {
-        {"quiet", AV_LOG_QUIET}, {"panic", AV_LOG_PANIC}, {"fatal", AV_LOG_FATAL}, {"error", AV_LOG_ERROR},
-        {"warning", AV_LOG_WARNING}, {"info", AV_LOG_INFO}, {"verbose", AV_LOG_VERBOSE}, {"debug", AV_LOG_DEBUG},
-        {"trace", AV_LOG_TRACE}};
+        {"quiet", AV_LOG_QUIET},     {"panic", AV_LOG_PANIC},     {"fatal", AV_LOG_FATAL},
+        {"error", AV_LOG_ERROR},     {"warning", AV_LOG_WARNING}, {"info", AV_LOG_INFO},
+        {"verbose", AV_LOG_VERBOSE}, {"debug", AV_LOG_DEBUG},     {"trace", AV_LOG_TRACE}};
     for (const auto& level : kLevels) {
         if (name == level.first)
             return level.second;
@@ -213,13 +220,12 @@ std::shared_ptr<DecoderFramePool> FFMPEGDecoder::makePool(MediaInfo info, MediaI
     const FrameInfo::Size size{m_config.size.width, m_config.size.height};
     frameInfo.setSize(size, size);
     frameInfo.setOrientation(m_config.source.orientation);
-    auto pool = std::make_shared<DecoderFramePool>(frameInfo, std::move(device), kPoolFrames,
-                                                   [](const IVideoFramePtr& frame) {
-                                                       frame->setChangeTracker(std::make_shared<BlockmapChangeTracker>(
-                                                           static_cast<int>(frame->getWidth()),
-                                                           static_cast<int>(frame->getHeight()),
-                                                           frame->getOrientation(), Resolution128));
-                                                   });
+    auto pool =
+        std::make_shared<DecoderFramePool>(frameInfo, std::move(device), kPoolFrames, [](const IVideoFramePtr& frame) {
+            frame->setChangeTracker(std::make_shared<BlockmapChangeTracker>(static_cast<int>(frame->getWidth()),
+                                                                            static_cast<int>(frame->getHeight()),
+                                                                            frame->getOrientation(), Resolution128));
+        });
     pool->allowSwaps(false);
     return pool;
 }
@@ -251,8 +257,9 @@ VideoPoolCheckout FFMPEGDecoder::decode(DecoderData unit, DecodeMode mode)
         if (m_packet->size == 0 && remaining == 0) {
             // The parser holds the unit's last picture until it sees the next one; flushing here
             // makes it come out with this unit.
-            const int flushed = m_api->av_parser_parse2(m_parser.get(), m_context.get(), &m_packet->data,
-                                                        &m_packet->size, position, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+            const int flushed =
+                m_api->av_parser_parse2(m_parser.get(), m_context.get(), &m_packet->data, &m_packet->size, position, 0,
+                                        AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
             checkAndThrow(flushed < 0, "Error parsing data");
         }
         if (m_packet->size == 0)

@@ -16,13 +16,16 @@ std::vector<PropertyInfo> FFMPEGDecoderMetaData::properties() const
 {
     return {
         componentProperty("Video.Decoders.FFMPEG.RescalingAlgorithmFlags", "SWS_BILINEAR", 2, "",
-            "Filter flags to use for frame color space conversion"),
-        componentProperty("Video.Decoders.FFMPEG.UseHwAcceleration", "1", 3, "", "Use hardware acceleration if available"),
+                          "Filter flags to use for frame color space conversion"),
+        componentProperty("Video.Decoders.FFMPEG.UseHwAcceleration", "1", 3, "",
+                          "Use hardware acceleration if available"),
         componentProperty("Video.Decoders.FFMPEG.AllowHwAccelerationInEmulation", "1", 3, "",
-            "Allow use of hardware acceleration in emulated platforms (Mac M1)"),
-        componentProperty("Video.Decoders.FFMPEG.LogLevel", "panic", 4, "quiet;panic;fatal;error;warning;info;verbose;debug;trace",
-            "Log level for the ffmpeg library"),
-        componentProperty("Video.Decoders.FFMPEG.SupportCheck", "Auto", 4, "Auto;On;Off",
+                          "Allow use of hardware acceleration in emulated platforms (Mac M1)"),
+        componentProperty("Video.Decoders.FFMPEG.LogLevel", "panic", 4,
+                          "quiet;panic;fatal;error;warning;info;verbose;debug;trace",
+                          "Log level for the ffmpeg library"),
+        componentProperty(
+            "Video.Decoders.FFMPEG.SupportCheck", "Auto", 4, "Auto;On;Off",
             "If the support check for the FFMPEG decoder should run. Auto = Run Check, On = Force Pass, Off = Force "
             "Failure"),
     };

@@ -27,11 +27,11 @@ public:
     virtual AVCodecParserContext* av_parser_init(int codecId);
     virtual AVFrame* av_frame_alloc();
     virtual SwsContext* sws_getContext(int srcW, int srcH, AVPixelFormat srcFormat, int dstW, int dstH,
-                                       AVPixelFormat dstFormat, int flags, SwsFilter* srcFilter,
-                                       SwsFilter* dstFilter, const double* param);
+                                       AVPixelFormat dstFormat, int flags, SwsFilter* srcFilter, SwsFilter* dstFilter,
+                                       const double* param);
     virtual AVPacket* av_packet_alloc();
-    virtual int av_parser_parse2(AVCodecParserContext* parser, AVCodecContext* context, uint8_t** outData,
-                                 int* outSize, const uint8_t* data, int size, int64_t pts, int64_t dts, int64_t pos);
+    virtual int av_parser_parse2(AVCodecParserContext* parser, AVCodecContext* context, uint8_t** outData, int* outSize,
+                                 const uint8_t* data, int size, int64_t pts, int64_t dts, int64_t pos);
     virtual int avcodec_send_packet(AVCodecContext* context, const AVPacket* packet);
     virtual int avcodec_receive_frame(AVCodecContext* context, AVFrame* frame);
     virtual int sws_scale(SwsContext* context, const uint8_t* const srcSlice[], const int srcStride[], int srcSliceY,

@@ -1,9 +1,6 @@
 #include "H264Frame.h"
 
-H264Frame::H264Frame(std::uint64_t id)
-    : m_id(id)
-{
-}
+H264Frame::H264Frame(std::uint64_t id) : m_id(id) {}
 
 void H264Frame::addNalUnit(std::shared_ptr<H264NalUnit> unit)
 {

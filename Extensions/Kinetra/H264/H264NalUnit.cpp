@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-H264NalUnit::H264NalUnit(H264NalTypes type, const std::uint8_t* payload)
-    : m_type(type), m_payload(payload)
-{
-}
+H264NalUnit::H264NalUnit(H264NalTypes type, const std::uint8_t* payload) : m_type(type), m_payload(payload) {}
 
 namespace {
 

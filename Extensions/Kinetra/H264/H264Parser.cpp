@@ -52,7 +52,16 @@ H264Parser::H264Parser(const std::vector<std::uint8_t>& buffer)
 bool H264Parser::sps_profile_list(std::uint32_t profile_idc)
 {
     switch (profile_idc) {
-    case 44: case 83: case 86: case 100: case 110: case 118: case 122: case 128: case 138: case 244:
+    case 44:
+    case 83:
+    case 86:
+    case 100:
+    case 110:
+    case 118:
+    case 122:
+    case 128:
+    case 138:
+    case 244:
         return true;
     default:
         return false;
@@ -209,7 +218,8 @@ void H264Parser::read_scaling_lists(int count)
         for (int j = 0; j < size && next != 0; ++j) {
             const std::int32_t delta = read_sev();
             if (delta < -128 || delta > 127)
-                fail(limitText("delta_scale", static_cast<std::uint64_t>(delta < 0 ? -static_cast<std::int64_t>(delta) : delta), 128));
+                fail(limitText("delta_scale",
+                               static_cast<std::uint64_t>(delta < 0 ? -static_cast<std::int64_t>(delta) : delta), 128));
             next = (last + delta + 256) % 256;
             last = next == 0 ? last : next;
         }
@@ -370,8 +380,7 @@ void H264Parser::read_slice_fields(h264_metadata& record, H264NalTypes type)
         }
     }
     read_ref_pic_list_modification(slice);
-    const bool weightedP = pps.weighted_pred_flag &&
-                           (sliceType == H264SliceType::P || sliceType == H264SliceType::SP);
+    const bool weightedP = pps.weighted_pred_flag && (sliceType == H264SliceType::P || sliceType == H264SliceType::SP);
     if (weightedP || (pps.weighted_bipred_idc == 1 && isB))
         read_pred_weight_table(record);
     if (record.nal_ref_idc != 0)
@@ -427,8 +436,8 @@ void H264Parser::read_pred_weight_table(h264_metadata& record)
     if (chroma)
         slice.chroma_log2_weight_denom = read_uev_max("chroma_log2_weight_denom", 7);
     const auto readList = [&](std::uint32_t count, std::uint8_t& lumaFlag, std::uint8_t& chromaFlag,
-                              std::int32_t* lumaWeight, std::int32_t* lumaOffset, std::int32_t (*chromaWeight)[2],
-                              std::int32_t (*chromaOffset)[2]) {
+                              std::int32_t* lumaWeight, std::int32_t* lumaOffset, std::int32_t(*chromaWeight)[2],
+                              std::int32_t(*chromaOffset)[2]) {
         for (std::uint32_t i = 0; i < count; ++i) {
             lumaFlag = static_cast<std::uint8_t>(read_bit());
             lumaWeight[i] = lumaFlag ? read_sev() : (1 << slice.luma_log2_weight_denom);

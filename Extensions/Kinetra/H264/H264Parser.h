@@ -24,8 +24,8 @@ private:
 // headers, and groups the units into frames. Decodes no picture data and keeps nothing from one
 // buffer to the next. Every read is bounded by the unit's end; a header that is cut short or
 // breaks a limit throws H264ParseError, and then no frame remains. A slice whose parameter sets are
-// not in the same buffer keeps only the fields up to pic_parameter_set_id (frame_num stays 0). Any thread; one object is used
-// by one thread.
+// not in the same buffer keeps only the fields up to pic_parameter_set_id (frame_num stays 0). Any thread; one object
+// is used by one thread.
 class H264Parser {
 public:
     explicit H264Parser(const std::vector<std::uint8_t>& buffer);

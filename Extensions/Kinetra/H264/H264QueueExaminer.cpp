@@ -28,7 +28,7 @@ DecodeMode H264QueueExaminer::examineQueue(DecodeQueue& queue)
             idr = holdsIdr(queue[index].data);
         } catch (const H264ParseError& error) {
             LOG_WARN("Dropping queued H.264 unit " << index << " of " << queue.size() << ": " << error.what() << ": "
-                                                    << error.reason());
+                                                   << error.reason());
             queue.erase(queue.begin() + static_cast<std::ptrdiff_t>(index));
             if (queue.size() < kBacklog)
                 return DecodeMode::Normal;

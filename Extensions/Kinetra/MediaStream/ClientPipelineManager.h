@@ -71,8 +71,8 @@ public:
     ClientPipelineManager& operator=(const ClientPipelineManager&) = delete;
 
     // One unit. Throws InvalidUnitException for a unit that breaks the layout or the picture
-    // budget (checked before it is used), and whatever the compositor or a sink throws; a slice whose pipeline cannot be built
-    // asks the sender for an intra frame, reports an issue and drops the unit instead.
+    // budget (checked before it is used), and whatever the compositor or a sink throws; a slice whose pipeline cannot
+    // be built asks the sender for an intra frame, reports an issue and drops the unit instead.
     virtual void onVideoUpdate(const std::vector<long long>& sequence, std::uint8_t sliceId, std::uint8_t sliceCount,
                                std::vector<std::uint8_t> data);
     virtual void onCursorUpdate(LegacyProtocol::ICursorShapeData shape);

@@ -35,7 +35,8 @@ void BasicExperienceController::initialize(ExperienceControllerInitParams params
     m_configuration = configuration;
     m_params = std::move(params);
     if (m_params.encoders.empty())
-        throw Utilities::Exception("BasicExperienceController::initialize - Invalid initialize parameters: No Encoders.");
+        throw Utilities::Exception(
+            "BasicExperienceController::initialize - Invalid initialize parameters: No Encoders.");
     if (!m_params.statistics)
         throw Utilities::Exception(
             "BasicExperienceController::initialize - Invalid initialize parameters: No Statistics.");
@@ -162,8 +163,7 @@ void BasicExperienceController::mergeDirtyAreas(const FrameInfo& frameInfo, cons
     if (m_quality >= m_configuration.quality.maximum)
         return;
     if (!m_changeTracker)
-        m_changeTracker = std::make_shared<RegionChangeTracker>(frameInfo.width(), frameInfo.height(),
-                                                                Resolution16);
+        m_changeTracker = std::make_shared<RegionChangeTracker>(frameInfo.width(), frameInfo.height(), Resolution16);
     for (const EncodedData& chunk : chunks) {
         const std::int32_t width = headerInt(chunk.header, 12);
         const std::int32_t height = headerInt(chunk.header, 16);

@@ -54,13 +54,13 @@ CursorUpdater::CursorUpdater(std::shared_ptr<Utilities::Statistics> statistics, 
 {
     for (const auto& entry : Cxx::getParser<Stats>().getMap())
         m_trackers += std::make_shared<Utilities::ExecutionDataTracker>(
-            entry.second, std::make_shared<Utilities::Math::SampleWindowMovingAverage>(kCursorTrackerWindow), nullptr, 1000.0,
-            60000.0);
+            entry.second, std::make_shared<Utilities::Math::SampleWindowMovingAverage>(kCursorTrackerWindow), nullptr,
+            1000.0, 60000.0);
     m_displays = m_displaysFactory();
     initializeCodecMap();
     const unsigned long levels = m_codecToLevel.size();
-    m_codecLimiter = std::make_shared<KinetraMediaStream::ValueLimiter<unsigned long, ICursorUpdaterObserver>>(
-        levels - 1, 0);
+    m_codecLimiter =
+        std::make_shared<KinetraMediaStream::ValueLimiter<unsigned long, ICursorUpdaterObserver>>(levels - 1, 0);
     m_eventThread = std::thread([this] { eventMain(); });
 }
 
@@ -153,8 +153,8 @@ void CursorUpdater::codecsChanged(std::vector<unsigned long> codecs, std::weak_p
     if (!changed)
         return;
     const unsigned long codec = currentCodec();
-    const std::vector<unsigned long> list = codec == kNoCodec ? std::vector<unsigned long>{}
-                                                              : std::vector<unsigned long>{codec};
+    const std::vector<unsigned long> list =
+        codec == kNoCodec ? std::vector<unsigned long>{} : std::vector<unsigned long>{codec};
     notifyObservers([&list](ICursorUpdaterObserver* each) { each->onCodecsChanged(list); });
 }
 

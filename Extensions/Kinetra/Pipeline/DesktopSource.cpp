@@ -231,17 +231,16 @@ VideoPoolCheckout DesktopSource::captureFrom(const std::shared_ptr<IScreenCaptur
     } catch (const CapturerAccessDeniedException&) {
         if (g_logger.isEnabled(Utilities::Log::DEBUG)) {
             if (const unsigned long count = deniedLines().occurrence())
-                LOG_DEBUG("Failed to capture from : " << capturer->getName()
-                                                      << ", access was denied, will try and regain access for next frame"
-                                                      << " [" << count << "]");
+                LOG_DEBUG("Failed to capture from : "
+                          << capturer->getName() << ", access was denied, will try and regain access for next frame"
+                          << " [" << count << "]");
         }
         capturer->regainAccess();
     } catch (const std::exception& error) {
         if (g_logger.isEnabled(Utilities::Log::DEBUG)) {
             if (const unsigned long count = failureLines().occurrence())
-                LOG_DEBUG("Failed to capture from : " << capturer->getName()
-                                                      << ", will try again next frame. Reason: " << error.what() << " ["
-                                                      << count << "]");
+                LOG_DEBUG("Failed to capture from : " << capturer->getName() << ", will try again next frame. Reason: "
+                                                      << error.what() << " [" << count << "]");
         }
     }
     return {};

@@ -10,10 +10,7 @@ struct ExperienceConfiguration {
     struct LimitPair {
         std::uint32_t minimum = 0;
         std::uint32_t maximum = 0;
-        bool operator==(const LimitPair& other) const
-        {
-            return minimum == other.minimum && maximum == other.maximum;
-        }
+        bool operator==(const LimitPair& other) const { return minimum == other.minimum && maximum == other.maximum; }
     };
 
     // Automatic quality control may act.

@@ -10,7 +10,7 @@ namespace Cxx {
 // whatever lock guards the lists.
 template <typename T>
 std::vector<std::shared_ptr<T>> lock_weak_ptr_vector(const std::vector<std::weak_ptr<T>>& list,
-                                                      std::vector<std::weak_ptr<T>>& kept)
+                                                     std::vector<std::weak_ptr<T>>& kept)
 {
     std::vector<std::shared_ptr<T>> locked;
     std::vector<std::weak_ptr<T>> alive;

@@ -2,8 +2,8 @@
 
 #include "CxxSemaphore.h"
 
-#include <atomic>
 #include "ISourceController.h"
+#include <atomic>
 
 namespace Pipeline {
 

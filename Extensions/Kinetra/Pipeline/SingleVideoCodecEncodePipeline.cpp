@@ -87,8 +87,7 @@ SingleVideoCodecEncodePipeline::buildSingleSource(StreamConfiguration configurat
 
 SingleVideoCodecEncodePipeline::SingleVideoCodecEncodePipeline(SingleSourcePipelineConfiguration configuration)
     : m_streamConfiguration(std::move(configuration.streamConfiguration)),
-      m_statistics(m_streamConfiguration.statistics),
-      m_trackers("Pipeline", m_statistics)
+      m_statistics(m_streamConfiguration.statistics), m_trackers("Pipeline", m_statistics)
 {
     if (!validConfiguration())
         throw Utilities::Exception(
@@ -119,8 +118,8 @@ void SingleVideoCodecEncodePipeline::initializeComponents(SingleSourcePipelineCo
         throw Utilities::Exception("SingleVideoCodecEncodePipeline::initializeComponents - Invalid encoder supplied");
     for (const auto& entry : Cxx::getParser<Stats>().getMap())
         m_trackers += std::make_shared<Utilities::ExecutionDataTracker>(
-            entry.second, std::make_shared<Utilities::Math::SampleWindowMovingAverage>(kPipelineTrackerWindow), nullptr, 1000.0,
-            60000.0);
+            entry.second, std::make_shared<Utilities::Math::SampleWindowMovingAverage>(kPipelineTrackerWindow), nullptr,
+            1000.0, 60000.0);
     m_encoder = std::move(configuration.encoder);
     m_sourceController = std::move(configuration.sourceController);
     m_experienceController = std::move(configuration.experienceController);
@@ -159,8 +158,8 @@ void SingleVideoCodecEncodePipeline::initialize(const Sources& capturers)
             LOG_INFO(prefix << "Using backup capturer: " << capturers.back()->getName());
             LOG_INFO(prefix << "Active backup image processors: " << m_stacks.back()->getActiveString());
         }
-        LOG_INFO(prefix << "Using encoder: " << m_encoder->name() << " ["
-                        << m_streamConfiguration.codecs.front().name << "]");
+        LOG_INFO(prefix << "Using encoder: " << m_encoder->name() << " [" << m_streamConfiguration.codecs.front().name
+                        << "]");
         start();
     } catch (const std::exception& error) {
         const std::string reason = std::string("Failed to initialize an encode pipeline. Reason: ") + error.what();
@@ -196,7 +195,6 @@ void SingleVideoCodecEncodePipeline::bindCapturers(const Sources& capturers)
         device = primaryStack->getOutputHardwareDevice();
     }
     m_encoder->updateConfiguration(input, device);
-
 }
 
 void SingleVideoCodecEncodePipeline::start()
@@ -395,7 +393,7 @@ VideoPoolCheckout SingleVideoCodecEncodePipeline::runImageProcessors(const Image
 }
 
 std::vector<EncodedData> SingleVideoCodecEncodePipeline::encodeFrame(const VideoPoolCheckout& output,
-                                                                    UpdateMode mode) const
+                                                                     UpdateMode mode) const
 {
     auto encode = tracker(Stats::Encode);
     encode->startTimer();

@@ -35,7 +35,7 @@ std::uint32_t StreamCursorUpdaterObserver::maxSizeFor(std::uint32_t setting)
 {
     const std::uint64_t bytes = kBytesPerSizeUnit * setting;
     return bytes > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
-                                                              : static_cast<std::uint32_t>(bytes);
+                                                             : static_cast<std::uint32_t>(bytes);
 }
 
 void StreamCursorUpdaterObserver::guarded(const std::function<void()>& call)

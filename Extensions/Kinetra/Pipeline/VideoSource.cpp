@@ -30,7 +30,8 @@ void VideoSource::attach(const std::string& name, std::shared_ptr<IEncodePipelin
     pipeline->initialize(getSources());
     m_pipelines[name] = pipeline;
     m_condition.notify_one();
-    notifyObservers([&](std::shared_ptr<IVideoSourceObserver> observer) { observer->onPipelineAttached(name, pipeline); });
+    notifyObservers(
+        [&](std::shared_ptr<IVideoSourceObserver> observer) { observer->onPipelineAttached(name, pipeline); });
     onPipelineAdded();
 }
 
@@ -121,7 +122,8 @@ void VideoSource::internalMain()
         // Read as stopped, so that the next start runs a new thread instead of none.
         m_running = false;
         std::lock_guard<std::mutex> lock(m_mutex);
-        notifyObservers([&reason](std::shared_ptr<IVideoSourceObserver> observer) { observer->onCaptureStopped(reason); });
+        notifyObservers(
+            [&reason](std::shared_ptr<IVideoSourceObserver> observer) { observer->onCaptureStopped(reason); });
     }
     try {
         cleanUpSources();

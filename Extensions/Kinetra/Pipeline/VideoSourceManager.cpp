@@ -35,8 +35,8 @@ VideoSourceManager::VideoSourceManager(std::shared_ptr<Utilities::IProperties> p
       m_trackers(trackerPath(), nullptr), m_displaysFactory(displaysFactoryOrDefault(std::move(displays)))
 {
     m_trackers += std::make_shared<Utilities::ExecutionDataTracker>(
-        "recreateAllPipelines", std::make_shared<Utilities::Math::SampleWindowMovingAverage>(kManagerTrackerWindow), nullptr,
-        1000.0, 60000.0);
+        "recreateAllPipelines", std::make_shared<Utilities::Math::SampleWindowMovingAverage>(kManagerTrackerWindow),
+        nullptr, 1000.0, 60000.0);
     if (!layoutMonitor)
         throw Utilities::Exception("No valid layout monitor supplied");
     if (!m_pipelineBuilder)
@@ -222,7 +222,8 @@ void VideoSourceManager::stopThread()
     waitForThreadToExit();
 }
 
-void VideoSourceManager::createSource(unsigned short id, std::map<std::string, std::shared_ptr<IEncodePipeline>> pipelines)
+void VideoSourceManager::createSource(unsigned short id,
+                                      std::map<std::string, std::shared_ptr<IEncodePipeline>> pipelines)
 {
     Source& made = m_sources[id];
     made.pipelines = std::move(pipelines);

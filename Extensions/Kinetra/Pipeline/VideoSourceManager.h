@@ -40,7 +40,8 @@ class CursorUpdater;
 // failed rebuild is retried every kRetryDelay without the lock, so protocol calls go on meanwhile.
 class VideoSourceManager {
 public:
-    using ConfigurationController = std::function<std::pair<std::string, std::shared_ptr<IEncodePipeline>>(unsigned short)>;
+    using ConfigurationController =
+        std::function<std::pair<std::string, std::shared_ptr<IEncodePipeline>>(unsigned short)>;
     static constexpr std::chrono::milliseconds kRetryDelay{25};
 
     // Throws "No valid layout monitor supplied" or "No encode pipeline builder supplied". A failed

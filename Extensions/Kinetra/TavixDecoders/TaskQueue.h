@@ -11,8 +11,7 @@
 #include <vector>
 
 // One queued job and the promise its submitter's future waits on.
-template <typename T>
-struct TaskTracker {
+template <typename T> struct TaskTracker {
     explicit TaskTracker(T&& job) : task(std::move(job)) {}
     T task;
     std::promise<void> promise;
@@ -23,8 +22,7 @@ struct TaskTracker {
 // or, when added after the shut-down, at once with QueueShutdownException.
 //
 // Any thread; one mutex guards everything.
-template <typename T>
-class TaskQueue {
+template <typename T> class TaskQueue {
 public:
     using Wait = std::function<bool(std::unique_lock<std::mutex>&)>;
 

@@ -17,7 +17,8 @@ std::vector<PropertyInfo> TavixDecoderMetaData::properties() const
                           "automatically"),
         componentProperty(kMaxAutoThreadsKey, "16", 6, "0;1024",
                           "The max number of threads, when automatically choosing, to create in the decoder pool."),
-        componentProperty(kMaxThreadsKey, "32", 6, "0;1024", "The max number of threads to create in the decoder pool."),
+        componentProperty(kMaxThreadsKey, "32", 6, "0;1024",
+                          "The max number of threads to create in the decoder pool."),
     };
 }
 

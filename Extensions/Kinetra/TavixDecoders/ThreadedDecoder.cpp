@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <optional>
-#include <string>
 #include <stdexcept>
+#include <string>
 
 std::uint32_t ThreadUsage::workerCount(std::uint32_t hardware) const
 {
@@ -60,7 +60,8 @@ void ThreadedDecoder::internalMain(ImageCodec codec)
         } catch (const QueueShutdownException&) {
             return;
         } catch (const std::exception& error) {
-            LOG_ERROR("ThreadedDecoder::internalMain: Internal decode thread exited because of error: " << error.what());
+            LOG_ERROR(
+                "ThreadedDecoder::internalMain: Internal decode thread exited because of error: " << error.what());
             return;
         }
         try {
@@ -72,10 +73,9 @@ void ThreadedDecoder::internalMain(ImageCodec codec)
                 continue;
             }
             // The decoder has logged why.
-            job->promise.set_exception(std::make_exception_ptr(
-                std::runtime_error("unit (" + std::to_string(unit.left) + ", " + std::to_string(unit.top) + ", " +
-                                   std::to_string(unit.right) + ", " + std::to_string(unit.bottom) +
-                                   ") was not decoded")));
+            job->promise.set_exception(std::make_exception_ptr(std::runtime_error(
+                "unit (" + std::to_string(unit.left) + ", " + std::to_string(unit.top) + ", " +
+                std::to_string(unit.right) + ", " + std::to_string(unit.bottom) + ") was not decoded")));
         } catch (const std::exception& error) {
             // The worker stays: a pool whose workers died would leave later jobs unanswered.
             LOG_ERROR("ThreadedDecoder::internalMain: decode failed: " << error.what());

@@ -36,8 +36,7 @@ public:
     virtual void installDispatcher(std::shared_ptr<Pipeline::IFrameDispatcher>) {}
     // The next frame of the pool (waiting up to kCheckoutTimeout for it); nothing for an empty
     // pool or when no frame comes.
-    virtual std::vector<Pipeline::EncodedData> encodeFrame(const std::shared_ptr<VideoFramePool>& pool,
-                                                           UpdateMode mode)
+    virtual std::vector<Pipeline::EncodedData> encodeFrame(const std::shared_ptr<VideoFramePool>& pool, UpdateMode mode)
     {
         if (!pool)
             return {};

@@ -30,9 +30,8 @@ public:
 // H.264 decoder; with "ImageCodec.IsH264Enabled" true on the connection, when the sender offers
 // "enctype:H264cpu" or "enctype:H264gpu"; with it false, when the sender does not offer
 // "enctype:NC2" (so a sender that offers neither still gets a video generation). offersNC2 is set,
-// whatever the answer, to whether the sender's capability text holds "enctype:NC2". Throws Utilities::Exception when the legacy system
-// has no stream control of the sender, and passes on the property system's and the sender's
-// failures.
+// whatever the answer, to whether the sender's capability text holds "enctype:NC2". Throws Utilities::Exception when
+// the legacy system has no stream control of the sender, and passes on the property system's and the sender's failures.
 bool isAvcConnection(IConnection* connection, const std::shared_ptr<IReceiverSystem>& legacySystem, bool& offersNC2);
 
 // Whether "Video.Protocol.VideoStream.Enabled" is true for the connection. Throws

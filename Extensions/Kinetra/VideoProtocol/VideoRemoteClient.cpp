@@ -61,8 +61,8 @@ ClientConnectResult VideoRemoteClient::connect()
             return result;
         }
         connection()->reportIssue(kNoRecommendation, uniqueId(),
-                                  "Failed to connect protocol [" + protocol->id() + "] result = " +
-                                      Cxx::getParser<ClientConnectResult>().toString(result));
+                                  "Failed to connect protocol [" + protocol->id() +
+                                      "] result = " + Cxx::getParser<ClientConnectResult>().toString(result));
     }
     return ClientConnectResult::ConnectFailed;
 }

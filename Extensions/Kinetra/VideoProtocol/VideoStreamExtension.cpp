@@ -88,8 +88,8 @@ void VideoStreamExtension::initialize(ISystemInterface* system, unsigned modeBit
         // One video source manager per process serves every sending connection. Without a
         // layout monitor from the host the sending side offers no video sources.
         try {
-            m_sourceManager = std::make_shared<Pipeline::VideoSourceManager>(
-                properties, own, system->layoutMonitor(), std::make_shared<VideoPipelineBuilder>());
+            m_sourceManager = std::make_shared<Pipeline::VideoSourceManager>(properties, own, system->layoutMonitor(),
+                                                                             std::make_shared<VideoPipelineBuilder>());
         } catch (const std::exception& e) {
             LOG_ERROR("VideoStreamExtension::initialize - No video sources: " << e.what());
         }

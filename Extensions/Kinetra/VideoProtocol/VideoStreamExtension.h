@@ -48,8 +48,7 @@ public:
     void shutdown() override;
     // Bit 2: the sending-side services that can be built; bit 1: one VideoRemoteClient, whose
     // construction failure reaches the caller.
-    std::vector<std::shared_ptr<ExtensionObject>> createComponents(IConnection* connection,
-                                                                   unsigned modeBits) override;
+    std::vector<std::shared_ptr<ExtensionObject>> createComponents(IConnection* connection, unsigned modeBits) override;
     // Logs each object's id at INFO and keeps it until shutdown.
     void addProtocolObjects(std::vector<std::shared_ptr<IProtocolObject>> objects) override;
 

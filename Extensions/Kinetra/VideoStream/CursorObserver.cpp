@@ -18,7 +18,10 @@ CursorObserver::CursorObserver(ConnectionHolder holder, std::shared_ptr<IComposi
     }
 }
 
-std::string CursorObserver::getId() const { return "CursorObserver/" + m_connection.connection->getId(); }
+std::string CursorObserver::getId() const
+{
+    return "CursorObserver/" + m_connection.connection->getId();
+}
 
 void CursorObserver::onCurrentCursorCodecs(const VideoStream::CodecIdSeq&) {}
 

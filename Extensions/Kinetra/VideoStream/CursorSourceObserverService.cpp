@@ -15,9 +15,10 @@ void CursorSourceObserverService::onCursorPositionUpdate(Ice::Int x, Ice::Int y,
     m_observer->onCursorPositionUpdate(x, y);
 }
 
-void CursorSourceObserverService::onCursorShapeUpdated(const VideoStream::CursorShape& shape, Ice::Byte imageBitsPerPixel,
-                                                       const VideoStream::ByteSeq& image, Ice::Byte maskBitsPerPixel,
-                                                       const VideoStream::ByteSeq& mask, const Ice::Current&)
+void CursorSourceObserverService::onCursorShapeUpdated(const VideoStream::CursorShape& shape,
+                                                       Ice::Byte imageBitsPerPixel, const VideoStream::ByteSeq& image,
+                                                       Ice::Byte maskBitsPerPixel, const VideoStream::ByteSeq& mask,
+                                                       const Ice::Current&)
 {
     m_observer->onCursorShapeUpdated(shape, imageBitsPerPixel, image, maskBitsPerPixel, mask);
 }

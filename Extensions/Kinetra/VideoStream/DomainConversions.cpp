@@ -23,8 +23,8 @@ DomainSourceUpdate DomainConversions::sourceUpdate(const VideoStream::SourceUpda
                                                    const Ice::ConnectionPtr& connection)
 {
     const Ice::ObjectPrx bound = SenderProxyBinding::bind(update.source, connection, "source " + update.info.name);
-    return DomainSourceUpdate{update.info,
-                              std::make_shared<VideoStreamSourceProxy>(VideoStream::VideoStreamSourcePrx::uncheckedCast(bound))};
+    return DomainSourceUpdate{
+        update.info, std::make_shared<VideoStreamSourceProxy>(VideoStream::VideoStreamSourcePrx::uncheckedCast(bound))};
 }
 
 DomainSourceUpdates DomainConversions::sourceUpdates(const VideoStream::SourceUpdateMap& updates,

@@ -12,7 +12,8 @@
 // the wrappers pull them and where the observer servants receive them. Stateless; any thread.
 class DomainConversions {
 public:
-    static DomainSourceUpdate sourceUpdate(const VideoStream::SourceUpdate& update, const Ice::ConnectionPtr& connection);
+    static DomainSourceUpdate sourceUpdate(const VideoStream::SourceUpdate& update,
+                                           const Ice::ConnectionPtr& connection);
     static DomainSourceUpdates sourceUpdates(const VideoStream::SourceUpdateMap& updates,
                                              const Ice::ConnectionPtr& connection);
     static DomainPipelineConfiguration pipeline(const VideoStream::PipelineConfiguration& configuration,

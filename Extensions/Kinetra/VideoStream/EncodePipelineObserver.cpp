@@ -27,8 +27,8 @@ EncodePipelineObserver::EncodePipelineObserver(ConnectionHolder holder, std::sha
                                                std::pair<std::string, DomainPipelineConfiguration> pipeline,
                                                std::shared_ptr<IVideoPipelineBuilder> builder)
     : VideoFeatureSupport(pipeline.second.pipeline), m_connection(holder.connection), m_ownerId(holder.uniqueId),
-      m_compositor(std::move(compositor)), m_name(std::move(pipeline.first)),
-      m_builder(std::move(builder)), m_info(std::move(pipeline.second.info))
+      m_compositor(std::move(compositor)), m_name(std::move(pipeline.first)), m_builder(std::move(builder)),
+      m_info(std::move(pipeline.second.info))
 {
     m_codecIds.max_load_factor(1.0f);
     if (!m_builder) {
@@ -66,7 +66,8 @@ void EncodePipelineObserver::onStreamStarted(const VideoStream::StreamInfo& info
         CodecTable codecIds;
         codecIds.max_load_factor(1.0f);
         for (const auto& codec : info.configuration.codecs) {
-            const std::uint64_t local = VideoComponents::createInfo()->getCodecId(VideoStreamTranslations::translate(codec));
+            const std::uint64_t local =
+                VideoComponents::createInfo()->getCodecId(VideoStreamTranslations::translate(codec));
             // A codec the registry lacks has no decoder to go to: its units would reach decoder 255,
             // which the decode queue reads as "no unit".
             if (local == std::numeric_limits<std::uint64_t>::max()) {
@@ -75,9 +76,9 @@ void EncodePipelineObserver::onStreamStarted(const VideoStream::StreamInfo& info
             }
             codecIds[codec.id] = local;
         }
-        std::shared_ptr<IVideoSink> sink =
-            m_builder->createDecodePipeline(VideoStreamTranslations::translate(info), {compositor, feedback, statistics},
-                                            m_connection ? m_connection->properties() : nullptr);
+        std::shared_ptr<IVideoSink> sink = m_builder->createDecodePipeline(
+            VideoStreamTranslations::translate(info), {compositor, feedback, statistics},
+            m_connection ? m_connection->properties() : nullptr);
         if (!sink) {
             throw Utilities::Exception("the pipeline builder made no sink");
         }

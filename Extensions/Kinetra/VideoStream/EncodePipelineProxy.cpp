@@ -19,13 +19,19 @@ void EncodePipelineProxy::requestNextFrameAsync(bool fullUpdate, Ice::Short late
     const VideoStream::EncodePipelinePrx proxy = m_proxy;
     m_proxy->begin_requestNextFrame(
         fullUpdate, latency,
-        QueuedCallCompletion::callback([proxy](const Ice::AsyncResultPtr& result) { proxy->end_requestNextFrame(result); },
-                                       std::move(onFailure)));
+        QueuedCallCompletion::callback(
+            [proxy](const Ice::AsyncResultPtr& result) { proxy->end_requestNextFrame(result); }, std::move(onFailure)));
 }
 
-void EncodePipelineProxy::pause() { m_proxy->pause(); }
+void EncodePipelineProxy::pause()
+{
+    m_proxy->pause();
+}
 
-void EncodePipelineProxy::resume() { m_proxy->resume(); }
+void EncodePipelineProxy::resume()
+{
+    m_proxy->resume();
+}
 
 VideoInterfaces EncodePipelineProxy::getInterfaces() const
 {

@@ -85,7 +85,10 @@ ExperienceControl::ExperienceControl(ConnectionHolder holder, EncodePipelineProx
 
 // The trackers go first (the manager is the last member), so no setting callback reaches the
 // object while its interface and pipeline are released.
-ExperienceControl::~ExperienceControl() { m_reporter->close(); }
+ExperienceControl::~ExperienceControl()
+{
+    m_reporter->close();
+}
 
 void ExperienceControl::enable(std::shared_ptr<IVideoStreamInterfaceProxy> interface)
 {
@@ -100,11 +103,20 @@ void ExperienceControl::enable(std::shared_ptr<IVideoStreamInterfaceProxy> inter
     }
 }
 
-void ExperienceControl::disable() { m_enabled = false; }
+void ExperienceControl::disable()
+{
+    m_enabled = false;
+}
 
-bool ExperienceControl::isEnabled() const { return m_enabled; }
+bool ExperienceControl::isEnabled() const
+{
+    return m_enabled;
+}
 
-std::string ExperienceControl::id() const { return "ExperienceControl"; }
+std::string ExperienceControl::id() const
+{
+    return "ExperienceControl";
+}
 
 std::shared_ptr<ExperienceControlProxy> ExperienceControl::interface() const
 {
@@ -127,7 +139,8 @@ void ExperienceControl::setup()
 // interface is being dispatched, and the answer would wait behind that notice.
 void ExperienceControl::adjustQuality(int quality)
 {
-    const std::string prefix = Utilities::Log::qualifiedName(__PRETTY_FUNCTION__) + "Failed to set the quailty. Reason: ";
+    const std::string prefix =
+        Utilities::Log::qualifiedName(__PRETTY_FUNCTION__) + "Failed to set the quailty. Reason: ";
     const std::shared_ptr<IssueReporter> reporter = m_reporter;
     const auto onFailure = [reporter, prefix](const std::string& reason) { reporter->report(0, prefix + reason); };
     try {
@@ -157,7 +170,10 @@ void ExperienceControl::updateExperience(std::shared_ptr<Utilities::Statistics>,
     requestFrame(latencyOf(value));
 }
 
-void ExperienceControl::requestFullScreen() { m_fullScreen = true; }
+void ExperienceControl::requestFullScreen()
+{
+    m_fullScreen = true;
+}
 
 void ExperienceControl::requestNewFrame(unsigned count)
 {
@@ -178,8 +194,8 @@ void ExperienceControl::requestFrame(std::int16_t latency)
         if (full) {
             m_fullScreen = true;
         }
-        report(2, Utilities::Log::qualifiedName(__PRETTY_FUNCTION__) + " - A frame request could not be sent: " +
-                      failure.what());
+        report(2, Utilities::Log::qualifiedName(__PRETTY_FUNCTION__) +
+                      " - A frame request could not be sent: " + failure.what());
     }
 }
 

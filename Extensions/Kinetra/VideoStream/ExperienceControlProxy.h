@@ -11,8 +11,9 @@
 // The receiver's wrapper of an encode pipeline's optional "ExperienceControl" interface, made
 // from the offered untyped proxy (cast without a check). Calls are synchronous on the calling
 // thread; Ice failures reach the caller unchanged.
-class ExperienceControlProxy : public ObservableProxyBase<VideoStream::ExperienceControlPrx,
-                                                          VideoStream::ExperienceObserverPrx, IVideoStreamInterfaceProxy> {
+class ExperienceControlProxy
+    : public ObservableProxyBase<VideoStream::ExperienceControlPrx, VideoStream::ExperienceObserverPrx,
+                                 IVideoStreamInterfaceProxy> {
 public:
     explicit ExperienceControlProxy(const Ice::ObjectPrx& control);
 

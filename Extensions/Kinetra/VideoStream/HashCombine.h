@@ -19,10 +19,15 @@ namespace Internal {
 
 // A text enters through the standard string hash, a bool or byte as its value, a signed integer
 // sign-extended to 64 bits.
-inline std::uint64_t hashValue(const std::string& text) { return std::hash<std::string>()(text); }
-inline std::uint64_t hashValue(const char* text) { return hashValue(std::string(text)); }
-template <typename T, typename = std::enable_if_t<std::is_integral<T>::value>>
-inline std::uint64_t hashValue(T value)
+inline std::uint64_t hashValue(const std::string& text)
+{
+    return std::hash<std::string>()(text);
+}
+inline std::uint64_t hashValue(const char* text)
+{
+    return hashValue(std::string(text));
+}
+template <typename T, typename = std::enable_if_t<std::is_integral<T>::value>> inline std::uint64_t hashValue(T value)
 {
     if constexpr (std::is_same<T, bool>::value) {
         return value ? 1u : 0u;

@@ -16,10 +16,10 @@
 // the Slice servant class of the observable interface). Registered observers are made one-way
 // and handed to the domain object, which keeps them; the servant keeps no list. Runs on Ice
 // server threads.
-template <class BaseClass, class ObserverPrxType>
-class IObservable : public BaseClass {
+template <class BaseClass, class ObserverPrxType> class IObservable : public BaseClass {
 public:
-    explicit IObservable(std::shared_ptr<IObserverInterface<ObserverPrxType>> observed) : m_observed(std::move(observed))
+    explicit IObservable(std::shared_ptr<IObserverInterface<ObserverPrxType>> observed)
+        : m_observed(std::move(observed))
     {
     }
 

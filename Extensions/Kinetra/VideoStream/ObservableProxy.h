@@ -14,8 +14,7 @@ public:
 // servant is attached to the sender's object. Holds the typed Ice proxy; remote calls are
 // synchronous, made on the calling thread, and throw IceUtil::NullHandleException for a null
 // proxy; Ice failures reach the caller unchanged.
-template <class ProxyType, class ObserverPrxType, class BaseClass>
-class ObservableProxyBase : public BaseClass {
+template <class ProxyType, class ObserverPrxType, class BaseClass> class ObservableProxyBase : public BaseClass {
 public:
     explicit ObservableProxyBase(ProxyType proxy) : m_proxy(std::move(proxy)) {}
 

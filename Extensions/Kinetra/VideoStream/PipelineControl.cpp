@@ -79,11 +79,20 @@ void PipelineControl::enable(std::shared_ptr<IVideoStreamInterfaceProxy> interfa
     m_enabled = true;
 }
 
-void PipelineControl::disable() { m_enabled = false; }
+void PipelineControl::disable()
+{
+    m_enabled = false;
+}
 
-bool PipelineControl::isEnabled() const { return m_enabled; }
+bool PipelineControl::isEnabled() const
+{
+    return m_enabled;
+}
 
-std::string PipelineControl::id() const { return "PipelineControl"; }
+std::string PipelineControl::id() const
+{
+    return "PipelineControl";
+}
 
 std::shared_ptr<PipelineControlProxy> PipelineControl::interface() const
 {
@@ -191,7 +200,8 @@ VideoStream::CodecData PipelineControl::pickLegacyCodec()
                 }
             }
             if (!chosen) {
-                LOG_WARN(kPreferredCodecOrder << ": '" << name << "' is not one of RAW, Tavix2, Tavix3, JPEGLS1; skipped");
+                LOG_WARN(kPreferredCodecOrder << ": '" << name
+                                              << "' is not one of RAW, Tavix2, Tavix3, JPEGLS1; skipped");
             }
         }
     }

@@ -14,11 +14,11 @@ void trace(const std::string& text);
 } // namespace VideoStreamLog
 
 // Formats nothing when the logger's level does not admit the line.
-#define VIDEOSTREAM_TRACE(parts)                                                                   \
-    do {                                                                                           \
-        if (::g_logger.isEnabled(::Utilities::Log::INFO)) {                                        \
-            std::ostringstream videoStreamTraceText_;                                              \
-            videoStreamTraceText_ << parts;                                                        \
-            ::VideoStreamLog::trace(videoStreamTraceText_.str());                                  \
-        }                                                                                          \
+#define VIDEOSTREAM_TRACE(parts)                                                                                       \
+    do {                                                                                                               \
+        if (::g_logger.isEnabled(::Utilities::Log::INFO)) {                                                            \
+            std::ostringstream videoStreamTraceText_;                                                                  \
+            videoStreamTraceText_ << parts;                                                                            \
+            ::VideoStreamLog::trace(videoStreamTraceText_.str());                                                      \
+        }                                                                                                              \
     } while (false)

@@ -22,8 +22,7 @@
 // std::shared_ptr to the sender object's wrapper (getInterfaces, installInterfaceCreator).
 // Threads: the tables are written only while the owner is constructed, before its servant exists,
 // and only read afterwards; no lock.
-template <class InterfaceBase, class ProxyType>
-class VideoFeatureSupport : public InterfaceBase {
+template <class InterfaceBase, class ProxyType> class VideoFeatureSupport : public InterfaceBase {
 public:
     // Throws Utilities::Exception "VideoFeatureSupport needs a valid proxy" for an empty proxy.
     explicit VideoFeatureSupport(ProxyType proxy) : m_proxy(std::move(proxy))
@@ -57,7 +56,8 @@ public:
     {
         auto found = m_features.find(name);
         if (found == m_features.end()) {
-            throw Utilities::Exception(Utilities::Log::qualifiedName(__PRETTY_FUNCTION__) + " - Feature not implemented");
+            throw Utilities::Exception(Utilities::Log::qualifiedName(__PRETTY_FUNCTION__) +
+                                       " - Feature not implemented");
         }
         return found->second;
     }

@@ -78,4 +78,7 @@ void VideoStreamClient::disconnect()
     ObserverRegistry::remove(m_connection, kObserverService);
 }
 
-std::string VideoStreamClient::id() { return "VideoStreamClient"; }
+std::string VideoStreamClient::id()
+{
+    return "VideoStreamClient";
+}

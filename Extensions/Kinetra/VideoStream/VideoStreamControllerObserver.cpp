@@ -68,7 +68,8 @@ void VideoStreamControllerObserver::bindCursorSource()
     }
     auto observer = std::make_shared<CursorObserver>(m_connection, m_compositor);
     const std::string name = observer->getId();
-    const Ice::Identity identity = ObserverRegistry::serve(m_connection, new CursorSourceObserverService(observer), name);
+    const Ice::Identity identity =
+        ObserverRegistry::serve(m_connection, new CursorSourceObserverService(observer), name);
     m_cursorObserver = observer;
     cursorSource->registerObserver(identity);
 }
@@ -144,7 +145,8 @@ void VideoStreamControllerObserver::createSource(VideoSourceUpdate source)
     const VideoStreamSourceProxyPtr sourceProxy = source.update.source;
     auto observer = std::make_shared<VideoStreamSourceObserver>(m_connection, m_compositor, source.update, m_notices);
     const std::string servant = observer->getId();
-    const Ice::Identity identity = ObserverRegistry::serve(m_connection, new VideoStreamSourceObserverService(observer), servant);
+    const Ice::Identity identity =
+        ObserverRegistry::serve(m_connection, new VideoStreamSourceObserverService(observer), servant);
     try {
         sourceProxy->registerObserver(identity);
         if (m_started) {

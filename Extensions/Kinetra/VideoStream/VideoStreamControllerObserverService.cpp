@@ -9,7 +9,10 @@ VideoStreamControllerObserverService::VideoStreamControllerObserverService(
 {
 }
 
-void VideoStreamControllerObserverService::onSourcesChanging(const Ice::Current&) { m_observer->onSourcesChanging(); }
+void VideoStreamControllerObserverService::onSourcesChanging(const Ice::Current&)
+{
+    m_observer->onSourcesChanging();
+}
 
 void VideoStreamControllerObserverService::onSourcesChanged(const VideoStream::SourceUpdateMap& sources,
                                                             const Ice::Current& current)

@@ -24,7 +24,8 @@ DomainSourceUpdate VideoStreamControllerProxy::getVideoSource(const std::string&
 CursorSourceProxyPtr VideoStreamControllerProxy::getCursorSource()
 {
     const VideoStream::CursorSourcePrx cursor = m_proxy->getCursorSource();
-    const Ice::ObjectPrx bound = SenderProxyBinding::bind(cursor, SenderProxyBinding::connectionOf(m_proxy), "cursor source");
+    const Ice::ObjectPrx bound =
+        SenderProxyBinding::bind(cursor, SenderProxyBinding::connectionOf(m_proxy), "cursor source");
     return std::make_shared<CursorSourceProxy>(VideoStream::CursorSourcePrx::uncheckedCast(bound));
 }
 

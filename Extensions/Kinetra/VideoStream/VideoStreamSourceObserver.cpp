@@ -19,11 +19,12 @@ const char kPipelineControl[] = "PipelineControl";
 VideoStreamSourceObserver::VideoStreamSourceObserver(ConnectionHolder holder, std::shared_ptr<ICompositor> compositor,
                                                      DomainSourceUpdate update, std::shared_ptr<NoticeQueue> notices)
     : VideoFeatureSupport(std::move(update.source)), m_connection(std::move(holder)),
-      m_compositor(std::move(compositor)), m_notices(std::move(notices)), m_sourceInfo(VideoStreamTranslations::translate(update.info)),
+      m_compositor(std::move(compositor)), m_notices(std::move(notices)),
+      m_sourceInfo(VideoStreamTranslations::translate(update.info)),
       m_id("VideoStreamSourceObserver/" + m_sourceInfo.name)
 {
-    installFeature<PipelineControlProxy>(kPipelineControl,
-                                         std::make_shared<PipelineControl>(m_connection.connection, m_connection.uniqueId));
+    installFeature<PipelineControlProxy>(
+        kPipelineControl, std::make_shared<PipelineControl>(m_connection.connection, m_connection.uniqueId));
     updateInterfaces();
     const std::shared_ptr<PipelineControl> control = pipelineControl();
     ChosenConfiguration chosen;
@@ -47,7 +48,8 @@ VideoStreamSourceObserver::~VideoStreamSourceObserver()
     try {
         detach();
     } catch (const std::exception& failure) {
-        LOG_WARN("the encode pipeline observer of " << m_sourceInfo.name << " could not be removed: " << failure.what());
+        LOG_WARN("the encode pipeline observer of " << m_sourceInfo.name
+                                                    << " could not be removed: " << failure.what());
     } catch (...) {
         LOG_WARN("the encode pipeline observer of " << m_sourceInfo.name << " could not be removed");
     }
@@ -58,7 +60,10 @@ std::shared_ptr<PipelineControl> VideoStreamSourceObserver::pipelineControl()
     return std::dynamic_pointer_cast<PipelineControl>(getFeature(kPipelineControl));
 }
 
-std::string VideoStreamSourceObserver::getId() const { return m_id; }
+std::string VideoStreamSourceObserver::getId() const
+{
+    return m_id;
+}
 
 void VideoStreamSourceObserver::createDecodePipeline(ChosenConfiguration chosen)
 {
@@ -73,7 +78,8 @@ void VideoStreamSourceObserver::attach(ChosenConfiguration chosen)
     const EncodePipelineProxyPtr pipelineProxy = chosen.second.pipeline;
     auto observer = std::make_shared<EncodePipelineObserver>(m_connection, m_compositor, chosen, nullptr);
     const std::string name = observer->getId(m_sourceInfo.name);
-    const Ice::Identity identity = ObserverRegistry::serve(m_connection, new EncodePipelineObserverService(observer), name);
+    const Ice::Identity identity =
+        ObserverRegistry::serve(m_connection, new EncodePipelineObserverService(observer), name);
     m_pipeline = observer;
     m_attachedName = chosen.first;
     m_servantName = name;
@@ -121,9 +127,11 @@ void VideoStreamSourceObserver::handle(std::function<void(VideoStreamSourceObser
     });
 }
 
-void VideoStreamSourceObserver::onEncodePipelineCreated(const std::string& name, DomainPipelineConfiguration configuration)
+void VideoStreamSourceObserver::onEncodePipelineCreated(const std::string& name,
+                                                        DomainPipelineConfiguration configuration)
 {
-    handle([name, configuration](VideoStreamSourceObserver& observer) { observer.pipelineCreated(name, configuration); });
+    handle(
+        [name, configuration](VideoStreamSourceObserver& observer) { observer.pipelineCreated(name, configuration); });
 }
 
 void VideoStreamSourceObserver::onEncodePipelineDestroyed(const std::string& name)
@@ -131,7 +139,8 @@ void VideoStreamSourceObserver::onEncodePipelineDestroyed(const std::string& nam
     handle([name](VideoStreamSourceObserver& observer) { observer.pipelineDestroyed(name); });
 }
 
-void VideoStreamSourceObserver::pipelineCreated(const std::string& name, const DomainPipelineConfiguration& configuration)
+void VideoStreamSourceObserver::pipelineCreated(const std::string& name,
+                                                const DomainPipelineConfiguration& configuration)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     VIDEOSTREAM_TRACE("An Encode pipeline was created with name: " << name);
@@ -146,7 +155,8 @@ void VideoStreamSourceObserver::pipelineCreated(const std::string& name, const D
         }
     } catch (const std::exception& failure) {
         LOG_ERROR(failure.what());
-        report("The encode pipeline " + name + " of " + m_sourceInfo.name + " could not be attached: " + failure.what());
+        report("The encode pipeline " + name + " of " + m_sourceInfo.name +
+               " could not be attached: " + failure.what());
     }
 }
 

@@ -35,8 +35,8 @@ class VideoStreamSourceObserver : public VideoFeatureSupport<IVideoStreamSourceO
 public:
     // Throws when no pipeline can be attached; what it registered is removed again then. Without
     // a queue the notices are handled on the thread they arrive on.
-    VideoStreamSourceObserver(ConnectionHolder holder, std::shared_ptr<ICompositor> compositor, DomainSourceUpdate update,
-                              std::shared_ptr<NoticeQueue> notices = nullptr);
+    VideoStreamSourceObserver(ConnectionHolder holder, std::shared_ptr<ICompositor> compositor,
+                              DomainSourceUpdate update, std::shared_ptr<NoticeQueue> notices = nullptr);
     // Detaches; never throws.
     ~VideoStreamSourceObserver() override;
 

@@ -3,7 +3,8 @@
 #include "DomainConversions.h"
 #include "SenderProxyBinding.h"
 
-VideoStreamSourceProxy::VideoStreamSourceProxy(VideoStream::VideoStreamSourcePrx proxy) : ObservableProxyBase(std::move(proxy))
+VideoStreamSourceProxy::VideoStreamSourceProxy(VideoStream::VideoStreamSourcePrx proxy)
+    : ObservableProxyBase(std::move(proxy))
 {
 }
 

@@ -14,7 +14,8 @@ namespace {
 // edge is held at the end of the range instead of overflowing.
 int saturated(std::int64_t value)
 {
-    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 } // namespace
@@ -86,7 +87,10 @@ Utilities::Geometry::SizeT<unsigned int> translate(const VideoStream::Size& size
                                                     static_cast<unsigned int>(size.height)};
 }
 
-VideoStream::Point translate(const Utilities::Geometry::PointT<int>& point) { return VideoStream::Point(point.x, point.y); }
+VideoStream::Point translate(const Utilities::Geometry::PointT<int>& point)
+{
+    return VideoStream::Point(point.x, point.y);
+}
 
 VideoStream::SourceInfo translate(const SourceInfo& source)
 {
@@ -264,7 +268,10 @@ bool operator==(const EncodeConfiguration& a, const EncodeConfiguration& b)
            a.sourceControllerMode == b.sourceControllerMode && a.rotated == b.rotated && a.properties == b.properties;
 }
 
-bool operator!=(const EncodeConfiguration& a, const EncodeConfiguration& b) { return !(a == b); }
+bool operator!=(const EncodeConfiguration& a, const EncodeConfiguration& b)
+{
+    return !(a == b);
+}
 
 bool operator==(const StreamInfo& a, const StreamInfo& b)
 {
@@ -274,6 +281,9 @@ bool operator==(const StreamInfo& a, const StreamInfo& b)
     return a.configuration == b.configuration;
 }
 
-bool operator!=(const StreamInfo& a, const StreamInfo& b) { return !(a == b); }
+bool operator!=(const StreamInfo& a, const StreamInfo& b)
+{
+    return !(a == b);
+}
 
 } // namespace VideoStream

@@ -20,13 +20,43 @@ struct AllocationCase {
 void* volatile g_sink;
 
 const AllocationCase kCases[] = {
-    {"malloc", 1, [] { g_sink = std::malloc(100); std::free(g_sink); }},
-    {"calloc", 1, [] { g_sink = std::calloc(4, 25); std::free(g_sink); }},
-    {"reallocOfNull", 1, [] { g_sink = std::realloc(nullptr, 64); std::free(g_sink); }},
-    {"mallocThenRealloc", 2, [] { g_sink = std::realloc(std::malloc(16), 4096); std::free(g_sink); }},
-    {"alignedAlloc", 1, [] { g_sink = std::aligned_alloc(64, 128); std::free(g_sink); }},
-    {"posixMemalign", 1, [] { void* p = nullptr; (void)posix_memalign(&p, 64, 100); g_sink = p; std::free(p); }},
-    {"operatorNew", 1, [] { auto p = std::make_unique<std::vector<int>>(); g_sink = p.get(); }},
+    {"malloc", 1,
+     [] {
+         g_sink = std::malloc(100);
+         std::free(g_sink);
+     }},
+    {"calloc", 1,
+     [] {
+         g_sink = std::calloc(4, 25);
+         std::free(g_sink);
+     }},
+    {"reallocOfNull", 1,
+     [] {
+         g_sink = std::realloc(nullptr, 64);
+         std::free(g_sink);
+     }},
+    {"mallocThenRealloc", 2,
+     [] {
+         g_sink = std::realloc(std::malloc(16), 4096);
+         std::free(g_sink);
+     }},
+    {"alignedAlloc", 1,
+     [] {
+         g_sink = std::aligned_alloc(64, 128);
+         std::free(g_sink);
+     }},
+    {"posixMemalign", 1,
+     [] {
+         void* p = nullptr;
+         (void)posix_memalign(&p, 64, 100);
+         g_sink = p;
+         std::free(p);
+     }},
+    {"operatorNew", 1,
+     [] {
+         auto p = std::make_unique<std::vector<int>>();
+         g_sink = p.get();
+     }},
     {"freeOnly", 0, [] { std::free(nullptr); }},
 };
 

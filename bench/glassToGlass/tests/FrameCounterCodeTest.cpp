@@ -15,10 +15,7 @@ struct Picture {
     Picture(int width, int height, uint32_t fill) : width(width), height(height), pixels(width * height, fill) {}
     uint8_t* data() { return reinterpret_cast<uint8_t*>(pixels.data()); }
     size_t stride() const { return static_cast<size_t>(width) * 4; }
-    std::optional<uint32_t> read(int x, int y)
-    {
-        return FrameCounterCode::read(data(), stride(), width, height, x, y);
-    }
+    std::optional<uint32_t> read(int x, int y) { return FrameCounterCode::read(data(), stride(), width, height, x, y); }
     int width;
     int height;
     std::vector<uint32_t> pixels;

@@ -33,7 +33,8 @@ public:
 
     // adapter: the factory's own, or null for a device that finds its own when it is paired.
     // Never a null session: a device it cannot build is an exception.
-    virtual Made make(Device device, const Ice::CommunicatorPtr& communicator, const Ice::ObjectAdapterPtr& adapter) = 0;
+    virtual Made make(Device device, const Ice::CommunicatorPtr& communicator,
+                      const Ice::ObjectAdapterPtr& adapter) = 0;
 };
 
 } // namespace OrvCore

@@ -120,8 +120,9 @@ DeviceSessionIntfPtr ReceiverSessionIce::createSmartcardDeviceTransport()
     return nullptr;
 }
 
-DeviceSessionIntfPtr ReceiverSessionIce::createDevice(const Member& member, IReceiverDeviceMaker::Device kind,
-                                                      const std::function<Ice::ObjectPrx(const SenderSessionIceIntfPrx&)>& ask)
+DeviceSessionIntfPtr
+ReceiverSessionIce::createDevice(const Member& member, IReceiverDeviceMaker::Device kind,
+                                 const std::function<Ice::ObjectPrx(const SenderSessionIceIntfPrx&)>& ask)
 {
     IReceiverDeviceMaker::Made made;
     DeviceSessionIntfPtr device;

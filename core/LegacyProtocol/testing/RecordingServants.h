@@ -207,9 +207,18 @@ public:
     Ice::Int getSyncTimeout(const Ice::Current& c) override { return hit(c), 30000; }
     void setSyncTimeout(Ice::Int, const Ice::Current& c) override { hit(c); }
     void connectionComplete(const Ice::Current& c) override { hit(c); }
-    LegacyProtocol::WireStrings getVordaVersion(const Ice::Current& c) override { return hit(c), LegacyProtocol::WireStrings(); }
-    LegacyProtocol::WireStrings getVordaOS(const Ice::Current& c) override { return hit(c), LegacyProtocol::WireStrings(); }
-    LegacyProtocol::WireStrings getVordaModel(const Ice::Current& c) override { return hit(c), LegacyProtocol::WireStrings(); }
+    LegacyProtocol::WireStrings getVordaVersion(const Ice::Current& c) override
+    {
+        return hit(c), LegacyProtocol::WireStrings();
+    }
+    LegacyProtocol::WireStrings getVordaOS(const Ice::Current& c) override
+    {
+        return hit(c), LegacyProtocol::WireStrings();
+    }
+    LegacyProtocol::WireStrings getVordaModel(const Ice::Current& c) override
+    {
+        return hit(c), LegacyProtocol::WireStrings();
+    }
     std::string getVordaArch(const Ice::Current& c) override { return hit(c), ""; }
     Sender::ServiceDict getServices(const Ice::Current& c) override { return hit(c), Sender::ServiceDict(); }
 

@@ -67,7 +67,8 @@ std::string generalizedTime(int daysFromNow)
 
 } // namespace
 
-TestPki::TestPki() : m_folder(std::make_unique<Utilities::Testing::ProcessScratchFolder>("pki")), m_dir(m_folder->path())
+TestPki::TestPki()
+    : m_folder(std::make_unique<Utilities::Testing::ProcessScratchFolder>("pki")), m_dir(m_folder->path())
 {
 }
 

@@ -163,7 +163,7 @@ int connectTo(int port)
 }
 
 struct Reply {
-    int status = -1; // the reply status byte; -1 when no reply came
+    int status = -1;  // the reply status byte; -1 when no reply came
     std::string text; // the exception text of an unknown-exception reply
 };
 
@@ -204,7 +204,8 @@ public:
     void getHostName(std::string&) override { ++calls; }
     std::string getVordaReceiverVersion() override { return ++calls, ""; }
     void beginImageUpdate() override { ++calls; }
-    void putImageUpdate(LegacyProtocol::ImageCodec, short, short, short, short, const std::vector<unsigned char>&) override
+    void putImageUpdate(LegacyProtocol::ImageCodec, short, short, short, short,
+                        const std::vector<unsigned char>&) override
     {
         ++calls;
     }

@@ -1,9 +1,9 @@
 #include "core/LegacyProtocol/CipherUtilities.h"
-#include "utilities/testing/LogCapture.h"
 #include "core/LegacyProtocol/testing/RecordingServants.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
 #include "platform/TlsCiphers/TlsCiphers.h"
 #include "utilities/Log/Logger.h"
+#include "utilities/testing/LogCapture.h"
 
 #include <Ice/Ice.h>
 #include <IceSSL/IceSSL.h>

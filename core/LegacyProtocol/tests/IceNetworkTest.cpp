@@ -1,11 +1,11 @@
 #include "core/LegacyProtocol/Network/IceNetwork.h"
-#include "utilities/testing/LogCapture.h"
 #include "core/LegacyProtocol/CipherUtilities.h"
 #include "core/LegacyProtocol/testing/ExceptionText.h"
 #include "core/LegacyProtocol/testing/RecordingServants.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/Logger.h"
+#include "utilities/testing/LogCapture.h"
 
 #include <Ice/Ice.h>
 #include <IceSSL/IceSSL.h>

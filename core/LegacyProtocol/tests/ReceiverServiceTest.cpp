@@ -1,17 +1,17 @@
-#include "core/LegacyProtocol/CipherUtilities.h"
-#include "core/LegacyProtocol/Receiver/Services/CursorMediaPlaneService.h"
 #include "core/LegacyProtocol/Receiver/Services/ReceiverService.h"
+#include "core/LegacyProtocol/CipherUtilities.h"
 #include "core/LegacyProtocol/Factory/LegacyProtocolFactory.h"
-#include "core/LegacyProtocol/Receiver/Services/SenderDeviceFactoryProxy.h"
 #include "core/LegacyProtocol/Network/IceNetwork.h"
+#include "core/LegacyProtocol/Receiver/Services/CursorMediaPlaneService.h"
+#include "core/LegacyProtocol/Receiver/Services/SenderDeviceFactoryProxy.h"
+#include "core/LegacyProtocol/Sender/Services/ReceiverProxy.h"
+#include "core/LegacyProtocol/Translations.h"
 #include "core/LegacyProtocol/testing/ExceptionText.h"
 #include "core/LegacyProtocol/testing/RecordingServants.h"
+#include "core/LegacyProtocol/testing/TestPki.h"
 #include "receiver/connection/contract/testing/NullConnection.h"
 #include "receiver/connection/contract/testing/NullSenderProxy.h"
 #include "utilities/Exception.h"
-#include "core/LegacyProtocol/Sender/Services/ReceiverProxy.h"
-#include "core/LegacyProtocol/testing/TestPki.h"
-#include "core/LegacyProtocol/Translations.h"
 #include "video/jpegls/tests/JpegLsTestSupport.h"
 
 #include <Ice/Ice.h>
@@ -24,10 +24,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <ostream>
-#include <sstream>
 #include <memory>
 #include <mutex>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -408,12 +408,22 @@ TEST_F(ReceiverServiceTest, EachCallTravelsInItsDeclaredForm)
     m_proxy->reconnect("k");
     m_proxy->disconnect();
     ASSERT_TRUE(m_service->drain(kWaitMs));
-    const std::vector<std::string> expected = {
-        "beginImageUpdate oneway", "putImageUpdate oneway", "endImageUpdate oneway", "putCopy oneway",
-        "setCursorPosition oneway", "setFloorOwner oneway", "sync oneway", "setReconnectCookie oneway",
-        "getHostName twoway", "getVordaReceiverVersion twoway", "isConnectionCompleteSupported twoway",
-        "lensEnableEvent twoway", "lensViewportEvent twoway", "lensDisableEvent twoway", "reconnect twoway",
-        "disconnect twoway"};
+    const std::vector<std::string> expected = {"beginImageUpdate oneway",
+                                               "putImageUpdate oneway",
+                                               "endImageUpdate oneway",
+                                               "putCopy oneway",
+                                               "setCursorPosition oneway",
+                                               "setFloorOwner oneway",
+                                               "sync oneway",
+                                               "setReconnectCookie oneway",
+                                               "getHostName twoway",
+                                               "getVordaReceiverVersion twoway",
+                                               "isConnectionCompleteSupported twoway",
+                                               "lensEnableEvent twoway",
+                                               "lensViewportEvent twoway",
+                                               "lensDisableEvent twoway",
+                                               "reconnect twoway",
+                                               "disconnect twoway"};
     EXPECT_EQ(m_modes->modes(), expected);
 }
 
@@ -426,8 +436,9 @@ TEST_F(ReceiverServiceTest, MissingRoutersFailWithTheirFeatureAndProbesAnswer)
     EXPECT_EQ(failureOf([&] { m_raw->isPutImageUpdateSupported(); }), "");
     EXPECT_EQ(failureOf([&] { m_raw->isConnectionCompleteSupported(); }), "");
     std::vector<std::string> responses;
-    EXPECT_NE(failureOf([&] { m_proxy->getPamResponse({LegacyProtocol::PamMessage()}, responses); })
-                  .find("Legacy Receiver Control"),
+    EXPECT_NE(failureOf([&] {
+                  m_proxy->getPamResponse({LegacyProtocol::PamMessage()}, responses);
+              }).find("Legacy Receiver Control"),
               std::string::npos);
 }
 
@@ -491,8 +502,8 @@ Cursors::ICursorShapeData shape(short width, short height, Imagery::IImage andMa
 
 const HostileCase kHostileCases[] = {
     {"NegativeWidth", [](auto& p) { p->putImageUpdate(OrvCodec::Tavix2, 0, 0, -4, 4, Ice::ByteSeq{1}); }, "negative"},
-    {"RectanglePastDesktop",
-     [](auto& p) { p->putImageUpdate(OrvCodec::Tavix2, 32000, 0, 1000, 4, Ice::ByteSeq{1}); }, "32767"},
+    {"RectanglePastDesktop", [](auto& p) { p->putImageUpdate(OrvCodec::Tavix2, 32000, 0, 1000, 4, Ice::ByteSeq{1}); },
+     "32767"},
     {"NoDataForPixels", [](auto& p) { p->putImageUpdate(OrvCodec::Tavix3, 0, 0, 4, 4, {}); }, "no data"},
     {"RawDataTooShort", [](auto& p) { p->putImageUpdate(OrvCodec::RAW, 0, 0, 4, 4, Ice::ByteSeq(15)); }, "RAW"},
     {"RawDataTooLong", [](auto& p) { p->putImageUpdate(OrvCodec::RAW, 0, 0, 2, 2, Ice::ByteSeq(20)); }, "RAW"},
@@ -559,9 +570,9 @@ TEST_F(ReceiverServiceTest, CallbackBeforeSetUpFailsCleanly)
 {
     // Before any router: a frame and a cursor are refused, the connection stays usable.
     EXPECT_NE(failureOf([&] { m_raw->endImageUpdate(3); }).find("Legacy Receiver Video"), std::string::npos);
-    EXPECT_NE(failureOf([&] { m_raw->setCursorShape(shape(0, 0, image(0, 0), image(0, 0))); })
-                  .find("Legacy Receiver Video"),
-              std::string::npos);
+    EXPECT_NE(
+        failureOf([&] { m_raw->setCursorShape(shape(0, 0, image(0, 0), image(0, 0))); }).find("Legacy Receiver Video"),
+        std::string::npos);
     installAll();
     m_raw->sync();
     EXPECT_EQ(m_router->calls(), std::vector<std::string>{"sync"});
@@ -671,10 +682,9 @@ TEST_F(HeldBackSenderTest, PieceBeyondTheQueuedBytesIsRefusedAndTheConnectionRec
     m_raw->putImageUpdate(OrvCodec::Tavix3, 3, 0, 10, 10, std::vector<unsigned char>(600, 4));
     m_raw->endImageUpdate(0);
     ASSERT_TRUE(m_router->waitFor(6));
-    EXPECT_EQ(m_router->calls(),
-              (std::vector<std::string>{"beginImageUpdate", "putImageUpdate 2 0,0 10x10 600", "endImageUpdate 1",
-                                        "putImageUpdate 2 1,0 10x10 600", "putImageUpdate 2 3,0 10x10 600",
-                                        "endImageUpdate 0"}));
+    EXPECT_EQ(m_router->calls(), (std::vector<std::string>{"beginImageUpdate", "putImageUpdate 2 0,0 10x10 600",
+                                                           "endImageUpdate 1", "putImageUpdate 2 1,0 10x10 600",
+                                                           "putImageUpdate 2 3,0 10x10 600", "endImageUpdate 0"}));
 }
 
 TEST_F(ReceiverServiceTest, PamWaitingForTheUserDoesNotBlockSyncAndAnswersInOrder)
@@ -686,7 +696,8 @@ TEST_F(ReceiverServiceTest, PamWaitingForTheUserDoesNotBlockSyncAndAnswersInOrde
     LegacyProtocol::PamMessage second;
     second.style = 1;
     second.text = "Token:";
-    auto pending = m_raw->begin_getPamResponse(Translations::translate(std::vector<LegacyProtocol::PamMessage>{first, second}));
+    auto pending =
+        m_raw->begin_getPamResponse(Translations::translate(std::vector<LegacyProtocol::PamMessage>{first, second}));
     ASSERT_TRUE(m_router->pamGate->waitUntilHeld());
     m_raw->sync();
     m_router->pamGate->open();
@@ -700,9 +711,9 @@ TEST_F(ReceiverServiceTest, PamRouterThatThrowsFailsTheCallAndServiceGoesOn)
     installAll();
     m_router->pamThrows = true;
     std::vector<std::string> responses;
-    EXPECT_NE(failureOf([&] { m_proxy->getPamResponse({LegacyProtocol::PamMessage()}, responses); })
-                  .find("UnknownException"),
-              std::string::npos);
+    EXPECT_NE(
+        failureOf([&] { m_proxy->getPamResponse({LegacyProtocol::PamMessage()}, responses); }).find("UnknownException"),
+        std::string::npos);
     m_raw->sync();
     EXPECT_EQ(m_router->calls().back(), "sync");
 }
@@ -798,8 +809,9 @@ protected:
         const Ice::ObjectPrx display = m_senderAdapter->add(m_display, Ice::stringToIdentity("Display"));
         m_senderAdapter->activate();
         m_callbackAdapter = m_senderCommunicator->createObjectAdapter("");
-        m_connection.net = std::make_shared<IceNetwork>(INetwork::AdapterList{{NetworkMode::ssl, m_callbackAdapter}},
-                                                        NetworkMode::ssl, 20000, std::map<std::string, Ice::ObjectPrx>());
+        m_connection.net =
+            std::make_shared<IceNetwork>(INetwork::AdapterList{{NetworkMode::ssl, m_callbackAdapter}}, NetworkMode::ssl,
+                                         20000, std::map<std::string, Ice::ObjectPrx>());
         m_senderPrx = Sender::ISenderIntfPrx::uncheckedCast(
             m_senderCommunicator->stringToProxy(m_receiverCommunicator->proxyToString(sender)));
         m_displayPrx = m_senderCommunicator->stringToProxy(m_receiverCommunicator->proxyToString(display));

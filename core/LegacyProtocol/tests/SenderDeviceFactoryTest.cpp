@@ -1,8 +1,8 @@
 #include "core/LegacyProtocol/Sender/Services/SenderDeviceFactory.h"
-#include "core/LegacyProtocol/Receiver/Services/SenderDeviceFactoryProxy.h"
 #include "core/LegacyProtocol/Factory/testing/LegacyLoopback.h"
-#include "core/LegacyProtocol/testing/RecordingServants.h"
 #include "core/LegacyProtocol/Factory/testing/SenderLoopbackTest.h"
+#include "core/LegacyProtocol/Receiver/Services/SenderDeviceFactoryProxy.h"
+#include "core/LegacyProtocol/testing/RecordingServants.h"
 #include "core/LegacyProtocol/testing/SilentListener.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
 

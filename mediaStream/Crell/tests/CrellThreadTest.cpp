@@ -137,7 +137,8 @@ TEST(CrellLog, NamesAndTheDirectoryAreChecked)
         Crell::Log bad("a b");
         FAIL();
     } catch (const std::string& text) {
-        EXPECT_EQ(text, "Log: The name \"a b\" contains white-space characters, which are invalid for a Log file name.");
+        EXPECT_EQ(text,
+                  "Log: The name \"a b\" contains white-space characters, which are invalid for a Log file name.");
     }
     Crell::Log opened("CrellLogTest.lock.txt");
     opened("x");
@@ -291,8 +292,7 @@ TEST(CrellMutex, WaitersThatSleepAreAllWokenInTurn)
                 mutex.lock();
             }
         },
-        [] { std::this_thread::sleep_for(std::chrono::microseconds(300)); },
-        [&](int, int) { mutex.unlock(); });
+        [] { std::this_thread::sleep_for(std::chrono::microseconds(300)); }, [&](int, int) { mutex.unlock(); });
     EXPECT_EQ(seen.overlaps, 0);
     EXPECT_EQ(seen.counter, static_cast<long>(kThreads) * kRounds);
     // Free again: another thread takes it at once.

@@ -21,8 +21,7 @@ protected:
     }
 };
 
-template <typename F>
-std::string thrownText(F call)
+template <typename F> std::string thrownText(F call)
 {
     try {
         call();

@@ -24,7 +24,8 @@ using Utilities::Testing::waitUntil;
 // A media of a given type carrying a sequence number in its timestamp.
 class NumberMedia : public Morvel::Media {
 public:
-    explicit NumberMedia(std::int64_t number, const std::string& type = "Number") : Morvel::Media(type, sizeof(NumberMedia), 0)
+    explicit NumberMedia(std::int64_t number, const std::string& type = "Number")
+        : Morvel::Media(type, sizeof(NumberMedia), 0)
     {
         m_timestamp = number;
     }
@@ -160,7 +161,8 @@ public:
 // Records the sequence numbers of what reaches it, in order of its process steps.
 class RecordingSink : public Morvel::Task {
 public:
-    RecordingSink(const std::string& name, const std::vector<std::string>& pins = {"pin"}, const std::string& type = "Number")
+    RecordingSink(const std::string& name, const std::vector<std::string>& pins = {"pin"},
+                  const std::string& type = "Number")
         : Morvel::Task(name, "RecordingSink", false)
     {
         for (const std::string& pin : pins)

@@ -32,9 +32,11 @@ TEST_F(Graph, ConnectingMergesAndDisconnectingSplits)
     EXPECT_NE(Morvel::status2string().find("  2 graphs\n"), std::string::npos);
     Morvel::connect(source, "out", "pin", "pin", "in", sink);
     EXPECT_TRUE(Morvel::isConnected(source, sink));
-    EXPECT_EQ(Morvel::status2string(), "Morvel Status:\n  2 tasks created so far\n  2 tasks currently existing\n  1 graphs\n");
+    EXPECT_EQ(Morvel::status2string(),
+              "Morvel Status:\n  2 tasks created so far\n  2 tasks currently existing\n  1 graphs\n");
     EXPECT_NE(Morvel::graphs2string().find("Morvel currently has 1 graph.\n"), std::string::npos);
-    EXPECT_EQ(Morvel::graph2string(source), "Stopped\n[g.source] [out] [pin] (Number) -> (Number) [pin] [in] [g.sink]\n");
+    EXPECT_EQ(Morvel::graph2string(source),
+              "Stopped\n[g.source] [out] [pin] (Number) -> (Number) [pin] [in] [g.sink]\n");
     EXPECT_EQ(thrownText([&] { Morvel::connect(source, "out", "pin", "pin", "in", sink); }),
               "Morvel::connect: Cannot make the connection [g.source] [out] [pin] (Number) !->! (Number) [pin] [in] "
               "[g.sink] because the connection already exists.");
@@ -75,8 +77,9 @@ TEST_F(Graph, PinsKeepTheirCreationOrderAndEmptyGroupsGo)
     EXPECT_EQ(pins, (std::vector<std::string>{"a", "b"}));
     task->getOrderedInputPins("in", pins);
     EXPECT_EQ(pins, (std::vector<std::string>{"b", "a"}));
-    EXPECT_EQ(thrownText([&] { task->addInputPin("in", "a", ""); }),
-              "Morvel::Task::addInputPin: The input group [in] of Task [g.twoPins] already has an input pin named [a].");
+    EXPECT_EQ(
+        thrownText([&] { task->addInputPin("in", "a", ""); }),
+        "Morvel::Task::addInputPin: The input group [in] of Task [g.twoPins] already has an input pin named [a].");
     task->removeInputPin("in", "b");
     task->removeInputPin("in", "a");
     std::vector<std::string> groups;
@@ -84,7 +87,8 @@ TEST_F(Graph, PinsKeepTheirCreationOrderAndEmptyGroupsGo)
     EXPECT_TRUE(groups.empty());
     EXPECT_EQ(thrownText([&] { task->getInputPins("in", pins); }),
               "Morvel::Task::getInputPins(in): The Task [g.twoPins] does not have such an input group.");
-    EXPECT_EQ(thrownText([] { new TwoPinTask("g.twoPins"); }), "Morvel::Task: There is already a Task named [g.twoPins].");
+    EXPECT_EQ(thrownText([] { new TwoPinTask("g.twoPins"); }),
+              "Morvel::Task: There is already a Task named [g.twoPins].");
     Morvel::destroy(task);
 }
 
@@ -106,7 +110,8 @@ TEST_F(Graph, StartRefusesAGraphWithoutCallbackAndAnIncompleteGraph)
 
 TEST_F(Graph, ThreadCountsAreChecked)
 {
-    EXPECT_EQ(thrownText([] { Morvel::setNumThreads(0); }), "Morvel::setNumThreads(0): Number of threads cannot be zero.");
+    EXPECT_EQ(thrownText([] { Morvel::setNumThreads(0); }),
+              "Morvel::setNumThreads(0): Number of threads cannot be zero.");
     EXPECT_EQ(thrownText([] { Morvel::setNumThreads(101); }),
               "Morvel::setNumThreads(101): The number of threads is unreasonably large.");
     Morvel::setNumThreads(100);
@@ -118,9 +123,12 @@ TEST_F(Graph, ThreadCountsAreChecked)
 
 TEST(GraphClosed, EverythingNeedsAnOpenFramework)
 {
-    EXPECT_EQ(thrownText([] { new RecordingSink("closed"); }), "Task constructor: First use Morvel::begin() to start services.");
-    EXPECT_EQ(thrownText([] { Morvel::setNumThreads(2); }), "Morvel::setNumThreads: First use Morvel::begin() to start services.");
-    EXPECT_EQ(thrownText([] { Morvel::graphs2string(); }), "Morvel::graphs2string: First use Morvel::begin() to start services.");
+    EXPECT_EQ(thrownText([] { new RecordingSink("closed"); }),
+              "Task constructor: First use Morvel::begin() to start services.");
+    EXPECT_EQ(thrownText([] { Morvel::setNumThreads(2); }),
+              "Morvel::setNumThreads: First use Morvel::begin() to start services.");
+    EXPECT_EQ(thrownText([] { Morvel::graphs2string(); }),
+              "Morvel::graphs2string: First use Morvel::begin() to start services.");
     EXPECT_EQ(thrownText([] { _morvelAddMonitor(nullptr, nullptr); }),
               "_morvelAddMonitor: First use Morvel::begin() to start services.");
 }

@@ -18,7 +18,10 @@ using MorvelTesting::thrownText;
 
 class BufferMedia : public Morvel::Media {
 public:
-    explicit BufferMedia(const std::string& type, std::uint32_t buffers = 2) : Morvel::Media(type, sizeof(BufferMedia), buffers) {}
+    explicit BufferMedia(const std::string& type, std::uint32_t buffers = 2)
+        : Morvel::Media(type, sizeof(BufferMedia), buffers)
+    {
+    }
 };
 
 TEST(Media, TypeNamesHoldAtMost31Characters)

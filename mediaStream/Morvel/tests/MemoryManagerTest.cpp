@@ -17,8 +17,7 @@ namespace {
         EXPECT_EXIT(runThenExit(body), testing::ExitedWithCode(0), "");                                                \
     } while (0)
 
-template <typename F>
-void runThenExit(const F& body)
+template <typename F> void runThenExit(const F& body)
 {
     body();
     std::exit(0);

@@ -327,8 +327,8 @@ class TwoPinSource : public Morvel::TaskSource {
 public:
     TwoPinSource(const std::string& name, long limit, const std::string& firstGroup, const std::string& firstPin,
                  const std::string& secondGroup, const std::string& secondPin)
-        : Morvel::TaskSource(name, "TwoPinSource"), m_limit(limit), m_groups{firstGroup, secondGroup},
-          m_pins{firstPin, secondPin}
+        : Morvel::TaskSource(name, "TwoPinSource"),
+          m_limit(limit), m_groups{firstGroup, secondGroup}, m_pins{firstPin, secondPin}
     {
         addOutputPin(firstGroup, firstPin, "Number");
         addOutputPin(secondGroup, secondPin, "Number");
@@ -386,19 +386,19 @@ TEST_P(PinsByName, EachPushReachesThePinItNames)
     Morvel::destroy(source);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Propagation, PinsByName,
-    testing::Values(PinNamesCase{"oneCharacter", "out", "a", "out", "b"},
-                    PinNamesCase{"threeCharactersLast", "out", "pin", "out", "pio"},
-                    PinNamesCase{"fourCharactersFirst", "out", "xpin", "out", "ypin"},
-                    PinNamesCase{"sevenCharactersLast", "out", "channel", "out", "channex"},
-                    PinNamesCase{"eightCharactersLast", "out", "channels", "out", "channelz"},
-                    PinNamesCase{"nineCharactersMiddle", "out", "chan1el01", "out", "chan2el01"},
-                    PinNamesCase{"seventeenCharactersLast", "out", "abcdefghijklmnopq", "out", "abcdefghijklmnopr"},
-                    PinNamesCase{"groupsOfSixCharacters", "left00", "pin", "left01", "pin"},
-                    PinNamesCase{"groupsOfTwentyCharacters", "outputsOfTheTaskNo01", "pin", "outputsOfTheTaskNo02",
-                                 "pin"}),
-    [](const testing::TestParamInfo<PinNamesCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Propagation, PinsByName,
+                         testing::Values(PinNamesCase{"oneCharacter", "out", "a", "out", "b"},
+                                         PinNamesCase{"threeCharactersLast", "out", "pin", "out", "pio"},
+                                         PinNamesCase{"fourCharactersFirst", "out", "xpin", "out", "ypin"},
+                                         PinNamesCase{"sevenCharactersLast", "out", "channel", "out", "channex"},
+                                         PinNamesCase{"eightCharactersLast", "out", "channels", "out", "channelz"},
+                                         PinNamesCase{"nineCharactersMiddle", "out", "chan1el01", "out", "chan2el01"},
+                                         PinNamesCase{"seventeenCharactersLast", "out", "abcdefghijklmnopq", "out",
+                                                      "abcdefghijklmnopr"},
+                                         PinNamesCase{"groupsOfSixCharacters", "left00", "pin", "left01", "pin"},
+                                         PinNamesCase{"groupsOfTwentyCharacters", "outputsOfTheTaskNo01", "pin",
+                                                      "outputsOfTheTaskNo02", "pin"}),
+                         [](const testing::TestParamInfo<PinNamesCase>& info) { return info.param.name; });
 
 // Pushes on the group and pin it is told (a null media if told so) instead of its own out/pin.
 class MisPushingSource : public Morvel::TaskSource {

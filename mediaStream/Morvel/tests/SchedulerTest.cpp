@@ -85,12 +85,12 @@ TEST(SchedulerJobQueue, TakesCommandsThenProcessThenProductionByPriorityAndEqual
     InGroup* const g2 = reinterpret_cast<InGroup*>(&marks[1]);
     Morvel::TaskState* const t1 = reinterpret_cast<Morvel::TaskState*>(&marks[2]);
     Morvel::TaskState* const t2 = reinterpret_cast<Morvel::TaskState*>(&marks[3]);
-    const std::vector<Job> queued = {Job::produce(t1, 5), Job::process(g1, 1),   Job::command(1),
-                                     Job::process(g2, 1), Job::produce(t2, 9),   Job::command(0),
+    const std::vector<Job> queued = {Job::produce(t1, 5), Job::process(g1, 1), Job::command(1),
+                                     Job::process(g2, 1), Job::produce(t2, 9), Job::command(0),
                                      Job::produce(t2, 5), Job::process(g2, 7)};
-    const std::vector<Job> expected = {Job::command(0),      Job::command(1),      Job::process(g2, 7),
-                                       Job::process(g1, 1),  Job::process(g2, 1),  Job::produce(t2, 9),
-                                       Job::produce(t1, 5),  Job::produce(t2, 5)};
+    const std::vector<Job> expected = {Job::command(0),     Job::command(1),     Job::process(g2, 7),
+                                       Job::process(g1, 1), Job::process(g2, 1), Job::produce(t2, 9),
+                                       Job::produce(t1, 5), Job::produce(t2, 5)};
     auto same = [](const Job& a, const Job& b) {
         return a.m_kind == b.m_kind && a.m_code == b.m_code && a.m_group == b.m_group && a.m_task == b.m_task &&
                a.m_priority == b.m_priority;

@@ -146,8 +146,8 @@ std::vector<std::uint8_t> withTrailer(const std::vector<std::uint8_t>& unit, std
                                       std::uint32_t frameNumber)
 {
     std::vector<std::uint8_t> out(unit);
-    const std::uint32_t fields[8] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), width, height,
-                                     index, frameNumber, 0, 0};
+    const std::uint32_t fields[8] = {
+        static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), width, height, index, frameNumber, 0, 0};
     for (std::uint32_t field : fields) {
         for (int b = 0; b < 4; ++b) {
             out.push_back(static_cast<std::uint8_t>(field >> (8 * b)));

@@ -29,8 +29,8 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <future>
+#include <mutex>
 #include <thread>
 
 namespace MediaStream {
@@ -220,7 +220,7 @@ TEST_F(MediaStreamReceiveTest, StreamsLiveThroughStartPauseResumeAndDestroy)
 
     media->pauseAllStreams(kSession);
     EXPECT_EQ(media->state(kSession), STREAM_STATE_PAUSED);
-    media->pauseAllStreams(kSession); // refused: already paused
+    media->pauseAllStreams(kSession);        // refused: already paused
     media->startAllStreams(kSession, false); // refused while paused
     EXPECT_EQ(streams().count("video.pause"), 1u);
     EXPECT_EQ(streams().count("video.start"), 1u);
@@ -237,9 +237,9 @@ TEST_F(MediaStreamReceiveTest, StreamsLiveThroughStartPauseResumeAndDestroy)
     for (const char* call : {"destroyVideoStream", "destroyCursorStream", "destroyNotificationStream"}) {
         EXPECT_NE(std::find(sender.begin(), sender.end(), call), sender.end()) << call;
     }
-    for (const char* name : {"IceVideoMediaPlaneSink", "IceVideoSignalingPlaneSink", "IceCursorMediaPlaneSink",
-                             "IceCursorSignalingPlaneSink", "IceNotificationPlaneSink",
-                             "IceNotificationSignalingPlaneSink"}) {
+    for (const char* name :
+         {"IceVideoMediaPlaneSink", "IceVideoSignalingPlaneSink", "IceCursorMediaPlaneSink",
+          "IceCursorSignalingPlaneSink", "IceNotificationPlaneSink", "IceNotificationSignalingPlaneSink"}) {
         EXPECT_FALSE(registered(name)) << name;
     }
     EXPECT_FALSE(m_adapter->find(Ice::stringToIdentity("cursor-plane")));
@@ -292,15 +292,17 @@ TEST_F(MediaStreamReceiveTest, AFailedCreationStepCleansUpAndTheIdBuildsAgain)
     const std::vector<const char*> cursorSinks{"IceCursorMediaPlaneSink", "IceCursorSignalingPlaneSink"};
     const std::vector<const char*> notificationSinks{"IceNotificationPlaneSink", "IceNotificationSignalingPlaneSink"};
     const std::vector<Case> cases{
-        {"video plane of another type", [](MediaStreamPeers& s) { s.wrongType("video"); }, video,
-         "destroyVideoStream", videoSinks},
+        {"video plane of another type", [](MediaStreamPeers& s) { s.wrongType("video"); }, video, "destroyVideoStream",
+         videoSinks},
         {"media source connect fails",
-         [](MediaStreamPeers& s) { s.failWith("source.connect", [] { throw Ice::UnknownException(__FILE__, __LINE__); }); },
+         [](MediaStreamPeers& s) {
+             s.failWith("source.connect", [] { throw Ice::UnknownException(__FILE__, __LINE__); });
+         },
          video, "destroyVideoStream", videoSinks},
         {"cursor plane of another type", [](MediaStreamPeers& s) { s.wrongType("cursor"); }, cursor,
          "destroyCursorStream", cursorSinks},
-        {"notification plane of another type", [](MediaStreamPeers& s) { s.wrongType("notification"); },
-         notification, "destroyNotificationStream", notificationSinks},
+        {"notification plane of another type", [](MediaStreamPeers& s) { s.wrongType("notification"); }, notification,
+         "destroyNotificationStream", notificationSinks},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -362,9 +364,9 @@ TEST_F(MediaStreamReceiveTest, HostileStreamIdsNeverBecomeIdentities)
                      StreamNameException);
         EXPECT_EQ(streams().calls(), std::vector<std::string>());
         EXPECT_EQ(m_adapter->getPublishedEndpoints().size(), 0u);
-        for (const char* sink : {"IceVideoMediaPlaneSink", "IceCursorMediaPlaneSink", "IceNotificationPlaneSink",
-                                 "IceVideoSignalingPlaneSink", "IceCursorSignalingPlaneSink",
-                                 "IceNotificationSignalingPlaneSink"}) {
+        for (const char* sink :
+             {"IceVideoMediaPlaneSink", "IceCursorMediaPlaneSink", "IceNotificationPlaneSink",
+              "IceVideoSignalingPlaneSink", "IceCursorSignalingPlaneSink", "IceNotificationSignalingPlaneSink"}) {
             EXPECT_FALSE(registered(sink)) << sink;
         }
     }

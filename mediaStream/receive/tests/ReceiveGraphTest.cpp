@@ -24,8 +24,8 @@
 #include "mediaStream/receive/testing/H264TestStream.h"
 #include "mediaStream/receive/testing/TestH264Decoder.h"
 #include "utilities/Exception.h"
-#include "utilities/testing/LogCapture.h"
 #include "utilities/Math/SampleWindowMovingAverage.h"
+#include "utilities/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -68,13 +68,13 @@ TEST(H264FrameQueue, ClassifiesFramesByTheirUnits)
         Unit bytes;
         bool pFrame;
     } cases[] = {
-        {nalUnits({7, 8, 1}), false},       // the sender's recovery point
-        {nalUnits({7, 8, 1, 1}), true},     //
-        {nalUnits({7, 8, 5}), false},       //
-        {nalUnits({6, 5, 5}), false},       //
-        {nalUnits({1}), true},              //
+        {nalUnits({7, 8, 1}), false},           // the sender's recovery point
+        {nalUnits({7, 8, 1, 1}), true},         //
+        {nalUnits({7, 8, 5}), false},           //
+        {nalUnits({6, 5, 5}), false},           //
+        {nalUnits({1}), true},                  //
         {{0, 0, 1, 0x65, 0, 0, 1, 0x65}, true}, // 3-byte start codes are not seen
-        {{0xAA, 0, 0, 0, 1}, true},         // a start code in the last bytes has no header
+        {{0xAA, 0, 0, 0, 1}, true},             // a start code in the last bytes has no header
         {{}, true},
     };
     for (const auto& c : cases) {
@@ -216,8 +216,7 @@ protected:
         Morvel::end();
         EXPECT_EQ(Morvel::mediaUsage2string(), "");
     }
-    template <typename T>
-    T* own(T* task)
+    template <typename T> T* own(T* task)
     {
         m_tasks.push_back(task);
         return task;
@@ -283,8 +282,9 @@ std::shared_ptr<SlicedFrameGeometry> geometryOf(std::initializer_list<std::array
     auto geometry = std::make_shared<SlicedFrameGeometry>(static_cast<std::uint32_t>(slices.size()));
     std::uint32_t i = 0;
     for (const auto& s : slices) {
-        const Unit trailer = Testing::withTrailer({}, static_cast<std::int32_t>(s[0]), static_cast<std::int32_t>(s[1]),
-                                                  static_cast<std::uint32_t>(s[2]), static_cast<std::uint32_t>(s[3]), i, 0);
+        const Unit trailer =
+            Testing::withTrailer({}, static_cast<std::int32_t>(s[0]), static_cast<std::int32_t>(s[1]),
+                                 static_cast<std::uint32_t>(s[2]), static_cast<std::uint32_t>(s[3]), i, 0);
         geometry->slices[i++] = std::make_shared<FrameSlice>(FrameSlice::fromTrailer(trailer.data()));
     }
     return geometry;
@@ -309,7 +309,8 @@ TEST_F(SliceChecksTest, TheReassemblerSizesFramesFromTheGeometryAndRefusesHostil
     };
     for (const auto& c : cases) {
         const int slices = static_cast<int>(c.geometry->sliceCount);
-        RateObserverParams p{std::string("framereassembler") + c.name, slices, std::make_shared<Crell::Mutex>(), nullptr};
+        RateObserverParams p{std::string("framereassembler") + c.name, slices, std::make_shared<Crell::Mutex>(),
+                             nullptr};
         FrameReassembler* reassembler = own(new FrameReassembler(&p));
         reassembler->onGeometryChanged(c.geometry);
         EXPECT_EQ(reassembler->geometryInitialized(), c.width > 0) << c.name;
@@ -550,8 +551,7 @@ protected:
         }
         ASSERT_EQ(graph->tasks().front()->getGraphState(), Morvel::MORVEL_GRAPH_RUNNING);
     }
-    template <typename T>
-    T* task(const std::string& prefix)
+    template <typename T> T* task(const std::string& prefix)
     {
         for (Morvel::Task* t : consumer()->tasks()) {
             if (t->getName().rfind(prefix, 0) == 0) {
@@ -644,8 +644,8 @@ TEST_F(ReceiveGraphTest, SlicedUnitsAreDecodedApartAndJoinedInBgra)
     // A rebuild replaces the unsliced graph, keeps its observer and starts the new one.
     m_factory.createMediaPipeline("vs", video, kSession, 1);
     m_factory.recreateVideoStream("vs", kSession, 2);
-    const std::string names[] = {"framereassemblervs", "RateControllervs", "videosourceadaptervs", "mfxdecodervs0",
-                                 "mfxdecodervs1", "vidrendvs"};
+    const std::string names[] = {"framereassemblervs", "RateControllervs", "videosourceadaptervs",
+                                 "mfxdecodervs0",      "mfxdecodervs1",    "vidrendvs"};
     ASSERT_EQ(consumer()->tasks().size(), 6u);
     for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(consumer()->tasks()[i]->getName(), names[i]);
@@ -669,10 +669,10 @@ TEST_F(ReceiveGraphTest, HostileTrailersAreDroppedBeforeAnythingIsRead)
     const Unit hostile[] = {
         {},
         {0, 0, 0, 1},
-        Unit(32, 0),                                                     // a trailer and no unit
-        Testing::withTrailer(left[0], 0, 0, 64, 48, 2, 0),               // slice index = N
-        Testing::withTrailer(left[0], 0, 0, 64, 48, 0xFFFFFFFFu, 0),     //
-        Testing::withTrailer(left[0], 0, 0, 64, 48, 31, 0),              // would be a bit of the mask
+        Unit(32, 0),                                                 // a trailer and no unit
+        Testing::withTrailer(left[0], 0, 0, 64, 48, 2, 0),           // slice index = N
+        Testing::withTrailer(left[0], 0, 0, 64, 48, 0xFFFFFFFFu, 0), //
+        Testing::withTrailer(left[0], 0, 0, 64, 48, 31, 0),          // would be a bit of the mask
     };
     for (const Unit& unit : hostile) {
         source()->handleMedia(unit);
@@ -724,8 +724,8 @@ TEST_F(ReceiveGraphTest, AGeometryThatDoesNotTileTheFrameLeavesTheRestBlack)
     // Both slices claim the place (0, 0) and a 64 x 96 frame; the second row is never drawn.
     std::vector<std::vector<Unit>> frames;
     for (std::uint32_t n = 0; n < 2; ++n) {
-        frames.push_back({Testing::withTrailer(left[n], 0, 0, 64, 48, 0, n),
-                          Testing::withTrailer(right[n], 0, 48, 64, 48, 1, n)});
+        frames.push_back(
+            {Testing::withTrailer(left[n], 0, 0, 64, 48, 0, n), Testing::withTrailer(right[n], 0, 48, 64, 48, 1, n)});
     }
     frames[1][1] = Testing::withTrailer(right[1], 0, 0, 64, 48, 1, 1);
     feed(frames, *video);

@@ -36,7 +36,8 @@ TEST_P(IppRefusals, BadArgumentsWriteNothing)
 
 std::vector<Ipp8u> g_source(64, 100);
 
-INSTANTIATE_TEST_SUITE_P(Cases, IppRefusals,
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IppRefusals,
     ::testing::Values(
         RefusalCase{"OddWidth420",
                     [](Ipp8u* out) {
@@ -55,7 +56,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, IppRefusals,
                     },
                     ippStsNullPtrErr},
         RefusalCase{"EmptyCopy",
-                    [](Ipp8u* out) { return ippiCopy_8u_C4R(g_source.data(), 16, out, 16, IppiSize{0, 4}); },
+                    [](Ipp8u* out) {
+                        return ippiCopy_8u_C4R(g_source.data(), 16, out, 16, IppiSize{0, 4});
+                    },
                     ippStsSizeErr},
         RefusalCase{"BadOrder",
                     [](Ipp8u* out) {
@@ -64,7 +67,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, IppRefusals,
                     },
                     ippStsSizeErr},
         RefusalCase{"NonSquareTranspose",
-                    [](Ipp8u* out) { return ippiTranspose_8u_C1IR(out, 8, IppiSize{8, 4}); }, ippStsSizeErr}),
+                    [](Ipp8u* out) {
+                        return ippiTranspose_8u_C1IR(out, 8, IppiSize{8, 4});
+                    },
+                    ippStsSizeErr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IppImageTest, ChannelSwapsAndThreeChannelCopies)
@@ -149,9 +155,9 @@ TEST(IppImageTest, TransposeAndMirrorInPlace)
         IppiAxis axis;
         std::vector<Ipp8u> result;
     };
-    for (const MirrorCase& c : {MirrorCase{ippAxsHorizontal, {4, 5, 6, 7, 0, 1, 2, 3}},
-                                MirrorCase{ippAxsVertical, {3, 2, 1, 0, 7, 6, 5, 4}},
-                                MirrorCase{ippAxsBoth, {7, 6, 5, 4, 3, 2, 1, 0}}}) {
+    for (const MirrorCase& c :
+         {MirrorCase{ippAxsHorizontal, {4, 5, 6, 7, 0, 1, 2, 3}}, MirrorCase{ippAxsVertical, {3, 2, 1, 0, 7, 6, 5, 4}},
+          MirrorCase{ippAxsBoth, {7, 6, 5, 4, 3, 2, 1, 0}}}) {
         std::vector<Ipp8u> rows = counting(8);
         ASSERT_EQ(ippiMirror_8u_C1IR(rows.data(), 4, IppiSize{4, 2}, c.axis), ippStsNoErr);
         EXPECT_EQ(rows, c.result) << c.axis;
@@ -173,8 +179,7 @@ TEST(IppImageTest, TransposeAndMirrorOfPixelsAtPaddedSteps)
     const int w = 7, h = 5, srcStride = 9, dstStride = 8;
     const std::vector<Ipp32s> src = pixelGrid(w, h, srcStride);
     std::vector<Ipp32s> dst(static_cast<size_t>(dstStride) * w, 0x11);
-    ASSERT_EQ(ippiTranspose_32s_C1R(src.data(), 4 * srcStride, dst.data(), 4 * dstStride, IppiSize{w, h}),
-              ippStsNoErr);
+    ASSERT_EQ(ippiTranspose_32s_C1R(src.data(), 4 * srcStride, dst.data(), 4 * dstStride, IppiSize{w, h}), ippStsNoErr);
     for (int j = 0; j < w; ++j) {
         for (int i = 0; i < h; ++i)
             ASSERT_EQ(dst[j * dstStride + i], i * 1000 + j) << i << "," << j;
@@ -222,8 +227,8 @@ TEST(IppImageTest, ResizeCallsRefuseWhatTheyCannotDo)
 
     std::vector<Ipp8u> src(8 * 8 * 4, 200), dst(4 * 4 * 4, 0);
     const auto resize = [&](int srcStep, IppiPoint offset, IppiSize size) {
-        return ippiResizeLinear_8u_C4R(src.data(), srcStep, dst.data(), 16, offset, size, ippBorderRepl, nullptr,
-                                       state, buffer);
+        return ippiResizeLinear_8u_C4R(src.data(), srcStep, dst.data(), 16, offset, size, ippBorderRepl, nullptr, state,
+                                       buffer);
     };
     EXPECT_EQ(resize(32, IppiPoint{1, 0}, IppiSize{4, 4}), ippStsSizeErr);
     EXPECT_EQ(resize(32, IppiPoint{0, 0}, IppiSize{4, 3}), ippStsSizeErr);

@@ -122,7 +122,6 @@ public:
         return m_microphones.back();
     }
 
-
     SenderSimulator::Simulator& simulator() { return *m_simulators.front(); }
     const Ice::CommunicatorPtr& communicator() const { return m_communicator; }
 

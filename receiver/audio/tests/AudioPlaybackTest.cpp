@@ -1,9 +1,9 @@
+#include "platform/AudioQueue/AudioQueue.h"
 #include "receiver/audio/MacPlayer.h"
 #include "receiver/audio/PhysicalAudioDeviceSessionIce.h"
 #include "receiver/audio/Resampler.h"
 #include "receiver/audio/testing/AudioRig.h"
 #include "receiver/audio/tests/AudioTestSignals.h"
-#include "platform/AudioQueue/AudioQueue.h"
 
 #include "utilities/testing/LogCapture.h"
 

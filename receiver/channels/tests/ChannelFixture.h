@@ -28,10 +28,7 @@ using SenderSimulator::KeyboardMousePeer;
 // comes back over the receiver's own connection), and the settings the channels read.
 class ChannelFixture : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_pki = new SenderSimulator::SimulatorPki();
-    }
+    static void SetUpTestSuite() { s_pki = new SenderSimulator::SimulatorPki(); }
     static void TearDownTestSuite()
     {
         delete s_pki;

@@ -88,16 +88,14 @@ public:
         m_manager->registerEndpoint(sender.remote);
         if (enable) {
             sender.session->enable();
-            if (!sender.peer->waitForCall("getInterfaceVersion") || !Utilities::Testing::waitUntil([&] {
-                    return sender.remote->interfaceVersion() == interfaceVersion;
-                })) {
+            if (!sender.peer->waitForCall("getInterfaceVersion") ||
+                !Utilities::Testing::waitUntil([&] { return sender.remote->interfaceVersion() == interfaceVersion; })) {
                 throw std::runtime_error("the clipboard peer's interface version did not arrive");
             }
         }
         m_senders.push_back(sender);
         return m_senders.back();
     }
-
 
     ClipboardManager& manager() { return *m_manager; }
     SenderSimulator::Simulator& simulator() { return *m_simulator; }

@@ -56,7 +56,10 @@ public:
     // Off: chunks are recorded without their bytes (contents still are), for large transfers.
     void setKeepChunks(bool keep) { m_keepChunks = keep; }
 
-    void update(const std::vector<std::string>& types) override { record([&] { m_updates.push_back(types); }); }
+    void update(const std::vector<std::string>& types) override
+    {
+        record([&] { m_updates.push_back(types); });
+    }
     void setData(const ClipboardData& data) override
     {
         record([&] {
@@ -90,7 +93,10 @@ public:
             hand(std::move(data));
         }
     }
-    void setFilter(const std::string& filter) override { record([&] { m_filters.push_back(filter); }); }
+    void setFilter(const std::string& filter) override
+    {
+        record([&] { m_filters.push_back(filter); });
+    }
     const std::string& getId() override { return m_id; }
     void stop() override { m_thread->stop(); }
     void lock() override {}

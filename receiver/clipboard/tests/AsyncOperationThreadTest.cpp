@@ -149,10 +149,11 @@ TEST_F(AsyncOperationThreadTest, TheLastReferenceReleasedOnTheWorkerEndsItWithou
     std::weak_ptr<SelfOwned> watch = endpoint;
     {
         std::shared_ptr<SelfOwned> held = endpoint;
-        endpoint->thread->schedule(std::make_shared<Call>([] {}, [held, &destroyed]() mutable {
-            held.reset();
-            destroyed.set_value();
-        }));
+        endpoint->thread->schedule(std::make_shared<Call>([] {},
+                                                          [held, &destroyed]() mutable {
+                                                              held.reset();
+                                                              destroyed.set_value();
+                                                          }));
     }
     endpoint.reset();
     ASSERT_EQ(destroyed.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);

@@ -1,5 +1,5 @@
-#include "receiver/clipboard/ClipboardJoiner.h"
 #include "receiver/clipboard/ClipboardUtilities.h"
+#include "receiver/clipboard/ClipboardJoiner.h"
 
 #include <gtest/gtest.h>
 
@@ -95,14 +95,8 @@ TEST(ClipboardFormats, TheFilterPicksTheFormatToAskFor)
         std::string filter;
         std::string chosen;
     } cases[] = {
-        {{"1", "13"}, "|13|1|", "13"},
-        {{"1"}, "|13|1|", "1"},
-        {{"2", "8"}, "|13|1|", ""},
-        {{}, "|13|1|", ""},
-        {{"2", ""}, "|13|1|", ""},
-        {{"13"}, "|1|", ""},
-        {{"7", "1"}, "|1|7|", "7"},
-        {{"13 "}, "|13|1|", ""},
+        {{"1", "13"}, "|13|1|", "13"}, {{"1"}, "|13|1|", "1"}, {{"2", "8"}, "|13|1|", ""}, {{}, "|13|1|", ""},
+        {{"2", ""}, "|13|1|", ""},     {{"13"}, "|1|", ""},    {{"7", "1"}, "|1|7|", "7"}, {{"13 "}, "|13|1|", ""},
         {{"1", "13"}, "13", "13"},
     };
     for (const auto& c : cases) {
@@ -181,7 +175,9 @@ struct HostileCase {
 TEST(ClipboardChunks, HostileChunksAreRefusedAndLeaveNothingBehind)
 {
     const HostileCase cases[] = {
-        {"2 GB announced", {chunk(4, INT_MAX - 4, 4)}, "announced content size 2147483647 exceeds the limit of 67108864"},
+        {"2 GB announced",
+         {chunk(4, INT_MAX - 4, 4)},
+         "announced content size 2147483647 exceeds the limit of 67108864"},
         {"negative size", {chunk(-4, 0, 4)}, "chunk size -4 is negative"},
         {"negative remaining", {chunk(4, -1, 4)}, "chunk sizeRemaining -1 is negative"},
         {"size larger than its bytes", {chunk(1000, 0, 4)}, "chunk size 1000 differs from its 4 data bytes"},

@@ -1,6 +1,6 @@
+#include "receiver/clipboard/LocalQtClipboard.h"
 #include "receiver/clipboard/ClipboardManager.h"
 #include "receiver/clipboard/ClipboardUtilities.h"
-#include "receiver/clipboard/LocalQtClipboard.h"
 #include "receiver/clipboard/testing/ClipboardRig.h"
 #include "receiver/clipboard/testing/RecordingClipboard.h"
 
@@ -491,9 +491,9 @@ TEST(ClipboardXcbRoundTrip, TextMovesBetweenTheXClipboardAndASenderOverTls)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, displayPipe[0]);
-    const pid_t server = spawn({"Xvfb", "-displayfd", std::to_string(displayPipe[1]), "-screen", "0", "640x480x24",
-                                "-nolisten", "tcp"},
-                               {}, &actions);
+    const pid_t server =
+        spawn({"Xvfb", "-displayfd", std::to_string(displayPipe[1]), "-screen", "0", "640x480x24", "-nolisten", "tcp"},
+              {}, &actions);
     posix_spawn_file_actions_destroy(&actions);
     close(displayPipe[1]);
     ASSERT_GT(server, 0);
@@ -512,10 +512,10 @@ TEST(ClipboardXcbRoundTrip, TextMovesBetweenTheXClipboardAndASenderOverTls)
     }
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
-    const pid_t child =
-        spawn({self, "--gtest_filter=ClipboardXcbChild.*"},
-              {std::string(kChildFlag) + "=1", "DISPLAY=:" + number, "QT_QPA_PLATFORM=xcb", "ASAN_OPTIONS=detect_leaks=0"},
-              nullptr);
+    const pid_t child = spawn(
+        {self, "--gtest_filter=ClipboardXcbChild.*"},
+        {std::string(kChildFlag) + "=1", "DISPLAY=:" + number, "QT_QPA_PLATFORM=xcb", "ASAN_OPTIONS=detect_leaks=0"},
+        nullptr);
     ASSERT_GT(child, 0);
     const bool ended = waitExit(child, 150000, status);
     if (!ended) {

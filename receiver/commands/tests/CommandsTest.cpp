@@ -15,7 +15,6 @@ namespace {
 
 using Receiver::ConnectionStatus;
 
-
 // A session whose command-facing operations are scripted and recorded.
 class RecordingSession : public Receiver::ReceiverSession {
 public:
@@ -45,7 +44,10 @@ struct DisconnectCase {
     std::vector<std::string> streamCalls;
     std::vector<std::string> sessionCalls;
 };
-void PrintTo(const DisconnectCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const DisconnectCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class DisconnectCommandTest : public ::testing::TestWithParam<DisconnectCase> {};
 
@@ -68,26 +70,64 @@ TEST_P(DisconnectCommandTest, TearsDownTheStreamsTheWayTheReasonAndStatusCallFor
     EXPECT_EQ(session.calls, row.sessionCalls);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Reasons, DisconnectCommandTest,
-    ::testing::Values(
-        DisconnectCase{"ByUserHealthyAsksTheSender", EmbeddedDisconnectReason::ClosedByUser, true,
-                       ConnectionStatus::Ok, true, {"destroy"}, {"disconnect 2"}},
-        DisconnectCase{"ByUserOnAWarningStaysLocal", EmbeddedDisconnectReason::ClosedByUser, true,
-                       ConnectionStatus::Warning, true, {"destroyLocal"}, {"disconnect 2"}},
-        DisconnectCase{"ByUserOnAnErrorStaysLocal", EmbeddedDisconnectReason::ClosedByUser, true,
-                       ConnectionStatus::Error, true, {"destroyLocal"}, {"disconnect 2"}},
-        DisconnectCase{"BySenderStaysLocalWhateverTheStatus", EmbeddedDisconnectReason::ClosedBySender, true,
-                       ConnectionStatus::Ok, true, {"destroyLocal"}, {"disconnect 4"}},
-        DisconnectCase{"TimeoutStaysLocalWhateverTheStatus", EmbeddedDisconnectReason::ConnectionTimeout, true,
-                       ConnectionStatus::Ok, true, {"destroyLocal"}, {"disconnect 5"}},
-        DisconnectCase{"ByControllerHealthyAsksTheSender", EmbeddedDisconnectReason::ClosedByController, true,
-                       ConnectionStatus::Ok, true, {"destroy"}, {"disconnect 1"}},
-        DisconnectCase{"LegacyConnectionOnlyTheSession", EmbeddedDisconnectReason::ClosedBySender, false,
-                       ConnectionStatus::Ok, true, {}, {"disconnect 4"}},
-        DisconnectCase{"AlreadyDisconnectedNoSessionCall", EmbeddedDisconnectReason::ClosedByUser, false,
-                       ConnectionStatus::Ok, false, {}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Reasons, DisconnectCommandTest,
+                         ::testing::Values(DisconnectCase{"ByUserHealthyAsksTheSender",
+                                                          EmbeddedDisconnectReason::ClosedByUser,
+                                                          true,
+                                                          ConnectionStatus::Ok,
+                                                          true,
+                                                          {"destroy"},
+                                                          {"disconnect 2"}},
+                                           DisconnectCase{"ByUserOnAWarningStaysLocal",
+                                                          EmbeddedDisconnectReason::ClosedByUser,
+                                                          true,
+                                                          ConnectionStatus::Warning,
+                                                          true,
+                                                          {"destroyLocal"},
+                                                          {"disconnect 2"}},
+                                           DisconnectCase{"ByUserOnAnErrorStaysLocal",
+                                                          EmbeddedDisconnectReason::ClosedByUser,
+                                                          true,
+                                                          ConnectionStatus::Error,
+                                                          true,
+                                                          {"destroyLocal"},
+                                                          {"disconnect 2"}},
+                                           DisconnectCase{"BySenderStaysLocalWhateverTheStatus",
+                                                          EmbeddedDisconnectReason::ClosedBySender,
+                                                          true,
+                                                          ConnectionStatus::Ok,
+                                                          true,
+                                                          {"destroyLocal"},
+                                                          {"disconnect 4"}},
+                                           DisconnectCase{"TimeoutStaysLocalWhateverTheStatus",
+                                                          EmbeddedDisconnectReason::ConnectionTimeout,
+                                                          true,
+                                                          ConnectionStatus::Ok,
+                                                          true,
+                                                          {"destroyLocal"},
+                                                          {"disconnect 5"}},
+                                           DisconnectCase{"ByControllerHealthyAsksTheSender",
+                                                          EmbeddedDisconnectReason::ClosedByController,
+                                                          true,
+                                                          ConnectionStatus::Ok,
+                                                          true,
+                                                          {"destroy"},
+                                                          {"disconnect 1"}},
+                                           DisconnectCase{"LegacyConnectionOnlyTheSession",
+                                                          EmbeddedDisconnectReason::ClosedBySender,
+                                                          false,
+                                                          ConnectionStatus::Ok,
+                                                          true,
+                                                          {},
+                                                          {"disconnect 4"}},
+                                           DisconnectCase{"AlreadyDisconnectedNoSessionCall",
+                                                          EmbeddedDisconnectReason::ClosedByUser,
+                                                          false,
+                                                          ConnectionStatus::Ok,
+                                                          false,
+                                                          {},
+                                                          {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DisconnectCommand, WithoutAReasonTheReceiverClosedIt)
 {
@@ -116,7 +156,8 @@ TEST(SessionCommands, ConnectStartsTheConnectAndAReconnectPassesItsCookieEachTim
     const auto reconnect = factory.createReconnectCommand("cookie-9b7e");
     reconnect->dispatch();
     reconnect->dispatch();
-    EXPECT_EQ(session.calls, (std::vector<std::string>{"connectAsync", "reconnect cookie-9b7e", "reconnect cookie-9b7e"}));
+    EXPECT_EQ(session.calls,
+              (std::vector<std::string>{"connectAsync", "reconnect cookie-9b7e", "reconnect cookie-9b7e"}));
     EXPECT_FALSE(capture.anyLineHolds("cookie-9b7e"));
     EXPECT_TRUE(capture.anyLineHolds("CommandFactory::createReconnectCommand"));
 }

@@ -7,8 +7,8 @@
 #include "utilities/TransportProtocolMismatchException.h"
 #include "utilities/testing/LogCapture.h"
 
-#include <Ice/Ice.h>
 #include <IStreamControl.h>
+#include <Ice/Ice.h>
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -47,10 +47,7 @@ class SenderFixture : public ::testing::Test {
 protected:
     static constexpr std::uint32_t kTimeout = 7000;
 
-    static void SetUpTestSuite()
-    {
-        s_pki = new SenderSimulator::SimulatorPki();
-    }
+    static void SetUpTestSuite() { s_pki = new SenderSimulator::SimulatorPki(); }
     static void TearDownTestSuite()
     {
         delete s_pki;

@@ -1,5 +1,4 @@
 #include "receiver/director/UIDirector.h"
-#include "receiver/view/testing/FakeViewParts.h"
 #include "receiver/security/CertificatePromptDialog.h"
 #include "receiver/security/CertificateStore.h"
 #include "receiver/security/CertificateVerifier.h"
@@ -9,6 +8,7 @@
 #include "receiver/ui/kit/TavixMessageBox.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
+#include "receiver/view/testing/FakeViewParts.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "core/LegacyProtocol/Session/testing/SenderSimulator.h"

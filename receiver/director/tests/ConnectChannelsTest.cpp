@@ -2,8 +2,8 @@
 // which are made under which settings, and what a channel the sender refuses leaves behind; the
 // control panel's look while the session is connected and after it ends; the audio that follows
 // the focus, as the sender's capture device hears it.
-#include "receiver/shell/testing/IdleApplication.h"
 #include "receiver/director/UIDirector.h"
+#include "receiver/shell/testing/IdleApplication.h"
 
 #include "core/LegacyProtocol/Session/testing/AudioPeers.h"
 #include "core/LegacyProtocol/Session/testing/ClipboardPeer.h"
@@ -16,17 +16,17 @@
 #include "crestal/CrestalRegistry.h"
 #include "receiver/connection/IceFacade.h"
 #include "receiver/connection/contract/testing/NullConnection.h"
-#include "receiver/session/ReceiverSession.h"
 #include "receiver/globals/Globals.h"
+#include "receiver/session/ReceiverSession.h"
 #include "receiver/shell/IReceiverApplication.h"
 #include "receiver/ui/controlpanel/StatusWidget.h"
 #include "receiver/ui/controlpanel/Ui_OptionsWidget.h"
 #include "receiver/ui/controlpanel/ZqMainUI.h"
 #include "receiver/ui/kit/CustomSpinBox.h"
-#include "receiver/view/DisplayView.h"
-#include "utilities/testing/LogCapture.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
+#include "receiver/view/DisplayView.h"
+#include "utilities/testing/LogCapture.h"
 
 #include <SessionIceIntf.h>
 
@@ -235,7 +235,8 @@ TEST_F(ChannelFixture, ThePanelShowsTheConnectionAndGoesBackToIdleWhenItEnds)
     EXPECT_TRUE(timeoutsEnabled());
     EXPECT_TRUE(options->micSenderCheckBox->isEnabled());
     EXPECT_EQ(options->lbBwReceivedValue->text(), "--");
-    EXPECT_TRUE(serveUntil([&] { return log.anyLineHolds("StatusWidget - status line: \"Disconnected from 127.0.0.1\""); }));
+    EXPECT_TRUE(
+        serveUntil([&] { return log.anyLineHolds("StatusWidget - status line: \"Disconnected from 127.0.0.1\""); }));
 }
 
 // Audio follows the focus: the sender's capture device hears the receiver switch the audio off when

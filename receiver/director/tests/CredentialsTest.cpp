@@ -1,11 +1,11 @@
 #include "receiver/director/UIDirector.h"
-#include "receiver/view/testing/FakeViewParts.h"
 #include "receiver/session/ReceiverSession.h"
 #include "receiver/ui/dialogs/UserDomainPasswordObject.h"
 #include "receiver/ui/kit/TavixMainWindow.h"
 #include "receiver/ui/receiver/PasswordScrambler.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
+#include "receiver/view/testing/FakeViewParts.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "crestal/CrestalRegistry.h"

@@ -97,8 +97,8 @@ protected:
         m_adapter->activate();
         const std::string endpoint = m_simulator->endpoint("ssl");
         const int port = std::stoi(endpoint.substr(endpoint.find(" -p ") + 4));
-        auto control = MediaStream::IStreamControlPrx::uncheckedCast(
-            m_communicator->stringToProxy("StreamControl:" + endpoint));
+        auto control =
+            MediaStream::IStreamControlPrx::uncheckedCast(m_communicator->stringToProxy("StreamControl:" + endpoint));
         m_factory = MediaStream::UmcConsumerFactory::create(kSession);
         m_factory->setObjectAdapters(m_adapter, nullptr);
         m_factory->setErrorTimeout(5000);

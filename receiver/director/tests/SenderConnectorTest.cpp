@@ -17,9 +17,9 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <set>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -110,14 +110,15 @@ protected:
         SettingsTestEnvironment::prepare();
         PropertiesGlobalAccessor::Initialize(m_table);
         // The director's side: notes the verdict, on the thread it runs on, and gives it.
-        QObject::connect(&m_connector, &SenderConnector::signalConnectToSender, &m_connector,
-                         [this](IReceiverSession* session, bool& ok) {
-                             const auto& label = static_cast<DialledSession*>(session)->label();
-                             m_journal.note("verdict " + label +
-                                            (QThread::currentThread() == qApp->thread() ? "" : " off the UI thread"));
-                             ok = m_refused.count(label) == 0;
-                         },
-                         Qt::DirectConnection);
+        QObject::connect(
+            &m_connector, &SenderConnector::signalConnectToSender, &m_connector,
+            [this](IReceiverSession* session, bool& ok) {
+                const auto& label = static_cast<DialledSession*>(session)->label();
+                m_journal.note("verdict " + label +
+                               (QThread::currentThread() == qApp->thread() ? "" : " off the UI thread"));
+                ok = m_refused.count(label) == 0;
+            },
+            Qt::DirectConnection);
     }
     void TearDown() override
     {
@@ -154,10 +155,14 @@ TEST_F(SenderConnectorTest, ConnectsTheUnconnectedSessionsInOrderThenOpensExactl
     DialledSession third("third", m_journal, false);
     m_connector.connectAll({{&first, "host1"}, {&second, "host2"}, {&third, "host3:5000"}});
     ASSERT_TRUE(waitForWalks());
-    const std::vector<std::string> expected{
-        "address first host1:42966 encrypted", "verdict first", "connect first",
-        "address third host3:5000 encrypted", "verdict third", "connect third",
-        "finish first", "finish third"};
+    const std::vector<std::string> expected{"address first host1:42966 encrypted",
+                                            "verdict first",
+                                            "connect first",
+                                            "address third host3:5000 encrypted",
+                                            "verdict third",
+                                            "connect third",
+                                            "finish first",
+                                            "finish third"};
     EXPECT_EQ(m_journal.lines(), expected);
 }
 
@@ -195,8 +200,8 @@ struct FailureCase {
 
 TEST_F(SenderConnectorTest, AFailedSessionEndsOnlyItsOwnAttempt)
 {
-    const std::vector<std::string> connected{"verdict first", "connect first", "verdict second", "connect second",
-                                             "finish first", "finish second"};
+    const std::vector<std::string> connected{"verdict first",  "connect first", "verdict second",
+                                             "connect second", "finish first",  "finish second"};
     const std::vector<std::string> refused{"verdict first", "verdict second", "connect second", "finish first",
                                            "finish second"};
     const FailureCase cases[] = {

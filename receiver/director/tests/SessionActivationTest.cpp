@@ -1,19 +1,19 @@
 // The UI director's sessions made and taken apart for real (display model, view, window, input
 // system, trackers), session signals emitted on other threads whose reactions run on the UI
 // thread, and the statistics texts.
-#include "receiver/shell/testing/IdleApplication.h"
 #include "receiver/director/UIDirector.h"
+#include "receiver/shell/testing/IdleApplication.h"
 
 #include "receiver/director/DirectorEvents.h"
 #include "receiver/view/testing/FakeViewParts.h"
 
 #include "crestal/CrestalRegistry.h"
 #include "receiver/channels/MacKeybdMouseReceiverSessionIce.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/inputsystem/InputSystemToIceTransportAdapter.h"
 #include "receiver/session/ReceiverSession.h"
 #include "receiver/shell/DirectoryException.h"
 #include "receiver/shell/DirectoryFactory.h"
-#include "receiver/globals/Globals.h"
 #include "receiver/shell/IReceiverApplication.h"
 #include "receiver/shell/X11FileDirectory.h"
 #include "receiver/ui/controlpanel/ZqMainUI.h"
@@ -319,7 +319,8 @@ TEST_F(SessionActivationTest, ConnectionVerdictsFromTheStatusThreadSwitchTheSess
     // nothing is sent): a warning releases held input and an ok refreshes the lock states on it.
     const Ice::CommunicatorPtr ice = Ice::initialize();
     const auto transport = Crestal::CrestalRegistry::instance()->get<Receiver::InputSystemToIceTransportAdapter>(
-        Crestal::CrestalRegistry::getIdName(session->getId(), Receiver::InputSystemToIceTransportAdapter::m_crestalName));
+        Crestal::CrestalRegistry::getIdName(session->getId(),
+                                            Receiver::InputSystemToIceTransportAdapter::m_crestalName));
     const auto keyboard = OrvKeybdMouse::MacKeybdMouseReceiverSessionIce::create(ice, ice->createObjectAdapter(""));
     transport->setKeyboardMouseSession(keyboard);
     std::thread status([&] {

@@ -1,11 +1,11 @@
 // The UI director's session bookkeeping over real sessions whose connection state is scripted:
 // the host texts, the host comparison and the counts of normal, embedded and directory mode.
-#include "receiver/director/UIDirector.h"
 #include "receiver/director/SenderConnector.h"
+#include "receiver/director/UIDirector.h"
 
 #include "crestal/CrestalRegistry.h"
-#include "receiver/session/ReceiverSession.h"
 #include "receiver/globals/Globals.h"
+#include "receiver/session/ReceiverSession.h"
 #include "receiver/shell/testing/IdleApplication.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
@@ -242,12 +242,9 @@ TEST_F(SessionLookupTest, TheConnectStepComparesWholeHosts)
     const std::vector<std::string> connects{"connect"};
     const std::vector<std::string> reconnects{"disconnect 3", "connect"};
     const Case cases[] = {
-        {"c", "host1", "host1", true, {}, "host1"},
-        {"c", "host1:5000", "host1", true, {}, "host1:5000"},
-        {"c", "host10", "host1", true, reconnects, "host1"},
-        {"c", "host2", "host1", true, reconnects, "host1"},
-        {"-", "host1", "host1", true, connects, "host1"},
-        {"-", "", "host1:6000", true, connects, "host1"},
+        {"c", "host1", "host1", true, {}, "host1"},          {"c", "host1:5000", "host1", true, {}, "host1:5000"},
+        {"c", "host10", "host1", true, reconnects, "host1"}, {"c", "host2", "host1", true, reconnects, "host1"},
+        {"-", "host1", "host1", true, connects, "host1"},    {"-", "", "host1:6000", true, connects, "host1"},
         {"g", "host2", "host1", false, {}, "host2"},
     };
     auto& director = makeDirector("");

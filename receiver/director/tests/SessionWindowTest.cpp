@@ -2,20 +2,20 @@
 // close asks the panel's question (and only an OK disconnects), so does the setup-mode key C, and
 // the session menus of the menu bar act on the display window that was in front last, also while
 // the main window (which holds the bar under X11) is the active one.
-#include "receiver/shell/testing/IdleApplication.h"
 #include "receiver/director/UIDirector.h"
+#include "receiver/shell/testing/IdleApplication.h"
 
 #include "crestal/CrestalRegistry.h"
-#include "receiver/session/ReceiverSession.h"
 #include "receiver/globals/Globals.h"
+#include "receiver/session/ReceiverSession.h"
 #include "receiver/ui/kit/TavixMainWindow.h"
 #include "receiver/ui/kit/TavixMessageBox.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
 #include "receiver/view/DisplayView.h"
 #include "receiver/view/testing/FakeViewParts.h"
-#include "receiver/windows/contract/IDisplayViewWindow.h"
 #include "receiver/windows/MacMenuBar.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "utilities/testing/LogCapture.h"

@@ -5,9 +5,9 @@
 #include "receiver/director/ZqStatusHandler.h"
 
 #include "crestal/CrestalRegistry.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/session/ReceiverSession.h"
 #include "receiver/shell/Error.h"
-#include "receiver/globals/Globals.h"
 #include "receiver/shell/testing/IdleApplication.h"
 #include "receiver/ui/controlpanel/StatusWidget.h"
 #include "receiver/ui/controlpanel/ZqMainUI.h"
@@ -15,8 +15,8 @@
 #include "receiver/ui/kit/TavixMessageBox.h"
 #include "receiver/ui/kit/TavixMessageBoxBody.h"
 #include "receiver/ui/receiver/UserProperties.h"
-#include "receiver/view/testing/FakeViewParts.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
+#include "receiver/view/testing/FakeViewParts.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "utilities/Network/SocketAddress.h"
@@ -44,9 +44,7 @@ using Receiver::UIDirector;
 
 namespace {
 
-const auto spinUntil = [](const std::function<bool()>& done) {
-    return Utilities::Testing::processEventsUntil(done);
-};
+const auto spinUntil = [](const std::function<bool()>& done) { return Utilities::Testing::processEventsUntil(done); };
 
 class SenderSession : public Receiver::ReceiverSession {
 public:

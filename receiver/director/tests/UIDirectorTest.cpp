@@ -29,11 +29,11 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -300,8 +300,9 @@ TEST_F(UIDirectorTest, TheProxyFieldsShowTheirSettingsWriteTheUsersChangesAndFol
     EXPECT_TRUE(form.enableProxyCheckBox->isChecked());
     EXPECT_EQ(form.proxyAddressLineEdit->text(), "proxy.example");
     EXPECT_EQ(form.proxyPortLineEdit->text(), "3128");
-    for (QWidget* widget : {static_cast<QWidget*>(form.proxyAddressLineEdit), static_cast<QWidget*>(form.proxyPortLineEdit),
-                            static_cast<QWidget*>(form.proxyAddressTextLabel)}) {
+    for (QWidget* widget :
+         {static_cast<QWidget*>(form.proxyAddressLineEdit), static_cast<QWidget*>(form.proxyPortLineEdit),
+          static_cast<QWidget*>(form.proxyAddressTextLabel)}) {
         EXPECT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
     }
     for (const char* key : {"Network.ProxyEnabled", "Network.ProxyAddress", "Network.ProxyPort"}) {
@@ -650,11 +651,11 @@ TEST(SetupModeKeyTable, DigitKeysNameSessionsAndNothingElseDoes)
         int sessionId;
     };
     const Row rows[] = {
-        {"1", 18, true, 0},          {"2", 19, true, 1},        {"3", 20, true, 2},  {"4", 21, true, 3},
-        {"5", 23, true, 4},          {"6", 22, true, 5},        {"7", 26, true, 6},  {"8", 28, true, 7},
-        {"9", 25, true, 8},          {"0", 29, true, -1},       {"keypad 1", 83, true, 0},
-        {"keypad 9", 92, true, 8},   {"keypad 0", 82, true, -1}, {"Space", 49, false, -1},
-        {"Tab", 48, false, -1},      {"G", 5, false, -1},       {"M", 46, false, -1},
+        {"1", 18, true, 0},         {"2", 19, true, 1},       {"3", 20, true, 2},        {"4", 21, true, 3},
+        {"5", 23, true, 4},         {"6", 22, true, 5},       {"7", 26, true, 6},        {"8", 28, true, 7},
+        {"9", 25, true, 8},         {"0", 29, true, -1},      {"keypad 1", 83, true, 0}, {"keypad 9", 92, true, 8},
+        {"keypad 0", 82, true, -1}, {"Space", 49, false, -1}, {"Tab", 48, false, -1},    {"G", 5, false, -1},
+        {"M", 46, false, -1},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(UIDirector::isNumericKey(row.code), row.numeric) << row.key;

@@ -73,7 +73,8 @@ class RecordingColorizer : public ColorizerOverlay {
 public:
     void addModify(unsigned x, unsigned y, unsigned w, unsigned h) override
     {
-        modified.push_back({static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + w), static_cast<int>(y + h)});
+        modified.push_back(
+            {static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + w), static_cast<int>(y + h)});
     }
     void reportChangesComplete() override { ++completions; }
     std::vector<Utilities::Geometry::Rectangle> modified;
@@ -94,7 +95,8 @@ IVideoFramePtr changedFrame(int width, int height, const std::vector<Utilities::
         createFrameInfo(static_cast<unsigned long>(width), static_cast<unsigned long>(height),
                         MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::RawMedia)),
         nullptr);
-    frame->setChangeTracker(std::make_shared<BlockmapChangeTracker>(width, height, FrameOrientation::Default, Resolution16));
+    frame->setChangeTracker(
+        std::make_shared<BlockmapChangeTracker>(width, height, FrameOrientation::Default, Resolution16));
     for (const auto& area : areas)
         frame->changeTracker()->addDirty(area.left, area.top, area.width(), area.height());
     return frame;
@@ -113,9 +115,10 @@ protected:
     void SetUp() override
     {
         m_properties = std::make_shared<Utilities::PropertiesSystem>(
-            "Telvane", std::initializer_list<PropertyInfo>{settingInfo("Experience.PreferredRenderer", "Recording"),
-                                                           settingInfo("Experience.Renderer.Vsync", "1"),
-                                                           settingInfo("Experience.Renderer.Compositor.MaxRenderRate", "500")});
+            "Telvane",
+            std::initializer_list<PropertyInfo>{settingInfo("Experience.PreferredRenderer", "Recording"),
+                                                settingInfo("Experience.Renderer.Vsync", "1"),
+                                                settingInfo("Experience.Renderer.Compositor.MaxRenderRate", "500")});
         PropertiesGlobalAccessor::Initialize(m_properties);
     }
     void TearDown() override
@@ -245,9 +248,10 @@ TEST_P(ScaleClampTest, FactorIsClampedAndTheViewportAskedToUpdateOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Factors, ScaleClampTest,
-                         ::testing::Values(ClampCase{"AboveTheRange", 10.0, 4.0f}, ClampCase{"BelowTheRange", 0.01, 0.1f},
-                                           ClampCase{"Inside", 1.5, 1.5f}, ClampCase{"UpperBound", 4.0, 4.0f},
-                                           ClampCase{"LowerBound", 0.1, 0.1f}, ClampCase{"Negative", -3.0, 0.1f},
+                         ::testing::Values(ClampCase{"AboveTheRange", 10.0, 4.0f},
+                                           ClampCase{"BelowTheRange", 0.01, 0.1f}, ClampCase{"Inside", 1.5, 1.5f},
+                                           ClampCase{"UpperBound", 4.0, 4.0f}, ClampCase{"LowerBound", 0.1, 0.1f},
+                                           ClampCase{"Negative", -3.0, 0.1f},
                                            ClampCase{"NotANumber", std::nan(""), 0.1f},
                                            ClampCase{"Infinite", std::numeric_limits<double>::infinity(), 4.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -275,17 +279,21 @@ TEST_P(DesiredViewSizeTest, ModeFactorAndMinimumGiveTheSize)
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, DesiredViewSizeTest,
-    ::testing::Values(
-        ViewSizeCase{"WindowAtOne", 1, 1.0f, {1920, 1080}, {0, 0}, {1000, 800}, {1000, 800}},
-        ViewSizeCase{"WindowBelowMinimum", 1, 1.0f, {1920, 1080}, {1200, 600}, {1000, 800}, {1200, 800}},
-        ViewSizeCase{"AspectWiderRemote", 2, 2.0f, {1920, 1080}, {0, 0}, {1000, 1000}, {2000, 1124}},
-        ViewSizeCase{"AspectNarrowerRemote", 2, 1.0f, {1920, 1080}, {0, 0}, {2000, 500}, {888, 500}},
-        ViewSizeCase{"AspectForAnyOtherMode", 7, 1.0f, {1920, 1080}, {0, 0}, {1000, 1000}, {1000, 562}},
-        ViewSizeCase{"AspectWithoutRemoteArea", 2, 1.0f, {0, 0}, {0, 0}, {1000, 700}, {1000, 700}},
-        ViewSizeCase{"RemoteAtHalf", 0, 0.5f, {1920, 1200}, {0, 0}, {10, 10}, {960, 600}},
-        ViewSizeCase{"HalfGoesUp", 0, 1.5f, {1001, 3}, {0, 0}, {10, 10}, {1502, 5}},
-        ViewSizeCase{"HugeFactorStaysInRange", 0, 4.0f, {std::numeric_limits<int>::max(), 10}, {0, 0}, {1, 1},
-                     {std::numeric_limits<int>::max(), 40}}),
+    ::testing::Values(ViewSizeCase{"WindowAtOne", 1, 1.0f, {1920, 1080}, {0, 0}, {1000, 800}, {1000, 800}},
+                      ViewSizeCase{"WindowBelowMinimum", 1, 1.0f, {1920, 1080}, {1200, 600}, {1000, 800}, {1200, 800}},
+                      ViewSizeCase{"AspectWiderRemote", 2, 2.0f, {1920, 1080}, {0, 0}, {1000, 1000}, {2000, 1124}},
+                      ViewSizeCase{"AspectNarrowerRemote", 2, 1.0f, {1920, 1080}, {0, 0}, {2000, 500}, {888, 500}},
+                      ViewSizeCase{"AspectForAnyOtherMode", 7, 1.0f, {1920, 1080}, {0, 0}, {1000, 1000}, {1000, 562}},
+                      ViewSizeCase{"AspectWithoutRemoteArea", 2, 1.0f, {0, 0}, {0, 0}, {1000, 700}, {1000, 700}},
+                      ViewSizeCase{"RemoteAtHalf", 0, 0.5f, {1920, 1200}, {0, 0}, {10, 10}, {960, 600}},
+                      ViewSizeCase{"HalfGoesUp", 0, 1.5f, {1001, 3}, {0, 0}, {10, 10}, {1502, 5}},
+                      ViewSizeCase{"HugeFactorStaysInRange",
+                                   0,
+                                   4.0f,
+                                   {std::numeric_limits<int>::max(), 10},
+                                   {0, 0},
+                                   {1, 1},
+                                   {std::numeric_limits<int>::max(), 40}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RenderStateTest, ConfiguredSceneSetsTheResolutionWithoutResizingTheSurface)
@@ -314,8 +322,7 @@ TEST_F(RenderStateTest, ComposedFramesCountAndReachTheColorizer)
     auto compositor = state().getCompositor();
     compositor->composite(screen(changedFrame(64, 64, {{0, 0, 16, 16}, {32, 48, 64, 64}}), {0, 0, 64, 64}));
     EXPECT_EQ(session.statistics->getNumFramebufferUpdates(), 1);
-    EXPECT_EQ(colorizer->modified,
-              (std::vector<Utilities::Geometry::Rectangle>{{0, 0, 16, 16}, {32, 48, 64, 64}}));
+    EXPECT_EQ(colorizer->modified, (std::vector<Utilities::Geometry::Rectangle>{{0, 0, 16, 16}, {32, 48, 64, 64}}));
     EXPECT_EQ(colorizer->completions, 1);
 
     colorizer->Overlay::setActive(false);
@@ -328,7 +335,8 @@ TEST_F(RenderStateTest, FirstImageMarksTheConnectionTimeOnceAndEndsConnecting)
 {
     build();
     const Utilities::StatisticsPtr root = Utilities::StatisticsAccessor::instance("Root")->root();
-    const std::string path = Utilities::Statistics::makePath({"Connection", std::to_string(session.id), "ConnectionTime"});
+    const std::string path =
+        Utilities::Statistics::makePath({"Connection", std::to_string(session.id), "ConnectionTime"});
     auto node = root->addChild(path);
     auto tracker = std::make_shared<MarkCountingTracker>();
     node->addDataTracker(tracker);

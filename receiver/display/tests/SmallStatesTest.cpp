@@ -5,10 +5,10 @@
 #include "receiver/display/LocalCursor.h"
 #include "receiver/display/ResolutionState.h"
 #include "receiver/display/TabletState.h"
-#include "receiver/view/VirtualCursorState.h"
 #include "receiver/display/testing/FakeReceiverSession.h"
 #include "receiver/display/testing/FakeStateComponents.h"
 #include "receiver/input/QtSyncPenEvent.h"
+#include "receiver/view/VirtualCursorState.h"
 #include "utilities/testing/LogCapture.h"
 
 #include <gtest/gtest.h>

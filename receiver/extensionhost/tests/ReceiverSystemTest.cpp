@@ -54,7 +54,8 @@ protected:
         Receiver::IUiDirector::create(director);
     }
 
-    std::shared_ptr<Utilities::PropertiesSystem> m_properties = std::make_shared<Utilities::PropertiesSystem>("Telvane");
+    std::shared_ptr<Utilities::PropertiesSystem> m_properties =
+        std::make_shared<Utilities::PropertiesSystem>("Telvane");
     std::shared_ptr<ISystemInterface> m_system;
     std::shared_ptr<ExtensionManager> m_manager;
     Utilities::Testing::LogCapture m_log;

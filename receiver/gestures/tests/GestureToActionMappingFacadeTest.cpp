@@ -36,7 +36,8 @@ const Action kEmpty = makeAction("Empty");
 
 class GestureToActionMappingFacadeTest : public ::testing::Test {
 protected:
-    GestureToActionMappingFacadeTest() : m_folder("gesture-facade"), m_storage(std::make_shared<GestureToActionStorage>())
+    GestureToActionMappingFacadeTest()
+        : m_folder("gesture-facade"), m_storage(std::make_shared<GestureToActionStorage>())
     {
         m_storage->setConfigFilePath(m_folder.path());
     }

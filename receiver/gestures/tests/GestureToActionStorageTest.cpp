@@ -40,8 +40,7 @@ protected:
         }
     }
 
-    static std::string document(const std::string& gestures, const std::string& actions,
-                                const std::string& mappings)
+    static std::string document(const std::string& gestures, const std::string& actions, const std::string& mappings)
     {
         return std::string(kHeader) + "<GestureList>" + gestures + "</GestureList><ActionList>" + actions +
                "</ActionList><GestureToActionMappingList>" + mappings +
@@ -50,8 +49,8 @@ protected:
 
     static std::string action(const std::string& name, const std::string& sticky, const std::string& events)
     {
-        return "<Action><Name>" + name + "</Name><IsToggleable>" + sticky + "</IsToggleable><EventSequence>" +
-               events + "</EventSequence></Action>";
+        return "<Action><Name>" + name + "</Name><IsToggleable>" + sticky + "</IsToggleable><EventSequence>" + events +
+               "</EventSequence></Action>";
     }
 
     Utilities::Testing::ProcessScratchFolder m_folder;
@@ -78,30 +77,29 @@ ActionList sampleActions()
 TEST_F(GestureToActionStorageTest, WritesTheDocumentByteForByte)
 {
     ASSERT_TRUE(m_storage.writeConfigFile(sampleGestures(), sampleActions(), {{"1-Finger Tap", "Copy"}}));
-    const std::string expected = std::string(kHeader) +
-                                 "\t<GestureList>\n"
-                                 "\t\t<Gesture NumberOfFingers=\"1\">\n"
-                                 "\t\t\t<Name>1-Finger Tap</Name>\n"
-                                 "\t\t\t<Type>Tap</Type>\n"
-                                 "\t\t</Gesture>\n"
-                                 "\t</GestureList>\n"
-                                 "\t<ActionList>\n"
-                                 "\t\t<Action>\n"
-                                 "\t\t\t<Name>Copy</Name>\n"
-                                 "\t\t\t<IsToggleable>1</IsToggleable>\n"
-                                 "\t\t\t<EventSequence>\n"
-                                 "\t\t\t\t<Event Key=\"0x1d\" State=\"Down\"></Event>\n"
-                                 "\t\t\t\t<Event Key=\"0x2e\" State=\"Down\"></Event>\n"
-                                 "\t\t\t</EventSequence>\n"
-                                 "\t\t</Action>\n"
-                                 "\t</ActionList>\n"
-                                 "\t<GestureToActionMappingList>\n"
-                                 "\t\t<GestureToActionMapping>\n"
-                                 "\t\t\t<GestureName>1-Finger Tap</GestureName>\n"
-                                 "\t\t\t<ActionName>Copy</ActionName>\n"
-                                 "\t\t</GestureToActionMapping>\n"
-                                 "\t</GestureToActionMappingList>\n"
-                                 "</GestureToActionConfig>\n";
+    const std::string expected = std::string(kHeader) + "\t<GestureList>\n"
+                                                        "\t\t<Gesture NumberOfFingers=\"1\">\n"
+                                                        "\t\t\t<Name>1-Finger Tap</Name>\n"
+                                                        "\t\t\t<Type>Tap</Type>\n"
+                                                        "\t\t</Gesture>\n"
+                                                        "\t</GestureList>\n"
+                                                        "\t<ActionList>\n"
+                                                        "\t\t<Action>\n"
+                                                        "\t\t\t<Name>Copy</Name>\n"
+                                                        "\t\t\t<IsToggleable>1</IsToggleable>\n"
+                                                        "\t\t\t<EventSequence>\n"
+                                                        "\t\t\t\t<Event Key=\"0x1d\" State=\"Down\"></Event>\n"
+                                                        "\t\t\t\t<Event Key=\"0x2e\" State=\"Down\"></Event>\n"
+                                                        "\t\t\t</EventSequence>\n"
+                                                        "\t\t</Action>\n"
+                                                        "\t</ActionList>\n"
+                                                        "\t<GestureToActionMappingList>\n"
+                                                        "\t\t<GestureToActionMapping>\n"
+                                                        "\t\t\t<GestureName>1-Finger Tap</GestureName>\n"
+                                                        "\t\t\t<ActionName>Copy</ActionName>\n"
+                                                        "\t\t</GestureToActionMapping>\n"
+                                                        "\t</GestureToActionMappingList>\n"
+                                                        "</GestureToActionConfig>\n";
     EXPECT_EQ(readAll(filePath()), expected);
     EXPECT_FALSE(std::filesystem::exists(filePath() + ".tmp"));
 }
@@ -168,9 +166,8 @@ TEST_F(GestureToActionStorageTest, ReaderTable)
         {"no Action EventSequence", document("", "<Action><Name>A</Name><IsToggleable>1</IsToggleable></Action>", ""),
          badPath, "No such node (EventSequence)"},
         {"toggleable yes", document("", action("A", "yes", ""), ""), badData, ". Wrong value: yes"},
-        {"fingers 2.5",
-         document("<Gesture NumberOfFingers=\"2.5\"><Name>G</Name><Type>T</Type></Gesture>", "", ""), badData,
-         ". Wrong value: 2.5"},
+        {"fingers 2.5", document("<Gesture NumberOfFingers=\"2.5\"><Name>G</Name><Type>T</Type></Gesture>", "", ""),
+         badData, ". Wrong value: 2.5"},
         {"no Type", document("<Gesture NumberOfFingers=\"1\"><Name>G</Name></Gesture>", "", ""), badPath,
          "No such node (Type)"},
         {"no fingers", document("<Gesture><Name>G</Name><Type>T</Type></Gesture>", "", ""), badPath,
@@ -179,8 +176,7 @@ TEST_F(GestureToActionStorageTest, ReaderTable)
          document(gesture, action("A", "1", ""),
                   "<GestureToActionMapping><GestureName>G</GestureName></GestureToActionMapping>"),
          badPath, "No such node (ActionName)"},
-        {"no mapping list",
-         std::string(kHeader) + "<GestureList/><ActionList/></GestureToActionConfig>", badPath,
+        {"no mapping list", std::string(kHeader) + "<GestureList/><ActionList/></GestureToActionConfig>", badPath,
          "No such node (GestureToActionConfig.GestureToActionMappingList)"},
         {"wrong document element", "<Other/>", badPath, "No such node (GestureToActionConfig.GestureList)"},
         {"malformed", "<GestureToActionConfig>\n<GestureList>\n</ActionList>",
@@ -203,8 +199,9 @@ TEST_F(GestureToActionStorageTest, ReaderValuesTable)
     const std::string text = readText(document(
         "<Gesture NumberOfFingers=\" 2 \"><Name>A</Name><Type>Tap</Type></Gesture><!-- c -->"
         "<Gesture NumberOfFingers=\"1\"><Name>B</Name><Type>Tap</Type></Gesture>",
-        action("A", "true", "<Event State=\"Down\"/><Event Key=\"1D\"/><Event Key=\"0xffffffff\" State=\"x\"/>"
-                            "<Event Key=\"0x1ffffffff\"/><Event Key=\"junk\"/>") +
+        action("A", "true",
+               "<Event State=\"Down\"/><Event Key=\"1D\"/><Event Key=\"0xffffffff\" State=\"x\"/>"
+               "<Event Key=\"0x1ffffffff\"/><Event Key=\"junk\"/>") +
             action("B", "false", "") + action("C", "0", "<!-- none -->"),
         "<GestureToActionMapping><GestureName>A</GestureName><ActionName>B</ActionName></GestureToActionMapping>"
         "<GestureToActionMapping><GestureName>A</GestureName><ActionName>C</ActionName></GestureToActionMapping>"));
@@ -307,8 +304,8 @@ const RefusedFile REFUSED_FILES[] = {
      "is not a regular file"},
     {"overTheBound",
      [](const std::string& p) {
-         writeAll(p, std::string(kHeader) + "<!--" +
-                         std::string(GestureToActionStorage::MAX_CONFIG_FILE_BYTES, ' ') + "-->");
+         writeAll(p, std::string(kHeader) + "<!--" + std::string(GestureToActionStorage::MAX_CONFIG_FILE_BYTES, ' ') +
+                         "-->");
      },
      "over the limit of"},
 };
@@ -343,17 +340,16 @@ TEST_F(GestureToActionStorageTest, ADeepButBoundedDocumentStillReads)
     for (int i = 0; i < 2000; ++i) {
         comments += "<!-- <GestureList> --><Unused a=\"<x>\"/>";
     }
-    EXPECT_EQ(readText(document(comments + "<Gesture NumberOfFingers=\"1\"><Name>G</Name><Type>T</Type></Gesture>",
-                                "", "")),
-              "");
+    EXPECT_EQ(
+        readText(document(comments + "<Gesture NumberOfFingers=\"1\"><Name>G</Name><Type>T</Type></Gesture>", "", "")),
+        "");
     ASSERT_EQ(m_gestures.size(), 1u);
 }
 
 TEST_F(GestureToActionStorageTest, ControlCharactersInNamesSurviveAWriteAndARead)
 {
     const std::string name = std::string("a\0b", 3) + "\x01\x1f\x7f\tc\nd";
-    ASSERT_EQ(readText(document("<Gesture NumberOfFingers=\"1\"><Name>a&#0;b</Name><Type>T</Type></Gesture>", "",
-                                "")),
+    ASSERT_EQ(readText(document("<Gesture NumberOfFingers=\"1\"><Name>a&#0;b</Name><Type>T</Type></Gesture>", "", "")),
               "");
     const GestureList gestures = {{name, "T", 1}, m_gestures.front()};
     ASSERT_TRUE(m_storage.writeConfigFile(gestures, sampleActions(), {{name, "Copy"}}));
@@ -372,9 +368,17 @@ TEST(GestureToActionStorageHex, ConversionTable)
         const char* text;
         std::int32_t value;
     };
-    const Case reads[] = {{"0x1d", 29},  {"1D", 29},       {"  0x2E", 46},          {"", 0},
-                          {"zz", 0},     {"0x0", 0},       {"0xffffffff", -1},      {"0x80000000", INT32_MIN},
-                          {"0x7fffffff", INT32_MAX}, {"0x100000000", INT32_MAX}, {"-0x1", -1},
+    const Case reads[] = {{"0x1d", 29},
+                          {"1D", 29},
+                          {"  0x2E", 46},
+                          {"", 0},
+                          {"zz", 0},
+                          {"0x0", 0},
+                          {"0xffffffff", -1},
+                          {"0x80000000", INT32_MIN},
+                          {"0x7fffffff", INT32_MAX},
+                          {"0x100000000", INT32_MAX},
+                          {"-0x1", -1},
                           {"-0x100000000", INT32_MIN}};
     for (const Case& c : reads) {
         EXPECT_EQ(GestureToActionStorage::convertHexStringToInt(c.text), c.value) << c.text;

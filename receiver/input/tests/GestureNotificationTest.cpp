@@ -1,5 +1,5 @@
-#include "receiver/input/GestureNotificationController.h"
 #include "receiver/gestures/IGestureActionMapping.h"
+#include "receiver/input/GestureNotificationController.h"
 
 #include "crestal/CrestalRegistry.h"
 #include "crestal/RegistryNotFoundException.h"

@@ -334,7 +334,9 @@ TEST_P(QtKeyTranslation, GivesDirectionKeyValueAndFlags)
     const InputEventPtr event = InputEventTranslatorFactory::create()->translate(static_cast<QEvent*>(&qt));
     EXPECT_EQ(event->type, c.type);
     EXPECT_EQ(static_cast<int>(event->keyValue), c.keyValue);
-    EXPECT_EQ(event->nativeKeyCode, c.type == InputEvent::NoEvent || c.scanCode == 0 ? 0u : XcbInputEventTranslator::virtualKeyCode(c.scanCode));
+    EXPECT_EQ(event->nativeKeyCode, c.type == InputEvent::NoEvent || c.scanCode == 0
+                                        ? 0u
+                                        : XcbInputEventTranslator::virtualKeyCode(c.scanCode));
     EXPECT_EQ(event->isAutoRepeat, c.type == InputEvent::NoEvent ? false : c.autoRepeat);
     EXPECT_EQ(event->modifierFlags, c.flags);
 }

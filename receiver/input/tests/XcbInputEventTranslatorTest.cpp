@@ -224,12 +224,26 @@ TEST(SetupModeKeys, ServerKeysGiveTheVirtualCodesOfTheHotkeys)
         int hotkey; // -1: no setup-mode command
     };
     const Row rows[] = {
-        {"M", 58, 46, QuasiHotkey::ShowControlPanel}, {"N", 57, 45, QuasiHotkey::Minimize},
-        {"C", 54, 8, QuasiHotkey::Close},             {"G", 42, 5, QuasiHotkey::ToggleGameMode},
-        {"H", 43, 4, QuasiHotkey::HideToolbar},       {"F", 41, 3, QuasiHotkey::FitWindow},
-        {"1", 10, 18, -1}, {"2", 11, 19, -1}, {"3", 12, 20, -1}, {"4", 13, 21, -1}, {"5", 14, 23, -1},
-        {"6", 15, 22, -1}, {"7", 16, 26, -1}, {"8", 17, 28, -1}, {"9", 18, 25, -1}, {"0", 19, 29, -1},
-        {"A", 38, 0, -1},  {"Space", 65, 49, -1}, {"Tab", 23, 48, -1}, {"LShift", 50, 56, -1},
+        {"M", 58, 46, QuasiHotkey::ShowControlPanel},
+        {"N", 57, 45, QuasiHotkey::Minimize},
+        {"C", 54, 8, QuasiHotkey::Close},
+        {"G", 42, 5, QuasiHotkey::ToggleGameMode},
+        {"H", 43, 4, QuasiHotkey::HideToolbar},
+        {"F", 41, 3, QuasiHotkey::FitWindow},
+        {"1", 10, 18, -1},
+        {"2", 11, 19, -1},
+        {"3", 12, 20, -1},
+        {"4", 13, 21, -1},
+        {"5", 14, 23, -1},
+        {"6", 15, 22, -1},
+        {"7", 16, 26, -1},
+        {"8", 17, 28, -1},
+        {"9", 18, 25, -1},
+        {"0", 19, 29, -1},
+        {"A", 38, 0, -1},
+        {"Space", 65, 49, -1},
+        {"Tab", 23, 48, -1},
+        {"LShift", 50, 56, -1},
     };
     XcbInputEventTranslator translator;
     for (const Row& row : rows) {
@@ -238,8 +252,9 @@ TEST(SetupModeKeys, ServerKeysGiveTheVirtualCodesOfTheHotkeys)
             EXPECT_EQ(event->nativeKeyCode, row.virtualCode) << row.key;
         }
         for (int hotkey = QuasiHotkey::ShowControlPanel; hotkey <= QuasiHotkey::FitWindow; ++hotkey) {
-            EXPECT_EQ(QuasiHotkey::isHotkey(static_cast<int>(row.virtualCode), static_cast<QuasiHotkey::Hotkey>(hotkey)),
-                      hotkey == row.hotkey)
+            EXPECT_EQ(
+                QuasiHotkey::isHotkey(static_cast<int>(row.virtualCode), static_cast<QuasiHotkey::Hotkey>(hotkey)),
+                hotkey == row.hotkey)
                 << row.key << " hotkey " << hotkey;
         }
     }

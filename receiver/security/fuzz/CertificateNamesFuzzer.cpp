@@ -5,9 +5,9 @@
 // certificate's self-issued flag and the issuer-name comparison of the certificate with itself
 // must agree, since both compare the same two names.
 #include "receiver/security/CertificateStore.h"
-#include "receiver/security/testing/TrustSettings.h"
 #include "receiver/security/CertificateVerifier.h"
 #include "receiver/security/SignatureVerifier.h"
+#include "receiver/security/testing/TrustSettings.h"
 
 #include "platform/Trust/Trust.h"
 
@@ -104,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 3 || size > 32 * 1024) {
         return 0;
     }
-    const auto trust = static_cast<IceSSL::TrustError>(data[0] % (static_cast<int>(IceSSL::ICE_ENUM(TrustError, UnknownTrustFailure)) + 1));
+    const auto trust = static_cast<IceSSL::TrustError>(
+        data[0] % (static_cast<int>(IceSSL::ICE_ENUM(TrustError, UnknownTrustFailure)) + 1));
     const std::size_t leafSize = std::min<std::size_t>((data[1] << 8) | data[2], size - 3);
     const std::string leafPem = pemOf(data + 3, leafSize);
     const std::string issuerPem = pemOf(data + 3 + leafSize, size - 3 - leafSize);

@@ -4,8 +4,8 @@
 // opened afterwards either does not know the chain or knows it with the decision that was saved,
 // never the opposite one, whatever the file held beside it.
 #include "receiver/security/CertificateStore.h"
-#include "receiver/security/testing/TrustSettings.h"
 #include "receiver/security/SignatureVerifier.h"
+#include "receiver/security/testing/TrustSettings.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "Properties/PropertiesSystem.h"

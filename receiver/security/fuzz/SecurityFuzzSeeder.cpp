@@ -4,8 +4,8 @@
 // names, a self-signed leaf and an EC key), each as trust byte, leaf length, leaf and issuer DER;
 // "knownSenders" gets stores that the real store saved, after a host line, beside damaged ones.
 #include "receiver/security/CertificateStore.h"
-#include "receiver/security/testing/TrustSettings.h"
 #include "receiver/security/SignatureVerifier.h"
+#include "receiver/security/testing/TrustSettings.h"
 
 #include "core/LegacyProtocol/testing/TestPki.h"
 
@@ -59,7 +59,8 @@ std::string derOf(const std::string& pem)
 std::string pair(unsigned char trust, const std::string& leafPem, const std::string& issuerPem)
 {
     const std::string leaf = derOf(leafPem);
-    std::string bytes{static_cast<char>(trust), static_cast<char>(leaf.size() >> 8), static_cast<char>(leaf.size() & 0xff)};
+    std::string bytes{static_cast<char>(trust), static_cast<char>(leaf.size() >> 8),
+                      static_cast<char>(leaf.size() & 0xff)};
     return bytes + leaf + derOf(issuerPem);
 }
 
@@ -69,20 +70,18 @@ std::vector<std::string> certificateSeeds()
     const auto ca = pki.makeCa("ca", "Test Root/O=Store #1/OU=role=admin");
     const auto intermediate = pki.makeIntermediateCa("mid", ca, "Middle, Inc/O=A\\+B/OU=x+CN=y");
     const auto leaf = pki.makeLeaf("leaf", intermediate, "sender.example", {"DNS:sender.example", "IP:127.0.0.1"});
-    const auto ecLeaf =
-        pki.makeLeaf("ecleaf", ca, "ec.example/O=x=y", {"DNS:ec.example"}, TestPki::KeyType::EcP256);
+    const auto ecLeaf = pki.makeLeaf("ecleaf", ca, "ec.example/O=x=y", {"DNS:ec.example"}, TestPki::KeyType::EcP256);
     const auto self = pki.makeSelfSigned("self", "self.example/O=#hash", {"DNS:self.example"});
     const auto file = [&](const TestPki::Credential& c) { return pki.readFile(c.certFile); };
     return {
-        pair(0, file(leaf), file(intermediate)),
-        pair(16, file(intermediate), file(ca)),
-        pair(0, file(ecLeaf), file(ca)),
-        pair(18, file(self), ""),
+        pair(0, file(leaf), file(intermediate)), pair(16, file(intermediate), file(ca)),
+        pair(0, file(ecLeaf), file(ca)),         pair(18, file(self), ""),
         pair(13, file(self), file(self)),
     };
 }
 
-CertificateChain chainOf(const std::string& host, std::int64_t expiration, std::vector<CertificateInfo::CertificateErrors> errors)
+CertificateChain chainOf(const std::string& host, std::int64_t expiration,
+                         std::vector<CertificateInfo::CertificateErrors> errors)
 {
     CertificateChain chain;
     chain.host = host;
@@ -102,7 +101,8 @@ std::vector<std::string> knownSendersSeeds()
     {
         CertificateStore store(std::make_shared<SignatureVerifier>());
         store.saveCertificate(chainOf("known.example", 1000, {CertificateInfo::Expired}), true);
-        store.saveCertificate(chainOf("a/b\\c%d", 2000000000, {CertificateInfo::SelfSigned, CertificateInfo::HostnameMismatch}), false);
+        store.saveCertificate(
+            chainOf("a/b\\c%d", 2000000000, {CertificateInfo::SelfSigned, CertificateInfo::HostnameMismatch}), false);
         store.saveCertificate(chainOf("[::1]:5000", 1, {}), true);
     }
     const std::string saved = readAll(home.path().toStdString() + "/Tavix/KnownSenders.conf");
@@ -111,8 +111,10 @@ std::vector<std::string> knownSendersSeeds()
         "known.example\n" + saved,
         "a/b\\c%d\n" + saved,
         "[::1]:5000\n" + saved,
-        "known.example\n[known.example]\nAccepted=true\nCertificate0\\ExpirationDate=1e308\nCertificate0\\Errors\\0=true\n",
-        "known.example\n[known.example]\nAccepted=@Invalid()\nCertificate0\\ExpirationDate=nan\n[known.example%2F]\nx=\"\n",
+        "known.example\n[known.example]\nAccepted=true\nCertificate0\\ExpirationDate=1e308\nCertificate0\\Errors\\0="
+        "true\n",
+        "known.example\n[known.example]\nAccepted=@Invalid()\nCertificate0\\ExpirationDate=nan\n[known.example%2F]\nx="
+        "\"\n",
     };
 }
 

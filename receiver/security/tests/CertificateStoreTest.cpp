@@ -1,9 +1,9 @@
 #include "receiver/security/CertificatePrompt.h"
-#include "receiver/security/testing/TrustSettings.h"
 #include "receiver/security/CertificateVerifier.h"
 #include "receiver/security/SignatureVerifier.h"
 #include "receiver/security/testing/ScriptedSenderSecurity.h"
 #include "receiver/security/testing/TlsPair.h"
+#include "receiver/security/testing/TrustSettings.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "Properties/PropertiesSystem.h"

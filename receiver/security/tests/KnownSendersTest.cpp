@@ -1,7 +1,7 @@
 #include "receiver/security/CertificateStore.h"
-#include "receiver/security/testing/TrustSettings.h"
 #include "receiver/security/KnownSendersFile.h"
 #include "receiver/security/SignatureVerifier.h"
+#include "receiver/security/testing/TrustSettings.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "Properties/PropertiesSystem.h"

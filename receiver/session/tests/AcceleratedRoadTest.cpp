@@ -9,8 +9,8 @@
 #include "core/LegacyProtocol/Session/testing/SimulatorProcess.h"
 #include "receiver/commands/CommandFactory.h"
 #include "receiver/connection/IceFacade.h"
-#include "receiver/connection/contract/ISenderProxy.h"
 #include "receiver/connection/ReceiverConnection.h"
+#include "receiver/connection/contract/ISenderProxy.h"
 #include "receiver/session/SessionConnectSequence.h"
 #include "utilities/testing/LogCapture.h"
 #include "vessasocket/src/IceVessaSocket.h"
@@ -71,8 +71,8 @@ protected:
 
     std::vector<std::string> options(const std::string& senderId) const
     {
-        std::vector<std::string> words{"--ca",  s_pki->ca.certFile,    "--cert",      s_pki->sender.certFile,
-                                       "--key", s_pki->sender.keyFile, "--sender-id", senderId,
+        std::vector<std::string> words{"--ca",         s_pki->ca.certFile,    "--cert",      s_pki->sender.certFile,
+                                       "--key",        s_pki->sender.keyFile, "--sender-id", senderId,
                                        "--accelerated"};
         if (m_sslPort != 0) {
             words.insert(words.end(), {"--ports", std::to_string(m_tcpPort), std::to_string(m_sslPort)});

@@ -167,7 +167,10 @@ struct IceFailureCase {
     int setups;
     const char* signal; // the one failure signal expected, or "" for none
 };
-inline void PrintTo(const IceFailureCase& row, std::ostream* out) { *out << row.name; }
+inline void PrintTo(const IceFailureCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class ConnectThreadIceFailureTest : public SessionFixture, public ::testing::WithParamInterface<IceFailureCase> {};
 
@@ -198,11 +201,11 @@ TEST_P(ConnectThreadIceFailureTest, WaitsForARestartedSenderAndRetriesOnce)
 
 INSTANTIATE_TEST_SUITE_P(
     Branches, ConnectThreadIceFailureTest,
-    ::testing::Values(
-        IceFailureCase{"NewSenderRetries", [](int) { return std::string("sender-2"); }, true, 2, ""},
-        IceFailureCase{"SameSenderTimesOut", [](int) { return std::string("sender-1"); }, true, 1, "timeout"},
-        IceFailureCase{"UntrustedNewSenderGetsNoCredentials", [](int) { return std::string("sender-2"); }, false, 1,
-                       "certificate"}),
+    ::testing::Values(IceFailureCase{"NewSenderRetries", [](int) { return std::string("sender-2"); }, true, 2, ""},
+                      IceFailureCase{"SameSenderTimesOut", [](int) { return std::string("sender-1"); }, true, 1,
+                                     "timeout"},
+                      IceFailureCase{"UntrustedNewSenderGetsNoCredentials", [](int) { return std::string("sender-2"); },
+                                     false, 1, "certificate"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConnectRoadTest, AuthenticationAndUnexpectedFailuresEndTheConnectAsTheirBranchSays)
@@ -229,7 +232,10 @@ struct WaitCase {
     bool answer;
     int queries;
 };
-inline void PrintTo(const WaitCase& row, std::ostream* out) { *out << row.name; }
+inline void PrintTo(const WaitCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class NewSenderWaitTest : public SessionFixture, public ::testing::WithParamInterface<WaitCase> {};
 
@@ -247,19 +253,19 @@ TEST_P(NewSenderWaitTest, AnswersByTheIdThatAnswersNow)
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, NewSenderWaitTest,
-    ::testing::Values(
-        WaitCase{"IdChanges", 10, [](int q) { return std::string(q < 2 ? "sender-1" : "sender-2"); }, true, 3},
-        WaitCase{"IdStays", 4, [](int) { return std::string("sender-1"); }, false, 4},
-        WaitCase{"EmptyIdAtOnce", 10, [](int) { return std::string(); }, false, 1},
-        WaitCase{"NoAnswerThenNewId", 10,
-                 [](int q) {
-                     if (q == 0) {
-                         throw Utilities::Exception("unreachable");
-                     }
-                     return std::string("sender-2");
-                 },
-                 true, 2},
-        WaitCase{"NoTries", 0, [](int) { return std::string("sender-2"); }, false, 0}),
+    ::testing::Values(WaitCase{"IdChanges", 10, [](int q) { return std::string(q < 2 ? "sender-1" : "sender-2"); },
+                               true, 3},
+                      WaitCase{"IdStays", 4, [](int) { return std::string("sender-1"); }, false, 4},
+                      WaitCase{"EmptyIdAtOnce", 10, [](int) { return std::string(); }, false, 1},
+                      WaitCase{"NoAnswerThenNewId", 10,
+                               [](int q) {
+                                   if (q == 0) {
+                                       throw Utilities::Exception("unreachable");
+                                   }
+                                   return std::string("sender-2");
+                               },
+                               true, 2},
+                      WaitCase{"NoTries", 0, [](int) { return std::string("sender-2"); }, false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConnectRoadTest, AStopEndsTheNewSenderWaitDuringItsPause)

@@ -56,9 +56,8 @@ public:
     bool waitFor(const std::string& entry)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, 20s, [&] {
-            return std::find(m_entries.begin(), m_entries.end(), entry) != m_entries.end();
-        });
+        return m_changed.wait_for(
+            lock, 20s, [&] { return std::find(m_entries.begin(), m_entries.end(), entry) != m_entries.end(); });
     }
     std::vector<std::string> entries() const
     {
@@ -110,8 +109,8 @@ TEST_F(ConnectionMonitorTest, AnAgeingPulseGoesFromOkThroughWarningToErrorEachRe
     ASSERT_TRUE(m_record.waitFor("errorEvent"));
     session.destroyConnectionStatusThread();
     // Qt signal first, then the event signal; one report per change of verdict.
-    EXPECT_EQ(m_record.entries(), (std::vector<std::string>{"ok", "okEvent", "warning", "warningEvent", "error",
-                                                            "errorEvent"}));
+    EXPECT_EQ(m_record.entries(),
+              (std::vector<std::string>{"ok", "okEvent", "warning", "warningEvent", "error", "errorEvent"}));
 }
 
 TEST_F(ConnectionMonitorTest, OneLatePulseFollowedByAFreshOneIsForgiven)
@@ -164,7 +163,10 @@ struct RestartCase {
     int minQueries;
     bool reconnect;
 };
-inline void PrintTo(const RestartCase& row, std::ostream* out) { *out << row.name; }
+inline void PrintTo(const RestartCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class RestartCheckTest : public ConnectionMonitorTest, public ::testing::WithParamInterface<RestartCase> {};
 
@@ -203,19 +205,19 @@ TEST_P(RestartCheckTest, AWarningAsksForTheSenderIdAndANewOneSignalsAReconnectWi
 
 INSTANTIATE_TEST_SUITE_P(
     Senders, RestartCheckTest,
-    ::testing::Values(
-        RestartCase{"NoCookieNoCheck", "", [](int) { return std::string("sender-2"); }, 0, false},
-        RestartCase{"SameSender", "cookie-5f3a", [](int) { return std::string("sender-1"); }, 1, false},
-        RestartCase{"NoIdFromTheSender", "cookie-5f3a", [](int) { return std::string(); }, 1, false},
-        RestartCase{"RestartedSender", "cookie-5f3a", [](int) { return std::string("sender-2"); }, 1, true},
-        RestartCase{"RestartedAfterNoAnswer", "cookie-5f3a",
-                    [](int query) -> std::string {
-                        if (query == 0) {
-                            throw Utilities::Exception("no answer");
-                        }
-                        return "sender-2";
-                    },
-                    2, true}),
+    ::testing::Values(RestartCase{"NoCookieNoCheck", "", [](int) { return std::string("sender-2"); }, 0, false},
+                      RestartCase{"SameSender", "cookie-5f3a", [](int) { return std::string("sender-1"); }, 1, false},
+                      RestartCase{"NoIdFromTheSender", "cookie-5f3a", [](int) { return std::string(); }, 1, false},
+                      RestartCase{"RestartedSender", "cookie-5f3a", [](int) { return std::string("sender-2"); }, 1,
+                                  true},
+                      RestartCase{"RestartedAfterNoAnswer", "cookie-5f3a",
+                                  [](int query) -> std::string {
+                                      if (query == 0) {
+                                          throw Utilities::Exception("no answer");
+                                      }
+                                      return "sender-2";
+                                  },
+                                  2, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -6,8 +6,8 @@
 #include "receiver/session/tests/SessionTestSupport.h"
 
 #include "core/LegacyProtocol/Factory/LegacyProtocolFactory.h"
-#include "core/LegacyProtocol/Sender/Services/IReceiverProxy.h"
 #include "core/LegacyProtocol/Factory/testing/SenderLoopbackTest.h"
+#include "core/LegacyProtocol/Sender/Services/IReceiverProxy.h"
 #include "receiver/display/DisplayModel.h"
 #include "receiver/display/IResolutionState.h"
 #include "receiver/display/testing/FakeReceiverSession.h"
@@ -387,10 +387,9 @@ TEST_F(ReceiverImplTest, APieceIsDrawnWhenTheCodecReportFails)
         LogCapture log(Utilities::Log::WARN);
         const int ends = m_display.decoder->ends.load();
         const auto start = std::chrono::steady_clock::now();
-        m_impl->putImageUpdate(
-            LegacyProtocol::RAW, 8, 8, 8, 8,
-            LegacyDecoderTesting::encodeUpdate(LegacyProtocol::RAW, LegacyDecoderTesting::Picture(8, 8, kColour), 0,
-                                               0, 8, 8));
+        m_impl->putImageUpdate(LegacyProtocol::RAW, 8, 8, 8, 8,
+                               LegacyDecoderTesting::encodeUpdate(
+                                   LegacyProtocol::RAW, LegacyDecoderTesting::Picture(8, 8, kColour), 0, 0, 8, 8));
         m_impl->endImageUpdate(1);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "the piece was lost";
         EXPECT_EQ(m_display.decoder->ends.load(), ends + 1);

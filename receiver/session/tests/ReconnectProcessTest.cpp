@@ -44,9 +44,8 @@ public:
     std::pair<bool, bool> promptForResponse(const Security::CertificateChain& chain) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_asked.push_back(chain.certificates.empty()
-                              ? std::string()
-                              : chain.certificates.front().attributes.at("CommonName"));
+        m_asked.push_back(chain.certificates.empty() ? std::string()
+                                                     : chain.certificates.front().attributes.at("CommonName"));
         return {m_accept, false};
     }
     std::vector<std::string> asked() const
@@ -124,7 +123,7 @@ protected:
 
     std::vector<std::string> options(const std::string& senderId, const TestPki::Credential& credential) const
     {
-        std::vector<std::string> words{"--ca",  s_pki->ca.certFile,  "--cert",      credential.certFile,
+        std::vector<std::string> words{"--ca",  s_pki->ca.certFile, "--cert",      credential.certFile,
                                        "--key", credential.keyFile, "--sender-id", senderId};
         if (m_sslPort != 0) {
             words.insert(words.end(), {"--ports", std::to_string(m_tcpPort), std::to_string(m_sslPort)});
@@ -228,8 +227,7 @@ TEST_P(ReconnectProcessTest, AfterTheSenderIsKilledAndRestartedOnItsPortsTheTrus
     EXPECT_EQ(asked.empty(), !c.replacedCertificate);
     EXPECT_EQ(std::count(asked.begin(), asked.end(), "replacement.test"), static_cast<long>(asked.size()));
     // A refusal is the trust check's own handshake refused by the store.
-    EXPECT_EQ(log.linesWith("the certificate of the sender at 127.0.0.1:" + std::to_string(m_sslPort) +
-                            " was refused")
+    EXPECT_EQ(log.linesWith("the certificate of the sender at 127.0.0.1:" + std::to_string(m_sslPort) + " was refused")
                   .size(),
               c.reconnects ? 0U : 1U);
     EXPECT_EQ(reconnected.count(), c.reconnects ? 1 : 0);

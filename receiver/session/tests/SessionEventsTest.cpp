@@ -137,7 +137,10 @@ struct EventRow {
     const char* qtSignal;    // "" for none
     const char* eventSignal; // "" for none
 };
-inline void PrintTo(const EventRow& row, std::ostream* out) { *out << row.name; }
+inline void PrintTo(const EventRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class EventToSignalTest : public WatchedSession, public ::testing::WithParamInterface<EventRow> {};
 
@@ -168,37 +171,45 @@ using namespace Receiver;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EventToSignalTest,
-    ::testing::Values(
-        EventRow{"NotAuthenticated", [] { return new ConnectFailureNotAuthenticatedEvent(); },
-                 "signalNotAuthenticatedException", "notAuthenticatedSignal"},
-        EventRow{"NotAuthorizedStatus17", [] { return new ConnectFailureNotAuthorizedEvent(17); },
-                 "signalUserNotAllowed", "notAuthorizedSignal"},
-        EventRow{"NotAuthorizedOtherStatus", [] { return new ConnectFailureNotAuthorizedEvent(3); },
-                 "signalNotAuthorizedException", "notAuthorizedSignal"},
-        EventRow{"Unknown", [] { return new ConnectFailureUnknownEvent(); }, "signalUnableToConnect",
-                 "unableToConnectSignal"},
-        EventRow{"DnsLookup", [] { return new ConnectFailureDnsLookupEvent(); }, "signalDnsLookupFailed",
-                 "dnsLookupFailedSignal"},
-        EventRow{"ConnectTimeout", [] { return new ConnectFailureConnectTimeoutEvent(); }, "signalConnectTimeout",
-                 "connectTimeoutSignal"},
-        EventRow{"SwiftlaneSwitchTimeout", [] { return new ConnectFailureSwiftlaneSwitchTimeoutEvent(); },
-                 "signalSwiftlaneSwitchTimeout", "swiftlaneSwitchTimeoutSignal"},
-        EventRow{"ReconnectingError", [] { return new ReconnectingErrorEvent(); }, "signalReconnectError",
-                 "connectionErrorSignal"},
-        EventRow{"Disconnect", [] { return new DisconnectEvent(); }, "signalDisconnected", "disconnectedSignal"},
-        EventRow{"AuthenticationCancelled", [] { return new AuthenticationCancelledEvent(); },
-                 "signalAuthenticationCancelled", "notAuthorizedSignal"},
-        EventRow{"CertificateRefused", [] { return new ConnectFailedEvent(8); },
-                 "signalCertificateVerificationFailed", "unableToConnectSignal"},
-        EventRow{"ConnectFailedOtherCode", [] { return new ConnectFailedEvent(3); }, "", ""},
-        EventRow{"ConnectionTypeMismatch", [] { return new ConnectionTypeMismatchEvent(); },
-                 "signalConnectionTypeMismatch", "connectionTypeMismatchSignal"},
-        EventRow{"CodecTypeMismatch", [] { return new CodecTypeMismatchEvent(); }, "signalCodecTypeMismatch",
-                 "codecTypeMismatchSignal"},
-        EventRow{"UnableToConnect", [] { return new UnableToConnectEvent(); }, "signalUnableToConnect",
-                 "unableToConnectSignal"},
-        EventRow{"Connected", [] { return new ConnectedEvent({800, 600}); }, "signalConnected", ""},
-        EventRow{"Reconnected", [] { return new ReconnectedEvent({1024, 768}); }, "signalReconnected", ""}),
+    ::testing::Values(EventRow{"NotAuthenticated", [] { return new ConnectFailureNotAuthenticatedEvent(); },
+                               "signalNotAuthenticatedException", "notAuthenticatedSignal"},
+                      EventRow{"NotAuthorizedStatus17", [] { return new ConnectFailureNotAuthorizedEvent(17); },
+                               "signalUserNotAllowed", "notAuthorizedSignal"},
+                      EventRow{"NotAuthorizedOtherStatus", [] { return new ConnectFailureNotAuthorizedEvent(3); },
+                               "signalNotAuthorizedException", "notAuthorizedSignal"},
+                      EventRow{"Unknown", [] { return new ConnectFailureUnknownEvent(); }, "signalUnableToConnect",
+                               "unableToConnectSignal"},
+                      EventRow{"DnsLookup", [] { return new ConnectFailureDnsLookupEvent(); }, "signalDnsLookupFailed",
+                               "dnsLookupFailedSignal"},
+                      EventRow{"ConnectTimeout", [] { return new ConnectFailureConnectTimeoutEvent(); },
+                               "signalConnectTimeout", "connectTimeoutSignal"},
+                      EventRow{"SwiftlaneSwitchTimeout", [] { return new ConnectFailureSwiftlaneSwitchTimeoutEvent(); },
+                               "signalSwiftlaneSwitchTimeout", "swiftlaneSwitchTimeoutSignal"},
+                      EventRow{"ReconnectingError", [] { return new ReconnectingErrorEvent(); }, "signalReconnectError",
+                               "connectionErrorSignal"},
+                      EventRow{"Disconnect", [] { return new DisconnectEvent(); }, "signalDisconnected",
+                               "disconnectedSignal"},
+                      EventRow{"AuthenticationCancelled", [] { return new AuthenticationCancelledEvent(); },
+                               "signalAuthenticationCancelled", "notAuthorizedSignal"},
+                      EventRow{"CertificateRefused", [] { return new ConnectFailedEvent(8); },
+                               "signalCertificateVerificationFailed", "unableToConnectSignal"},
+                      EventRow{"ConnectFailedOtherCode", [] { return new ConnectFailedEvent(3); }, "", ""},
+                      EventRow{"ConnectionTypeMismatch", [] { return new ConnectionTypeMismatchEvent(); },
+                               "signalConnectionTypeMismatch", "connectionTypeMismatchSignal"},
+                      EventRow{"CodecTypeMismatch", [] { return new CodecTypeMismatchEvent(); },
+                               "signalCodecTypeMismatch", "codecTypeMismatchSignal"},
+                      EventRow{"UnableToConnect", [] { return new UnableToConnectEvent(); }, "signalUnableToConnect",
+                               "unableToConnectSignal"},
+                      EventRow{"Connected",
+                               [] {
+                                   return new ConnectedEvent({800, 600});
+                               },
+                               "signalConnected", ""},
+                      EventRow{"Reconnected",
+                               [] {
+                                   return new ReconnectedEvent({1024, 768});
+                               },
+                               "signalReconnected", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WatchedSession, ADisconnectEventReportsTheSenderClosedIt)
@@ -227,7 +238,10 @@ struct AuthRow {
     const char* qtSignal;
     const char* eventSignal;
 };
-inline void PrintTo(const AuthRow& row, std::ostream* out) { *out << row.name; }
+inline void PrintTo(const AuthRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class AuthenticationFailureTest : public WatchedSession, public ::testing::WithParamInterface<AuthRow> {};
 
@@ -266,12 +280,11 @@ INSTANTIATE_TEST_SUITE_P(
         AuthRow{"TimedOut", SecurityNS::AuthTimedOut, 0, "signalConnectTimeout", "connectTimeoutSignal"},
         AuthRow{"TlsFailure", SecurityNS::AuthTlsFailure, 0, "signalCertificateVerificationFailed",
                 "unableToConnectSignal"},
-        AuthRow{"Success", SecurityNS::AuthSuccess, 0, "", ""},
-        AuthRow{"Unused", SecurityNS::AuthUnused, 3, "", ""},
-        AuthRow{"ConsoleEnabledWhateverTheResult", SecurityNS::AuthSuccess, 10,
-                "signalVantorConsoleEnabledException", "vantorConsoleEnabledSignal"},
-        AuthRow{"ExpiredCredentialsWhateverTheResult", SecurityNS::AuthNotAuthenticated, 11,
-                "signalExpiredCredentials", "expiredCredentialsSignal"}),
+        AuthRow{"Success", SecurityNS::AuthSuccess, 0, "", ""}, AuthRow{"Unused", SecurityNS::AuthUnused, 3, "", ""},
+        AuthRow{"ConsoleEnabledWhateverTheResult", SecurityNS::AuthSuccess, 10, "signalVantorConsoleEnabledException",
+                "vantorConsoleEnabledSignal"},
+        AuthRow{"ExpiredCredentialsWhateverTheResult", SecurityNS::AuthNotAuthenticated, 11, "signalExpiredCredentials",
+                "expiredCredentialsSignal"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WatchedSession, StatusReportsAreSilentWhileReconnecting)
@@ -298,7 +311,8 @@ TEST_F(WatchedSession, StatusReportsAreSilentWhileReconnecting)
 TEST_F(WatchedSession, APosterWhoseThreadWasStoppedReturnsWhileTheUiThreadIsBusy)
 {
     ReceiverSession& session = *m_session;
-    auto poster = std::async(std::launch::async, [&] { return session.postCustomEvent(new ConnectFailureDnsLookupEvent()); });
+    auto poster =
+        std::async(std::launch::async, [&] { return session.postCustomEvent(new ConnectFailureDnsLookupEvent()); });
     // The UI thread runs no events here; only the stop can end the poster's wait.
     session.connectReconnectThread()->stop();
     EXPECT_FALSE(poster.get());

@@ -56,8 +56,8 @@ public:
     std::shared_ptr<Receiver::LocalCursor> cursor;
 };
 
-const char* const kSinks[] = {"IceVideoMediaPlaneSink",  "IceVideoSignalingPlaneSink",
-                              "IceCursorMediaPlaneSink", "IceCursorSignalingPlaneSink",
+const char* const kSinks[] = {"IceVideoMediaPlaneSink",   "IceVideoSignalingPlaneSink",
+                              "IceCursorMediaPlaneSink",  "IceCursorSignalingPlaneSink",
                               "IceNotificationPlaneSink", "IceNotificationSignalingPlaneSink"};
 
 // The session's own media control over the registry, its display model with a real local cursor

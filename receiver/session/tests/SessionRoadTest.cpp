@@ -336,7 +336,8 @@ TEST_F(SessionRoadTest, ConnectsThroughEveryStepInOrderThenUndoesTheThreeLastFir
     EXPECT_EQ(Utilities::activityReason("127.0.0.1"), "Connecting to Remote Machine 127.0.0.1");
     const auto* sequence = dynamic_cast<Receiver::SessionConnectSequence*>(session.connection()->connectSequence());
     ASSERT_NE(sequence, nullptr);
-    EXPECT_NO_THROW(const_cast<Receiver::SessionConnectSequence*>(sequence)->sequence().connectionTime().getDataTracker(26));
+    EXPECT_NO_THROW(
+        const_cast<Receiver::SessionConnectSequence*>(sequence)->sequence().connectionTime().getDataTracker(26));
 
     session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
     EXPECT_EQ(taskLines(log, "[Disconnect Task]"),
@@ -440,7 +441,8 @@ TEST_P(SenderCookieRoadTest, TheSendersPulsesAndCookieLeadTheSessionBackToItsRes
     ASSERT_TRUE(pumpUntil([&] { return cookie.wait_for(0s) == std::future_status::ready; }));
     const std::string stored = cookie.get();
     EXPECT_EQ(stored, kCookie);
-    EXPECT_FALSE(log.linesWith("checking for new sender.").empty()) << "the restart was not found by the pulses' absence";
+    EXPECT_FALSE(log.linesWith("checking for new sender.").empty())
+        << "the restart was not found by the pulses' absence";
 
     Receiver::CommandFactory(session).createReconnectCommand(stored)->dispatch();
     if (GetParam().honoursTheCookie) {
@@ -580,9 +582,9 @@ TEST_P(SessionFailureTest, EndsWhatTheEarlierStepsStartedAndUndoesLastFirst)
     }
     EXPECT_EQ(index, 27u);
 
-    const std::vector<std::string> expectedSignals =
-        row.uiConnected ? std::vector<std::string>{"connected", "unable to connect"}
-                        : std::vector<std::string>{"unable to connect"};
+    const std::vector<std::string> expectedSignals = row.uiConnected
+                                                         ? std::vector<std::string>{"connected", "unable to connect"}
+                                                         : std::vector<std::string>{"unable to connect"};
     EXPECT_EQ(signalsSeen(), expectedSignals);
     EXPECT_FALSE(session.isConnected());
     EXPECT_FALSE(session.deviceFactory()) << "a failed set-up leaves no paired factory";
@@ -603,10 +605,10 @@ TEST_P(SessionFailureTest, EndsWhatTheEarlierStepsStartedAndUndoesLastFirst)
                                         "[Disconnect Task] Loading Connection Extensions Finished"}));
     // Loaded objects are disconnected whether or not their connect ran; the activity ends only
     // where it began, and an undo with nothing to end reports no fault.
-    const std::vector<std::string> clientCalls =
-        row.task > 17 ? std::vector<std::string>{"connect ClientA", "disconnect ClientA"}
-        : row.task > 13 ? std::vector<std::string>{"disconnect ClientA"}
-                        : std::vector<std::string>{};
+    const std::vector<std::string> clientCalls = row.task > 17
+                                                     ? std::vector<std::string>{"connect ClientA", "disconnect ClientA"}
+                                                 : row.task > 13 ? std::vector<std::string>{"disconnect ClientA"}
+                                                                 : std::vector<std::string>{};
     EXPECT_EQ(*calls, clientCalls);
     EXPECT_EQ(Utilities::activityReason("127.0.0.1"), "");
     for (const std::string& line : log.linesWith("ERROR")) {
@@ -614,25 +616,26 @@ TEST_P(SessionFailureTest, EndsWhatTheEarlierStepsStartedAndUndoesLastFirst)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachSetUpStep, SessionFailureTest,
-    ::testing::Values(InjectedFailure{"VerifyingAuthenticationStatus", 6, false, false, false},
-                      InjectedFailure{"RetrievingSenderServices", 7, false, false, false},
-                      InjectedFailure{"InitializingCodecSelection", 8, false, false, false},
-                      InjectedFailure{"SelectingTransportProtocol", 9, false, false, false},
-                      InjectedFailure{"SwitchServicesToVessaUdp", 10, false, false, false},
-                      InjectedFailure{"InitializingPrimarySystems", 11, false, false, false},
-                      InjectedFailure{"InitializingUi", 12, false, true, false},
-                      InjectedFailure{"LoadingConnectionExtensions", 13, true, true, false},
-                      InjectedFailure{"HookingLegacyProtocolLayer", 14, true, true, false},
-                      InjectedFailure{"ConnectingInputLayer", 15, true, true, false},
-                      InjectedFailure{"ConnectingVideoLayer", 16, true, true, false},
-                      InjectedFailure{"EstablishingExtensionConnections", 17, true, true, false},
-                      InjectedFailure{"StartingConnectionStatusMonitors", 18, true, true, false},
-                      InjectedFailure{"StartingVideoPipeline", 19, true, true, false},
-                      InjectedFailure{"ReportingConnectionComplete", 20, true, true, false},
-                      InjectedFailure{"PreventingSleep", 21, true, true, true}),
-    [](const ::testing::TestParamInfo<InjectedFailure>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EachSetUpStep, SessionFailureTest,
+                         ::testing::Values(InjectedFailure{"VerifyingAuthenticationStatus", 6, false, false, false},
+                                           InjectedFailure{"RetrievingSenderServices", 7, false, false, false},
+                                           InjectedFailure{"InitializingCodecSelection", 8, false, false, false},
+                                           InjectedFailure{"SelectingTransportProtocol", 9, false, false, false},
+                                           InjectedFailure{"SwitchServicesToVessaUdp", 10, false, false, false},
+                                           InjectedFailure{"InitializingPrimarySystems", 11, false, false, false},
+                                           InjectedFailure{"InitializingUi", 12, false, true, false},
+                                           InjectedFailure{"LoadingConnectionExtensions", 13, true, true, false},
+                                           InjectedFailure{"HookingLegacyProtocolLayer", 14, true, true, false},
+                                           InjectedFailure{"ConnectingInputLayer", 15, true, true, false},
+                                           InjectedFailure{"ConnectingVideoLayer", 16, true, true, false},
+                                           InjectedFailure{"EstablishingExtensionConnections", 17, true, true, false},
+                                           InjectedFailure{"StartingConnectionStatusMonitors", 18, true, true, false},
+                                           InjectedFailure{"StartingVideoPipeline", 19, true, true, false},
+                                           InjectedFailure{"ReportingConnectionComplete", 20, true, true, false},
+                                           InjectedFailure{"PreventingSleep", 21, true, true, true}),
+                         [](const ::testing::TestParamInfo<InjectedFailure>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace SessionTesting

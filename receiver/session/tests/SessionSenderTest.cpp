@@ -22,7 +22,10 @@ struct CadenceCase {
     int syncTimeout;
     int periodMs;
 };
-inline void PrintTo(const CadenceCase& row, std::ostream* out) { *out << row.name; }
+inline void PrintTo(const CadenceCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class HeartbeatCadenceTest : public SessionSenderTest, public ::testing::WithParamInterface<CadenceCase> {};
 
@@ -49,7 +52,8 @@ TEST_P(HeartbeatCadenceTest, HalfTheSyncTimeoutAtMostOneSecondCountedAtTheSender
 
 INSTANTIATE_TEST_SUITE_P(Periods, HeartbeatCadenceTest,
                          ::testing::Values(CadenceCase{"Capped", 5000, 1000}, CadenceCase{"Half", 1500, 750},
-                                           CadenceCase{"FloorForATinyTimeout", 1, ReceiverSession::kMinHeartbeatPeriodMs},
+                                           CadenceCase{"FloorForATinyTimeout", 1,
+                                                       ReceiverSession::kMinHeartbeatPeriodMs},
                                            CadenceCase{"FloorForZero", 0, ReceiverSession::kMinHeartbeatPeriodMs}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -82,7 +86,10 @@ struct TransportCase {
     const char* capabilities;
     bool accelerated;
 };
-inline void PrintTo(const TransportCase& row, std::ostream* out) { *out << row.name; }
+inline void PrintTo(const TransportCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class TransportChoiceTest : public SessionSenderTest, public ::testing::WithParamInterface<TransportCase> {};
 
@@ -99,12 +106,12 @@ TEST_P(TransportChoiceTest, TheSettingAndTheOfferMustBothAllowIt)
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "getTransportCapabilities"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Offers, TransportChoiceTest,
-    ::testing::Values(TransportCase{"OfferedAmongOthers", "1", "transporttype:tcp;transportype:vessaudp;", true},
-                      TransportCase{"NotOffered", "1", "transporttype:tcp;", false},
-                      TransportCase{"SwitchedOff", "0", "transportype:vessaudp;", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Offers, TransportChoiceTest,
+                         ::testing::Values(TransportCase{"OfferedAmongOthers", "1",
+                                                         "transporttype:tcp;transportype:vessaudp;", true},
+                                           TransportCase{"NotOffered", "1", "transporttype:tcp;", false},
+                                           TransportCase{"SwitchedOff", "0", "transportype:vessaudp;", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SessionSenderTest, AnOlderSenderFallsBackToTcpAndTheInfoOnlyCompletion)
 {

@@ -44,8 +44,7 @@ inline bool pumpUntil(const std::function<bool()>& condition, std::chrono::milli
 }
 
 // Runs work on a thread of its own while the UI thread's queue runs, and returns its result.
-template <typename F>
-auto onWorker(F work) -> decltype(work())
+template <typename F> auto onWorker(F work) -> decltype(work())
 {
     auto future = std::async(std::launch::async, std::move(work));
     EXPECT_TRUE(pumpUntil([&] { return future.wait_for(0s) == std::future_status::ready; }));

@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     StartupScratch scratch;
     // An argument "@sent.telvane" stands for a connection file of the scratch folder that holds a
     // refused setting.
-    const std::string sent = scratch.write("sent.telvane", "Telvane.Log.Filename=/tmp/elsewhere.log\nTelvane.Network.Port=5001\n");
+    const std::string sent =
+        scratch.write("sent.telvane", "Telvane.Log.Filename=/tmp/elsewhere.log\nTelvane.Network.Port=5001\n");
 
     std::vector<std::string> arguments{"/bin/telvane"};
     std::string current;

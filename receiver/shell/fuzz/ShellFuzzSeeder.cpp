@@ -57,11 +57,25 @@ int main(int argc, char** argv)
 
     StartupScratch scratch;
     const std::vector<std::vector<std::string>> lines = {
-        {"-version"}, {"-help"}, {"-?"}, {"-nosplash", "-enablexim"},
-        {"-config", "@sent.telvane"}, {"-config"}, {"@sent.telvane"}, {"@sent.telvane", "-v"},
-        {"-directory", "a", "b", "-nosplash"}, {"-directory"}, {"-enableIceAutomation", "/tmp/proxy"},
-        {"-enableIceAutomation", "-nosplash"}, {"Telvane.Log.Level=INFO"}, {"Telvane.Properties.ConfigFile=@sent.telvane"},
-        {"/RegServer"}, {"-Embedding"}, {"x.telvane"}, {"\"quoted.telvane\""}, {"=", "Telvane.=", ".telvane"},
+        {"-version"},
+        {"-help"},
+        {"-?"},
+        {"-nosplash", "-enablexim"},
+        {"-config", "@sent.telvane"},
+        {"-config"},
+        {"@sent.telvane"},
+        {"@sent.telvane", "-v"},
+        {"-directory", "a", "b", "-nosplash"},
+        {"-directory"},
+        {"-enableIceAutomation", "/tmp/proxy"},
+        {"-enableIceAutomation", "-nosplash"},
+        {"Telvane.Log.Level=INFO"},
+        {"Telvane.Properties.ConfigFile=@sent.telvane"},
+        {"/RegServer"},
+        {"-Embedding"},
+        {"x.telvane"},
+        {"\"quoted.telvane\""},
+        {"=", "Telvane.=", ".telvane"},
     };
     for (const auto& line : lines) {
         seed("commandLine", joined(line));

@@ -48,7 +48,8 @@ std::string StartupScratch::write(const std::string& name, const std::string& by
 
 std::string StartupScratch::archiveFile() const
 {
-    return QSettings(QSettings::UserScope, "Tavix", QString::fromStdString(Receiver::Globals::PERSISTENT_PROPERTIES_FILE))
+    return QSettings(QSettings::UserScope, "Tavix",
+                     QString::fromStdString(Receiver::Globals::PERSISTENT_PROPERTIES_FILE))
         .fileName()
         .toStdString();
 }

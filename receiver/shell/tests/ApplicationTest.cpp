@@ -1,6 +1,6 @@
 #include "receiver/shell/Application.h"
-#include "receiver/shell/AutoLaunchDetectorApplication.h"
 #include "receiver/globals/Globals.h"
+#include "receiver/shell/AutoLaunchDetectorApplication.h"
 
 #include "utilities/Exception.h"
 #include "utilities/testing/LogCapture.h"

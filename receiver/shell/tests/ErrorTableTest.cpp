@@ -1,7 +1,7 @@
+#include "receiver/globals/Globals.h"
 #include "receiver/shell/Error.h"
 #include "receiver/shell/ErrorEvent.h"
 #include "receiver/shell/ErrorHandler.h"
-#include "receiver/globals/Globals.h"
 #include "receiver/shell/ReceiverProgramInfo.h"
 #include "receiver/ui/kit/TavixMessageBox.h"
 #include "receiver/ui/kit/TavixMessageBoxBody.h"

@@ -97,7 +97,8 @@ TEST_P(GlobalsEnvironmentTest, EveryPathUnderHome)
     ASSERT_TRUE(home.isValid());
     const std::string h = home.path().toStdString() + "/";
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
+    for (const char* name :
+         {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
         env.remove(name);
     }
     for (const auto& variable : GetParam().variables) {
@@ -118,7 +119,8 @@ TEST_P(GlobalsEnvironmentTest, EveryPathUnderHome)
 
     for (const Row& row : GetParam().expected(h)) {
         EXPECT_NE(out.find(std::string(row.name) + "=" + row.expected + "\n"), std::string::npos)
-            << row.name << " in:\n" << out;
+            << row.name << " in:\n"
+            << out;
     }
 }
 
@@ -133,9 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                          {"XDG_STATE_HOME", "~state"}},
                         redirected},
         EnvironmentCase{"RelativeIgnored", {{"XDG_CONFIG_DIRS", "etc"}, {"XDG_STATE_HOME", "state"}}, relativeIgnored},
-        EnvironmentCase{"UserFolderNotAdmin",
-                        {{"XDG_CONFIG_HOME", "~cfg"}, {"XDG_CONFIG_DIRS", "~cfg:~sys"}},
-                        userFolderNotAdmin}),
+        EnvironmentCase{
+            "UserFolderNotAdmin", {{"XDG_CONFIG_HOME", "~cfg"}, {"XDG_CONFIG_DIRS", "~cfg:~sys"}}, userFolderNotAdmin}),
     [](const ::testing::TestParamInfo<EnvironmentCase>& info) { return std::string(info.param.name); });
 
 TEST(GlobalsTest, LogPathDoesNotFollowALaterHome)

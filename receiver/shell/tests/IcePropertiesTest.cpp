@@ -1,5 +1,5 @@
-#include "receiver/globals/Globals.h"
 #include "receiver/shell/IceProperties.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/shell/PropertySources.h"
 #include "receiver/shell/ReceiverApplication.h"
 #include "receiver/ui/receiver/UserProperties.h"
@@ -122,7 +122,9 @@ const SecurityCase SECURITY_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Security, IcePropertiesSecurityTest, ::testing::ValuesIn(SECURITY_CASES),
-                         [](const ::testing::TestParamInfo<SecurityCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SecurityCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(IcePropertiesTest, TheAdministratorsFileOverridesAllButThePeerChecksAndTheMetricsFacet)
 {

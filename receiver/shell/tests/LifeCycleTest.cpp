@@ -80,7 +80,8 @@ public:
     explicit NeedsTheUiThread(LifeCycleState& shared) : m_shared(shared) {}
     void ice_ping(const Ice::Current&) const override
     {
-        QMetaObject::invokeMethod(&m_shared.request, [this] { m_shared.application->stop(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_shared.request, [this] { m_shared.application->stop(); }, Qt::QueuedConnection);
         m_shared.disconnecting.wait();
         // Ice offers no notice of its shutdown to wait on; the flag is set as the UI thread asks
         // the communicator to stop, right before it would wait for this dispatch.
@@ -175,10 +176,10 @@ TEST(ReceiverApplicationLifeCycleTest, ShutdownLetsAnIceDispatchThatWaitsOnTheUi
         Receiver::ReceiverApplication application;
         shared.application = &application;
         application.signalExit.connect(slot);
-        application.setDirectorFactory([&](int, Receiver::IReceiverApplication&, bool,
-                                           std::shared_ptr<Security::CertificateStore>) {
-            return Receiver::IUiDirector::create(new TestDirector(shared));
-        });
+        application.setDirectorFactory(
+            [&](int, Receiver::IReceiverApplication&, bool, std::shared_ptr<Security::CertificateStore>) {
+                return Receiver::IUiDirector::create(new TestDirector(shared));
+            });
         Ice::InitializationData data;
         data.properties = Receiver::initIceProperties(*properties);
         char name[] = "receiverLifeCycleTests";
@@ -211,10 +212,10 @@ int runProgram(const std::function<void(Receiver::ReceiverApplication&)>& onActi
     int status = -1;
     {
         Receiver::ReceiverApplication application;
-        application.setDirectorFactory([&](int, Receiver::IReceiverApplication&, bool,
-                                           std::shared_ptr<Security::CertificateStore>) {
-            return Receiver::IUiDirector::create(new HookDirector([&] { onActivate(application); }));
-        });
+        application.setDirectorFactory(
+            [&](int, Receiver::IReceiverApplication&, bool, std::shared_ptr<Security::CertificateStore>) {
+                return Receiver::IUiDirector::create(new HookDirector([&] { onActivate(application); }));
+            });
         Ice::InitializationData data;
         data.properties = Receiver::initIceProperties(*properties);
         char name[] = "receiverLifeCycleTests";

@@ -1,5 +1,5 @@
-#include "receiver/globals/Globals.h"
 #include "receiver/shell/LoggingManager.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/shell/PropertySources.h"
 #include "receiver/ui/receiver/QProperty.h"
 #include "receiver/ui/receiver/UserProperties.h"
@@ -119,8 +119,9 @@ TEST_P(LoggingLevelTest, KnownNamesApplyOthersFallBackToInfoWithTwoErrorLines)
     EXPECT_EQ(value("Log.Level"), GetParam().settingAfter);
     const auto complaints = capture.linesWith("validateLogLevel");
     if (GetParam().complains) {
-        EXPECT_EQ(capture.linesWith("ERROR - LoggingManager::validateLogLevel: invalid log level specified: " +
-                                    std::string(GetParam().setting) + "\n")
+        EXPECT_EQ(capture
+                      .linesWith("ERROR - LoggingManager::validateLogLevel: invalid log level specified: " +
+                                 std::string(GetParam().setting) + "\n")
                       .size(),
                   1u);
         EXPECT_TRUE(capture.anyLineHolds("ERROR -     using default log level: INFO\n"));
@@ -175,12 +176,11 @@ TEST_F(LoggingManagerTest, AnUnwritableFileFallsBackToTheDefaultWithTwoErrorLine
     EXPECT_EQ(manager->logFilePath(), LoggingManager::defaultLogFile());
     EXPECT_EQ(value("Log.Filename"), LoggingManager::defaultLogFile());
     EXPECT_TRUE(fs::is_regular_file(LoggingManager::defaultLogFile()));
-    EXPECT_EQ(capture.linesWith("ERROR - LoggingManager::validateLogfile: unable to write to logfile " + path + "\n")
-                  .size(),
-              1u);
-    EXPECT_EQ(capture.linesWith("ERROR -     using default logfile : " + LoggingManager::defaultLogFile() + "\n")
-                  .size(),
-              1u);
+    EXPECT_EQ(
+        capture.linesWith("ERROR - LoggingManager::validateLogfile: unable to write to logfile " + path + "\n").size(),
+        1u);
+    EXPECT_EQ(
+        capture.linesWith("ERROR -     using default logfile : " + LoggingManager::defaultLogFile() + "\n").size(), 1u);
 }
 
 // Whoever can write the log folder can plant a link where the log goes, so that the program fills
@@ -284,16 +284,15 @@ TEST_P(LogfileTrustTest, APropertyFileCannotPlaceTheLogOutsideTheLogFolder)
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, LogfileTrustTest,
-    ::testing::Values(TrustCase{"PropertyFileOutside", "@scratch/evil/tl.log", IProperty::USER_CONFIG, false},
-                      TrustCase{"PropertyFileInside", "@log/sub/mine.log", IProperty::USER_CONFIG, true},
-                      TrustCase{"PropertyFileEscapesWithDots", "@log/../../../escape.log", IProperty::USER_CONFIG,
-                                false},
-                      TrustCase{"PropertyFileThroughALinkOut", "@log/link-out/evil/tl.log", IProperty::USER_CONFIG,
-                                false},
-                      TrustCase{"PropertyFileTheFolderItself", "@log/", IProperty::USER_CONFIG, false},
-                      TrustCase{"PropertyFileRelative", "relative.log", IProperty::USER_CONFIG, false},
-                      TrustCase{"CommandLineOutside", "@scratch/cli/tl.log", IProperty::COMMANDLINE, true},
-                      TrustCase{"AdministratorOutside", "@scratch/admin/tl.log", IProperty::ADMIN_CONFIG, true}),
+    ::testing::Values(
+        TrustCase{"PropertyFileOutside", "@scratch/evil/tl.log", IProperty::USER_CONFIG, false},
+        TrustCase{"PropertyFileInside", "@log/sub/mine.log", IProperty::USER_CONFIG, true},
+        TrustCase{"PropertyFileEscapesWithDots", "@log/../../../escape.log", IProperty::USER_CONFIG, false},
+        TrustCase{"PropertyFileThroughALinkOut", "@log/link-out/evil/tl.log", IProperty::USER_CONFIG, false},
+        TrustCase{"PropertyFileTheFolderItself", "@log/", IProperty::USER_CONFIG, false},
+        TrustCase{"PropertyFileRelative", "relative.log", IProperty::USER_CONFIG, false},
+        TrustCase{"CommandLineOutside", "@scratch/cli/tl.log", IProperty::COMMANDLINE, true},
+        TrustCase{"AdministratorOutside", "@scratch/admin/tl.log", IProperty::ADMIN_CONFIG, true}),
     [](const ::testing::TestParamInfo<TrustCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LoggingManagerTest, ARunTimeChangeFromAPropertyFileOutsideTheFolderIsIgnored)

@@ -1,5 +1,5 @@
-#include "receiver/globals/Globals.h"
 #include "receiver/shell/ProgramEntry.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/shell/PropertySources.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
 

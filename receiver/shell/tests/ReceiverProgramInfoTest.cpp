@@ -63,8 +63,8 @@ TEST(ReceiverProgramInfo, SplashIsScaledToFit600By432KeepingItsShape)
     struct Row {
         int width, height, expectedWidth, expectedHeight;
     };
-    for (const Row& row : {Row{1200, 600, 600, 300}, Row{300, 432, 300, 432}, Row{150, 108, 600, 432},
-                           Row{432, 1000, 186, 432}}) {
+    for (const Row& row :
+         {Row{1200, 600, 600, 300}, Row{300, 432, 300, 432}, Row{150, 108, 600, 432}, Row{432, 1000, 186, 432}}) {
         ResourceFolder folder;
         folder.writeImage("receiverSplash.png", row.width, row.height);
         ReceiverProgramInfo info(folder.applicationFolder());

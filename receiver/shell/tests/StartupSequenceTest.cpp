@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
-#include <fstream>
 
 using Receiver::UserProperties;
 using Utilities::IProperty;
@@ -265,7 +265,9 @@ const HostileFile HOSTILE_FILES[] = {
      [](const std::string& f) {
          using namespace std::string_literals;
          std::string text = "\xff\xfe\x00\x01Telvane.EnableLegacySecurity=1\n"s;
-         text += "\x00\x00\x00\n"s + SAFE_LINE + "Telvane.Log.Level=\x00" "DEBUG\n"s;
+         text += "\x00\x00\x00\n"s + SAFE_LINE +
+                 "Telvane.Log.Level=\x00"
+                 "DEBUG\n"s;
          for (int i = 0; i < 4096; ++i) {
              text += static_cast<char>((i * 131) % 256);
          }
@@ -311,7 +313,9 @@ TEST_P(HostileConnectionFileTest, OnlySafeSettingsApplyAndTheRefusalIsLogged)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileConnectionFileTest, ::testing::ValuesIn(HOSTILE_FILES),
-                         [](const ::testing::TestParamInfo<HostileFile>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<HostileFile>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 

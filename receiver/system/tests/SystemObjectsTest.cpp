@@ -26,7 +26,8 @@ protected:
         PropertyInfo info;
         info.name = "Touch.IsNoDelayModeEnabled";
         info.value = value;
-        m_properties = std::make_shared<Utilities::PropertiesSystem>("Telvane", std::initializer_list<PropertyInfo>{info});
+        m_properties =
+            std::make_shared<Utilities::PropertiesSystem>("Telvane", std::initializer_list<PropertyInfo>{info});
         PropertiesGlobalAccessor::Initialize(m_properties);
     }
 
@@ -44,8 +45,7 @@ TEST_F(SystemObjectsTest, NoDelayModeIsReadOnceAtConstruction)
         Receiver::TouchPreference preference;
         EXPECT_EQ(preference.isNoDelayModeEnabled(), c.enabled) << c.value;
         EXPECT_FALSE(preference.isTouchCapable());
-        m_properties->setPropertyValue("Touch.IsNoDelayModeEnabled", c.enabled ? "0" : "1",
-                                       Utilities::IProperty::CODE);
+        m_properties->setPropertyValue("Touch.IsNoDelayModeEnabled", c.enabled ? "0" : "1", Utilities::IProperty::CODE);
         EXPECT_EQ(preference.isNoDelayModeEnabled(), c.enabled) << "later changes do not reach it";
     }
 }

@@ -126,7 +126,8 @@ bool AbstractQuasiLineEdit::nativeEventFilter(const QByteArray&, void* message, 
     }
     if (event->type == InputEvent::KeyDown || event->type == InputEvent::KeyUp) {
         LOG_DEBUG("AbstractQuasiLineEdit: key " << (event->type == InputEvent::KeyDown ? "down" : "up") << " value "
-                                                << static_cast<int>(event->keyValue) << " code " << event->nativeKeyCode);
+                                                << static_cast<int>(event->keyValue) << " code "
+                                                << event->nativeKeyCode);
     }
     return m_recorder->handleInputEvent(event);
 }

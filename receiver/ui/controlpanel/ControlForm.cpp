@@ -5,12 +5,12 @@
 #include "Ui_AboutWindow.h"
 #include "Ui_OptionsWidget.h"
 
-#include "receiver/shell/DebugControlPanel.h"
 #include "receiver/globals/Globals.h"
+#include "receiver/shell/DebugControlPanel.h"
 #include "receiver/shell/LoggingManager.h"
 #include "receiver/shell/ReceiverProgramInfo.h"
-#include "receiver/ui/kit/TavixMainWindow.h"
 #include "receiver/ui/kit/CustomLineEdit.h"
+#include "receiver/ui/kit/TavixMainWindow.h"
 #include "receiver/ui/kit/Theme.h"
 #include "receiver/ui/logviewer/LogfileViewer.h"
 
@@ -85,8 +85,8 @@ ControlForm::~ControlForm()
     releaseDebugPanel();
     // While the settings are detached their two transitions belong to no state, so no state
     // deletes them.
-    for (QAbstractTransition* edge : {static_cast<QAbstractTransition*>(m_homeToSettings),
-                                      static_cast<QAbstractTransition*>(m_infoToSettings)}) {
+    for (QAbstractTransition* edge :
+         {static_cast<QAbstractTransition*>(m_homeToSettings), static_cast<QAbstractTransition*>(m_infoToSettings)}) {
         if (edge != nullptr && edge->sourceState() == nullptr) {
             delete edge;
         }
@@ -243,7 +243,8 @@ void ControlForm::setupStateMachine()
 
 void ControlForm::setTooltipText()
 {
-    const QString paragraph = QStringLiteral("<p style=\"font-family:'%1';\">%2</p>").arg(Theme::StyleSheet::fontFamily());
+    const QString paragraph =
+        QStringLiteral("<p style=\"font-family:'%1';\">%2</p>").arg(Theme::StyleSheet::fontFamily());
     const auto tr = [](const char* text) { return QCoreApplication::translate("ControlForm", text); };
     connectionToolTip->setToolTip(paragraph.arg(
         QStringLiteral("<b>%1</b> %2<br><br><b>%3</b> %4<br><br>%5")
@@ -484,8 +485,8 @@ void ControlForm::hookDebugPanel()
     pages->setPageAdder([self](const std::string& caption, QObject* page) {
         auto* widget = qobject_cast<QWidget*>(page);
         if (!self || widget == nullptr) {
-            LOG_ERROR("ControlForm - the debug panel's page \"" << caption
-                                                                << "\" is not a widget or the window is gone; not added");
+            LOG_ERROR("ControlForm - the debug panel's page \""
+                      << caption << "\" is not a widget or the window is gone; not added");
             return;
         }
         self->addPage(QString::fromUtf8(caption.c_str()), widget);

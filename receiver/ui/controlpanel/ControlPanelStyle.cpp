@@ -35,18 +35,16 @@ const char* const COMBO_BOXES =
 
 QString options()
 {
-    QString sheet = QStringLiteral(
-        "*{color:#000;background-color:#FFF;font-size:14px;font-family:\"%1\";}"
-        "QWidget#centralWidget{background:#FFF;}QMenu{background:#FFF;}"
-        "QScrollArea{border:none;}");
+    QString sheet = QStringLiteral("*{color:#000;background-color:#FFF;font-size:14px;font-family:\"%1\";}"
+                                   "QWidget#centralWidget{background:#FFF;}QMenu{background:#FFF;}"
+                                   "QScrollArea{border:none;}");
     sheet += QLatin1String(SCROLL_BARS);
-    sheet += QStringLiteral(
-        "CustomSpinBox #currentValue{font-size:16px;background:#FFF;}"
-        "CustomSpinBox QPushButton{color:#FFF;font-size:16px;background:#0096D6;border-image:none;}"
-        "CustomSpinBox QPushButton:hover{background:#006699;}"
-        "CustomSpinBox QPushButton:pressed{background:#004F75;}"
-        "CustomSpinBox QPushButton:disabled{background:#CCC;}"
-        "CustomSpinBox #background{border:4px solid #DADADA;margin:1px;}");
+    sheet += QStringLiteral("CustomSpinBox #currentValue{font-size:16px;background:#FFF;}"
+                            "CustomSpinBox QPushButton{color:#FFF;font-size:16px;background:#0096D6;border-image:none;}"
+                            "CustomSpinBox QPushButton:hover{background:#006699;}"
+                            "CustomSpinBox QPushButton:pressed{background:#004F75;}"
+                            "CustomSpinBox QPushButton:disabled{background:#CCC;}"
+                            "CustomSpinBox #background{border:4px solid #DADADA;margin:1px;}");
     sheet += QLatin1String(COMBO_BOXES);
     sheet += QStringLiteral(
         "QLabel{font-size:15px;color:#000;background:transparent;}"
@@ -136,8 +134,8 @@ QString launcher()
         "color:#5B5B5B;background:transparent;}"
         "QPushButton#launchTutorialBoldPB{font-weight:bold;}QPushButton#launchTutorialPB{margin-left:6px;}"
         "QLabel#tutorialArrow{background-image:url(:/icons/simple-arrow);}");
-    const char* const icons[][2] = {{"aboutPB", "about"}, {"optionsPB", "settings"}, {"helpPB", "help"},
-                                    {"feedbackPB", "feedback"}};
+    const char* const icons[][2] = {
+        {"aboutPB", "about"}, {"optionsPB", "settings"}, {"helpPB", "help"}, {"feedbackPB", "feedback"}};
     for (const auto& icon : icons) {
         sheet += QStringLiteral("QWidget#mainHeader QPushButton#%1{border-image:url(:/buttons/transparent-button);"
                                 "border-width:0px;image:url(:/icons/%2);}"
@@ -146,8 +144,9 @@ QString launcher()
                                 "image:url(:/icons/%2-active);}")
                      .arg(QLatin1String(icon[0]), QLatin1String(icon[1]));
     }
-    sheet += QStringLiteral("QPushButton#remoteComputerToolTip,QWidget#mainHeader QPushButton#connectionToolTip{"
-                            "border-image:url(:/buttons/transparent-button);border-width:0px;image:url(:/icons/about);}");
+    sheet +=
+        QStringLiteral("QPushButton#remoteComputerToolTip,QWidget#mainHeader QPushButton#connectionToolTip{"
+                       "border-image:url(:/buttons/transparent-button);border-width:0px;image:url(:/icons/about);}");
     return sheet.arg(Theme::StyleSheet::fontFamily());
 }
 

@@ -10,8 +10,7 @@ namespace {
 
 constexpr int MAX = 16777215;
 
-template <typename W>
-W* make(QWidget* parent, const char* name)
+template <typename W> W* make(QWidget* parent, const char* name)
 {
     auto* widget = new W(parent);
     widget->setObjectName(QString::fromLatin1(name));
@@ -234,12 +233,12 @@ void Ui_ControlFormWidget::setupLauncherPage()
         "QPushButton:hover,QPushButton:focus{border-image:url(:buttons/primary-button-hover) 10 10 10 10;}"
         "QPushButton:pressed{border-image:url(:buttons/primary-button-pressed) 10 10 10 10;}"
         "QPushButton:disabled{border-image:url(:buttons/primary-button-disabled) 10 10 10 10;}"));
-    disconnect_ph->setStyleSheet(QStringLiteral(
-        "QPushButton{color:#FFF;border-image:url(:buttons/disconnect) 10 10 10 10;border-width:10px;"
-        "padding-left:15px;padding-right:15px;}"
-        "QPushButton:hover,QPushButton:focus{border-image:url(:buttons/disconnect-hover) 10 10 10 10;}"
-        "QPushButton:pressed{border-image:url(:buttons/disconnect-pressed) 10 10 10 10;}"
-        "QPushButton:disabled{border-image:url(:buttons/primary-button-disabled) 10 10 10 10;}"));
+    disconnect_ph->setStyleSheet(
+        QStringLiteral("QPushButton{color:#FFF;border-image:url(:buttons/disconnect) 10 10 10 10;border-width:10px;"
+                       "padding-left:15px;padding-right:15px;}"
+                       "QPushButton:hover,QPushButton:focus{border-image:url(:buttons/disconnect-hover) 10 10 10 10;}"
+                       "QPushButton:pressed{border-image:url(:buttons/disconnect-pressed) 10 10 10 10;}"
+                       "QPushButton:disabled{border-image:url(:buttons/primary-button-disabled) 10 10 10 10;}"));
     for (QPushButton* button : {connect_ph, disconnect_ph}) {
         button->setMaximumSize(QSize(1, 1));
         button->setFocusPolicy(Qt::NoFocus);

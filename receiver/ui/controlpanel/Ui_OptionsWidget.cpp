@@ -16,16 +16,14 @@
 
 namespace {
 
-template <typename W>
-W* make(QWidget* parent, const char* name)
+template <typename W> W* make(QWidget* parent, const char* name)
 {
     auto* widget = new W(parent);
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
 }
 
-template <typename L>
-L* makeLayout(const char* name, int spacing)
+template <typename L> L* makeLayout(const char* name, int spacing)
 {
     auto* layout = new L;
     layout->setObjectName(QString::fromLatin1(name));
@@ -111,8 +109,7 @@ PageFrame pageFrame(int index, const char* area, const char* content)
     return frame;
 }
 
-template <typename L>
-L* mainLayout(QWidget* content, const char* name, int spacing)
+template <typename L> L* mainLayout(QWidget* content, const char* name, int spacing)
 {
     auto* layout = new L(content);
     layout->setObjectName(QString::fromLatin1(name));

@@ -7,9 +7,9 @@
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "receiver/director/contract/IUiDirector.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/session/VolumeControl.h"
 #include "receiver/shell/Error.h"
-#include "receiver/globals/Globals.h"
 #include "receiver/ui/dialogs/QualityValueBubble.h"
 #include "receiver/ui/dialogs/TutorialViewer.h"
 #include "receiver/ui/kit/CustomLineEdit.h"

@@ -323,9 +323,9 @@ void ZqMainUI::updateProxyControls()
     const bool rows = m_connectionOptionsEnabled && box->isChecked();
     const bool address = rows && settingUnlocked("Network.ProxyAddress");
     const bool port = rows && settingUnlocked("Network.ProxyPort");
-    for (const auto& entry : {std::make_pair("proxyAddressTextLabel", address),
-                              std::make_pair("proxyAddressLineEdit", address),
-                              std::make_pair("proxyPortTextLabel", port), std::make_pair("proxyPortLineEdit", port)}) {
+    for (const auto& entry :
+         {std::make_pair("proxyAddressTextLabel", address), std::make_pair("proxyAddressLineEdit", address),
+          std::make_pair("proxyPortTextLabel", port), std::make_pair("proxyPortLineEdit", port)}) {
         if (auto* widget = optionsWidget()->findChild<QWidget*>(entry.first)) {
             widget->setEnabled(entry.second);
         }
@@ -374,12 +374,10 @@ void ZqMainUI::setMicControlsEnabled(bool enabled)
 void ZqMainUI::setNetworkTimeoutEnabled(bool enabled)
 {
     Ui_OptionsWidget* o = optionsForm();
-    for (QWidget* widget : {static_cast<QWidget*>(o->generalTimeoutTextLabel),
-                            static_cast<QWidget*>(o->generalTimeoutSpinBox),
-                            static_cast<QWidget*>(o->warningTimeoutTextLabel),
-                            static_cast<QWidget*>(o->warningTimeoutSpinBox),
-                            static_cast<QWidget*>(o->securityTimeoutTextLabel),
-                            static_cast<QWidget*>(o->securityTimeoutSpinBox)}) {
+    for (QWidget* widget :
+         {static_cast<QWidget*>(o->generalTimeoutTextLabel), static_cast<QWidget*>(o->generalTimeoutSpinBox),
+          static_cast<QWidget*>(o->warningTimeoutTextLabel), static_cast<QWidget*>(o->warningTimeoutSpinBox),
+          static_cast<QWidget*>(o->securityTimeoutTextLabel), static_cast<QWidget*>(o->securityTimeoutSpinBox)}) {
         widget->setEnabled(enabled);
     }
 }

@@ -4,11 +4,11 @@
 #include "ChannelFocusRule.h"
 
 #include "receiver/director/contract/IUiDirector.h"
+#include "receiver/globals/Globals.h"
 #include "receiver/session/AudioSession.h"
 #include "receiver/session/IReceiverSession.h"
 #include "receiver/session/MicSession.h"
 #include "receiver/session/UsbSession.h"
-#include "receiver/globals/Globals.h"
 #include "receiver/ui/receiver/UserProperties.h"
 
 #include "utilities/Log/LogStream.h"
@@ -39,8 +39,8 @@ std::vector<int> channelIds(IUiDirector& director, bool audio)
 {
     std::vector<int> ids;
     for (IReceiverSession* session : director.getSessions()) {
-        const bool held = audio ? session->withAudioSession([](AudioSession&) {})
-                                : session->withMicSession([](MicSession&) {});
+        const bool held =
+            audio ? session->withAudioSession([](AudioSession&) {}) : session->withMicSession([](MicSession&) {});
         if (held) {
             ids.push_back(session->getId());
         }

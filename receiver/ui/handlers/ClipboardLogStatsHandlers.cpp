@@ -54,7 +54,8 @@ void ClipboardFilterStringHandler::applyDomain(QString value)
 {
     const std::string filter = value.toStdString();
     applyToEachSession(handlerName(), director().getSessions(), [&filter](IReceiverSession& session) {
-        session.withClipboardSession([&filter](ClipboardSession& clipboard) { clipboard.setFormatFilterString(filter); });
+        session.withClipboardSession(
+            [&filter](ClipboardSession& clipboard) { clipboard.setFormatFilterString(filter); });
     });
 }
 
@@ -90,10 +91,10 @@ void LogLevelHandler::applyEnable(bool enabled)
 
 void StatsIsMutableHandler::applyEnable(bool enabled)
 {
-    HandlerControls::enableNamed(director(),
-                                 {"colorizerCheckBox", "lbBandwidthReceived", "lbBwReceivedValue", "lbFramebufferUpdates",
-                                  "lbFbUpdatesValue"},
-                                 enabled);
+    HandlerControls::enableNamed(
+        director(),
+        {"colorizerCheckBox", "lbBandwidthReceived", "lbBwReceivedValue", "lbFramebufferUpdates", "lbFbUpdatesValue"},
+        enabled);
 }
 
 void StatsIsColorizerEnabledHandler::applyDomain(bool value)

@@ -118,9 +118,8 @@ void SnapHandler::showUi(bool value)
 
 void AuthenticatorIdHandler::updateProperty(QString value)
 {
-    HandlerControls::writeQuietly(row(), [&] {
-        UserProperties::set<QString>(row().key, value, Utilities::IProperty::USER_INTERACTION);
-    });
+    HandlerControls::writeQuietly(
+        row(), [&] { UserProperties::set<QString>(row().key, value, Utilities::IProperty::USER_INTERACTION); });
 }
 
 void AuthenticatorIdHandler::applyDomain(QString value)

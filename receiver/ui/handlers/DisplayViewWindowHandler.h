@@ -17,8 +17,7 @@ class IDisplayViewWindow;
 // GuardedHandler, serving the display window that owns them (not owned) instead of the director.
 // getPropertyName gives the full per-session key the handler watches (empty here). Made and deleted
 // by the window; UI thread only.
-template <typename T>
-class DisplayViewWindowHandler : public GuardedHandler<T, IDisplayViewWindow> {
+template <typename T> class DisplayViewWindowHandler : public GuardedHandler<T, IDisplayViewWindow> {
 public:
     explicit DisplayViewWindowHandler(IDisplayViewWindow& window) : GuardedHandler<T, IDisplayViewWindow>(window) {}
 

@@ -11,8 +11,8 @@ namespace Receiver {
 
 // The experience group switch; the others ask it whether any session's codec is lossy.
 TELVANE_HANDLER_CLASS(ExperienceIsMutableHandler, Bool, 9)
-    // True when some session of the director reports a lossy codec.
-    virtual bool isAnySessionLossy() const;
+// True when some session of the director reports a lossy codec.
+virtual bool isAnySessionLossy() const;
 TELVANE_HANDLER_END
 
 // The experience mode: the adaptive-quality check box turns into a mode name on its way to the
@@ -75,27 +75,29 @@ protected:
 
 // The codec quality of every connected session; the minimum image quality follows it down.
 TELVANE_HANDLER_CLASS(ImageCodecQualityHandler, Int, 49)
-    void updateProperty(int value) override;
+void updateProperty(int value) override;
+
 protected:
-    void applyDomain(int value) override;
-    void applyEnable(bool enabled) override;
+void applyDomain(int value) override;
+void applyEnable(bool enabled) override;
 TELVANE_HANDLER_END
 
 // The quality boost of every connected session.
 TELVANE_HANDLER_CLASS(ImageCodecIsBoostEnabledHandler, Bool, 50)
 protected:
-    void applyDomain(bool value) override;
+void applyDomain(bool value) override;
 TELVANE_HANDLER_END
 
 // The outstanding image requests of every connected session: a count below 1 is replaced by the
 // setting's default (stored with the source DEFAULT, two ERROR lines) and never reaches a session.
 TELVANE_HANDLER_CLASS(MaxImageUpdateRequestsHandler, Int, 51)
-    // The value when it is 1 or more, else the default after the correction above.
-    int validatePropertyValue(int value);
+// The value when it is 1 or more, else the default after the correction above.
+int validatePropertyValue(int value);
+
 protected:
-    void applyDomain(int value) override;
-    void showUi(int) override {}
-    void applyEnable(bool) override {}
+void applyDomain(int value) override;
+void showUi(int) override {}
+void applyEnable(bool) override {}
 TELVANE_HANDLER_END
 
 } // namespace Receiver

@@ -18,8 +18,7 @@ namespace Receiver {
 // domain step that throws still leaves the widgets showing the new value. Handlers give a change
 // to the sessions through applyToEachSession, so one failing session stops none of the others.
 // UI thread only.
-template <typename T, typename Owner>
-class GuardedHandler : public QObject {
+template <typename T, typename Owner> class GuardedHandler : public QObject {
 public:
     enum Guard { IDLE = 0, WRITING = 1, APPLYING = 2 };
 

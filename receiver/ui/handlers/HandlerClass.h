@@ -14,12 +14,12 @@ using TableHandlerWindowMode = TableHandler<UIDirectorHandlerWindowMode>;
 // Opens the declaration of a UI-director setting handler of the handler table: its number, its Qt
 // face (Bool, Int, String or WindowMode) and the constructor with the director as the only
 // argument. The overrides follow, then TELVANE_HANDLER_END.
-#define TELVANE_HANDLER_CLASS(Name, Face, Number)                                                                     \
-    class Name : public TableHandler##Face {                                                                          \
+#define TELVANE_HANDLER_CLASS(Name, Face, Number)                                                                      \
+    class Name : public TableHandler##Face {                                                                           \
     public:                                                                                                            \
         static constexpr int NUMBER = Number;                                                                          \
         explicit Name(IUiDirector& director) : TableHandler##Face(director, Number) {}
 
-#define TELVANE_HANDLER_END                                                                                           \
+#define TELVANE_HANDLER_END                                                                                            \
     }                                                                                                                  \
     ;

@@ -12,24 +12,25 @@ namespace Receiver {
 
 TELVANE_HANDLER_CLASS(HotkeysGameModeHandler, Bool, 30)
 protected:
-    void applyDomain(bool value) override;
+void applyDomain(bool value) override;
 TELVANE_HANDLER_END
 
 TELVANE_HANDLER_CLASS(HotkeysIsKeyRepeatEnabledHandler, Bool, 31)
 protected:
-    void applyDomain(bool value) override;
+void applyDomain(bool value) override;
 TELVANE_HANDLER_END
 
 TELVANE_HANDLER_CLASS(HotkeysIsSendFirstKeyInSequenceEnabledHandler, Bool, 32)
 protected:
-    void applyDomain(bool value) override;
+void applyDomain(bool value) override;
 TELVANE_HANDLER_END
 
 TELVANE_HANDLER_CLASS(HotkeysIsSendCtrlAltEndAsCtrlAltDeleteEnabledHandler, Bool, 33)
-    static constexpr const char* CTRL_ALT_END = "Ctrl Down, Alt Down, End Down";
-    static constexpr const char* ALT_CTRL_END = "Alt Down, Ctrl Down, End Down";
+static constexpr const char* CTRL_ALT_END = "Ctrl Down, Alt Down, End Down";
+static constexpr const char* ALT_CTRL_END = "Alt Down, Ctrl Down, End Down";
+
 protected:
-    void applyDomain(bool value) override;
+void applyDomain(bool value) override;
 TELVANE_HANDLER_END
 
 // The setup-mode sequence: 2 to 5 steps separated by ", ". A valid sequence is registered and
@@ -38,18 +39,20 @@ TELVANE_HANDLER_END
 // put back into the setting, with a WARN line and user error 18; otherwise no sequence opens
 // setup mode, with an ERROR line and user error 19, and the locked setting is left as it is.
 TELVANE_HANDLER_CLASS(HotkeysSetupModeSequenceHandler, String, 34)
-    static constexpr const char* SEPARATOR = ", ";
-    static bool isValid(const QString& sequence);
-    void updateProperty(QString value) override;
-    void updateUi(QString value) override;
+static constexpr const char* SEPARATOR = ", ";
+static bool isValid(const QString& sequence);
+void updateProperty(QString value) override;
+void updateUi(QString value) override;
+
 protected:
-    void applyDomain(QString value) override;
-    void applyEnable(bool enabled) override;
+void applyDomain(QString value) override;
+void applyEnable(bool enabled) override;
+
 private:
-    // What the input systems are to use for the value, and whether the value was refused.
-    QString resolve(const QString& sequence, bool& refused, bool& changeable);
-    QString m_lastValid;
-    Utilities::IProperty::Source m_lastValidSource = Utilities::IProperty::DEFAULT;
+// What the input systems are to use for the value, and whether the value was refused.
+QString resolve(const QString& sequence, bool& refused, bool& changeable);
+QString m_lastValid;
+Utilities::IProperty::Source m_lastValidSource = Utilities::IProperty::DEFAULT;
 TELVANE_HANDLER_END
 
 } // namespace Receiver

@@ -10,25 +10,25 @@ namespace Receiver {
 
 TELVANE_HANDLER_CLASS(NetworkTimeoutIsMutableHandler, Bool, 24)
 protected:
-    void applyEnable(bool enabled) override;
+void applyEnable(bool enabled) override;
 TELVANE_HANDLER_END
 
 TELVANE_HANDLER_CLASS(NetworkTimeoutErrorHandler, Int, 25)
 protected:
-    void applyDomain(int value) override;
-    void applyEnable(bool enabled) override;
+void applyDomain(int value) override;
+void applyEnable(bool enabled) override;
 TELVANE_HANDLER_END
 
 TELVANE_HANDLER_CLASS(NetworkTimeoutWarningHandler, Int, 26)
 protected:
-    void applyDomain(int value) override;
-    void applyEnable(bool enabled) override;
+void applyDomain(int value) override;
+void applyEnable(bool enabled) override;
 TELVANE_HANDLER_END
 
 // Read when a connection's security context is set up; no running session takes it.
 TELVANE_HANDLER_CLASS(NetworkTimeoutDialogHandler, Int, 27)
 protected:
-    void applyEnable(bool enabled) override;
+void applyEnable(bool enabled) override;
 TELVANE_HANDLER_END
 
 // The proxy choice as the settings page shows it; nothing on the connect path reads it.

@@ -9,11 +9,11 @@ namespace Receiver {
 // and held through its Qt face (UIDirectorHandlerBool, ...Int, ...String or ...WindowMode). The rows
 // below only show, enable and write their setting; those that act on the running system are
 // declared by page in the headers included at the end. UI thread.
-#define TELVANE_RECEIVER_HANDLER(Name, Face, Number)                                                         \
-    class Name : public TableHandler<UIDirectorHandler##Face> {                                              \
-    public:                                                                                                  \
-        static constexpr int NUMBER = Number;                                                                \
-        explicit Name(IUiDirector& director) : TableHandler<UIDirectorHandler##Face>(director, Number) {}     \
+#define TELVANE_RECEIVER_HANDLER(Name, Face, Number)                                                                   \
+    class Name : public TableHandler<UIDirectorHandler##Face> {                                                        \
+    public:                                                                                                            \
+        static constexpr int NUMBER = Number;                                                                          \
+        explicit Name(IUiDirector& director) : TableHandler<UIDirectorHandler##Face>(director, Number) {}              \
     };
 
 TELVANE_RECEIVER_HANDLER(SenderVerficiationEnabledhandler, String, 1)

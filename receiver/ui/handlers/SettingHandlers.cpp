@@ -33,8 +33,7 @@ bool isAudioRow(int number)
 
 } // namespace
 
-template <typename Handler>
-void SettingHandlers::add()
+template <typename Handler> void SettingHandlers::add()
 {
     auto handler = std::make_shared<Handler>(m_director);
     Handler* raw = handler.get();

@@ -12,7 +12,6 @@
 #include <functional>
 #include <initializer_list>
 
-
 namespace Receiver {
 
 // What a handler did, for an owner that follows the handlers (the tests): the running-system step
@@ -58,8 +57,7 @@ bool mayEnable(IUiDirector& director, const HandlerRow& row);
 // the key's default. A handler of a page replaces applyDomain, showUi or applyEnable where it acts
 // on the running system or on more than its control; every step is also reported to the observer.
 // Base is one of the four Qt faces of UIDirectorHandler.
-template <typename Base>
-class TableHandler : public Base {
+template <typename Base> class TableHandler : public Base {
 public:
     using Value = typename Base::Value;
 

@@ -16,8 +16,7 @@ class IUiDirector;
 // table, optionally its ".IsMutable" companion, the widgets that show it and the running system it
 // acts on, with the steps and guard of GuardedHandler. Made by the director with itself as the only
 // argument, no QObject parent; UI thread only.
-template <typename T>
-class UIDirectorHandler : public GuardedHandler<T, IUiDirector> {
+template <typename T> class UIDirectorHandler : public GuardedHandler<T, IUiDirector> {
 public:
     explicit UIDirectorHandler(IUiDirector& director) : GuardedHandler<T, IUiDirector>(director) {}
 

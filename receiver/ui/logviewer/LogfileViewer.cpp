@@ -29,7 +29,8 @@ LogfileViewer* LogfileViewer::Instance()
     return s_instance;
 }
 
-LogfileViewer::LogfileViewer() : QWidget(nullptr, Qt::Window), m_text(new QTextEdit(this)), m_layout(new QHBoxLayout(this))
+LogfileViewer::LogfileViewer()
+    : QWidget(nullptr, Qt::Window), m_text(new QTextEdit(this)), m_layout(new QHBoxLayout(this))
 {
     if (QPixmap* icon = ReceiverProgramInfo::Instance()->getIcon()) {
         setWindowIcon(QIcon(*icon));
@@ -99,7 +100,7 @@ void LogfileViewer::loadLogfile()
         file.seek(size - kMaxShownBytes);
         notice = tr("[This file holds %1 bytes; only its last %2 are shown.]\n").arg(size).arg(kMaxShownBytes);
         LOG_INFO("Log viewer: \"" << m_path.toStdString() << "\" holds " << size << " bytes; the last "
-                                   << kMaxShownBytes << " are shown");
+                                  << kMaxShownBytes << " are shown");
     }
     // The file may grow while it is read; the read itself is bounded.
     const QByteArray bytes = file.read(kMaxShownBytes);

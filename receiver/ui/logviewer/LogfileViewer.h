@@ -13,8 +13,8 @@ class QTextEdit;
 namespace Receiver {
 
 // The window of the Logging page's View Log: the log file (at most kMaxShownBytes of it; only
-// regular files), read-only, reloaded whenever the logging settings change. One per process, made on first use, kept until the process ends;
-// closing only hides it. Also the page's Clear Log (clearLogFile). UI thread.
+// regular files), read-only, reloaded whenever the logging settings change. One per process, made on first use, kept
+// until the process ends; closing only hides it. Also the page's Clear Log (clearLogFile). UI thread.
 class LogfileViewer : public QWidget {
     Q_OBJECT
 public:

@@ -22,8 +22,7 @@ QProperty::QProperty(const IProperties* owner, PropertyInfo info, Source source)
     // The tracker holds this object by plain pointer: the property owns the tracker and removes it in
     // its destructor, so the tracker never outlives it.
     registerTracker(std::make_shared<TPropertyChangeTracker<std::string>>(
-        [this](const std::string&) { postEmitSignal(); }, QPROPERTY_TRACKER_ID,
-        [this](bool) { onMutableChanged(); }));
+        [this](const std::string&) { postEmitSignal(); }, QPROPERTY_TRACKER_ID, [this](bool) { onMutableChanged(); }));
     m_mutableWrapper = std::make_shared<QPropertyMutableWrapper>(this, owner);
 }
 

@@ -40,8 +40,7 @@ bool UserArchiveParser::isReadable()
     const QString backup = m_settings->fileName() + ".corrupt";
     QFile::remove(backup);
     const bool copied = QFile::copy(m_settings->fileName(), backup);
-    LOG_ERROR("The user settings archive " << m_settings->fileName()
-                                           << " is malformed; settings keep their defaults"
+    LOG_ERROR("The user settings archive " << m_settings->fileName() << " is malformed; settings keep their defaults"
                                            << (copied ? ", the file was kept as " : ", and it could not be kept as ")
                                            << backup);
     return false;

@@ -157,8 +157,8 @@ bool UserProperties::addProperty(std::string name, std::string defaultValue, boo
     return true;
 }
 
-bool UserProperties::addPerSessionProperty(std::string name, std::string defaultValue, int session,
-                                           PropertyState state, Source)
+bool UserProperties::addPerSessionProperty(std::string name, std::string defaultValue, int session, PropertyState state,
+                                           Source)
 {
     const std::string fullName = buildPerSessionPropertyName(name, session);
     if (!isSessionProperty(fullName) || doesPropertyExist(fullName)) {

@@ -6,9 +6,9 @@
 #include "receiver/view/testing/FakeViewParts.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
+#include "core/LegacyProtocol/Factory/testing/SenderLoopbackTest.h"
 #include "core/LegacyProtocol/Receiver/Services/ReceiverRouters.h"
 #include "core/LegacyProtocol/Sender/Services/IReceiverProxy.h"
-#include "core/LegacyProtocol/Factory/testing/SenderLoopbackTest.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
 #include "utilities/Rendering/QtOpenGLRenderer.h"

@@ -11,11 +11,11 @@
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "core/LegacyProtocol/Factory/LegacyProtocolFactory.h"
+#include "core/LegacyProtocol/Factory/testing/LegacyLoopback.h"
 #include "core/LegacyProtocol/Network/IceNetwork.h"
 #include "core/LegacyProtocol/Receiver/Services/ReceiverRouters.h"
 #include "core/LegacyProtocol/Sender/Services/IReceiverProxy.h"
 #include "core/LegacyProtocol/Session/testing/KeyboardMousePeer.h"
-#include "core/LegacyProtocol/Factory/testing/LegacyLoopback.h"
 #include "crestal/CrestalRegistry.h"
 #include "receiver/channels/KeybdMouseSession.h"
 #include "receiver/connection/IceFacade.h"
@@ -67,8 +67,12 @@ bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 
 std::vector<DisplayModel::ComponentMaker> realComponents()
 {
-    return {RenderState::maker(),          &DisplayModel::makeFloorControlState, &DisplayModel::makeDecoderState,
-            &DisplayModel::makeResolutionState, &DisplayModel::makeInputState, &DisplayModel::makeTabletState};
+    return {RenderState::maker(),
+            &DisplayModel::makeFloorControlState,
+            &DisplayModel::makeDecoderState,
+            &DisplayModel::makeResolutionState,
+            &DisplayModel::makeInputState,
+            &DisplayModel::makeTabletState};
 }
 
 // How the view is scaled and the window it sits in.
@@ -121,7 +125,8 @@ protected:
         QApplication::sendPostedEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Crestal::CrestalRegistry* registry = Crestal::CrestalRegistry::instance();
-        registry->remove(Crestal::CrestalRegistry::getIdName(m_sessionId, InputSystemToIceTransportAdapter::m_crestalName));
+        registry->remove(
+            Crestal::CrestalRegistry::getIdName(m_sessionId, InputSystemToIceTransportAdapter::m_crestalName));
         registry->remove(InputSystemToQtAdapter::m_crestalName);
         m_facade.reset();
         // The view's GL context must outlive the renderer's textures: the model's last holder is
@@ -270,10 +275,9 @@ TEST_P(SessionViewScalingTest, MouseAndWheelReachTheSenderAtSenderCoordinates)
     // Type, x, y, button: the left button (0) down (0) and up (1), a move (2) with no button (3);
     // the wheel's x, y and delta.
     const std::string at = std::to_string(row.senderPoint.x()) + "," + std::to_string(row.senderPoint.y());
-    EXPECT_EQ(mouseCalls(4), (std::vector<std::string>{"handleMouseEvent(0," + at + ",0)",
-                                                       "handleMouseEvent(1," + at + ",0)",
-                                                       "handleMouseEvent(2," + at + ",3)",
-                                                       "handleWheelEvent(" + at + ",120)"}));
+    EXPECT_EQ(mouseCalls(4),
+              (std::vector<std::string>{"handleMouseEvent(0," + at + ",0)", "handleMouseEvent(1," + at + ",0)",
+                                        "handleMouseEvent(2," + at + ",3)", "handleWheelEvent(" + at + ",120)"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -39,7 +39,8 @@ QImage ThumbBuilderThread::buildImage(Utilities::Bitmap* picture, QSize size)
         return QImage();
     }
     if (picture->getBitsPerPixel() != 32) {
-        LOG_WARN("ThumbBuilderThread: no thumbnail of a picture of " << picture->getBitsPerPixel() << " bits per pixel");
+        LOG_WARN("ThumbBuilderThread: no thumbnail of a picture of " << picture->getBitsPerPixel()
+                                                                     << " bits per pixel");
         return QImage();
     }
     const auto bits = picture->getBitmapBits();

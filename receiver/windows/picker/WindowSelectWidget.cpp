@@ -116,7 +116,8 @@ void WindowSelectWidget::initWidget()
     selectThumbLayout();
     if (m_rows == 0) {
         // Reported once the owner listens, after construction; it closes the picker unshown.
-        QMetaObject::invokeMethod(this, [this] { emit signalWindowSelected(nullptr); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit signalWindowSelected(nullptr); }, Qt::QueuedConnection);
         return;
     }
     selectThumbSize();

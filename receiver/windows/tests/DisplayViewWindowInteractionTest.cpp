@@ -414,9 +414,8 @@ TEST_F(DisplayViewWindowInteraction, ThePerSessionSettingsReachTheWindow)
 
     toolbar->calls.clear();
     rig->set(rig->session("Session.#.Toolbar.IsPinned"), "1");
-    EXPECT_TRUE(settle([&] {
-        return std::find(toolbar->calls.begin(), toolbar->calls.end(), "pin 1") != toolbar->calls.end();
-    }));
+    EXPECT_TRUE(settle(
+        [&] { return std::find(toolbar->calls.begin(), toolbar->calls.end(), "pin 1") != toolbar->calls.end(); }));
     // Text that is no colour reaches the view as zeros, never as an error.
     rig->set(colour, "grey");
     QCoreApplication::processEvents();

@@ -189,20 +189,18 @@ const std::vector<QRect> kSmallScreen{QRect(0, 0, 1280, 1024)};
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, KeepInsideTest,
-    ::testing::Values(InsideCase{"InsideStays", kSmallScreen, QRect(100, 50, 800, 600), QRect(100, 50, 800, 600)},
-                      InsideCase{"LargerThanTheScreenIsCut", kSmallScreen, QRect(0, 0, 1922, 1110),
-                                 QRect(0, 0, 1280, 1024)},
-                      InsideCase{"PastTheRightAndBottomMovesBack", kSmallScreen, QRect(900, 700, 800, 600),
-                                 QRect(480, 424, 800, 600)},
-                      InsideCase{"AboveAndLeftMovesIn", kSmallScreen, QRect(-30, -20, 800, 600),
-                                 QRect(0, 0, 800, 600)},
-                      InsideCase{"OffEveryScreenGoesToTheFirst", kSideBySide, QRect(5000, 3000, 800, 600),
-                                 QRect(1120, 480, 800, 600)},
-                      InsideCase{"AcrossTwoScreensGoesToTheLargerShare", kSideBySide, QRect(1700, 100, 800, 600),
-                                 QRect(1920, 100, 800, 600)},
-                      InsideCase{"OnTheSecondScreenStays", kSideBySide, QRect(2000, 100, 800, 600),
-                                 QRect(2000, 100, 800, 600)},
-                      InsideCase{"NoScreenKeepsTheFrame", {}, QRect(-50, 0, 800, 600), QRect(-50, 0, 800, 600)}),
+    ::testing::Values(
+        InsideCase{"InsideStays", kSmallScreen, QRect(100, 50, 800, 600), QRect(100, 50, 800, 600)},
+        InsideCase{"LargerThanTheScreenIsCut", kSmallScreen, QRect(0, 0, 1922, 1110), QRect(0, 0, 1280, 1024)},
+        InsideCase{"PastTheRightAndBottomMovesBack", kSmallScreen, QRect(900, 700, 800, 600),
+                   QRect(480, 424, 800, 600)},
+        InsideCase{"AboveAndLeftMovesIn", kSmallScreen, QRect(-30, -20, 800, 600), QRect(0, 0, 800, 600)},
+        InsideCase{"OffEveryScreenGoesToTheFirst", kSideBySide, QRect(5000, 3000, 800, 600),
+                   QRect(1120, 480, 800, 600)},
+        InsideCase{"AcrossTwoScreensGoesToTheLargerShare", kSideBySide, QRect(1700, 100, 800, 600),
+                   QRect(1920, 100, 800, 600)},
+        InsideCase{"OnTheSecondScreenStays", kSideBySide, QRect(2000, 100, 800, 600), QRect(2000, 100, 800, 600)},
+        InsideCase{"NoScreenKeepsTheFrame", {}, QRect(-50, 0, 800, 600), QRect(-50, 0, 800, 600)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ScreenChoiceCase {

@@ -69,7 +69,9 @@ INSTANTIATE_TEST_SUITE_P(Table, GesturePlacement,
                          ::testing::Values(PlacementRow{"wideRight", {1000, 0, 1920, 1080}, {2820, 20}, {2820, 80}},
                                            PlacementRow{"wideLeft", {0, 0, 1920, 1080}, {1820, 20}, {1820, 80}},
                                            PlacementRow{"small", {50, 100, 800, 600}, {750, 120}, {750, 180}}),
-                         [](const ::testing::TestParamInfo<PlacementRow>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<PlacementRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(GestureNotificationTest, TheGestureIconGoesWhenItsTimerRunsOut)
 {
@@ -135,9 +137,9 @@ TEST_F(GestureNotificationTest, AnIconShowsOnlyWhileItsWindowIsActive)
 TEST_F(GestureNotificationTest, EveryNamedGestureHasItsPicture)
 {
     using namespace Receiver;
-    for (GestureId id : {ThreeFingerTap, OneFingerPress, ThreeFingerPress, FourFingerPress, OneFingerSwipeLeft,
-                         OneFingerSwipeRight, OneFingerSwipeUp, OneFingerSwipeDown, OneFingerSwipeAny,
-                         TwoFingerSwipeAny}) {
+    for (GestureId id :
+         {ThreeFingerTap, OneFingerPress, ThreeFingerPress, FourFingerPress, OneFingerSwipeLeft, OneFingerSwipeRight,
+          OneFingerSwipeUp, OneFingerSwipeDown, OneFingerSwipeAny, TwoFingerSwipeAny}) {
         const QString name = m_icons->getGestureIcon(id);
         ASSERT_FALSE(name.isEmpty()) << id;
         EXPECT_FALSE(QPixmap(":gestures/" + name).isNull()) << name.toStdString();
@@ -182,20 +184,19 @@ TEST_P(HighlightColourText, ReadsFourBlankSeparatedFields)
     EXPECT_EQ(colour.blue, row.blue);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, HighlightColourText,
-    ::testing::Values(ColourRow{"theDefault", "0.5 128 128 128", 0.5, 128, 128, 128},
-                      ColourRow{"extraBlanks", "  0.5   128 128  128  ", 0.5, 128, 128, 128},
-                      ColourRow{"commasAreNoSeparator", "0.5,128,128,128", 0.5, 0, 0, 0},
-                      ColourRow{"opacityNotANumber", "half 10 20 30", 0.0, 10, 20, 30},
-                      ColourRow{"hexadecimalColours", "1 0xFF 0x10 0X0a", 1.0, 255, 16, 10},
-                      ColourRow{"onlyTheOpacity", "0.25", 0.25, 0, 0, 0},
-                      ColourRow{"empty", "", 0.0, 0, 0, 0},
-                      ColourRow{"exponent", "2.5e-1 1 2 3", 0.25, 1, 2, 3},
-                      ColourRow{"tooLarge", "1e999 1 2 3 4 5", 0.0, 1, 2, 3},
-                      ColourRow{"unreadableColour", "0.5 red 7 x", 0.5, 0, 7, 0},
-                      ColourRow{"tabIsNoSeparator", "0.5\t128 9 9", 0.5, 9, 9, 0},
-                      ColourRow{"outOfRangePassesUnchanged", "3 300 -4 256", 3.0, 300, -4, 256}),
-    [](const ::testing::TestParamInfo<ColourRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, HighlightColourText,
+                         ::testing::Values(ColourRow{"theDefault", "0.5 128 128 128", 0.5, 128, 128, 128},
+                                           ColourRow{"extraBlanks", "  0.5   128 128  128  ", 0.5, 128, 128, 128},
+                                           ColourRow{"commasAreNoSeparator", "0.5,128,128,128", 0.5, 0, 0, 0},
+                                           ColourRow{"opacityNotANumber", "half 10 20 30", 0.0, 10, 20, 30},
+                                           ColourRow{"hexadecimalColours", "1 0xFF 0x10 0X0a", 1.0, 255, 16, 10},
+                                           ColourRow{"onlyTheOpacity", "0.25", 0.25, 0, 0, 0},
+                                           ColourRow{"empty", "", 0.0, 0, 0, 0},
+                                           ColourRow{"exponent", "2.5e-1 1 2 3", 0.25, 1, 2, 3},
+                                           ColourRow{"tooLarge", "1e999 1 2 3 4 5", 0.0, 1, 2, 3},
+                                           ColourRow{"unreadableColour", "0.5 red 7 x", 0.5, 0, 7, 0},
+                                           ColourRow{"tabIsNoSeparator", "0.5\t128 9 9", 0.5, 9, 9, 0},
+                                           ColourRow{"outOfRangePassesUnchanged", "3 300 -4 256", 3.0, 300, -4, 256}),
+                         [](const ::testing::TestParamInfo<ColourRow>& info) { return std::string(info.param.name); });
 
 } // namespace

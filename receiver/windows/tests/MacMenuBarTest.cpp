@@ -1,8 +1,8 @@
 // The menu bar's enable and check rules, with the menus opened (aboutToShow) and their actions
 // triggered as a user would.
-#include "receiver/windows/contract/IDisplayViewWindow.h"
 #include "receiver/windows/MacMenuBar.h"
 #include "receiver/windows/NullMenuBar.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 #include "receiver/windows/contract/testing/NullDisplayViewWindow.h"
 
 #include <QAction>
@@ -78,8 +78,8 @@ TEST_F(MenuBarTest, MenusAndTextsInOrder)
     for (QAction* action : bar->hostWidget()->actions()) {
         titles << action->text();
     }
-    EXPECT_EQ(titles, QStringList({"&Connection", QString::fromUtf8("&View\u200c"), "&Image Quality", "&Help",
-                                   "&Feedback"}));
+    EXPECT_EQ(titles,
+              QStringList({"&Connection", QString::fromUtf8("&View\u200c"), "&Image Quality", "&Help", "&Feedback"}));
     EXPECT_EQ(QByteArray(MacMenuBar::VIEW_MENU).size(), 8);
     QStringList items;
     for (QAction* action : bar->connectionMenu()->actions()) {
@@ -124,8 +124,8 @@ TEST_F(MenuBarTest, WithoutAnActiveDisplayWindowTheSessionMenusOpenWithTheirItem
         action->trigger();
     }
     bar->feedbackMenu()->actions().front()->trigger();
-    EXPECT_EQ(heard, (std::vector<std::string>{"ctrl-alt-del", "disconnect", "help", "about", "preferences",
-                                                 "feedback"}));
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{"ctrl-alt-del", "disconnect", "help", "about", "preferences", "feedback"}));
 }
 
 TEST_F(MenuBarTest, WithAnActiveDisplayWindowTheMenusFollowIt)

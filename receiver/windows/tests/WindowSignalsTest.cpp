@@ -1,7 +1,7 @@
-#include "receiver/windows/contract/IDisplayViewWindow.h"
 #include "receiver/windows/IMenuBar.h"
 #include "receiver/windows/IToolbar.h"
 #include "receiver/windows/NullToolbar.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 #include "receiver/windows/contract/testing/NullDisplayViewWindow.h"
 
 #include "utilities/CxxConvert.h"

@@ -97,16 +97,22 @@ const char kSummary[] =
     "and then \"ready\"; it runs until its standard input closes.";
 
 const std::vector<SenderProcess::Option> kOwnOptions = {
-    {"--desktop", {"WIDTH", "HEIGHT"}, "paint the sender simulator's four quadrants of this size as the X "
-                                       "display's root window background, at its top left."},
+    {"--desktop",
+     {"WIDTH", "HEIGHT"},
+     "paint the sender simulator's four quadrants of this size as the X "
+     "display's root window background, at its top left."},
     {"--host", {"ADDRESS"}, "the address served on and named in the proxies handed out (127.0.0.1 unless given)."},
     {"--x-display", {":N"}, "the X display to capture ($DISPLAY unless given)."},
-    {"--generations", {"LIST"}, "the video generations to offer, comma-separated, of DisplayStream, MediaStream "
-                                "and VideoStream (all three unless given)."},
+    {"--generations",
+     {"LIST"},
+     "the video generations to offer, comma-separated, of DisplayStream, MediaStream "
+     "and VideoStream (all three unless given)."},
     {"--kinetra", {"FILE"}, "the libKinetra to open (the one built beside telvane unless given)."},
     {"--log-level", {"N"}, "libKinetra's log level, 1 (fatal) to 5 (debug); 3 unless given."},
-    {"--no-input", {}, "record the keys and pointer receivers send without putting them into the X display "
-                       "(they go in through XTest, as a person's, unless given)."},
+    {"--no-input",
+     {},
+     "record the keys and pointer receivers send without putting them into the X display "
+     "(they go in through XTest, as a person's, unless given)."},
 };
 
 Options parse(int argc, char** argv)
@@ -125,7 +131,8 @@ std::set<std::string> generationsOf(const Options& options)
     std::string word;
     while (std::getline(list, word, ',')) {
         if (!known.count(word)) {
-            throw std::invalid_argument("--generations: \"" + word + "\" is none of DisplayStream, MediaStream, "
+            throw std::invalid_argument("--generations: \"" + word +
+                                        "\" is none of DisplayStream, MediaStream, "
                                         "VideoStream");
         }
         chosen.insert(word);

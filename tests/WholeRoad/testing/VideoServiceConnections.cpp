@@ -85,9 +85,8 @@ struct VideoServiceConnections::Attached {
 };
 
 VideoServiceConnections::VideoServiceConnections(KinetraServiceLibrary& library, SenderHostSystem& system,
-                                                 Ice::ObjectAdapterPtr adapter,
-                                                 std::set<std::string> generations, int desktopWidth,
-                                                 int desktopHeight,
+                                                 Ice::ObjectAdapterPtr adapter, std::set<std::string> generations,
+                                                 int desktopWidth, int desktopHeight,
                                                  std::function<std::string(const std::string&)> advertisedEndpoint)
     : m_library(library), m_system(system), m_adapter(std::move(adapter)), m_generations(std::move(generations)),
       m_sizeRouter(std::make_shared<DesktopSizeRouter>(desktopWidth, desktopHeight)),
@@ -143,7 +142,8 @@ void VideoServiceConnections::attach(const SenderSimulator::SenderMain::Registra
         // VideoStream's service is made only where the connection switches that generation on.
         attached->connection->set("Video.Protocol.VideoStream.Enabled", m_generations.count("VideoStream") ? "1" : "0");
         attached->senderSystem = LegacyProtocolFactory::createSenderSystem(attached->connection.get());
-        attached->senderSystem->senderDisplay().installRouter(std::weak_ptr<ISenderDisplayPropertiesRouter>(m_sizeRouter));
+        attached->senderSystem->senderDisplay().installRouter(
+            std::weak_ptr<ISenderDisplayPropertiesRouter>(m_sizeRouter));
         for (auto& service : m_library.createServices(attached->connection.get())) {
             const std::string generation = generationOf(service->getId());
             // MediaStream's service answers the stream control, which every generation asks.

@@ -43,9 +43,8 @@ class SenderHostSystem;
 // after the adapter stopped dispatching.
 class VideoServiceConnections {
 public:
-    VideoServiceConnections(KinetraServiceLibrary& library, SenderHostSystem& system,
-                            Ice::ObjectAdapterPtr adapter, std::set<std::string> generations,
-                            int desktopWidth, int desktopHeight,
+    VideoServiceConnections(KinetraServiceLibrary& library, SenderHostSystem& system, Ice::ObjectAdapterPtr adapter,
+                            std::set<std::string> generations, int desktopWidth, int desktopHeight,
                             std::function<std::string(const std::string&)> advertisedEndpoint);
     ~VideoServiceConnections();
     VideoServiceConnections(const VideoServiceConnections&) = delete;

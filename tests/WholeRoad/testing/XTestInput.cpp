@@ -22,16 +22,43 @@ using namespace OrvKeybdMouse;
 // The keysym of each key the legacy path names by its key value.
 KeySym keysymOfKeyValue(int value)
 {
-    static const std::map<int, KeySym> kKeys = {
-        {LeftAlt, XK_Alt_L}, {RightAlt, XK_Alt_R}, {LeftControl, XK_Control_L}, {RightControl, XK_Control_R},
-        {LeftShift, XK_Shift_L}, {RightShift, XK_Shift_R}, {LeftCommand, XK_Super_L}, {RightCommand, XK_Super_R},
-        {Backspace, XK_BackSpace}, {Tab, XK_Tab}, {KeypadClear, XK_Clear}, {Return, XK_Return},
-        {CapsLock, XK_Caps_Lock}, {Escape, XK_Escape}, {Space, XK_space}, {PageUp, XK_Prior}, {PageDown, XK_Next},
-        {End, XK_End}, {Home, XK_Home}, {LeftArrow, XK_Left}, {UpArrow, XK_Up}, {RightArrow, XK_Right},
-        {DownArrow, XK_Down}, {F13, XK_F13}, {Insert, XK_Insert}, {ForwardDelete, XK_Delete}, {F14, XK_F14},
-        {F15, XK_F15}, {F16, XK_F16}, {F20, XK_F20}, {NumLock, XK_Num_Lock}, {ScrollLock, XK_Scroll_Lock},
-        {KeypadDivide, XK_KP_Divide}, {KeypadMultiply, XK_KP_Multiply}, {KeypadMinus, XK_KP_Subtract},
-        {KeypadPlus, XK_KP_Add}, {KeypadDecimal, XK_KP_Decimal}};
+    static const std::map<int, KeySym> kKeys = {{LeftAlt, XK_Alt_L},
+                                                {RightAlt, XK_Alt_R},
+                                                {LeftControl, XK_Control_L},
+                                                {RightControl, XK_Control_R},
+                                                {LeftShift, XK_Shift_L},
+                                                {RightShift, XK_Shift_R},
+                                                {LeftCommand, XK_Super_L},
+                                                {RightCommand, XK_Super_R},
+                                                {Backspace, XK_BackSpace},
+                                                {Tab, XK_Tab},
+                                                {KeypadClear, XK_Clear},
+                                                {Return, XK_Return},
+                                                {CapsLock, XK_Caps_Lock},
+                                                {Escape, XK_Escape},
+                                                {Space, XK_space},
+                                                {PageUp, XK_Prior},
+                                                {PageDown, XK_Next},
+                                                {End, XK_End},
+                                                {Home, XK_Home},
+                                                {LeftArrow, XK_Left},
+                                                {UpArrow, XK_Up},
+                                                {RightArrow, XK_Right},
+                                                {DownArrow, XK_Down},
+                                                {F13, XK_F13},
+                                                {Insert, XK_Insert},
+                                                {ForwardDelete, XK_Delete},
+                                                {F14, XK_F14},
+                                                {F15, XK_F15},
+                                                {F16, XK_F16},
+                                                {F20, XK_F20},
+                                                {NumLock, XK_Num_Lock},
+                                                {ScrollLock, XK_Scroll_Lock},
+                                                {KeypadDivide, XK_KP_Divide},
+                                                {KeypadMultiply, XK_KP_Multiply},
+                                                {KeypadMinus, XK_KP_Subtract},
+                                                {KeypadPlus, XK_KP_Add},
+                                                {KeypadDecimal, XK_KP_Decimal}};
     const auto found = kKeys.find(value);
     if (found != kKeys.end()) {
         return found->second;
@@ -53,13 +80,19 @@ KeySym keysymOfKeyValue(int value)
 KeySym keysymOfCharacter(int character)
 {
     switch (character) {
-    case 0x08: return XK_BackSpace;
-    case 0x09: return XK_Tab;
+    case 0x08:
+        return XK_BackSpace;
+    case 0x09:
+        return XK_Tab;
     case 0x0a:
-    case 0x0d: return XK_Return;
-    case 0x1b: return XK_Escape;
-    case 0x7f: return XK_Delete;
-    default: break;
+    case 0x0d:
+        return XK_Return;
+    case 0x1b:
+        return XK_Escape;
+    case 0x7f:
+        return XK_Delete;
+    default:
+        break;
     }
     if ((character >= 0x20 && character < 0x7f) || (character >= 0xa0 && character <= 0xff)) {
         return static_cast<KeySym>(character);

@@ -31,7 +31,7 @@ enum {
     BRIDGE_EVENT_HANDSHAKE_FAILED = 2,
     BRIDGE_EVENT_DISCONNECTING = 3, /* data: 64-bit reason (BRIDGE_END_*), or none */
     BRIDGE_EVENT_TERMINATED = 4,    /* data: 64-bit reason (BRIDGE_END_*) */
-    BRIDGE_EVENT_BLOCKED = 5, /* data: uint32 direction, 0 egress, 1 ingress */
+    BRIDGE_EVENT_BLOCKED = 5,       /* data: uint32 direction, 0 egress, 1 ingress */
     BRIDGE_EVENT_UNBLOCKED = 6
 };
 

@@ -457,8 +457,7 @@ static int isEmpty(uint32_t group, void* key, int* empty)
 
 /* Takes up to max items from the head in order under one hold of the queue's lock; no callbacks
  * (the caller manages the queue's signal). */
-static int dequeueBatch(uint32_t group, void* key, void** packets, uint32_t max, uint32_t* taken,
-                        uint64_t* remaining)
+static int dequeueBatch(uint32_t group, void* key, void** packets, uint32_t max, uint32_t* taken, uint64_t* remaining)
 {
     *taken = 0;
     pktQueue_t* q = NULL;
@@ -503,6 +502,6 @@ static int size(uint32_t group, void* key, uint64_t* count)
 }
 
 pktQueueImpl_t pktQueueImpl = {
-    initialize, NULL,    shutdown_, queueCreate, queueDestroy,   enqueue,
-    dequeue,    release, isEmpty,   size,        validateParams, &callbackFns, dequeueBatch,
+    initialize, NULL,    shutdown_, queueCreate,    queueDestroy, enqueue,      dequeue,
+    release,    isEmpty, size,      validateParams, &callbackFns, dequeueBatch,
 };

@@ -50,8 +50,7 @@ typedef struct pktQueueImpl {
     pktQueueCallbacks_t* callbacks;
     /* Up to max items from the head, in order, under one hold of the queue's lock; the count
      * taken and what is left. No callbacks run: the caller manages the queue's signal. */
-    int (*dequeueBatch)(uint32_t group, void* key, void** packets, uint32_t max, uint32_t* taken,
-                        uint64_t* remaining);
+    int (*dequeueBatch)(uint32_t group, void* key, void** packets, uint32_t max, uint32_t* taken, uint64_t* remaining);
 } pktQueueImpl_t;
 
 extern pktQueueImpl_t pktQueueImpl;

@@ -251,10 +251,9 @@ static int opsEgressDrained(bridgeSocket_t* socket)
     return queue != NULL && pktQueueImpl.isEmpty(QUEUE_KIND_TRANSMIT, queue, &empty) == 0 && empty;
 }
 
-static const cleanupMgrSocketOps_t s_cleanupOps = {opsGetState,           bridgeSocketSetState,
-                                                   opsLockExclusive,      opsDisconnectFirstFlow,
-                                                   opsDisconnectComplete, freeBridgeSocket,
-                                                   opsEgressDrained,      opsUnlock};
+static const cleanupMgrSocketOps_t s_cleanupOps = {
+    opsGetState,           bridgeSocketSetState, opsLockExclusive, opsDisconnectFirstFlow,
+    opsDisconnectComplete, freeBridgeSocket,     opsEgressDrained, opsUnlock};
 
 int initBridgeInfoManager(void)
 {

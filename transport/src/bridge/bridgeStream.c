@@ -70,7 +70,7 @@ ssize_t bridgeEgressRx(bridgeSocket_t* socket, const void* buffer, size_t length
         SLOG(2, "No remote address for non-connected bridgeSocket.\n");
         uint32_t state = bridgeSocketGetState(socket);
         return state == BRIDGE_SOCKET_DISCONNECTING || state == BRIDGE_SOCKET_DEFUNCT ? failEnded(socket, EPIPE)
-                                                                                     : failWith(ENOTCONN);
+                                                                                      : failWith(ENOTCONN);
     }
     flowInfo_t* flow = chooseFlow(socket, to);
     if (flow == NULL) {

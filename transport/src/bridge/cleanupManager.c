@@ -108,8 +108,9 @@ static void freeRetired(bridgeSocket_t* socket)
 
 static void logGivenUp(bridgeSocket_t* socket)
 {
-    logApiPrintf(CLEANUP_CATEGORY, 3, "cleanupManager: socket %p did not finish disconnecting within %u ms; freeing it\n",
-                 (void*)socket, (unsigned)s_disconnectTimeoutMs);
+    logApiPrintf(CLEANUP_CATEGORY, 3,
+                 "cleanupManager: socket %p did not finish disconnecting within %u ms; freeing it\n", (void*)socket,
+                 (unsigned)s_disconnectTimeoutMs);
 }
 
 /* Starts a socket's retirement: disconnects it when connected. The phase it is in, or -1 when it
@@ -126,7 +127,7 @@ static int beginRetirement(bridgeSocket_t* socket)
         s_ops.setState(socket, BRIDGE_SOCKET_DISCONNECTING);
     }
     return state == BRIDGE_SOCKET_CONNECTED || state == BRIDGE_SOCKET_DISCONNECTING ? RETIRE_DISCONNECTING
-                                                                                     : RETIRE_GRACE;
+                                                                                    : RETIRE_GRACE;
 }
 
 // One step of one socket; true when it was freed.

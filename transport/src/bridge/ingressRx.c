@@ -211,8 +211,7 @@ static waitSet_t* createWaitSetPatiently(void)
                                    ingressRxControlSignalHandler) == 0) {
                 return set;
             }
-            ILOG(2, "%s: watching the control signal failed: %d, %s\n", "processIngressRxLoop", errno,
-                 strerror(errno));
+            ILOG(2, "%s: watching the control signal failed: %d, %s\n", "processIngressRxLoop", errno, strerror(errno));
             waitSetClose(set);
         } else {
             ILOG(2, "%s: Error getting kqueue was %d (%s); retrying in %u ms\n", "processIngressRxLoop", errno,
@@ -298,7 +297,8 @@ int initIngressRxManager(void)
     ingressRxManagerActiveFlowList = linkedListAlloc();
     watchedFlows = linkedListAlloc();
     if (ingressRxControlSignalHandler == NULL || ingressRxManagerTaskCompleteHandler == NULL ||
-        ingressRxManagerActiveFlowList == NULL || watchedFlows == NULL || osif.os_mutex_create(&ingressRxManagerRequestMutex) != 0) {
+        ingressRxManagerActiveFlowList == NULL || watchedFlows == NULL ||
+        osif.os_mutex_create(&ingressRxManagerRequestMutex) != 0) {
         ingressRxManagerRequestMutex = NULL;
         freeManagerResources();
         return 0;

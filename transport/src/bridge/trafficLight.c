@@ -343,8 +343,7 @@ static void flushSendBatch(sendBatch_t* batch)
             continue;
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            TLOG(0, "Send on descriptor %d caused EWOULDBLOCK; %d datagrams dropped\n", batch->fd,
-                 batch->count - next);
+            TLOG(0, "Send on descriptor %d caused EWOULDBLOCK; %d datagrams dropped\n", batch->fd, batch->count - next);
             break;
         }
         TLOG(5, "Send returned %d. Error is: %d\n", sent, errno);

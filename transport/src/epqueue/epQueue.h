@@ -64,9 +64,9 @@ typedef struct qbmQueue {
     uint32_t queuedUnits, queuedPackets;
     uint32_t outOfOrderUnits, outOfOrderPackets;
     uint8_t history;
-    uint32_t expected; /* while history is set: the first sequence not yet received in order */
-    uint32_t capacity; /* sequence units the queue may hold */
-    uint32_t packetLimit; /* packets the queue may hold, 0 without a limit */
+    uint32_t expected;       /* while history is set: the first sequence not yet received in order */
+    uint32_t capacity;       /* sequence units the queue may hold */
+    uint32_t packetLimit;    /* packets the queue may hold, 0 without a limit */
     uint32_t packetsDropped; /* out-of-order packets dropped for a packet nearer the gap */
     /* The last packet the latest selective acknowledgement covered, and that range's start: a
      * peer's block mostly grows at its right edge, so the next range from the same start goes on

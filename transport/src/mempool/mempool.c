@@ -44,8 +44,8 @@ static struct {
  * A trade swaps or hands over a chain without walking it: walking a chain that another core
  * released is a cache miss a block, taken one after another under the lock.
  */
-#define MEMPOOL_CACHED_POOLS 18   /* pools up to 128 KiB blocks; larger ones go straight to the lists */
-#define MEMPOOL_CACHE_BLOCKS 32   /* blocks a thread keeps per pool at most */
+#define MEMPOOL_CACHED_POOLS 18        /* pools up to 128 KiB blocks; larger ones go straight to the lists */
+#define MEMPOOL_CACHE_BLOCKS 32        /* blocks a thread keeps per pool at most */
 #define MEMPOOL_CACHE_BYTES (1u << 20) /* and at most this many bytes per pool */
 
 typedef struct mempoolThreadPool {
@@ -518,9 +518,10 @@ static void mempoolPrintStatus(void)
         if (mempoolGetCounters(k, &c) != 0 || c.getAttempts == 0) {
             continue;
         }
-        logApiPrintf(MEMPOOL_CATEGORY, 4, "pool #%u [up to 0x%llx] get attempts %llu, get hits %llu, stores %llu, cached:\n",
-                     k, (unsigned long long)c.blockSize, (unsigned long long)c.getAttempts,
-                     (unsigned long long)c.getHits, (unsigned long long)c.stores);
+        logApiPrintf(MEMPOOL_CATEGORY, 4,
+                     "pool #%u [up to 0x%llx] get attempts %llu, get hits %llu, stores %llu, cached:\n", k,
+                     (unsigned long long)c.blockSize, (unsigned long long)c.getAttempts, (unsigned long long)c.getHits,
+                     (unsigned long long)c.stores);
         unsigned n = 0;
         if (own != NULL && k < MEMPOOL_CACHED_POOLS) {
             printBlocks(own->pools[k].head, &n);

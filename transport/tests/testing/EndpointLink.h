@@ -53,8 +53,8 @@ struct End {
     bool failTimers = false;
     Bytes delivered;
     uint64_t sentDatagrams = 0, sentBytes = 0, ackUnits = 0, retransmitted = 0;
-    uint64_t queueDrops = 0;   // datagrams of this end the bottleneck's full queue dropped
-    uint64_t wireFreeNs = 0;   // when this end's bottleneck has sent everything given to it
+    uint64_t queueDrops = 0; // datagrams of this end the bottleneck's full queue dropped
+    uint64_t wireFreeNs = 0; // when this end's bottleneck has sent everything given to it
     uint64_t continues = 0;
     int closedReason = 0;
     uint32_t rttUs = 0, rttVarUs = 0; // what the flow's statistics offer (0: none)

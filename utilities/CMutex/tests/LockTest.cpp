@@ -1,10 +1,10 @@
 #include "utilities/CMutex/ActiveObj.h"
-#include "utilities/testing/LogCapture.h"
 #include "utilities/CMutex/CAutoLock.h"
 #include "utilities/CMutex/CWaitMutex.h"
 #include "utilities/CMutex/SysException.h"
 #include "utilities/CMutex/TimerException.h"
 #include "utilities/Log/Logger.h"
+#include "utilities/testing/LogCapture.h"
 
 #include <boost/intrusive_ptr.hpp>
 #include <gtest/gtest.h>
@@ -44,12 +44,9 @@ TEST(CWaitMutexTest, DeadlineCarriesNanosecondsIntoSeconds)
         int ms;
         long wantSec, wantNsec;
     } cases[] = {
-        {"carry", 100, 600000000, 1500, 102, 100000000},
-        {"noCarry", 100, 100000000, 1500, 101, 600000000},
-        {"zero", 100, 999999999, 0, 100, 999999999},
-        {"exactSecond", 100, 0, 1000, 101, 0},
-        {"negativeCountsAsZero", 100, 5, -20, 100, 5},
-        {"carryToExactBoundary", 7, 500000000, 500, 8, 0},
+        {"carry", 100, 600000000, 1500, 102, 100000000}, {"noCarry", 100, 100000000, 1500, 101, 600000000},
+        {"zero", 100, 999999999, 0, 100, 999999999},     {"exactSecond", 100, 0, 1000, 101, 0},
+        {"negativeCountsAsZero", 100, 5, -20, 100, 5},   {"carryToExactBoundary", 7, 500000000, 500, 8, 0},
     };
     for (const auto& c : cases) {
         timespec now{};

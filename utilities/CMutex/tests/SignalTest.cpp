@@ -113,7 +113,11 @@ TEST(SignalTest, SlotExceptionEndsEmissionAndReleasesTheMutex)
 {
     struct Thrower {
         int calls = 0;
-        void fire(int) { ++calls; throw std::runtime_error("slot"); }
+        void fire(int)
+        {
+            ++calls;
+            throw std::runtime_error("slot");
+        }
     } thrower;
     Recorder later;
     CSignal<int> signal;

@@ -38,8 +38,10 @@ TEST(Scrambler, HexVectors)
     EXPECT_EQ(codec->unhexString("0a"), std::vector<char>{'\x0A'});
     EXPECT_EQ(codec->unhexString("0A"), std::vector<char>{'\x0A'});
     EXPECT_EQ(codec->unhexWstring(L"FF00"), (std::vector<char>{'\xFF', '\x00'}));
-    EXPECT_EQ(messageOf([&] { codec->unhexString("ABC"); }), "EncryptDecryptData::unhexString: s is not a multiple of 2.");
-    EXPECT_EQ(messageOf([&] { codec->unhexWstring(L"A"); }), "EncryptDecryptData::unhexWstring: s is not a multiple of 2.");
+    EXPECT_EQ(messageOf([&] { codec->unhexString("ABC"); }),
+              "EncryptDecryptData::unhexString: s is not a multiple of 2.");
+    EXPECT_EQ(messageOf([&] { codec->unhexWstring(L"A"); }),
+              "EncryptDecryptData::unhexWstring: s is not a multiple of 2.");
 }
 
 TEST(Scrambler, XorStoredFormWithTheDefaultKey)
@@ -55,8 +57,8 @@ TEST(Scrambler, XorStoredFormWithTheDefaultKey)
 TEST(Scrambler, RoundTrips)
 {
     auto codec = make(L"XOR");
-    for (const std::string& p : {std::string("a"), std::string("p\xC3\xA4ss word"), std::string("\0\x01\xFF", 3),
-                                std::string(1000, 'z')}) {
+    for (const std::string& p :
+         {std::string("a"), std::string("p\xC3\xA4ss word"), std::string("\0\x01\xFF", 3), std::string(1000, 'z')}) {
         EXPECT_EQ(codec->decryptToString(codec->unhexString(codec->toHexString(codec->encrypt(p)))), p);
     }
     for (const std::wstring& w : {std::wstring(L"x"), std::wstring(L"\u20AC\U0001F600 ok")}) {
@@ -77,12 +79,18 @@ TEST(Scrambler, Failures)
     } cases[] = {
         {"factoryLowerCase", [] { make(L"xor"); }, "Utilities::createEncryptDecryptData: Invalid parameter."},
         {"factoryEmpty", [] { make(L""); }, "Utilities::createEncryptDecryptData: Invalid parameter."},
-        {"xorEncryptEmpty", [] { make(L"XOR")->encrypt(std::string()); }, "XorEncryptDecryptData::encrypt: Invalid parameter."},
-        {"xorDecryptEmpty", [] { make(L"XOR")->decrypt(std::vector<char>()); }, "XorEncryptDecryptData::decrypt: Invalid parameter."},
-        {"xorEncryptEmptyWide", [] { make(L"XOR")->encrypt(std::wstring()); }, "XorEncryptDecryptData::encrypt: Invalid parameter."},
-        {"linDecryptNotSealed", [] { make(L"CryptProtectData")->decryptToString({'x'}); }, "LinEncryptDecryptData::decrypt: the data is not in the sealed form"},
-        {"baseEncrypt", [] { Utilities::EncryptDecryptData().encrypt(std::vector<char>{'x'}); }, "EncryptDecryptData::encrypt: Not implemented."},
-        {"baseDecrypt", [] { Utilities::EncryptDecryptData().decrypt(std::vector<char>{'x'}); }, "EncryptDecryptData::decrypt: Not implemented."},
+        {"xorEncryptEmpty", [] { make(L"XOR")->encrypt(std::string()); },
+         "XorEncryptDecryptData::encrypt: Invalid parameter."},
+        {"xorDecryptEmpty", [] { make(L"XOR")->decrypt(std::vector<char>()); },
+         "XorEncryptDecryptData::decrypt: Invalid parameter."},
+        {"xorEncryptEmptyWide", [] { make(L"XOR")->encrypt(std::wstring()); },
+         "XorEncryptDecryptData::encrypt: Invalid parameter."},
+        {"linDecryptNotSealed", [] { make(L"CryptProtectData")->decryptToString({'x'}); },
+         "LinEncryptDecryptData::decrypt: the data is not in the sealed form"},
+        {"baseEncrypt", [] { Utilities::EncryptDecryptData().encrypt(std::vector<char>{'x'}); },
+         "EncryptDecryptData::encrypt: Not implemented."},
+        {"baseDecrypt", [] { Utilities::EncryptDecryptData().decrypt(std::vector<char>{'x'}); },
+         "EncryptDecryptData::decrypt: Not implemented."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(messageOf(c.call), c.message) << c.name;

@@ -135,7 +135,9 @@ TEST_F(LogCacherTest, EmptyCacheWritesOnlyItsTimingLineAtDebug)
     LogCacher cache;
     const std::vector<std::string> atDebug = replay(cache, Log::DEBUG);
     ASSERT_EQ(atDebug.size(), 1u);
-    EXPECT_TRUE(std::regex_match(atDebug[0], std::regex(R"(DEBUG - Utilities::LogCacher::printCache - Cached log messages restored in : [0-9.e+-]+ms\n)")))
+    EXPECT_TRUE(std::regex_match(
+        atDebug[0],
+        std::regex(R"(DEBUG - Utilities::LogCacher::printCache - Cached log messages restored in : [0-9.e+-]+ms\n)")))
         << atDebug[0];
     EXPECT_TRUE(replay(cache, Log::INFO).empty());
 }

@@ -1,7 +1,7 @@
 #include "utilities/Log/LogStream.h"
-#include "utilities/testing/LogCapture.h"
 #include "utilities/Log/SecretMask.h"
 #include "utilities/Version.h"
+#include "utilities/testing/LogCapture.h"
 
 #include <Ice/LocalException.h>
 #include <QString>
@@ -22,7 +22,10 @@ std::wostream& operator<<(std::wostream& stream, const Counted& c)
 }
 
 struct NarrowOnly {};
-std::ostream& operator<<(std::ostream& stream, const NarrowOnly&) { return stream << "narrow-\xC3\xA9"; }
+std::ostream& operator<<(std::ostream& stream, const NarrowOnly&)
+{
+    return stream << "narrow-\xC3\xA9";
+}
 
 class LogStatementTest : public ::testing::Test {
 protected:
@@ -84,7 +87,8 @@ TEST_F(LogStatementTest, IceExceptionShowsFileLineAndId)
     LOG_ERROR(Ice::ConnectionRefusedException("Conn.cpp", 17));
     LOG_ERROR(Ice::TimeoutException(nullptr, 0));
     ASSERT_EQ(m_log.lines().size(), 2u);
-    EXPECT_NE(m_log.lines()[0].find(" - Conn.cpp:17: ::Ice::ConnectionRefusedException\n"), std::string::npos) << m_log.lines()[0];
+    EXPECT_NE(m_log.lines()[0].find(" - Conn.cpp:17: ::Ice::ConnectionRefusedException\n"), std::string::npos)
+        << m_log.lines()[0];
     EXPECT_NE(m_log.lines()[1].find(" - ::Ice::TimeoutException\n"), std::string::npos) << m_log.lines()[1];
 }
 

@@ -1,5 +1,5 @@
-#include "utilities/Log/LogStream.h"
 #include "utilities/Log/Logger.h"
+#include "utilities/Log/LogStream.h"
 #include "utilities/Log/LoggerBase.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +70,8 @@ TEST_F(LoggerFileTest, LineFormatWithProcessAndThread)
     logger.logMessage(std::string("INFO  - Receiver::UIDirector::createMicSession - hello\n"));
     const auto all = lines(m_path);
     ASSERT_EQ(all.size(), 1u);
-    const std::regex pattern(R"(^\d{2}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} (\d+)\(([ \d]{4,})\) INFO  - Receiver::UIDirector::createMicSession - hello$)");
+    const std::regex pattern(
+        R"(^\d{2}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} (\d+)\(([ \d]{4,})\) INFO  - Receiver::UIDirector::createMicSession - hello$)");
     std::smatch m;
     ASSERT_TRUE(std::regex_match(all[0], m, pattern)) << all[0];
     EXPECT_EQ(std::stoul(m[1].str()), static_cast<unsigned long>(getpid()));

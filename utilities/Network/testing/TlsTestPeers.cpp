@@ -38,7 +38,10 @@ Ice::PropertiesPtr tlsProperties(const TemporaryCertificate* serverCertificate)
     return properties;
 }
 
-bool PingServant::ice_invoke(const std::vector<Ice::Byte>&, std::vector<Ice::Byte>&, const Ice::Current&) { return true; }
+bool PingServant::ice_invoke(const std::vector<Ice::Byte>&, std::vector<Ice::Byte>&, const Ice::Current&)
+{
+    return true;
+}
 
 } // namespace Testing
 } // namespace Utilities

@@ -1,11 +1,11 @@
 #include "utilities/Exception.h"
-#include "utilities/testing/LogCapture.h"
 #include "utilities/Log/Logger.h"
 #include "utilities/Network/IceHostText.h"
 #include "utilities/Network/IceProxyBuilder.h"
 #include "utilities/Network/IceProxyTransforms.h"
 #include "utilities/Network/IceUtilities.h"
 #include "utilities/Network/testing/TlsTestPeers.h"
+#include "utilities/testing/LogCapture.h"
 
 #include <Ice/Ice.h>
 #include <gtest/gtest.h>
@@ -91,7 +91,8 @@ TEST_F(ProxyTransformTest, ExampleTableThroughIce)
         std::string before, after;
     };
     const std::vector<Row> rows = {
-        {"publishedEndpoints", [] { return std::make_shared<Utilities::IceProxyPublishedEndpoints>("ssl -h pub.example -p 4064:"); },
+        {"publishedEndpoints",
+         [] { return std::make_shared<Utilities::IceProxyPublishedEndpoints>("ssl -h pub.example -p 4064:"); },
          "id -t -e 1.1:tcp -h sender.example -p 4063",
          "id -t -e 1.1:ssl -h pub.example -p 4064:tcp -h sender.example -p 4063"},
         {"insertLocalAddress", [&] { return std::make_shared<Utilities::IceProxyInsertLocalAddress>(tls); },
@@ -108,7 +109,8 @@ TEST_F(ProxyTransformTest, ExampleTableThroughIce)
          "id -t -e 1.1:tcp -h a.example -p 1001 -t 5000"},
         {"replaceAddressIpv6", [] { return std::make_shared<Utilities::IceProxyReplaceAddress>("[fe80::1]"); },
          "id:tcp -h \"::1\" -p 1001:ssl -h h2.example -p 1002", "id:tcp -h \"fe80::1\" -p 1001"},
-        {"replaceAddressIdentityWithDashH", [] { return std::make_shared<Utilities::IceProxyReplaceAddress>("a.example"); },
+        {"replaceAddressIdentityWithDashH",
+         [] { return std::make_shared<Utilities::IceProxyReplaceAddress>("a.example"); },
          "my-host:tcp -h h1.example -p 1001", "my-host:tcp -h a.example -p 1001"},
         {"insertAlreadyPresent", [&] { return std::make_shared<Utilities::IceProxyInsertLocalAddress>(tls); },
          "id:tcp -h 127.0.0.1 -p 1001", "id:tcp -h 127.0.0.1 -p 1001"},
@@ -117,7 +119,8 @@ TEST_F(ProxyTransformTest, ExampleTableThroughIce)
          "id:tcp -h 127.0.0.10 -p 1001", "id:tcp -h 127.0.0.1 -p 1001:tcp -h 127.0.0.10 -p 1001"},
         {"appendLongerAddressIsNotLocal", [&] { return std::make_shared<Utilities::IceProxyAppendLocalAddress>(tls); },
          "id:tcp -h 127.0.0.10 -p 1001", "id:tcp -h 127.0.0.10 -p 1001:tcp -h 127.0.0.1 -p 1001"},
-        {"insertWithoutLocalAddress", [&] { return std::make_shared<Utilities::IceProxyInsertLocalAddress>(connectionOver("tcp")); },
+        {"insertWithoutLocalAddress",
+         [&] { return std::make_shared<Utilities::IceProxyInsertLocalAddress>(connectionOver("tcp")); },
          "id:tcp -h h1.example -p 1001", "id:tcp -h h1.example -p 1001"},
         {"filterKeepsWholeMatchesOnly", [&] { return std::make_shared<Utilities::IceProxyLocalConnectionFilter>(tls); },
          "id:tcp -h 10.0.0.1 -p 1:ssl -h 127.0.0.1 -p 2:tcp -h 127.0.0.10 -p 3", "id:ssl -h 127.0.0.1 -p 2"},
@@ -130,7 +133,8 @@ TEST_F(ProxyTransformTest, ExampleTableThroughIce)
         EXPECT_EQ(result->ice_toString(), normal(row.after)) << row.name;
     }
     const Ice::ObjectPrx none = parse("id:tcp -h 10.0.0.1 -p 1");
-    EXPECT_EQ(Utilities::IceProxyPublishedEndpoints("").transform(none).get(), none.get()) << "same proxy, not parsed again";
+    EXPECT_EQ(Utilities::IceProxyPublishedEndpoints("").transform(none).get(), none.get())
+        << "same proxy, not parsed again";
 }
 
 TEST_F(ProxyTransformTest, FilterLogsKeptEndpointsWithoutMethodName)
@@ -138,7 +142,8 @@ TEST_F(ProxyTransformTest, FilterLogsKeptEndpointsWithoutMethodName)
     std::vector<std::string> lines;
     {
         Utilities::Testing::LogCapture capture;
-        Utilities::IceProxyLocalConnectionFilter(connectionOver("ssl")).transform(parse("id:tcp -h 127.0.0.1 -p 9:tcp -h 10.1.1.1 -p 9"));
+        Utilities::IceProxyLocalConnectionFilter(connectionOver("ssl"))
+            .transform(parse("id:tcp -h 127.0.0.1 -p 9:tcp -h 10.1.1.1 -p 9"));
         lines = capture.lines();
     }
     ASSERT_EQ(lines.size(), 1u);
@@ -153,14 +158,16 @@ TEST_F(ProxyTransformTest, ReplaceHostAndPortRewritesEveryEndpoint)
         const char* name;
         std::string before, host, port, after;
     } rows[] = {
-        {"example", "id:tcp -h h1.example -p 1:ssl -h h2.example -p 2", "x.example", "9", "id:tcp -h x.example -p 9:ssl -h x.example -p 9"},
+        {"example", "id:tcp -h h1.example -p 1:ssl -h h2.example -p 2", "x.example", "9",
+         "id:tcp -h x.example -p 9:ssl -h x.example -p 9"},
         {"ipv6Bracketed", "id:tcp -h h1.example -p 1", "[fe80::1]", "4063", "id:tcp -h \"fe80::1\" -p 4063"},
         {"ipv6FromQuoted", "id:tcp -h \"::1\" -p 1", "::2", "2", "id:tcp -h \"::2\" -p 2"},
         // Ice writes "-p 0" for an endpoint parsed without a port, so it is rewritten too.
         {"portlessEndpoint", "id:tcp -h h1.example", "10.0.0.9", "7", "id:tcp -h 10.0.0.9 -p 7"},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(IceProxyBuilder::replaceHostAndPort(parse(row.before), row.host, row.port)->ice_toString(), normal(row.after))
+        EXPECT_EQ(IceProxyBuilder::replaceHostAndPort(parse(row.before), row.host, row.port)->ice_toString(),
+                  normal(row.after))
             << row.name;
     }
     EXPECT_EQ(IceProxyBuilder::replaceHostAndPort(parse("id:tcp -h a -p 1"), "b", 65535u)->ice_toString(),
@@ -170,14 +177,17 @@ TEST_F(ProxyTransformTest, ReplaceHostAndPortRewritesEveryEndpoint)
 TEST_F(ProxyTransformTest, RejectsUnsafeHostsAndPortsBeforeRewriting)
 {
     const Ice::ObjectPrx proxy = parse("id:tcp -h h1.example -p 1");
-    for (const std::string& host : std::vector<std::string>{"", "bad host", "a\"b", "-h", "x -p 1", "h:1", "h'q", "[notv6]", ":::", "a@b", "\"name\"",
-                                   "fe80::1%", "host\t", std::string(254, 'a'),
-                                                            std::string("0::0\0\"", 6), std::string("a\0b", 3)}) {
-        EXPECT_THROW(IceProxyBuilder::replaceHostAndPort(proxy, host, "1"), Utilities::Exception) << "host [" << host << "]";
+    for (const std::string& host : std::vector<std::string>{
+             "", "bad host", "a\"b", "-h", "x -p 1", "h:1", "h'q", "[notv6]", ":::", "a@b", "\"name\"", "fe80::1%",
+             "host\t", std::string(254, 'a'), std::string("0::0\0\"", 6), std::string("a\0b", 3)}) {
+        EXPECT_THROW(IceProxyBuilder::replaceHostAndPort(proxy, host, "1"), Utilities::Exception)
+            << "host [" << host << "]";
         EXPECT_THROW(Utilities::IceProxyReplaceAddress{host}, Utilities::Exception) << "host [" << host << "]";
     }
-    for (const std::string& port : std::vector<std::string>{"", "0", "65536", "70000", "-1", "abc", "1 2", "+5", "000000080"}) {
-        EXPECT_THROW(IceProxyBuilder::replaceHostAndPort(proxy, "ok.example", port), Utilities::Exception) << "port [" << port << "]";
+    for (const std::string& port :
+         std::vector<std::string>{"", "0", "65536", "70000", "-1", "abc", "1 2", "+5", "000000080"}) {
+        EXPECT_THROW(IceProxyBuilder::replaceHostAndPort(proxy, "ok.example", port), Utilities::Exception)
+            << "port [" << port << "]";
     }
     for (unsigned int port : {0u, 65536u, 70000u, 4294967295u}) {
         EXPECT_THROW(IceProxyBuilder::replaceHostAndPort(proxy, "ok.example", port), Utilities::Exception) << port;
@@ -212,9 +222,14 @@ TEST(IceHostTextTest, SameHostComparesWholeAddresses)
         const char* b;
         bool same;
     } rows[] = {
-        {"127.0.0.1", "127.0.0.1", true}, {"127.0.0.1", "127.0.0.10", false}, {"::1", "0:0::1", true},
-        {"\"::1\"", "[::1]", true},       {"Host.Example", "host.example", true}, {"host", "host.example", false},
-        {"", "", true},                   {"10.0.0.1", "", false},
+        {"127.0.0.1", "127.0.0.1", true},
+        {"127.0.0.1", "127.0.0.10", false},
+        {"::1", "0:0::1", true},
+        {"\"::1\"", "[::1]", true},
+        {"Host.Example", "host.example", true},
+        {"host", "host.example", false},
+        {"", "", true},
+        {"10.0.0.1", "", false},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(Utilities::sameHost(row.a, row.b), row.same) << row.a << " vs " << row.b;

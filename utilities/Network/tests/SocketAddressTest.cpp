@@ -1,6 +1,6 @@
+#include "utilities/Network/SocketAddress.h"
 #include "utilities/Log/Logger.h"
 #include "utilities/testing/LogCapture.h"
-#include "utilities/Network/SocketAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,8 @@ TEST(SocketAddressTest, FullAddressAndParsePort)
     }
     EXPECT_EQ(address.port(), 8443);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("WARN  - Utilities::SocketAddress::parsePort - port 99999 is outside 1..65535; keeping port 8443"),
+    EXPECT_NE(lines[0].find(
+                  "WARN  - Utilities::SocketAddress::parsePort - port 99999 is outside 1..65535; keeping port 8443"),
               std::string::npos)
         << lines[0];
 }

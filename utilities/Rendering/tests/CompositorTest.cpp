@@ -51,12 +51,13 @@ protected:
 std::shared_ptr<CountingFrame> makeFrame(int width, int height, std::uint32_t colour,
                                          PixelLayout layout = PixelLayout::BGRA)
 {
-    auto frame = std::make_shared<CountingFrame>(createFrameInfo(static_cast<unsigned long>(width),
-                                                                 static_cast<unsigned long>(height),
-                                                                 MediaInfo(layout, ComponentBits::Bits_8, MediaId::RawMedia)));
+    auto frame = std::make_shared<CountingFrame>(
+        createFrameInfo(static_cast<unsigned long>(width), static_cast<unsigned long>(height),
+                        MediaInfo(layout, ComponentBits::Bits_8, MediaId::RawMedia)));
     if (layout == PixelLayout::BGRA)
         FramesTesting::setPixels(*frame, std::vector<std::uint32_t>(static_cast<size_t>(width * height), colour));
-    frame->setChangeTracker(std::make_shared<BlockmapChangeTracker>(width, height, FrameOrientation::Default, Resolution16));
+    frame->setChangeTracker(
+        std::make_shared<BlockmapChangeTracker>(width, height, FrameOrientation::Default, Resolution16));
     frame->maps = 0;
     return frame;
 }
@@ -285,15 +286,16 @@ TEST_P(SceneTest, BoundingBoxHoldsTheOriginAndOnlyComposedScenesGetABuffer)
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, SceneTest,
-    ::testing::Values(SceneCase{"Empty", {}, {0, 0}, {0, 0}, false},
-                      SceneCase{"OneAwayFromTheOrigin", {Rect{100, 50, 1124, 818}}, {1124, 818}, {0, 0}, false},
-                      SceneCase{"TwoLeftOfTheOrigin", {Rect{-1280, 0, 0, 1024}, Rect{0, 0, 1920, 1080}}, {3200, 1080},
-                                {-1280, 0}, true},
-                      SceneCase{"ThreeStacked",
-                                {Rect{0, 0, 64, 32}, Rect{0, 32, 64, 64}, Rect{64, -32, 128, 0}},
-                                {128, 96},
-                                {0, -32},
-                                true}),
+    ::testing::Values(
+        SceneCase{"Empty", {}, {0, 0}, {0, 0}, false},
+        SceneCase{"OneAwayFromTheOrigin", {Rect{100, 50, 1124, 818}}, {1124, 818}, {0, 0}, false},
+        SceneCase{
+            "TwoLeftOfTheOrigin", {Rect{-1280, 0, 0, 1024}, Rect{0, 0, 1920, 1080}}, {3200, 1080}, {-1280, 0}, true},
+        SceneCase{"ThreeStacked",
+                  {Rect{0, 0, 64, 32}, Rect{0, 32, 64, 64}, Rect{64, -32, 128, 0}},
+                  {128, 96},
+                  {0, -32},
+                  true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct HostileSceneCase {
@@ -352,8 +354,7 @@ TEST_F(CompositorTest, ThreadedPathCopiesOnlyTheChangedExtentsAtTheSourcesPlace)
 {
     callbacks.keepPixels = true;
     auto compositor = make(renderer);
-    compositor->configureScene(
-        SceneDescription{source(0, Rect{-1280, 0, 0, 1024}), source(1, Rect{0, 0, 1920, 1080})});
+    compositor->configureScene(SceneDescription{source(0, Rect{-1280, 0, 0, 1024}), source(1, Rect{0, 0, 1920, 1080})});
     auto left = makeFrame(1280, 1024, 0xFF0000FF);
     markChanged(*left, Rect{0, 16, 32, 48});
     compositor->composite(screen(left, 0, Rect{-1280, 0, 0, 1024}));
@@ -377,8 +378,7 @@ TEST_F(CompositorTest, FrameOfASourcePlacedFarOutsideTheSceneIsDropped)
 {
     Utilities::Testing::LogCapture log(Log::ERROR);
     auto compositor = make(renderer);
-    compositor->configureScene(
-        SceneDescription{source(0, Rect{-1280, 0, 0, 1024}), source(1, Rect{0, 0, 1920, 1080})});
+    compositor->configureScene(SceneDescription{source(0, Rect{-1280, 0, 0, 1024}), source(1, Rect{0, 0, 1920, 1080})});
     auto frame = makeFrame(64, 32, 0xFF0000FF);
     markChanged(*frame, Rect{0, 0, 64, 32});
     compositor->composite(screen(frame, 1, Rect{INT32_MAX - 10, INT32_MAX - 10, INT32_MAX, INT32_MAX}));
@@ -525,7 +525,8 @@ TEST_F(CompositorTest, WithoutARendererEveryOperationAnswersOrFailsClearly)
 TEST_F(CompositorTest, RenderRateComesFromTheSetting)
 {
     auto properties = std::make_shared<Utilities::PropertiesSystem>(
-        "Telvane", std::initializer_list<PropertyInfo>{settingInfo("Experience.Renderer.Compositor.MaxRenderRate", "250")});
+        "Telvane",
+        std::initializer_list<PropertyInfo>{settingInfo("Experience.Renderer.Compositor.MaxRenderRate", "250")});
     PropertiesGlobalAccessor::Initialize(properties);
     auto controller = std::make_shared<HighPerformanceRateController>(60);
     auto compositor = make(renderer);

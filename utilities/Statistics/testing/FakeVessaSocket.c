@@ -9,11 +9,26 @@ static int g_getCalls;
 static int g_clearCalls;
 static int g_lastLevel = -1;
 
-void fakeVessaSetStats(const vessaStats* stats) { g_stats = *stats; }
-void fakeVessaSetFailing(int failing) { g_failing = failing; }
-int fakeVessaGetCalls(void) { return g_getCalls; }
-int fakeVessaClearCalls(void) { return g_clearCalls; }
-int fakeVessaLastLevel(void) { return g_lastLevel; }
+void fakeVessaSetStats(const vessaStats* stats)
+{
+    g_stats = *stats;
+}
+void fakeVessaSetFailing(int failing)
+{
+    g_failing = failing;
+}
+int fakeVessaGetCalls(void)
+{
+    return g_getCalls;
+}
+int fakeVessaClearCalls(void)
+{
+    return g_clearCalls;
+}
+int fakeVessaLastLevel(void)
+{
+    return g_lastLevel;
+}
 
 void fakeVessaReset(void)
 {

@@ -1,7 +1,7 @@
+#include "utilities/Statistics/DataTracker.h"
 #include "utilities/Math/SampleWindowMovingAverage.h"
 #include "utilities/Math/TimedMovingAverage.h"
 #include "utilities/Math/testing/ManualSteadyClock.h"
-#include "utilities/Statistics/DataTracker.h"
 #include "utilities/Statistics/ExecutionDataTracker.h"
 #include "utilities/Statistics/NullDataTracker.h"
 #include "utilities/Statistics/StdTimer.h"
@@ -67,8 +67,8 @@ TEST(DataTrackerTest, UpdatesTotalsAndClear)
         double argument, time;
         double lastUpdate, average, lastTime;
     } steps[] = {
-        {"total", 100, 1, 100, 100, 1},  // the first total counts whole
-        {"total", 100, 2, 0, 50, 2},     // same total: increment 0
+        {"total", 100, 1, 100, 100, 1}, // the first total counts whole
+        {"total", 100, 2, 0, 50, 2},    // same total: increment 0
         {"total", 160, 3, 60, 160.0 / 3, 3},
         {"value", 40, 4, 40, 100.0 / 3, 4},
         {"markValue", 10, 7.5, 10, 110.0 / 3, 7.5},
@@ -147,8 +147,7 @@ TEST(ValueTrackerTest, RingMaximumAndRateWithInjectedClock)
     EXPECT_EQ(tracker.getAverage(), -1);
     EXPECT_DOUBLE_EQ(tracker.getUpdateRate(), 5);
     EXPECT_EQ(observed.rates, std::vector<float>{5});
-    EXPECT_EQ(observed.times.back(),
-              static_cast<unsigned long long>(clock->now().time_since_epoch().count()));
+    EXPECT_EQ(observed.times.back(), static_cast<unsigned long long>(clock->now().time_since_epoch().count()));
 
     clock->advanceMs(1000);
     tracker.startTimer();
@@ -243,7 +242,9 @@ TEST(ExecutionDataTrackerTest, ConstructorChecksInOrderAndStartsTheTimer)
         {"negativeRateWindow", true, 5, -100, prefix + "Update Rate Window Size -100.000000 must be above 0 ms"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(messageOf([&] { ExecutionDataTracker("e", c.averager ? window(2) : nullptr, nullptr, c.window, c.rateWindow); }),
+        EXPECT_EQ(messageOf([&] {
+                      ExecutionDataTracker("e", c.averager ? window(2) : nullptr, nullptr, c.window, c.rateWindow);
+                  }),
                   c.message)
             << c.name;
     }

@@ -1,9 +1,9 @@
+#include "utilities/Statistics/Statistics.h"
 #include "utilities/Math/SampleWindowMovingAverage.h"
 #include "utilities/Statistics/DataTracker.h"
 #include "utilities/Statistics/DataTrackerHelper.h"
 #include "utilities/Statistics/ExecutionDataTracker.h"
 #include "utilities/Statistics/ExecutionDataTrackerHelper.h"
-#include "utilities/Statistics/Statistics.h"
 #include "utilities/Statistics/StatisticsAccessor.h"
 #include "utilities/Statistics/ValueTracker.h"
 
@@ -17,7 +17,10 @@ namespace {
 
 using namespace Utilities;
 
-Math::IMovingAveragePtr window(double size) { return std::make_shared<Math::SampleWindowMovingAverage>(size); }
+Math::IMovingAveragePtr window(double size)
+{
+    return std::make_shared<Math::SampleWindowMovingAverage>(size);
+}
 
 std::string messageOf(const std::function<void()>& f)
 {
@@ -29,8 +32,7 @@ std::string messageOf(const std::function<void()>& f)
     return "<no exception>";
 }
 
-template <typename Map>
-std::set<std::string> keys(const Map& map)
+template <typename Map> std::set<std::string> keys(const Map& map)
 {
     std::set<std::string> result;
     for (const auto& entry : map) {
@@ -192,7 +194,8 @@ TEST(DataTrackerHelperTest, TwoHelpersWithOneName)
     *first += std::make_shared<ValueTracker>("a", 1);
     DataTrackerHelper second("Renderer", root);
     second += std::make_shared<ValueTracker>("b", 1);
-    EXPECT_EQ(keys(root->getTrackerTree()), std::set<std::string>{"R:Renderer:b"}) << "the second node replaced the first";
+    EXPECT_EQ(keys(root->getTrackerTree()), std::set<std::string>{"R:Renderer:b"})
+        << "the second node replaced the first";
     first.reset();
     EXPECT_TRUE(root->getTrackerTree().empty()) << "destroying either removes the node of that name";
     EXPECT_FALSE(root->getChild("Renderer"));
@@ -273,7 +276,8 @@ TEST(DataTrackerHelperTest, DefaultRootIsTheProcessRoot)
     {
         DataTrackerHelper helper("Ui", nullptr);
         helper += std::make_shared<ValueTracker>("fps", 1);
-        EXPECT_EQ(keys(StatisticsAccessor::instance("Root")->getAllDataTrackers()), std::set<std::string>{"Telvane:Ui:fps"});
+        EXPECT_EQ(keys(StatisticsAccessor::instance("Root")->getAllDataTrackers()),
+                  std::set<std::string>{"Telvane:Ui:fps"});
     }
     EXPECT_TRUE(StatisticsAccessor::instance("Root")->getAllDataTrackers().empty());
     StatisticsAccessor::ClearInstance();

@@ -1,7 +1,7 @@
-#include "utilities/Log/Logger.h"
-#include "utilities/testing/LogCapture.h"
 #include "utilities/Statistics/VessaUdpStatisticsProvider.h"
+#include "utilities/Log/Logger.h"
 #include "utilities/Statistics/testing/FakeVessaSocket.h"
+#include "utilities/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -95,13 +95,16 @@ TEST_F(VessaProviderTest, FailedCallsKeepTheLastFiguresAndAreLogged)
     EXPECT_EQ(provider.getRoundTripTime(), 12000u);
     EXPECT_EQ(provider.getBurstLoss(), 0u) << "never read successfully";
     ASSERT_EQ(m_log.lines().size(), 2u);
-    EXPECT_NE(m_log.lines()[0].find("ERROR - Utilities::VessaUdpStatisticsProvider::refreshStats - Error retrieving Vessa UDP statistics"),
-              std::string::npos)
+    EXPECT_NE(
+        m_log.lines()[0].find(
+            "ERROR - Utilities::VessaUdpStatisticsProvider::refreshStats - Error retrieving Vessa UDP statistics"),
+        std::string::npos)
         << m_log.lines()[0];
 
     provider.clearStats();
     ASSERT_EQ(m_log.lines().size(), 3u);
-    EXPECT_NE(m_log.lines()[2].find("Utilities::VessaUdpStatisticsProvider::clearStats - Error resetting Vessa UDP statistics"),
+    EXPECT_NE(m_log.lines()[2].find(
+                  "Utilities::VessaUdpStatisticsProvider::clearStats - Error resetting Vessa UDP statistics"),
               std::string::npos)
         << m_log.lines()[2];
     fakeVessaSetFailing(0);
@@ -125,12 +128,15 @@ TEST_F(VessaProviderTest, LoggingWritesLabelledLinesOnlyAtDebug)
     provider.logAllStats();
     EXPECT_EQ(fakeVessaGetCalls(), 3);
     ASSERT_EQ(m_log.lines().size(), 18u);
-    EXPECT_NE(m_log.lines()[0].find("DEBUG - Utilities::VessaUdpStatisticsProvider::logBasicStats - Network Loss (without VessaUDP): 250"),
-              std::string::npos)
+    EXPECT_NE(
+        m_log.lines()[0].find(
+            "DEBUG - Utilities::VessaUdpStatisticsProvider::logBasicStats - Network Loss (without VessaUDP): 250"),
+        std::string::npos)
         << m_log.lines()[0];
     EXPECT_NE(m_log.lines()[8].find("Throughput (Bytes/Second): 70000"), std::string::npos) << m_log.lines()[8];
-    EXPECT_NE(m_log.lines()[9].find("Utilities::VessaUdpStatisticsProvider::logAdvancedStats - Egress Rx Packets (packets received by "
-                              "Vessa UDP to send to the network: 50"),
+    EXPECT_NE(m_log.lines()[9].find(
+                  "Utilities::VessaUdpStatisticsProvider::logAdvancedStats - Egress Rx Packets (packets received by "
+                  "Vessa UDP to send to the network: 50"),
               std::string::npos)
         << m_log.lines()[9];
     EXPECT_NE(m_log.lines()[15].find("Redundant Packets: 7"), std::string::npos);

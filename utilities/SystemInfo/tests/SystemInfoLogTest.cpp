@@ -1,7 +1,7 @@
+#include "utilities/SystemInfo/SystemInfoLog.h"
 #include "utilities/Log/SecretMask.h"
 #include "utilities/SystemInfo/MacSystemSoftwareInfo.h"
 #include "utilities/SystemInfo/SystemHardwareInfo.h"
-#include "utilities/SystemInfo/SystemInfoLog.h"
 #include "utilities/testing/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -290,9 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Reads, ReadDrainTest,
                          ::testing::Values(DrainCase{"QueuedDataIsTakenWithoutWaiting", taken(300), 400, false},
                                            DrainCase{"OrderlyEndAfterData", taken(0), 100, true},
                                            DrainCase{"ResetAfterData", failure(ECONNRESET), 100, true}),
-                         [](const ::testing::TestParamInfo<DrainCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<DrainCase>& info) { return std::string(info.param.name); });
 
 // The try on Ice's thread that meets the peer's end after some bytes returns them; the end is met
 // again, and raised, by the thread that takes the rest.

@@ -12,10 +12,7 @@ std::size_t allocationCount();
 // Allocations made between construction and count().
 class AllocationScope {
 public:
-    AllocationScope()
-        : m_start(allocationCount())
-    {
-    }
+    AllocationScope() : m_start(allocationCount()) {}
     std::size_t count() const { return allocationCount() - m_start; }
 
 private:

@@ -1,7 +1,7 @@
 #include "video/Frames/BlockmapAccessor.h"
-#include "video/Frames/testing/ExceptionMessage.h"
 #include "video/Frames/MemoryBlockmap.h"
 #include "video/Frames/RotatableMemoryBlockmap.h"
+#include "video/Frames/testing/ExceptionMessage.h"
 #include "video/Frames/testing/GridReference.h"
 
 #include "utilities/Exception.h"
@@ -58,11 +58,11 @@ TEST_P(BlockmapGeometry, ColumnsRowsAndShift)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BlockmapGeometry,
-    ::testing::Values(GeometryCase{"FullHd16", 1920, 1080, 16, 120, 68, 4},
-                      GeometryCase{"OnePixelBlocks", 7, 3, 1, 7, 3, 0},
-                      GeometryCase{"BlockSix", 100, 50, 6, 17, 9, 3},
-                      GeometryCase{"Small", 100, 50, 16, 7, 4, 4}),
-    [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(GeometryCase{"FullHd16", 1920, 1080, 16, 120, 68, 4},
+                                           GeometryCase{"OnePixelBlocks", 7, 3, 1, 7, 3, 0},
+                                           GeometryCase{"BlockSix", 100, 50, 6, 17, 9, 3},
+                                           GeometryCase{"Small", 100, 50, 16, 7, 4, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BlockmapTest, InvalidBlockSizesAreRefused)
 {
@@ -89,14 +89,14 @@ TEST_P(BlockmapMarks, ClippedRectanglesMarkTheirBlocks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BlockmapMarks,
-    ::testing::Values(MarkCase{"NegativeCorner", -10, -10, 20, 20, {{0, 0, 16, 16}}},
-                      MarkCase{"RightOfImage", 120, 0, 10, 10, {}},
-                      MarkCase{"BelowTheGrid", 0, 70, 10, 10, {}},
-                      MarkCase{"ZeroWidthStillMarks", 5, 0, 0, 1, {{0, 0, 16, 16}}},
-                      MarkCase{"LastColumnCut", 97, 0, 1, 1, {{96, 0, 100, 16}}},
-                      MarkCase{"LastRowCut", 0, 49, 1, 1, {{0, 48, 16, 50}}},
-                      MarkCase{"ColumnJoins", 20, 0, 10, 50, {{16, 0, 32, 50}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(MarkCase{"NegativeCorner", -10, -10, 20, 20, {{0, 0, 16, 16}}},
+                                           MarkCase{"RightOfImage", 120, 0, 10, 10, {}},
+                                           MarkCase{"BelowTheGrid", 0, 70, 10, 10, {}},
+                                           MarkCase{"ZeroWidthStillMarks", 5, 0, 0, 1, {{0, 0, 16, 16}}},
+                                           MarkCase{"LastColumnCut", 97, 0, 1, 1, {{96, 0, 100, 16}}},
+                                           MarkCase{"LastRowCut", 0, 49, 1, 1, {{0, 48, 16, 50}}},
+                                           MarkCase{"ColumnJoins", 20, 0, 10, 50, {{16, 0, 32, 50}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BlockmapTest, RunsOfARowJoinTheRowBelowOnlyThroughTheLastRectangle)
 {
@@ -111,7 +111,8 @@ TEST(BlockmapTest, RunsOfARowJoinTheRowBelowOnlyThroughTheLastRectangle)
     setCell(board, 0, 2);
     setCell(board, 1, 1);
     setCell(board, 1, 3);
-    EXPECT_EQ(board.getChangedAreas(), (std::vector<Rect>{{0, 0, 16, 16}, {32, 0, 48, 16}, {16, 16, 32, 32}, {48, 16, 64, 32}}));
+    EXPECT_EQ(board.getChangedAreas(),
+              (std::vector<Rect>{{0, 0, 16, 16}, {32, 0, 48, 16}, {16, 16, 32, 32}, {48, 16, 64, 32}}));
     EXPECT_EQ(board.getChangedExtents(), (Rect{0, 0, 64, 32}));
     board.clear();
     EXPECT_EQ(board.getChangedExtents(), (Rect{0, 0, 0, 0}));
@@ -138,9 +139,10 @@ TEST_P(BlockmapAgainstReference, AreasCoverExactlyTheMarkedCells)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Grids, BlockmapAgainstReference,
-    ::testing::Values(Grid{1920, 1080, 16}, Grid{233, 137, 16}),
-    [](const auto& info) { return std::to_string(info.param.columns()) + "x" + std::to_string(info.param.rows()); });
+INSTANTIATE_TEST_SUITE_P(Grids, BlockmapAgainstReference, ::testing::Values(Grid{1920, 1080, 16}, Grid{233, 137, 16}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.columns()) + "x" + std::to_string(info.param.rows());
+                         });
 
 TEST(BlockmapTest, MappingStateAndTexts)
 {
@@ -156,7 +158,8 @@ TEST(BlockmapTest, MappingStateAndTexts)
     map.unmap(MapMode::Read);
     RotatableMemoryBlockmap turned(32, 32, 16, FrameOrientation::Rotated90);
     turned.map(MapMode::Read);
-    EXPECT_EQ(messageOf([&] { turned.map(MapMode::Read); }), "RotatableMemoryBlockmap::map - Blockmap is already mapped");
+    EXPECT_EQ(messageOf([&] { turned.map(MapMode::Read); }),
+              "RotatableMemoryBlockmap::map - Blockmap is already mapped");
 }
 
 struct CheckCase {
@@ -186,7 +189,8 @@ TEST_P(BlockmapCopy, CopyChecksTheGridFirst)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BlockmapCopy,
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BlockmapCopy,
     ::testing::Values(CheckCase{"SameGridOtherImage", 110, 60, 16, false, "(no exception)"},
                       CheckCase{"Empty", 0, 0, 0, true, "Invalid blockmap supplied"},
                       CheckCase{"OtherColumns", 130, 50, 16, false, "Invalid width dimension of supplied blockmap"},
@@ -262,8 +266,8 @@ TEST_P(RotatableAgainstReference, NonSquareGridsTurnAsDefined)
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, RotatableAgainstReference,
-    ::testing::Values(FrameOrientation::Default, FrameOrientation::Rotated90, FrameOrientation::Rotated180,
-                      FrameOrientation::Rotated270),
-    [](const auto& info) { return Cxx::getParser<FrameOrientation>().toString(info.param); });
+                         ::testing::Values(FrameOrientation::Default, FrameOrientation::Rotated90,
+                                           FrameOrientation::Rotated180, FrameOrientation::Rotated270),
+                         [](const auto& info) { return Cxx::getParser<FrameOrientation>().toString(info.param); });
 
 } // namespace

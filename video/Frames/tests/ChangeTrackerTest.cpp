@@ -51,15 +51,19 @@ TEST_P(TrackerChanges, ChangesAreWidenedToBlocks)
     EXPECT_EQ(tracker.getDirtyAreas(), GetParam().areas);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TrackerChanges,
-    ::testing::Values(DirtyCase{"OnePixel16", Resolution16, [](IChangeTracker& t) { t.addDirty(5, 5, 1, 1); },
-                                {{0, 0, 16, 16}}},
-                      DirtyCase{"OnePixel128", Resolution128, [](IChangeTracker& t) { t.addDirty(5, 5, 1, 1); },
-                                {{0, 0, 128, 128}}},
-                      DirtyCase{"Copy", Resolution16, [](IChangeTracker& t) { t.addCopy(0, 0, 100, 0, 16, 16); },
-                                {{0, 0, 16, 16}, {96, 0, 128, 16}}},
-                      DirtyCase{"LastBlocksCut", Resolution128, [](IChangeTracker& t) { t.addDirty(1900, 1070, 5, 5); },
-                                {{1792, 1024, 1920, 1080}}}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrackerChanges,
+    ::testing::Values(
+        DirtyCase{"OnePixel16", Resolution16, [](IChangeTracker& t) { t.addDirty(5, 5, 1, 1); }, {{0, 0, 16, 16}}},
+        DirtyCase{"OnePixel128", Resolution128, [](IChangeTracker& t) { t.addDirty(5, 5, 1, 1); }, {{0, 0, 128, 128}}},
+        DirtyCase{"Copy",
+                  Resolution16,
+                  [](IChangeTracker& t) { t.addCopy(0, 0, 100, 0, 16, 16); },
+                  {{0, 0, 16, 16}, {96, 0, 128, 16}}},
+        DirtyCase{"LastBlocksCut",
+                  Resolution128,
+                  [](IChangeTracker& t) { t.addDirty(1900, 1070, 5, 5); },
+                  {{1792, 1024, 1920, 1080}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChangeTrackerTest, CopyingChangesBetweenResolutions)
@@ -125,14 +129,15 @@ TEST(ChangeTrackerTest, OptimizeTimesItsStepsOnceStatisticsAreTracked)
     std::map<std::string, int> samples;
     for (const auto& entry : root->getTrackerTree()) {
         samples[entry.first] = 0;
-        entry.second->trackData("count", [&samples, key = entry.first](float, unsigned long long) { ++samples[key]; },
-                                [](float, unsigned long long) {});
+        entry.second->trackData(
+            "count", [&samples, key = entry.first](float, unsigned long long) { ++samples[key]; },
+            [](float, unsigned long long) {});
     }
     tracker.optimize();
     tracker.optimize();
     EXPECT_EQ(samples, (std::map<std::string, int>{{"Test:BlockmapChangeTracker:CalculateBlocks", 2},
-                                                    {"Test:BlockmapChangeTracker:MapBlockmap", 2},
-                                                    {"Test:BlockmapChangeTracker:UnmapBlockmap", 0}}));
+                                                   {"Test:BlockmapChangeTracker:MapBlockmap", 2},
+                                                   {"Test:BlockmapChangeTracker:UnmapBlockmap", 0}}));
 }
 
 TEST(ChangeTrackerTest, NullTrackerAlwaysReportsTheWholeFrame)
@@ -188,6 +193,8 @@ TEST_P(TrackerAgainstReference, DirtyAreasAreTheMarkedCellsWithoutAllocating)
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, TrackerAgainstReference, ::testing::Values(Grid{1920, 1080, 16}, Grid{233, 137, 16}),
-    [](const auto& info) { return std::to_string(info.param.columns()) + "x" + std::to_string(info.param.rows()); });
+                         [](const auto& info) {
+                             return std::to_string(info.param.columns()) + "x" + std::to_string(info.param.rows());
+                         });
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "video/Frames/BlockmapAccessor.h"
 #include "video/Frames/EncodeChunking.h"
+#include "video/Frames/BlockmapAccessor.h"
 #include "video/Frames/MemoryBlockmap.h"
 #include "video/Frames/testing/AllocationCounter.h"
 #include "video/Frames/testing/GridReference.h"
@@ -53,10 +53,12 @@ TEST_P(ChunkSplit, RowsAreGroupedIntoChunksOfAboutAQuarterMegapixel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ChunkSplit,
-    ::testing::Values(SplitCase{"FullHd16", 1920, 1080, 16, 8, 9, 4}, SplitCase{"FullHd64", 1920, 1080, 64, 2, 9, 1},
-                      SplitCase{"FullHd128", 1920, 1080, 128, 1, 9, 1}, SplitCase{"NoRows", 1920, 0, 16, 8, 0, 0},
-                      SplitCase{"NoColumns", 0, 64, 16, 1, 4, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(SplitCase{"FullHd16", 1920, 1080, 16, 8, 9, 4},
+                                           SplitCase{"FullHd64", 1920, 1080, 64, 2, 9, 1},
+                                           SplitCase{"FullHd128", 1920, 1080, 128, 1, 9, 1},
+                                           SplitCase{"NoRows", 1920, 0, 16, 8, 0, 0},
+                                           SplitCase{"NoColumns", 0, 64, 16, 1, 4, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EncodeChunkingTest, EvenRowsAreScannedInPairsOddRowsInCells)
 {
@@ -183,6 +185,8 @@ TEST_P(ChunkingAgainstReference, EveryOtherCellIsTheWorstCase)
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, ChunkingAgainstReference, ::testing::Values(Grid{1920, 1080, 16}, Grid{233, 137, 16}),
-    [](const auto& info) { return std::to_string(info.param.columns()) + "x" + std::to_string(info.param.rows()); });
+                         [](const auto& info) {
+                             return std::to_string(info.param.columns()) + "x" + std::to_string(info.param.rows());
+                         });
 
 } // namespace

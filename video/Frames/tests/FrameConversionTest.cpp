@@ -142,12 +142,14 @@ TEST_P(PlanarToPacked, EveryPixelWithinTwoOfTheReference)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, PlanarToPacked,
-    ::testing::Combine(::testing::Values(PairCase{PixelLayout::NV12, PixelLayout::BGRA},
-                                         PairCase{PixelLayout::NV12, PixelLayout::RGBA},
-                                         PairCase{PixelLayout::YV12, PixelLayout::BGRA},
-                                         PairCase{PixelLayout::YV12, PixelLayout::RGBA}),
-                       ::testing::ValuesIn(kSizes)),
-    [](const auto& info) { return pairName(std::get<0>(info.param)) + "_" + sizeName(std::get<1>(info.param)); });
+                         ::testing::Combine(::testing::Values(PairCase{PixelLayout::NV12, PixelLayout::BGRA},
+                                                              PairCase{PixelLayout::NV12, PixelLayout::RGBA},
+                                                              PairCase{PixelLayout::YV12, PixelLayout::BGRA},
+                                                              PairCase{PixelLayout::YV12, PixelLayout::RGBA}),
+                                            ::testing::ValuesIn(kSizes)),
+                         [](const auto& info) {
+                             return pairName(std::get<0>(info.param)) + "_" + sizeName(std::get<1>(info.param));
+                         });
 
 class PackedToPlanar : public ::testing::TestWithParam<std::tuple<PairCase, SizeCase>> {};
 
@@ -181,12 +183,14 @@ TEST_P(PackedToPlanar, LumaAndEachChromaSampleWithinTwoOfTheReference)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, PackedToPlanar,
-    ::testing::Combine(::testing::Values(PairCase{PixelLayout::BGRA, PixelLayout::NV12},
-                                         PairCase{PixelLayout::BGRA, PixelLayout::YV12},
-                                         PairCase{PixelLayout::RGBA, PixelLayout::NV12},
-                                         PairCase{PixelLayout::RGBA, PixelLayout::YV12}),
-                       ::testing::ValuesIn(kSizes)),
-    [](const auto& info) { return pairName(std::get<0>(info.param)) + "_" + sizeName(std::get<1>(info.param)); });
+                         ::testing::Combine(::testing::Values(PairCase{PixelLayout::BGRA, PixelLayout::NV12},
+                                                              PairCase{PixelLayout::BGRA, PixelLayout::YV12},
+                                                              PairCase{PixelLayout::RGBA, PixelLayout::NV12},
+                                                              PairCase{PixelLayout::RGBA, PixelLayout::YV12}),
+                                            ::testing::ValuesIn(kSizes)),
+                         [](const auto& info) {
+                             return pairName(std::get<0>(info.param)) + "_" + sizeName(std::get<1>(info.param));
+                         });
 
 class ExactRoundTrips : public ::testing::TestWithParam<std::tuple<PairCase, SizeCase>> {};
 
@@ -214,12 +218,14 @@ TEST_P(ExactRoundTrips, ThereAndBackGivesTheStartingBytes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, ExactRoundTrips,
-    ::testing::Combine(::testing::Values(PairCase{PixelLayout::BGRA, PixelLayout::RGBA},
-                                         PairCase{PixelLayout::RGBA, PixelLayout::BGRA},
-                                         PairCase{PixelLayout::NV12, PixelLayout::YV12},
-                                         PairCase{PixelLayout::YV12, PixelLayout::NV12}),
-                       ::testing::ValuesIn(kSizes)),
-    [](const auto& info) { return pairName(std::get<0>(info.param)) + "_" + sizeName(std::get<1>(info.param)); });
+                         ::testing::Combine(::testing::Values(PairCase{PixelLayout::BGRA, PixelLayout::RGBA},
+                                                              PairCase{PixelLayout::RGBA, PixelLayout::BGRA},
+                                                              PairCase{PixelLayout::NV12, PixelLayout::YV12},
+                                                              PairCase{PixelLayout::YV12, PixelLayout::NV12}),
+                                            ::testing::ValuesIn(kSizes)),
+                         [](const auto& info) {
+                             return pairName(std::get<0>(info.param)) + "_" + sizeName(std::get<1>(info.param));
+                         });
 
 // An outside implementation of the same matrix: a picture of random luma under one chroma pair,
 // so chroma interpolation plays no part.
@@ -250,7 +256,10 @@ TEST_P(AgainstSwscale, OneChromaUnderRandomLumaMatches)
     ASSERT_TRUE(convertFrame(source.get(), target.get()));
 
     const AVPixelFormat in = pair.from == PixelLayout::NV12 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P;
-    SwsContext* sws = sws_getContext(w, h, in, w, h, AV_PIX_FMT_RGBA, SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP | SWS_BITEXACT, nullptr, nullptr, nullptr);
+    SwsContext* sws =
+        sws_getContext(w, h, in, w, h, AV_PIX_FMT_RGBA,
+                       SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP | SWS_BITEXACT, nullptr,
+                       nullptr, nullptr);
     ASSERT_NE(sws, nullptr);
     sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_ITU601), 0, sws_getCoefficients(SWS_CS_ITU601), 1, 0,
                              1 << 16, 1 << 16);
@@ -278,9 +287,11 @@ TEST_P(AgainstSwscale, OneChromaUnderRandomLumaMatches)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, AgainstSwscale,
-    ::testing::Values(PairCase{PixelLayout::NV12, PixelLayout::BGRA}, PairCase{PixelLayout::NV12, PixelLayout::RGBA},
-                      PairCase{PixelLayout::YV12, PixelLayout::BGRA}, PairCase{PixelLayout::YV12, PixelLayout::RGBA}),
-    [](const auto& info) { return pairName(info.param); });
+                         ::testing::Values(PairCase{PixelLayout::NV12, PixelLayout::BGRA},
+                                           PairCase{PixelLayout::NV12, PixelLayout::RGBA},
+                                           PairCase{PixelLayout::YV12, PixelLayout::BGRA},
+                                           PairCase{PixelLayout::YV12, PixelLayout::RGBA}),
+                         [](const auto& info) { return pairName(info.param); });
 
 class SameLayoutCopies : public ::testing::TestWithParam<std::tuple<PixelLayout, SizeCase>> {};
 
@@ -304,11 +315,13 @@ TEST_P(SameLayoutCopies, CopyEveryPlaneTheLayoutHas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SameLayoutCopies,
-    ::testing::Combine(::testing::Values(PixelLayout::BGRA, PixelLayout::RGBA, PixelLayout::NV12, PixelLayout::YV12),
-                       ::testing::ValuesIn(kSizes)),
-    [](const auto& info) {
-        return Cxx::getParser<PixelLayout>().toString(std::get<0>(info.param)) + "_" + sizeName(std::get<1>(info.param));
-    });
+                         ::testing::Combine(::testing::Values(PixelLayout::BGRA, PixelLayout::RGBA, PixelLayout::NV12,
+                                                              PixelLayout::YV12),
+                                            ::testing::ValuesIn(kSizes)),
+                         [](const auto& info) {
+                             return Cxx::getParser<PixelLayout>().toString(std::get<0>(info.param)) + "_" +
+                                    sizeName(std::get<1>(info.param));
+                         });
 
 struct AreaCase {
     const char* name;
@@ -348,7 +361,8 @@ TEST_P(Nv12Areas, EveryPixelTakesItsOwnChroma)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Areas, Nv12Areas,
+INSTANTIATE_TEST_SUITE_P(
+    Areas, Nv12Areas,
     ::testing::Values(AreaCase{"Whole", 0, 0, 33, 21, 0, 0}, AreaCase{"OddLeftColumn", 3, 2, 10, 8, 5, 5},
                       AreaCase{"OddTopRow", 4, 5, 9, 11, 0, 1}, AreaCase{"OneColumn", 7, 0, 1, 21, 39, 2},
                       AreaCase{"OneRow", 1, 20, 32, 1, 0, 29}, AreaCase{"TwoByTwoOdd", 31, 19, 2, 2, 10, 10}),
@@ -360,8 +374,8 @@ TEST(FrameConversionTest, RefusalsLeaveBothFramesUntouched)
     std::fill(bgra->getBuffer().begin(), bgra->getBuffer().end(), std::uint8_t{3});
     const auto before = bgra->getBuffer();
 
-    auto tenBit = std::make_shared<RawVideoFrame>(std::vector<std::uint8_t>(8 * 4 * 8),
-                                                  createFrameInfo(8, 4, media(PixelLayout::BGRA, ComponentBits::Bits_10)));
+    auto tenBit = std::make_shared<RawVideoFrame>(
+        std::vector<std::uint8_t>(8 * 4 * 8), createFrameInfo(8, 4, media(PixelLayout::BGRA, ComponentBits::Bits_10)));
     EXPECT_FALSE(convertFrame(tenBit.get(), bgra.get()));
     EXPECT_FALSE(convertFrame(bgra.get(), tenBit.get()));
     EXPECT_EQ(tenBit->getBuffer(), std::vector<std::uint8_t>(8 * 4 * 8, 0));

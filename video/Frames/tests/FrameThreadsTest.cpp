@@ -17,7 +17,8 @@ using namespace std::chrono_literals;
 
 IVideoFramePtr makeFrame(PixelLayout layout = PixelLayout::BGRA, int w = 8, int h = 8)
 {
-    return std::make_shared<RawVideoFrame>(createFrameInfo(w, h, MediaInfo(layout, ComponentBits::Bits_8, MediaId::RawMedia)));
+    return std::make_shared<RawVideoFrame>(
+        createFrameInfo(w, h, MediaInfo(layout, ComponentBits::Bits_8, MediaId::RawMedia)));
 }
 
 std::shared_ptr<VideoPoolResourceRing> ringWith(std::vector<IVideoFramePtr> frames)

@@ -1,7 +1,7 @@
-#include "video/Frames/FrameData.h"
-#include "video/Frames/testing/ExceptionMessage.h"
 #include "video/Frames/MediaInfo.h"
+#include "video/Frames/FrameData.h"
 #include "video/Frames/MutableFrameData.h"
+#include "video/Frames/testing/ExceptionMessage.h"
 
 #include "utilities/EnumParser.h"
 #include "utilities/Exception.h"
@@ -44,12 +44,14 @@ TEST_P(MediaInfoSizes, ArithmeticFollowsTheLayoutTable)
     EXPECT_EQ(info.getImageSize(c.width, c.height), c.imageSize);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, MediaInfoSizes,
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, MediaInfoSizes,
     ::testing::Values(
         SizeCase{"Bgra8", PixelLayout::BGRA, ComponentBits::Bits_8, 1920, 1080, 4, 1, 32, 4, 7680, 7680ul * 1080},
         SizeCase{"Rgba8", PixelLayout::RGBA, ComponentBits::Bits_8, 3, 2, 4, 1, 32, 4, 12, 24},
         SizeCase{"Bgra10", PixelLayout::BGRA, ComponentBits::Bits_10, 100, 1, 4, 1, 64, 8, 800, 800},
-        SizeCase{"Nv12", PixelLayout::NV12, ComponentBits::Bits_8, 1920, 1080, 3, 2, 24, 3, 1920, 1920ul * 1080 * 3 / 2},
+        SizeCase{"Nv12", PixelLayout::NV12, ComponentBits::Bits_8, 1920, 1080, 3, 2, 24, 3, 1920,
+                 1920ul * 1080 * 3 / 2},
         SizeCase{"Nv12OddHeight", PixelLayout::NV12, ComponentBits::Bits_8, 5, 5, 3, 2, 24, 3, 5, 37},
         SizeCase{"Yv12TwiceTheLuma", PixelLayout::YV12, ComponentBits::Bits_8, 1920, 1080, 3, 3, 24, 3, 1920,
                  1920ul * 1080 * 2},
@@ -82,19 +84,20 @@ TEST_P(MediaInfoPlanes, StrideHeightAndSizeOfEachPlane)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, MediaInfoPlanes,
-    ::testing::Values(PlaneCase{"BgraU", PixelLayout::BGRA, PlanarChannels::U, 400, 7, 400, 7},
-                      PlaneCase{"Nv12Y", PixelLayout::NV12, PlanarChannels::Y, 64, 5, 64, 5},
-                      PlaneCase{"Nv12U", PixelLayout::NV12, PlanarChannels::U, 64, 5, 64, 2},
-                      PlaneCase{"Yv12V", PixelLayout::YV12, PlanarChannels::V, 65, 9, 32, 4},
-                      PlaneCase{"ByteArrayY", PixelLayout::ByteArray, PlanarChannels::Y, 100, 50, 100, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(PlaneCase{"BgraU", PixelLayout::BGRA, PlanarChannels::U, 400, 7, 400, 7},
+                                           PlaneCase{"Nv12Y", PixelLayout::NV12, PlanarChannels::Y, 64, 5, 64, 5},
+                                           PlaneCase{"Nv12U", PixelLayout::NV12, PlanarChannels::U, 64, 5, 64, 2},
+                                           PlaneCase{"Yv12V", PixelLayout::YV12, PlanarChannels::V, 65, 9, 32, 4},
+                                           PlaneCase{"ByteArrayY", PixelLayout::ByteArray, PlanarChannels::Y, 100, 50,
+                                                     100, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct OffsetCase {
     const char* name;
     PixelLayout layout;
     unsigned int bufferHeight;
     unsigned long stride;
-    long uOffset;  // -1: left as it was
+    long uOffset; // -1: left as it was
     long vOffset;
     long uvOffset;
     unsigned long uStride;
@@ -106,8 +109,9 @@ class FillOutFrameInfo : public ::testing::TestWithParam<OffsetCase> {};
 TEST_P(FillOutFrameInfo, PlanesStartWhereTheLayoutPutsThem)
 {
     const OffsetCase& c = GetParam();
-    MutableFrameData data = createFrameInfo(FrameInfo::Size{16, 2}, FrameInfo::Size{static_cast<unsigned int>(c.stride), c.bufferHeight},
-                                            MediaInfo(c.layout, ComponentBits::Bits_8));
+    MutableFrameData data =
+        createFrameInfo(FrameInfo::Size{16, 2}, FrameInfo::Size{static_cast<unsigned int>(c.stride), c.bufferHeight},
+                        MediaInfo(c.layout, ComponentBits::Bits_8));
     static std::vector<unsigned char> buffer(1920 * 1080 * 2);
     unsigned char* base = buffer.data();
     data.fillOutFrameInfo(base, c.stride);
@@ -122,13 +126,13 @@ TEST_P(FillOutFrameInfo, PlanesStartWhereTheLayoutPutsThem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, FillOutFrameInfo,
-    ::testing::Values(OffsetCase{"Yv12FullHd", PixelLayout::YV12, 1080, 1920, 1920L * 1080, 1920L * 1080 + 960 * 540,
-                                 -1, 960, 0},
-                      OffsetCase{"Nv12FullHd", PixelLayout::NV12, 1080, 1920, 1920L * 1080, 1920L * 1080 + 1, 1920L * 1080,
-                                 0, 1920},
-                      OffsetCase{"Nv12BufferHeight5", PixelLayout::NV12, 5, 8, 40, 41, 40, 0, 8},
-                      OffsetCase{"BgraOnePlane", PixelLayout::BGRA, 4, 64, -1, -1, -1, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(OffsetCase{"Yv12FullHd", PixelLayout::YV12, 1080, 1920, 1920L * 1080,
+                                                      1920L * 1080 + 960 * 540, -1, 960, 0},
+                                           OffsetCase{"Nv12FullHd", PixelLayout::NV12, 1080, 1920, 1920L * 1080,
+                                                      1920L * 1080 + 1, 1920L * 1080, 0, 1920},
+                                           OffsetCase{"Nv12BufferHeight5", PixelLayout::NV12, 5, 8, 40, 41, 40, 0, 8},
+                                           OffsetCase{"BgraOnePlane", PixelLayout::BGRA, 4, 64, -1, -1, -1, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct MatchCase {
     const char* name;
@@ -147,18 +151,27 @@ TEST_P(OptionallyEqual, AnyMatchesEverythingUnknownOnlyItself)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OptionallyEqual,
-    ::testing::Values(
-        MatchCase{"AnyMedia", {PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::Any},
-                  {PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::OpenGLMedia}, true},
-        MatchCase{"UnknownLayout", {PixelLayout::Unknown, ComponentBits::Bits_8, MediaId::RawMedia},
-                  {PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::RawMedia}, false},
-        MatchCase{"UnknownAgainstAny", {PixelLayout::Unknown, ComponentBits::Bits_8, MediaId::RawMedia},
-                  {PixelLayout::Any, ComponentBits::Bits_8, MediaId::RawMedia}, true},
-        MatchCase{"AnyBits", {PixelLayout::BGRA, ComponentBits::Any, MediaId::RawMedia},
-                  {PixelLayout::BGRA, ComponentBits::Bits_10, MediaId::RawMedia}, true},
-        MatchCase{"OneFieldDiffers", {PixelLayout::BGRA, ComponentBits::Any, MediaId::RawMedia},
-                  {PixelLayout::BGRA, ComponentBits::Bits_10, MediaId::CVMedia}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(MatchCase{"AnyMedia",
+                                                     {PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::Any},
+                                                     {PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::OpenGLMedia},
+                                                     true},
+                                           MatchCase{"UnknownLayout",
+                                                     {PixelLayout::Unknown, ComponentBits::Bits_8, MediaId::RawMedia},
+                                                     {PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::RawMedia},
+                                                     false},
+                                           MatchCase{"UnknownAgainstAny",
+                                                     {PixelLayout::Unknown, ComponentBits::Bits_8, MediaId::RawMedia},
+                                                     {PixelLayout::Any, ComponentBits::Bits_8, MediaId::RawMedia},
+                                                     true},
+                                           MatchCase{"AnyBits",
+                                                     {PixelLayout::BGRA, ComponentBits::Any, MediaId::RawMedia},
+                                                     {PixelLayout::BGRA, ComponentBits::Bits_10, MediaId::RawMedia},
+                                                     true},
+                                           MatchCase{"OneFieldDiffers",
+                                                     {PixelLayout::BGRA, ComponentBits::Any, MediaId::RawMedia},
+                                                     {PixelLayout::BGRA, ComponentBits::Bits_10, MediaId::CVMedia},
+                                                     false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct ThrowCase {
     const char* name;
@@ -176,16 +189,20 @@ TEST_P(MediaExceptions, TextStandsAlone)
 const MediaInfo anyLayout(PixelLayout::Any, ComponentBits::Bits_8);
 const MediaInfo unknownBits(PixelLayout::BGRA, ComponentBits::Unknown);
 
-INSTANTIATE_TEST_SUITE_P(Texts, MediaExceptions,
+INSTANTIATE_TEST_SUITE_P(
+    Texts, MediaExceptions,
     ::testing::Values(
         ThrowCase{"ChannelsOfAny", [] { anyLayout.getNumChannels(); }, "Unknown pixel format"},
         ThrowCase{"PlanesOfAny", [] { anyLayout.getNumPlanes(); }, "Unknown pixel format"},
         ThrowCase{"StrideOfUnknownLayout",
                   [] { MediaInfo(PixelLayout::Unknown, ComponentBits::Bits_8).getChannelStride(PlanarChannels::Y, 4); },
                   "Unknown pixel format"},
-        ThrowCase{"OutOfRangeLayout",
-                  [] { MediaInfo(static_cast<PixelLayout>(42), ComponentBits::Bits_8).getChannelHeight(PlanarChannels::Y, 4); },
-                  "Unknown pixel format"},
+        ThrowCase{
+            "OutOfRangeLayout",
+            [] {
+                MediaInfo(static_cast<PixelLayout>(42), ComponentBits::Bits_8).getChannelHeight(PlanarChannels::Y, 4);
+            },
+            "Unknown pixel format"},
         ThrowCase{"LineOfUnknownBits", [] { unknownBits.getBytesPerLine(4); }, "Unknown pixel format"},
         ThrowCase{"BitsOfAny", [] { MediaInfo::getBitsPerChannel(ComponentBits::Any); }, "Unknown pixel format"},
         ThrowCase{"FillNull",

@@ -1,5 +1,4 @@
 #include "video/Frames/BlockmapChangeTracker.h"
-#include "video/Frames/testing/ExceptionMessage.h"
 #include "video/Frames/MediaFactory.h"
 #include "video/Frames/NullChangeTracker.h"
 #include "video/Frames/RawHardwareDevice.h"
@@ -7,6 +6,7 @@
 #include "video/Frames/VideoFrameAccessor.h"
 #include "video/Frames/VideoPoolResourceRing.h"
 #include "video/Frames/testing/AllocationCounter.h"
+#include "video/Frames/testing/ExceptionMessage.h"
 #include "video/Frames/testing/GridReference.h"
 #include "video/Frames/testing/ScriptedVideoFrame.h"
 
@@ -62,7 +62,8 @@ TEST_P(FrameConstruction, ChecksDeviceThenSizeThenBuffer)
     EXPECT_EQ(messageOf([&] { RawVideoFrame frame(data, device); }), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FrameConstruction,
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FrameConstruction,
     ::testing::Values(
         ConstructCase{"NoDevice", false, {0, 0}, {0, 0}, "VideoFrame::VideoFrame - Invalid hardware device supplied"},
         ConstructCase{"ZeroWidth", true, {0, 4}, {0, 0}, "VideoFrame::VideoFrame - Invalid size dimensions"},
@@ -76,7 +77,8 @@ TEST(VideoFrameTest, MappingProtocol)
     EXPECT_EQ(frame.getMediaInfo(), kBgra);
     EXPECT_EQ(messageOf([&] { frame.unmap(); }), "VideoFrame::unmap - VideoFrame is not mapped");
     EXPECT_EQ(messageOf([&] { frame.getWritableVideoData(); }), "VideoFrame is not mapped");
-    EXPECT_EQ(messageOf([&] { frame.getReadableVideoData(); }), "VideoFrame::getReadableVideoData - VideoFrame is not mapped");
+    EXPECT_EQ(messageOf([&] { frame.getReadableVideoData(); }),
+              "VideoFrame::getReadableVideoData - VideoFrame is not mapped");
 
     frame.map(MapMode::Read);
     EXPECT_EQ(messageOf([&] { frame.map(MapMode::Read); }), "VideoFrame::map - VideoFrame is already mapped");
@@ -150,7 +152,8 @@ TEST(RawVideoFrameTest, BuffersStartZeroAndCopyTheFirstPlaneByStride)
     std::vector<std::uint8_t> wide = counting(3 * 24);
     RawVideoFrame narrowed(createFrameInfo(wide.data(), 4, 3, 24, kBgra));
     for (int row = 0; row < 3; ++row)
-        EXPECT_EQ(std::vector<std::uint8_t>(narrowed.getBuffer().begin() + 16 * row, narrowed.getBuffer().begin() + 16 * (row + 1)),
+        EXPECT_EQ(std::vector<std::uint8_t>(narrowed.getBuffer().begin() + 16 * row,
+                                            narrowed.getBuffer().begin() + 16 * (row + 1)),
                   std::vector<std::uint8_t>(wide.begin() + 24 * row, wide.begin() + 24 * row + 16));
 
     std::vector<std::uint8_t> tight = counting(3 * 8);
@@ -230,7 +233,8 @@ TEST_P(RawDeviceFormats, EightBitBgraRgbaNv12Yv12Only)
               GetParam().supported ? "(no exception)" : "RawHardwareDevice::createFrame - Format is not supported");
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, RawDeviceFormats,
+INSTANTIATE_TEST_SUITE_P(
+    Formats, RawDeviceFormats,
     ::testing::Values(FormatCase{"Nv12", {PixelLayout::NV12, ComponentBits::Bits_8}, true},
                       FormatCase{"RgbaOtherMedia", {PixelLayout::RGBA, ComponentBits::Bits_8, MediaId::CVMedia}, true},
                       FormatCase{"Yuy2", {PixelLayout::YUY2, ComponentBits::Bits_8}, false},
@@ -248,7 +252,8 @@ public:
 
 TEST(VideoPoolCheckoutTest, CheckoutsAndReturnsAllocateNothing)
 {
-    const FrameInfo info = createFrameInfo(8, 8, MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::RawMedia));
+    const FrameInfo info =
+        createFrameInfo(8, 8, MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::RawMedia));
     auto ring = std::make_shared<VideoPoolResourceRing>();
     ring->checkin(std::make_shared<RawVideoFrame>(info));
     ring->checkin(std::make_shared<RawVideoFrame>(info));
@@ -298,8 +303,8 @@ TEST(VideoFrameCopyTest, CopiesAndConversionsMakeFramesOfTheRightKind)
     EXPECT_EQ(bufferOf(rgba)[0], source->getBuffer()[2]);
 
     auto tenBit = std::make_shared<RawVideoFrame>(createFrameInfo(8, 4, kBgra));
-    auto yuy2 = std::make_shared<RawVideoFrame>(std::vector<std::uint8_t>(64),
-                                                createFrameInfo(8, 4, MediaInfo(PixelLayout::YUY2, ComponentBits::Bits_8)));
+    auto yuy2 = std::make_shared<RawVideoFrame>(
+        std::vector<std::uint8_t>(64), createFrameInfo(8, 4, MediaInfo(PixelLayout::YUY2, ComponentBits::Bits_8)));
     EXPECT_EQ(messageOf([&] { yuy2->convertFrame(IVideoFramePtr(tenBit)); }),
               "VideoFrame::convertData - Failed to convert into frame");
 }
@@ -308,9 +313,9 @@ TEST(VideoFrameCopyTest, CopyChangesToMovesOnlyTheTrackedAreas)
 {
     auto source = std::make_shared<RawVideoFrame>(createFrameInfo(64, 32, kBgra));
     source->getBuffer() = std::vector<std::uint8_t>(source->getBuffer().size(), 7);
-    auto target = std::make_shared<RawVideoFrame>(createFrameInfo(FrameInfo::Size{64, 32}, FrameInfo::Size{80, 40},
-                                                                  MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_8,
-                                                                            MediaId::CVMedia)));
+    auto target = std::make_shared<RawVideoFrame>(
+        createFrameInfo(FrameInfo::Size{64, 32}, FrameInfo::Size{80, 40},
+                        MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::CVMedia)));
     auto targetTracker = std::make_shared<BlockmapChangeTracker>(64, 32, FrameOrientation::Default, Resolution16);
     target->setChangeTracker(targetTracker);
 

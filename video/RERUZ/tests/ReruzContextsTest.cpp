@@ -75,12 +75,12 @@ TEST_P(ReruzNearestColors, MatchesTheScalarForm)
         for (size_t i = 0; i < above.size(); ++i) {
             ASSERT_EQ(gotAbove[i], expectedAbove[i]) << "trial " << trial << ", palette of " << m << ", above entry "
                                                      << i << " was " << std::hex << above[i];
-            ASSERT_EQ(alone[i], expectedAbove[i]) << "trial " << trial << ", palette of " << m << ", lone entry " << i
-                                                  << " was " << std::hex << above[i];
+            ASSERT_EQ(alone[i], expectedAbove[i])
+                << "trial " << trial << ", palette of " << m << ", lone entry " << i << " was " << std::hex << above[i];
         }
         for (size_t i = 0; i < side.size(); ++i)
-            ASSERT_EQ(gotSide[i], expectedSide[i]) << "trial " << trial << ", palette of " << m << ", side entry " << i
-                                                   << " was " << std::hex << side[i];
+            ASSERT_EQ(gotSide[i], expectedSide[i])
+                << "trial " << trial << ", palette of " << m << ", side entry " << i << " was " << std::hex << side[i];
     }
 }
 

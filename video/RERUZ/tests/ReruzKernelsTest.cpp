@@ -27,8 +27,7 @@ void randomCell(std::mt19937_64& random, int nonZero, int64_t sum, int64_t* cell
     }
 }
 
-template <typename Fn>
-std::string variantName(const testing::TestParamInfo<ReruzKernels::Variant<Fn>>& info)
+template <typename Fn> std::string variantName(const testing::TestParamInfo<ReruzKernels::Variant<Fn>>& info)
 {
     return info.param.name;
 }

@@ -36,7 +36,10 @@ public:
         std::copy_n(narrow, 64, values);
         return ok;
     }
-    uint32_t event(bool serial, uint32_t e, uint32_t& run) { return serial ? read_event_serial(e, run) : read_event(e, run); }
+    uint32_t event(bool serial, uint32_t e, uint32_t& run)
+    {
+        return serial ? read_event_serial(e, run) : read_event(e, run);
+    }
     uint32_t bits(uint32_t n) { return get_bits(n); }
     bool past() const { return overrun(); }
     bool bad() const { return failed(); }
@@ -68,8 +71,7 @@ std::string describe(const Trace& t)
 
 // The reader's state once the codes are read: its flags, then the bits that follow, so a reader
 // that stops in the wrong place shows.
-template <typename R>
-Trace finished(R& reader, Trace t)
+template <typename R> Trace finished(R& reader, Trace t)
 {
     t.failed = reader.bad();
     t.overrun = reader.past();
@@ -211,9 +213,9 @@ Trace readGroups(GroupReader kind, const std::vector<uint8_t>& data, const std::
     for (const auto& [base, count] : groups) {
         int64_t values[64] = {};
         int64_t magnitude = 0;
-        const bool ok = kind == GroupReader::Fast32 ? reader.group32(base, count, table, values, magnitude)
-                                                    : reader.group(kind == GroupReader::Serial, base, count, table,
-                                                                   values, magnitude);
+        const bool ok = kind == GroupReader::Fast32
+                            ? reader.group32(base, count, table, values, magnitude)
+                            : reader.group(kind == GroupReader::Serial, base, count, table, values, magnitude);
         t.values.insert(t.values.end(), values, values + 64);
         t.values.push_back(magnitude);
         t.values.push_back(ok);

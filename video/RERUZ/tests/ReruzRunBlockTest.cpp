@@ -122,11 +122,13 @@ const RunCase kRunCases[] = {
     {"built", builtStream, false},
     {"builtRepeatedColours", builtStream, true},
     {"randomBits", [](std::mt19937& r, uint32_t) { return randomBytes(r, 1 + r() % 600); }, false},
-    {"cutShort", [](std::mt19937& r, uint32_t kind) {
+    {"cutShort",
+     [](std::mt19937& r, uint32_t kind) {
          std::vector<uint8_t> d = builtStream(r, kind);
          d.resize(r() % 24);
          return d;
-     }, false},
+     },
+     false},
     {"allOnes", [](std::mt19937& r, uint32_t) { return std::vector<uint8_t>(1 + r() % 40, 0xFF); }, false},
     {"allZeros", [](std::mt19937& r, uint32_t) { return std::vector<uint8_t>(r() % 40, 0x00); }, false},
 };
@@ -137,8 +139,8 @@ TEST_P(ReruzRunBlock, TwoPassesDecodeWhatTheRunByRunReferenceDecodes)
 {
     // Cells, clipped cells, the image's first row and column (contexts from the palette) and whole
     // tiles of three colours.
-    const Block cells[] = {{8, 8, 8, 8}, {40, 32, 8, 8}, {0, 0, 8, 8}, {16, 0, 8, 8}, {0, 16, 8, 8},
-                           {40, 32, 5, 3}, {8, 24, 1, 8}, {24, 8, 8, 1}, {32, 8, 1, 1}};
+    const Block cells[] = {{8, 8, 8, 8},   {40, 32, 8, 8}, {0, 0, 8, 8},  {16, 0, 8, 8}, {0, 16, 8, 8},
+                           {40, 32, 5, 3}, {8, 24, 1, 8},  {24, 8, 8, 1}, {32, 8, 1, 1}};
     const Block tiles[] = {{0, 0, 32, 32}, {16, 8, 32, 32}, {32, 8, 16, 32}};
     std::mt19937 random(29);
     for (int round = 0; round < 1500; ++round) {

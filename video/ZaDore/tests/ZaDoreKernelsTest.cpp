@@ -170,8 +170,8 @@ TEST(ZaDorePrediction, BlockWithoutEventsMatchesThePixelByPixelForm)
                 expectedLeft[r] = s.l;
             }
             ZaDoreKernels::predictBlock8(actualColumns, actual.data(), kPitch, h, corner, actualLeft);
-            const std::string where = std::to_string(colors) + " colours, " + std::to_string(h) + " rows, trial " +
-                                      std::to_string(trial);
+            const std::string where =
+                std::to_string(colors) + " colours, " + std::to_string(h) + " rows, trial " + std::to_string(trial);
             ASSERT_EQ(actual, expected) << where;
             ASSERT_TRUE(std::equal(expectedColumns, expectedColumns + 8, actualColumns)) << where;
             ASSERT_TRUE(std::equal(expectedLeft, expectedLeft + 8, actualLeft)) << where;

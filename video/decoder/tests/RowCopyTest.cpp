@@ -39,7 +39,8 @@ TEST(RowCopy, StreamingEqualsScalarForEveryWidthAndAlignment)
         copyStreaming(streamed, targetStride, source.data() + shape.sourceOffset, sourceStride, shape.rowBytes,
                       shape.rows);
         const std::size_t span = targetStride * shape.rows;
-        ASSERT_EQ(std::vector<std::uint8_t>(scalar, scalar + span), std::vector<std::uint8_t>(streamed, streamed + span))
+        ASSERT_EQ(std::vector<std::uint8_t>(scalar, scalar + span),
+                  std::vector<std::uint8_t>(streamed, streamed + span))
             << "row " << shape.rowBytes << " bytes, target +" << shape.targetOffset << ", source +"
             << shape.sourceOffset;
         for (std::size_t row = 0; row < shape.rows; ++row) {

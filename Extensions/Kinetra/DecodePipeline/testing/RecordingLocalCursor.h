@@ -30,9 +30,8 @@ public:
     bool waitFor(std::size_t shapeCount, std::size_t positionCount)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] {
-            return shapes.size() >= shapeCount && positions.size() >= positionCount;
-        });
+        return m_changed.wait_for(lock, std::chrono::seconds(10),
+                                  [&] { return shapes.size() >= shapeCount && positions.size() >= positionCount; });
     }
     std::vector<Receiver::CursorShapeData> takeShapes()
     {

@@ -192,7 +192,10 @@ private:
 class FakeReceiverSystem : public IReceiverSystem {
 public:
     IReceiverService& receiver() override { return service; }
-    ICursorMediaPlaneService& cursorMediaPlane() override { throw Utilities::Exception("No installed cursor media plane"); }
+    ICursorMediaPlaneService& cursorMediaPlane() override
+    {
+        throw Utilities::Exception("No installed cursor media plane");
+    }
     void initializeRemoteProxies(std::shared_ptr<ISenderProxy>) override {}
     std::shared_ptr<ISenderProxy> senderProxy() override { return nullptr; }
     std::shared_ptr<ICodecProxy> codecProxy() override { return withCodec ? sender : nullptr; }

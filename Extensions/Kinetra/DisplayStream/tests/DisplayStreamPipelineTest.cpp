@@ -76,7 +76,8 @@ protected:
     }
     std::shared_ptr<IReceiverVideoRouter> router() { return m_system->service.videoRouter(); }
 
-    std::shared_ptr<Utilities::PropertiesSystem> m_properties = std::make_shared<Utilities::PropertiesSystem>("Telvane");
+    std::shared_ptr<Utilities::PropertiesSystem> m_properties =
+        std::make_shared<Utilities::PropertiesSystem>("Telvane");
     PropertyConnection m_connection{m_properties};
     std::shared_ptr<SceneCompositor> m_compositor = std::make_shared<SceneCompositor>();
     std::shared_ptr<FakeReceiverSystem> m_system = std::make_shared<FakeReceiverSystem>();
@@ -193,8 +194,7 @@ TEST_F(DisplayStreamTest, CodecChoiceFollowsThePreferredOrderWithItsFallback)
         auto manager = makeManager();
         EXPECT_EQ(manager->activeCodec(), row.expected);
         EXPECT_THAT(sender().recorded().codecsSet, ElementsAre(int(row.expected)));
-        EXPECT_EQ(value("Legacy.Video.DisplayStream.ActiveCodec"),
-                  Cxx::getParser<C>().toString(row.expected));
+        EXPECT_EQ(value("Legacy.Video.DisplayStream.ActiveCodec"), Cxx::getParser<C>().toString(row.expected));
         const bool fallback = row.failing || row.supported.empty();
         EXPECT_EQ(log.anyLineHolds("Failed to retrieve the supported codecs from the sender. Defaulting to Tavix2"),
                   fallback);
@@ -371,8 +371,10 @@ TEST_F(DisplayStreamTest, ManagerRefusesMissingPiecesAndPutsTheEarlierRouterBack
         bool failSize;
         const char* text;
     } rows[] = {
-        {"noDisplay", false, true, false, "DisplayStreamPipelineManager::DisplayStreamPipelineManager - No Display Proxy supplied"},
-        {"noCodec", true, false, false, "DisplayStreamPipelineManager::DisplayStreamPipelineManager - No Codec Proxy supplied"},
+        {"noDisplay", false, true, false,
+         "DisplayStreamPipelineManager::DisplayStreamPipelineManager - No Display Proxy supplied"},
+        {"noCodec", true, false, false,
+         "DisplayStreamPipelineManager::DisplayStreamPipelineManager - No Codec Proxy supplied"},
         {"noSize", true, true, true,
          "DisplayStreamPipelineManager::getInitialSize - Failed to retrieve the current senders displays size"},
     };

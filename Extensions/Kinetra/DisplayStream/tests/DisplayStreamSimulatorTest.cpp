@@ -89,7 +89,8 @@ protected:
         s_pki = new TestPki();
         s_ca = s_pki->makeCa("ca", "Test CA", TestPki::KeyType::EcP256);
         s_sender = s_pki->makeLeaf("sender", s_ca, "sender.test", {"IP:127.0.0.1"}, TestPki::KeyType::EcP256);
-        s_receiver = s_pki->makeLeaf("receiver", s_ca, "receiver.test", {"DNS:receiver.test"}, TestPki::KeyType::EcP256);
+        s_receiver =
+            s_pki->makeLeaf("receiver", s_ca, "receiver.test", {"DNS:receiver.test"}, TestPki::KeyType::EcP256);
     }
     static void TearDownTestSuite()
     {
@@ -107,13 +108,15 @@ protected:
         init.properties = TestPki::tlsProperties(s_ca, &s_receiver);
         m_communicator = Ice::initialize(init);
         const Ice::ObjectAdapterPtr adapter = m_communicator->createObjectAdapter("");
-        m_connection.net = std::make_shared<IceNetwork>(INetwork::AdapterList{{NetworkMode::ssl, adapter}},
-                                                        NetworkMode::ssl, 7000, std::map<std::string, Ice::ObjectPrx>());
+        m_connection.net =
+            std::make_shared<IceNetwork>(INetwork::AdapterList{{NetworkMode::ssl, adapter}}, NetworkMode::ssl, 7000,
+                                         std::map<std::string, Ice::ObjectPrx>());
         const std::string endpoint = m_simulator->endpoint("ssl");
         const auto port = static_cast<unsigned>(std::stoul(endpoint.substr(endpoint.find(" -p ") + 4)));
-        m_senderProxy = std::make_shared<SenderProxy>(
-            Sender::ISenderIntfPrx::uncheckedCast(m_communicator->stringToProxy(m_simulator->senderMain().proxy("ssl"))),
-            "127.0.0.1", port, 7000);
+        m_senderProxy =
+            std::make_shared<SenderProxy>(Sender::ISenderIntfPrx::uncheckedCast(
+                                              m_communicator->stringToProxy(m_simulator->senderMain().proxy("ssl"))),
+                                          "127.0.0.1", port, 7000);
         m_receiverSystem = LegacyProtocolFactory::createReceiverSystem(&m_connection);
         m_receiverSystem->initializeRemoteProxies(m_senderProxy);
         m_senderProxy->connection()->setAdapter(adapter);
@@ -148,14 +151,16 @@ protected:
 
     std::unique_ptr<SenderSimulator::Simulator> m_simulator;
     Ice::CommunicatorPtr m_communicator;
-    std::shared_ptr<Utilities::PropertiesSystem> m_properties = std::make_shared<Utilities::PropertiesSystem>("Telvane");
+    std::shared_ptr<Utilities::PropertiesSystem> m_properties =
+        std::make_shared<Utilities::PropertiesSystem>("Telvane");
     PropertyConnection m_connection{m_properties};
     std::shared_ptr<SenderProxy> m_senderProxy;
     std::shared_ptr<IReceiverSystem> m_receiverSystem;
     Receiver::IReceiverIntfPrx m_back;
     std::shared_ptr<Utilities::Rendering::Testing::RecordingRenderer> m_renderer =
         std::make_shared<Utilities::Rendering::Testing::RecordingRenderer>();
-    std::shared_ptr<DecodeTesting::RecordingLocalCursor> m_cursor = std::make_shared<DecodeTesting::RecordingLocalCursor>();
+    std::shared_ptr<DecodeTesting::RecordingLocalCursor> m_cursor =
+        std::make_shared<DecodeTesting::RecordingLocalCursor>();
     std::shared_ptr<Utilities::Rendering::SingleOutputCompositor> m_compositor;
     Shown m_shown;
     IProtocolPtr m_client;

@@ -55,8 +55,7 @@ struct CellKernels {
     // upper-left neighbours, `left` and `corner` for the first, decide between its upper neighbour
     // and its left one (the upper when they are equal). Writes the predictions, replaces the upper
     // row `up` by the pixels and returns the bit mask of the pixels that differ from theirs.
-    uint32_t (*predictEight)(const uint32_t* in, uint32_t* up, uint32_t left, uint32_t corner,
-                             uint32_t* predictions);
+    uint32_t (*predictEight)(const uint32_t* in, uint32_t* up, uint32_t left, uint32_t corner, uint32_t* predictions);
     // predictEight over the h (1 to 8) rows of an 8-wide cell at (x, y): row i's left and corner
     // are side[i] and side[i - 1], and side[i] becomes its last pixel once it is predicted. Writes
     // 8 * h predictions, leaves the last row in `up` and returns the misses, row i at bits 8i..8i+7.

@@ -27,20 +27,19 @@ TELVANE_AVX2 void colourPlanes(const uint32_t* const* rows, uint32_t x, uint32_t
         const __m256i luma = _mm256_add_epi32(_mm256_add_epi32(r, b), _mm256_add_epi32(gr, gr));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(g + 8 * i),
                             _mm256_sub_epi32(_mm256_slli_epi32(luma, 14), offset));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(rc + 8 * i),
-                            _mm256_add_epi32(_mm256_slli_epi32(r, 15),
-                                             _mm256_madd_epi16(_mm256_or_si256(high, b), weights)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bc + 8 * i),
-                            _mm256_add_epi32(_mm256_slli_epi32(b, 15),
-                                             _mm256_madd_epi16(_mm256_or_si256(high, r), weights)));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(rc + 8 * i),
+            _mm256_add_epi32(_mm256_slli_epi32(r, 15), _mm256_madd_epi16(_mm256_or_si256(high, b), weights)));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(bc + 8 * i),
+            _mm256_add_epi32(_mm256_slli_epi32(b, 15), _mm256_madd_epi16(_mm256_or_si256(high, r), weights)));
     }
 }
 
 // Rounded to units of 65536; within the sample limit a step is below 2^24, so no bin passes 256.
 TELVANE_AVX2 inline __m256i bin(__m256i a, __m256i b)
 {
-    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_abs_epi32(_mm256_sub_epi32(a, b)), _mm256_set1_epi32(0x8000)),
-                             16);
+    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_abs_epi32(_mm256_sub_epi32(a, b)), _mm256_set1_epi32(0x8000)), 16);
 }
 
 TELVANE_AVX2 int32_t stepBins(const int32_t* plane, int32_t* bins)
@@ -84,8 +83,8 @@ TELVANE_AVX2 inline __m256i largeBytes(const int32_t* rows)
         words[k] = _mm256_or_si256(_mm256_cmpgt_epi32(v, high), _mm256_cmpgt_epi32(low, v));
     }
     // The packs work within each 128-bit half: rows 0..3's first four lanes, then their last four.
-    const __m256i bytes = _mm256_packs_epi16(_mm256_packs_epi32(words[0], words[1]),
-                                             _mm256_packs_epi32(words[2], words[3]));
+    const __m256i bytes =
+        _mm256_packs_epi16(_mm256_packs_epi32(words[0], words[1]), _mm256_packs_epi32(words[2], words[3]));
     return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
@@ -95,9 +94,9 @@ TELVANE_AVX2 void zoneCounts(const int32_t* coefficients, uint32_t* counts)
     const uint8_t* const table = ReruzEncoderKernels::zoneRanks();
     for (int zone = 0; zone < 3; ++zone) {
         const uint8_t* ranks = table + 64 * zone;
-        const __m256i m = _mm256_max_epu8(
-            _mm256_and_si256(top, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ranks))),
-            _mm256_and_si256(bottom, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ranks + 32))));
+        const __m256i m =
+            _mm256_max_epu8(_mm256_and_si256(top, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ranks))),
+                            _mm256_and_si256(bottom, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ranks + 32))));
         __m128i h = _mm_max_epu8(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
         h = _mm_max_epu8(h, _mm_srli_si128(h, 8));
         h = _mm_max_epu8(h, _mm_srli_si128(h, 4));
@@ -128,8 +127,8 @@ TELVANE_AVX2 inline bool rowKnown(const uint32_t* row, uint32_t w, const __m256i
     case 2:
         for (; j + 8 <= w; j += 8) {
             const __m256i v = pixels(row + j, mask);
-            all = _mm256_and_si256(all, _mm256_or_si256(_mm256_cmpeq_epi32(v, palette[0]),
-                                                        _mm256_cmpeq_epi32(v, palette[1])));
+            all = _mm256_and_si256(
+                all, _mm256_or_si256(_mm256_cmpeq_epi32(v, palette[0]), _mm256_cmpeq_epi32(v, palette[1])));
         }
         break;
     case 3:
@@ -183,8 +182,8 @@ TELVANE_AVX2 uint32_t cellColours(const uint32_t* const* rows, uint32_t x, uint3
         const __m256i colour = _mm256_set1_epi32(static_cast<int32_t>(c));
         uint64_t same = 0;
         for (uint32_t i = 0; i < 8; ++i)
-            same |= static_cast<uint64_t>(
-                        static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(cell[i], colour)))))
+            same |= static_cast<uint64_t>(static_cast<uint32_t>(
+                        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(cell[i], colour)))))
                     << (8 * i);
         left &= ~same;
     }
@@ -253,8 +252,8 @@ TELVANE_AVX2 uint32_t predictEight(const uint32_t* in, uint32_t* up, uint32_t le
     const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(up));
     // Each lane's left and upper-left neighbours: the lanes moved up by one, the first from outside.
     const __m256i previous = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
-    const __m256i l = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(x, previous),
-                                         _mm256_set1_epi32(static_cast<int32_t>(left)), 1);
+    const __m256i l =
+        _mm256_blend_epi32(_mm256_permutevar8x32_epi32(x, previous), _mm256_set1_epi32(static_cast<int32_t>(left)), 1);
     const __m256i d = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(u, previous),
                                          _mm256_set1_epi32(static_cast<int32_t>(corner)), 1);
     const __m256i p = _mm256_blendv_epi8(l, u, _mm256_cmpeq_epi32(l, d));
@@ -269,9 +268,9 @@ TELVANE_AVX2 uint64_t predictCell(const uint32_t* const* rows, uint32_t x, uint3
     uint64_t misses = 0;
     for (uint32_t i = 0; i < h; ++i) {
         const uint32_t* in = rows[y + i] + x;
-        misses |= static_cast<uint64_t>(predictEight(in, up, side[i], side[static_cast<int32_t>(i) - 1],
-                                                     predictions + 8 * i))
-                  << (8 * i);
+        misses |=
+            static_cast<uint64_t>(predictEight(in, up, side[i], side[static_cast<int32_t>(i) - 1], predictions + 8 * i))
+            << (8 * i);
         side[i] = in[7] & 0xFFFFFF;
     }
     return misses;
@@ -287,9 +286,9 @@ TELVANE_AVX2 void binsInUse(const uint8_t* counts, uint64_t* used)
     for (uint32_t at = 0; at < kCountStride; at += 32) {
         const __m256i* set = reinterpret_cast<const __m256i*>(counts + at);
         constexpr uint32_t kStep = kCountStride / 32;
-        const __m256i any = _mm256_or_si256(_mm256_or_si256(_mm256_loadu_si256(set), _mm256_loadu_si256(set + kStep)),
-                                            _mm256_or_si256(_mm256_loadu_si256(set + 2 * kStep),
-                                                            _mm256_loadu_si256(set + 3 * kStep)));
+        const __m256i any =
+            _mm256_or_si256(_mm256_or_si256(_mm256_loadu_si256(set), _mm256_loadu_si256(set + kStep)),
+                            _mm256_or_si256(_mm256_loadu_si256(set + 2 * kStep), _mm256_loadu_si256(set + 3 * kStep)));
         const uint32_t held = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(any, zero)));
         used[at / 64] |= static_cast<uint64_t>(held) << (at % 64);
     }
@@ -301,7 +300,7 @@ namespace ReruzEncoderKernels {
 
 const CellKernels& cellKernelsAvx2()
 {
-    static const CellKernels kernels{"avx2", colourPlanes, stepBins, zoneCounts,
+    static const CellKernels kernels{"avx2",       colourPlanes, stepBins,    zoneCounts,
                                      blockColours, predictEight, predictCell, binsInUse};
     return kernels;
 }

@@ -106,15 +106,15 @@ uint32_t predictEight(const uint32_t* in, uint32_t* up, uint32_t left, uint32_t 
     return misses;
 }
 
-uint64_t predictCell(const uint32_t* const* rows, uint32_t x, uint32_t y, uint32_t h, uint32_t* up,
-                     uint32_t* side, uint32_t* predictions)
+uint64_t predictCell(const uint32_t* const* rows, uint32_t x, uint32_t y, uint32_t h, uint32_t* up, uint32_t* side,
+                     uint32_t* predictions)
 {
     uint64_t misses = 0;
     for (uint32_t i = 0; i < h; ++i) {
         const uint32_t* in = rows[y + i] + x;
-        misses |= static_cast<uint64_t>(predictEight(in, up, side[i], side[static_cast<int32_t>(i) - 1],
-                                                     predictions + 8 * i))
-                  << (8 * i);
+        misses |=
+            static_cast<uint64_t>(predictEight(in, up, side[i], side[static_cast<int32_t>(i) - 1], predictions + 8 * i))
+            << (8 * i);
         side[i] = in[7] & 0xFFFFFF;
     }
     return misses;
@@ -137,8 +137,8 @@ namespace ReruzEncoderKernels {
 
 const CellKernels& cellKernelsScalar()
 {
-    static const CellKernels kernels{"scalar", colourPlanes, stepBins, zoneCounts, blockColours,
-                                     predictEight, predictCell, binsInUse};
+    static const CellKernels kernels{"scalar",     colourPlanes, stepBins,    zoneCounts,
+                                     blockColours, predictEight, predictCell, binsInUse};
     return kernels;
 }
 

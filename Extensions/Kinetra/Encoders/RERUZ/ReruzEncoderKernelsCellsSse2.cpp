@@ -151,8 +151,8 @@ uint32_t cellColours(const uint32_t* const* rows, uint32_t x, uint32_t y, uint32
     const __m128i mask = _mm_set1_epi32(0xFFFFFF);
     __m128i cell[16];
     for (uint32_t i = 0; i < 16; ++i)
-        cell[i] = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[y + i / 2] + x + 4 * (i % 2))),
-                                mask);
+        cell[i] =
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[y + i / 2] + x + 4 * (i % 2))), mask);
     uint64_t left = ~uint64_t(0);
     uint32_t count = 0;
     while (left != 0) {
@@ -242,15 +242,15 @@ uint32_t predictEight(const uint32_t* in, uint32_t* up, uint32_t left, uint32_t 
     return misses;
 }
 
-uint64_t predictCell(const uint32_t* const* rows, uint32_t x, uint32_t y, uint32_t h, uint32_t* up,
-                     uint32_t* side, uint32_t* predictions)
+uint64_t predictCell(const uint32_t* const* rows, uint32_t x, uint32_t y, uint32_t h, uint32_t* up, uint32_t* side,
+                     uint32_t* predictions)
 {
     uint64_t misses = 0;
     for (uint32_t i = 0; i < h; ++i) {
         const uint32_t* in = rows[y + i] + x;
-        misses |= static_cast<uint64_t>(predictEight(in, up, side[i], side[static_cast<int32_t>(i) - 1],
-                                                     predictions + 8 * i))
-                  << (8 * i);
+        misses |=
+            static_cast<uint64_t>(predictEight(in, up, side[i], side[static_cast<int32_t>(i) - 1], predictions + 8 * i))
+            << (8 * i);
         side[i] = in[7] & 0xFFFFFF;
     }
     return misses;
@@ -302,7 +302,8 @@ void binsInUseSse2(const uint8_t* counts, uint64_t* used)
     for (uint32_t at = 0; at < kCountStride; at += 16) {
         __m128i any = zero;
         for (uint32_t set = 0; set < kCountSets; ++set)
-            any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + set * kCountStride + at)));
+            any =
+                _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + set * kCountStride + at)));
         const uint32_t held = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero))) & 0xFFFFu;
         used[at / 64] |= static_cast<uint64_t>(held) << (at % 64);
     }
@@ -310,7 +311,7 @@ void binsInUseSse2(const uint8_t* counts, uint64_t* used)
 
 const CellKernels& cellKernelsSse2()
 {
-    static const CellKernels kernels{"sse2", colourPlanes, stepBins, zoneCountsSse2,
+    static const CellKernels kernels{"sse2",       colourPlanes, stepBins,    zoneCountsSse2,
                                      blockColours, predictEight, predictCell, binsInUseSse2};
     return kernels;
 }

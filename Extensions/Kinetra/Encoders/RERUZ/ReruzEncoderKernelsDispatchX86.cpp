@@ -5,9 +5,10 @@ namespace ReruzEncoderKernels {
 
 const std::vector<Variant<ForwardDct>>& forwardDctVariants()
 {
-    static const std::vector<Variant<ForwardDct>> variants = __builtin_cpu_supports("avx2")
-        ? std::vector<Variant<ForwardDct>>{{"avx2", forwardDctAvx2}, {"sse2", forwardDctSse2}}
-        : std::vector<Variant<ForwardDct>>{{"sse2", forwardDctSse2}};
+    static const std::vector<Variant<ForwardDct>> variants =
+        __builtin_cpu_supports("avx2")
+            ? std::vector<Variant<ForwardDct>>{{"avx2", forwardDctAvx2}, {"sse2", forwardDctSse2}}
+            : std::vector<Variant<ForwardDct>>{{"sse2", forwardDctSse2}};
     return variants;
 }
 
@@ -20,9 +21,9 @@ ForwardDct forwardDct()
 // Only AVX2 has the 64-bit products and compares the quantiser step needs in lanes.
 const std::vector<Variant<QuantisedDct>>& quantisedDctVariants()
 {
-    static const std::vector<Variant<QuantisedDct>> variants = __builtin_cpu_supports("avx2")
-        ? std::vector<Variant<QuantisedDct>>{{"avx2", quantisedDctAvx2}}
-        : std::vector<Variant<QuantisedDct>>{};
+    static const std::vector<Variant<QuantisedDct>> variants =
+        __builtin_cpu_supports("avx2") ? std::vector<Variant<QuantisedDct>>{{"avx2", quantisedDctAvx2}}
+                                       : std::vector<Variant<QuantisedDct>>{};
     return variants;
 }
 
@@ -34,9 +35,9 @@ QuantisedDct quantisedDct()
 
 const std::vector<CellKernels>& cellKernelVariants()
 {
-    static const std::vector<CellKernels> variants = __builtin_cpu_supports("avx2")
-        ? std::vector<CellKernels>{cellKernelsAvx2(), cellKernelsSse2()}
-        : std::vector<CellKernels>{cellKernelsSse2()};
+    static const std::vector<CellKernels> variants =
+        __builtin_cpu_supports("avx2") ? std::vector<CellKernels>{cellKernelsAvx2(), cellKernelsSse2()}
+                                       : std::vector<CellKernels>{cellKernelsSse2()};
     return variants;
 }
 

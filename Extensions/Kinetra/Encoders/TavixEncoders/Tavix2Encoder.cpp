@@ -33,16 +33,15 @@ void Tavix2Encoder::readImageLines(const std::uint8_t* source, std::int32_t x, s
             source + ((std::size_t(y) + i) * std::size_t(m_stride) + std::size_t(x)) * 4);
 }
 
-bool Tavix2Encoder::reruzEncode(std::int32_t width, std::int32_t height, std::uint8_t* output,
-                                std::uint32_t capacity, std::uint32_t& length)
+bool Tavix2Encoder::reruzEncode(std::int32_t width, std::int32_t height, std::uint8_t* output, std::uint32_t capacity,
+                                std::uint32_t& length)
 {
     std::size_t written = 0;
-    const std::uint32_t state = m_core->encode_image(std::uint32_t(width), std::uint32_t(height), written, output,
-                                                     capacity, m_lines.data());
+    const std::uint32_t state =
+        m_core->encode_image(std::uint32_t(width), std::uint32_t(height), written, output, capacity, m_lines.data());
     if (state != 0) {
-        LOG_FATAL("Tavix2Encoder::reruzEncode - Tavix2 encode image failed (state " << state << ", " << width << " x "
-                                                                                    << height << " into " << capacity
-                                                                                    << " bytes)");
+        LOG_FATAL("Tavix2Encoder::reruzEncode - Tavix2 encode image failed (state "
+                  << state << ", " << width << " x " << height << " into " << capacity << " bytes)");
         return false;
     }
     length = static_cast<std::uint32_t>(written);

@@ -90,9 +90,9 @@ void Tavix3Encoder::encode(const std::uint8_t* source, std::int32_t x, std::int3
     auto* first = const_cast<std::uint32_t*>(
         reinterpret_cast<const std::uint32_t*>(source + (std::size_t(y) * std::size_t(stride) + std::size_t(x)) * 4));
     // One buffer as reference and source: every block is coded and nothing is written back.
-    const int result = m_core->encode(first, stride, first, stride, std::uint32_t(width), std::uint32_t(height),
-                                      m_buffer1.data(), modeLength, output + kHeaderSize, coefficientLength,
-                                      m_buffer2.data(), skipLength);
+    const int result =
+        m_core->encode(first, stride, first, stride, std::uint32_t(width), std::uint32_t(height), m_buffer1.data(),
+                       modeLength, output + kHeaderSize, coefficientLength, m_buffer2.data(), skipLength);
     if (result != 0) {
         LOG_ERROR("Tavix3Encoder::encode - Could not perform NC encoding (" << width << " x " << height << ")");
         return;

@@ -115,8 +115,8 @@ void TavixEncoders::initialize()
     usage.maxThreads = readSetting<unsigned int>(m_config.properties, kMaxThreadsKey, usage.maxThreads);
     const auto codec = Cxx::getParser<LegacyProtocol::ImageCodec>().fromString(m_config.codec.name);
 
-    m_pool = std::make_shared<ThreadedEncoder>(m_consumer, usage, codec, kInitialQuality, false,
-                                               m_trackers->statsNode());
+    m_pool =
+        std::make_shared<ThreadedEncoder>(m_consumer, usage, codec, kInitialQuality, false, m_trackers->statsNode());
     m_pool->setQualityFactor(int(kInitialQuality));
     m_pool->setQualityBoost(readSetting<bool>(m_config.properties, kForceQualityBoostKey, true));
 
@@ -211,14 +211,13 @@ void TavixEncoders::installDispatcher(std::shared_ptr<Pipeline::IFrameDispatcher
     m_dispatcher = std::move(dispatcher);
 }
 
-std::vector<Utilities::Geometry::RectangleT<int>> TavixEncoders::getChunks(const IVideoFramePtr& frame,
-                                                                          UpdateMode mode)
+std::vector<Utilities::Geometry::RectangleT<int>> TavixEncoders::getChunks(const IVideoFramePtr& frame, UpdateMode mode)
 {
     const IChangeTrackerPtr& changes = frame->changeTracker();
     if (!changes) {
         // Without a tracker nothing says what changed: the whole frame is sent.
-        const auto whole = Utilities::Geometry::RectangleT<int>::fromXYWH(0, 0, int(frame->getWidth()),
-                                                                          int(frame->getHeight()));
+        const auto whole =
+            Utilities::Geometry::RectangleT<int>::fromXYWH(0, 0, int(frame->getWidth()), int(frame->getHeight()));
         return RegionOptimizations::encodeChunker(std::vector<Utilities::Geometry::RectangleT<int>>{whole},
                                                   kMaxChunkPixels);
     }
@@ -310,9 +309,9 @@ std::vector<std::uint8_t> TavixEncoders::chunkHeader(const EncodeResultElement& 
     putInt32(header, 12, element.right - element.left);
     putInt32(header, 16, element.bottom - element.top);
     if (last) {
-        const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count();
+        const std::int64_t now =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
         std::memcpy(header.data() + 24, &now, 8);
     }
     return header;

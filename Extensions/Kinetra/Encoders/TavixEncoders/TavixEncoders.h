@@ -19,8 +19,8 @@ class IPropertyChangeTracker;
 
 namespace Encoders {
 
-CXX_ENUM_CLASS(TavixEncoderStats, int, AllEncode, PercentChanged, Checkout, ChunkOptimization, FrameMapping, TaskCreation,
-         TaskFinishing)
+CXX_ENUM_CLASS(TavixEncoderStats, int, AllEncode, PercentChanged, Checkout, ChunkOptimization, FrameMapping,
+               TaskCreation, TaskFinishing)
 
 // The built-in encoder of the legacy image codecs (RAW, Tavix2, Tavix3, JPEGLS1). Each frame's
 // changed areas are cut into full-width bands of at most kMaxChunkPixels pixels, encoded in

@@ -56,8 +56,8 @@ inline void levelCodesSerial(ZaDoreBitWriter& out, const uint32_t* levels, const
 
 // The same, each level's E(k) and its sign (none for a zero) one store selected without a branch:
 // whether a level is 0, or fits its k bits, changes from position to position.
-inline void levelCodes(ZaDoreBitWriter& stream, const uint32_t* levels, const bool* negative, uint64_t coded,
-                       int last, uint32_t k)
+inline void levelCodes(ZaDoreBitWriter& stream, const uint32_t* levels, const bool* negative, uint64_t coded, int last,
+                       uint32_t k)
 {
     // A copy the compiler keeps in registers: the stream's byte stores could alias the member.
     ZaDoreBitWriter out = stream;

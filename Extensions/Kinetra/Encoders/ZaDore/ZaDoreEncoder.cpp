@@ -269,7 +269,7 @@ bool ZaDoreEncoder::doblock(uint32_t* block, int pitch, int x0, int w, int h, ui
 
 // The choice of an event's colour among the block's n, as a code of `length` bits.
 [[gnu::always_inline]] inline uint32_t ZaDoreEncoder::cache_lup(int index, uint32_t prediction, int n,
-                                                                 const uint32_t* palette, uint32_t& length)
+                                                                const uint32_t* palette, uint32_t& length)
 {
     const uint32_t choice = static_cast<uint32_t>(index);
     switch (n) {

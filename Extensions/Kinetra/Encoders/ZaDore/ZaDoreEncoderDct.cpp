@@ -159,8 +159,7 @@ void ZaDoreEncoder::dct_block(const uint32_t* block, int pitch, int w, int h)
     dct_code(coefficients[2], m_tables[chroma], steps(chroma), m_dcPredictors[2]);
 }
 
-void ZaDoreEncoder::dct_encode(const int16_t* samples, const int32_t* table, const uint16_t* steps,
-                               int16_t& predictor)
+void ZaDoreEncoder::dct_encode(const int16_t* samples, const int32_t* table, const uint16_t* steps, int16_t& predictor)
 {
     static const ZaDoreEncoderKernels::ForwardTransform forward = ZaDoreEncoderKernels::forwardTransform();
     int16_t coefficients[64];
@@ -177,8 +176,9 @@ void ZaDoreEncoder::dct_code(const int16_t* coefficients, const int32_t* table, 
     static const ZaDoreEncoderKernels::QuantiseNarrow quantiseNarrow = ZaDoreEncoderKernels::quantiseNarrow();
     // The scan positions that have a level, one bit each: the last of them ends the block's codes
     // and the one below a zero ends its run. The DC level, at scan position 0, is its difference.
-    uint64_t coded = steps != nullptr ? quantiseNarrow(coefficients, steps, levels, negative)
-                                      : ZaDoreEncoderKernels::scanOrder(quantise(coefficients, table, levels, negative));
+    uint64_t coded = steps != nullptr
+                         ? quantiseNarrow(coefficients, steps, levels, negative)
+                         : ZaDoreEncoderKernels::scanOrder(quantise(coefficients, table, levels, negative));
     const int32_t dc = negative[0] ? -static_cast<int32_t>(levels[0]) : static_cast<int32_t>(levels[0]);
     const int32_t diff = dc - predictor;
     predictor = wrap16(dc);

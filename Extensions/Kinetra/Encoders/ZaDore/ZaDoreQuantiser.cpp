@@ -50,9 +50,10 @@ const std::vector<ZaDoreKernels::Variant<QuantiseNarrow>>& quantiseNarrowVariant
 {
 #if defined(__x86_64__) || defined(_M_X64)
     static const std::vector<ZaDoreKernels::Variant<QuantiseNarrow>> variants =
-        __builtin_cpu_supports("avx2") ? std::vector<ZaDoreKernels::Variant<QuantiseNarrow>>{{"avx2", quantiseNarrowAvx2},
-                                                                                          {"sse2", quantiseNarrowSse2}}
-                                       : std::vector<ZaDoreKernels::Variant<QuantiseNarrow>>{{"sse2", quantiseNarrowSse2}};
+        __builtin_cpu_supports("avx2")
+            ? std::vector<ZaDoreKernels::Variant<QuantiseNarrow>>{{"avx2", quantiseNarrowAvx2},
+                                                                  {"sse2", quantiseNarrowSse2}}
+            : std::vector<ZaDoreKernels::Variant<QuantiseNarrow>>{{"sse2", quantiseNarrowSse2}};
 #else
     static const std::vector<ZaDoreKernels::Variant<QuantiseNarrow>> variants;
 #endif

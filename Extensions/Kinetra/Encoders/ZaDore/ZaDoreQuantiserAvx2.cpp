@@ -63,8 +63,8 @@ TELVANE_AVX2 uint64_t quantiseNarrowAvx2(const int16_t* coefficients, const uint
         __m256i gathered = _mm256_setzero_si256();
         for (int g = 0; g < 4; ++g)
             gathered = _mm256_or_si256(
-                gathered, _mm256_shuffle_epi8(isZero[g], _mm256_load_si256(reinterpret_cast<const __m256i*>(
-                                                             shuffles.lanes[h][g]))));
+                gathered, _mm256_shuffle_epi8(
+                              isZero[g], _mm256_load_si256(reinterpret_cast<const __m256i*>(shuffles.lanes[h][g]))));
         zeros |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(gathered))) << (32 * h);
     }
     return ~zeros;

@@ -26,7 +26,10 @@ public:
         bits(0, length);
         return bits(code, length + 1);
     }
-    BitWriter& se(std::int64_t value) { return ue(value > 0 ? 2 * static_cast<std::uint64_t>(value) - 1 : 2 * static_cast<std::uint64_t>(-value)); }
+    BitWriter& se(std::int64_t value)
+    {
+        return ue(value > 0 ? 2 * static_cast<std::uint64_t>(value) - 1 : 2 * static_cast<std::uint64_t>(-value));
+    }
     BitWriter& zeros(int count) { return bits(0, count); }
 
     // The unit behind a start code (three bytes, or four when longStart), its NAL header byte

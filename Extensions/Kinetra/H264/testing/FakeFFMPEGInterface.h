@@ -48,9 +48,8 @@ public:
         parsersFreed += parser != nullptr;
         FFMPEGInterface::av_parser_close(parser);
     }
-    SwsContext* sws_getContext(int srcW, int srcH, AVPixelFormat srcFormat, int dstW, int dstH,
-                               AVPixelFormat dstFormat, int flags, SwsFilter* srcFilter, SwsFilter* dstFilter,
-                               const double* param) override
+    SwsContext* sws_getContext(int srcW, int srcH, AVPixelFormat srcFormat, int dstW, int dstH, AVPixelFormat dstFormat,
+                               int flags, SwsFilter* srcFilter, SwsFilter* dstFilter, const double* param) override
     {
         if (failScaler)
             return nullptr;

@@ -26,7 +26,8 @@ struct Recipe {
 };
 
 const Recipe kRecipes[] = {
-    {"baseline", 176, 144, 6, "-preset ultrafast -profile:v baseline -x264-params keyint=3:min-keyint=3:scenecut=0:aud=1"},
+    {"baseline", 176, 144, 6,
+     "-preset ultrafast -profile:v baseline -x264-params keyint=3:min-keyint=3:scenecut=0:aud=1"},
     {"main", 320, 240, 6, "-preset veryfast -profile:v main -x264-params bframes=2:b-adapt=0:aud=1"},
     {"high", 1920, 1080, 3, "-preset veryfast -profile:v high -x264-params cqm=jvt:aud=1"},
     {"wide", 1366, 768, 3, "-preset ultrafast -profile:v main -x264-params aud=1"},

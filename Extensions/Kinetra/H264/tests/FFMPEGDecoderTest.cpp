@@ -94,10 +94,7 @@ protected:
 
 class RenamableDecoder : public FFMPEGDecoder {
 public:
-    explicit RenamableDecoder(DecoderConfig config)
-        : FFMPEGDecoder(std::move(config), nullptr)
-    {
-    }
+    explicit RenamableDecoder(DecoderConfig config) : FFMPEGDecoder(std::move(config), nullptr) {}
     using FFMPEGDecoder::config;
 };
 
@@ -111,8 +108,8 @@ void expectFfmpegPictures(const char* name)
     const auto& stream = H264Testing::stream(name);
     const auto reference = H264Testing::ffmpegBgra(stream, "bicubic");
     const std::size_t pictureSize = std::size_t(stream.width) * stream.height * 4;
-    auto decoder =
-        FFMPEGDecoderMetaData().createDecoder(configFor(stream, {{"Video.Decoders.FFMPEG.RescalingAlgorithmFlags", "SWS_BICUBIC"}}));
+    auto decoder = FFMPEGDecoderMetaData().createDecoder(
+        configFor(stream, {{"Video.Decoders.FFMPEG.RescalingAlgorithmFlags", "SWS_BICUBIC"}}));
     EXPECT_EQ(decoder->outputFormat().mediaId(), MediaId::CVMedia);
     std::size_t index = 0;
     for (auto& bytes : H264Testing::accessUnits(stream.bytes)) {
@@ -123,7 +120,8 @@ void expectFfmpegPictures(const char* name)
         const auto ours = pixels(checkout);
         ASSERT_EQ(ours.size(), pictureSize);
         EXPECT_TRUE(std::equal(ours.begin(), ours.end(), reference.begin() + index * pictureSize))
-            << "picture " << index << " PSNR " << psnr(ours.data(), reference.data() + index * pictureSize, pictureSize);
+            << "picture " << index << " PSNR "
+            << psnr(ours.data(), reference.data() + index * pictureSize, pictureSize);
         ++index;
     }
     // Pictures held back for reordering stay inside FFmpeg until later units arrive.
@@ -180,7 +178,8 @@ TEST(FFMPEGDecoderTest, UnitOfTwoPicturesReturnsTheSecond)
     const auto& stream = H264Testing::stream("baseline");
     const auto reference = H264Testing::ffmpegBgra(stream, "bicubic");
     const std::size_t pictureSize = std::size_t(stream.width) * stream.height * 4;
-    FFMPEGDecoder decoder(configFor(stream, {{"Video.Decoders.FFMPEG.RescalingAlgorithmFlags", "SWS_BICUBIC"}}), nullptr);
+    FFMPEGDecoder decoder(configFor(stream, {{"Video.Decoders.FFMPEG.RescalingAlgorithmFlags", "SWS_BICUBIC"}}),
+                          nullptr);
     const auto units = H264Testing::accessUnits(stream.bytes);
     auto both = units[0];
     both.insert(both.end(), units[1].begin(), units[1].end());
@@ -308,11 +307,12 @@ void expectSendError(const SendErrorCase& c)
 
 TEST(FFMPEGDecoderTest, SendErrorsThrowAndRestartAsTheCodeAsks)
 {
-    const SendErrorCase cases[] = {SendErrorCase{"InvalidData", AVERROR_INVALIDDATA, true, "IDR Frame Needed: Invalid data", 2},
-                      SendErrorCase{"Unknown", AVERROR_UNKNOWN, true, "IDR Frame Needed: Unknown Error", 2},
-                      SendErrorCase{"InputChanged", AVERROR_INPUT_CHANGED, true, "IDR Frame Needed: Input Changed", 1},
-                      SendErrorCase{"Other", AVERROR(ENOMEM), true, "IDR Frame Needed: Error -12", 1},
-                      SendErrorCase{"InvalidPacket", AVERROR(EINVAL), false, "invalid packet!", 1}};
+    const SendErrorCase cases[] = {
+        SendErrorCase{"InvalidData", AVERROR_INVALIDDATA, true, "IDR Frame Needed: Invalid data", 2},
+        SendErrorCase{"Unknown", AVERROR_UNKNOWN, true, "IDR Frame Needed: Unknown Error", 2},
+        SendErrorCase{"InputChanged", AVERROR_INPUT_CHANGED, true, "IDR Frame Needed: Input Changed", 1},
+        SendErrorCase{"Other", AVERROR(ENOMEM), true, "IDR Frame Needed: Error -12", 1},
+        SendErrorCase{"InvalidPacket", AVERROR(EINVAL), false, "invalid packet!", 1}};
     for (const SendErrorCase& c : cases)
         expectSendError(c);
 }
@@ -427,18 +427,20 @@ TEST(FFMPEGDecoderMetaDataTest, Description)
     EXPECT_EQ(rows[4].kind, 4);
     const auto again = metadata.properties();
     for (std::size_t i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(rows[i].name + rows[i].value + rows[i].description, again[i].name + again[i].value + again[i].description);
+        EXPECT_EQ(rows[i].name + rows[i].value + rows[i].description,
+                  again[i].name + again[i].value + again[i].description);
 }
 
 TEST(FFMPEGDecoderMetaDataTest, SupportCheckSetting)
 {
     const FFMPEGDecoderMetaData metadata;
-    for (const auto& [value, supported] : std::vector<std::pair<std::string, bool>>{
-             {"Off", false}, {"off", true}, {"Auto", true}, {"On", true}}) {
+    for (const auto& [value, supported] :
+         std::vector<std::pair<std::string, bool>>{{"Off", false}, {"off", true}, {"Auto", true}, {"On", true}}) {
         KinetraTesting::FakeSystemInterface system;
         PropertyInfo info = metadata.properties()[4];
         info.value = value;
-        system.props = std::make_shared<Utilities::PropertiesSystem>("Telvane", std::initializer_list<PropertyInfo>{info});
+        system.props =
+            std::make_shared<Utilities::PropertiesSystem>("Telvane", std::initializer_list<PropertyInfo>{info});
         EXPECT_EQ(metadata.isSupported(&system), supported) << value;
     }
     KinetraTesting::FakeSystemInterface bare;

@@ -23,44 +23,85 @@ std::vector<std::shared_ptr<H264NalUnit>> allUnits(const H264Parser& parser)
 }
 
 using Field = std::function<std::int64_t(const h264_metadata&)>;
-#define SPS_FIELD(name) {#name, [](const h264_metadata& m) -> std::int64_t { return m.sps.name; }}
-#define PPS_FIELD(name) {#name, [](const h264_metadata& m) -> std::int64_t { return m.pps.name; }}
-#define SLICE_FIELD(name) {#name, [](const h264_metadata& m) -> std::int64_t { return m.slice.name; }}
+#define SPS_FIELD(name)                                                                                                \
+    {                                                                                                                  \
+#name, [](const h264_metadata& m) -> std::int64_t { return m.sps.name; }                                       \
+    }
+#define PPS_FIELD(name)                                                                                                \
+    {                                                                                                                  \
+#name, [](const h264_metadata& m) -> std::int64_t { return m.pps.name; }                                       \
+    }
+#define SLICE_FIELD(name)                                                                                              \
+    {                                                                                                                  \
+#name, [](const h264_metadata& m) -> std::int64_t { return m.slice.name; }                                     \
+    }
 
 // Our field for each element name trace_headers prints.
 const std::map<std::string, Field>& spsFields()
 {
     static const std::map<std::string, Field> fields = {
-        SPS_FIELD(profile_idc), SPS_FIELD(constraint_set0_flag), SPS_FIELD(constraint_set1_flag),
-        SPS_FIELD(constraint_set2_flag), SPS_FIELD(constraint_set3_flag), SPS_FIELD(constraint_set4_flag),
-        SPS_FIELD(constraint_set5_flag), SPS_FIELD(level_idc), SPS_FIELD(seq_parameter_set_id),
-        SPS_FIELD(chroma_format_idc), SPS_FIELD(bit_depth_luma_minus8), SPS_FIELD(bit_depth_chroma_minus8),
-        SPS_FIELD(qpprime_y_zero_transform_bypass_flag), SPS_FIELD(seq_scaling_matrix_present_flag),
-        SPS_FIELD(log2_max_frame_num_minus4), SPS_FIELD(pic_order_cnt_type),
-        SPS_FIELD(log2_max_pic_order_cnt_lsb_minus4), SPS_FIELD(max_num_ref_frames),
+        SPS_FIELD(profile_idc),
+        SPS_FIELD(constraint_set0_flag),
+        SPS_FIELD(constraint_set1_flag),
+        SPS_FIELD(constraint_set2_flag),
+        SPS_FIELD(constraint_set3_flag),
+        SPS_FIELD(constraint_set4_flag),
+        SPS_FIELD(constraint_set5_flag),
+        SPS_FIELD(level_idc),
+        SPS_FIELD(seq_parameter_set_id),
+        SPS_FIELD(chroma_format_idc),
+        SPS_FIELD(bit_depth_luma_minus8),
+        SPS_FIELD(bit_depth_chroma_minus8),
+        SPS_FIELD(qpprime_y_zero_transform_bypass_flag),
+        SPS_FIELD(seq_scaling_matrix_present_flag),
+        SPS_FIELD(log2_max_frame_num_minus4),
+        SPS_FIELD(pic_order_cnt_type),
+        SPS_FIELD(log2_max_pic_order_cnt_lsb_minus4),
+        SPS_FIELD(max_num_ref_frames),
         {"gaps_in_frame_num_allowed_flag",
          [](const h264_metadata& m) -> std::int64_t { return m.sps.gaps_in_frame_num_value_allowed_flag; }},
-        SPS_FIELD(pic_width_in_mbs_minus1), SPS_FIELD(pic_height_in_map_units_minus1), SPS_FIELD(frame_mbs_only_flag),
-        SPS_FIELD(direct_8x8_inference_flag), SPS_FIELD(frame_cropping_flag), SPS_FIELD(frame_crop_left_offset),
-        SPS_FIELD(frame_crop_right_offset), SPS_FIELD(frame_crop_top_offset), SPS_FIELD(frame_crop_bottom_offset),
-        SPS_FIELD(vui_parameters_present_flag), SPS_FIELD(aspect_ratio_info_present_flag), SPS_FIELD(aspect_ratio_idc),
-        SPS_FIELD(overscan_info_present_flag), SPS_FIELD(video_signal_type_present_flag),
-        SPS_FIELD(chroma_loc_info_present_flag), SPS_FIELD(timing_info_present_flag), SPS_FIELD(num_units_in_tick),
-        SPS_FIELD(time_scale), SPS_FIELD(fixed_frame_rate_flag)};
+        SPS_FIELD(pic_width_in_mbs_minus1),
+        SPS_FIELD(pic_height_in_map_units_minus1),
+        SPS_FIELD(frame_mbs_only_flag),
+        SPS_FIELD(direct_8x8_inference_flag),
+        SPS_FIELD(frame_cropping_flag),
+        SPS_FIELD(frame_crop_left_offset),
+        SPS_FIELD(frame_crop_right_offset),
+        SPS_FIELD(frame_crop_top_offset),
+        SPS_FIELD(frame_crop_bottom_offset),
+        SPS_FIELD(vui_parameters_present_flag),
+        SPS_FIELD(aspect_ratio_info_present_flag),
+        SPS_FIELD(aspect_ratio_idc),
+        SPS_FIELD(overscan_info_present_flag),
+        SPS_FIELD(video_signal_type_present_flag),
+        SPS_FIELD(chroma_loc_info_present_flag),
+        SPS_FIELD(timing_info_present_flag),
+        SPS_FIELD(num_units_in_tick),
+        SPS_FIELD(time_scale),
+        SPS_FIELD(fixed_frame_rate_flag)};
     return fields;
 }
 
 const std::map<std::string, Field>& ppsFields()
 {
-    static const std::map<std::string, Field> fields = {
-        PPS_FIELD(pic_parameter_set_id), PPS_FIELD(seq_parameter_set_id), PPS_FIELD(entropy_coding_mode_flag),
-        PPS_FIELD(bottom_field_pic_order_in_frame_present_flag), PPS_FIELD(num_slice_groups_minus1),
-        PPS_FIELD(num_ref_idx_l0_default_active_minus1), PPS_FIELD(num_ref_idx_l1_default_active_minus1),
-        PPS_FIELD(weighted_pred_flag), PPS_FIELD(weighted_bipred_idc), PPS_FIELD(pic_init_qp_minus26),
-        PPS_FIELD(pic_init_qs_minus26), PPS_FIELD(chroma_qp_index_offset),
-        PPS_FIELD(deblocking_filter_control_present_flag), PPS_FIELD(constrained_intra_pred_flag),
-        PPS_FIELD(redundant_pic_cnt_present_flag), PPS_FIELD(transform_8x8_mode_flag),
-        PPS_FIELD(pic_scaling_matrix_present_flag), PPS_FIELD(second_chroma_qp_index_offset)};
+    static const std::map<std::string, Field> fields = {PPS_FIELD(pic_parameter_set_id),
+                                                        PPS_FIELD(seq_parameter_set_id),
+                                                        PPS_FIELD(entropy_coding_mode_flag),
+                                                        PPS_FIELD(bottom_field_pic_order_in_frame_present_flag),
+                                                        PPS_FIELD(num_slice_groups_minus1),
+                                                        PPS_FIELD(num_ref_idx_l0_default_active_minus1),
+                                                        PPS_FIELD(num_ref_idx_l1_default_active_minus1),
+                                                        PPS_FIELD(weighted_pred_flag),
+                                                        PPS_FIELD(weighted_bipred_idc),
+                                                        PPS_FIELD(pic_init_qp_minus26),
+                                                        PPS_FIELD(pic_init_qs_minus26),
+                                                        PPS_FIELD(chroma_qp_index_offset),
+                                                        PPS_FIELD(deblocking_filter_control_present_flag),
+                                                        PPS_FIELD(constrained_intra_pred_flag),
+                                                        PPS_FIELD(redundant_pic_cnt_present_flag),
+                                                        PPS_FIELD(transform_8x8_mode_flag),
+                                                        PPS_FIELD(pic_scaling_matrix_present_flag),
+                                                        PPS_FIELD(second_chroma_qp_index_offset)};
     return fields;
 }
 
@@ -68,16 +109,29 @@ const std::map<std::string, Field>& sliceFields()
 {
     static const std::map<std::string, Field> fields = {
         {"nal_ref_idc", [](const h264_metadata& m) -> std::int64_t { return m.nal_ref_idc; }},
-        SLICE_FIELD(first_mb_in_slice), SLICE_FIELD(slice_type), SLICE_FIELD(pic_parameter_set_id),
-        SLICE_FIELD(frame_num), SLICE_FIELD(idr_pic_id), SLICE_FIELD(pic_order_cnt_lsb),
-        SLICE_FIELD(delta_pic_order_cnt_bottom), SLICE_FIELD(direct_spatial_mv_pred_flag),
-        SLICE_FIELD(num_ref_idx_active_override_flag), SLICE_FIELD(num_ref_idx_l0_active_minus1),
-        SLICE_FIELD(num_ref_idx_l1_active_minus1), SLICE_FIELD(ref_pic_list_modification_flag_l0),
-        SLICE_FIELD(ref_pic_list_modification_flag_l1), SLICE_FIELD(luma_log2_weight_denom),
-        SLICE_FIELD(chroma_log2_weight_denom), SLICE_FIELD(no_output_of_prior_pics_flag),
-        SLICE_FIELD(long_term_reference_flag), SLICE_FIELD(adaptive_ref_pic_marking_mode_flag),
-        SLICE_FIELD(cabac_init_idc), SLICE_FIELD(slice_qp_delta), SLICE_FIELD(disable_deblocking_filter_idc),
-        SLICE_FIELD(slice_alpha_c0_offset_div2), SLICE_FIELD(slice_beta_offset_div2)};
+        SLICE_FIELD(first_mb_in_slice),
+        SLICE_FIELD(slice_type),
+        SLICE_FIELD(pic_parameter_set_id),
+        SLICE_FIELD(frame_num),
+        SLICE_FIELD(idr_pic_id),
+        SLICE_FIELD(pic_order_cnt_lsb),
+        SLICE_FIELD(delta_pic_order_cnt_bottom),
+        SLICE_FIELD(direct_spatial_mv_pred_flag),
+        SLICE_FIELD(num_ref_idx_active_override_flag),
+        SLICE_FIELD(num_ref_idx_l0_active_minus1),
+        SLICE_FIELD(num_ref_idx_l1_active_minus1),
+        SLICE_FIELD(ref_pic_list_modification_flag_l0),
+        SLICE_FIELD(ref_pic_list_modification_flag_l1),
+        SLICE_FIELD(luma_log2_weight_denom),
+        SLICE_FIELD(chroma_log2_weight_denom),
+        SLICE_FIELD(no_output_of_prior_pics_flag),
+        SLICE_FIELD(long_term_reference_flag),
+        SLICE_FIELD(adaptive_ref_pic_marking_mode_flag),
+        SLICE_FIELD(cabac_init_idc),
+        SLICE_FIELD(slice_qp_delta),
+        SLICE_FIELD(disable_deblocking_filter_idc),
+        SLICE_FIELD(slice_alpha_c0_offset_div2),
+        SLICE_FIELD(slice_beta_offset_div2)};
     return fields;
 }
 
@@ -341,20 +395,29 @@ TEST(H264ParserTest, HeadersParseOrAreRefused)
 {
     const HeaderCase cases[] = {
         HeaderCase{"HighWithScalingMatrix",
-                   [] { return join({makeSps({100, true}), makePps(), makeSlice(5, 7, 0, 2)}); }, nullptr,
+                   [] {
+                       return join({makeSps({100, true}), makePps(), makeSlice(5, 7, 0, 2)});
+                   },
+                   nullptr,
                    [](const auto& units) {
                        ASSERT_EQ(units.size(), 3u);
                        EXPECT_EQ(units[0]->metadata().sps.seq_scaling_matrix_present_flag, 1);
                        EXPECT_EQ(units[0]->metadata().sps.time_scale, 50u);
                        EXPECT_EQ(units[0]->frameHeight(), 1080u);
                    }},
-        HeaderCase{"PocType0", [] { return join({makeSps({77, false, 0}), makePps(), makeSlice(5, 7, 0, 0)}); },
+        HeaderCase{"PocType0",
+                   [] {
+                       return join({makeSps({77, false, 0}), makePps(), makeSlice(5, 7, 0, 0)});
+                   },
                    nullptr,
                    [](const auto& units) {
                        EXPECT_EQ(units[0]->metadata().sps.log2_max_pic_order_cnt_lsb_minus4, 2u);
                        EXPECT_EQ(units[2]->metadata().slice.slice_qp_delta, 2);
                    }},
-        HeaderCase{"PocType1", [] { return join({makeSps({77, false, 1}), makePps(), makeSlice(5, 7, 0, 1)}); },
+        HeaderCase{"PocType1",
+                   [] {
+                       return join({makeSps({77, false, 1}), makePps(), makeSlice(5, 7, 0, 1)});
+                   },
                    nullptr,
                    [](const auto& units) {
                        const auto& sps = units[0]->metadata().sps;
@@ -367,7 +430,10 @@ TEST(H264ParserTest, HeadersParseOrAreRefused)
                        EXPECT_EQ(units[2]->metadata().slice.slice_qp_delta, 2);
                    }},
         HeaderCase{"WeightTableOfThirtyTwoEntries",
-                   [] { return join({makeSps({}), makePps(true), makeSlice(1, 0, 1, 2, 31, true)}); }, nullptr,
+                   [] {
+                       return join({makeSps({}), makePps(true), makeSlice(1, 0, 1, 2, 31, true)});
+                   },
+                   nullptr,
                    [](const auto& units) {
                        const auto& slice = units[2]->metadata().slice;
                        EXPECT_EQ(slice.num_ref_idx_l0_active_minus1, 31u);
@@ -377,7 +443,9 @@ TEST(H264ParserTest, HeadersParseOrAreRefused)
                        EXPECT_EQ(slice.slice_qp_delta, 2);
                    }},
         HeaderCase{"ReferenceCountAboveThirtyTwo",
-                   [] { return join({makeSps({}), makePps(true), makeSlice(1, 0, 1, 2, 32, true)}); },
+                   [] {
+                       return join({makeSps({}), makePps(true), makeSlice(1, 0, 1, 2, 32, true)});
+                   },
                    "Failed to parse SLWP header", nullptr},
         HeaderCase{"ExpGolombOfMoreThan32Bits",
                    [] {
@@ -386,7 +454,12 @@ TEST(H264ParserTest, HeadersParseOrAreRefused)
                        return w.unit(3, 7);
                    },
                    "Failed to parse SSP header", nullptr},
-        HeaderCase{"SpsCutShort", [] { auto sps = makeSps({}); sps.resize(9); return sps; },
+        HeaderCase{"SpsCutShort",
+                   [] {
+                       auto sps = makeSps({});
+                       sps.resize(9);
+                       return sps;
+                   },
                    "Failed to parse SSP header", nullptr},
         HeaderCase{"SliceGroups",
                    [] {
@@ -396,7 +469,9 @@ TEST(H264ParserTest, HeadersParseOrAreRefused)
                    },
                    "Failed to parse PPS header", nullptr},
         HeaderCase{"SliceTypeOutOfRange",
-                   [] { return join({makeSps({}), makePps(), makeSlice(1, 10, 1, 2)}); },
+                   [] {
+                       return join({makeSps({}), makePps(), makeSlice(1, 10, 1, 2)});
+                   },
                    "Failed to parse SLWP header", nullptr}};
     for (const HeaderCase& c : cases)
         expectHeaderCase(c);

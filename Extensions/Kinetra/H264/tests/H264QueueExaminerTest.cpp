@@ -46,18 +46,18 @@ struct ExaminerCase {
 
 TEST(H264QueueExaminerTest, DropsInFrontOfIdrPictures)
 {
-    const ExaminerCase cases[] = {ExaminerCase{"Empty", "", DecodeMode::Normal, ""},
-                      ExaminerCase{"ShortQueueKeepsAll", "PIPP", DecodeMode::Normal, "0 1 2 3 "},
-                      ExaminerCase{"SevenWithIdrAtTwo", "PPIPPPP", DecodeMode::DecodeOnly, "2 3 4 5 6 "},
-                      ExaminerCase{"SixWithIdrAtTwo", "PPIPPP", DecodeMode::Normal, "2 3 4 5 "},
-                      ExaminerCase{"EightWithIdrsAtOneAndFive", "PIPPPIPP", DecodeMode::Normal, "5 6 7 "},
-                      ExaminerCase{"NineWithIdrsAtTwoAndThree", "PPIIPPPPP", DecodeMode::DecodeOnly,
-                                   "3 4 5 6 7 8 "},
-                      ExaminerCase{"FiveWithoutIdr", "PPPPP", DecodeMode::DecodeOnly, "0 1 2 3 4 "},
-                      ExaminerCase{"FiveWithIdrInFront", "IPPPP", DecodeMode::DecodeOnly, "0 1 2 3 4 "},
-                      // A unit that cannot be parsed goes once; the walk goes on behind it.
-                      ExaminerCase{"BrokenUnitDroppedOnce", "PPXPPPP", DecodeMode::DecodeOnly, "0 1 3 4 5 6 "},
-                      ExaminerCase{"BrokenUnitLeavesShortQueue", "PPXPP", DecodeMode::Normal, "0 1 3 4 "}};
+    const ExaminerCase cases[] = {
+        ExaminerCase{"Empty", "", DecodeMode::Normal, ""},
+        ExaminerCase{"ShortQueueKeepsAll", "PIPP", DecodeMode::Normal, "0 1 2 3 "},
+        ExaminerCase{"SevenWithIdrAtTwo", "PPIPPPP", DecodeMode::DecodeOnly, "2 3 4 5 6 "},
+        ExaminerCase{"SixWithIdrAtTwo", "PPIPPP", DecodeMode::Normal, "2 3 4 5 "},
+        ExaminerCase{"EightWithIdrsAtOneAndFive", "PIPPPIPP", DecodeMode::Normal, "5 6 7 "},
+        ExaminerCase{"NineWithIdrsAtTwoAndThree", "PPIIPPPPP", DecodeMode::DecodeOnly, "3 4 5 6 7 8 "},
+        ExaminerCase{"FiveWithoutIdr", "PPPPP", DecodeMode::DecodeOnly, "0 1 2 3 4 "},
+        ExaminerCase{"FiveWithIdrInFront", "IPPPP", DecodeMode::DecodeOnly, "0 1 2 3 4 "},
+        // A unit that cannot be parsed goes once; the walk goes on behind it.
+        ExaminerCase{"BrokenUnitDroppedOnce", "PPXPPPP", DecodeMode::DecodeOnly, "0 1 3 4 5 6 "},
+        ExaminerCase{"BrokenUnitLeavesShortQueue", "PPXPP", DecodeMode::Normal, "0 1 3 4 "}};
     for (const ExaminerCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto queue = queueOf(c.pattern);

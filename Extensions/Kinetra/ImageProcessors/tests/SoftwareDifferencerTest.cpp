@@ -171,12 +171,12 @@ TEST(SoftwareDifferencerTest, ComparingRegionsCopiesAndFlagsOnlyInsideTheTracker
     const std::vector<std::uint32_t> shown = f.pixels;
 
     // One change inside the rectangle (past its first group of eight), one just outside it.
-    f.pixels[20 * 100 + 45] ^= 0xFFu;  // inside (block row 1, column 2)
-    f.pixels[20 * 100 + 13] ^= 0xFFu;  // inside, before the first multiple of 8 (block column 0)
-    f.pixels[40 * 100 + 70] ^= 0xFFu;  // outside
+    f.pixels[20 * 100 + 45] ^= 0xFFu; // inside (block row 1, column 2)
+    f.pixels[20 * 100 + 13] ^= 0xFFu; // inside, before the first multiple of 8 (block column 0)
+    f.pixels[40 * 100 + 70] ^= 0xFFu; // outside
     IVideoFramePtr input = makeFrame(f.info, f.pixels);
     auto tracker = std::make_shared<RegionChangeTracker>(100u, 60u, Resolution16);
-    tracker->addDirty(13, 16, 40, 10);  // x 13..52, y 16..25
+    tracker->addDirty(13, 16, 40, 10); // x 13..52, y 16..25
 
     f.differencer.compareRegions(input, out, tracker);
 

@@ -28,8 +28,8 @@ std::vector<Ice::Long> drawSequence()
 {
     std::vector<Ice::Long> sequence;
     for (int i = 0; i < 2; ++i)
-        sequence.push_back(static_cast<Ice::Long>(
-            Cxx::randomNumber<std::uint64_t>(0, std::numeric_limits<std::uint64_t>::max())));
+        sequence.push_back(
+            static_cast<Ice::Long>(Cxx::randomNumber<std::uint64_t>(0, std::numeric_limits<std::uint64_t>::max())));
     return sequence;
 }
 
@@ -279,9 +279,8 @@ bool MediaStreamManagerObserver::onStreamProduced(unsigned int sliceId, std::vec
             return false;
         }
         if (sliceId > kMaxSliceField || sliceCount > kMaxSliceField) {
-            LOG_ERROR("MediaStreamManagerObserver::onStreamProduced - slice " << sliceId << " of " << sliceCount
-                                                                              << " exceeds the wire's limit of "
-                                                                              << kMaxSliceField);
+            LOG_ERROR("MediaStreamManagerObserver::onStreamProduced - slice "
+                      << sliceId << " of " << sliceCount << " exceeds the wire's limit of " << kMaxSliceField);
             return true;
         }
         // Up to the rate plus one calls may be unanswered after a send.

@@ -12,8 +12,8 @@ void put(std::vector<std::uint8_t>& bytes, std::uint64_t value, int size)
 
 } // namespace
 
-MediaStreamPipelineObserver::MediaStreamPipelineObserver(std::weak_ptr<MediaStreamManagerObserver> manager,
-                                                         bool sliced, SourceInfo slice)
+MediaStreamPipelineObserver::MediaStreamPipelineObserver(std::weak_ptr<MediaStreamManagerObserver> manager, bool sliced,
+                                                         SourceInfo slice)
     : m_manager(std::move(manager)), m_sliced(sliced), m_slice(std::move(slice))
 {
 }

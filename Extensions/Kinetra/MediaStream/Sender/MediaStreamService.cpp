@@ -9,8 +9,8 @@
 #include "receiver/extensions/Features.h"
 #include "utilities/Cxx.h"
 #include "utilities/Exception.h"
-#include "utilities/Statistics/ExecutionDataTracker.h"
 #include "utilities/Math/SampleWindowMovingAverage.h"
+#include "utilities/Statistics/ExecutionDataTracker.h"
 #include "utilities/Statistics/StatisticsAccessor.h"
 
 const std::string MediaStreamService::s_dataTrackerName = "Start";

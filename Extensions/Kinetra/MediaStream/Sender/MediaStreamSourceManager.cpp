@@ -103,8 +103,10 @@ void MediaStreamSourceManager::updateConfiguration(Pipeline::StreamConfiguration
 
 void MediaStreamSourceManager::updateQuality(unsigned char quality, std::weak_ptr<MediaStreamManagerObserver> requester)
 {
-    const bool primary = Cxx::withPtr<MediaStreamManagerObserver>(
-        requester, [](std::shared_ptr<MediaStreamManagerObserver> observer) { return observer->isAttachedToPrimary(); });
+    const bool primary =
+        Cxx::withPtr<MediaStreamManagerObserver>(requester, [](std::shared_ptr<MediaStreamManagerObserver> observer) {
+            return observer->isAttachedToPrimary();
+        });
     if (!primary)
         return;
     {
@@ -144,9 +146,8 @@ void MediaStreamSourceManager::attachObserver(std::weak_ptr<MediaStreamManagerOb
 {
     std::lock_guard<std::recursive_mutex> attach(m_attachMutex);
     if (m_attachCount == 0) {
-        m_sources->installConfigurationController(m_pipelineId, [this](unsigned short index) {
-            return std::make_pair(m_pipelineId, buildPipeline(index));
-        });
+        m_sources->installConfigurationController(
+            m_pipelineId, [this](unsigned short index) { return std::make_pair(m_pipelineId, buildPipeline(index)); });
         m_sources->setProductionSync(m_productionSync);
     }
     ++m_attachCount;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Extensions/Kinetra/DecodePipeline/StreamInfo.h"
 #include "Extensions/Kinetra/MediaStream/ValueLimiter.h"
 #include "Extensions/Kinetra/Pipeline/StreamConfiguration.h"
-#include "Extensions/Kinetra/DecodePipeline/StreamInfo.h"
 #include "receiver/extensions/IProtocolObject.h"
 
 #include <memory>

@@ -45,8 +45,7 @@ std::vector<SourceInfo> SliceCalculator::toVector() const
     std::vector<SourceInfo> slices;
     for (const auto& entry : m_slices)
         slices.push_back(entry.second);
-    std::sort(slices.begin(), slices.end(),
-              [](const SourceInfo& a, const SourceInfo& b) { return a.id < b.id; });
+    std::sort(slices.begin(), slices.end(), [](const SourceInfo& a, const SourceInfo& b) { return a.id < b.id; });
     return slices;
 }
 

@@ -174,7 +174,8 @@ void StreamControl::destroyVideoStream(const std::string&)
     destroyVideoStreamLocked();
 }
 
-std::string StreamControl::createSignalingStream(Tracker tracker, const std::string& kind, const Ice::ObjectPtr& servant)
+std::string StreamControl::createSignalingStream(Tracker tracker, const std::string& kind,
+                                                 const Ice::ObjectPtr& servant)
 {
     m_trackers[tracker]->startTimer();
     registerStream(servant, kind);

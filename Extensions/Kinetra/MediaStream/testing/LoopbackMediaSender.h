@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/LegacyProtocol/Sender/Services/SenderRouters.h"
 #include "core/LegacyProtocol/Factory/testing/LegacyLoopback.h"
+#include "core/LegacyProtocol/Sender/Services/SenderRouters.h"
 
 #include <ICursorMediaPlane.h>
 #include <ICursorSignalingPlane.h>

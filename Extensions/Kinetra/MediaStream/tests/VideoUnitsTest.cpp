@@ -383,7 +383,8 @@ TEST_F(VideoUnitsTest, DeclaredPicturesStayWithinTheConnectionsBudget)
     std::size_t refused = 0;
     for (std::uint32_t i = 0; i < 8; ++i) {
         try {
-            manager->onVideoUpdate(kGeneration, static_cast<std::uint8_t>(i), 8, withTrailer(sps, trailer(0, 0, 0, 0, i, 8)));
+            manager->onVideoUpdate(kGeneration, static_cast<std::uint8_t>(i), 8,
+                                   withTrailer(sps, trailer(0, 0, 0, 0, i, 8)));
         } catch (const InvalidUnitException&) {
             ++refused;
         }

@@ -32,10 +32,10 @@ CapturerPlugins::CapturerPlugins(const std::vector<std::string>& plugins, const 
     m_state->system.props = std::make_shared<Utilities::PropertiesSystem>("Telvane");
     std::vector<std::string> paths;
     for (const std::string& plugin : plugins)
-        paths.push_back(m_state->program
-                            .place(plugin, std::filesystem::path("Extensions/Video") /
-                                               std::filesystem::path(plugin).filename())
-                            .string());
+        paths.push_back(
+            m_state->program
+                .place(plugin, std::filesystem::path("Extensions/Video") / std::filesystem::path(plugin).filename())
+                .string());
     VideoPipelineLib::registerVideoPipelineLibraryProperties(m_state->system.props, m_state->system.applicationPath,
                                                              VideoPipelineLib::kSendingSide);
     m_state->system.props->setPropertyValue("MaxImageUpdateRate", maxImageUpdateRate, Utilities::IProperty::CODE);

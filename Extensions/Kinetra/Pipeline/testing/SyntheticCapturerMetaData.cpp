@@ -24,8 +24,8 @@ IScreenCapturerPtr SyntheticCapturerMetaData::createCapturer(CapturerConfig conf
 void registerSyntheticCapturer(IVideoComponentRegistry* registry)
 {
     registry->registerCapturer(std::make_shared<SyntheticCapturerMetaData>(SyntheticCapturer::kName, 10, 0));
-    registry->registerCapturer(std::make_shared<SyntheticCapturerMetaData>(
-        SyntheticCapturer::kBackupName, 1, SyntheticCapturer::kBackupScreenOffset));
+    registry->registerCapturer(std::make_shared<SyntheticCapturerMetaData>(SyntheticCapturer::kBackupName, 1,
+                                                                           SyntheticCapturer::kBackupScreenOffset));
 }
 
 } // namespace KinetraCaptureTesting

@@ -67,7 +67,8 @@ XShmCapturer::XShmCapturer(CapturerConfig config)
     wanted.depth = 24;
     wanted.c_class = TrueColor;
     int count = 0;
-    XVisualInfo* found = XGetVisualInfo(m_x->display, VisualScreenMask | VisualDepthMask | VisualClassMask, &wanted, &count);
+    XVisualInfo* found =
+        XGetVisualInfo(m_x->display, VisualScreenMask | VisualDepthMask | VisualClassMask, &wanted, &count);
     if (!found || count == 0)
         throw Utilities::Exception("XShmCapturer - the X display has no 24-bit true-colour visual");
     Visual* visual = found->visual;
@@ -77,8 +78,8 @@ XShmCapturer::XShmCapturer(CapturerConfig config)
     if (!m_x->image || m_x->image->bits_per_pixel != 32)
         throw Utilities::Exception("XShmCapturer - no 32-bit shared image for the root window");
     // Private to this process and removed at once: it goes when the last attachment does.
-    m_x->segment.shmid = shmget(IPC_PRIVATE, std::size_t(m_x->image->bytes_per_line) * std::size_t(m_x->height),
-                                IPC_CREAT | 0600);
+    m_x->segment.shmid =
+        shmget(IPC_PRIVATE, std::size_t(m_x->image->bytes_per_line) * std::size_t(m_x->height), IPC_CREAT | 0600);
     if (m_x->segment.shmid < 0)
         throw Utilities::Exception("XShmCapturer - no shared memory segment");
     m_x->segment.shmaddr = m_x->image->data = static_cast<char*>(shmat(m_x->segment.shmid, nullptr, 0));
@@ -140,8 +141,8 @@ VideoPoolCheckout XShmCapturer::capture(std::function<void()>)
                         m_x->image->data + std::size_t(y) * std::size_t(m_x->image->bytes_per_line),
                         std::size_t(m_x->width) * 4);
     }
-    auto tracker = std::make_shared<BlockmapChangeTracker>(m_x->width, m_x->height, FrameOrientation::Default,
-                                                           Resolution16);
+    auto tracker =
+        std::make_shared<BlockmapChangeTracker>(m_x->width, m_x->height, FrameOrientation::Default, Resolution16);
     tracker->markAllDirty();
     frame->setChangeTracker(tracker);
     frame->addTimestamp("capture", captured);

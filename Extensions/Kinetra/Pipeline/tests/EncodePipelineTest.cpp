@@ -9,13 +9,13 @@
 #include "Extensions/Kinetra/Pipeline/ProductionSync.h"
 #include "Extensions/Kinetra/Pipeline/SingleVideoCodecEncodePipeline.h"
 #include "Extensions/Kinetra/Pipeline/testing/CapturerPlugins.h"
-#include "utilities/testing/WaitUntil.h"
 #include "Extensions/Kinetra/Pipeline/testing/DecodingObserver.h"
 #include "Extensions/Kinetra/Pipeline/testing/SyntheticCapturer.h"
 #include "Extensions/Kinetra/Pipeline/testing/SyntheticScreen.h"
 #include "Properties/PropertiesSystem.h"
 #include "utilities/Statistics/Statistics.h"
 #include "utilities/testing/LogCapture.h"
+#include "utilities/testing/WaitUntil.h"
 #include "video/Frames/testing/ExceptionMessage.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +94,8 @@ TEST_F(EncodePipelineTest, PluginCapturerFramesArriveWholeAndThenOnlyTheirChange
     source->setRunning(true);
 
     const auto expected = DecodingObserver::colours(SyntheticScreen::pictureAfter(screen, 6));
-    ASSERT_TRUE(observer->waitUntil([&](const DecodingObserver& o) { return lastPictureIs(o, expected); }, kEncodeWait));
+    ASSERT_TRUE(
+        observer->waitUntil([&](const DecodingObserver& o) { return lastPictureIs(o, expected); }, kEncodeWait));
     source->setRunning(false);
     pipeline->stop();
 
@@ -140,8 +141,8 @@ TEST_F(EncodePipelineTest, ExperienceControllerLowersQualityWhileTheRateIsShortA
     experience.desiredRate = 100000;
     experience.evaluationInterval = 2;
     auto source = makeSource();
-    auto pipeline = std::dynamic_pointer_cast<SingleVideoCodecEncodePipeline>(
-        pipelineFor(source, stream("Tavix3", experience)));
+    auto pipeline =
+        std::dynamic_pointer_cast<SingleVideoCodecEncodePipeline>(pipelineFor(source, stream("Tavix3", experience)));
     ASSERT_TRUE(pipeline);
     auto encoder = std::dynamic_pointer_cast<Encoders::TavixEncoders>(pipeline->encoder());
     auto controller = std::dynamic_pointer_cast<BasicExperienceController>(pipeline->experienceController());
@@ -192,7 +193,8 @@ TEST_F(EncodePipelineTest, RefusingCapturers)
     source->attach("test", pipeline);
     source->setRunning(true);
     const auto expected = DecodingObserver::colours(SyntheticScreen::pictureAfter(screen, 2));
-    ASSERT_TRUE(observer->waitUntil([&](const DecodingObserver& o) { return lastPictureIs(o, expected); }, kEncodeWait));
+    ASSERT_TRUE(
+        observer->waitUntil([&](const DecodingObserver& o) { return lastPictureIs(o, expected); }, kEncodeWait));
     source->setRunning(false);
     EXPECT_EQ(SyntheticScreen::instance().counters(0).regainAccess, 3);
 
@@ -385,8 +387,8 @@ TEST_F(EncodePipelineTest, ImagesComeFromTheBackupCapturerWhileThePrimaryIsDenie
     }
     source->setRunning(true);
     const auto expected = DecodingObserver::colours(SyntheticScreen::pictureAfter(backup, 3));
-    ASSERT_TRUE(observer->waitUntil([&](const DecodingObserver& o) { return lastPictureIs(o, expected); },
-                                    kEncodeWait));
+    ASSERT_TRUE(
+        observer->waitUntil([&](const DecodingObserver& o) { return lastPictureIs(o, expected); }, kEncodeWait));
     source->setRunning(false);
     EXPECT_GE(SyntheticScreen::instance().counters(0).regainAccess, 3);
     EXPECT_EQ(SyntheticScreen::instance().counters(0).images, 0u);

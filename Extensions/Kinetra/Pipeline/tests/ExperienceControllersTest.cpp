@@ -93,16 +93,16 @@ TEST(NullExperienceControllerTest, AppliesTheMaximumQualityOnceAfterEachChange)
     EXPECT_EQ(controller.currentConfiguration().quality.maximum, 70u);
     EXPECT_FALSE(controller.getAutomationState());
 
-    EXPECT_EQ(FramesTesting::messageOf(
-                  [] { NullExperienceController().initialize(ExperienceControllerInitParams{}, {}); }),
-              "NullExperienceController::initialize - Invalid initialize parameters: no encoders");
+    EXPECT_EQ(
+        FramesTesting::messageOf([] { NullExperienceController().initialize(ExperienceControllerInitParams{}, {}); }),
+        "NullExperienceController::initialize - Invalid initialize parameters: no encoders");
 }
 
 TEST(BasicExperienceControllerTest, RefusesMissingEncodersOrStatistics)
 {
-    EXPECT_EQ(FramesTesting::messageOf(
-                  [] { BasicExperienceController().initialize(ExperienceControllerInitParams{}, {}); }),
-              "BasicExperienceController::initialize - Invalid initialize parameters: No Encoders.");
+    EXPECT_EQ(
+        FramesTesting::messageOf([] { BasicExperienceController().initialize(ExperienceControllerInitParams{}, {}); }),
+        "BasicExperienceController::initialize - Invalid initialize parameters: No Encoders.");
     EXPECT_EQ(FramesTesting::messageOf([] {
                   BasicExperienceController().initialize(params(std::make_shared<QualityRecorder>(), false), {});
               }),

@@ -87,9 +87,10 @@ TEST(EncodeTaskTest, EveryFinishedCopyPostsOnce)
     Cxx::semaphore finished;
     Pipeline::ImageUpdate update;
     update.frameNumber = 1;
-    update.frame = VideoPoolCheckout(MediaFactory::createMedia(FrameData(createFrameInfo(
-                                         4, 4, MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::RawMedia)))),
-                                     {});
+    update.frame = VideoPoolCheckout(
+        MediaFactory::createMedia(
+            FrameData(createFrameInfo(4, 4, MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::RawMedia)))),
+        {});
     update.onFinished = [&] { finished.post(); };
     Pipeline::EncodeTask task(update);
     EXPECT_TRUE(task.isValid());

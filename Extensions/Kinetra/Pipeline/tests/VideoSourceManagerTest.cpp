@@ -2,9 +2,9 @@
 // source per active display, pipelines from the configuration controllers, layout changes that
 // keep, rebuild or replace sources, and its faults (a rebuild retried without the lock, a
 // half-failed rebuild, removal over the table, observers that throw).
+#include "Extensions/Kinetra/Pipeline/VideoSourceManager.h"
 #include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/Pipeline/CursorUpdater.h"
-#include "Extensions/Kinetra/Pipeline/VideoSourceManager.h"
 #include "Extensions/Kinetra/Pipeline/testing/CapturerPlugins.h"
 #include "Extensions/Kinetra/Pipeline/testing/DecodingObserver.h"
 #include "Extensions/Kinetra/Pipeline/testing/SyntheticScreen.h"
@@ -156,8 +156,8 @@ protected:
                 configuration.properties = plugins.properties();
                 configuration.statistics = statistics;
                 auto source = weak.lock()->getSource(id).source;
-                return {"vs", weak.lock()->getPipelineBuilder()->createEncodePipeline(configuration,
-                                                                                     source->getSources())};
+                return {"vs",
+                        weak.lock()->getPipelineBuilder()->createEncodePipeline(configuration, source->getSources())};
             });
     }
     // Fires a layout change and waits for the observer's answer to it.
@@ -203,16 +203,17 @@ TEST_F(VideoSourceManagerTest, OneSourcePerActiveDisplayAndLayoutChangesKeepRebu
 
     // A third active display gets a new source with the controller's pipeline; screen 0 refuses
     // its refresh, so it is rebuilt over its own pipelines.
-    manager->installPipeline(0, "own", manager->getPipelineBuilder()->createEncodePipeline(
-                                           [&] {
-                                               StreamConfiguration c;
-                                               c.codecs = {CodecInformation{"RAW", 0, ComponentBits::Bits_8,
-                                                                            ChromaSampling::Chroma_444, true}};
-                                               c.properties = plugins.properties();
-                                               c.statistics = statistics;
-                                               return c;
-                                           }(),
-                                           firstSource->getSources()));
+    manager->installPipeline(
+        0, "own",
+        manager->getPipelineBuilder()->createEncodePipeline(
+            [&] {
+                StreamConfiguration c;
+                c.codecs = {CodecInformation{"RAW", 0, ComponentBits::Bits_8, ChromaSampling::Chroma_444, true}};
+                c.properties = plugins.properties();
+                c.statistics = statistics;
+                return c;
+            }(),
+            firstSource->getSources()));
     const auto ownPipeline = manager->getPipeline(0, "own");
     SyntheticScreen::instance().change(0, [](SyntheticScreen::Settings& s) { s.dirty = {{0, 0, 16, 16}}; });
     auto receiver = std::make_shared<DecodingObserver>("RAW", true, 128, 96);

@@ -46,13 +46,14 @@ public:
         pixels.resize(std::size_t(width) * std::size_t(height));
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] = SyntheticScreen::pattern(7, x, y) & 0xFFFFFFu;
+                pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
+                    SyntheticScreen::pattern(7, x, y) & 0xFFFFFFu;
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
         attributes.background_pixel = BlackPixel(display, screen);
-        window = XCreateWindow(display, RootWindow(display, screen), 0, 0, unsigned(width), unsigned(height), 0,
-                               CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
-                               &attributes);
+        window =
+            XCreateWindow(display, RootWindow(display, screen), 0, 0, unsigned(width), unsigned(height), 0,
+                          CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
         XSelectInput(display, window, StructureNotifyMask | ExposureMask);
         XMapRaised(display, window);
         XEvent event;
@@ -96,9 +97,9 @@ TEST(XShmCapturerTest, AnXClientsPictureComesOutOfThePipelineUnchanged)
 
     CapturerPlugins plugins({XSHM_CAPTURER_PLUGIN}, "20");
     auto statistics = Utilities::Statistics::create("XCaptureTest");
-    auto manager = std::make_shared<VideoSourceManager>(plugins.properties(), statistics,
-                                                        std::make_shared<QuietLayoutMonitor>(),
-                                                        std::make_shared<VideoPipelineBuilder>());
+    auto manager =
+        std::make_shared<VideoSourceManager>(plugins.properties(), statistics, std::make_shared<QuietLayoutMonitor>(),
+                                             std::make_shared<VideoPipelineBuilder>());
     // The display as Qt sees it is the one the capturer reads.
     ASSERT_EQ(manager->sourceCount(), 1);
     ASSERT_EQ(manager->pipelineCount(), 1);
@@ -116,8 +117,8 @@ TEST(XShmCapturerTest, AnXClientsPictureComesOutOfThePipelineUnchanged)
     auto observer = std::make_shared<DecodingObserver>("RAW", true, unsigned(window.width), unsigned(window.height));
     pipeline->addDispatcher(observer);
     manager->installPipeline(0, "x", pipeline);
-    ASSERT_TRUE(observer->waitUntil([](const DecodingObserver& o) { return !o.pictures.empty(); },
-                                    std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        observer->waitUntil([](const DecodingObserver& o) { return !o.pictures.empty(); }, std::chrono::seconds(30)));
     observer->read<int>([&](const DecodingObserver& o) {
         const auto& picture = o.pictures.front();
         EXPECT_EQ(picture.size(), expected.size());

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const bool quiet = [] {

@@ -116,10 +116,18 @@ inline std::vector<std::uint32_t> referenceDecode(ImageCodec codec, const std::v
 {
     std::unique_ptr<OrvCodec::IDecoder> adapter;
     switch (codec) {
-    case ImageCodec::RAW: adapter = std::make_unique<OrvCodec::RawDecoder>(); break;
-    case ImageCodec::Tavix2: adapter = std::make_unique<OrvCodec::ReruzDecoder>(); break;
-    case ImageCodec::Tavix3: adapter = std::make_unique<OrvCodec::NcDecoder>(); break;
-    case ImageCodec::JPEGLS1: adapter = std::make_unique<OrvCodec::JpegLsDecoder>(); break;
+    case ImageCodec::RAW:
+        adapter = std::make_unique<OrvCodec::RawDecoder>();
+        break;
+    case ImageCodec::Tavix2:
+        adapter = std::make_unique<OrvCodec::ReruzDecoder>();
+        break;
+    case ImageCodec::Tavix3:
+        adapter = std::make_unique<OrvCodec::NcDecoder>();
+        break;
+    case ImageCodec::JPEGLS1:
+        adapter = std::make_unique<OrvCodec::JpegLsDecoder>();
+        break;
     }
     std::vector<std::uint32_t> out(std::size_t(width) * height, 0);
     for (const DecoderData& unit : units) {

@@ -38,9 +38,14 @@ TEST(ThreadUsageTest, WorkerCountTable)
         std::uint32_t workers;
     };
     const Case cases[] = {
-        {{0, 16, 32}, 8, 8},   {{0, 16, 32}, 24, 16}, {{40, 16, 32}, 8, 32}, {{5, 16, 32}, 64, 5},
+        {{0, 16, 32}, 8, 8},
+        {{0, 16, 32}, 24, 16},
+        {{40, 16, 32}, 8, 32},
+        {{5, 16, 32}, 64, 5},
         // A count of 0 from the settings or an unknown processor count still gives a worker.
-        {{0, 0, 32}, 8, 1},    {{0, 16, 32}, 0, 1},   {{7, 16, 0}, 8, 1},
+        {{0, 0, 32}, 8, 1},
+        {{0, 16, 32}, 0, 1},
+        {{7, 16, 0}, 8, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.usage.workerCount(c.hardware), c.workers)

@@ -207,8 +207,8 @@ TEST(TavixDecoderMetaDataTest, DescriptionSupportCheckAndBuiltIn)
     system.props = std::make_shared<Utilities::PropertiesSystem>("Telvane");
     for (const auto& info : properties)
         system.props->registerProperty(info, Utilities::IProperty::CODE);
-    for (const auto& [value, supported] : std::vector<std::pair<std::string, bool>>{
-             {"Auto", true}, {"On", true}, {"Off", false}, {"Sometimes", true}}) {
+    for (const auto& [value, supported] :
+         std::vector<std::pair<std::string, bool>>{{"Auto", true}, {"On", true}, {"Off", false}, {"Sometimes", true}}) {
         system.props->setPropertyValue(TavixDecoderMetaData::kSupportCheckKey, value, Utilities::IProperty::CODE);
         EXPECT_EQ(meta.isSupported(&system), supported) << value;
     }
@@ -241,8 +241,7 @@ TEST(TavixDecodersFuzzSeeds, WrittenOnRequest)
                 append(0, codedUnit(codec, picture, x, y, 32, 32));
         append(1, moveUnit(40, 8, 16, 16, 0, 0));
         append(2, endUnit());
-        std::ofstream(std::string(folder) + "/" + Cxx::getParser<ImageCodec>().toString(codec),
-                      std::ios::binary)
+        std::ofstream(std::string(folder) + "/" + Cxx::getParser<ImageCodec>().toString(codec), std::ios::binary)
             .write(reinterpret_cast<const char*>(seed.data()), std::streamsize(seed.size()));
     }
 }

@@ -2,10 +2,10 @@
 
 #include "Extensions/Kinetra/DecodePipeline/testing/RecordingCompositor.h"
 #include "Properties/PropertiesSystem.h"
+#include "core/LegacyProtocol/Factory/testing/SenderLoopbackTest.h"
 #include "core/LegacyProtocol/Sender/Services/ISenderServices.h"
 #include "core/LegacyProtocol/Sender/Services/ISenderSystem.h"
 #include "core/LegacyProtocol/Sender/Services/SenderRouters.h"
-#include "core/LegacyProtocol/Factory/testing/SenderLoopbackTest.h"
 #include "receiver/connection/contract/testing/NullConnection.h"
 #include "receiver/extensions/testing/FakeSystemInterface.h"
 #include "utilities/Statistics/Statistics.h"
@@ -84,7 +84,8 @@ protected:
         m_loop->senderSystem->streamControl().installRouter(m_router);
     }
 
-    std::shared_ptr<Utilities::PropertiesSystem> m_properties = std::make_shared<Utilities::PropertiesSystem>("Telvane");
+    std::shared_ptr<Utilities::PropertiesSystem> m_properties =
+        std::make_shared<Utilities::PropertiesSystem>("Telvane");
     std::shared_ptr<ExtensionTesting::FakeSystemInterface> m_system = [this] {
         auto system = std::make_shared<ExtensionTesting::FakeSystemInterface>("/nonexistent");
         system->props = m_properties;
@@ -93,7 +94,8 @@ protected:
     }();
     ReportingConnection m_connection{m_properties->createSubProperties("Connection.1")};
     std::shared_ptr<CapabilityRouter> m_router = std::make_shared<CapabilityRouter>("");
-    std::shared_ptr<DecodeTesting::RecordingCompositor> m_compositor = std::make_shared<DecodeTesting::RecordingCompositor>();
+    std::shared_ptr<DecodeTesting::RecordingCompositor> m_compositor =
+        std::make_shared<DecodeTesting::RecordingCompositor>();
 };
 
 } // namespace KinetraTesting

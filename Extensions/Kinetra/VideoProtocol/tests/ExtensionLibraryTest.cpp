@@ -140,7 +140,8 @@ TEST_F(ExtensionLibraryHostTest, LinesReachTheHostWithoutDateOrTimeUntilShutdown
         EXPECT_EQ(objects[0]->getId(), "VideoRemoteClient");
     }
     extension->addProtocolObjects({std::make_shared<NamedObject>("First")});
-    EXPECT_EQ(m_system->log->lines().back(), " INFO  - VideoStreamExtension::addProtocolObjects - Initialized : First\n");
+    EXPECT_EQ(m_system->log->lines().back(),
+              " INFO  - VideoStreamExtension::addProtocolObjects - Initialized : First\n");
     for (const auto& line : m_system->log->lines()) {
         EXPECT_FALSE(std::regex_search(line, std::regex(R"(\d\d:\d\d|\d\d-\d\d)"))) << line;
     }

@@ -78,7 +78,8 @@ protected:
 
     std::vector<std::string> m_journal;
     KinetraTesting::ReportingConnection m_connection{nullptr};
-    std::shared_ptr<DecodeTesting::RecordingCompositor> m_compositor = std::make_shared<DecodeTesting::RecordingCompositor>();
+    std::shared_ptr<DecodeTesting::RecordingCompositor> m_compositor =
+        std::make_shared<DecodeTesting::RecordingCompositor>();
     ScriptedFactory* m_factory = nullptr;
     std::unique_ptr<VideoRemoteClient> m_client;
 };
@@ -122,8 +123,8 @@ TEST_F(VideoRemoteClientTest, RefusesWhatItCannotUse)
 
 TEST_F(VideoRemoteClientTest, EveryFailureIsReportedInOrderAndNoneStaysActive)
 {
-    VideoRemoteClient& subject = client({protocol("First", ClientConnectResult::NotSupported),
-                                         protocol("Second", ClientConnectResult::NotAuthorized)});
+    VideoRemoteClient& subject = client(
+        {protocol("First", ClientConnectResult::NotSupported), protocol("Second", ClientConnectResult::NotAuthorized)});
     EXPECT_EQ(subject.connect(), ClientConnectResult::ConnectFailed);
     const auto issues = m_connection.issues();
     ASSERT_EQ(issues.size(), 2u);

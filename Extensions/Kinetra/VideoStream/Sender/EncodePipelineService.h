@@ -9,8 +9,7 @@
 
 // The servant of one encode pipeline: forwards every Slice operation unchanged to its domain
 // object, which checks, locks and reports; observer registration is IObservable's. Ice server threads.
-class EncodePipelineService
-    : public IObservable<VideoStream::EncodePipeline, VideoStream::EncodePipelineObserverPrx> {
+class EncodePipelineService : public IObservable<VideoStream::EncodePipeline, VideoStream::EncodePipelineObserverPrx> {
 public:
     explicit EncodePipelineService(std::shared_ptr<IVideoStreamPipeline> object)
         : IObservable(object), m_object(std::move(object))

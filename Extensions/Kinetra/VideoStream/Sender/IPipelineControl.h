@@ -9,7 +9,7 @@
 class IPipelineControl {
 public:
     virtual ~IPipelineControl() = default;
-    virtual VideoStream::PipelineConfiguration createEncodePipeline(
-        const std::string& name, const VideoStream::EncodeConfigurationSeq& configurations) = 0;
+    virtual VideoStream::PipelineConfiguration
+    createEncodePipeline(const std::string& name, const VideoStream::EncodeConfigurationSeq& configurations) = 0;
     virtual void removeEncodePipeline(const std::string& name) = 0;
 };

@@ -21,8 +21,7 @@ std::mutex& senderNetworkMutex();
 // identity and the end of one never takes another's servant with it.
 // Ownership: owns the domain object (the servant holds it too, so it lives until Ice lets the
 // servant go). Any thread.
-template <class Service, class Impl>
-class IceProxyHelper {
+template <class Service, class Impl> class IceProxyHelper {
 public:
     using ProxyType = typename Service::ProxyType;
 

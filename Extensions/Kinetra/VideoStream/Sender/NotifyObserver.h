@@ -11,8 +11,7 @@
 // The one way the sender's VideoStream objects call a receiver's observer: a failure never goes
 // back to the caller; a lost or closed connection is reported with recommendation 2, anything else
 // with 0. Nothing happens without an observer.
-template <class T>
-void notifyObserver(T observer, ConnectionHolder holder, const std::function<void(T)>& action)
+template <class T> void notifyObserver(T observer, ConnectionHolder holder, const std::function<void(T)>& action)
 {
     if (!observer) {
         return;
@@ -29,8 +28,7 @@ void notifyObserver(T observer, ConnectionHolder holder, const std::function<voi
 }
 
 // The same rule for a call made directly on the caller's thread (frames, cursor updates).
-template <class Call>
-void guardObserverCall(const ConnectionHolder& holder, Call&& call)
+template <class Call> void guardObserverCall(const ConnectionHolder& holder, Call&& call)
 {
     try {
         call();

@@ -12,8 +12,8 @@ namespace {
 
 std::uint32_t clampedQuality(int value)
 {
-    return static_cast<std::uint32_t>(std::clamp(value, SenderExperienceController::kMinimumQuality,
-                                                 SenderExperienceController::kMaximumQuality));
+    return static_cast<std::uint32_t>(
+        std::clamp(value, SenderExperienceController::kMinimumQuality, SenderExperienceController::kMaximumQuality));
 }
 
 // Negative numbers from the wire are taken as 0.

@@ -57,8 +57,9 @@ Pipeline::ExperienceConfiguration SenderPipelineControl::defaultExperience()
     return experience;
 }
 
-VideoStream::PipelineConfiguration SenderPipelineControl::createEncodePipeline(
-    const std::string& name, const VideoStream::EncodeConfigurationSeq& candidates)
+VideoStream::PipelineConfiguration
+SenderPipelineControl::createEncodePipeline(const std::string& name,
+                                            const VideoStream::EncodeConfigurationSeq& candidates)
 {
     try {
         SenderInputChecks::checkPipelineName(name);
@@ -72,8 +73,7 @@ VideoStream::PipelineConfiguration SenderPipelineControl::createEncodePipeline(
     }
     const auto builder = m_data.manager->getPipelineBuilder();
     const std::vector<PipelineConfiguration> wishes = VideoStreamTranslations::translate(candidates);
-    const auto connectionProperties =
-        withSource(*m_source, [](VideoStreamSource& source) { return source.props(); });
+    const auto connectionProperties = withSource(*m_source, [](VideoStreamSource& source) { return source.props(); });
     const auto statistics = withSource(*m_source, [](VideoStreamSource& source) { return source.stats(); });
     if (!connectionProperties) {
         throw Utilities::Exception("SenderPipelineControl::createEncodePipeline - The connection has no settings");

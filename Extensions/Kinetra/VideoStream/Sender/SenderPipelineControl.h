@@ -24,8 +24,8 @@ public:
 
     // The first candidate that builds, in the receiver's order; an empty configuration when none
     // does. A name or list that fails the checks fails the call.
-    VideoStream::PipelineConfiguration createEncodePipeline(
-        const std::string& name, const VideoStream::EncodeConfigurationSeq& candidates) override;
+    VideoStream::PipelineConfiguration
+    createEncodePipeline(const std::string& name, const VideoStream::EncodeConfigurationSeq& candidates) override;
     void removeEncodePipeline(const std::string& name) override;
     std::string getId() override { return m_id; }
 

@@ -22,7 +22,7 @@ VideoStreamEncodePipeline::VideoStreamEncodePipeline(ConnectionHolder holder, st
     auto network = connectionNetwork(m_holder.connection);
     const std::string path = m_holder.uniqueId + "/" + m_sourceId + "/" + m_pipelineName;
     m_experience = IceProxyHelper<ExperienceControlService, SenderExperienceController>::create(network, m_holder, path,
-                                                                                                 m_pipeline);
+                                                                                                m_pipeline);
     m_interfaces["ExperienceControl"] = m_experience->proxy();
     m_id = "VideoStreamEncodePipeline/" + path;
 }

@@ -24,7 +24,8 @@ void VideoStreamPipelineObserver::onStreamStarted(const StreamInfo& info)
 {
     const VideoStream::StreamInfo wire = VideoStreamTranslations::translate(info);
     notifyObserver<std::shared_ptr<EncodePipelineObserverProxy>>(
-        m_proxy, m_holder, [&wire](std::shared_ptr<EncodePipelineObserverProxy> proxy) { proxy->onStreamStarted(wire); });
+        m_proxy, m_holder,
+        [&wire](std::shared_ptr<EncodePipelineObserverProxy> proxy) { proxy->onStreamStarted(wire); });
 }
 
 void VideoStreamPipelineObserver::onStreamStopped(int code, const std::string& text)

@@ -28,8 +28,8 @@ VideoStreamSource::VideoStreamSource(VideoManagerData data, ConnectionHolder hol
     if (isPrimary()) {
         m_link = std::make_shared<SenderSourceLink>();
         m_link->source = this;
-        m_control = IceProxyHelper<PipelineControlService, SenderPipelineControl>::create(m_network, m_holder, m_link,
-                                                                                            m_data);
+        m_control =
+            IceProxyHelper<PipelineControlService, SenderPipelineControl>::create(m_network, m_holder, m_link, m_data);
         m_interfaces["PipelineControl"] = m_control->proxy();
     }
 }
@@ -67,8 +67,9 @@ void VideoStreamSource::close()
         } else {
             const std::string name = entry.first;
             notifyObserver<std::shared_ptr<VideoStreamSourceObserverProxy>>(
-                observer(), m_holder,
-                [&name](std::shared_ptr<VideoStreamSourceObserverProxy> proxy) { proxy->onEncodePipelineDestroyed(name); });
+                observer(), m_holder, [&name](std::shared_ptr<VideoStreamSourceObserverProxy> proxy) {
+                    proxy->onEncodePipelineDestroyed(name);
+                });
         }
     }
 }

@@ -19,7 +19,8 @@ VideoStreamSourceManagerObserver::VideoStreamSourceManagerObserver(
     if (!m_manager) {
         throw Utilities::Exception("VideoStreamSourceManagerObserver needs a video source manager");
     }
-    m_cursor = IceProxyHelper<CursorSourceService, CursorSource>::create(m_network, m_manager->cursorUpdater(), m_holder);
+    m_cursor =
+        IceProxyHelper<CursorSourceService, CursorSource>::create(m_network, m_manager->cursorUpdater(), m_holder);
 }
 
 std::shared_ptr<VideoStreamControllerObserverProxy> VideoStreamSourceManagerObserver::observer() const
@@ -49,7 +50,8 @@ void VideoStreamSourceManagerObserver::close()
 void VideoStreamSourceManagerObserver::sourcesChanging()
 {
     notifyObserver<std::shared_ptr<VideoStreamControllerObserverProxy>>(
-        observer(), m_holder, [](std::shared_ptr<VideoStreamControllerObserverProxy> proxy) { proxy->onSourcesChanging(); });
+        observer(), m_holder,
+        [](std::shared_ptr<VideoStreamControllerObserverProxy> proxy) { proxy->onSourcesChanging(); });
     removeAllSources();
 }
 
@@ -82,8 +84,8 @@ void VideoStreamSourceManagerObserver::sourcesChanged(const Pipeline::SourceTabl
             previous->object()->close();
         }
         previous.reset();
-        auto servant = SourceServant::create(m_network, VideoManagerData{entry.second.source, entry.first, m_manager},
-                                             m_holder);
+        auto servant =
+            SourceServant::create(m_network, VideoManagerData{entry.second.source, entry.first, m_manager}, m_holder);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_sources[entry.first] = servant;
@@ -92,8 +94,9 @@ void VideoStreamSourceManagerObserver::sourcesChanged(const Pipeline::SourceTabl
         announced[std::to_string(entry.first)] = sourceUpdate(*servant);
     }
     notifyObserver<std::shared_ptr<VideoStreamControllerObserverProxy>>(
-        observer(), m_holder,
-        [&announced](std::shared_ptr<VideoStreamControllerObserverProxy> proxy) { proxy->onSourcesChanged(announced); });
+        observer(), m_holder, [&announced](std::shared_ptr<VideoStreamControllerObserverProxy> proxy) {
+            proxy->onSourcesChanged(announced);
+        });
 }
 
 bool VideoStreamSourceManagerObserver::isAttachedToPrimary() const

@@ -57,7 +57,8 @@ std::string tagged(const std::string& call, const Ice::Current& current)
     return current.con ? call : call + " (no connection)";
 }
 
-class Controller : public IObservable<VideoStream::VideoStreamController, VideoStream::VideoStreamControllerObserverPrx> {
+class Controller
+    : public IObservable<VideoStream::VideoStreamController, VideoStream::VideoStreamControllerObserverPrx> {
 public:
     Controller(SenderTree& tree) : IObservable(tree.controllerObservers), m_tree(tree) {}
     VideoStream::SourceUpdateMap getVideoSources(const Ice::Current& current) override
@@ -248,7 +249,8 @@ SenderTree::~SenderTree()
 VideoStream::VideoStreamControllerPrx SenderTree::controller() const
 {
     const Ice::ObjectPrx real = m_senderAdapter->createProxy(Ice::stringToIdentity("controller"));
-    return VideoStream::VideoStreamControllerPrx::uncheckedCast(m_receiver->stringToProxy(m_sender->proxyToString(real)));
+    return VideoStream::VideoStreamControllerPrx::uncheckedCast(
+        m_receiver->stringToProxy(m_sender->proxyToString(real)));
 }
 
 Ice::ConnectionPtr SenderTree::sessionConnection() const

@@ -70,7 +70,10 @@ namespace {
 
 using State = StreamingSender::State;
 
-std::string pipelineIdentity(const std::string& key, const std::string& name) { return "pipeline-" + key + "-" + name; }
+std::string pipelineIdentity(const std::string& key, const std::string& name)
+{
+    return "pipeline-" + key + "-" + name;
+}
 
 // Starts the stream on every observer as it registers.
 class StreamObservers : public ObserverList<VideoStream::EncodePipelineObserverPrx> {
@@ -86,7 +89,8 @@ private:
     std::string m_key;
 };
 
-class Controller : public IObservable<VideoStream::VideoStreamController, VideoStream::VideoStreamControllerObserverPrx> {
+class Controller
+    : public IObservable<VideoStream::VideoStreamController, VideoStream::VideoStreamControllerObserverPrx> {
 public:
     Controller(StreamingSender& sender, std::shared_ptr<State> state, Ice::ObjectAdapterPtr adapter)
         : IObservable(state->controllerObservers), m_sender(sender), m_adapter(std::move(adapter))
@@ -126,7 +130,8 @@ public:
     }
     void requestNextFrame(bool fullUpdate, Ice::Short latency, const Ice::Current&) override
     {
-        m_sender.log.add(m_identity + ".requestNextFrame(" + (fullUpdate ? "full, " : "") + std::to_string(latency) + ")");
+        m_sender.log.add(m_identity + ".requestNextFrame(" + (fullUpdate ? "full, " : "") + std::to_string(latency) +
+                         ")");
         const int delay = m_sender.roundTripMs;
         if (delay > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
@@ -140,8 +145,8 @@ public:
         }();
         const std::vector<Ice::Byte> header(20, 0);
         for (const auto& observer : m_observers->observers()) {
-            observer->onStreamUpdated(static_cast<Ice::Byte>(m_sender.frameCodec.load()), LegacyProtocol::WireByteView(header),
-                                      LegacyProtocol::WireByteView(picture));
+            observer->onStreamUpdated(static_cast<Ice::Byte>(m_sender.frameCodec.load()),
+                                      LegacyProtocol::WireByteView(header), LegacyProtocol::WireByteView(picture));
         }
         ++m_sender.framesSent;
     }
@@ -160,8 +165,9 @@ private:
 };
 
 // Serves the pipeline of that name for the source, made on first use.
-VideoStream::PipelineConfiguration servePipeline(StreamingSender& sender, State& state, const Ice::ObjectAdapterPtr& adapter,
-                                                 const std::string& key, const std::string& name)
+VideoStream::PipelineConfiguration servePipeline(StreamingSender& sender, State& state,
+                                                 const Ice::ObjectAdapterPtr& adapter, const std::string& key,
+                                                 const std::string& name)
 {
     const std::string identity = pipelineIdentity(key, name);
     {
@@ -350,7 +356,8 @@ VideoStream::SourceUpdateMap StreamingSender::sources() const
     for (const auto& entry : m_state->sources) {
         VideoStream::SourceUpdate update;
         update.info = streamOf(entry.first).source;
-        update.info.geometry = VideoStream::Geo{VideoStream::Point(16 * std::stoi(entry.first), 0), VideoStream::Size(16, 16)};
+        update.info.geometry =
+            VideoStream::Geo{VideoStream::Point(16 * std::stoi(entry.first), 0), VideoStream::Size(16, 16)};
         update.source = VideoStream::VideoStreamSourcePrx::uncheckedCast(
             m_senderAdapter->createProxy(Ice::stringToIdentity("source-" + entry.first)));
         map[entry.first] = update;
@@ -432,7 +439,8 @@ void StreamingSender::destroyPipeline(const std::string& key, const std::string&
 
 void StreamingSender::createPipeline(const std::string& key, const std::string& pipeline)
 {
-    const VideoStream::PipelineConfiguration configuration = servePipeline(*this, *m_state, m_senderAdapter, key, pipeline);
+    const VideoStream::PipelineConfiguration configuration =
+        servePipeline(*this, *m_state, m_senderAdapter, key, pipeline);
     std::shared_ptr<ObserverList<VideoStream::VideoStreamSourceObserverPrx>> observers;
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
@@ -445,7 +453,8 @@ void StreamingSender::createPipeline(const std::string& key, const std::string& 
 
 Ice::ObjectPrx StreamingSender::pipelineForReceiver(const std::string& key, const std::string& pipeline)
 {
-    const VideoStream::PipelineConfiguration configuration = servePipeline(*this, *m_state, m_senderAdapter, key, pipeline);
+    const VideoStream::PipelineConfiguration configuration =
+        servePipeline(*this, *m_state, m_senderAdapter, key, pipeline);
     return m_receiver->stringToProxy(m_sender->proxyToString(configuration.pipeline));
 }
 

@@ -37,7 +37,10 @@ public:
         }
         return offered;
     }
-    void installInterfaceCreator(const std::string& name, InterfaceCreator creator) { creators[name] = std::move(creator); }
+    void installInterfaceCreator(const std::string& name, InterfaceCreator creator)
+    {
+        creators[name] = std::move(creator);
+    }
 
     VideoInterfaces offered;
     std::map<std::string, InterfaceCreator> creators;
@@ -77,7 +80,10 @@ public:
     void onStreamUpdated(DecoderData) override {}
 };
 
-IVideoStreamInterfaceProxyPtr offer() { return std::make_shared<NamedInterface>(nullptr); }
+IVideoStreamInterfaceProxyPtr offer()
+{
+    return std::make_shared<NamedInterface>(nullptr);
+}
 
 class FeatureSupportTest : public ::testing::Test {
 protected:
@@ -165,7 +171,8 @@ TEST_F(FeatureSupportTest, NamesWithoutAFeatureAreOnlyLogged)
     const auto unknown = log.linesWith("Unknown features: ");
     ASSERT_EQ(unknown.size(), 1u);
     EXPECT_NE(unknown[0].find("DEBUG - "), std::string::npos);
-    EXPECT_NE(unknown[0].find("::onInterfacesChanged - Unknown features: Telemetry \n"), std::string::npos) << unknown[0];
+    EXPECT_NE(unknown[0].find("::onInterfacesChanged - Unknown features: Telemetry \n"), std::string::npos)
+        << unknown[0];
     log.clear();
     Utilities::Testing::LogCapture quiet(Utilities::Log::INFO);
     observer.onInterfacesChanged({{"Telemetry", offer()}});

@@ -1,13 +1,13 @@
 // The client's observers and the experience control on their own, with the sender's objects
 // replaced by recording wrappers.
 
+#include "Extensions/Kinetra/VideoComponents/VideoComponentInfo.h"
 #include "Extensions/Kinetra/VideoStream/CursorObserver.h"
 #include "Extensions/Kinetra/VideoStream/EncodePipelineObserver.h"
 #include "Extensions/Kinetra/VideoStream/ExperienceControl.h"
 #include "Extensions/Kinetra/VideoStream/NoticeQueue.h"
 #include "Extensions/Kinetra/VideoStream/VideoStreamTranslations.h"
 #include "Extensions/Kinetra/VideoStream/testing/ClientFixture.h"
-#include "Extensions/Kinetra/VideoComponents/VideoComponentInfo.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -83,8 +83,9 @@ TEST_F(ExperienceControlTest, LatencyIsTheTruncatedMillisecondsInSixteenBits)
     const struct {
         double milliseconds;
         int latency;
-    } cases[] = {{37.9, 37}, {70000.0, 4464}, {0.4, 0}, {-1.5, -1}, {65535.0, -1}, {32768.0, -32768},
-                 {std::nan(""), 0}, {std::numeric_limits<double>::infinity(), 0}, {1e30, 0}};
+    } cases[] = {{37.9, 37},    {70000.0, 4464},   {0.4, 0},          {-1.5, -1},
+                 {65535.0, -1}, {32768.0, -32768}, {std::nan(""), 0}, {std::numeric_limits<double>::infinity(), 0},
+                 {1e30, 0}};
     for (const auto& sample : cases) {
         EXPECT_EQ(ExperienceControl::latencyOf(sample.milliseconds), sample.latency) << sample.milliseconds;
     }
@@ -197,7 +198,8 @@ protected:
     }
     static int localCodec(const VideoStream::CodecData& codec)
     {
-        return static_cast<int>(VideoComponents::createInfo()->getCodecId(VideoStreamTranslations::translate(codec)) & 0xFF);
+        return static_cast<int>(VideoComponents::createInfo()->getCodecId(VideoStreamTranslations::translate(codec)) &
+                                0xFF);
     }
 
     ClientConnection connection;
@@ -205,8 +207,10 @@ protected:
     std::shared_ptr<RecordingBuilder> builder = std::make_shared<RecordingBuilder>();
     std::shared_ptr<SceneCompositor> compositor = std::make_shared<SceneCompositor>();
     const VideoStream::CodecData h264{5, "H264", 2, 0, false};
-    EncodePipelineObserver observer{ConnectionHolder{&connection, "owner-1"}, compositor,
-                                    {"Default", DomainPipelineConfiguration{pipeline, streamWith({h264})}}, builder};
+    EncodePipelineObserver observer{ConnectionHolder{&connection, "owner-1"},
+                                    compositor,
+                                    {"Default", DomainPipelineConfiguration{pipeline, streamWith({h264})}},
+                                    builder};
 };
 
 TEST_F(EncodePipelineObserverTest, MapsTheSendersCodecIdsToTheRegistrysAndDropsOthers)
@@ -262,8 +266,10 @@ TEST_F(EncodePipelineObserverTest, StartUpdatesAsksTheSendersPipelineAndAnOffere
 {
     auto experience = std::make_shared<RecordingExperience>();
     pipeline->offered = {{"ExperienceControl", experience}};
-    EncodePipelineObserver offered{ConnectionHolder{&connection, "owner-1"}, compositor,
-                                   {"Default", DomainPipelineConfiguration{pipeline, streamWith({h264})}}, builder};
+    EncodePipelineObserver offered{ConnectionHolder{&connection, "owner-1"},
+                                   compositor,
+                                   {"Default", DomainPipelineConfiguration{pipeline, streamWith({h264})}},
+                                   builder};
     EXPECT_THAT(experience->qualities, ::testing::ElementsAre(65));
     offered.startUpdates();
     EXPECT_THAT(pipeline->requests(), ::testing::ElementsAre("full/0", "/0"));
@@ -310,10 +316,13 @@ TEST_F(CursorObserverTest, PlanesArrivingWithoutBytesAreRefusedByName)
         VideoStream::ByteSeq mask;
         const char* refusal;
     } cases[] = {
-        {VideoStream::ByteSeq(nullptr, i), 1, VideoStream::ByteSeq(m, m + 2), "First parameter of first pixel data was null"},
-        {VideoStream::ByteSeq(i, nullptr), 1, VideoStream::ByteSeq(m, m + 2), "Second parameter of first pixel data was null"},
+        {VideoStream::ByteSeq(nullptr, i), 1, VideoStream::ByteSeq(m, m + 2),
+         "First parameter of first pixel data was null"},
+        {VideoStream::ByteSeq(i, nullptr), 1, VideoStream::ByteSeq(m, m + 2),
+         "Second parameter of first pixel data was null"},
         {VideoStream::ByteSeq(i, i + 16), 1, VideoStream::ByteSeq(), "First parameter of second pixel data was null"},
-        {VideoStream::ByteSeq(i, i + 16), 1, VideoStream::ByteSeq(m, nullptr), "Second parameter of second pixel data was null"},
+        {VideoStream::ByteSeq(i, i + 16), 1, VideoStream::ByteSeq(m, nullptr),
+         "Second parameter of second pixel data was null"},
         // A shape of depth 0 has no mask: an empty one is what it should carry.
         {VideoStream::ByteSeq(i, i + 16), 0, VideoStream::ByteSeq(), nullptr},
     };

@@ -1,10 +1,10 @@
 // PipelineControl: the wished configurations from the connection's settings, the choice among a
 // source's pipelines, and the set-up of the pipeline "Default" against a sender on loopback.
 
-#include "Extensions/Kinetra/VideoStream/EncodePipelineProxy.h"
 #include "Extensions/Kinetra/VideoStream/PipelineControl.h"
-#include "Extensions/Kinetra/VideoStream/VideoStreamTranslations.h"
+#include "Extensions/Kinetra/VideoStream/EncodePipelineProxy.h"
 #include "Extensions/Kinetra/VideoStream/VideoStreamSourceProxy.h"
+#include "Extensions/Kinetra/VideoStream/VideoStreamTranslations.h"
 #include "Extensions/Kinetra/VideoStream/testing/SenderTree.h"
 
 #include "Extensions/Kinetra/VideoComponents/VideoComponentRegistry.h"
@@ -102,7 +102,10 @@ struct WishCase {
     const char* warning;
 };
 
-void PrintTo(const WishCase& value, std::ostream* out) { *out << value.name; }
+void PrintTo(const WishCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class WishTest : public PipelineControlTest, public ::testing::WithParamInterface<WishCase> {};
 
@@ -131,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
     Settings, WishTest,
     ::testing::Values(
         WishCase{"H264SwitchedOff", "0", true, "Tavix3 Tavix2 JPEGLS1 RAW", {kTavix3Wish}, ""},
-        WishCase{"H264OnAndRegisteredComesFirst", "True", true, "Tavix3 Tavix2 JPEGLS1 RAW", {kH264Wish, kTavix3Wish}, ""},
+        WishCase{
+            "H264OnAndRegisteredComesFirst", "True", true, "Tavix3 Tavix2 JPEGLS1 RAW", {kH264Wish, kTavix3Wish}, ""},
         WishCase{"H264OnButNotRegistered", "1", false, "Tavix3", {kTavix3Wish}, ""},
         WishCase{"FirstOfTheCodecOrder", "0", true, "JPEGLS1 RAW", {Codec{"JPEGLS1", true, 1}}, ""},
         WishCase{"RawIsLossless", "0", true, "RAW", {Codec{"RAW", true, 1}}, ""},
@@ -180,7 +184,10 @@ struct PickCase {
     const char* chosen;
 };
 
-void PrintTo(const PickCase& value, std::ostream* out) { *out << value.name; }
+void PrintTo(const PickCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class PickTest : public PipelineControlTest, public ::testing::WithParamInterface<PickCase> {};
 
@@ -226,17 +233,23 @@ INSTANTIATE_TEST_SUITE_P(
     Offers, PickTest,
     ::testing::Values(
         // B matches the more wished H.264, but the walk over names comes first.
-        PickCase{"FirstNameThatMatchesAnyWish", "1",
-                 {{"A", {{"Tavix3", false}}, false, false}, {"B", {{"H264", false}}, false, false}}, "A"},
+        PickCase{"FirstNameThatMatchesAnyWish",
+                 "1",
+                 {{"A", {{"Tavix3", false}}, false, false}, {"B", {{"H264", false}}, false, false}},
+                 "A"},
         PickCase{"H264WishedWhenSwitchedOn", "1", {{"A", {{"H264", false}}, false, false}}, "A"},
         PickCase{"H264NotWishedWhenSwitchedOff", "0", {{"A", {{"H264", false}}, false, false}}, ""},
         // Two codecs never match a wish and are never decodable here, even holding the wished one.
-        PickCase{"TwoCodecsNeverMatch", "0",
-                 {{"A", {{"Tavix3", false}, {"RAW", true}}, true, false}, {"B", {{"RAW", true}}, true, false}}, "B"},
+        PickCase{"TwoCodecsNeverMatch",
+                 "0",
+                 {{"A", {{"Tavix3", false}, {"RAW", true}}, true, false}, {"B", {{"RAW", true}}, true, false}},
+                 "B"},
         PickCase{"TwoCodecsAloneFitNothing", "0", {{"A", {{"Tavix3", false}, {"Tavix3", false}}, true, false}}, ""},
         // A differs from the wish in lossless only: not preferred, and no decoder takes it either.
-        PickCase{"LosslessDifferenceIsNotAWish", "0",
-                 {{"A", {{"Tavix3", true}}, true, false}, {"B", {{"RAW", true}}, true, false}}, "B"},
+        PickCase{"LosslessDifferenceIsNotAWish",
+                 "0",
+                 {{"A", {{"Tavix3", true}}, true, false}, {"B", {{"RAW", true}}, true, false}},
+                 "B"},
         // The supported scan needs the rotated flag and no properties; a wish does not.
         PickCase{"WishIgnoresPropertiesAndRotation", "0", {{"Z", {{"Tavix3", false}}, false, true}}, "Z"},
         PickCase{"SupportedNeedsRotatedFlag", "0", {{"A", {{"RAW", true}}, false, false}}, ""},

@@ -106,7 +106,10 @@ public:
 class PipelineObserver : public IEncodePipelineObserver {
 public:
     void onStreamStarted(const VideoStream::StreamInfo& info) override { started.put(info); }
-    void onStreamStopped(int code, const std::string& reason) override { stopped.put(std::to_string(code) + " " + reason); }
+    void onStreamStopped(int code, const std::string& reason) override
+    {
+        stopped.put(std::to_string(code) + " " + reason);
+    }
     void onStreamUpdated(DecoderData data) override { units.put(std::move(data)); }
     void onInterfacesChanged(VideoInterfaces offered) override { interfaces.put(std::move(offered)); }
     IVideoStreamInterfaceProxyPtr createDomainInterface(const std::string& name, Ice::ObjectPrx object) override
@@ -123,8 +126,9 @@ class CursorObserver : public ICursorSourceObserver {
 public:
     void onCurrentCursorCodecs(const VideoStream::CodecIdSeq& codecs) override { codecCount.put(codecs.size()); }
     void onCursorPositionUpdate(int x, int y) override { position.put(std::make_pair(x, y)); }
-    void onCursorShapeUpdated(const VideoStream::CursorShape& shape, Ice::Byte imageBits, const VideoStream::ByteSeq& image,
-                              Ice::Byte maskBits, const VideoStream::ByteSeq& mask) override
+    void onCursorShapeUpdated(const VideoStream::CursorShape& shape, Ice::Byte imageBits,
+                              const VideoStream::ByteSeq& image, Ice::Byte maskBits,
+                              const VideoStream::ByteSeq& mask) override
     {
         shapes.put(std::to_string(shape.size.width) + "x" + std::to_string(shape.size.height) + " " +
                    std::to_string(imageBits) + ":" + std::string(image.begin(), image.end()) + " " +
@@ -157,7 +161,10 @@ struct RoadCase {
     const char* arrivingCall;
 };
 
-void PrintTo(const RoadCase& value, std::ostream* out) { *out << value.name; }
+void PrintTo(const RoadCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class ForeignEndpointTest : public ProxiesTest, public ::testing::WithParamInterface<RoadCase> {
 public:
@@ -195,8 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](ProxiesTest& test, SenderTree&) {
                      VideoStreamSourceProxyPtr source = test.firstSource();
                      source->installInterfaceCreator("PipelineControl", creatorOf<PipelineControlProxy>());
-                     auto control = std::dynamic_pointer_cast<PipelineControlProxy>(
-                         source->getInterfaces().at("PipelineControl"));
+                     auto control =
+                         std::dynamic_pointer_cast<PipelineControlProxy>(source->getInterfaces().at("PipelineControl"));
                      ASSERT_TRUE(control);
                      control->createEncodePipeline("Default", {}).pipeline->resume();
                  },
@@ -230,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                          tree.serveOnReceiver(new VideoStreamSourceObserverService(observer), "sourceObserver");
                      test.firstSource()->registerObserver(identity);
                      tree.sourceObservers->observers().at(0)->onEncodePipelineCreated("Second",
-                                                                                     tree.pipelineConfiguration());
+                                                                                      tree.pipelineConfiguration());
                      auto created = observer->created.take();
                      EXPECT_EQ(created.first, "Second");
                      EXPECT_EQ(created.second.info, tree.pipelineConfiguration().info);
@@ -238,19 +245,20 @@ INSTANTIATE_TEST_SUITE_P(
                      created.second.pipeline->pause();
                  },
                  "pipeline.pause"},
-        RoadCase{"PushedInterfaces",
-                 [](ProxiesTest& test, SenderTree& tree) {
-                     auto observer = std::make_shared<PipelineObserver>();
-                     const Ice::Identity identity =
-                         tree.serveOnReceiver(new EncodePipelineObserverService(observer), "pipelineObserver");
-                     test.firstSource()->getConfiguration("Default").pipeline->registerObserver(identity);
-                     tree.pipelineObservers->observers().at(0)->onInterfacesChanged(
-                         {{"ExperienceControl", tree.offered("experience")}, {"Unknown", tree.offered("unknown")}});
-                     VideoInterfaces offered = observer->interfaces.take();
-                     ASSERT_EQ(offered.size(), 1u) << "a name without a wrapper is left out";
-                     std::dynamic_pointer_cast<ExperienceControlProxy>(offered.at("ExperienceControl"))->updateQuality(7);
-                 },
-                 "experience.updateQuality(7)"}),
+        RoadCase{
+            "PushedInterfaces",
+            [](ProxiesTest& test, SenderTree& tree) {
+                auto observer = std::make_shared<PipelineObserver>();
+                const Ice::Identity identity =
+                    tree.serveOnReceiver(new EncodePipelineObserverService(observer), "pipelineObserver");
+                test.firstSource()->getConfiguration("Default").pipeline->registerObserver(identity);
+                tree.pipelineObservers->observers().at(0)->onInterfacesChanged(
+                    {{"ExperienceControl", tree.offered("experience")}, {"Unknown", tree.offered("unknown")}});
+                VideoInterfaces offered = observer->interfaces.take();
+                ASSERT_EQ(offered.size(), 1u) << "a name without a wrapper is left out";
+                std::dynamic_pointer_cast<ExperienceControlProxy>(offered.at("ExperienceControl"))->updateQuality(7);
+            },
+            "experience.updateQuality(7)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProxiesTest, BoundProxiesUseTheSessionConnectionOnly)
@@ -292,7 +300,8 @@ TEST_F(ProxiesTest, StreamNoticesReachTheDomainObserver)
 {
     tree.sessionConnection();
     auto observer = std::make_shared<PipelineObserver>();
-    const Ice::Identity identity = tree.serveOnReceiver(new EncodePipelineObserverService(observer), "pipelineObserver");
+    const Ice::Identity identity =
+        tree.serveOnReceiver(new EncodePipelineObserverService(observer), "pipelineObserver");
     EncodePipelineProxy(tree.offered("pipeline")->ice_fixed(tree.sessionConnection())).registerObserver(identity);
     const VideoStream::EncodePipelineObserverPrx sender = tree.pipelineObservers->observers().at(0);
     EXPECT_TRUE(sender->ice_isOneway());
@@ -345,7 +354,8 @@ TEST_F(ProxiesTest, ControllerAndSourceNoticesReachTheDomainObservers)
     VideoStreamControllerProxy controller = controllerProxy();
     controller.registerObserver(
         tree.serveOnReceiver(new VideoStreamControllerObserverService(controllerObserver), "controllerObserver"));
-    firstSource()->registerObserver(tree.serveOnReceiver(new VideoStreamSourceObserverService(sourceObserver), "sourceObserver"));
+    firstSource()->registerObserver(
+        tree.serveOnReceiver(new VideoStreamSourceObserverService(sourceObserver), "sourceObserver"));
 
     const VideoStream::VideoStreamControllerObserverPrx toController = tree.controllerObservers->observers().at(0);
     toController->onSourcesChanging();
@@ -375,7 +385,8 @@ TEST_F(ProxiesTest, ObservableServantRefusesANullObserverAndTurnsOthersOneWay)
         servant->registerObserverAsProxy(nullptr);
         ADD_FAILURE() << "a null observer was accepted";
     } catch (const Utilities::Exception& error) {
-        EXPECT_EQ(std::string(error.what()), "IObservable::registerObserverAsProxy - Failed to register proxy: null object.");
+        EXPECT_EQ(std::string(error.what()),
+                  "IObservable::registerObserverAsProxy - Failed to register proxy: null object.");
     }
     EXPECT_THROW(servant->registerObserver(Ice::stringToIdentity("observer")), IceUtil::NullHandleException)
         << "a registration without a connection";

@@ -96,7 +96,8 @@ TEST_F(SliceWireTest, EveryStructureComesBackMemberForMember)
     const VideoStream::CursorShape shape(VideoStream::Size(32, 48), VideoStream::Point(3, -4), -1);
     EXPECT_EQ(roundTrip(shape), shape);
     const VideoStream::ExperienceConfiguration experience(0, 30, VideoStream::Limits(20, 90), VideoStream::Limits(1, 2),
-                                                          VideoStream::Limits(0, 1080), VideoStream::Limits(5, 5), true);
+                                                          VideoStream::Limits(0, 1080), VideoStream::Limits(5, 5),
+                                                          true);
     EXPECT_EQ(roundTrip(experience), experience);
     const VideoStream::ExperienceState state(60, 75, 3, 4, 5);
     EXPECT_EQ(roundTrip(state), state);
@@ -186,7 +187,10 @@ struct ShortCountCase {
     std::function<void(Ice::InputStream&)> read;
 };
 
-void PrintTo(const ShortCountCase& value, std::ostream* out) { *out << value.name; }
+void PrintTo(const ShortCountCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class ShortCountTest : public SliceWireTest, public ::testing::WithParamInterface<ShortCountCase> {};
 

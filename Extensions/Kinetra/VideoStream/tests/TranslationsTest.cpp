@@ -131,8 +131,9 @@ TEST(TranslationsTest, StreamInfoCarriesSourceSizeAndConfiguration)
 TEST(TranslationsTest, ExperienceHasNoAutomationOnTheWireAndClosesWith30)
 {
     for (bool rotate : {false, true}) {
-        const VideoStream::ExperienceConfiguration wire(5000, 25, VideoStream::Limits(20, 80), VideoStream::Limits(1, 2),
-                                                        VideoStream::Limits(3, 4), VideoStream::Limits(6, 7), rotate);
+        const VideoStream::ExperienceConfiguration wire(5000, 25, VideoStream::Limits(20, 80),
+                                                        VideoStream::Limits(1, 2), VideoStream::Limits(3, 4),
+                                                        VideoStream::Limits(6, 7), rotate);
         const ExperienceConfiguration domain = T::translate(wire);
         EXPECT_FALSE(domain.automation);
         EXPECT_EQ(domain.closingValue, 30u);
@@ -195,7 +196,10 @@ struct HashCase {
     bool expectEqual;
 };
 
-void PrintTo(const HashCase& value, std::ostream* out) { *out << value.name; }
+void PrintTo(const HashCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class HashTest : public ::testing::TestWithParam<HashCase> {};
 
@@ -233,22 +237,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HashCase{"CodecsDifferingOnlyInId", [] { return T::to_hash(kH264); }, [] { return T::to_hash(kH264OtherId); },
                  [] { return kH264 == kH264OtherId; }, false},
-        HashCase{"MapsWithTheSameValuesUnderOtherKeys",
-                 [] { return T::to_hash(VideoStream::StringMap{{"a", "1"}, {"b", "2"}}); },
-                 [] { return T::to_hash(VideoStream::StringMap{{"x", "1"}, {"y", "2"}}); },
-                 [] { return VideoStream::StringMap{{"a", "1"}, {"b", "2"}} == VideoStream::StringMap{{"x", "1"}, {"y", "2"}}; },
-                 false},
+        HashCase{
+            "MapsWithTheSameValuesUnderOtherKeys",
+            [] {
+                return T::to_hash(VideoStream::StringMap{{"a", "1"}, {"b", "2"}});
+            },
+            [] {
+                return T::to_hash(VideoStream::StringMap{{"x", "1"}, {"y", "2"}});
+            },
+            [] {
+                return VideoStream::StringMap{{"a", "1"}, {"b", "2"}} == VideoStream::StringMap{{"x", "1"}, {"y", "2"}};
+            },
+            false},
         HashCase{"ConfigurationsDifferingOnlyInRotated", [] { return T::to_hash(configurationWith(false)); },
                  [] { return T::to_hash(configurationWith(true)); },
                  [] { return configurationWith(false) == configurationWith(true); }, false},
-        HashCase{"StreamsDifferingOnlyInSource",
-                 [] { return T::to_hash(streamOf(1).configuration); }, [] { return T::to_hash(streamOf(2).configuration); },
-                 [] { return streamOf(1) == streamOf(2); }, true},
+        HashCase{"StreamsDifferingOnlyInSource", [] { return T::to_hash(streamOf(1).configuration); },
+                 [] { return T::to_hash(streamOf(2).configuration); }, [] { return streamOf(1) == streamOf(2); }, true},
         HashCase{"EmptyCodecListsAndMaps", [] { return T::to_hash(VideoStream::CodecDataSeq()); },
                  [] { return T::to_hash(VideoStream::StringMap()); },
                  [] { return VideoStream::CodecDataSeq() == VideoStream::CodecDataSeq(); }, true},
         HashCase{"CodecListWithMapIsBothTexts",
-                 [] { return T::to_hash(VideoStream::CodecDataSeq{kH264}, VideoStream::StringMap{{"a", "1"}}); },
+                 [] {
+                     return T::to_hash(VideoStream::CodecDataSeq{kH264}, VideoStream::StringMap{{"a", "1"}});
+                 },
                  [] {
                      return Cxx::hash_combine_str(T::to_hash(VideoStream::CodecDataSeq{kH264}),
                                                   T::to_hash(VideoStream::StringMap{{"a", "1"}}));

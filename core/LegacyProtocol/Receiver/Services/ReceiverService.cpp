@@ -162,7 +162,9 @@ void ReceiverService::queueJob(const char* operation, VideoJob job, int pieces, 
     const std::size_t bytes = job.bytes;
     requireVideoRouter();
     std::unique_lock<std::mutex> lock(m_queueMutex);
-    const auto roomFor = [&] { return m_stopping || m_queue.empty() || m_queuedBytes + bytes <= m_limits.maxQueuedBytes; };
+    const auto roomFor = [&] {
+        return m_stopping || m_queue.empty() || m_queuedBytes + bytes <= m_limits.maxQueuedBytes;
+    };
     if (!roomFor()) {
         // Calls held for their frame's end take room too: the frame thread must start on them,
         // or this sender would wait for room only it can free.
@@ -282,8 +284,9 @@ void ReceiverService::beginImageUpdate(const Ice::Current&)
         std::lock_guard<std::mutex> lock(m_queueMutex);
         m_piecesInFrame = 0;
     }
-    queueVideo("beginImageUpdate", 0, [](IReceiverVideoRouter& router) { router.beginImageUpdate(); }, 0,
-               Handover::WithFrameEnd);
+    queueVideo(
+        "beginImageUpdate", 0, [](IReceiverVideoRouter& router) { router.beginImageUpdate(); }, 0,
+        Handover::WithFrameEnd);
 }
 
 void ReceiverService::putImage(const Imagery::IImage& image, const Ice::Current&)
@@ -328,11 +331,12 @@ void ReceiverService::isPutImageUpdateSupported(const Ice::Current&) {}
 void ReceiverService::putCopy(Ice::Short sourceX, Ice::Short sourceY, Ice::Short width, Ice::Short height,
                               Ice::Short destinationX, Ice::Short destinationY, const Ice::Current&)
 {
-    queueVideo("putCopy", 0,
-               [=](IReceiverVideoRouter& router) {
-                   router.putCopy(sourceX, sourceY, width, height, destinationX, destinationY);
-               },
-               1, Handover::WithFrameEnd);
+    queueVideo(
+        "putCopy", 0,
+        [=](IReceiverVideoRouter& router) {
+            router.putCopy(sourceX, sourceY, width, height, destinationX, destinationY);
+        },
+        1, Handover::WithFrameEnd);
 }
 
 void ReceiverService::endImageUpdate(Ice::Int pieceCount, const Ice::Current&)
@@ -403,7 +407,8 @@ void ReceiverService::getPamResponse_async(const Receiver::AMD_IReceiverIntf_get
             const auto prompts = Translations::translate(messages);
             std::vector<std::string> responses;
             router->getPamResponse(prompts, responses);
-            exchange->answer([&](const Receiver::AMD_IReceiverIntf_getPamResponsePtr& cb) { cb->ice_response(responses); });
+            exchange->answer(
+                [&](const Receiver::AMD_IReceiverIntf_getPamResponsePtr& cb) { cb->ice_response(responses); });
         } catch (const std::exception& error) {
             LOG_ERROR("PAM router failed: " << error.what());
             exchange->answer([](const Receiver::AMD_IReceiverIntf_getPamResponsePtr& cb) { cb->ice_exception(); });

@@ -62,7 +62,8 @@ public:
     ReceiverService& operator=(const ReceiverService&) = delete;
 
     std::weak_ptr<IReceiverControlRouter> installRouter(std::weak_ptr<IReceiverControlRouter> router) override;
-    std::weak_ptr<IReceiverFloorControlRouter> installRouter(std::weak_ptr<IReceiverFloorControlRouter> router) override;
+    std::weak_ptr<IReceiverFloorControlRouter>
+    installRouter(std::weak_ptr<IReceiverFloorControlRouter> router) override;
     std::weak_ptr<IReceiverVideoRouter> installRouter(std::weak_ptr<IReceiverVideoRouter> router) override;
     Ice::Identity ident() override;
 

@@ -35,11 +35,10 @@ ReceiverSystem::~ReceiverSystem()
     const Ice::ConnectionClose mode = m_connection->networkStatus() == NetworkStatus::Disconnecting_Forceful
                                           ? Ice::ConnectionCloseForcefully
                                           : Ice::ConnectionCloseGracefully;
-    const Ice::ObjectPrx proxies[] = {
-        m_displayProxy ? m_displayProxy->underlyingProxy() : Ice::ObjectPrx(),
-        m_streamControlProxy ? m_streamControlProxy->underlyingProxy() : Ice::ObjectPrx(),
-        m_lensProxy ? m_lensProxy->underlyingProxy() : Ice::ObjectPrx(),
-        m_codecProxy ? m_codecProxy->underlyingProxy() : Ice::ObjectPrx()};
+    const Ice::ObjectPrx proxies[] = {m_displayProxy ? m_displayProxy->underlyingProxy() : Ice::ObjectPrx(),
+                                      m_streamControlProxy ? m_streamControlProxy->underlyingProxy() : Ice::ObjectPrx(),
+                                      m_lensProxy ? m_lensProxy->underlyingProxy() : Ice::ObjectPrx(),
+                                      m_codecProxy ? m_codecProxy->underlyingProxy() : Ice::ObjectPrx()};
     for (const auto& proxy : proxies) {
         try {
             if (proxy) {
@@ -92,15 +91,29 @@ void ReceiverSystem::initializeRemoteProxies(std::shared_ptr<ISenderProxy> sende
     m_streamControlProxy = std::make_shared<StreamControlProxy>(
         MediaStream::IStreamControlPrx::uncheckedCast(m_senderProxy->getStreamControl()));
     m_lensProxy = std::make_shared<LensProxy>(Sender::IIceSenderLensPrx::uncheckedCast(m_senderProxy->getLens()));
-    m_codecProxy =
-        std::make_shared<CodecProxy>(OrvCodec::ICodecIntfPrx::uncheckedCast(m_senderProxy->getCodecIntf()));
+    m_codecProxy = std::make_shared<CodecProxy>(OrvCodec::ICodecIntfPrx::uncheckedCast(m_senderProxy->getCodecIntf()));
 }
 
-std::shared_ptr<ISenderProxy> ReceiverSystem::senderProxy() { return m_senderProxy; }
-std::shared_ptr<ICodecProxy> ReceiverSystem::codecProxy() { return m_codecProxy; }
-std::shared_ptr<ILensProxy> ReceiverSystem::lensProxy() { return m_lensProxy; }
-std::shared_ptr<ISenderDisplayProxy> ReceiverSystem::displayProxy() { return m_displayProxy; }
-std::shared_ptr<IStreamControlProxy> ReceiverSystem::streamControlProxy() { return m_streamControlProxy; }
+std::shared_ptr<ISenderProxy> ReceiverSystem::senderProxy()
+{
+    return m_senderProxy;
+}
+std::shared_ptr<ICodecProxy> ReceiverSystem::codecProxy()
+{
+    return m_codecProxy;
+}
+std::shared_ptr<ILensProxy> ReceiverSystem::lensProxy()
+{
+    return m_lensProxy;
+}
+std::shared_ptr<ISenderDisplayProxy> ReceiverSystem::displayProxy()
+{
+    return m_displayProxy;
+}
+std::shared_ptr<IStreamControlProxy> ReceiverSystem::streamControlProxy()
+{
+    return m_streamControlProxy;
+}
 
 void ReceiverSystem::createCursorMediaPlane(std::string name)
 {

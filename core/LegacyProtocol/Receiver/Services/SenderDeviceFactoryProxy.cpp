@@ -39,7 +39,10 @@ Ice::ObjectPrx SenderDeviceFactoryProxy::createKeybdMouseDevice()
 {
     return session()->createKeybdMouseDevice(Ice::noExplicitContext);
 }
-Ice::ObjectPrx SenderDeviceFactoryProxy::createPenDevice() { return session()->createPenDevice(Ice::noExplicitContext); }
+Ice::ObjectPrx SenderDeviceFactoryProxy::createPenDevice()
+{
+    return session()->createPenDevice(Ice::noExplicitContext);
+}
 Ice::ObjectPrx SenderDeviceFactoryProxy::createVirtualUsbDevice()
 {
     return session()->createVirtualUsbDevice(Ice::noExplicitContext);

@@ -35,7 +35,10 @@ SenderDisplayProxy::SenderDisplayProxy(const Sender::ISenderDisplayIntfPrx& prox
 {
 }
 
-void SenderDisplayProxy::requestImageUpdate(bool full) { m_oneway->requestImageUpdate(full, Ice::noExplicitContext); }
+void SenderDisplayProxy::requestImageUpdate(bool full)
+{
+    m_oneway->requestImageUpdate(full, Ice::noExplicitContext);
+}
 
 LegacyProtocol::DisplaySize SenderDisplayProxy::getDisplayProperties()
 {
@@ -48,7 +51,10 @@ void SenderDisplayProxy::setDisplayProperties(LegacyProtocol::DisplaySize size)
         [&] { m_twoway->setDisplayProperties(Translations::translate(size), Ice::noExplicitContext); });
 }
 
-bool SenderDisplayProxy::isImagePrefetchEnabled() { return m_twoway->isImagePrefetchEnabled(Ice::noExplicitContext); }
+bool SenderDisplayProxy::isImagePrefetchEnabled()
+{
+    return m_twoway->isImagePrefetchEnabled(Ice::noExplicitContext);
+}
 
 void SenderDisplayProxy::setDisplays(std::vector<LegacyProtocol::DisplayProperties> displays)
 {
@@ -66,16 +72,25 @@ void SenderDisplayProxy::setMinimumImageQuality(int quality)
     m_oneway->setMinimumImageQuality(quality, Ice::noExplicitContext);
 }
 
-void SenderDisplayProxy::setMinimumUpdateRate(int rate) { m_oneway->setMinimumUpdateRate(rate, Ice::noExplicitContext); }
+void SenderDisplayProxy::setMinimumUpdateRate(int rate)
+{
+    m_oneway->setMinimumUpdateRate(rate, Ice::noExplicitContext);
+}
 
 void SenderDisplayProxy::setDesiredBandwidth(int bandwidth)
 {
     m_oneway->setDesiredBandwidth(bandwidth, Ice::noExplicitContext);
 }
 
-Ice::ConnectionPtr SenderDisplayProxy::connection() { return m_twoway->ice_getConnection(); }
+Ice::ConnectionPtr SenderDisplayProxy::connection()
+{
+    return m_twoway->ice_getConnection();
+}
 
-Ice::ObjectPrx SenderDisplayProxy::underlyingProxy() { return m_oneway; }
+Ice::ObjectPrx SenderDisplayProxy::underlyingProxy()
+{
+    return m_oneway;
+}
 
 CodecProxy::CodecProxy(const OrvCodec::ICodecIntfPrx& proxy)
     : m_oneway(notNull(proxy)->ice_oneway()), m_twoway(proxy->ice_twoway())
@@ -97,38 +112,62 @@ void CodecProxy::setQualityFactor(unsigned int quality)
     m_oneway->setQualityFactor(static_cast<Ice::Int>(quality), Ice::noExplicitContext);
 }
 
-std::int32_t CodecProxy::getQualityFactor() { return m_twoway->getQualityFactor(Ice::noExplicitContext); }
+std::int32_t CodecProxy::getQualityFactor()
+{
+    return m_twoway->getQualityFactor(Ice::noExplicitContext);
+}
 
 std::vector<LegacyProtocol::ImageCodec> CodecProxy::getSupportedCodecs()
 {
     return Translations::translate(m_twoway->getSupportedCodecs(Ice::noExplicitContext));
 }
 
-void CodecProxy::setQualityBoost(bool boost) { m_oneway->setQualityBoost(boost, Ice::noExplicitContext); }
+void CodecProxy::setQualityBoost(bool boost)
+{
+    m_oneway->setQualityBoost(boost, Ice::noExplicitContext);
+}
 
-Ice::ConnectionPtr CodecProxy::connection() { return m_twoway->ice_getConnection(); }
+Ice::ConnectionPtr CodecProxy::connection()
+{
+    return m_twoway->ice_getConnection();
+}
 
-Ice::ObjectPrx CodecProxy::underlyingProxy() { return m_oneway; }
+Ice::ObjectPrx CodecProxy::underlyingProxy()
+{
+    return m_oneway;
+}
 
 LensProxy::LensProxy(const Sender::IIceSenderLensPrx& proxy) : m_twoway(notNull(proxy)->ice_twoway()) {}
 
-bool LensProxy::isLensEnabled() { return m_twoway->isLensEnabled(Ice::noExplicitContext); }
+bool LensProxy::isLensEnabled()
+{
+    return m_twoway->isLensEnabled(Ice::noExplicitContext);
+}
 
 std::vector<LegacyProtocol::LensViewport> LensProxy::getLensViewport()
 {
     return Translations::translate(m_twoway->getLensViewport(Ice::noExplicitContext));
 }
 
-Ice::ConnectionPtr LensProxy::connection() { return m_twoway->ice_getConnection(); }
+Ice::ConnectionPtr LensProxy::connection()
+{
+    return m_twoway->ice_getConnection();
+}
 
-Ice::ObjectPrx LensProxy::underlyingProxy() { return m_twoway; }
+Ice::ObjectPrx LensProxy::underlyingProxy()
+{
+    return m_twoway;
+}
 
 StreamControlProxy::StreamControlProxy(const MediaStream::IStreamControlPrx& proxy)
     : m_oneway(notNull(proxy)->ice_oneway()), m_twoway(proxy->ice_twoway())
 {
 }
 
-void StreamControlProxy::enableGridPipeline() { m_twoway->enableGridPipeline(Ice::noExplicitContext); }
+void StreamControlProxy::enableGridPipeline()
+{
+    m_twoway->enableGridPipeline(Ice::noExplicitContext);
+}
 
 std::string StreamControlProxy::createVideoStream(int encodingPreference)
 {
@@ -144,9 +183,15 @@ void StreamControlProxy::destroyVideoStream(std::string planeId)
     m_oneway->begin_destroyVideoStream(planeId, Ice::noExplicitContext);
 }
 
-std::string StreamControlProxy::getCapabilities() { return m_twoway->getCapabilities(Ice::noExplicitContext); }
+std::string StreamControlProxy::getCapabilities()
+{
+    return m_twoway->getCapabilities(Ice::noExplicitContext);
+}
 
-std::string StreamControlProxy::createCursorStream() { return m_twoway->createCursorStream(Ice::noExplicitContext); }
+std::string StreamControlProxy::createCursorStream()
+{
+    return m_twoway->createCursorStream(Ice::noExplicitContext);
+}
 
 void StreamControlProxy::destroyCursorStream(std::string planeId)
 {
@@ -163,15 +208,30 @@ void StreamControlProxy::destroyNotificationStream(std::string planeId)
     m_oneway->begin_destroyNotificationStream(planeId, Ice::noExplicitContext);
 }
 
-std::string StreamControlProxy::getSenderStatus() { return m_twoway->getSenderStatus(Ice::noExplicitContext); }
+std::string StreamControlProxy::getSenderStatus()
+{
+    return m_twoway->getSenderStatus(Ice::noExplicitContext);
+}
 
-Ice::ConnectionPtr StreamControlProxy::connection() { return m_twoway->ice_getConnection(); }
+Ice::ConnectionPtr StreamControlProxy::connection()
+{
+    return m_twoway->ice_getConnection();
+}
 
-Ice::Identity StreamControlProxy::identity() { return m_twoway->ice_getIdentity(); }
+Ice::Identity StreamControlProxy::identity()
+{
+    return m_twoway->ice_getIdentity();
+}
 
-std::string StreamControlProxy::toString() { return m_twoway->ice_toString(); }
+std::string StreamControlProxy::toString()
+{
+    return m_twoway->ice_toString();
+}
 
-Ice::ObjectPrx StreamControlProxy::underlyingProxy() { return m_oneway; }
+Ice::ObjectPrx StreamControlProxy::underlyingProxy()
+{
+    return m_oneway;
+}
 
 CursorMediaPlaneProxy::CursorMediaPlaneProxy(Ice::ObjectPrx proxy)
     : m_oneway(MediaStream::ICursorMediaPlanePrx::uncheckedCast(notNull(proxy))->ice_oneway())
@@ -183,4 +243,7 @@ void CursorMediaPlaneProxy::sendData(LegacyProtocol::ICursorShapeData shape)
     m_oneway->sendData(Translations::translate(std::move(shape)), Ice::noExplicitContext);
 }
 
-void CursorMediaPlaneProxy::sendPosition(short x, short y) { m_oneway->sendPosition(x, y, Ice::noExplicitContext); }
+void CursorMediaPlaneProxy::sendPosition(short x, short y)
+{
+    m_oneway->sendPosition(x, y, Ice::noExplicitContext);
+}

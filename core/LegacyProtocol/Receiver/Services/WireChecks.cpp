@@ -22,7 +22,8 @@ void checkImage(const char* field, const Imagery::IImage& image, int width, int 
     if (bpp == 1) {
         expected = static_cast<std::size_t>((width + 7) / 8) * static_cast<std::size_t>(height);
     } else if (bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32) {
-        expected = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * static_cast<std::size_t>(bpp / 8);
+        expected =
+            static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * static_cast<std::size_t>(bpp / 8);
     } else if (bpp != 0) {
         std::ostringstream text;
         text << "cursor " << field << " bitsPerPixel " << bpp << " is not one of 0, 1, 8, 16, 24, 32";
@@ -58,7 +59,8 @@ void checkImagePiece(OrvCodec::ImageCodec codec, int x, int y, int width, int he
     }
     if (x + width > 32767 || y + height > 32767) {
         std::ostringstream text;
-        text << "image piece " << width << "x" << height << " at " << x << "," << y << " exceeds the desktop limit 32767";
+        text << "image piece " << width << "x" << height << " at " << x << "," << y
+             << " exceeds the desktop limit 32767";
         reject(text.str());
     }
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);

@@ -64,9 +64,8 @@ bool AudioPeer::isOn() const
 bool AudioPeer::waitForOn(bool on, int limitMs) const
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(limitMs), [&] {
-        return (!m_switches.empty() && m_switches.back()) == on;
-    });
+    return m_changed.wait_for(lock, std::chrono::milliseconds(limitMs),
+                              [&] { return (!m_switches.empty() && m_switches.back()) == on; });
 }
 
 MicPeer::~MicPeer()

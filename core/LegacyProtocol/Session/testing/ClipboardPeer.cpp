@@ -10,11 +10,7 @@ namespace SenderSimulator {
 
 using OrvClipboard::ClipboardData;
 
-ClipboardPeer::ClipboardPeer(Ice::Int interfaceVersion)
-    : m_interfaceVersion(interfaceVersion)
-{
-}
-
+ClipboardPeer::ClipboardPeer(Ice::Int interfaceVersion) : m_interfaceVersion(interfaceVersion) {}
 
 void ClipboardPeer::setClipboardTypes(const OrvClipboard::ClipboardTypeSeq& types, const Ice::Current& c)
 {
@@ -93,8 +89,8 @@ void ClipboardPeer::setClipboardData(const ClipboardData& data, const Ice::Curre
         // it announced are here.
         m_joinTotal = std::max(m_joinTotal, static_cast<long long>(data.size) + data.sizeRemaining);
         const auto& first = *m_joiningSizes.begin();
-        const bool haveFirst = static_cast<long long>(first.first) + static_cast<long long>(first.second) ==
-                               m_joinTotal;
+        const bool haveFirst =
+            static_cast<long long>(first.first) + static_cast<long long>(first.second) == m_joinTotal;
         if (haveFirst && static_cast<long long>(m_joinedBytes) >= m_joinTotal) {
             std::vector<unsigned char> whole;
             whole.reserve(m_keepContents ? m_joinedBytes : 0);

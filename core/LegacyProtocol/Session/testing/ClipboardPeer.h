@@ -61,7 +61,6 @@ public:
     void push(const OrvClipboard::ClipboardData& chunk) const;
     OrvClipboard::ClipboardData fetch() const;
 
-
     void setClipboardTypes(const OrvClipboard::ClipboardTypeSeq& types, const Ice::Current& c) override;
     void selectClipboardType(const OrvClipboard::ClipboardTypeInfo& type, const Ice::Current& c) override;
     void getClipboardData_async(const OrvClipboard::AMD_ClipboardDeviceSessionIceIntf_getClipboardDataPtr& callback,
@@ -93,7 +92,8 @@ private:
     std::string m_contentFormat;
     std::vector<unsigned char> m_content;
     // The same content, shared with a push under way.
-    std::shared_ptr<const std::vector<unsigned char>> m_sharedContent = std::make_shared<const std::vector<unsigned char>>();
+    std::shared_ptr<const std::vector<unsigned char>> m_sharedContent =
+        std::make_shared<const std::vector<unsigned char>>();
     std::size_t m_contentChunkBytes = 0x40000;
     bool m_keepContents = true;
     // One push at a time, as a sender sends one content after the other.

@@ -39,10 +39,17 @@ std::string escaped(const std::string& text)
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -125,11 +132,11 @@ void DeviceConsole::watchOnce()
         if (paired == 0) {
             paired = 1;
             m_print(std::string("device ") + (dynamic_cast<KeyboardMousePeer*>(peer) ? "keyboard-mouse"
-                                              : dynamic_cast<ClipboardPeer*>(peer) ? "clipboard"
-                                              : dynamic_cast<AudioPeer*>(peer)     ? "audio"
-                                              : dynamic_cast<MicPeer*>(peer)       ? "microphone"
-                                              : dynamic_cast<PenPeer*>(peer)       ? "pen"
-                                                                                   : "other"));
+                                              : dynamic_cast<ClipboardPeer*>(peer)   ? "clipboard"
+                                              : dynamic_cast<AudioPeer*>(peer)       ? "audio"
+                                              : dynamic_cast<MicPeer*>(peer)         ? "microphone"
+                                              : dynamic_cast<PenPeer*>(peer)         ? "pen"
+                                                                                     : "other"));
         }
         if (auto* keyboard = dynamic_cast<KeyboardMousePeer*>(peer)) {
             const std::vector<InputCall> calls = keyboard->input().calls();
@@ -159,8 +166,8 @@ void DeviceConsole::watchOnce()
                 std::vector<unsigned char> bytes = contents[received];
                 // The receiver's content comes in the format this side selected last.
                 const bool unicode = m_selected[peer] == "13";
-                std::string text = unicode ? utf16ToUtf8(bytes.data(), bytes.size())
-                                           : std::string(bytes.begin(), bytes.end());
+                std::string text =
+                    unicode ? utf16ToUtf8(bytes.data(), bytes.size()) : std::string(bytes.begin(), bytes.end());
                 while (!text.empty() && text.back() == '\0') {
                     text.pop_back();
                 }
@@ -286,7 +293,11 @@ std::string DeviceConsole::utf8ToUtf16(const std::string& text)
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3 : (lead >> 3) == 0x1e ? 4 : 0;
+        const int length = lead < 0x80           ? 1
+                           : (lead >> 5) == 0x6  ? 2
+                           : (lead >> 4) == 0xe  ? 3
+                           : (lead >> 3) == 0x1e ? 4
+                                                 : 0;
         std::uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1f : length == 3 ? lead & 0x0f : lead & 0x07;
         bool good = length != 0 && i + length <= text.size();
         for (int k = 1; good && k < length; ++k) {

@@ -104,9 +104,8 @@ bool InputRecord::waitForText(const std::string& text, std::size_t count, int li
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_recorded.wait_for(lock, std::chrono::milliseconds(limitMs), [&] {
-        return static_cast<std::size_t>(std::count_if(m_calls.begin(), m_calls.end(),
-                                                      [&](const InputCall& call) { return call.text == text; })) >=
-               count;
+        return static_cast<std::size_t>(std::count_if(
+                   m_calls.begin(), m_calls.end(), [&](const InputCall& call) { return call.text == text; })) >= count;
     });
 }
 
@@ -116,10 +115,7 @@ void InputRecord::clear()
     m_calls.clear();
 }
 
-KeyboardMousePeer::KeyboardMousePeer(KeyboardMouseOptions options)
-    : m_options(std::move(options))
-{
-}
+KeyboardMousePeer::KeyboardMousePeer(KeyboardMouseOptions options) : m_options(std::move(options)) {}
 
 std::vector<std::pair<std::string, Ice::ObjectPtr>> KeyboardMousePeer::facets()
 {
@@ -136,7 +132,6 @@ std::vector<std::pair<std::string, Ice::ObjectPtr>> KeyboardMousePeer::facets()
     }
     return facets;
 }
-
 
 void KeyboardMousePeer::input(const std::string& text, const Ice::Current& c)
 {

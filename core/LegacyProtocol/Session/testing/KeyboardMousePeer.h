@@ -78,7 +78,6 @@ public:
     // The facet servants this peer is served with, by facet name.
     std::vector<std::pair<std::string, Ice::ObjectPtr>> facets();
 
-
     void handleKeyEvent(const OrvKeybdMouse::IKeyInputEvent& event, const Ice::Current& c) override;
     void handleMouseEvent(const OrvKeybdMouse::IMouseInputEvent& event, const Ice::Current& c) override;
     void handleWheelEvent(const OrvKeybdMouse::IWheelInputEvent& event, const Ice::Current& c) override;
@@ -102,7 +101,6 @@ private:
 class PenPeer : public SessionPeer<OrvPen::PenSenderSessionIceIntf> {
 public:
     explicit PenPeer(Ice::Int interfaceVersion);
-
 
     void handleDeviceEvent(const OrvPen::IDeviceEvent& event, const Ice::Current& c) override;
     void handleInputEvent(const OrvPen::IInputEvent& event, const Ice::Current& c) override;

@@ -15,8 +15,7 @@ namespace {
 
 const char kCategory[] = "StreamControl";
 
-template <typename Base>
-class PlanePeer : public Base {
+template <typename Base> class PlanePeer : public Base {
 public:
     PlanePeer(MediaStreamPeers& owner, std::string kind) : m_owner(owner), m_kind(std::move(kind)) {}
     bool ice_isA(const std::string& id, const Ice::Current& c) const override
@@ -76,7 +75,10 @@ MediaStreamPeers::MediaStreamPeers()
     m_ids = {{"video", "video-plane"}, {"cursor", "cursor-plane"}, {"notification", "notification-plane"}};
 }
 
-MediaStreamPeers::~MediaStreamPeers() { releaseHeld(); }
+MediaStreamPeers::~MediaStreamPeers()
+{
+    releaseHeld();
+}
 
 void MediaStreamPeers::setStreamIds(std::string video, std::string cursor, std::string notification)
 {

@@ -43,7 +43,10 @@ public:
     {
         return call(c), Sender::ISenderIntfPrx::uncheckedCast(m_owner.acceleratedMain(c));
     }
-    std::string getTransportCapabilities(const Ice::Current& c) override { return call(c), m_owner.transportCapabilities(); }
+    std::string getTransportCapabilities(const Ice::Current& c) override
+    {
+        return call(c), m_owner.transportCapabilities();
+    }
     Ice::ObjectPrx getSenderDeviceFactory(const Ice::Current& c) override { return call(c), object(kDeviceFactory, c); }
     void sync(const Ice::Current& c) override { call(c); }
     Ice::Int getSyncTimeout(const Ice::Current& c) override { return call(c), m_owner.syncTimeout(); }
@@ -212,10 +215,7 @@ public:
     }
     std::string createCursorStream(const Ice::Current& c) override { return hit(c), create("cursor", c); }
     void destroyCursorStream(const std::string&, const Ice::Current& c) override { hit(c); }
-    std::string createNotificationStream(const Ice::Current& c) override
-    {
-        return hit(c), create("notification", c);
-    }
+    std::string createNotificationStream(const Ice::Current& c) override { return hit(c), create("notification", c); }
     void destroyNotificationStream(const std::string&, const Ice::Current& c) override { hit(c); }
     std::string getSenderStatus(const Ice::Current& c) override { return hit(c), "Active"; }
 
@@ -483,8 +483,7 @@ Ice::ObjectPrx SenderMain::acceleratedMain(const Ice::Current& c) const
     if (!m_simulator.serves("vessassl")) {
         return objectProxy(c.operation, mainName(), c);
     }
-    return c.adapter->getCommunicator()->stringToProxy(mainName() + ":" +
-                                                       m_simulator.advertisedEndpoint("vessassl"));
+    return c.adapter->getCommunicator()->stringToProxy(mainName() + ":" + m_simulator.advertisedEndpoint("vessassl"));
 }
 
 Ice::ObjectPrx SenderMain::objectProxy(const std::string& operation, const std::string& name,

@@ -33,18 +33,28 @@ private:
 const std::vector<SenderProcess::Option>& sharedOptions()
 {
     static const std::vector<SenderProcess::Option> options = {
-        {"--ca", {"FILE"}, "the CA (a PEM file) that signed the sender's certificate; with --cert and --key. "
-                           "Without the three the process makes a throw-away CA and certificate of its own."},
+        {"--ca",
+         {"FILE"},
+         "the CA (a PEM file) that signed the sender's certificate; with --cert and --key. "
+         "Without the three the process makes a throw-away CA and certificate of its own."},
         {"--cert", {"FILE"}, "the sender's certificate (PEM), signed by the CA of --ca."},
         {"--key", {"FILE"}, "the sender's private key (PEM) of --cert."},
-        {"--ports", {"TCP", "SSL"}, "serve on these ports (a sender started again answers where the one before "
-                                    "did); free ports otherwise."},
-        {"--sender-id", {"ID"}, "serve a security service (user name and password sign-in) whose getId answers ID "
-                                "and which prints \"call <operation>\" for every call it dispatches."},
-        {"--password", {"PW"}, "with --sender-id: sign in only with this password and refuse any other as a wrong "
-                               "one; any password otherwise."},
-        {"--accelerated", {}, "also serve the reliable-UDP transport (\"vessassl\", on the ssl port's number), "
-                              "offer it to receivers and print its endpoint."},
+        {"--ports",
+         {"TCP", "SSL"},
+         "serve on these ports (a sender started again answers where the one before "
+         "did); free ports otherwise."},
+        {"--sender-id",
+         {"ID"},
+         "serve a security service (user name and password sign-in) whose getId answers ID "
+         "and which prints \"call <operation>\" for every call it dispatches."},
+        {"--password",
+         {"PW"},
+         "with --sender-id: sign in only with this password and refuse any other as a wrong "
+         "one; any password otherwise."},
+        {"--accelerated",
+         {},
+         "also serve the reliable-UDP transport (\"vessassl\", on the ssl port's number), "
+         "offer it to receivers and print its endpoint."},
         {"--help", {}, "print this text and end."},
     };
     return options;
@@ -124,7 +134,7 @@ SenderProcess::Options SenderProcess::Options::parse(int argc, char** argv, cons
 }
 
 std::string SenderProcess::Options::usage(const std::string& program, const std::string& summary,
-                                         const std::vector<Option>& own)
+                                          const std::vector<Option>& own)
 {
     std::string text = "usage: " + program + " [options]\n" + wrapped(summary, "", 96) + "\noptions:\n";
     for (const std::vector<Option>* list : {&sharedOptions(), &own}) {

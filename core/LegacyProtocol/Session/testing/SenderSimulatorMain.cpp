@@ -47,8 +47,10 @@ const char kSummary[] =
     "MILLISECONDS\"); what a receiver sends its devices and its display service is printed.";
 
 const std::vector<SenderProcess::Option> kOwnOptions = {
-    {"--desktop", {"WIDTH", "HEIGHT"}, "answer image requests with a desktop of this size (2 x 2 to 4096 x 4096) in "
-                                       "four flat quadrants, sent whole for the first and every full request."},
+    {"--desktop",
+     {"WIDTH", "HEIGHT"},
+     "answer image requests with a desktop of this size (2 x 2 to 4096 x 4096) in "
+     "four flat quadrants, sent whole for the first and every full request."},
 };
 
 // The desktop of --desktop as legacy RAW pixels, one row after the other.

@@ -28,10 +28,7 @@ public:
 // back over a connection it opened. Parameterised by the protocol ("tcp" or "ssl").
 class SessionFixture : public ::testing::TestWithParam<std::string> {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_pki = new SenderSimulator::SimulatorPki();
-    }
+    static void SetUpTestSuite() { s_pki = new SenderSimulator::SimulatorPki(); }
     static void TearDownTestSuite()
     {
         delete s_pki;

@@ -54,10 +54,7 @@ protected:
     ControlFormDouble& form() { return *m_form; }
     Ui_OptionsWidget& options() { return *m_form->optionsForm(); }
     // (A click of the checkable home button in Home unchecks it; the state sets it only on entry.)
-    bool inHome()
-    {
-        return form().stackedWidget->currentIndex() == 0 && !form().breadcrumbLabel->isVisibleTo(&form());
-    }
+    bool inHome() { return form().stackedWidget->currentIndex() == 0 && !form().breadcrumbLabel->isVisibleTo(&form()); }
     bool inSettings()
     {
         return form().stackedWidget->currentIndex() == 2 && form().optionsPB->isChecked() &&
@@ -135,7 +132,8 @@ TEST_F(ControlFormTest, SideButtonsShowThePageTheirNameEndsIn)
         EXPECT_EQ(options().settingsStack->currentIndex(), c.page) << c.caption;
         EXPECT_EQ(options().settingsStack->currentWidget()->objectName(), QString("settingsPage%1").arg(c.page));
         int checked = 0;
-        for (QPushButton* other : form().optionsWidget()->findChildren<QPushButton*>(QRegularExpression("^settingsButton"))) {
+        for (QPushButton* other :
+             form().optionsWidget()->findChildren<QPushButton*>(QRegularExpression("^settingsButton"))) {
             checked += other->isChecked() ? 1 : 0;
         }
         EXPECT_EQ(checked, 1);

@@ -1,10 +1,10 @@
 // The three forms as setupUi leaves them.
+#include "receiver/globals/Globals.h"
+#include "receiver/shell/Error.h"
 #include "receiver/ui/controlpanel/QuasiLineEditReceiver.h"
 #include "receiver/ui/controlpanel/Ui_AboutWindow.h"
 #include "receiver/ui/controlpanel/Ui_ControlFormWidget.h"
 #include "receiver/ui/controlpanel/Ui_OptionsWidget.h"
-#include "receiver/shell/Error.h"
-#include "receiver/globals/Globals.h"
 
 #include "receiver/ui/kit/CustomSpinBox.h"
 
@@ -43,10 +43,10 @@ TEST(Forms, TheSettingsPagesStartAsTheFormDescribesThem)
         CustomSpinBox* box;
         int minimum, maximum, value;
     };
-    for (const Range& r : {Range{form.minimumImageQualitySpinBox, 0, 100, 15},
-                           Range{form.targetUpdateRateSpinBox, 1, 240, 60},
-                           Range{form.generalTimeoutSpinBox, 1, 3600, form.generalTimeoutSpinBox->value()},
-                           Range{form.logfileSizeSpinBox, 200, 10240, 1024}}) {
+    for (const Range& r :
+         {Range{form.minimumImageQualitySpinBox, 0, 100, 15}, Range{form.targetUpdateRateSpinBox, 1, 240, 60},
+          Range{form.generalTimeoutSpinBox, 1, 3600, form.generalTimeoutSpinBox->value()},
+          Range{form.logfileSizeSpinBox, 200, 10240, 1024}}) {
         EXPECT_EQ(r.box->minimum(), r.minimum) << r.box->objectName().toStdString();
         EXPECT_EQ(r.box->maximum(), r.maximum) << r.box->objectName().toStdString();
         EXPECT_EQ(r.box->value(), r.value) << r.box->objectName().toStdString();
@@ -127,7 +127,8 @@ TEST(Forms, TheSequenceFieldRecordsUntilTheFirstKeyIsReleased)
 
 TEST(Forms, MidEntryErrorCodesShowTheirTableEntries)
 {
-    const std::pair<int, int> table[] = {{18, 14}, {19, 15}, {20, 16}, {21, 17}, {22, 18}, {23, 19}, {17, -1}, {24, -1}};
+    const std::pair<int, int> table[] = {{18, 14}, {19, 15}, {20, 16}, {21, 17},
+                                         {22, 18}, {23, 19}, {17, -1}, {24, -1}};
     for (const auto& row : table) {
         EXPECT_EQ(QuasiLineEditReceiver::errorIdFor(row.first), row.second) << row.first;
     }

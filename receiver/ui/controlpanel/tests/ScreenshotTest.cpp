@@ -1,6 +1,6 @@
 // Pictures of the launcher, every settings page and the about page in the kit's framed window, and
-// of the receiver's launcher in its three modes, with the window manager's decorations: the driver case runs the ControlPanelScreenshots suite again on
-// a private Xvfb under openbox; the pictures are artefacts of the build tree.
+// of the receiver's launcher in its three modes, with the window manager's decorations: the driver case runs the
+// ControlPanelScreenshots suite again on a private Xvfb under openbox; the pictures are artefacts of the build tree.
 #include "receiver/ui/controlpanel/Ui_OptionsWidget.h"
 #include "receiver/ui/controlpanel/ZqMainUI.h"
 #include "receiver/ui/controlpanel/testing/ControlFormDouble.h"
@@ -65,13 +65,12 @@ TEST(ControlPanelScreenshots, TheLauncherEverySettingsPageAndTheAboutPage)
     shoot(QStringLiteral("launcher"));
 
     form->optionsPB->click();
-    ASSERT_TRUE(settle([&] {
-        return form->stackedWidget->currentIndex() == 2 && window->size() == ControlForm::SETTINGS_SIZE;
-    }));
+    ASSERT_TRUE(settle(
+        [&] { return form->stackedWidget->currentIndex() == 2 && window->size() == ControlForm::SETTINGS_SIZE; }));
     Ui_OptionsWidget& options = *form->optionsForm();
-    for (QPushButton* button : {options.settingsButton0, options.settingsButton1, options.settingsButton7,
-                                options.settingsButton2, options.settingsButton3, options.settingsButton4,
-                                options.settingsButton5, options.settingsButton6}) {
+    for (QPushButton* button :
+         {options.settingsButton0, options.settingsButton1, options.settingsButton7, options.settingsButton2,
+          options.settingsButton3, options.settingsButton4, options.settingsButton5, options.settingsButton6}) {
         button->click();
         const int page = options.settingsStack->currentIndex();
         shoot(QStringLiteral("settings-%1-%2").arg(page).arg(button->text().toLower()));

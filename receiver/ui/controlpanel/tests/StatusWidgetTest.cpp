@@ -96,7 +96,8 @@ TEST_F(StatusWidgetTest, WorkInProgressStaysOnTheLineUntilAFinalTextFollowsAndNe
     EXPECT_FALSE(busy()) << "a final text switches the busy indicator off";
     // Then the line fades and is cleared.
     EXPECT_TRUE(processEventsUntil([&] { return shown().isEmpty() && !line().isFading(); }));
-    EXPECT_TRUE(processEventsUntil([&] { return !line().isTicking(); })) << "the cycle stops when there is nothing to show";
+    EXPECT_TRUE(processEventsUntil([&] { return !line().isTicking(); }))
+        << "the cycle stops when there is nothing to show";
 }
 
 // Status lines name the host the user typed or a connection file gave; its markup is shown as typed.

@@ -1,9 +1,9 @@
 // The boxes a new user meets first, as the window manager frames them: the login box, the
 // certificate question (with its three answers and with only Close) and error boxes. Every text is
 // whole, every button inside its box, and an error box shows its icon; the pictures are artefacts.
+#include "receiver/globals/Globals.h"
 #include "receiver/security/CertificatePromptDialog.h"
 #include "receiver/shell/Error.h"
-#include "receiver/globals/Globals.h"
 #include "receiver/ui/dialogs/CredentialPromptEvents.h"
 #include "receiver/ui/dialogs/UserDomainPasswordObject.h"
 #include "receiver/ui/kit/TavixMainWindow.h"

@@ -193,7 +193,7 @@ TEST(UserDomainPasswordPrompt, AnOkAfterCancelOrAfterAnAbandonedWaitIsNotTaken)
 {
     struct Case {
         const char* name;
-        bool abandon; // the session goes before the person answers
+        bool abandon;  // the session goes before the person answers
         bool answered; // what wait() returns
     } cases[] = {
         {"cancel then ok", false, true},

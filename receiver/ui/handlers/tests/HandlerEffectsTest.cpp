@@ -261,45 +261,72 @@ struct EffectRow {
 TEST_F(HandlerEffectsTest, EverySettingReachesTheSystemAsItsHandlerSays)
 {
     const std::vector<EffectRow> table = {
-        EffectRow{"globalImageUpdateOff", "IsGlobalImageUpdateEnabled", "0",
+        EffectRow{"globalImageUpdateOff",
+                  "IsGlobalImageUpdateEnabled",
+                  "0",
                   {"s0 disableGlobalImageUpdate", "s1 disableGlobalImageUpdate"}},
-        EffectRow{"matchResolutionOn", "IsMatchReceiverResolutionEnabled", "1",
+        EffectRow{"matchResolutionOn",
+                  "IsMatchReceiverResolutionEnabled",
+                  "1",
                   {"s0 enableMatchReceiverResolution", "s1 enableMatchReceiverResolution"}},
-        EffectRow{"authenticator", "AuthenticatorId", "card", {"s0 setAuthenticatorId card", "s1 setAuthenticatorId card"}},
+        EffectRow{
+            "authenticator", "AuthenticatorId", "card", {"s0 setAuthenticatorId card", "s1 setAuthenticatorId card"}},
         // Display properties reach no session themselves; they switch resolution matching off.
-        EffectRow{"displayPropertiesEndResolutionMatching", "UseDisplayProperties", "1",
+        EffectRow{"displayPropertiesEndResolutionMatching",
+                  "UseDisplayProperties",
+                  "1",
                   {"s0 disableMatchReceiverResolution", "s1 disableMatchReceiverResolution"}},
         EffectRow{"parentProcessIdDoesNothing", "ParentProcessId", "42", {}},
-        EffectRow{"scalingOn", "IsScalingEnabled", "1",
+        EffectRow{"scalingOn",
+                  "IsScalingEnabled",
+                  "1",
                   {"w0 slotEnableScaling 1", "w1 slotEnableScaling 1", "w0 updateScalingButtonState 1",
                    "w1 updateScalingButtonState 1"}},
-        EffectRow{"windowModeFromTheConfiguration", "WindowMode", "fullscreen",
+        EffectRow{"windowModeFromTheConfiguration",
+                  "WindowMode",
+                  "fullscreen",
                   {"w0 slotChangeWindowMode fullscreen", "w1 slotChangeWindowMode fullscreen",
                    "w0 updateWindowModeButtonsState fullscreen", "w1 updateWindowModeButtonsState fullscreen"}},
         EffectRow{"snapOff", "IsSnapEnabled", "0", {"w0 enableSnap 0", "w1 enableSnap 0"}},
-        EffectRow{"adaptiveModeLosslessSessionStaysFixed", "Experience.Mode", "AdjustImageQuality",
+        EffectRow{"adaptiveModeLosslessSessionStaysFixed",
+                  "Experience.Mode",
+                  "AdjustImageQuality",
                   {"s0 setExperienceMode AdjustImageQuality", "s1 setExperienceMode FixedImageQuality"}},
-        EffectRow{"bandwidthModeLosslessSessionStaysFixed", "Experience.Mode", "AdjustBandwidth",
+        EffectRow{"bandwidthModeLosslessSessionStaysFixed",
+                  "Experience.Mode",
+                  "AdjustBandwidth",
                   {"s0 setExperienceMode AdjustBandwidth", "s1 setExperienceMode FixedImageQuality"}},
-        EffectRow{"minimumQualityEverySession", "Experience.MinImageQuality", "40",
+        EffectRow{"minimumQualityEverySession",
+                  "Experience.MinImageQuality",
+                  "40",
                   {"s0 setMinimumImageQuality 40", "s1 setMinimumImageQuality 40"}},
-        EffectRow{"minimumRateEverySession", "Experience.MinUpdateRate", "50",
+        EffectRow{"minimumRateEverySession",
+                  "Experience.MinUpdateRate",
+                  "50",
                   {"s0 setMinimumUpdateRate 50", "s1 setMinimumUpdateRate 50"}},
         EffectRow{"codecQualityConnectedOnly", "ImageCodec.Quality", "30", {"s0 slotSetCodecQuality 30"}},
         EffectRow{"boostConnectedOnly", "ImageCodec.IsBoostEnabled", "0", {"s0 slotSetQualityBoost 0"}},
         EffectRow{"advancedCompressionTouchesNoSession", "ImageCodec.IsH264Enabled", "1", {}},
         EffectRow{"requestsConnectedOnly", "MaxImageUpdateRequests", "7", {"s0 setMaxImageUpdateRequests 7"}},
-        EffectRow{"errorTimeoutEverySessionInMs", "Network.Timeout.Error", "5000",
+        EffectRow{"errorTimeoutEverySessionInMs",
+                  "Network.Timeout.Error",
+                  "5000",
                   {"s0 setErrorTimeout 5000", "s1 setErrorTimeout 5000"}},
-        EffectRow{"warningTimeoutEverySessionInMs", "Network.Timeout.Warning", "3000",
+        EffectRow{"warningTimeoutEverySessionInMs",
+                  "Network.Timeout.Warning",
+                  "3000",
                   {"s0 setWarnTimeout 3000", "s1 setWarnTimeout 3000"}},
         EffectRow{"dialogTimeoutNoSession", "Network.Timeout.Dialog", "9000", {}},
         EffectRow{"disconnectWarningGuiNothing", "Network.Timeout.IsGuiEnabled", "0", {}},
-        EffectRow{"ctrlAltEndOff", "Hotkeys.IsSendCtrlAltEndAsCtrlAltDeleteEnabled", "0",
+        EffectRow{"ctrlAltEndOff",
+                  "Hotkeys.IsSendCtrlAltEndAsCtrlAltDeleteEnabled",
+                  "0",
                   {"i0 remove 1", "i0 remove 2", "i1 remove 1", "i1 remove 2"}},
         EffectRow{"firstKeyOn", "Hotkeys.IsSendFirstKeyInSequenceEnabled", "1", {"i0 firstKey 1", "i1 firstKey 1"}},
         EffectRow{"keyRepeatOn", "Hotkeys.IsKeyRepeatEnabled", "1", {"i0 keyRepeat 1", "i1 keyRepeat 1"}},
-        EffectRow{"validSequence", "Hotkeys.SetupModeSequence", "LCtrl Down, Space Down, Space Up",
+        EffectRow{"validSequence",
+                  "Hotkeys.SetupModeSequence",
+                  "LCtrl Down, Space Down, Space Up",
                   {"i0 add 0 [LCtrl Down, Space Down, Space Up]", "i1 add 0 [LCtrl Down, Space Down, Space Up]"}},
         EffectRow{"setupModeSwitchNothing", "Hotkeys.IsSetupModeEnabled", "0", {}},
         EffectRow{"usbOnTheFirstSessionOnly", "Usb.IsEnabled", "0", {"s0 usbEnable 0"}},
@@ -332,17 +359,34 @@ TEST_F(HandlerEffectsTest, ASessionThatFailsStopsNeitherTheOtherSessionsNorTheWi
 {
     m_director.sessions[1]->connected = true;
     const std::vector<FailingSessionRow> table = {
-        {"errorTimeout", "Network.Timeout.Error", "3000", "setErrorTimeout",
+        {"errorTimeout",
+         "Network.Timeout.Error",
+         "3000",
+         "setErrorTimeout",
          {"s0 setErrorTimeout 3000", "s1 setErrorTimeout 3000"},
-         [](Ui_OptionsWidget& f) { return f.generalTimeoutSpinBox->value(); }, 3},
-        {"warningTimeout", "Network.Timeout.Warning", "6000", "setWarnTimeout",
+         [](Ui_OptionsWidget& f) { return f.generalTimeoutSpinBox->value(); },
+         3},
+        {"warningTimeout",
+         "Network.Timeout.Warning",
+         "6000",
+         "setWarnTimeout",
          {"s0 setWarnTimeout 6000", "s1 setWarnTimeout 6000"},
-         [](Ui_OptionsWidget& f) { return f.warningTimeoutSpinBox->value(); }, 6},
-        {"minimumUpdateRate", "Experience.MinUpdateRate", "17", "setMinimumUpdateRate",
+         [](Ui_OptionsWidget& f) { return f.warningTimeoutSpinBox->value(); },
+         6},
+        {"minimumUpdateRate",
+         "Experience.MinUpdateRate",
+         "17",
+         "setMinimumUpdateRate",
          {"s0 setMinimumUpdateRate 17", "s1 setMinimumUpdateRate 17"},
-         [](Ui_OptionsWidget& f) { return f.targetUpdateRateSpinBox->value(); }, 17},
-        {"authenticator", "AuthenticatorId", "token", "setAuthenticatorId",
-         {"s0 setAuthenticatorId token", "s1 setAuthenticatorId token"}, nullptr, 0},
+         [](Ui_OptionsWidget& f) { return f.targetUpdateRateSpinBox->value(); },
+         17},
+        {"authenticator",
+         "AuthenticatorId",
+         "token",
+         "setAuthenticatorId",
+         {"s0 setAuthenticatorId token", "s1 setAuthenticatorId token"},
+         nullptr,
+         0},
     };
     for (const FailingSessionRow& row : table) {
         SCOPED_TRACE(row.name);
@@ -385,10 +429,11 @@ TEST_F(HandlerEffectsTest, ARequestCountBelowOneIsReplacedByTheDefault)
         for (const std::string& call : m_calls) {
             EXPECT_EQ(call, "s0 setMaxImageUpdateRequests 4");
         }
-        EXPECT_EQ(log.linesWith(std::string("MaxImageUpdateRequestsHandler::updateProperty: invalid value specified: ") +
-                                refused)
-                      .size(),
-                  1u);
+        EXPECT_EQ(
+            log.linesWith(std::string("MaxImageUpdateRequestsHandler::updateProperty: invalid value specified: ") +
+                          refused)
+                .size(),
+            1u);
         set("MaxImageUpdateRequests", "7");
     }
     EXPECT_EQ(log.linesWith("    using default value of 4").size(), 2u);
@@ -428,14 +473,12 @@ TEST_P(SetupModeSequenceValidation, TwoToFiveKnownSteps)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SetupModeSequenceValidation,
-    ::testing::Values(SequenceRow{"theDefault", "LShift Down, Space Down, Space Up", true},
-                      SequenceRow{"twoSteps", "LCtrl Down, Space Down", true},
-                      SequenceRow{"oneStep", "LShift Down", false},
-                      SequenceRow{"sixSteps",
-                                  "LShift Down, LCtrl Down, LAlt Down, Space Down, Space Up, LShift Up", false},
-                      SequenceRow{"unknownStep", "LShift Down, Banana Down, Space Up", false},
-                      SequenceRow{"wrongSeparator", "LShift Down,Space Down,Space Up", false},
-                      SequenceRow{"empty", "", false}),
+    ::testing::Values(
+        SequenceRow{"theDefault", "LShift Down, Space Down, Space Up", true},
+        SequenceRow{"twoSteps", "LCtrl Down, Space Down", true}, SequenceRow{"oneStep", "LShift Down", false},
+        SequenceRow{"sixSteps", "LShift Down, LCtrl Down, LAlt Down, Space Down, Space Up, LShift Up", false},
+        SequenceRow{"unknownStep", "LShift Down, Banana Down, Space Up", false},
+        SequenceRow{"wrongSeparator", "LShift Down,Space Down,Space Up", false}, SequenceRow{"empty", "", false}),
     [](const ::testing::TestParamInfo<SequenceRow>& info) { return std::string(info.param.name); });
 
 // An invalid sequence while it may be changed: the input systems keep the sequence in use, the

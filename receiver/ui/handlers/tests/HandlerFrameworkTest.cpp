@@ -26,8 +26,7 @@ namespace {
 
 // Every step with the guard it saw; a UI value that comes back through updateUi is handed on to
 // slotUiHandler the way a widget's change signal would.
-template <typename Face>
-class StepHandler : public Face {
+template <typename Face> class StepHandler : public Face {
 public:
     using Value = typename Face::Value;
     using Face::Face;

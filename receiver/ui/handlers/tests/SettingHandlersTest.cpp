@@ -1,7 +1,7 @@
 // The 56 handlers as the director owns them, over the real settings table and the real settings
 // pages of a control panel window.
-#include "receiver/ui/handlers/ReceiverHandlers.h"
 #include "receiver/ui/handlers/SettingHandlers.h"
+#include "receiver/ui/handlers/ReceiverHandlers.h"
 
 #include "receiver/director/contract/testing/RecordingUIDirector.h"
 #include "receiver/ui/controlpanel/QuasiLineEditReceiver.h"
@@ -331,11 +331,21 @@ TEST_F(SettingHandlersTest, TheInitialSyncAndTheReapplicationsRunInTheirOrder)
     };
     // The keys in the order the settings must be applied: connection and display, the performance
     // page in its dependency order, the remaining pages, and the three rows of no page.
-    const std::vector<std::string> syncKeys = {
-        "Network.Certificate.VerificationPolicy", "IsAlwaysPromptCredentialsEnabled", "IsGlobalImageUpdateEnabled",
-        "IsMatchReceiverResolutionEnabled", "UseDisplayProperties", "AutoHideMenuAndDock", "Experience.IsMutable",
-        "ImageCodec.IsMutable", "ImageCodec.Quality", "ImageCodec.IsBoostEnabled", "ImageCodec.IsH264Enabled",
-        "Network.TavixSwiftlane.Enabled", "Experience.MinImageQuality", "Experience.MinUpdateRate", "Experience.Mode"};
+    const std::vector<std::string> syncKeys = {"Network.Certificate.VerificationPolicy",
+                                               "IsAlwaysPromptCredentialsEnabled",
+                                               "IsGlobalImageUpdateEnabled",
+                                               "IsMatchReceiverResolutionEnabled",
+                                               "UseDisplayProperties",
+                                               "AutoHideMenuAndDock",
+                                               "Experience.IsMutable",
+                                               "ImageCodec.IsMutable",
+                                               "ImageCodec.Quality",
+                                               "ImageCodec.IsBoostEnabled",
+                                               "ImageCodec.IsH264Enabled",
+                                               "Network.TavixSwiftlane.Enabled",
+                                               "Experience.MinImageQuality",
+                                               "Experience.MinUpdateRate",
+                                               "Experience.Mode"};
     const std::vector<HandlerStep> sync = replay([this] { m_handlers->applyInitialSync(); });
     std::vector<std::string> firstKeys;
     for (const HandlerStep& step : sync) {

@@ -14,7 +14,8 @@ namespace {
 QString nameOf(const QWidget* widget)
 {
     const QString name = widget->objectName();
-    return QStringLiteral("%1 \"%2\"").arg(widget->metaObject()->className(), name.isEmpty() ? QStringLiteral("?") : name);
+    return QStringLiteral("%1 \"%2\"")
+        .arg(widget->metaObject()->className(), name.isEmpty() ? QStringLiteral("?") : name);
 }
 
 QString sizeText(const QSize& size)

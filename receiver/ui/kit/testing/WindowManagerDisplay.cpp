@@ -1,7 +1,6 @@
 #include "WindowManagerDisplay.h"
 
 #include <QCoreApplication>
-#include <functional>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -13,6 +12,7 @@
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -72,11 +72,10 @@ DisplayRun runSuiteUnderWindowManager(const std::string& suite, int timeoutMs)
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("bash"),
-                {source + QStringLiteral("/cmake/run-with-xvfb.sh"),
-                 source + QStringLiteral("/receiver/ui/kit/testing/with-window-manager.sh"),
-                 QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--gtest_filter=%1.*").arg(QString::fromStdString(suite))});
+    child.start(QStringLiteral("bash"), {source + QStringLiteral("/cmake/run-with-xvfb.sh"),
+                                         source + QStringLiteral("/receiver/ui/kit/testing/with-window-manager.sh"),
+                                         QCoreApplication::applicationFilePath(),
+                                         QStringLiteral("--gtest_filter=%1.*").arg(QString::fromStdString(suite))});
     if (!child.waitForStarted(10000)) {
         run.message = "the child could not be started";
         return run;

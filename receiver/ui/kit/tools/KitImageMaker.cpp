@@ -606,7 +606,8 @@ std::vector<Entry> kitBundle()
                          "/buttons/slider-handle-pressed", "/buttons/slider-groove", "/buttons/slider-groove-filled",
                          "/buttons/scroll-button", "/buttons/scroll-button-hover", "/buttons/v-handler",
                          "/buttons/h-handler", "/buttons/window-thumbnail", "/buttons/window-thumbnail-hover",
-                         "/buttons/window-thumbnail-selected", "/buttons/window-thumb", "/buttons/window-thumb-disabled"})
+                         "/buttons/window-thumbnail-selected", "/buttons/window-thumb",
+                         "/buttons/window-thumb-disabled"})
         addCommon(path);
     // The info button shows only its icon.
     add("/buttons/transparent-button", [] { return canvas(40, 40); });
@@ -676,9 +677,8 @@ std::vector<Entry> applicationBundle()
         add("/icons/" + name, [name] { return gesturePicture(name, 48, kDark); });
     // The white pictures of the display windows' gesture icons, one for every gesture they name
     // (the swipe in any direction too), small enough for the 80 x 40 icon.
-    const QStringList iconGestures{"3-tap",         "1-press",        "3-press",      "4-press",
-                                   "1-swipe-left",  "1-swipe-right",  "1-swipe-up",   "1-swipe-down",
-                                   "1-swipe",       "2-swipe"};
+    const QStringList iconGestures{"3-tap",         "1-press",    "3-press",      "4-press", "1-swipe-left",
+                                   "1-swipe-right", "1-swipe-up", "1-swipe-down", "1-swipe", "2-swipe"};
     for (const QString& name : iconGestures)
         add("/gestures/" + name + "-white", [name] { return gesturePicture(name, 36, kWhite); });
     for (const QString& path : QStringList{"/icons/up-arrow", "/icons/down-arrow", "/icons/left-arrow",

@@ -26,8 +26,8 @@
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
-using Receiver::LoggingManager;
 using Receiver::LogfileViewer;
+using Receiver::LoggingManager;
 
 namespace {
 

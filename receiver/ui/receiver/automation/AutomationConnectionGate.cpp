@@ -73,7 +73,8 @@ AutomationConnectionGate::getConnectionObserver(const Ice::ConnectionInfoPtr& in
         if (m_stopped) {
             return nullptr;
         }
-        if (state == Ice::Instrumentation::ConnectionStateClosing || state == Ice::Instrumentation::ConnectionStateClosed) {
+        if (state == Ice::Instrumentation::ConnectionStateClosing ||
+            state == Ice::Instrumentation::ConnectionStateClosed) {
             m_held.erase(ends);
             return nullptr;
         }

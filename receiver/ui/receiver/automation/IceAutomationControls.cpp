@@ -33,8 +33,8 @@ Ice::PropertiesPtr automationProperties()
 IceAutomationControls::IceAutomationControls(int callbackTimeoutMs, int proofTimeoutMs)
 {
     try {
-        m_gate = new OrvTelvane::AutomationConnectionGate(kMaxConnections,
-                                                           std::chrono::milliseconds(proofTimeoutMs > 0 ? proofTimeoutMs : kProofTimeoutMs));
+        m_gate = new OrvTelvane::AutomationConnectionGate(
+            kMaxConnections, std::chrono::milliseconds(proofTimeoutMs > 0 ? proofTimeoutMs : kProofTimeoutMs));
         m_guard = std::make_shared<OrvTelvane::AutomationGuard>(OrvTelvane::AutomationGuard::makeSecret(),
                                                                 callbackTimeoutMs, m_gate);
         Ice::InitializationData data;

@@ -5,8 +5,8 @@
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "receiver/director/contract/IUiDirector.h"
-#include "receiver/shell/AutomationControls.h"
 #include "receiver/globals/Globals.h"
+#include "receiver/shell/AutomationControls.h"
 #include "receiver/shell/IReceiverApplication.h"
 #include "receiver/shell/PropertySources.h"
 #include "receiver/shell/ReceiverProgramInfo.h"
@@ -164,7 +164,8 @@ void IceTelvaneApp::LoadProperties(const std::string& fileName, const Ice::Curre
         const auto size = std::filesystem::file_size(fileName, error);
         if (error || size > Receiver::MAX_CONNECTION_FILE_BYTES) {
             LOG_ERROR("IceTelvaneApp::LoadProperties: " << fileName << " has " << size << " bytes, over the limit of "
-                                                        << Receiver::MAX_CONNECTION_FILE_BYTES << "; nothing is loaded");
+                                                        << Receiver::MAX_CONNECTION_FILE_BYTES
+                                                        << "; nothing is loaded");
             throw IIceFailedException();
         }
         // A controller's file is outside input like a connection file, and is held to the same rule.

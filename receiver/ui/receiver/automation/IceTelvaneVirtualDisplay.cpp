@@ -35,8 +35,8 @@ OrvDisplayInt::Displays requestedLayout(OrvDisplayInt::Displays screens, int x, 
         right = std::max<long long>(right, static_cast<long long>(screen.x) + screen.width);
         bottom = std::max<long long>(bottom, static_cast<long long>(screen.y) + screen.height);
     }
-    const bool filled = !screens.empty() && left == x && top == y &&
-                        right == static_cast<long long>(x) + width && bottom == static_cast<long long>(y) + height;
+    const bool filled = !screens.empty() && left == x && top == y && right == static_cast<long long>(x) + width &&
+                        bottom == static_cast<long long>(y) + height;
     if (filled) {
         for (auto& screen : screens) {
             screen.x -= x;

@@ -15,10 +15,7 @@ namespace SettingsTestEnvironment {
 namespace {
 
 struct Folder {
-    Folder() : scratch("settings"), path(scratch.path())
-    {
-        ::setenv("XDG_CONFIG_HOME", (path + "/config").c_str(), 1);
-    }
+    Folder() : scratch("settings"), path(scratch.path()) { ::setenv("XDG_CONFIG_HOME", (path + "/config").c_str(), 1); }
     Utilities::Testing::ProcessScratchFolder scratch;
     std::string path;
     int scratchCount = 0;

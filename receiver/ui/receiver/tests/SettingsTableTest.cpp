@@ -115,8 +115,7 @@ std::vector<Row> expectedRows()
         {"Log", "1", Group, NotSaved, Mutable, Active, ""},
         {"Log.IsFileLoggerEnabled", "1", Bool, IsSaved, Mutable, Active, ""},
         {"Log.Level", "INFO", Text, IsSaved, Mutable, Active, ""},
-        {"Log.Filename", Receiver::Globals::LOG_PATH + "tl.log", Text, IsSaved, Mutable,
-         Active, ""},
+        {"Log.Filename", Receiver::Globals::LOG_PATH + "tl.log", Text, IsSaved, Mutable, Active, ""},
         {"Log.MaxFileSize", "5120", Int, IsSaved, Mutable, Active, ""},
         {"Stats", "1", Group, NotSaved, Mutable, Active, ""},
         {"Stats.IsColorizerEnabled", "0", Bool, NotSaved, Immutable, Active, ""},
@@ -144,8 +143,8 @@ std::vector<Row> expectedRows()
         {"Experience.Renderer.Compositor.MaxRenderRate", "500", Int, NotSaved, Mutable, Active, ""},
         {"Legacy.Video.AllowOverride", "DisplayStream MediaStream", Text, NotSaved, Mutable, Active, ""},
         {"Legacy.Video.OverrideInstalled", "0", Bool, NotSaved, Mutable, Active, ""},
-        {"Legacy.Video.DisplayStream.PreferredCodecOrder", "Tavix3 Tavix2 JPEGLS1 RAW", Text, NotSaved, Mutable,
-         Active, ""},
+        {"Legacy.Video.DisplayStream.PreferredCodecOrder", "Tavix3 Tavix2 JPEGLS1 RAW", Text, NotSaved, Mutable, Active,
+         ""},
         {"Properties.Network.ParseCommandLine", "0", Bool, NotSaved, Immutable, Active, ""},
         {"Borderless.LimitToLocalSpace", "1", Bool, NotSaved, Mutable, Active, ""},
         {"Ui.Toolbar.AnimationDuration", "300", Int, NotSaved, Mutable, Active, ""},
@@ -245,10 +244,10 @@ TEST_F(SettingsTableTest, ExactlyTheSixDeprecatedRowsAreListedAsDeprecated)
     for (const auto& entry : m_table.getAllDeprecatedProperties()) {
         names.insert(entry.first);
     }
-    EXPECT_EQ(names, (std::set<std::string>{"Telvane.Decoder.ThreadPoolSize", "Telvane.ImageCodec.Decode.UseMFX",
-                                            "Telvane.ImageCodec.DecodePipeline.Threads",
-                                            "Telvane.IsGlobalImageUpdateEnabled", "Telvane.IsGlobalImageUpdateMutable",
-                                            "Telvane.IsMorvelMonitorEnabled"}));
+    EXPECT_EQ(names,
+              (std::set<std::string>{"Telvane.Decoder.ThreadPoolSize", "Telvane.ImageCodec.Decode.UseMFX",
+                                     "Telvane.ImageCodec.DecodePipeline.Threads", "Telvane.IsGlobalImageUpdateEnabled",
+                                     "Telvane.IsGlobalImageUpdateMutable", "Telvane.IsMorvelMonitorEnabled"}));
 }
 
 TEST_F(SettingsTableTest, ImmutableRowsRefuseRestrictedSourcesAndGroupLocksCascade)

@@ -1,6 +1,6 @@
+#include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/globals/Globals.h"
 #include "receiver/ui/receiver/PasswordScrambler.h"
-#include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"

@@ -34,7 +34,8 @@ DisplayView* fakeView(int index)
 
 class FakeModel : public IWindowPickerModel {
 public:
-    explicit FakeModel(int n, QSize size = QSize(1920, 1080)) : connected(static_cast<std::size_t>(n), true), sizes(n, size)
+    explicit FakeModel(int n, QSize size = QSize(1920, 1080))
+        : connected(static_cast<std::size_t>(n), true), sizes(n, size)
     {
     }
     int count() const override { return static_cast<int>(connected.size()); }
@@ -89,9 +90,9 @@ TEST_F(WindowPickerTest, LayoutTableAndPickerSize)
         int views, rows, columns, width, height;
     };
     // The thumbnails are 190 x 180 widgets whatever their picture.
-    const Row rows[] = {{1, 1, 1, 230, 220}, {2, 1, 2, 440, 220}, {3, 1, 3, 650, 220}, {4, 2, 2, 440, 420},
-                        {5, 2, 3, 650, 420}, {6, 2, 3, 650, 420}, {7, 3, 3, 650, 620}, {8, 3, 3, 650, 620},
-                        {9, 3, 3, 650, 620}};
+    const Row rows[] = {{1, 1, 1, 230, 220}, {2, 1, 2, 440, 220}, {3, 1, 3, 650, 220},
+                        {4, 2, 2, 440, 420}, {5, 2, 3, 650, 420}, {6, 2, 3, 650, 420},
+                        {7, 3, 3, 650, 620}, {8, 3, 3, 650, 620}, {9, 3, 3, 650, 620}};
     for (const Row& row : rows) {
         WindowSelectWidget picker(std::make_unique<FakeModel>(row.views), nullptr);
         EXPECT_EQ(picker.rows(), row.rows) << row.views;
@@ -122,8 +123,11 @@ TEST_F(WindowPickerTest, ThumbnailSizeFollowsTheFirstViewAndCarriesOver)
     struct Row {
         int width, height, thumbWidth, thumbHeight;
     };
-    const Row rows[] = {{1920, 1080, 180, 101}, {3840, 1080, 320, 180}, {1280, 1024, 180, 144},
-                        {5760, 1080, 320, 180}, {1080, 1920, 180, 320}};
+    const Row rows[] = {{1920, 1080, 180, 101},
+                        {3840, 1080, 320, 180},
+                        {1280, 1024, 180, 144},
+                        {5760, 1080, 320, 180},
+                        {1080, 1920, 180, 320}};
     for (const Row& row : rows) {
         WindowThumbWidget::setThumbSize(180, 180);
         WindowSelectWidget picker(std::make_unique<FakeModel>(2, QSize(row.width, row.height)), nullptr);
@@ -132,7 +136,9 @@ TEST_F(WindowPickerTest, ThumbnailSizeFollowsTheFirstViewAndCarriesOver)
     }
     // A later picker starts from the size the previous one chose.
     WindowThumbWidget::setThumbSize(180, 180);
-    { WindowSelectWidget first(std::make_unique<FakeModel>(2), nullptr); }
+    {
+        WindowSelectWidget first(std::make_unique<FakeModel>(2), nullptr);
+    }
     WindowSelectWidget wide(std::make_unique<FakeModel>(2, QSize(3840, 1080)), nullptr);
     EXPECT_EQ(wide.thumbSize(), QSize(179, 101));
     EXPECT_FLOAT_EQ(WindowSelectWidget::guessBaseAspect(3840, 1080), 3840.0f / 1080.0f / 2.0f);

@@ -109,8 +109,8 @@ DisplayStreamSenderHost::DisplayStreamSenderHost(NetworkMode transport)
     const auto server = m_pki.makeLeaf("sender", m_ca, "sender", {"IP:127.0.0.1"});
     m_sender = SenderTesting::LoopbackCommunicator::make(LegacyProtocol::Testing::TestPki::tlsProperties(m_ca, &server),
                                                          m_transport, communicatorSettings());
-    m_adapter =
-        m_sender->createObjectAdapterWithEndpoints("Sender", SenderTesting::LoopbackCommunicator::endpoint(m_transport));
+    m_adapter = m_sender->createObjectAdapterWithEndpoints("Sender",
+                                                           SenderTesting::LoopbackCommunicator::endpoint(m_transport));
     m_adapter->activate();
     setLayout({Rect{0, 0, 128, 96}});
 }

@@ -89,6 +89,5 @@ TEST_P(SessionRoadTest, TheSessionsLegacyRoadReceivesTheDesktopPixelForPixel)
     EXPECT_FALSE(host.sourceManager->isActive());
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, SessionRoadTest,
-                         ::testing::ValuesIn(testDesktops()),
+INSTANTIATE_TEST_SUITE_P(Desktops, SessionRoadTest, ::testing::ValuesIn(testDesktops()),
                          [](const ::testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });

@@ -259,7 +259,8 @@ TEST(RERUZRoundTripTest, EveryShortCapacityOverflowsWithinItsBytes)
     for (size_t capacity = 0; capacity <= full.bytes.size(); ++capacity) {
         std::fill(out.begin(), out.end(), 0xEE);
         size_t length = 99;
-        const uint32_t result = encoder.encode_image(image.width, image.height, length, out.data(), capacity, rows.data());
+        const uint32_t result =
+            encoder.encode_image(image.width, image.height, length, out.data(), capacity, rows.data());
         const bool fits = capacity == full.bytes.size();
         ASSERT_EQ(result, fits ? 0u : uint32_t(RERUZ_Base::OutputOverflow)) << "capacity " << capacity;
         ASSERT_EQ(length, fits ? full.bytes.size() : 0u) << "capacity " << capacity;

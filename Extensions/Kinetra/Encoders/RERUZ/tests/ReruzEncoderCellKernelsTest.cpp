@@ -67,8 +67,8 @@ TEST_P(ReruzCellKernels, ColourPlanesMatchTheScalarForm)
             GetParam().colourPlanes(image.rows.data(), x, y, actual[0], actual[1], actual[2]);
             for (int plane = 0; plane < 3; ++plane)
                 for (int i = 0; i < 64; ++i)
-                    ASSERT_EQ(actual[plane][i], expected[plane][i]) << "cell " << x << "," << y << " plane " << plane
-                                                                    << " sample " << i;
+                    ASSERT_EQ(actual[plane][i], expected[plane][i])
+                        << "cell " << x << "," << y << " plane " << plane << " sample " << i;
         }
 }
 
@@ -213,12 +213,12 @@ TEST_P(ReruzCellKernels, BlockColoursMatchTheScalarForm)
 {
     struct Case {
         const char* name;
-        uint32_t colours;    // distinct colours the pixels are drawn from
-        uint32_t runLength;  // pixels of one colour in a row, on average
+        uint32_t colours;   // distinct colours the pixels are drawn from
+        uint32_t runLength; // pixels of one colour in a row, on average
     };
     const Case cases[] = {
-        {"solid", 1, 1000}, {"two-colour text", 2, 3}, {"three colours", 3, 5},   {"eight colours", 8, 2},
-        {"nine colours", 9, 4}, {"noise", 4096, 1},    {"few, long runs", 5, 40},
+        {"solid", 1, 1000},     {"two-colour text", 2, 3}, {"three colours", 3, 5},   {"eight colours", 8, 2},
+        {"nine colours", 9, 4}, {"noise", 4096, 1},        {"few, long runs", 5, 40},
     };
     std::mt19937 random(64);
     for (const Case& c : cases)
@@ -266,7 +266,7 @@ TEST_P(ReruzCellKernels, PredictionsMatchTheScalarForm)
 {
     struct Case {
         const char* name;
-        uint32_t colours;  // the pixels, upper row and neighbours are drawn from these
+        uint32_t colours; // the pixels, upper row and neighbours are drawn from these
     };
     // Few colours make the equal-neighbour choice and the hits common; many make misses common.
     const Case cases[] = {{"one colour", 1}, {"two colours", 2}, {"four colours", 4}, {"any colour", 1u << 24}};
@@ -285,7 +285,8 @@ TEST_P(ReruzCellKernels, PredictionsMatchTheScalarForm)
             std::copy_n(up, 8, expectedUp);
             std::copy_n(up, 8, actualUp);
             const uint32_t misses = scalar().predictEight(in, expectedUp, left, corner, expected);
-            ASSERT_EQ(GetParam().predictEight(in, actualUp, left, corner, actual), misses) << c.name << ", trial " << trial;
+            ASSERT_EQ(GetParam().predictEight(in, actualUp, left, corner, actual), misses)
+                << c.name << ", trial " << trial;
             ASSERT_TRUE(std::equal(expected, expected + 8, actual)) << c.name << ", trial " << trial;
             ASSERT_TRUE(std::equal(expectedUp, expectedUp + 8, actualUp)) << c.name << ", trial " << trial;
         }
@@ -315,7 +316,8 @@ TEST_P(ReruzCellKernels, CellPredictionsMatchTheScalarForm)
             std::copy_n(up, 8, actualUp);
             std::copy_n(side, 9, expectedSide);
             std::copy_n(side, 9, actualSide);
-            const uint64_t misses = scalar().predictCell(image.rows.data(), x, y, h, expectedUp, expectedSide + 1, expected);
+            const uint64_t misses =
+                scalar().predictCell(image.rows.data(), x, y, h, expectedUp, expectedSide + 1, expected);
             ASSERT_EQ(GetParam().predictCell(image.rows.data(), x, y, h, actualUp, actualSide + 1, actual), misses)
                 << colours << " colours, trial " << trial;
             if (h < 8) {
@@ -323,7 +325,8 @@ TEST_P(ReruzCellKernels, CellPredictionsMatchTheScalarForm)
             }
             ASSERT_TRUE(std::equal(expected, expected + 8 * h, actual)) << colours << " colours, trial " << trial;
             ASSERT_TRUE(std::equal(expectedUp, expectedUp + 8, actualUp)) << colours << " colours, trial " << trial;
-            ASSERT_TRUE(std::equal(expectedSide, expectedSide + 9, actualSide)) << colours << " colours, trial " << trial;
+            ASSERT_TRUE(std::equal(expectedSide, expectedSide + 9, actualSide))
+                << colours << " colours, trial " << trial;
         }
 }
 

@@ -25,9 +25,9 @@ namespace EncoderTesting {
 // changed (or none).
 inline IVideoFramePtr makeFrame(const Testing::Image& image, unsigned padding = 0, bool changed = true)
 {
-    MutableFrameData info =
-        createFrameInfo(FrameInfo::Size{image.width, image.height}, FrameInfo::Size{image.width + padding, image.height},
-                        MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::RawMedia));
+    MutableFrameData info = createFrameInfo(FrameInfo::Size{image.width, image.height},
+                                            FrameInfo::Size{image.width + padding, image.height},
+                                            MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::RawMedia));
     IVideoFramePtr frame = MediaFactory::createMedia(FrameData(info));
     {
         VideoFrameAccessor access(frame.get(), MapMode::Write, true);

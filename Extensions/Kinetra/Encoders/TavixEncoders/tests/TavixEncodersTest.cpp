@@ -220,8 +220,8 @@ TEST(TavixEncodersTest, ThreadCountsAndRefusedConfigurations)
     // No worker would ever run a job: refused instead of hanging the first frame.
     EXPECT_THROW(TavixEncoders(encoderConfig("RAW", settings({{TavixEncoders::kMaxAutoThreadsKey, "0"}}))),
                  Utilities::Exception);
-    EXPECT_THROW(TavixEncoders(encoderConfig("RAW", settings({{TavixEncoders::kThreadsKey, "3"},
-                                                              {TavixEncoders::kMaxThreadsKey, "0"}}))),
+    EXPECT_THROW(TavixEncoders(encoderConfig(
+                     "RAW", settings({{TavixEncoders::kThreadsKey, "3"}, {TavixEncoders::kMaxThreadsKey, "0"}}))),
                  Utilities::Exception);
     for (const MediaInfo& input : {MediaInfo(PixelLayout::RGBA, ComponentBits::Bits_8, MediaId::Any),
                                    MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_10, MediaId::Any)}) {
@@ -317,10 +317,10 @@ TEST(TavixEncodersMetaDataTest, DescriptionChecksAndBuiltIn)
     EXPECT_EQ(meta.name(), "TavixEncoders");
     EXPECT_EQ(meta.speed(), 3);
     const auto properties = meta.properties();
-    const std::vector<std::string> keys = {"Video.Encoders.Tavix.SupportCheck", "Video.Encoders.Tavix.Threads",
-                                           "Video.Encoders.Tavix.MaxAutoThreads", "Video.Encoders.Tavix.MaxThreads",
-                                           "Video.Encoders.Tavix.ForceQualityBoost",
-                                           "Video.Encoders.Tavix.UseLegacyQualityControl"};
+    const std::vector<std::string> keys = {
+        "Video.Encoders.Tavix.SupportCheck",      "Video.Encoders.Tavix.Threads",
+        "Video.Encoders.Tavix.MaxAutoThreads",    "Video.Encoders.Tavix.MaxThreads",
+        "Video.Encoders.Tavix.ForceQualityBoost", "Video.Encoders.Tavix.UseLegacyQualityControl"};
     ASSERT_EQ(properties.size(), keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i)
         EXPECT_EQ(properties[i].name, keys[i]);
@@ -328,8 +328,8 @@ TEST(TavixEncodersMetaDataTest, DescriptionChecksAndBuiltIn)
     KinetraTesting::FakeSystemInterface system;
     EXPECT_THROW(meta.isSupported(&system), Utilities::Exception);
     system.props = settings();
-    for (const auto& [value, supported] : std::vector<std::pair<std::string, bool>>{
-             {"Off", false}, {"On", true}, {"Auto", true}}) {
+    for (const auto& [value, supported] :
+         std::vector<std::pair<std::string, bool>>{{"Off", false}, {"On", true}, {"Auto", true}}) {
         system.props->setPropertyValue(Encoders::TavixEncodersMetaData::kSupportCheckKey, value,
                                        Utilities::IProperty::CODE);
         EXPECT_EQ(meta.isSupported(&system), supported) << value;

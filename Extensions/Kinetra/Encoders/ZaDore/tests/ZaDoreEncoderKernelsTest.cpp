@@ -94,7 +94,8 @@ using ZaDoreEncoderKernels::ForwardTransformPair;
 
 std::vector<ZaDoreKernels::Variant<ForwardTransformPair>> pairForms()
 {
-    std::vector<ZaDoreKernels::Variant<ForwardTransformPair>> forms = ZaDoreEncoderKernels::forwardTransformPairVariants();
+    std::vector<ZaDoreKernels::Variant<ForwardTransformPair>> forms =
+        ZaDoreEncoderKernels::forwardTransformPairVariants();
     forms.push_back({"pairOfSingles", ZaDoreEncoderKernels::forwardTransformPairOfSingles});
     return forms;
 }
@@ -110,8 +111,8 @@ TEST_P(ZaDoreForwardTransformPairKernel, MatchesTheScalarFormOnEachBlock)
     auto draw = [&](const SampleSource& source, int16_t* samples, int trial) {
         std::uniform_int_distribution<int> value(source.low, source.high);
         for (int i = 0; i < 64; ++i)
-            samples[i] = static_cast<int16_t>(source.extremesOnly ? (sign(random) ? source.high : source.low)
-                                                                  : value(random));
+            samples[i] =
+                static_cast<int16_t>(source.extremesOnly ? (sign(random) ? source.high : source.low) : value(random));
         if (trial % 5 == 0)
             std::fill(samples + (trial % 3) * 24, samples + 64, samples[0]);
     };
@@ -125,8 +126,8 @@ TEST_P(ZaDoreForwardTransformPairKernel, MatchesTheScalarFormOnEachBlock)
                 ZaDoreEncoderKernels::forwardTransformScalar(a, expectedA);
                 ZaDoreEncoderKernels::forwardTransformScalar(b, expectedB);
                 GetParam().fn(a, b, actualA, actualB);
-                const std::string where = std::string(first.name) + " beside " + second.name + ", trial " +
-                                          std::to_string(trial);
+                const std::string where =
+                    std::string(first.name) + " beside " + second.name + ", trial " + std::to_string(trial);
                 ASSERT_TRUE(std::equal(expectedA, expectedA + 64, actualA)) << where;
                 ASSERT_TRUE(std::equal(expectedB, expectedB + 64, actualB)) << where;
             }
@@ -390,8 +391,9 @@ TEST(ZaDoreBitWriterTest, PrefixCodeMatchesItsPartsWrittenApart)
         for (int step = 0; step < 20; ++step) {
             const uint32_t b = static_cast<uint32_t>(random() % 33);
             const uint32_t length = static_cast<uint32_t>(random() % 33);
-            const uint32_t v = length == 0 ? 0 : (static_cast<uint32_t>(random()) | 1u << (length - 1)) &
-                                                     (length == 32 ? ~0u : (1u << length) - 1);
+            const uint32_t v = length == 0 ? 0
+                                           : (static_cast<uint32_t>(random()) | 1u << (length - 1)) &
+                                                 (length == 32 ? ~0u : (1u << length) - 1);
             if (length <= b) {
                 expected.put(1, 1);
                 expected.put(b, v);
@@ -434,9 +436,9 @@ TEST(ZaDoreBitWriterTest, MatchesBitsPackedOneByOne)
         const int length = writer.finish();
         const std::string where = "trial " + std::to_string(trial);
         ASSERT_EQ(length, needed <= capacity ? static_cast<int>(needed) : -1) << where;
-        ASSERT_TRUE(std::all_of(bytes.begin() + static_cast<ptrdiff_t>(capacity), bytes.end(),
-                                [](uint8_t b) { return b == 0xEE; }))
-            << where;
+        ASSERT_TRUE(std::all_of(bytes.begin() + static_cast<ptrdiff_t>(capacity), bytes.end(), [](uint8_t b) {
+            return b == 0xEE;
+        })) << where;
         if (length < 0)
             continue;
         std::vector<uint8_t> expected(needed, 0);
@@ -477,10 +479,8 @@ TEST(ZaDoreLevelCodes, MatchThePositionByPositionForm)
         uint32_t maxLevel;
     };
     const Draw draws[] = {
-        {"sparse small levels", 6, 3},
-        {"half full", 32, 40},
-        {"full, large levels", 64, 4095},
-        {"levels beyond any image's", 20, 1u << 20},
+        {"sparse small levels", 6, 3},       {"half full", 32, 40},
+        {"full, large levels", 64, 4095},    {"levels beyond any image's", 20, 1u << 20},
         {"largest levels", 64, 0xFFFFFFFFu},
     };
     std::mt19937 random(153);

@@ -217,7 +217,9 @@ TEST_P(ZaDoreFlatRows, DecodeToTheSourcePixels)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ZaDoreFlatRows, ::testing::ValuesIn(kFlatRowsCases),
-                         [](const ::testing::TestParamInfo<FlatRowsCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FlatRowsCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(ZaDoreRoundTripTest, QualityImprovesPsnrOnPhotoContent)
 {

@@ -53,12 +53,11 @@ MediaStreamSenderHost::MediaStreamSenderHost(Options options)
         registerX264TestEncoder(name);
     sources = std::make_shared<Pipeline::VideoSourceManager>(
         plugins.properties(), statistics, std::make_shared<SenderTesting::QuietLayoutMonitor>(),
-        std::make_shared<VideoPipelineBuilder>(),
-        [displays]() -> std::shared_ptr<OrvDisplayInt::IDisplaysInfo> {
+        std::make_shared<VideoPipelineBuilder>(), [displays]() -> std::shared_ptr<OrvDisplayInt::IDisplaysInfo> {
             return std::make_shared<OrvDisplayInt::Testing::FakeDisplaysInfo>(displays);
         });
-    objects = MediaStream::createProtocolObjects(static_cast<unsigned>(ExtensionMode::Service), plugins.system(),
-                                                 sources);
+    objects =
+        MediaStream::createProtocolObjects(static_cast<unsigned>(ExtensionMode::Service), plugins.system(), sources);
     if (objects.empty())
         throw Utilities::Exception("MediaStreamSenderHost - no source manager was made");
     sourceManager = std::dynamic_pointer_cast<MediaStreamSourceManager>(objects.front());
@@ -77,10 +76,11 @@ MediaStreamSenderHost::Attached MediaStreamSenderHost::attach(LegacyProtocol::Te
 {
     Attached attached;
     attached.connection = std::make_unique<SenderConnection>(
-        loop.senderNetwork, role, plugins.properties()->createSubProperties("Connection." + std::to_string(++g_connections)),
+        loop.senderNetwork, role,
+        plugins.properties()->createSubProperties("Connection." + std::to_string(++g_connections)),
         Utilities::Statistics::create("Connection"));
-    attached.service = std::dynamic_pointer_cast<MediaStreamService>(
-        MediaStream::createService(attached.connection.get(), objects));
+    attached.service =
+        std::dynamic_pointer_cast<MediaStreamService>(MediaStream::createService(attached.connection.get(), objects));
     attached.service->initialize(loop.senderSystem);
     if (start)
         attached.service->start();

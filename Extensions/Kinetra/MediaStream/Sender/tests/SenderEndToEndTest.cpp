@@ -24,8 +24,8 @@
 #include <cstdlib>
 
 using namespace MediaStreamSenderTesting;
-using SenderTesting::ScriptedCursor;
 using KinetraCaptureTesting::SyntheticScreen;
+using SenderTesting::ScriptedCursor;
 using Utilities::Testing::waitUntil;
 
 namespace {
@@ -235,9 +235,9 @@ public:
         loop.senderAdapter->add(plane, Ice::stringToIdentity("secondVideo"));
         connection = std::make_unique<SenderConnection>(
             loop.senderNetwork, 0, host.plugins.properties()->createSubProperties("Second"), host.statistics);
-        observer = std::make_shared<MediaStreamManagerObserver>(
-            ConnectionHolder{connection.get(), "second"}, PlaneIds{"secondVideo", "secondCursor", "secondNotice"},
-            host.sourceManager);
+        observer = std::make_shared<MediaStreamManagerObserver>(ConnectionHolder{connection.get(), "second"},
+                                                                PlaneIds{"secondVideo", "secondCursor", "secondNotice"},
+                                                                host.sourceManager);
         host.sourceManager->attachObserver(observer);
         Ice::Current current;
         current.con = loop.senderService("StreamControl")->ice_getConnection();

@@ -113,7 +113,8 @@ protected:
     {
         auto connection = std::make_unique<SenderConnection>(
             nullptr, 1, host.plugins.properties()->createSubProperties("Configured"), host.statistics);
-        host.sourceManager->updateConfiguration(StreamControl::defaultConfiguration(connection.get(), ProcessingMode::CPU));
+        host.sourceManager->updateConfiguration(
+            StreamControl::defaultConfiguration(connection.get(), ProcessingMode::CPU));
         connections.push_back(std::move(connection));
     }
 
@@ -123,7 +124,8 @@ protected:
 
 TEST_F(SourceManagerTest, UpperRateComesFromTheSettings)
 {
-    const std::vector<std::pair<const char*, unsigned>> rows{{"60", 60}, {"0", 240}, {"fast", 240}, {"500", 500}, {"-1", 240}, {"70000", 240}};
+    const std::vector<std::pair<const char*, unsigned>> rows{{"60", 60},   {"0", 240},  {"fast", 240},
+                                                             {"500", 500}, {"-1", 240}, {"70000", 240}};
     for (const auto& row : rows) {
         host.plugins.properties()->setPropertyValue("MaxImageUpdateRate", row.first, Utilities::IProperty::CODE);
         MediaStreamSourceManager manager(host.plugins.system(), host.sources);
@@ -223,7 +225,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CapabilityCase{"NoH264Encoder", {}, "1", "enctype:NC2;"},
                       CapabilityCase{"CpuEncoder", {"MFXEncoder"}, "1", "enctype:NC2;enctype:H264cpu;"},
                       CapabilityCase{"GpuEncoder", {"NvEncoder"}, "1", "enctype:NC2;enctype:H264gpu;"},
-                      CapabilityCase{"BothEncoders", {"NvEncoder", "MFXEncoder"}, "1",
+                      CapabilityCase{"BothEncoders",
+                                     {"NvEncoder", "MFXEncoder"},
+                                     "1",
                                      "enctype:NC2;enctype:H264gpu;enctype:H264cpu;"},
                       CapabilityCase{"H264Disabled", {"MFXEncoder"}, "0", "enctype:NC2;"}),
     [](const auto& info) { return std::string(info.param.name); });

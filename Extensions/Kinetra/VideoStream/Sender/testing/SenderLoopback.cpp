@@ -60,8 +60,8 @@ SenderLoopback::~SenderLoopback()
 
 SenderLoopback::Attached SenderLoopback::attach(int role)
 {
-    auto network = std::make_shared<IceNetwork>(INetwork::AdapterList{{m_transport, m_adapter}}, m_transport,
-                                                5000, std::map<std::string, Ice::ObjectPrx>());
+    auto network = std::make_shared<IceNetwork>(INetwork::AdapterList{{m_transport, m_adapter}}, m_transport, 5000,
+                                                std::map<std::string, Ice::ObjectPrx>());
     Attached attached;
     static int connections = 0;
     attached.connection = std::make_unique<SenderConnection>(
@@ -79,10 +79,10 @@ std::shared_ptr<IceNetwork> SenderLoopback::receiverNetwork(const Attached& atta
                                    communicatorSettings(true, m_socketBufferBytes));
     m_receivers.push_back(receiver);
     Ice::ObjectAdapterPtr adapter = receiver->createObjectAdapter("");
-    auto network = std::make_shared<IceNetwork>(INetwork::AdapterList{{m_transport, adapter}}, m_transport,
-                                                5000, std::map<std::string, Ice::ObjectPrx>());
-    const Ice::ObjectPrx controller =
-        receiver->stringToProxy(m_sender->proxyToString(attached.connection->network()->getLocalService("VideoStreamService")));
+    auto network = std::make_shared<IceNetwork>(INetwork::AdapterList{{m_transport, adapter}}, m_transport, 5000,
+                                                std::map<std::string, Ice::ObjectPrx>());
+    const Ice::ObjectPrx controller = receiver->stringToProxy(
+        m_sender->proxyToString(attached.connection->network()->getLocalService("VideoStreamService")));
     network->registerRemoteService("VideoStreamService", controller);
     return network;
 }

@@ -8,9 +8,9 @@
 #include "Extensions/Kinetra/DecodePipeline/testing/RecordingCompositor.h"
 #include "Extensions/Kinetra/DecodePipeline/testing/RecordingLocalCursor.h"
 #include "Extensions/Kinetra/Pipeline/CursorUpdater.h"
+#include "Extensions/Kinetra/Pipeline/IEncodePipeline.h"
 #include "Extensions/Kinetra/Pipeline/IVideoSource.h"
 #include "Extensions/Kinetra/Pipeline/testing/ScriptedCursor.h"
-#include "Extensions/Kinetra/Pipeline/IEncodePipeline.h"
 #include "Extensions/Kinetra/Pipeline/testing/SyntheticScreen.h"
 #include "Extensions/Kinetra/VideoComponents/testing/FakeComponents.h"
 #include "Extensions/Kinetra/VideoStream/VideoStreamClient.h"
@@ -43,13 +43,13 @@ public:
 struct Receiver {
     Receiver(SenderLoopback& sender, const SenderLoopback::Attached& attached)
     {
-        connection.props->setPropertyValue("Legacy.Video.DisplayStream.PreferredCodecOrder", "RAW Tavix3 Tavix2 JPEGLS1",
-                                                 Utilities::IProperty::USER_CONFIG);
+        connection.props->setPropertyValue("Legacy.Video.DisplayStream.PreferredCodecOrder",
+                                           "RAW Tavix3 Tavix2 JPEGLS1", Utilities::IProperty::USER_CONFIG);
         // The decoder's settings, as the extension registers them in the receiver program.
-        for (const auto& row : std::vector<std::pair<std::string, std::string>>{
-                 {"Video.Decoders.Tavix.Threads", "2"},
-                 {"Video.Decoders.Tavix.MaxAutoThreads", "2"},
-                 {"Video.Decoders.Tavix.MaxThreads", "2"}}) {
+        for (const auto& row :
+             std::vector<std::pair<std::string, std::string>>{{"Video.Decoders.Tavix.Threads", "2"},
+                                                              {"Video.Decoders.Tavix.MaxAutoThreads", "2"},
+                                                              {"Video.Decoders.Tavix.MaxThreads", "2"}}) {
             PropertyInfo info;
             info.name = row.first;
             info.value = row.second;

@@ -86,7 +86,8 @@ TEST(SenderObjectsTest, ARegistrationKeyIsNeverSharedAndOnlyItsOwnerRemovesIt)
                            fixture.pipeline);
         ADD_FAILURE() << "a second object took the key";
     } catch (const Utilities::Exception& e) {
-        EXPECT_STREQ(e.what(), "IceProxyHelper::create - An object is already registered as ExperienceControl/a/0/Default");
+        EXPECT_STREQ(e.what(),
+                     "IceProxyHelper::create - An object is already registered as ExperienceControl/a/0/Default");
     }
     EXPECT_EQ(fixture.network->getLocalServiceIdent(first->name()), first->proxy()->ice_getIdentity());
 
@@ -169,9 +170,8 @@ public:
     bool waitForChunk(std::pair<int, int> chunk)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] {
-            return !chunks.empty() && chunks.back() == chunk;
-        });
+        return m_changed.wait_for(lock, std::chrono::seconds(20),
+                                  [&] { return !chunks.empty() && chunks.back() == chunk; });
     }
     std::vector<std::pair<int, int>> received()
     {
@@ -235,7 +235,8 @@ TEST(SenderObjectsTest, AStuckReceiverMissesWholeFramesAndResumesWithAWholeOne)
     // gone fails instead of dialling again.
     const Ice::ObjectPrx dialled = fixture.communicator->stringToProxy(receiver->proxyToString(served));
     auto proxy = std::make_shared<EncodePipelineObserverProxy>(
-        VideoStream::EncodePipelineObserverPrx::uncheckedCast(dialled->ice_fixed(dialled->ice_getConnection())->ice_oneway()),
+        VideoStream::EncodePipelineObserverPrx::uncheckedCast(
+            dialled->ice_fixed(dialled->ice_getConnection())->ice_oneway()),
         holder);
     auto observer = std::make_shared<VideoStreamPipelineObserver>(holder, "0", "Default", proxy);
     observer->markReady(false);
@@ -287,7 +288,8 @@ TEST(SenderObjectsTest, AStuckReceiverMissesWholeFramesAndResumesWithAWholeOne)
     receiver->destroy();
     ASSERT_EQ(closed.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
     sendFrame(*observer, next + 3);
-    ASSERT_TRUE(fixture.connection->waitForIssues(1, std::chrono::seconds(20))) << "the lost connection went unreported";
+    ASSERT_TRUE(fixture.connection->waitForIssues(1, std::chrono::seconds(20)))
+        << "the lost connection went unreported";
     const SenderIssue issue = fixture.connection->issues().front();
     EXPECT_EQ(issue.recommendation, 2) << issue.message;
     EXPECT_EQ(issue.reporter, "c");

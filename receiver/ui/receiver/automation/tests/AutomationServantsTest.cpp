@@ -8,6 +8,7 @@
 #include "receiver/ui/receiver/automation/IceTelvaneAppFactory.h"
 #include "receiver/ui/receiver/automation/IceTelvaneSession.h"
 
+#include "Properties/PropertiesGlobalAccessor.h"
 #include "receiver/connection/ConnectExceptions.h"
 #include "receiver/director/contract/testing/RecordingUIDirector.h"
 #include "receiver/session/ReceiverSession.h"
@@ -15,7 +16,6 @@
 #include "receiver/shell/PropertySources.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/automation/IceTelvaneApp.h"
-#include "Properties/PropertiesGlobalAccessor.h"
 #include "utilities/testing/LogCapture.h"
 #include "utilities/testing/WaitUntil.h"
 
@@ -655,16 +655,11 @@ TEST_F(AutomationSettingsTest, SetPropertyFollowsTheConnectionFileRuleAndReports
         const char* value;
         bool applies;
     } cases[] = {
-        {"EnableLegacySecurity", "1", false},
-        {"Telvane.Log.Filename", "/tmp/elsewhere.log", false},
-        {"Telvane.IsMutable", "0", false},
-        {"Telvane.Audio.IsMutable", "0", false},
-        {"Mic.IsEnabled", "1", false},
-        {"Session.NumSessions", "100000", false},
-        {"No.Such.Setting", "1", false},
-        {"Stats.IsColorizerEnabled", "1", false},
-        {"ImageCodec.Quality", "70", true},
-        {"Telvane.Session.2.Hostname", "sender.example", true},
+        {"EnableLegacySecurity", "1", false}, {"Telvane.Log.Filename", "/tmp/elsewhere.log", false},
+        {"Telvane.IsMutable", "0", false},    {"Telvane.Audio.IsMutable", "0", false},
+        {"Mic.IsEnabled", "1", false},        {"Session.NumSessions", "100000", false},
+        {"No.Such.Setting", "1", false},      {"Stats.IsColorizerEnabled", "1", false},
+        {"ImageCodec.Quality", "70", true},   {"Telvane.Session.2.Hostname", "sender.example", true},
     };
     for (const auto& c : cases) {
         const std::string before = m_table->doesPropertyExist(c.name) ? m_table->getPropertyValue(c.name) : "";
@@ -791,11 +786,8 @@ TEST_F(AutomationConnectionsTest, IdleConnectionsOfOthersAreClosedAndBounded)
         ASSERT_GE(fd, 0);
         idle.push_back(fd);
     }
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            return std::all_of(idle.begin(), idle.end(), [](int fd) { return closedByPeer(fd); });
-        },
-        60s));
+    EXPECT_TRUE(
+        waitUntil([&] { return std::all_of(idle.begin(), idle.end(), [](int fd) { return closedByPeer(fd); }); }, 60s));
     EXPECT_TRUE(log.anyLineHolds("over the bound of"));
     EXPECT_TRUE(log.anyLineHolds("has not shown the run's secret within 500 ms"));
     for (int fd : idle) {
