@@ -1,5 +1,7 @@
 #include "bench/common/TransferPeers.h"
 
+#include "bench/common/ThreadTimes.h"
+
 #include "vessaSocket.h"
 
 #include <benchmark/benchmark.h>
@@ -41,40 +43,9 @@ double cpuSeconds()
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Seconds each thread of the process ran and waited to run, by thread id, with its name
-// (schedstat: nanoseconds, finer than the clock ticks of stat).
-struct ThreadTime {
-    std::string name;
-    double running = 0;
-    double waiting = 0;
-};
+using BenchThreads::ThreadTime;
+using BenchThreads::threadTimes;
 
-std::map<long, ThreadTime> threadTimes()
-{
-    std::map<long, ThreadTime> times;
-    DIR* tasks = opendir("/proc/self/task");
-    if (tasks == nullptr) {
-        return times;
-    }
-    while (dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] == '.') {
-            continue;
-        }
-        const std::string base = std::string("/proc/self/task/") + entry->d_name;
-        ThreadTime t;
-        std::getline(std::ifstream(base + "/comm"), t.name);
-        unsigned long long running = 0, waiting = 0;
-        if (std::ifstream(base + "/schedstat") >> running >> waiting) {
-            t.running = static_cast<double>(running) / 1e9;
-            t.waiting = static_cast<double>(waiting) / 1e9;
-            times[std::stol(entry->d_name)] = t;
-        }
-    }
-    closedir(tasks);
-    return times;
-}
-
-// Fills the transfer's busiest thread from two snapshots taken seconds apart.
 void noteBusiestThread(Transfer& result, const std::map<long, ThreadTime>& before,
                        const std::map<long, ThreadTime>& after, double seconds, long sender, long reader)
 {

@@ -19,6 +19,8 @@
 
 #include "bench/common/HeapAllocationCounter.h"
 
+#include "bench/common/ThreadTimes.h"
+
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -58,47 +60,19 @@ sockaddr_in loopback(uint16_t port)
     return address;
 }
 
-// CPU seconds of every thread of the process, by thread id, with its name (schedstat: nanoseconds
-// on a CPU, finer than the clock ticks of stat), and the seconds it waited to run.
-struct ThreadTimes {
-    std::map<long, std::pair<std::string, double>> threads;
-    std::map<long, double> waiting;
-};
-
-ThreadTimes threadTimes()
-{
-    ThreadTimes times;
-    DIR* tasks = opendir("/proc/self/task");
-    if (tasks == nullptr) {
-        return times;
-    }
-    while (dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] == '.') {
-            continue;
-        }
-        std::string base = std::string("/proc/self/task/") + entry->d_name;
-        std::string name;
-        std::getline(std::ifstream(base + "/comm"), name);
-        unsigned long long onCpu = 0, waited = 0;
-        if (std::ifstream(base + "/schedstat") >> onCpu >> waited) {
-            times.threads[std::stol(entry->d_name)] = {name, static_cast<double>(onCpu) / 1e9};
-            times.waiting[std::stol(entry->d_name)] = static_cast<double>(waited) / 1e9;
-        }
-    }
-    closedir(tasks);
-    return times;
-}
+using ThreadTimes = std::map<long, BenchThreads::ThreadTime>;
+using BenchThreads::threadTimes;
 
 // CPU seconds between two snapshots of the threads whose name starts with prefix.
 double threadSeconds(const ThreadTimes& before, const ThreadTimes& after, const std::string& prefix)
 {
     double total = 0;
-    for (const auto& [tid, entry] : after.threads) {
-        if (entry.first.rfind(prefix, 0) != 0) {
+    for (const auto& [tid, entry] : after) {
+        if (entry.name.rfind(prefix, 0) != 0) {
             continue;
         }
-        auto earlier = before.threads.find(tid);
-        total += entry.second - (earlier != before.threads.end() ? earlier->second.second : 0.0);
+        auto earlier = before.find(tid);
+        total += entry.running - (earlier != before.end() ? earlier->second.running : 0.0);
     }
     return total;
 }
@@ -111,14 +85,11 @@ constexpr double kCpuBoundShare = 0.9;
 double busiestWanted(const ThreadTimes& before, const ThreadTimes& after, double seconds)
 {
     double most = 0;
-    for (const auto& [tid, entry] : after.threads) {
-        auto earlier = before.threads.find(tid);
-        auto waitedBefore = before.waiting.find(tid);
-        auto waitedAfter = after.waiting.find(tid);
-        double running = entry.second - (earlier != before.threads.end() ? earlier->second.second : 0.0);
-        double waited = (waitedAfter != after.waiting.end() ? waitedAfter->second : 0.0) -
-                        (waitedBefore != before.waiting.end() ? waitedBefore->second : 0.0);
-        most = std::max(most, seconds > 0 ? (running + waited) / seconds : 0.0);
+    for (const auto& [tid, entry] : after) {
+        auto earlier = before.find(tid);
+        const double wantedBefore = earlier != before.end() ? earlier->second.running + earlier->second.waiting : 0.0;
+        const double wanted = entry.running + entry.waiting - wantedBefore;
+        most = std::max(most, seconds > 0 ? wanted / seconds : 0.0);
     }
     return most;
 }
