@@ -17,7 +17,8 @@ the class it is inside.
 Texts that are kept exactly as written elsewhere (the product's documentation quotes them) are
 listed in the allow-list (scripts/log-prefixes-allowed.txt), one a line: the file, ": " and the
 message's first string literal in double quotes, exactly as in the source, then "#" and the reason.
-A statement in that file whose first literal is the listed one is not reported.
+A statement in that file whose first literal is the listed one is not reported; an entry that
+matches no stale statement is reported, so the list does not outlive what it excuses.
 
 Usage: check-log-prefixes.py [--root DIR] [--allow FILE] [--list] [FILE...]
   (no FILE: every C and C++ source below DIR, build/ and .git/ left out). --list prints every
@@ -252,6 +253,7 @@ def main():
     allowed = read_allow_list(allow_path)
     files = [os.path.abspath(f) for f in args.files] if args.files else list(walk(root))
     found = stale = allowed_count = 0
+    used = set()
     for path in files:
         relative = os.path.relpath(path, root)
         for line, prefix, function, literal in scan_file(path, relative):
@@ -261,6 +263,7 @@ def main():
                     print("%s:%d: ok %s" % (relative, line, prefix))
                 continue
             if (relative, literal) in allowed:
+                used.add((relative, literal))
                 allowed_count += 1
                 if args.list:
                     print("%s:%d: allowed %s" % (relative, line, prefix))
@@ -268,9 +271,14 @@ def main():
             stale += 1
             print("%s:%d: log prefix \"%s\" names another function than %s: \"%s\"" %
                   (relative, line, prefix, function or "(no enclosing function found)", literal))
-    if args.list or stale:
+    # An entry nothing matches any more (the statement was mended or moved) would let a later stale
+    # prefix of the same text pass unseen; only a check of the whole tree can tell.
+    unused = sorted(allowed - used) if not args.files else []
+    for relative, literal in unused:
+        print("%s: allow-list entry \"%s\" matches no stale prefix; remove it" % (relative, literal))
+    if args.list or stale or unused:
         print("hand-typed prefixes: %d, stale: %d, allowed as quoted: %d" % (found, stale, allowed_count))
-    return 1 if stale else 0
+    return 1 if stale or unused else 0
 
 
 if __name__ == "__main__":

@@ -126,9 +126,16 @@ class CheckLogPrefixes(unittest.TestCase):
         fine = fine.replace('    LOG_ERROR(\n', '')
         self.write("ui/Widget.cpp", fine)
         self.write("ui/Stack.h", "\n".join(line for line in HEADER.split("\n") if "// stale" not in line))
-        result = self.run_check(self.allow)
+        result = self.run_check(self.write("empty.txt", ""))
         self.assertEqual(result.returncode, 0, result.stdout)
         self.assertEqual(result.stdout, "")
+
+    def test_an_allow_list_entry_that_matches_nothing_is_reported(self):
+        allow = self.write("stale-entry.txt", ALLOW + 'ui/Widget.cpp: "Widget::gone - mended long ago"  # quoted text\n')
+        result = self.run_check(allow)
+        self.assertIn('ui/Widget.cpp: allow-list entry "Widget::gone - mended long ago" matches no stale prefix',
+                      result.stdout)
+        self.assertEqual(result.returncode, 1)
 
     def test_a_malformed_allow_list_entry_is_an_error(self):
         result = self.run_check(self.write("bad.txt", "ui/Widget.cpp Gadget::size\n"))
