@@ -51,8 +51,7 @@ ConsumerFactoryBase::ConsumerFactoryBase() : m_geometryLock(std::make_shared<Cre
             m_errorTimeout = timeout;
         }
     } catch (const std::exception& e) {
-        LOG_DEBUG("ConsumerFactoryBase::ctor - Network.Timeout.Error unreadable, " << m_errorTimeout
-                                                                                   << " ms: " << e.what());
+        LOG_DEBUG("Network.Timeout.Error unreadable, " << m_errorTimeout << " ms: " << e.what());
     }
 }
 

@@ -75,9 +75,9 @@ void FrameReassembler::onGeometryChanged(std::shared_ptr<SlicedFrameGeometry> ge
         }
         if (slice->x() < 0 || slice->y() < 0 || slice->width() > static_cast<std::uint32_t>(kMaxDimension) ||
             slice->height() > static_cast<std::uint32_t>(kMaxDimension)) {
-            LOG_ERROR("FrameReassembler::State::onGeometryChanged - geometry refused: slice "
-                      << i << " at (" << slice->x() << ", " << slice->y() << ") of " << slice->width() << " x "
-                      << slice->height() << ", places from 0 and sizes up to " << kMaxDimension);
+            LOG_ERROR("geometry refused: slice " << i << " at (" << slice->x() << ", " << slice->y() << ") of "
+                                                 << slice->width() << " x " << slice->height()
+                                                 << ", places from 0 and sizes up to " << kMaxDimension);
             m_sliceGeometryInitialized = false;
             return;
         }
@@ -91,8 +91,8 @@ void FrameReassembler::onGeometryChanged(std::shared_ptr<SlicedFrameGeometry> ge
         }
     }
     if (width < 1 || height < 1 || width > kMaxDimension || height > kMaxDimension) {
-        LOG_ERROR("FrameReassembler::State::onGeometryChanged - geometry refused: frame of "
-                  << width << " x " << height << ", 1 to " << kMaxDimension << " each way");
+        LOG_ERROR("geometry refused: frame of " << width << " x " << height << ", 1 to " << kMaxDimension
+                                                << " each way");
         m_sliceGeometryInitialized = false;
         return;
     }

@@ -49,7 +49,7 @@ MorvelMediaConsumer::~MorvelMediaConsumer()
         Morvel::destroy(m_tasks.front());
         Morvel::end();
     } catch (const std::string& text) {
-        LOG_ERROR("MorvelMediaConsumer::dtor - " << text);
+        LOG_ERROR(text);
     }
 }
 

@@ -112,20 +112,14 @@ void SlicedVideoSourceAdapter::onHandleMedia(const std::vector<unsigned char>& u
         return;
     }
     if (unit.size() <= FrameSlice::kTrailerSize || unit.size() > 0xFFFFFFFFu) {
-        LOG_ERROR("SlicedVideoSourceAdapter::State::onHandleMedia - unit of " << unit.size()
-                                                                              << " bytes dropped: the slice trailer "
-                                                                                 "needs "
-                                                                              << FrameSlice::kTrailerSize
-                                                                              << " bytes after at least one byte");
+        LOG_ERROR("unit of " << unit.size() << " bytes dropped: the slice trailer needs " << FrameSlice::kTrailerSize
+                             << " bytes after at least one byte");
         return;
     }
     const FrameSlice slice = FrameSlice::fromTrailer(unit.data() + unit.size() - FrameSlice::kTrailerSize);
     const std::uint32_t index = slice.sliceIndex();
     if (index >= m_slices) {
-        LOG_ERROR("SlicedVideoSourceAdapter::State::onHandleMedia - unit dropped: slice index " << index
-                                                                                                << " not below the "
-                                                                                                   "slice count "
-                                                                                                << m_slices);
+        LOG_ERROR("unit dropped: slice index " << index << " not below the slice count " << m_slices);
         return;
     }
     std::shared_ptr<FrameSlice> record;

@@ -76,7 +76,7 @@ void VideoSourceAdapter::onHandleMedia(const std::vector<unsigned char>& unit)
         return;
     }
     if (unit.empty() || unit.size() > 0xFFFFFFFFu) {
-        LOG_ERROR("VideoSourceAdapter::State::onHandleMedia - unit of " << unit.size() << " bytes dropped");
+        LOG_ERROR("unit of " << unit.size() << " bytes dropped");
         return;
     }
     auto frame = m_pool.acquire(unit.data(), unit.size());

@@ -61,7 +61,7 @@ void MacRecorder::startRecording()
         Platform::AudioQueueBuffer* buffer = nullptr;
         status = queue->allocateBuffer(static_cast<std::uint32_t>(bufferSize()), &buffer);
         if (status != 0) {
-            LOG_ERROR("OrvAudio::MacRecorder::allocateBuffers - failed to allocate audio buffer: " << status);
+            LOG_ERROR("failed to allocate audio buffer: " << status);
             continue;
         }
         queueBuffer(*queue, buffer);

@@ -31,9 +31,8 @@ bool playable(const char* operation, short channels, short bits, int rate)
     if (bits == kStreamSampleBits) {
         return true;
     }
-    LOG_WARN("PhysicalAudioDeviceSessionIce::" << operation << " bitsPerSample " << bits
-                                               << " is refused: playback takes signed " << kStreamSampleBits
-                                               << "-bit samples only; the stream stays silent");
+    LOG_WARN(operation << " bitsPerSample " << bits << " is refused: playback takes signed " << kStreamSampleBits
+                       << "-bit samples only; the stream stays silent");
     return false;
 }
 

@@ -84,7 +84,7 @@ bool RecorderThread::capture()
                 m_listener.pauseAudio();
                 sending = false;
             }
-            LOG_ERROR("RecorderThread::run - the recorder delivers no audio, capture restarts");
+            LOG_ERROR("the recorder delivers no audio, capture restarts");
             m_recorder->stopRecording();
             return false;
         }

@@ -36,7 +36,7 @@ SessionAudioListener::Format SessionAudioListener::admitted()
         const std::string problem =
             Resampler::formatProblem(m_capture.channels, m_capture.rate, m_requested.channels, m_requested.rate);
         if (!problem.empty()) {
-            LOG_ERROR("SessionAudioListener::sendAudio - requested format refused: " << problem);
+            LOG_ERROR("requested format refused: " << problem);
             m_requested = m_stream;
         }
     }

@@ -172,7 +172,7 @@ void VirtualAudioDeviceSessionIce::enableSession()
         m_enabled = true;
     }
     if (!m_subsystem->addAudioListener(m_listener, m_recordMode)) {
-        LOG_ERROR("VirtualAudioDeviceSessionIce::enable - the microphone is not being captured");
+        LOG_ERROR("the microphone is not being captured");
     }
 }
 

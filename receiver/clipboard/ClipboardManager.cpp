@@ -196,13 +196,13 @@ void ClipboardManager::logDropped(const IClipboardPtr& endpoint, const char* rea
     const std::string from = endpoint ? endpoint->getId() : std::string("an unknown endpoint");
     const std::string source = m_source ? m_source->getId() : std::string("none");
     if (endpoint.get() == m_droppedFrom && reason == m_droppedReason) {
-        LOG_DEBUG("ClipboardManager::onSetData: chunk from " << from << " dropped: " << reason);
+        LOG_DEBUG("chunk from " << from << " dropped: " << reason);
         return;
     }
     m_droppedFrom = endpoint.get();
     m_droppedReason = reason;
-    LOG_WARN("ClipboardManager::onSetData: clipboard chunk from " << from << " dropped: " << reason
-                                                                  << " (source of the transfer: " << source << ")");
+    LOG_WARN("clipboard chunk from " << from << " dropped: " << reason << " (source of the transfer: " << source
+                                     << ")");
 }
 
 void ClipboardManager::onSetFilter(const std::string& filter, const std::string& leaveOut)

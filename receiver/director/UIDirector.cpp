@@ -1128,11 +1128,9 @@ void storeSealed(int sessionId, const std::string& password)
         const auto source = properties->getProperty(prefix + ".Password")->getSource();
         properties->setPropertyValue(prefix + ".Password", hex, source);
         properties->setPropertyValue(prefix + ".PasswordFormat", "Encrypted", source);
-        LOG_INFO("UIDirector::getCredentialsFromProperties - the saved password of session "
-                 << sessionId << " is now stored sealed");
+        LOG_INFO("the saved password of session " << sessionId << " is now stored sealed");
     } catch (const std::exception& e) {
-        LOG_WARN("UIDirector::getCredentialsFromProperties - the saved password of session "
-                 << sessionId << " could not be stored sealed: " << e.what());
+        LOG_WARN("the saved password of session " << sessionId << " could not be stored sealed: " << e.what());
     }
 }
 

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 
 #include <functional>
+#include <string>
 
 namespace Receiver {
 
@@ -44,31 +45,35 @@ int countSessions(const std::map<int, IReceiverSession*>& sessions,
     return count;
 }
 
-// A directory failure the user is told of: the reason is logged, then its box is posted.
-void directoryFailure(const std::exception& failure, unsigned error)
-{
-    LOG_ERROR("UIDirector::refreshDirectoryModeHostNames - " << failure.what() << " (error " << error << ")");
-    Error::error(error, nullptr, true);
-    QCoreApplication::processEvents();
-}
-
 } // namespace
 
 bool UIDirector::refreshDirectoryModeHostNames()
 {
     std::vector<std::string> hosts;
+    unsigned error = 0;
+    std::string reason;
     try {
         hosts = DirectoryFactory::Instance().createDirectory()->getHostNames();
     } catch (const Utilities::UnhandledIceException& failure) {
         LOG_ERROR("UIDirector::refreshDirectoryModeHostNames - " << failure.what());
     } catch (const DirectoryException::FindDirectoryException& failure) {
-        directoryFailure(failure, 3);
+        error = 3;
+        reason = failure.what();
     } catch (const DirectoryException::LookupUserNameException& failure) {
-        directoryFailure(failure, 4);
+        error = 4;
+        reason = failure.what();
     } catch (const DirectoryException::LookupMySystemsException& failure) {
-        directoryFailure(failure, 12);
+        error = 12;
+        reason = failure.what();
     } catch (const DirectoryException::LookupMySystemsNoneException& failure) {
-        directoryFailure(failure, 13);
+        error = 13;
+        reason = failure.what();
+    }
+    if (error != 0) {
+        // A directory failure the user is told of: the reason is logged, then its box is posted.
+        LOG_ERROR("UIDirector::refreshDirectoryModeHostNames - " << reason << " (error " << error << ")");
+        Error::error(error, nullptr, true);
+        QCoreApplication::processEvents();
     }
     std::vector<std::string> current;
     for (const auto& entry : m_sessions) {

@@ -135,7 +135,7 @@ void DecoderState::release(bool showCleared)
         try {
             clearPrimarySurface(surface);
         } catch (const std::exception& e) {
-            LOG_ERROR("DecoderState::onDisconnect: " << e.what());
+            LOG_ERROR(e.what());
         }
     }
 }

@@ -117,8 +117,7 @@ int TabletState::mouseEventAllowance() const
         if (Utilities::IProperties* properties = PropertiesGlobalAccessor::Properties())
             return properties->get<int>(kAllowanceKey);
     } catch (const std::exception& e) {
-        LOG_DEBUG("TabletState::inTabletMode: " << kAllowanceKey << " not read (" << e.what() << "); using "
-                                                << kDefaultMouseEventAllowance);
+        LOG_DEBUG(kAllowanceKey << " not read (" << e.what() << "); using " << kDefaultMouseEventAllowance);
     }
     return kDefaultMouseEventAllowance;
 }

@@ -41,7 +41,7 @@ void ReceiverSession::ConnectThread::handleFailure(const std::exception_ptr& fai
         LOG_ERROR("ConnectThread::run(): sender must have quit during authentication (SSO), waiting for new "
                   "sender to start");
         if (!mayRetry) {
-            LOG_ERROR("ConnectThread::run(): the retried connect failed: " << e);
+            LOG_ERROR("the retried connect failed: " << e);
             m_session.cleanFailedConnect();
             m_session.postCustomEvent(new ConnectFailureConnectTimeoutEvent());
             return;

@@ -40,7 +40,7 @@ void ReceiverSession::createConsumerFactory()
 void ReceiverSession::discardMediaStreams(bool tellSender)
 {
     if (!m_collaborators.mediaControl) {
-        LOG_ERROR("ReceiverSession::enableMediaStream - no media control; the streams made stay");
+        LOG_ERROR("no media control; the streams made stay");
         return;
     }
     try {
@@ -51,7 +51,7 @@ void ReceiverSession::discardMediaStreams(bool tellSender)
         }
     } catch (const std::exception& e) {
         // The creation's own failure is the one the caller must see.
-        LOG_ERROR("ReceiverSession::enableMediaStream - the streams made were not all taken down: " << e.what());
+        LOG_ERROR("the streams made were not all taken down: " << e.what());
     }
 }
 

@@ -13,7 +13,7 @@ template <typename Call> void withMediaControl(const char* operation, Call call)
     try {
         media = Crestal::CrestalRegistry::instance()->get<MediaStream::MediaControl>("MediaControl");
     } catch (const Crestal::RegistryNotFoundException& e) {
-        LOG_DEBUG("RegistryMediaControl::" << operation << " - " << e.what());
+        LOG_DEBUG(operation << " - " << e.what());
         return;
     }
     call(*media);

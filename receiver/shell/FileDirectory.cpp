@@ -114,8 +114,8 @@ std::optional<std::vector<std::string>> FileDirectory::findHosts(std::istream& l
             // The line did not fit: drop the rest of it too, so that no part reads as an entry.
             lines.clear();
             lines.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-            LOG_WARN("FileDirectory::getHostNames - line " << number << " of the directory file is longer than "
-                                                           << MAX_LINE_BYTES << " bytes; it is ignored");
+            LOG_WARN("line " << number << " of the directory file is longer than " << MAX_LINE_BYTES
+                             << " bytes; it is ignored");
             continue;
         }
         // The text ends at the first NUL byte, as the buffer's C string does.

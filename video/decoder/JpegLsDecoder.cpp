@@ -83,8 +83,7 @@ bool JpegLsDecoder::decodeStream(const Imagery::Image& input, const Imagery::Ima
     if (target->empty())
         return true;
     if (input.dataLength < kHeaderSize) {
-        LOG_ERROR("JpegLsDecoder::decode: payload of " << input.dataLength << " bytes is shorter than its "
-                                                       << kHeaderSize << "-byte header");
+        LOG_ERROR("payload of " << input.dataLength << " bytes is shorter than its " << kHeaderSize << "-byte header");
         return false;
     }
     if (word(input.data) != kMagic) {
@@ -94,8 +93,7 @@ bool JpegLsDecoder::decodeStream(const Imagery::Image& input, const Imagery::Ima
     const uint32_t length = word(input.data + 4);
     const size_t available = input.dataLength - kHeaderSize;
     if (length > available || length > static_cast<uint32_t>(INT32_MAX)) {
-        LOG_ERROR("JpegLsDecoder::decode: stream length " << length << " exceeds the " << available
-                                                          << " bytes received after the header");
+        LOG_ERROR("stream length " << length << " exceeds the " << available << " bytes received after the header");
         return false;
     }
     JpegLsImageRead context;
@@ -112,13 +110,12 @@ bool JpegLsDecoder::decodeStream(const Imagery::Image& input, const Imagery::Ima
     }
     const size_t lineBytes = JPEGLS_GetOutputLineBytes(m_codec);
     if (lineBytes != static_cast<size_t>(info.width) * 4) {
-        LOG_ERROR("JpegLsDecoder::decode: image line of " << lineBytes << " bytes is not " << info.width
-                                                          << " 32-bit pixels");
+        LOG_ERROR("image line of " << lineBytes << " bytes is not " << info.width << " 32-bit pixels");
         return false;
     }
     if (static_cast<uint32_t>(info.width) > target->width || static_cast<uint32_t>(info.height) > target->height) {
-        LOG_ERROR("JpegLsDecoder::decode: image " << info.width << "x" << info.height << " exceeds the rectangle "
-                                                  << target->width << "x" << target->height);
+        LOG_ERROR("image " << info.width << "x" << info.height << " exceeds the rectangle " << target->width << "x"
+                           << target->height);
         return false;
     }
     if (!JPEGLS_DecodeToBuffer(m_codec, target->first, static_cast<ptrdiff_t>(target->stride * 4),

@@ -254,11 +254,9 @@ bool ThreadedDecoder::decodeTask(const DecodeTaskElement& task, std::unique_ptr<
     } catch (const boost::thread_interrupted&) {
         throw;
     } catch (const std::exception& e) {
-        LOG_ERROR("ThreadedDecoder::workerThread: decoding with codec " << static_cast<int>(task.codec)
-                                                                        << " threw: " << e.what());
+        LOG_ERROR("decoding with codec " << static_cast<int>(task.codec) << " threw: " << e.what());
     } catch (...) {
-        LOG_ERROR("ThreadedDecoder::workerThread: decoding with codec " << static_cast<int>(task.codec)
-                                                                        << " threw an unknown exception");
+        LOG_ERROR("decoding with codec " << static_cast<int>(task.codec) << " threw an unknown exception");
     }
     // A decoder that threw may be half-way through a change of its state; the next job gets a new one.
     decoder.reset();

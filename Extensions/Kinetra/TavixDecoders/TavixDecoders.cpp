@@ -229,7 +229,7 @@ std::size_t TavixDecoders::decodeUnits(const IVideoFramePtr& frame)
         }
         failed += waitForOutstandingJobs();
     } catch (const std::exception& error) {
-        LOG_WARN("TavixDecoders::decode: Failed to decode the last frame: " << error.what());
+        LOG_WARN("Failed to decode the last frame: " << error.what());
         // No job may outlive this call: the frame goes back to the pool or to the compositor.
         failed += waitForOutstandingJobs() + 1;
     }
@@ -249,17 +249,16 @@ bool TavixDecoders::checkRectangle(const TavixDecoderData& unit, const FrameInfo
         field = "height";
     if (field == nullptr)
         return true;
-    LOG_WARN("TavixDecoders::decode: unit (" << unit.left << ", " << unit.top << ", " << unit.right << ", "
-                                             << unit.bottom << ") refused: its " << field << " leaves the frame of "
-                                             << frame.width() << "x" << frame.height());
+    LOG_WARN("unit (" << unit.left << ", " << unit.top << ", " << unit.right << ", " << unit.bottom << ") refused: its "
+                      << field << " leaves the frame of " << frame.width() << "x" << frame.height());
     return false;
 }
 
 bool TavixDecoders::performMove(const TavixDecoderData& unit, const IVideoFramePtr& frame)
 {
     if (unit.data.size() < kMoveRecordSize) {
-        LOG_WARN("TavixDecoders::decode: move unit of " << unit.data.size() << " bytes is shorter than its "
-                                                        << kMoveRecordSize << "-byte record");
+        LOG_WARN("move unit of " << unit.data.size() << " bytes is shorter than its " << kMoveRecordSize
+                                 << "-byte record");
         return false;
     }
     const std::uint8_t* p = unit.data.data();
@@ -276,9 +275,8 @@ bool TavixDecoders::performMove(const TavixDecoderData& unit, const IVideoFrameP
     else if (!inside(dy, h, fh))
         field = "destination y";
     if (field != nullptr) {
-        LOG_WARN("TavixDecoders::decode: move unit " << w << "x" << h << " from (" << sx << ", " << sy << ") to (" << dx
-                                                     << ", " << dy << ") refused: its " << field
-                                                     << " leaves the frame of " << fw << "x" << fh);
+        LOG_WARN("move unit " << w << "x" << h << " from (" << sx << ", " << sy << ") to (" << dx << ", " << dy
+                              << ") refused: its " << field << " leaves the frame of " << fw << "x" << fh);
         return false;
     }
     Painter(frame.get()).copyRect(Painter::Rectangle::fromXYWH(sx, sy, w, h), Painter::Point{dx, dy});

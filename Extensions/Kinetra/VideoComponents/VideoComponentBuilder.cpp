@@ -50,7 +50,7 @@ public:
         const auto now = std::chrono::steady_clock::now();
         if (now < m_next)
             return;
-        LOG_DEBUG("VideoComponentBuilder::attemptToCreateCapturer - Access is currently denied to use the capturer, "
+        LOG_DEBUG("Access is currently denied to use the capturer, "
                   "retrying... Message: "
                   << error.what() << " [" << m_count << "]");
         m_count = 0;

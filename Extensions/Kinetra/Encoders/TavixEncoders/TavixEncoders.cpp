@@ -37,7 +37,7 @@ T readSetting(const std::shared_ptr<Utilities::IProperties>& properties, const c
     try {
         Cxx::Internal::fromString<T>()(value, properties->getPropertyValue(key));
     } catch (const std::exception& error) {
-        LOG_ERROR("TavixEncoders::initialize - setting " << key << " unreadable, taken as 0: " << error.what());
+        LOG_ERROR("setting " << key << " unreadable, taken as 0: " << error.what());
         value = T{};
     }
     return value;

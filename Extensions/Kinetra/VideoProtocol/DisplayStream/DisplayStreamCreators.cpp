@@ -38,7 +38,7 @@ std::vector<std::shared_ptr<IProtocolObject>> createProtocolObjects(unsigned mod
         return {std::make_shared<DisplayStreamSourceManager>(system, std::move(sources))};
     } catch (const std::exception& e) {
         // Without video sources the other generations still serve; this one offers nothing.
-        LOG_ERROR("DisplayStream::createProtocolObjects - no DisplayStream sender: " << e.what());
+        LOG_ERROR("no DisplayStream sender: " << e.what());
         return {};
     }
 }

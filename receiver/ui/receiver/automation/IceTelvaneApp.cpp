@@ -38,9 +38,9 @@ public:
         // Counted here, on the UI thread, where every session servant is made, so that calls on
         // several server threads cannot pass the bound together.
         if (IceTelvaneSession::liveCount() >= IceTelvaneApp::kMaxSessions) {
-            LOG_WARN("IceTelvaneApp::CreateReceiverSession: refused: " << IceTelvaneSession::liveCount()
-                                                                       << " automation sessions exist, the most the "
-                                                                          "receiver holds");
+            LOG_WARN("refused: " << IceTelvaneSession::liveCount()
+                                 << " automation sessions exist, the most the "
+                                    "receiver holds");
             return;
         }
         if (m_director != nullptr) {

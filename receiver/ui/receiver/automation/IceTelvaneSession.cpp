@@ -106,7 +106,7 @@ IceTelvaneSession::~IceTelvaneSession()
     try {
         Disconnect(Ice::emptyCurrent);
     } catch (...) {
-        LOG_WARN("IceTelvaneSession::dtor: the session could not be disconnected");
+        LOG_WARN("the session could not be disconnected");
     }
     // Detached now; deleted when its last holder (a virtual display made from it) lets it go.
     Receiver::IReceiverSession* session = m_session.get();
@@ -117,7 +117,7 @@ IceTelvaneSession::~IceTelvaneSession()
                 director->deactivateSession(*session);
             }
         })) {
-        LOG_WARN("IceTelvaneSession::dtor: the session could not be detached from the user interface");
+        LOG_WARN("the session could not be detached from the user interface");
     }
     LOG_DEBUG("IceTelvaneSession::dtor: exit");
 }
