@@ -30,7 +30,16 @@ enum { SEGMENTATION_TRACKED_FDS = 65536 };
 static int s_segmentationEnabled = 1;
 static int s_batchingEnabled = 1;
 static bridgeUdpCalls_t s_calls = {sendmmsg, sendmsg};
-static bridgeUdpCounters_t s_counters;
+/* Counted per system call. The sending and the receiving threads count on cache lines of their own,
+ * so that counting costs neither of them the other's writes. */
+static struct {
+    _Alignas(64) uint64_t batchedSendCalls;
+    uint64_t plainSendCalls;
+    uint64_t datagramsSent;
+    _Alignas(64) uint64_t batchedReceiveCalls;
+    uint64_t plainReceiveCalls;
+    uint64_t datagramsReceived;
+} s_counters;
 
 static void tally(uint64_t* counter, uint64_t by)
 {
