@@ -6,6 +6,7 @@
 #include "transport/src/mempool/mempool.h"
 
 #include <stdatomic.h>
+#include <stdbool.h>
 #include <stddef.h>
 #include <string.h>
 
@@ -200,13 +201,13 @@ int apuIsWritable(apu_t* unit)
     return unit->buffer == NULL || s_apuNpu == NULL || s_apuNpu->bufferNpuGetUsers(unit->buffer) < 2;
 }
 
-static int refuseShared(apu_t* unit, const char* operation)
+static bool refuseShared(apu_t* unit, const char* operation)
 {
     if (!apuIsWritable(unit)) {
         ALOG(2, "%s: APU %u (%p) is read-only!\n", operation, (unsigned)unit->number, (void*)unit);
-        return 1;
+        return true;
     }
-    return 0;
+    return false;
 }
 
 int apuInsertLayer(apu_t* unit, uint32_t layer, uint64_t protocol)

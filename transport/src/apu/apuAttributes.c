@@ -5,6 +5,7 @@
 #include "transport/src/core/coreServices.h"
 #include "transport/src/log/logApi.h"
 
+#include <stdbool.h>
 #include <stddef.h>
 #include <string.h>
 
@@ -134,7 +135,7 @@ int apuFreeAttribute(apu_t* unit, uint32_t id)
     return 1;
 }
 
-static int laterOnesSerialized(const apu_t* unit, const apuAttributeEntry_t* e)
+static bool laterOnesSerialized(const apu_t* unit, const apuAttributeEntry_t* e)
 {
     size_t position = 0;
     while (position < s_sortedCount && s_sorted[position] != e) {
@@ -146,10 +147,10 @@ static int laterOnesSerialized(const apu_t* unit, const apuAttributeEntry_t* e)
             ALOG(3,
                  "apuSerializeAttribute: attribute '%s' should be serialized before attribute '%s' of APU %u (%p)!\n",
                  nameOf(s_sorted[i]), nameOf(e), (unsigned)unit->number, (void*)unit);
-            return 0;
+            return false;
         }
     }
-    return 1;
+    return true;
 }
 
 int apuSerializeAttribute(void* context, apu_t* unit, uint32_t id, int keep, int checkOrder)
@@ -301,7 +302,7 @@ void apuSetAttributeCatalogue(const apuAttributeDefinition_t* const* definitions
     s_catalogueCount = count;
 }
 
-static int checkDefinitions(void)
+static bool checkDefinitions(void)
 {
     for (uint32_t id = 1; id <= APU_MAX_ATTRIBUTE; ++id) {
         const apuAttributeEntry_t* e = apuAttributeEntry(id);
@@ -312,17 +313,17 @@ static int checkDefinitions(void)
         if (d->create == NULL || d->copy == NULL || d->free == NULL) {
             ALOG(2, "initApuAttributes: incomplete registration for attribute '%s', an API function is NULL!\n",
                  nameOf(e));
-            return 0;
+            return false;
         }
         if (d->serializable && (d->serialize == NULL || d->deserialize == NULL)) {
             ALOG(2,
                  "initApuAttributes: incomplete registration for serializable attribute '%s', an API function is "
                  "NULL!\n",
                  nameOf(e));
-            return 0;
+            return false;
         }
     }
-    return 1;
+    return true;
 }
 
 int init_module_apu(module_api_t* record)
