@@ -9,6 +9,7 @@
 #include "transport/src/mempool/mempool.h"
 #include "transport/src/pipeline/pipeline.h"
 
+#include <stdbool.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -180,13 +181,13 @@ int coreShutdown(void)
 
 /* ---- global configuration ---- */
 
-static int wrongKind(const char* function, const dtreeContext_t* context, uint32_t kind)
+static bool wrongKind(const char* function, const dtreeContext_t* context, uint32_t kind)
 {
     if (context != NULL && context->kind == kind) {
-        return 0;
+        return false;
     }
     CORELOG(2, "%s: Incorrect dtree %u\n", function, context != NULL ? (unsigned)context->kind : 0u);
-    return 1;
+    return true;
 }
 
 int coreSetGlobalConfiguration(dtreeContext_t* context)
