@@ -4,6 +4,7 @@
 #include "transport/src/log/logApi.h"
 
 #include <inttypes.h>
+#include <stdbool.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -398,15 +399,15 @@ tkeyTnode_t* tkeyTransactionAdd(tkeyTransaction_t* transaction, tkeyMnode_t* mno
     return target;
 }
 
-static int typeMatches(const tkeyMnode_t* mnode, uint32_t type, const char* where)
+static bool typeMatches(const tkeyMnode_t* mnode, uint32_t type, const char* where)
 {
     if (mnode->type != type) {
         char text[TKEY_TEXT_BYTES];
         TLOG(2, "%s type mismatch %u != %u %s, %s\n", where, (unsigned)type, (unsigned)mnode->type, mnode->name,
              keyText(mnode, text));
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 int tkeyWriteValue(tkeyTnode_t* tnode, uint32_t type, const tkeyValue_t* value)
