@@ -5,6 +5,7 @@
 #include "transport/src/log/logApi.h"
 #include "transport/src/mempool/mempool.h"
 
+#include <stdbool.h>
 #include <stddef.h>
 #include <string.h>
 
@@ -19,21 +20,21 @@ static uint32_t entryEnd(const qbmEntry_t* e)
 }
 
 /* Logs the argument error of an operation and answers whether the queue may be used. */
-static int usable(const void* context, const qbmQueue_t* queue, const char* operation)
+static bool usable(const void* context, const qbmQueue_t* queue, const char* operation)
 {
     if (context == NULL) {
         logApiPrintf(QBM_CATEGORY, 2, "dctxt NULL (%s)\n", operation);
-        return 0;
+        return false;
     }
     if (queue == NULL) {
         logApiPrintf(QBM_CATEGORY, 2, "qbmPtr NULL (%s, %p)\n", operation, context);
-        return 0;
+        return false;
     }
     if (!queue->initialised) {
         logApiPrintf(QBM_CATEGORY, 2, "Uninitialized queue (%s, %p, %p)\n", operation, context, (const void*)queue);
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 uint32_t qbmUnitLength(apu_t* unit)
@@ -117,7 +118,7 @@ static const qbmEntry_t* inflightLimit(const qbmQueue_t* q)
     return q->transmit != NULL ? q->transmit : q->reorder;
 }
 
-static int isInflight(const qbmQueue_t* q, const qbmEntry_t* e)
+static bool isInflight(const qbmQueue_t* q, const qbmEntry_t* e)
 {
     return e != NULL && e != inflightLimit(q);
 }
@@ -306,20 +307,20 @@ static uint32_t enqueueInOrder(qbmQueue_t* q, qbmEntry_t* e)
 }
 
 /* Refuses what would pass the capacity: the units held, and how far beyond the gap a packet ends. */
-static int withinCapacity(const void* context, const qbmQueue_t* q, const qbmEntry_t* e, int inOrder)
+static bool withinCapacity(const void* context, const qbmQueue_t* q, const qbmEntry_t* e, int inOrder)
 {
     uint64_t held = (uint64_t)heldUnits(q) + e->length;
     if (held > q->capacity) {
         logApiPrintf(QBM_CATEGORY, 3, "%p, packet s-%u len-%u refused: %llu units exceed the capacity %u\n", context,
                      e->sequence, e->length, (unsigned long long)held, q->capacity);
-        return 0;
+        return false;
     }
     if (!inOrder && q->history && (uint32_t)(entryEnd(e) - q->expected) > q->capacity) {
         logApiPrintf(QBM_CATEGORY, 3, "%p, packet s-%u len-%u refused: ends beyond expected %u plus the capacity %u\n",
                      context, e->sequence, e->length, q->expected, q->capacity);
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 static uint32_t heldPackets(const qbmQueue_t* q)
@@ -329,10 +330,10 @@ static uint32_t heldPackets(const qbmQueue_t* q)
 
 /* At the packet limit, out-of-order packets beyond the new one make room for it, last first; true
  * when there is room. */
-static int withinPacketLimit(const void* context, qbmQueue_t* q, const qbmEntry_t* e)
+static bool withinPacketLimit(const void* context, qbmQueue_t* q, const qbmEntry_t* e)
 {
     if (q->packetLimit == 0) {
-        return 1;
+        return true;
     }
     while (heldPackets(q) >= q->packetLimit && q->reorder != NULL && serialDiff(q->tail->sequence, e->sequence) > 0) {
         logApiPrintf(QBM_CATEGORY, 5, "%p, packet s-%u len-%u dropped for s-%u: the queue holds %u packets\n", context,
@@ -343,9 +344,9 @@ static int withinPacketLimit(const void* context, qbmQueue_t* q, const qbmEntry_
     if (heldPackets(q) >= q->packetLimit) {
         logApiPrintf(QBM_CATEGORY, 3, "%p, packet s-%u len-%u refused: the queue holds its limit of %u packets\n",
                      context, e->sequence, e->length, q->packetLimit);
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 uint32_t qbmEnqueuePacket(const void* context, qbmQueue_t* queue, apu_t* unit, uint32_t* expected)
