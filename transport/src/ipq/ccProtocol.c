@@ -5,6 +5,7 @@
 #include "transport/src/ipq/controlChannel.h"
 #include "transport/src/log/logApi.h"
 
+#include <stdbool.h>
 #include <string.h>
 
 #define HSLOG(level, ...) logApiPrintf(IPQ_HANDSHAKE_CATEGORY, level, __VA_ARGS__)
@@ -225,7 +226,7 @@ static int isHandshake(vessaFlow_t* flow, apu_t* unit, uint32_t* kindOut, int* m
 }
 
 /* Finds the TLV partition of a kind; the area must lie within the message. */
-static int findTlvPartition(vessaFlow_t* flow, const uint8_t** area, uint64_t* areaLength, uint32_t kind)
+static bool findTlvPartition(vessaFlow_t* flow, const uint8_t** area, uint64_t* areaLength, uint32_t kind)
 {
     const uint8_t* p = *area;
     uint64_t remaining = *areaLength;
@@ -244,13 +245,13 @@ static int findTlvPartition(vessaFlow_t* flow, const uint8_t** area, uint64_t* a
         if (type == 1 && id == kind) {
             *area = p + 4;
             *areaLength = length;
-            return 1;
+            return true;
         }
         p += 4 + length;
         remaining -= 4 + length;
     }
     HSLOG(2, "session %p, failed to find the handshake TLV partition id %d!\n", (void*)flow, (int)kind);
-    return 0;
+    return false;
 }
 
 static int parseHandshake(vessaFlow_t* flow, apu_t* unit, featureHandshakeList_t* remote, int* flagOut, int protocol21)
@@ -355,20 +356,20 @@ static int baseHeaderMismatch(apu_t* unit)
     return b != NULL && !b->valid;
 }
 
-static int isControlMessage(vessaFlow_t* flow, apu_t* unit, uint32_t id, int* error, uint64_t* record)
+static bool isControlMessage(vessaFlow_t* flow, apu_t* unit, uint32_t id, int* error, uint64_t* record)
 {
     *record = apuGetAttribute(unit, id);
     if (*record == 0 && !apuDeserializeAttribute(flow, unit, id, 1, record)) {
         if (error != NULL) {
             *error = 1;
         }
-        return 0;
+        return false;
     }
     if (*record != 0 && baseHeaderMismatch(unit)) {
         if (error != NULL) {
             *error = 1;
         }
-        return 0;
+        return false;
     }
     return *record != 0;
 }

@@ -6,6 +6,7 @@
 #include "transport/src/pipeline/pipeline.h"
 
 #include <stdatomic.h>
+#include <stdbool.h>
 #include <string.h>
 
 #define CLOG(level, ...) logApiPrintf(CC_CATEGORY, level, __VA_ARGS__)
@@ -90,7 +91,7 @@ static void onReportTimer(group_t* g, void* flow, group_timer_t* t, void* a)
     onTimer(flow, CC_TIMER_REPORT);
 }
 
-static int initTimers(flowContext_t* flow, controlChannel_t* cc)
+static bool initTimers(flowContext_t* flow, controlChannel_t* cc)
 {
     static const timerAlarm_t alarms[4] = {onHandshakeTimer, onCleanupTimer, onDisconnectTimer, onReportTimer};
     static const char* const failures[4] = {"handshake", "cleanup", "goodbye", "periodic service report"};
@@ -98,14 +99,14 @@ static int initTimers(flowContext_t* flow, controlChannel_t* cc)
     if (cc->timers == NULL) {
         CLOG(2, "initControlChannelTimers: flow %p, failed to create the timer control channel timer group!\n",
              (void*)flow);
-        return 0;
+        return false;
     }
     timerGroupDescriptor_t descriptor = {0, 1, lockable_flow_lock, lockable_flow_unlock};
     cc->timerGroup = cc->timers->addTimerGroup(TIMER_UNIT_SECONDS, (void*)(uintptr_t)flow->number, descriptor);
     if (cc->timerGroup == NULL) {
         CLOG(2, "initControlChannelTimers: flow %p, failed to create the timer control channel timer group!\n",
              (void*)flow);
-        return 0;
+        return false;
     }
     for (uint32_t i = 0; i < 4; ++i) {
         cc->timer[i] = cc->timers->addTimer(cc->timerGroup, s_timerNames[i], alarms[i], i == CC_TIMER_REPORT);
@@ -113,10 +114,10 @@ static int initTimers(flowContext_t* flow, controlChannel_t* cc)
             CLOG(2, "initControlChannelTimers: flow %p, failed to create the %s timer!\n", (void*)flow, failures[i]);
             cc->timers->removeTimerGroup(cc->timerGroup);
             cc->timerGroup = NULL;
-            return 0;
+            return false;
         }
     }
-    return 1;
+    return true;
 }
 
 int controlChannelKeepReady(flowContext_t* flow)
@@ -583,14 +584,14 @@ void controlChannelPostPrepareToDisconnect(eventContext_t* context)
 }
 
 /* Whether any feature of the flow answers ingress-data checks at all. */
-static int anyIngressChecker(const flowContext_t* flow)
+static bool anyIngressChecker(const flowContext_t* flow)
 {
     for (featureInstance_t* i = flow->pipeline != NULL ? flow->pipeline->first : NULL; i != NULL; i = i->next) {
         if (i->featureClass->ingressCheck != NULL && !(i->featureClass->flags & FLOW_SKIP_INGRESS_CHECK)) {
-            return 1;
+            return true;
         }
     }
-    return 0;
+    return false;
 }
 
 int controlChannelIsIngressReceivingGDData(eventContext_t* context)

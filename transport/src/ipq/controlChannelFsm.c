@@ -8,6 +8,8 @@
 #include "transport/src/log/logApi.h"
 #include "transport/src/pipeline/pipeline.h"
 
+#include <stdbool.h>
+
 #define CLOG(level, ...) logApiPrintf(CC_CATEGORY, level, __VA_ARGS__)
 #define FLOG(level, ...) logApiPrintf(CC_FSM_CATEGORY, level, __VA_ARGS__)
 #define SLOG(level, ...) logApiPrintf(SERVICE_CATEGORY, level, __VA_ARGS__)
@@ -55,17 +57,17 @@ static void sendUnit(eventContext_t* c, apu_t* unit)
 }
 
 /* Serializes a control unit's attributes and closes its trailer; 0 when that failed (unit freed). */
-static int closeControlUnit(eventContext_t* c, apu_t* unit)
+static bool closeControlUnit(eventContext_t* c, apu_t* unit)
 {
     vessaFlow_t* wire = c->flow->wire;
     if (!apuSerializeAttributes(wire, unit)) {
         apuFree(unit);
-        return 0;
+        return false;
     }
     if (!wire->cc.header->closeHeader(wire, unit)) {
         SLOG(2, "closeIpqHeader: failed to close the IPQ base header!\n");
         apuFree(unit);
-        return 0;
+        return false;
     }
     if (!apuSerializeAttribute(wire, unit, IPQ_ATTR_BASE_HEADER, 0, 1)) {
         SLOG(5,
@@ -73,9 +75,9 @@ static int closeControlUnit(eventContext_t* c, apu_t* unit)
              "attribute order mismatch...\n",
              (void*)c->flow, (unsigned)unit->number, (void*)unit);
         apuFree(unit);
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 /* A new unit of the flow with an open trailer and the control attribute id; none on failure. */

@@ -2,6 +2,7 @@
 
 #include "transport/src/log/logApi.h"
 
+#include <stdbool.h>
 #include <string.h>
 
 #define HLOG(level, ...) logApiPrintf(IPQ_HEADER_CATEGORY, level, __VA_ARGS__)
@@ -392,8 +393,8 @@ static int payloadedReadHeaderBytes(vessaFlow_t* flow, apu_t* unit, int keep, co
 }
 
 /* Finds the sub-header of a type nearest the end; every size is checked against what remains. */
-static int locateSubHeader(apu_t* unit, uint8_t type, const char* operation, uint8_t** body, uint32_t* bodyLength,
-                           uint32_t* whole)
+static bool locateSubHeader(apu_t* unit, uint8_t type, const char* operation, uint8_t** body, uint32_t* bodyLength,
+                            uint32_t* whole)
 {
     ipq_header_info_t* info = (ipq_header_info_t*)(uintptr_t)apuGetAttribute(unit, IPQ_ATTR_HEADER_INFO);
     uint64_t length;
@@ -401,17 +402,17 @@ static int locateSubHeader(apu_t* unit, uint8_t type, const char* operation, uin
     if (info == NULL) {
         HLOG(5, "%s: ipq header info attribute is not present for layer %u for APU %u (%p), no sub-headers...\n",
              operation, PAYLOAD_LAYER, (unsigned)unit->number, (void*)unit);
-        return 0;
+        return false;
     }
     if (payload == NULL) {
         HLOG(2, "%s: failed to find the payload for layer %u for APU %u (%p) for the sub header attribute\n", operation,
              PAYLOAD_LAYER, (unsigned)unit->number, (void*)unit);
-        return 0;
+        return false;
     }
     if (info->subHeaderBytes == 0) {
         HLOG(5, "%s: ipq header info attribute has no sub-headers left for layer %u for APU %u (%p)\n", operation,
              PAYLOAD_LAYER, (unsigned)unit->number, (void*)unit);
-        return 0;
+        return false;
     }
     if (info->distance > length || info->subHeaderBytes > length - info->distance) {
         HLOG(2,
@@ -419,7 +420,7 @@ static int locateSubHeader(apu_t* unit, uint8_t type, const char* operation, uin
              "payload space of %u for layer %u for APU %u (%p)\n",
              (unsigned)info->subHeaderBytes, (unsigned)(length > info->distance ? length - info->distance : 0),
              PAYLOAD_LAYER, (unsigned)unit->number, (void*)unit);
-        return 0;
+        return false;
     }
     uint8_t* position = payload + length - info->distance;
     uint64_t remaining = info->subHeaderBytes;
@@ -431,7 +432,7 @@ static int locateSubHeader(apu_t* unit, uint8_t type, const char* operation, uin
                  "payloadedReadSubHeader: ipq sub-header %u isn't big enough to carry the advertised amount of payload "
                  "for layer %u for APU %u (%p)\n",
                  t, PAYLOAD_LAYER, (unsigned)unit->number, (void*)unit);
-            return 0;
+            return false;
         }
         uint64_t size = sizeBytes > 0 ? readBe(position - 1 - sizeBytes, sizeBytes) : 1;
         if (remaining < size) {
@@ -439,14 +440,14 @@ static int locateSubHeader(apu_t* unit, uint8_t type, const char* operation, uin
                  "payloadedReadSubHeader: ipq sub-header %u carries less data (%u) than advertised (%u) for layer %u "
                  "for APU %u (%p)\n",
                  t, (unsigned)remaining, (unsigned)size, PAYLOAD_LAYER, (unsigned)unit->number, (void*)unit);
-            return 0;
+            return false;
         }
         if (size < sizeBytes + 1) {
             HLOG(2,
                  "payloadedReadSubHeader: ipq sub-header %u advertises %u bytes, less than its own size field and "
                  "type of %u for layer %u for APU %u (%p)\n",
                  t, (unsigned)size, sizeBytes + 1, PAYLOAD_LAYER, (unsigned)unit->number, (void*)unit);
-            return 0;
+            return false;
         }
         if (t == type) {
             if (body != NULL) {
@@ -458,12 +459,12 @@ static int locateSubHeader(apu_t* unit, uint8_t type, const char* operation, uin
             if (whole != NULL) {
                 *whole = (uint32_t)size;
             }
-            return 1;
+            return true;
         }
         position -= size;
         remaining -= size;
     }
-    return 0;
+    return false;
 }
 
 static int payloadedReadSubHeader(vessaFlow_t* flow, apu_t* unit, uint8_t type, uint8_t** body, uint32_t* bodyLength)
