@@ -60,7 +60,7 @@ protected:
     {
         m_tx.nextEgressSequence = sequence;
         apu_t* unit = makeUnit(&m_a, Bytes{1, 2, 3});
-        EXPECT_EQ(1, netmonStampEgress(&m_tx, unit, sentMs));
+        EXPECT_TRUE(netmonStampEgress(&m_tx, unit, sentMs));
         apu_t* received = open(&m_b, close(&m_a, unit));
         EXPECT_NE(nullptr, received);
         return received;
@@ -125,7 +125,7 @@ TEST_F(NetmonTest, EgressNumbersUnitsAndAUnitWithoutStampIsCountedOnly)
     m_tx.nextEgressSequence = 65535;
     for (uint16_t expected : {65535, 0, 1}) {
         apu_t* unit = makeUnit(&m_a, Bytes{9});
-        ASSERT_EQ(1, netmonStampEgress(&m_tx, unit, 70000));
+        ASSERT_TRUE(netmonStampEgress(&m_tx, unit, 70000));
         auto* stamp =
             reinterpret_cast<netmon_attribute_t*>(static_cast<uintptr_t>(apuGetAttribute(unit, IPQ_ATTR_NETMON)));
         ASSERT_NE(nullptr, stamp);

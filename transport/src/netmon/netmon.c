@@ -4,6 +4,7 @@
 #include "transport/src/ipq/ipq.h"
 #include "transport/src/log/logApi.h"
 
+#include <stdbool.h>
 #include <string.h>
 
 #define NLOG(level, ...) logApiPrintf(NETMON_CATEGORY, level, __VA_ARGS__)
@@ -19,7 +20,7 @@ static uint32_t unitLength(apu_t* unit)
     return length > UINT32_MAX ? UINT32_MAX : (uint32_t)length;
 }
 
-int netmonStampEgress(netmonInstance_t* instance, apu_t* unit, uint32_t nowMs)
+bool netmonStampEgress(netmonInstance_t* instance, apu_t* unit, uint32_t nowMs)
 {
     // Counted with the unit's length: a count of 0 bytes would leave every byte figure of the
     // statistics record at 0 while the packets go on counting.
@@ -29,11 +30,11 @@ int netmonStampEgress(netmonInstance_t* instance, apu_t* unit, uint32_t nowMs)
     netmon_attribute_t* stamp = (netmon_attribute_t*)(uintptr_t)apuCreateAttribute(unit, IPQ_ATTR_NETMON);
     if (stamp == NULL) {
         NLOG(2, "netmon: failed to attach a stamp to apu %p\n", (void*)unit);
-        return 0;
+        return false;
     }
     stamp->counter = instance->nextEgressSequence++;
     stamp->timeStamp = nowMs & 0xFFFFu;
-    return 1;
+    return true;
 }
 
 int netmonProcessIngressRx(netmonInstance_t* instance, void* flow, apu_t* unit, uint32_t nowMs)
@@ -113,14 +114,14 @@ static const stats_api_t* statsService(void)
     return (const stats_api_t*)selectApiProvider(API_STATS, 1, STATS_API_VERSION);
 }
 
-static int readU32(tkeyTnode_t* leaf, uint32_t* out)
+static bool readU32(tkeyTnode_t* leaf, uint32_t* out)
 {
     tkeyValue_t v = {0, 0};
     if (tkeyReadValue(leaf, TKEY_U32, &v) != 0) {
-        return 0;
+        return false;
     }
     *out = (uint32_t)v.value;
-    return 1;
+    return true;
 }
 
 static int getGlobal(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* argument)

@@ -14,6 +14,7 @@
 #include "transport/src/dtree/dtree.h"
 #include "transport/src/stats/statsApi.h"
 
+#include <stdbool.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -42,7 +43,7 @@ typedef struct netmonInstance {
 
 /* Counts the unit as sent and attaches its stamp (the next sequence number, the low 16 bits of
  * nowMs). 1, or 0 when the stamp could not be attached (the unit still goes on). */
-int netmonStampEgress(netmonInstance_t* instance, apu_t* unit, uint32_t nowMs);
+bool netmonStampEgress(netmonInstance_t* instance, apu_t* unit, uint32_t nowMs);
 
 /* Counts the unit as received, parses its stamp with the flow's header service (flow = the
  * attribute context) and reports losses and the delay change. The first stamp of a flow only sets
