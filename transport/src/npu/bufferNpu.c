@@ -6,6 +6,7 @@
 
 #include <errno.h>
 #include <stdatomic.h>
+#include <stdbool.h>
 #include <string.h>
 
 #define NLOG(level, ...) logApiPrintf(0, level, __VA_ARGS__)
@@ -59,14 +60,14 @@ static uint16_t readBe16(const uint8_t* p)
     return (uint16_t)((p[0] << 8) | p[1]);
 }
 
-static int checkMinimum(const char* name, const char* kind, uint64_t length, uint64_t minimum)
+static bool checkMinimum(const char* name, const char* kind, uint64_t length, uint64_t minimum)
 {
     if (length < minimum) {
         NLOG(3, "%s: %s layer length %u is less than the minimum of %u!\n", name, kind, (unsigned)length,
              (unsigned)minimum);
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 static int ethParse(bufferNpu_t* b, npuLayer_t* l, uint32_t number, uint32_t* nextLayer, uint64_t* nextProto)
@@ -195,7 +196,7 @@ static int inspectL4Payload(bufferNpu_t* b, npuLayer_t* l, uint32_t* nextLayer, 
     return 0;
 }
 
-static int changedMinimum(const char* name, const char* kind, bufferNpu_t* b, npuLayer_t* l, uint64_t minimum)
+static bool changedMinimum(const char* name, const char* kind, bufferNpu_t* b, npuLayer_t* l, uint64_t minimum)
 {
     return checkMinimum(name, kind, layerLength(b, l), minimum);
 }
@@ -659,15 +660,15 @@ static int updatePacketHeaders(bufferNpu_t* buffer, uint32_t layer)
     return 0;
 }
 
-static int fitsCapacity(const bufferNpu_t* buffer, uint64_t count, const char* operation)
+static bool fitsCapacity(const bufferNpu_t* buffer, uint64_t count, const char* operation)
 {
     if (count > buffer->capacity || buffer->base + buffer->length > buffer->capacity - count) {
         NLOG(2, "%s: npu %p cannot take %u more bytes: %u of its capacity %u are in use!\n", operation,
              (const void*)buffer, (unsigned)count, (unsigned)(buffer->base + buffer->length),
              (unsigned)buffer->capacity);
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 /* Opens count bytes at a position inside the packet and moves what follows up. */
@@ -823,18 +824,18 @@ uint64_t bufferNpuGetCapacity(const bufferNpu_t* buffer)
     return buffer->capacity;
 }
 
-int bufferNpuGetLayer(const bufferNpu_t* buffer, uint32_t layer, uint64_t* protocol, uint64_t* inner, uint64_t* offset,
-                      uint64_t* headerLength)
+bool bufferNpuGetLayer(const bufferNpu_t* buffer, uint32_t layer, uint64_t* protocol, uint64_t* inner, uint64_t* offset,
+                       uint64_t* headerLength)
 {
     if (layer == 0 || layer >= NPU_LAYERS || buffer->layers[layer].number == 0) {
-        return 0;
+        return false;
     }
     const npuLayer_t* l = &buffer->layers[layer];
     *protocol = l->protocol;
     *inner = l->inner;
     *offset = l->offset;
     *headerLength = l->headerLength;
-    return 1;
+    return true;
 }
 
 uint32_t bufferNpuGetTopLayer(const bufferNpu_t* buffer)

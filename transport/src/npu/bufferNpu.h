@@ -10,6 +10,7 @@
 #define VESSA_BUFFER_NPU_H
 
 #include "transport/src/npu/npuApi.h"
+#include <stdbool.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -42,8 +43,8 @@ int init_buffer_npu_api_provider(npu_api_t* record);
 
 /* Inspection for tests and diagnostics: the buffer's capacity, and one layer's record. */
 uint64_t bufferNpuGetCapacity(const bufferNpu_t* buffer);
-int bufferNpuGetLayer(const bufferNpu_t* buffer, uint32_t layer, uint64_t* protocol, uint64_t* inner, uint64_t* offset,
-                      uint64_t* headerLength);
+bool bufferNpuGetLayer(const bufferNpu_t* buffer, uint32_t layer, uint64_t* protocol, uint64_t* inner, uint64_t* offset,
+                       uint64_t* headerLength);
 uint32_t bufferNpuGetTopLayer(const bufferNpu_t* buffer);
 /* Wraps a raw Ethernet frame of at most 1948 bytes at layer 1 and parses it; 0 on success. */
 int bufferNpuParseFrame(const uint8_t* frame, uint64_t length, bufferNpu_t** buffer);
