@@ -3,6 +3,7 @@
 #include "transport/src/core/coreServices.h"
 #include "transport/src/log/logApi.h"
 
+#include <stdbool.h>
 #include <string.h>
 
 #define PLOG(level, ...) logApiPrintf(PBENC_CATEGORY, level, __VA_ARGS__)
@@ -202,7 +203,7 @@ static void passUpBlock(vessaFlow_t* wire, pbencBlock_t* block, uint16_t number,
     }
 }
 
-int pbencIngress(pbencInstance_t* instance, vessaFlow_t* wire, apu_t* unit, pbencPassUp_t passUp, void* argument)
+bool pbencIngress(pbencInstance_t* instance, vessaFlow_t* wire, apu_t* unit, pbencPassUp_t passUp, void* argument)
 {
     if (instance->stats != NULL) {
         instance->stats->countIngressPacket(instance->flowStats, PBENC_FEATURE_NUMBER, 0, 0);
@@ -212,7 +213,7 @@ int pbencIngress(pbencInstance_t* instance, vessaFlow_t* wire, apu_t* unit, pben
         /* Its data is intact even when its copies are not readable: it still goes up. */
         PLOG(2, "flow %p, failed to deserialize piggyback_encoder attribute for apu %p\n", (void*)wire, (void*)unit);
         passUp(argument, unit);
-        return 0;
+        return false;
     }
     pbenc_attribute_t* attribute = (pbenc_attribute_t*)(uintptr_t)value;
     pbencBlock_t* ordered[64];
@@ -230,7 +231,7 @@ int pbencIngress(pbencInstance_t* instance, vessaFlow_t* wire, apu_t* unit, pben
         }
         apuFreeAttribute(unit, IPQ_ATTR_PBENC);
         passUpOne(wire, n, unit, passUp, argument);
-        return 1;
+        return true;
     }
     unsigned k = 0;
     if (d >= 0) {
@@ -255,5 +256,5 @@ int pbencIngress(pbencInstance_t* instance, vessaFlow_t* wire, apu_t* unit, pben
         PLOG(5, "flow %p, PIGGY %u was passed up already, dropped\n", (void*)wire, (unsigned)n);
         apuFree(unit);
     }
-    return 1;
+    return true;
 }

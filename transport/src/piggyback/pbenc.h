@@ -17,6 +17,7 @@
 #include "transport/src/ipq/ipq.h"
 #include "transport/src/stats/statsApi.h"
 
+#include <stdbool.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -65,7 +66,7 @@ int pbencEgress(pbencInstance_t* instance, vessaFlow_t* wire, apu_t* unit);
  * packets not yet passed up and the unit itself unless it was already passed up as a copy (it is
  * then freed), and gives 1. A unit without a readable piggyback attribute is passed up unchanged
  * and the result is 0. */
-int pbencIngress(pbencInstance_t* instance, vessaFlow_t* wire, apu_t* unit, pbencPassUp_t passUp, void* argument);
+bool pbencIngress(pbencInstance_t* instance, vessaFlow_t* wire, apu_t* unit, pbencPassUp_t passUp, void* argument);
 
 /* Sets the byte budget (the flow's announced payload MTU). */
 void pbencSetBudget(pbencInstance_t* instance, uint64_t budget);
