@@ -9,6 +9,7 @@
 #include "transport/src/timer/timerService.h"
 #include "transport/src/timer/timerSource.h"
 
+#include <stdbool.h>
 #include <stdio.h>
 
 #define TEST_CATEGORY 0
@@ -162,7 +163,7 @@ static void* actionThread(void* argument)
     }
 }
 
-static int createGroups(void)
+static bool createGroups(void)
 {
     s_test.groupCount = 1 + randomBelow(MAX_GROUPS);
     logApiPrintf(TEST_CATEGORY, TEST_LEVEL, "creating %u groups\n", (unsigned)s_test.groupCount);
@@ -171,7 +172,7 @@ static int createGroups(void)
         testGroup_t* g = &s_test.groups[gi];
         g->group = s_test.timers->addTimerGroup(TIMER_UNIT_MILLISECONDS, NULL, plain);
         if (g->group == NULL) {
-            return 0;
+            return false;
         }
         g->alive = 1;
         g->timerCount = 1 + randomBelow(MAX_TIMERS);
@@ -182,13 +183,13 @@ static int createGroups(void)
             snprintf(name, sizeof(name), "%u:%u", (unsigned)gi, (unsigned)ti);
             g->timers[ti].timer = s_test.timers->addTimer(g->group, name, testAlarm, (uint8_t)randomBelow(2));
             if (g->timers[ti].timer == NULL) {
-                return 0;
+                return false;
             }
             g->timers[ti].alive = 1;
             ++s_test.liveTimers;
         }
     }
-    return 1;
+    return true;
 }
 
 // Alarms run one after another on the "Timer" thread, so once this one has run no alarm of the
