@@ -5,6 +5,7 @@
 #include "transport/src/ipq/serviceMessage.h"
 #include "transport/src/log/logApi.h"
 
+#include <stdbool.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -182,25 +183,25 @@ static uint64_t limitOf(const tkeyMnode_t* node)
     return 0;
 }
 
-static int validLeaf(tkeyTnode_t* leaf, const char* handler)
+static bool validLeaf(tkeyTnode_t* leaf, const char* handler)
 {
     leafValue_t v = readLeaf(leaf);
     TLOG(5, "%s, Leaf: %s, %s\n", handler, leaf->mnode->name, tkeyTypeStrings[leaf->mnode->type]);
     if (!v.present) {
-        return 1;
+        return true;
     }
     uint64_t limit = limitOf(leaf->mnode);
     int64_t signedValue = leaf->mnode->type == TKEY_I8 ? (int64_t)(int8_t)v.value.value : (int64_t)v.value.value;
     if (limit != 0 && (signedValue < 0 ? 0 : (uint64_t)signedValue) >= limit) {
         TLOG(3, " %s %u/0x%04X out of range\n", leaf->mnode->name, (unsigned)v.value.value, (unsigned)v.value.value);
-        return 0;
+        return false;
     }
     if (leaf->mnode == &dtreeGcfgTest[6] && v.value.length != sizeof(s_global.setting3)) {
         TLOG(3, " %s has %u bytes, not %u\n", leaf->mnode->name, (unsigned)v.value.length,
              (unsigned)sizeof(s_global.setting3));
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 /* Where a leaf's value lives, for the global tree; null for a node the features do not hold. */
