@@ -29,7 +29,7 @@ std::mutex g_mutex;
 std::condition_variable g_changed;
 std::vector<Call> g_sinkCalls;
 int g_cancelCalls;
-int g_selfStopResult = 1;
+int g_selfStopResult = -1;
 bool g_stopFromSink;
 
 void sink(int64_t requestTime, int64_t deadline, int64_t now)
@@ -138,7 +138,7 @@ TEST_F(TimerSourceTest, theThreadCannotStopItself)
     ASSERT_EQ(m_source.set_sink(sink), 0);
     m_source.request_next(m_source.get_time(), 0);
     ASSERT_TRUE(waitFor([] { return !g_sinkCalls.empty(); }));
-    EXPECT_EQ(g_selfStopResult, -1);
+    EXPECT_EQ(g_selfStopResult, 1);
 }
 
 // The timer service on the real "Timer" thread.

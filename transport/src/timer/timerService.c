@@ -6,6 +6,7 @@
 #include "transport/src/log/logApi.h"
 #include "transport/src/timer/timerSource.h"
 
+#include <stdbool.h>
 #include <stddef.h>
 #include <string.h>
 
@@ -319,22 +320,22 @@ static void freeGroup(group_t* group)
 
 // The "Timer" thread never blocks on the shutdown lock: the core holds it while it joins this
 // thread, so the wait ends as soon as the core reports that its shutdown has begun.
-static int enterShutdownGate(void)
+static bool enterShutdownGate(void)
 {
     if (shutdownLock == NULL) {
-        return 1;
+        return true;
     }
     while (!coreShutdownHasBegun()) {
         if (osRwlockTryLock(shutdownLock, 0) == 0) {
             if (coreShutdownHasBegun()) {
                 boostrapped_osif.core_lock_unlock(shutdownLock);
-                return 0;
+                return false;
             }
-            return 1;
+            return true;
         }
         osif.os_usleep(1000);
     }
-    return 0;
+    return false;
 }
 
 static void leaveShutdownGate(void)

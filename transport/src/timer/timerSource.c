@@ -5,6 +5,7 @@
 #include "transport/src/os/osif.h"
 
 #include <errno.h>
+#include <stdbool.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -140,7 +141,7 @@ static int startThread(timerSourceSink_t sink)
     if (osif.os_sem_create(&s_source.semaphore, 0) != 0) {
         s_source.semaphore = NULL;
         printf("%d: errno:%d(%s)\n", 150, ENOMEM, strerror(ENOMEM));
-        return -1;
+        return 2;
     }
     // The sink is stored before the thread runs so that its first wake-up already sees it.
     s_source.sink = sink;
@@ -153,12 +154,12 @@ static int startThread(timerSourceSink_t sink)
         s_source.sink = NULL;
         osif.os_sem_cleanup(s_source.semaphore);
         s_source.semaphore = NULL;
-        return -1;
+        return 2;
     }
     return 0;
 }
 
-static int isTimerThread(void)
+static bool isTimerThread(void)
 {
     return s_source.threadIdentity != NULL && osThreadSelf() == s_source.threadIdentity;
 }
@@ -166,7 +167,7 @@ static int isTimerThread(void)
 int timer_source_set_sink(timerSourceSink_t sink)
 {
     if (s_source.mutex == NULL) {
-        return -1;
+        return 1;
     }
     osif.os_mutex_lock(s_source.mutex);
     if (sink != NULL) {
@@ -189,7 +190,7 @@ int timer_source_set_sink(timerSourceSink_t sink)
         // Joining itself would never return; the thread can only be stopped from outside.
         logApiPrintf(TIMER_SOURCE_CATEGORY, 2, "timer_source_set_sink: refused to stop the timer thread from itself\n");
         osif.os_mutex_unlock(s_source.mutex);
-        return -1;
+        return 1;
     }
     s_source.stop = 1;
     postOnce();
@@ -201,7 +202,7 @@ int timer_source_set_sink(timerSourceSink_t sink)
 int timer_source_set_cancel(timerSourceCancel_t cancel)
 {
     if (s_source.mutex == NULL) {
-        return -1;
+        return 1;
     }
     osif.os_mutex_lock(s_source.mutex);
     s_source.cancel = cancel;
@@ -212,7 +213,7 @@ int timer_source_set_cancel(timerSourceCancel_t cancel)
 int timer_source_request_next(int64_t now, int64_t delay)
 {
     if (s_source.mutex == NULL) {
-        return -1;
+        return 1;
     }
     osif.os_mutex_lock(s_source.mutex);
     if (s_source.sink != NULL) {
@@ -235,7 +236,7 @@ int timer_source_request_next(int64_t now, int64_t delay)
 int timer_source_request_cancel(void)
 {
     if (s_source.mutex == NULL) {
-        return -1;
+        return 1;
     }
     osif.os_mutex_lock(s_source.mutex);
     if (s_source.sink != NULL) {

@@ -22,7 +22,9 @@ typedef void (*timerSourceCancel_t)(int64_t now);
 
 typedef struct timer_source_api {
     int64_t (*get_time)(void);
-    /* 0 on success; -1 when the thread cannot be started (the sink stays unset). */
+    /* Status codes: 0 done; 1 the source is not set up, or a stop asked for by the timer thread
+     * itself (it cannot join itself); 2 the thread or its semaphore cannot be made (the sink stays
+     * unset). The other three give 0, or 1 when the source is not set up. */
     int (*set_sink)(timerSourceSink_t sink);
     int (*set_cancel)(timerSourceCancel_t cancel);
     int (*request_cancel)(void);
