@@ -291,15 +291,15 @@ uint8_t* apuGetPayload(apu_t* unit, uint32_t layer, uint64_t* protocol, uint64_t
 
 typedef int (*npuBytesOp_t)(bufferNpu_t*, uint32_t, uint64_t, uint64_t);
 
-static int changeBytes(apu_t* unit, const char* operation, const char* noLayers, int layerInMessage, npuBytesOp_t op,
-                       uint32_t layer, uint64_t offset, uint64_t count)
+static bool changeBytes(apu_t* unit, const char* operation, const char* noLayers, int layerInMessage, npuBytesOp_t op,
+                        uint32_t layer, uint64_t offset, uint64_t count)
 {
     if (unit == NULL) {
         ALOG(2, "%s: APU is NULL!\n", operation);
-        return 0;
+        return false;
     }
     if (refuseShared(unit, operation)) {
-        return 0;
+        return false;
     }
     if (unit->buffer == NULL) {
         if (layerInMessage) {
@@ -307,7 +307,7 @@ static int changeBytes(apu_t* unit, const char* operation, const char* noLayers,
         } else {
             ALOG(2, noLayers, (unsigned)unit->number, (void*)unit);
         }
-        return 0;
+        return false;
     }
     return op != NULL && op(unit->buffer, layer, offset, count) == 0;
 }
