@@ -151,7 +151,7 @@ int coreInitialize(const core_osif_t* table)
     return 0;
 }
 
-int coreIsRunning(void)
+bool coreIsRunning(void)
 {
     return bootupOccurred && !coreShutdownHasBegun();
 }

@@ -46,7 +46,7 @@ extern coreLock_t* m_globalConfigLock;
 int coreInitialize(const core_osif_t* table);
 /* The memory pools' shut-down result, or 1 when not booted or shut down before. */
 int coreShutdown(void);
-int coreIsRunning(void);
+bool coreIsRunning(void);
 
 int coreSetGlobalConfiguration(dtreeContext_t* context);
 int coreGetGlobalConfiguration(dtreeContext_t* context);
