@@ -3,6 +3,7 @@
 #include "transport/src/core/coreServices.h"
 #include "transport/src/log/logApi.h"
 
+#include <stdbool.h>
 #include <stddef.h>
 
 static const char* nameOf(const char* const* names, uint64_t count, uint64_t index)
@@ -73,17 +74,17 @@ static void logInvalidEvent(const fsmInstance_t* instance, uint64_t event)
                  (unsigned)event);
 }
 
-/* Moves to the next state when it is valid and returns the event to 0; 1 when the state changed. */
-static int changeState(fsmInstance_t* instance, uint64_t next)
+/* Moves to the next state when it is valid and returns the event to 0; true when the state changed. */
+static bool changeState(fsmInstance_t* instance, uint64_t next)
 {
     const fsmDefinition_t* d = instance->definition;
     uint64_t s = instance->currentState;
-    int changed = 0;
+    bool changed = false;
     if (next != s) {
         if (next < d->stateCount) {
             instance->previousState = s;
             instance->currentState = next;
-            changed = 1;
+            changed = true;
         } else {
             logApiPrintf(FSM_CATEGORY, 2, "FSM id %p: invalid state transition %s(%u) -> (%u)\n", instance->id,
                          nameOf(d->stateNames, d->stateCount, s), (unsigned)s, (unsigned)next);
@@ -127,7 +128,7 @@ static uint64_t fsmTriggerEvent(void* context, fsmInstance_t* instance, uint64_t
         runCell(instance, s, d->eventCount - 1, &exitNext, context, argument);
         exitRan = 1;
     }
-    int changed = changeState(instance, next);
+    bool changed = changeState(instance, next);
     if (exitRan && changed) {
         uint64_t entryNext = instance->currentState;
         runCell(instance, instance->currentState, instance->currentEvent, &entryNext, context, NULL);
@@ -146,7 +147,7 @@ static void fsmSetState(void* context, fsmInstance_t* instance, uint64_t state)
         if (d->eventCount > 0) {
             runCell(instance, s, d->eventCount - 1, &state, context, NULL);
         }
-        int changed = changeState(instance, state);
+        bool changed = changeState(instance, state);
         if (changed && d->eventCount > 0) {
             uint64_t entryNext = instance->currentState;
             runCell(instance, instance->currentState, 0, &entryNext, context, NULL);
