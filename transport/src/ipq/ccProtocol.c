@@ -35,7 +35,7 @@ apu_t* createFlowApu(vessaFlow_t* flow)
     return flowContextCreateApu(flow != NULL ? flow->context : NULL);
 }
 
-int ipqFlowSelectProviders(vessaFlow_t* flow)
+bool ipqFlowSelectProviders(vessaFlow_t* flow)
 {
     flow->cc.header = selectApiProvider(API_IPQ_HEADER, 2, 6u, 8u);
     flow->cc.protocol = getApiProvider(API_CONTROL_CHANNEL_PROTOCOL);
@@ -61,20 +61,20 @@ static featureHandshakeList_t* gatherCapabilities(vessaFlow_t* flow, int protoco
     return list;
 }
 
-/* Appends the features' elements to the TLV area; 0 when they do not fit the message's limits. */
-static int appendFeatureElements(const featureHandshakeList_t* list, uint8_t* tlvs, uint32_t* tlvBytes, uint32_t* count,
-                                 uint32_t capacity)
+/* Appends the features' elements to the TLV area; false when they do not fit the message's limits. */
+static bool appendFeatureElements(const featureHandshakeList_t* list, uint8_t* tlvs, uint32_t* tlvBytes,
+                                  uint32_t* count, uint32_t capacity)
 {
     if (list == NULL || list->first == NULL) {
-        return 1;
+        return true;
     }
     uint32_t room = MAX_TLVS > *count ? MAX_TLVS - *count : 0;
     uint8_t* slots = boostrapped_osif.core_malloc((size_t)room * FEATURE_ELEMENT_SLOT_BYTES + 1);
     if (slots == NULL) {
-        return 0;
+        return false;
     }
     featureElementBuilder_t builder = {slots, 0, room, 0};
-    int ok = featureHandshakePrepareTLVs(list, &builder) == 0;
+    bool ok = featureHandshakePrepareTLVs(list, &builder) == 0;
     for (uint64_t i = 0; ok && i < builder.next; ++i) {
         const uint8_t* slot = slots + i * FEATURE_ELEMENT_SLOT_BYTES;
         uint32_t bytes = 2u + slot[1];
@@ -95,7 +95,7 @@ static const ipq_schema_t* flowSchema(vessaFlow_t* flow)
     return flow->cc.schema;
 }
 
-static int schemaFlag(vessaFlow_t* flow, unsigned flag)
+static bool schemaFlag(vessaFlow_t* flow, unsigned flag)
 {
     const ipq_schema_t* s = flowSchema(flow);
     if (s == NULL) {
@@ -350,7 +350,7 @@ static int parseHandshake20(vessaFlow_t* flow, apu_t* unit, void* capabilities, 
 }
 
 /* A message whose base header verified only with another secret must not be acted upon. */
-static int baseHeaderMismatch(apu_t* unit)
+static bool baseHeaderMismatch(apu_t* unit)
 {
     const ipq_base_header_t* b = (const ipq_base_header_t*)(uintptr_t)apuGetAttribute(unit, IPQ_ATTR_BASE_HEADER);
     return b != NULL && !b->valid;

@@ -56,7 +56,7 @@ static void sendUnit(eventContext_t* c, apu_t* unit)
     }
 }
 
-/* Serializes a control unit's attributes and closes its trailer; 0 when that failed (unit freed). */
+/* Serializes a control unit's attributes and closes its trailer; false when that failed (unit freed). */
 static bool closeControlUnit(eventContext_t* c, apu_t* unit)
 {
     vessaFlow_t* wire = c->flow->wire;

@@ -14,6 +14,7 @@
 #include "transport/src/apu/apu.h"
 
 #include <stdarg.h>
+#include <stdbool.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -245,8 +246,8 @@ const apuAttributeDefinition_t* const* ipqSchemaCatalogue(void);
 int init_legacy_control_channel_protocol_20_api_provider(control_channel_protocol_api_t* record);
 int init_control_channel_protocol_21_api_provider(control_channel_protocol_api_t* record);
 
-/* Fills a flow's control-channel state with the registered providers. 1 on success. */
-int ipqFlowSelectProviders(vessaFlow_t* flow);
+/* Fills a flow's control-channel state with the registered providers; true when both are there. */
+bool ipqFlowSelectProviders(vessaFlow_t* flow);
 /* A new packet unit of the flow with an empty payload layer. */
 apu_t* createFlowApu(vessaFlow_t* flow);
 

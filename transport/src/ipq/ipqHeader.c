@@ -102,7 +102,7 @@ static uint8_t* payloadOf(apu_t* unit, uint64_t* length)
     return apuGetPayload(unit, PAYLOAD_LAYER, NULL, length);
 }
 
-static int ensurePayloadLayer(apu_t* unit)
+static bool ensurePayloadLayer(apu_t* unit)
 {
     uint64_t length;
     return payloadOf(unit, &length) != NULL || apuInsertLayer(unit, PAYLOAD_LAYER, PAYLOAD_TYPE) == 1;

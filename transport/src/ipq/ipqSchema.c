@@ -5,6 +5,7 @@
 #include "transport/src/log/logApi.h"
 #include "transport/src/mempool/mempool.h"
 
+#include <stdbool.h>
 #include <string.h>
 
 #define SLOG(level, ...) logApiPrintf(IPQ_SCHEMA_CATEGORY, level, __VA_ARGS__)
@@ -103,14 +104,14 @@ static uint8_t* addIpqSubHeader(void* context, apu_t* unit, uint8_t type, uint32
     return body;
 }
 
-/* Finds a sub-header; 1 found, 0 absent or no flow, -1 malformed trailer (reported by the API). */
-static int findSubHeader(void* context, apu_t* unit, uint8_t type, uint8_t** body, uint32_t* length)
+/* Finds a sub-header; false when it is absent, the trailer is malformed or there is no header API. */
+static bool findSubHeader(void* context, apu_t* unit, uint8_t type, uint8_t** body, uint32_t* length)
 {
     ipq_header_api_t* h = headerApi(context);
     if (h == NULL) {
-        return 0;
+        return false;
     }
-    return h->readSubHeader(context, unit, type, body, length) ? 1 : 0;
+    return h->readSubHeader(context, unit, type, body, length) != 0;
 }
 
 static void dropSubHeader(void* context, apu_t* unit, int peek, uint8_t type, uint8_t* body, uint32_t length)
@@ -193,7 +194,7 @@ static int ipq_goodbye_message_deserialize(void* context, apu_t* unit, int peek,
 {
     uint8_t* body;
     uint32_t length;
-    if (findSubHeader(context, unit, IPQ_TYPE_GOODBYE, &body, &length) != 1) {
+    if (!findSubHeader(context, unit, IPQ_TYPE_GOODBYE, &body, &length)) {
         return 1;
     }
     if (length != 1) {
@@ -220,7 +221,7 @@ static int ipq_reset_message_deserialize(void* context, apu_t* unit, int peek, a
 {
     uint8_t* body;
     uint32_t length;
-    if (findSubHeader(context, unit, IPQ_TYPE_RESET, &body, &length) != 1) {
+    if (!findSubHeader(context, unit, IPQ_TYPE_RESET, &body, &length)) {
         return 1;
     }
     ipq_reset_message_t* m = AS(ipq_reset_message_t, createAttribute(slot, value, unit, IPQ_ATTR_RESET));
@@ -280,7 +281,7 @@ static int ipq_service_message_deserialize(void* context, apu_t* unit, int peek,
 {
     uint8_t* body;
     uint32_t length;
-    if (findSubHeader(context, unit, IPQ_TYPE_SERVICE, &body, &length) != 1) {
+    if (!findSubHeader(context, unit, IPQ_TYPE_SERVICE, &body, &length)) {
         return 1;
     }
     ipq_service_message_t* m = NULL;
@@ -317,7 +318,7 @@ static int vessaep_header_deserialize(void* context, apu_t* unit, int peek, apuA
 {
     uint8_t* body;
     uint32_t length;
-    if (findSubHeader(context, unit, IPQ_TYPE_VESSAEP, &body, &length) != 1 || length != 19) {
+    if (!findSubHeader(context, unit, IPQ_TYPE_VESSAEP, &body, &length) || length != 19) {
         return 0;
     }
     vessaep_header_t* r = AS(vessaep_header_t, createAttribute(slot, value, unit, IPQ_ATTR_VESSAEP_HEADER));
@@ -370,7 +371,7 @@ static int blockfec_header_deserialize(void* context, apu_t* unit, int peek, apu
     (void)peek;
     uint8_t* body;
     uint32_t length;
-    if (findSubHeader(context, unit, IPQ_TYPE_BLOCKFEC, &body, &length) != 1) {
+    if (!findSubHeader(context, unit, IPQ_TYPE_BLOCKFEC, &body, &length)) {
         return 0;
     }
     uint32_t form = length >= 1 ? (body[length - 1] & 3u) : 3;
@@ -419,7 +420,7 @@ static int netmon_attribute_deserialize(void* context, apu_t* unit, int peek, ap
 {
     uint8_t* body;
     uint32_t length;
-    if (findSubHeader(context, unit, IPQ_TYPE_NETMON, &body, &length) != 1 || length != 6) {
+    if (!findSubHeader(context, unit, IPQ_TYPE_NETMON, &body, &length) || length != 6) {
         return 0;
     }
     netmon_attribute_t* r = AS(netmon_attribute_t, createAttribute(slot, value, unit, IPQ_ATTR_NETMON));
@@ -530,7 +531,7 @@ static int pbenc_attribute_deserialize(void* context, apu_t* unit, int peek, apu
 {
     uint8_t* body;
     uint32_t length;
-    if (findSubHeader(context, unit, IPQ_TYPE_PBENC, &body, &length) != 1 || length < 4) {
+    if (!findSubHeader(context, unit, IPQ_TYPE_PBENC, &body, &length) || length < 4) {
         return 0;
     }
     pbenc_attribute_t* r = AS(pbenc_attribute_t, createAttribute(slot, value, unit, IPQ_ATTR_PBENC));
