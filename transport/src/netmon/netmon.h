@@ -42,7 +42,7 @@ typedef struct netmonInstance {
 } netmonInstance_t;
 
 /* Counts the unit as sent and attaches its stamp (the next sequence number, the low 16 bits of
- * nowMs). 1, or 0 when the stamp could not be attached (the unit still goes on). */
+ * nowMs). True, or false when the stamp could not be attached (the unit still goes on). */
 bool netmonStampEgress(netmonInstance_t* instance, apu_t* unit, uint32_t nowMs);
 
 /* Counts the unit as received, parses its stamp with the flow's header service (flow = the
