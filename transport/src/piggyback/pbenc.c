@@ -98,10 +98,10 @@ static void evictOldest(pbencInstance_t* instance)
 
 /* Whether the blocks held would, carried by a packet of ownLength bytes, break a limit: the block
  * count, the byte budget for the packet with its copies, or the one-byte size of the sub-header. */
-static int overLimits(const pbencInstance_t* instance, uint64_t ownLength)
+static bool overLimits(const pbencInstance_t* instance, uint64_t ownLength)
 {
     if (instance->count == 0) {
-        return 0;
+        return false;
     }
     uint64_t carried = instance->totalBytes + PBENC_BLOCK_WIRE_BYTES * instance->count;
     return instance->count >= instance->limit || ownLength + carried > instance->budget || 2 + carried > PBENC_MAX_BODY;

@@ -64,8 +64,8 @@ int pbencEgress(pbencInstance_t* instance, vessaFlow_t* wire, apu_t* unit);
 
 /* Counts the unit and parses its piggyback attribute. With one, passes up the carried copies of
  * packets not yet passed up and the unit itself unless it was already passed up as a copy (it is
- * then freed), and gives 1. A unit without a readable piggyback attribute is passed up unchanged
- * and the result is 0. */
+ * then freed), and gives true. A unit without a readable piggyback attribute is passed up unchanged
+ * and the result is false. */
 bool pbencIngress(pbencInstance_t* instance, vessaFlow_t* wire, apu_t* unit, pbencPassUp_t passUp, void* argument);
 
 /* Sets the byte budget (the flow's announced payload MTU). */
