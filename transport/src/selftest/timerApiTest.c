@@ -201,10 +201,10 @@ static void fenceAlarm(group_t* group, void* context, group_timer_t* timer, void
     osif.os_sem_post(s_fence);
 }
 
-static int waitForAlarmsToDrain(void)
+static bool waitForAlarmsToDrain(void)
 {
     if (osif.os_sem_create(&s_fence, 0) != 0) {
-        return 0;
+        return false;
     }
     timerGroupDescriptor_t plain = {0, 0, NULL, NULL};
     group_t* group = s_test.timers->addTimerGroup(TIMER_UNIT_MILLISECONDS, NULL, plain);
@@ -212,7 +212,7 @@ static int waitForAlarmsToDrain(void)
     s_test.timers->armTimer(fence, 0, NULL);
     uint32_t seconds, nanoseconds;
     osif.os_get_time_tick(&seconds, &nanoseconds);
-    int drained = osif.os_sem_timedwait(s_fence, seconds + FENCE_WAIT_SECONDS, nanoseconds) == 0;
+    bool drained = osif.os_sem_timedwait(s_fence, seconds + FENCE_WAIT_SECONDS, nanoseconds) == 0;
     s_test.timers->removeTimerGroup(group);
     osif.os_sem_cleanup(s_fence);
     s_fence = NULL;
