@@ -635,10 +635,10 @@ const char* timerGetName(const group_timer_t* timer)
     return timer->name;
 }
 
-int timerIsArmed(const group_timer_t* timer)
+bool timerIsArmed(const group_timer_t* timer)
 {
     lockService();
-    int armed = timer->armed;
+    bool armed = timer->armed;
     unlockService();
     return armed;
 }

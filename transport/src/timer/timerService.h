@@ -13,6 +13,7 @@
 #ifndef VESSA_TIMER_SERVICE_H
 #define VESSA_TIMER_SERVICE_H
 
+#include <stdbool.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -66,7 +67,7 @@ void timerSourceSinkCallback(int64_t requestTime, int64_t deadline, int64_t now)
 
 /* Introspection for diagnostics and tests, under the service lock. */
 const char* timerGetName(const group_timer_t* timer);
-int timerIsArmed(const group_timer_t* timer);
+bool timerIsArmed(const group_timer_t* timer);
 int64_t timerGetExpiry(const group_timer_t* timer);
 uint32_t timerServiceGroupCount(void);
 uint32_t timerServiceTimerCount(void);
