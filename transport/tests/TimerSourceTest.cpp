@@ -141,6 +141,19 @@ TEST_F(TimerSourceTest, theThreadCannotStopItself)
     EXPECT_EQ(g_selfStopResult, 1);
 }
 
+TEST_F(TimerSourceTest, aSourceThatIsNotSetUpRefusesEveryCallWithoutStartingTheThread)
+{
+    uninit_timer_source_api_provider(&m_source);
+    EXPECT_EQ(timer_source_set_sink(sink), 1);
+    EXPECT_EQ(timer_source_set_cancel(cancel), 1);
+    EXPECT_EQ(timer_source_request_next(timer_source_get_time(), 0), 1);
+    EXPECT_EQ(timer_source_request_cancel(), 1);
+    ASSERT_EQ(init_timer_source_api_provider(&m_source), 0);
+    ASSERT_EQ(m_source.set_sink(sink), 0);
+    m_source.request_next(m_source.get_time(), 0);
+    ASSERT_TRUE(waitFor([] { return !g_sinkCalls.empty(); }));
+}
+
 // The timer service on the real "Timer" thread.
 class TimerThreadTest : public TimerSourceTest {
 protected:
