@@ -14,6 +14,7 @@
 
 #include <arpa/inet.h>
 #include <errno.h>
+#include <stdbool.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -47,7 +48,7 @@ static void unlock(osRwlock_t* lock)
     osif.os_rwlock_unlock(lock);
 }
 
-static int listContains(linkedList_t* list, const void* object)
+static bool listContains(linkedList_t* list, const void* object)
 {
     int found = 0;
     for (linkedListNode_t* node = linkedListGetFirstNode(list); node != NULL && !found;
@@ -74,7 +75,7 @@ int bridgeSocketCountInc(void)
 /* Under the table's lock: whether one more accepted socket from the peer fits. A peer that
  * completes handshakes from ever new ports and then stays silent would otherwise fill the table
  * and refuse the process its own sockets. Logs the limit that refuses it. */
-static int acceptedFits(struct in_addr peer)
+static bool acceptedFits(struct in_addr peer)
 {
     uint32_t accepted = 0;
     uint32_t fromPeer = 0;
@@ -104,18 +105,18 @@ static int acceptedFits(struct in_addr peer)
     return refusal == NULL;
 }
 
-int bridgeAcceptedHasRoomFor(struct in_addr peer)
+bool bridgeAcceptedHasRoomFor(struct in_addr peer)
 {
     readLock(m_bridgeSockets->lock);
-    int fits = acceptedFits(peer);
+    bool fits = acceptedFits(peer);
     unlock(m_bridgeSockets->lock);
     return fits;
 }
 
-int bridgeSocketTakeAcceptedSlot(bridgeSocket_t* socket)
+bool bridgeSocketTakeAcceptedSlot(bridgeSocket_t* socket)
 {
     writeLock(m_bridgeSockets->lock);
-    int fits = acceptedFits(socket->peerAddress);
+    bool fits = acceptedFits(socket->peerAddress);
     if (fits) {
         ++m_bridgeSocketsCount;
         socket->inTable = 1;
@@ -154,7 +155,7 @@ static void freeLists(void)
     controlFdInfoList = m_connectingSockets = m_flows = m_bridgeSockets = m_fileDescriptors = NULL;
 }
 
-static int allocLists(void)
+static bool allocLists(void)
 {
     static const char* const messages[] = {"Erro allocating file descriptors list.\n",
                                            "Erro allocating bridge sockets list.\n", "Erro allocating flows list.\n",
@@ -166,10 +167,10 @@ static int allocLists(void)
         if (*lists[i] == NULL) {
             BLOG(2, "%s", messages[i]);
             freeLists();
-            return 0;
+            return false;
         }
     }
-    return 1;
+    return true;
 }
 
 static void freeControlHandles(void)
@@ -183,26 +184,26 @@ static void freeControlHandles(void)
     }
 }
 
-static int allocControlHandles(void)
+static bool allocControlHandles(void)
 {
     controlHandler = allocSignalHandlerForObj(controlFdInfoList, SIGNAL_TYPE_CONTROL, NULL);
     if (controlHandler == NULL) {
         BLOG(2, "Erro allocating control handler.\n");
-        return 0;
+        return false;
     }
     dispatcherTaskCompleteHandler = allocSignalHandlerForObj(controlFdInfoList, SIGNAL_TYPE_CONTROL, NULL);
     if (dispatcherTaskCompleteHandler == NULL) {
         BLOG(2, "Error allocating signal for dispatcher task completion.\n");
         freeControlHandles();
-        return 0;
+        return false;
     }
     if (osif.os_mutex_create(&trafficLightRequestMutex) != 0) {
         trafficLightRequestMutex = NULL;
         BLOG(2, "Erro allocating traffic light request mutex.\n");
         freeControlHandles();
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 static packetQueue_t* egressQueueOfFlow(void* flow)
@@ -447,7 +448,7 @@ static void freeSocketRecord(bridgeSocket_t* socket)
     osif.os_free(socket);
 }
 
-static int allocModeHandles(bridgeSocket_t* socket)
+static bool allocModeHandles(bridgeSocket_t* socket)
 {
     if (socket->configuration.mode == VESSA_MODE_LISTENER) {
         BLOG(6, "%s: Setting up a listener socket\n", "allocBridgeSocket");
@@ -465,7 +466,7 @@ static int allocModeHandles(bridgeSocket_t* socket)
     return socket->disconnectComplete != NULL && socket->connectHandle != NULL;
 }
 
-static int allocFlowSignals(flowInfo_t* flow);
+static bool allocFlowSignals(flowInfo_t* flow);
 
 int allocCompletedHandles(bridgeSocket_t* socket)
 {
@@ -577,7 +578,7 @@ static void freeFlowRecord(flowInfo_t* flow)
     osif.os_free(flow);
 }
 
-static int allocFlowSignals(flowInfo_t* flow)
+static bool allocFlowSignals(flowInfo_t* flow)
 {
     if (flow->egressPermission == NULL) {
         flow->egressPermission = allocSignalHandlerForObj(flow, SIGNAL_TYPE_BINARY, NULL);
@@ -1076,7 +1077,7 @@ int invalidateAndCloseAllBridgeSockets(void)
 
 /* ---- half-open accepted sockets ---- */
 
-static int isHalfOpenOf(const bridgeSocket_t* socket, const fdInfo_t* info)
+static bool isHalfOpenOf(const bridgeSocket_t* socket, const fdInfo_t* info)
 {
     return socket->configuration.mode == VESSA_MODE_ACCEPTED && socket->fdInfo == info &&
            !__atomic_load_n(&socket->handedOut, __ATOMIC_ACQUIRE) &&
@@ -1105,15 +1106,15 @@ uint32_t countHalfOpen(fdInfo_t* info, bridgeSocket_t** oldest)
 
 static void dropFromPendingList(bridgeSocket_t* socket);
 
-int dropHalfOpen(bridgeSocket_t* socket)
+bool dropHalfOpen(bridgeSocket_t* socket)
 {
     if (invalidateBridgeSocket(socket) != 0) {
-        return 0;
+        return false;
     }
     dropFromPendingList(socket);
     bridgeSocketSetState(socket, BRIDGE_SOCKET_DEFUNCT);
     addDefunctBridgeSocketToCleanupMgr(socket);
-    return 1;
+    return true;
 }
 
 /* ---- reclaiming handshakes that never end ---- */

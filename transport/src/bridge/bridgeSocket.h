@@ -23,6 +23,7 @@
 #include "transport/src/os/osif.h"
 
 #include <netinet/in.h>
+#include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -112,10 +113,10 @@ uint32_t bridgeSocketCount(void);
 /* Whether a new peer at this address could take a slot once its handshake completes: the table
  * has room outside the process's reserve and the address holds fewer accepted sockets than its
  * share. Logs the limit that refuses it. */
-int bridgeAcceptedHasRoomFor(struct in_addr peer);
+bool bridgeAcceptedHasRoomFor(struct in_addr peer);
 /* Takes a slot for the accepted socket (its peerAddress set) under the same limits; true when it
  * holds one. */
-int bridgeSocketTakeAcceptedSlot(bridgeSocket_t* socket);
+bool bridgeSocketTakeAcceptedSlot(bridgeSocket_t* socket);
 
 fdInfo_t* allocFdInfoForLocalAddress(const struct sockaddr_in* local);
 int freeAndCloseFdInfo(fdInfo_t* info);
@@ -135,7 +136,7 @@ int allocCompletedHandles(bridgeSocket_t* socket);
  * when oldest is given. */
 uint32_t countHalfOpen(fdInfo_t* info, bridgeSocket_t** oldest);
 /* Retires a half-open accepted socket (true) unless another thread retires it already. */
-int dropHalfOpen(bridgeSocket_t* socket);
+bool dropHalfOpen(bridgeSocket_t* socket);
 int freeFlowInfo(linkedListNode_t* node);
 /* The caller holds the socket's lock exclusively and the socket has left the socket table. */
 void freeBridgeSocket(bridgeSocket_t* socket);
