@@ -42,12 +42,12 @@ size_t debug_get_current_thread_index(void)
     return 0;
 }
 
-static int openLogFile(void)
+static bool openLogFile(void)
 {
     struct stat status;
     // The library never creates its log: a user switches it on by creating the file.
     if (stat(LOG_FILE_NAME, &status) != 0 || s_logOpenMutex == NULL) {
-        return 0;
+        return false;
     }
     osif.os_mutex_lock(s_logOpenMutex);
     if (!atomic_load(&s_logOpened)) {
@@ -59,7 +59,7 @@ static int openLogFile(void)
                 close(fd);
             }
             osif.os_mutex_unlock(s_logOpenMutex);
-            return 0;
+            return false;
         }
         char separator[105];
         memset(separator, '*', 103);
@@ -69,7 +69,7 @@ static int openLogFile(void)
         atomic_store(&s_logOpened, true);
     }
     osif.os_mutex_unlock(s_logOpenMutex);
-    return 1;
+    return true;
 }
 
 static void coreLogMessage(const char* text)
