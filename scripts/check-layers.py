@@ -3,7 +3,8 @@
 
 Every `#include "..."` of every source (tests, fuzz targets, benchmarks and scripts excepted; a
 folder's testing/ fakes count as the folder) is resolved to the file it names: from the top of the
-tree, from the including file's folder, or, for a header Slice generates ("ISenderIntf.h"), to
+tree, from the including file's folder, from a folder a target exports as its include directory
+("vessaSocket.h" from transport/include), or, for a header Slice generates ("ISenderIntf.h"), to
 the folder of its .ice file. An include of another folder's file is an edge from the including
 file's folder to that folder. The table (docs/layers.txt) lists, for each folder, the folders it
 may include:
@@ -30,6 +31,9 @@ SKIP_TOP = {"tests", "bench", "scripts", "docs", "cmake", "artefacts"}
 SOURCES = (".h", ".hpp", ".c", ".cc", ".cpp", ".mm", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 FAKES = "testing"
+# Folders a target exports as an include directory of their own (transport's vessaSocketHeaders),
+# whose headers the code includes by bare name ("vessaSocket.h").
+EXPORTED_INCLUDE_DIRS = ("transport/include",)
 PAIRS_BOUND = "two-way-pairs-at-most"
 
 
@@ -91,6 +95,9 @@ class Tree:
         beside = os.path.normpath(os.path.join(os.path.dirname(source), included)).replace(os.sep, "/")
         if beside in self.files:
             return folder_of(beside)
+        for exported in EXPORTED_INCLUDE_DIRS:
+            if exported + "/" + included in self.files:
+                return exported
         folders = self.slice_folders.get(os.path.basename(included))
         if folders:
             return sorted(folders)[0]

@@ -1,4 +1,5 @@
 #include "RenderState.h"
+#include "ViewWidget.h"
 
 #include "ColorizerOverlay.h"
 #include "DisplayOutputView.h"
@@ -7,7 +8,6 @@
 #include "LocalCursor.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
-#include "receiver/view/DisplayView.h"
 #include "utilities/CxxConvert.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
@@ -19,6 +19,7 @@
 #include "video/Frames/IChangeTracker.h"
 
 #include <QMetaObject>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -268,8 +269,7 @@ void RenderState::onDisconnect()
 
 void RenderState::initialize()
 {
-    DisplayView* view = getParent()->getView();
-    QWidget* widget = view;
+    QWidget* widget = viewWidget(getParent()->getView());
     if (m_renderer) {
         m_renderer->attachToWindow(std::make_shared<DisplayOutputView>(widget));
         bool vSync = false;

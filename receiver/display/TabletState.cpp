@@ -1,16 +1,17 @@
 #include "TabletState.h"
+#include "ViewWidget.h"
 
 #include "IDisplayModel.h"
 #include "IDisplaySession.h"
 #include "IInputState.h"
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "receiver/channels/KeybdMouseSession.h"
-#include "receiver/view/DisplayView.h"
 #include "utilities/Log/LogStream.h"
 
 #include <QCoreApplication>
 #include <QTabletEvent>
 #include <QThread>
+#include <QWidget>
 
 #include <atomic>
 #include <string>
@@ -83,7 +84,7 @@ void TabletState::enableTabletInput()
 {
     installEventFilters();
     try {
-        getParent()->getView()->setAttribute(Qt::WA_TabletTracking);
+        viewWidget(getParent()->getView())->setAttribute(Qt::WA_TabletTracking);
     } catch (const Utilities::Exception& e) {
         LOG_WARN("TabletState::enableTabletInput: " << e.what());
     }

@@ -69,6 +69,9 @@ class CheckLayersCases(unittest.TestCase):
             ("a unit of folders includes itself freely, not others",
              {"lib/src/c/C.c": "#include \"lib/src/a/A.h\"\n#include \"util/Log.h\"\n"}, ["lib/src/c/C.c:2"]),
             ("an include of no file of the tree is no edge", {"util/Sys.cpp": "#include \"zlib.h\"\n"}, []),
+            ("a bare name from an exported include directory is that directory's",
+             {"transport/include/vessaSocket.h": "\n", "util/Stats.cpp": "#include \"vessaSocket.h\"\n"},
+             ["util/Stats.cpp:1"]),
         ]
         for name, extra, expected in cases:
             with self.subTest(name):

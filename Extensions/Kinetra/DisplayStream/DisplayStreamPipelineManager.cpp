@@ -4,7 +4,7 @@
 #include "ReceiverVideoRouter.h"
 
 #include "Extensions/Kinetra/DecodePipeline/SingleVideoCodecSink.h"
-#include "Extensions/Kinetra/VideoProtocol/VideoStream/CursorShapeData.h"
+#include "Extensions/Kinetra/VideoProtocol/VideoStream/Protocol/CursorShapeData.h"
 #include "Properties/IProperties.h"
 #include "core/LegacyProtocol/Receiver/Services/IReceiverSystem.h"
 #include "receiver/connection/contract/IConnection.h"

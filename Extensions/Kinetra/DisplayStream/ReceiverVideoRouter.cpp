@@ -4,7 +4,7 @@
 
 #include "Extensions/Kinetra/VideoComponents/CodecInformation.h"
 #include "Extensions/Kinetra/VideoComponents/DecoderData.h"
-#include "Extensions/Kinetra/VideoProtocol/VideoStream/CursorShapeData.h"
+#include "Extensions/Kinetra/VideoProtocol/VideoStream/Protocol/CursorShapeData.h"
 #include "utilities/Log/LogStream.h"
 
 #include <chrono>

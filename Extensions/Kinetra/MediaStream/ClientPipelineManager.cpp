@@ -4,7 +4,7 @@
 
 #include "Extensions/Kinetra/DecodePipeline/SingleVideoCodecSink.h"
 #include "Extensions/Kinetra/VideoComponents/IScreenDecoder.h"
-#include "Extensions/Kinetra/VideoProtocol/VideoStream/CursorShapeData.h"
+#include "Extensions/Kinetra/VideoProtocol/VideoStream/Protocol/CursorShapeData.h"
 #include "Properties/IProperties.h"
 #include "Properties/TPropertyChangeTracker.h"
 #include "receiver/connection/contract/IConnection.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Extensions/Kinetra/VideoProtocol/ConnectionHolder.h"
-#include "Extensions/Kinetra/VideoProtocol/IProtocol.h"
+#include "Extensions/Kinetra/VideoProtocol/contract/ConnectionHolder.h"
+#include "Extensions/Kinetra/VideoProtocol/contract/IProtocol.h"
 #include "Properties/PropertyTrackerManager.h"
 #include "utilities/Statistics/DataTrackerHelper.h"
 

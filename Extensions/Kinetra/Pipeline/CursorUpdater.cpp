@@ -8,7 +8,7 @@
 #include "Extensions/Kinetra/VideoComponents/VideoComponentFactory.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentInfo.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
-#include "Extensions/Kinetra/VideoProtocol/VideoStream/CursorShapeData.h"
+#include "Extensions/Kinetra/VideoProtocol/VideoStream/Protocol/CursorShapeData.h"
 #include "receiver/extensions/IEventMonitor.h"
 #include "utilities/Math/SampleWindowMovingAverage.h"
 #include "utilities/RateControllers/HighPerformanceRateController.h"

@@ -2,7 +2,7 @@
 
 #include "ICursorUpdaterObserver.h"
 
-#include "Extensions/Kinetra/VideoProtocol/ConnectionHolder.h"
+#include "Extensions/Kinetra/VideoProtocol/contract/ConnectionHolder.h"
 #include "core/LegacyProtocol/LegacyProtocolTypes.h"
 
 #include <atomic>

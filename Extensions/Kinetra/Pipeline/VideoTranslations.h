@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Extensions/Kinetra/VideoProtocol/VideoStream/CursorShapeData.h"
+#include "Extensions/Kinetra/VideoProtocol/VideoStream/Protocol/CursorShapeData.h"
 #include "core/LegacyProtocol/LegacyProtocolTypes.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ConnectionHolder.h"
-#include "IProtocol.h"
+#include "contract/ConnectionHolder.h"
+#include "contract/IProtocol.h"
 
 #include <memory>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "IProtocol.h"
 #include "ProtocolFactory.h"
+#include "contract/IProtocol.h"
 
 #include "receiver/extensions/ExtensionObject.h"
 #include "receiver/extensions/ILegacyClient.h"

@@ -2,8 +2,8 @@
 
 #include "ICursorSourceObserver.h"
 
-#include "Extensions/Kinetra/VideoProtocol/ConnectionHolder.h"
-#include "Extensions/Kinetra/VideoProtocol/VideoStream/CursorShapeData.h"
+#include "Extensions/Kinetra/VideoProtocol/VideoStream/Protocol/CursorShapeData.h"
+#include "Extensions/Kinetra/VideoProtocol/contract/ConnectionHolder.h"
 
 #include <memory>
 #include <string>

@@ -7,7 +7,7 @@
 
 #include "Extensions/Kinetra/DecodePipeline/IVideoSink.h"
 #include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
-#include "Extensions/Kinetra/VideoProtocol/ConnectionHolder.h"
+#include "Extensions/Kinetra/VideoProtocol/contract/ConnectionHolder.h"
 
 #include <cstdint>
 #include <memory>

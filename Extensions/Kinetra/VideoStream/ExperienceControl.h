@@ -5,7 +5,7 @@
 #include "VideoStreamProxiesFwd.h"
 
 #include "Extensions/Kinetra/DecodePipeline/IFeedbackController.h"
-#include "Extensions/Kinetra/VideoProtocol/ConnectionHolder.h"
+#include "Extensions/Kinetra/VideoProtocol/contract/ConnectionHolder.h"
 #include "Properties/PropertyTrackerManager.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Extensions/Kinetra/VideoProtocol/ConnectionHolder.h"
+#include "Extensions/Kinetra/VideoProtocol/contract/ConnectionHolder.h"
 
 #include <Ice/Identity.h>
 #include <Ice/ObjectF.h>

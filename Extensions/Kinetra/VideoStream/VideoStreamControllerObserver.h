@@ -8,7 +8,7 @@
 
 #include "NoticeQueue.h"
 
-#include "Extensions/Kinetra/VideoProtocol/ConnectionHolder.h"
+#include "Extensions/Kinetra/VideoProtocol/contract/ConnectionHolder.h"
 
 #include <memory>
 #include <mutex>

@@ -6,9 +6,9 @@
 
 #include "receiver/display/ColorizerOverlay.h"
 #include "receiver/display/LocalCursor.h"
-#include "receiver/display/testing/CursorSlotView.h"
 #include "receiver/display/testing/FakeReceiverSession.h"
 #include "receiver/display/testing/FakeStateComponents.h"
+#include "receiver/view/testing/CursorSlotView.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "Properties/PropertiesSystem.h"

@@ -3,7 +3,7 @@
 #include "DisplayStreamSourceManager.h"
 
 #include "Extensions/Kinetra/Pipeline/VideoSourceManagerObserver.h"
-#include "Extensions/Kinetra/VideoProtocol/ConnectionHolder.h"
+#include "Extensions/Kinetra/VideoProtocol/contract/ConnectionHolder.h"
 
 #include <memory>
 #include <mutex>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Extensions/Kinetra/Pipeline/VideoSourceManagerObserver.h"
-#include "Extensions/Kinetra/VideoProtocol/ConnectionHolder.h"
+#include "Extensions/Kinetra/VideoProtocol/contract/ConnectionHolder.h"
 
 #include <IMediaPlane.h>
 #include <INotificationPlane.h>

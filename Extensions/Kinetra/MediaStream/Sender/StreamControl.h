@@ -5,7 +5,7 @@
 
 #include "Extensions/Kinetra/VideoComponents/CodecInformation.h"
 #include "Extensions/Kinetra/VideoComponents/ComponentTypes.h"
-#include "Extensions/Kinetra/VideoProtocol/ConnectionHolder.h"
+#include "Extensions/Kinetra/VideoProtocol/contract/ConnectionHolder.h"
 #include "core/LegacyProtocol/Sender/Services/SenderRouters.h"
 #include "utilities/Statistics/DataTrackerHelper.h"
 

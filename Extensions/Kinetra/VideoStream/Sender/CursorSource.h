@@ -5,7 +5,7 @@
 #include "IDomainIceInterface.h"
 #include "VideoStreamCursorObserver.h"
 
-#include "Extensions/Kinetra/VideoProtocol/ConnectionHolder.h"
+#include "Extensions/Kinetra/VideoProtocol/contract/ConnectionHolder.h"
 
 #include <memory>
 #include <mutex>

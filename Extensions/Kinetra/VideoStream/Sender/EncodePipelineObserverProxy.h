@@ -3,7 +3,7 @@
 #include "ReceiverCallReporter.h"
 
 #include "Extensions/Kinetra/Pipeline/EncodedData.h"
-#include "Extensions/Kinetra/VideoProtocol/ConnectionHolder.h"
+#include "Extensions/Kinetra/VideoProtocol/contract/ConnectionHolder.h"
 
 #include <VideoStreamSourceIce.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Extensions/Kinetra/VideoProtocol/ConnectionHolder.h"
+#include "Extensions/Kinetra/VideoProtocol/contract/ConnectionHolder.h"
 #include "receiver/connection/contract/IConnection.h"
 
 #include <Ice/LocalException.h>

@@ -5,7 +5,7 @@
 #include "VideoManagerData.h"
 
 #include "Extensions/Kinetra/Pipeline/ExperienceConfiguration.h"
-#include "Extensions/Kinetra/VideoProtocol/ConnectionHolder.h"
+#include "Extensions/Kinetra/VideoProtocol/contract/ConnectionHolder.h"
 
 #include <memory>
 #include <string>

@@ -3,7 +3,7 @@
 #include "CursorSourceObserverProxy.h"
 
 #include "Extensions/Kinetra/Pipeline/ICursorUpdaterObserver.h"
-#include "Extensions/Kinetra/VideoProtocol/ConnectionHolder.h"
+#include "Extensions/Kinetra/VideoProtocol/contract/ConnectionHolder.h"
 
 #include <memory>
 

@@ -7,7 +7,7 @@
 #include "SenderServants.h"
 #include "VideoStreamPipelineObserver.h"
 
-#include "Extensions/Kinetra/VideoProtocol/ConnectionHolder.h"
+#include "Extensions/Kinetra/VideoProtocol/contract/ConnectionHolder.h"
 
 #include <memory>
 #include <mutex>

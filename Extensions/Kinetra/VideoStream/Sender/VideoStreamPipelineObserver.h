@@ -3,7 +3,7 @@
 #include "EncodePipelineObserverProxy.h"
 
 #include "Extensions/Kinetra/Pipeline/VideoSourceObserver.h"
-#include "Extensions/Kinetra/VideoProtocol/ConnectionHolder.h"
+#include "Extensions/Kinetra/VideoProtocol/contract/ConnectionHolder.h"
 
 #include <Ice/AsyncResult.h>
 

@@ -9,7 +9,7 @@
 #include "VideoStreamSourceObserverProxy.h"
 
 #include "Extensions/Kinetra/Pipeline/IVideoSourceObserver.h"
-#include "Extensions/Kinetra/VideoProtocol/ConnectionHolder.h"
+#include "Extensions/Kinetra/VideoProtocol/contract/ConnectionHolder.h"
 
 #include <atomic>
 #include <map>

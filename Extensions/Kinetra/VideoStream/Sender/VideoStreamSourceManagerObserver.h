@@ -9,7 +9,7 @@
 #include "VideoStreamSource.h"
 
 #include "Extensions/Kinetra/Pipeline/VideoSourceManagerObserver.h"
-#include "Extensions/Kinetra/VideoProtocol/ConnectionHolder.h"
+#include "Extensions/Kinetra/VideoProtocol/contract/ConnectionHolder.h"
 
 #include <atomic>
 #include <map>

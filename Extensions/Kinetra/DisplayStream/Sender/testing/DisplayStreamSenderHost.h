@@ -8,7 +8,7 @@
 #include "Extensions/Kinetra/Pipeline/testing/CapturerPlugins.h"
 #include "Extensions/Kinetra/Pipeline/testing/QuietLayoutMonitor.h"
 #include "Extensions/Kinetra/Pipeline/testing/SenderConnection.h"
-#include "Extensions/Kinetra/VideoProtocol/IProtocol.h"
+#include "Extensions/Kinetra/VideoProtocol/contract/IProtocol.h"
 #include "core/LegacyProtocol/Network/IceNetwork.h"
 #include "core/LegacyProtocol/Receiver/Services/IReceiverSystem.h"
 #include "core/LegacyProtocol/Sender/Services/ISenderSystem.h"
