@@ -898,6 +898,8 @@ void UIDirector::slotSessionDisconnecting(IReceiverSession& session)
 
 void UIDirector::slotGetUsernamePassword(IReceiverSession& session, bool& ok)
 {
+    // The same line as the other form's: a log reader counts the sign-in questions by it.
+    LOG_DEBUG("UIDirector::slotGetUsernamePassword");
     m_credentials->sharedUsernamePassword(session, ok);
 }
 

@@ -1,4 +1,4 @@
-// The UI director over the real settings table, the real control panel and the 53 real handlers,
+// The UI director over the real settings table, the real control panel and the 56 real handlers,
 // watched through the handlers' observer.
 #include "receiver/director/UIDirector.h"
 #include "receiver/director/SetupModeKeys.h"
