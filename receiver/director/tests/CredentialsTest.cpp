@@ -319,6 +319,34 @@ TEST_F(CredentialsTest, AnAutomationControllerAnswersInsteadOfTheDialogs)
     EXPECT_EQ(loginWindow(), nullptr);
 }
 
+// A log reader counts the sign-in questions by this line, whichever form of the slot asks.
+TEST_F(CredentialsTest, BothFormsOfTheCredentialQuestionLogTheSignInLineOnce)
+{
+    ScriptedSession session(1, "sender-a.example");
+    session.firstAttempt = false;
+    session.automation = true;
+    struct Controller {
+        void credentials(bool* ok, std::string* user, std::string* password)
+        {
+            *ok = true, *user = "robot", *password = "r-pw";
+        }
+    } controller;
+    OrvUtils::CSlot<Controller, bool*, std::string*, std::string*> credentials(&controller, &Controller::credentials);
+    session.usernamePasswordSignal.connect(credentials);
+    Utilities::Testing::LogCapture log;
+    bool shared = false;
+    bool own = false;
+    std::string user;
+    std::string password;
+    Worker(([&] {
+        m_director->slotGetUsernamePassword(session, shared);
+        m_director->slotGetUsernamePassword(session, own, user, password);
+    })).join();
+    EXPECT_TRUE(shared);
+    EXPECT_TRUE(own);
+    EXPECT_EQ(log.linesWith("UIDirector::slotGetUsernamePassword").size(), 2u);
+}
+
 TEST_F(CredentialsTest, AWaitForTheUserEndsWhenTheSessionDisconnectsOrTheProgramStops)
 {
     ScriptedSession session(1, "sender-a.example");
