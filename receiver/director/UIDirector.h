@@ -128,7 +128,8 @@ public:
     bool isConnected(DisplayView* view) override;
 
     // Setup mode for every connected session at once, and its command keys (native virtual key
-    // codes). The digit keys 1 to 9 bring the windows of sessions 0 to 8 to the front.
+    // codes; their table is SetupModeKeys). The digit keys 1 to 9 bring the windows of sessions 0
+    // to 8 to the front.
     void enableQuasiMode(bool on) override;
     bool isQuasiMode() const { return m_quasiMode; }
     static bool isNumericKey(int keyCode);
@@ -311,6 +312,7 @@ public:
     // Credentials. The sources, in order: the session's saved settings (connect on start-up, first
     // attempt only), an automation controller that answers instead of dialogs, the user. Run on the
     // asking thread (a connect thread), which waits; the user's dialog is shown on the UI thread.
+    // Each delegates to the director's CredentialBroker.
     // True when the session connects on start-up and this is its first attempt.
     bool isAutoLaunchEnabled(IReceiverSession& session);
     // The saved user name, password and format of a session. Saved passwords are read in every
@@ -320,7 +322,8 @@ public:
     static void getCredentialsFromProperties(int sessionId, std::string& user, std::string& password, bool& ok);
     // Decodes a saved hexadecimal text with the decoder of method; throws Utilities::Exception.
     static void getDecryptedPassword(const std::wstring& method, const std::string& stored, std::string& password);
-    // Asks the user in the login dialog; ok false when cancelled or abandoned.
+    // Asks the user in the login dialog; ok false when cancelled or abandoned. The broker asks the
+    // user through this, so a subclass may answer in place of the dialog.
     virtual void getCredentialsFromUser(IReceiverSession& session, std::string& user, std::string& password, bool& ok);
     // The certificate store's question (any thread but the UI thread): the verification policy and
     // the dialog decide; (accept, save).
