@@ -1,21 +1,18 @@
 #include "UIDirector.h"
 
+#include "CredentialBroker.h"
 #include "SenderConnector.h"
+#include "SetupModeKeys.h"
 #include "UICertificatePrompt.h"
 #include "ZqStatusHandler.h"
 
 #include "receiver/security/CertificatePrompt.h"
 #include "receiver/security/CertificateStore.h"
-#include "receiver/ui/dialogs/ChangePasswordObject.h"
-#include "receiver/ui/dialogs/CredentialPromptEvents.h"
-#include "receiver/ui/dialogs/UserDomainPasswordObject.h"
-#include "utilities/Crypto/EncryptDecryptDataFactory.h"
 #include "utilities/Exception.h"
 
 #include "crestal/CrestalRegistry.h"
 #include "receiver/globals/Globals.h"
 #include "receiver/input/InputSystemFacade.h"
-#include "receiver/input/QuasiHotkey.h"
 #include "receiver/inputsystem/InputSystemToIceTransportAdapter.h"
 #include "receiver/session/IReceiverSession.h"
 #include "receiver/shell/Directory.h"
@@ -79,14 +76,69 @@ std::string settingText(const char* key)
 
 } // namespace
 
+// The setup-mode keys' actions on the director's display windows and control panel.
+class UIDirector::SetupModeActions : public SetupModeKeys::Actions {
+public:
+    explicit SetupModeActions(UIDirector& director) : m_director(director) {}
+
+    void closeFocusedWindow() override
+    {
+        for (IDisplayViewWindow* window : m_director.getDisplayViewWindows()) {
+            if (window->hasFocus() && window->promptForDisconnectAndGetResponse()) {
+                m_director.disconnect(window);
+                return;
+            }
+        }
+    }
+    void showHotkeySettings() override
+    {
+        m_director.slotShowSettings();
+        if (ControlForm* panel = m_director.getControlPanel()) {
+            panel->setHotkeysSettings();
+        }
+        m_director.slotQuasiMode(false);
+    }
+    void minimizeFocusedWindow() override
+    {
+        for (IDisplayViewWindow* window : m_director.getDisplayViewWindows()) {
+            if (window->hasFocus()) {
+                window->showMinimized();
+                return;
+            }
+        }
+    }
+    void toggleToolbars() override
+    {
+        for (IDisplayViewWindow* window : m_director.getDisplayViewWindows()) {
+            window->toggleToolbar();
+        }
+    }
+    void fitWindows() override
+    {
+        for (IDisplayViewWindow* window : m_director.getDisplayViewWindows()) {
+            window->fitWindowToDisplayViewSize();
+        }
+    }
+    void focusSession(int sessionId) override { m_director.focusConnectedSession(sessionId); }
+
+private:
+    UIDirector& m_director;
+};
+
 UIDirector::UIDirector(int sessionCount, QObject* parent, IReceiverApplication* application, bool splashScreen,
                        std::shared_ptr<Security::CertificateStore> store)
     : QObject(parent), m_aboutDialog(new AboutDialogManager(nullptr, QString(), false, Qt::WindowStaysOnTopHint)),
       m_nativeNotifications(Utilities::NativeNotificationsFactory::create(this)), m_application(application),
       m_userProperties(receiverSettings()), m_globalCredentialsTimer(new QTimer(this)),
+      m_credentials(
+          std::make_unique<CredentialBroker>([this](IReceiverSession& session, std::string& user, std::string& password,
+                                                    bool& ok) { getCredentialsFromUser(session, user, password, ok); },
+                                             [this] { return static_cast<QWidget*>(m_controlPanel.data()); })),
       m_handlers(std::make_unique<SettingHandlers>(*this)), m_statusHandler(std::make_unique<ZqStatusHandler>()),
       m_statisticsRoot(Utilities::StatisticsAccessor::instance("Root")->root()), m_certificateStore(std::move(store)),
-      m_transportStatistics(std::make_shared<Utilities::VessaUdpStatisticsProvider>())
+      m_transportStatistics(std::make_shared<Utilities::VessaUdpStatisticsProvider>()),
+      m_setupModeActions(std::make_unique<SetupModeActions>(*this)),
+      m_setupModeKeys(std::make_unique<SetupModeKeys>(*m_setupModeActions))
 {
     if (!Globals::isEmbeddedReceiver && splashScreen) {
         if (QPixmap* splash = ReceiverProgramInfo::Instance()->getSplash()) {
@@ -145,7 +197,7 @@ void UIDirector::initMenuBar()
 
 UIDirector::~UIDirector()
 {
-    m_stopping = true;
+    m_credentials->stop();
     m_senderConnector->stop();
     if (m_certificateStore) {
         m_certificateStore->setUIPrompt(nullptr);
@@ -496,7 +548,7 @@ void UIDirector::showMainUI()
 
 void UIDirector::stopReceiver()
 {
-    m_stopping = true;
+    m_credentials->stop();
     if (m_application != nullptr) {
         m_application->stop();
     }
@@ -576,71 +628,29 @@ void UIDirector::slotQuasiMode(bool on)
 void UIDirector::slotQuasiKey(int keyCode)
 {
     LOG_DEBUG("UIDirector::slotQuasiKey - " << keyCode << " (setup mode " << m_quasiMode << ")");
-    if (QuasiHotkey::isHotkey(keyCode, QuasiHotkey::Close)) {
-        for (const auto& entry : m_displayViewWindows) {
-            IDisplayViewWindow* window = entry.second;
-            if (window != nullptr && window->hasFocus() && window->promptForDisconnectAndGetResponse()) {
-                disconnect(window);
-                return;
-            }
-        }
-    } else if (QuasiHotkey::isHotkey(keyCode, QuasiHotkey::ShowControlPanel)) {
-        slotShowSettings();
-        if (ControlForm* panel = getControlPanel()) {
-            panel->setHotkeysSettings();
-        }
-        slotQuasiMode(false);
-    } else if (QuasiHotkey::isHotkey(keyCode, QuasiHotkey::Minimize)) {
-        for (const auto& entry : m_displayViewWindows) {
-            if (entry.second != nullptr && entry.second->hasFocus()) {
-                entry.second->showMinimized();
-                return;
-            }
-        }
-    } else if (QuasiHotkey::isHotkey(keyCode, QuasiHotkey::HideToolbar)) {
-        for (const auto& entry : m_displayViewWindows) {
-            if (entry.second != nullptr) {
-                entry.second->toggleToolbar();
-            }
-        }
-    } else if (QuasiHotkey::isHotkey(keyCode, QuasiHotkey::FitWindow)) {
-        for (const auto& entry : m_displayViewWindows) {
-            if (entry.second != nullptr) {
-                entry.second->fitWindowToDisplayViewSize();
-            }
-        }
-    } else if (isNumericKey(keyCode)) {
-        handleNumericQuasiKey(keyCode);
-    }
+    m_setupModeKeys->run(keyCode);
 }
 
 int UIDirector::numericKeySessionId(int keyCode)
 {
-    // Virtual key codes of the digit row's 1 to 9 and of the keypad's, in digit order. (A key code
-    // is not a character: '1' is 18 on the target's keyboard, and 49, the character's value, is
-    // Space, which must not pick a window.)
-    static const int digitRow[] = {18, 19, 20, 21, 23, 22, 26, 28, 25};
-    static const int keypad[] = {83, 84, 85, 86, 87, 88, 89, 91, 92};
-    for (int index = 0; index < 9; ++index) {
-        if (keyCode == digitRow[index] || keyCode == keypad[index]) {
-            return index;
-        }
-    }
-    return -1;
+    return SetupModeKeys::numericKeySessionId(keyCode);
 }
 
 bool UIDirector::isNumericKey(int keyCode)
 {
-    // The two zero keys belong to the range but name no session.
-    return numericKeySessionId(keyCode) != -1 || keyCode == 29 || keyCode == 82;
+    return SetupModeKeys::isNumericKey(keyCode);
 }
 
 void UIDirector::handleNumericQuasiKey(int keyCode)
 {
     const int id = numericKeySessionId(keyCode);
-    if (id < 0) {
-        return;
+    if (id >= 0) {
+        focusConnectedSession(id);
     }
+}
+
+void UIDirector::focusConnectedSession(int id)
+{
     const auto session = m_sessions.find(id);
     if (session == m_sessions.end() || session->second == nullptr || !session->second->isConnected()) {
         return;
@@ -782,10 +792,7 @@ void UIDirector::slotDisableGlobalUsernamePassword()
 {
     // The shared credentials have expired: the next connect asks again.
     m_globalCredentialsTimer->stop();
-    std::lock_guard<std::mutex> guard(m_credentialsLock);
-    m_globalUsername.clear();
-    m_globalPassword.clear();
-    m_globalSender.clear();
+    m_credentials->forgetShared();
 }
 
 QString UIDirector::closeConfirmationText(int activeSessions)
@@ -852,474 +859,71 @@ void UIDirector::rejectClose()
     }
 }
 
-template <typename Face> Face* UIDirector::handlerAs(int number) const
+template <typename Face> Face* UIDirector::handlerNamed(const char* getter) const
 {
-    return dynamic_cast<Face*>(m_handlers->handler(number));
+    return dynamic_cast<Face*>(m_handlers->handler(QString::fromLatin1(getter)));
 }
 
-UIDirectorHandlerString* UIDirector::getSenderVerificationPolicyHandler() const
-{
-    return handlerAs<UIDirectorHandlerString>(SenderVerficiationEnabledhandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getIsAlwaysPromptCredentialsEnabledHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(IsAlwaysPromptCredentialsEnabledHandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getIsGlobalImageUpdateEnabledHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(IsGlobalImageUpdateEnabledHandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getIsReduceBandwidthHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(IsReduceBandwidthHandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getIsTavixSwiftlaneEnabledHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(IsTavixSwiftlaneHandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getIsMatchReceiverResolutionEnabledHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(IsMatchReceiverResolutionEnabledHandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getIsDisplayPropertiesEnabledHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(IsDisplayPropertiesEnabledHandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getAutoHideMenuAndDockHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(AutoHideMenuAndDockHandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getExperienceIsMutableHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(ExperienceIsMutableHandler::NUMBER);
-}
-
-UIDirectorHandlerString* UIDirector::getExperienceModeHandler() const
-{
-    return handlerAs<UIDirectorHandlerString>(ExperienceModeHandler::NUMBER);
-}
-
-UIDirectorHandlerInt* UIDirector::getExperienceMinImageQualityHandler() const
-{
-    return handlerAs<UIDirectorHandlerInt>(ExperienceMinImageQualityHandler::NUMBER);
-}
-
-UIDirectorHandlerInt* UIDirector::getExperienceMinUpdateRateHandler() const
-{
-    return handlerAs<UIDirectorHandlerInt>(ExperienceMinUpdateRateHandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getMicIsMutableHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(MicIsMutableHandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getMicIsEnabledHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(MicIsEnabledHandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getAudioIsMutableHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(AudioIsMutableHandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getAudioIsEnabledHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(AudioIsEnabledHandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getAudioIsInStereoHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(AudioIsInStereoHandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getAudioIsFollowsFocusEnabledHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(AudioIsFollowsFocusEnabledHandler::NUMBER);
-}
-
-UIDirectorHandlerInt* UIDirector::getAudioQualityHandler() const
-{
-    return handlerAs<UIDirectorHandlerInt>(AudioQualityHandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getUsbIsEnabledHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(UsbIsEnabledHandler::NUMBER);
-}
-
-UIDirectorHandlerInt* UIDirector::getUsbActiveSessionHandler() const
-{
-    return handlerAs<UIDirectorHandlerInt>(UsbActiveSessionHandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getNetworkTimeoutIsMutableHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(NetworkTimeoutIsMutableHandler::NUMBER);
-}
-
-UIDirectorHandlerInt* UIDirector::getNetworkTimeoutErrorHandler() const
-{
-    return handlerAs<UIDirectorHandlerInt>(NetworkTimeoutErrorHandler::NUMBER);
-}
-
-UIDirectorHandlerInt* UIDirector::getNetworkTimeoutWarningHandler() const
-{
-    return handlerAs<UIDirectorHandlerInt>(NetworkTimeoutWarningHandler::NUMBER);
-}
-
-UIDirectorHandlerInt* UIDirector::getNetworkTimeoutDialogHandler() const
-{
-    return handlerAs<UIDirectorHandlerInt>(NetworkTimeoutDialogHandler::NUMBER);
-}
-
-UIDirectorHandlerString* UIDirector::getNetworkProxyAddressHandler() const
-{
-    return handlerAs<UIDirectorHandlerString>(NetworkProxyAddressHandler::NUMBER);
-}
-
-UIDirectorHandlerString* UIDirector::getNetworkProxyPortHandler() const
-{
-    return handlerAs<UIDirectorHandlerString>(NetworkProxyPortHandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getNetworkProxyEnabledHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(NetworkProxyEnabledHandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getHotkeysIsMutableHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(HotkeysIsMutableHandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getHotkeysIsKeyRepeatEnabledHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(HotkeysIsKeyRepeatEnabledHandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getHotkeysIsSendFirstKeyInSequenceEnabledHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(HotkeysIsSendFirstKeyInSequenceEnabledHandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getHotkeysIsSendCtrlAltEndAsCtrlAltDeleteEnabledHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(HotkeysIsSendCtrlAltEndAsCtrlAltDeleteEnabledHandler::NUMBER);
-}
-
-UIDirectorHandlerString* UIDirector::getHotkeysSetupModeSequenceHandler() const
-{
-    return handlerAs<UIDirectorHandlerString>(HotkeysSetupModeSequenceHandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getClipboardIsMutableHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(ClipboardIsMutableHandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getClipboardIsEnabledHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(ClipboardIsEnabledHandler::NUMBER);
-}
-
-UIDirectorHandlerString* UIDirector::getClipboardFilterStringHandler() const
-{
-    return handlerAs<UIDirectorHandlerString>(ClipboardFilterStringHandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getLogIsFileLoggerEnabledHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(LogIsFileLoggerEnabledHandler::NUMBER);
-}
-
-UIDirectorHandlerString* UIDirector::getLogFilenameHandler() const
-{
-    return handlerAs<UIDirectorHandlerString>(LogFilenameHandler::NUMBER);
-}
-
-UIDirectorHandlerInt* UIDirector::getLogMaxFileSizeHandler() const
-{
-    return handlerAs<UIDirectorHandlerInt>(LogMaxFileSizeHandler::NUMBER);
-}
-
-UIDirectorHandlerString* UIDirector::getLogLevelHandler() const
-{
-    return handlerAs<UIDirectorHandlerString>(LogLevelHandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getStatsIsMutableHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(StatsIsMutableHandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getStatsIsColorizerEnabledHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(StatsIsColorizerEnabledHandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getScalingHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(ScalingHandler::NUMBER);
-}
-
-UIDirectorHandlerWindowMode* UIDirector::getWindowModeHandler() const
-{
-    return handlerAs<UIDirectorHandlerWindowMode>(WindowModeHandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getSnapHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(SnapHandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getImageCodecIsMutableHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(ImageCodecIsMutableHandler::NUMBER);
-}
-
-UIDirectorHandlerInt* UIDirector::getImageCodecQualityHandler() const
-{
-    return handlerAs<UIDirectorHandlerInt>(ImageCodecQualityHandler::NUMBER);
-}
-
-UIDirectorHandlerBool* UIDirector::getImageCodecIsBoostEnabledHandler() const
-{
-    return handlerAs<UIDirectorHandlerBool>(ImageCodecIsBoostEnabledHandler::NUMBER);
-}
-
-UIDirectorHandlerString* UIDirector::getAuthenticatorIdHandler() const
-{
-    return handlerAs<UIDirectorHandlerString>(AuthenticatorIdHandler::NUMBER);
-}
+// Each getter is the handler whose row in the handler table names that getter.
+#define TELVANE_DEFINE_HANDLER_GETTER(Face, getter)                                                                    \
+    UIDirectorHandler##Face* UIDirector::getter() const                                                                \
+    {                                                                                                                  \
+        return handlerNamed<UIDirectorHandler##Face>(#getter);                                                         \
+    }
+TELVANE_DIRECTOR_HANDLER_GETTERS(TELVANE_DEFINE_HANDLER_GETTER)
+#undef TELVANE_DEFINE_HANDLER_GETTER
 } // namespace Receiver
 
 namespace Receiver {
 
-namespace {
-
-std::string savedText(const std::string& key)
-{
-    try {
-        return PropertiesGlobalAccessor::Properties()->getPropertyValue(key);
-    } catch (const std::exception&) {
-        return std::string();
-    }
-}
-
-// Writes a saved password back sealed, in the property's own source so that it keeps its place.
-void storeSealed(int sessionId, const std::string& password)
-{
-    const std::string prefix = "Session." + std::to_string(sessionId);
-    try {
-        std::unique_ptr<Utilities::IEncryptDecryptData> sealer(
-            Utilities::createEncryptDecryptData(L"CryptProtectData"));
-        const std::string hex = sealer->toHexString(sealer->encrypt(password));
-        Utilities::IProperties* properties = PropertiesGlobalAccessor::Properties();
-        const auto source = properties->getProperty(prefix + ".Password")->getSource();
-        properties->setPropertyValue(prefix + ".Password", hex, source);
-        properties->setPropertyValue(prefix + ".PasswordFormat", "Encrypted", source);
-        LOG_INFO("the saved password of session " << sessionId << " is now stored sealed");
-    } catch (const std::exception& e) {
-        LOG_WARN("the saved password of session " << sessionId << " could not be stored sealed: " << e.what());
-    }
-}
-
-} // namespace
-
 bool UIDirector::isAutoLaunchEnabled(IReceiverSession& session)
 {
-    const bool onStartup =
-        UserProperties::get<bool>("Session." + std::to_string(session.getId()) + ".IsConnectOnStartup");
-    const bool first = session.isFirstConnectAttempt();
-    return onStartup && first;
+    return CredentialBroker::isAutoLaunchEnabled(session);
 }
 
 void UIDirector::getDecryptedPassword(const std::wstring& method, const std::string& stored, std::string& password)
 {
-    // The decoder reads any character as some digit; a damaged text must not become a password.
-    const bool hex = stored.size() % 2 == 0 && stored.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
-    if (!hex) {
-        throw Utilities::Exception("the saved password is not hexadecimal text");
-    }
-    std::unique_ptr<Utilities::IEncryptDecryptData> decoder(Utilities::createEncryptDecryptData(
-        method, method == L"XOR" ? UserProperties::passwordScramblerKey() : Utilities::kDefaultScramblerKey));
-    password = decoder->decryptToString(decoder->unhexString(stored));
+    CredentialBroker::decodePassword(method, stored, password);
 }
 
 void UIDirector::getCredentialsFromProperties(int sessionId, std::string& user, std::string& password, bool& ok)
 {
-    const std::string prefix = "Session." + std::to_string(sessionId);
-    user = savedText(prefix + ".Username");
-    const std::string stored = savedText(prefix + ".Password");
-    const std::string format = savedText(prefix + ".PasswordFormat");
-    if (user.empty() || stored.empty() || format.empty()) {
-        return;
-    }
-    if (format == "Clear") {
-        password = stored;
-        ok = true;
-        storeSealed(sessionId, password);
-        return;
-    }
-    if (format != "Encrypted" && format != "XOR") {
-        LOG_ERROR("UIDirector::getCredentialsFromProperties - PasswordFormat not supported.");
-        return;
-    }
-    try {
-        getDecryptedPassword(format == "XOR" ? L"XOR" : L"CryptProtectData", stored, password);
-    } catch (const Utilities::Exception& e) {
-        // An empty password would fail at the sender as if it were the user's; the user is asked.
-        LOG_ERROR("UIDirector::getCredentialsFromProperties - " << e.what());
-        password.clear();
-        return;
-    }
-    ok = true;
-    if (format == "XOR") {
-        storeSealed(sessionId, password);
-    }
-}
-
-std::string UIDirector::senderOf(IReceiverSession& session)
-{
-    const std::shared_ptr<Utilities::SocketAddress> address = session.getSocketAddress();
-    return address ? address->displayAddress() : std::string();
-}
-
-std::function<bool()> UIDirector::abandonedTest(IReceiverSession& session)
-{
-    const int id = session.getId();
-    unsigned ends = 0;
-    {
-        std::lock_guard<std::mutex> guard(m_endsLock);
-        ends = m_sessionEnds[id];
-    }
-    return [this, id, ends] {
-        if (m_stopping) {
-            return true;
-        }
-        std::lock_guard<std::mutex> guard(m_endsLock);
-        return m_sessionEnds[id] != ends;
-    };
+    CredentialBroker::savedCredentials(sessionId, user, password, ok);
 }
 
 void UIDirector::slotSessionDisconnecting(IReceiverSession& session)
 {
-    std::lock_guard<std::mutex> guard(m_endsLock);
-    ++m_sessionEnds[session.getId()];
+    m_credentials->sessionEnding(session.getId());
 }
 
 void UIDirector::slotGetUsernamePassword(IReceiverSession& session, bool& ok)
 {
-    std::string user;
-    std::string password;
-    slotGetUsernamePassword(session, ok, user, password);
-    if (!ok) {
-        return;
-    }
-    std::lock_guard<std::mutex> guard(m_credentialsLock);
-    m_globalUsername = user;
-    m_globalPassword = password;
-    m_globalSender = senderOf(session);
+    // The same line as the other form's: a log reader counts the sign-in questions by it.
+    LOG_DEBUG("UIDirector::slotGetUsernamePassword");
+    m_credentials->sharedUsernamePassword(session, ok);
 }
 
 void UIDirector::slotGetUsernamePassword(IReceiverSession& session, bool& ok, std::string& user, std::string& password)
 {
     LOG_DEBUG("UIDirector::slotGetUsernamePassword");
-    if (isAutoLaunchEnabled(session)) {
-        getCredentialsFromProperties(session.getId(), user, password, ok);
-        if (ok) {
-            return;
-        }
-    }
-    if (session.isEventHandlerInstalled() && !session.isShowAuthenticationDialogs()) {
-        session.usernamePasswordSignal(&ok, &user, &password);
-        return;
-    }
-    getCredentialsFromUser(session, user, password, ok);
+    m_credentials->usernamePassword(session, ok, user, password);
 }
 
 void UIDirector::getCredentialsFromUser(IReceiverSession& session, std::string& user, std::string& password, bool& ok)
 {
-    password.clear();
-    auto* prompt = new UserDomainPasswordObject(QString::fromStdString(senderOf(session)));
-    prompt->moveToThread(QCoreApplication::instance()->thread());
-    QCoreApplication::postEvent(prompt, new UserDomainPasswordEvent(), Qt::NormalEventPriority);
-    // After an abandoned wait the form may still be taking keys on the UI thread: nothing of it
-    // is read.
-    ok = prompt->wait(abandonedTest(session)) && prompt->getResult() != 0;
-    if (ok) {
-        user = prompt->getUserName().toStdString();
-        password = prompt->getPassword().toStdString();
-    } else {
-        user.clear();
-    }
-    prompt->deleteLater();
+    m_credentials->askUser(session, user, password, ok);
 }
 
 void UIDirector::slotGetPamResponse(IReceiverSession& session, const LegacyProtocol::PamMessage& message,
                                     std::string& response)
 {
-    if (session.isEventHandlerInstalled() && !session.isShowAuthenticationDialogs()) {
-        session.pamResponseSignal(message, &response);
-        return;
-    }
-    const std::string sender = senderOf(session);
-    std::string user;
-    std::string password;
-    bool othersOnly = false;
-    {
-        std::lock_guard<std::mutex> guard(m_credentialsLock);
-        const bool stored = !m_globalUsername.empty() || !m_globalPassword.empty();
-        othersOnly = stored && (sender.empty() || sender != m_globalSender);
-        if (!othersOnly) {
-            user = m_globalUsername;
-            password = m_globalPassword;
-        }
-    }
-    if (othersOnly) {
-        // Credentials typed for another sender are not that sender's to see.
-        bool ok = false;
-        getCredentialsFromUser(session, user, password, ok);
-        if (!ok) {
-            return;
-        }
-        std::lock_guard<std::mutex> guard(m_credentialsLock);
-        m_globalUsername = user;
-        m_globalPassword = password;
-        m_globalSender = sender;
-    }
-    if (message.style == 0) {
-        if (!password.empty()) {
-            response = password;
-        }
-    } else {
-        response = user;
-    }
+    m_credentials->pamResponse(session, message, response);
 }
 
 void UIDirector::slotGetNewPassword(IReceiverSession& session, std::string title, bool& ok, std::string& user,
                                     std::string& oldPassword, std::string& newPassword)
 {
-    auto* prompt = new ChangePasswordObject(QString::fromStdString(title), QString::fromStdString(user),
-                                            QString::fromStdString(oldPassword), m_controlPanel.data());
-    prompt->moveToThread(QCoreApplication::instance()->thread());
-    QCoreApplication::postEvent(prompt, new NewPasswordEvent(), Qt::NormalEventPriority);
-    ok = prompt->wait(abandonedTest(session)) && prompt->getResult();
-    if (ok) {
-        newPassword = prompt->getNewPassword().toStdString();
-        oldPassword = prompt->getOldPassword().toStdString();
-    }
-    prompt->deleteLater();
+    m_credentials->newPassword(session, title, ok, user, oldPassword, newPassword);
 }
 
 void UIDirector::slotPasswordChangeRequired(IReceiverSession&)

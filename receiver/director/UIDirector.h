@@ -49,6 +49,8 @@ class ZqStatusHandler;
 namespace Receiver {
 
 class AboutDialogManager;
+class CredentialBroker;
+class SetupModeKeys;
 class DisplayView;
 class IDisplayViewWindow;
 class IMenuBar;
@@ -75,10 +77,13 @@ class IDisplayViewWindowPanel;
 // deactivate() removes every binding again. The destructor deletes the sessions, their windows, the
 // handlers, the main window (and with it the control panel) and the About dialog.
 //
-// UI thread for everything, except show() (any thread; off the UI thread it only logs and posts)
-// and the error-dialog switch. Sessions, their channels, status texts, credential prompts and setup-mode keys arrive
-// with their own parts of the director; their entry points here are seams that do the least that keeps the program
-// consistent (see each).
+// It delegates three responsibilities to classes of their own: the credentials a connect asks for
+// (CredentialBroker: saved passwords, the login and change-password forms, PAM prompts), the
+// setup-mode command keys (SetupModeKeys) and the sender connects (SenderConnector). Its handler
+// getters are listed once (TELVANE_DIRECTOR_HANDLER_GETTERS) and found by name in the handler table.
+//
+// UI thread for everything, except show() (any thread; off the UI thread it only logs and posts),
+// the error-dialog switch and the credential and session-event slots (see each).
 class UIDirector : public QObject,
                    public IUiDirector,
                    public Utilities::ActiveObj,
@@ -123,7 +128,8 @@ public:
     bool isConnected(DisplayView* view) override;
 
     // Setup mode for every connected session at once, and its command keys (native virtual key
-    // codes). The digit keys 1 to 9 bring the windows of sessions 0 to 8 to the front.
+    // codes; their table is SetupModeKeys). The digit keys 1 to 9 bring the windows of sessions 0
+    // to 8 to the front.
     void enableQuasiMode(bool on) override;
     bool isQuasiMode() const { return m_quasiMode; }
     static bool isNumericKey(int keyCode);
@@ -248,59 +254,65 @@ public:
 
     // The setting handlers, as the director made them.
     SettingHandlers& settingHandlers() const { return *m_handlers; }
-    // The handler getters, one per handler that others connect to.
-    UIDirectorHandlerString* getSenderVerificationPolicyHandler() const;
-    UIDirectorHandlerBool* getIsAlwaysPromptCredentialsEnabledHandler() const;
-    UIDirectorHandlerBool* getIsGlobalImageUpdateEnabledHandler() const;
-    UIDirectorHandlerBool* getIsReduceBandwidthHandler() const;
-    UIDirectorHandlerBool* getIsTavixSwiftlaneEnabledHandler() const;
-    UIDirectorHandlerBool* getIsMatchReceiverResolutionEnabledHandler() const;
-    UIDirectorHandlerBool* getIsDisplayPropertiesEnabledHandler() const;
-    UIDirectorHandlerBool* getAutoHideMenuAndDockHandler() const;
-    UIDirectorHandlerBool* getExperienceIsMutableHandler() const;
-    UIDirectorHandlerString* getExperienceModeHandler() const;
-    UIDirectorHandlerInt* getExperienceMinImageQualityHandler() const;
-    UIDirectorHandlerInt* getExperienceMinUpdateRateHandler() const;
-    UIDirectorHandlerBool* getMicIsMutableHandler() const;
-    UIDirectorHandlerBool* getMicIsEnabledHandler() const;
-    UIDirectorHandlerBool* getAudioIsMutableHandler() const;
-    UIDirectorHandlerBool* getAudioIsEnabledHandler() const;
-    UIDirectorHandlerBool* getAudioIsInStereoHandler() const;
-    UIDirectorHandlerBool* getAudioIsFollowsFocusEnabledHandler() const;
-    UIDirectorHandlerInt* getAudioQualityHandler() const;
-    UIDirectorHandlerBool* getUsbIsEnabledHandler() const;
-    UIDirectorHandlerInt* getUsbActiveSessionHandler() const;
-    UIDirectorHandlerBool* getNetworkTimeoutIsMutableHandler() const;
-    UIDirectorHandlerInt* getNetworkTimeoutErrorHandler() const;
-    UIDirectorHandlerInt* getNetworkTimeoutWarningHandler() const;
-    UIDirectorHandlerInt* getNetworkTimeoutDialogHandler() const;
-    UIDirectorHandlerString* getNetworkProxyAddressHandler() const;
-    UIDirectorHandlerString* getNetworkProxyPortHandler() const;
-    UIDirectorHandlerBool* getNetworkProxyEnabledHandler() const;
-    UIDirectorHandlerBool* getHotkeysIsMutableHandler() const;
-    UIDirectorHandlerBool* getHotkeysIsKeyRepeatEnabledHandler() const;
-    UIDirectorHandlerBool* getHotkeysIsSendFirstKeyInSequenceEnabledHandler() const;
-    UIDirectorHandlerBool* getHotkeysIsSendCtrlAltEndAsCtrlAltDeleteEnabledHandler() const;
-    UIDirectorHandlerString* getHotkeysSetupModeSequenceHandler() const;
-    UIDirectorHandlerBool* getClipboardIsMutableHandler() const;
-    UIDirectorHandlerBool* getClipboardIsEnabledHandler() const;
-    UIDirectorHandlerString* getClipboardFilterStringHandler() const;
-    UIDirectorHandlerBool* getLogIsFileLoggerEnabledHandler() const;
-    UIDirectorHandlerString* getLogFilenameHandler() const;
-    UIDirectorHandlerInt* getLogMaxFileSizeHandler() const;
-    UIDirectorHandlerString* getLogLevelHandler() const;
-    UIDirectorHandlerBool* getStatsIsMutableHandler() const;
-    UIDirectorHandlerBool* getStatsIsColorizerEnabledHandler() const;
-    UIDirectorHandlerBool* getScalingHandler() const;
-    UIDirectorHandlerWindowMode* getWindowModeHandler() const;
-    UIDirectorHandlerBool* getSnapHandler() const;
-    UIDirectorHandlerBool* getImageCodecIsMutableHandler() const;
-    UIDirectorHandlerInt* getImageCodecQualityHandler() const;
-    UIDirectorHandlerBool* getImageCodecIsBoostEnabledHandler() const;
-    UIDirectorHandlerString* getAuthenticatorIdHandler() const;
+    // The handler getters, one per handler that others connect to, listed once as (Qt face, getter);
+    // each returns the handler whose row in the handler table (HandlerRow.cpp) has that getter.
+#define TELVANE_DIRECTOR_HANDLER_GETTERS(X)                                                                            \
+    X(String, getSenderVerificationPolicyHandler)                                                                      \
+    X(Bool, getIsAlwaysPromptCredentialsEnabledHandler)                                                                \
+    X(Bool, getIsGlobalImageUpdateEnabledHandler)                                                                      \
+    X(Bool, getIsReduceBandwidthHandler)                                                                               \
+    X(Bool, getIsTavixSwiftlaneEnabledHandler)                                                                         \
+    X(Bool, getIsMatchReceiverResolutionEnabledHandler)                                                                \
+    X(Bool, getIsDisplayPropertiesEnabledHandler)                                                                      \
+    X(Bool, getAutoHideMenuAndDockHandler)                                                                             \
+    X(Bool, getExperienceIsMutableHandler)                                                                             \
+    X(String, getExperienceModeHandler)                                                                                \
+    X(Int, getExperienceMinImageQualityHandler)                                                                        \
+    X(Int, getExperienceMinUpdateRateHandler)                                                                          \
+    X(Bool, getMicIsMutableHandler)                                                                                    \
+    X(Bool, getMicIsEnabledHandler)                                                                                    \
+    X(Bool, getAudioIsMutableHandler)                                                                                  \
+    X(Bool, getAudioIsEnabledHandler)                                                                                  \
+    X(Bool, getAudioIsInStereoHandler)                                                                                 \
+    X(Bool, getAudioIsFollowsFocusEnabledHandler)                                                                      \
+    X(Int, getAudioQualityHandler)                                                                                     \
+    X(Bool, getUsbIsEnabledHandler)                                                                                    \
+    X(Int, getUsbActiveSessionHandler)                                                                                 \
+    X(Bool, getNetworkTimeoutIsMutableHandler)                                                                         \
+    X(Int, getNetworkTimeoutErrorHandler)                                                                              \
+    X(Int, getNetworkTimeoutWarningHandler)                                                                            \
+    X(Int, getNetworkTimeoutDialogHandler)                                                                             \
+    X(String, getNetworkProxyAddressHandler)                                                                           \
+    X(String, getNetworkProxyPortHandler)                                                                              \
+    X(Bool, getNetworkProxyEnabledHandler)                                                                             \
+    X(Bool, getHotkeysIsMutableHandler)                                                                                \
+    X(Bool, getHotkeysIsKeyRepeatEnabledHandler)                                                                       \
+    X(Bool, getHotkeysIsSendFirstKeyInSequenceEnabledHandler)                                                          \
+    X(Bool, getHotkeysIsSendCtrlAltEndAsCtrlAltDeleteEnabledHandler)                                                   \
+    X(String, getHotkeysSetupModeSequenceHandler)                                                                      \
+    X(Bool, getClipboardIsMutableHandler)                                                                              \
+    X(Bool, getClipboardIsEnabledHandler)                                                                              \
+    X(String, getClipboardFilterStringHandler)                                                                         \
+    X(Bool, getLogIsFileLoggerEnabledHandler)                                                                          \
+    X(String, getLogFilenameHandler)                                                                                   \
+    X(Int, getLogMaxFileSizeHandler)                                                                                   \
+    X(String, getLogLevelHandler)                                                                                      \
+    X(Bool, getStatsIsMutableHandler)                                                                                  \
+    X(Bool, getStatsIsColorizerEnabledHandler)                                                                         \
+    X(Bool, getScalingHandler)                                                                                         \
+    X(WindowMode, getWindowModeHandler)                                                                                \
+    X(Bool, getSnapHandler)                                                                                            \
+    X(Bool, getImageCodecIsMutableHandler)                                                                             \
+    X(Int, getImageCodecQualityHandler)                                                                                \
+    X(Bool, getImageCodecIsBoostEnabledHandler)                                                                        \
+    X(String, getAuthenticatorIdHandler)
+#define TELVANE_DECLARE_HANDLER_GETTER(Face, getter) UIDirectorHandler##Face* getter() const;
+    TELVANE_DIRECTOR_HANDLER_GETTERS(TELVANE_DECLARE_HANDLER_GETTER)
+#undef TELVANE_DECLARE_HANDLER_GETTER
     // Credentials. The sources, in order: the session's saved settings (connect on start-up, first
     // attempt only), an automation controller that answers instead of dialogs, the user. Run on the
     // asking thread (a connect thread), which waits; the user's dialog is shown on the UI thread.
+    // Each delegates to the director's CredentialBroker.
     // True when the session connects on start-up and this is its first attempt.
     bool isAutoLaunchEnabled(IReceiverSession& session);
     // The saved user name, password and format of a session. Saved passwords are read in every
@@ -310,13 +322,17 @@ public:
     static void getCredentialsFromProperties(int sessionId, std::string& user, std::string& password, bool& ok);
     // Decodes a saved hexadecimal text with the decoder of method; throws Utilities::Exception.
     static void getDecryptedPassword(const std::wstring& method, const std::string& stored, std::string& password);
-    // Asks the user in the login dialog; ok false when cancelled or abandoned.
+    // Asks the user in the login dialog; ok false when cancelled or abandoned. The broker asks the
+    // user through this, so a subclass may answer in place of the dialog.
     virtual void getCredentialsFromUser(IReceiverSession& session, std::string& user, std::string& password, bool& ok);
     // The certificate store's question (any thread but the UI thread): the verification policy and
     // the dialog decide; (accept, save).
     virtual std::pair<bool, bool> promptForCertificate(const Security::CertificateChain& chain);
     // The store's prompt object made by the constructor.
-    std::shared_ptr<Security::IUIPrompt> certificatePrompt() const { return m_uiCertificatePrompt; }
+    std::shared_ptr<Security::IUIPrompt> certificatePrompt() const
+    {
+        return m_uiCertificatePrompt;
+    }
 
     // The failure slots: name, slot, status text and error id (0: no box).
     struct FailureSlot {
@@ -327,13 +343,19 @@ public:
     };
     static const std::vector<FailureSlot>& failureSlots();
     // The status texts' maker; its one receiver is the control panel.
-    ZqStatusHandler& statusHandler() const { return *m_statusHandler; }
+    ZqStatusHandler& statusHandler() const
+    {
+        return *m_statusHandler;
+    }
 
     // The windows made here; null once a window is gone.
     TavixMainWindow* mainWindow() const;
     ZqMainUI* controlPanel() const;
     AboutDialogManager* aboutDialog() const;
-    QSplashScreen* splashScreen() const { return m_splashScreen; }
+    QSplashScreen* splashScreen() const
+    {
+        return m_splashScreen;
+    }
 
 signals:
     void signalSessionDisconnected(int sessionId);
@@ -465,10 +487,7 @@ private:
     void dispatchFor(int id, const char* missing, EmbeddedDisconnectReason reason, int error);
     // The control panel's close steps and the shutdown, then the event is accepted.
     void closeAndStop();
-    template <typename Face> Face* handlerAs(int number) const;
-    // What tells a credential wait of the session that nobody needs the answer any more.
-    std::function<bool()> abandonedTest(IReceiverSession& session);
-    static std::string senderOf(IReceiverSession& session);
+    template <typename Face> Face* handlerNamed(const char* getter) const;
     void applySteps(std::initializer_list<std::pair<int, bool>> steps);
     // The connect step of one session, on the UI thread while the connector waits; throws
     // Utilities::Exception when the session is still connecting.
@@ -477,6 +496,8 @@ private:
     void resetControlPanelAfterFailure();
     void reportFailure(const char* name);
     void forwardConnectionState(int sessionId, void (InputSystemFacade::*call)());
+    // Brings the session's window to the front when the session is connected.
+    void focusConnectedSession(int id);
 
     QPointer<AboutDialogManager> m_aboutDialog;
     Utilities::INativeNotifications* m_nativeNotifications = nullptr;
@@ -511,18 +532,11 @@ private:
     QElapsedTimer m_statsClock;
     QTimer* m_statsTimer = nullptr;
     QTimer* m_globalCredentialsTimer = nullptr;
+    // The saved passwords, the prompts and the PAM answers (CredentialBroker.h).
+    std::unique_ptr<CredentialBroker> m_credentials;
     bool m_quasiMode = false;
     IDisplayViewWindow* m_focusedWindow = nullptr;
     unsigned m_connectionWarningColor = 0;
-    // The credentials typed for one sender, offered to that sender's PAM prompts only.
-    std::mutex m_credentialsLock;
-    std::string m_globalUsername;
-    std::string m_globalPassword;
-    std::string m_globalSender;
-    // Ends of each session (disconnects) and the program's stop, for the credential waits.
-    std::mutex m_endsLock;
-    std::map<int, unsigned> m_sessionEnds;
-    std::atomic<bool> m_stopping{false};
     std::unique_ptr<Security::CertificatePrompt> m_certificatePromptDialog;
     std::shared_ptr<Security::IUIPrompt> m_uiCertificatePrompt;
     QCloseEvent* m_pendingCloseEvent = nullptr;
@@ -532,6 +546,10 @@ private:
     std::shared_ptr<Utilities::Statistics> m_statisticsRoot;
     std::shared_ptr<Security::CertificateStore> m_certificateStore;
     std::shared_ptr<Utilities::IVessaUdpStatisticsProvider> m_transportStatistics;
+    // The setup-mode keys (SetupModeKeys.h) and their actions on the director's windows.
+    class SetupModeActions;
+    std::unique_ptr<SetupModeActions> m_setupModeActions;
+    std::unique_ptr<SetupModeKeys> m_setupModeKeys;
     // The director's own bindings of activation (the handlers keep theirs).
     std::vector<QMetaObject::Connection> m_bindings;
     // Stopped first on destruction: its walks use the sessions.

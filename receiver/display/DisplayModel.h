@@ -37,7 +37,7 @@ public:
     // Stores the component under its id (an earlier one of that id is released).
     void installComponent(IDisplayModelComponent* component);
 
-    // The makers of the program's own components in install order, as far as they are built.
+    // The makers of the program's own components, in install order.
     static std::vector<ComponentMaker> componentMakers();
     // Makers of the floor control, decoder, resolution, input and tablet states, for the makers
     // list (library receiverDisplayStates, DisplayModelStateMakers.cpp).

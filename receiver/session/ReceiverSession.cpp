@@ -401,6 +401,11 @@ void ReceiverSession::connectSync(bool waitAtGate)
 
 void ReceiverSession::cleanFailedConnect()
 {
+    abandonConnection();
+}
+
+void ReceiverSession::abandonConnection()
+{
     removeConsumerFactory();
     stopImageUpdates();
     // A set-up that failed after starting the monitors or pairing the device factory would
@@ -412,9 +417,10 @@ void ReceiverSession::cleanFailedConnect()
     std::shared_ptr<SecurityNS::ReceiverSecurityContext> context = securityContext();
     if (context) {
         try {
-            // Credentials that failed are not offered again.
+            // A cookie or credentials that failed are not offered again.
             context->clearStoredCredentials();
         } catch (...) {
+            // The context and the proxies stay until the next connect or tear-down replaces them.
             LOG_ERROR("Exception");
             return;
         }
@@ -462,24 +468,7 @@ void ReceiverSession::reconnectSync(const std::string& cookie)
 
 void ReceiverSession::cleanFailedReconnect()
 {
-    destroyMonitorThreads();
-    removeConsumerFactory();
-    stopImageUpdates();
-    destroyDeviceFactory();
-    m_connected.store(false);
-    m_reconnecting.store(false);
-    std::shared_ptr<SecurityNS::ReceiverSecurityContext> context = securityContext();
-    if (context) {
-        try {
-            // A cookie or credentials that failed are not offered again.
-            context->clearStoredCredentials();
-        } catch (...) {
-            LOG_ERROR("Exception");
-            return;
-        }
-        setSecurityContext(nullptr);
-    }
-    destroyProxies();
+    abandonConnection();
 }
 
 void ReceiverSession::useStoredCredentials()

@@ -224,8 +224,13 @@ public:
     void connectSync(bool waitAtGate = true);
     // Throws nothing; reports its failures by events.
     void reconnectSync(const std::string& cookie);
+    // What a failed connect and a failed reconnect leave: the session neither connected nor
+    // reconnecting, its monitors, image requests, consumer factory and device factory ended, the
+    // stored credentials cleared and the security context and proxies released (both stay when
+    // clearing the credentials fails). Both names run abandonConnection; connect or reconnect thread.
     void cleanFailedConnect();
     void cleanFailedReconnect();
+    void abandonConnection();
     void useStoredCredentials();
     void checkCodecSelectorAvailable() const;
 

@@ -1,5 +1,5 @@
 // The core booted as the library boots it, with two flows of its own that talk through a harness
-// at the packet-queue boundary (the bridge's sockets come later). The core runs once per process,
+// at the packet-queue boundary (the bridge's sockets are BridgeUdpTest's). The core runs once per process,
 // so the suite boots it once and shuts it down at its end.
 #include "transport/src/core/core.h"
 #include "transport/src/bridge/queueManager.h"

@@ -1,4 +1,5 @@
 #include "receiver/director/UIDirector.h"
+#include "receiver/director/tests/CredentialPromptSupport.h"
 #include "receiver/session/ReceiverSession.h"
 #include "receiver/ui/dialogs/UserDomainPasswordObject.h"
 #include "receiver/ui/kit/TavixMainWindow.h"
@@ -10,6 +11,7 @@
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "crestal/CrestalRegistry.h"
 #include "utilities/Crypto/EncryptDecryptDataFactory.h"
+#include "utilities/testing/LogCapture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,95 +23,14 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
+using namespace DirectorTesting;
 using Receiver::UIDirector;
 using Receiver::UserProperties;
 using Utilities::IProperty;
-
-// A session with the identity, attempt and automation state a credential question looks at.
-class ScriptedSession : public Receiver::ReceiverSession {
-public:
-    ScriptedSession(int id, const std::string& sender) : ReceiverSession(nullptr, "ScriptedSession"), m_id(id)
-    {
-        m_address = std::make_shared<Utilities::SocketAddress>(sender, 4000, true);
-    }
-    int getId() override { return m_id; }
-    std::shared_ptr<Utilities::SocketAddress> getSocketAddress() override { return m_address; }
-    bool isFirstConnectAttempt() override { return firstAttempt; }
-    bool isEventHandlerInstalled() override { return automation; }
-    bool isShowAuthenticationDialogs() override { return !automation; }
-
-    bool firstAttempt = true;
-    bool automation = false;
-
-private:
-    int m_id;
-    std::shared_ptr<Utilities::SocketAddress> m_address;
-};
-
-bool processUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 10000) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-// The login form on screen, if any.
-TavixMainWindow* loginWindow()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* window = qobject_cast<TavixMainWindow*>(widget);
-        if (window != nullptr && window->isVisible() && window->windowTitle().startsWith("Authenticate to ")) {
-            return window;
-        }
-    }
-    return nullptr;
-}
-
-// The user: waits for the login form, types and presses OK (or Cancel when user is null).
-QString answerLogin(const char* user, const char* password)
-{
-    TavixMainWindow* window = nullptr;
-    if (!processUntil([&] { return (window = loginWindow()) != nullptr; })) {
-        return QString();
-    }
-    const QString title = window->windowTitle();
-    if (user == nullptr) {
-        QTest::mouseClick(window->findChild<QPushButton*>("buttonCancel"), Qt::LeftButton);
-        return title;
-    }
-    QTest::keyClicks(window->findChild<QLineEdit*>("editUserName"), user);
-    QTest::keyClicks(window->findChild<QLineEdit*>("editPassword"), password);
-    QTest::mouseClick(window->findChild<QPushButton*>("buttonOk"), Qt::LeftButton);
-    return title;
-}
-
-// Runs a credential question on a worker thread, as a connect thread asks it.
-class Worker {
-public:
-    explicit Worker(std::function<void()> ask) : m_thread([this, ask] { ask(), m_done = true; }) {}
-    ~Worker() { join(); }
-    bool join()
-    {
-        const bool done = processUntil([this] { return m_done.load(); });
-        if (done && m_thread.joinable()) {
-            m_thread.join();
-        }
-        return done;
-    }
-
-private:
-    std::atomic<bool> m_done{false};
-    std::thread m_thread;
-};
 
 class CredentialsTest : public ::testing::Test {
 protected:
@@ -313,6 +234,34 @@ TEST_F(CredentialsTest, AnAutomationControllerAnswersInsteadOfTheDialogs)
     EXPECT_EQ(user + "/" + password, "robot/r-pw");
     EXPECT_EQ(response, "answer to code?");
     EXPECT_EQ(loginWindow(), nullptr);
+}
+
+// A log reader counts the sign-in questions by this line, whichever form of the slot asks.
+TEST_F(CredentialsTest, BothFormsOfTheCredentialQuestionLogTheSignInLineOnce)
+{
+    ScriptedSession session(1, "sender-a.example");
+    session.firstAttempt = false;
+    session.automation = true;
+    struct Controller {
+        void credentials(bool* ok, std::string* user, std::string* password)
+        {
+            *ok = true, *user = "robot", *password = "r-pw";
+        }
+    } controller;
+    OrvUtils::CSlot<Controller, bool*, std::string*, std::string*> credentials(&controller, &Controller::credentials);
+    session.usernamePasswordSignal.connect(credentials);
+    Utilities::Testing::LogCapture log;
+    bool shared = false;
+    bool own = false;
+    std::string user;
+    std::string password;
+    Worker(([&] {
+        m_director->slotGetUsernamePassword(session, shared);
+        m_director->slotGetUsernamePassword(session, own, user, password);
+    })).join();
+    EXPECT_TRUE(shared);
+    EXPECT_TRUE(own);
+    EXPECT_EQ(log.linesWith("UIDirector::slotGetUsernamePassword").size(), 2u);
 }
 
 TEST_F(CredentialsTest, AWaitForTheUserEndsWhenTheSessionDisconnectsOrTheProgramStops)

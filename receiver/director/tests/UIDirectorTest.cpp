@@ -1,4 +1,4 @@
-// The UI director over the real settings table, the real control panel and the 53 real handlers,
+// The UI director over the real settings table, the real control panel and the 56 real handlers,
 // watched through the handlers' observer.
 #include "receiver/director/UIDirector.h"
 #include "receiver/view/testing/FakeViewParts.h"
@@ -45,6 +45,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -277,6 +278,37 @@ TEST_F(UIDirectorTest, FillingTheControlPanelShowsTheSettingsAndWritesNothingBac
     drain();
     EXPECT_EQ(m_table->getPropertyValue("Audio.IsEnabled"), "1");
     EXPECT_EQ(m_table->getQProperty("Audio.IsEnabled")->getSource(), IProperty::USER_INTERACTION);
+}
+
+TEST_F(UIDirectorTest, EachHandlerGetterReturnsTheHandlerOfTheRowThatNamesItThroughItsFace)
+{
+    UIDirector& director = makeDirector();
+    struct Getter {
+        const char* name;
+        QObject* handler;
+        Receiver::HandlerValueType face;
+    };
+#define TELVANE_GETTER_ROW(Face, getter) {#getter, director.getter(), Receiver::HandlerValueType::Face},
+    const Getter getters[] = {TELVANE_DIRECTOR_HANDLER_GETTERS(TELVANE_GETTER_ROW)};
+#undef TELVANE_GETTER_ROW
+    std::set<std::string> listed;
+    for (const Getter& getter : getters) {
+        listed.insert(getter.name);
+        const auto& table = Receiver::handlerTable();
+        const auto row = std::find_if(table.begin(), table.end(), [&](const Receiver::HandlerRow& each) {
+            return std::string(each.getter) == getter.name;
+        });
+        ASSERT_NE(row, table.end()) << getter.name;
+        EXPECT_EQ(row->type, getter.face) << getter.name;
+        EXPECT_NE(getter.handler, nullptr) << getter.name;
+        EXPECT_EQ(getter.handler, director.settingHandlers().handler(row->number)) << getter.name;
+    }
+    // Every getter the table names is one of the director's.
+    for (const Receiver::HandlerRow& row : Receiver::handlerTable()) {
+        if (row.getter[0] != '\0') {
+            EXPECT_EQ(listed.count(row.getter), 1u) << row.getter;
+        }
+    }
 }
 
 TEST_F(UIDirectorTest, TheProxyFieldsShowTheirSettingsWriteTheUsersChangesAndFollowTheirLocks)

@@ -11,6 +11,7 @@
 #include "receiver/security/ReceiverSecurityContext.h"
 #include "receiver/security/testing/ScriptedSenderSecurity.h"
 #include "receiver/session/ConnectReconnectThread.h"
+#include "receiver/session/ConnectionStatusThread.h"
 #include "receiver/session/SessionSyncPulseThread.h"
 #include "utilities/testing/LogCapture.h"
 
@@ -308,6 +309,71 @@ TEST_F(DisconnectTest, AFailedReconnectClearsTheStoredCredentialsAndEndsDisconne
     EXPECT_FALSE(session.isConnected());
     EXPECT_FALSE(session.isReconnecting());
 }
+
+// How far a set-up got before it failed: what each failure road must end or release.
+struct FailureRoad {
+    const char* name;
+    bool reconnect;
+};
+
+class FailedSetUpTest : public DisconnectTest, public ::testing::WithParamInterface<FailureRoad> {};
+
+TEST_P(FailedSetUpTest, LeavesTheSameCleanStateOnEitherRoad)
+{
+    // The reconnect road starts from a connected session, the connect road from a new one.
+    ReceiverSession& session = GetParam().reconnect ? connectedSession(NetworkStatus::Connected) : makeSession();
+    const std::string factoryKey = Crestal::CrestalRegistry::getIdName(session.getId(), "ConsumerFactoryBase");
+    std::shared_ptr<SecurityNS::ReceiverSecurityContext> context;
+    // Runs on the connect or reconnect thread: everything a set-up starts, then the failure.
+    const auto setUpThenFail = [&] {
+        reachSender(session);
+        pairDeviceFactory(session);
+        context = std::make_shared<SecurityNS::ReceiverSecurityContext>(
+            "127.0.0.1", SecurityNS::ISenderSecurityIntfPrx::uncheckedCast(
+                             m_communicator->stringToProxy(m_simulator->securityProxy("ssl"))));
+        context->enableStoredCredentials();
+        session.setSecurityContext(context);
+        Crestal::CrestalRegistry::instance()->add(factoryKey, std::make_shared<Crestal::CrestalObject>());
+        session.createSyncPulseThread();
+        session.createConnectionStatusThread();
+        session.startImageUpdates();
+        throw Utilities::Exception("the sender refused the set-up");
+    };
+    if (GetParam().reconnect) {
+        m_sequences->script->reconnect = setUpThenFail;
+        int disconnected = 0;
+        QObject::connect(&session, &IReceiverSession::signalDisconnected, [&] { ++disconnected; });
+        session.reconnect("cookie");
+        ASSERT_TRUE(pumpUntil([&] { return disconnected == 1 && !session.isConnecting(); }));
+    } else {
+        m_sequences->script->setupConnection = setUpThenFail;
+        int unable = 0;
+        QObject::connect(&session, &IReceiverSession::signalUnableToConnect, [&] { ++unable; });
+        session.connectAsync();
+        connectorRuns();
+        ASSERT_TRUE(pumpUntil([&] { return unable == 1 && !session.isConnecting(); }));
+    }
+    ASSERT_TRUE(context);
+    EXPECT_FALSE(session.isConnected());
+    EXPECT_FALSE(session.isReconnecting());
+    const auto pulse = session.syncPulseThread();
+    const auto monitor = session.connectionStatusThread();
+    EXPECT_FALSE(pulse && pulse->isAlive());
+    EXPECT_FALSE(monitor && monitor->isRunning());
+    EXPECT_FALSE(session.getDeviceFactory());
+    // Every pairing of the device factory was ended at the sender too.
+    const std::size_t pairings = GetParam().reconnect ? 2 : 1;
+    EXPECT_TRUE(m_simulator->factory().waitForCall("connectRemoteSession", pairings));
+    EXPECT_TRUE(m_simulator->factory().waitForCall("disconnectRemoteSession", pairings));
+    EXPECT_FALSE(Crestal::CrestalRegistry::instance()->contains(factoryKey));
+    EXPECT_FALSE(context->useStoredCredentials());
+    EXPECT_FALSE(session.securityContext());
+    EXPECT_FALSE(session.getProxies());
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, FailedSetUpTest,
+                         ::testing::Values(FailureRoad{"connect", false}, FailureRoad{"reconnect", true}),
+                         [](const ::testing::TestParamInfo<FailureRoad>& info) { return info.param.name; });
 
 } // namespace
 } // namespace SessionTesting
