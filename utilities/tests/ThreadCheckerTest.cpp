@@ -19,15 +19,6 @@ public:
     Utilities::CheckedMutex m_mutex;
 };
 
-void runOnThreadNamed(const char* name, void (*body)(OneThreadOnly&), OneThreadOnly& object)
-{
-    std::thread thread([&] {
-        pthread_setname_np(pthread_self(), name);
-        body(object);
-    });
-    thread.join();
-}
-
 } // namespace
 
 TEST(ThreadChecker, BindsToTheFirstCallerAndAgainAfterDetach)
@@ -83,6 +74,19 @@ TEST(ThreadChecker, ChecksPassOnTheRightThreadWithTheLockHeld)
 }
 
 #if TELVANE_THREAD_CHECKS
+namespace {
+
+void runOnThreadNamed(const char* name, void (*body)(OneThreadOnly&), OneThreadOnly& object)
+{
+    std::thread thread([&] {
+        pthread_setname_np(pthread_self(), name);
+        body(object);
+    });
+    thread.join();
+}
+
+} // namespace
+
 // The message names the function, the thread it ran on and the thread the checker belongs to.
 TEST(ThreadCheckerDeathTest, WrongThreadAbortsNamingTheFunctionAndBothThreads)
 {
