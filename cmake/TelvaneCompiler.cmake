@@ -30,3 +30,15 @@ check_linker_flag(CXX -fuse-ld=lld TELVANE_HAVE_LLD)
 if(TELVANE_HAVE_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
+
+# The thread and lock checks (utilities/ThreadChecker.h) are compiled in wherever assert is or a
+# sanitizer is (so in every build scripts/test.sh makes) and left out of Release; AUTO leaves that
+# to the header, ON or OFF forces either way.
+set(TELVANE_THREAD_CHECKS AUTO CACHE STRING "Thread and lock checks: AUTO (with assert or a sanitizer), ON or OFF")
+if(NOT TELVANE_THREAD_CHECKS STREQUAL "AUTO")
+  if(TELVANE_THREAD_CHECKS)
+    add_compile_definitions(TELVANE_THREAD_CHECKS=1)
+  else()
+    add_compile_definitions(TELVANE_THREAD_CHECKS=0)
+  endif()
+endif()

@@ -162,4 +162,9 @@ void Mutex::unlock()
     CRELL_TSAN(__tsan_mutex_post_unlock(&s.word, 0));
 }
 
+bool Mutex::isHeldByCurrentThread() const
+{
+    return m_state->owner.load(std::memory_order_relaxed) == &tThreadMark;
+}
+
 } // namespace Crell

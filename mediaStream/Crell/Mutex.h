@@ -20,6 +20,8 @@ public:
     bool tryLock();
     // Releases one level of ownership.
     void unlock();
+    // True when the calling thread holds it (at any level): for TELVANE_ASSERT_HELD.
+    bool isHeldByCurrentThread() const;
 
     // Holds the mutex for a scope.
     class Guard {

@@ -12,6 +12,7 @@
 #include "mediaStream/Morvel/Scheduler.h"
 #include "mediaStream/Morvel/Task.h"
 #include "mediaStream/Morvel/TaskState.h"
+#include "utilities/ThreadChecker.h"
 
 #include <algorithm>
 
@@ -164,6 +165,7 @@ void statsText(std::string& text, const Statistics::OneD& stats)
 // With a time-out, a waiter that gives up withdraws, so that no signal is left for the next start.
 bool waitForConclusion(MorvelState& s, MorvelGraph* graph, long ms)
 {
+    TELVANE_ASSERT_HELD(s.m_mutex);
     const std::int32_t conclusions = graph->m_conclusions;
     ++graph->m_waiters;
     s.m_mutex.unlock();
@@ -190,6 +192,7 @@ bool waitForConclusion(MorvelState& s, MorvelGraph* graph, long ms)
 // Stops the graph; waits without limit (ms < 0) or ms milliseconds. Framework mutex held.
 bool stopGraph(MorvelState& s, MorvelGraph* graph, long ms, const char* function)
 {
+    TELVANE_ASSERT_HELD(s.m_mutex);
     if (graph->m_state == MorvelGraph::Running)
         graph->m_state = MorvelGraph::Concluding;
     if (graph->m_state != MorvelGraph::Concluding && graph->m_state != MorvelGraph::ConcludingBadly)

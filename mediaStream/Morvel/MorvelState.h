@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -30,7 +31,7 @@ public:
     std::map<std::string, Morvel::Task*> m_tasks;
     std::int32_t m_graphCounter = 0;
     std::set<MorvelGraph*> m_graphs;
-    Scheduler* m_scheduler = nullptr;
+    std::unique_ptr<Scheduler> m_scheduler;
     std::map<MorvelMonitorFunction, void*> m_monitors;
     std::int32_t m_openCount = 0;
 };

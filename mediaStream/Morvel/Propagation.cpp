@@ -10,6 +10,7 @@
 #include "mediaStream/Morvel/Scheduler.h"
 #include "mediaStream/Morvel/TaskState.h"
 #include "mediaStream/Morvel/ThreadContext.h"
+#include "utilities/ThreadChecker.h"
 
 #include <algorithm>
 
@@ -87,7 +88,7 @@ void scheduleStage(ThreadContext* context, InGroup* group, std::size_t e)
     }
     ++group->m_activeJobs;
     const Job job = Job::process(group, group->m_stages[e].priority);
-    if (scheduler.m_coherent && !context->m_coherentJob) {
+    if (scheduler.coherent() && !context->m_coherentJob) {
         scheduler.addJobSpecificThread(context, job);
     } else {
         context->keepOrAddJob(job);
@@ -120,7 +121,7 @@ void pushOntoPin(ThreadContext* context, InPin* pin, Morvel::Media* media, std::
     group->m_stages[e].mode = StageStatus::Scheduled;
     // The queue limit holds a producer back while a non-concurrent consumer is behind, but never
     // the last worker that is free: it is the one that would have to process the stage before.
-    if (static_cast<std::int64_t>(e) > static_cast<std::int64_t>(scheduler.m_queueMax) &&
+    if (static_cast<std::int64_t>(e) > static_cast<std::int64_t>(scheduler.queueMax()) &&
         context->m_task->m_graph->m_state == MorvelGraph::Running && !group->m_owner->m_concurrent &&
         scheduler.mayHoldBack()) {
         const std::uint64_t stageNumber = group->m_removed + e;
@@ -140,7 +141,7 @@ bool pushAlone(ThreadContext* context, InPin* pin, Morvel::Media* media)
 {
     InGroup* group = pin->m_group;
     const std::size_t e = pin->m_slots.size();
-    if (group->m_order.size() != 1 || group->m_stages.size() != e || e > context->m_scheduler->m_queueMax)
+    if (group->m_order.size() != 1 || group->m_stages.size() != e || e > context->m_scheduler->queueMax())
         return false;
     pin->m_slots.push_back(media);
     StageStatus stage;
@@ -174,6 +175,7 @@ void removeCompletedStages(InGroup* group)
 
 void doActualPushes(ThreadContext* context)
 {
+    TELVANE_ASSERT_HELD(context->m_scheduler->frameworkMutex());
     InGroup* own = context->m_group;
     std::int64_t offset = 0;
     if (own) {

@@ -16,6 +16,7 @@
 #include "mediaStream/Morvel/TaskState.h"
 #include "mediaStream/Morvel/ThreadContext.h"
 #include "platform/TickClock/TickClock.h"
+#include "utilities/ThreadChecker.h"
 
 #include <algorithm>
 #include <memory>
@@ -76,12 +77,12 @@ Scheduler::~Scheduler()
 void Scheduler::createWorkers(std::uint32_t n)
 {
     for (std::uint32_t i = 0; i < n; ++i) {
-        std::unique_ptr<ThreadContext> context(new ThreadContext(this, i));
+        auto context = std::make_unique<ThreadContext>(this, i);
         const std::string name = stringf("MS_%03luS%03luT%03luof%03lu", static_cast<unsigned long>(m_number),
                                          static_cast<unsigned long>(m_generation), static_cast<unsigned long>(i),
                                          static_cast<unsigned long>(n));
         try {
-            context->m_thread.reset(new Crell::Thread(name, workerBody, context.get()));
+            context->m_thread = std::make_unique<Crell::Thread>(name, workerBody, context.get());
         } catch (...) {
             throw stringf("Scheduler::setNumThreads: Not enough memory to create thread %lu of %lu.",
                           static_cast<unsigned long>(i), static_cast<unsigned long>(n));
@@ -90,9 +91,9 @@ void Scheduler::createWorkers(std::uint32_t n)
             context->m_thread->setPriority(static_cast<Crell::Thread::Priority>(kWorkerPriority));
         } catch (...) {
         }
-        m_threads.push_back(context.release());
+        m_threads.push_back(std::move(context));
         Crell::Mutex::Guard guard(m_mutex);
-        m_contexts.push_back(m_threads.back());
+        m_contexts.push_back(m_threads.back().get());
         ++m_workerCount;
     }
     ++m_generation;
@@ -121,8 +122,6 @@ void Scheduler::terminateWorkers()
         m_contexts.clear();
         m_workerCount = 0;
     }
-    for (ThreadContext* context : m_threads)
-        delete context;
     m_threads.clear();
 }
 
@@ -163,7 +162,7 @@ std::uint32_t Scheduler::getNumThreads()
 void Scheduler::setWorkerThreadPriorities(int priority)
 {
     Crell::Mutex::Guard guard(m_mtxThreads);
-    for (ThreadContext* context : m_threads)
+    for (const auto& context : m_threads)
         context->m_thread->setPriority(static_cast<Crell::Thread::Priority>(priority));
 }
 
@@ -187,6 +186,7 @@ void Scheduler::setThreadCoherentScheduling(bool flag)
 
 std::int64_t Scheduler::getNextProductionPriority()
 {
+    TELVANE_ASSERT_HELD(m_mutex);
     // Asked under the framework mutex, which orders the askers: no locked instruction is needed.
     const std::int64_t next = m_nextPriority.load(std::memory_order_relaxed);
     m_nextPriority.store(next - 1, std::memory_order_relaxed);
@@ -195,6 +195,7 @@ std::int64_t Scheduler::getNextProductionPriority()
 
 bool Scheduler::suggestProduction(TaskState* task)
 {
+    TELVANE_ASSERT_HELD(m_mutex);
     if (!task->m_isSource)
         throw std::string("Morvel::scheduleNextProduction: Task is not a source.");
     MorvelGraph* graph = task->m_graph;
@@ -217,6 +218,7 @@ bool Scheduler::suggestProduction(TaskState* task)
 
 void Scheduler::addJob(const Job& job)
 {
+    TELVANE_ASSERT_HELD(m_mutex);
     ThreadContext* self = ThreadContext::current();
     if (self && self->m_scheduler == this && self->m_mayKeepJob) {
         if (!self->m_keptJob) {
@@ -235,6 +237,7 @@ void Scheduler::addJob(const Job& job)
 
 void Scheduler::releaseKeptJob()
 {
+    TELVANE_ASSERT_HELD(m_mutex);
     ThreadContext* self = ThreadContext::current();
     if (self && self->m_scheduler == this && (self->m_keptJob || self->m_deferredPosts || self->m_ownJobs)) {
         if (self->m_keptJob)
@@ -248,12 +251,14 @@ void Scheduler::releaseKeptJob()
 
 void Scheduler::addJobSpecificThread(ThreadContext* context, const Job& job)
 {
+    TELVANE_ASSERT_HELD(m_mutex);
     context->m_reservedJob = job;
     context->m_coherentJob = true;
 }
 
 void Scheduler::endJob(ThreadContext* context, bool takeNext)
 {
+    TELVANE_ASSERT_HELD(m_mutex);
     // Read before the worker's next job, if any, replaces it below.
     const Job& ended = context->m_job;
     context->m_working = false;
@@ -274,6 +279,7 @@ void Scheduler::endJob(ThreadContext* context, bool takeNext)
 
 bool Scheduler::takeOwnJob(ThreadContext* context)
 {
+    TELVANE_ASSERT_HELD(m_mutex);
     if (context->m_coherentJob) {
         context->m_coherentJob = false;
         context->m_job = context->m_reservedJob;
@@ -322,6 +328,7 @@ bool Scheduler::takeOwnJob(ThreadContext* context)
 
 void Scheduler::releaseMutex(ThreadContext* context)
 {
+    TELVANE_ASSERT_HELD(m_mutex);
     if (context->m_deferredPosts && m_workerCount == 1) {
         // Nobody to hand them to: the only worker takes them itself, one after the other.
         context->m_ownJobs += context->m_deferredPosts;
@@ -408,6 +415,7 @@ bool Scheduler::spinForJob()
 
 void Scheduler::conclude(MorvelGraph* graph)
 {
+    TELVANE_ASSERT_HELD(m_mutex);
     releaseKeptJob();
     // The conclude code may take any time: a step after it is timed from its own beginning.
     if (ThreadContext* self = ThreadContext::current())
@@ -562,7 +570,7 @@ std::string Scheduler::threads2string()
     Crell::Mutex::Guard threadsGuard(m_mtxThreads);
     Crell::Mutex::Guard guard(m_mutex);
     std::string text = "Morvel Threads:\n";
-    for (ThreadContext* context : m_threads) {
+    for (const auto& context : m_threads) {
         const int index = static_cast<int>(context->m_index);
         if (context->m_task == nullptr) {
             text += stringf(" %i: Not scheduled\n", index);
@@ -583,6 +591,7 @@ std::string Scheduler::threads2string()
 
 void Scheduler::waitOnStage(ThreadContext* context, StageStatus& stage)
 {
+    TELVANE_ASSERT_HELD(m_mutex);
     releaseKeptJob();
     stage.mode = StageStatus::Blocked;
     stage.waiter = context;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ class Scheduler {
 public:
     // Makes one worker.
     explicit Scheduler(Crell::Mutex& mutex);
-    // Ends every worker.
+    // Ends every worker and waits until each has finished, also while graphs still have jobs.
     ~Scheduler();
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
@@ -32,7 +33,7 @@ public:
     std::uint32_t getInputPinQueueMax();
     void setThreadCoherentScheduling(bool flag);
 
-    // The framework mutex is held for the rest.
+    // The framework mutex is held from here to conclude (checked in the checked builds).
     std::int64_t getNextProductionPriority();
     bool suggestProduction(Morvel::TaskState* task);
     // A job added by a worker while it propagates a step's results may be kept unposted for that
@@ -51,7 +52,7 @@ public:
     void releaseMutex(ThreadContext* context);
     // Runs every task's conclude and the callback with the mutex released; held on entry and return.
     void conclude(MorvelGraph* graph);
-    // Commences the graph and lets it run.
+    // Commences the graph and lets it run. These three take the framework mutex themselves.
     void start(Morvel::Task* task);
     std::string jobs2string();
     std::string threads2string();
@@ -66,37 +67,11 @@ public:
     // The worker loop.
     void execute(ThreadContext* context);
 
-    Crell::Mutex& m_mutex;
-    Crell::Semaphore m_semJobs;
-    std::uint32_t m_queueMax = 0xFFFFFFFFu;
-    bool m_coherent = false;
-    std::uint32_t m_number = 0;
-    JobQueue m_pending;
-    // The working jobs are the workers' own (ThreadContext::m_job): taking and ending one costs
-    // no set operation. The list of contexts for the dumps, under the framework mutex.
-    std::vector<ThreadContext*> m_contexts;
-    // Taken by every production step, under the framework mutex.
-    std::atomic<std::int64_t> m_nextPriority{INT64_MAX - 1};
-    std::vector<ThreadContext*> m_threads;
-    Crell::Mutex m_mtxThreads{"Scheduler::mtxThreads"};
-    std::uint32_t m_generation = 0;
-    // Jobs in the pending set that are neither posted on the job semaphore nor kept by a worker,
-    // left instead for the workers that are awake: at most one for each spinning (or watching)
-    // worker, and one more while no worker sleeps. The worker that left them takes them first once
-    // its step has ended, so that while steps are short one worker runs a chain of them without
-    // handing each to another thread; a worker that stops spinning takes one, and one that would
-    // sleep takes one instead; whatever is beyond the allowance is posted, which wakes a sleeping
-    // worker as for any job. So a left job waits at most for two looks of an idle worker
-    // (kWatchMicroSecs each) or for the step of the worker that left it while every other worker
-    // is busy too.
-    alignas(64) std::atomic<int> m_leftJobs{0};
-    std::atomic<int> m_spinners{0};
-    std::atomic<int> m_sleepers{0};
-    // How often jobs were left, to tell a worker that keeps leaving them from a job left for good.
-    std::atomic<std::uint64_t> m_leftCount{0};
-    // Under the framework mutex: the live workers and those waiting on a Blocked stage.
-    alignas(64) std::uint32_t m_workerCount = 0;
-    std::uint32_t m_blockedWorkers = 0;
+    // Framework mutex held for the two settings.
+    bool coherent() const { return m_coherent; }
+    std::uint32_t queueMax() const { return m_queueMax; }
+    // The framework mutex, for the checks of the functions that run with it held.
+    Crell::Mutex& frameworkMutex() const { return m_mutex; }
 
 private:
     // Makes the first pending (or the reserved) job the worker's working job; framework mutex
@@ -128,6 +103,40 @@ private:
     // concluding badly, when every stage is passed over).
     void resumeParked(InGroup* group);
     void failJob(const Job& job, const std::string& text);
+    // Ends every worker and waits until each has finished: mtxThreads held.
     void terminateWorkers();
     void createWorkers(std::uint32_t n);
+
+    Crell::Mutex& m_mutex;
+    Crell::Semaphore m_semJobs;
+    std::uint32_t m_queueMax = 0xFFFFFFFFu;
+    bool m_coherent = false;
+    std::uint32_t m_number = 0;
+    JobQueue m_pending;
+    // The working jobs are the workers' own (ThreadContext::m_job): taking and ending one costs
+    // no set operation. The list of contexts for the dumps, under the framework mutex.
+    std::vector<ThreadContext*> m_contexts;
+    // Taken by every production step, under the framework mutex.
+    std::atomic<std::int64_t> m_nextPriority{INT64_MAX - 1};
+    // The workers, owned here: made by createWorkers, ended and joined by terminateWorkers.
+    std::vector<std::unique_ptr<ThreadContext>> m_threads;
+    Crell::Mutex m_mtxThreads{"Scheduler::mtxThreads"};
+    std::uint32_t m_generation = 0;
+    // Jobs in the pending set that are neither posted on the job semaphore nor kept by a worker,
+    // left instead for the workers that are awake: at most one for each spinning (or watching)
+    // worker, and one more while no worker sleeps. The worker that left them takes them first once
+    // its step has ended, so that while steps are short one worker runs a chain of them without
+    // handing each to another thread; a worker that stops spinning takes one, and one that would
+    // sleep takes one instead; whatever is beyond the allowance is posted, which wakes a sleeping
+    // worker as for any job. So a left job waits at most for two looks of an idle worker
+    // (kWatchMicroSecs each) or for the step of the worker that left it while every other worker
+    // is busy too.
+    alignas(64) std::atomic<int> m_leftJobs{0};
+    std::atomic<int> m_spinners{0};
+    std::atomic<int> m_sleepers{0};
+    // How often jobs were left, to tell a worker that keeps leaving them from a job left for good.
+    std::atomic<std::uint64_t> m_leftCount{0};
+    // Under the framework mutex: the live workers and those waiting on a Blocked stage.
+    alignas(64) std::uint32_t m_workerCount = 0;
+    std::uint32_t m_blockedWorkers = 0;
 };

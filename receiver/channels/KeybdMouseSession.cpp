@@ -3,6 +3,7 @@
 #include "Properties/IPropertyAdapter.h"
 #include "utilities/CxxConvert.h"
 #include "utilities/Log/LogStream.h"
+#include "utilities/ThreadChecker.h"
 
 namespace Receiver {
 namespace {
@@ -71,6 +72,7 @@ OrvKeybdMouse::MacKeybdMouseReceiverSessionIcePtr KeybdMouseSession::getKeybdMou
 
 void KeybdMouseSession::enable(bool on)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (!m_keybdMouseSession) {
         throw IceUtil::NullHandleException(__FILE__, __LINE__);
     }

@@ -2,6 +2,7 @@
 
 #include "crestal/CrestalRegistry.h"
 #include "utilities/Log/LogStream.h"
+#include "utilities/ThreadChecker.h"
 
 namespace Receiver {
 
@@ -41,6 +42,7 @@ PenSession::~PenSession()
 
 void PenSession::enable(bool on)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (!m_penSession) {
         throw IceUtil::NullHandleException(__FILE__, __LINE__);
     }

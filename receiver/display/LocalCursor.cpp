@@ -8,6 +8,7 @@
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Rendering/IRenderer.h"
+#include "utilities/ThreadChecker.h"
 #include "video/Frames/DoubleMaskImage.h"
 #include "video/Frames/IHardwareDevice.h"
 #include "video/Frames/IVideoFrame.h"
@@ -186,6 +187,7 @@ void LocalCursor::backgroundChanged(const RectangleT<int>& rect)
 
 void LocalCursor::slotSetCursorOnView()
 {
+    TELVANE_ASSERT_UI_THREAD();
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     const std::shared_ptr<QCursor>& cursor = m_overrideCursor ? m_overrideCursor : m_shapeCursor;
     if (cursor && m_view)
@@ -384,6 +386,7 @@ void LocalCursor::setCursor(std::shared_ptr<QCursor> cursor)
 
 void LocalCursor::handleCursorShapeEvent(CursorShapeData shape)
 {
+    TELVANE_ASSERT_UI_THREAD();
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     const std::string refusal = checkCursorShape(shape);
     if (!refusal.empty()) {
@@ -410,6 +413,7 @@ void LocalCursor::handleCursorShapeEvent(CursorShapeData shape)
 
 void LocalCursor::handleCursorPositionEvent(const PointT<int>& position)
 {
+    TELVANE_ASSERT_UI_THREAD();
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         m_position = position;

@@ -7,6 +7,7 @@
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "receiver/channels/KeybdMouseSession.h"
 #include "utilities/Log/LogStream.h"
+#include "utilities/ThreadChecker.h"
 
 #include <QCoreApplication>
 #include <QTabletEvent>
@@ -82,6 +83,7 @@ void TabletState::onConnect()
 
 void TabletState::enableTabletInput()
 {
+    TELVANE_ASSERT_UI_THREAD();
     installEventFilters();
     try {
         viewWidget(getParent()->getView())->setAttribute(Qt::WA_TabletTracking);
@@ -153,6 +155,7 @@ bool TabletState::forwardToInputState(QTabletEvent* event)
 
 void TabletState::tabletEvent(QTabletEvent* event)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (!m_tabletInputEnabled)
         return;
     m_mouseEventsSinceTablet = 0;
@@ -183,6 +186,7 @@ bool TabletState::checkTabletEvent(QTabletEvent* event)
 
 bool TabletState::eventFilter(QObject*, QEvent* event)
 {
+    TELVANE_ASSERT_UI_THREAD();
     const auto type = event->type();
     std::shared_ptr<QTabletEvent> copy;
     if (tabletEventName(type)) {

@@ -1,6 +1,7 @@
 #include "GameModeMouseController.h"
 
 #include "InputEvent.h"
+#include "utilities/ThreadChecker.h"
 
 namespace Receiver {
 
@@ -19,6 +20,7 @@ bool GameModeMouseController::inputEvent(InputEventPtr event)
 
 bool GameModeMouseController::mouseEvent(InputEventPtr event)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (event->type == InputEvent::MouseMove) {
         return true;
     }

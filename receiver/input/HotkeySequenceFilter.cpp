@@ -1,4 +1,5 @@
 #include "HotkeySequenceFilter.h"
+#include "utilities/ThreadChecker.h"
 
 #include <algorithm>
 
@@ -33,6 +34,7 @@ SpecialKeySequenceFilter::~SpecialKeySequenceFilter() = default;
 
 SpecialKeyVerdict SpecialKeySequenceFilter::handleSpecialKey(int code)
 {
+    TELVANE_ASSERT_UI_THREAD();
     // An automatic repeat of the key just matched is not a new step unless asked for.
     if (code == m_lastKey && isAnyQuasiComposing() && !m_acknowledgeKeyRepeat) {
         return Ignore;
@@ -115,6 +117,7 @@ SpecialKeyVerdict SpecialKeySequenceFilter::verdictAfterMatch(int code, bool was
 
 SpecialKeyVerdict SpecialKeySequenceFilter::handleRegularKey()
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (!isAnyQuasiComposing()) {
         return Process;
     }
@@ -125,6 +128,7 @@ SpecialKeyVerdict SpecialKeySequenceFilter::handleRegularKey()
 
 SpecialKeyVerdict SpecialKeySequenceFilter::handleQuasiKey(unsigned short keyCode)
 {
+    TELVANE_ASSERT_UI_THREAD();
     emit signalQuasiKey(keyCode);
     return Consumed;
 }

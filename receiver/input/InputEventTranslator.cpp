@@ -1,6 +1,7 @@
 #include "InputEventTranslator.h"
 
 #include "utilities/Log/LogStream.h"
+#include "utilities/ThreadChecker.h"
 
 #include <QDragMoveEvent>
 #include <QKeyEvent>
@@ -140,6 +141,7 @@ KeyValues InputEventTranslator::translateNativeKeyValue(unsigned nativeKeyCode)
 
 InputEventPtr InputEventTranslator::translate(QEvent* event)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (event == nullptr) {
         return std::make_shared<InputEvent>(InputEvent::NoEvent);
     }

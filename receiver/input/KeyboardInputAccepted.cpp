@@ -9,6 +9,7 @@
 #include "Properties/IPropertyAdapter.h"
 #include "utilities/CxxConvert.h"
 #include "utilities/Log/LogStream.h"
+#include "utilities/ThreadChecker.h"
 
 #include <thread>
 
@@ -45,6 +46,7 @@ KeyboardInputAccepted::~KeyboardInputAccepted()
 
 bool KeyboardInputAccepted::inputEvent(InputEventPtr event)
 {
+    TELVANE_ASSERT_UI_THREAD();
     bool result = false;
     switch (m_filter->filterInputEvent(event)) {
     case Process:
@@ -130,6 +132,7 @@ bool KeyboardInputAccepted::holdEvent(InputEventPtr& event)
 
 void KeyboardInputAccepted::focusInEvent(QFocusEvent*)
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_inputSystemFacade->updateToggleState();
     m_inputSystemFacade->resumeStickyKeys();
     if (m_isQuasiMode) {
@@ -139,6 +142,7 @@ void KeyboardInputAccepted::focusInEvent(QFocusEvent*)
 
 void KeyboardInputAccepted::focusOutEvent(QFocusEvent*)
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_inputSystemFacade->pauseStickyKeys();
     m_inputSystemFacade->releaseAllActiveInput();
     slotQuasiMode(false);
@@ -193,6 +197,7 @@ void KeyboardInputAccepted::disableKeyRepeatForSpecialSequences()
 
 void KeyboardInputAccepted::setQuasiMode(bool on)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (on) {
         m_filter->enableQuasiMode();
     } else {

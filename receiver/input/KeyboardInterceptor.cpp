@@ -3,6 +3,7 @@
 #include "KeyboardHook.h"
 #include "KeyboardHookFactory.h"
 #include "receiver/view/DisplayView.h"
+#include "utilities/ThreadChecker.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -23,6 +24,7 @@ KeyboardInterceptor::~KeyboardInterceptor()
 
 bool KeyboardInterceptor::nativeEventFilter(const QByteArray&, void* message, long* result)
 {
+    TELVANE_ASSERT_UI_THREAD();
     // The filter sees the events of every window of the program: while a box of the program waits
     // for an answer, the keys are the box's, whichever view still holds the focus.
     QWidget* modal = QApplication::activeModalWidget();

@@ -1,4 +1,5 @@
 #include "MouseInputAccepted.h"
+#include "utilities/ThreadChecker.h"
 
 namespace Receiver {
 
@@ -16,16 +17,19 @@ bool MouseInputAccepted::inputEvent(InputEventPtr)
 
 bool MouseInputAccepted::mouseEvent(InputEventPtr event)
 {
+    TELVANE_ASSERT_UI_THREAD();
     return m_inputSystemFacade->handleInputEvent(std::move(event));
 }
 
 bool MouseInputAccepted::wheelEvent(InputEventPtr event)
 {
+    TELVANE_ASSERT_UI_THREAD();
     return m_inputSystemFacade->handleInputEvent(std::move(event));
 }
 
 void MouseInputAccepted::syncMouse(int x, int y)
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_inputSystemFacade->syncMouse(x, y);
 }
 

@@ -1,6 +1,7 @@
 #include "PenInputAccepted.h"
 
 #include "QtSyncPenEvent.h"
+#include "utilities/ThreadChecker.h"
 
 namespace Receiver {
 
@@ -12,6 +13,7 @@ PenInputAccepted::~PenInputAccepted() = default;
 
 bool PenInputAccepted::event(QtSyncPenEvent* event)
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_inputSystemFacade->handlePenEvent(event->penEvent());
     return true;
 }

@@ -1,4 +1,5 @@
 #include "TabletInputAccepted.h"
+#include "utilities/ThreadChecker.h"
 
 namespace Receiver {
 
@@ -11,6 +12,7 @@ TabletInputAccepted::~TabletInputAccepted() = default;
 
 bool TabletInputAccepted::tabletEvent(InputEventPtr event)
 {
+    TELVANE_ASSERT_UI_THREAD();
     return m_inputSystemFacade->handleInputEvent(std::move(event));
 }
 

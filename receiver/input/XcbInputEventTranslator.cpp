@@ -1,4 +1,5 @@
 #include "XcbInputEventTranslator.h"
+#include "utilities/ThreadChecker.h"
 
 #include <xcb/xproto.h>
 
@@ -123,6 +124,7 @@ std::uint64_t XcbInputEventTranslator::translateModifierState(std::uint16_t stat
 
 InputEventPtr XcbInputEventTranslator::translate(void* nativeEvent)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (nativeEvent == nullptr) {
         return std::make_shared<InputEvent>(InputEvent::NoEvent);
     }

@@ -20,7 +20,10 @@ template <typename T> T& required(const IceUtil::Handle<T>& handle)
 
 std::string InputSystemToIceTransportAdapter::m_crestalName = "InputSystemToIceTransportAdapter";
 
-InputSystemToIceTransportAdapter::InputSystemToIceTransportAdapter() : m_owner(std::make_unique<OwnerThreadQueue>()) {}
+InputSystemToIceTransportAdapter::InputSystemToIceTransportAdapter() : m_owner(std::make_unique<OwnerThreadQueue>())
+{
+    m_sendingThread.bindToCurrentThread();
+}
 
 InputSystemToIceTransportAdapter::~InputSystemToIceTransportAdapter()
 {
@@ -58,12 +61,14 @@ template <typename Call> void InputSystemToIceTransportAdapter::onOwnerThread(Ca
 
 void InputSystemToIceTransportAdapter::releaseHeldInput()
 {
+    TELVANE_ASSERT_ON_THREAD(m_sendingThread);
     required(m_keyboardMouseSession).releaseAllKeys();
     required(m_keyboardMouseSession).releaseAllMouseButtons();
 }
 
 void InputSystemToIceTransportAdapter::sendCtrlAltDel()
 {
+    TELVANE_ASSERT_ON_THREAD(m_sendingThread);
     required(m_keyboardMouseSession).sendCtrlAltDel();
 }
 
@@ -80,6 +85,7 @@ void InputSystemToIceTransportAdapter::updateToggleState()
 
 bool InputSystemToIceTransportAdapter::handleInputEvent(InputEventPtr event)
 {
+    TELVANE_ASSERT_ON_THREAD(m_sendingThread);
     return required(m_keyboardMouseSession).handleInputEvent(event);
 }
 
@@ -87,6 +93,7 @@ void InputSystemToIceTransportAdapter::sendPenEvent(std::shared_ptr<Pen::IPenEve
 
 void InputSystemToIceTransportAdapter::syncMouse(int x, int y)
 {
+    TELVANE_ASSERT_ON_THREAD(m_sendingThread);
     required(m_keyboardMouseSession).syncMouse(x, y);
 }
 

@@ -5,6 +5,7 @@
 #include "receiver/input/InputSystemToTransportAdapter.h"
 
 #include "crestal/CrestalObjectT.h"
+#include "utilities/ThreadChecker.h"
 
 #include <memory>
 #include <string>
@@ -54,6 +55,8 @@ private:
     // Lives on the creating thread and runs the calls of other threads there; what is still pending
     // dies with it.
     std::unique_ptr<OwnerThreadQueue> m_owner;
+    // The creating thread, which sends every input.
+    Utilities::ThreadChecker m_sendingThread;
 };
 
 } // namespace Receiver

@@ -200,6 +200,7 @@ void SingleVideoCodecSink::stopThread()
 
 void SingleVideoCodecSink::getNextWork(Work& work)
 {
+    TELVANE_ASSERT_ON_THREAD(m_decodeThread);
     std::unique_lock<std::mutex> lock(m_queueMutex);
     m_queueCondition.wait(lock, [this] { return !m_running || !m_queue.empty(); });
     work.unit.codec = DecoderData::kNoUnit;
@@ -218,6 +219,7 @@ void SingleVideoCodecSink::getNextWork(Work& work)
 
 void SingleVideoCodecSink::internalMain()
 {
+    m_decodeThread.bindToCurrentThread();
     Utilities::MillisecondTimer frameTimer;
     Work work;
     while (m_running) {
@@ -259,6 +261,7 @@ void SingleVideoCodecSink::requeue(DecoderData& unit)
 
 void SingleVideoCodecSink::decodeOne(Work& work, Utilities::MillisecondTimer& frameTimer)
 {
+    TELVANE_ASSERT_ON_THREAD(m_decodeThread);
     bool fullFrameNeeded = false;
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
@@ -286,6 +289,7 @@ void SingleVideoCodecSink::decodeOne(Work& work, Utilities::MillisecondTimer& fr
 
 void SingleVideoCodecSink::finishFrame(const VideoPoolCheckout& frame, const Utilities::MillisecondTimer& frameTimer)
 {
+    TELVANE_ASSERT_ON_THREAD(m_decodeThread);
     m_compositeTracker->startTimer();
     m_interfaces.compositor->composite(ScreenInfo{frame, m_source});
     m_compositeTracker->markTime();

@@ -6,6 +6,7 @@
 #include "Extensions/Kinetra/VideoComponents/DecodeQueue.h"
 #include "Extensions/Kinetra/VideoComponents/IScreenDecoder.h"
 #include "utilities/Statistics/DataTrackerHelper.h"
+#include "utilities/ThreadChecker.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -89,6 +90,8 @@ private:
 
     std::atomic<bool> m_running{false};
     std::shared_ptr<std::thread> m_thread;
+    // The decode thread of the current start: bound as it begins, checked by the decode steps.
+    Utilities::ThreadChecker m_decodeThread;
     DecodeQueue m_queue;
     std::condition_variable m_queueCondition;
     mutable std::mutex m_queueMutex;

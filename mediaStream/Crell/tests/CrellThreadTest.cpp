@@ -184,14 +184,18 @@ TEST(CrellSemaphore, NamesAreCutAndCountsTaken)
 TEST(CrellMutex, IsRecursiveAndExcludesOtherThreads)
 {
     Crell::Mutex mutex("CrellMutexTest");
+    EXPECT_FALSE(mutex.isHeldByCurrentThread());
     mutex.lock();
     EXPECT_TRUE(mutex.tryLock());
+    EXPECT_TRUE(mutex.isHeldByCurrentThread());
     struct Probe {
         Crell::Mutex* mutex;
         bool taken = true;
+        bool heldBefore = true;
         static void body(void* self)
         {
             Probe* p = static_cast<Probe*>(self);
+            p->heldBefore = p->mutex->isHeldByCurrentThread();
             p->taken = p->mutex->tryLock();
             if (p->taken)
                 p->mutex->unlock();
@@ -200,8 +204,11 @@ TEST(CrellMutex, IsRecursiveAndExcludesOtherThreads)
     Crell::Thread other("CrellMutexTest.probe", Probe::body, &probe);
     other.waitFinished();
     EXPECT_FALSE(probe.taken);
+    EXPECT_FALSE(probe.heldBefore) << "held by another thread is not held by this one";
     mutex.unlock();
+    EXPECT_TRUE(mutex.isHeldByCurrentThread()) << "one level is still held";
     mutex.unlock();
+    EXPECT_FALSE(mutex.isHeldByCurrentThread());
     Crell::Thread again("CrellMutexTest.probe2", Probe::body, &probe);
     again.waitFinished();
     EXPECT_TRUE(probe.taken);

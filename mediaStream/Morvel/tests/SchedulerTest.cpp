@@ -1,16 +1,19 @@
 // Running graphs with real tasks on the scheduler's workers: starting, concluding, failing,
 // stopping and destroying them, with work in flight.
+#include "mediaStream/Morvel/Scheduler.h"
 #include "mediaStream/Crell/Thread.h"
 #include "mediaStream/Morvel/JobQueue.h"
 #include "mediaStream/Morvel/Morvel.h"
 
 #include "mediaStream/Morvel/testing/MorvelFixture.h"
 #include "mediaStream/Morvel/testing/TestTasks.h"
+#include "utilities/ThreadChecker.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -352,5 +355,36 @@ TEST_F(Scheduling, DestroyWithWorkInFlightReleasesEveryMedia)
     EXPECT_FALSE(m_conclusions.failed());
     // The fixture checks that no media is left.
 }
+
+// The scheduler owns its workers: destroying it ends and waits for every one, so none is left
+// running on its freed context (which the address sanitizer would report) and none still holds
+// its name, which the workers of the next scheduler take again.
+TEST(SchedulerWorkers, DestroyingTheSchedulerEndsAndJoinsEveryWorker)
+{
+    Crell::Mutex mutex("SchedulerWorkers::mutex");
+    for (int round = 0; round < 3; ++round) {
+        auto scheduler = std::make_unique<Scheduler>(mutex);
+        EXPECT_EQ(scheduler->getNumThreads(), 1u);
+        scheduler->setNumThreads(4);
+        EXPECT_EQ(scheduler->getNumThreads(), 4u);
+        scheduler.reset();
+        EXPECT_FALSE(mutex.isHeldByCurrentThread());
+    }
+}
+
+#if TELVANE_THREAD_CHECKS
+// The functions documented "framework mutex held" check it: a job added without it aborts.
+TEST(SchedulerWorkersDeathTest, AJobAddedWithoutTheFrameworkMutexAborts)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            Crell::Mutex mutex("SchedulerWorkers::mutex");
+            Scheduler scheduler(mutex);
+            scheduler.addJob(Job::command(Job::EndWorker));
+        },
+        "Lock check failed: .*Scheduler::addJob.* without holding m_mutex");
+}
+#endif
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "HandlerValue.h"
 
 #include "receiver/ui/receiver/QProperty.h"
+#include "utilities/ThreadChecker.h"
 
 #include <QObject>
 #include <QString>
@@ -49,6 +50,7 @@ public:
 
     void applyValue(const T& value)
     {
+        TELVANE_ASSERT_UI_THREAD();
         m_guard = APPLYING;
         // The widget shows the setting even when the system could not take all of it; the
         // failure is in the log.
@@ -67,6 +69,7 @@ public:
 
     void applyMutability(const Utilities::QProperty& property)
     {
+        TELVANE_ASSERT_UI_THREAD();
         try {
             enableUi(property.slotGetValueAsBool());
         } catch (const std::exception& error) {
@@ -76,6 +79,7 @@ public:
 
     void applyUiValue(const T& value)
     {
+        TELVANE_ASSERT_UI_THREAD();
         if (m_guard == APPLYING) {
             // The widget moved because updateUi set it: nothing to write back.
             return;
