@@ -59,7 +59,7 @@ void OpThread::ready(bool flag)
 
 size_t OpThread::perform(Ice::Byte* data, size_t length)
 {
-    IceUtil::Mutex::Lock lock(m_mutex);
+    Lock lock(*this);
     if (m_pending) {
         return 0;
     }
@@ -80,18 +80,12 @@ size_t OpThread::perform(Ice::Byte* data, size_t length)
     // The transport has nothing more just now, so the rest goes to the thread at once: reporting
     // ready here would only bring Ice back to find nothing and hand it over then, one more round
     // through its thread pool for every message that arrives or leaves in pieces.
-    {
-        IceUtil::Mutex::Lock order(m_readyMutex);
-        ready(false);
-    }
+    ready(false);
     m_buffer = data + n;
     m_done = 0;
     m_length = length - n;
     m_pending = true;
-    lock.release();
-    // Signalled after the lock is let go: a thread woken while it is held would only wake to
-    // wait for it again, two more system calls and a context switch for every hand-over.
-    m_handedOver.signal();
+    notify();
     return n;
 }
 
@@ -102,9 +96,9 @@ void OpThread::run()
             Ice::Byte* data;
             size_t remaining;
             {
-                IceUtil::Mutex::Lock lock(m_mutex);
+                Lock lock(*this);
                 while (!m_pending && !m_destroyed) {
-                    m_handedOver.wait(lock);
+                    wait();
                 }
                 if (m_destroyed) {
                     throw Ice::ConnectionLostException(__FILE__, __LINE__, 0);
@@ -113,34 +107,29 @@ void OpThread::run()
                 remaining = m_length - m_done;
             }
             const size_t n = impl(data, remaining, true);
-            IceUtil::Mutex::Lock lock(m_mutex);
+            Lock lock(*this);
             m_pending = false;
             m_done += n;
             m_length = m_done;
-            IceUtil::Mutex::Lock order(m_readyMutex);
-            lock.release();
             ready(true);
         }
     } catch (const Ice::LocalException& ex) {
-        IceUtil::Mutex::Lock lock(m_mutex);
+        Lock lock(*this);
         m_exception.reset(ex.ice_clone());
-        const bool wasPending = m_pending;
-        m_pending = false;
-        IceUtil::Mutex::Lock order(m_readyMutex);
-        lock.release();
-        if (wasPending) {
+        if (m_pending) {
             ready(true);
         }
+        m_pending = false;
     }
 }
 
 void OpThread::destroy()
 {
     {
-        IceUtil::Mutex::Lock lock(m_mutex);
+        Lock lock(*this);
         m_destroyed = true;
+        notify();
     }
-    m_handedOver.signal();
     getThreadControl().join();
 }
 

@@ -3,7 +3,7 @@
 #include "vessasocket/src/NativeInfo.h"
 
 #include <Ice/LocalException.h>
-#include <IceUtil/Cond.h>
+#include <IceUtil/Monitor.h>
 #include <IceUtil/Mutex.h>
 #include <IceUtil/Thread.h>
 
@@ -14,14 +14,10 @@ namespace IceVessaSocket {
 // One direction of a connection: Ice's threads call perform(), which first tries a transfer that
 // returns at once; whatever of it the transport could not take or give yet is handed to this
 // thread, which blocks in the transport and reports ready(true) to Ice when done. Ice then calls
-// perform() again and collects the result, or the stored error. m_mutex guards every field but the
-// handles. Neither side wakes the other while holding it: the thread is signalled once perform
-// has let go, and the thread lets go before it reports ready(true), so the Ice thread that report
-// wakes does not find the lock still held and block on it. m_readyMutex keeps the reports in the
-// order of the state changes they follow: it is taken before m_mutex is let go and held until the
-// report is made, so a late ready(true) can never overtake the ready(false) of a newer hand-over.
-// The ready callback must not call back into this thread.
-class OpThread : public IceUtil::Thread {
+// perform() again and collects the result, or the stored error. The monitor guards every field
+// but the handles; the ready callback is called with it held, so it must not call back into this
+// thread.
+class OpThread : public IceUtil::Thread, private IceUtil::Monitor<IceUtil::Mutex> {
 public:
     OpThread(const NativeInfoPtr& nativeInfo, const IceInternal::ReadyCallbackPtr& callback,
              const SocketHandlePtr& socket, IceInternal::SocketOperation operation);
@@ -53,9 +49,6 @@ private:
     const SocketHandlePtr m_socket;
     const IceInternal::SocketOperation m_operation;
 
-    IceUtil::Mutex m_mutex;
-    IceUtil::Cond m_handedOver;
-    IceUtil::Mutex m_readyMutex;
     std::unique_ptr<Ice::LocalException> m_exception;
     bool m_destroyed;
     bool m_pending;

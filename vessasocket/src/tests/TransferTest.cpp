@@ -10,14 +10,8 @@
 #include <IceUtil/Monitor.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
-#include <future>
-#include <mutex>
 #include <ostream>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -72,61 +66,6 @@ private:
     std::vector<std::pair<IceInternal::SocketOperation, bool>> m_reports;
 };
 typedef IceUtil::Handle<RecordingCallback> RecordingCallbackPtr;
-
-// Records the flags a thread reports, each once its report has ended, and can hold the next
-// ready(true) inside the callback until the test opens the gate, so that a test acts while a
-// thread is in the middle of a report.
-class GatedCallback : public IceInternal::ReadyCallback {
-public:
-    void ready(IceInternal::SocketOperation, bool value) override
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (value && m_armed) {
-            m_armed = false;
-            m_inside = true;
-            m_changed.notify_all();
-            m_changed.wait(lock, [this] { return m_open; });
-            m_inside = false;
-        }
-        m_reports.push_back(value);
-        m_changed.notify_all();
-    }
-
-    void arm()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_armed = true;
-        m_open = false;
-    }
-
-    // True once a ready(true) is held at the gate, waiting up to 20 s for it.
-    bool waitInside()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_inside; });
-    }
-
-    void open()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-
-    std::vector<bool> reports()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_reports;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_armed = false;
-    bool m_open = true;
-    bool m_inside = false;
-    std::vector<bool> m_reports;
-};
 
 class TransferTest : public ::testing::Test {
 protected:
@@ -250,57 +189,6 @@ TEST_F(TransferTest, SocketClosedUnderABlockedReadIsALostConnectionFromThenOn)
     EXPECT_THROW(thread->perform(&m_data[0], 1000), Ice::ConnectionLostException);
     EXPECT_THROW(thread->perform(&m_data[0], 1000), Ice::ConnectionLostException);
     EXPECT_EQ(m_transport.closes(ScriptedTransport::handle(1)), 1);
-}
-
-// Ice's thread that a ready(true) wakes calls straight back in, and may hand the next transfer
-// over at once. It must find the thread's lock free while the report is still under way, and the
-// new hand-over's ready(false) must not overtake that report, or Ice would be left believing the
-// socket ready while the thread is still waiting in the transport.
-TEST_F(TransferTest, ReportIsMadeWithoutTheLockAndIsNotOvertaken)
-{
-    IceUtil::Handle<GatedCallback> gate = new GatedCallback;
-    m_transport.scriptNonBlocking({}, failure(EAGAIN));
-    m_transport.scriptBlocking(taken(100));
-    OpThreadPtr thread = start(new ReadThread(m_nativeInfo, gate, m_socket));
-    EXPECT_EQ(thread->perform(&m_data[0], 1000), 0u);
-    gate->arm();
-    m_transport.release();
-    ASSERT_TRUE(gate->waitInside());
-
-    std::promise<size_t> collected;
-    std::future<size_t> result = collected.get_future();
-    std::thread ice([&] { collected.set_value(thread->perform(&m_data[0], 1000)); });
-    const bool free = result.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-    if (!free) {
-        gate->open();
-    }
-    ice.join();
-    ASSERT_TRUE(free) << "the result could not be collected while the thread was reporting";
-    EXPECT_EQ(result.get(), 100u);
-
-    std::thread next([&] { thread->perform(&m_data[100], 900); });
-    // Once the new hand-over has tried the transport itself, it is about to report ready(false).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (;;) {
-        const std::vector<size_t> lengths = m_transport.lengths();
-        if (std::count(lengths.begin(), lengths.end(), 900u) > 0 || std::chrono::steady_clock::now() > deadline) {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    // A ready(false) that does not wait for the report under way would be made now; give it a
-    // moment to show before the gate opens (a slow machine can only hide the fault, not fake it).
-    const auto grace = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-    while (gate->reports().size() < 2 && std::chrono::steady_clock::now() < grace) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    gate->open();
-    next.join();
-    const std::vector<bool> reports = gate->reports();
-    ASSERT_GE(reports.size(), 3u);
-    EXPECT_FALSE(reports[0]) << "the first hand-over";
-    EXPECT_TRUE(reports[1]) << "the report held at the gate ends before the newer hand-over's";
-    EXPECT_FALSE(reports[2]) << "the newer hand-over";
 }
 
 TEST_F(TransferTest, BlockingReadReturnsWithTheFirstData)
