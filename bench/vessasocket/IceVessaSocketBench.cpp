@@ -1,7 +1,10 @@
 // Ice calls between two communicators on 127.0.0.1 over tcp and ssl, next to the transport
 // plug-in's "vessasocket" and "vessatls", in the same run and at several loss levels: twoway
-// latency of a 64-byte echo (p50 and p99 in µs) and oneway throughput of 16 KiB requests (MB/s).
-// The servant echoes its raw parameters, so no generated code is involved.
+// latency of a 64-byte echo (p50, p95 and p99 in µs) and oneway throughput of 16 KiB requests
+// (MB/s). The servant echoes its raw parameters, so no generated code is involved. The summary
+// ends with each plug-in protocol against the Ice protocol it stands in for (vessasocket against
+// tcp, vessatls against ssl): oneway MB/s as a share of the other's, twoway p50 and p95 and the
+// oneway row's CPU per MB (the whole process's) as a multiple of the other's.
 //
 // Loss is injected by the kernel inside a network namespace of the run's own (see
 // bench/common/LossNamespace.h), which needs root; without it only the rows without loss run, on
@@ -19,6 +22,8 @@
 #include <benchmark/benchmark.h>
 
 #include <Ice/Ice.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -120,15 +125,27 @@ struct Twoway : Outcome {
     int target = 0;
     int completed = 0;
     double p50us = 0;
+    double p95us = 0;
     double p99us = 0;
 };
 
 struct Oneway : Outcome {
     int64_t confirmedRequests = 0;
     double mbps = 0;
+    // The whole process's CPU (both communicators, the library's threads, the kernel's work for
+    // them) per MB of confirmed requests.
+    double cpuMsPerMB = 0;
 };
 
 bool g_lossAvailable = false;
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 // Runs measure on result with the loss switched on, once the link has answered without loss.
 template <typename Result, typename Measure>
@@ -181,6 +198,7 @@ void twoway(const IceLink& l, Twoway& result)
     std::sort(micros.begin(), micros.end());
     if (!micros.empty()) {
         result.p50us = micros[micros.size() / 2];
+        result.p95us = micros[std::min(micros.size() - 1, micros.size() * 95 / 100)];
         result.p99us = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
     }
 }
@@ -192,6 +210,7 @@ void oneway(const IceLink& l, Clock::duration length, Oneway& result)
     const Ice::ObjectPrx proxy = l.proxy->ice_oneway();
     const std::vector<Ice::Byte> in = parameters(l.client, kOnewayBytes);
     std::vector<Ice::Byte> out;
+    const double cpuStart = processCpuSeconds();
     const auto start = Clock::now();
     while (Clock::now() - start < length) {
         bool sent = true;
@@ -224,6 +243,7 @@ void oneway(const IceLink& l, Clock::duration length, Oneway& result)
     result.stalled = result.stalled || Clock::now() - start >= kDeadline;
     const double bytes = static_cast<double>(result.confirmedRequests) * static_cast<double>(in.size());
     result.mbps = result.seconds > 0 ? bytes / 1e6 / result.seconds : 0;
+    result.cpuMsPerMB = bytes > 0 ? (processCpuSeconds() - cpuStart) * 1e3 / (bytes / 1e6) : 0;
 }
 
 /* ---- the run ---- */
@@ -270,6 +290,7 @@ void twowayRow(benchmark::State& state, const IceLink* l, const std::string& pro
         state.SetIterationTime(result.seconds);
     }
     state.counters["p50_us"] = result.p50us;
+    state.counters["p95_us"] = result.p95us;
     state.counters["p99_us"] = result.p99us;
     state.counters["calls"] = result.completed;
     counters(state, result, permille);
@@ -286,6 +307,7 @@ void onewayRow(benchmark::State& state, const IceLink* l, const std::string& pro
     }
     state.SetBytesProcessed(result.confirmedRequests * static_cast<int64_t>(kOnewayBytes));
     state.counters["MBps"] = result.mbps;
+    state.counters["cpu_ms_per_MB"] = result.cpuMsPerMB;
     state.counters["requests"] = static_cast<double>(result.confirmedRequests);
     counters(state, result, permille);
     row(protocol, permille).oneway = result;
@@ -320,6 +342,35 @@ std::string note(const Outcome& o)
     return text;
 }
 
+// A plug-in protocol's row beside the row of the protocol it stands in for, at the same loss.
+void printRatios()
+{
+    const std::pair<const char*, const char*> pairs[] = {{"vessasocket", "tcp"}, {"vessatls", "ssl"}};
+    std::printf("%-24s %5s %16s %16s %16s %16s\n", "against", "loss", "oneway (x MB/s)", "twoway p50 (x)",
+                "twoway p95 (x)", "CPU per MB (x)");
+    for (const Row& r : g_rows) {
+        for (const auto& pair : pairs) {
+            if (r.protocol != pair.first) {
+                continue;
+            }
+            const Row* base = nullptr;
+            for (const Row& b : g_rows) {
+                if (b.protocol == pair.second && b.permille == r.permille) {
+                    base = &b;
+                }
+            }
+            if (base == nullptr || base->oneway.mbps <= 0 || base->twoway.p50us <= 0 || base->twoway.p95us <= 0) {
+                continue;
+            }
+            const std::string label = r.protocol + " / " + base->protocol;
+            const double cpu = base->oneway.cpuMsPerMB > 0 ? r.oneway.cpuMsPerMB / base->oneway.cpuMsPerMB : 0;
+            std::printf("%-24s %4.1f%% %16.2f %16.2f %16.2f %16.2f\n", label.c_str(), r.permille / 10.0,
+                        r.oneway.mbps / base->oneway.mbps, r.twoway.p50us / base->twoway.p50us,
+                        r.twoway.p95us / base->twoway.p95us, cpu);
+        }
+    }
+}
+
 void printSummary(const std::string& lossSkipped)
 {
     std::printf("\nIce calls on 127.0.0.1: twoway %zu-byte echo (%d calls, %d under loss), oneway %zu KiB requests in "
@@ -328,8 +379,8 @@ void printSummary(const std::string& lossSkipped)
                 kEchoBytes, kTwowayCalls, kTwowayCallsUnderLoss, kOnewayBytes >> 10, kBurst,
                 static_cast<long long>(kOnewayLength.count()), static_cast<long long>(kOnewayLengthUnderLoss.count()),
                 static_cast<long long>(kDeadline.count()), kCallTimeoutMs / 1000);
-    std::printf("%-12s %5s %10s %10s %13s %11s %14s  %s\n", "protocol", "loss", "p50 us", "p99 us", "twoway calls",
-                "oneway MB/s", "oneway reqs", "notes");
+    std::printf("%-12s %5s %10s %10s %10s %13s %11s %14s %12s  %s\n", "protocol", "loss", "p50 us", "p95 us", "p99 us",
+                "twoway calls", "oneway MB/s", "oneway reqs", "CPU ms/MB", "notes");
     for (const Row& r : g_rows) {
         char calls[32];
         std::snprintf(calls, sizeof(calls), "%d/%d", r.twoway.completed, r.twoway.target);
@@ -341,10 +392,11 @@ void printSummary(const std::string& lossSkipped)
         if (!b.empty()) {
             notes += (notes.empty() ? "" : "; ") + std::string("oneway: ") + b;
         }
-        std::printf("%-12s %4.1f%% %10.1f %10.1f %13s %11.1f %14lld  %s\n", r.protocol.c_str(), r.permille / 10.0,
-                    r.twoway.p50us, r.twoway.p99us, calls, r.oneway.mbps,
-                    static_cast<long long>(r.oneway.confirmedRequests), notes.c_str());
+        std::printf("%-12s %4.1f%% %10.1f %10.1f %10.1f %13s %11.1f %14lld %12.2f  %s\n", r.protocol.c_str(),
+                    r.permille / 10.0, r.twoway.p50us, r.twoway.p95us, r.twoway.p99us, calls, r.oneway.mbps,
+                    static_cast<long long>(r.oneway.confirmedRequests), r.oneway.cpuMsPerMB, notes.c_str());
     }
+    printRatios();
     if (!lossSkipped.empty()) {
         std::printf("%s: the rows under loss were skipped: %s\n", kProgram, lossSkipped.c_str());
     }

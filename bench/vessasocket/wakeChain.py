@@ -9,7 +9,11 @@ wake-up this hop's thread makes, so it holds the woken thread's scheduling delay
 Prints the hops of the most common chain with their p50 and mean in microseconds, and the
 wake-ups per call (every wake-up between threads of the benchmark, the chain's and the rest).
 
-    wakeChain.py --protocol vessasocket [--bench PATH] [--cpus 4-7] [--keep DIR]
+With --oneway it runs the oneway row instead, which has no chain to follow: it prints the
+wake-ups per oneway request between each pair of threads (waker -> wakee), most frequent first,
+counted over the requests the row confirmed.
+
+    wakeChain.py --protocol vessasocket [--oneway] [--bench PATH] [--cpus 4-7] [--keep DIR]
     wakeChain.py --script perf-script-output.txt     # an earlier trace: perf script -F pid,tid,comm,time,event,trace
 """
 import argparse
@@ -125,6 +129,30 @@ def report(lines, title):
     print("  %-62s %8.1f %8.1f" % ("one call", statistics.median(totals), statistics.mean(totals)))
 
 
+def report_pairs(lines, title, requests):
+    """Wake-ups per request between each pair of the benchmark's threads."""
+    wakes, names, caller = parse(lines)
+    pairs = collections.Counter((a, b) for _, a, b in wakes)
+    order = {}
+    print("%s oneway: %d requests, %.2f wake-ups per request" % (title, requests, len(wakes) / float(requests)))
+    print("  %-62s %8s" % ("waker -> wakee", "per req"))
+    for (a, b), n in pairs.most_common(14):
+        text = "%s -> %s" % (label(a, caller, names, order), label(b, caller, names, order))
+        print("  %-62s %8.2f" % (text, n / float(requests)))
+
+
+def oneway_requests(output, protocol):
+    """The confirmed oneway requests of the protocol's row in the benchmark's summary."""
+    for line in output.splitlines():
+        fields = line.split()
+        if len(fields) >= 8 and fields[0] == protocol and fields[1].endswith("%"):
+            try:
+                return int(fields[7])
+            except ValueError:
+                pass
+    sys.exit("wakeChain: the benchmark's summary has no oneway row for %s" % protocol)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--protocol", default="vessasocket")
@@ -134,21 +162,28 @@ def main():
     parser.add_argument("--cpus", default="", help="taskset CPU list for the run")
     parser.add_argument("--keep", default="", help="folder that keeps perf.data and the script output")
     parser.add_argument("--script", default="", help="read an earlier perf script output instead of running")
+    parser.add_argument("--oneway", action="store_true", help="wake-ups per request of the oneway row")
     args = parser.parse_args()
     if args.script:
         with open(args.script) as f:
             report(f, args.script)
         return
     folder = args.keep or tempfile.mkdtemp(prefix="wakeChain.")
+    os.makedirs(folder, exist_ok=True)
     data = os.path.join(folder, "perf.data")
     command = ["perf", "record", "-q", "-o", data, "-e", "sched:sched_waking", "--"]
     if args.cpus:
         command += ["taskset", "-c", args.cpus]
-    command += [args.bench, "--benchmark_filter=twowayLatency/%s/loss_permille:0/" % args.protocol]
-    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    row = "onewayThroughput" if args.oneway else "twowayLatency"
+    command += [args.bench, "--benchmark_filter=%s/%s/loss_permille:0/" % (row, args.protocol)]
+    summary = subprocess.run(command, check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                             universal_newlines=True).stdout
     out = subprocess.run(["perf", "script", "-i", data, "-F", "pid,tid,comm,time,event,trace"], check=True,
                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, universal_newlines=True).stdout
-    report(out.splitlines(), args.protocol)
+    if args.oneway:
+        report_pairs(out.splitlines(), args.protocol, oneway_requests(summary, args.protocol))
+    else:
+        report(out.splitlines(), args.protocol)
 
 
 if __name__ == "__main__":

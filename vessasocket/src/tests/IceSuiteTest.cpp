@@ -11,14 +11,36 @@
 #include <IceUtil/Monitor.h>
 #include <gtest/gtest.h>
 
-#include <ostream>
-
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using LegacyProtocol::Testing::TestPki;
+
+uint64_t digest(const VessaSocketTest::Bytes& bytes)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (Ice::Byte b : bytes) {
+        h = (h ^ b) * 1099511628211ull;
+    }
+    return h;
+}
+
+// The number a payload carries in its first four bytes (little-endian); 0 for a shorter one.
+uint32_t payloadNumber(const VessaSocketTest::Bytes& bytes)
+{
+    uint32_t n = 0;
+    for (size_t i = 0; i < 4 && i < bytes.size(); ++i) {
+        n |= static_cast<uint32_t>(bytes[i]) << (8 * i);
+    }
+    return n;
+}
 
 class EchoI : public VessaSocketTest::Echo, private IceUtil::Monitor<IceUtil::Mutex> {
 public:
@@ -30,6 +52,9 @@ public:
     {
         Lock lock(*this);
         m_received += static_cast<Ice::Long>(data.size());
+        // Requests may be dispatched on several threads at once, so they are told apart by the
+        // number they carry rather than by their order.
+        m_digests[payloadNumber(data)].push_back(digest(data));
         notifyAll();
     }
 
@@ -47,8 +72,16 @@ public:
         return m_received;
     }
 
+    // The digest of every payload sink was given, by the number in its first four bytes.
+    std::map<uint32_t, std::vector<uint64_t>> digests()
+    {
+        Lock lock(*this);
+        return m_digests;
+    }
+
 private:
     Ice::Long m_received;
+    std::map<uint32_t, std::vector<uint64_t>> m_digests;
 };
 
 struct SuiteProtocol {
@@ -72,6 +105,16 @@ VessaSocketTest::Bytes pattern(size_t size, unsigned seed)
     for (size_t i = 0; i < size; ++i) {
         x = x * 1103515245u + 12345u;
         bytes[i] = static_cast<Ice::Byte>(x >> 24);
+    }
+    return bytes;
+}
+
+// A payload of size bytes (at least 4) that starts with its number.
+VessaSocketTest::Bytes numbered(size_t size, uint32_t number)
+{
+    VessaSocketTest::Bytes bytes = pattern(size, number + 7);
+    for (size_t i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<Ice::Byte>(number >> (8 * i));
     }
     return bytes;
 }
@@ -214,6 +257,53 @@ TEST_P(IceSuiteTest, OnewayBurstArrivesInFull)
     }
     const Ice::Long expected = static_cast<Ice::Long>(messages) * static_cast<Ice::Long>(size);
     EXPECT_EQ(m_echo->waitReceived(expected, 15000), expected);
+}
+
+// Small twoway calls on one thread while another streams large oneway requests over the same
+// connection: the two kinds of message take turns on the transport, the write side meets a full
+// send window while replies are being read, and each reply must still be the caller's own and
+// every oneway request arrive once, whole and unaltered.
+TEST_P(IceSuiteTest, TwowayCallsAmidAOnewayStreamStayByteExact)
+{
+    m_echo->ice_ping();
+    VessaSocketTest::EchoPrx oneway = m_echo->ice_oneway();
+    ASSERT_EQ(oneway->ice_getConnection(), m_echo->ice_getCachedConnection()) << "both kinds share the connection";
+    const uint32_t requests = 128;
+    const size_t size = 16 * 1024;
+    std::string streamFailure;
+    std::thread streamer([&] {
+        try {
+            for (uint32_t i = 0; i < requests; ++i) {
+                oneway->sink(numbered(size, i));
+            }
+        } catch (const Ice::Exception& ex) {
+            streamFailure = ex.what();
+        }
+    });
+    int wrong = 0;
+    for (int call = 0; call < 200 && wrong == 0; ++call) {
+        const VessaSocketTest::Bytes data = pattern(64 + static_cast<size_t>(call % 7), 1000 + call);
+        try {
+            if (m_echo->reflect(data) != data) {
+                ADD_FAILURE() << "call " << call << " came back altered or was another call's reply";
+                ++wrong;
+            }
+        } catch (const Ice::Exception& ex) {
+            ADD_FAILURE() << "call " << call << ": " << ex.what();
+            ++wrong;
+        }
+    }
+    streamer.join();
+    ASSERT_EQ(streamFailure, "");
+    const Ice::Long expected = static_cast<Ice::Long>(requests) * static_cast<Ice::Long>(size);
+    ASSERT_EQ(m_echo->waitReceived(expected, 15000), expected);
+    const std::map<uint32_t, std::vector<uint64_t>> got = m_servant->digests();
+    ASSERT_EQ(got.size(), requests);
+    for (uint32_t i = 0; i < requests; ++i) {
+        const auto found = got.find(i);
+        ASSERT_NE(found, got.end()) << "request " << i << " is missing";
+        EXPECT_EQ(found->second, std::vector<uint64_t>(1, digest(numbered(size, i)))) << "request " << i;
+    }
 }
 
 TEST_P(IceSuiteTest, ConnectionCloseAndReopen)
