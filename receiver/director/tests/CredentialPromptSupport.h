@@ -4,6 +4,7 @@
 // user at the login form, and a worker thread that asks as a connect thread does.
 #include "receiver/session/ReceiverSession.h"
 #include "receiver/ui/kit/TavixMainWindow.h"
+#include "utilities/testing/ProcessEventsUntil.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -41,17 +42,10 @@ private:
     std::shared_ptr<Utilities::SocketAddress> m_address;
 };
 
+// The director's prompts answer within seconds; ten is the bound a stuck prompt fails at.
 inline bool processUntil(const std::function<bool()>& done)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 10000) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return Utilities::Testing::processEventsUntil(done, 10000);
 }
 
 // The login form on screen, if any.
