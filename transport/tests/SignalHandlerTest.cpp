@@ -409,6 +409,58 @@ TEST_F(SignalHandlerTest, aWatcherThatSleepsOnlyWhenNothingWasRaisedNeverMissesA
     waitSetClose(set);
 }
 
+// "Bridge Ingress Rx" raises the readers' and senders' handles of a batch and wakes the sleepers
+// once at its end. More handles than a batch keeps aside must still wake, each sleeper exactly when
+// the flush comes, and a raise inside the batch shows at once to a thread that looks without
+// sleeping.
+TEST_F(SignalHandlerTest, wakesDeferredToTheEndOfABatchAreNeverLost)
+{
+    constexpr int kWaiters = 12;
+    constexpr int kRounds = 300;
+    signalHandler_t* handles[kWaiters];
+    signalHandler_t* back = make(SIGNAL_TYPE_CONTROL);
+    for (signalHandler_t*& h : handles) {
+        h = make(SIGNAL_TYPE_BINARY);
+    }
+    std::atomic<int> timedOut{0};
+    std::vector<std::thread> waiters;
+    for (signalHandler_t* h : handles) {
+        waiters.emplace_back([&, h] {
+            for (int round = 0; round < kRounds; ++round) {
+                if (waitForSingleReadHandle(h, &kBound, nullptr) != 1) {
+                    ++timedOut;
+                    return;
+                }
+                clearSignal(h);
+                signalFor(back, SIGNAL_VALUE_EVENT);
+            }
+        });
+    }
+    for (int round = 0; round < kRounds && timedOut == 0; ++round) {
+        signalDeferWakes();
+        for (signalHandler_t* h : handles) {
+            ASSERT_EQ(signalFor(h, SIGNAL_VALUE_EVENT), 1);
+        }
+        if (round == 0) {
+            EXPECT_TRUE(signalIsRaised(handles[0])) << "the state changes at once, only the wake waits";
+        }
+        signalFlushWakes();
+        for (int i = 0; i < kWaiters; ++i) {
+            ASSERT_EQ(waitForSingleReadHandle(back, &kBound, nullptr), 1) << "round " << round;
+        }
+    }
+    for (std::thread& t : waiters) {
+        t.join();
+    }
+    EXPECT_EQ(timedOut, 0);
+
+    signalHandler_t* h = handles[0];
+    signalDeferWakes();
+    ASSERT_EQ(signalFor(h, SIGNAL_VALUE_EVENT), 1);
+    EXPECT_EQ(waitForSingleReadHandle(h, &kNow, nullptr), 1) << "a thread that does not sleep sees the raise";
+    signalFlushWakes();
+}
+
 INSTANTIATE_TEST_SUITE_P(Types, StateSignalTest,
                          ::testing::Values(StateCase{"level", SIGNAL_TYPE_LEVEL, false},
                                            StateCase{"twoState", SIGNAL_TYPE_BINARY, false},

@@ -169,7 +169,11 @@ static void serveQueue(signalHandler_t* handler)
         if (type == SIGNAL_TYPE_PULSE) {
             processIngressRx(flow);
         } else {
+            // The reader and the sender of the flow are woken once for the whole batch, while the
+            // flow's lock still keeps their handles alive.
+            signalDeferWakes();
             processIngressRxBatch(flow);
+            signalFlushWakes();
         }
         retireIfHandshakeFellBack(flow);
         unlockFlowInfo(flow);

@@ -91,6 +91,14 @@ void signalWatcherAwake(signalWatcher_t* watcher);
 /* Whether a level or two-state handle is raised now (other types: 0). Any thread; lock-free. */
 int signalIsRaised(const signalHandler_t* handle);
 
+/* Between these two calls the calling thread's raises of level and two-state handles wake the
+ * threads already asleep on them only at signalFlushWakes, once for a whole batch of items; a
+ * waiter that has not gone to sleep yet still sees each raise at once, and descriptors follow the
+ * state as before. The caller keeps the raised handles' owners alive until the flush (it holds
+ * their flow's lock). Not nested. */
+void signalDeferWakes(void);
+void signalFlushWakes(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -196,6 +196,47 @@ static long futexCall(uint32_t* word, int operation, uint32_t value, const struc
     return syscall(SYS_futex, word, operation, value, limit, NULL, FUTEX_BITSET_MATCH_ANY);
 }
 
+// The futex words this thread's raises bumped inside signalDeferWakes, to be woken at the flush.
+// Only the words' addresses are kept: a wake never reads the handle.
+enum { DEFERRED_WAKES = 8 };
+static __thread struct {
+    int deferring;
+    int count;
+    uint32_t* words[DEFERRED_WAKES];
+} t_deferred;
+
+void signalDeferWakes(void)
+{
+    t_deferred.deferring = 1;
+}
+
+void signalFlushWakes(void)
+{
+    for (int i = 0; i < t_deferred.count; ++i) {
+        futexCall(t_deferred.words[i], FUTEX_WAKE_PRIVATE, INT_MAX, NULL);
+    }
+    t_deferred.count = 0;
+    t_deferred.deferring = 0;
+}
+
+// True when the wake is left for the flush (a word already waiting for it counts once).
+static int deferWake(uint32_t* word)
+{
+    if (!t_deferred.deferring) {
+        return 0;
+    }
+    for (int i = 0; i < t_deferred.count; ++i) {
+        if (t_deferred.words[i] == word) {
+            return 1;
+        }
+    }
+    if (t_deferred.count == DEFERRED_WAKES) {
+        return 0;
+    }
+    t_deferred.words[t_deferred.count++] = word;
+    return 1;
+}
+
 static int memorySignalFor(signalHandler_t* handle, uint8_t value)
 {
     memorySignal_t* m = handle->memory;
@@ -228,7 +269,7 @@ static int memorySignalFor(signalHandler_t* handle, uint8_t value)
         }
     }
     pthread_mutex_unlock(&m->lock);
-    if (wake) {
+    if (wake && !deferWake(&m->wakeCount)) {
         // After the unlock: the woken thread takes the lock at once. The handle may be freed by
         // now (its waiter saw the raise and its owner let go); a wake of a freed word wakes at
         // most a futex waiter that rechecks its own condition, as every futex waiter does.
