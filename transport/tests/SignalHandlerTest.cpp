@@ -436,18 +436,20 @@ TEST_F(SignalHandlerTest, wakesDeferredToTheEndOfABatchAreNeverLost)
             }
         });
     }
-    for (int round = 0; round < kRounds && timedOut == 0; ++round) {
+    bool stalled = false;
+    for (int round = 0; round < kRounds && !stalled; ++round) {
         signalDeferWakes();
         for (signalHandler_t* h : handles) {
-            ASSERT_EQ(signalFor(h, SIGNAL_VALUE_EVENT), 1);
+            EXPECT_EQ(signalFor(h, SIGNAL_VALUE_EVENT), 1);
         }
         if (round == 0) {
             EXPECT_TRUE(signalIsRaised(handles[0])) << "the state changes at once, only the wake waits";
         }
         signalFlushWakes();
-        for (int i = 0; i < kWaiters; ++i) {
-            ASSERT_EQ(waitForSingleReadHandle(back, &kBound, nullptr), 1) << "round " << round;
+        for (int i = 0; i < kWaiters && !stalled; ++i) {
+            stalled = waitForSingleReadHandle(back, &kBound, nullptr) != 1;
         }
+        EXPECT_FALSE(stalled) << "a sleeper was not woken in round " << round;
     }
     for (std::thread& t : waiters) {
         t.join();
