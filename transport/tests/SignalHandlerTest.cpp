@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -304,6 +306,161 @@ TEST_F(SignalHandlerTest, anEdgeWatcherIsWokenByTheRaiseOfALoweredHandleOnly)
     ASSERT_EQ(signalFor(h, SIGNAL_VALUE_EVENT), 1);
     EXPECT_EQ(waitSetWait(set, &event, 1, 0), 1);
     waitSetClose(set);
+}
+
+// A handle that names its watcher writes its descriptor only while the watcher sleeps; a raise
+// while the watcher runs is left for the watcher to find before it sleeps.
+TEST_F(SignalHandlerTest, aRunningWatcherIsNotWokenAndFindsTheRaiseBeforeItSleeps)
+{
+    signalHandler_t* h = make(SIGNAL_TYPE_BINARY);
+    signalWatcher_t watcher{};
+    ASSERT_EQ(signalFor(h, SIGNAL_VALUE_EVENT), 1);
+    waitSet_t* set = waitSetCreate();
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(waitSetAddEdgeReadable(set, getHandlerEdgeDescriptorFor(h, &watcher), h), 0);
+    waitEvent_t event;
+    EXPECT_EQ(waitSetWait(set, &event, 1, 0), 1) << "a raise from before the hand-out is written";
+    EXPECT_EQ(clearSignal(h), 0);
+    EXPECT_FALSE(signalIsRaised(h));
+
+    ASSERT_EQ(signalFor(h, SIGNAL_VALUE_EVENT), 1);
+    EXPECT_EQ(waitSetWait(set, &event, 1, 0), 0) << "the running watcher's descriptor stays quiet";
+    EXPECT_TRUE(signalIsRaised(h));
+    EXPECT_EQ(signalWatcherMaySleep(&watcher), 0) << "the unannounced raise keeps it awake";
+    EXPECT_EQ(clearSignal(h), 0);
+    EXPECT_EQ(signalWatcherMaySleep(&watcher), 1) << "nothing raised since it looked";
+
+    ASSERT_EQ(signalFor(h, SIGNAL_VALUE_EVENT), 1);
+    EXPECT_EQ(waitSetWait(set, &event, 1, 0), 1) << "a sleeping watcher is woken";
+    signalWatcherAwake(&watcher);
+    EXPECT_EQ(signalWatcherMaySleep(&watcher), 1) << "the raise that woke it is not found twice";
+    signalWatcherAwake(&watcher);
+    waitSetClose(set);
+}
+
+// What "Bridge Ingress Rx" and "Traffic Light" do with their queues: several producers raise while
+// the watcher alternates between serving and sleeping. Every item must be taken; a lost wake leaves
+// the watcher asleep with items queued until the bound.
+TEST_F(SignalHandlerTest, aWatcherThatSleepsOnlyWhenNothingWasRaisedNeverMissesAnItem)
+{
+    constexpr int kHandles = 4;
+    constexpr int kProducers = 3;
+    constexpr int kItemsEach = 4000;
+    signalWatcher_t watcher{};
+    signalHandler_t* handles[kHandles];
+    std::atomic<int> queued[kHandles];
+    waitSet_t* set = waitSetCreate();
+    ASSERT_NE(set, nullptr);
+    for (int i = 0; i < kHandles; ++i) {
+        handles[i] = make(SIGNAL_TYPE_BINARY);
+        queued[i] = 0;
+        ASSERT_EQ(waitSetAddEdgeReadable(set, getHandlerEdgeDescriptorFor(handles[i], &watcher), handles[i]), 0);
+    }
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p) {
+        producers.emplace_back([&, p] {
+            for (int i = 0; i < kItemsEach; ++i) {
+                int which = (p + i) % kHandles;
+                queued[which].fetch_add(1);
+                signalFor(handles[which], SIGNAL_VALUE_EVENT);
+                if (i % 64 == 0) {
+                    std::this_thread::yield();
+                }
+            }
+        });
+    }
+    auto serve = [&](signalHandler_t* h) {
+        // Lowered before the take, as queueTakeBatch does.
+        clearSignal(h);
+        for (int i = 0; i < kHandles; ++i) {
+            if (handles[i] == h) {
+                return queued[i].exchange(0);
+            }
+        }
+        return 0;
+    };
+    int taken = 0;
+    int sleeps = 0;
+    bool lostWake = false;
+    while (taken < kProducers * kItemsEach && !lostWake) {
+        int maySleep = signalWatcherMaySleep(&watcher);
+        waitEvent_t events[kHandles];
+        int count = waitSetWait(set, events, kHandles, maySleep ? 20000 : 0);
+        signalWatcherAwake(&watcher);
+        lostWake = maySleep && count == 0;
+        sleeps += maySleep;
+        for (int i = 0; i < count; ++i) {
+            taken += serve(static_cast<signalHandler_t*>(events[i].userData));
+        }
+        if (!maySleep) {
+            for (signalHandler_t* h : handles) {
+                if (signalIsRaised(h)) {
+                    taken += serve(h);
+                }
+            }
+        }
+    }
+    for (std::thread& t : producers) {
+        t.join();
+    }
+    EXPECT_FALSE(lostWake) << "asleep with " << kProducers * kItemsEach - taken << " items left";
+    EXPECT_EQ(taken, kProducers * kItemsEach);
+    EXPECT_GT(sleeps, 0);
+    waitSetClose(set);
+}
+
+// "Bridge Ingress Rx" raises the readers' and senders' handles of a batch and wakes the sleepers
+// once at its end. More handles than a batch keeps aside must still wake, each sleeper exactly when
+// the flush comes, and a raise inside the batch shows at once to a thread that looks without
+// sleeping.
+TEST_F(SignalHandlerTest, wakesDeferredToTheEndOfABatchAreNeverLost)
+{
+    constexpr int kWaiters = 12;
+    constexpr int kRounds = 300;
+    signalHandler_t* handles[kWaiters];
+    signalHandler_t* back = make(SIGNAL_TYPE_CONTROL);
+    for (signalHandler_t*& h : handles) {
+        h = make(SIGNAL_TYPE_BINARY);
+    }
+    std::atomic<int> timedOut{0};
+    std::vector<std::thread> waiters;
+    for (signalHandler_t* h : handles) {
+        waiters.emplace_back([&, h] {
+            for (int round = 0; round < kRounds; ++round) {
+                if (waitForSingleReadHandle(h, &kBound, nullptr) != 1) {
+                    ++timedOut;
+                    return;
+                }
+                clearSignal(h);
+                signalFor(back, SIGNAL_VALUE_EVENT);
+            }
+        });
+    }
+    bool stalled = false;
+    for (int round = 0; round < kRounds && !stalled; ++round) {
+        signalDeferWakes();
+        for (signalHandler_t* h : handles) {
+            EXPECT_EQ(signalFor(h, SIGNAL_VALUE_EVENT), 1);
+        }
+        if (round == 0) {
+            EXPECT_TRUE(signalIsRaised(handles[0])) << "the state changes at once, only the wake waits";
+        }
+        signalFlushWakes();
+        for (int i = 0; i < kWaiters && !stalled; ++i) {
+            stalled = waitForSingleReadHandle(back, &kBound, nullptr) != 1;
+        }
+        EXPECT_FALSE(stalled) << "a sleeper was not woken in round " << round;
+    }
+    for (std::thread& t : waiters) {
+        t.join();
+    }
+    EXPECT_EQ(timedOut, 0);
+
+    signalHandler_t* h = handles[0];
+    signalDeferWakes();
+    ASSERT_EQ(signalFor(h, SIGNAL_VALUE_EVENT), 1);
+    EXPECT_EQ(waitForSingleReadHandle(h, &kNow, nullptr), 1) << "a thread that does not sleep sees the raise";
+    signalFlushWakes();
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, StateSignalTest,

@@ -30,6 +30,8 @@ static osMutex_t* ingressRxManagerRequestMutex;
 static uint8_t isIngressRxManagerShutdown;
 static uint8_t s_threadEnded = 1;
 static waitSet_t* (*s_createWaitSet)(void) = waitSetCreate;
+/* This thread's sleep: the flows' queues wake it only while it sleeps. */
+static signalWatcher_t s_watcher;
 
 void ingressRxSetWaitSetFactory(waitSet_t* (*factory)(void))
 {
@@ -50,7 +52,7 @@ static int updateKqueueFromActiveFlowList(void)
     int ok = 1;
     flowInfo_t* gone;
     while ((gone = linkedListFirstNotIn(watchedFlows, ingressRxManagerActiveFlowList)) != NULL) {
-        waitSetRemove(bridgeKqueueInstance, getHandlerEdgeDescriptor(gone->ingressQueue->signal));
+        waitSetRemove(bridgeKqueueInstance, getHandlerEdgeDescriptorFor(gone->ingressQueue->signal, &s_watcher));
         linkedListRemoveObject(watchedFlows, gone);
     }
     osif.os_rwlock_rdlock(ingressRxManagerActiveFlowList->lock);
@@ -62,11 +64,12 @@ static int updateKqueueFromActiveFlowList(void)
         }
         signalHandler_t* signal = flow->ingressQueue->signal;
         // Edge-triggered: the flow's queue signal then costs no system call while this thread is busy.
-        if (waitSetAddEdgeReadable(bridgeKqueueInstance, getHandlerEdgeDescriptor(signal), signal) != 0) {
+        if (waitSetAddEdgeReadable(bridgeKqueueInstance, getHandlerEdgeDescriptorFor(signal, &s_watcher), signal) !=
+            0) {
             ILOG(2, "%s: Errno after kevent is %d, %s\n", "updateKqueueFromActiveFlowList", errno, strerror(errno));
             ok = 0;
         } else if (!linkedListAddObject(watchedFlows, flow)) {
-            waitSetRemove(bridgeKqueueInstance, getHandlerEdgeDescriptor(signal));
+            waitSetRemove(bridgeKqueueInstance, getHandlerEdgeDescriptorFor(signal, &s_watcher));
             ok = 0;
         }
     }
@@ -150,6 +153,33 @@ static int isControlEvent(const waitEvent_t* event)
     return (event->flags & WAIT_EVENT_ERROR) == 0 && event->userData == ingressRxControlSignalHandler;
 }
 
+// Takes a batch from the queue whose signal this is and hands it to the core.
+static void serveQueue(signalHandler_t* handler)
+{
+    uint32_t type = getHandlerType(handler);
+    if (type != SIGNAL_TYPE_PULSE && type != SIGNAL_TYPE_BINARY) {
+        return;
+    }
+    packetQueue_t* queue = getHandlerObject(handler);
+    flowInfo_t* flow = queue->owner;
+    if (type == SIGNAL_TYPE_PULSE) {
+        clearSignal(handler);
+    }
+    if (validateAndLockFlowInfo(flow) == 0) {
+        if (type == SIGNAL_TYPE_PULSE) {
+            processIngressRx(flow);
+        } else {
+            // The reader and the sender of the flow are woken once for the whole batch, while the
+            // flow's lock still keeps their handles alive.
+            signalDeferWakes();
+            processIngressRxBatch(flow);
+            signalFlushWakes();
+        }
+        retireIfHandshakeFellBack(flow);
+        unlockFlowInfo(flow);
+    }
+}
+
 // Handles one batch, or the control request (answered once the wait set is rebuilt); false for the
 // latter.
 static int handleEvent(const waitEvent_t* event, int index)
@@ -169,24 +199,21 @@ static int handleEvent(const waitEvent_t* event, int index)
         }
         return 0;
     }
-    uint32_t type = getHandlerType(handler);
-    if (type == SIGNAL_TYPE_PULSE || type == SIGNAL_TYPE_BINARY) {
-        packetQueue_t* queue = getHandlerObject(handler);
-        flowInfo_t* flow = queue->owner;
-        if (type == SIGNAL_TYPE_PULSE) {
-            clearSignal(handler);
-        }
-        if (validateAndLockFlowInfo(flow) == 0) {
-            if (type == SIGNAL_TYPE_PULSE) {
-                processIngressRx(flow);
-            } else {
-                processIngressRxBatch(flow);
-            }
-            retireIfHandshakeFellBack(flow);
-            unlockFlowInfo(flow);
+    serveQueue(handler);
+    return 1;
+}
+
+/* The flows whose queues were raised while this thread ran, which their raises did not announce.
+ * The list is this thread's own, so each queue still exists. */
+static void serveUnannouncedQueues(void)
+{
+    for (linkedListNode_t* node = linkedListGetFirstNode(watchedFlows); node != NULL;
+         node = linkedListGetNextNode(watchedFlows, node)) {
+        signalHandler_t* handler = ((flowInfo_t*)node->object)->ingressQueue->signal;
+        if (signalIsRaised(handler)) {
+            serveQueue(handler);
         }
     }
-    return 1;
 }
 
 static int running(void)
@@ -237,7 +264,14 @@ static void* processIngressRxLoop(void* argument)
     bridgeKqueueInstance = createWaitSetPatiently();
     uint32_t backoffMs = BACKOFF_FIRST_MS;
     while (bridgeKqueueInstance != NULL && running()) {
-        int count = waitSetWait(bridgeKqueueInstance, events, INGRESS_BATCH, INGRESS_RECLAIM_PERIOD_MS);
+        // Queues raised while this thread ran did not wake it: it looks at them itself after a wait
+        // that does not block.
+        int maySleep = signalWatcherMaySleep(&s_watcher);
+        int count = waitSetWait(bridgeKqueueInstance, events, INGRESS_BATCH, maySleep ? INGRESS_RECLAIM_PERIOD_MS : 0);
+        signalWatcherAwake(&s_watcher);
+        if (!maySleep) {
+            serveUnannouncedQueues();
+        }
         if (count < 0 && errno != EINTR) {
             // The thread stays: every flow depends on it. A failing wait is retried later.
             ILOG(2, "%s: Errno after kevent is %d, %s; retrying in %u ms\n", "processIngressRxLoop", errno,

@@ -69,6 +69,36 @@ int getHandlerWaitDescriptor(const signalHandler_t* handle);
  * one way only: whichever accessor comes first decides. Other types: as getHandlerWaitDescriptor. */
 int getHandlerEdgeDescriptor(const signalHandler_t* handle);
 
+/* The sleep state of one thread that watches edge descriptors. A raise of a lowered handle that
+ * names its watcher (getHandlerEdgeDescriptorFor) writes the descriptor only while the watcher is
+ * asleep or about to be; while it runs, the raise is only counted here, and the watcher looks for
+ * its raised handles (signalIsRaised) before it sleeps. So a busy thread is never woken, and a
+ * hand-off to it costs no system call. Zeroed before first use; outlives every handle that names
+ * it. Only its own thread calls signalWatcherMaySleep and signalWatcherAwake. */
+typedef struct signalWatcher {
+    uint32_t state; // bit 0: asleep; the bits above count the raises it was not woken for
+} signalWatcher_t;
+
+/* As getHandlerEdgeDescriptor, and the handle's raises follow the watcher's sleep state from now
+ * on (the first watcher named stays). A raise from before the hand-out is written. */
+int getHandlerEdgeDescriptorFor(const signalHandler_t* handle, signalWatcher_t* watcher);
+/* The watcher's thread, before it waits: 1 when it may block (every raise from now on writes its
+ * descriptor); 0 when handles were raised unannounced since the last call, and then it stays
+ * awake: it waits without blocking and serves each of its handles that signalIsRaised reports. */
+int signalWatcherMaySleep(signalWatcher_t* watcher);
+/* The watcher's thread, once its wait returned: raises are only counted again. */
+void signalWatcherAwake(signalWatcher_t* watcher);
+/* Whether a level or two-state handle is raised now (other types: 0). Any thread; lock-free. */
+int signalIsRaised(const signalHandler_t* handle);
+
+/* Between these two calls the calling thread's raises of level and two-state handles wake the
+ * threads already asleep on them only at signalFlushWakes, once for a whole batch of items; a
+ * waiter that has not gone to sleep yet still sees each raise at once, and descriptors follow the
+ * state as before. The caller keeps the raised handles' owners alive until the flush (it holds
+ * their flow's lock). Not nested. */
+void signalDeferWakes(void);
+void signalFlushWakes(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,13 +1,14 @@
 /* Linux backend of the signal handles: pipes for the counting types, poll() for their wait.
  *
  * The level and two-state types keep their state in memory under a small lock and wake their
- * waiters through a condition variable, so a raise or a clear that nobody waits for costs no
- * system call: these two types are raised and lowered once a burst on every queue of the data
- * path. Their descriptor (an eventfd) only mirrors the state for a multi-descriptor wait, from the
- * first time its number is handed out: for a level-triggered wait it is written and drained when
- * the state changes (lowered to raised, raised to lowered), never for a raise of a raised handle;
- * for an edge-triggered wait it is only written, at each raise of a lowered handle, so a clear
- * stays in memory. */
+ * waiters through a futex word, so a raise or a clear that nobody waits for costs no system call:
+ * these two types are raised and lowered once a burst on every queue of the data path. The wake
+ * is made once the lock is let go, so the woken thread does not block again on the lock its waker
+ * still holds. Their descriptor (an eventfd) only mirrors the state for a multi-descriptor wait,
+ * from the first time its number is handed out: for a level-triggered wait it is written and
+ * drained when the state changes (lowered to raised, raised to lowered), never for a raise of a
+ * raised handle; for an edge-triggered wait it is only written, at each raise of a lowered handle
+ * while its watcher sleeps, so a clear stays in memory and a busy watcher costs nothing. */
 #define _GNU_SOURCE
 #include "transport/src/bridge/signalHandler.h"
 
@@ -16,11 +17,14 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <linux/futex.h>
 #include <poll.h>
 #include <pthread.h>
 #include <stdint.h>
 #include <string.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -40,11 +44,12 @@ typedef struct levelRun {
 // The in-memory state of the level and two-state types; every field under lock.
 typedef struct memorySignal {
     pthread_mutex_t lock;
-    pthread_cond_t changed;
-    uint32_t raises;   // two-state: 0 or 1; level: pending raises (the sum of the runs)
-    uint32_t waiters;  // threads in waitForSingleReadHandle
-    int mirrored;      // how the descriptor follows the state (MIRROR_...), once its number is handed out
-    int descriptorSet; // level mirror: the descriptor holds a raise
+    uint32_t wakeCount;       // the futex word of the waiters: bumped at each raise they are woken for
+    uint32_t raises;          // two-state: 0 or 1; level: pending raises (the sum of the runs); read lock-free
+    uint32_t waiters;         // threads in waitForSingleReadHandle
+    int mirrored;             // how the descriptor follows the state (MIRROR_...), once its number is handed out
+    int descriptorSet;        // level mirror: the descriptor holds a raise
+    signalWatcher_t* watcher; // edge mirror: the watching thread, whose sleep decides each write
     levelRun_t runs[LEVEL_RUNS];
     uint32_t firstRun;
     uint32_t runCount;
@@ -109,8 +114,42 @@ static int createBinaryWriteSignal(int descriptors[2])
     return 0;
 }
 
-// Under the handle's lock: the descriptor follows a change of the state.
-static void mirrorState(const signalHandler_t* handle, memorySignal_t* m)
+enum { WATCHER_ASLEEP = 1u, WATCHER_UNANNOUNCED = 2u };
+
+// A raise the watcher must learn of: counted, and true when it sleeps (its descriptor must be
+// written). One word holds both, so a raise is either counted before the watcher looks or sees it
+// asleep.
+static int announce(signalWatcher_t* watcher)
+{
+    return (__atomic_fetch_add(&watcher->state, WATCHER_UNANNOUNCED, __ATOMIC_SEQ_CST) & WATCHER_ASLEEP) != 0;
+}
+
+int signalWatcherMaySleep(signalWatcher_t* watcher)
+{
+    uint32_t expected = 0;
+    if (__atomic_compare_exchange_n(&watcher->state, &expected, WATCHER_ASLEEP, 0, __ATOMIC_SEQ_CST,
+                                    __ATOMIC_SEQ_CST)) {
+        return 1;
+    }
+    // Raises came while it ran: the watcher looks for them itself; later ones are counted again.
+    __atomic_store_n(&watcher->state, 0, __ATOMIC_SEQ_CST);
+    return 0;
+}
+
+void signalWatcherAwake(signalWatcher_t* watcher)
+{
+    // Every raise counted while it slept wrote its descriptor, so the counts can go.
+    __atomic_store_n(&watcher->state, 0, __ATOMIC_SEQ_CST);
+}
+
+int signalIsRaised(const signalHandler_t* handle)
+{
+    return handle != NULL && handle->memory != NULL && __atomic_load_n(&handle->memory->raises, __ATOMIC_ACQUIRE) > 0;
+}
+
+// Under the handle's lock: the descriptor follows a change of the state. A hand-out writes a raised
+// edge descriptor whatever its watcher does, so that the first wait on it sees the raise.
+static void mirrorState(const signalHandler_t* handle, memorySignal_t* m, int handOut)
 {
     if (m->mirrored == MIRROR_NONE) {
         return;
@@ -120,7 +159,10 @@ static void mirrorState(const signalHandler_t* handle, memorySignal_t* m)
     if (m->mirrored == MIRROR_EDGE) {
         // Called for a lowered handle that was just raised (or on the hand-out of a raised one);
         // the descriptor is never drained, so only the write itself wakes an edge-triggered wait.
-        if (want && write(*handle->writeEnd, &count, sizeof(count)) != (ssize_t)sizeof(count) && errno != EAGAIN) {
+        if (!want || (m->watcher != NULL && !handOut && !announce(m->watcher))) {
+            return;
+        }
+        if (write(*handle->writeEnd, &count, sizeof(count)) != (ssize_t)sizeof(count) && errno != EAGAIN) {
             logApiPrintf(SIGNAL_CATEGORY, 2, "%s: Unable to raise signal %p, errno %d\n", "signalFor", (void*)handle,
                          errno);
         }
@@ -144,36 +186,95 @@ static void mirrorState(const signalHandler_t* handle, memorySignal_t* m)
     m->descriptorSet = want;
 }
 
+static void setRaises(memorySignal_t* m, uint32_t raises)
+{
+    __atomic_store_n(&m->raises, raises, __ATOMIC_RELEASE);
+}
+
+static long futexCall(uint32_t* word, int operation, uint32_t value, const struct timespec* limit)
+{
+    return syscall(SYS_futex, word, operation, value, limit, NULL, FUTEX_BITSET_MATCH_ANY);
+}
+
+// The futex words this thread's raises bumped inside signalDeferWakes, to be woken at the flush.
+// Only the words' addresses are kept: a wake never reads the handle.
+enum { DEFERRED_WAKES = 8 };
+static __thread struct {
+    int deferring;
+    int count;
+    uint32_t* words[DEFERRED_WAKES];
+} t_deferred;
+
+void signalDeferWakes(void)
+{
+    t_deferred.deferring = 1;
+}
+
+void signalFlushWakes(void)
+{
+    for (int i = 0; i < t_deferred.count; ++i) {
+        futexCall(t_deferred.words[i], FUTEX_WAKE_PRIVATE, INT_MAX, NULL);
+    }
+    t_deferred.count = 0;
+    t_deferred.deferring = 0;
+}
+
+// True when the wake is left for the flush (a word already waiting for it counts once).
+static int deferWake(uint32_t* word)
+{
+    if (!t_deferred.deferring) {
+        return 0;
+    }
+    for (int i = 0; i < t_deferred.count; ++i) {
+        if (t_deferred.words[i] == word) {
+            return 1;
+        }
+    }
+    if (t_deferred.count == DEFERRED_WAKES) {
+        return 0;
+    }
+    t_deferred.words[t_deferred.count++] = word;
+    return 1;
+}
+
 static int memorySignalFor(signalHandler_t* handle, uint8_t value)
 {
     memorySignal_t* m = handle->memory;
     int rc = 1;
+    int wake = 0;
     pthread_mutex_lock(&m->lock);
     uint32_t before = m->raises;
     if (handle->type == SIGNAL_TYPE_BINARY) {
-        m->raises = 1;
+        setRaises(m, 1);
     } else {
         levelRun_t* last = m->runCount > 0 ? &m->runs[(m->firstRun + m->runCount - 1) % LEVEL_RUNS] : NULL;
         if (last != NULL && last->value == value && last->count < UINT32_MAX) {
             last->count++;
-            m->raises++;
+            setRaises(m, m->raises + 1);
         } else if (m->runCount < LEVEL_RUNS) {
             levelRun_t* run = &m->runs[(m->firstRun + m->runCount) % LEVEL_RUNS];
             run->value = value;
             run->count = 1;
             m->runCount++;
-            m->raises++;
+            setRaises(m, m->raises + 1);
         } else {
             rc = -1;
         }
     }
     if (before == 0 && m->raises > 0) {
-        mirrorState(handle, m);
+        mirrorState(handle, m, 0);
         if (m->waiters > 0) {
-            pthread_cond_broadcast(&m->changed);
+            __atomic_add_fetch(&m->wakeCount, 1, __ATOMIC_RELEASE);
+            wake = 1;
         }
     }
     pthread_mutex_unlock(&m->lock);
+    if (wake && !deferWake(&m->wakeCount)) {
+        // After the unlock: the woken thread takes the lock at once. The handle may be freed by
+        // now (its waiter saw the raise and its owner let go); a wake of a freed word wakes at
+        // most a futex waiter that rechecks its own condition, as every futex waiter does.
+        futexCall(&m->wakeCount, FUTEX_WAKE_PRIVATE, INT_MAX, NULL);
+    }
     if (rc != 1) {
         logApiPrintf(SIGNAL_CATEGORY, 2, "%s: Unable to raise signal %p, errno %d\n", "signalFor", (void*)handle,
                      EAGAIN);
@@ -187,20 +288,20 @@ static int memoryClearSignal(signalHandler_t* handle)
     int rc = 0;
     pthread_mutex_lock(&m->lock);
     if (handle->type == SIGNAL_TYPE_BINARY) {
-        m->raises = 0;
+        setRaises(m, 0);
     } else if (m->runCount == 0) {
         rc = -1;
     } else {
         levelRun_t* first = &m->runs[m->firstRun];
         rc = first->value;
-        m->raises--;
+        setRaises(m, m->raises - 1);
         if (--first->count == 0) {
             m->firstRun = (m->firstRun + 1) % LEVEL_RUNS;
             m->runCount--;
         }
     }
     if (m->mirrored == MIRROR_LEVEL) {
-        mirrorState(handle, m);
+        mirrorState(handle, m, 0);
     }
     pthread_mutex_unlock(&m->lock);
     return rc;
@@ -215,12 +316,15 @@ static int memoryWait(signalHandler_t* handle, const struct timespec* limit)
     m->waiters++;
     int timedOut = 0;
     while (m->raises == 0 && !timedOut) {
-        if (limit == NULL) {
-            pthread_cond_wait(&m->changed, &m->lock);
-        } else {
-            // Any failure (a limit the clock cannot take) ends the wait as a time-out would.
-            timedOut = pthread_cond_timedwait(&m->changed, &m->lock, limit) != 0 && m->raises == 0;
-        }
+        // The count is read under the lock, so a raise after it changes the word and the wait
+        // returns at once.
+        uint32_t seen = m->wakeCount;
+        pthread_mutex_unlock(&m->lock);
+        int failed = futexCall(&m->wakeCount, FUTEX_WAIT_BITSET_PRIVATE, seen, limit) != 0 ? errno : 0;
+        pthread_mutex_lock(&m->lock);
+        // Any failure but a changed word or a signal (a limit the clock cannot take) ends the wait
+        // as a time-out would.
+        timedOut = failed != 0 && failed != EAGAIN && failed != EINTR;
     }
     m->waiters--;
     int raised = m->raises > 0;
@@ -235,18 +339,7 @@ static memorySignal_t* newMemorySignal(void)
         return NULL;
     }
     memset(m, 0, sizeof(*m));
-    pthread_condattr_t attributes;
-    int failed = pthread_condattr_init(&attributes) != 0;
-    if (!failed) {
-        failed = pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC) != 0 ||
-                 pthread_cond_init(&m->changed, &attributes) != 0;
-        pthread_condattr_destroy(&attributes);
-    }
-    if (!failed && pthread_mutex_init(&m->lock, NULL) != 0) {
-        pthread_cond_destroy(&m->changed);
-        failed = 1;
-    }
-    if (failed) {
+    if (pthread_mutex_init(&m->lock, NULL) != 0) {
         logApiPrintf(SIGNAL_CATEGORY, 2, "%s: unable to create the signal's lock\n", "allocSignalHandlerForObj");
         osif.os_free(m);
         return NULL;
@@ -257,7 +350,6 @@ static memorySignal_t* newMemorySignal(void)
 static void freeMemorySignal(memorySignal_t* m)
 {
     if (m != NULL) {
-        pthread_cond_destroy(&m->changed);
         pthread_mutex_destroy(&m->lock);
         osif.os_free(m);
     }
@@ -460,7 +552,7 @@ void* getHandlerObject(const signalHandler_t* handle)
     return handle != NULL ? handle->object : NULL;
 }
 
-static int handOutDescriptor(const signalHandler_t* handle, int mode)
+static int handOutDescriptor(const signalHandler_t* handle, int mode, signalWatcher_t* watcher)
 {
     if (handle == NULL) {
         return -1;
@@ -469,9 +561,13 @@ static int handOutDescriptor(const signalHandler_t* handle, int mode)
         // From now on a wait outside this file may watch the descriptor, so it follows the state.
         memorySignal_t* m = handle->memory;
         pthread_mutex_lock(&m->lock);
+        if (m->mirrored == MIRROR_EDGE && m->watcher == NULL && watcher != NULL) {
+            m->watcher = watcher;
+        }
         if (m->mirrored == MIRROR_NONE) {
             m->mirrored = mode;
-            mirrorState(handle, m);
+            m->watcher = mode == MIRROR_EDGE ? watcher : NULL;
+            mirrorState(handle, m, 1);
         }
         pthread_mutex_unlock(&m->lock);
     }
@@ -480,12 +576,17 @@ static int handOutDescriptor(const signalHandler_t* handle, int mode)
 
 int getHandlerWaitDescriptor(const signalHandler_t* handle)
 {
-    return handOutDescriptor(handle, MIRROR_LEVEL);
+    return handOutDescriptor(handle, MIRROR_LEVEL, NULL);
 }
 
 int getHandlerEdgeDescriptor(const signalHandler_t* handle)
 {
-    return handOutDescriptor(handle, MIRROR_EDGE);
+    return handOutDescriptor(handle, MIRROR_EDGE, NULL);
+}
+
+int getHandlerEdgeDescriptorFor(const signalHandler_t* handle, signalWatcher_t* watcher)
+{
+    return handOutDescriptor(handle, MIRROR_EDGE, watcher);
 }
 
 // Both views of the state must agree: a wait on the handle and a wait on its descriptor.

@@ -24,6 +24,8 @@ static uint8_t isNotShutDown;
 static uint8_t s_threadEnded = 1;
 static osThread_t* sendRecvThread;
 static waitSet_t* (*s_createWaitSet)(void) = waitSetCreate;
+/* This thread's sleep: the send queues wake it only while it sleeps. */
+static signalWatcher_t s_watcher;
 
 void trafficLightSetWaitSetFactory(waitSet_t* (*factory)(void))
 {
@@ -54,7 +56,7 @@ static int watch(fdInfo_t* info)
     }
     // Edge-triggered: the send queue's signal then costs no system call while this thread is busy
     // (its clear in queueTakeBatch touches memory only).
-    int signal = getHandlerEdgeDescriptor(info->egressQueue->signal);
+    int signal = getHandlerEdgeDescriptorFor(info->egressQueue->signal, &s_watcher);
     if (waitSetAddEdgeReadable(trafficLightKqueueInstance, signal, info->egressQueue->signal) != 0) {
         TLOG(2, "%s: watching the send queue of descriptor %d failed: %d, %s\n", "updateSocketAndQueueMapping",
              info->fd, errno, strerror(errno));
@@ -68,7 +70,7 @@ static void unwatch(fdInfo_t* info)
 {
     // Both descriptors are still open: their owner closes them only after this answer.
     waitSetRemove(trafficLightKqueueInstance, info->fd);
-    waitSetRemove(trafficLightKqueueInstance, getHandlerEdgeDescriptor(info->egressQueue->signal));
+    waitSetRemove(trafficLightKqueueInstance, getHandlerEdgeDescriptorFor(info->egressQueue->signal, &s_watcher));
 }
 
 /* Brings the one wait set in line with the descriptor list: records that left it stop being
@@ -442,6 +444,19 @@ static void handleEvent(const waitEvent_t* event, int index)
     }
 }
 
+/* The send queues raised while this thread ran, which their raises did not announce. The list is
+ * this thread's own, so each record still exists. */
+static void sendUnannouncedQueues(void)
+{
+    for (linkedListNode_t* node = linkedListGetFirstNode(localFdInfoMap); node != NULL;
+         node = linkedListGetNextNode(localFdInfoMap, node)) {
+        packetQueue_t* queue = ((fdInfo_t*)node->object)->egressQueue;
+        if (signalIsRaised(queue->signal)) {
+            bridgeSendBatch(queue);
+        }
+    }
+}
+
 static void endThread(void)
 {
     // Requesters check this after every wake, so no one waits for an answer that never comes.
@@ -491,7 +506,14 @@ static void* startWaitLoop(void* argument)
     trafficLightKqueueInstance = localFdInfoMap != NULL ? createWaitSetPatiently() : NULL;
     uint32_t backoffMs = BACKOFF_FIRST_MS;
     while (trafficLightKqueueInstance != NULL && running()) {
-        int count = waitSetWait(trafficLightKqueueInstance, events, TRAFFIC_LIGHT_BATCH, -1);
+        // Send queues raised while this thread ran did not wake it: it looks at them itself after a
+        // wait that does not block.
+        int maySleep = signalWatcherMaySleep(&s_watcher);
+        int count = waitSetWait(trafficLightKqueueInstance, events, TRAFFIC_LIGHT_BATCH, maySleep ? -1 : 0);
+        signalWatcherAwake(&s_watcher);
+        if (!maySleep) {
+            sendUnannouncedQueues();
+        }
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
