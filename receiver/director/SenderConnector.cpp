@@ -6,6 +6,7 @@
 #include "utilities/CxxConvert.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Network/SocketAddress.h"
+#include "utilities/ThreadChecker.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -73,6 +74,7 @@ SenderConnector::~SenderConnector()
 
 void SenderConnector::connectAll(ConnectList list)
 {
+    TELVANE_ASSERT_UI_THREAD();
     reapEndedWalks();
     auto walk = std::make_unique<Walk>();
     walk->list = std::move(list);
@@ -89,6 +91,7 @@ void SenderConnector::connectAll(ConnectList list)
 
 void SenderConnector::stop()
 {
+    TELVANE_ASSERT_UI_THREAD();
     std::list<std::unique_ptr<Walk>> walks;
     {
         std::lock_guard<std::mutex> lock(m_lock);

@@ -40,6 +40,7 @@
 #include "utilities/Log/LogStream.h"
 #include "utilities/Statistics/StatisticsAccessor.h"
 #include "utilities/Statistics/VessaUdpStatisticsProvider.h"
+#include "utilities/ThreadChecker.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -315,6 +316,7 @@ bool UIDirector::parseConnectionWarningColor(const std::string& text, unsigned& 
 
 void UIDirector::slotConnectionWarningColorProp(const Utilities::QProperty& property)
 {
+    TELVANE_ASSERT_UI_THREAD();
     const std::string text = property.slotGetValue();
     if (!parseConnectionWarningColor(text, m_connectionWarningColor) && g_logger.isEnabled(Utilities::Log::DEBUG)) {
         LOG_DEBUG("UIDirector::slotConnectionWarningColorProp - ConnectionWarningColor conversion failed for string: "
@@ -515,6 +517,7 @@ QWidget* UIDirector::getActiveDisplayViewWindow()
 
 void UIDirector::sendCtrlAltDel(IDisplayViewWindow* window)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (window != nullptr) {
         LOG_DEBUG("UIDirector::sendCtrlAltDel - session " << m_windowSessions[window]);
     }
@@ -540,6 +543,7 @@ void UIDirector::deleteDisplayViewWindow(IDisplayViewWindow* window)
 
 void UIDirector::showMainUI()
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (m_mainWindow) {
         m_mainWindow->show();
         LOG_INFO("The main window is shown");
@@ -548,6 +552,7 @@ void UIDirector::showMainUI()
 
 void UIDirector::stopReceiver()
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_credentials->stop();
     if (m_application != nullptr) {
         m_application->stop();
@@ -556,6 +561,7 @@ void UIDirector::stopReceiver()
 
 void UIDirector::hideSettingsWindow()
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (m_controlPanel) {
         m_controlPanel->hideDetachedSettings();
     }
@@ -578,6 +584,7 @@ void UIDirector::setInputFacade(int sessionId, std::shared_ptr<InputSystemFacade
 
 void UIDirector::enableQuasiMode(bool on)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (on == m_quasiMode) {
         return;
     }
@@ -627,6 +634,7 @@ void UIDirector::slotQuasiMode(bool on)
 
 void UIDirector::slotQuasiKey(int keyCode)
 {
+    TELVANE_ASSERT_UI_THREAD();
     LOG_DEBUG("UIDirector::slotQuasiKey - " << keyCode << " (setup mode " << m_quasiMode << ")");
     m_setupModeKeys->run(keyCode);
 }
@@ -733,6 +741,7 @@ void UIDirector::destroySplashScreen()
 
 void UIDirector::slotShowSettings()
 {
+    TELVANE_ASSERT_UI_THREAD();
     LOG_DEBUG("UIDirector::slotShowSettings");
     if (m_controlPanel) {
         m_controlPanel->showDetachedSettings(getActiveDisplayViewWindow());
@@ -749,6 +758,7 @@ void UIDirector::slotOpenPerformanceSettings()
 
 void UIDirector::slotChangeWindowMode(WindowMode mode)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (IDisplayViewWindow* window = menuDisplayWindow()) {
         LOG_DEBUG("UIDirector::slotChangeWindowMode - " << static_cast<int>(mode) << " for session "
                                                         << getSessionIdOf(window));

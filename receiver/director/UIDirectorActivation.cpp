@@ -28,6 +28,7 @@
 #include "utilities/Math/SampleWindowMovingAverage.h"
 #include "utilities/Statistics/DataTracker.h"
 #include "utilities/Statistics/Statistics.h"
+#include "utilities/ThreadChecker.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -133,6 +134,7 @@ void publishActiveDisplayViews(const std::vector<DisplayView*>& views)
 
 IReceiverSession* UIDirector::createSession()
 {
+    TELVANE_ASSERT_UI_THREAD();
     IReceiverSession* session = makeSessionWithView();
     session->setAuthenticatorId(globalText("AuthenticatorId"));
     activateSession(*session);
@@ -142,6 +144,7 @@ IReceiverSession* UIDirector::createSession()
 
 void UIDirector::activateSession(IReceiverSession& session)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (!m_windowSide) {
         m_windowSide = std::make_unique<DirectorWindowSide>(*this);
         m_panelSide = std::make_unique<ControlPanelWindowSide>(m_controlPanel);

@@ -21,6 +21,7 @@
 #include "ZqStatusHandler.h"
 #include "receiver/ui/receiver/QProperty.h"
 #include "utilities/Log/LogStream.h"
+#include "utilities/ThreadChecker.h"
 
 #include <SessionIceIntf.h>
 
@@ -215,6 +216,7 @@ void UIDirector::attachChannels(IReceiverSession& session)
 
 void UIDirector::slotConnected(IReceiverSession& session)
 {
+    TELVANE_ASSERT_UI_THREAD();
     const int id = session.getId();
     LOG_DEBUG("UIDirector::slotConnected - session " << id);
     attachChannels(session);
@@ -238,6 +240,7 @@ void UIDirector::slotConnected(IReceiverSession& session)
 
 void UIDirector::slotReconnected(IReceiverSession& session)
 {
+    TELVANE_ASSERT_UI_THREAD();
     const int id = session.getId();
     LOG_DEBUG("UIDirector::slotReconnected - session " << id);
     attachChannels(session);

@@ -12,11 +12,13 @@
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Network/SocketAddress.h"
+#include "utilities/ThreadChecker.h"
 
 namespace Receiver {
 
 void UIDirector::connectToSender(const std::string& host)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (m_sessions.empty()) {
         LOG_ERROR("UIDirector::connectToSender - no sessions exist, cannot connect");
         // The panel disabled Connect for this request: without a session nothing would ever
@@ -33,12 +35,14 @@ void UIDirector::connectToSender(const std::string& host)
 
 void UIDirector::connectToSender(IReceiverSession& session, const std::string& host)
 {
+    TELVANE_ASSERT_UI_THREAD();
     UserProperties::printProperties();
     m_senderConnector->connectAll({{&session, host}});
 }
 
 void UIDirector::connectAll()
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (!Globals::isEmbeddedReceiver && !Globals::directoryModeReceiver) {
         return;
     }
@@ -68,6 +72,7 @@ void UIDirector::slotConnectToSender(IReceiverSession* session, bool& ok)
 
 void UIDirector::connectToSender(IReceiverSession& session)
 {
+    TELVANE_ASSERT_UI_THREAD();
     const int id = session.getId();
     const auto address = session.getSocketAddress();
     const std::string display = address ? address->displayAddress() : std::string();
@@ -106,6 +111,7 @@ void UIDirector::dispatchDisconnect(IReceiverSession& session)
 
 void UIDirector::disconnectAll()
 {
+    TELVANE_ASSERT_UI_THREAD();
     LOG_DEBUG("UIDirector::disconnectAll - " << countActiveSessions() << " sessions connected");
     for (const auto& entry : m_sessions) {
         if (entry.second != nullptr) {
@@ -116,6 +122,7 @@ void UIDirector::disconnectAll()
 
 void UIDirector::disconnect(IDisplayViewWindow* window)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (window == nullptr) {
         return;
     }

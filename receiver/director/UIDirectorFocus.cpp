@@ -12,6 +12,7 @@
 #include "receiver/windows/picker/WindowSelectWidget.h"
 
 #include "utilities/Log/LogStream.h"
+#include "utilities/ThreadChecker.h"
 
 #include <QApplication>
 
@@ -32,6 +33,7 @@ bool audioFollowsFocus()
 
 void UIDirector::slotFocusIn(DisplayView* view)
 {
+    TELVANE_ASSERT_UI_THREAD();
     const auto window = m_viewWindows.find(view);
     if (window == m_viewWindows.end() || window->second == m_focusedWindow) {
         return;
@@ -59,6 +61,7 @@ IDisplayViewWindow* UIDirector::menuDisplayWindow() const
 
 void UIDirector::slotApplicationStateChanged(Qt::ApplicationState state)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (m_focusedWindow == nullptr) {
         return;
     }
@@ -98,6 +101,7 @@ void UIDirector::setAudioFocus(int sessionId, const IReceiverSession* session, b
 
 void UIDirector::slotCycleSessionWindows()
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (m_sessionCount <= 1) {
         return;
     }
@@ -136,6 +140,7 @@ void UIDirector::slotCycleSessionWindows()
 
 void UIDirector::slotSelectWindow(DisplayView* view)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (m_windowPicker) {
         m_windowPicker->deleteLater();
         m_windowPicker = nullptr;
@@ -159,6 +164,7 @@ void UIDirector::updateAutoHide(bool enable)
 
 void UIDirector::handleVirtualMouseActivated(bool on)
 {
+    TELVANE_ASSERT_UI_THREAD();
     for (const auto& entry : m_displayViewWindows) {
         if (entry.second != nullptr) {
             entry.second->setVirtualMouseEnabled(on);
@@ -168,6 +174,7 @@ void UIDirector::handleVirtualMouseActivated(bool on)
 
 void UIDirector::showToolbar()
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (auto* window = qobject_cast<IDisplayViewWindow*>(getActiveDisplayViewWindow())) {
         window->showToolbar(true);
     }
@@ -175,6 +182,7 @@ void UIDirector::showToolbar()
 
 void UIDirector::hideToolbar()
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (auto* window = qobject_cast<IDisplayViewWindow*>(getActiveDisplayViewWindow())) {
         window->showToolbar(false);
     }

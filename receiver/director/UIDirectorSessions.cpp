@@ -13,6 +13,7 @@
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Network/SocketAddress.h"
+#include "utilities/ThreadChecker.h"
 
 #include <QCoreApplication>
 
@@ -49,6 +50,7 @@ int countSessions(const std::map<int, IReceiverSession*>& sessions,
 
 bool UIDirector::refreshDirectoryModeHostNames()
 {
+    TELVANE_ASSERT_UI_THREAD();
     std::vector<std::string> hosts;
     unsigned error = 0;
     std::string reason;
@@ -234,6 +236,7 @@ QString UIDirector::directoryFile()
 
 void UIDirector::chooseDirectoryFile()
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (Directory* directory = DirectoryFactory::Instance().createDirectory()) {
         directory->setDirectory(QStringList());
     }

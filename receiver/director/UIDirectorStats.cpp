@@ -13,6 +13,7 @@
 #include "utilities/Statistics/Statistics.h"
 #include "utilities/Statistics/StatisticsAccessor.h"
 #include "utilities/Statistics/VessaUdpStatisticsProvider.h"
+#include "utilities/ThreadChecker.h"
 
 #include <QTimer>
 
@@ -106,6 +107,7 @@ QString UIDirector::frameRateText(int framesPerSecond)
 
 void UIDirector::slotUpdateStats()
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_statsTimer->setSingleShot(true);
     if (countActiveSessions() != 0) {
         calcStats();

@@ -1,6 +1,7 @@
 #include "DirectOutputView.h"
 
 #include "utilities/Exception.h"
+#include "utilities/ThreadChecker.h"
 
 #include <QRegion>
 
@@ -29,21 +30,25 @@ DirectOutputView::DirectOutputView(QWidget* widget) : m_widget(widget)
 
 std::uint64_t DirectOutputView::handle()
 {
+    TELVANE_ASSERT_UI_THREAD();
     return m_widget ? static_cast<std::uint64_t>(m_widget->winId()) : 0;
 }
 
 Utilities::Geometry::SizeT<unsigned> DirectOutputView::size()
 {
+    TELVANE_ASSERT_UI_THREAD();
     return {width(), height()};
 }
 
 Utilities::Geometry::RectangleT<int> DirectOutputView::rect()
 {
+    TELVANE_ASSERT_UI_THREAD();
     return m_widget ? scaledRect(m_widget->geometry(), getDisplayPixelRatio()) : Utilities::Geometry::RectangleT<int>{};
 }
 
 Utilities::Geometry::RectangleT<int> DirectOutputView::visibleRect()
 {
+    TELVANE_ASSERT_UI_THREAD();
     return m_widget ? scaledRect(m_widget->visibleRegion().boundingRect(), getDisplayPixelRatio())
                     : Utilities::Geometry::RectangleT<int>{};
 }
@@ -60,6 +65,7 @@ unsigned DirectOutputView::height()
 
 void DirectOutputView::show()
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (m_widget) {
         m_widget->show();
     }
@@ -67,6 +73,7 @@ void DirectOutputView::show()
 
 void DirectOutputView::hide()
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (m_widget) {
         m_widget->hide();
     }

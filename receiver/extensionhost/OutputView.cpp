@@ -4,6 +4,7 @@
 #include "UiThreadLoop.h"
 
 #include "utilities/Exception.h"
+#include "utilities/ThreadChecker.h"
 
 #include <QRect>
 
@@ -124,6 +125,7 @@ std::future<void> OutputView::destroyChildView(std::string name)
 
 void OutputView::retireChild(const std::string& name, const RenderWidget* widget)
 {
+    TELVANE_ASSERT_UI_THREAD();
     auto found = m_children.find(name);
     if (found != m_children.end() && found->second.data() == widget) {
         m_children.erase(found);

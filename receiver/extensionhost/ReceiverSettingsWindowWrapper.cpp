@@ -1,6 +1,7 @@
 #include "ReceiverSettingsWindowWrapper.h"
 
 #include "utilities/Log/LogStream.h"
+#include "utilities/ThreadChecker.h"
 
 ReceiverSettingsWindowWrapper::ReceiverSettingsWindowWrapper(QPointer<ControlForm> controlPanel)
     : m_controlPanel(std::move(controlPanel))
@@ -9,6 +10,7 @@ ReceiverSettingsWindowWrapper::ReceiverSettingsWindowWrapper(QPointer<ControlFor
 
 void ReceiverSettingsWindowWrapper::addPage(QString caption, QWidget* widget)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (!m_controlPanel) {
         // Nothing else would own the page's widget once the panel is gone.
         LOG_DEBUG("the control panel is gone; settings page \"" << caption << "\" not added");
@@ -19,6 +21,7 @@ void ReceiverSettingsWindowWrapper::addPage(QString caption, QWidget* widget)
 
 void ReceiverSettingsWindowWrapper::removePage(QString caption, QWidget* widget)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (m_controlPanel) {
         m_controlPanel->removePage(caption, widget);
     }

@@ -7,6 +7,7 @@
 #include "platform/AppServices/AppServices.h"
 #include "utilities/Log/Logger.h"
 #include "utilities/Statistics/StatisticsAccessor.h"
+#include "utilities/ThreadChecker.h"
 
 #include <QCoreApplication>
 
@@ -49,6 +50,7 @@ std::shared_ptr<IUserInterface> ReceiverSystemInterfaces::userInterface()
 
 void ReceiverSystemInterfaces::initializeUIInterface(std::shared_ptr<ISettingsWindow> settings)
 {
+    TELVANE_ASSERT_UI_THREAD();
     auto userInterface = std::make_shared<ApplicationUserInterface>(std::move(settings));
     if (QCoreApplication* application = QCoreApplication::instance()) {
         userInterface->moveToThread(application->thread());

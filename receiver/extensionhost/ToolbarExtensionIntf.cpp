@@ -1,6 +1,7 @@
 #include "ToolbarExtensionIntf.h"
 
 #include "utilities/Log/LogStream.h"
+#include "utilities/ThreadChecker.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -34,6 +35,7 @@ ToolbarExtensionIntf::~ToolbarExtensionIntf()
 
 void ToolbarExtensionIntf::addGroup(QString name, QWidget* group, QWidget* extension)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (!m_toolbar || group == nullptr || extension == nullptr) {
         LOG_ERROR("group \"" << name
                              << "\" not added: " << (m_toolbar ? "a widget is missing" : "the toolbar is gone"));
@@ -85,6 +87,7 @@ QLabel* ToolbarExtensionIntf::makeSeparator(const QString& name)
 
 void ToolbarExtensionIntf::removeGroup(QString name, QWidget* group, QWidget* extension)
 {
+    TELVANE_ASSERT_UI_THREAD();
     auto found = m_groupsByName.find(name);
     if (found != m_groupsByName.end()) {
         delete found->second.separator.data();

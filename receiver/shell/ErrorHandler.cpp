@@ -7,6 +7,7 @@
 #include "receiver/ui/kit/TavixMessageBox.h"
 #include "utilities/CustomEventInvoker.h"
 #include "utilities/Log/LogStream.h"
+#include "utilities/ThreadChecker.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -51,6 +52,7 @@ ErrorHandler* ErrorHandler::instance()
 
 QWidget* ErrorHandler::iconParent()
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (g_iconParent.isNull()) {
         g_iconParent = new QWidget(nullptr);
         // A widget must go before the application does; once the event loop ends it is not needed.
@@ -69,6 +71,7 @@ void ErrorHandler::customEvent(QEvent* event)
 
 void ErrorHandler::displayMessage(const ErrorEvent& event)
 {
+    TELVANE_ASSERT_UI_THREAD();
     ReceiverProgramInfo* info = ReceiverProgramInfo::Instance();
     QWidget* parent = event.getParent();
     if (parent == nullptr) {

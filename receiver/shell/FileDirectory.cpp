@@ -4,6 +4,7 @@
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "utilities/Log/LogStream.h"
+#include "utilities/ThreadChecker.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -48,6 +49,7 @@ QString FileDirectory::getDirectory()
 
 QString FileDirectory::chooseDirectoryFile()
 {
+    TELVANE_ASSERT_UI_THREAD();
     return QFileDialog::getOpenFileName(nullptr,
                                         QApplication::translate("QWidget", "Select the Arvenic Farlume Directory File"),
                                         QString(), "*.txt", nullptr, QFileDialog::DontUseNativeDialog);
@@ -55,6 +57,7 @@ QString FileDirectory::chooseDirectoryFile()
 
 void FileDirectory::setDirectory(const QStringList& paths)
 {
+    TELVANE_ASSERT_UI_THREAD();
     const QString path = paths.isEmpty() ? chooseDirectoryFile() : paths.front();
     if (path.isEmpty()) {
         return;

@@ -8,6 +8,7 @@
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Log/LoggerBase.h"
+#include "utilities/ThreadChecker.h"
 
 #include <QCoreApplication>
 
@@ -232,6 +233,7 @@ void LoggingManager::validateLogLevel(const std::string& name)
 
 void LoggingManager::initLogging()
 {
+    TELVANE_ASSERT_UI_THREAD();
     g_logger.setFile(std::string(), Utilities::Log::APPEND, 1024);
     if (m_fileLoggerEnabled) {
         g_logger.setFile(m_logFilePath, Utilities::Log::ROLLING, m_maxFileSize);
@@ -246,23 +248,27 @@ void LoggingManager::initLogging()
 
 void LoggingManager::enableFileLogger(bool enabled)
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_fileLoggerEnabled = enabled;
     initLogging();
 }
 
 void LoggingManager::slotEnableFileLogger(const Utilities::QProperty& property)
 {
+    TELVANE_ASSERT_UI_THREAD();
     enableFileLogger(property.slotGetValueAsBool());
 }
 
 void LoggingManager::slotSetMaxLogfileSize(const Utilities::QProperty& property)
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_maxFileSize = checkedMaxFileSize(property.slotGetValueAsInt());
     initLogging();
 }
 
 void LoggingManager::slotSetNumBackupLogfiles(const Utilities::QProperty& property)
 {
+    TELVANE_ASSERT_UI_THREAD();
     // The logger keeps exactly one backup; the number is only remembered.
     const int count = property.slotGetValueAsInt();
     m_numBackupLogfiles = count < 0 ? 0 : count;
@@ -271,6 +277,7 @@ void LoggingManager::slotSetNumBackupLogfiles(const Utilities::QProperty& proper
 
 void LoggingManager::slotSetLogLevel(const Utilities::QProperty& property)
 {
+    TELVANE_ASSERT_UI_THREAD();
     const auto level = m_levelMap.find(property.slotGetValue());
     if (level == m_levelMap.end()) {
         return;
@@ -283,6 +290,7 @@ void LoggingManager::slotSetLogFormat(std::string&) {}
 
 void LoggingManager::slotSetLogfilePath(const Utilities::QProperty& property)
 {
+    TELVANE_ASSERT_UI_THREAD();
     const std::string path = property.slotGetValue();
     if (!mayUse(path, property.getSource())) {
         LOG_ERROR("Log.Filename from a property file must be inside the log folder " << Globals::LOG_PATH
@@ -300,6 +308,7 @@ void LoggingManager::slotFinalizeLogfilePath()
 
 void LoggingManager::slotReinitializeLogging()
 {
+    TELVANE_ASSERT_UI_THREAD();
     initLogging();
 }
 

@@ -22,6 +22,7 @@
 #include "utilities/Log/LogStream.h"
 #include "utilities/Rendering/QtOpenGLRenderer.h"
 #include "utilities/SystemInfo/MacSystemSoftwareInfo.h"
+#include "utilities/ThreadChecker.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -94,6 +95,7 @@ DisplayView::~DisplayView()
 
 void DisplayView::setup(int width, int height)
 {
+    TELVANE_ASSERT_UI_THREAD();
     setFixedSize(width, height);
     m_model->initialize(this);
     // The debug panel's plug-ins are not handed the render state: the panel offers no way to
@@ -175,6 +177,7 @@ void DisplayView::updateViewPort()
 
 void DisplayView::slotUpdateViewport()
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (!m_model || !window()->windowHandle())
         return;
     // The view is the widget of a scroll area: its parent is the area's viewport.
@@ -190,6 +193,7 @@ void DisplayView::slotUpdateViewport()
 
 void DisplayView::changeScalingMode(bool enable)
 {
+    TELVANE_ASSERT_UI_THREAD();
     using Utilities::Rendering::ScaleMode;
     IRenderState& render = m_model->getComponent<IRenderState>();
     if (!enable) {
@@ -223,11 +227,13 @@ void DisplayView::resizeEvent(QResizeEvent* event)
 
 void DisplayView::beginZoomSequence()
 {
+    TELVANE_ASSERT_UI_THREAD();
     g_scaleFactor = getCurrentScaleFactor();
 }
 
 void DisplayView::multiplyZoomAtPosition(double scaleFactor, Utilities::Pixel::Point)
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_model->getComponent<IRenderState>().setScaleFactor(static_cast<double>(g_scaleFactor) * scaleFactor);
 }
 
@@ -235,6 +241,7 @@ void DisplayView::endZoomSquence() {}
 
 void DisplayView::updateRenderingOffset(int x, int y)
 {
+    TELVANE_ASSERT_UI_THREAD();
     QWidget* viewport = parentWidget();
     auto* area = qobject_cast<QScrollArea*>(viewport ? viewport->parentWidget() : nullptr);
     if (!area)
@@ -383,6 +390,7 @@ void DisplayView::focusOutEvent(QFocusEvent* event)
 
 bool DisplayView::processNativeEvent(void* nativeEvent)
 {
+    TELVANE_ASSERT_UI_THREAD();
     InputEventPtr event = m_translator->translate(nativeEvent);
     const auto router = getInputRouter();
     return router && event && router->inputEvent(event);
@@ -400,6 +408,7 @@ void DisplayView::createCursorUpdateTimer()
 
 void DisplayView::slotSetCursorShape()
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (const auto cursor = m_model->getComponent<IRenderState>().localCursor())
         cursor->reapplyCursor();
 }

@@ -22,6 +22,7 @@
 #include "receiver/view/VirtualCursorState.h"
 #include "utilities/Displays/IDisplaysInfo.h"
 #include "utilities/Log/LogStream.h"
+#include "utilities/ThreadChecker.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -34,6 +35,7 @@ using Lock = std::lock_guard<boost::recursive_mutex>;
 
 void DisplayView::connected()
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (KeybdMouseSession* keybdMouse = m_session.getKeybdMouseSession()) {
         const bool wanted = UserProperties::get<bool>("IsMouseSyncEnabled");
         // A channel without its Ice object throws IceUtil::NullHandleException here, before the
@@ -47,6 +49,7 @@ void DisplayView::connected()
 
 void DisplayView::disconnected()
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_connectionWarning = false;
     m_setupMode = false;
     updateOverlays();
@@ -90,11 +93,13 @@ void DisplayView::slotConnectionOk(IDisplaySession&)
 
 void DisplayView::slotSetConnectionWarningColor(uint color)
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_warningOverlay->setColor(color);
 }
 
 void DisplayView::enableColorizer(bool enable)
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_colorizer = enable;
     updateOverlays();
     emit signalUpdate();
@@ -102,6 +107,7 @@ void DisplayView::enableColorizer(bool enable)
 
 void DisplayView::handleSetupModeActivation()
 {
+    TELVANE_ASSERT_UI_THREAD();
     Lock lock(m_viewLock);
     m_setupMode = true;
     updateOverlays();
@@ -116,6 +122,7 @@ void DisplayView::handleSetupModeDeactivation()
 
 void DisplayView::handleSetupModeDeactivation(bool updateCursorNow)
 {
+    TELVANE_ASSERT_UI_THREAD();
     Lock lock(m_viewLock);
     if (updateCursorNow)
         updateCursor();
@@ -126,17 +133,20 @@ void DisplayView::handleSetupModeDeactivation(bool updateCursorNow)
 
 void DisplayView::setHighlightColor(double alpha, int red, int green, int blue)
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_setupModeOverlay->setColor(static_cast<float>(alpha), static_cast<unsigned>(red), static_cast<unsigned>(green),
                                  static_cast<unsigned>(blue));
 }
 
 void DisplayView::setHighlightColorEnable(bool enable)
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_setupModeOverlay->setActive(enable && !m_warningOverlay->isActive());
 }
 
 void DisplayView::handleVirtualMouseActivated(bool active)
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_virtualMouse = active;
     Lock lock(m_viewLock);
     if (active != m_virtualCursorState->isVirtualCursorActive())
@@ -166,6 +176,7 @@ void DisplayView::updateCursor()
 
 void DisplayView::slotFloorOwnerChanged()
 {
+    TELVANE_ASSERT_UI_THREAD();
     Lock lock(m_viewLock);
     m_virtualCursorState->updateCursorState();
     const auto cursor = m_model->getComponent<IRenderState>().localCursor();
@@ -184,6 +195,7 @@ void DisplayView::slotFloorOwnerChanged()
 
 void DisplayView::slotSetCursorPosition()
 {
+    TELVANE_ASSERT_UI_THREAD();
     Lock lock(m_viewLock);
     const auto cursor = m_model->getComponent<IRenderState>().localCursor();
     if (!cursor || !m_model->getComponent<IFloorControlState>().isOwner())
@@ -214,6 +226,7 @@ void DisplayView::toggleGameMode()
 
 void DisplayView::setGameMode(bool enable)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (enable)
         LOG_ERROR("DisplayView::toggleGameMode: game mode not supported on sender");
 }
@@ -236,6 +249,7 @@ void DisplayView::customEvent(QEvent* event)
 
 void DisplayView::slotWindowMinimized()
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_session.pauseVideoStream();
     if (const auto pen = penSystem())
         pen->handleDisplayViewMinimizedEvent();
@@ -243,6 +257,7 @@ void DisplayView::slotWindowMinimized()
 
 void DisplayView::slotWindowRestored()
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_session.resumeVideoStream();
     if (const auto pen = penSystem())
         pen->handleDisplayViewRestoredEvent();
@@ -255,6 +270,7 @@ std::shared_ptr<ReceiverPenSystem> DisplayView::penSystem() const
 
 void DisplayView::setupReceiverPenSystem()
 {
+    TELVANE_ASSERT_UI_THREAD();
     const auto pen = Crestal::CrestalRegistry::instance()->get<ReceiverPenSystem>(ReceiverPenSystem::m_crestalName);
     m_penSystem = pen;
     pen->updateDisplayView(this);
@@ -290,6 +306,7 @@ void DisplayView::slotDisplayViewHandleGeometryInfo(int width, int height, int x
 
 void DisplayView::slotReceiverResolutionChanged(int)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (const auto pen = penSystem()) {
         const auto displays = OrvDisplayInt::createDisplaysInfo();
         pen->notifyTranslatorOfReceiverScreenChanges(static_cast<double>(displays->getVirtualDisplayWidth()),

@@ -22,6 +22,7 @@
 
 #include "utilities/CxxConvert.h"
 #include "utilities/Log/LogStream.h"
+#include "utilities/ThreadChecker.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -193,6 +194,7 @@ bool DisplayViewWindow::isSetupModeActive() const
 
 void DisplayViewWindow::setDisplayViewWidget(DisplayView* view)
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_view = view;
     m_savedViewCursor = view->cursor();
     setFocusProxy(view);
@@ -237,6 +239,7 @@ void DisplayViewWindow::createSettingHandlers()
 
 void DisplayViewWindow::connected(const QString& name)
 {
+    TELVANE_ASSERT_UI_THREAD();
     initializeConnectionVariables(name);
     removeSizeLimits();
     restoreDisplayViewWindow();
@@ -249,6 +252,7 @@ void DisplayViewWindow::connected(const QString& name)
 
 void DisplayViewWindow::reconnected(const QString& name)
 {
+    TELVANE_ASSERT_UI_THREAD();
     initializeConnectionVariables(name);
     initializeWindowState();
 }
@@ -319,6 +323,7 @@ void DisplayViewWindow::restoreDisplayViewWindow()
 
 void DisplayViewWindow::slotChangeWindowMode(WindowMode mode)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (m_disconnected || (mode == m_windowMode && isVisible())) {
         return;
     }
@@ -447,6 +452,7 @@ void DisplayViewWindow::updateScrollBarsVisibility()
 
 void DisplayViewWindow::updateWindowModeButtonsState(WindowMode mode)
 {
+    TELVANE_ASSERT_UI_THREAD();
     switch (mode) {
     case WindowMode::bordered:
     case WindowMode::maximized:
@@ -669,6 +675,7 @@ void DisplayViewWindow::handleGeometryUpdatedEvent()
 
 void DisplayViewWindow::handleResolutionUpdated(int width, int height)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (QSize(width, height) == m_remoteDisplaySize) {
         return;
     }
@@ -697,6 +704,7 @@ void DisplayViewWindow::handleResolutionUpdated(int width, int height)
 
 void DisplayViewWindow::slotDisconnected()
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_connected = false;
     m_disconnected = true;
     if (!hasParent()) {
@@ -721,6 +729,7 @@ void DisplayViewWindow::slotDisconnected()
 
 bool DisplayViewWindow::promptForDisconnectAndGetResponse()
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_disconnected = m_panel != nullptr && m_panel->promptForDisconnectAndGetResponse(false);
     return m_disconnected;
 }
@@ -762,6 +771,7 @@ void DisplayViewWindow::slotMinimizeDisplayViewWindow()
 
 void DisplayViewWindow::slotEnableSetupMode(bool on)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (m_panel != nullptr) {
         m_panel->setSetupModeEnabled(on);
     }
@@ -825,16 +835,19 @@ bool DisplayViewWindow::eventFilter(QObject* watched, QEvent* event)
 
 void DisplayViewWindow::setVirtualMouseEnabled(bool enable)
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_toolbar->setVirtualMouseButtonIsChecked(enable);
 }
 
 void DisplayViewWindow::updateScalingButtonState(bool scaling)
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_toolbar->setScalingButtonIsChecked(scaling);
 }
 
 void DisplayViewWindow::updateVessaUdpStatus(bool transportActive)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (transportActive) {
         m_toolbar->setTavixSwiftlaneStatusActive();
     } else {
@@ -844,6 +857,7 @@ void DisplayViewWindow::updateVessaUdpStatus(bool transportActive)
 
 void DisplayViewWindow::updateVessaUdpEnabled(bool transportEnabled)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (transportEnabled) {
         m_toolbar->setTavixSwiftlaneStatusMonitoring();
     } else {
@@ -858,16 +872,19 @@ void DisplayViewWindow::setToolbarPreferredPinState()
 
 void DisplayViewWindow::slotSetBandwidth(QString text)
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_toolbar->setBandwidth(text);
 }
 
 void DisplayViewWindow::slotSetNumUpdates(QString text)
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_toolbar->setNumUpdates(text);
 }
 
 void DisplayViewWindow::slotEnableScaling(bool enable)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (m_view != nullptr) {
         m_view->changeScalingMode(enable);
     }

@@ -13,6 +13,7 @@
 #include "receiver/view/DisplayView.h"
 
 #include "utilities/Log/LogStream.h"
+#include "utilities/ThreadChecker.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -28,6 +29,7 @@ void DisplayViewWindow::applyToolbarActivation(qreal y)
 
 void DisplayViewWindow::showToolbar(bool show)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (show) {
         m_toolbar->show();
     } else if (!m_toolbar->isPinned()) {
@@ -37,6 +39,7 @@ void DisplayViewWindow::showToolbar(bool show)
 
 void DisplayViewWindow::toggleToolbar()
 {
+    TELVANE_ASSERT_UI_THREAD();
     const bool pinned = m_toolbar->isPinned();
     m_toolbar->setPinButtonIsChecked(!pinned);
     showToolbar(!pinned);
@@ -194,6 +197,7 @@ void DisplayViewWindow::slotScrollChanged()
 
 void DisplayViewWindow::slotQuasiMode(bool on)
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_toolbar->setSetupModeButtonIsChecked(on);
     m_viewportScroller.reset();
     if (on) {
@@ -243,6 +247,7 @@ void DisplayViewWindow::slotVirtualMouseClosed()
 
 void DisplayViewWindow::showGestureNotification(GestureId id)
 {
+    TELVANE_ASSERT_UI_THREAD();
     LOG_DEBUG("DisplayViewWindow::::showGestureNotification:" << static_cast<int>(id));
     m_gestureNotification->showGestureNotification(id);
 }

@@ -4,6 +4,7 @@
 #include "receiver/windows/contract/IDisplayViewWindow.h"
 
 #include "receiver/ui/receiver/UserProperties.h"
+#include "utilities/ThreadChecker.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -109,11 +110,13 @@ bool Toolbar::isPinned()
 
 void Toolbar::show()
 {
+    TELVANE_ASSERT_UI_THREAD();
     emit signalShowToolbar();
 }
 
 void Toolbar::hide()
 {
+    TELVANE_ASSERT_UI_THREAD();
     emit signalHideToolbar();
 }
 
@@ -146,29 +149,34 @@ void Toolbar::ensureFullyVisible()
 
 void Toolbar::setTavixSwiftlaneStatusActive()
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_ui->swiftlanePB->setStyleSheet(QStringLiteral("image:url(:/icons/swiftlane-active);"));
     m_ui->swiftlanePB->setToolTip(QStringLiteral("Tavix Swiftlane is working to improve network conditions"));
 }
 
 void Toolbar::setTavixSwiftlaneStatusMonitoring()
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_ui->swiftlanePB->setStyleSheet(QStringLiteral("image:url(:/icons/swiftlane);"));
     m_ui->swiftlanePB->setToolTip(QStringLiteral("Tavix Swiftlane is monitoring network loss"));
 }
 
 void Toolbar::setTavixSwiftlaneStatusDisabled()
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_ui->swiftlanePB->setStyleSheet(QStringLiteral("image:url(:/icons/swiftlane-disabled);"));
     m_ui->swiftlanePB->setToolTip(QStringLiteral("Tavix Swiftlane is disabled"));
 }
 
 void Toolbar::setBandwidth(const QString& text)
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_ui->bandwidthLabel->setText(text);
 }
 
 void Toolbar::setNumUpdates(const QString& text)
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_ui->fpsLabel->setText(text);
 }
 

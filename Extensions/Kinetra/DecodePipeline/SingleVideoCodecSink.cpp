@@ -139,7 +139,7 @@ void SingleVideoCodecSink::onDataReceived(DecoderData unit)
 
 void SingleVideoCodecSink::addWork(DecoderData unit)
 {
-    std::lock_guard<std::mutex> lock(m_queueMutex);
+    std::lock_guard<Utilities::CheckedMutex> lock(m_queueMutex);
     const std::size_t bytes = unit.data.size() + unit.sideData.size();
     if (!m_queue.empty() && (m_queue.size() >= m_limits.maxUnits || m_queuedBytes + bytes > m_limits.maxBytes))
         dropBacklogLocked(bytes);
@@ -151,6 +151,7 @@ void SingleVideoCodecSink::addWork(DecoderData unit)
 
 void SingleVideoCodecSink::dropBacklogLocked(std::size_t incomingBytes)
 {
+    TELVANE_ASSERT_HELD(m_queueMutex);
     const std::size_t dropped = m_queue.size();
     LOG_WARN("[" << m_source.id << "] Decode queue full (" << dropped << " units, " << m_queuedBytes << " bytes, next "
                  << incomingBytes << " bytes; limits " << m_limits.maxUnits << " units, " << m_limits.maxBytes
@@ -164,7 +165,7 @@ void SingleVideoCodecSink::dropBacklogLocked(std::size_t incomingBytes)
 
 std::uint64_t SingleVideoCodecSink::droppedUnits() const
 {
-    std::lock_guard<std::mutex> lock(m_queueMutex);
+    std::lock_guard<Utilities::CheckedMutex> lock(m_queueMutex);
     return m_droppedUnits;
 }
 
@@ -188,7 +189,7 @@ void SingleVideoCodecSink::stop()
 void SingleVideoCodecSink::stopThread()
 {
     {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
+        std::lock_guard<Utilities::CheckedMutex> lock(m_queueMutex);
         m_running = false;
         m_queueCondition.notify_all();
     }
@@ -201,7 +202,7 @@ void SingleVideoCodecSink::stopThread()
 void SingleVideoCodecSink::getNextWork(Work& work)
 {
     TELVANE_ASSERT_ON_THREAD(m_decodeThread);
-    std::unique_lock<std::mutex> lock(m_queueMutex);
+    std::unique_lock<Utilities::CheckedMutex> lock(m_queueMutex);
     m_queueCondition.wait(lock, [this] { return !m_running || !m_queue.empty(); });
     work.unit.codec = DecoderData::kNoUnit;
     work.unit.sideData.clear();
@@ -254,7 +255,7 @@ void SingleVideoCodecSink::requeue(DecoderData& unit)
     // A unit taken just as the sink stops stays first in line for the next start.
     if (unit.codec == DecoderData::kNoUnit && unit.data.empty())
         return;
-    std::lock_guard<std::mutex> lock(m_queueMutex);
+    std::lock_guard<Utilities::CheckedMutex> lock(m_queueMutex);
     m_queuedBytes += unit.data.size() + unit.sideData.size();
     m_queue.push_front(std::move(unit));
 }
@@ -264,7 +265,7 @@ void SingleVideoCodecSink::decodeOne(Work& work, Utilities::MillisecondTimer& fr
     TELVANE_ASSERT_ON_THREAD(m_decodeThread);
     bool fullFrameNeeded = false;
     {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
+        std::lock_guard<Utilities::CheckedMutex> lock(m_queueMutex);
         std::swap(fullFrameNeeded, m_fullFrameNeeded);
     }
     if (fullFrameNeeded)

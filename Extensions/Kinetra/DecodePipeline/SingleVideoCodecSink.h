@@ -5,6 +5,7 @@
 #include "Extensions/Kinetra/VideoComponents/ComponentConfigs.h"
 #include "Extensions/Kinetra/VideoComponents/DecodeQueue.h"
 #include "Extensions/Kinetra/VideoComponents/IScreenDecoder.h"
+#include "utilities/CheckedMutex.h"
 #include "utilities/Statistics/DataTrackerHelper.h"
 #include "utilities/ThreadChecker.h"
 
@@ -86,6 +87,7 @@ private:
     void stopThread();
     void requestFullScreen();
     void requeue(DecoderData& unit);
+    // Empties the queue and asks for a full frame; with m_queueMutex held.
     void dropBacklogLocked(std::size_t incomingBytes);
 
     std::atomic<bool> m_running{false};
@@ -93,8 +95,8 @@ private:
     // The decode thread of the current start: bound as it begins, checked by the decode steps.
     Utilities::ThreadChecker m_decodeThread;
     DecodeQueue m_queue;
-    std::condition_variable m_queueCondition;
-    mutable std::mutex m_queueMutex;
+    std::condition_variable_any m_queueCondition;
+    mutable Utilities::CheckedMutex m_queueMutex;
     SourceInfo m_source;
     std::shared_ptr<IScreenDecoder> m_decoder;
     SinkInterfaces m_interfaces;

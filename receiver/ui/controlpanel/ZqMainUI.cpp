@@ -21,6 +21,7 @@
 #include "utilities/HelpViewer/FileViewerException.h"
 #include "utilities/HelpViewer/HelpViewer.h"
 #include "utilities/Log/LogStream.h"
+#include "utilities/ThreadChecker.h"
 
 #include <QDesktopServices>
 #include <QImage>
@@ -300,6 +301,7 @@ void ZqMainUI::slotConnectAll()
 
 void ZqMainUI::beginConnect(const std::string& host)
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_pendingHost = QString::fromUtf8(host.c_str());
     m_statusWidget->setBusy();
 }
@@ -320,6 +322,7 @@ QStringList ZqMainUI::recentSendersAfterConnect(const QStringList& recent, const
 
 void ZqMainUI::connected()
 {
+    TELVANE_ASSERT_UI_THREAD();
     m_connected = true;
     m_statusWidget->setReady();
     setConnectionOptionsEnabled(false);
@@ -376,6 +379,7 @@ void ZqMainUI::showMainWindowNormal()
 
 void ZqMainUI::connectFailed()
 {
+    TELVANE_ASSERT_UI_THREAD();
     enableConnectButton();
     m_connected = false;
     restoreConnectionSettings();
@@ -397,6 +401,7 @@ void ZqMainUI::enableConnectButton()
 
 void ZqMainUI::setConnectEnabled(bool enabled)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (Globals::directoryModeReceiver) {
         connectAllPB->setEnabled(enabled);
     }
@@ -405,6 +410,7 @@ void ZqMainUI::setConnectEnabled(bool enabled)
 
 void ZqMainUI::setDisconnectEnabled(bool enabled)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (Globals::directoryModeReceiver) {
         disconnectPB->setEnabled(enabled);
         return;
@@ -437,6 +443,7 @@ void ZqMainUI::slotDisconnectAll()
 
 void ZqMainUI::disconnectAllWithoutAsking()
 {
+    TELVANE_ASSERT_UI_THREAD();
     enableConnectButton();
     m_connected = false;
     updateStats(0, 0);
@@ -467,6 +474,7 @@ QString ZqMainUI::disconnectPromptText(bool plural)
 
 bool ZqMainUI::promptForDisconnectAndGetResponse(bool plural)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (!UserProperties::get<bool>("IsDisconnectWarningEnabled")) {
         return true;
     }
@@ -485,6 +493,7 @@ bool ZqMainUI::promptForDisconnectAndGetResponse(bool plural)
 
 void ZqMainUI::updateStats(double mbits, int updates)
 {
+    TELVANE_ASSERT_UI_THREAD();
     Ui_OptionsWidget* options = optionsForm();
     if (!m_connected) {
         options->lbBwReceivedValue->setText(QStringLiteral("--"));
@@ -505,6 +514,7 @@ QString ZqMainUI::lossText(int hundredths)
 
 void ZqMainUI::updateVessaUdpStats(int loss, int corrected, int peak)
 {
+    TELVANE_ASSERT_UI_THREAD();
     Ui_OptionsWidget* options = optionsForm();
     const std::pair<QLabel*, int> values[] = {
         {options->lbNetworkLossValue, loss},
@@ -518,6 +528,7 @@ void ZqMainUI::updateVessaUdpStats(int loss, int corrected, int peak)
 
 void ZqMainUI::showPreloader(bool on)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (QMovie* movie = preloaderMovie()) {
         if (on) {
             movie->start();
@@ -530,6 +541,7 @@ void ZqMainUI::showPreloader(bool on)
 
 void ZqMainUI::setSetupModeEnabled(bool on)
 {
+    TELVANE_ASSERT_UI_THREAD();
     if (m_director != nullptr) {
         m_director->enableQuasiMode(on);
     }

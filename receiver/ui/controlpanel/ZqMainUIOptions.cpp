@@ -12,6 +12,7 @@
 #include "receiver/ui/kit/CustomSpinBox.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "utilities/Log/LogStream.h"
+#include "utilities/ThreadChecker.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -368,6 +369,7 @@ void ZqMainUI::setAudioControlsEnabled(bool enabled)
 
 void ZqMainUI::setMicControlsEnabled(bool enabled)
 {
+    TELVANE_ASSERT_UI_THREAD();
     optionsForm()->micSenderCheckBox->setEnabled(enabled);
 }
 
@@ -572,6 +574,7 @@ void ZqMainUI::changeConnectionOptionsTooltip(bool idle)
 
 void ZqMainUI::setConnectionOptionsEnabled(bool enabled)
 {
+    TELVANE_ASSERT_UI_THREAD();
     Ui_OptionsWidget* o = optionsForm();
     o->enableCredentialsCheckBox->setEnabled(enabled);
     setNoResolutionChangeStatus(enabled);
