@@ -234,29 +234,40 @@ TEST_F(EndpointTest, LostRetransmissionsAreSentAgainWithoutATimeOut)
 
 // The acknowledgement of a flight's last segment is lost and nothing follows it: the sender sends
 // that segment again after two round trips, whose duplicate draws the acknowledgement, instead of
-// waiting for the time-out.
+// waiting for the time-out; when the probe's answer is lost too, the next probe follows.
 TEST_F(EndpointTest, ASilentFlightIsProbedBeforeTheTimeOut)
 {
-    EndpointLink link({});
-    ASSERT_TRUE(link.start());
-    End& sender = link.end(0);
-    End& receiver = link.end(1);
-    link.write(0, pattern(14000, 3), 1400);
-    ASSERT_TRUE(link.runUntil(
-        [&] { return receiver.delivered.size() == 14000u && sender.ctx.egressInFlight == 0 && sender.ctx.rttUs != 0; },
-        10 * kSecond));
-    // Every acknowledgement of the next segment is lost until the sender has sent it twice.
-    const uint64_t sentBefore = sender.sentDatagrams;
-    link.dropWhen([&](int from, uint64_t) { return from == 1 && sender.sentDatagrams < sentBefore + 2; });
-    vessaepRecoveryCounters_t before{}, after{};
-    vessaepGetRecoveryCounters(&before);
-    link.write(0, pattern(1400, 4), 1400);
-    ASSERT_TRUE(link.runUntil([&] { return receiver.delivered.size() == 15400u && sender.ctx.egressInFlight == 0; },
-                              10 * kSecond));
-    vessaepGetRecoveryCounters(&after);
-    EXPECT_EQ(sender.ctx.egressRtoCount, 0u) << "the flight waited for the time-out";
-    EXPECT_EQ(after.tailProbes - before.tailProbes, 1u);
-    EXPECT_EQ(sender.retransmitted, 1u) << "the probe resent the one segment";
+    struct {
+        const char* name;
+        uint64_t answersLost; // acknowledgements lost: the segment's, then those of the probes
+    } cases[] = {{"the acknowledgement is lost", 1}, {"the first probe's answer is lost too", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EndpointLink link({});
+        ASSERT_TRUE(link.start());
+        End& sender = link.end(0);
+        End& receiver = link.end(1);
+        link.write(0, pattern(14000, 3), 1400);
+        ASSERT_TRUE(link.runUntil(
+            [&] {
+                return receiver.delivered.size() == 14000u && sender.ctx.egressInFlight == 0 && sender.ctx.rttUs != 0;
+            },
+            10 * kSecond));
+        // The receiver's datagrams are lost until the sender has sent the segment and as many
+        // probes as answers are to be lost.
+        const uint64_t sentBefore = sender.sentDatagrams;
+        link.dropWhen(
+            [&](int from, uint64_t) { return from == 1 && sender.sentDatagrams < sentBefore + c.answersLost + 1; });
+        vessaepRecoveryCounters_t before{}, after{};
+        vessaepGetRecoveryCounters(&before);
+        link.write(0, pattern(1400, 4), 1400);
+        ASSERT_TRUE(link.runUntil([&] { return receiver.delivered.size() == 15400u && sender.ctx.egressInFlight == 0; },
+                                  10 * kSecond));
+        vessaepGetRecoveryCounters(&after);
+        EXPECT_EQ(sender.ctx.egressRtoCount, 0u) << "the flight waited for the time-out";
+        EXPECT_EQ(after.tailProbes - before.tailProbes, c.answersLost);
+        EXPECT_EQ(sender.retransmitted, c.answersLost) << "each probe resent the one segment";
+    }
 }
 
 TEST_F(EndpointTest, TimeOutsBackOffAndTheFlowIsClosedAtTheLimit)

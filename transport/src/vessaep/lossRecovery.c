@@ -176,10 +176,11 @@ static void noteRttAcknowledged(vessaepContext_t* c)
  * nor when the time-out would come first anyway. */
 static void armTailProbe(vessaepContext_t* c)
 {
-    if (c->rttUs == 0) {
+    if (c->rttUs == 0 || c->tailProbeSent >= VESSAEP_TAIL_PROBES) {
         return;
     }
-    const uint64_t ms = ((uint64_t)VESSAEP_TAIL_PROBE_ROUND_TRIPS * c->rttUs + 999u) / 1000u + VESSAEP_ACK_TIMER_MS;
+    const uint64_t ms = (((uint64_t)VESSAEP_TAIL_PROBE_ROUND_TRIPS * c->rttUs + 999u) / 1000u + VESSAEP_ACK_TIMER_MS)
+                        << c->tailProbeSent;
     if (ms < c->rtoMs) {
         arm(c, VESSAEP_TIMER_TAIL_PROBE, VESSAEP_EGRESS, (uint32_t)ms, &c->tailProbeArmed);
     }
@@ -223,7 +224,7 @@ void pepEgressTxInFlightUpdate(vessaepContext_t* c)
         if (removed != 0) {
             c->tailProbeSent = 0;
         }
-        if ((removed != 0 || !c->tailProbeArmed) && !c->tailProbeSent) {
+        if ((removed != 0 || !c->tailProbeArmed) && c->tailProbeSent == 0) {
             armTailProbe(c);
         }
     } else {
@@ -734,11 +735,11 @@ void pepEgressTailProbeTimerCallback(vessaepContext_t* c)
     }
     c->tailProbeArmed = 0;
     qbmHeadInfo_t flight;
-    if (c->egressInFlight == 0 || c->tailProbeSent || qbmGetHeadInfo(c, &c->ebmQueue, &flight) != 0 ||
-        !flight.present) {
+    if (c->egressInFlight == 0 || c->tailProbeSent >= VESSAEP_TAIL_PROBES ||
+        qbmGetHeadInfo(c, &c->ebmQueue, &flight) != 0 || !flight.present) {
         return;
     }
-    c->tailProbeSent = 1;
+    c->tailProbeSent++;
     if (flight.lastSacked) {
         return;
     }
@@ -748,6 +749,8 @@ void pepEgressTailProbeTimerCallback(vessaepContext_t* c)
         PLOG(5, "flow %p, no acknowledgement for two round trips, probing with s-%u.\n", FLOW(c), r.first);
     }
     vessaepEgressTxMgrTransfer(c, vessaepEgressAckDecision(c, 0, 0));
+    /* The probe or its answer may be lost as well: the next waits twice as long. */
+    armTailProbe(c);
 }
 
 void pepEgressProbeTimerCallback(vessaepContext_t* c)

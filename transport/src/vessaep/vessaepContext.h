@@ -73,6 +73,10 @@ extern "C" {
  * or the loss of the flight's last segments draws an answer within round trips, not after the
  * time-out (whose floor is a second). */
 #define VESSAEP_TAIL_PROBE_ROUND_TRIPS 2u
+/* Probes until the acknowledgement advances, each waiting twice as long as the one before (and
+ * none once the time-out would come first): a probe and its answer can be lost too, which at a
+ * few per cent of loss happens every few dozen probes. */
+#define VESSAEP_TAIL_PROBES 3u
 
 enum {
     VESSAEP_TIMER_RTT_THRESH = 0,
@@ -217,8 +221,8 @@ typedef struct vessaepContext {
      * bytes outstanding, waits for acknowledgements that will not come. */
     uint32_t ackBehindPeerAck;
     uint8_t stallTimerArmed;
-    /* The tail probe's timer, and whether a probe went since the acknowledgement last advanced:
-     * one a time, so a silent peer is left to the time-out. */
+    /* The tail probe's timer, and the probes sent since the acknowledgement last advanced: a few,
+     * so a silent peer is left to the time-out. */
     uint8_t tailProbeArmed, tailProbeSent;
 } vessaepContext_t;
 
