@@ -3,6 +3,7 @@
 // the close after it, flow control against a stalled application, and every byte in order at
 // every loss rate.
 #include "transport/src/mempool/mempool.h"
+#include "transport/src/vessaep/recoveryCounters.h"
 #include "transport/src/vessaep/vessaepContext.h"
 #include "transport/tests/testing/EndpointFixture.h"
 #include "transport/tests/testing/EndpointLink.h"
@@ -17,6 +18,7 @@
 namespace {
 
 using VessaTesting::Bytes;
+using VessaTesting::End;
 using VessaTesting::EndpointLink;
 using VessaTesting::LinkProfile;
 
@@ -188,6 +190,84 @@ TEST_F(EndpointTest, ThirdDuplicateAcknowledgementRetransmitsOnce)
     EXPECT_EQ(link.end(0).ctx.egressRtoCount, 0u);
     EXPECT_TRUE(link.end(1).delivered == pattern(14000, 9));
     ASSERT_TRUE(link.runUntil([&] { return link.end(0).ctx.egressLossState == 0; }, kSecond));
+}
+
+// Retransmissions lost as well are found from the acknowledgements of segments sent after them
+// and sent again at once: the transfer never waits for the time-out. The second resend is the one
+// the fourth duplicate acknowledgement sends; the one after it is lost too.
+TEST_F(EndpointTest, LostRetransmissionsAreSentAgainWithoutATimeOut)
+{
+    EndpointLink link({});
+    ASSERT_TRUE(link.start());
+    End& sender = link.end(0);
+    sender.logWire = true;
+    const uint32_t lostSequence = 19u * 1400u;
+    uint64_t dataDatagrams = 0;
+    uint8_t lostCopies = 0;
+    link.dropWhen([&](int from, uint64_t) {
+        if (from != 0 || sender.wireLog.back().size() < 1400u) {
+            return false;
+        }
+        if (++dataDatagrams == 20) {
+            lostCopies = 1;
+            return true;
+        }
+        qbmHeadInfo_t head{};
+        if (lostCopies < 3 && qbmGetHeadInfo(&sender.ctx, &sender.ctx.ebmQueue, &head) == 0 && head.present &&
+            head.sequence == lostSequence && head.transmissions == lostCopies + 1) {
+            lostCopies++;
+            return true;
+        }
+        return false;
+    });
+    vessaepRecoveryCounters_t before{}, after{};
+    vessaepGetRecoveryCounters(&before);
+    const Bytes data = pattern(700000, 5);
+    link.write(0, data, 1400);
+    ASSERT_TRUE(link.runUntil([&] { return link.end(1).delivered.size() == data.size(); }, 60 * kSecond));
+    vessaepGetRecoveryCounters(&after);
+    ASSERT_EQ(lostCopies, 3u) << "the segment and two of its retransmissions were lost";
+    EXPECT_EQ(sender.ctx.egressRtoCount, 0u) << "a lost retransmission waited for the time-out";
+    EXPECT_GE(after.lostResendsFound - before.lostResendsFound, 1u);
+    EXPECT_TRUE(link.end(1).delivered == data);
+}
+
+// The acknowledgement of a flight's last segment is lost and nothing follows it: the sender sends
+// that segment again after two round trips, whose duplicate draws the acknowledgement, instead of
+// waiting for the time-out; when the probe's answer is lost too, the next probe follows.
+TEST_F(EndpointTest, ASilentFlightIsProbedBeforeTheTimeOut)
+{
+    struct {
+        const char* name;
+        uint64_t answersLost; // acknowledgements lost: the segment's, then those of the probes
+    } cases[] = {{"the acknowledgement is lost", 1}, {"the first probe's answer is lost too", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EndpointLink link({});
+        ASSERT_TRUE(link.start());
+        End& sender = link.end(0);
+        End& receiver = link.end(1);
+        link.write(0, pattern(14000, 3), 1400);
+        ASSERT_TRUE(link.runUntil(
+            [&] {
+                return receiver.delivered.size() == 14000u && sender.ctx.egressInFlight == 0 && sender.ctx.rttUs != 0;
+            },
+            10 * kSecond));
+        // The receiver's datagrams are lost until the sender has sent the segment and as many
+        // probes as answers are to be lost.
+        const uint64_t sentBefore = sender.sentDatagrams;
+        link.dropWhen(
+            [&](int from, uint64_t) { return from == 1 && sender.sentDatagrams < sentBefore + c.answersLost + 1; });
+        vessaepRecoveryCounters_t before{}, after{};
+        vessaepGetRecoveryCounters(&before);
+        link.write(0, pattern(1400, 4), 1400);
+        ASSERT_TRUE(link.runUntil([&] { return receiver.delivered.size() == 15400u && sender.ctx.egressInFlight == 0; },
+                                  10 * kSecond));
+        vessaepGetRecoveryCounters(&after);
+        EXPECT_EQ(sender.ctx.egressRtoCount, 0u) << "the flight waited for the time-out";
+        EXPECT_EQ(after.tailProbes - before.tailProbes, c.answersLost);
+        EXPECT_EQ(sender.retransmitted, c.answersLost) << "each probe resent the one segment";
+    }
 }
 
 TEST_F(EndpointTest, TimeOutsBackOffAndTheFlowIsClosedAtTheLimit)

@@ -576,8 +576,35 @@ static qbmEntry_t* fetchEntry(qbmQueue_t* queue)
     if (e->transmissions < 255) {
         e->transmissions++;
     }
+    const qbmEntry_t* limit = inflightLimit(queue);
+    e->sentHigh = entryEnd(limit != NULL ? limit->previous : queue->tail);
     queue->retransmit = isInflight(queue, e->next) ? e->next : NULL;
     return e;
+}
+
+int qbmGetHeadInfo(const void* context, const qbmQueue_t* queue, qbmHeadInfo_t* head)
+{
+    if (head == NULL || !usable(context, queue, "qbmGetHeadInfo")) {
+        return 1;
+    }
+    memset(head, 0, sizeof(*head));
+    const qbmEntry_t* e = queue->head;
+    if (!isInflight(queue, e)) {
+        return 0;
+    }
+    head->present = 1;
+    head->transmissions = e->transmissions;
+    head->marked = (e->flags & QBM_FLAG_MARKED) != 0;
+    head->sacked = (e->flags & QBM_FLAG_SACKED) != 0;
+    head->sequence = e->sequence;
+    head->end = entryEnd(e);
+    head->sentHigh = e->sentHigh;
+    const qbmEntry_t* limit = inflightLimit(queue);
+    const qbmEntry_t* last = limit != NULL ? limit->previous : queue->tail;
+    head->lastSequence = last->sequence;
+    head->lastEnd = entryEnd(last);
+    head->lastSacked = (last->flags & QBM_FLAG_SACKED) != 0;
+    return 0;
 }
 
 int qbmFetchTransmitPacket(const void* context, qbmQueue_t* queue, apu_t** unit, uint8_t* transmissions)

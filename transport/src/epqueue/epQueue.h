@@ -49,6 +49,9 @@ typedef struct qbmEntry {
     uint8_t flags;
     uint8_t transmissions;
     uint8_t pooled; /* from the transport's pools, else from the heap */
+    /* The end of the flight when the packet last left: anything the peer reports beyond it left
+     * after that transmission. */
+    uint32_t sentHigh;
     struct qbmEntry* previous;
     struct qbmEntry* next;
 } qbmEntry_t;
@@ -91,6 +94,20 @@ typedef struct qbmQueueInfo {
     uint32_t end; /* end of the last packet of the queue */
 } qbmQueueInfo_t;
 
+/* The first in-flight packet as its last transmission left it, and where the last one lies. */
+typedef struct qbmHeadInfo {
+    uint8_t present;
+    uint8_t transmissions;
+    uint8_t marked; /* waits to be sent again */
+    uint8_t sacked;
+    uint32_t sequence;
+    uint32_t end;
+    uint32_t sentHigh;
+    uint32_t lastSequence; /* where the last packet in flight starts */
+    uint32_t lastEnd;
+    uint8_t lastSacked;
+} qbmHeadInfo_t;
+
 typedef struct qbmSackRange {
     uint32_t start;
     uint32_t end;
@@ -103,6 +120,9 @@ int qbmSetCapacity(const void* context, qbmQueue_t* queue, uint32_t units);
 /* Packets the queue may hold at once (0: no limit). */
 int qbmSetPacketLimit(const void* context, qbmQueue_t* queue, uint32_t packets);
 int qbmGetQueueInfo(const void* context, const qbmQueue_t* queue, qbmQueueInfo_t* info);
+
+/* Fills *head from the first in-flight packet (present 0 when none is in flight). */
+int qbmGetHeadInfo(const void* context, const qbmQueue_t* queue, qbmHeadInfo_t* head);
 
 /* 0, QBM_RESULT_* flags, 1 or 2; *expected (when given) gets the expected sequence. */
 uint32_t qbmEnqueuePacket(const void* context, qbmQueue_t* queue, apu_t* unit, uint32_t* expected);

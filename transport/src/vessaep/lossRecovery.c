@@ -1,5 +1,6 @@
 #include "transport/src/log/logApi.h"
 #include "transport/src/vessaep/ackPacing.h"
+#include "transport/src/vessaep/recoveryCounters.h"
 #include "transport/src/vessaep/vessaepContext.h"
 
 #include <stddef.h>
@@ -132,6 +133,9 @@ void pepStopAllTimers(vessaepContext_t* c)
     if (c->stallTimerArmed) {
         disarm(c, VESSAEP_TIMER_STALL, &c->stallTimerArmed);
     }
+    if (c->tailProbeArmed) {
+        disarm(c, VESSAEP_TIMER_TAIL_PROBE, &c->tailProbeArmed);
+    }
 }
 
 /* ---- in-flight accounting ---- */
@@ -165,6 +169,20 @@ static void noteRttAcknowledged(vessaepContext_t* c)
         uint64_t elapsed = c->host.nowUs(c->host.opaque) - c->rttTimedAtUs;
         pepRttSample(c, elapsed > UINT32_MAX ? UINT32_MAX : (uint32_t)elapsed);
         c->rttTiming = 0;
+    }
+}
+
+/* Two round trips and the peer's acknowledgement delay; nothing before the round trip is known,
+ * nor when the time-out would come first anyway. */
+static void armTailProbe(vessaepContext_t* c)
+{
+    if (c->rttUs == 0 || c->tailProbeSent >= VESSAEP_TAIL_PROBES) {
+        return;
+    }
+    const uint64_t ms = (((uint64_t)VESSAEP_TAIL_PROBE_ROUND_TRIPS * c->rttUs + 999u) / 1000u + VESSAEP_ACK_TIMER_MS)
+                        << c->tailProbeSent;
+    if (ms < c->rtoMs) {
+        arm(c, VESSAEP_TIMER_TAIL_PROBE, VESSAEP_EGRESS, (uint32_t)ms, &c->tailProbeArmed);
     }
 }
 
@@ -203,8 +221,20 @@ void pepEgressTxInFlightUpdate(vessaepContext_t* c)
             pepEgressCalcRto(c);
             arm(c, VESSAEP_TIMER_EGRESS_RTO, VESSAEP_EGRESS, c->rtoMs, &c->egressRtoArmed);
         }
-    } else if (c->egressRtoArmed) {
-        disarm(c, VESSAEP_TIMER_EGRESS_RTO, &c->egressRtoArmed);
+        if (removed != 0) {
+            c->tailProbeSent = 0;
+        }
+        if ((removed != 0 || !c->tailProbeArmed) && c->tailProbeSent == 0) {
+            armTailProbe(c);
+        }
+    } else {
+        if (c->egressRtoArmed) {
+            disarm(c, VESSAEP_TIMER_EGRESS_RTO, &c->egressRtoArmed);
+        }
+        if (c->tailProbeArmed) {
+            disarm(c, VESSAEP_TIMER_TAIL_PROBE, &c->tailProbeArmed);
+        }
+        c->tailProbeSent = 0;
     }
 }
 
@@ -423,6 +453,8 @@ static void lossOnTimeout(vessaepContext_t* c)
         return;
     }
     uint32_t previous = c->rtoMs;
+    vessaepRecoveryCount(VESSAEP_RC_TIMEOUTS, 1);
+    vessaepRecoveryCount(VESSAEP_RC_TIMEOUT_WAIT_MS, previous);
     c->rtoMs = pepBackoffRtoMs(c->rtoMs);
     arm(c, VESSAEP_TIMER_EGRESS_RTO, VESSAEP_EGRESS, c->rtoMs, &c->egressRtoArmed);
     if (c->egressLossState == 0) {
@@ -480,17 +512,48 @@ static void lossInRecovery(vessaepContext_t* c, const vessaepSegment_t* s)
     }
 }
 
+/* A resent head segment is lost when the peer reports segments that first left after the resend:
+ * the peer's block reaches a few segments past where the flight ended as the resend left (the
+ * few allow for reordering on the way). Sent again at once, the head does not wait out a time-out
+ * whose floor is many round trips on a fast path. Once per resend: the next needs segments past
+ * the new flight's end. */
+static void findLostResend(vessaepContext_t* c, const vessaepSegment_t* s)
+{
+    if (s->sackCount == 0 || s->sackCount > 4 || !sackBothWays(c)) {
+        return;
+    }
+    qbmHeadInfo_t head;
+    if (qbmGetHeadInfo(c, &c->ebmQueue, &head) != 0 || !head.present || head.transmissions < 2 || head.marked ||
+        head.sacked || head.sequence != c->egressSndUna) {
+        return;
+    }
+    const uint32_t reach = head.sentHigh + VESSAEP_RESEND_REORDER_SEGMENTS * c->egressMss;
+    if (sdiff(s->sackRight, reach) < 0 || sdiff(s->sackRight, c->egressSndNxt) > 0) {
+        return;
+    }
+    markRun_t r = markEgress(c, head.sequence, head.end);
+    if (r.packets != 0) {
+        vessaepRecoveryCount(VESSAEP_RC_LOST_RESENDS_FOUND, 1);
+        PLOG(5, "flow %p, resent s-%u lost: the peer has up to %u, sent after it; sending it again.\n", FLOW(c),
+             head.sequence, s->sackRight);
+    }
+}
+
 int pepEgressTxLossAnalysis(vessaepContext_t* c, const vessaepSegment_t* s, int event)
 {
     if (event == CC_EVENT_TIMEOUT) {
         lossOnTimeout(c);
     } else if (c->egressLossState == 0) {
         if (c->egressDupAcks == 3) {
+            vessaepRecoveryCount(VESSAEP_RC_FAST_RETRANSMITS, 1);
             pepHandleLossDetection(c, s);
             c->egressLossState = 1;
         }
     } else {
         lossInRecovery(c, s);
+    }
+    if (s != NULL) {
+        findLostResend(c, s);
     }
     return 0;
 }
@@ -553,7 +616,8 @@ static void applySack(vessaepContext_t* c, const vessaepSegment_t* s)
         return;
     }
     qbmSackRange_t range = {s->sackLeft, s->sackRight};
-    qbmSACKPackets(c, &c->ebmQueue, &range);
+    vessaepRecoveryCount(VESSAEP_RC_SACK_BLOCKS, 1);
+    vessaepRecoveryCount(VESSAEP_RC_SACKED_BYTES, qbmSACKPackets(c, &c->ebmQueue, &range));
     if (c->egressDupAcks == 0) {
         c->peerSackHigh = s->sackRight;
     } else {
@@ -596,6 +660,9 @@ int pepIngressTrigger(vessaepContext_t* c, vessaepSegment_t* s)
     applySack(c, s);
     int third = countDuplicate(c, s);
     refreshRoundTrip(c);
+    if (third) {
+        vessaepRecoveryCount(VESSAEP_RC_WINDOW_CUTS_ON_DUP_ACKS, 1);
+    }
     ccUpdate(&c->cc, nowMs(c), &c->egressCwnd, c->egressInFlight, c->rttUs, s->ackAdvance,
              third ? CC_EVENT_LOSS : CC_EVENT_ACK);
     c->peerAck = serialMax(c->peerAck, s->acknowledgement);
@@ -625,6 +692,7 @@ void pepEgressRtoTimerCallback(vessaepContext_t* c)
     if (!c->active || !c->egressRtoArmed) {
         return;
     }
+    vessaepRecoveryCount(VESSAEP_RC_WINDOW_CUTS_ON_TIMEOUTS, 1);
     ccUpdate(&c->cc, nowMs(c), &c->egressCwnd, c->egressInFlight, c->rttUs, 0, CC_EVENT_LOSS);
     pepEgressTxLossAnalysis(c, NULL, CC_EVENT_TIMEOUT);
     vessaepEgressTxMgrTransfer(c, vessaepEgressAckDecision(c, 0, 0));
@@ -658,6 +726,31 @@ void pepIngressAckTimerCallback(vessaepContext_t* c)
     vessaepIngressTxMgrTransfer(c, 0);
     vessaepAckState(c);
     vessaepEgressTxMgrTransfer(c, vessaepEgressAckDecision(c, 0, 0));
+}
+
+void pepEgressTailProbeTimerCallback(vessaepContext_t* c)
+{
+    if (!c->active || !c->tailProbeArmed) {
+        return;
+    }
+    c->tailProbeArmed = 0;
+    qbmHeadInfo_t flight;
+    if (c->egressInFlight == 0 || c->tailProbeSent >= VESSAEP_TAIL_PROBES ||
+        qbmGetHeadInfo(c, &c->ebmQueue, &flight) != 0 || !flight.present) {
+        return;
+    }
+    c->tailProbeSent++;
+    if (flight.lastSacked) {
+        return;
+    }
+    markRun_t r = markEgress(c, flight.lastSequence, flight.lastEnd);
+    if (r.packets != 0) {
+        vessaepRecoveryCount(VESSAEP_RC_TAIL_PROBES, 1);
+        PLOG(5, "flow %p, no acknowledgement for two round trips, probing with s-%u.\n", FLOW(c), r.first);
+    }
+    vessaepEgressTxMgrTransfer(c, vessaepEgressAckDecision(c, 0, 0));
+    /* The probe or its answer may be lost as well: the next waits twice as long. */
+    armTailProbe(c);
 }
 
 void pepEgressProbeTimerCallback(vessaepContext_t* c)

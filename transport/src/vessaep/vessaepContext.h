@@ -65,6 +65,18 @@ extern "C" {
  * on) but for one segment when nothing is in flight; anything further acts on an acknowledgement or
  * window this end never gave. */
 #define VESSAEP_WINDOW_OVERSHOOT_BYTES 131072u
+/* Segments sent after a resend that must reach the peer before the resend counts as lost: as many
+ * as the duplicate acknowledgements that tell a loss from reordering. */
+#define VESSAEP_RESEND_REORDER_SEGMENTS 3u
+/* The tail probe: when the flight has drawn no acknowledgement for two round trips and the peer's
+ * acknowledgement delay, the last segment in flight is sent again, so that a lost acknowledgement
+ * or the loss of the flight's last segments draws an answer within round trips, not after the
+ * time-out (whose floor is a second). */
+#define VESSAEP_TAIL_PROBE_ROUND_TRIPS 2u
+/* Probes until the acknowledgement advances, each waiting twice as long as the one before (and
+ * none once the time-out would come first): a probe and its answer can be lost too, which at a
+ * few per cent of loss happens every few dozen probes. */
+#define VESSAEP_TAIL_PROBES 3u
 
 enum {
     VESSAEP_TIMER_RTT_THRESH = 0,
@@ -74,6 +86,7 @@ enum {
     VESSAEP_TIMER_EGRESS_ACK,
     VESSAEP_TIMER_PROBE,
     VESSAEP_TIMER_STALL,
+    VESSAEP_TIMER_TAIL_PROBE,
     VESSAEP_TIMER_COUNT
 };
 
@@ -208,6 +221,9 @@ typedef struct vessaepContext {
      * bytes outstanding, waits for acknowledgements that will not come. */
     uint32_t ackBehindPeerAck;
     uint8_t stallTimerArmed;
+    /* The tail probe's timer, and the probes sent since the acknowledgement last advanced: a few,
+     * so a silent peer is left to the time-out. */
+    uint8_t tailProbeArmed, tailProbeSent;
 } vessaepContext_t;
 
 /* ---- process-wide settings ---- */
@@ -259,6 +275,7 @@ void pepEgressAckTimerCallback(vessaepContext_t* context);
 void pepIngressAckTimerCallback(vessaepContext_t* context);
 void pepEgressProbeTimerCallback(vessaepContext_t* context);
 void pepEgressStallTimerCallback(vessaepContext_t* context);
+void pepEgressTailProbeTimerCallback(vessaepContext_t* context);
 /* Gives the flow up when an arriving data segment ends beyond any window this end advertised;
  * answers 1 then (the segment is not taken). */
 int pepIngressBeyondWindow(vessaepContext_t* context, const vessaepSegment_t* segment);

@@ -1,5 +1,6 @@
 #include "transport/src/log/logApi.h"
 #include "transport/src/stats/statsApi.h"
+#include "transport/src/vessaep/recoveryCounters.h"
 #include "transport/src/vessaep/vessaepContext.h"
 
 #include <stdatomic.h>
@@ -14,8 +15,8 @@
 #define RELEASE_HEADROOM 51200u
 
 static const char* const s_timerNames[VESSAEP_TIMER_COUNT] = {
-    "rtt_thresh_timer", "ingress_rto_timer",  "egress_rto_timer",  "ingress_ack_timer",
-    "egress_ack_timer", "egress_probe_timer", "egress_stall_timer"};
+    "rtt_thresh_timer", "ingress_rto_timer",  "egress_rto_timer",   "ingress_ack_timer",
+    "egress_ack_timer", "egress_probe_timer", "egress_stall_timer", "egress_tail_probe_timer"};
 
 /* Settings may change on any thread while flows read them. */
 static _Atomic uint8_t s_ccTuneMode = 1;
@@ -477,6 +478,8 @@ int vessaepEgressTxMgrTransfer(vessaepContext_t* c, uint32_t ackFlags)
         }
         if (transmissions >= 2) {
             count(c, VESSAEP_EGRESS, STATS_EVENT_RETRANSMIT, 0);
+            vessaepRecoveryCount(VESSAEP_RC_RETRANSMISSIONS, 1);
+            vessaepRecoveryCount(VESSAEP_RC_RE_RETRANSMISSIONS, transmissions >= 3);
         }
         apuFree(unit);
         unit = NULL;
@@ -669,6 +672,8 @@ void vessaepHandleTimerCallbacks(vessaepContext_t* c, void* timer)
         pepEgressProbeTimerCallback(c);
     } else if (timer != NULL && timer == c->timers[VESSAEP_TIMER_STALL]) {
         pepEgressStallTimerCallback(c);
+    } else if (timer != NULL && timer == c->timers[VESSAEP_TIMER_TAIL_PROBE]) {
+        pepEgressTailProbeTimerCallback(c);
     } else {
         ELOG(2, "flow %p, pipeline_timer %p is unsupported!\n", FLOW(c), timer);
     }
