@@ -1,12 +1,13 @@
 #include "CustomEventInvoker.h"
 
 #include "CustomEventObject.h"
-#include "Log/LogStream.h"
+#include "UiThreadErrorLog.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
 #include <memory>
+#include <string>
 
 namespace Utilities {
 
@@ -33,7 +34,8 @@ void CustomEventInvoker::invoke(QObject* target, QEvent* event)
     std::unique_ptr<QEvent> owned(event);
     QCoreApplication* application = QCoreApplication::instance();
     if (target == nullptr || owned == nullptr || application == nullptr) {
-        LOG_ERROR("no " << (application == nullptr ? "Qt application" : "target or event") << "; the event is dropped");
+        const std::string missing = application == nullptr ? "Qt application" : "target or event";
+        logUiThreadError(__PRETTY_FUNCTION__, "no " + missing + "; the event is dropped");
         return;
     }
     if (target->thread() != application->thread() && target->thread() == QThread::currentThread()) {

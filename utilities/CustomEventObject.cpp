@@ -1,6 +1,6 @@
 #include "CustomEventObject.h"
 
-#include "Log/LogStream.h"
+#include "UiThreadErrorLog.h"
 
 #include <QCoreApplication>
 
@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <string>
 
 namespace Utilities {
 
@@ -42,9 +43,9 @@ void CustomEventObject::customEvent(QEvent* event)
     try {
         customEvent_(event);
     } catch (const std::exception& exception) {
-        LOG_ERROR("exception in the UI-thread work: " << exception.what());
+        logUiThreadError(__PRETTY_FUNCTION__, std::string("exception in the UI-thread work: ") + exception.what());
     } catch (...) {
-        LOG_ERROR("unknown exception in the UI-thread work");
+        logUiThreadError(__PRETTY_FUNCTION__, "unknown exception in the UI-thread work");
     }
     m_state->raise(m_state->done);
 }

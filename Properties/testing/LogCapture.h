@@ -1,6 +1,6 @@
 #pragma once
 
 // The property tests' name for the shared log capture.
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 using LogCapture = Utilities::Testing::LogCapture;

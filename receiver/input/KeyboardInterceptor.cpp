@@ -2,7 +2,7 @@
 
 #include "KeyboardHook.h"
 #include "KeyboardHookFactory.h"
-#include "receiver/view/DisplayView.h"
+#include "ViewNativeEvents.h"
 #include "utilities/ThreadChecker.h"
 
 #include <QApplication>
@@ -28,10 +28,10 @@ bool KeyboardInterceptor::nativeEventFilter(const QByteArray&, void* message, lo
     // The filter sees the events of every window of the program: while a box of the program waits
     // for an answer, the keys are the box's, whichever view still holds the focus.
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal != nullptr && modal != m_view.window()) {
+    if (modal != nullptr && modal != viewWindow(m_view)) {
         return false;
     }
-    const bool handled = m_view.processNativeEvent(message);
+    const bool handled = viewProcessNativeEvent(m_view, message);
     if (handled && result != nullptr) {
         *result = 0;
     }

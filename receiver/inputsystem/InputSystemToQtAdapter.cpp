@@ -1,10 +1,11 @@
 #include "InputSystemToQtAdapter.h"
 
+#include "ViewOperations.h"
+
 #include "receiver/director/contract/IUiDirector.h"
 
 #include "receiver/input/GestureNotificationController.h"
 #include "receiver/input/UpdateToggleStateEvent.h"
-#include "receiver/view/DisplayView.h"
 
 #include "crestal/CrestalRegistry.h"
 #include "utilities/Log/LogStream.h"
@@ -43,7 +44,7 @@ void InputSystemToQtAdapter::setActiveDisplayViews(std::vector<DisplayView*> vie
 DisplayView* InputSystemToQtAdapter::getActiveDisplayView() const
 {
     for (DisplayView* view : m_activeDisplayViews) {
-        if (view != nullptr && view->hasFocus()) {
+        if (view != nullptr && viewHasFocus(*view)) {
             return view;
         }
     }
@@ -90,72 +91,72 @@ void InputSystemToQtAdapter::generateUpdateToggleStateEvent()
     // Every view, focused or not: a lock key changes the state of the whole keyboard.
     for (DisplayView* view : m_activeDisplayViews) {
         if (view != nullptr) {
-            QCoreApplication::postEvent(view, new UpdateToggleStateEvent(), Qt::NormalEventPriority);
+            QCoreApplication::postEvent(viewObject(*view), new UpdateToggleStateEvent(), Qt::NormalEventPriority);
         }
     }
 }
 
 void InputSystemToQtAdapter::enableGameMode()
 {
-    withFocusedView([](DisplayView& view) { view.toggleGameMode(); });
+    withFocusedView([](DisplayView& view) { viewToggleGameMode(view); });
 }
 
 void InputSystemToQtAdapter::disableGameMode()
 {
     // The view's one operation switches both ways.
-    withFocusedView([](DisplayView& view) { view.toggleGameMode(); });
+    withFocusedView([](DisplayView& view) { viewToggleGameMode(view); });
 }
 
 void InputSystemToQtAdapter::centerCursor()
 {
-    withFocusedView([](DisplayView& view) { view.centerCursor(); });
+    withFocusedView([](DisplayView& view) { viewCenterCursor(view); });
 }
 
 void InputSystemToQtAdapter::handleVirtualMouseMove()
 {
-    withFocusedView([](DisplayView& view) { view.handleVirtualMouseMove(); });
+    withFocusedView([](DisplayView& view) { viewHandleVirtualMouseMove(view); });
 }
 
 void InputSystemToQtAdapter::requestDisplayRedraw()
 {
-    withFocusedView([](DisplayView& view) { view.repaintAll(); });
+    withFocusedView([](DisplayView& view) { viewRepaintAll(view); });
 }
 
 void InputSystemToQtAdapter::updateZoomFactor()
 {
-    withFocusedView([](DisplayView& view) { view.updateViewPort(); });
+    withFocusedView([](DisplayView& view) { viewUpdateViewPort(view); });
 }
 
 void InputSystemToQtAdapter::beginZoomSequence()
 {
-    withFocusedView([](DisplayView& view) { view.beginZoomSequence(); });
+    withFocusedView([](DisplayView& view) { viewBeginZoomSequence(view); });
 }
 
 void InputSystemToQtAdapter::multiplyZoomAtPosition(const double& factor, const Utilities::Pixel::Point& position)
 {
-    withFocusedView([&](DisplayView& view) { view.multiplyZoomAtPosition(factor, position); });
+    withFocusedView([&](DisplayView& view) { viewMultiplyZoomAtPosition(view, factor, position); });
 }
 
 void InputSystemToQtAdapter::endZoomSquence()
 {
-    withFocusedView([](DisplayView& view) { view.endZoomSquence(); });
+    withFocusedView([](DisplayView& view) { viewEndZoomSquence(view); });
 }
 
 void InputSystemToQtAdapter::updateRenderingOffset(const int& dx, const int& dy)
 {
-    withFocusedView([&](DisplayView& view) { view.updateRenderingOffset(dx, dy); });
+    withFocusedView([&](DisplayView& view) { viewUpdateRenderingOffset(view, dx, dy); });
 }
 
 Utilities::Pixel::Point InputSystemToQtAdapter::translateToViewPort(const Utilities::Pixel::Point& point)
 {
     DisplayView* view = getActiveDisplayView();
-    return view != nullptr ? view->translateToViewPort(point) : point;
+    return view != nullptr ? viewTranslateToViewPort(*view, point) : point;
 }
 
 float InputSystemToQtAdapter::getCurrentScaleFactor()
 {
     DisplayView* view = getActiveDisplayView();
-    return view != nullptr ? view->getCurrentScaleFactor() : 1.0f;
+    return view != nullptr ? viewGetCurrentScaleFactor(*view) : 1.0f;
 }
 
 void InputSystemToQtAdapter::gestureTriggered(GestureId id)

@@ -1,6 +1,7 @@
 #include "utilities/CustomEventInvoker.h"
 #include "utilities/CustomEvent.h"
 #include "utilities/CustomEventObject.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -160,3 +161,40 @@ TEST_F(CustomEventInvokerTest, AWaitGivesUpWhenTheUiEventLoopEnds)
     worker.join();
     EXPECT_FALSE(result.load());
 }
+
+namespace {
+
+// What goes wrong in the hand-over is logged as ERROR (the capture takes no lower level), stamped
+// with the function it happens in.
+struct ErrorLineCase {
+    const char* name;
+    void (*act)();
+    const char* line;
+};
+
+class CustomEventErrorLineTest : public ::testing::TestWithParam<ErrorLineCase> {
+protected:
+    void SetUp() override { CustomEventInvoker::initMainThreadId(); }
+};
+
+} // namespace
+
+TEST_P(CustomEventErrorLineTest, TheLineNamesItsFunctionAndWhatHappened)
+{
+    Utilities::Testing::LogCapture capture(Utilities::Log::ERROR);
+    GetParam().act();
+    EXPECT_TRUE(capture.anyLineHolds(GetParam().line)) << "no line holds: " << GetParam().line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HandOver, CustomEventErrorLineTest,
+    ::testing::Values(ErrorLineCase{"NoTarget", [] { CustomEventInvoker::invoke(nullptr, new WorkEvent); },
+                                    "Utilities::CustomEventInvoker::invoke - no target or event; the event is dropped"},
+                      ErrorLineCase{"WorkThrows",
+                                    [] {
+                                        Work work(true);
+                                        CustomEventInvoker::invoke(&work, new WorkEvent);
+                                    },
+                                    "Utilities::CustomEventObject::customEvent - exception in the UI-thread work: "
+                                    "work failed"}),
+    [](const ::testing::TestParamInfo<ErrorLineCase>& info) { return std::string(info.param.name); });

@@ -2,8 +2,6 @@
 
 #include "SingleVideoCodecSink.h"
 
-#include "Extensions/Kinetra/Pipeline/DesktopSource.h"
-#include "Extensions/Kinetra/Pipeline/SingleVideoCodecEncodePipeline.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentInfo.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
 #include "utilities/Exception.h"
@@ -42,28 +40,4 @@ VideoPipelineBuilder::buildSingleCodecSinkPipeline(const StreamInfo& stream, Sin
                    static_cast<std::uint32_t>(rect.bottom - rect.top)};
     config.properties = std::move(properties);
     return std::make_shared<SingleVideoCodecSink>(config, std::move(interfaces));
-}
-
-std::shared_ptr<Pipeline::IEncodePipeline>
-VideoPipelineBuilder::createEncodePipeline(const Pipeline::StreamConfiguration& configuration,
-                                           const std::vector<std::shared_ptr<IScreenCapturer>>& capturers)
-{
-    if (configuration.codecs.size() != 1)
-        throw Utilities::Exception("Invalid number of codecs supplied, unable to create source objects");
-    return buildSingleCodecPipeline(configuration, capturers);
-}
-
-std::shared_ptr<Pipeline::IEncodePipeline>
-VideoPipelineBuilder::buildSingleCodecPipeline(const Pipeline::StreamConfiguration& configuration,
-                                               const std::vector<std::shared_ptr<IScreenCapturer>>& capturers) const
-{
-    if (capturers.empty())
-        throw Utilities::Exception("VideoPipelineBuilder::buildSingleCodecPipeline - No capturers supplied");
-    return std::make_shared<Pipeline::SingleVideoCodecEncodePipeline>(
-        Pipeline::SingleVideoCodecEncodePipeline::buildSingleSource(configuration, capturers.front()));
-}
-
-std::shared_ptr<Pipeline::IVideoSource> VideoPipelineBuilder::createDesktopSource(CapturerConfig config)
-{
-    return std::make_shared<Pipeline::DesktopSource>(std::move(config));
 }

@@ -47,6 +47,9 @@ public:
     }
 };
 
+// Both sides' builder. The sending side's members (createEncodePipeline, buildSingleCodecPipeline,
+// createDesktopSource) are defined with what they make, in
+// Extensions/Kinetra/Pipeline/VideoPipelineBuilderSending.cpp, which the library links.
 class VideoPipelineBuilder : public IVideoPipelineBuilder {
 public:
     std::shared_ptr<IVideoSink> createDecodePipeline(const StreamInfo& stream, SinkInterfaces interfaces,

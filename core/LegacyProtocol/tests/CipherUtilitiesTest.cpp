@@ -3,7 +3,7 @@
 #include "core/LegacyProtocol/testing/TestPki.h"
 #include "platform/TlsCiphers/TlsCiphers.h"
 #include "utilities/Log/Logger.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <Ice/Ice.h>
 #include <IceSSL/IceSSL.h>

@@ -5,7 +5,7 @@
 #include "core/LegacyProtocol/testing/TestPki.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/Logger.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <Ice/Ice.h>
 #include <IceSSL/IceSSL.h>

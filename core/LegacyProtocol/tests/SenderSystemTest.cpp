@@ -10,7 +10,7 @@
 #include "core/LegacyProtocol/testing/TestPki.h"
 #include "receiver/connection/contract/testing/NullSenderProxy.h"
 #include "utilities/Exception.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <Ice/Ice.h>
 

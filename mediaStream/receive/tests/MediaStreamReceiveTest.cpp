@@ -23,7 +23,7 @@
 #include "mediaStream/receive/UmcConsumerFactory.h"
 #include "mediaStream/receive/testing/DecodingConsumerFactory.h"
 #include "mediaStream/receive/testing/H264TestStream.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -24,8 +24,8 @@
 #include "mediaStream/receive/testing/H264TestStream.h"
 #include "mediaStream/receive/testing/TestH264Decoder.h"
 #include "utilities/Exception.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Math/SampleWindowMovingAverage.h"
-#include "utilities/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "receiver/audio/testing/AudioRig.h"
 #include "receiver/audio/tests/AudioTestSignals.h"
 
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "receiver/audio/testing/FakeRecorder.h"
 #include "receiver/audio/tests/AudioTestSignals.h"
 
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <VirtualAudioDeviceSessionIceIntf.h>
 

@@ -3,7 +3,7 @@
 #include "receiver/audio/testing/FakeRecorder.h"
 
 #include "platform/AudioQueue/testing/AlsaFileDevice.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <IceUtil/ThreadException.h>
 

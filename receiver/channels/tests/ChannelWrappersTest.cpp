@@ -11,7 +11,7 @@
 #include "receiver/channels/SenderData.h"
 #include "receiver/channels/SmartcardSession.h"
 #include "receiver/channels/testing/TestReceiverDeviceFactory.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <filesystem>
 #include <fstream>

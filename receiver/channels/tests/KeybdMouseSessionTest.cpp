@@ -4,7 +4,7 @@
 
 #include "receiver/channels/tests/ChannelFixture.h"
 
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 
 #include "receiver/channels/KeyboardCodeMap.h"
 
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "receiver/channels/tests/ChannelFixture.h"
 
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 namespace Receiver {
 namespace Testing {

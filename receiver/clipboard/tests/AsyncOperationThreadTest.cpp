@@ -1,7 +1,7 @@
 #include "receiver/clipboard/AsyncOperationThread.h"
 #include "receiver/clipboard/NullCpb.h"
 
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

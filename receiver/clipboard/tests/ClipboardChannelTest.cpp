@@ -1,7 +1,7 @@
 #include "receiver/clipboard/testing/ClipboardRig.h"
 #include "receiver/clipboard/testing/RecordingClipboard.h"
 
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

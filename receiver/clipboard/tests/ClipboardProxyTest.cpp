@@ -6,7 +6,7 @@
 #include "receiver/clipboard/ClipboardManager.h"
 #include "receiver/clipboard/testing/RecordingClipboard.h"
 #include "utilities/CMutex/CSignal.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "receiver/commands/DisconnectCommand.h"
 #include "receiver/session/ReceiverSession.h"
 #include "receiver/session/testing/RecordingMediaControl.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

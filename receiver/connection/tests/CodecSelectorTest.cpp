@@ -4,8 +4,8 @@
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "Properties/PropertiesSystem.h"
 #include "Properties/testing/SettingInfo.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/TransportProtocolMismatchException.h"
-#include "utilities/testing/LogCapture.h"
 
 #include <IStreamControl.h>
 #include <Ice/Ice.h>

@@ -5,8 +5,8 @@
 #include "receiver/connection/tests/ConnectFixture.h"
 
 #include "core/LegacyProtocol/Network/IceNetwork.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Statistics/Statistics.h"
-#include "utilities/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

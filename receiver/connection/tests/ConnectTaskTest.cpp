@@ -3,9 +3,9 @@
 #include "receiver/connection/ConnectTask.h"
 
 #include "utilities/Exception.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Statistics/DataTrackerHelper.h"
 #include "utilities/Statistics/ValueTracker.h"
-#include "utilities/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "receiver/connection/testing/FakeDisplaysInfo.h"
 #include "receiver/connection/tests/SenderFixture.h"
 
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

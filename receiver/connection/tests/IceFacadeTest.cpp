@@ -3,7 +3,7 @@
 #include "receiver/connection/tests/ConnectFixture.h"
 
 #include "Properties/IPropertyAdapter.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "vessasocket/src/IceVessaSocket.h"
 
 #include <Ice/Ice.h>

@@ -7,7 +7,7 @@
 #include "core/LegacyProtocol/Network/IceNetwork.h"
 #include "receiver/connection/ProxyContainer.h"
 #include "receiver/connection/contract/testing/NullConnection.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <thread>
 

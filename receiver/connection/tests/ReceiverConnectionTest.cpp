@@ -7,8 +7,8 @@
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "Properties/PropertiesSystem.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Statistics/Statistics.h"
-#include "utilities/testing/LogCapture.h"
 
 #include <QVBoxLayout>
 #include <QWidget>

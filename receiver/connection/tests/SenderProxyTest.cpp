@@ -2,7 +2,7 @@
 // of every proxy the sender hands out, the switch of transport, the version texts and closing.
 #include "receiver/connection/tests/SenderFixture.h"
 
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <IceSSL/IceSSL.h>
 

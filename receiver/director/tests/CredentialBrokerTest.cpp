@@ -8,7 +8,7 @@
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "utilities/Exception.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "crestal/CrestalRegistry.h"
 #include "utilities/Crypto/EncryptDecryptDataFactory.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

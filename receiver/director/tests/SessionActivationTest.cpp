@@ -25,11 +25,11 @@
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "utilities/Exception.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Math/SampleWindowMovingAverage.h"
 #include "utilities/Statistics/DataTracker.h"
 #include "utilities/Statistics/Statistics.h"
 #include "utilities/Statistics/StatisticsAccessor.h"
-#include "utilities/testing/LogCapture.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -18,7 +18,7 @@
 #include "receiver/windows/contract/IDisplayViewWindow.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <QAction>
 #include <QApplication>

@@ -19,8 +19,8 @@
 #include "receiver/view/testing/FakeViewParts.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Network/SocketAddress.h"
-#include "utilities/testing/LogCapture.h"
 #include "utilities/testing/ProcessEventsUntil.h"
 
 #include <QCoreApplication>

@@ -22,7 +22,7 @@
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "utilities/CustomEventInvoker.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/testing/ProcessEventsUntil.h"
 
 #include <QAbstractButton>

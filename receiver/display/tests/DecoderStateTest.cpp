@@ -7,8 +7,8 @@
 #include "receiver/display/testing/FakeReceiverSession.h"
 #include "receiver/display/testing/SurfaceRenderState.h"
 #include "utilities/Exception.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Rendering/Surfaces/IRenderResource.h"
-#include "utilities/testing/LogCapture.h"
 #include "video/decoder/testing/EncodedUpdates.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "receiver/display/DisplayModel.h"
 #include "receiver/display/testing/FakeReceiverSession.h"
 #include "receiver/display/testing/FakeStateComponents.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

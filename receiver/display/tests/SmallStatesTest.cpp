@@ -9,7 +9,7 @@
 #include "receiver/display/testing/FakeStateComponents.h"
 #include "receiver/input/QtSyncPenEvent.h"
 #include "receiver/view/VirtualCursorState.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

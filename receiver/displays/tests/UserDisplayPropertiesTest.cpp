@@ -3,7 +3,7 @@
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
 #include "utilities/Displays/DisplayUtilities.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
 

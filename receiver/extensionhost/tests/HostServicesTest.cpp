@@ -12,8 +12,8 @@
 #include "Properties/PropertiesSystem.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/Logger.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Statistics/StatisticsAccessor.h"
-#include "utilities/testing/LogCapture.h"
 
 #include <QCoreApplication>
 #include <QDir>

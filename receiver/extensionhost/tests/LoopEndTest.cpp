@@ -5,7 +5,7 @@
 #include "receiver/extensionhost/testing/FakeSettingsDomain.h"
 #include "receiver/extensionhost/testing/ToolbarFixture.h"
 
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -14,7 +14,7 @@
 #include "utilities/Exception.h"
 #include "utilities/GlobalAccessor.h"
 #include "utilities/LibraryLoader/testing/ScratchFolder.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <QPushButton>
 

@@ -3,7 +3,7 @@
 #include "receiver/extensionhost/testing/FakeSettingsDomain.h"
 #include "receiver/extensionhost/testing/WorkerThread.h"
 
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #include "receiver/extensionhost/ToolbarExtensionIntf.h"
 #include "receiver/extensionhost/testing/ToolbarFixture.h"
 
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>

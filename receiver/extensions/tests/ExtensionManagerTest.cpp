@@ -6,7 +6,7 @@
 #include "receiver/extensions/testing/FakeSystemInterface.h"
 #include "utilities/LibraryLoader/testing/ScratchFolder.h"
 #include "utilities/Log/LogCacher.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <dlfcn.h>
 #include <fstream>

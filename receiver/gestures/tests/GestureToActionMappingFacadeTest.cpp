@@ -2,7 +2,7 @@
 
 #include "receiver/system/TouchPreference.h"
 #include "utilities/Exception.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/testing/ProcessScratchFolder.h"
 
 #include <gtest/gtest.h>

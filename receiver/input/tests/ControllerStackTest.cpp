@@ -1,7 +1,7 @@
 #include "receiver/input/ControllerStack.h"
 #include "receiver/input/MouseInputIgnored.h"
 
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "receiver/input/InputEventTranslatorFactory.h"
 #include "receiver/input/XcbInputEventTranslator.h"
 
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <QDragMoveEvent>
 #include <QKeyEvent>

@@ -15,7 +15,7 @@
 #include "receiver/input/testing/RecordingControllers.h"
 #include "receiver/input/testing/RecordingFacade.h"
 
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

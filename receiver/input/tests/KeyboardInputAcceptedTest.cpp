@@ -5,7 +5,7 @@
 #include "receiver/input/tests/InputSystemFixture.h"
 
 #include "receiver/input/InputHotkeySequenceFilter.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 namespace Receiver {
 namespace Testing {

@@ -20,7 +20,7 @@
 #include "Properties/PropertiesSystem.h"
 #include "Properties/testing/SettingInfo.h"
 #include "crestal/CrestalRegistry.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <QCoreApplication>
 

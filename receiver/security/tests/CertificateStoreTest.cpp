@@ -8,7 +8,7 @@
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "Properties/PropertiesSystem.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <QCryptographicHash>
 #include <QDir>

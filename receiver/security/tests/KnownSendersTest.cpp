@@ -5,7 +5,7 @@
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "Properties/PropertiesSystem.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <QDir>
 #include <QSettings>

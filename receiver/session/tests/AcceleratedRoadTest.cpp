@@ -12,7 +12,7 @@
 #include "receiver/connection/ReceiverConnection.h"
 #include "receiver/connection/contract/ISenderProxy.h"
 #include "receiver/session/SessionConnectSequence.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "vessasocket/src/IceVessaSocket.h"
 #include "vessasocket/src/tests/testing/TransportKeeper.h"
 

@@ -17,7 +17,7 @@
 #include "receiver/session/MicSession.h"
 #include "receiver/session/UsbSession.h"
 #include "receiver/session/VolumeControl.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <PhysicalUsbDeviceSessionIceIntf.h>
 

@@ -8,8 +8,8 @@
 #include "receiver/session/ConnectThread.h"
 #include "receiver/session/ReconnectThread.h"
 #include "receiver/session/SessionExceptions.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/TransportProtocolMismatchException.h"
-#include "utilities/testing/LogCapture.h"
 
 #include <Ice/LocalException.h>
 #include <QSignalSpy>

@@ -5,7 +5,7 @@
 
 #include "receiver/session/ConnectionStatusThread.h"
 #include "receiver/session/PostAuthenticationTasks.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -13,7 +13,7 @@
 #include "receiver/session/ConnectReconnectThread.h"
 #include "receiver/session/ConnectionStatusThread.h"
 #include "receiver/session/SessionSyncPulseThread.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <QSignalSpy>
 

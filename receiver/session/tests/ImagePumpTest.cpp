@@ -7,8 +7,8 @@
 #include "receiver/session/ReceiverImpl.h"
 #include "receiver/session/RequestImageUpdateThread.h"
 #include "receiver/session/testing/DecodingDecoderState.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Math/testing/ManualSteadyClock.h"
-#include "utilities/testing/LogCapture.h"
 
 #include <Ice/LocalException.h>
 

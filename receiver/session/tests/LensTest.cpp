@@ -3,8 +3,8 @@
 // (hostile values included), and the fetch from the simulated sender.
 #include "receiver/session/tests/SenderSessionFixture.h"
 
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Rendering/Surfaces/VideoFrameResource.h"
-#include "utilities/testing/LogCapture.h"
 
 #include <QRect>
 #include <QSignalSpy>

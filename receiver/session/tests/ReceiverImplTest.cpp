@@ -16,8 +16,8 @@
 #include "receiver/session/ReceiverImpl.h"
 #include "receiver/session/testing/DecodingDecoderState.h"
 #include "utilities/CxxConvert.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Math/testing/ManualSteadyClock.h"
-#include "utilities/testing/LogCapture.h"
 #include "video/decoder/DecoderImpl.h"
 #include "video/decoder/testing/EncodedUpdates.h"
 

@@ -19,7 +19,7 @@
 #include "receiver/security/SignatureVerifier.h"
 #include "receiver/session/SessionEvents.h"
 #include "receiver/session/testing/IceSenderIds.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <QSettings>
 #include <QSignalSpy>

@@ -8,8 +8,8 @@
 #include "receiver/channels/PenSession.h"
 #include "receiver/connection/IceFacade.h"
 #include "receiver/session/UsbSession.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Network/IceUtilities.h"
-#include "utilities/testing/LogCapture.h"
 
 #include <future>
 

@@ -28,9 +28,9 @@
 #include "utilities/Exception.h"
 #include "utilities/GlobalAccessor.h"
 #include "utilities/LibraryLoader/testing/ScratchFolder.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Rendering/ICompositor.h"
 #include "utilities/Statistics/DataTrackerHelper.h"
-#include "utilities/testing/LogCapture.h"
 
 #include <algorithm>
 #include <ostream>

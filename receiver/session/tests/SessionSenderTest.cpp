@@ -5,7 +5,7 @@
 
 #include "receiver/session/DisplaysAdapter.h"
 #include "receiver/session/SessionSyncPulseThread.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 namespace SessionTesting {
 namespace {

@@ -9,8 +9,8 @@
 #include "receiver/session/ReceiverImpl.h"
 #include "receiver/session/VideoStreamAdapter.h"
 #include "receiver/session/testing/DecodingDecoderState.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Statistics/ConnectionStatisticsProvider.h"
-#include "utilities/testing/LogCapture.h"
 
 #include <QSignalSpy>
 #include <QWidget>

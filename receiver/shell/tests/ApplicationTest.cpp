@@ -3,7 +3,7 @@
 #include "receiver/shell/AutoLaunchDetectorApplication.h"
 
 #include "utilities/Exception.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <Ice/LocalException.h>
 #include <QFileOpenEvent>

@@ -1,7 +1,7 @@
 #include "receiver/shell/DebugControlPanel.h"
 
 #include "utilities/LibraryLoader/testing/ScratchFolder.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <dlfcn.h>
 #include <gmock/gmock.h>

@@ -11,7 +11,7 @@
 #include "receiver/security/SignatureVerifier.h"
 #include "receiver/security/testing/ScriptedSenderSecurity.h"
 #include "utilities/Log/IceMessageLogger.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <Ice/Ice.h>
 

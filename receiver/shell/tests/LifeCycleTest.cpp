@@ -9,7 +9,7 @@
 #include "receiver/connection/ConnectExceptions.h"
 #include "receiver/connection/IceFacade.h"
 #include "receiver/system/TouchPreference.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/testing/WaitUntil.h"
 
 #include <Ice/Ice.h>

@@ -7,7 +7,7 @@
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "utilities/Log/LogStream.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

@@ -4,7 +4,7 @@
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "Properties/PropertiesSystem.h"
 #include "crestal/CrestalRegistry.h"
 #include "utilities/CMutex/IntrusiveRefCount.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

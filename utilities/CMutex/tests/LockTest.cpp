@@ -4,7 +4,7 @@
 #include "utilities/CMutex/SysException.h"
 #include "utilities/CMutex/TimerException.h"
 #include "utilities/Log/Logger.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <boost/intrusive_ptr.hpp>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "utilities/Displays/DisplayUtilities.h"
 
 #include "utilities/Exception.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "utilities/Displays/IDisplaysInfo.h"
 #include "utilities/Displays/NullDisplaysInfo.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #include "utilities/Log/LogCacher.h"
 #include "utilities/Log/LogStream.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

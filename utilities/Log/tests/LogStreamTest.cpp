@@ -1,7 +1,7 @@
 #include "utilities/Log/LogStream.h"
 #include "utilities/Log/SecretMask.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Version.h"
-#include "utilities/testing/LogCapture.h"
 
 #include <Ice/LocalException.h>
 #include <QString>

@@ -1,5 +1,5 @@
 #include "utilities/Log/QtMsgLogger.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <QString>
 #include <QtGlobal>

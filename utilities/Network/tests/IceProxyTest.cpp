@@ -1,11 +1,11 @@
 #include "utilities/Exception.h"
 #include "utilities/Log/Logger.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Network/IceHostText.h"
 #include "utilities/Network/IceProxyBuilder.h"
 #include "utilities/Network/IceProxyTransforms.h"
 #include "utilities/Network/IceUtilities.h"
 #include "utilities/Network/testing/TlsTestPeers.h"
-#include "utilities/testing/LogCapture.h"
 
 #include <Ice/Ice.h>
 #include <gtest/gtest.h>

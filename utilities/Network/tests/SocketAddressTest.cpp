@@ -1,6 +1,6 @@
 #include "utilities/Network/SocketAddress.h"
 #include "utilities/Log/Logger.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

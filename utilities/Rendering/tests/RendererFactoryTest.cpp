@@ -1,8 +1,8 @@
 #include "utilities/Rendering/RendererFactory.h"
 #include "utilities/Exception.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Rendering/QtOpenGLRenderer.h"
 #include "utilities/Rendering/RendererBuilder.h"
-#include "utilities/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

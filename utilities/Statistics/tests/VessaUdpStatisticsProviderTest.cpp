@@ -1,7 +1,7 @@
 #include "utilities/Statistics/VessaUdpStatisticsProvider.h"
 #include "utilities/Log/Logger.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Statistics/testing/FakeVessaSocket.h"
-#include "utilities/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "utilities/Log/LogStream.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/SyncPulse/SyncPulseThread.h"
 #include "utilities/SyncPulse/SyncPulseTime.h"
-#include "utilities/testing/LogCapture.h"
 
 #include <IceUtil/Exception.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "utilities/SystemInfo/SystemInfoLog.h"
 #include "utilities/Log/SecretMask.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/SystemInfo/MacSystemSoftwareInfo.h"
 #include "utilities/SystemInfo/SystemHardwareInfo.h"
-#include "utilities/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "platform/SystemInfo/SystemDescription.h"
 #include "utilities/Log/LogStream.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/SystemInfo/FilePermissions.h"
 #include "utilities/SystemInfo/MacSystemHardwareInfo.h"
 #include "utilities/SystemInfo/MacSystemSoftwareInfo.h"
-#include "utilities/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The codec adapters over payloads from our encoders and CharLS: placement in a surface whose
 // lines are longer than its width, and payloads that lie about their size or are cut short.
 #include "video/decoder/DecoderImpl.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "video/decoder/JpegLsDecoder.h"
 #include "video/decoder/testing/EncodedUpdates.h"
 #include "video/decoder/testing/Surface.h"

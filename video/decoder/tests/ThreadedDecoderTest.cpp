@@ -3,7 +3,7 @@
 #include "video/decoder/ThreadedDecoder.h"
 #include "platform/Ipp/IppMemory.h"
 #include "utilities/Exception.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "video/decoder/DecoderImpl.h"
 #include "video/decoder/testing/EncodedUpdates.h"
 #include "video/decoder/testing/Surface.h"

@@ -3,8 +3,8 @@
 #include "Extensions/Kinetra/DecodePipeline/testing/RecordingCompositor.h"
 #include "video/Frames/testing/ExceptionMessage.h"
 
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Statistics/Statistics.h"
-#include "utilities/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

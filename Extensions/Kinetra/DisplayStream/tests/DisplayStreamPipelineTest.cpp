@@ -11,7 +11,7 @@
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
 #include "Extensions/Kinetra/VideoProtocol/Generations.h"
 #include "Extensions/Kinetra/VideoProtocol/ProtocolFactory.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "Extensions/Kinetra/VideoComponents/testing/FakeComponents.h"
 
 #include "Properties/PropertiesSystem.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "video/Frames/IVideoFrame.h"
 #include "video/Frames/VideoFrameAccessor.h"
 

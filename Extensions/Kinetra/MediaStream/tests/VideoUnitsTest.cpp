@@ -8,7 +8,7 @@
 #include "Extensions/Kinetra/H264/FFMPEGDecoder.h"
 #include "Extensions/Kinetra/H264/testing/BitWriter.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentBuilder.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 #include "Extensions/Kinetra/Pipeline/testing/SyntheticCapturer.h"
 #include "Extensions/Kinetra/Pipeline/testing/SyntheticScreen.h"
 #include "Properties/PropertiesSystem.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Statistics/Statistics.h"
-#include "utilities/testing/LogCapture.h"
 #include "utilities/testing/WaitUntil.h"
 #include "video/Frames/testing/ExceptionMessage.h"
 

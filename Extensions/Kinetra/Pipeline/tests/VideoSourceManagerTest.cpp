@@ -10,8 +10,8 @@
 #include "Extensions/Kinetra/Pipeline/testing/SyntheticScreen.h"
 #include "receiver/extensions/ILayoutMonitor.h"
 #include "utilities/Displays/testing/FakeDisplaysInfo.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Statistics/Statistics.h"
-#include "utilities/testing/LogCapture.h"
 #include "video/Frames/testing/ExceptionMessage.h"
 
 #include <gtest/gtest.h>

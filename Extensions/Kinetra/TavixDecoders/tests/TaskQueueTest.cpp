@@ -2,7 +2,7 @@
 // job that threw), and the thread-count table.
 #include "Extensions/Kinetra/TavixDecoders/TaskQueue.h"
 #include "Extensions/Kinetra/TavixDecoders/ThreadedDecoder.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "Extensions/Kinetra/VideoComponents/BuiltInComponents.h"
 #include "Extensions/Kinetra/VideoComponents/testing/FakeComponents.h"
 #include "utilities/Exception.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Statistics/Statistics.h"
-#include "utilities/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

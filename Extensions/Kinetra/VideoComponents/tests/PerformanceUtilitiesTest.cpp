@@ -4,8 +4,8 @@
 
 #include "Properties/PropertiesSystem.h"
 #include "utilities/LibraryLoader/testing/ScratchFolder.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Statistics/DataAccumulatorTracker.h"
-#include "utilities/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

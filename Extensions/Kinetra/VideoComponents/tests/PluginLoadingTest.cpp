@@ -7,7 +7,7 @@
 #include "video/Frames/testing/ExceptionMessage.h"
 
 #include "utilities/LibraryLoader/testing/ScratchFolder.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

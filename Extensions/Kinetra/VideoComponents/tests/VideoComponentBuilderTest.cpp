@@ -7,7 +7,7 @@
 #include "Extensions/Kinetra/VideoComponents/testing/FakeSenderComponents.h"
 #include "video/Frames/testing/ExceptionMessage.h"
 
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "Extensions/Kinetra/VideoComponents/testing/FakeComponents.h"
 #include "video/Frames/testing/ExceptionMessage.h"
 
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "video/Frames/IVideoFrame.h"
 #include "video/Frames/MutableFrameData.h"
 

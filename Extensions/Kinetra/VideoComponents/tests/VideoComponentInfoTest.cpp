@@ -4,7 +4,7 @@
 #include "Extensions/Kinetra/VideoComponents/testing/FakeComponents.h"
 #include "video/Frames/testing/ExceptionMessage.h"
 
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

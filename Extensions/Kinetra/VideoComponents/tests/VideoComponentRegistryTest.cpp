@@ -2,7 +2,7 @@
 #include "Extensions/Kinetra/VideoComponents/ICursorCreator.h"
 #include "Extensions/Kinetra/VideoComponents/testing/FakeComponents.h"
 
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "Extensions/Kinetra/VideoProtocol/testing/VideoHost.h"
 #include "Properties/PropertiesSystem.h"
 #include "receiver/ui/receiver/UserProperties.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

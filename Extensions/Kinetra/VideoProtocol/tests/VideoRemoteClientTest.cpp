@@ -2,8 +2,8 @@
 #include "Extensions/Kinetra/VideoProtocol/testing/VideoHost.h"
 
 #include "receiver/extensions/Features.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/TransportProtocolMismatchException.h"
-#include "utilities/testing/LogCapture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "Extensions/Kinetra/VideoStream/IEncodePipelineObserver.h"
 #include "Extensions/Kinetra/VideoStream/VideoFeatureSupport.h"
 
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "Extensions/Kinetra/VideoComponents/testing/FakeComponents.h"
 #include "Properties/PropertiesSystem.h"
 #include "receiver/connection/contract/testing/NullConnection.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 

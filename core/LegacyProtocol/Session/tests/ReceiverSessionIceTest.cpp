@@ -11,8 +11,8 @@
 #include "receiver/audio/VirtualAudioDeviceSessionIce.h"
 #include "receiver/session/ReceiverDeviceMaker.h"
 #include "utilities/Exception.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Network/IceProxyBuilder.h"
-#include "utilities/testing/LogCapture.h"
 
 #include <IceUtil/UUID.h>
 #include <QCoreApplication>

@@ -19,7 +19,7 @@
 #include "receiver/view/testing/FakeViewParts.h"
 #include "receiver/windows/contract/testing/NullDisplayViewWindow.h"
 
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <QCoreApplication>
 

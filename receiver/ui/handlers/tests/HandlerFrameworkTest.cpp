@@ -8,7 +8,7 @@
 #include "receiver/windows/contract/testing/NullDisplayViewWindow.h"
 
 #include "utilities/Exception.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <QCoreApplication>
 

@@ -10,7 +10,7 @@
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "utilities/Log/Logger.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <QApplication>
 

@@ -5,7 +5,7 @@
 #include "Extensions/Kinetra/Encoders/TavixEncoders/Tavix2Encoder.h"
 #include "Extensions/Kinetra/Encoders/TavixEncoders/Tavix3Encoder.h"
 #include "Extensions/Kinetra/Encoders/testing/DesktopImages.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <charls/charls.h>
 #include <gtest/gtest.h>

@@ -16,7 +16,7 @@
 #include "receiver/shell/PropertySources.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/automation/IceTelvaneApp.h"
-#include "utilities/testing/LogCapture.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/testing/WaitUntil.h"
 
 #include <QCoreApplication>
