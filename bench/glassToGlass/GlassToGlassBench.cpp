@@ -502,8 +502,12 @@ Result measureKeys(const Context& c, const std::string& name, Peer& peer)
 void printHeader()
 {
     std::printf("Each side pays: the sender's process (wholeRoadSenderHost | x11vnc) and its X server, which both "
-                "capture from; the viewer's process (telvane, drawing with OpenGL through Mesa's software "
-                "rasteriser, its threads on these cores | vncviewer, drawing with X images: no GL) and its X "
+                "capture from (x11vnc polls the screen with the X server's damage as its hint; the host waits for "
+                "the damage and reads only the damaged box, and the whole screen after 0.5 s of none and every "
+                "60th capture); the viewer's process "
+                "(telvane, drawing with OpenGL through Mesa's software rasteriser, whose every swap copies the whole "
+                "window into the X server, "
+                "its threads on these cores | vncviewer, drawing with X images: no GL) and its X "
                 "server. cores = CPU seconds over wall seconds. Key rows: frames are key presses, input is the "
                 "press to the sender's screen.\n");
     std::printf("%-54s %7s %7s %7s %6s %6s %7s %8s %8s %6s %6s %6s %6s  %s\n", "Benchmark", "p50_ms", "p95_ms",

@@ -193,7 +193,7 @@ std::vector<std::array<int, 4>> XShmCapturer::waitForDamage()
     }
 }
 
-void XShmCapturer::readDamaged(const std::vector<std::array<int, 4>>& rects)
+XShmCapturer::Box XShmCapturer::readDamaged(const std::vector<std::array<int, 4>>& rects)
 {
     int left = m_x->width, top = m_x->height, right = 0, bottom = 0;
     for (const auto& r : rects) {
@@ -203,7 +203,13 @@ void XShmCapturer::readDamaged(const std::vector<std::array<int, 4>>& rects)
         bottom = std::max(bottom, std::min(m_x->height, r[1] + r[3]));
     }
     if (left >= right || top >= bottom)
-        return;
+        return Box{0, 0, 0, 0};
+    // A box of most of the screen is read straight into the screen's copy: one copy, not two.
+    if (2 * std::int64_t(right - left) * (bottom - top) >= std::int64_t(m_x->width) * m_x->height) {
+        if (!XShmGetImage(m_x->display, m_x->root, m_x->image, 0, 0, AllPlanes))
+            throw Utilities::Exception("XShmCapturer::readDamaged - the root window could not be read");
+        return Box{left, top, right, bottom};
+    }
     XImage* box = XShmCreateImage(m_x->display, m_x->visual, 24, ZPixmap, m_x->box.shmaddr, &m_x->box,
                                   static_cast<unsigned>(right - left), static_cast<unsigned>(bottom - top));
     if (!box)
@@ -220,6 +226,38 @@ void XShmCapturer::readDamaged(const std::vector<std::array<int, 4>>& rects)
     XDestroyImage(box);
     if (!read)
         throw Utilities::Exception("XShmCapturer::readDamaged - the damaged box could not be read");
+    return Box{left, top, right, bottom};
+}
+
+void XShmCapturer::fill(IVideoFrame& frame)
+{
+    const unsigned now = m_captures;
+    auto filled =
+        std::find_if(m_filled.begin(), m_filled.end(),
+                     [&frame](const std::pair<const IVideoFrame*, unsigned>& f) { return f.first == &frame; });
+    Box copy{0, 0, m_x->width, m_x->height};
+    // The boxes of every capture since the frame was filled, when none has been forgotten.
+    if (filled != m_filled.end() && !m_read.empty() && m_read.front().first <= filled->second + 1) {
+        copy = Box{m_x->width, m_x->height, 0, 0};
+        for (const auto& read : m_read) {
+            if (read.first > filled->second && read.second[0] < read.second[2]) {
+                copy = Box{std::min(copy[0], read.second[0]), std::min(copy[1], read.second[1]),
+                           std::max(copy[2], read.second[2]), std::max(copy[3], read.second[3])};
+            }
+        }
+    }
+    if (filled == m_filled.end())
+        filled = m_filled.insert(m_filled.end(), {&frame, now});
+    filled->second = now;
+    if (copy[0] >= copy[2] || copy[1] >= copy[3])
+        return;
+    VideoFrameAccessor access(&frame, MapMode::Write, true);
+    FrameData& data = access.writable();
+    const std::size_t pitch = std::size_t(m_x->image->bytes_per_line);
+    for (int y = copy[1]; y < copy[3]; ++y)
+        std::memcpy(data.bits() + std::size_t(y) * data.bytesPerLine() + std::size_t(copy[0]) * 4,
+                    m_x->image->data + std::size_t(y) * pitch + std::size_t(copy[0]) * 4,
+                    std::size_t(copy[2] - copy[0]) * 4);
 }
 
 VideoPoolCheckout XShmCapturer::capture(std::function<void()>)
@@ -233,26 +271,23 @@ VideoPoolCheckout XShmCapturer::capture(std::function<void()>)
     const bool sweep = due || damaged.empty();
     Utilities::StageTrace::mark(Utilities::StageTrace::Stage::CaptureStart, m_captures);
     const auto captured = std::chrono::steady_clock::now();
+    Box read{0, 0, m_x->width, m_x->height};
     if (sweep) {
         // Whatever was damaged so far is in this read.
         XDamageSubtract(m_x->display, m_x->damage, None, None);
         if (!XShmGetImage(m_x->display, m_x->root, m_x->image, 0, 0, AllPlanes))
             throw Utilities::Exception("XShmCapturer::capture - the root window could not be read");
     } else {
-        readDamaged(damaged);
+        read = readDamaged(damaged);
     }
+    m_read.emplace_back(m_captures, read);
+    if (m_read.size() > 2 * kPoolFrames)
+        m_read.erase(m_read.begin());
     VideoPoolCheckout checkout = m_pool->checkout(std::chrono::milliseconds(250));
     if (!checkout)
         return {};
     IVideoFramePtr frame = checkout.getFrame();
-    {
-        VideoFrameAccessor access(frame.get(), MapMode::Write, true);
-        FrameData& data = access.writable();
-        for (int y = 0; y < m_x->height; ++y)
-            std::memcpy(data.bits() + std::size_t(y) * data.bytesPerLine(),
-                        m_x->image->data + std::size_t(y) * std::size_t(m_x->image->bytes_per_line),
-                        std::size_t(m_x->width) * 4);
-    }
+    fill(*frame);
     auto tracker =
         std::make_shared<BlockmapChangeTracker>(m_x->width, m_x->height, FrameOrientation::Default, Resolution16);
     if (sweep)

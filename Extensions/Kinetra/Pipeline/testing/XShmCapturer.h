@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace KinetraCaptureTesting {
@@ -14,9 +15,9 @@ namespace KinetraCaptureTesting {
 // read through the shared-memory extension into BGRA frames of its own pool. The X server's damage
 // reports say what changed: a capture on a still screen waits (past the rate controller's window)
 // until something is drawn and then reads only the damaged bounding box, its frame marked changed
-// where the damage was. So a person's key echoed by a terminal is read as soon as it is drawn,
-// not up to a capture period later, and a still screen costs no reads. A capture that waited
-// kStillWait for nothing, and every kSweepEvery-th capture, reads the whole screen and marks it
+// where the damage was; a frame of the pool gets only the boxes read since it was last filled. So a person's key echoed
+// by a terminal is read as soon as it is drawn, not up to a capture period later, and a still screen costs no reads. A
+// capture that waited kStillWaitMs for nothing, and every kSweepEvery-th capture, reads the whole screen and marks it
 // wholly changed (the differencer finds the real changes), so that a change whose frame a pipeline
 // did not take is sent all the same. The display is $DISPLAY. Throws Utilities::Exception from the
 // constructor when the display, a 32-bit visual or the shared-memory or damage extension is
@@ -24,7 +25,7 @@ namespace KinetraCaptureTesting {
 class XShmCapturer : public IScreenCapturer {
 public:
     static constexpr const char* kName = "XShmCapturer";
-    static constexpr int kStillWaitMs = 250;
+    static constexpr int kStillWaitMs = 500;
     static constexpr unsigned kSweepEvery = 60;
 
     explicit XShmCapturer(CapturerConfig config);
@@ -45,8 +46,13 @@ private:
     // Waits up to kStillWaitMs for damage; the damaged rectangles (cleared at the server), empty
     // when nothing was drawn.
     std::vector<std::array<int, 4>> waitForDamage();
-    // Reads the bounding box of rects into the screen's copy.
-    void readDamaged(const std::vector<std::array<int, 4>>& rects);
+    using Box = std::array<int, 4>; // left, top, right, bottom
+    // Reads the bounding box of rects into the screen's copy (the whole screen when the box is half of it
+    // or more); the box (empty when none).
+    Box readDamaged(const std::vector<std::array<int, 4>>& rects);
+    // Brings a frame of the pool up to the screen's copy: only the boxes read since it was last
+    // filled, when they are all remembered, else the whole screen.
+    void fill(IVideoFrame& frame);
     CapturerConfig m_config;
     std::unique_ptr<Connection> m_x;
     IHardwareDevicePtr m_device;
@@ -54,6 +60,8 @@ private:
     std::shared_ptr<VideoFramePool> m_pool;
     std::shared_ptr<Utilities::IRateController> m_rateController;
     unsigned m_captures = 0;
+    std::vector<std::pair<unsigned, Box>> m_read;                  // the last captures' boxes, oldest first
+    std::vector<std::pair<const IVideoFrame*, unsigned>> m_filled; // each frame's capture when filled
 };
 
 } // namespace KinetraCaptureTesting
