@@ -25,8 +25,9 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xclip ffmpeg iptables iproute2 libsrt-openssl-dev libcm256cc-dev
   # the program test closes the main window as a window manager would
   libx11-dev
-  # the capture tests' X display capturer reads the root window through shared memory
-  libxext-dev
+  # the capture tests' X display capturer reads the root window through shared memory, and what
+  # changed from the X server's damage reports
+  libxext-dev libxdamage-dev libxfixes-dev
   # screenshots of framed windows with their decorations: a window manager on the test's Xvfb
   openbox
   # the program test under the window manager finds its window's place

@@ -28,6 +28,13 @@
 // or which ran another transport than its name says, fails: no figures, no ratio, and the program
 // exits with 1.
 //
+// Stages (the telvane rows): both telvane processes append their stage trace to a file of the row
+// (TELVANE_STAGE_TRACE, off in normal use), and a line under each row gives each span's p50 over the
+// row's frames or presses (StageTimeline): the change drawn until its capture starts, the capture,
+// the wait for a request and the pipeline's thread, the differencer and encoder until the update is
+// sent, the wire until the decoder starts, the decode, until the paint starts, the paint with
+// its upload and drawing, its swap, and the swap until the probe read it.
+//
 // Usage: GlassToGlassBench [--seconds N] [--filter TEXT] [--artefacts DIR] [--keys N]
 //                          [--busy-threads N]
 // --busy-threads N runs every row beside N threads of the benchmark that spin (a machine that is
@@ -38,6 +45,7 @@
 #include "bench/glassToGlass/ChildProcess.h"
 #include "bench/glassToGlass/KeyToPhoton.h"
 #include "bench/glassToGlass/SenderScene.h"
+#include "bench/glassToGlass/StageTimeline.h"
 #include "bench/glassToGlass/ViewerProbe.h"
 
 #include <X11/Xlib.h>
@@ -179,6 +187,7 @@ struct Result {
     double senderXCores = -1;
     double viewerCores = -1;
     double viewerXCores = -1;
+    StageTimeline::Summary stages; // none when its peer keeps no stage trace
 };
 
 Result failed(const std::string& name, const std::string& error)
@@ -211,7 +220,25 @@ struct Peer {
     std::vector<std::string> logs;
     // What ran, read from its sides' logs; mismatch is set when that is not what the row asks for.
     std::function<std::string(std::string& mismatch)> ran;
+    // The stage trace its sides append to; empty when they keep none.
+    std::string stageTrace;
 };
+
+// Starts the peer's stage trace afresh, so that a row reads only its own records.
+void restartStages(const Peer& peer)
+{
+    if (!peer.stageTrace.empty()) {
+        truncate(peer.stageTrace.c_str(), 0);
+    }
+}
+
+StageTimeline::Summary stagesOf(const Peer& peer, const std::vector<StageTimeline::Event>& events)
+{
+    if (peer.stageTrace.empty()) {
+        return {};
+    }
+    return StageTimeline(StageTimeline::read(peer.stageTrace)).summarise(events);
+}
 
 struct Context {
     std::string scratch;
@@ -333,11 +360,13 @@ Result measure(const Context& c, const std::string& name, Peer& peer)
     CpuMark before;
     int64_t drawnFirst = -1;
     int missing = 0;
+    std::vector<StageTimeline::Event> events;
     while (nowNs() < end) {
         if (windowStart < 0 && nowNs() >= warmupEnd) {
             windowStart = nowNs();
             before = CpuMark::take(c, peer);
             drawnFirst = c.scene->lastCounter();
+            restartStages(peer);
         }
         const std::optional<uint32_t> value = c.probe->read();
         const int64_t seen = nowNs();
@@ -348,6 +377,7 @@ Result measure(const Context& c, const std::string& name, Peer& peer)
                 lastChange = seen;
                 if (windowStart >= 0) {
                     latencies.push_back((seen - drawn) / 1e6);
+                    events.push_back({drawn, drawn, seen});
                 }
             }
         }
@@ -372,6 +402,7 @@ Result measure(const Context& c, const std::string& name, Peer& peer)
     r.p95Ms = percentile(latencies, 0.95);
     r.p99Ms = percentile(latencies, 0.99);
     chargeCpu(r, before, after);
+    r.stages = stagesOf(peer, events);
     keepScreenshot(c, name, "");
     // A row of no frames has no latency to compare: the sender or the viewer delivered nothing.
     if (c.scene->lastCounter() <= drawnFirst) {
@@ -436,6 +467,7 @@ Result measureKeys(const Context& c, const std::string& name, Peer& peer)
         return r;
     }
     const CpuMark before = CpuMark::take(c, peer);
+    restartStages(peer);
     const KeyToPhoton::Outcome outcome =
         c.keys->run(c.presses, kKeyBoundMs, [&] { return peer.sender->running() && peer.viewer->running(); });
     const CpuMark after = CpuMark::take(c, peer);
@@ -445,9 +477,13 @@ Result measureKeys(const Context& c, const std::string& name, Peer& peer)
         return r;
     }
     std::vector<double> photon, input;
+    std::vector<StageTimeline::Event> events;
     for (const KeyToPhoton::Press& press : outcome.presses) {
         photon.push_back(press.photonMs);
         input.push_back(press.inputMs);
+        // The terminal may draw the character before the probe reads it: its capture may start
+        // between the press and the probe's sight.
+        events.push_back({press.pressedNs, press.atSenderNs, press.atViewerNs});
     }
     r.seconds = (after.at - before.at) / 1e9;
     r.frames = static_cast<int>(photon.size());
@@ -456,6 +492,7 @@ Result measureKeys(const Context& c, const std::string& name, Peer& peer)
     r.p99Ms = percentile(photon, 0.99);
     r.inputP50Ms = percentile(input, 0.50);
     chargeCpu(r, before, after);
+    r.stages = stagesOf(peer, events);
     if (r.frames == 0) {
         r.error = "no key was pressed";
     }
@@ -465,8 +502,12 @@ Result measureKeys(const Context& c, const std::string& name, Peer& peer)
 void printHeader()
 {
     std::printf("Each side pays: the sender's process (wholeRoadSenderHost | x11vnc) and its X server, which both "
-                "capture from; the viewer's process (telvane, drawing with OpenGL through Mesa's software "
-                "rasteriser, its threads on these cores | vncviewer, drawing with X images: no GL) and its X "
+                "capture from (x11vnc polls the screen with the X server's damage as its hint; the host waits for "
+                "the damage and reads only the damaged box, and the whole screen after 0.5 s of none and every "
+                "60th capture); the viewer's process "
+                "(telvane, drawing with OpenGL through Mesa's software rasteriser, whose every swap copies the whole "
+                "window into the X server, "
+                "its threads on these cores | vncviewer, drawing with X images: no GL) and its X "
                 "server. cores = CPU seconds over wall seconds. Key rows: frames are key presses, input is the "
                 "press to the sender's screen.\n");
     std::printf("%-54s %7s %7s %7s %6s %6s %7s %8s %8s %6s %6s %6s %6s  %s\n", "Benchmark", "p50_ms", "p95_ms",
@@ -498,6 +539,15 @@ void printRow(const Result& r)
                     figure(r.viewerCpuMsPerFrame, "%.2f").c_str(), figure(r.senderCores, "%.2f").c_str(),
                     figure(r.senderXCores, "%.2f").c_str(), figure(r.viewerCores, "%.2f").c_str(),
                     figure(r.viewerXCores, "%.2f").c_str(), r.ran.c_str());
+        if (r.stages.events > 0) {
+            std::string line = "  stages p50 ms (" + std::to_string(r.stages.events) + " traced):";
+            for (int i = 0; i < StageTimeline::kSpans; ++i) {
+                char span[48];
+                std::snprintf(span, sizeof(span), " %s %.1f", StageTimeline::kSpanNames[i], r.stages.p50Ms[i]);
+                line += span;
+            }
+            std::printf("%s\n", line.c_str());
+        }
     }
     std::fflush(stdout);
 }
@@ -668,7 +718,10 @@ Peer startTelvane(const Context& c, const TelvaneSetup& setup, const std::string
     if (accelerated) {
         host.push_back("--accelerated");
     }
-    peer.sender = startSide(c, true, host, {{"DISPLAY", c.senderDisplay}}, senderLog, true);
+    peer.stageTrace = dir + "/stages.trace";
+    peer.sender =
+        startSide(c, true, host, {{"DISPLAY", c.senderDisplay}, {Utilities::StageTrace::kVariable, peer.stageTrace}},
+                  senderLog, true);
     bool ready = false;
     for (int wait = 0; wait < 600 && peer.sender->running() && !ready; ++wait) {
         ready = readFile(senderLog).find("\nready") != std::string::npos || readFile(senderLog).rfind("ready", 0) == 0;
@@ -696,7 +749,8 @@ Peer startTelvane(const Context& c, const TelvaneSetup& setup, const std::string
                              {"XDG_STATE_HOME", dir + "/state"},
                              {"XDG_CONFIG_HOME", dir + "/config"},
                              {"XDG_DATA_HOME", dir + "/data"},
-                             {"XDG_RUNTIME_DIR", dir + "/run"}},
+                             {"XDG_RUNTIME_DIR", dir + "/run"},
+                             {Utilities::StageTrace::kVariable, peer.stageTrace}},
                             dir + "/telvane.log");
     const std::string viewerLog = dir + "/state/Tavix/telvane/tl.log";
     peer.logs = {senderLog, viewerLog};

@@ -171,6 +171,9 @@ bool KeyToPhoton::press(unsigned long keysym, int boundMs, const std::function<b
     }
     timing.inputMs = (atSender - pressed) / 1e6;
     timing.photonMs = (atViewer - pressed) / 1e6;
+    timing.pressedNs = pressed;
+    timing.atSenderNs = atSender;
+    timing.atViewerNs = atViewer;
     return true;
 }
 

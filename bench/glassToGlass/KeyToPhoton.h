@@ -27,6 +27,7 @@ public:
     struct Press {
         double inputMs = 0;  // the press to the sender's terminal showing the character
         double photonMs = 0; // the press to the viewer's window showing it
+        int64_t pressedNs = 0, atSenderNs = 0, atViewerNs = 0; // CLOCK_MONOTONIC
     };
     struct Outcome {
         std::vector<Press> presses;

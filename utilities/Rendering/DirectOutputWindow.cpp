@@ -2,6 +2,8 @@
 
 #include "QtOpenGLRenderer.h"
 
+#include "utilities/Statistics/StageTrace.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -16,6 +18,8 @@ DirectOutputWindow::DirectOutputWindow(QtOpenGLRenderer& renderer, QOpenGLContex
     setFormat(format);
     // The view under it takes every pointer and key event, as if this window were not there.
     setFlag(Qt::WindowTransparentForInput);
+    if (StageTrace::enabled())
+        connect(this, &QOpenGLWindow::frameSwapped, [] { StageTrace::mark(StageTrace::Stage::PaintEnd); });
 }
 
 DirectOutputWindow::~DirectOutputWindow()
@@ -50,6 +54,7 @@ void DirectOutputWindow::initializeGL()
 void DirectOutputWindow::paintGL()
 {
     m_renderer.paintDirectGL();
+    StageTrace::mark(StageTrace::Stage::PaintDrawn);
     ++m_frames;
 }
 

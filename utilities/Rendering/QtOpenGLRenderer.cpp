@@ -10,6 +10,7 @@
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Math/SampleWindowMovingAverage.h"
+#include "utilities/Statistics/StageTrace.h"
 #include "video/Frames/RawHardwareDevice.h"
 
 #include <QCoreApplication>
@@ -186,6 +187,7 @@ void QtOpenGLRenderer::paintDirectGL()
 {
     if (!m_context || !m_directVertexArray)
         return;
+    Utilities::StageTrace::mark(Utilities::StageTrace::Stage::PaintStart);
     m_drawVertexArray = m_directVertexArray;
     transferSurface();
     renderScene(m_texture, !getLastFrame());
@@ -233,6 +235,7 @@ void QtOpenGLRenderer::handOver(const IRenderResourcePtr& surface, bool trackCha
     }
     m_handOver.put(surface, trackChanges);
     stopTimer(DROP_OFF);
+    StageTrace::mark(StageTrace::Stage::HandOver);
     // The producer never waits for the paint: the next paint shows the newest picture with every
     // change since the last one, so no picture queues behind a paint.
     startTimer(THREAD_TRANSFER);
@@ -434,8 +437,12 @@ void QtOpenGLRenderer::paintGL()
 {
     if (!m_context)
         return;
+    if (!m_directWindow)
+        StageTrace::mark(StageTrace::Stage::PaintStart);
     transferSurface();
     renderScene(m_texture, !getLastFrame());
+    if (!m_directWindow)
+        StageTrace::mark(StageTrace::Stage::PaintEnd);
     // Whatever made the widget paint (a repaint of the window, an overlay's change) shows on the
     // screen only through the direct window.
     if (m_directWindow)

@@ -13,6 +13,7 @@
 #include "utilities/Statistics/DataAccumulatorTracker.h"
 #include "utilities/Statistics/DataTracker.h"
 #include "utilities/Statistics/ExecutionDataTracker.h"
+#include "utilities/Statistics/StageTrace.h"
 #include "utilities/Statistics/StatisticsAccessor.h"
 #include "utilities/Statistics/ValueTracker.h"
 #include "video/Frames/FrameData.h"
@@ -273,6 +274,7 @@ void SingleVideoCodecSink::decodeOne(Work& work, Utilities::MillisecondTimer& fr
     if (work.unit.codec == DecoderData::kNoUnit && work.unit.data.empty())
         return;
     m_receivedData->addSample(static_cast<double>(work.unit.data.size()));
+    Utilities::StageTrace::mark(Utilities::StageTrace::Stage::DecodeStart);
     m_decodeTracker->startTimer();
     VideoPoolCheckout frame = m_decoder->decode(std::move(work.unit), work.mode);
     m_decodeTracker->markTime();
@@ -285,6 +287,7 @@ void SingleVideoCodecSink::decodeOne(Work& work, Utilities::MillisecondTimer& fr
         if (!frame)
             return;
     }
+    Utilities::StageTrace::mark(Utilities::StageTrace::Stage::DecodeEnd);
     finishFrame(frame, frameTimer);
 }
 

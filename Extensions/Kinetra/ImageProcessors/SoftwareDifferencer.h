@@ -13,7 +13,9 @@ class RegionChangeTracker;
 // changes is compared with it block by block (16 x 16), the copy is brought up to date in place
 // and its change tracker is set to the blocks that changed, so the encoder after it codes only
 // those. The first comparison reports the whole frame. Rows step by each frame's own pitch, so
-// padded frames compare correctly; the compared area is the smaller of the two frames.
+// padded frames compare correctly; the compared area is the smaller of the two frames, and within
+// it the extents of the input's change tracker (outside them the frame is taken as unchanged),
+// save for the first comparison and one after a skipped frame, which cover it all.
 class SoftwareDifferencer : public ImageProcessor {
 public:
     static const std::string s_statisticsName;

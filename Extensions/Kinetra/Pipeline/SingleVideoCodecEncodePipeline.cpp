@@ -16,6 +16,7 @@
 #include "utilities/Math/SampleWindowMovingAverage.h"
 #include "utilities/RateControllers/HighPerformanceRateController.h"
 #include "utilities/Statistics/ExecutionDataTracker.h"
+#include "utilities/Statistics/StageTrace.h"
 #include "utilities/Statistics/Statistics.h"
 
 #include <string>
@@ -368,10 +369,14 @@ void SingleVideoCodecEncodePipeline::produceScreenUpdate(ImageUpdate update, Upd
     auto processing = tracker(Stats::FrameProcessing);
     processing->startTimer();
     const std::uint64_t frameNumber = update.frameNumber;
+    Utilities::StageTrace::mark(Utilities::StageTrace::Stage::ProcessStart, frameNumber);
     const VideoPoolCheckout output = runImageProcessors(update, mode);
     std::vector<EncodedData> chunks;
-    if (mode != UpdateMode::NoUpdate)
+    if (mode != UpdateMode::NoUpdate) {
+        Utilities::StageTrace::mark(Utilities::StageTrace::Stage::EncodeStart, frameNumber);
         chunks = encodeFrame(output, mode);
+        Utilities::StageTrace::mark(Utilities::StageTrace::Stage::EncodeEnd, frameNumber);
+    }
     finishFrame(output, chunks, frameNumber);
     processing->markTime();
 }

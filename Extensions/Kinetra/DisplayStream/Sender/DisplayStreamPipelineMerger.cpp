@@ -9,6 +9,7 @@
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Math/SampleWindowMovingAverage.h"
+#include "utilities/Statistics/StageTrace.h"
 
 #include <Ice/LocalException.h>
 
@@ -154,6 +155,7 @@ void DisplayStreamPipelineMerger::endOfImage()
             m_proxy->putImageUpdate(piece.codec, piece.x, piece.y, piece.width, piece.height, piece.bytes);
         m_proxy->endImageUpdate(static_cast<int>(pieces.size()));
         m_proxy->flushBatches();
+        Utilities::StageTrace::mark(Utilities::StageTrace::Stage::Sent);
     } catch (const Ice::ConnectionLostException& e) {
         m_connection->reportIssue(IssuerRecommendation(2), m_issuer, e.what());
     } catch (const Ice::CloseConnectionException& e) {

@@ -1,7 +1,10 @@
 // The X display capturer plug-in on the test's own Xvfb: an X client's window showing a known
 // picture covers the screen, the source manager finds the display through Qt's screens, and the
 // picture that comes out of the encode pipeline (RAW, decoded as a receiver would) is the
-// window's, pixel for pixel.
+// window's, pixel for pixel. The capturer learns of changes from the X server's damage: a capture
+// on a still screen waits until a client draws and then reads what it drew, marked changed there
+// and not over the whole screen.
+#include "Extensions/Kinetra/Pipeline/testing/XShmCapturer.h"
 #include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/Pipeline/StreamConfiguration.h"
 #include "Extensions/Kinetra/Pipeline/VideoSourceManager.h"
@@ -11,6 +14,8 @@
 #include "Extensions/Kinetra/Pipeline/testing/SyntheticScreen.h"
 #include "Properties/PropertiesSystem.h"
 #include "utilities/Statistics/Statistics.h"
+#include "video/Frames/IChangeTracker.h"
+#include "video/Frames/VideoFrameAccessor.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +24,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 // Last: the X headers define short macro names.
@@ -130,4 +136,80 @@ TEST(XShmCapturerTest, AnXClientsPictureComesOutOfThePipelineUnchanged)
     });
     manager->removePipeline(0, "x");
     manager.reset();
+}
+
+namespace {
+
+// A filled rectangle drawn by another X client of the display, flushed to the server.
+void fill(PictureWindow& window, unsigned long colour, int x, int y, int width, int height)
+{
+    GC gc = XCreateGC(window.display, window.window, 0, nullptr);
+    XSetForeground(window.display, gc, colour);
+    XFillRectangle(window.display, window.window, gc, x, y, unsigned(width), unsigned(height));
+    XFreeGC(window.display, gc);
+    XSync(window.display, False);
+}
+
+std::uint32_t pixelAt(const VideoPoolCheckout& checkout, int x, int y)
+{
+    VideoFrameAccessor access(checkout.getFrame().get(), MapMode::Read, true);
+    const FrameData& data = access.readable();
+    std::uint32_t pixel = 0;
+    std::memcpy(&pixel, data.bits() + std::size_t(y) * data.bytesPerLine() + std::size_t(x) * 4, 4);
+    return pixel & 0xFFFFFFu;
+}
+
+} // namespace
+
+TEST(XShmCapturerTest, ACaptureReadsWhatWasDrawnAndMarksOnlyItChanged)
+{
+    std::vector<std::uint32_t> expected;
+    PictureWindow window(expected);
+    ASSERT_NE(window.display, nullptr);
+    XShmCapturer capturer{CapturerConfig{}};
+    // The first capture reads the whole screen.
+    VideoPoolCheckout first = capturer.capture({});
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first.getFrame()->changeTracker()->getChangedExtents().width(), window.width);
+    EXPECT_EQ(pixelAt(first, 40, 30), expected[std::size_t(30) * std::size_t(window.width) + 40]);
+    first = VideoPoolCheckout{};
+
+    struct Case {
+        const char* name;
+        bool drawnWhileWaiting; // the capture is already waiting on a still screen
+    };
+    const Case cases[] = {{"drawn before the capture", false}, {"drawn while it waits", true}};
+    unsigned long colour = 0x00FF00u;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        colour ^= 0xFF00FFu;
+        VideoPoolCheckout changed;
+        if (c.drawnWhileWaiting) {
+            std::thread capture([&] { changed = capturer.capture({}); });
+            fill(window, colour, 32, 24, 16, 12);
+            capture.join();
+        } else {
+            fill(window, colour, 32, 24, 16, 12);
+            changed = capturer.capture({});
+        }
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(pixelAt(changed, 40, 30), colour);
+        // What another client drew at the screen's far end is what the screen shows there still.
+        EXPECT_EQ(pixelAt(changed, window.width - 2, window.height - 2),
+                  expected[std::size_t(window.height - 2) * std::size_t(window.width) + std::size_t(window.width - 2)]);
+        const IChangeTracker::Rectangle extents = changed.getFrame()->changeTracker()->getChangedExtents();
+        // A capture that found nothing drawn in its wait reads the whole screen: drawn while it
+        // waits, the rectangle may come just after that read, so the next capture has it.
+        if (c.drawnWhileWaiting && extents.width() == window.width) {
+            changed = capturer.capture({});
+            ASSERT_TRUE(changed);
+            EXPECT_EQ(pixelAt(changed, 40, 30), colour);
+            continue;
+        }
+        EXPECT_LE(extents.left, 32);
+        EXPECT_LE(extents.top, 24);
+        EXPECT_GE(extents.right, 48);
+        EXPECT_GE(extents.bottom, 36);
+        EXPECT_LT(extents.width(), window.width / 2);
+    }
 }
