@@ -4,6 +4,7 @@
 #include "receiver/ui/dialogs/ChangePasswordObject.h"
 #include "receiver/ui/dialogs/CredentialPromptEvents.h"
 #include "receiver/ui/dialogs/UserDomainPasswordObject.h"
+#include "receiver/ui/kit/TavixMainWindow.h"
 #include "receiver/ui/receiver/UserProperties.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
