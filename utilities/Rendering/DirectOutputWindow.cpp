@@ -158,17 +158,18 @@ void DirectOutputWindow::paint()
     const qreal ratio = devicePixelRatio();
     const int width = static_cast<int>(this->width() * ratio), height = static_cast<int>(this->height() * ratio);
     m_context->functions()->glViewport(0, 0, width, height);
-    std::vector<Rectangle> changed;
-    const bool bounded = m_renderer.paintDirectGL(changed);
-    StageTrace::mark(StageTrace::Stage::PaintDrawn);
-    ++m_frames;
     // A software driver sizes its buffers anew only when a swap invalidates them: the first frame
     // of a new size is swapped, and the one after it, in buffers of the new size, copied whole.
     const bool resized = m_resized;
     m_resized = false;
+    const bool mayCopyRectangles = presentsPartially() && !resized && !m_wholeNext && ratio == 1.0;
+    std::vector<Rectangle> changed;
+    const bool bounded = m_renderer.paintDirectGL(changed, mayCopyRectangles);
+    StageTrace::mark(StageTrace::Stage::PaintDrawn);
+    ++m_frames;
     if (resized || !presentsPartially()) {
         m_context->swapBuffers(this);
-    } else if (!m_wholeNext && bounded && ratio == 1.0) {
+    } else if (mayCopyRectangles && bounded) {
         presentRectangles(changed);
         ++m_partialFrames;
     } else {

@@ -185,7 +185,7 @@ void QtOpenGLRenderer::initializeDirectGL()
     checkGLErrors(gl, "QtOpenGLRenderer::initializeDirectGL");
 }
 
-bool QtOpenGLRenderer::paintDirectGL(std::vector<Utilities::Geometry::Rectangle>& changed)
+bool QtOpenGLRenderer::paintDirectGL(std::vector<Utilities::Geometry::Rectangle>& changed, bool clip)
 {
     changed.clear();
     if (!m_context || !m_directVertexArray)
@@ -193,27 +193,71 @@ bool QtOpenGLRenderer::paintDirectGL(std::vector<Utilities::Geometry::Rectangle>
     Utilities::StageTrace::mark(Utilities::StageTrace::Stage::PaintStart);
     m_drawVertexArray = m_directVertexArray;
     const bool taken = transferSurface();
+    // Where it is placed as the picture before it was, a texture's unchanged texels draw the very
+    // same pixels again: only the box around the changes needs drawing.
+    const Placement placement =
+        m_texture && m_texture->width() == m_surfaceWidth && m_texture->height() == m_surfaceHeight
+            ? placementOf(*m_texture)
+            : Placement{};
+    bool bounded = taken && placement.mode >= 0 && placement == m_directDrawn && numOfActiveOverlays() == 0 &&
+                   changedInView(placement, changed);
+    QOpenGLExtraFunctions* gl = m_context->extraFunctions();
+    const bool clipped = clip && bounded;
+    if (clipped) {
+        Utilities::Geometry::Rectangle box{0, 0, 0, 0};
+        for (const auto& r : changed)
+            box = box.width() == 0
+                      ? r
+                      : Utilities::Geometry::Rectangle{std::min(box.left, r.left), std::min(box.top, r.top),
+                                                       std::max(box.right, r.right), std::max(box.bottom, r.bottom)};
+        gl->glEnable(GL_SCISSOR_TEST);
+        gl->glScissor(box.left, static_cast<int>(placement.view.height) - box.bottom, box.width(), box.height());
+    }
     m_drawn = Placement{};
     renderScene(m_texture, !getLastFrame());
+    if (clipped) {
+        gl->glDisable(GL_SCISSOR_TEST);
+        // Drawn elsewhere than foreseen: the whole picture again, shown whole.
+        if (!(m_drawn == placement)) {
+            bounded = false;
+            renderScene(m_texture, !getLastFrame());
+        }
+    }
     m_drawVertexArray = m_vertexArray;
-    const bool samePlacement = m_drawn == m_directDrawn;
+    if (!(m_drawn == placement))
+        bounded = false;
     m_directDrawn = m_drawn;
-    return taken && samePlacement && m_drawn.mode >= 0 && numOfActiveOverlays() == 0 && changedInView(changed);
+    return bounded;
 }
 
-bool QtOpenGLRenderer::changedInView(std::vector<Utilities::Geometry::Rectangle>& changed) const
+QtOpenGLRenderer::Placement QtOpenGLRenderer::placementOf(const QtTexture& texture) const
+{
+    Placement placement;
+    placement.view = viewSize();
+    const SizeF surface = sizeOf(m_surfaceWidth, m_surfaceHeight);
+    const SurfaceAttributes attributes = texture.getAttributes();
+    placement.quad = moveQuad(getSurfaceQuad(m_scaleMode, m_scaleFactor, attributes, surface, placement.view),
+                              PointF{static_cast<float>(-m_viewOffsetX), static_cast<float>(-m_viewOffsetY)});
+    const InterpolationMode mode =
+        selectShaderMode(attributes, texture.width(), texture.height(), surface, placement.view);
+    if (static_cast<std::size_t>(mode) < m_shaders.size())
+        placement.mode = static_cast<int>(mode);
+    return placement;
+}
+
+bool QtOpenGLRenderer::changedInView(const Placement& drawn, std::vector<Utilities::Geometry::Rectangle>& changed) const
 {
     if (m_uploadedWhole || !m_texture || m_texture->width() == 0 || m_texture->height() == 0)
         return false;
-    const Quad& quad = m_drawn.quad;
+    const Quad& quad = drawn.quad;
     const float scaleX = quad.width() / static_cast<float>(m_texture->width());
     const float scaleY = quad.height() / static_cast<float>(m_texture->height());
-    const bool exact = m_drawn.mode == BasicNearest && scaleX == 1.0f && scaleY == 1.0f &&
+    const bool exact = drawn.mode == BasicNearest && scaleX == 1.0f && scaleY == 1.0f &&
                        quad.x0 == std::floor(quad.x0) && quad.y0 == std::floor(quad.y0);
     // A filtering program reads up to two texels either side of the one it draws: each rectangle
     // grows by that much in view pixels, and a pixel more for rounding.
     const int margin = exact ? 0 : static_cast<int>(std::ceil(2.0f * std::max({scaleX, scaleY, 1.0f}))) + 1;
-    const int viewWidth = static_cast<int>(m_drawn.view.width), viewHeight = static_cast<int>(m_drawn.view.height);
+    const int viewWidth = static_cast<int>(drawn.view.width), viewHeight = static_cast<int>(drawn.view.height);
     for (const auto& r : m_uploaded) {
         const int left = std::max(0, static_cast<int>(std::floor(quad.x0 + r.left * scaleX)) - margin);
         const int top = std::max(0, static_cast<int>(std::floor(quad.y0 + r.top * scaleY)) - margin);

@@ -93,8 +93,9 @@ public:
     // Draws the whole picture. Returns true with the window rectangles (view pixels, top-left
     // origin) outside which nothing can differ from the previous direct paint, or false when the
     // whole window may (a new picture size, a new scaling or offset, an overlay, a paint without
-    // a new picture).
-    bool paintDirectGL(std::vector<Utilities::Geometry::Rectangle>& changed);
+    // a new picture). clip: the caller presents only those rectangles when there are such, so the
+    // drawing may be confined to the box around them.
+    bool paintDirectGL(std::vector<Utilities::Geometry::Rectangle>& changed, bool clip);
     void releaseDirectGL();
     // The window that shows the picture without Qt's composition; null while there is none.
     DirectOutputWindow* directWindow() const { return m_directWindow.data(); }
@@ -123,8 +124,6 @@ private:
     void renderScene(const std::shared_ptr<QtTexture>& texture, bool noSurface);
     void render(const QtTexture& texture);
     void drawTexture(const QtTexture& texture);
-    // Maps the texture rectangles the last transfer uploaded to the window; false when unbounded.
-    bool changedInView(std::vector<Utilities::Geometry::Rectangle>& changed) const;
     SizeF viewSize() const;
     void applyVSync();
     void startTimer(Stats stage);
@@ -168,6 +167,11 @@ private:
                    mode == other.mode;
         }
     };
+    // Where and with which program the texture would be drawn now.
+    Placement placementOf(const QtTexture& texture) const;
+    // Maps the texture rectangles the last transfer uploaded to the window as drawn; false when
+    // they cannot bound the change.
+    bool changedInView(const Placement& drawn, std::vector<Utilities::Geometry::Rectangle>& changed) const;
     Placement m_drawn;
     Placement m_directDrawn;
     float m_scaleFactor = 1.0f;
