@@ -199,8 +199,8 @@ bool QtOpenGLRenderer::paintDirectGL(std::vector<Utilities::Geometry::Rectangle>
         m_texture && m_texture->width() == m_surfaceWidth && m_texture->height() == m_surfaceHeight
             ? placementOf(*m_texture)
             : Placement{};
-    bool bounded = taken && placement.mode >= 0 && placement == m_directDrawn && numOfActiveOverlays() == 0 &&
-                   changedInView(placement, changed);
+    bool bounded = taken && !m_directBehind && placement.mode >= 0 && placement == m_directDrawn &&
+                   numOfActiveOverlays() == 0 && changedInView(placement, changed);
     QOpenGLExtraFunctions* gl = m_context->extraFunctions();
     const bool clipped = clip && bounded;
     if (clipped) {
@@ -227,6 +227,7 @@ bool QtOpenGLRenderer::paintDirectGL(std::vector<Utilities::Geometry::Rectangle>
     if (!(m_drawn == placement))
         bounded = false;
     m_directDrawn = m_drawn;
+    m_directBehind = false;
     return bounded;
 }
 
@@ -514,7 +515,8 @@ void QtOpenGLRenderer::paintGL()
         return;
     if (!m_directWindow)
         StageTrace::mark(StageTrace::Stage::PaintStart);
-    transferSurface();
+    if (transferSurface())
+        m_directBehind = true;
     renderScene(m_texture, !getLastFrame());
     if (!m_directWindow)
         StageTrace::mark(StageTrace::Stage::PaintEnd);

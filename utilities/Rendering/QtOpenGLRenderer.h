@@ -174,6 +174,8 @@ private:
     bool changedInView(const Placement& drawn, std::vector<Utilities::Geometry::Rectangle>& changed) const;
     Placement m_drawn;
     Placement m_directDrawn;
+    // The widget's paint took changes the direct window has not drawn.
+    bool m_directBehind = true;
     float m_scaleFactor = 1.0f;
     ScaleMode m_scaleMode = ScaleFactor;
     InterpolationMode m_interpolationMode = Auto;

@@ -708,8 +708,13 @@ void expectWholePictureAfterPartialFrames(const PresentCase& c)
     const unsigned long partialBefore = window->partialFrames();
     ASSERT_TRUE(present({Rect{0, 0, 16, 16}}));
     ASSERT_TRUE(present({Rect{16, 16, 40, 24}, {32, 0, 40, 8}}));
-    const QImage shown = onScreen(window);
     EXPECT_EQ(window->partialFrames() - partialBefore, c.partial ? 2u : 0u);
+    // A paint of the widget (a grab) takes a change the window has not drawn: the window's next
+    // frame, which takes only a later change, shows both.
+    handOverChanges(view, run.next({Rect{24, 16, 40, 30}}));
+    view.grab();
+    ASSERT_TRUE(present({Rect{0, 24, 8, 30}}));
+    const QImage shown = onScreen(window);
     EXPECT_EQ(differingPixels(shown, renderedWhole(c, run.picture, 64, 48)), 0) << "partial frames";
 
     // The reference's window, gone, has exposed this one again; a resize shows the new size whole.
