@@ -13,6 +13,7 @@
 #include <QResizeEvent>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -23,6 +24,8 @@ namespace Utilities {
 namespace Rendering {
 
 namespace {
+
+constexpr std::size_t kMaximumCopies = 4;
 
 using CopySubBufferFunction = void (*)(Display*, GLXDrawable, int, int, int, int);
 
@@ -159,7 +162,7 @@ void DirectOutputWindow::paint()
     const int width = static_cast<int>(this->width() * ratio), height = static_cast<int>(this->height() * ratio);
     m_context->functions()->glViewport(0, 0, width, height);
     // A software driver sizes its buffers anew only when a swap invalidates them: the first frame
-    // of a new size is swapped, and the one after it, in buffers of the new size, copied whole.
+    // of a new size, drawn in the buffers of the old one, is swapped, and the one after it too.
     const bool resized = m_resized;
     m_resized = false;
     const bool mayCopyRectangles = presentsPartially() && !resized && !m_wholeNext && ratio == 1.0;
@@ -167,14 +170,22 @@ void DirectOutputWindow::paint()
     const bool bounded = m_renderer.paintDirectGL(changed, mayCopyRectangles);
     StageTrace::mark(StageTrace::Stage::PaintDrawn);
     ++m_frames;
-    if (resized || !presentsPartially()) {
-        m_context->swapBuffers(this);
-    } else if (mayCopyRectangles && bounded) {
+    if (mayCopyRectangles && bounded) {
+        // Each copy is a round of X requests (with shared memory, a round trip): past a few
+        // rectangles, their bounding box goes as one.
+        if (changed.size() > kMaximumCopies) {
+            Rectangle box = changed.front();
+            for (const Rectangle& r : changed)
+                box = Rectangle{std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
+                                std::max(box.bottom, r.bottom)};
+            changed.assign(1, box);
+        }
         presentRectangles(changed);
         ++m_partialFrames;
     } else {
-        // The back buffer is never swapped, so it keeps the whole picture for the next frame.
-        presentRectangles({Rectangle{0, 0, width, height}});
+        // A frame drawn whole is swapped: the copies above only ever take pixels that their own
+        // frame drew, so what a swap leaves in the back buffer never reaches the screen.
+        m_context->swapBuffers(this);
     }
     m_wholeNext = resized;
     StageTrace::mark(StageTrace::Stage::PaintEnd);

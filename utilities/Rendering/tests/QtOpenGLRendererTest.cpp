@@ -707,7 +707,7 @@ void expectWholePictureAfterPartialFrames(const PresentCase& c)
     ASSERT_TRUE(present({Rect{0, 0, c.pictureWidth, c.pictureHeight}}));
     const unsigned long partialBefore = window->partialFrames();
     ASSERT_TRUE(present({Rect{0, 0, 16, 16}}));
-    ASSERT_TRUE(present({Rect{16, 16, 40, 24}, {32, 0, 40, 8}}));
+    ASSERT_TRUE(present({Rect{32, 16, 38, 22}, {34, 24, 40, 30}}));
     EXPECT_EQ(window->partialFrames() - partialBefore, c.partial ? 2u : 0u);
     // A paint of the widget (a grab) takes a change the window has not drawn: the window's next
     // frame, which takes only a later change, shows both.
