@@ -21,7 +21,9 @@
 #include <QOpenGLWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace Utilities {
 namespace Rendering {
@@ -183,15 +185,94 @@ void QtOpenGLRenderer::initializeDirectGL()
     checkGLErrors(gl, "QtOpenGLRenderer::initializeDirectGL");
 }
 
-void QtOpenGLRenderer::paintDirectGL()
+bool QtOpenGLRenderer::paintDirectGL(std::vector<Utilities::Geometry::Rectangle>& changed, bool clip)
 {
+    changed.clear();
     if (!m_context || !m_directVertexArray)
-        return;
+        return false;
     Utilities::StageTrace::mark(Utilities::StageTrace::Stage::PaintStart);
     m_drawVertexArray = m_directVertexArray;
-    transferSurface();
+    const bool taken = transferSurface();
+    // Where it is placed as the picture before it was, a texture's unchanged texels draw the very
+    // same pixels again: only the box around the changes needs drawing.
+    const Placement placement =
+        m_texture && m_texture->width() == m_surfaceWidth && m_texture->height() == m_surfaceHeight
+            ? placementOf(*m_texture)
+            : Placement{};
+    bool bounded = taken && !m_directBehind && placement.mode >= 0 && placement == m_directDrawn &&
+                   numOfActiveOverlays() == 0 && changedInView(placement, changed);
+    QOpenGLExtraFunctions* gl = m_context->extraFunctions();
+    Utilities::Geometry::Rectangle box{0, 0, 0, 0};
+    for (const auto& r : changed)
+        box = box.width() == 0
+                  ? r
+                  : Utilities::Geometry::Rectangle{std::min(box.left, r.left), std::min(box.top, r.top),
+                                                   std::max(box.right, r.right), std::max(box.bottom, r.bottom)};
+    // A change over half the window is drawn and shown whole: the driver's swap moves the whole
+    // window faster than its copies of most of it.
+    if (2.0f * static_cast<float>(box.width()) * static_cast<float>(box.height()) >
+        placement.view.width * placement.view.height)
+        bounded = false;
+    const bool clipped = clip && bounded;
+    if (clipped) {
+        gl->glEnable(GL_SCISSOR_TEST);
+        gl->glScissor(box.left, static_cast<int>(placement.view.height) - box.bottom, box.width(), box.height());
+    }
+    m_drawn = Placement{};
     renderScene(m_texture, !getLastFrame());
+    if (clipped) {
+        gl->glDisable(GL_SCISSOR_TEST);
+        // Drawn elsewhere than foreseen: the whole picture again, shown whole.
+        if (!(m_drawn == placement)) {
+            bounded = false;
+            renderScene(m_texture, !getLastFrame());
+        }
+    }
     m_drawVertexArray = m_vertexArray;
+    if (!(m_drawn == placement))
+        bounded = false;
+    m_directDrawn = m_drawn;
+    m_directBehind = false;
+    return bounded;
+}
+
+QtOpenGLRenderer::Placement QtOpenGLRenderer::placementOf(const QtTexture& texture) const
+{
+    Placement placement;
+    placement.view = viewSize();
+    const SizeF surface = sizeOf(m_surfaceWidth, m_surfaceHeight);
+    const SurfaceAttributes attributes = texture.getAttributes();
+    placement.quad = moveQuad(getSurfaceQuad(m_scaleMode, m_scaleFactor, attributes, surface, placement.view),
+                              PointF{static_cast<float>(-m_viewOffsetX), static_cast<float>(-m_viewOffsetY)});
+    const InterpolationMode mode =
+        selectShaderMode(attributes, texture.width(), texture.height(), surface, placement.view);
+    if (static_cast<std::size_t>(mode) < m_shaders.size())
+        placement.mode = static_cast<int>(mode);
+    return placement;
+}
+
+bool QtOpenGLRenderer::changedInView(const Placement& drawn, std::vector<Utilities::Geometry::Rectangle>& changed) const
+{
+    if (m_uploadedWhole || !m_texture || m_texture->width() == 0 || m_texture->height() == 0)
+        return false;
+    const Quad& quad = drawn.quad;
+    const float scaleX = quad.width() / static_cast<float>(m_texture->width());
+    const float scaleY = quad.height() / static_cast<float>(m_texture->height());
+    const bool exact = drawn.mode == BasicNearest && scaleX == 1.0f && scaleY == 1.0f &&
+                       quad.x0 == std::floor(quad.x0) && quad.y0 == std::floor(quad.y0);
+    // A filtering program reads up to two texels either side of the one it draws: each rectangle
+    // grows by that much in view pixels, and a pixel more for rounding.
+    const int margin = exact ? 0 : static_cast<int>(std::ceil(2.0f * std::max({scaleX, scaleY, 1.0f}))) + 1;
+    const int viewWidth = static_cast<int>(drawn.view.width), viewHeight = static_cast<int>(drawn.view.height);
+    for (const auto& r : m_uploaded) {
+        const int left = std::max(0, static_cast<int>(std::floor(quad.x0 + r.left * scaleX)) - margin);
+        const int top = std::max(0, static_cast<int>(std::floor(quad.y0 + r.top * scaleY)) - margin);
+        const int right = std::min(viewWidth, static_cast<int>(std::ceil(quad.x0 + r.right * scaleX)) + margin);
+        const int bottom = std::min(viewHeight, static_cast<int>(std::ceil(quad.y0 + r.bottom * scaleY)) + margin);
+        if (right > left && bottom > top)
+            changed.push_back(Utilities::Geometry::Rectangle{left, top, right, bottom});
+    }
+    return true;
 }
 
 void QtOpenGLRenderer::releaseDirectGL()
@@ -439,7 +520,8 @@ void QtOpenGLRenderer::paintGL()
         return;
     if (!m_directWindow)
         StageTrace::mark(StageTrace::Stage::PaintStart);
-    transferSurface();
+    if (transferSurface())
+        m_directBehind = true;
     renderScene(m_texture, !getLastFrame());
     if (!m_directWindow)
         StageTrace::mark(StageTrace::Stage::PaintEnd);
@@ -466,7 +548,8 @@ bool QtOpenGLRenderer::transferSurface()
             m_texture.reset();
             m_texture = std::make_shared<QtTexture>(m_context->extraFunctions(), picture.attributes);
         }
-        if (picture.whole || !sameTexture)
+        m_uploadedWhole = picture.whole || !sameTexture;
+        if (m_uploadedWhole)
             areas.assign(
                 1, SurfaceHandOver::Rectangle{0, 0, static_cast<int>(picture.width), static_cast<int>(picture.height)});
         else
@@ -475,6 +558,7 @@ bool QtOpenGLRenderer::transferSurface()
     });
     if (taken && m_texture)
         m_texture->transferPBOToTexture(areas);
+    m_uploaded = areas;
     stopTimer(TRANSFER_SURFACE);
     return taken;
 }
@@ -544,6 +628,8 @@ void QtOpenGLRenderer::drawTexture(const QtTexture& texture)
     const SurfaceAttributes attributes = texture.getAttributes();
     Quad quad = getSurfaceQuad(m_scaleMode, m_scaleFactor, attributes, surface, view);
     quad = moveQuad(quad, PointF{static_cast<float>(-m_viewOffsetX), static_cast<float>(-m_viewOffsetY)});
+    m_drawn.quad = quad;
+    m_drawn.view = view;
     quad = normalize(quad, half, half);
     // View y grows downwards, OpenGL's upwards; the texture's first row is the picture's top.
     const GLfloat vertices[20] = {
@@ -566,6 +652,7 @@ void QtOpenGLRenderer::drawTexture(const QtTexture& texture)
     const InterpolationMode mode = selectShaderMode(attributes, texture.width(), texture.height(), surface, view);
     if (static_cast<std::size_t>(mode) >= m_shaders.size())
         return;
+    m_drawn.mode = static_cast<int>(mode);
     QtGLSLShader& shader = *m_shaders[static_cast<std::size_t>(mode)];
     const GLint filter = mode == BasicNearest ? GL_NEAREST : GL_LINEAR;
     gl->glBindTexture(GL_TEXTURE_2D, texture.getTextureId());

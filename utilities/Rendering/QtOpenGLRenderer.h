@@ -90,7 +90,12 @@ public:
     void releaseGL();
     // The direct window's hooks, with its own context current.
     void initializeDirectGL();
-    void paintDirectGL();
+    // Draws the whole picture. Returns true with the window rectangles (view pixels, top-left
+    // origin) outside which nothing can differ from the previous direct paint, or false when the
+    // whole window may (a new picture size, a new scaling or offset, an overlay, a paint without
+    // a new picture). clip: the caller presents only those rectangles when there are such, so the
+    // drawing may be confined to the box around them.
+    bool paintDirectGL(std::vector<Utilities::Geometry::Rectangle>& changed, bool clip);
     void releaseDirectGL();
     // The window that shows the picture without Qt's composition; null while there is none.
     DirectOutputWindow* directWindow() const { return m_directWindow.data(); }
@@ -147,6 +152,30 @@ private:
     std::shared_ptr<QtTexture> m_texture;
     mutable std::mutex m_handOverMutex;
     SurfaceHandOver m_handOver;
+    // What the last transfer uploaded (the whole texture when m_uploadedWhole), and how the last
+    // draw placed the texture: a direct paint can bound its change only when the placement is
+    // the one of the paint before.
+    std::vector<Utilities::Geometry::Rectangle> m_uploaded;
+    bool m_uploadedWhole = true;
+    struct Placement {
+        Quad quad;
+        SizeF view;
+        int mode = -1;
+        bool operator==(const Placement& other) const
+        {
+            return quad == other.quad && view.width == other.view.width && view.height == other.view.height &&
+                   mode == other.mode;
+        }
+    };
+    // Where and with which program the texture would be drawn now.
+    Placement placementOf(const QtTexture& texture) const;
+    // Maps the texture rectangles the last transfer uploaded to the window as drawn; false when
+    // they cannot bound the change.
+    bool changedInView(const Placement& drawn, std::vector<Utilities::Geometry::Rectangle>& changed) const;
+    Placement m_drawn;
+    Placement m_directDrawn;
+    // The widget's paint took changes the direct window has not drawn.
+    bool m_directBehind = true;
     float m_scaleFactor = 1.0f;
     ScaleMode m_scaleMode = ScaleFactor;
     InterpolationMode m_interpolationMode = Auto;

@@ -633,3 +633,110 @@ TEST(QtOpenGLRenderer, TheRealPointerReachesTheViewThroughTheDirectWindow)
     EXPECT_TRUE(processEventsUntil([&] { return widget->mouseMoves > before; }));
     renderer.reset();
 }
+
+// ---- The direct window presents a frame's changed rectangles only, or swaps it whole ----
+
+namespace {
+
+struct PresentCase {
+    const char* name;
+    ScaleMode scaleMode;
+    InterpolationMode interpolation;
+    int pictureWidth, pictureHeight;
+    // Off: the road taken where GLX cannot copy part of the back buffer.
+    bool partial;
+};
+
+// The picture as a view of that size on the screen shows it when every frame is swapped whole
+// (a framebuffer object's filtered pixels may differ from the window's by a rounding); empty when
+// that view failed.
+QImage renderedWhole(const PresentCase& c, const Picture& picture, int viewWidth, int viewHeight)
+{
+    GLTestView full(viewWidth, viewHeight, true);
+    full.widget->move(400, 300);
+    full.renderer->setScaleMode(c.scaleMode);
+    full.renderer->setInterpolationMode(c.interpolation);
+    if (!processEventsUntil([&] { return full.renderer->directWindow() != nullptr; }))
+        return {};
+    DirectOutputWindow* window = full.renderer->directWindow();
+    if (!processEventsUntil([&] { return window->isExposed() && window->frames() > 0; }))
+        return {};
+    window->setPartialPresentAllowed(false);
+    const unsigned long before = window->frames();
+    handOver(full,
+             surfaceOf(picture, static_cast<unsigned int>(c.pictureWidth), static_cast<unsigned int>(c.pictureHeight)));
+    if (!processEventsUntil([&] { return window->frames() > before; }))
+        return {};
+    return onScreen(window);
+}
+
+int differingPixels(const QImage& got, const QImage& reference)
+{
+    if (got.size() != reference.size())
+        return -1;
+    int differing = 0;
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x)
+            differing += got.pixel(x, y) != reference.pixel(x, y);
+    return differing;
+}
+
+// After a whole frame and two frames that change different rectangles, and again after a resize,
+// what the X server shows of the direct window is the picture rendered whole: a changed rectangle
+// mapped to the wrong place (GL's rows run bottom-up, a scaled picture spreads a texel over
+// several pixels and a filter reads its neighbours) leaves stale pixels on the screen.
+void expectWholePictureAfterPartialFrames(const PresentCase& c)
+{
+    SCOPED_TRACE(c.name);
+    GLTestView view(64, 48, true);
+    view.renderer->setScaleMode(c.scaleMode);
+    view.renderer->setInterpolationMode(c.interpolation);
+    ASSERT_TRUE(processEventsUntil([&] { return view.renderer->directWindow() != nullptr; }));
+    DirectOutputWindow* window = view.renderer->directWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return window->isExposed() && window->frames() > 0; }));
+    window->setPartialPresentAllowed(c.partial);
+    EXPECT_EQ(window->presentsPartially(), c.partial) << "Mesa's software GLX copies part of the back buffer";
+    FrameRun run(c.pictureWidth, c.pictureHeight);
+    // Each frame is on the X server once the window has presented it: the copies and the
+    // read-back go through the one connection, in order.
+    auto present = [&](const std::vector<Rect>& changed) {
+        const unsigned long before = window->frames();
+        handOverChanges(view, run.next(changed));
+        return processEventsUntil([&] { return window->frames() > before; });
+    };
+    ASSERT_TRUE(present({Rect{0, 0, c.pictureWidth, c.pictureHeight}}));
+    const unsigned long partialBefore = window->partialFrames();
+    ASSERT_TRUE(present({Rect{0, 0, 16, 16}}));
+    ASSERT_TRUE(present({Rect{32, 16, 38, 22}, {34, 24, 40, 30}}));
+    EXPECT_EQ(window->partialFrames() - partialBefore, c.partial ? 2u : 0u);
+    // A paint of the widget (a grab) takes a change the window has not drawn: the window's next
+    // frame, which takes only a later change, shows both.
+    handOverChanges(view, run.next({Rect{24, 16, 40, 30}}));
+    view.grab();
+    ASSERT_TRUE(present({Rect{0, 24, 8, 30}}));
+    const QImage shown = onScreen(window);
+    EXPECT_EQ(differingPixels(shown, renderedWhole(c, run.picture, 64, 48)), 0) << "partial frames";
+
+    // The reference's window, gone, has exposed this one again; a resize shows the new size whole.
+    const unsigned long before = window->frames();
+    view.widget->resize(80, 60);
+    ASSERT_TRUE(processEventsUntil([&] { return window->width() == 80 && window->frames() > before; }));
+    ASSERT_TRUE(present({Rect{8, 8, 24, 16}}));
+    ASSERT_TRUE(present({Rect{24, 16, 32, 24}}));
+    const QImage resized = onScreen(window);
+    EXPECT_EQ(differingPixels(resized, renderedWhole(c, run.picture, 80, 60)), 0) << "after a resize";
+}
+
+} // namespace
+
+TEST(QtOpenGLRenderer, TheDirectWindowShowsTheWholePictureAfterPartialFramesUnscaled)
+{
+    expectWholePictureAfterPartialFrames({"rectangles copied", ScaleFactor, Auto, 64, 48, true});
+    expectWholePictureAfterPartialFrames({"swapped whole", ScaleFactor, Auto, 64, 48, false});
+}
+
+TEST(QtOpenGLRenderer, TheDirectWindowShowsTheWholePictureAfterPartialFramesScaled)
+{
+    expectWholePictureAfterPartialFrames({"scaled up, bilinear", ScaleToWindow, BiLinear, 40, 30, true});
+    expectWholePictureAfterPartialFrames({"scaled down, bicubic", ScaleToWindow, BiCubicCatMull, 96, 80, true});
+}
