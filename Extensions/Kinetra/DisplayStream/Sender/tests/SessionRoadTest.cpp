@@ -11,6 +11,7 @@
 #include "utilities/testing/WaitUntil.h"
 
 #include <gtest/gtest.h>
+#include <mutex>
 
 using namespace DisplayStreamSenderTesting;
 using LegacyProtocol::ImageCodec;
@@ -65,7 +66,15 @@ TEST_P(SessionRoadTest, TheSessionsLegacyRoadReceivesTheDesktopPixelForPixel)
     session.renewReceiverImpl();
     // The connect sequence's legacy receiver hooks: the session's legacy object takes the pieces.
     receiver->system->receiver().installRouter(std::weak_ptr<IReceiverVideoRouter>(session.receiverImpl()));
-    decoder->onEnd = [&session] { session.decrementNumImageRequests(); };
+    // The receiver's frame thread ends updates until the receiver goes, after the session: the
+    // session is told of an end only while it exists.
+    std::mutex sessionMutex;
+    bool sessionAlive = true;
+    decoder->onEnd = [&] {
+        std::lock_guard<std::mutex> lock(sessionMutex);
+        if (sessionAlive)
+            session.decrementNumImageRequests();
+    };
     session.connected({int(width), int(height)});
     session.initCodec();
     session.createRequestImageUpdateThread();
@@ -83,6 +92,10 @@ TEST_P(SessionRoadTest, TheSessionsLegacyRoadReceivesTheDesktopPixelForPixel)
     EXPECT_TRUE(attached.connection->issues().empty());
 
     session.destroyRequestImageUpdateThread();
+    {
+        std::lock_guard<std::mutex> lock(sessionMutex);
+        sessionAlive = false;
+    }
     m_session.reset();
     receiver.reset();
     host.detach(attached);
