@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <vector>
+
 // Plain geometric values shared by the frame layer, the painter and the display side. Rectangles
 // keep their right and bottom edges exclusive, so width = right - left and height = bottom - top.
 namespace Utilities {
@@ -37,6 +40,21 @@ template <typename T> struct RectangleT {
     }
     bool operator!=(const RectangleT& other) const { return !(*this == other); }
 };
+
+// The smallest rectangle holding every one of them; empty for none.
+template <typename T> RectangleT<T> boundingBox(const std::vector<RectangleT<T>>& rectangles)
+{
+    if (rectangles.empty())
+        return RectangleT<T>{};
+    RectangleT<T> box = rectangles.front();
+    for (const RectangleT<T>& r : rectangles) {
+        box.left = std::min(box.left, r.left);
+        box.top = std::min(box.top, r.top);
+        box.right = std::max(box.right, r.right);
+        box.bottom = std::max(box.bottom, r.bottom);
+    }
+    return box;
+}
 
 using Point = PointT<int>;
 using Rectangle = RectangleT<int>;

@@ -173,13 +173,8 @@ void DirectOutputWindow::paint()
     if (mayCopyRectangles && bounded) {
         // Each copy is a round of X requests (with shared memory, a round trip): past a few
         // rectangles, their bounding box goes as one.
-        if (changed.size() > kMaximumCopies) {
-            Rectangle box = changed.front();
-            for (const Rectangle& r : changed)
-                box = Rectangle{std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
-                                std::max(box.bottom, r.bottom)};
-            changed.assign(1, box);
-        }
+        if (changed.size() > kMaximumCopies)
+            changed.assign(1, Utilities::Geometry::boundingBox(changed));
         presentRectangles(changed);
         ++m_partialFrames;
     } else {

@@ -202,12 +202,7 @@ bool QtOpenGLRenderer::paintDirectGL(std::vector<Utilities::Geometry::Rectangle>
     bool bounded = taken && !m_directBehind && placement.mode >= 0 && placement == m_directDrawn &&
                    numOfActiveOverlays() == 0 && changedInView(placement, changed);
     QOpenGLExtraFunctions* gl = m_context->extraFunctions();
-    Utilities::Geometry::Rectangle box{0, 0, 0, 0};
-    for (const auto& r : changed)
-        box = box.width() == 0
-                  ? r
-                  : Utilities::Geometry::Rectangle{std::min(box.left, r.left), std::min(box.top, r.top),
-                                                   std::max(box.right, r.right), std::max(box.bottom, r.bottom)};
+    const Utilities::Geometry::Rectangle box = Utilities::Geometry::boundingBox(changed);
     // A change over half the window is drawn and shown whole: the driver's swap moves the whole
     // window faster than its copies of most of it.
     if (2.0f * static_cast<float>(box.width()) * static_cast<float>(box.height()) >

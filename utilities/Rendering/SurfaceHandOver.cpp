@@ -22,18 +22,6 @@ SurfaceHandOver::Rectangle clippedToPicture(const SurfaceHandOver::Rectangle& ar
                                       std::min(area.bottom, static_cast<int>(height))};
 }
 
-SurfaceHandOver::Rectangle boundingBoxOf(const std::vector<SurfaceHandOver::Rectangle>& areas)
-{
-    SurfaceHandOver::Rectangle box = areas.front();
-    for (const SurfaceHandOver::Rectangle& area : areas) {
-        box.left = std::min(box.left, area.left);
-        box.top = std::min(box.top, area.top);
-        box.right = std::max(box.right, area.right);
-        box.bottom = std::max(box.bottom, area.bottom);
-    }
-    return box;
-}
-
 // The areas of the picture to copy; empty for the whole picture.
 std::vector<SurfaceHandOver::Rectangle> trackedAreas(IVideoFrame& frame, unsigned int width, unsigned int height)
 {
@@ -106,7 +94,7 @@ bool SurfaceHandOver::put(const IRenderResourcePtr& surface, bool trackChanges)
         if (m_whole)
             m_changed.clear();
         else if (m_changed.size() > kMaximumRectangles)
-            m_changed.assign(1, boundingBoxOf(m_changed));
+            m_changed.assign(1, Utilities::Geometry::boundingBox(m_changed));
         m_fresh = true;
     } catch (const Utilities::Exception& e) {
         LOG_ERROR("Renderer hand-over: the surface's frame cannot be read: " << e.what());
