@@ -31,7 +31,9 @@
 using namespace DisplayStreamSenderTesting;
 using LegacyProtocol::ExperienceMode;
 using LegacyProtocol::ImageCodec;
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::Not;
 
 namespace {
 
@@ -452,8 +454,11 @@ TEST_F(SenderObjectsTest, TheDesktopSizeIsSentFromTheSecondLayoutOnAndOnlyDefaul
     const std::shared_ptr<DisplayStreamCursorObserver> dropped = observer->cursorObserver();
     observer->sourcesChanging();
     EXPECT_FALSE(observer->cursorObserver());
+    // While it was live, the source manager's cursor updater may have sent the cursor's place.
+    const std::size_t sentWhileLive = proxy->calls().positions.size();
     dropped->onCursorMoved({5, 6});
-    EXPECT_TRUE(proxy->calls().positions.empty()) << "a dropped cursor observer still sent";
+    EXPECT_EQ(proxy->calls().positions.size(), sentWhileLive) << "a dropped cursor observer still sent";
+    EXPECT_THAT(proxy->calls().positions, Not(Contains(std::pair<short, short>{5, 6})));
     EXPECT_EQ(merger->observerCount(), 0u);
     observer->sourcesChanged(sources);
     ASSERT_EQ(proxy->calls().sizes.size(), 1u);
