@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -147,6 +148,34 @@ protected:
             u = d;
         }
         ASSERT_EQ(FEC_OK, fecDecDecode(m_dec, u, carrierOf(1000 + w.carrier)));
+    }
+
+    // As encode and receive, but each unit borrows its bytes from a scratch buffer that is
+    // overwritten as soon as the call returns, as a carrier's buffer is once it has gone on.
+    void encodeBorrowed(int first, int count)
+    {
+        for (int n = first; n < first + count; ++n) {
+            Bytes p = payloadOf(n);
+            fecUnit_t* u =
+                fecUnitBorrowData(0, 0, static_cast<uint16_t>(0x100 + n), p.data(), static_cast<uint32_t>(p.size()));
+            ASSERT_NE(nullptr, u);
+            ASSERT_EQ(FEC_OK, fecEncEncode(m_enc, u, carrierOf(n + 1)));
+            std::fill(p.begin(), p.end(), 0xEE);
+        }
+    }
+    void receiveBorrowed(size_t i)
+    {
+        const WireUnit& w = m_h.wire[i];
+        Bytes scratch = w.payload;
+        fecUnit_t* u = fecUnitBorrowData(w.header.block, w.header.indexByte, w.header.baseWord, scratch.data(),
+                                         static_cast<uint32_t>(scratch.size()));
+        ASSERT_NE(nullptr, u);
+        u->kind = w.header.kind;
+        u->length = w.header.length;
+        u->code = w.header.code;
+        u->parityIndex = w.header.parityIndex;
+        ASSERT_EQ(FEC_OK, fecDecDecode(m_dec, u, carrierOf(1000 + w.carrier)));
+        std::fill(scratch.begin(), scratch.end(), 0xEE);
     }
 
     size_t parityOnWire() const
@@ -384,6 +413,45 @@ TEST_F(FecSessionTest, AParityOfAnotherCodeIsRefused)
     receive(5);
     ASSERT_EQ(3u, m_rx.delivered.size());
     EXPECT_EQ(payloadOf(1), m_rx.delivered[1].payload);
+}
+
+// Units that borrow their bytes from the carrier: those that pass outside a block need no copy,
+// those a block keeps are copied before the carrier goes, so parity and restored units carry the
+// bytes that were sent, not what the carrier's buffer held later.
+TEST_F(FecSessionTest, BorrowedPayloadsAreCopiedWhereABlockKeepsThem)
+{
+    struct {
+        const char* name;
+        uint32_t loss;
+        size_t parity;
+    } cases[] = {{"loss at the target: units pass outside any block", 4, 0}, {"3 % loss: one block", 300, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_h = Harness();
+        setLoss(c.loss, 0);
+        encodeBorrowed(0, 10);
+        ASSERT_EQ(10u + c.parity, m_h.wire.size());
+        for (int n = 0; n < 10; ++n)
+            EXPECT_EQ(payloadOf(n), m_h.wire[static_cast<size_t>(n)].payload) << "unit " << n << " as sent";
+        for (unsigned lost : {3u, 9u}) {
+            SCOPED_TRACE("lost index " + std::to_string(lost));
+            fecDecDeleteSession(m_dec);
+            m_rx = Harness();
+            ASSERT_EQ(FEC_OK, fecDecNewSession(&m_dec, &kDecoderOps, &m_rx));
+            for (size_t i = 0; i < m_h.wire.size(); ++i)
+                if (i != lost)
+                    receiveBorrowed(i);
+            ASSERT_EQ(c.parity != 0 ? 10u : 9u, m_rx.delivered.size());
+            for (const Delivered& d : m_rx.delivered) {
+                unsigned index = c.parity != 0 ? (d.index & FEC_INDEX_MASK) : static_cast<unsigned>(d.carrier - 1001);
+                if (d.carrier == 0) {
+                    EXPECT_EQ(lost, index) << "only the lost unit is restored";
+                }
+                EXPECT_EQ(payloadOf(static_cast<int>(index)), d.payload) << "unit " << index << " as it was sent";
+                EXPECT_EQ(0x100 + index, d.baseWord);
+            }
+        }
+    }
 }
 
 } // namespace

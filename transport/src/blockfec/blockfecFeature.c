@@ -300,7 +300,7 @@ static fecUnit_t* protectedBytes(vessaFlow_t* wire, apu_t* unit)
     }
     uint16_t word;
     memcpy(&word, base, sizeof(word));
-    return payload != NULL || length == 0 ? fecUnitNewData(0, 0, word, payload, (uint32_t)length) : NULL;
+    return payload != NULL || length == 0 ? fecUnitBorrowData(0, 0, word, payload, (uint32_t)length) : NULL;
 }
 
 static int blockfecEgress(eventContext_t* context, apu_t* unit)
@@ -362,7 +362,7 @@ static fecUnit_t* receivedUnit(flowContext_t* flow, apu_t* unit)
     } else {
         memcpy(&word, &header.shortBase, sizeof(word));
     }
-    fecUnit_t* fu = fecUnitNewData(getBlock(&header), header.index, word, payload, (uint32_t)length);
+    fecUnit_t* fu = fecUnitBorrowData(getBlock(&header), header.index, word, payload, (uint32_t)length);
     if (fu == NULL) {
         return NULL;
     }

@@ -68,6 +68,49 @@ fecUnit_t* fecUnitNewData(uint32_t block, uint8_t index, uint16_t baseWord, cons
     return unit;
 }
 
+fecUnit_t* fecUnitBorrowData(uint32_t block, uint8_t index, uint16_t baseWord, const uint8_t* payload, uint32_t length)
+{
+    if (length >= FEC_MAX_UNIT_SIZE) {
+        return NULL;
+    }
+    fecUnit_t* unit = fecUnitAllocate(0);
+    if (unit == NULL) {
+        return NULL;
+    }
+    unit->kind = FEC_KIND_DATA;
+    unit->block = block & FEC_BLOCK_MASK;
+    unit->indexByte = index;
+    unit->baseWord = baseWord;
+    unit->length = (uint16_t)length;
+    if (length > 0) {
+        // Only read: a unit that is kept gets its own copy first (fecUnitKeep).
+        unit->payload = (uint8_t*)(uintptr_t)payload;
+        unit->payloadSize = length;
+        unit->borrowed = 1;
+    }
+    return unit;
+}
+
+fecUnit_t* fecUnitKeep(fecUnit_t* unit)
+{
+    if (!unit->borrowed) {
+        return unit;
+    }
+    fecUnit_t* own = fecUnitAllocate(unit->payloadSize);
+    if (own == NULL) {
+        return NULL;
+    }
+    fecUnit_t fields = *own;
+    *own = *unit;
+    own->payload = fields.payload;
+    own->payloadCapacity = fields.payloadCapacity;
+    own->fromPool = fields.fromPool;
+    own->borrowed = 0;
+    memcpy(own->payload, unit->payload, unit->payloadSize);
+    fecUnitFree(unit);
+    return own;
+}
+
 fecUnit_t* fecUnitCopy(const fecUnit_t* unit)
 {
     fecUnit_t* copy = fecUnitAllocate(unit->payloadSize);
@@ -79,6 +122,7 @@ fecUnit_t* fecUnitCopy(const fecUnit_t* unit)
     copy->payload = own.payload;
     copy->payloadCapacity = own.payloadCapacity;
     copy->fromPool = own.fromPool;
+    copy->borrowed = 0;
     memcpy(copy->payload, unit->payload, unit->payloadSize);
     return copy;
 }
@@ -88,7 +132,7 @@ void fecUnitFree(fecUnit_t* unit)
     if (unit == NULL) {
         return;
     }
-    if (unit->payload != inlinePayload(unit)) {
+    if (unit->payload != inlinePayload(unit) && !unit->borrowed) {
         free(unit->payload);
     }
     if (unit->fromPool) {
@@ -133,9 +177,10 @@ int fecUnitSetSize(fecUnit_t* unit, uint32_t size, int withHeader)
             return FEC_ERROR;
         }
         memcpy(grown, unit->payload, unit->payloadSize);
-        if (unit->payload != inlinePayload(unit)) {
+        if (unit->payload != inlinePayload(unit) && !unit->borrowed) {
             free(unit->payload);
         }
+        unit->borrowed = 0;
         unit->payload = grown;
         unit->payloadCapacity = size;
     }

@@ -3,7 +3,8 @@
  * closed block and recovery of missing data units from parity, plus the 24-bit block-number order.
  *
  * Units are owned by the caller except where a function says it allocates one; allocated units are
- * released with fecUnitFree. No function keeps a pointer it was given. No locks: the encoder's and
+ * released with fecUnitFree. No function keeps a pointer it was given, except the borrowed payload of
+ * fecUnitBorrowData. No locks: the encoder's and
  * decoder's own locks cover these calls.
  */
 #ifndef VESSA_FEC_BLOCK_H
@@ -41,6 +42,9 @@ typedef struct fecUnit {
      * they run, else the C library) until it outgrows payloadCapacity. */
     uint32_t payloadCapacity;
     uint8_t fromPool;
+    /* The payload is the caller's bytes (fecUnitBorrowData), valid only while the call that was
+     * given the unit runs: whoever keeps the unit longer keeps fecUnitKeep's copy instead. */
+    uint8_t borrowed;
 } fecUnit_t;
 
 typedef enum fecBlockOrder {
@@ -56,6 +60,14 @@ fecBlockOrder_t fecBlockCompare(uint32_t block, uint32_t current);
 /* A data unit with a copy of the payload (length bytes), or null when memory runs out or the
  * length is FEC_MAX_UNIT_SIZE or more. */
 fecUnit_t* fecUnitNewData(uint32_t block, uint8_t index, uint16_t baseWord, const uint8_t* payload, uint32_t length);
+/* A data unit that points at the payload instead of copying it: most units pass the codec without
+ * joining a block (no loss to protect against, or a unit outside any block), and those need only
+ * the header fields. Null under the same conditions as fecUnitNewData. */
+fecUnit_t* fecUnitBorrowData(uint32_t block, uint8_t index, uint16_t baseWord, const uint8_t* payload, uint32_t length);
+/* The unit with a payload of its own: the unit itself when it has one, else a copy with every
+ * field and the payload's bytes, the borrowed record being freed. Null when memory runs out; the
+ * unit is then left as it was. */
+fecUnit_t* fecUnitKeep(fecUnit_t* unit);
 fecUnit_t* fecUnitCopy(const fecUnit_t* unit);
 void fecUnitFree(fecUnit_t* unit);
 

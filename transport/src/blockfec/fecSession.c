@@ -178,6 +178,18 @@ int fecEncEncode(fecEncoder_t* session, fecUnit_t* unit, void* carrier)
         unlockSession(s->lock);
         return FEC_OK;
     }
+    // The block keeps the unit's bytes for its parity, past the carrier's send.
+    fecUnit_t* kept = fecUnitKeep(unit);
+    if (kept == NULL) {
+        FLOG(2, "no memory to keep a unit of block %u: it goes outside the block, unprotected\n", (unsigned)s->block);
+        unit->indexByte = (uint8_t)((unit->indexByte & 0x80u) | FEC_INDEX_OUTSIDE_BLOCK);
+        unit->block = s->block;
+        s->ops->send(s->owner, unit, carrier);
+        fecUnitFree(unit);
+        unlockSession(s->lock);
+        return FEC_OK;
+    }
+    unit = kept;
     if (s->dataCount == 0) {
         s->ops->armTimer(s->owner, s->latencyTimeout);
         s->blockTlr = s->tlr;
@@ -495,6 +507,17 @@ static void decodeLocked(fecDecoder_t* s, fecUnit_t* unit, void* carrier)
         discardUnit(s, unit, unit->kind == FEC_KIND_DATA ? NULL : carrier);
         return;
     }
+    // The slot keeps the unit's bytes for recovery, past the carrier's delivery.
+    fecUnit_t* kept = fecUnitKeep(unit);
+    if (kept == NULL) {
+        FLOG(2, "no memory to keep a unit of block %u: data goes on unprotected\n", (unsigned)unit->block);
+        if (unit->kind == FEC_KIND_DATA) {
+            deliver(s, unit, carrier);
+        }
+        discardUnit(s, unit, unit->kind == FEC_KIND_DATA ? NULL : carrier);
+        return;
+    }
+    unit = kept;
     if (!slotAdd(slot, unit, carrier)) {
         discardUnit(s, unit, carrier);
         return;

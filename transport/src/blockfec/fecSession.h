@@ -129,10 +129,12 @@ int fecEncFlush(fecEncoder_t* session, uint32_t flags);
 int fecDecFlush(fecDecoder_t* session, uint32_t flags);
 
 /* Takes a data unit (payload, base word and bit 7 of the index byte set by the caller) and its
- * carrier; the session owns both from here on. Gives 0. */
+ * carrier; the session owns both from here on. The unit may borrow its payload from the carrier
+ * (fecUnitBorrowData): a block copies it before the carrier is sent. Gives 0. */
 int fecEncEncode(fecEncoder_t* session, fecUnit_t* unit, void* carrier);
 /* Takes a received unit (data or parity, as its header said) and its carrier. Gives 0: the session
- * owns both and passes the carrier on or drops it. */
+ * owns both and passes the carrier on or drops it. The unit may borrow its payload from the carrier:
+ * a slot copies it before the carrier goes. */
 int fecDecDecode(fecDecoder_t* session, fecUnit_t* unit, void* carrier);
 
 /* The parity count the encoder gives a block of k data units under its block's loss snapshot and
