@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -191,6 +192,51 @@ TEST_F(BufferNpuTest, HoldAndFreeCountUsers)
     EXPECT_EQ(m_npu.bufferNpuFree(b, &users), 0);
     EXPECT_EQ(users, 0u);
     EXPECT_EQ(m_npu.bufferNpuFree(copy, nullptr), 0);
+}
+
+// A new buffer is cleared except for the bytes it is filled with at once, so payload opened past
+// them reads as zeros even when the block last held another packet.
+TEST_F(BufferNpuTest, BytesPastAFreshBuffersContentReadAsZero)
+{
+    const std::vector<uint8_t> content = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+    struct {
+        const char* name;
+        bool copy, created;
+    } cases[] = {{"wrapped application data", false, false},
+                 {"copy of wrapped application data", true, false},
+                 {"copy of a unit behind its headroom", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The block the next buffer probably gets held other bytes.
+        m_npu.bufferNpuFree(wrap(std::vector<uint8_t>(1500, 0xAB)), nullptr);
+        bufferNpu_t* source = nullptr;
+        if (c.created) {
+            ASSERT_EQ(m_npu.bufferNpuCreate(6, &source), 0);
+            ASSERT_EQ(m_npu.bufferNpuInsertPayload(source, 6, 0, content.size()), 0);
+            uint64_t length = 0;
+            uint8_t* at = m_npu.bufferNpuGetPayload(source, 6, nullptr, &length);
+            ASSERT_NE(at, nullptr);
+            std::copy(content.begin(), content.end(), at);
+        } else {
+            source = wrap(content);
+            ASSERT_NE(source, nullptr);
+        }
+        bufferNpu_t* b = source;
+        if (c.copy) {
+            m_npu.bufferNpuFree(wrap(std::vector<uint8_t>(1500, 0xCD)), nullptr);
+            ASSERT_EQ(m_npu.bufferNpuCopy(source, &b), 0);
+            m_npu.bufferNpuFree(source, nullptr);
+        }
+        ASSERT_EQ(m_npu.bufferNpuInsertPayload(b, 6, content.size(), 300), 0);
+        uint64_t length = 0;
+        const uint8_t* bytes = m_npu.bufferNpuGetPayload(b, 6, nullptr, &length);
+        ASSERT_NE(bytes, nullptr);
+        ASSERT_EQ(length, content.size() + 300);
+        std::vector<uint8_t> expected = content;
+        expected.resize(content.size() + 300, 0);
+        EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + length), expected);
+        m_npu.bufferNpuFree(b, nullptr);
+    }
 }
 
 TEST_F(BufferNpuTest, LayersLinkAndUnlink)

@@ -276,7 +276,9 @@ static npuLayer_t* setLayer(bufferNpu_t* b, uint32_t layer)
  * datagram's buffer then costs a list pop, not two allocations. Bytes from keepFrom on are cleared,
  * so a recycled buffer shows nothing of the packet it held before; the caller writes the ones in
  * front of it. */
-static bufferNpu_t* allocateBufferKeeping(uint64_t capacity, uint64_t keepFrom)
+/* A buffer whose bytes are all zero except [keepFrom, keepTo), which the caller fills at once:
+ * clearing what is overwritten next would only cost a pass over the packet. */
+static bufferNpu_t* allocateBufferKeeping(uint64_t capacity, uint64_t keepFrom, uint64_t keepTo)
 {
     size_t total = sizeof(bufferNpu_t) + (size_t)capacity;
     // Pools keep their blocks until shut-down, so only the sizes every packet uses are recycled;
@@ -292,8 +294,13 @@ static bufferNpu_t* allocateBufferKeeping(uint64_t capacity, uint64_t keepFrom)
     }
     memset(b, 0, sizeof(*b));
     b->data = (uint8_t*)(b + 1);
-    if (keepFrom < capacity) {
-        memset(b->data + keepFrom, 0, (size_t)(capacity - keepFrom));
+    keepTo = keepTo < capacity ? keepTo : capacity;
+    keepFrom = keepFrom < keepTo ? keepFrom : keepTo;
+    if (keepFrom > 0) {
+        memset(b->data, 0, (size_t)keepFrom);
+    }
+    if (keepTo < capacity) {
+        memset(b->data + keepTo, 0, (size_t)(capacity - keepTo));
     }
     b->capacity = capacity;
     b->pooled = (uint8_t)pooled;
@@ -303,7 +310,7 @@ static bufferNpu_t* allocateBufferKeeping(uint64_t capacity, uint64_t keepFrom)
 
 static bufferNpu_t* allocateBuffer(uint64_t capacity)
 {
-    return allocateBufferKeeping(capacity, 0);
+    return allocateBufferKeeping(capacity, 0, 0);
 }
 
 static void releaseBuffer(bufferNpu_t* b)
@@ -419,7 +426,7 @@ static int appPacketParseAndAttach(const void* descriptor, bufferNpu_t** buffer,
         return 1;
     }
     uint64_t capacity = d->length <= 1500 ? 2048 : d->length <= 63488 ? 65536 : d->length + 2048;
-    bufferNpu_t* b = allocateBufferKeeping(capacity, d->length);
+    bufferNpu_t* b = allocateBufferKeeping(capacity, 0, d->length);
     if (b == NULL) {
         NLOG(2, "npu_alloc failed with errno %d\n", ENOMEM);
         return 1;
@@ -499,7 +506,7 @@ static int bufferNpuCopy(bufferNpu_t* buffer, bufferNpu_t** copy)
     if (capacity < NPU_DEFAULT_CAPACITY) {
         capacity = NPU_DEFAULT_CAPACITY;
     }
-    bufferNpu_t* b = allocateBuffer(capacity);
+    bufferNpu_t* b = allocateBufferKeeping(capacity, buffer->base, buffer->base + buffer->length);
     *copy = b;
     if (b == NULL) {
         return 1;
