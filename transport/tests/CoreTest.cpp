@@ -231,6 +231,71 @@ TEST_F(CoreTest, TwoFlowsConnectThroughTheCoreAndCarryData)
     EXPECT_EQ(m_b.delivered.back(), (Bytes{'a', 'b', 'c'}));
 }
 
+// A burst of one flow's datagrams goes through the core under one take of the flow's lock and
+// comes out in order, as unit-by-unit processing would hand it on.
+TEST_F(CoreTest, ABurstOfIngressUnitsComesOutInOrderAndLeavesTheFlowUnlocked)
+{
+    connect();
+    const std::vector<Bytes> sent = {{'o', 'n', 'e'}, {'t', 'w', 'o'}, {'t', 'h', 'r', 'e', 'e'}};
+    for (const Bytes& bytes : sent) {
+        apu_t* unit = apuAlloc(6);
+        ASSERT_EQ(apuInsertPayload(unit, 6, 0, bytes.size()), 1);
+        uint64_t length = 0;
+        memcpy(apuGetPayload(unit, 6, nullptr, &length), bytes.data(), bytes.size());
+        ASSERT_EQ(coreCanProcessEgress(m_a.flow, 0, nullptr), 0);
+        ASSERT_EQ(coreProcessEgressAPU(m_a.flow, 1, unit), 0);
+    }
+    std::vector<apu_t*> units;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        for (const Bytes& datagram : m_a.outbox) {
+            npuDataDescriptor_t d{datagram.size(), 0, datagram.data()};
+            units.push_back(apuFromNative(&d));
+            ASSERT_NE(units.back(), nullptr);
+        }
+        m_a.outbox.clear();
+    }
+    ASSERT_EQ(units.size(), sent.size());
+    std::vector<uint32_t> results(units.size(), 99);
+    size_t before = m_b.delivered.size();
+    ASSERT_EQ(coreProcessIngressBatch(m_b.flow, units.data(), static_cast<uint32_t>(units.size()), results.data()), 0);
+    EXPECT_EQ(results, std::vector<uint32_t>(units.size(), 0u));
+    EXPECT_TRUE(unlocked(m_b));
+    ASSERT_EQ(m_b.delivered.size(), before + sent.size());
+    EXPECT_EQ(std::vector<Bytes>(m_b.delivered.begin() + static_cast<std::ptrdiff_t>(before), m_b.delivered.end()),
+              sent);
+
+    apu_t* stray = apuAlloc(6);
+    EXPECT_EQ(coreProcessIngressBatch(150, &stray, 1, results.data()), 1) << "an unknown flow takes nothing";
+    EXPECT_EQ(coreProcessIngressBatch(FLOW_NONE, &stray, 1, results.data()), 1);
+    EXPECT_EQ(apuFree(stray), 1);
+}
+
+// While a feature holds ingress back every unit of the burst is left to the caller, and the flow
+// is let go.
+TEST_F(CoreTest, ABlockedIngressLeavesEveryUnitOfABurstToTheCaller)
+{
+    featureClass_t holder{};
+    holder.flags = FEATURE_FLAG_BLOCKS_INGRESS | FEATURE_FLAG_NO_HANDSHAKE;
+    holder.publicId = 41;
+    ASSERT_EQ(registerPipelineFeature(41, "ingress holder", 0, &holder), 0);
+    create(m_a);
+    featureInstance_t* blocker = context(m_a)->pipeline->ingressBlocker;
+    ASSERT_NE(blocker, nullptr);
+    blocker->noAdvanceIngress = 1;
+    apu_t* units[2] = {apuAlloc(6), apuAlloc(6)};
+    uint32_t results[2] = {0, 0};
+    EXPECT_EQ(coreProcessIngressBatch(m_a.flow, units, 2, results), 0);
+    EXPECT_EQ(results[0], static_cast<uint32_t>(CORE_BLOCKED));
+    EXPECT_EQ(results[1], static_cast<uint32_t>(CORE_BLOCKED));
+    EXPECT_TRUE(unlocked(m_a));
+    for (apu_t* unit : units)
+        EXPECT_EQ(apuFree(unit), 1) << "still the caller's";
+    coreDeleteFlow(m_a.flow);
+    m_a = End();
+    EXPECT_EQ(unregisterPipelineFeature(41), 0);
+}
+
 TEST_F(CoreTest, AFullSegmentFitsThePathMtu)
 {
     connect();

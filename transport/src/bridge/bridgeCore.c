@@ -46,6 +46,11 @@ static uint32_t libraryIngress(uint32_t flowId, int locked, apu_t* unit)
     return (uint32_t)coreProcessIngressAPU(flowId, locked, unit);
 }
 
+static uint32_t libraryIngressBatch(uint32_t flowId, apu_t* const* units, uint32_t count, uint32_t* results)
+{
+    return (uint32_t)coreProcessIngressBatch(flowId, units, count, results);
+}
+
 /* The core's notification record is {reason or direction, MTU}, two 64-bit words, the layout the
  * bridge's events expect. */
 /* Set again at each flow's creation while other flows' threads read it: atomic, and relaxed, as
@@ -87,7 +92,8 @@ static const bridgeCoreOps_t s_libraryCore = {libraryInitialize,
                                               coreGetGlobalConfiguration,
                                               coreGetGlobalStatistics,
                                               coreSetFlowConfiguration,
-                                              coreGetFlowStatistics};
+                                              coreGetFlowStatistics,
+                                              libraryIngressBatch};
 
 static bridgeCoreOps_t s_ops;
 static int s_replaced;

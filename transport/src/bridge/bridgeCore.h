@@ -59,6 +59,10 @@ typedef struct bridgeCoreOps {
     int (*getGlobalStatistics)(dtreeContext_t* context);
     int (*setFlowConfiguration)(uint32_t flowId, dtreeContext_t* context);
     int (*getFlowStatistics)(uint32_t flowId, dtreeContext_t* context);
+    /* Optional (null: a can-check and a process call a unit). A burst of one flow's received units
+     * under one take of its lock; results[i] 0 taken, BRIDGE_CORE_BLOCKED left to the caller. 0, or
+     * non-zero for an unknown flow, which takes no unit. */
+    uint32_t (*processIngressBatch)(uint32_t flowId, apu_t* const* units, uint32_t count, uint32_t* results);
 } bridgeCoreOps_t;
 
 /* The table is copied; null restores the library's own core. Set it only while the library is

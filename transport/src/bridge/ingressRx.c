@@ -94,14 +94,19 @@ static void retireIfHandshakeFellBack(flowInfo_t* flow)
     }
 }
 
+static void dropBlockedItem(flowInfo_t* flow, queueItem_t* item)
+{
+    ILOG(2, "%s: Unable to process ingress packet for flow %d.\n", "processIngressRx", (int)flow->flowId);
+    freeQueueItem(&item);
+}
+
 // Hands one taken item to the core; the core's result.
 static uint32_t processIngressItem(flowInfo_t* flow, queueItem_t* item)
 {
     const bridgeCoreOps_t* core = bridgeCore();
     uint32_t rc = core->canProcessIngress != NULL ? core->canProcessIngress(flow->flowId, 0, NULL) : 1;
     if (rc == BRIDGE_CORE_BLOCKED) {
-        ILOG(2, "%s: Unable to process ingress packet for flow %d.\n", "processIngressRx", (int)flow->flowId);
-        freeQueueItem(&item);
+        dropBlockedItem(flow, item);
         return rc;
     }
     if (rc != 0) {
@@ -116,11 +121,31 @@ static uint32_t processIngressItem(flowInfo_t* flow, queueItem_t* item)
 }
 
 /* Takes what the flow's ingress queue holds, up to one batch, and hands it to the core in order:
- * one wake serves a burst of datagrams. */
+ * one wake serves a burst of datagrams, and the core takes the flow once for all of them. */
 static void processIngressRxBatch(flowInfo_t* flow)
 {
     queueItem_t* items[INGRESS_ITEMS_PER_TURN];
     uint32_t count = queueTakeBatch(QUEUE_KIND_RECEIVE, flow->ingressQueue, items, INGRESS_ITEMS_PER_TURN);
+    const bridgeCoreOps_t* core = bridgeCore();
+    if (count > 0 && core->processIngressBatch != NULL) {
+        apu_t* units[INGRESS_ITEMS_PER_TURN];
+        uint32_t results[INGRESS_ITEMS_PER_TURN];
+        for (uint32_t i = 0; i < count; ++i) {
+            units[i] = items[i]->apu;
+        }
+        if (core->processIngressBatch(flow->flowId, units, count, results) == 0) {
+            for (uint32_t i = 0; i < count; ++i) {
+                if (results[i] == BRIDGE_CORE_BLOCKED) {
+                    dropBlockedItem(flow, items[i]);
+                } else {
+                    items[i]->apu = NULL;
+                    freeQueueItem(&items[i]);
+                }
+            }
+            return;
+        }
+    }
+    // One at a time, as a core without the batch call takes them (an unknown flow is logged so).
     for (uint32_t i = 0; i < count; ++i) {
         processIngressItem(flow, items[i]);
     }

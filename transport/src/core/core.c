@@ -516,6 +516,15 @@ static flowContext_t* takeFlow(uint32_t flow, int locked)
     return locked ? table->getFlowContext((int32_t)flow, 0) : table->lockFlow((int32_t)flow);
 }
 
+// Whether a feature of the flow's pipeline holds this direction back.
+static bool isBlocked(const flowContext_t* context, uint32_t direction)
+{
+    const pipelineContext_t* pipeline = context->pipeline;
+    const featureInstance_t* blocker =
+        pipeline == NULL ? NULL : (direction == FLOW_EGRESS ? pipeline->egressBlocker : pipeline->ingressBlocker);
+    return blocker != NULL && (direction == FLOW_EGRESS ? blocker->noAdvanceEgress : blocker->noAdvanceIngress);
+}
+
 static int canProcess(const char* text, uint32_t flow, int locked, uint32_t direction)
 {
     if (flow == FLOW_NONE) {
@@ -526,10 +535,7 @@ static int canProcess(const char* text, uint32_t flow, int locked, uint32_t dire
     if (context == NULL) {
         return 1;
     }
-    pipelineContext_t* pipeline = context->pipeline;
-    featureInstance_t* blocker =
-        pipeline == NULL ? NULL : (direction == FLOW_EGRESS ? pipeline->egressBlocker : pipeline->ingressBlocker);
-    if (blocker != NULL && (direction == FLOW_EGRESS ? blocker->noAdvanceEgress : blocker->noAdvanceIngress)) {
+    if (isBlocked(context, direction)) {
         if (!locked) {
             unlockFlow(context);
         }
@@ -550,22 +556,9 @@ int coreCanProcessIngress(uint32_t flow, int locked, void* unused)
     return canProcess("coreCanProcessIngress: can process ingress needs a flowId!\n", flow, locked, FLOW_INGRESS);
 }
 
-static int process(uint32_t flow, int locked, apu_t* unit, uint32_t direction)
+// Runs one unit through the flow's control channel and pipeline; the caller holds the flow's lock.
+static void processLocked(flowContext_t* context, uint32_t flow, apu_t* unit, uint32_t direction)
 {
-    if (unit == NULL) {
-        return 3;
-    }
-    if (flow == FLOW_NONE) {
-        CORELOG(2, direction == FLOW_EGRESS ? "coreProcessEgressAPU: process egress APU needs a flowId!\n"
-                                            : "coreProcessIngressAPU: process ingress APU needs a flowId!\n");
-        apuFree(unit);
-        return 1;
-    }
-    flowContext_t* context = takeFlow(flow, locked);
-    if (context == NULL) {
-        apuFree(unit);
-        return 1;
-    }
     logApiPrintf(0, 6,
                  direction == FLOW_EGRESS ? "flow %p/%d, processEgressAPU apu %p\n"
                                           : "flow %p/%d, processIngressAPU apu %p\n",
@@ -582,6 +575,25 @@ static int process(uint32_t flow, int locked, apu_t* unit, uint32_t direction)
             dispatchIngressApu(&event, unit);
         }
     }
+}
+
+static int process(uint32_t flow, int locked, apu_t* unit, uint32_t direction)
+{
+    if (unit == NULL) {
+        return 3;
+    }
+    if (flow == FLOW_NONE) {
+        CORELOG(2, direction == FLOW_EGRESS ? "coreProcessEgressAPU: process egress APU needs a flowId!\n"
+                                            : "coreProcessIngressAPU: process ingress APU needs a flowId!\n");
+        apuFree(unit);
+        return 1;
+    }
+    flowContext_t* context = takeFlow(flow, locked);
+    if (context == NULL) {
+        apuFree(unit);
+        return 1;
+    }
+    processLocked(context, flow, unit, direction);
     unlockFlow(context);
     return 0;
 }
@@ -594,4 +606,25 @@ int coreProcessEgressAPU(uint32_t flow, int locked, apu_t* unit)
 int coreProcessIngressAPU(uint32_t flow, int locked, apu_t* unit)
 {
     return process(flow, locked, unit, FLOW_INGRESS);
+}
+
+int coreProcessIngressBatch(uint32_t flow, apu_t* const* units, uint32_t count, uint32_t* results)
+{
+    flowContext_t* context = flow != FLOW_NONE ? lockFlow(flow) : NULL;
+    if (context == NULL) {
+        return 1;
+    }
+    // One lock for the burst: the check before each unit sees what the units before it changed.
+    for (uint32_t i = 0; i < count; ++i) {
+        if (isBlocked(context, FLOW_INGRESS)) {
+            results[i] = CORE_BLOCKED;
+            continue;
+        }
+        results[i] = 0;
+        if (units[i] != NULL) {
+            processLocked(context, flow, units[i], FLOW_INGRESS);
+        }
+    }
+    unlockFlow(context);
+    return 0;
 }

@@ -75,6 +75,11 @@ int coreCanProcessIngress(uint32_t flow, int locked, void* unused);
 /* 0, 1 or 3; the flow is unlocked afterwards (also when the can-check locked it). */
 int coreProcessEgressAPU(uint32_t flow, int locked, apu_t* unit);
 int coreProcessIngressAPU(uint32_t flow, int locked, apu_t* unit);
+/* A burst of one flow's received units, in order, under one take of the flow's lock: each unit is
+ * checked as coreCanProcessIngress checks and then processed as coreProcessIngressAPU processes
+ * it. results[i] is 0 for a unit taken (also a null one) and CORE_BLOCKED for one left to the
+ * caller. Gives 0, or 1 for an unknown flow, which takes no unit. */
+int coreProcessIngressBatch(uint32_t flow, apu_t* const* units, uint32_t count, uint32_t* results);
 
 #ifdef __cplusplus
 }
