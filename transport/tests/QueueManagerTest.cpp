@@ -196,6 +196,59 @@ TEST_F(QueueManagerTest, decodingCopiesFromTheOffsetWithinTheSpace)
     EXPECT_EQ(freeQueueItem(&item), 0) << "a cleared pointer is accepted";
 }
 
+// An attribute that counts its records.
+int g_liveRecords = 0;
+int g_freedRecords = 0;
+uint64_t createCounted(apu_t*)
+{
+    ++g_liveRecords;
+    return reinterpret_cast<uint64_t>(new int(7));
+}
+uint64_t copyCounted(apu_t*, uint64_t value)
+{
+    ++g_liveRecords;
+    return reinterpret_cast<uint64_t>(new int(*reinterpret_cast<int*>(value)));
+}
+void freeCounted(apu_t*, uint64_t value)
+{
+    --g_liveRecords;
+    ++g_freedRecords;
+    delete reinterpret_cast<int*>(value);
+}
+
+// The threads on the other side of the queues read a unit's bytes alone: its attribute records are
+// freed once, by the enqueuing thread, and the bytes arrive whole.
+TEST_F(QueueManagerTest, handedOverUnitsKeepTheirBytesAndFreeTheirRecordsOnce)
+{
+    const apuAttributeDefinition_t counted = {0,           "counted",   0,       0,      createCounted,
+                                              copyCounted, freeCounted, nullptr, nullptr};
+    ASSERT_EQ(registerApuAttribute(4, &counted), 0);
+    struct {
+        const char* name;
+        uint32_t direction, kind;
+        packetQueue_t* queue;
+    } cases[] = {{"to the sender", QUEUE_DIRECTION_EGRESS, QUEUE_KIND_TRANSMIT, g_egress},
+                 {"to the reader", QUEUE_DIRECTION_INGRESS, QUEUE_KIND_RECEIVE, g_receive}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_freedRecords = 0;
+        apu_t* u = unit("bytes");
+        ASSERT_NE(apuCreateAttribute(u, 4), 0u);
+        ASSERT_EQ(g_liveRecords, 1);
+        ASSERT_EQ(m_provider->bridge_enqueue(c.direction, 3, &m_flow, u), 0);
+        EXPECT_EQ(g_liveRecords, 0) << "freed by the enqueuing thread";
+        queueItem_t* item = take(c.queue, c.kind, PKTQ_FLAG_NOWAIT);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(apuGetAttribute(item->apu, 4), 0u);
+        char out[8] = {};
+        size_t copied = 0;
+        decodeQueueItem(item, nullptr, out, sizeof(out), &copied, 0);
+        EXPECT_EQ(std::string(out, copied), "bytes");
+        freeQueueItem(&item);
+        EXPECT_EQ(g_freedRecords, 1) << "and only once";
+    }
+}
+
 TEST_F(QueueManagerTest, failedEnqueueLeavesTheUnitWithTheCaller)
 {
     apu_t* u = unit();

@@ -80,6 +80,13 @@ static void freeAttributes(apu_t* unit)
     unit->serializationMask = 0;
 }
 
+void apuFreeAttributes(apu_t* unit)
+{
+    if (unit != NULL) {
+        freeAttributes(unit);
+    }
+}
+
 int apuFree(apu_t* unit)
 {
     if (unit == NULL) {

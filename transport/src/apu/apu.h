@@ -61,6 +61,9 @@ apu_t* apuFromNative(const void* nativePacket);
 apu_t* apuCopy(apu_t* unit);
 int apuHold(apu_t* unit);
 int apuFree(apu_t* unit);
+/* Frees every attribute the unit holds; its buffer stays. For a unit handed on to a reader of its
+ * bytes alone. */
+void apuFreeAttributes(apu_t* unit);
 
 int apuInsertLayer(apu_t* unit, uint32_t layer, uint64_t protocol);
 int apuRemoveLayer(apu_t* unit, uint32_t layer, int truncate);

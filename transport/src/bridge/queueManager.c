@@ -275,6 +275,14 @@ int bridge_enqueue(uint32_t direction, int32_t flowId, void* flow, apu_t* apu)
     if (queue != NULL && queueRaisesOnFirstItem(queue)) {
         flags = PKTQ_FLAG_EDGE;
     }
+    if (queue != NULL) {
+        // The sender and the reader take the bytes alone. The unit's records go back to the pools
+        // on this thread, whose next units take them again while they are in its cache, instead of
+        // being freed cold on the other side.
+        for (apu_t* unit = apu; unit != NULL; unit = unit->chainNext) {
+            apuFreeAttributes(unit);
+        }
+    }
     queueItem_t* item = queue != NULL ? encodeQueueItemFromApu(flow, apu) : NULL;
     if (item == NULL || pktQueueImpl.enqueue(kind, queue, item, flags) != 0) {
         if (item != NULL) {
