@@ -246,6 +246,22 @@ TEST_F(QueueManagerTest, handedOverUnitsKeepTheirBytesAndFreeTheirRecordsOnce)
         EXPECT_EQ(std::string(out, copied), "bytes");
         freeQueueItem(&item);
         EXPECT_EQ(g_freedRecords, 1) << "and only once";
+
+        // A unit another owner still holds keeps its records for that owner.
+        g_freedRecords = 0;
+        apu_t* shared = unit("held");
+        ASSERT_NE(apuCreateAttribute(shared, 4), 0u);
+        ASSERT_EQ(apuHold(shared), 1);
+        ASSERT_EQ(m_provider->bridge_enqueue(c.direction, 3, &m_flow, shared), 0);
+        EXPECT_EQ(g_liveRecords, 1);
+        EXPECT_NE(apuGetAttribute(shared, 4), 0u) << "the holder's view";
+        item = take(c.queue, c.kind, PKTQ_FLAG_NOWAIT);
+        ASSERT_NE(item, nullptr);
+        freeQueueItem(&item);
+        EXPECT_EQ(g_liveRecords, 1) << "the holder's reference remains";
+        EXPECT_EQ(apuFree(shared), 1);
+        EXPECT_EQ(g_liveRecords, 0);
+        EXPECT_EQ(g_freedRecords, 1);
     }
 }
 

@@ -278,9 +278,11 @@ int bridge_enqueue(uint32_t direction, int32_t flowId, void* flow, apu_t* apu)
     if (queue != NULL) {
         // The sender and the reader take the bytes alone. The unit's records go back to the pools
         // on this thread, whose next units take them again while they are in its cache, instead of
-        // being freed cold on the other side.
+        // being freed cold on the other side; a unit someone else still holds keeps them for it.
         for (apu_t* unit = apu; unit != NULL; unit = unit->chainNext) {
-            apuFreeAttributes(unit);
+            if (apuIsWritable(unit)) {
+                apuFreeAttributes(unit);
+            }
         }
     }
     queueItem_t* item = queue != NULL ? encodeQueueItemFromApu(flow, apu) : NULL;
