@@ -231,6 +231,19 @@ TEST_F(CoreTest, TwoFlowsConnectThroughTheCoreAndCarryData)
     EXPECT_EQ(m_b.delivered.back(), (Bytes{'a', 'b', 'c'}));
 }
 
+// A send whose unit could not be built (out of memory after the gate locked the flow) still
+// hands the flow back: the next send must find it free.
+TEST_F(CoreTest, AProcessCallWithoutAUnitReleasesTheFlowTheGateLocked)
+{
+    connect();
+    ASSERT_EQ(coreCanProcessEgress(m_a.flow, 0, nullptr), 0);
+    ASSERT_FALSE(unlocked(m_a));
+    EXPECT_EQ(coreProcessEgressAPU(m_a.flow, 1, nullptr), 3);
+    EXPECT_TRUE(unlocked(m_a));
+    EXPECT_EQ(coreProcessIngressAPU(m_a.flow, 0, nullptr), 3);
+    EXPECT_TRUE(unlocked(m_a)) << "a call that did not lock the flow leaves it alone";
+}
+
 // A burst of one flow's datagrams goes through the core under one take of the flow's lock and
 // comes out in order, as unit-by-unit processing would hand it on.
 TEST_F(CoreTest, ABurstOfIngressUnitsComesOutInOrderAndLeavesTheFlowUnlocked)

@@ -580,6 +580,14 @@ static void processLocked(flowContext_t* context, uint32_t flow, apu_t* unit, ui
 static int process(uint32_t flow, int locked, apu_t* unit, uint32_t direction)
 {
     if (unit == NULL) {
+        // A caller whose check locked the flow (the egress gate) still owns that lock: release it,
+        // or a unit that could not be built would leave the flow locked for good.
+        if (locked && flow != FLOW_NONE) {
+            flowContext_t* context = takeFlow(flow, locked);
+            if (context != NULL) {
+                unlockFlow(context);
+            }
+        }
         return 3;
     }
     if (flow == FLOW_NONE) {
