@@ -1,5 +1,6 @@
 #include "transport/src/vessaep/congestion.h"
 #include "transport/src/log/logApi.h"
+#include "transport/src/vessaep/recoveryCounters.h"
 
 #include <stddef.h>
 #include <string.h>
@@ -138,13 +139,26 @@ int ccUpdate(ccBlock_t* cc, uint32_t nowMs, uint32_t* cwndOut, uint32_t flightBy
     switch (event) {
     case CC_EVENT_ACK:
         if ((uint64_t)cc->ccCwnd >= 50u * (uint64_t)mss + flightBytes) {
+            if (ackedBytes != 0) {
+                vessaepRecoveryCount(VESSAEP_RC_GROWTH_HELD_AHEAD, 1);
+            }
             break;
         }
         if (cc->ccCwnd <= cc->ccSsthresh) {
-            cc->ccCwnd += minU32(2u * mss, ackedBytes);
+            uint32_t grow = minU32(2u * mss, ackedBytes);
+            cc->ccCwnd += grow;
             cc->ccTcpCwnd = cc->ccCwnd;
+            if (grow != 0) {
+                vessaepRecoveryCount(VESSAEP_RC_SLOW_START_GROWTH_BYTES, grow);
+            }
         } else if (growth) {
+            uint32_t before = cc->ccCwnd;
             ccCongestionAvoidance(cc, nowMs, ackedBytes);
+            if (cc->ccCwnd > before) {
+                vessaepRecoveryCount(VESSAEP_RC_AVOIDANCE_GROWTH_BYTES, cc->ccCwnd - before);
+            }
+        } else if (ackedBytes != 0) {
+            vessaepRecoveryCount(VESSAEP_RC_GROWTH_HELD_BY_BRAKE, 1);
         }
         break;
     case CC_EVENT_UNDO:

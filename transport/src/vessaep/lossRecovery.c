@@ -662,9 +662,15 @@ int pepIngressTrigger(vessaepContext_t* c, vessaepSegment_t* s)
     refreshRoundTrip(c);
     if (third) {
         vessaepRecoveryCount(VESSAEP_RC_WINDOW_CUTS_ON_DUP_ACKS, 1);
+        if (c->egressLossState != 0) {
+            vessaepRecoveryCount(VESSAEP_RC_THIRD_DUP_ACKS_IN_RECOVERY, 1);
+        }
     }
     ccUpdate(&c->cc, nowMs(c), &c->egressCwnd, c->egressInFlight, c->rttUs, s->ackAdvance,
              third ? CC_EVENT_LOSS : CC_EVENT_ACK);
+    if (third || s->ackAdvance != 0) {
+        vessaepRecoveryGauge(c->egressCwnd, c->cc.ccSsthresh, c->egressInFlight, c->rttUs, c->egressLossState);
+    }
     c->peerAck = serialMax(c->peerAck, s->acknowledgement);
     c->peerWindowEdge = serialMax(c->peerWindowEdge, s->acknowledgement + (s->window << c->ingressScale));
     pepEgressTxInFlightUpdate(c);
