@@ -192,6 +192,48 @@ TEST_F(EndpointTest, ThirdDuplicateAcknowledgementRetransmitsOnce)
     ASSERT_TRUE(link.runUntil([&] { return link.end(0).ctx.egressLossState == 0; }, kSecond));
 }
 
+// Drops of one flight are one loss episode, cut once: every hole after the first draws a third
+// duplicate of its own once the acknowledgement moves up to it, and cutting again at each would
+// leave the window at 80 % to the power of the holes.
+TEST_F(EndpointTest, HolesOfOneFlightCutTheWindowOnce)
+{
+    EndpointLink link({});
+    ASSERT_TRUE(link.start());
+    End& sender = link.end(0);
+    const uint64_t holes[] = {200, 206, 212, 218};
+    link.dropWhen([&](int from, uint64_t n) {
+        return from == 0 && std::find(std::begin(holes), std::end(holes), n) != std::end(holes);
+    });
+    vessaepRecoveryCounters_t before{}, after{};
+    vessaepGetRecoveryCounters(&before);
+    const Bytes data = pattern(2000000, 11);
+    link.write(0, data, 1400);
+    bool recovering = false;
+    uint32_t lastMax = 0, lowest = UINT32_MAX;
+    ASSERT_TRUE(link.runUntil(
+        [&] {
+            const auto& ctx = sender.ctx;
+            if (!recovering && ctx.egressLossState != 0) {
+                recovering = true;
+                lastMax = ctx.cc.ccLastMax;
+            }
+            if (recovering && ctx.egressLossState != 0) {
+                lowest = std::min(lowest, ctx.egressCwnd);
+            }
+            return link.end(1).delivered.size() == data.size();
+        },
+        60 * kSecond));
+    vessaepGetRecoveryCounters(&after);
+    ASSERT_TRUE(recovering);
+    ASSERT_GE(after.thirdDupAcksInRecovery - before.thirdDupAcksInRecovery, 1u)
+        << "no later hole reached a third duplicate: the case tests nothing";
+    EXPECT_EQ(after.fastRetransmits - before.fastRetransmits, 1u) << "the holes opened more than one recovery";
+    EXPECT_EQ(after.windowCutsOnDupAcks - before.windowCutsOnDupAcks, 1u);
+    EXPECT_GE(lowest, std::max(lastMax * 80u / 100u, 5u * 1400u)) << "the window was cut again inside the recovery";
+    EXPECT_EQ(sender.ctx.egressRtoCount, 0u);
+    EXPECT_TRUE(link.end(1).delivered == data);
+}
+
 // Retransmissions lost as well are found from the acknowledgements of segments sent after them
 // and sent again at once: the transfer never waits for the time-out. The second resend is the one
 // the fourth duplicate acknowledgement sends; the one after it is lost too.

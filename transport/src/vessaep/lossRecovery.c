@@ -660,14 +660,18 @@ int pepIngressTrigger(vessaepContext_t* c, vessaepSegment_t* s)
     applySack(c, s);
     int third = countDuplicate(c, s);
     refreshRoundTrip(c);
-    if (third) {
+    /* One cut a loss episode. The duplicate count starts again at every acknowledgement that
+     * advances, so while a recovery repairs a burst of drops each later hole reaches a third
+     * duplicate of its own; those holes were lost from the same flight the first cut answered, and
+     * cutting again for each would leave the window at beta to the power of the holes. */
+    int cut = third && c->egressLossState == 0;
+    if (cut) {
         vessaepRecoveryCount(VESSAEP_RC_WINDOW_CUTS_ON_DUP_ACKS, 1);
-        if (c->egressLossState != 0) {
-            vessaepRecoveryCount(VESSAEP_RC_THIRD_DUP_ACKS_IN_RECOVERY, 1);
-        }
+    } else if (third) {
+        vessaepRecoveryCount(VESSAEP_RC_THIRD_DUP_ACKS_IN_RECOVERY, 1);
     }
     ccUpdate(&c->cc, nowMs(c), &c->egressCwnd, c->egressInFlight, c->rttUs, s->ackAdvance,
-             third ? CC_EVENT_LOSS : CC_EVENT_ACK);
+             cut ? CC_EVENT_LOSS : CC_EVENT_ACK);
     if (third || s->ackAdvance != 0) {
         vessaepRecoveryGauge(c->egressCwnd, c->cc.ccSsthresh, c->egressInFlight, c->rttUs, c->egressLossState);
     }

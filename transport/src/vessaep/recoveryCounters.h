@@ -19,7 +19,8 @@ typedef struct vessaepRecoveryCounters {
     uint64_t fastRetransmits;        /* recoveries opened by the third duplicate acknowledgement */
     uint64_t timeouts;               /* egress retransmission time-outs that expired with bytes in flight */
     uint64_t timeoutWaitMs;          /* the time-outs' periods summed: time spent waiting on them */
-    uint64_t windowCutsOnDupAcks;    /* window reductions at a third duplicate acknowledgement */
+    uint64_t windowCutsOnDupAcks;    /* window reductions at a third duplicate acknowledgement, one a
+                                      * loss episode */
     uint64_t windowCutsOnTimeouts;   /* window reductions at a time-out */
     uint64_t retransmissions;        /* segments sent a second time or more */
     uint64_t reRetransmissions;      /* segments sent a third time or more: a retransmission was lost */
@@ -28,7 +29,7 @@ typedef struct vessaepRecoveryCounters {
     uint64_t sackBlocks;             /* acknowledgements that carried a selective block */
     uint64_t sackedBytes;            /* bytes newly marked as selectively acknowledged */
     uint64_t thirdDupAcksInRecovery; /* third duplicate acknowledgements while a recovery ran: a
-                                      * later hole of a loss episode already answered */
+                                      * later hole of a loss episode already answered, no cut */
     uint64_t growthHeldByBrake;      /* acknowledgements whose growth the rate brake refused */
     uint64_t growthHeldAhead;        /* acknowledgements with the window far ahead of the flight */
     uint64_t slowStartGrowthBytes;   /* bytes the window grew by in slow start */
