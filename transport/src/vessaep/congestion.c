@@ -1,5 +1,6 @@
 #include "transport/src/vessaep/congestion.h"
 #include "transport/src/log/logApi.h"
+#include "transport/src/vessaep/ackPacing.h"
 #include "transport/src/vessaep/recoveryCounters.h"
 
 #include <stddef.h>
@@ -38,6 +39,7 @@ int ccInit(ccBlock_t* cc, uint8_t tuneMode, uint16_t ingressMss)
 /* Samples the acknowledged-byte rate and answers whether the window may grow. */
 static int ccGrowthAllowed(ccBlock_t* cc, uint32_t nowMs, uint32_t flightBytes, uint32_t rttUs, uint32_t ackedBytes)
 {
+    uint32_t mss = cc->ccMss;
     if (rttUs == 0) {
         return 1;
     }
@@ -57,8 +59,16 @@ static int ccGrowthAllowed(ccBlock_t* cc, uint32_t nowMs, uint32_t flightBytes, 
     if (cc->ccMaxRate == 0) {
         return 1;
     }
-    /* The window's rate in whole KiB per second, as the sample is kept. */
-    uint64_t windowRate = ((uint64_t)maxU32(cc->ccCwnd, flightBytes) * 1000000u / rttUs) >> 10;
+    /* The window's rate in whole KiB per second, as the sample is kept: the window over the time
+     * its bytes take to be acknowledged, the round trip and the receiver's acknowledgement hold
+     * (it answers once a run of segments, or at its timer), at the best measured rate. Over the
+     * round trip alone a window of a few runs of segments on a short path would read 20 % ahead
+     * of what it carries with no queue anywhere, and the brake would hold it there for good. */
+    uint64_t holdUs = (uint64_t)ACK_DELAY_SEGMENTS * mss * 1000000u / ((uint64_t)cc->ccMaxRate << 10);
+    if (holdUs > (uint64_t)CC_ACK_HOLD_MAX_MS * 1000u) {
+        holdUs = (uint64_t)CC_ACK_HOLD_MAX_MS * 1000u;
+    }
+    uint64_t windowRate = ((uint64_t)maxU32(cc->ccCwnd, flightBytes) * 1000000u / (rttUs + holdUs)) >> 10;
     return windowRate * 100u <= (uint64_t)cc->ccMaxRate * 120u;
 }
 

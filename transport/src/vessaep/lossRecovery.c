@@ -6,6 +6,8 @@
 #include <stddef.h>
 #include <string.h>
 
+_Static_assert(CC_ACK_HOLD_MAX_MS == VESSAEP_ACK_TIMER_MS, "the brake's longest acknowledgement hold is the timer's");
+
 #define FLOW(c) ((c)->host.opaque)
 #define PLOG(level, ...) logApiPrintf(VESSAEP_CATEGORY, level, __VA_ARGS__)
 
