@@ -312,6 +312,46 @@ TEST_F(EndpointTest, ASilentFlightIsProbedBeforeTheTimeOut)
     }
 }
 
+// The flight's last segments all reached the peer but a hole's resend was lost, and nothing is
+// left to send that could show it lost: the tail probe sends the hole again (its last segment is
+// already acknowledged), instead of the flow waiting for the time-out.
+TEST_F(EndpointTest, AHoleWhoseResendWasLostIsProbedWhenTheTailIsAcknowledged)
+{
+    EndpointLink link({});
+    ASSERT_TRUE(link.start());
+    End& sender = link.end(0);
+    sender.logWire = true;
+    const uint32_t lostSequence = 5u * 1400u;
+    uint64_t dataDatagrams = 0;
+    uint8_t lostCopies = 0;
+    link.dropWhen([&](int from, uint64_t) {
+        if (from != 0 || sender.wireLog.back().size() < 1400u) {
+            return false;
+        }
+        if (++dataDatagrams == 6) {
+            lostCopies = 1;
+            return true;
+        }
+        qbmHeadInfo_t head{};
+        if (lostCopies == 1 && qbmGetHeadInfo(&sender.ctx, &sender.ctx.ebmQueue, &head) == 0 && head.present &&
+            head.sequence == lostSequence && head.transmissions == 2) {
+            lostCopies++;
+            return true;
+        }
+        return false;
+    });
+    vessaepRecoveryCounters_t before{}, after{};
+    vessaepGetRecoveryCounters(&before);
+    const Bytes data = pattern(20u * 1400u, 6);
+    link.write(0, data, 1400);
+    ASSERT_TRUE(link.runUntil([&] { return link.end(1).delivered.size() == data.size(); }, 10 * kSecond));
+    vessaepGetRecoveryCounters(&after);
+    ASSERT_EQ(lostCopies, 2u) << "the segment and its fast retransmission were lost";
+    EXPECT_EQ(sender.ctx.egressRtoCount, 0u) << "the hole waited for the time-out";
+    EXPECT_GE(after.tailProbes - before.tailProbes, 1u);
+    EXPECT_TRUE(link.end(1).delivered == data);
+}
+
 TEST_F(EndpointTest, TimeOutsBackOffAndTheFlowIsClosedAtTheLimit)
 {
     EndpointLink link({});

@@ -752,10 +752,15 @@ void pepEgressTailProbeTimerCallback(vessaepContext_t* c)
         return;
     }
     c->tailProbeSent++;
-    if (flight.lastSacked) {
-        return;
+    /* With the last segment already selectively acknowledged the peer waits on a hole: the head's
+     * resend was lost, and with the window full nothing sent after it would tell so before the
+     * time-out. The head goes again instead. */
+    markRun_t r = {0, 0, 0, 0};
+    if (!flight.lastSacked) {
+        r = markEgress(c, flight.lastSequence, flight.lastEnd);
+    } else if (!flight.sacked && !flight.marked && flight.sequence == c->egressSndUna) {
+        r = markEgress(c, flight.sequence, flight.end);
     }
-    markRun_t r = markEgress(c, flight.lastSequence, flight.lastEnd);
     if (r.packets != 0) {
         vessaepRecoveryCount(VESSAEP_RC_TAIL_PROBES, 1);
         PLOG(5, "flow %p, no acknowledgement for two round trips, probing with s-%u.\n", FLOW(c), r.first);
