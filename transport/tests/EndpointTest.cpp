@@ -312,44 +312,54 @@ TEST_F(EndpointTest, ASilentFlightIsProbedBeforeTheTimeOut)
     }
 }
 
-// The flight's last segments all reached the peer but a hole's resend was lost, and nothing is
-// left to send that could show it lost: the tail probe sends the hole again (its last segment is
-// already acknowledged), instead of the flow waiting for the time-out.
-TEST_F(EndpointTest, AHoleWhoseResendWasLostIsProbedWhenTheTailIsAcknowledged)
+// The flight's last segments all reached the peer but the resends of its holes were lost, and
+// nothing is left to send that could show them lost: the tail probe sends the holes again (its
+// last segment is already acknowledged), all at once, instead of the flow waiting for the
+// time-out.
+TEST_F(EndpointTest, HolesWhoseResendsWereLostAreProbedWhenTheTailIsAcknowledged)
 {
-    EndpointLink link({});
-    ASSERT_TRUE(link.start());
-    End& sender = link.end(0);
-    sender.logWire = true;
-    const uint32_t lostSequence = 5u * 1400u;
-    uint64_t dataDatagrams = 0;
-    uint8_t lostCopies = 0;
-    link.dropWhen([&](int from, uint64_t) {
-        if (from != 0 || sender.wireLog.back().size() < 1400u) {
+    struct {
+        const char* name;
+        std::vector<uint64_t> holes; // data datagrams lost, and as many first resends
+    } cases[] = {{"one hole", {6}}, {"two holes", {6, 10}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EndpointLink link({});
+        ASSERT_TRUE(link.start());
+        End& sender = link.end(0);
+        sender.logWire = true;
+        uint64_t dataDatagrams = 0, resendsLost = 0;
+        std::vector<Bytes> lost; // a stretch of each lost datagram's payload, to know its resend by
+        link.dropWhen([&](int from, uint64_t) {
+            const Bytes& datagram = sender.wireLog.back();
+            if (from != 0 || datagram.size() < 1400u) {
+                return false;
+            }
+            ++dataDatagrams;
+            if (std::find(c.holes.begin(), c.holes.end(), dataDatagrams) != c.holes.end()) {
+                lost.emplace_back(datagram.begin() + 500, datagram.begin() + 756);
+                return true;
+            }
+            for (auto it = lost.begin(); it != lost.end(); ++it) {
+                if (std::search(datagram.begin(), datagram.end(), it->begin(), it->end()) != datagram.end()) {
+                    lost.erase(it); // its first resend is lost as well, not the next
+                    resendsLost++;
+                    return true;
+                }
+            }
             return false;
-        }
-        if (++dataDatagrams == 6) {
-            lostCopies = 1;
-            return true;
-        }
-        qbmHeadInfo_t head{};
-        if (lostCopies == 1 && qbmGetHeadInfo(&sender.ctx, &sender.ctx.ebmQueue, &head) == 0 && head.present &&
-            head.sequence == lostSequence && head.transmissions == 2) {
-            lostCopies++;
-            return true;
-        }
-        return false;
-    });
-    vessaepRecoveryCounters_t before{}, after{};
-    vessaepGetRecoveryCounters(&before);
-    const Bytes data = pattern(20u * 1400u, 6);
-    link.write(0, data, 1400);
-    ASSERT_TRUE(link.runUntil([&] { return link.end(1).delivered.size() == data.size(); }, 10 * kSecond));
-    vessaepGetRecoveryCounters(&after);
-    ASSERT_EQ(lostCopies, 2u) << "the segment and its fast retransmission were lost";
-    EXPECT_EQ(sender.ctx.egressRtoCount, 0u) << "the hole waited for the time-out";
-    EXPECT_GE(after.tailProbes - before.tailProbes, 1u);
-    EXPECT_TRUE(link.end(1).delivered == data);
+        });
+        vessaepRecoveryCounters_t before{}, after{};
+        vessaepGetRecoveryCounters(&before);
+        const Bytes data = pattern(20u * 1400u, 6);
+        link.write(0, data, 1400);
+        ASSERT_TRUE(link.runUntil([&] { return link.end(1).delivered.size() == data.size(); }, 10 * kSecond));
+        vessaepGetRecoveryCounters(&after);
+        ASSERT_EQ(resendsLost, c.holes.size()) << "the holes' first resends were lost";
+        EXPECT_EQ(sender.ctx.egressRtoCount, 0u) << "the holes waited for the time-out";
+        EXPECT_EQ(after.tailProbes - before.tailProbes, 1u) << "one probe sends every hole";
+        EXPECT_TRUE(link.end(1).delivered == data);
+    }
 }
 
 TEST_F(EndpointTest, TimeOutsBackOffAndTheFlowIsClosedAtTheLimit)

@@ -752,14 +752,15 @@ void pepEgressTailProbeTimerCallback(vessaepContext_t* c)
         return;
     }
     c->tailProbeSent++;
-    /* With the last segment already selectively acknowledged the peer waits on a hole: the head's
-     * resend was lost, and with the window full nothing sent after it would tell so before the
-     * time-out. The head goes again instead. */
+    /* With the last segment already selectively acknowledged the peer waits on holes whose resends
+     * were lost, and with the window full nothing sent after them would tell so before the
+     * time-out. The holes go again instead: what the time-out would send, up to the peer's highest
+     * selective edge, without its cut and back-off. */
     markRun_t r = {0, 0, 0, 0};
     if (!flight.lastSacked) {
         r = markEgress(c, flight.lastSequence, flight.lastEnd);
     } else if (!flight.sacked && !flight.marked && flight.sequence == c->egressSndUna) {
-        r = markEgress(c, flight.sequence, flight.end);
+        r = markEgress(c, flight.sequence, sackBothWays(c) && sackHighInFlight(c) ? c->peerSackHigh : flight.end);
     }
     if (r.packets != 0) {
         vessaepRecoveryCount(VESSAEP_RC_TAIL_PROBES, 1);
