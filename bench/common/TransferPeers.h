@@ -32,6 +32,13 @@ struct Tick {
     uint32_t packetsSent = 0, retransmitted = 0, parity = 0, restored = 0, roundTripUs = 0;
     uint16_t reportedLossBp = 0; // the loss the receiver reports, 1/10000
     uint64_t linkQueuedBytes = 0, linkForwarded = 0, linkLost = 0, linkQueueFull = 0;
+    // Our transport's endpoint and FEC as their own counters tell it: the window of the flow last
+    // acknowledged, and the process's counts so far (a timeline prints them less its first point).
+    uint32_t cwnd = 0, ssthresh = 0, inFlight = 0, endpointRttUs = 0, lossState = 0;
+    uint64_t fastRetransmits = 0, cutsOnDupAcks = 0, thirdDupAcksInRecovery = 0, timeouts = 0, tailProbes = 0;
+    uint64_t lostResendsFound = 0, growthHeldByBrake = 0, growthHeldAhead = 0, slowStartGrowth = 0, avoidanceGrowth = 0;
+    uint64_t fecBlocks = 0, fecParity = 0, fecPassthrough = 0;
+    uint32_t fecLastK = 0, fecLastM = 0;
 };
 
 struct Path {

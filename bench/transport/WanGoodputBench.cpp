@@ -189,19 +189,42 @@ void printTimeline(const Row& r)
     std::printf("\ntimeline of our transport's first transfer on the %s at %.1f%% loss (defaults), every 50 ms: "
                 "arrived, link rate of the last interval, the link's queue and its drops, our counters\n",
                 kLinks[r.kind].name, r.permille / 10.0);
-    std::printf("%6s %10s %7s %9s %8s %8s %8s %7s %6s %7s %8s %7s %7s\n", "s", "arrived", "MB/s", "queue B", "fwd",
-                "lost", "qfull", "sent", "retx", "parity", "restored", "rtt us", "loss bp");
+    std::printf("  endpoint: the window, its threshold and the bytes in flight (KB), the round trip it uses, its "
+                "loss state (0 open, 1 fast recovery, 2 after a time-out); since the start: fast retransmits "
+                "(recoveries opened), window cuts at a third duplicate (cut3), of them inside a running "
+                "recovery (cutR), time-outs, tail probes, lost resends found, acknowledgements whose growth the "
+                "rate brake held (brake) or the window far ahead of the flight held (ahead), growth in slow start "
+                "and avoidance (KB); FEC: blocks protected, parity, units outside blocks, the last block's k/m; "
+                "loss bp: the receiver's report (its first comes after a second)\n");
+    std::printf("%6s %9s %7s %8s %6s %6s %6s %5s %6s %5s | %6s %6s %6s %6s %2s %4s %4s %4s %3s %4s %4s %6s %6s %6s "
+                "%6s | %5s %6s %6s %5s | %5s\n",
+                "s", "arrived", "MB/s", "queue B", "lost", "qfull", "sent", "retx", "parity", "rstd", "cwnd", "ssthr",
+                "flight", "rtt us", "st", "fr", "cut3", "cutR", "rto", "tlp", "lrf", "brake", "ahead", "ssKB", "caKB",
+                "blks", "parity", "outside", "k/m", "loss");
     const Tick* previous = nullptr;
+    const Tick zero{};
+    const Tick& first = r.timeline.empty() ? zero : r.timeline.front();
     for (const Tick& t : r.timeline) {
         const double rate =
             previous != nullptr && t.seconds > previous->seconds
                 ? static_cast<double>(t.received - previous->received) / 1e6 / (t.seconds - previous->seconds)
                 : 0;
-        std::printf("%6.2f %10zu %7.2f %9llu %8llu %8llu %8llu %7u %6u %7u %8u %7u %7u\n", t.seconds, t.received, rate,
-                    static_cast<unsigned long long>(t.linkQueuedBytes),
-                    static_cast<unsigned long long>(t.linkForwarded), static_cast<unsigned long long>(t.linkLost),
-                    static_cast<unsigned long long>(t.linkQueueFull), t.packetsSent, t.retransmitted, t.parity,
-                    t.restored, t.roundTripUs, t.reportedLossBp);
+        auto since = [](uint64_t now, uint64_t then) { return static_cast<unsigned long long>(now - then); };
+        char code[16];
+        std::snprintf(code, sizeof(code), "%u/%u", t.fecLastK, t.fecLastM);
+        std::printf(
+            "%6.2f %9zu %7.2f %8llu %6llu %6llu %6u %5u %6u %5u | %6u %6u %6u %6u %2u %4llu %4llu %4llu %3llu "
+            "%4llu %4llu %6llu %6llu %6llu %6llu | %5llu %6llu %6llu %5s | %5u\n",
+            t.seconds, t.received, rate, static_cast<unsigned long long>(t.linkQueuedBytes),
+            static_cast<unsigned long long>(t.linkLost), static_cast<unsigned long long>(t.linkQueueFull),
+            t.packetsSent, t.retransmitted, t.parity, t.restored, t.cwnd / 1000, t.ssthresh / 1000, t.inFlight / 1000,
+            t.endpointRttUs, t.lossState, since(t.fastRetransmits, first.fastRetransmits),
+            since(t.cutsOnDupAcks, first.cutsOnDupAcks), since(t.thirdDupAcksInRecovery, first.thirdDupAcksInRecovery),
+            since(t.timeouts, first.timeouts), since(t.tailProbes, first.tailProbes),
+            since(t.lostResendsFound, first.lostResendsFound), since(t.growthHeldByBrake, first.growthHeldByBrake),
+            since(t.growthHeldAhead, first.growthHeldAhead), since(t.slowStartGrowth, first.slowStartGrowth) / 1000,
+            since(t.avoidanceGrowth, first.avoidanceGrowth) / 1000, since(t.fecBlocks, first.fecBlocks),
+            since(t.fecParity, first.fecParity), since(t.fecPassthrough, first.fecPassthrough), code, t.reportedLossBp);
         previous = &t;
     }
 }

@@ -204,6 +204,42 @@ TEST(CongestionAvoidance, RateBrakeStopsGrowthAheadOfMeasuredRate)
     EXPECT_EQ(14000u + 2800u, s.feed(CC_EVENT_ACK, 14000, 5000, rtt));
 }
 
+// The window's rate counts the time the receiver holds its acknowledgement (a run of
+// ACK_DELAY_SEGMENTS segments at the measured rate) besides the round trip: on a short path a
+// window of a few such runs carries its bytes no faster than that, and over the round trip alone
+// it would read more than 20 % ahead and be held for good. A window ahead of a long path's rate
+// is still held.
+TEST(CongestionAvoidance, RateBrakeCountsTheAcknowledgementHold)
+{
+    struct {
+        const char* name;
+        uint32_t rttUs, window, measuredBytes; // bytes acknowledged over the 100 ms sample
+        bool grows;
+    } cases[] = {
+        // 2.4 ms, 52000 B: 20.7 MiB/s over the round trip, 13.5 over it and the 1.4 ms hold,
+        // against 1.2 x 14.3 MiB/s measured.
+        {"a short path carrying what the window allows", 2400, 52000, 1500000, true},
+        // 40 ms, 600000 B: 13.6 MiB/s over both, against 1.2 x 9.5 MiB/s measured.
+        {"a window ahead of a long path's rate", 40000, 600000, 1000000, false},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        Controller c;
+        c.cc.ccCwnd = t.window * 100u / 80u;
+        c.feed(CC_EVENT_LOSS, c.cc.ccCwnd, 0);
+        c.feed(CC_EVENT_ACK, t.window, 0, t.rttUs); // starts the rate sample
+        c.nowMs += 100;
+        c.feed(CC_EVENT_ACK, t.window, t.measuredBytes, t.rttUs);
+        ASSERT_EQ(t.measuredBytes * 10u / 1024u, c.cc.ccMaxRate);
+        const uint32_t before = c.cc.ccCwnd;
+        c.nowMs += 1;
+        c.feed(CC_EVENT_ACK, t.window, kMss, t.rttUs); // starts the epoch
+        c.nowMs += 2000;
+        const uint32_t after = c.feed(CC_EVENT_ACK, t.window, kMss, t.rttUs);
+        EXPECT_EQ(t.grows, after > before) << before << " -> " << after;
+    }
+}
+
 TEST(RetransmissionTimeout, EstimateFloorsAndCaps)
 {
     struct {

@@ -192,6 +192,48 @@ TEST_F(EndpointTest, ThirdDuplicateAcknowledgementRetransmitsOnce)
     ASSERT_TRUE(link.runUntil([&] { return link.end(0).ctx.egressLossState == 0; }, kSecond));
 }
 
+// Drops of one flight are one loss episode, cut once: every hole after the first draws a third
+// duplicate of its own once the acknowledgement moves up to it, and cutting again at each would
+// leave the window at 80 % to the power of the holes.
+TEST_F(EndpointTest, HolesOfOneFlightCutTheWindowOnce)
+{
+    EndpointLink link({});
+    ASSERT_TRUE(link.start());
+    End& sender = link.end(0);
+    const uint64_t holes[] = {200, 206, 212, 218};
+    link.dropWhen([&](int from, uint64_t n) {
+        return from == 0 && std::find(std::begin(holes), std::end(holes), n) != std::end(holes);
+    });
+    vessaepRecoveryCounters_t before{}, after{};
+    vessaepGetRecoveryCounters(&before);
+    const Bytes data = pattern(2000000, 11);
+    link.write(0, data, 1400);
+    bool recovering = false;
+    uint32_t lastMax = 0, lowest = UINT32_MAX;
+    ASSERT_TRUE(link.runUntil(
+        [&] {
+            const auto& ctx = sender.ctx;
+            if (!recovering && ctx.egressLossState != 0) {
+                recovering = true;
+                lastMax = ctx.cc.ccLastMax;
+            }
+            if (recovering && ctx.egressLossState != 0) {
+                lowest = std::min(lowest, ctx.egressCwnd);
+            }
+            return link.end(1).delivered.size() == data.size();
+        },
+        60 * kSecond));
+    vessaepGetRecoveryCounters(&after);
+    ASSERT_TRUE(recovering);
+    ASSERT_GE(after.thirdDupAcksInRecovery - before.thirdDupAcksInRecovery, 1u)
+        << "no later hole reached a third duplicate: the case tests nothing";
+    EXPECT_EQ(after.fastRetransmits - before.fastRetransmits, 1u) << "the holes opened more than one recovery";
+    EXPECT_EQ(after.windowCutsOnDupAcks - before.windowCutsOnDupAcks, 1u);
+    EXPECT_GE(lowest, std::max(lastMax * 80u / 100u, 5u * 1400u)) << "the window was cut again inside the recovery";
+    EXPECT_EQ(sender.ctx.egressRtoCount, 0u);
+    EXPECT_TRUE(link.end(1).delivered == data);
+}
+
 // Retransmissions lost as well are found from the acknowledgements of segments sent after them
 // and sent again at once: the transfer never waits for the time-out. The second resend is the one
 // the fourth duplicate acknowledgement sends; the one after it is lost too.
@@ -267,6 +309,56 @@ TEST_F(EndpointTest, ASilentFlightIsProbedBeforeTheTimeOut)
         EXPECT_EQ(sender.ctx.egressRtoCount, 0u) << "the flight waited for the time-out";
         EXPECT_EQ(after.tailProbes - before.tailProbes, c.answersLost);
         EXPECT_EQ(sender.retransmitted, c.answersLost) << "each probe resent the one segment";
+    }
+}
+
+// The flight's last segments all reached the peer but the resends of its holes were lost, and
+// nothing is left to send that could show them lost: the tail probe sends the holes again (its
+// last segment is already acknowledged), all at once, instead of the flow waiting for the
+// time-out.
+TEST_F(EndpointTest, HolesWhoseResendsWereLostAreProbedWhenTheTailIsAcknowledged)
+{
+    struct {
+        const char* name;
+        std::vector<uint64_t> holes; // data datagrams lost, and as many first resends
+    } cases[] = {{"one hole", {6}}, {"two holes", {6, 10}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EndpointLink link({});
+        ASSERT_TRUE(link.start());
+        End& sender = link.end(0);
+        sender.logWire = true;
+        uint64_t dataDatagrams = 0, resendsLost = 0;
+        std::vector<Bytes> lost; // a stretch of each lost datagram's payload, to know its resend by
+        link.dropWhen([&](int from, uint64_t) {
+            const Bytes& datagram = sender.wireLog.back();
+            if (from != 0 || datagram.size() < 1400u) {
+                return false;
+            }
+            ++dataDatagrams;
+            if (std::find(c.holes.begin(), c.holes.end(), dataDatagrams) != c.holes.end()) {
+                lost.emplace_back(datagram.begin() + 500, datagram.begin() + 756);
+                return true;
+            }
+            for (auto it = lost.begin(); it != lost.end(); ++it) {
+                if (std::search(datagram.begin(), datagram.end(), it->begin(), it->end()) != datagram.end()) {
+                    lost.erase(it); // its first resend is lost as well, not the next
+                    resendsLost++;
+                    return true;
+                }
+            }
+            return false;
+        });
+        vessaepRecoveryCounters_t before{}, after{};
+        vessaepGetRecoveryCounters(&before);
+        const Bytes data = pattern(20u * 1400u, 6);
+        link.write(0, data, 1400);
+        ASSERT_TRUE(link.runUntil([&] { return link.end(1).delivered.size() == data.size(); }, 10 * kSecond));
+        vessaepGetRecoveryCounters(&after);
+        ASSERT_EQ(resendsLost, c.holes.size()) << "the holes' first resends were lost";
+        EXPECT_EQ(sender.ctx.egressRtoCount, 0u) << "the holes waited for the time-out";
+        EXPECT_EQ(after.tailProbes - before.tailProbes, 1u) << "one probe sends every hole";
+        EXPECT_TRUE(link.end(1).delivered == data);
     }
 }
 

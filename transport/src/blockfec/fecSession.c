@@ -4,9 +4,27 @@
 #include "transport/src/log/logApi.h"
 #include "transport/src/stats/statsApi.h"
 
+#include <stdatomic.h>
 #include <string.h>
 
 #define FLOG(level, ...) logApiPrintf(BLOCKFEC_CATEGORY, level, __VA_ARGS__)
+
+static _Atomic uint64_t g_protectedBlocks, g_protectedData, g_parity, g_passthrough;
+static _Atomic uint32_t g_lastK, g_lastM, g_lastRandomLoss;
+
+void fecEncGetCounters(fecEncCounters_t* counters)
+{
+    if (counters == NULL) {
+        return;
+    }
+    counters->protectedBlocks = atomic_load_explicit(&g_protectedBlocks, memory_order_relaxed);
+    counters->protectedData = atomic_load_explicit(&g_protectedData, memory_order_relaxed);
+    counters->parity = atomic_load_explicit(&g_parity, memory_order_relaxed);
+    counters->passthrough = atomic_load_explicit(&g_passthrough, memory_order_relaxed);
+    counters->lastK = atomic_load_explicit(&g_lastK, memory_order_relaxed);
+    counters->lastM = atomic_load_explicit(&g_lastM, memory_order_relaxed);
+    counters->lastRandomLoss = atomic_load_explicit(&g_lastRandomLoss, memory_order_relaxed);
+}
 
 static void* zeroedAlloc(size_t size)
 {
@@ -123,7 +141,13 @@ static void encClose(fecEncoder_t* s)
     }
     unsigned k = s->dataCount;
     unsigned m = fecEncParityFor(s, k);
+    atomic_store_explicit(&g_lastK, k, memory_order_relaxed);
+    atomic_store_explicit(&g_lastM, m, memory_order_relaxed);
+    atomic_store_explicit(&g_lastRandomLoss, s->blockRandomLoss, memory_order_relaxed);
     if (m > 0) {
+        atomic_fetch_add_explicit(&g_protectedBlocks, 1, memory_order_relaxed);
+        atomic_fetch_add_explicit(&g_protectedData, k, memory_order_relaxed);
+        atomic_fetch_add_explicit(&g_parity, m, memory_order_relaxed);
         fecCode_t code = {FEC_FAMILY_RANDOM, (uint8_t)k, (uint8_t)m};
         fecUnit_t* parity[FEC_MAX_M] = {NULL};
         s->code = code;
@@ -171,6 +195,7 @@ int fecEncEncode(fecEncoder_t* session, fecUnit_t* unit, void* carrier)
     unit->kind = FEC_KIND_DATA;
     if (s->dataCount == 0 && !encMayOpenBlock(s)) {
         s->passthrough = 1;
+        atomic_fetch_add_explicit(&g_passthrough, 1, memory_order_relaxed);
         unit->indexByte = (uint8_t)((unit->indexByte & 0x80u) | FEC_INDEX_OUTSIDE_BLOCK);
         unit->block = s->block;
         s->ops->send(s->owner, unit, carrier);

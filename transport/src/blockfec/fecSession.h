@@ -141,6 +141,16 @@ int fecDecDecode(fecDecoder_t* session, fecUnit_t* unit, void* carrier);
  * its limits (the optimizer, capped at k, then redundancy_limit_m and redundancy_limit_percent). */
 unsigned fecEncParityFor(const fecEncoder_t* session, unsigned k);
 
+/* Process-wide counts of the encoders' work, for a reader that takes them before and after a
+ * transfer: blocks closed with parity, the data units those blocks held and the parity they got,
+ * units sent outside any block; and the code (k, m) and random loss (0.01 %) of the last block
+ * closed. Relaxed atomics: each field is read on its own. */
+typedef struct fecEncCounters {
+    uint64_t protectedBlocks, protectedData, parity, passthrough;
+    uint32_t lastK, lastM, lastRandomLoss;
+} fecEncCounters_t;
+void fecEncGetCounters(fecEncCounters_t* counters);
+
 #ifdef __cplusplus
 }
 #endif

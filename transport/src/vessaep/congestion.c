@@ -1,5 +1,7 @@
 #include "transport/src/vessaep/congestion.h"
 #include "transport/src/log/logApi.h"
+#include "transport/src/vessaep/ackPacing.h"
+#include "transport/src/vessaep/recoveryCounters.h"
 
 #include <stddef.h>
 #include <string.h>
@@ -37,6 +39,7 @@ int ccInit(ccBlock_t* cc, uint8_t tuneMode, uint16_t ingressMss)
 /* Samples the acknowledged-byte rate and answers whether the window may grow. */
 static int ccGrowthAllowed(ccBlock_t* cc, uint32_t nowMs, uint32_t flightBytes, uint32_t rttUs, uint32_t ackedBytes)
 {
+    uint32_t mss = cc->ccMss;
     if (rttUs == 0) {
         return 1;
     }
@@ -56,8 +59,16 @@ static int ccGrowthAllowed(ccBlock_t* cc, uint32_t nowMs, uint32_t flightBytes, 
     if (cc->ccMaxRate == 0) {
         return 1;
     }
-    /* The window's rate in whole KiB per second, as the sample is kept. */
-    uint64_t windowRate = ((uint64_t)maxU32(cc->ccCwnd, flightBytes) * 1000000u / rttUs) >> 10;
+    /* The window's rate in whole KiB per second, as the sample is kept: the window over the time
+     * its bytes take to be acknowledged, the round trip and the receiver's acknowledgement hold
+     * (it answers once a run of segments, or at its timer), at the best measured rate. Over the
+     * round trip alone a window of a few runs of segments on a short path would read 20 % ahead
+     * of what it carries with no queue anywhere, and the brake would hold it there for good. */
+    uint64_t holdUs = (uint64_t)ACK_DELAY_SEGMENTS * mss * 1000000u / ((uint64_t)cc->ccMaxRate << 10);
+    if (holdUs > (uint64_t)CC_ACK_HOLD_MAX_MS * 1000u) {
+        holdUs = (uint64_t)CC_ACK_HOLD_MAX_MS * 1000u;
+    }
+    uint64_t windowRate = ((uint64_t)maxU32(cc->ccCwnd, flightBytes) * 1000000u / (rttUs + holdUs)) >> 10;
     return windowRate * 100u <= (uint64_t)cc->ccMaxRate * 120u;
 }
 
@@ -138,13 +149,26 @@ int ccUpdate(ccBlock_t* cc, uint32_t nowMs, uint32_t* cwndOut, uint32_t flightBy
     switch (event) {
     case CC_EVENT_ACK:
         if ((uint64_t)cc->ccCwnd >= 50u * (uint64_t)mss + flightBytes) {
+            if (ackedBytes != 0) {
+                vessaepRecoveryCount(VESSAEP_RC_GROWTH_HELD_AHEAD, 1);
+            }
             break;
         }
         if (cc->ccCwnd <= cc->ccSsthresh) {
-            cc->ccCwnd += minU32(2u * mss, ackedBytes);
+            uint32_t grow = minU32(2u * mss, ackedBytes);
+            cc->ccCwnd += grow;
             cc->ccTcpCwnd = cc->ccCwnd;
+            if (grow != 0) {
+                vessaepRecoveryCount(VESSAEP_RC_SLOW_START_GROWTH_BYTES, grow);
+            }
         } else if (growth) {
+            uint32_t before = cc->ccCwnd;
             ccCongestionAvoidance(cc, nowMs, ackedBytes);
+            if (cc->ccCwnd > before) {
+                vessaepRecoveryCount(VESSAEP_RC_AVOIDANCE_GROWTH_BYTES, cc->ccCwnd - before);
+            }
+        } else if (ackedBytes != 0) {
+            vessaepRecoveryCount(VESSAEP_RC_GROWTH_HELD_BY_BRAKE, 1);
         }
         break;
     case CC_EVENT_UNDO:

@@ -2,7 +2,8 @@
  * The reliable endpoint's congestion controller and retransmission time-out arithmetic: cubic
  * window growth over the time since the last loss, a TCP-friendly floor, slow start and a brake
  * that stops growth while the window's rate runs more than 20 % ahead of the best measured
- * acknowledged-byte rate.
+ * acknowledged-byte rate (the window's rate counts the round trip and the receiver's
+ * acknowledgement hold of ACK_DELAY_SEGMENTS segments at that rate, at most CC_ACK_HOLD_MAX_MS).
  *
  * Byte counts are unsigned 32-bit, times in milliseconds unless named Us. The block has no lock:
  * the owning flow's lock covers it. The clock is the caller's (the endpoint passes the wall clock),
@@ -23,6 +24,9 @@ extern "C" {
 #define CC_EVENT_UNDO 1
 #define CC_EVENT_LOSS 2
 #define CC_EVENT_TIMEOUT 3
+
+/* The longest the peer holds an acknowledgement: its acknowledgement timer. */
+#define CC_ACK_HOLD_MAX_MS 10u
 
 #define PEP_RTO_INITIAL_MS 3000u
 #define PEP_RTO_MIN_MS 1000u

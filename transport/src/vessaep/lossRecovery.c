@@ -6,6 +6,8 @@
 #include <stddef.h>
 #include <string.h>
 
+_Static_assert(CC_ACK_HOLD_MAX_MS == VESSAEP_ACK_TIMER_MS, "the brake's longest acknowledgement hold is the timer's");
+
 #define FLOW(c) ((c)->host.opaque)
 #define PLOG(level, ...) logApiPrintf(VESSAEP_CATEGORY, level, __VA_ARGS__)
 
@@ -660,11 +662,21 @@ int pepIngressTrigger(vessaepContext_t* c, vessaepSegment_t* s)
     applySack(c, s);
     int third = countDuplicate(c, s);
     refreshRoundTrip(c);
-    if (third) {
+    /* One cut a loss episode. The duplicate count starts again at every acknowledgement that
+     * advances, so while a recovery repairs a burst of drops each later hole reaches a third
+     * duplicate of its own; those holes were lost from the same flight the first cut answered, and
+     * cutting again for each would leave the window at beta to the power of the holes. */
+    int cut = third && c->egressLossState == 0;
+    if (cut) {
         vessaepRecoveryCount(VESSAEP_RC_WINDOW_CUTS_ON_DUP_ACKS, 1);
+    } else if (third) {
+        vessaepRecoveryCount(VESSAEP_RC_THIRD_DUP_ACKS_IN_RECOVERY, 1);
     }
     ccUpdate(&c->cc, nowMs(c), &c->egressCwnd, c->egressInFlight, c->rttUs, s->ackAdvance,
-             third ? CC_EVENT_LOSS : CC_EVENT_ACK);
+             cut ? CC_EVENT_LOSS : CC_EVENT_ACK);
+    if (third || s->ackAdvance != 0) {
+        vessaepRecoveryGauge(c->egressCwnd, c->cc.ccSsthresh, c->egressInFlight, c->rttUs, c->egressLossState);
+    }
     c->peerAck = serialMax(c->peerAck, s->acknowledgement);
     c->peerWindowEdge = serialMax(c->peerWindowEdge, s->acknowledgement + (s->window << c->ingressScale));
     pepEgressTxInFlightUpdate(c);
@@ -740,10 +752,16 @@ void pepEgressTailProbeTimerCallback(vessaepContext_t* c)
         return;
     }
     c->tailProbeSent++;
-    if (flight.lastSacked) {
-        return;
+    /* With the last segment already selectively acknowledged the peer waits on holes whose resends
+     * were lost, and with the window full nothing sent after them would tell so before the
+     * time-out. The holes go again instead: what the time-out would send, up to the peer's highest
+     * selective edge, without its cut and back-off. */
+    markRun_t r = {0, 0, 0, 0};
+    if (!flight.lastSacked) {
+        r = markEgress(c, flight.lastSequence, flight.lastEnd);
+    } else if (!flight.sacked && !flight.marked && flight.sequence == c->egressSndUna) {
+        r = markEgress(c, flight.sequence, sackBothWays(c) && sackHighInFlight(c) ? c->peerSackHigh : flight.end);
     }
-    markRun_t r = markEgress(c, flight.lastSequence, flight.lastEnd);
     if (r.packets != 0) {
         vessaepRecoveryCount(VESSAEP_RC_TAIL_PROBES, 1);
         PLOG(5, "flow %p, no acknowledgement for two round trips, probing with s-%u.\n", FLOW(c), r.first);
