@@ -96,18 +96,10 @@ fecUnit_t* fecUnitKeep(fecUnit_t* unit)
     if (!unit->borrowed) {
         return unit;
     }
-    fecUnit_t* own = fecUnitAllocate(unit->payloadSize);
-    if (own == NULL) {
-        return NULL;
+    fecUnit_t* own = fecUnitCopy(unit);
+    if (own != NULL) {
+        fecUnitFree(unit);
     }
-    fecUnit_t fields = *own;
-    *own = *unit;
-    own->payload = fields.payload;
-    own->payloadCapacity = fields.payloadCapacity;
-    own->fromPool = fields.fromPool;
-    own->borrowed = 0;
-    memcpy(own->payload, unit->payload, unit->payloadSize);
-    fecUnitFree(unit);
     return own;
 }
 

@@ -188,6 +188,17 @@ static int encMayOpenBlock(const fecEncoder_t* s)
     return s->operatingMode != 2 && s->operatingMode != 3 && s->tlr < s->percentNetworkLoss && !s->bursty;
 }
 
+/* Sends a unit unprotected (outside any block) and ends the encode call that holds the session. */
+static int encSendOutsideBlock(fecEncoder_t* s, fecUnit_t* unit, void* carrier)
+{
+    unit->indexByte = (uint8_t)((unit->indexByte & 0x80u) | FEC_INDEX_OUTSIDE_BLOCK);
+    unit->block = s->block;
+    s->ops->send(s->owner, unit, carrier);
+    fecUnitFree(unit);
+    unlockSession(s->lock);
+    return FEC_OK;
+}
+
 int fecEncEncode(fecEncoder_t* session, fecUnit_t* unit, void* carrier)
 {
     fecEncoder_t* s = session;
@@ -196,23 +207,13 @@ int fecEncEncode(fecEncoder_t* session, fecUnit_t* unit, void* carrier)
     if (s->dataCount == 0 && !encMayOpenBlock(s)) {
         s->passthrough = 1;
         atomic_fetch_add_explicit(&g_passthrough, 1, memory_order_relaxed);
-        unit->indexByte = (uint8_t)((unit->indexByte & 0x80u) | FEC_INDEX_OUTSIDE_BLOCK);
-        unit->block = s->block;
-        s->ops->send(s->owner, unit, carrier);
-        fecUnitFree(unit);
-        unlockSession(s->lock);
-        return FEC_OK;
+        return encSendOutsideBlock(s, unit, carrier);
     }
     // The block keeps the unit's bytes for its parity, past the carrier's send.
     fecUnit_t* kept = fecUnitKeep(unit);
     if (kept == NULL) {
         FLOG(2, "no memory to keep a unit of block %u: it goes outside the block, unprotected\n", (unsigned)s->block);
-        unit->indexByte = (uint8_t)((unit->indexByte & 0x80u) | FEC_INDEX_OUTSIDE_BLOCK);
-        unit->block = s->block;
-        s->ops->send(s->owner, unit, carrier);
-        fecUnitFree(unit);
-        unlockSession(s->lock);
-        return FEC_OK;
+        return encSendOutsideBlock(s, unit, carrier);
     }
     unit = kept;
     if (s->dataCount == 0) {
