@@ -278,6 +278,19 @@ SRTSOCKET srtSocket(const SrtSettings& settings = {})
 // SRT's payload per packet in file mode (an MSS of 1500 less its headers).
 constexpr int kSrtPayloadBytes = 1456;
 
+// SRT is started once, by the first transfer or reading of its settings, and stopped by stopSrt.
+enum class SrtState { NotStarted, Running, Failed, Stopped };
+SrtState g_srtState = SrtState::NotStarted;
+
+bool srtRunning()
+{
+    if (g_srtState == SrtState::NotStarted) {
+        srt_setloglevel(LOG_CRIT);
+        g_srtState = srt_startup() >= 0 ? SrtState::Running : SrtState::Failed;
+    }
+    return g_srtState == SrtState::Running;
+}
+
 } // namespace
 
 Transfer vessaTransfer(const Path& path, bool fec)
@@ -458,9 +471,8 @@ SrtSettings SrtSettings::forPath(double roundTripMs, double bytesPerSecond, int 
 
 SrtSettings srtSettingsInEffect(const SrtSettings& asked)
 {
-    static bool started = srt_startup() >= 0;
     SrtSettings got;
-    if (!started) {
+    if (!srtRunning()) {
         return got;
     }
     SRTSOCKET s = srtSocket(asked);
@@ -485,11 +497,7 @@ Transfer srtTransfer(const Path& path)
 
 Transfer srtTransfer(const Path& path, const SrtSettings& settings)
 {
-    static bool started = [] {
-        srt_setloglevel(LOG_CRIT);
-        return srt_startup() >= 0;
-    }();
-    if (!started) {
+    if (!srtRunning()) {
         return {};
     }
     SRTSOCKET listener = SRT_INVALID_SOCK;
@@ -525,6 +533,14 @@ Transfer srtTransfer(const Path& path, const SrtSettings& settings)
     srt_close(client);
     srt_close(listener);
     return result;
+}
+
+void stopSrt()
+{
+    if (g_srtState == SrtState::Running) {
+        srt_cleanup();
+    }
+    g_srtState = SrtState::Stopped;
 }
 
 void Total::add(const Transfer& t)

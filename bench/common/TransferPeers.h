@@ -125,6 +125,13 @@ Transfer srtTransfer(const Path& path, const SrtSettings& settings);
 // The settings a socket has (after the system cut what it could not grant), for the output.
 SrtSettings srtSettingsInEffect(const SrtSettings& asked);
 
+// Stops the SRT library: its collector thread and every socket's send and receive threads end
+// here. A program that made an SRT transfer or read its settings calls it once after the last of
+// them, before it returns from main; no SRT call may follow. Left running, the collector goes on
+// walking and freeing the library's global socket tables while the exit destroys them, and the
+// process ends by SIGSEGV or a heap-corruption abort now and then.
+void stopSrt();
+
 // Whether the kernel offers the named TCP congestion control.
 bool tcpCongestionAvailable(const char* name);
 

@@ -220,6 +220,7 @@ int inner(int argc, char** argv)
     }
     runPerLossLevel(argc, argv, "BM_LossGoodput", BM_LossGoodput, {0, 10, 50}, kTransfersPerLevel);
     printSummary();
+    stopSrt();
     return 0;
 }
 

@@ -353,6 +353,7 @@ int inner(int argc, char** argv)
     runPerArguments(argc, argv, "BM_WanGoodput", BM_WanGoodput,
                     {{kWan, 0}, {kWan, 10}, {kWan, 50}, {kLan, 0}, {kLan, 10}}, kTransfersPerLevel);
     printSummary();
+    stopSrt();
     g_link = nullptr;
     return 0;
 }
