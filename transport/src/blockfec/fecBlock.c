@@ -48,12 +48,13 @@ static fecUnit_t* fecUnitAllocate(uint32_t payloadSize)
     return unit;
 }
 
-fecUnit_t* fecUnitNewData(uint32_t block, uint8_t index, uint16_t baseWord, const uint8_t* payload, uint32_t length)
+/* A data unit's header fields, with room for `room` payload bytes of its own. */
+static fecUnit_t* newDataUnit(uint32_t block, uint8_t index, uint16_t baseWord, uint32_t length, uint32_t room)
 {
     if (length >= FEC_MAX_UNIT_SIZE) {
         return NULL;
     }
-    fecUnit_t* unit = fecUnitAllocate(length);
+    fecUnit_t* unit = fecUnitAllocate(room);
     if (unit == NULL) {
         return NULL;
     }
@@ -62,7 +63,13 @@ fecUnit_t* fecUnitNewData(uint32_t block, uint8_t index, uint16_t baseWord, cons
     unit->indexByte = index;
     unit->baseWord = baseWord;
     unit->length = (uint16_t)length;
-    if (length > 0) {
+    return unit;
+}
+
+fecUnit_t* fecUnitNewData(uint32_t block, uint8_t index, uint16_t baseWord, const uint8_t* payload, uint32_t length)
+{
+    fecUnit_t* unit = newDataUnit(block, index, baseWord, length, length);
+    if (unit != NULL && length > 0) {
         memcpy(unit->payload, payload, length);
     }
     return unit;
@@ -70,19 +77,8 @@ fecUnit_t* fecUnitNewData(uint32_t block, uint8_t index, uint16_t baseWord, cons
 
 fecUnit_t* fecUnitBorrowData(uint32_t block, uint8_t index, uint16_t baseWord, const uint8_t* payload, uint32_t length)
 {
-    if (length >= FEC_MAX_UNIT_SIZE) {
-        return NULL;
-    }
-    fecUnit_t* unit = fecUnitAllocate(0);
-    if (unit == NULL) {
-        return NULL;
-    }
-    unit->kind = FEC_KIND_DATA;
-    unit->block = block & FEC_BLOCK_MASK;
-    unit->indexByte = index;
-    unit->baseWord = baseWord;
-    unit->length = (uint16_t)length;
-    if (length > 0) {
+    fecUnit_t* unit = newDataUnit(block, index, baseWord, length, 0);
+    if (unit != NULL && length > 0) {
         // Only read: a unit that is kept gets its own copy first (fecUnitKeep).
         unit->payload = (uint8_t*)(uintptr_t)payload;
         unit->payloadSize = length;
