@@ -3,10 +3,6 @@
 #include "bench/common/ThreadTimes.h"
 
 #include "vessaSocket.h"
-// The endpoint's and the FEC's own counters: the benchmarks link the library's objects, so these
-// internal readers are at hand.
-#include "transport/src/blockfec/fecSession.h"
-#include "transport/src/vessaep/recoveryCounters.h"
 
 #include <benchmark/benchmark.h>
 #include <srt/srt.h>
@@ -355,30 +351,8 @@ Transfer vessaTransfer(const Path& path, const VessaSettings& settings)
                 if (vessasockstats(server, &s, VESSA_STATS_ALL) == 0) {
                     tick.restored = s.recoveredPackets;
                 }
-                vessaepRecoveryCounters_t r{};
-                vessaepGetRecoveryCounters(&r);
-                tick.cwnd = r.cwnd;
-                tick.ssthresh = r.ssthresh;
-                tick.inFlight = r.inFlight;
-                tick.endpointRttUs = r.rttUs;
-                tick.lossState = r.lossState;
-                tick.fastRetransmits = r.fastRetransmits;
-                tick.cutsOnDupAcks = r.windowCutsOnDupAcks;
-                tick.thirdDupAcksInRecovery = r.thirdDupAcksInRecovery;
-                tick.timeouts = r.timeouts;
-                tick.tailProbes = r.tailProbes;
-                tick.lostResendsFound = r.lostResendsFound;
-                tick.growthHeldByBrake = r.growthHeldByBrake;
-                tick.growthHeldAhead = r.growthHeldAhead;
-                tick.slowStartGrowth = r.slowStartGrowthBytes;
-                tick.avoidanceGrowth = r.avoidanceGrowthBytes;
-                fecEncCounters_t f{};
-                fecEncGetCounters(&f);
-                tick.fecBlocks = f.protectedBlocks;
-                tick.fecParity = f.parity;
-                tick.fecPassthrough = f.passthrough;
-                tick.fecLastK = f.lastK;
-                tick.fecLastM = f.lastM;
+                vessaepGetRecoveryCounters(&tick.recovery);
+                fecEncGetCounters(&tick.fec);
             });
         closed = watchdog.finish();
         vessaStats stats{};

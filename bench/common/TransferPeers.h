@@ -8,6 +8,11 @@
 // stalls is reported with the share that arrived. CPU time is the whole process's (both ends and
 // every library thread), and the busiest thread is named with what it ran and wanted. Our
 // transport's ends wait in its blocking calls, as TCP's do in theirs.
+// The endpoint's and the FEC's own counters: the benchmarks link the library's objects, so these
+// internal readers are at hand.
+#include "transport/src/blockfec/fecSession.h"
+#include "transport/src/vessaep/recoveryCounters.h"
+
 #include <netinet/in.h>
 
 #include <chrono>
@@ -34,11 +39,8 @@ struct Tick {
     uint64_t linkQueuedBytes = 0, linkForwarded = 0, linkLost = 0, linkQueueFull = 0;
     // Our transport's endpoint and FEC as their own counters tell it: the window of the flow last
     // acknowledged, and the process's counts so far (a timeline prints them less its first point).
-    uint32_t cwnd = 0, ssthresh = 0, inFlight = 0, endpointRttUs = 0, lossState = 0;
-    uint64_t fastRetransmits = 0, cutsOnDupAcks = 0, thirdDupAcksInRecovery = 0, timeouts = 0, tailProbes = 0;
-    uint64_t lostResendsFound = 0, growthHeldByBrake = 0, growthHeldAhead = 0, slowStartGrowth = 0, avoidanceGrowth = 0;
-    uint64_t fecBlocks = 0, fecParity = 0, fecPassthrough = 0;
-    uint32_t fecLastK = 0, fecLastM = 0;
+    vessaepRecoveryCounters_t recovery{};
+    fecEncCounters_t fec{};
 };
 
 struct Path {

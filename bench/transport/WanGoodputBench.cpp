@@ -211,20 +211,25 @@ void printTimeline(const Row& r)
                 : 0;
         auto since = [](uint64_t now, uint64_t then) { return static_cast<unsigned long long>(now - then); };
         char code[16];
-        std::snprintf(code, sizeof(code), "%u/%u", t.fecLastK, t.fecLastM);
-        std::printf(
-            "%6.2f %9zu %7.2f %8llu %6llu %6llu %6u %5u %6u %5u | %6u %6u %6u %6u %2u %4llu %4llu %4llu %3llu "
-            "%4llu %4llu %6llu %6llu %6llu %6llu | %5llu %6llu %6llu %5s | %5u\n",
-            t.seconds, t.received, rate, static_cast<unsigned long long>(t.linkQueuedBytes),
-            static_cast<unsigned long long>(t.linkLost), static_cast<unsigned long long>(t.linkQueueFull),
-            t.packetsSent, t.retransmitted, t.parity, t.restored, t.cwnd / 1000, t.ssthresh / 1000, t.inFlight / 1000,
-            t.endpointRttUs, t.lossState, since(t.fastRetransmits, first.fastRetransmits),
-            since(t.cutsOnDupAcks, first.cutsOnDupAcks), since(t.thirdDupAcksInRecovery, first.thirdDupAcksInRecovery),
-            since(t.timeouts, first.timeouts), since(t.tailProbes, first.tailProbes),
-            since(t.lostResendsFound, first.lostResendsFound), since(t.growthHeldByBrake, first.growthHeldByBrake),
-            since(t.growthHeldAhead, first.growthHeldAhead), since(t.slowStartGrowth, first.slowStartGrowth) / 1000,
-            since(t.avoidanceGrowth, first.avoidanceGrowth) / 1000, since(t.fecBlocks, first.fecBlocks),
-            since(t.fecParity, first.fecParity), since(t.fecPassthrough, first.fecPassthrough), code, t.reportedLossBp);
+        std::snprintf(code, sizeof(code), "%u/%u", t.fec.lastK, t.fec.lastM);
+        std::printf("%6.2f %9zu %7.2f %8llu %6llu %6llu %6u %5u %6u %5u | %6u %6u %6u %6u %2u %4llu %4llu %4llu %3llu "
+                    "%4llu %4llu %6llu %6llu %6llu %6llu | %5llu %6llu %6llu %5s | %5u\n",
+                    t.seconds, t.received, rate, static_cast<unsigned long long>(t.linkQueuedBytes),
+                    static_cast<unsigned long long>(t.linkLost), static_cast<unsigned long long>(t.linkQueueFull),
+                    t.packetsSent, t.retransmitted, t.parity, t.restored, t.recovery.cwnd / 1000,
+                    t.recovery.ssthresh / 1000, t.recovery.inFlight / 1000, t.recovery.rttUs, t.recovery.lossState,
+                    since(t.recovery.fastRetransmits, first.recovery.fastRetransmits),
+                    since(t.recovery.windowCutsOnDupAcks, first.recovery.windowCutsOnDupAcks),
+                    since(t.recovery.thirdDupAcksInRecovery, first.recovery.thirdDupAcksInRecovery),
+                    since(t.recovery.timeouts, first.recovery.timeouts),
+                    since(t.recovery.tailProbes, first.recovery.tailProbes),
+                    since(t.recovery.lostResendsFound, first.recovery.lostResendsFound),
+                    since(t.recovery.growthHeldByBrake, first.recovery.growthHeldByBrake),
+                    since(t.recovery.growthHeldAhead, first.recovery.growthHeldAhead),
+                    since(t.recovery.slowStartGrowthBytes, first.recovery.slowStartGrowthBytes) / 1000,
+                    since(t.recovery.avoidanceGrowthBytes, first.recovery.avoidanceGrowthBytes) / 1000,
+                    since(t.fec.protectedBlocks, first.fec.protectedBlocks), since(t.fec.parity, first.fec.parity),
+                    since(t.fec.passthrough, first.fec.passthrough), code, t.reportedLossBp);
         previous = &t;
     }
 }

@@ -119,15 +119,18 @@ protected:
         m_enc->burstLoss = burst;
     }
 
-    // Encodes units first..first+count-1 (carrier ids are n + 1).
-    void encode(int first, int count)
+    // Encodes units first..first+count-1 (carrier ids are n + 1). Borrowed, each unit points at a
+    // scratch buffer that is overwritten as soon as the call returns, as a carrier's buffer is once
+    // it has gone on.
+    void encode(int first, int count, bool borrowed = false)
     {
         for (int n = first; n < first + count; ++n) {
             Bytes p = payloadOf(n);
-            fecUnit_t* u =
-                fecUnitNewData(0, 0, static_cast<uint16_t>(0x100 + n), p.data(), static_cast<uint32_t>(p.size()));
+            const auto make = borrowed ? fecUnitBorrowData : fecUnitNewData;
+            fecUnit_t* u = make(0, 0, static_cast<uint16_t>(0x100 + n), p.data(), static_cast<uint32_t>(p.size()));
             ASSERT_NE(nullptr, u);
             ASSERT_EQ(FEC_OK, fecEncEncode(m_enc, u, carrierOf(n + 1)));
+            std::fill(p.begin(), p.end(), 0xEE);
         }
     }
 
@@ -150,19 +153,7 @@ protected:
         ASSERT_EQ(FEC_OK, fecDecDecode(m_dec, u, carrierOf(1000 + w.carrier)));
     }
 
-    // As encode and receive, but each unit borrows its bytes from a scratch buffer that is
-    // overwritten as soon as the call returns, as a carrier's buffer is once it has gone on.
-    void encodeBorrowed(int first, int count)
-    {
-        for (int n = first; n < first + count; ++n) {
-            Bytes p = payloadOf(n);
-            fecUnit_t* u =
-                fecUnitBorrowData(0, 0, static_cast<uint16_t>(0x100 + n), p.data(), static_cast<uint32_t>(p.size()));
-            ASSERT_NE(nullptr, u);
-            ASSERT_EQ(FEC_OK, fecEncEncode(m_enc, u, carrierOf(n + 1)));
-            std::fill(p.begin(), p.end(), 0xEE);
-        }
-    }
+    // As receive, but the unit borrows its bytes from a scratch buffer overwritten after the call.
     void receiveBorrowed(size_t i)
     {
         const WireUnit& w = m_h.wire[i];
@@ -429,7 +420,7 @@ TEST_F(FecSessionTest, BorrowedPayloadsAreCopiedWhereABlockKeepsThem)
         SCOPED_TRACE(c.name);
         m_h = Harness();
         setLoss(c.loss, 0);
-        encodeBorrowed(0, 10);
+        encode(0, 10, /*borrowed=*/true);
         ASSERT_EQ(10u + c.parity, m_h.wire.size());
         for (int n = 0; n < 10; ++n)
             EXPECT_EQ(payloadOf(n), m_h.wire[static_cast<size_t>(n)].payload) << "unit " << n << " as sent";

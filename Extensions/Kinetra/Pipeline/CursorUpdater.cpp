@@ -30,20 +30,6 @@ Utilities::Geometry::PointT<int> unpackOrigin(std::uint64_t packed)
     return {static_cast<int>(std::int32_t(std::uint32_t(packed >> 32))),
             static_cast<int>(std::int32_t(std::uint32_t(packed)))};
 }
-
-::CursorShapeData shapeForObservers(Receiver::CursorShapeData local)
-{
-    ::CursorShapeData shape;
-    shape.hotSpot = local.hotSpot;
-    shape.size = {static_cast<std::uint32_t>(std::max(0, local.width)),
-                  static_cast<std::uint32_t>(std::max(0, local.height))};
-    shape.imageBitsPerPixel = local.xorBitsPerPixel;
-    shape.image = std::move(local.xorPixels);
-    shape.maskBitsPerPixel = local.andBitsPerPixel;
-    shape.mask = std::move(local.andPixels);
-    shape.tag = local.trailing;
-    return shape;
-}
 } // namespace
 
 CursorUpdater::CursorUpdater(std::shared_ptr<Utilities::Statistics> statistics, std::shared_ptr<IEventMonitor> monitor,
@@ -273,7 +259,7 @@ void CursorUpdater::produceCursorUpdate()
             auto shape = tracker(Stats::CursorUpdateShape);
             shape->startTimer();
             notifyObservers([this](ICursorUpdaterObserver* observer) {
-                observer->onCursorChanged(shapeForObservers(m_cursor->getShapeData()));
+                observer->onCursorChanged(fromLocalCursorShape(m_cursor->getShapeData()));
             });
             shape->markTime();
         }

@@ -54,6 +54,19 @@ TEST(CursorShapeDataTest, ALegacyShapeBecomesTheRecordAndTheLocalCursorsShape)
     EXPECT_EQ(local.andBitsPerPixel, 1);
     EXPECT_EQ(local.andPixels, record.mask);
     EXPECT_EQ(local.trailing, 42);
+
+    // Back from the local cursor, as the host's observers see it: a negative side reads as 0.
+    Receiver::CursorShapeData negative = local;
+    negative.height = -5;
+    const CursorShapeData back = fromLocalCursorShape(negative);
+    EXPECT_EQ(back.hotSpot.x, 3);
+    EXPECT_EQ(back.size.width, static_cast<std::uint32_t>(std::numeric_limits<int>::max()));
+    EXPECT_EQ(back.size.height, 0u);
+    EXPECT_EQ(back.image, record.image);
+    EXPECT_EQ(back.mask, record.mask);
+    EXPECT_EQ(back.imageBitsPerPixel, 32);
+    EXPECT_EQ(back.maskBitsPerPixel, 1);
+    EXPECT_EQ(back.tag, 42);
 }
 
 } // namespace

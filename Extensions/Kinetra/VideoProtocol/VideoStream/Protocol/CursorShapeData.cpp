@@ -39,3 +39,17 @@ Receiver::CursorShapeData toLocalCursorShape(CursorShapeData shape)
     local.trailing = shape.tag;
     return local;
 }
+
+CursorShapeData fromLocalCursorShape(Receiver::CursorShapeData local)
+{
+    CursorShapeData shape;
+    shape.hotSpot = local.hotSpot;
+    shape.size = {static_cast<std::uint32_t>(std::max(0, local.width)),
+                  static_cast<std::uint32_t>(std::max(0, local.height))};
+    shape.imageBitsPerPixel = local.xorBitsPerPixel;
+    shape.image = std::move(local.xorPixels);
+    shape.maskBitsPerPixel = local.andBitsPerPixel;
+    shape.mask = std::move(local.andPixels);
+    shape.tag = local.trailing;
+    return shape;
+}

@@ -32,3 +32,7 @@ CursorShapeData cursorShapeFromLegacy(LegacyProtocol::ICursorShapeData shape);
 // The record as the host's local cursor takes it; the planes are moved. A side beyond the host's
 // integer range arrives as the largest integer, which the host's check refuses by name.
 Receiver::CursorShapeData toLocalCursorShape(CursorShapeData shape);
+
+// The local cursor's shape as the record, for observers of the host's cursor; the planes are
+// moved and a negative side is taken as 0.
+CursorShapeData fromLocalCursorShape(Receiver::CursorShapeData local);
