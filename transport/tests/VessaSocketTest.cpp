@@ -12,9 +12,12 @@
 
 #include <arpa/inet.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -330,6 +333,32 @@ TEST_F(VessaSocketTest, TheSocketCapCountsCreatedSockets)
         std::this_thread::sleep_for(5ms);
     }
     EXPECT_NE(track(vessaSocket(nullptr, &client)), nullptr) << "a freed socket frees a slot";
+}
+
+// With every descriptor of the process taken, a refused socket says so as a full table does, not
+// with whatever a later step of the clean-up left in errno.
+TEST_F(VessaSocketTest, ASocketRefusedForWantOfDescriptorsSaysEmfile)
+{
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 4096);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    std::vector<int> held;
+    for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+        held.push_back(fd);
+    }
+    vessaSocketConfiguration client = socketConfiguration(VESSA_MODE_CLIENT);
+    errno = 0;
+    vessaSocket_t refused = vessaSocket(nullptr, &client);
+    const int refusedErrno = errno;
+    for (int fd : held) {
+        close(fd);
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(track(refused), nullptr);
+    EXPECT_EQ(refusedErrno, EMFILE) << strerror(refusedErrno);
+    EXPECT_NE(track(vessaSocket(nullptr, &client)), nullptr) << "descriptors back, sockets back";
 }
 
 TEST_F(VessaSocketTest, TheSocketCapCountsAcceptedSockets)

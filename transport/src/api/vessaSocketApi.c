@@ -146,8 +146,10 @@ VESSA_EXPORT vessaSocket_t vessaSocket(const struct sockaddr_in* local, const ve
     }
     fdInfo_t* info = allocFdInfoForLocalAddress(local);
     if (info == NULL) {
+        int failure = errno;
         ALOG(2, "Error creating fdInfo for new socket!\n");
         bridgeSocketCountDec();
+        errno = failure;
         return NULL;
     }
     ALOG(5, "Creating bridgeSocket_t for new socket!\n");

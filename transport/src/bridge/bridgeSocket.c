@@ -349,12 +349,24 @@ static void freeFdInfoRecord(fdInfo_t* info)
     osif.os_free(info);
 }
 
+/* A descriptor record that could not be completed goes, and the caller learns why from errno as
+ * the failing call left it: the clean-up's own calls (closing, logging) would overwrite it. */
+static fdInfo_t* abandonFdInfo(fdInfo_t* info, int failure, int threadError)
+{
+    freeFdInfoRecord(info);
+    threadErrno = threadError;
+    errno = failure;
+    return NULL;
+}
+
 fdInfo_t* allocFdInfoForLocalAddress(const struct sockaddr_in* local)
 {
     int fd = bridgeOpenUdpDescriptor(local);
     if (fd < 0) {
-        BLOG(2, "Error on socket(): %d\n", errno);
+        int failure = errno;
+        BLOG(2, "Error on socket(): %d\n", failure);
         threadErrno = THREAD_ERRNO_LOCK;
+        errno = failure;
         return NULL;
     }
     fdInfo_t* info = osif.os_malloc(sizeof(*info));
@@ -362,6 +374,7 @@ fdInfo_t* allocFdInfoForLocalAddress(const struct sockaddr_in* local)
         BLOG(2, "Error allocating fdInfo\n");
         threadErrno = THREAD_ERRNO_NOMEM;
         close(fd);
+        errno = ENOMEM;
         return NULL;
     }
     memset(info, 0, sizeof(*info));
@@ -372,45 +385,39 @@ fdInfo_t* allocFdInfoForLocalAddress(const struct sockaddr_in* local)
     logBufferSizes(fd);
     info->sockets = linkedListAlloc();
     if (info->sockets == NULL) {
+        int failure = errno;
         BLOG(2, "Error allocating linked list\n");
-        threadErrno = THREAD_ERRNO_NOMEM;
-        freeFdInfoRecord(info);
-        return NULL;
+        return abandonFdInfo(info, failure, THREAD_ERRNO_NOMEM);
     }
     info->egressQueue = createQueue(QUEUE_KIND_TRANSMIT, info, QUEUE_FLAVOUR_DESCRIPTOR);
     if (info->egressQueue == NULL) {
+        int failure = errno;
         BLOG(2, "Error allocating egress TX queue\n");
-        threadErrno = THREAD_ERRNO_LOCK;
-        freeFdInfoRecord(info);
-        return NULL;
+        return abandonFdInfo(info, failure, THREAD_ERRNO_LOCK);
     }
     if (osif.os_rwlock_create(&info->lock) != 0) {
         info->lock = NULL;
+        int failure = errno;
         BLOG(2, "%s: failed to create read/write lock\n", "allocFdInfoForLocalAddress");
-        threadErrno = THREAD_ERRNO_LOCK;
-        freeFdInfoRecord(info);
-        return NULL;
+        return abandonFdInfo(info, failure, THREAD_ERRNO_LOCK);
     }
     info->descriptorSignal = allocSignalHandlerForObj(info, SIGNAL_TYPE_DESCRIPTOR, NULL);
     if (info->descriptorSignal == NULL) {
+        int failure = errno;
         BLOG(2, "Error allocing signal handler object for fdInfo\n");
-        threadErrno = THREAD_ERRNO_LOCK;
-        freeFdInfoRecord(info);
-        return NULL;
+        return abandonFdInfo(info, failure, THREAD_ERRNO_LOCK);
     }
     if (!linkedListAddObject(m_fileDescriptors, info)) {
+        int failure = errno;
         BLOG(2, "Error adding object to linked list\n");
-        threadErrno = THREAD_ERRNO_LOCK;
-        freeFdInfoRecord(info);
-        return NULL;
+        return abandonFdInfo(info, failure, THREAD_ERRNO_LOCK);
     }
     if (!addFdInfoToTrafficLight(info)) {
+        int failure = errno;
         BLOG(2, "Failed to add fd to Traffic light\n");
-        threadErrno = THREAD_ERRNO_LOCK;
         linkedListRemoveObject(m_fileDescriptors, info);
         removeFdInfoFromTrafficLight(info);
-        freeFdInfoRecord(info);
-        return NULL;
+        return abandonFdInfo(info, failure, THREAD_ERRNO_LOCK);
     }
     return info;
 }
@@ -707,11 +714,25 @@ static void freeSocketFlows(bridgeSocket_t* socket)
         writeLock(flow->lock);
         unlock(flow->lock);
     }
-    for (linkedListNode_t* node = linkedListGetFirstNode(socket->flows); node != NULL;
-         node = linkedListGetNextNode(socket->flows, node)) {
-        freeFlowInfo(node);
-    }
     unlock(socket->flows->lock);
+    // A node's object changes under the list's write lock, since "Traffic Light" reads it under the
+    // read lock; the flow itself is freed outside it, where the core and the ingress thread take
+    // locks of their own.
+    for (;;) {
+        flowInfo_t* flow = NULL;
+        writeLock(socket->flows->lock);
+        for (linkedListNode_t* node = linkedListGetFirstNode(socket->flows); node != NULL && flow == NULL;
+             node = linkedListGetNextNode(socket->flows, node)) {
+            flow = node->object;
+            node->object = NULL;
+        }
+        unlock(socket->flows->lock);
+        if (flow == NULL) {
+            break;
+        }
+        linkedListNode_t detached = {flow, NULL, NULL};
+        freeFlowInfo(&detached);
+    }
 }
 
 static void freePendingSockets(bridgeSocket_t* listener)

@@ -144,7 +144,10 @@ int bridgeOpenUdpDescriptor(const struct sockaddr_in* local)
     int saved;
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
     if (fd < 0) {
-        logApiPrintf(0, 2, "%s: socket failed: %d (%s)\n", "bridgeOpenUdpDescriptor", errno, strerror(errno));
+        // The log line may open or write files of its own; the caller reports this errno.
+        saved = errno;
+        logApiPrintf(0, 2, "%s: socket failed: %d (%s)\n", "bridgeOpenUdpDescriptor", saved, strerror(saved));
+        errno = saved;
         return -1;
     }
     memset(&any, 0, sizeof(any));
