@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <pthread.h>
+#include <sched.h>
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
@@ -194,31 +198,89 @@ bool descriptorRaised(int fd)
     return poll(&watched, 1, 0) == 1;
 }
 
+// Puts the calling thread on the given one of the CPUs this process may use, so that two threads
+// of a race run at the same time rather than by turns; false when there are not that many.
+bool pinToNthCpu(int n)
+{
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) {
+        return false;
+    }
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed) && n-- == 0) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            return pthread_setaffinity_np(pthread_self(), sizeof(one), &one) == 0;
+        }
+    }
+    return false;
+}
+
 // The raise of a handle nobody waits for skips the wake-up: a waiter that arrives at the same time
-// must still see it. The waiter goes back to waiting as soon as it has answered, so each raise
-// races its arrival.
+// must still see it. Each round the raise is timed to land while the waiter is on its way into the
+// wait: the waiter says it is about to wait, and the raiser, spinning on another CPU where the
+// machine has one, raises after a delay that sweeps the few hundred nanoseconds the waiter takes to
+// get there. A lost wake-up shows as a wait that sleeps to its limit (a raise found afterwards still
+// answers 1), so every wait is timed: each should end within microseconds of its raise.
 TEST_P(StateSignalTest, aWaiterRacingTheRaiseOfAQuietHandleAlwaysWakes)
 {
+    using Clock = std::chrono::steady_clock;
+    const struct timeval waitLimit = {3, 0};
+    const auto lostWake = std::chrono::seconds(1);
     signalHandler_t* h = make(GetParam().type);
-    signalHandler_t* back = make(SIGNAL_TYPE_CONTROL);
-    const int rounds = 5000;
-    int woken = 0;
+    const int rounds = 60000;
+    std::atomic<int> arriving{0};
+    std::atomic<int> woken{0};
+    std::atomic<bool> stopped{false};
+    int slowWaits = 0;
+    Clock::duration longest{};
     std::thread waiter([&] {
+        pinToNthCpu(1);
         for (int i = 0; i < rounds; ++i) {
-            if (waitForSingleReadHandle(h, &kBound, nullptr) != 1) {
-                return;
+            arriving.store(i + 1, std::memory_order_release);
+            const auto started = Clock::now();
+            const int rc = waitForSingleReadHandle(h, &waitLimit, nullptr);
+            const auto took = Clock::now() - started;
+            longest = std::max(longest, took);
+            slowWaits += took > lostWake ? 1 : 0;
+            if (rc != 1 || slowWaits > 0) {
+                break;
             }
             clearSignal(h);
-            ++woken;
-            signalFor(back, SIGNAL_VALUE_EVENT);
+            woken.store(i + 1, std::memory_order_release);
         }
+        stopped = true;
     });
+    cpu_set_t mainCpus;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof(mainCpus), &mainCpus), 0);
+    pinToNthCpu(0);
+    // Waits for the waiter's count to reach a round, spinning, and yielding on a machine of one CPU.
+    auto reach = [&](const std::atomic<int>& count, int round) {
+        while (count.load(std::memory_order_acquire) < round && !stopped) {
+            std::this_thread::yield();
+        }
+        return count.load(std::memory_order_acquire) >= round;
+    };
+    unsigned delay = 1;
     for (int i = 0; i < rounds; ++i) {
+        if (!reach(arriving, i + 1)) {
+            break;
+        }
+        delay = delay * 1103515245u + 12345u;
+        for (volatile unsigned spin = (delay >> 16) % 400; spin > 0; --spin) {
+        }
         ASSERT_EQ(signalFor(h, SIGNAL_VALUE_EVENT), 1);
-        ASSERT_EQ(waitForSingleReadHandle(back, &kBound, nullptr), 1) << "round " << i;
+        if (!reach(woken, i + 1)) {
+            break;
+        }
     }
     waiter.join();
-    EXPECT_EQ(woken, rounds);
+    pthread_setaffinity_np(pthread_self(), sizeof(mainCpus), &mainCpus);
+    EXPECT_EQ(slowWaits, 0) << "a wait slept "
+                            << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()
+                            << " ms past a raise it raced";
+    EXPECT_EQ(woken.load(), rounds);
     EXPECT_EQ(waitForSingleReadHandle(h, &kNow, nullptr), 0);
 }
 
