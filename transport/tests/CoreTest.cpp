@@ -14,10 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -90,10 +92,27 @@ protected:
     {
         for (End* e : {&m_a, &m_b}) {
             if (e->flow != FLOW_NONE) {
+                releaseALeftLock(*e);
                 EXPECT_EQ(coreDeleteFlow(e->flow), 0);
             }
         }
         *m_queues = m_saved;
+    }
+
+    // A call that left its flow locked would make the deletion wait for good, and every case after
+    // it with it: the case fails instead, and the lock the call left (on this thread, since a
+    // timer holds it only for moments) is let go.
+    static void releaseALeftLock(const End& e)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!unlocked(e)) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "flow " << e.flow << " was left locked";
+                boostrapped_osif.core_lock_unlock(static_cast<coreLock_t*>(context(e)->lock));
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     static void create(End& e, dtreeContext_t* configuration = nullptr)
