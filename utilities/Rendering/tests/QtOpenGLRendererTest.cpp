@@ -714,6 +714,9 @@ void expectWholePictureAfterPartialFrames(const PresentCase& c)
     handOverChanges(view, run.next({Rect{24, 16, 40, 30}}));
     view.grab();
     ASSERT_TRUE(present({Rect{0, 24, 8, 30}}));
+    // The frame after a grab is drawn whole; the one after it is partial again, and its rows lie far
+    // from the middle, where rows counted from the wrong edge would land on other rows.
+    ASSERT_TRUE(present({Rect{24, 0, 40, 6}}));
     const QImage shown = onScreen(window);
     EXPECT_EQ(differingPixels(shown, renderedWhole(c, run.picture, 64, 48)), 0) << "partial frames";
 
