@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
-#include <poll.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -277,8 +277,7 @@ TEST_P(StateSignalTest, aWaiterRacingTheRaiseOfAQuietHandleAlwaysWakes)
     }
     waiter.join();
     pthread_setaffinity_np(pthread_self(), sizeof(mainCpus), &mainCpus);
-    EXPECT_EQ(slowWaits, 0) << "a wait slept "
-                            << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()
+    EXPECT_EQ(slowWaits, 0) << "a wait slept " << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()
                             << " ms past a raise it raced";
     EXPECT_EQ(woken.load(), rounds);
     EXPECT_EQ(waitForSingleReadHandle(h, &kNow, nullptr), 0);
