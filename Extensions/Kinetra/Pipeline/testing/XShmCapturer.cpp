@@ -284,14 +284,22 @@ VideoPoolCheckout XShmCapturer::capture(std::function<void()>)
     if (m_read.size() > 2 * kPoolFrames)
         m_read.erase(m_read.begin());
     VideoPoolCheckout checkout = m_pool->checkout(std::chrono::milliseconds(250));
-    if (!checkout)
+    if (!checkout) {
+        // The damage is gone from the server and the screen's copy has the pixels; only the marks
+        // are left to give.
+        m_owedWhole = m_owedWhole || sweep;
+        m_owed.insert(m_owed.end(), damaged.begin(), damaged.end());
         return {};
+    }
     IVideoFramePtr frame = checkout.getFrame();
     fill(*frame);
     auto tracker =
         std::make_shared<BlockmapChangeTracker>(m_x->width, m_x->height, FrameOrientation::Default, Resolution16);
-    if (sweep)
+    if (sweep || m_owedWhole)
         tracker->markAllDirty();
+    damaged.insert(damaged.end(), m_owed.begin(), m_owed.end());
+    m_owed.clear();
+    m_owedWhole = false;
     for (const auto& r : damaged) {
         const int left = std::max(0, r[0]), top = std::max(0, r[1]);
         const int right = std::min(m_x->width, r[0] + r[2]), bottom = std::min(m_x->height, r[1] + r[3]);

@@ -62,6 +62,10 @@ private:
     unsigned m_captures = 0;
     std::vector<std::pair<unsigned, Box>> m_read;                  // the last captures' boxes, oldest first
     std::vector<std::pair<const IVideoFrame*, unsigned>> m_filled; // each frame's capture when filled
+    // What captures that found no frame free read but could not mark: the next frame is marked
+    // changed there too, or the encoder would never send it.
+    std::vector<std::array<int, 4>> m_owed;
+    bool m_owedWhole = false;
 };
 
 } // namespace KinetraCaptureTesting

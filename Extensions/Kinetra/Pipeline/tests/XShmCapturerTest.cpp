@@ -213,3 +213,32 @@ TEST(XShmCapturerTest, ACaptureReadsWhatWasDrawnAndMarksOnlyItChanged)
         EXPECT_LT(extents.width(), window.width / 2);
     }
 }
+
+// A capture that finds every frame of its pool taken has already read what was drawn and taken the
+// damage from the server: the next frame it gives is marked changed there as well as where the
+// next drawing went, or the encoder, which sends only what is marked, would never send it.
+TEST(XShmCapturerTest, WhatACaptureWithoutAFreeFrameReadIsMarkedOnTheNextFrame)
+{
+    std::vector<std::uint32_t> expected;
+    PictureWindow window(expected);
+    ASSERT_NE(window.display, nullptr);
+    XShmCapturer capturer{CapturerConfig{}};
+    std::vector<VideoPoolCheckout> held;
+    for (int i = 0; i < 3; ++i) {
+        fill(window, 0x102030u + unsigned(i), 0, 0, 4, 4);
+        held.push_back(capturer.capture({}));
+        ASSERT_TRUE(held.back()) << "frame " << i;
+    }
+    fill(window, 0xFF0000u, 200, 160, 16, 12);
+    EXPECT_FALSE(capturer.capture({})) << "every frame of the pool is held";
+    held.pop_back();
+    fill(window, 0x0000FFu, 32, 24, 16, 12);
+    VideoPoolCheckout next = capturer.capture({});
+    ASSERT_TRUE(next);
+    EXPECT_EQ(pixelAt(next, 205, 165), 0xFF0000u);
+    const IChangeTracker::Rectangle extents = next.getFrame()->changeTracker()->getChangedExtents();
+    EXPECT_LE(extents.left, 32);
+    EXPECT_LE(extents.top, 24);
+    EXPECT_GE(extents.right, 216) << "the box read while no frame was free";
+    EXPECT_GE(extents.bottom, 172) << "the box read while no frame was free";
+}
