@@ -44,6 +44,7 @@
 #include "bench/glassToGlass/BusyThreads.h"
 #include "bench/glassToGlass/ChildProcess.h"
 #include "bench/glassToGlass/KeyToPhoton.h"
+#include "bench/glassToGlass/ScratchFolder.h"
 #include "bench/glassToGlass/SenderScene.h"
 #include "bench/glassToGlass/StageTimeline.h"
 #include "bench/glassToGlass/ViewerProbe.h"
@@ -816,13 +817,14 @@ Options parse(int argc, char** argv)
 int run(int argc, char** argv, WanLink* link, const std::string& wanSkipped)
 {
     const Options options = parse(argc, argv);
-    char scratchTemplate[] = "/tmp/telvane-glass.XXXXXX";
-    if (!mkdtemp(scratchTemplate)) {
+    // Made first, so that it goes last: after every program that writes into it has ended.
+    ScratchFolder scratch("telvane-glass");
+    if (scratch.path().empty()) {
         std::fprintf(stderr, "%s: no scratch folder\n", kProgram);
         return 1;
     }
     Context c;
-    c.scratch = scratchTemplate;
+    c.scratch = scratch.path();
     c.artefacts = options.artefacts.empty() ? c.scratch + "/artefacts" : options.artefacts;
     mkdir(c.artefacts.c_str(), 0755);
     c.seconds = options.seconds;
@@ -968,8 +970,12 @@ int run(int argc, char** argv, WanLink* link, const std::string& wanSkipped)
             }
         }
     }
-    std::printf("%s: %s at the end; screenshots and logs in %s\n", kProgram, machineLoad().c_str(),
-                c.artefacts.c_str());
+    if (options.artefacts.empty()) {
+        std::printf("%s: %s at the end; the run's folder is removed (--artefacts DIR keeps the screenshots)\n",
+                    kProgram, machineLoad().c_str());
+    } else {
+        std::printf("%s: %s at the end; screenshots in %s\n", kProgram, machineLoad().c_str(), c.artefacts.c_str());
+    }
     if (failures > 0) {
         std::printf("%s: %d of %zu rows FAILED\n", kProgram, failures, results.size());
         return 1;
