@@ -12,6 +12,19 @@ namespace OrvClipboard {
 
 namespace CU = Utilities::ClipboardUtilities;
 
+namespace {
+
+std::size_t bytesOf(const std::vector<std::string>& texts)
+{
+    std::size_t bytes = 0;
+    for (const std::string& text : texts) {
+        bytes += text.size();
+    }
+    return bytes;
+}
+
+} // namespace
+
 std::shared_ptr<RemoteCpb> RemoteCpb::create(const ClipboardDeviceSessionIcePtr& session, ClipboardManager* manager)
 {
     // The slots take shared references to the endpoint, so the session's events are connected
@@ -169,7 +182,8 @@ void RemoteCpb::fetchData(unsigned request)
         m_session->getClipboardData(data);
         if (!m_session->isWorking()) {
             handOn(emptyClipboardData());
-            onSetTypes(std::vector<std::string>());
+            // This side's own withdrawal of the sender's offer, not one of its calls: never refused.
+            queue<MgrUpdate>([](MgrUpdate& op) { op.setTypes(std::vector<std::string>()); });
             return;
         }
         if (!count.inProgress() && data.data.empty() && data.size == 0 && data.sizeRemaining == 0) {
@@ -242,37 +256,88 @@ template <typename Op, typename Setup> void RemoteCpb::queue(Setup setup)
     m_thread->schedule(op);
 }
 
+template <typename Op, typename Setup> bool RemoteCpb::queueFromSender(const char* what, std::size_t bytes, Setup setup)
+{
+    const std::shared_ptr<RemoteCpb> self = weak_from_this().lock();
+    if (!self) {
+        return false;
+    }
+    const std::size_t charge = bytes + ClipboardQueueBudget::kOperationBytes;
+    if (!m_budget->take(charge)) {
+        if (!m_refusing.exchange(true)) {
+            LOG_WARN("RemoteCpb::queueFromSender: " << what << " of sender " << m_id << " (" << bytes
+                                                    << " bytes) dropped: " << m_budget->queuedBytes()
+                                                    << " bytes of its calls already wait on its endpoint's thread, "
+                                                       "limit "
+                                                    << m_budget->maxBytes() << "; later ones are dropped alike");
+        }
+        return false;
+    }
+    m_refusing = false;
+    auto op = std::make_shared<Op>(self);
+    setup(*op);
+    m_thread->schedule(std::make_shared<ChargedOperation>(op, m_budget, charge));
+    return true;
+}
+
 void RemoteCpb::onSetTypes(const std::vector<std::string>& types)
 {
-    queue<MgrUpdate>([&types](MgrUpdate& op) { op.setTypes(types); });
+    queueFromSender<MgrUpdate>("announcement", bytesOf(types), [&types](MgrUpdate& op) { op.setTypes(types); });
 }
 
 void RemoteCpb::onSelectType(const ClipboardTypeInfo& type)
 {
     clearPending();
-    queue<MgrRender>([&type](MgrRender& op) { op.setType(type.typeName); });
+    queueFromSender<MgrRender>("format request", type.typeName.size(),
+                               [&type](MgrRender& op) { op.setType(type.typeName); });
 }
 
 void RemoteCpb::onGetData(const AMD_ClipboardDeviceSessionIceIntf_getClipboardDataPtr& callback)
 {
-    const std::shared_ptr<RemoteCpb> self = weak_from_this().lock();
-    if (!self) {
+    const bool queued = queueFromSender<RemoteGetDataResponse>(
+        "data request", 0, [&callback](RemoteGetDataResponse& op) { op.setCallback(callback); });
+    if (!queued) {
+        // Nobody would answer it later.
         callback->ice_response(emptyClipboardData());
-        return;
     }
-    auto op = std::make_shared<RemoteGetDataResponse>(self);
-    op->setCallback(callback);
-    m_thread->schedule(op);
 }
 
 void RemoteCpb::onSetData(ClipboardData& data)
 {
-    queue<RemoteReceivedData>([&data](RemoteReceivedData& op) { op.setBuffer(std::move(data)); });
+    const std::size_t bytes = data.data.size();
+    if (!queueFromSender<RemoteReceivedData>("clipboard chunk", bytes,
+                                             [&data](RemoteReceivedData& op) { op.setBuffer(std::move(data)); })) {
+        dropChunk(bytes);
+    }
+}
+
+void RemoteCpb::dropChunk(std::size_t bytes)
+{
+    ++m_droppedChunks;
+    m_droppedBytes += bytes;
+    // One end per run of drops, queued outside the budget: it carries nothing, and without it the
+    // waiting endpoints would take the chunks before the gap for a whole transfer's start.
+    if (!m_endQueued.exchange(true)) {
+        queue<RemoteEndTransfer>([](RemoteEndTransfer&) {});
+    }
+}
+
+void RemoteCpb::endDroppedTransfer()
+{
+    m_endQueued = false;
+    const std::size_t chunks = m_droppedChunks.exchange(0);
+    const std::size_t bytes = m_droppedBytes.exchange(0);
+    LOG_WARN("RemoteCpb::endDroppedTransfer: clipboard transfer of sender "
+             << m_id << " ended: " << chunks << " of its chunks (" << bytes << " bytes) were dropped past the limit of "
+             << m_budget->maxBytes() << " bytes waiting on its endpoint's thread");
+    m_incoming.reset();
+    handOn(emptyClipboardData());
 }
 
 void RemoteCpb::onSetFilter(const std::string& filter)
 {
-    queue<MgrSetFilter>([&filter](MgrSetFilter& op) { op.setFilterString(filter); });
+    queueFromSender<MgrSetFilter>("format filter", filter.size(),
+                                  [&filter](MgrSetFilter& op) { op.setFilterString(filter); });
 }
 
 void RemoteCpb::onSetChunkSize(int) {}

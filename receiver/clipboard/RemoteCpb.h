@@ -3,6 +3,7 @@
 #include "receiver/clipboard/AsyncOperationThread.h"
 #include "receiver/clipboard/ClipboardChunkCount.h"
 #include "receiver/clipboard/ClipboardDeviceSessionIce.h"
+#include "receiver/clipboard/ClipboardQueueBudget.h"
 #include "receiver/clipboard/IClipboard.h"
 
 #include "utilities/CMutex/CSignal.h"
@@ -32,6 +33,12 @@
 // content limit), hands it on at once, and ends the transfer with the empty ClipboardData and a
 // logged reason at the first chunk that does not fit, or when a newer request replaces it.
 //
+// What the sender's calls queue on the operation thread (its announcements, requests, filters,
+// fetches and pushed chunks) holds at most the queue budget's bytes: a sender whose fetches keep
+// the thread waiting cannot pile up its pushes behind them. A call past the budget is dropped with
+// a WARN line (a fetch is answered at once with the empty ClipboardData); a dropped chunk also ends
+// the transfer it belonged to, once the thread reaches the place where it would have run.
+//
 // Threads: the hub's callers (update, render, setData, setFilter: they queue and return), the
 // session's emitting threads (the slots: they queue and return), the operation thread. Lock
 // order: the hub's lock, then m_monitor. Owned by std::shared_ptr (create); the last reference
@@ -44,6 +51,9 @@ class RemoteCpb : public IClipboard, public std::enable_shared_from_this<RemoteC
 public:
     static constexpr int kChunkSize = 0x40000;
     static constexpr int kDefaultFetchWaitMs = 4000;
+    // A whole content of the largest size a joiner takes, with room for the operations' own cost.
+    static constexpr std::size_t kDefaultMaxQueuedBytes =
+        ClipboardChunkCount::kDefaultMaxContentBytes + ClipboardChunkCount::kDefaultMaxContentBytes / 8;
 
     // Connects the session's signals to the new endpoint and to manager's lifecycle slots.
     static std::shared_ptr<RemoteCpb> create(const ClipboardDeviceSessionIcePtr& session, ClipboardManager* manager);
@@ -66,6 +76,9 @@ public:
     void setFetchWaitMs(int waitMs) { m_fetchWaitMs = waitMs; }
     // The largest content fetched from a pulling sender (the local endpoint's limit).
     void setMaxContentBytes(std::size_t maxContentBytes) { m_maxContentBytes = maxContentBytes; }
+    // The most bytes the sender's calls may have waiting on the operation thread.
+    void setMaxQueuedBytes(std::size_t maxQueuedBytes) { m_budget->setMaxBytes(maxQueuedBytes); }
+    std::size_t queuedBytes() const { return m_budget->queuedBytes(); }
     int interfaceVersion() const { return m_interfaceVersion; }
     // The render requests the hub made so far.
     unsigned requests() const { return m_asked; }
@@ -80,6 +93,8 @@ public:
     void handOn(const ClipboardData& chunk);
     void answerFetch(const AMD_ClipboardDeviceSessionIceIntf_getClipboardDataPtr& callback);
     void queryInterfaceVersion();
+    // Ends the transfer whose chunks were dropped past the queue budget, where they would have run.
+    void endDroppedTransfer();
     const ClipboardDeviceSessionIcePtr& session() const { return m_session; }
 
     OrvUtils::CSlot<RemoteCpb, const std::vector<std::string>&> slotSetTypes;
@@ -106,6 +121,10 @@ private:
     void disconnectSlots();
     // Queues a new Op holding this endpoint, filled by setup.
     template <typename Op, typename Setup> void queue(Setup setup);
+    // The same for a call of the sender, whose payload is bytes: false, with nothing queued, when
+    // the endpoint is going or the queue budget cannot hold it (with a WARN line naming what).
+    template <typename Op, typename Setup> bool queueFromSender(const char* what, std::size_t bytes, Setup setup);
+    void dropChunk(std::size_t bytes);
     void clearPending();
 
     ClipboardDeviceSessionIcePtr m_session;
@@ -127,6 +146,15 @@ private:
     unsigned m_staleLogged = 0;
     std::deque<ClipboardData> m_pending;
     IceUtil::Monitor<IceUtil::Mutex> m_monitor;
+    // Shared with the operations charged to it, which give their bytes back as they go.
+    std::shared_ptr<ClipboardQueueBudget> m_budget = std::make_shared<ClipboardQueueBudget>(kDefaultMaxQueuedBytes);
+    // Set by the first refusal of a run of them (whose WARN line it stands for), cleared by the
+    // next call the budget holds.
+    std::atomic<bool> m_refusing{false};
+    // Chunks dropped since the last end of a transfer, and whether that end is queued.
+    std::atomic<std::size_t> m_droppedChunks{0};
+    std::atomic<std::size_t> m_droppedBytes{0};
+    std::atomic<bool> m_endQueued{false};
     std::shared_ptr<AsyncOperationThread> m_thread;
 };
 

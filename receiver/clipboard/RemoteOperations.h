@@ -103,6 +103,16 @@ private:
     ClipboardData m_data;
 };
 
+// Where a pushed chunk was dropped past the queue budget: the transfer it belonged to ends here.
+class RemoteEndTransfer : public RemoteOperation {
+public:
+    using RemoteOperation::RemoteOperation;
+
+private:
+    void run() override { m_endpoint->endDroppedTransfer(); }
+    const char* name() const override { return "RemoteEndTransfer"; }
+};
+
 class RemoteGetDataResponse : public RemoteOperation {
 public:
     using RemoteOperation::RemoteOperation;

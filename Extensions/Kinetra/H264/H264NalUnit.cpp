@@ -38,6 +38,28 @@ std::int64_t H264NalUnit::croppedHeight(const H264SpsFields& sps)
            std::int64_t(cropUnitY(sps)) * (std::int64_t(sps.frame_crop_top_offset) + sps.frame_crop_bottom_offset);
 }
 
+std::uint32_t H264NalUnit::codedWidth(const H264SpsFields& sps)
+{
+    return 16 * (sps.pic_width_in_mbs_minus1 + 1);
+}
+
+std::uint32_t H264NalUnit::codedHeight(const H264SpsFields& sps)
+{
+    return 16 * (sps.pic_height_in_map_units_minus1 + 1) * (2 - sps.frame_mbs_only_flag);
+}
+
+std::uint64_t H264NalUnit::decodedPixels(const H264SpsFields& sps)
+{
+    const std::uint64_t shownWidth = static_cast<std::uint64_t>(std::max<std::int64_t>(croppedWidth(sps), 1));
+    const std::uint64_t shownHeight = static_cast<std::uint64_t>(std::max<std::int64_t>(croppedHeight(sps), 1));
+    const std::uint64_t rowUnit = 16 * (2 - sps.frame_mbs_only_flag);
+    const std::uint64_t roundedWidth = (shownWidth + 15) / 16 * 16;
+    const std::uint64_t roundedHeight = (shownHeight + rowUnit - 1) / rowUnit * rowUnit;
+    const std::uint64_t coded = std::uint64_t{codedWidth(sps)} * codedHeight(sps);
+    // The crop only takes away, so the rounded picture never exceeds the coded one.
+    return shownWidth * shownHeight + (coded - std::min(coded, roundedWidth * roundedHeight));
+}
+
 std::uint32_t H264NalUnit::frameWidth() const
 {
     return static_cast<std::uint32_t>(std::max<std::int64_t>(croppedWidth(m_metadata.sps), 0));

@@ -24,6 +24,14 @@ public:
     // The cropped size an SPS declares, signed: zero or below when its crop covers the picture.
     static std::int64_t croppedWidth(const H264SpsFields& sps);
     static std::int64_t croppedHeight(const H264SpsFields& sps);
+    // The size of the picture a decoder makes for an SPS: its whole macroblocks, crop or not.
+    static std::uint32_t codedWidth(const H264SpsFields& sps);
+    static std::uint32_t codedHeight(const H264SpsFields& sps);
+    // What an SPS costs a decoder in pixels: the picture it shows, and whatever its crop hides
+    // beyond that picture's rounding up to whole macroblocks. For an encoder's usual crop (the
+    // rounding alone) that is the shown picture; a crop that shows a sliver of a large picture
+    // costs the large picture.
+    static std::uint64_t decodedPixels(const H264SpsFields& sps);
     // slice_type modulo 5; throws std::runtime_error "Unknown slice type in nal" outside 0..9.
     H264SliceType sliceType() const;
 

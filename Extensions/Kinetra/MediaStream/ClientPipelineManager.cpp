@@ -136,6 +136,7 @@ void ClientPipelineManager::resetPipelines()
     m_waitingUnits = 0;
     m_waitingBytes = 0;
     m_pixelsInUse = 0;
+    m_slicePixels.clear();
 }
 
 void ClientPipelineManager::updatePipeline(std::uint8_t, std::uint8_t sliceCount, std::vector<std::uint8_t> data)
@@ -150,9 +151,11 @@ void ClientPipelineManager::updatePipeline(std::uint8_t, std::uint8_t sliceCount
     if (sliced)
         slice = MediaStreamTranslations::readSliceTrailer(data, sliceCount, m_trailerBytes);
     m_sliceCount = sliceCount;
+    // What the decoder will be given: the unit without its trailer.
+    const std::size_t payload = data.size() - (sliced ? m_trailerBytes : 0);
     auto found = m_pipelines.find(slice.sliceIndex);
     if (found == m_pipelines.end() || !found->second) {
-        buildPipeline(sliceCount, data, slice);
+        buildPipeline(sliceCount, data, slice, payload);
         if (m_pipelines.size() == sliceCount) {
             configureScene();
             for (auto& pipeline : m_pipelines)
@@ -162,6 +165,10 @@ void ClientPipelineManager::updatePipeline(std::uint8_t, std::uint8_t sliceCount
             m_waitingBytes = 0;
         }
         found = m_pipelines.find(slice.sliceIndex);
+    } else {
+        // A later SPS makes the decoder remake its pictures at the size it declares, whatever
+        // size its pipeline was built for.
+        chargePicture(slice.sliceIndex, MediaStreamTranslations::largestDecodedPicture(data, payload));
     }
     if (sliced)
         data.resize(data.size() - m_trailerBytes);
@@ -194,7 +201,8 @@ void ClientPipelineManager::holdWhileWaiting(std::size_t bytes)
     m_videoControl->requestFullScreen();
 }
 
-void ClientPipelineManager::buildPipeline(std::uint8_t sliceCount, std::vector<std::uint8_t>& data, FrameSlice slice)
+void ClientPipelineManager::buildPipeline(std::uint8_t sliceCount, std::vector<std::uint8_t>& data, FrameSlice slice,
+                                          std::size_t payload)
 {
     auto geometryFailed = [&slice](const std::exception& error) {
         LOG_INFO("Slice " << slice.sliceIndex << ": " << error.what());
@@ -202,8 +210,10 @@ void ClientPipelineManager::buildPipeline(std::uint8_t sliceCount, std::vector<s
             "ClientPipelineManager::buildPipeline - Failed to extract geometry data from slice");
     };
     FrameSlice geometry;
+    MediaStreamTranslations::DecodedPicture picture;
     try {
         geometry = MediaStreamTranslations::extractSliceDataFromStream(data);
+        picture = MediaStreamTranslations::largestDecodedPicture(data, payload);
     } catch (const std::exception& error) {
         throw geometryFailed(error);
     }
@@ -214,12 +224,10 @@ void ClientPipelineManager::buildPipeline(std::uint8_t sliceCount, std::vector<s
         slice.height = geometry.height;
     }
     // The sequence parameter set's size is the sender's word alone; the decoder's frames follow it.
-    const std::uint64_t pixels = std::uint64_t{slice.width} * slice.height;
-    if (pixels > m_budget.maxPixels - m_pixelsInUse)
-        refuseUnit("slice " + std::to_string(slice.sliceIndex) + " declares a picture of " +
-                   std::to_string(slice.width) + "x" + std::to_string(slice.height) + ", past the connection's " +
-                   std::to_string(m_budget.maxPixels) + "-pixel budget (" + std::to_string(m_pixelsInUse) +
-                   " in use by " + std::to_string(m_pipelines.size()) + " pipelines)");
+    MediaStreamTranslations::DecodedPicture charged = picture;
+    if (charged.pixels < std::uint64_t{slice.width} * slice.height)
+        charged = {slice.width, slice.height, std::uint64_t{slice.width} * slice.height};
+    chargePicture(slice.sliceIndex, charged);
     try {
         const DecoderConfig config = buildDecoderConfig(slice);
         auto feedback = std::make_shared<MediaStreamFeedbackController>(*m_videoControl, statistics(),
@@ -227,9 +235,30 @@ void ClientPipelineManager::buildPipeline(std::uint8_t sliceCount, std::vector<s
         SinkInterfaces interfaces{m_compositor, feedback, statistics()};
         m_pipelines[slice.sliceIndex] = m_sinks(config, interfaces);
     } catch (const std::exception& error) {
+        // No pipeline, no charge: the slice's next first unit is charged afresh.
+        m_pixelsInUse -= m_slicePixels[slice.sliceIndex];
+        m_slicePixels.erase(slice.sliceIndex);
         throw geometryFailed(error);
     }
-    m_pixelsInUse += pixels;
+}
+
+void ClientPipelineManager::chargePicture(std::uint32_t sliceIndex,
+                                          const MediaStreamTranslations::DecodedPicture& picture)
+{
+    const auto found = m_slicePixels.find(sliceIndex);
+    const std::uint64_t charged = found == m_slicePixels.end() ? 0 : found->second;
+    // A smaller picture costs nothing more: the decoder may still hold the larger one's frames, and
+    // it can be asked for the larger again without a new SPS.
+    if (picture.pixels <= charged)
+        return;
+    const std::uint64_t othersInUse = m_pixelsInUse - charged;
+    if (picture.pixels > m_budget.maxPixels - std::min(othersInUse, m_budget.maxPixels))
+        refuseUnit("slice " + std::to_string(sliceIndex) + " declares a picture of " + std::to_string(picture.width) +
+                   "x" + std::to_string(picture.height) + " (" + std::to_string(picture.pixels) +
+                   " pixels), past the connection's " + std::to_string(m_budget.maxPixels) + "-pixel budget (" +
+                   std::to_string(othersInUse) + " in use by its other pipelines)");
+    m_slicePixels[sliceIndex] = picture.pixels;
+    m_pixelsInUse = othersInUse + picture.pixels;
 }
 
 DecoderConfig ClientPipelineManager::buildDecoderConfig(const FrameSlice& slice) const

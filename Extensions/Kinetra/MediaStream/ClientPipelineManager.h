@@ -34,9 +34,11 @@ struct WaitingLimits {
 };
 
 // What one connection's pipelines may take between them: slices, each a pipeline with its decode
-// thread, and the pixels their pictures declare, each pixel costing its decoded frames. The pixel
+// thread, and the pixels of the pictures their decoders are asked to make, each pixel costing its
+// decoded frames. Every sequence parameter set a slice's units carry counts, not only its first
+// unit's: a slice costs the largest picture its decoder was asked for in the generation. The pixel
 // budget is an 8K display's area, which four 4K displays tile in any arrangement. A unit past
-// either is refused with a warning before anything is made for it.
+// either is refused with a warning before anything is made for it or decoded from it.
 struct PictureBudget {
     std::size_t maxPipelines = 16;
     std::uint64_t maxPixels = std::uint64_t{7680} * 4320;
@@ -51,9 +53,9 @@ struct PictureBudget {
 // sender's cursor to the compositor's local cursor.
 //
 // Threads: onVideoUpdate on Ice dispatch threads, possibly several at once: one mutex serialises
-// the units (a unit's work is a short check and a queue push; the H.264 parse only runs for a
-// slice's first unit). Cursor calls on the cursor plane's threads read only the compositor. The
-// connection outlives the object; the servants that call it are removed before it goes.
+// the units (a unit's work is a short check, a scan for parameter sets and a queue push; the
+// whole H.264 parse only runs for a slice's first unit). Cursor calls on the cursor plane's threads read only the
+// compositor. The connection outlives the object; the servants that call it are removed before it goes.
 class ClientPipelineManager {
 public:
     using SinkFactory =
@@ -82,12 +84,16 @@ public:
 
     DecoderConfig buildDecoderConfig(const MediaStreamTranslations::FrameSlice& slice) const;
     std::size_t pipelineCount() const;
-    // The pixels the current generation's pipelines declare between them.
+    // The pixels the current generation's decoders were asked for between them.
     std::uint64_t pixelsInUse() const;
 
 private:
+    // payload: the bytes of data the decoder is given (the trailer left out).
     void buildPipeline(std::uint8_t sliceCount, std::vector<std::uint8_t>& data,
-                       MediaStreamTranslations::FrameSlice slice);
+                       MediaStreamTranslations::FrameSlice slice, std::size_t payload);
+    // Charges the slice the picture its unit asks its decoder for when that is larger than any
+    // before; refuses the unit (InvalidUnitException, WARN) when the budget cannot hold it.
+    void chargePicture(std::uint32_t sliceIndex, const MediaStreamTranslations::DecodedPicture& picture);
     void configureScene();
     void resetPipelines();
     void holdWhileWaiting(std::size_t bytes);
@@ -111,6 +117,8 @@ private:
     std::size_t m_waitingUnits = 0;
     std::size_t m_waitingBytes = 0;
     std::uint64_t m_pixelsInUse = 0;
+    // Each slice's share of m_pixelsInUse: the largest picture its decoder was asked for.
+    std::map<std::uint32_t, std::uint64_t> m_slicePixels;
     std::shared_ptr<Utilities::Statistics> m_fallbackStatistics;
 };
 

@@ -222,6 +222,54 @@ TEST_F(ClipboardChannelTest, ChunksOfAnOlderFetchNeverFillANewerRequest)
     EXPECT_EQ(m_local->contents().back(), fresh);
 }
 
+// A sender that holds its endpoint's thread with its own fetches (each waits there for data) while
+// it pushes one-way chunks makes the receiver hold no more than the queue budget: the chunks past
+// it are dropped, and the transfer they belonged to ends with the empty ClipboardData and a
+// logged reason once the thread gets to it.
+TEST_F(ClipboardChannelTest, PushesBehindTheSendersOwnFetchesWaitWithinTheQueueBudget)
+{
+    constexpr std::size_t kBudget = std::size_t(1) << 20;
+    constexpr Ice::Int kChunk = 64 << 10;
+    constexpr Ice::Int kChunks = 64;
+    constexpr int kFetches = 3;
+    ClipboardRig::Sender& sender = m_rig->addSender(1);
+    sender.remote->setMaxQueuedBytes(kBudget);
+    sender.remote->setFetchWaitMs(2000);
+    sender.peer->announce({"1"});
+    ASSERT_TRUE(m_local->waitForUpdates(1));
+    m_local->ask("1");
+    ASSERT_TRUE(sender.peer->waitForCall("selectClipboardType"));
+
+    Utilities::Testing::LogCapture log(Utilities::Log::WARN);
+    const OrvClipboard::ClipboardDeviceSessionIceIntfPrx receiver = sender.peer->receiver();
+    std::vector<Ice::AsyncResultPtr> fetches;
+    for (int i = 0; i < kFetches; ++i) {
+        fetches.push_back(receiver->begin_getClipboardData());
+    }
+    const auto oneway = OrvClipboard::ClipboardDeviceSessionIceIntfPrx::uncheckedCast(receiver->ice_oneway());
+    for (Ice::Int i = 0; i < kChunks; ++i) {
+        oneway->setClipboardData(ClipboardData{kChunk, Bytes(kChunk, 'x'), (kChunks - 1 - i) * kChunk});
+    }
+    // One dispatch thread takes the sender's calls in order: once the ping is answered, every push
+    // before it has reached the endpoint, while its thread still waits on the fetches.
+    receiver->ice_ping();
+    EXPECT_LE(sender.remote->queuedBytes(), kBudget);
+    EXPECT_TRUE(log.anyLineHolds("clipboard chunk of sender"));
+
+    for (const Ice::AsyncResultPtr& fetch : fetches) {
+        ClipboardData answer;
+        receiver->end_getClipboardData(answer, fetch);
+        EXPECT_TRUE(answer.data.empty());
+    }
+    ASSERT_TRUE(m_local->waitForContents(1));
+    EXPECT_LT(m_local->contents().front().size(), std::size_t(kBudget));
+    const ClipboardData last = m_local->chunks().back();
+    EXPECT_EQ(last.size, 0);
+    EXPECT_EQ(last.sizeRemaining, 0);
+    EXPECT_TRUE(log.anyLineHolds("were dropped past the limit of 1048576 bytes"));
+    EXPECT_TRUE(Utilities::Testing::waitUntil([&] { return sender.remote->queuedBytes() == 0; }));
+}
+
 TEST_F(ClipboardChannelTest, ADisabledSessionAnswersAFetchAtOnceAndTheSenderCannotSwitchItOn)
 {
     ClipboardRig::Sender& sender = m_rig->addSender(0, false);

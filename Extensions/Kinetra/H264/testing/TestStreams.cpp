@@ -34,6 +34,11 @@ const Recipe kRecipes[] = {
     {"slices", 640, 360, 3, "-preset veryfast -profile:v high -x264-params slices=4:aud=1"},
     {"bench", 1920, 1080, 24, "-preset veryfast -profile:v high -x264-params keyint=24:aud=1"},
     {"oversize", 7696, 4320, 1, "-preset ultrafast -profile:v high -x264-params aud=1"},
+    {"tiny", 16, 16, 1, "-preset ultrafast -profile:v baseline -x264-params aud=1"},
+    {"medium", 240, 160, 1, "-preset ultrafast -profile:v baseline -x264-params aud=1"},
+    // The SPS's crop (in pixels here; the filter writes it in crop units) leaves 16x16 of 176x144.
+    {"cropped", 176, 144, 1,
+     "-preset ultrafast -profile:v baseline -x264-params aud=1 -bsf:v h264_metadata=crop_right=160:crop_bottom=128"},
 };
 
 std::vector<std::uint8_t> readFile(const std::string& path)

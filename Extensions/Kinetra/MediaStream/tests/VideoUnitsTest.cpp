@@ -401,3 +401,81 @@ TEST_F(VideoUnitsTest, DeclaredPicturesStayWithinTheConnectionsBudget)
     EXPECT_EQ(manager->pixelsInUse(), 176u * 144u);
     ASSERT_TRUE(compositor->waitForFrames(1));
 }
+
+namespace {
+
+// One unit of a slice: the first access unit (IDR with its SPS) of a test stream.
+struct PictureStep {
+    std::uint32_t slice;
+    const char* stream;
+    bool accepted;
+};
+
+struct PictureCase {
+    const char* name;
+    std::uint8_t slices;
+    std::vector<PictureStep> steps;
+    std::uint64_t pixelsInUse;
+};
+
+// Two 176x144 pictures and a 16x16 one: small, so a decoder that makes what a refused unit asks
+// for costs little.
+constexpr std::uint64_t kSmallBudget = 2 * 176 * 144 + 16 * 16;
+constexpr std::uint64_t kTiny = 16 * 16, kBaseline = 176 * 144;
+
+const std::vector<PictureCase> kPictureCases = {
+    {"LargerIdrsWithinTheBudgetAreDecoded",
+     2,
+     {{0, "tiny", true}, {1, "tiny", true}, {0, "baseline", true}, {1, "baseline", true}},
+     2 * kBaseline},
+    {"ALaterIdrPastTheBudgetIsRefused", 2, {{0, "tiny", true}, {1, "tiny", true}, {0, "main", false}}, 2 * kTiny},
+    // Each slice's pipeline is built for 16x16, its decoder makes 176x144 pictures.
+    {"ACropHidingALargerPictureCostsThatPicture",
+     3,
+     {{0, "cropped", true}, {1, "cropped", true}, {2, "cropped", false}},
+     2 * kBaseline},
+    // The decoder may keep the larger picture's frames and use its SPS again without resending it.
+    {"ASmallerPictureFreesNothing",
+     2,
+     {{0, "baseline", true}, {1, "tiny", true}, {0, "tiny", true}, {1, "medium", false}},
+     kBaseline + kTiny},
+};
+
+class PictureBudgetTable : public VideoUnitsTest, public ::testing::WithParamInterface<PictureCase> {};
+
+// Every SPS a slice's units carry asks its decoder for pictures of its size, whatever size the
+// slice's pipeline was built for: each counts against the connection's pixel budget, and a unit
+// that would pass it is refused with a WARN line before it reaches the decoder.
+TEST_P(PictureBudgetTable, EveryPictureADecoderIsAskedForCounts)
+{
+    const PictureCase& row = GetParam();
+    PictureBudget budget;
+    budget.maxPixels = kSmallBudget;
+    manager = std::make_shared<ClientPipelineManager>(&connection, compositor, control,
+                                                      ClientPipelineManager::SinkFactory(), WaitingLimits(), budget);
+    Utilities::Testing::LogCapture log(Utilities::Log::WARN);
+    std::size_t accepted = 0, refused = 0;
+    for (const PictureStep& step : row.steps) {
+        const std::vector<std::uint8_t> unit = H264Testing::accessUnits(H264Testing::stream(step.stream).bytes).front();
+        const auto send = [&] {
+            manager->onVideoUpdate(kGeneration, static_cast<std::uint8_t>(step.slice), row.slices,
+                                   withTrailer(unit, trailer(0, 0, 0, 0, step.slice, row.slices)));
+        };
+        if (step.accepted) {
+            EXPECT_NO_THROW(send()) << step.stream << " to slice " << step.slice;
+            ++accepted;
+        } else {
+            EXPECT_THROW(send(), InvalidUnitException) << step.stream << " to slice " << step.slice;
+            ++refused;
+        }
+    }
+    EXPECT_EQ(manager->pixelsInUse(), row.pixelsInUse);
+    EXPECT_EQ(log.linesWith("past the connection's " + std::to_string(kSmallBudget) + "-pixel budget").size(), refused);
+    if (manager->pipelineCount() == row.slices)
+        EXPECT_TRUE(compositor->waitForFrames(accepted));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PictureBudgetTable, ::testing::ValuesIn(kPictureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
