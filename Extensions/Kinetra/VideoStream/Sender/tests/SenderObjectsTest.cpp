@@ -53,17 +53,22 @@ public:
     int updates = 0;
 };
 
+// Every socket's send and receive buffer of that size; 0: the system's.
+Ice::InitializationData socketBuffers(int bytes)
+{
+    Ice::InitializationData init;
+    init.properties = Ice::createProperties();
+    if (bytes != 0) {
+        init.properties->setProperty("Ice.TCP.SndSize", std::to_string(bytes));
+        init.properties->setProperty("Ice.TCP.RcvSize", std::to_string(bytes));
+    }
+    return init;
+}
+
 struct Fixture {
-    // socketBuffer, when not 0, is every socket's send and receive buffer.
     explicit Fixture(const std::string& maxRate = "", int socketBuffer = 0)
     {
-        Ice::InitializationData init;
-        init.properties = Ice::createProperties();
-        if (socketBuffer != 0) {
-            init.properties->setProperty("Ice.TCP.SndSize", std::to_string(socketBuffer));
-            init.properties->setProperty("Ice.TCP.RcvSize", std::to_string(socketBuffer));
-        }
-        communicator = Ice::initialize(init);
+        communicator = Ice::initialize(socketBuffers(socketBuffer));
         adapter = communicator->createObjectAdapterWithEndpoints("Sender", "tcp -h 127.0.0.1 -p 0");
         network = std::make_shared<IceNetwork>(INetwork::AdapterList{{NetworkMode::tcp, adapter}}, NetworkMode::tcp,
                                                1000, std::map<std::string, Ice::ObjectPrx>());
@@ -157,47 +162,68 @@ TEST(SenderObjectsTest, QualityStaysWithinTheCodecsRangeAndTheRateWithinTheSetti
     EXPECT_EQ(fixture.pipeline->last.thirdLimits.maximum, 720u);
 }
 
-// A receiver's pipeline observer that records each chunk's frame and part (the header's first two
-// bytes) and, while closed, holds the chunk's dispatch: with one dispatching thread nothing more
-// is read from its connection meanwhile.
-class GatedPipelineObserver : public VideoStream::EncodePipelineObserver {
+// What a receiver's observer was told, in order. While closed, the first call holds the
+// receiver's dispatching thread: with one such thread nothing more is read from its connection
+// meanwhile.
+template <typename Record> class GatedLog {
 public:
-    void onStreamStarted(const VideoStream::StreamInfo&, const Ice::Current&) override {}
-    void onStreamStopped(Ice::Int, const std::string&, const Ice::Current&) override {}
-    void onStreamUpdated(Ice::Byte, const VideoStream::ByteSeq& header, const VideoStream::ByteSeq&,
-                         const Ice::Current&) override
+    void add(Record record)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_changed.wait(lock, [this] { return m_open; });
-        chunks.emplace_back(header.data()[0], header.data()[1]);
+        m_records.push_back(std::move(record));
         m_changed.notify_all();
     }
-    void onInterfacesChanged(const VideoStream::InterfaceMap&, const Ice::Current&) override {}
-
     void open()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_open = true;
         m_changed.notify_all();
     }
-    bool waitForChunk(std::pair<int, int> chunk)
+    bool waitUntil(const std::function<bool(const std::vector<Record>&)>& condition)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(20),
-                                  [&] { return !chunks.empty() && chunks.back() == chunk; });
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return condition(m_records); });
     }
-    std::vector<std::pair<int, int>> received()
+    std::vector<Record> records()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return chunks;
+        return m_records;
     }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_open = false;
-    std::vector<std::pair<int, int>> chunks;
+    std::vector<Record> m_records;
 };
+
+// A receiver's pipeline observer that records each chunk's frame and part (the header's first two
+// bytes), held while closed.
+class GatedPipelineObserver : public VideoStream::EncodePipelineObserver, public GatedLog<std::pair<int, int>> {
+public:
+    void onStreamStarted(const VideoStream::StreamInfo&, const Ice::Current&) override {}
+    void onStreamStopped(Ice::Int, const std::string&, const Ice::Current&) override {}
+    void onStreamUpdated(Ice::Byte, const VideoStream::ByteSeq& header, const VideoStream::ByteSeq&,
+                         const Ice::Current&) override
+    {
+        add({header.data()[0], header.data()[1]});
+    }
+    void onInterfacesChanged(const VideoStream::InterfaceMap&, const Ice::Current&) override {}
+
+    bool waitForChunk(std::pair<int, int> chunk)
+    {
+        return waitUntil([&](const auto& chunks) { return !chunks.empty() && chunks.back() == chunk; });
+    }
+};
+
+// A receiver communicator with every socket buffer of that size and one dispatching thread.
+Ice::CommunicatorPtr receiverWithSmallBuffers(int bytes)
+{
+    Ice::InitializationData init = socketBuffers(bytes);
+    init.properties->setProperty("Ice.ThreadPool.Server.Size", "1");
+    return Ice::initialize(init);
+}
 
 class ClosedConnection : public Ice::CloseCallback {
 public:
@@ -236,12 +262,7 @@ bool sendFrame(VideoStreamPipelineObserver& observer, int frame, const std::func
 struct StuckReceiver {
     StuckReceiver()
     {
-        Ice::InitializationData init;
-        init.properties = Ice::createProperties();
-        init.properties->setProperty("Ice.TCP.SndSize", "65536");
-        init.properties->setProperty("Ice.TCP.RcvSize", "65536");
-        init.properties->setProperty("Ice.ThreadPool.Server.Size", "1");
-        receiver = Ice::initialize(init);
+        receiver = receiverWithSmallBuffers(64 * 1024);
         Ice::ObjectAdapterPtr adapter = receiver->createObjectAdapterWithEndpoints("Receiver", "tcp -h 127.0.0.1 -p 0");
         const Ice::ObjectPrx served = adapter->addWithUUID(servant);
         adapter->activate();
@@ -257,6 +278,8 @@ struct StuckReceiver {
     }
     ~StuckReceiver()
     {
+        // A test that failed before the drain must not wait for the held dispatch.
+        servant->open();
         observer.reset();
         if (receiver) {
             receiver->destroy();
@@ -328,7 +351,7 @@ TEST(SenderObjectsTest, AStuckReceiverMissesWholeFramesAndResumesWithAWholeOne)
     EXPECT_TRUE(sendFrame(*stuck.observer, next + 1)) << "the whole frame was skipped";
     EXPECT_TRUE(sendFrame(*stuck.observer, next + 2));
     ASSERT_TRUE(stuck.servant->waitForChunk({next + 2, 1}));
-    EXPECT_EQ(stuck.servant->received(), chunksOf(sent, {next + 1, next + 2}));
+    EXPECT_EQ(stuck.servant->records(), chunksOf(sent, {next + 1, next + 2}));
     for (const auto& issue : stuck.fixture.connection->issues()) {
         ADD_FAILURE() << "reported: " << issue.message;
     }
@@ -361,47 +384,22 @@ TEST(SenderObjectsTest, AReceiverThatCaughtUpOnAStillScreenIsSentAWholeFrame)
     const int next = static_cast<int>(sent.size());
     EXPECT_TRUE(sendFrame(*stuck.observer, next)) << "the whole frame was skipped";
     ASSERT_TRUE(stuck.servant->waitForChunk({next, 1}));
-    EXPECT_EQ(stuck.servant->received(), chunksOf(sent, {next}));
+    EXPECT_EQ(stuck.servant->records(), chunksOf(sent, {next}));
     EXPECT_FALSE(stuck.observer->requiresFullUpdate()) << "whole frames went on after the one owed";
 }
 
-// What a receiver's observers were told, by kind of notice: how often, and the number the newest
-// one carried. The first notice dispatched holds the receiver's one dispatching thread until the
-// inbox opens, so meanwhile nothing more is read from its connection.
-class Inbox {
-public:
-    void told(const std::string& kind, long long value)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_open; });
-        ++m_counts[kind];
-        m_newest[kind] = value;
-        m_changed.notify_all();
-    }
-    void open()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    bool waitForNewest(const std::map<std::string, long long>& newest)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_newest == newest; });
-    }
-    std::map<std::string, int> counts()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_counts;
-    }
+// What a receiver's observers were told: the kind of each notice and the number it carried.
+using Inbox = GatedLog<std::pair<std::string, long long>>;
 
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-    std::map<std::string, int> m_counts;
-    std::map<std::string, long long> m_newest;
-};
+// The number the newest notice of each kind carried.
+std::map<std::string, long long> newestOf(const std::vector<std::pair<std::string, long long>>& told)
+{
+    std::map<std::string, long long> newest;
+    for (const auto& notice : told) {
+        newest[notice.first] = notice.second;
+    }
+    return newest;
+}
 
 long long numberOf(const std::map<std::string, Ice::ObjectPrx>& interfaces)
 {
@@ -413,15 +411,15 @@ public:
     explicit CursorInbox(Inbox& inbox) : m_inbox(inbox) {}
     void onCurrentCursorCodecs(const VideoStream::CodecIdSeq& codecs, const Ice::Current&) override
     {
-        m_inbox.told("codecs", codecs.empty() ? -1 : codecs.begin()->id);
+        m_inbox.add({"codecs", codecs.empty() ? -1 : codecs.begin()->id});
     }
-    void onCursorPositionUpdate(Ice::Int x, Ice::Int, const Ice::Current&) override { m_inbox.told("position", x); }
+    void onCursorPositionUpdate(Ice::Int x, Ice::Int, const Ice::Current&) override { m_inbox.add({"position", x}); }
     void onCursorShapeUpdated(const VideoStream::CursorShape& shape, Ice::Byte, const VideoStream::ByteSeq& image,
                               Ice::Byte, const VideoStream::ByteSeq&, const Ice::Current&) override
     {
         // The tag, unless the bytes are not the shape's own.
         const bool own = !image.empty() && *(image.end() - 1) == static_cast<Ice::Byte>(shape.tag);
-        m_inbox.told("shape", own ? shape.tag : -1);
+        m_inbox.add({"shape", own ? shape.tag : -1});
     }
 
 private:
@@ -433,7 +431,7 @@ public:
     explicit ExperienceInbox(Inbox& inbox) : m_inbox(inbox) {}
     void onExperienceChanged(const VideoStream::ExperienceState& state, const Ice::Current&) override
     {
-        m_inbox.told("experience", state.quality);
+        m_inbox.add({"experience", state.quality});
     }
 
 private:
@@ -443,14 +441,14 @@ private:
 class ControllerInbox : public VideoStream::VideoStreamControllerObserver {
 public:
     explicit ControllerInbox(Inbox& inbox) : m_inbox(inbox) {}
-    void onSourcesChanging(const Ice::Current&) override { m_inbox.told("changing", 0); }
+    void onSourcesChanging(const Ice::Current&) override { m_inbox.add({"changing", 0}); }
     void onSourcesChanged(const VideoStream::SourceUpdateMap& sources, const Ice::Current&) override
     {
-        m_inbox.told("sources", sources.empty() ? -1 : std::stoll(sources.begin()->first));
+        m_inbox.add({"sources", sources.empty() ? -1 : std::stoll(sources.begin()->first)});
     }
     void onInterfacesChanged(const VideoStream::InterfaceMap& interfaces, const Ice::Current&) override
     {
-        m_inbox.told("controller interfaces", numberOf(interfaces));
+        m_inbox.add({"controller interfaces", numberOf(interfaces)});
     }
 
 private:
@@ -463,15 +461,15 @@ public:
     void onEncodePipelineCreated(const std::string& name, const VideoStream::PipelineConfiguration&,
                                  const Ice::Current&) override
     {
-        m_inbox.told("pipeline " + name, 1);
+        m_inbox.add({"pipeline " + name, 1});
     }
     void onEncodePipelineDestroyed(const std::string& name, const Ice::Current&) override
     {
-        m_inbox.told("pipeline " + name, 0);
+        m_inbox.add({"pipeline " + name, 0});
     }
     void onInterfacesChanged(const VideoStream::InterfaceMap& interfaces, const Ice::Current&) override
     {
-        m_inbox.told("source interfaces", numberOf(interfaces));
+        m_inbox.add({"source interfaces", numberOf(interfaces)});
     }
 
 private:
@@ -485,12 +483,7 @@ private:
 TEST(SenderObjectsTest, NoticesToAReceiverThatTakesNothingAreBoundedAndEndWithTheNewest)
 {
     constexpr int kSocketBuffer = 64 * 1024;
-    Ice::InitializationData init;
-    init.properties = Ice::createProperties();
-    init.properties->setProperty("Ice.TCP.SndSize", std::to_string(kSocketBuffer));
-    init.properties->setProperty("Ice.TCP.RcvSize", std::to_string(kSocketBuffer));
-    init.properties->setProperty("Ice.ThreadPool.Server.Size", "1");
-    Ice::CommunicatorPtr receiver = Ice::initialize(init);
+    Ice::CommunicatorPtr receiver = receiverWithSmallBuffers(kSocketBuffer);
     Inbox inbox;
     Ice::ObjectAdapterPtr adapter = receiver->createObjectAdapterWithEndpoints("Receiver", "tcp -h 127.0.0.1 -p 0");
     std::vector<Ice::ObjectPrx> served;
@@ -582,8 +575,12 @@ TEST(SenderObjectsTest, NoticesToAReceiverThatTakesNothingAreBoundedAndEndWithTh
                                                      {"source interfaces", 999}};
 
     inbox.open();
-    EXPECT_TRUE(inbox.waitForNewest(newest)) << "the receiver was not told the newest of every kind";
-    const std::map<std::string, int> counts = inbox.counts();
+    EXPECT_TRUE(inbox.waitUntil([&](const auto& told) { return newestOf(told) == newest; }))
+        << "the receiver was not told the newest of every kind";
+    std::map<std::string, int> counts;
+    for (const auto& notice : inbox.records()) {
+        ++counts[notice.first];
+    }
     for (const Flood& flood : floods) {
         const auto told = counts.find(flood.kind);
         ASSERT_NE(told, counts.end()) << flood.kind;
