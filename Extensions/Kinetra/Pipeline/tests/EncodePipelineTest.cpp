@@ -1,7 +1,8 @@
 // The synthetic capturer plug-in through a desktop source and the single-codec encode pipeline
 // into encoded chunks, decoded as a receiver would: whole pictures, changed areas only, a whole
-// picture after the source is refreshed, the experience controller's quality steps, capturers that refuse access, and
-// the pipeline's faults (initialisation failures, a stopped pipeline, a capture thread ending by an exception).
+// picture after the source is refreshed, the experience controller's quality steps, capturers
+// that refuse access, and the pipeline's faults (initialisation failures, a stopped pipeline, a
+// capture thread ending by an exception).
 #include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/Encoders/TavixEncoders/TavixEncoders.h"
 #include "Extensions/Kinetra/Pipeline/BasicExperienceController.h"
