@@ -66,9 +66,38 @@ protected:
         return VideoPipelineBuilder().createEncodePipeline(configuration, source->getSources());
     }
 
+    // A RAW pipeline on a running source of screen 0, decoded as a receiver would.
+    struct Streaming {
+        std::shared_ptr<DesktopSource> source;
+        std::shared_ptr<IEncodePipeline> pipeline;
+        std::shared_ptr<DecodingObserver> observer;
+    };
+    Streaming streamRaw(const SyntheticScreen::Settings& screen)
+    {
+        SyntheticScreen::instance().configure(0, screen);
+        Streaming streaming{makeSource(), nullptr,
+                            std::make_shared<DecodingObserver>("RAW", true, screen.width, screen.height)};
+        streaming.pipeline = pipelineFor(streaming.source, stream("RAW"));
+        streaming.pipeline->addDispatcher(streaming.observer);
+        streaming.source->attach("test", streaming.pipeline);
+        streaming.source->setRunning(true);
+        return streaming;
+    }
+
     CapturerPlugins plugins{{SYNTHETIC_CAPTURER_PLUGIN}, "240"};
     std::shared_ptr<Utilities::Statistics> statistics = Utilities::Statistics::create("CaptureTest");
 };
+
+// 160 x 128, repainted in the middle by every image after the first.
+SyntheticScreen::Settings repaintedInTheMiddle(std::uint64_t frameLimit)
+{
+    SyntheticScreen::Settings screen;
+    screen.width = 160;
+    screen.height = 128;
+    screen.dirty = {Rect{48, 48, 80, 72}};
+    screen.frameLimit = frameLimit;
+    return screen;
+}
 
 bool lastPictureIs(const DecodingObserver& observer, const std::vector<std::uint32_t>& expected)
 {
@@ -79,20 +108,9 @@ bool lastPictureIs(const DecodingObserver& observer, const std::vector<std::uint
 
 TEST_F(EncodePipelineTest, PluginCapturerFramesArriveWholeAndThenOnlyTheirChangedAreas)
 {
-    SyntheticScreen::Settings screen;
-    screen.width = 160;
-    screen.height = 128;
-    screen.dirty = {Rect{48, 48, 80, 72}};
-    screen.frameLimit = 6;
-    SyntheticScreen::instance().configure(0, screen);
+    const SyntheticScreen::Settings screen = repaintedInTheMiddle(6);
+    const auto [source, pipeline, observer] = streamRaw(screen);
     EXPECT_EQ(plugins.loaded().size(), 1u);
-
-    auto source = makeSource();
-    auto pipeline = pipelineFor(source, stream("RAW"));
-    auto observer = std::make_shared<DecodingObserver>("RAW", true, 160, 128);
-    pipeline->addDispatcher(observer);
-    source->attach("test", pipeline);
-    source->setRunning(true);
 
     const auto expected = DecodingObserver::colours(SyntheticScreen::pictureAfter(screen, 6));
     ASSERT_TRUE(
@@ -133,18 +151,8 @@ TEST_F(EncodePipelineTest, PluginCapturerFramesArriveWholeAndThenOnlyTheirChange
 // repainted since. One image before the refresh: the restarted frame count then shows no gap.
 TEST_F(EncodePipelineTest, AWholeFrameAfterTheSourceIsRefreshedIsTheScreen)
 {
-    SyntheticScreen::Settings screen;
-    screen.width = 160;
-    screen.height = 128;
-    screen.dirty = {Rect{48, 48, 80, 72}};
-    screen.frameLimit = 1;
-    SyntheticScreen::instance().configure(0, screen);
-    auto source = makeSource();
-    auto pipeline = pipelineFor(source, stream("RAW"));
-    auto observer = std::make_shared<DecodingObserver>("RAW", true, 160, 128);
-    pipeline->addDispatcher(observer);
-    source->attach("test", pipeline);
-    source->setRunning(true);
+    const SyntheticScreen::Settings screen = repaintedInTheMiddle(1);
+    const auto [source, pipeline, observer] = streamRaw(screen);
     ASSERT_TRUE(observer->waitUntil(
         [&](const DecodingObserver& o) {
             return lastPictureIs(o, DecodingObserver::colours(SyntheticScreen::pictureAfter(screen, 1)));
