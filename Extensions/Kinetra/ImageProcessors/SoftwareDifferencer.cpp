@@ -55,6 +55,9 @@ void SoftwareDifferencer::updateConfiguration()
 
 void SoftwareDifferencer::createOutputFrame()
 {
+    // A new copy holds no picture, and what the receiver shows is unknown to it: its first
+    // comparison covers the whole frame and reports all of it, as at construction.
+    m_firstEvaluation = true;
     FrameInfo info = getSourceInfo().frameInfo;
     info.setMediaId(MediaId::RawMedia);
     IVideoFramePtr frame = MediaFactory::createMedia(FrameData(info));
@@ -75,7 +78,7 @@ bool SoftwareDifferencer::perform(const IVideoFramePtr& input, const IVideoFrame
     const auto& timer = (*m_trackers)[0];
     timer->startTimer();
     ensureChangeTracker(*input);
-    if (input->changeTracker()->hasChanges() || missedFrames()) {
+    if (input->changeTracker()->hasChanges() || missedFrames() || m_firstEvaluation) {
         m_blockmap->clear();
         compareUpdateImages(input, output);
         evalBlockmap(output);

@@ -110,6 +110,65 @@ TEST(ImageProcessorStackTest, RolesFromTheRequestAndChainsKeptOrReplaced)
     EXPECT_EQ(stack.getOutputInfo().width(), 100u);
 }
 
+// A capturer bound again (a layout change re-initialises its pipelines) reconfigures the stack's
+// differencer while the screen stays as it was: the first frame after it reports only a small
+// change, yet the frame handed to the encoder is the whole picture and is reported whole, since
+// the receiver's picture is unknown to the new copy. A whole frame asked for next is the picture
+// too, never the new copy's zeroes.
+TEST(ImageProcessorStackTest, ADifferencerReconfiguredBetweenFramesHandsOnTheWholePicture)
+{
+    struct Case {
+        const char* name;
+        unsigned int before, after;
+    };
+    for (const Case& c : {Case{"the same source", 64, 64}, Case{"a wider source", 48, 80}}) {
+        SCOPED_TRACE(c.name);
+        RecordingBuilder record;
+        ImageProcessorStack::Request request;
+        request.changeTracking = true;
+        ImageProcessorStack stack(sourceOf(frameInfo(c.before, 32)), request, record.builder(), noModifier());
+        ASSERT_EQ(stack.getActiveString(), "SoftwareDifferencer");
+        const std::vector<std::uint32_t> shown = FramesTesting::randomPixels(c.before * 32, 7);
+        IVideoFramePtr first = makeFrame(frameInfo(c.before, 32), shown);
+        markChanged(*first);
+        stack.process(VideoPoolCheckout(first, {}), 1, UpdateMode::Partial);
+
+        stack.updateConfiguration(sourceOf(frameInfo(c.after, 32)), request);
+        EXPECT_EQ(record.asked.size(), 1u) << "the chain was rebuilt instead of reconfigured";
+        // The screen as it was, or the wider one's new picture, with one pixel changed.
+        std::vector<std::uint32_t> picture = c.before == c.after ? shown : FramesTesting::randomPixels(c.after * 32, 8);
+        picture[3] ^= 1u;
+        IVideoFramePtr second = makeFrame(frameInfo(c.after, 32), picture);
+        markUnchanged(*second);
+        second->changeTracker()->addDirty(0, 0, 4, 4);
+        IVideoFramePtr out = stack.process(VideoPoolCheckout(second, {}), 2, UpdateMode::Partial).getFrame();
+        EXPECT_EQ(FramesTesting::pixelsOf(*out), picture) << "outside the reported change the encoder got no picture";
+        EXPECT_EQ(dirtyAreas(*out), (std::vector<IChangeTracker::Rectangle>{{0, 0, int(c.after), 32}}));
+
+        // Unchanged, whole frame asked for: the picture.
+        IVideoFramePtr third = makeFrame(frameInfo(c.after, 32), picture);
+        markUnchanged(*third);
+        out = stack.process(VideoPoolCheckout(third, {}), 3, UpdateMode::Full).getFrame();
+        EXPECT_EQ(FramesTesting::pixelsOf(*out), picture);
+    }
+}
+
+// A differencer whose first frame reports no change (a capturer's repeat) still compares it
+// whole: a whole frame asked for at once must not be the empty copy.
+TEST(ImageProcessorStackTest, AFirstFrameWithoutReportedChangesIsComparedWhole)
+{
+    RecordingBuilder record;
+    ImageProcessorStack::Request request;
+    request.changeTracking = true;
+    ImageProcessorStack stack(sourceOf(frameInfo(40, 24)), request, record.builder(), noModifier());
+    const std::vector<std::uint32_t> picture = FramesTesting::randomPixels(40 * 24, 9);
+    IVideoFramePtr frame = makeFrame(frameInfo(40, 24), picture);
+    markUnchanged(*frame);
+    IVideoFramePtr out = stack.process(VideoPoolCheckout(frame, {}), 1, UpdateMode::Full).getFrame();
+    EXPECT_EQ(FramesTesting::pixelsOf(*out), picture);
+    EXPECT_EQ(dirtyAreas(*out), (std::vector<IChangeTracker::Rectangle>{{0, 0, 40, 24}}));
+}
+
 TEST(ImageProcessorStackTest, AnInstalledModifierIsAskedForAndAFailedBuildIsRetried)
 {
     RecordingBuilder record;

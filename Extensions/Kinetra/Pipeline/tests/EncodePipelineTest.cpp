@@ -1,7 +1,8 @@
 // The synthetic capturer plug-in through a desktop source and the single-codec encode pipeline
-// into encoded chunks, decoded as a receiver would: whole pictures, changed areas only, the
-// experience controller's quality steps, capturers that refuse access, and the pipeline's faults
-// (initialisation failures, a stopped pipeline, a capture thread ending by an exception).
+// into encoded chunks, decoded as a receiver would: whole pictures, changed areas only, a whole
+// picture after the source is refreshed, the experience controller's quality steps, capturers
+// that refuse access, and the pipeline's faults (initialisation failures, a stopped pipeline, a
+// capture thread ending by an exception).
 #include "Extensions/Kinetra/DecodePipeline/VideoPipelineBuilder.h"
 #include "Extensions/Kinetra/Encoders/TavixEncoders/TavixEncoders.h"
 #include "Extensions/Kinetra/Pipeline/BasicExperienceController.h"
@@ -65,9 +66,38 @@ protected:
         return VideoPipelineBuilder().createEncodePipeline(configuration, source->getSources());
     }
 
+    // A RAW pipeline on a running source of screen 0, decoded as a receiver would.
+    struct Streaming {
+        std::shared_ptr<DesktopSource> source;
+        std::shared_ptr<IEncodePipeline> pipeline;
+        std::shared_ptr<DecodingObserver> observer;
+    };
+    Streaming streamRaw(const SyntheticScreen::Settings& screen)
+    {
+        SyntheticScreen::instance().configure(0, screen);
+        Streaming streaming{makeSource(), nullptr,
+                            std::make_shared<DecodingObserver>("RAW", true, screen.width, screen.height)};
+        streaming.pipeline = pipelineFor(streaming.source, stream("RAW"));
+        streaming.pipeline->addDispatcher(streaming.observer);
+        streaming.source->attach("test", streaming.pipeline);
+        streaming.source->setRunning(true);
+        return streaming;
+    }
+
     CapturerPlugins plugins{{SYNTHETIC_CAPTURER_PLUGIN}, "240"};
     std::shared_ptr<Utilities::Statistics> statistics = Utilities::Statistics::create("CaptureTest");
 };
+
+// 160 x 128, repainted in the middle by every image after the first.
+SyntheticScreen::Settings repaintedInTheMiddle(std::uint64_t frameLimit)
+{
+    SyntheticScreen::Settings screen;
+    screen.width = 160;
+    screen.height = 128;
+    screen.dirty = {Rect{48, 48, 80, 72}};
+    screen.frameLimit = frameLimit;
+    return screen;
+}
 
 bool lastPictureIs(const DecodingObserver& observer, const std::vector<std::uint32_t>& expected)
 {
@@ -78,20 +108,9 @@ bool lastPictureIs(const DecodingObserver& observer, const std::vector<std::uint
 
 TEST_F(EncodePipelineTest, PluginCapturerFramesArriveWholeAndThenOnlyTheirChangedAreas)
 {
-    SyntheticScreen::Settings screen;
-    screen.width = 160;
-    screen.height = 128;
-    screen.dirty = {Rect{48, 48, 80, 72}};
-    screen.frameLimit = 6;
-    SyntheticScreen::instance().configure(0, screen);
+    const SyntheticScreen::Settings screen = repaintedInTheMiddle(6);
+    const auto [source, pipeline, observer] = streamRaw(screen);
     EXPECT_EQ(plugins.loaded().size(), 1u);
-
-    auto source = makeSource();
-    auto pipeline = pipelineFor(source, stream("RAW"));
-    auto observer = std::make_shared<DecodingObserver>("RAW", true, 160, 128);
-    pipeline->addDispatcher(observer);
-    source->attach("test", pipeline);
-    source->setRunning(true);
 
     const auto expected = DecodingObserver::colours(SyntheticScreen::pictureAfter(screen, 6));
     ASSERT_TRUE(
@@ -124,6 +143,34 @@ TEST_F(EncodePipelineTest, PluginCapturerFramesArriveWholeAndThenOnlyTheirChange
         return 0;
     });
     EXPECT_GE(SyntheticScreen::instance().counters(0).cleanUps, 1);
+}
+
+// A layout change refreshes the source, which binds its capturer to the pipeline again and so
+// reconfigures the differencer while the screen stays as it was: the whole frame asked for then,
+// and the pictures after it, are the screen, not the differencer's new copy with only the areas
+// repainted since. One image before the refresh: the restarted frame count then shows no gap.
+TEST_F(EncodePipelineTest, AWholeFrameAfterTheSourceIsRefreshedIsTheScreen)
+{
+    const SyntheticScreen::Settings screen = repaintedInTheMiddle(1);
+    const auto [source, pipeline, observer] = streamRaw(screen);
+    ASSERT_TRUE(observer->waitUntil(
+        [&](const DecodingObserver& o) {
+            return lastPictureIs(o, DecodingObserver::colours(SyntheticScreen::pictureAfter(screen, 1)));
+        },
+        kEncodeWait));
+
+    ASSERT_EQ(source->updateState(std::make_shared<ProductionSync>(1)), 0);
+    observer->requestFullVideoUpdate();
+    SyntheticScreen::instance().change(0, [](SyntheticScreen::Settings& s) { s.frameLimit = 3; });
+    const auto expected = DecodingObserver::colours(SyntheticScreen::pictureAfter(screen, 3));
+    EXPECT_TRUE(observer->waitUntil([&](const DecodingObserver& o) { return lastPictureIs(o, expected); }, kEncodeWait))
+        << "the receiver's picture is not the screen after the refresh";
+    source->setRunning(false);
+    pipeline->stop();
+    observer->read<int>([](const DecodingObserver& o) {
+        EXPECT_EQ(o.started, 2) << "the pipeline was not bound again";
+        return 0;
+    });
 }
 
 TEST_F(EncodePipelineTest, ExperienceControllerLowersQualityWhileTheRateIsShortAndReencodesWhenItEnds)

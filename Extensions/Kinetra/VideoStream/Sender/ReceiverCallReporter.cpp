@@ -11,8 +11,9 @@ constexpr int kOtherFailure = 0;
 // Ends one call on the thread Ice hands its outcome to.
 class CallCompletion : public IceUtil::Shared {
 public:
-    CallCompletion(std::shared_ptr<ReceiverCallReporter> reporter, ReceiverCallReporter::End end)
-        : m_reporter(std::move(reporter)), m_end(std::move(end))
+    CallCompletion(std::shared_ptr<ReceiverCallReporter> reporter, ReceiverCallReporter::End end,
+                   std::function<void()> ended)
+        : m_reporter(std::move(reporter)), m_end(std::move(end)), m_ended(std::move(ended))
     {
     }
 
@@ -23,11 +24,21 @@ public:
         } catch (const std::exception& failure) {
             m_reporter->report(failure);
         }
+        // A call that was written ended when it was (sent); this is a failure before that.
+        if (m_ended && !result->isSent()) {
+            m_ended();
+        }
     }
+
+    bool endsWhenSent() const { return static_cast<bool>(m_ended); }
+
+    // A one-way call's success: Ice reports no completion for it.
+    void sent(const Ice::AsyncResultPtr&) { m_ended(); }
 
 private:
     std::shared_ptr<ReceiverCallReporter> m_reporter;
     ReceiverCallReporter::End m_end;
+    std::function<void()> m_ended;
 };
 
 } // namespace
@@ -39,10 +50,14 @@ ReceiverCallReporter::ReceiverCallReporter(ConnectionHolder holder) : m_holder(s
     }
 }
 
-Ice::CallbackPtr ReceiverCallReporter::callback(End end)
+Ice::CallbackPtr ReceiverCallReporter::callback(End end, std::function<void()> ended)
 {
-    IceUtil::Handle<CallCompletion> completion = new CallCompletion(shared_from_this(), std::move(end));
-    return Ice::newCallback(completion, &CallCompletion::completed);
+    IceUtil::Handle<CallCompletion> completion =
+        new CallCompletion(shared_from_this(), std::move(end), std::move(ended));
+    if (!completion->endsWhenSent()) {
+        return Ice::newCallback(completion, &CallCompletion::completed);
+    }
+    return Ice::newCallback(completion, &CallCompletion::completed, &CallCompletion::sent);
 }
 
 void ReceiverCallReporter::report(const std::exception& failure)

@@ -28,8 +28,10 @@ public:
     explicit ReceiverCallReporter(ConnectionHolder holder);
 
     // The callback to hand every begin_ of one operation; end is that operation's end_ function,
-    // whose exception is the call's failure. The callback keeps this reporter.
-    Ice::CallbackPtr callback(End end);
+    // whose exception is the call's failure. ended, when given, runs once per call: when it has been
+    // written to the connection, or after its failure before that has been handled. The callback
+    // keeps this reporter.
+    Ice::CallbackPtr callback(End end, std::function<void()> ended = {});
     // Reports the failure of a call (as its outcome would be reported).
     void report(const std::exception& failure);
     // From now on nothing is reported. Waits for a report in progress.

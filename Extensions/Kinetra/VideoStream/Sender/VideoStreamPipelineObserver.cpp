@@ -42,8 +42,11 @@ bool VideoStreamPipelineObserver::requiresFullUpdate()
     // Asked on the screen thread before each frame, once the last one has been dispatched: this
     // also ends a frame whose end was not reported (a repeated picture is not).
     closeFrame();
-    m_wholeFrameComing = full;
-    return full;
+    // A receiver that missed frames is owed a whole one once its connection has caught up, whether
+    // or not the screen changes: asked for here too, since a still screen makes no chunk.
+    const bool owed = m_needsWholeFrame && connectionCaughtUp();
+    m_wholeFrameComing = full || owed;
+    return m_wholeFrameComing;
 }
 
 void VideoStreamPipelineObserver::closeFrame()
@@ -56,14 +59,19 @@ void VideoStreamPipelineObserver::closeFrame()
     m_skippingFrame = false;
 }
 
-bool VideoStreamPipelineObserver::sendsNextFrame()
+bool VideoStreamPipelineObserver::connectionCaughtUp()
 {
     // Ice writes one connection's calls in order: a frame's last chunk written, all before it are.
     while (!m_unwrittenFrames.empty() &&
            (m_unwrittenFrames.front()->isSent() || m_unwrittenFrames.front()->isCompleted())) {
         m_unwrittenFrames.pop_front();
     }
-    if (m_unwrittenFrames.size() >= kMaxUnwrittenFrames) {
+    return m_unwrittenFrames.size() < kMaxUnwrittenFrames;
+}
+
+bool VideoStreamPipelineObserver::sendsNextFrame()
+{
+    if (!connectionCaughtUp()) {
         if (!m_needsWholeFrame) {
             LOG_WARN(m_id << ": the receiver's connection takes no more data; its frames are skipped until it "
                              "catches up");

@@ -23,7 +23,8 @@
 // otherwise stop every pipeline in the process. While more than kMaxUnwrittenFrames of the frames
 // sent to this receiver are still waiting to be written to its connection, it misses whole frames
 // (never part of one); once its connection has caught up, it misses partial frames until the
-// whole frame it then asks for. It stays ready for frames meanwhile, so a pipeline that waits for
+// whole frame it then asks for (at the next frame's full-update question, so a still screen
+// brings it too). It stays ready for frames meanwhile, so a pipeline that waits for
 // every receiver does not wait for this one.
 //
 // Threads: the encoder's workers (streamProduced), the pipeline's screen thread (start and stop,
@@ -53,6 +54,8 @@ public:
     std::uint64_t missedFrames() const;
 
 private:
+    // Fewer than kMaxUnwrittenFrames frames wait for the connection; the caller holds the send mutex.
+    bool connectionCaughtUp();
     // Whether the frame now starting goes to the receiver; the caller holds the send mutex.
     bool sendsNextFrame();
     // Ends the frame in progress, if any; the caller holds the send mutex.
