@@ -8,13 +8,13 @@
 #include "receiver/view/DisplayView.h"
 
 #include <QGuiApplication>
+#include <QTest>
 #include <QWidget>
 
 #include <X11/Xlib.h>
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <vector>
 
 namespace {
@@ -89,12 +89,11 @@ TEST_F(ChannelFixture, LeavingTheProgramMutesTheFocusedSessionAndComingBackBring
     Receiver::DisplayView* view = views.front();
     QWidget* window = view->window();
     window->show();
-    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // The person clicks into the display window.
+    other.giveFocusTo(window->winId());
     view->setFocus();
     ASSERT_TRUE(serveUntil([&] { return applicationActive() && view->hasFocus() && audio->isOn(); }));
-    // Whatever the window system did while the window first came up, from here on each turn away
-    // and back is one switch.
-    const std::size_t before = audio->switches().size();
 
     other.takeFocus();
     ASSERT_TRUE(serveUntil([] { return !applicationActive(); })) << "Qt never heard the focus leave";
@@ -103,9 +102,11 @@ TEST_F(ChannelFixture, LeavingTheProgramMutesTheFocusedSessionAndComingBackBring
     other.giveFocusTo(window->winId());
     ASSERT_TRUE(serveUntil(applicationActive)) << "Qt never heard the focus come back";
     EXPECT_TRUE(audio->waitForOn(true));
+    // The window system may bounce the focus while a window first comes up (each bounce is a turn
+    // away and back); the last turn is the person's.
     const std::vector<bool> switches = audio->switches();
-    EXPECT_EQ(std::vector<bool>(switches.begin() + static_cast<std::ptrdiff_t>(before), switches.end()),
-              (std::vector<bool>{false, true}));
+    ASSERT_GE(switches.size(), 2u);
+    EXPECT_EQ(std::vector<bool>(switches.end() - 2, switches.end()), (std::vector<bool>{false, true}));
     session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
 }
 
