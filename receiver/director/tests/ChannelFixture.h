@@ -21,9 +21,9 @@
 #include "receiver/ui/controlpanel/StatusWidget.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
+#include "utilities/testing/ProcessEventsUntil.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -37,12 +37,7 @@ namespace DirectorTesting {
 // Serves the UI thread until done holds; false when it never does.
 inline bool serveUntil(const std::function<bool()>& done, int timeoutMs = 20000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return done();
+    return Utilities::Testing::processEventsUntil(done, timeoutMs);
 }
 
 class ChannelFixture : public ConnectionTesting::SenderFixture {
