@@ -48,6 +48,8 @@ packages=(
   x11vnc tigervnc-viewer
   # the whole-road test's sender desktop: a real X client printing and scrolling text
   xterm
+  # the application's typeface, compiled into the program (the style sheets name DejaVu Sans)
+  fonts-dejavu-core
 )
 
 missing=()

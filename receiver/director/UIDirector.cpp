@@ -184,6 +184,11 @@ void UIDirector::initMenuBar()
     if (UIDirectorHandlerInt* quality = getImageCodecQualityHandler()) {
         connect(bar, &IMenuBar::imageQualityChanged, quality, &UIDirectorHandlerInt::slotUiHandler);
     }
+    // Leaving the program mutes the focused session's audio while audio follows the focus, and
+    // coming back brings it back.
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::applicationStateChanged, this, &UIDirector::slotApplicationStateChanged);
+    }
     // The target shows a parentless menu bar as the application's; X11 shows it only inside a
     // window, so there it sits in the main window.
     auto* native = qobject_cast<MacMenuBar*>(bar);
@@ -267,6 +272,7 @@ void UIDirector::initUI()
     connect(m_controlPanel, &ZqMainUI::gestureMappingUpdated, this, &UIDirector::onGestureMappingUpdated);
     connect(m_mainWindow, &TavixMainWindow::onShow, this, &UIDirector::destroySplashScreen);
     connect(this, &UIDirector::signalDeleteDisplayViewWindow, this, &UIDirector::deleteDisplayViewWindow);
+    connect(this, &UIDirector::hideOptionWindow, m_controlPanel, &ControlForm::resetToHome);
 
     // The settings pages' controls reach their handlers; the handlers' guards keep the values that
     // the handlers themselves show from coming back.
@@ -565,6 +571,8 @@ void UIDirector::hideSettingsWindow()
     if (m_controlPanel) {
         m_controlPanel->hideDetachedSettings();
     }
+    // The pages the launcher holds go too: the person comes back to the launcher, not to them.
+    emit hideOptionWindow();
 }
 
 void UIDirector::showErrorDialogs()

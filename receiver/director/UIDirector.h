@@ -361,6 +361,8 @@ signals:
     void signalSessionDisconnected(int sessionId);
     void signalDeleteDisplayViewWindow(IDisplayViewWindow* window);
     void signalSetupModeStateChanged(bool on);
+    // The settings window was asked to hide: the control panel returns to its launcher (Home).
+    void hideOptionWindow();
 
 public slots:
     // The connector's question for one session: ok false when the session cannot be connected now.

@@ -182,12 +182,12 @@ void LoggingManager::readProperties()
     }
 }
 
-void LoggingManager::validateLogfile(const std::string& path, Source source)
+bool LoggingManager::validateLogfile(const std::string& path, Source source)
 {
     if (!mayUse(path, source)) {
         fallBackToDefaultLogfile(path, "Log.Filename from a property file must be inside the log folder " +
                                            Globals::LOG_PATH + "; refused logfile ");
-        return;
+        return false;
     }
     std::error_code error;
     const fs::path parent = fs::path(path).parent_path();
@@ -198,16 +198,18 @@ void LoggingManager::validateLogfile(const std::string& path, Source source)
     std::FILE* file = path.empty() ? nullptr : Utilities::LoggerBase::openPrivateFile(path, true);
     if (file != nullptr) {
         std::fclose(file);
-        return;
+        return true;
     }
     const int reason = errno;
     fallBackToDefaultLogfile(path, reason == ELOOP ? "a symbolic link is not followed; refused logfile "
                                    : reason == EINVAL || reason == ENXIO ? "not a regular file; refused logfile "
                                                                          : "unable to write to logfile ");
+    return false;
 }
 
-void LoggingManager::fallBackToDefaultLogfile(const std::string& refused, const std::string& reason)
+void LoggingManager::fallBackToDefaultLogfile(std::string refused, const std::string& reason)
 {
+    // A copy: the name refused may be the path member, which the fall-back overwrites.
     const std::string fallback = defaultLogFile();
     m_logFilePath = fallback;
     m_logFileSource = Utilities::IProperty::DEFAULT;
@@ -309,6 +311,12 @@ void LoggingManager::slotFinalizeLogfilePath()
 void LoggingManager::slotReinitializeLogging()
 {
     TELVANE_ASSERT_UI_THREAD();
+    // The name may just have been typed on the Logging page. One that cannot be written would leave
+    // the program logging nowhere without a word; it falls back to the default instead, which
+    // says why in the log and shows the default in the field again.
+    if (m_fileLoggerEnabled && !validateLogfile(m_logFilePath, m_logFileSource)) {
+        return;
+    }
     initLogging();
 }
 

@@ -78,9 +78,11 @@ private:
     ~LoggingManager() override;
 
     void readProperties();
-    void validateLogfile(const std::string& path, Source source);
+    // True when path may be used and opens for writing; otherwise falls back to the default log
+    // file (which re-initialises logging) with its reason and returns false.
+    bool validateLogfile(const std::string& path, Source source);
     void validateLogLevel(const std::string& name);
-    void fallBackToDefaultLogfile(const std::string& refused, const std::string& reason);
+    void fallBackToDefaultLogfile(std::string refused, const std::string& reason);
     static bool mayUse(const std::string& path, Source source);
     static int checkedMaxFileSize(int kilobytes);
 

@@ -32,6 +32,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontDatabase>
 #include <QLocale>
 #include <QSurfaceFormat>
 #include <QTranslator>
@@ -45,7 +46,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+int qInitResources_ApplicationFont();
+
 namespace Receiver {
+
+const QString ReceiverApplication::APPLICATION_FONT = QStringLiteral(":/fonts/DejaVuSans.ttf");
 
 class DisconnectAllEvent : public Utilities::CustomEvent<DisconnectAllEvent> {};
 class StopIceEvent : public Utilities::CustomEvent<StopIceEvent> {};
@@ -292,9 +297,16 @@ bool ReceiverApplication::shouldUseHighDPIScaling()
     }
 }
 
-void ReceiverApplication::loadFonts()
+int ReceiverApplication::loadFonts()
 {
-    // The program ships no typeface of its own yet; Qt's default font is used.
+    // The font is a resource of a static library: asked for by name, it is kept by the linker.
+    qInitResources_ApplicationFont();
+    const int id = QFontDatabase::addApplicationFont(APPLICATION_FONT);
+    if (id < 0) {
+        LOG_ERROR("ReceiverApplication::loadFonts - " << APPLICATION_FONT.toStdString()
+                                                      << " could not be registered; the system's fonts stand in");
+    }
+    return id;
 }
 
 bool ReceiverApplication::isSplashScreenEnabled() const

@@ -6,6 +6,8 @@
 #include <Ice/Communicator.h>
 #include <IceUtil/CtrlCHandler.h>
 
+#include <QString>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -51,6 +53,8 @@ public:
     // Generous: an ordered end on a loaded machine (a sanitizer build among other programs) takes
     // seconds; a user who does not want to wait interrupts again.
     static constexpr std::chrono::seconds INTERRUPT_EXIT_BOUND{30};
+    // The resource of the application's typeface.
+    static const QString APPLICATION_FONT;
 
     ReceiverApplication();
     ~ReceiverApplication() override;
@@ -98,7 +102,10 @@ public:
     int endRun(int result, QTranslator* translator);
     static void initializeQWidgetFormat();
     static bool shouldUseHighDPIScaling();
-    static void loadFonts();
+    // Registers the application's typeface (APPLICATION_FONT, compiled in; the family the style
+    // sheets name) with Qt; the font's id, or -1 with an ERROR line when Qt refuses it. Needs the
+    // Qt application.
+    static int loadFonts();
     static void initLogging();
 
 public slots:

@@ -2,8 +2,7 @@
 // which are made under which settings, and what a channel the sender refuses leaves behind; the
 // control panel's look while the session is connected and after it ends; the audio that follows
 // the focus, as the sender's capture device hears it.
-#include "receiver/director/UIDirector.h"
-#include "receiver/shell/testing/IdleApplication.h"
+#include "ChannelFixture.h"
 
 #include "core/LegacyProtocol/Session/testing/AudioPeers.h"
 #include "core/LegacyProtocol/Session/testing/ClipboardPeer.h"
@@ -44,9 +43,8 @@
 
 namespace {
 
+using namespace DirectorTesting;
 using Receiver::UIDirector;
-
-using ChannelTestApplication = ShellTesting::IdleApplication;
 
 struct ChannelCase {
     const char* name;
@@ -63,86 +61,6 @@ void PrintTo(const ChannelCase& row, std::ostream* out)
 {
     *out << row.name;
 }
-
-// Serves the UI thread until done holds; false when it never does.
-bool serveUntil(const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return done();
-}
-
-class ChannelFixture : public ConnectionTesting::SenderFixture {
-protected:
-    void SetUp() override
-    {
-        SenderFixture::SetUp();
-        // Each status text shows for a moment only, so the next one follows soon.
-        Receiver::StatusWidget::setTiming({20, 1, 20, 2});
-        SettingsTestEnvironment::prepare();
-        Receiver::Testing::registerTouchPreference(false);
-        PropertiesGlobalAccessor::Initialize(m_table);
-        Receiver::ReceiverSession::resetSessionCount();
-        Receiver::Globals::isShowGuiDialogs = false;
-        Receiver::IceFacade::destroy();
-        Receiver::IceFacade::Instance()->init(m_communicator);
-        m_adapter = m_communicator->createObjectAdapter("");
-        m_network.net =
-            std::make_shared<IceNetwork>(INetwork::AdapterList{{NetworkMode::ssl, m_adapter}}, NetworkMode::ssl,
-                                         kTimeout, std::map<std::string, Ice::ObjectPrx>());
-        m_director = std::make_unique<UIDirector>(0, nullptr, &m_application, false, nullptr);
-    }
-    void TearDown() override
-    {
-        m_director.reset();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_receiverSystem.reset();
-        m_network.net.reset();
-        Receiver::IceFacade::destroy();
-        Crestal::CrestalRegistry::instance()->remove(Receiver::IUiDirector::m_crestalName);
-        PropertiesGlobalAccessor::ClearInstance();
-        Receiver::Globals::isShowGuiDialogs = true;
-        Receiver::StatusWidget::setTiming(Receiver::StatusWidget::Timing());
-        SenderFixture::TearDown();
-    }
-    void set(const std::string& key, const std::string& value)
-    {
-        m_table->setProperty(m_table->getRootId() + "." + key, value, Utilities::IProperty::CODE);
-    }
-
-    // A session paired with the simulator's device factory and activated by the director, which
-    // hears it connect; withView: made by the director with its display model and view.
-    Receiver::ReceiverSession& connectedSession(bool withView = false)
-    {
-        Receiver::ReceiverSession* session = nullptr;
-        if (withView) {
-            session = dynamic_cast<Receiver::ReceiverSession*>(m_director->createSession());
-        } else {
-            session = new Receiver::ReceiverSession(nullptr, "ReceiverSession");
-            m_director->activateSession(*session);
-        }
-        session->setSocketAddress(std::make_shared<Utilities::SocketAddress>("127.0.0.1", sslPort(), true));
-        const auto senderProxy = dial();
-        m_receiverSystem = LegacyProtocolFactory::createReceiverSystem(&m_network);
-        m_receiverSystem->initializeRemoteProxies(senderProxy);
-        session->createProxyContainer(m_receiverSystem, senderProxy);
-        session->connectDeviceFactory();
-        EXPECT_TRUE(m_simulator->factory().waitForCall("connectRemoteSession"));
-        session->connected({320, 200});
-        return *session;
-    }
-
-    std::shared_ptr<Receiver::UserProperties> m_table = std::make_shared<Receiver::UserProperties>();
-    ChannelTestApplication m_application;
-    Ice::ObjectAdapterPtr m_adapter;
-    NullConnection m_network;
-    std::shared_ptr<IReceiverSystem> m_receiverSystem;
-    std::unique_ptr<UIDirector> m_director;
-};
 
 class ConnectChannelsTest : public ChannelFixture, public ::testing::WithParamInterface<ChannelCase> {};
 
@@ -168,10 +86,6 @@ TEST_P(ConnectChannelsTest, TheSettingsChooseTheChannelsAndARefusalStaysWithItsC
     EXPECT_NE(session.getPenSession(), nullptr);
     session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
 }
-
-const std::map<std::string, std::string> kAllOn = {{"Audio.IsEnabled", "1"},     {"Mic.IsEnabled", "1"},
-                                                   {"Clipboard.IsEnabled", "1"}, {"Audio.IsMutable", "1"},
-                                                   {"Mic.IsMutable", "1"},       {"Clipboard.IsMutable", "1"}};
 
 std::map<std::string, std::string> allOnBut(std::map<std::string, std::string> changes)
 {
@@ -239,6 +153,22 @@ TEST_F(ChannelFixture, ThePanelShowsTheConnectionAndGoesBackToIdleWhenItEnds)
         serveUntil([&] { return log.anyLineHolds("StatusWidget - status line: \"Disconnected from 127.0.0.1\""); }));
 }
 
+// A session's end takes the control panel out of its settings pages: the person comes back to the
+// launcher, where the status line tells of the end and the next connect starts.
+TEST_F(ChannelFixture, ASessionsEndTakesTheControlPanelBackToTheLauncher)
+{
+    Receiver::ZqMainUI* panel = m_director->controlPanel();
+    const auto inHome = [panel] { return panel->stackedWidget->currentIndex() == 0 && panel->homePB->isChecked(); };
+    Receiver::ReceiverSession& session = connectedSession(true);
+    ASSERT_TRUE(serveUntil(inHome));
+    panel->optionsPB->click();
+    ASSERT_TRUE(serveUntil([panel] { return panel->stackedWidget->currentIndex() == 2; }));
+
+    session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
+    ASSERT_TRUE(serveUntil([panel] { return !panel->isConnected(); }));
+    EXPECT_TRUE(serveUntil(inHome)) << "the panel stayed on page " << panel->stackedWidget->currentIndex();
+}
+
 // Audio follows the focus: the sender's capture device hears the receiver switch the audio off when
 // the program loses the focus and on again when it comes back.
 TEST_F(ChannelFixture, TheAudioFocusReachesTheSendersChannel)
@@ -266,16 +196,6 @@ TEST_F(ChannelFixture, TheAudioFocusReachesTheSendersChannel)
     EXPECT_TRUE(audio->waitForOn(true));
     EXPECT_EQ(audio->switches(), (std::vector<bool>{true, false, true}));
     session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
-}
-
-template <typename PeerType> PeerType* peerOf(const SenderSimulator::Simulator& simulator)
-{
-    for (SenderSimulator::Peer* peer : simulator.devicePeers()) {
-        if (auto* found = dynamic_cast<PeerType*>(peer)) {
-            return found;
-        }
-    }
-    return nullptr;
 }
 
 std::size_t callsOf(const SenderSimulator::Peer& peer, const std::string& operation)

@@ -30,10 +30,10 @@
 #include "utilities/Statistics/DataTracker.h"
 #include "utilities/Statistics/Statistics.h"
 #include "utilities/Statistics/StatisticsAccessor.h"
+#include "utilities/testing/ProcessEventsUntil.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <fstream>
@@ -52,17 +52,6 @@ using Receiver::UIDirector;
 namespace {
 
 using ActivationTestApplication = ShellTesting::IdleApplication;
-
-// Serves the UI thread until done holds; false when it never does.
-bool serveEventsUntil(const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return done();
-}
 
 // A session whose commands are written down with the thread they arrived on.
 class CommandSession : public Receiver::ReceiverSession {
@@ -292,7 +281,7 @@ TEST_P(SessionSignalTest, TheReactionRunsOnTheUiThread)
     m_director->activateSession(*session);
     std::thread emitter([&] { GetParam().emitOn(*session); });
     emitter.join();
-    ASSERT_TRUE(serveEventsUntil([&] { return !session->calls().empty(); }));
+    ASSERT_TRUE(Utilities::Testing::processEventsUntil([&] { return !session->calls().empty(); }));
     EXPECT_EQ(session->calls(), (std::vector<std::string>{GetParam().command}));
     EXPECT_TRUE(session->allOn(QCoreApplication::instance()->thread()));
 }
@@ -329,7 +318,8 @@ TEST_F(SessionActivationTest, ConnectionVerdictsFromTheStatusThreadSwitchTheSess
         emit session->signalConnectionOk(*session);
     });
     status.join();
-    ASSERT_TRUE(serveEventsUntil([&] { return log.linesWith("InputRouterOperator::handleConnectionOk").size() == 2; }));
+    ASSERT_TRUE(Utilities::Testing::processEventsUntil(
+        [&] { return log.linesWith("InputRouterOperator::handleConnectionOk").size() == 2; }));
     EXPECT_EQ(log.linesWith("InputRouterOperator::handleConnectionWarning").size(), 1u);
     transport->setKeyboardMouseSession(nullptr);
     // The session and its servant hold each other until the session is destroyed.
@@ -355,7 +345,7 @@ TEST_F(SessionActivationTest, ADisconnectFromAnotherThreadIsCarriedToTheUiThread
     emitter.join();
     // Nothing of the reaction ran on the emitting thread.
     EXPECT_EQ(announced, -1);
-    ASSERT_TRUE(serveEventsUntil([&] { return announced == session->getId(); }));
+    ASSERT_TRUE(Utilities::Testing::processEventsUntil([&] { return announced == session->getId(); }));
     EXPECT_EQ(announcedOn, QCoreApplication::instance()->thread());
     EXPECT_FALSE(m_director->getDisplayViewWindow(session->getId())->isVisible());
     EXPECT_TRUE(m_director->micControlsEnabled());
@@ -379,7 +369,7 @@ TEST_F(SessionActivationTest, ShowThenHideLeavesThePanelHidden)
         m_director->hideControlPanel();
     });
     other.join();
-    ASSERT_TRUE(serveEventsUntil([] { return !Receiver::Globals::isGuiEnabled; }));
+    ASSERT_TRUE(Utilities::Testing::processEventsUntil([] { return !Receiver::Globals::isGuiEnabled; }));
     QCoreApplication::sendPostedEvents(m_director.get());
     EXPECT_FALSE(Receiver::Globals::isGuiEnabled);
     EXPECT_FALSE(m_director->mainWindow()->isVisible());

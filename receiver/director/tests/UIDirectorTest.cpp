@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -388,6 +389,31 @@ TEST_F(UIDirectorTest, TheProxyFieldsShowTheirSettingsWriteTheUsersChangesAndFol
     drain();
     EXPECT_TRUE(form.proxyAddressLineEdit->isEnabled());
     EXPECT_FALSE(form.proxyPortLineEdit->isEnabled()) << "checking the box does not lift the port's lock";
+}
+
+// The proxy port field takes what a port can be: letters, a sign and a sixth digit that the person
+// types reach neither the field nor the setting.
+TEST_F(UIDirectorTest, TheProxyPortFieldTakesOnlyAPortsDigits)
+{
+    m_table->setPropertyValue("Network.ProxyEnabled", "1", IProperty::CODE);
+    drain();
+    UIDirector& director = makeDirector();
+    director.activate();
+    drain();
+    QLineEdit* field = director.controlPanel()->optionsForm()->proxyPortLineEdit;
+    ASSERT_TRUE(field->isEnabled());
+    struct Typed {
+        const char* keys;
+        const char* kept;
+    };
+    for (const Typed& typed : {Typed{"8o8-0", "880"}, Typed{"6553599", "65535"}}) {
+        SCOPED_TRACE(typed.keys);
+        field->clear();
+        QTest::keyClicks(field, QString::fromLatin1(typed.keys));
+        drain();
+        EXPECT_EQ(field->text(), QString::fromLatin1(typed.kept));
+        EXPECT_EQ(m_table->getPropertyValue("Network.ProxyPort"), typed.kept);
+    }
 }
 
 TEST_F(UIDirectorTest, AConnectionHoldsTheProxyControlsAndIdleGivesBackOnlyWhatTheirLocksAllow)

@@ -134,6 +134,10 @@ void ControlForm::settingsSetup()
             &QuasiLineEditReceiver::slotCreateQuasiSequence);
     connect(m_optionsForm->viewLogPushButton, &QPushButton::clicked, this, &ControlForm::slotViewLogFile);
     connect(m_optionsForm->clearLogPushButton, &QPushButton::clicked, this, &ControlForm::slotClearLogFile);
+    // A log file named on the Logging page is taken up once the person leaves the field. The
+    // manager is looked up then, not now: a form alone must not configure the process's logging.
+    connect(m_optionsForm->logFileLineEdit, &QLineEdit::editingFinished, this,
+            [] { Receiver::LoggingManager::Instance()->slotReinitializeLogging(); });
 }
 
 void ControlForm::slotViewLogFile()

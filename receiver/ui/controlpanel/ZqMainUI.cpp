@@ -26,6 +26,7 @@
 #include <QDesktopServices>
 #include <QImage>
 #include <QImageReader>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMovie>
@@ -592,6 +593,8 @@ void ZqMainUI::adjustSettingsForm()
     // Made before the settings handlers connect, so that the fields follow the box before its
     // setting is written.
     connect(o->enableProxyCheckBox, &QCheckBox::toggled, this, &ZqMainUI::slotProxyEnabledToggled);
+    // The port field takes a port's digits only: no letters, no sign, no sixth digit.
+    o->proxyPortLineEdit->setValidator(new QIntValidator(1, 65535, o->proxyPortLineEdit));
 }
 
 void ZqMainUI::slotSetDefaultQuasiSequence()

@@ -1,0 +1,113 @@
+// Audio that follows the focus, on an X display of its own: the person turns from the program to
+// another program's window and back, and the sender's capture device hears the receiver switch the
+// focused session's audio off and on. The director learns of it only from what the window system
+// tells Qt.
+#include "ChannelFixture.h"
+
+#include "platform/AudioQueue/testing/AlsaFileDevice.h"
+#include "receiver/view/DisplayView.h"
+
+#include <QGuiApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <X11/Xlib.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using namespace DirectorTesting;
+
+// A window of another program: a connection of its own to the display, mapped and able to take
+// the keyboard focus.
+class OtherProgramWindow {
+public:
+    OtherProgramWindow() : m_display(XOpenDisplay(nullptr))
+    {
+        if (m_display == nullptr) {
+            return;
+        }
+        m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 120, 80, 0, 0, 0);
+        XSelectInput(m_display, m_window, StructureNotifyMask);
+        XMapWindow(m_display, m_window);
+        // The focus may only be set on a viewable window.
+        XEvent event;
+        do {
+            XWindowEvent(m_display, m_window, StructureNotifyMask, &event);
+        } while (event.type != MapNotify);
+    }
+    ~OtherProgramWindow()
+    {
+        if (m_display != nullptr) {
+            XDestroyWindow(m_display, m_window);
+            XCloseDisplay(m_display);
+        }
+    }
+    OtherProgramWindow(const OtherProgramWindow&) = delete;
+    OtherProgramWindow& operator=(const OtherProgramWindow&) = delete;
+
+    bool valid() const { return m_display != nullptr; }
+    // The person clicks into this window.
+    void takeFocus() { giveFocusTo(m_window); }
+    // The person clicks into another window, which takes the focus: with no window manager on the
+    // display, that window's program asks the server itself.
+    void giveFocusTo(unsigned long window)
+    {
+        XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
+        XSync(m_display, False);
+    }
+
+private:
+    Display* m_display;
+    Window m_window = 0;
+};
+
+bool applicationActive()
+{
+    return QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
+TEST_F(ChannelFixture, LeavingTheProgramMutesTheFocusedSessionAndComingBackBringsItsAudioBack)
+{
+    for (const auto& setting : kAllOn) {
+        set(setting.first, setting.second);
+    }
+    set("Audio.IsFollowsFocusEnabled", "1");
+    // The session's playback opens ALSA's default device: its file plugin here.
+    Platform::Testing::AlsaFileDevice::instance();
+    OtherProgramWindow other;
+    ASSERT_TRUE(other.valid()) << "no X display";
+    Receiver::ReceiverSession& session = connectedSession(true);
+    const auto* audio = peerOf<SenderSimulator::AudioPeer>(*m_simulator);
+    ASSERT_NE(audio, nullptr);
+    ASSERT_TRUE(audio->waitForOn(true));
+    const auto views = m_director->listActiveDisplayViews();
+    ASSERT_EQ(views.size(), 1u);
+    Receiver::DisplayView* view = views.front();
+    QWidget* window = view->window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // The person clicks into the display window.
+    other.giveFocusTo(window->winId());
+    view->setFocus();
+    ASSERT_TRUE(serveUntil([&] { return applicationActive() && view->hasFocus() && audio->isOn(); }));
+
+    other.takeFocus();
+    ASSERT_TRUE(serveUntil([] { return !applicationActive(); })) << "Qt never heard the focus leave";
+    EXPECT_TRUE(audio->waitForOn(false)) << "the sender still streams to a program the person left";
+
+    other.giveFocusTo(window->winId());
+    ASSERT_TRUE(serveUntil(applicationActive)) << "Qt never heard the focus come back";
+    EXPECT_TRUE(audio->waitForOn(true));
+    // The window system may bounce the focus while a window first comes up (each bounce is a turn
+    // away and back); the last turn is the person's.
+    const std::vector<bool> switches = audio->switches();
+    ASSERT_GE(switches.size(), 2u);
+    EXPECT_EQ(std::vector<bool>(switches.end() - 2, switches.end()), (std::vector<bool>{false, true}));
+    session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
+}
+
+} // namespace
