@@ -2,6 +2,8 @@
 
 #include "UpdateFloorOwnerEvent.h"
 
+#include "utilities/Log/LogStream.h"
+
 #include <QCoreApplication>
 
 namespace Receiver {
@@ -27,7 +29,11 @@ void FloorControlState::customEvent(QEvent* event)
 {
     if (event->type() != static_cast<QEvent::Type>(UpdateFloorOwnerEvent::_eventId))
         return;
-    m_owner.exchange(static_cast<UpdateFloorOwnerEvent*>(event)->owner());
+    const bool owner = static_cast<UpdateFloorOwnerEvent*>(event)->owner();
+    // Once per change: the sender repeats its word, and the view follows every one of them.
+    if (m_owner.exchange(owner) != owner) {
+        LOG_INFO("this receiver " << (owner ? "holds" : "no longer holds") << " the floor");
+    }
     emit signalFloorOwnerChanged();
 }
 

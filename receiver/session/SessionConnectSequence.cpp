@@ -28,7 +28,7 @@ PostAuthenticationHooks::ExtensionObjects programExtensionObjects(IConnection* c
 
 SessionConnectSequence::SessionConnectSequence(ReceiverConnection& connection, ReceiverSession& session,
                                                PostAuthenticationHooks hooks, const StepsAdjustment& adjust)
-    : m_session(session), m_controlRouter(std::make_shared<SessionControlRouter>(session)),
+    : m_session(session),
       m_tasks(
           connection, session, [this] { return m_sequence->authenticationResult(); }, std::move(hooks))
 {
@@ -119,10 +119,13 @@ void SessionConnectSequence::slotStatusAuthenticated()
 
 IConnectSequenceSession::ReceiverRouters SessionConnectSequence::receiverRouters()
 {
+    // The session's legacy object takes all three roles; it is renewed before each connect, so
+    // the object of an earlier connection never answers this one's sender.
+    const std::shared_ptr<ReceiverImpl> legacy = m_session.receiverImpl();
     ReceiverRouters routers;
-    routers.control = m_controlRouter;
-    // The image pieces go to the session's legacy object, renewed before each connect.
-    routers.video = m_session.receiverImpl();
+    routers.control = legacy;
+    routers.video = legacy;
+    routers.floorControl = legacy;
     return routers;
 }
 

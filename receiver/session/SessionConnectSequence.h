@@ -4,7 +4,6 @@
 #include "receiver/connection/IConnectSequenceSession.h"
 #include "receiver/session/ISessionConnectSequence.h"
 #include "receiver/session/PostAuthenticationTasks.h"
-#include "receiver/session/SessionControlRouter.h"
 
 #include <functional>
 #include <memory>
@@ -58,7 +57,6 @@ private:
     void onCodecChanged(LegacyProtocol::ImageCodec codec) override;
 
     ReceiverSession& m_session;
-    std::shared_ptr<SessionControlRouter> m_controlRouter;
     PostAuthenticationTasks m_tasks;
     std::unique_ptr<ConnectSequence> m_sequence;
 };

@@ -1,6 +1,11 @@
 #include "ScriptedSenderSecurity.h"
 
+#include <IReceiverIntf.h>
+
+#include <Ice/Ice.h>
 #include <Ice/LocalException.h>
+
+#include <thread>
 
 namespace Security {
 namespace Testing {
@@ -192,7 +197,54 @@ void ScriptedSenderSecurity::authenticatePam_async(
     const Ice::Identity& ident, const Ice::Current& c)
 {
     hit(c, {id, ident.category + "/" + ident.name});
-    callback->ice_response(next(c.operation));
+    bool pam = false;
+    std::string user;
+    std::string password;
+    std::function<void(const std::string&)> report;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        pam = m_pam;
+        user = m_pamUser;
+        password = m_pamPassword;
+        report = m_pamReport;
+    }
+    if (!pam || !c.con) {
+        callback->ice_response(next(c.operation));
+        return;
+    }
+    // The receiver answers while it waits for this call: the conversation runs beside the
+    // dispatch, so the reply to the prompts finds a free thread of this side's pool.
+    const auto receiver = Receiver::IReceiverIntfPrx::uncheckedCast(c.con->createProxy(ident));
+    std::thread([receiver, callback, user, password, report] {
+        Receiver::PamMessageSeq prompts(2);
+        prompts[0].style = Receiver::PamPromptEchoOn;
+        prompts[0].text = "login: ";
+        prompts[1].style = Receiver::PamPromptEchoOff;
+        prompts[1].text = "Password: ";
+        Ice::StringSeq answers;
+        try {
+            receiver->getPamResponse(prompts, answers);
+        } catch (const Ice::Exception& ex) {
+            report(std::string("pam-error ") + ex.what());
+            callback->ice_response(SecurityNS::LogonDenied);
+            return;
+        }
+        const bool userRight = answers.size() == 2 && answers[0] == user;
+        const bool passwordRight = answers.size() == 2 && answers[1] == password;
+        report("pam-answers " + (answers.empty() ? std::string() : answers[0]) + " password " +
+               (passwordRight ? "right" : "wrong"));
+        callback->ice_response(userRight && passwordRight ? SecurityNS::Success : SecurityNS::LogonDenied);
+    }).detach();
+}
+
+void ScriptedSenderSecurity::conversePam(std::string user, std::string password,
+                                         std::function<void(const std::string&)> report)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_pam = true;
+    m_pamUser = std::move(user);
+    m_pamPassword = std::move(password);
+    m_pamReport = std::move(report);
 }
 
 SecurityStatus ScriptedSenderSecurity::authenticateAnonymous(const std::string& id, const Ice::Current& c)

@@ -3,6 +3,7 @@
 #include <ISecurityIntf.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -36,6 +37,13 @@ public:
     // From now on AuthenticateUsingReconnectInfo admits only these cookies (a scripted status
     // still comes first) and answers LogonDenied for any other; until called, every cookie passes.
     void acceptReconnectCookies(std::set<std::string> cookies);
+    // From now on authenticatePam runs the PAM conversation of a sender's login module: from a
+    // thread of its own it asks the receiver's callback object (the identity the call names, over
+    // the call's connection) one exchange of two prompts, "login: " (style 1) and "Password: "
+    // (style 0), and answers Success when the answers are user and password, LogonDenied
+    // otherwise or when the receiver fails the exchange. report gets "pam-answers <user answered>
+    // password right|wrong" or "pam-error <reason>"; the password itself is never reported.
+    void conversePam(std::string user, std::string password, std::function<void(const std::string&)> report);
     std::vector<std::string> calls() const;
     // Each call with its arguments joined by "|", e.g. "AuthenticateUserDomainPassword|ctx-1|user|dom|pw".
     std::vector<std::string> detailedCalls() const;
@@ -90,6 +98,10 @@ private:
     std::vector<unsigned char> m_methods2;
     std::string m_id = "scripted-sender";
     std::string m_password;
+    bool m_pam = false;
+    std::string m_pamUser;
+    std::string m_pamPassword;
+    std::function<void(const std::string&)> m_pamReport;
     bool m_checkCookies = false;
     std::set<std::string> m_cookies;
 };

@@ -274,7 +274,7 @@ grep -q -F "Using internal protocol: $client" "$log" ||
   fail "the receiver did not use $generation: $(grep -F 'Using internal protocol' "$log" | tail -1)"
 
 if [ "$sender" = restarted ]; then
-  grep -q -F "SessionControlRouter::setReconnectCookie" "$log" || fail "the sender gave the receiver no reconnect cookie"
+  grep -q -F "ReceiverImpl::setReconnectCookie" "$log" || fail "the sender gave the receiver no reconnect cookie"
   killed=$SECONDS
   kill -KILL "$hostpid"
   wait "$hostpid" 2>/dev/null

@@ -51,6 +51,12 @@ const std::vector<SenderProcess::Option>& sharedOptions()
          {"PW"},
          "with --sender-id: sign in only with this password and refuse any other as a wrong "
          "one; any password otherwise."},
+        {"--pam",
+         {"USER"},
+         "with --sender-id and --password: sign in through a PAM conversation in place of the "
+         "user name and password sign-in; the sender asks the receiver for the user name and the "
+         "password over the receiver's callback object, takes only USER and the password of "
+         "--password, and prints \"pam-answers <user answered> password right|wrong\"."},
         {"--accelerated",
          {},
          "also serve the reliable-UDP transport (\"vessassl\", on the ssl port's number), "
@@ -130,6 +136,9 @@ SenderProcess::Options SenderProcess::Options::parse(int argc, char** argv, cons
     if (options.has("--password") && !options.has("--sender-id")) {
         throw std::invalid_argument("--password needs --sender-id, whose security service checks it");
     }
+    if (options.has("--pam") && !options.has("--password")) {
+        throw std::invalid_argument("--pam needs --password, which its conversation takes");
+    }
     return options;
 }
 
@@ -173,6 +182,11 @@ SenderProcess::SenderProcess(const Options& options, const std::string& caName, 
         m_security->setMethods2({static_cast<unsigned char>(SecurityNS::AuthMethodUserDomainPassword)});
         if (options.has("--password")) {
             m_security->setPassword(options.at("--password"));
+        }
+        if (options.has("--pam")) {
+            // Offering PAM alone makes the receiver choose the PAM sign-in.
+            m_security->setMethods2({static_cast<unsigned char>(SecurityNS::AuthMethodPam1)});
+            m_security->conversePam(options.at("--pam"), options.at("--password"), &SenderProcess::printLine);
         }
         m_simulator->serveSecurity(new PrintingInterceptor(m_security));
         m_security->setSenderObject(m_simulator->communicator()->stringToProxy(m_simulator->senderMain().proxy("ssl")));

@@ -26,7 +26,8 @@ class ScriptedSenderSecurity;
 //
 // Options shared by every such process: --ca FILE --cert FILE --key FILE (PEM files, the sender's
 // certificate signed by that CA; otherwise a throw-away CA of its own), --ports TCP SSL,
-// --sender-id ID, --password PW (with --sender-id: any other password is refused), --accelerated,
+// --sender-id ID, --password PW (with --sender-id: any other password is refused), --pam USER (with
+// --password: a PAM conversation over the receiver's callback object signs in), --accelerated,
 // --help; each process adds its own (--desktop WIDTH HEIGHT among them). The usage text --help
 // prints is made from the same lists the parser reads, so it names every option taken.
 //

@@ -2,23 +2,27 @@
 // ("ca"), the device factory's proxies ("ssl", "tcp") and the main interface's ssl proxy ("main");
 // with --sender-id also the security service's ("security"); then "ready". It runs until its
 // standard input closes. Its input takes the commands of the devices' console, and it prints what
-// the receiver sends its keyboard-and-mouse and clipboard devices (DeviceConsole.h).
+// the receiver sends its keyboard-and-mouse and clipboard devices (DeviceConsole.h); it also takes
+// what the sender asks the receiver over its callback object (CallbackConsole.h).
 //
 // Options: --ca FILE --cert FILE --key FILE use these PEM files (the sender's certificate signed
 // by that CA) instead of a throw-away CA of its own, so that a receiver trusts every process
 // started with them; --ports TCP SSL serves on these ports (a restarted sender answers where the
 // old one did); --sender-id ID serves a security service (user name and password sign-in) whose
 // getId answers ID and which prints "call <operation>" for every dispatch, flushed at once, and
-// offers legacy image updates; --password PW (with --sender-id) signs in only with that password
+// offers legacy image updates; --pam USER (with --password) signs in through a PAM conversation
+// over the receiver's callback object instead; --password PW (with --sender-id) signs in only with that password
 // and refuses any other as a wrong one (LogonDenied); --accelerated also serves the reliable-UDP
 // plug-in's "vessassl" endpoint on the ssl port's number, offers it in the transport capabilities
 // and prints it ("vessassl"); --desktop WIDTH HEIGHT answers image requests with a desktop of that size in four
 // flat quadrants (top left, top right, bottom left, bottom right: 0xff2060a0, 0xffc08020,
 // 0xff30a050, 0xffe0e0e0 as 0xAARRGGBB), sent whole for the first and every full request; --help
 // prints every option and ends.
+#include "core/LegacyProtocol/Session/testing/CallbackConsole.h"
 #include "core/LegacyProtocol/Session/testing/DeviceConsole.h"
 #include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
 #include "core/LegacyProtocol/Session/testing/SenderProcess.h"
+#include "receiver/security/testing/ScriptedSenderSecurity.h"
 
 #include <IReceiverIntf.h>
 
@@ -44,7 +48,9 @@ const char kSummary[] =
     "The sender simulator as a process of its own: it serves a sender's legacy interfaces on 127.0.0.1 and "
     "prints, one \"name value\" a line, its CA file, its proxies and then \"ready\"; it runs until its standard "
     "input closes. Lines on its input are commands of the devices' console (\"clipboard TEXT\", \"tone HERTZ "
-    "MILLISECONDS\"); what a receiver sends its devices and its display service is printed.";
+    "MILLISECONDS\") and what the sender asks the receiver over its callback object (\"disconnect\", "
+    "\"reconnect COOKIE\", \"floor 0|1\", \"version\", \"hostname\"); what a receiver sends its devices and "
+    "its display service is printed.";
 
 const std::vector<SenderProcess::Option> kOwnOptions = {
     {"--desktop",
@@ -119,9 +125,23 @@ int run(const SenderProcess::Options& options)
     }
     process.printServed();
     SenderSimulator::DeviceConsole console(simulator, SenderProcess::printLine);
+    // A sender that asks for a reconnect hands over to a new instance of itself: the receiver
+    // waits until the sender at its address answers another id, then signs in with the cookie.
+    int instances = 0;
+    auto* security = process.security();
+    const std::string senderId = options.has("--sender-id") ? options.at("--sender-id") : std::string();
+    const auto handOver = [security, senderId, &instances](const std::string& cookie) {
+        if (security != nullptr) {
+            security->setId(senderId + "-" + std::to_string(++instances));
+            security->acceptReconnectCookies({cookie});
+        }
+    };
+    SenderSimulator::CallbackConsole callbacks(simulator.senderMain(), SenderProcess::printLine, handOver);
     std::string line;
     while (std::getline(std::cin, line)) {
-        console.command(line);
+        if (!console.command(line)) {
+            callbacks.command(line);
+        }
     }
     return 0;
 }
