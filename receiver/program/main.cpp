@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <vector>
 
 #include <pthread.h>
 
@@ -38,15 +39,20 @@ bool isTrue(std::string value)
 }
 
 // The file the desktop opened the program with, read as a connection file: outside input.
-void detectAutoLaunch(const std::shared_ptr<Receiver::UserProperties>& properties, int& argc, char** argv)
+void detectAutoLaunch(const std::shared_ptr<Receiver::UserProperties>& properties, int argc, char** argv)
 {
     if (!isTrue(properties->getPropertyValue("IsAutoLaunchOnMacEnabled"))) {
         LOG_DEBUG("Auto launch detection on Mac is disabled.");
         return;
     }
+    // A Qt application takes Qt's options (-platform, -style, ...) out of the arguments it is made
+    // over; the detector gets a copy, so that the program's own Qt application still sees them.
+    std::vector<char*> arguments(argv, argv + argc);
+    arguments.push_back(nullptr);
+    int count = argc;
     std::string file;
     {
-        AutoLaunchDetectorApplication detector(argc, argv);
+        AutoLaunchDetectorApplication detector(count, arguments.data());
         detector.exec();
         file = detector.autoLaunchFile.toStdString();
     }

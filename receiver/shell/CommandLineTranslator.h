@@ -7,7 +7,8 @@
 
 namespace Receiver {
 
-// The receiver's option table on the generic translator, plus one rule: a bare argument ending
+// The receiver's option table on the generic translator, plus two rules: Qt's own options (with
+// their values) give no entry, being the program's Qt application's to read; a bare argument ending
 // ".telvane" names a connection file and becomes the assignment of Properties.ConfigFile. The
 // translator remembers the last file it took that way, so that start-up reads it as a connection
 // file (with its restrictions) rather than as a file the user named with -config. One thread.

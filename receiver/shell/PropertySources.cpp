@@ -165,16 +165,31 @@ const std::vector<std::string>& connectionFileRefusedSettings()
         "ImageCodec.DecodePipeline.Threads",
         "Video.Decoders.Tavix.Threads",
         "Video.Encoders.Tavix.Threads",
+        // The user's own secrets and the identity of this run.
+        "Security.PasswordScramblerKey",
+        "AuthenticatorId",
+        "ParentProcessId",
     };
     return refused;
 }
 
-std::string outsideSourceRefusal(const std::string& name, const std::string& root)
+std::string mutabilityRefusal(const std::string& name, const std::string& root)
 {
-    // Groups whose every present and future key is the user's or the administrator's alone.
-    static const std::vector<std::string> refusedGroups = {"Log.", "PerformanceLog.", "Program.Automation."};
     if (name == root || Cxx::endsWith(name, ".IsMutable")) {
         return "a setting's mutability is for the administrator and the user to decide";
+    }
+    return "";
+}
+
+std::string outsideSourceRefusal(const std::string& name, const std::string& root)
+{
+    // Groups whose every present and future key is the user's or the administrator's alone; the
+    // Program group holds the start-up switches (usage, version, splash, automation, the program's
+    // path), which are the command line's.
+    static const std::vector<std::string> refusedGroups = {"Log.", "PerformanceLog.", "Program."};
+    const std::string mutability = mutabilityRefusal(name, root);
+    if (!mutability.empty()) {
+        return mutability;
     }
     const std::string prefix = root + ".";
     if (name.compare(0, prefix.size(), prefix) != 0) {
@@ -188,21 +203,39 @@ std::string outsideSourceRefusal(const std::string& name, const std::string& roo
     return "";
 }
 
-ConnectionFileParser::ConnectionFileParser(const std::shared_ptr<FileReader>& reader, const std::string& root)
+RestrictedFileParser::RestrictedFileParser(const std::shared_ptr<FileReader>& reader,
+                                           Utilities::IProperty::Source source, const Rule& rule,
+                                           const std::string& fileName)
+    : m_source(source)
 {
-    ConfigFileParser lines(reader, Utilities::IProperty::USER_CONFIG);
+    ConfigFileParser lines(reader, source);
     m_rejectedLines = lines.rejectedLines();
     while (lines.continueParsing()) {
         ParseEntry entry = lines.parseNext();
-        const std::string refusal = outsideSourceRefusal(entry.name, root);
+        const auto nul = entry.name.find('\0');
+        std::string refusal = rule(entry.name);
+        if (nul != std::string::npos || entry.value.find('\0') != std::string::npos) {
+            refusal = "its name or value holds a NUL byte";
+        }
         if (!refusal.empty()) {
-            LOG_WARN("Ignoring " << entry.name << " in the connection file " << reader->path()
-                                 << ": a connection file may not set it (" << refusal << ")");
+            entry.name.resize(std::min(nul, entry.name.size()));
+            LOG_WARN("Ignoring " << entry.name << " in " << fileName << ": " << refusal);
             m_refused.push_back(entry.name);
             continue;
         }
         addParsedProperty(std::move(entry));
     }
+}
+
+ConnectionFileParser::ConnectionFileParser(const std::shared_ptr<FileReader>& reader, const std::string& root)
+    : RestrictedFileParser(
+          reader, Utilities::IProperty::USER_CONFIG,
+          [root](const std::string& name) {
+              const std::string refusal = outsideSourceRefusal(name, root);
+              return refusal.empty() ? refusal : "a connection file may not set it (" + refusal + ")";
+          },
+          "the connection file " + (reader ? reader->path() : std::string()))
+{
 }
 
 std::shared_ptr<UserProperties> initializePropertiesSystem()

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,36 +18,55 @@
 // main thread before other threads exist.
 namespace Receiver {
 
-// The settings (keys below the root) that a source from outside (a connection file, a file or a
-// call of an automation controller) may not set: paths the program writes or reads code and trust
-// from, switches that weaken the checks of a sender, the channels that turn on the user's devices,
-// what the log keeps, and the counts of sessions and threads. A session's copy
-// ("Session.<n>.<key>") is refused like the key.
+// The settings (keys below the root) that a connection file, someone else's file, may not set:
+// paths the program writes or reads code and trust from, switches that weaken the checks of a
+// sender, the channels that turn on the user's devices, what the log keeps, the counts of sessions
+// and threads, and the user's own secrets and identity. A session's copy ("Session.<n>.<key>") is
+// refused like the key.
 const std::vector<std::string>& connectionFileRefusedSettings();
 
-// Why a source from outside may not set the full name: empty when it may. Refused besides the
-// settings above: every ".IsMutable" companion and the root itself (mutability belongs to the
-// administrator's file and the user), and every key of the Log, PerformanceLog and
-// Program.Automation groups. Names outside the root are not decided here.
+// Why a source outside the program's own may not set the full name: empty when it may. Every
+// ".IsMutable" companion and the root itself are refused (mutability belongs to the
+// administrator's file and the user). Names outside the root are not decided here.
+std::string mutabilityRefusal(const std::string& name, const std::string& root);
+
+// Why a connection file may not set the full name: empty when it may. Refused: what
+// mutabilityRefusal refuses, the settings above, and every key of the Log, PerformanceLog and
+// Program groups (the start-up switches are the command line's). Names outside the root are not
+// decided here.
 std::string outsideSourceRefusal(const std::string& name, const std::string& root);
 
-// A connection file: a property file that the desktop or a bare command-line argument hands the
-// program, hence outside input. Its lines apply with the source USER_CONFIG like those of any
-// property file, except for what outsideSourceRefusal refuses, each dropped with a WARN line that
-// names the key and why (never the value).
-class ConnectionFileParser : public PropertyParser {
+// A property file from outside, applied with the given source like any property file, except for
+// each entry that the rule refuses or whose name or value holds a NUL byte (a text the file cannot
+// mean, which a reader of C strings would cut): that entry is dropped with a WARN line that names
+// the key, the file and why (never the value).
+class RestrictedFileParser : public PropertyParser {
 public:
-    ConnectionFileParser(const std::shared_ptr<FileReader>& reader, const std::string& root);
+    // Why the full name may not be set from the file; empty when it may.
+    using Rule = std::function<std::string(const std::string& name)>;
 
-    Utilities::IProperty::Source source() const override { return Utilities::IProperty::USER_CONFIG; }
+    // fileName is how the log names the file ("the connection file /a/b.telvane").
+    RestrictedFileParser(const std::shared_ptr<FileReader>& reader, Utilities::IProperty::Source source,
+                         const Rule& rule, const std::string& fileName);
+
+    Utilities::IProperty::Source source() const override { return m_source; }
 
     const std::vector<std::string>& refusedKeys() const { return m_refused; }
     // The numbers of its ill-formed lines (see ConfigFileParser).
     const std::vector<std::size_t>& rejectedLines() const { return m_rejectedLines; }
 
 private:
+    Utilities::IProperty::Source m_source;
     std::vector<std::string> m_refused;
     std::vector<std::size_t> m_rejectedLines;
+};
+
+// A connection file: a property file that the desktop or a bare command-line argument hands the
+// program, hence outside input. Its lines apply with the source USER_CONFIG, except for what
+// outsideSourceRefusal refuses.
+class ConnectionFileParser : public RestrictedFileParser {
+public:
+    ConnectionFileParser(const std::shared_ptr<FileReader>& reader, const std::string& root);
 };
 
 // Creates the settings table and publishes it through PropertiesGlobalAccessor.

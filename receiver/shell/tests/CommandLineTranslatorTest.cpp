@@ -127,4 +127,43 @@ const Case CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Options, CommandLineTranslatorTest, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// Qt's own options, and the values of those that take one, are the program's Qt application's to
+// read: they give no setting and are not reported, while a word nobody takes still is.
+TEST(CommandLineQtOptionsTest, QtsOptionsAreLeftToQtAndOtherWordsAreStillReported)
+{
+    const std::string path = "Telvane.Program.Path";
+    const struct {
+        const char* name;
+        std::vector<const char*> argv;
+        std::vector<std::string> entries;
+        std::vector<std::string> rejected;
+    } cases[] = {
+        {"platform", {"/bin/telvane", "-platform", "offscreen", "-frobnicate"}, {path}, {"\"-frobnicate\""}},
+        {"doubleDash", {"/bin/telvane", "--platform", "offscreen", "--reverse"}, {path}, {}},
+        {"flags", {"/bin/telvane", "-reverse", "-widgetcount", "-nograb"}, {path}, {}},
+        {"joined", {"/bin/telvane", "-style=fusion", "-qmljsdebugger=port:1234", "-stylesheet", "a.qss"}, {path}, {}},
+        {"valueLooksLikeASetting", {"/bin/telvane", "-qwindowtitle", "Telvane.Log.Level=DEBUG"}, {path}, {}},
+        {"x11", {"/bin/telvane", "-display", ":7", "-geometry", "640x480", "-name", "r"}, {path}, {}},
+        {"lastWithoutValue",
+         {"/bin/telvane", "-nosplash", "-platform"},
+         {path, "Telvane.Program.Splash.Enabled"},
+         {"\"-platform\""}},
+    };
+    SettingsTestEnvironment::prepare();
+    for (const auto& c : cases) {
+        auto table = std::make_shared<Receiver::UserProperties>();
+        auto translator = std::make_shared<Receiver::CommandLineTranslator>(table);
+        CommandLineParser parser(static_cast<std::uint32_t>(c.argv.size()), c.argv.data(), translator);
+        std::vector<std::string> entries;
+        while (parser.continueParsing()) {
+            entries.push_back(parser.parseNext().name);
+        }
+        EXPECT_EQ(entries, c.entries) << c.name;
+        ASSERT_EQ(parser.rejectedArguments().size(), c.rejected.size()) << c.name;
+        for (std::size_t i = 0; i < c.rejected.size(); ++i) {
+            EXPECT_EQ(parser.rejectedArguments()[i].rfind(c.rejected[i], 0), 0u) << c.name;
+        }
+    }
+}
+
 } // namespace

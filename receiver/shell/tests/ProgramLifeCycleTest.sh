@@ -8,7 +8,8 @@
 # beside it (TELVANE_TEST_DEBUG_PANEL names the test panel library); a file in its Extensions folder
 # that is no library is named in the log with the reason, and the program carries on; arguments and
 # files it cannot use are named on the terminal and in the log, and a sender nobody listens for is
-# named in the log with the reason of each failed dial.
+# named in the log with the reason of each failed dial; Qt's own options reach its Qt application,
+# and a connection file cannot set its start-up switches.
 # Usage: ProgramLifeCycleTest.sh <telvane> <windowCloser> [case]
 set -uo pipefail
 # Job control: a background job then keeps the interrupt's handling instead of having it ignored,
@@ -329,9 +330,60 @@ case_unreachable_sender() {
   no_sanitizer_report unreachable
 }
 
+# Qt's own options reach the program's Qt application: with no X display, "-platform offscreen"
+# starts the program and it ends as usual; Qt's options and their values are not reported as
+# unusable, while a word nobody takes still is.
+case_qt_options() {
+  fresh_home qtOptions
+  local display=${DISPLAY:-}
+  unset DISPLAY
+  start_program -platform offscreen -qwindowtitle "a title" -frobnicate
+  export DISPLAY=$display
+  if ! wait_for_log "ReceiverApplication::run - ready"; then
+    fail qtOptions "did not start: $(grep -v '^ *#' "$err" | tail -3)"
+    return
+  fi
+  said qtOptions '"-frobnicate" is neither an option'
+  if grep -E 'Ignoring the command-line argument "(-platform|offscreen|-qwindowtitle|a title)"' "$err" "$log"; then
+    fail qtOptions "a Qt option was reported as unusable"
+  fi
+  kill -INT "$pid"
+  wait_bounded
+  [ "$status" = 0 ] || fail qtOptions "status $status: $(tail -5 "$err")"
+  no_sanitizer_report qtOptions
+}
+
+# A connection file is someone else's: it cannot make the program print its usage or version and
+# quit, nor set its other start-up switches or the user's own secrets and identity, and a value
+# with a NUL byte in it is refused. The program starts and names each refused line.
+case_file_switches() {
+  local title file key
+  title=$(product)
+  fresh_home fileSwitches
+  file="$scratch/fileSwitches/switches.telvane"
+  printf '%s\n' Telvane.Program.Print.Help=1 Telvane.Program.Print.Version=1 Telvane.Program.Splash.Enabled=1 \
+    Telvane.Program.Path=/tmp/elsewhere Telvane.Security.PasswordScramblerKey=7 Telvane.AuthenticatorId=Other \
+    Telvane.ParentProcessId=1 >"$file"
+  printf 'Telvane.Session.0.Hostname=good.example.com\000.evil.example\n' >>"$file"
+  start_program "$file"
+  if ! wait_for_log "ReceiverApplication::run - ready"; then
+    fail fileSwitches "did not start: $(head -c 300 "$err")"
+    return
+  fi
+  for key in Program.Print.Help Program.Print.Version Program.Splash.Enabled Program.Path \
+      Security.PasswordScramblerKey AuthenticatorId ParentProcessId Session.0.Hostname; do
+    grep -F "Ignoring Telvane.$key in the connection file $file" "$log" | grep -q WARN ||
+      fail fileSwitches "no WARN line refuses $key"
+  done
+  "$closer" "$title" "$bound" || fail fileSwitches "no window titled \"$title\""
+  wait_bounded
+  [ "$status" = 0 ] || fail fileSwitches "status $status: $(tail -5 "$err")"
+  no_sanitizer_report fileSwitches
+}
+
 ran=0
 for c in version one_off close interrupt_at_start interrupt_at_once interrupt_in_shutdown panel_and_adapters \
-    broken_extension bad_input unreachable_sender; do
+    broken_extension bad_input unreachable_sender qt_options file_switches; do
   if [ -z "$only" ] || [ "$only" = "$c" ]; then
     "case_$c"
     ran=$((ran + 1))

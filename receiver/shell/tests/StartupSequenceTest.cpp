@@ -322,15 +322,22 @@ INSTANTIATE_TEST_SUITE_P(Files, HostileConnectionFileTest, ::testing::ValuesIn(H
 namespace {
 
 struct StrangersLine {
-    const char* line;
+    std::string line;
     // The setting it names, read back after start-up.
     const char* key;
     // What it holds afterwards: the line's value when the line applies, else what it held before.
     bool applies;
+    // For a setting that start-up itself sets, what a refused line leaves it at.
+    const char* leftAt = nullptr;
 };
 
+using namespace std::string_literals;
+
 // A file handed to the user by someone else: it may say where and how to connect, never what the
-// user's devices, log and resources do, nor lock any setting against the user.
+// user's devices, log and resources do, nor lock any setting against the user. It sets none of the
+// start-up switches, which are the command line's (so it cannot make the program print its usage or
+// version and quit), nor the user's secrets and identity. A line whose text holds a NUL byte is
+// refused whole rather than kept cut or uncut.
 const StrangersLine STRANGERS_LINES[] = {
     {"Telvane.IsMutable=0", nullptr, false},
     {"Telvane.Audio.IsMutable=0", nullptr, false},
@@ -348,16 +355,29 @@ const StrangersLine STRANGERS_LINES[] = {
     {"Telvane.ImageCodec.Quality=77", "ImageCodec.Quality", true},
     {"Telvane.Experience.Mode=AdjustBandwidth", "Experience.Mode", true},
     {"Telvane.Display.0.Width=1920", "Display.0.Width", true},
+    {"Telvane.Program.Print.Help=1", "Program.Print.Help", false, "0"},
+    {"Telvane.Program.Print.Version=1", "Program.Print.Version", false, "0"},
+    {"Telvane.Program.Splash.Enabled=1", "Program.Splash.Enabled", false, "0"},
+    {"Telvane.Program.RegisterComServer=1", "Program.RegisterComServer", false, "0"},
+    {"Telvane.Program.X11.EnableXIM=1", "Program.X11.EnableXIM", false, "0"},
+    {"Telvane.Program.Path=/tmp/elsewhere", "Program.Path", false, "/bin/telvane"},
+    {"Telvane.Security.PasswordScramblerKey=7", "Security.PasswordScramblerKey", false},
+    {"Telvane.AuthenticatorId=Other", "AuthenticatorId", false},
+    {"Telvane.ParentProcessId=1", "ParentProcessId", false},
+    {"Telvane.Session.4.Hostname=good.example.com\0.evil.example"s, nullptr, false},
+    {"Telvane.Session.4.Port=\0"s
+     "5900",
+     nullptr, false},
 };
 
 } // namespace
 
-TEST_F(StartupSequenceTest, AStrangersConnectionFileNeitherLocksSettingsNorReachesDevicesLogsOrResources)
+TEST_F(StartupSequenceTest, AStrangersConnectionFileSaysOnlyWhereAndHowToConnect)
 {
     std::string text;
     std::map<std::string, std::string> before;
     for (const auto& c : STRANGERS_LINES) {
-        text += std::string(c.line) + "\n";
+        text += c.line + "\n";
         if (c.key != nullptr && m_table->doesPropertyExist(c.key)) {
             before[c.key] = value(c.key);
         }
@@ -375,9 +395,14 @@ TEST_F(StartupSequenceTest, AStrangersConnectionFileNeitherLocksSettingsNorReach
             continue;
         }
         ASSERT_TRUE(m_table->doesPropertyExist(c.key)) << c.line;
-        EXPECT_EQ(value(c.key), c.applies ? line.substr(line.find('=') + 1) : before[c.key]) << c.line;
+        const std::string refusedValue = c.leftAt != nullptr ? c.leftAt : before[c.key];
+        EXPECT_EQ(value(c.key), c.applies ? line.substr(line.find('=') + 1) : refusedValue) << c.line;
     }
     EXPECT_FALSE(m_table->doesPropertyExist("Session.3.Clipboard.IsEnabled"));
+    EXPECT_FALSE(m_table->doesPropertyExist("Session.4.Hostname"));
+    EXPECT_FALSE(m_table->doesPropertyExist("Session.4.Port"));
+    EXPECT_EQ(log.linesWith("holds a NUL byte").size(), 2u);
+    EXPECT_FALSE(log.anyLineHolds("evil.example"));
     for (const char* key : {"Telvane", "Telvane.Audio", "Telvane.Mic.IsEnabled", "Telvane.ImageCodec.Quality"}) {
         EXPECT_TRUE(m_table->getProperty(key)->isMutable()) << key;
     }

@@ -3,6 +3,7 @@
 #include "IceTelvaneControlPanel.h"
 #include "IceTelvaneSession.h"
 
+#include "Properties/FileReader.h"
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "receiver/director/contract/IUiDirector.h"
 #include "receiver/globals/Globals.h"
@@ -120,9 +121,9 @@ void IceTelvaneApp::SetProperty(const std::string& name, const std::string& valu
     try {
         auto properties = userProperties();
         const std::string fullName = properties->applyRootToProperty(name);
-        // A controller is held to the rule of a connection file: what it may not load from a file,
-        // it may not set one by one either.
-        const std::string refusal = Receiver::outsideSourceRefusal(fullName, properties->getRootId());
+        // The controller proved the run's secret and so is the owner's: it sets what the property
+        // system lets the automation source set, but never a setting's mutability.
+        const std::string refusal = Receiver::mutabilityRefusal(fullName, properties->getRootId());
         if (!refusal.empty()) {
             LOG_WARN("IceTelvaneApp::SetProperty: refused " << fullName << ": " << refusal);
             throw IIceInvalidArgumentException();
@@ -168,9 +169,18 @@ void IceTelvaneApp::LoadProperties(const std::string& fileName, const Ice::Curre
                                                         << "; nothing is loaded");
             throw IIceFailedException();
         }
-        // A controller's file is outside input like a connection file, and is held to the same rule.
+        auto reader = std::make_shared<FileReader>(fileName);
+        if (!reader->isOpen()) {
+            LOG_ERROR("IceTelvaneApp::LoadProperties: " << fileName << " cannot be read");
+            throw IIceFailedException();
+        }
+        // The controller's file applies as its calls do: as the owner's command line would, under
+        // the property system's rights, never changing a setting's mutability.
         auto properties = userProperties();
-        properties->parseProperties(Receiver::createConnectionFileParser(fileName, properties->getRootId()));
+        const std::string root = properties->getRootId();
+        properties->parseProperties(std::make_shared<Receiver::RestrictedFileParser>(
+            reader, Utilities::IProperty::COMMANDLINE,
+            [root](const std::string& name) { return Receiver::mutabilityRefusal(name, root); }, fileName));
     } catch (const IIceException&) {
         throw;
     } catch (const std::exception& exception) {

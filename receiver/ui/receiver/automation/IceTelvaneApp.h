@@ -39,12 +39,13 @@ public:
     void Start(const Ice::Current& current) override;
     void Stop(const Ice::Current& current) override;
     void GetProperty(const std::string& name, std::string& value, const Ice::Current& current) override;
-    // Sets what a connection file may set (Receiver::outsideSourceRefusal); a refused, unknown or
-    // immutable name fails with IIceInvalidArgumentException, the one the operation declares, and
-    // a WARN line.
+    // Sets the setting with the source AUTOMATIONAPI under the property system's rights; an unknown
+    // name, a setting those rights keep locked, and any setting's mutability (".IsMutable", the
+    // root) fail with IIceInvalidArgumentException, the one the operation declares, and a WARN line.
     void SetProperty(const std::string& name, const std::string& value, const Ice::Current& current) override;
-    // Applies only what a connection file may set; a path that is no readable regular file, or
-    // one over Receiver::MAX_CONNECTION_FILE_BYTES, fails.
+    // Applies the file's lines with the source COMMANDLINE under the property system's rights, less
+    // any setting's mutability and any line with a NUL byte (each named at WARN); a path that is no
+    // readable regular file, or one over Receiver::MAX_CONNECTION_FILE_BYTES, fails.
     void LoadProperties(const std::string& fileName, const Ice::Current& current) override;
     // Writes every setting but the credentials, to a file of this user's alone (0600).
     void SaveProperties(const std::string& fileName, const Ice::Current& current) override;

@@ -648,20 +648,39 @@ protected:
     std::string m_folder;
 };
 
-TEST_F(AutomationSettingsTest, SetPropertyFollowsTheConnectionFileRuleAndReportsWhatItCannotSet)
+// The controller is the owner's (it proved the run's secret): it sets what the property system lets
+// the automation source set, the user's devices, log and session count included, and it is told
+// what it cannot set: an unknown name, a locked setting while the automation source is
+// restricted, and any setting's mutability, which stays the administrator's and the user's.
+TEST_F(AutomationSettingsTest, SetPropertyFollowsThePropertyRightsAndReportsWhatItCannotSet)
 {
     const struct {
         const char* name;
         const char* value;
+        bool unrestricted;
         bool applies;
     } cases[] = {
-        {"EnableLegacySecurity", "1", false}, {"Telvane.Log.Filename", "/tmp/elsewhere.log", false},
-        {"Telvane.IsMutable", "0", false},    {"Telvane.Audio.IsMutable", "0", false},
-        {"Mic.IsEnabled", "1", false},        {"Session.NumSessions", "100000", false},
-        {"No.Such.Setting", "1", false},      {"Stats.IsColorizerEnabled", "1", false},
-        {"ImageCodec.Quality", "70", true},   {"Telvane.Session.2.Hostname", "sender.example", true},
+        {"Mic.IsEnabled", "1", false, true},
+        {"Audio.IsEnabled", "0", false, true},
+        {"Clipboard.IsEnabled", "0", false, true},
+        {"Usb.IsEnabled", "0", false, true},
+        {"Log.Level", "WARN", false, true},
+        {"Telvane.Log.MaxFileSize", "10240", false, true},
+        {"Session.NumSessions", "100000", false, true},
+        {"EnableLegacySecurity", "1", false, true},
+        {"ImageCodec.Quality", "70", false, true},
+        {"Telvane.Session.2.Hostname", "sender.example", false, true},
+        {"Telvane.IsMutable", "0", false, false},
+        {"Telvane.Audio.IsMutable", "0", false, false},
+        {"No.Such.Setting", "1", false, false},
+        {"Stats.IsColorizerEnabled", "1", false, false},
+        {"Properties.AutomationApi.UnRestricted", "1", false, false},
+        {"Stats.IsColorizerEnabled", "1", true, true},
+        {"Telvane.Audio.IsMutable", "0", true, false},
     };
     for (const auto& c : cases) {
+        m_table->setPropertyValue("Properties.AutomationApi.UnRestricted", c.unrestricted ? "1" : "0",
+                                  Utilities::IProperty::CODE);
         const std::string before = m_table->doesPropertyExist(c.name) ? m_table->getPropertyValue(c.name) : "";
         if (c.applies) {
             EXPECT_NO_THROW(m_apps[0]->SetProperty(c.name, c.value)) << c.name;
@@ -670,19 +689,41 @@ TEST_F(AutomationSettingsTest, SetPropertyFollowsTheConnectionFileRuleAndReports
         }
         const std::string after = m_table->doesPropertyExist(c.name) ? m_table->getPropertyValue(c.name) : "";
         EXPECT_EQ(after, c.applies ? c.value : before) << c.name;
+        if (c.applies) {
+            EXPECT_EQ(m_table->getProperty(c.name)->getSource(), Utilities::IProperty::AUTOMATIONAPI) << c.name;
+        }
     }
     EXPECT_TRUE(m_table->getProperty("Telvane")->isMutable());
     EXPECT_TRUE(m_table->getProperty("Telvane.Audio")->isMutable());
 }
 
-TEST_F(AutomationSettingsTest, LoadPropertiesAppliesOnlyWhatAConnectionFileMaySetAndRefusesAHugeFile)
+// The controller's file applies as a command line would: with that source and the property
+// system's rights, the user's devices and log included; a setting's mutability and a line with a
+// NUL byte are refused and named; a file over the limit is refused whole.
+TEST_F(AutomationSettingsTest, LoadPropertiesAppliesItsLinesAsTheCommandLineAndRefusesAHugeFile)
 {
-    m_apps[0]->LoadProperties(write("loaded.cfg", "Telvane.IsMutable=0\n"
-                                                  "Telvane.Mic.IsEnabled=1\n"
-                                                  "Telvane.ImageCodec.Quality=71\n"));
-    EXPECT_EQ(m_table->getPropertyValue("ImageCodec.Quality"), "71");
-    EXPECT_EQ(m_table->getPropertyValue("Mic.IsEnabled"), "0");
+    using namespace std::string_literals;
+    Utilities::Testing::LogCapture log;
+    const std::string loaded = write("loaded.cfg", "Telvane.IsMutable=0\n"
+                                                   "Telvane.Audio.IsMutable=0\n"
+                                                   "Telvane.Mic.IsEnabled=1\n"
+                                                   "Telvane.Log.Level=WARN\n"
+                                                   "Telvane.Stats.IsColorizerEnabled=1\n"
+                                                   "Telvane.Session.2.Hostname=good.example.com\0.evil.example\n"s
+                                                   "Telvane.ImageCodec.Quality=71\n");
+    m_apps[0]->LoadProperties(loaded);
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"ImageCodec.Quality", "71"}, {"Mic.IsEnabled", "1"}, {"Log.Level", "WARN"}}) {
+        EXPECT_EQ(m_table->getPropertyValue(key), value) << key;
+        EXPECT_EQ(m_table->getProperty(key)->getSource(), Utilities::IProperty::COMMANDLINE) << key;
+    }
+    EXPECT_EQ(m_table->getPropertyValue("Stats.IsColorizerEnabled"), "0");
+    EXPECT_FALSE(m_table->doesPropertyExist("Session.2.Hostname"));
     EXPECT_TRUE(m_table->getProperty("Telvane")->isMutable());
+    EXPECT_TRUE(m_table->getProperty("Telvane.Audio")->isMutable());
+    for (const char* name : {"Telvane.IsMutable", "Telvane.Audio.IsMutable", "Telvane.Session.2.Hostname"}) {
+        EXPECT_EQ(log.linesWith("Ignoring "s + name + " in " + loaded).size(), 1u) << name;
+    }
 
     const std::string huge =
         write("huge.cfg", "Telvane.ImageCodec.Quality=72\n" + std::string(Receiver::MAX_CONNECTION_FILE_BYTES, '#'));

@@ -5,7 +5,7 @@ receiver through the OrvTelvane objects, serving the callback interfaces itself.
 
 Usage: automation_controller.py <telvane> <slice file> <sender simulator> <case>
 with ../testing on PYTHONPATH (the test's CMake entry sets it).
-Cases: end_to_end, endpoint_file, without_secret, silent_controller.
+Cases: end_to_end, endpoint_file, without_secret, silent_controller, owner_settings.
 
 Every wait is a wait-until with a generous bound; nothing compares times."""
 
@@ -279,7 +279,8 @@ def end_to_end():
     app.SetProperty("Network.Timeout.Warning", "2500")
     check(app.GetProperty("Network.Timeout.Warning") == "2500", "a setting set and read back")
     check(app.GetProperty("No.Such.Setting") == "", "an unknown setting reads empty")
-    for name, value in (("No.Such.Setting", "1"), ("EnableLegacySecurity", "1"), ("Telvane.IsMutable", "0")):
+    for name, value in (("No.Such.Setting", "1"), ("Properties.AutomationApi.UnRestricted", "1"),
+                        ("Telvane.IsMutable", "0")):
         expect_raises(OrvTelvane.IIceInvalidArgumentException, lambda: app.SetProperty(name, value),
                       "setting " + name)
     app.SetProperty("Session.0.Password", "hunter2-secret")
@@ -294,11 +295,11 @@ def end_to_end():
     loaded = os.path.join(receiver.run, "load.telvane")
     with open(loaded, "w") as out:
         out.write("Telvane.Network.Timeout.Warning=3000\nTelvane.Properties.AutomationApi.UnRestricted=1\n"
-                  "Telvane.Network.Certificate.VerificationPolicy=Allow\n")
+                  "Telvane.Audio.IsMutable=0\n")
     app.LoadProperties(loaded)
     check(app.GetProperty("Network.Timeout.Warning") == "3000", "a loaded setting")
-    check(app.GetProperty("Properties.AutomationApi.UnRestricted") == "0", "a refused setting is not loaded")
-    check(app.GetProperty("Network.Certificate.VerificationPolicy") != "Allow", "a trust switch is not loaded")
+    check(app.GetProperty("Properties.AutomationApi.UnRestricted") == "0", "a locked setting is not loaded")
+    check(app.GetProperty("Audio.IsMutable") in ("1", "true"), "a setting's mutability is not loaded")
     expect_raises(OrvTelvane.IIceFailedException, lambda: app.LoadProperties(os.path.join(receiver.run, "none")),
                   "loading a missing file")
 
@@ -324,6 +325,36 @@ def end_to_end():
     app.Stop()
     # OnExit is a two-way call made inside Stop: it has been served when Stop returns.
     check(events.exits == 1 and first.exits == 0, "OnExit reached only the last handler")
+    status = receiver.wait_for_exit()
+    check(status == 0, "telvane exited with %d: %s" % (status, receiver.tail()))
+
+
+def owner_settings():
+    """The controller proved the run's secret, so it is the owner's: it sets the user's devices,
+    log and session count and reads each back; it is refused only an unknown name, a locked
+    setting and a setting's mutability."""
+    receiver = Receiver("owner_settings", 5000)
+    ice = implicit_communicator(4)
+    apps, _ = connect(ice, receiver)
+    app = apps[0]
+    for name, value in (("Audio.IsEnabled", "0"), ("Mic.IsEnabled", "1"), ("Clipboard.IsEnabled", "0"),
+                        ("Usb.IsEnabled", "0"), ("Session.NumSessions", "3"), ("Log.Level", "INFO"),
+                        ("Log.MaxFileSize", "10240"), ("Log.IsFileLoggerEnabled", "0"),
+                        ("Log.Filename", os.path.join(receiver.home, "other.log")), ("Telvane.Mic.IsEnabled", "0")):
+        try:
+            app.SetProperty(name, value)
+        except Ice.Exception as error:
+            fail("setting %s to %r: %r" % (name, value, error))
+        got = app.GetProperty(name)
+        check(got == value, "%s set to %r reads back %r" % (name, value, got))
+    for name, value in (("No.Such.Setting", "1"), ("Stats.IsColorizerEnabled", "1"), ("Audio.IsMutable", "0"),
+                        ("Properties.AutomationApi.UnRestricted", "1")):
+        expect_raises(OrvTelvane.IIceInvalidArgumentException, lambda: app.SetProperty(name, value),
+                      "setting " + name)
+    check(app.GetProperty("Audio.IsMutable") in ("1", "true"), "the setting stays mutable")
+    check(app.GetProperty("Stats.IsColorizerEnabled") == "0", "a locked setting keeps its value")
+    app.Start()
+    app.Stop()
     status = receiver.wait_for_exit()
     check(status == 0, "telvane exited with %d: %s" % (status, receiver.tail()))
 
@@ -428,7 +459,8 @@ def endpoint_file():
 
 
 try:
-    {"end_to_end": end_to_end, "endpoint_file": endpoint_file, "without_secret": without_secret, "silent_controller": silent_controller}[case]()
+    {"end_to_end": end_to_end, "endpoint_file": endpoint_file, "without_secret": without_secret,
+     "silent_controller": silent_controller, "owner_settings": owner_settings}[case]()
     print("PASS " + case)
     status = 0
 except AssertionError as error:
