@@ -21,6 +21,9 @@ public:
     // The layout the session is about to ask the sender for (the view keeps its smallest corner).
     // A view without display matching ignores it.
     virtual void updateMinXY(const OrvDisplayInt::Displays&) {}
+    // Binds the view to the process's pen system, which the session has just made. A view without
+    // pen notifications ignores it.
+    virtual void setupReceiverPenSystem() {}
 };
 
 } // namespace Receiver

@@ -26,6 +26,7 @@
 #include "receiver/inputsystem/InputSystemFactory.h"
 #include "receiver/inputsystem/InputSystemToIceTransportAdapter.h"
 #include "receiver/inputsystem/InputSystemToQtAdapter.h"
+#include "receiver/inputsystem/ReceiverPenSystem.h"
 #include "receiver/session/DisplaySessionLink.h"
 #include "receiver/session/ReceiverImpl.h"
 #include "receiver/session/ReceiverSession.h"
@@ -36,6 +37,7 @@
 #include <QDir>
 #include <QImage>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -140,7 +142,8 @@ protected:
         SenderFixture::TearDown();
     }
 
-    void connectSession(const ScalingCase& row)
+    // beforeConnected runs once the view exists, just before the session reports the connection.
+    void connectSession(const ScalingCase& row, const std::function<void()>& beforeConnected = {})
     {
         m_table->setProperty("ScalingMode", row.scalingMode, Utilities::IProperty::CODE);
         m_model = std::make_shared<DisplayModel>(*m_link, realComponents());
@@ -167,6 +170,8 @@ protected:
         m_session->connectDeviceFactory();
         ASSERT_TRUE(m_simulator->factory().waitForCall("connectRemoteSession"));
 
+        if (beforeConnected)
+            beforeConnected();
         m_session->connected({kRemoteWidth, kRemoteHeight});
         KeybdMouseSession* keyboardMouse = m_session->createKeybdMouseSession();
         ASSERT_NE(keyboardMouse, nullptr);
@@ -305,6 +310,22 @@ TEST_F(SessionViewTest, AFrameFromTheSenderIsShownInTheSessionsView)
     EXPECT_EQ(image.pixel(kRemoteWidth - 10, 2 * kRemoteHeight - 10), kLeft);
     EXPECT_EQ(image.pixel(kRemoteWidth + 10, 2 * kRemoteHeight - 10), kRight);
     saveWindow("SessionViewWindow.png");
+}
+
+// The first session to connect in the process makes the pen system and binds its view to it: the
+// view asks for its native handle's geometry, which the pen system's translator needs.
+TEST_F(SessionViewTest, TheFirstConnectBindsTheViewToThePenSystem)
+{
+    Crestal::CrestalRegistry* registry = Crestal::CrestalRegistry::instance();
+    registry->remove(ReceiverPenSystem::m_crestalName);
+    std::unique_ptr<QSignalSpy> handleRequests;
+    const ScalingCase row{"Unscaled", false, "isotropic", QSize(400, 300), QPoint(), QPoint()};
+    ASSERT_NO_FATAL_FAILURE(connectSession(row, [&] {
+        handleRequests = std::make_unique<QSignalSpy>(m_view, &DisplayView::signalRequestDisplayViewHandleInfo);
+    }));
+    ASSERT_TRUE(registry->contains(ReceiverPenSystem::m_crestalName));
+    EXPECT_EQ(handleRequests->count(), 1);
+    registry->remove(ReceiverPenSystem::m_crestalName);
 }
 
 } // namespace
