@@ -171,53 +171,56 @@ void PrintTo(const ProgramDisconnectCase& row, std::ostream* out)
     *out << row.name;
 }
 
-class ProgramDisconnectTest : public ::testing::TestWithParam<ProgramDisconnectCase> {
-public:
-    static void SetUpTestSuite() { s_pki = new SenderSimulator::SimulatorPki(); }
-    static void TearDownTestSuite()
-    {
-        delete s_pki;
-        s_pki = nullptr;
-    }
+// The certificates of the whole suite, made once (openssl takes its time).
+const SenderSimulator::SimulatorPki& pki()
+{
+    static const SenderSimulator::SimulatorPki made;
+    return made;
+}
 
-    void SetUp() override
+// A sender simulator and a receiver-side communicator that trusts it over TLS; the registry is
+// emptied before and after, so that the media control of one case never reaches the next.
+struct SenderOverTls {
+    SenderOverTls()
     {
         Crestal::CrestalRegistry::instance()->clear();
-        m_simulator = std::make_unique<SenderSimulator::Simulator>(s_pki->ca, s_pki->sender);
         Ice::InitializationData init;
-        init.properties = LegacyProtocol::Testing::TestPki::tlsProperties(s_pki->ca, &s_pki->receiver);
+        init.properties = LegacyProtocol::Testing::TestPki::tlsProperties(pki().ca, &pki().receiver);
         init.properties->setProperty("Ice.Override.Timeout", "10000");
-        m_communicator = Ice::initialize(init);
+        communicator = Ice::initialize(init);
     }
-    void TearDown() override
+    ~SenderOverTls()
     {
         Crestal::CrestalRegistry::instance()->clear();
-        m_communicator->destroy();
-        m_simulator.reset();
+        communicator->destroy();
+    }
+    MediaStream::IStreamControlPrx streamControl() const
+    {
+        return MediaStream::IStreamControlPrx::uncheckedCast(
+            communicator->stringToProxy("StreamControl:" + simulator.endpoint("ssl")));
     }
 
-    static SenderSimulator::SimulatorPki* s_pki;
-    std::unique_ptr<SenderSimulator::Simulator> m_simulator;
-    Ice::CommunicatorPtr m_communicator;
+    SenderSimulator::Simulator simulator{pki().ca, pki().sender};
+    Ice::CommunicatorPtr communicator;
 };
-SenderSimulator::SimulatorPki* ProgramDisconnectTest::s_pki = nullptr;
+
+class ProgramDisconnectTest : public ::testing::TestWithParam<ProgramDisconnectCase> {};
 
 TEST_P(ProgramDisconnectTest, TheRegisteredMediaControlTearsTheStreamsDown)
 {
     const ProgramDisconnectCase& row = GetParam();
+    SenderOverTls sender;
     RecordingSession session;
     session.mediaStream = true;
     const auto media = Crestal::CrestalObjectT<MediaStream::MediaControl>::create(new MediaStream::MediaControl());
-    media->addStreamControl(session.getId(),
-                            MediaStream::IStreamControlPrx::uncheckedCast(
-                                m_communicator->stringToProxy("StreamControl:" + m_simulator->endpoint("ssl"))));
+    media->addStreamControl(session.getId(), sender.streamControl());
     media->addVideoStream(session.getId(), "video-1");
 
     Receiver::CommandFactory(session).createDisconnectCommand(row.reason)->dispatch();
 
     // The stream-control call is two-way, so the sender has seen it when the dispatch returns.
-    const auto sender = m_simulator->senderMain().streamControl().calls();
-    EXPECT_EQ(std::count(sender.begin(), sender.end(), "destroyVideoStream"), row.senderAsked ? 1 : 0);
+    const auto calls = sender.simulator.senderMain().streamControl().calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "destroyVideoStream"), row.senderAsked ? 1 : 0);
     EXPECT_FALSE(media->videoStreamId(session.getId()));
     EXPECT_EQ(session.calls, std::vector<std::string>{"disconnect " + std::to_string(static_cast<int>(row.reason))});
 }
