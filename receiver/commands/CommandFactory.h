@@ -10,8 +10,8 @@ class IMediaControl;
 class IReceiverSession;
 
 // The commands of one session, bound to it by reference. The media control is the process's
-// control of the media streams; empty where none is registered (a disconnect then still ends the
-// session). Lives for its caller's scope.
+// control of the media streams; empty for the one registered when a disconnect runs (with none
+// registered the disconnect still ends the session). Lives for its caller's scope.
 class CommandFactory : public ICommandFactory {
 public:
     explicit CommandFactory(IReceiverSession& session, std::shared_ptr<IMediaControl> mediaControl = {});

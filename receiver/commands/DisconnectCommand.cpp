@@ -3,9 +3,25 @@
 #include "crestal/RegistryNotFoundException.h"
 #include "receiver/session/IMediaControl.h"
 #include "receiver/session/IReceiverSession.h"
+#include "receiver/session/RegistryMediaControl.h"
 #include "utilities/Log/LogStream.h"
 
 namespace Receiver {
+
+namespace {
+
+// The user interface makes its commands without a media control: the disconnect then takes the
+// media-stream path's own, as registered when the command runs (it exists once a session's
+// consumer factory has made it).
+std::shared_ptr<IMediaControl> registeredMediaControl()
+{
+    if (!RegistryMediaControl::isRegistered()) {
+        throw Crestal::RegistryNotFoundException("no media control registered");
+    }
+    return std::make_shared<RegistryMediaControl>();
+}
+
+} // namespace
 
 DisconnectCommand::DisconnectCommand(IReceiverSession& session, std::shared_ptr<IMediaControl> mediaControl)
     : m_session(session), m_mediaControl(std::move(mediaControl))
@@ -34,9 +50,7 @@ void DisconnectCommand::dispatch()
 void DisconnectCommand::dispatchMediaStreamDisconnect()
 {
     try {
-        if (!m_mediaControl) {
-            throw Crestal::RegistryNotFoundException("no media control registered");
-        }
+        const std::shared_ptr<IMediaControl> media = m_mediaControl ? m_mediaControl : registeredMediaControl();
         const ConnectionStatus status = m_session.getConnectionStatus();
         LOG_DEBUG("DisconnectCommand::dispatchMediaStreamDisconnect - connection status:" << static_cast<int>(status));
         const std::string reasonText = Utilities::EmbeddedUtilities::disconnectReasonToString(m_reason);
@@ -45,12 +59,12 @@ void DisconnectCommand::dispatchMediaStreamDisconnect()
             LOG_DEBUG("DisconnectCommand::dispatchMediaStreamDisconnect - destroying receiver's media stream without "
                       "communicating to the sender. Reason="
                       << reasonText);
-            m_mediaControl->destroyAllStreamsWithoutCommunication(m_session.getId());
+            media->destroyAllStreamsWithoutCommunication(m_session.getId());
         } else {
             LOG_DEBUG("DisconnectCommand::dispatchMediaStreamDisconnect - destroying receiver's media stream asking "
                       "the sender side to do the same. Reason="
                       << reasonText);
-            m_mediaControl->destroyAllStreams(m_session.getId());
+            media->destroyAllStreams(m_session.getId());
         }
     } catch (const Crestal::RegistryNotFoundException& e) {
         LOG_ERROR("DisconnectCommand::dispatchMediaStreamDisconnect - " << e.what());

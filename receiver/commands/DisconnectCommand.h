@@ -13,8 +13,9 @@ class IReceiverSession;
 // Disconnects the session for a reason (3, closed by the receiver, until set). On a media-stream
 // connection the streams go first: together with the sender's side while the connection is
 // healthy and the receiver closes it, on the receiver's side alone when the sender closed it, the
-// connection timed out or its status is not ok. A missing media control is logged and the
-// session is disconnected all the same.
+// connection timed out or its status is not ok. An empty media control stands for the one
+// registered when the command runs; with none registered that is logged and the session is
+// disconnected all the same.
 class DisconnectCommand : public ICommand {
 public:
     DisconnectCommand(IReceiverSession& session, std::shared_ptr<IMediaControl> mediaControl);

@@ -21,6 +21,11 @@ template <typename Call> void withMediaControl(const char* operation, Call call)
 
 } // namespace
 
+bool RegistryMediaControl::isRegistered()
+{
+    return Crestal::CrestalRegistry::instance()->contains(MediaStream::MediaControl::m_crestalName);
+}
+
 void RegistryMediaControl::pauseAllStreams(int sessionId)
 {
     withMediaControl("pauseAllStreams", [&](MediaStream::MediaControl& m) { m.pauseAllStreams(sessionId); });

@@ -9,6 +9,9 @@ namespace Receiver {
 // is none the call is logged and dropped.
 class RegistryMediaControl : public IMediaControl {
 public:
+    // Whether the receive path's media control is registered now.
+    static bool isRegistered();
+
     void pauseAllStreams(int sessionId) override;
     void resumeAllStreams(int sessionId) override;
     void destroyAllStreams(int sessionId) override;

@@ -1,12 +1,24 @@
 // The session commands against a session that records what they ask of it: which stream
-// tear-down a disconnect chooses for each reason and status, and what reaches the session.
+// tear-down a disconnect chooses for each reason and status, and what reaches the session; and a
+// disconnect made as the user interface makes it, against the registered media control of a
+// sender simulator's streams over TLS on 127.0.0.1.
+#include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
+#include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
+#include "core/LegacyProtocol/Session/testing/SimulatorPki.h"
+#include "core/LegacyProtocol/testing/TestPki.h"
+#include "crestal/CrestalRegistry.h"
+#include "mediaStream/receive/MediaControl.h"
 #include "receiver/commands/CommandFactory.h"
 #include "receiver/commands/DisconnectCommand.h"
 #include "receiver/session/ReceiverSession.h"
 #include "receiver/session/testing/RecordingMediaControl.h"
 #include "utilities/Log/testing/LogCapture.h"
 
+#include <Ice/Ice.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -146,6 +158,80 @@ TEST(DisconnectCommand, WithNoMediaControlTheSessionIsStillDisconnected)
     EXPECT_EQ(capture.linesWith("ERROR").size(), 1u);
     EXPECT_TRUE(capture.anyLineHolds("DisconnectCommand::dispatchMediaStreamDisconnect - no media control"));
 }
+
+// The user interface's disconnect: a command factory made with the session alone, as the director
+// makes it, on a media-stream connection whose streams the sender simulator serves.
+struct ProgramDisconnectCase {
+    const char* name;
+    EmbeddedDisconnectReason reason;
+    bool senderAsked;
+};
+void PrintTo(const ProgramDisconnectCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// The certificates of the whole suite, made once (openssl takes its time).
+const SenderSimulator::SimulatorPki& pki()
+{
+    static const SenderSimulator::SimulatorPki made;
+    return made;
+}
+
+// A sender simulator and a receiver-side communicator that trusts it over TLS; the registry is
+// emptied before and after, so that the media control of one case never reaches the next.
+struct SenderOverTls {
+    SenderOverTls()
+    {
+        Crestal::CrestalRegistry::instance()->clear();
+        Ice::InitializationData init;
+        init.properties = LegacyProtocol::Testing::TestPki::tlsProperties(pki().ca, &pki().receiver);
+        init.properties->setProperty("Ice.Override.Timeout", "10000");
+        communicator = Ice::initialize(init);
+    }
+    ~SenderOverTls()
+    {
+        Crestal::CrestalRegistry::instance()->clear();
+        communicator->destroy();
+    }
+    MediaStream::IStreamControlPrx streamControl() const
+    {
+        return MediaStream::IStreamControlPrx::uncheckedCast(
+            communicator->stringToProxy("StreamControl:" + simulator.endpoint("ssl")));
+    }
+
+    SenderSimulator::Simulator simulator{pki().ca, pki().sender};
+    Ice::CommunicatorPtr communicator;
+};
+
+class ProgramDisconnectTest : public ::testing::TestWithParam<ProgramDisconnectCase> {};
+
+TEST_P(ProgramDisconnectTest, TheRegisteredMediaControlTearsTheStreamsDown)
+{
+    const ProgramDisconnectCase& row = GetParam();
+    SenderOverTls sender;
+    RecordingSession session;
+    session.mediaStream = true;
+    const auto media = Crestal::CrestalObjectT<MediaStream::MediaControl>::create(new MediaStream::MediaControl());
+    media->addStreamControl(session.getId(), sender.streamControl());
+    media->addVideoStream(session.getId(), "video-1");
+
+    Receiver::CommandFactory(session).createDisconnectCommand(row.reason)->dispatch();
+
+    // The stream-control call is two-way, so the sender has seen it when the dispatch returns.
+    const auto calls = sender.simulator.senderMain().streamControl().calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "destroyVideoStream"), row.senderAsked ? 1 : 0);
+    EXPECT_FALSE(media->videoStreamId(session.getId()));
+    EXPECT_EQ(session.calls, std::vector<std::string>{"disconnect " + std::to_string(static_cast<int>(row.reason))});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, ProgramDisconnectTest,
+    ::testing::Values(ProgramDisconnectCase{"ByUserAsksTheSender", EmbeddedDisconnectReason::ClosedByUser, true},
+                      ProgramDisconnectCase{"ByReceiverAsksTheSender", EmbeddedDisconnectReason::ClosedByReceiver,
+                                            true},
+                      ProgramDisconnectCase{"TimeoutStaysLocal", EmbeddedDisconnectReason::ConnectionTimeout, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SessionCommands, ConnectStartsTheConnectAndAReconnectPassesItsCookieEachTimeWithoutLoggingIt)
 {
