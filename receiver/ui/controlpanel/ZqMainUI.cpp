@@ -10,6 +10,7 @@
 #include "receiver/globals/Globals.h"
 #include "receiver/session/VolumeControl.h"
 #include "receiver/shell/Error.h"
+#include "receiver/shell/LoggingManager.h"
 #include "receiver/ui/dialogs/QualityValueBubble.h"
 #include "receiver/ui/dialogs/TutorialViewer.h"
 #include "receiver/ui/kit/CustomLineEdit.h"
@@ -26,6 +27,7 @@
 #include <QDesktopServices>
 #include <QImage>
 #include <QImageReader>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMovie>
@@ -222,8 +224,16 @@ void ZqMainUI::setupMainWidget()
     const int limit = maxSenderListSize();
     inputComboBox->setMaxCount(limit > 0 ? limit : 1);
     fillHostField(recentSenders().mid(0, limit));
+    connectReturnToClick();
+}
+
+void ZqMainUI::connectReturnToClick()
+{
     // Return in the host field acts as a click of Connect (or Disconnect).
-    connect(line, &QLineEdit::returnPressed, connectPB, [this] { connectPB->animateClick(100); });
+    if (!m_returnToClick) {
+        m_returnToClick = connect(inputComboBox->lineEdit(), &QLineEdit::returnPressed, connectPB,
+                                  [this] { connectPB->animateClick(100); });
+    }
 }
 
 QStringList ZqMainUI::recentSenders() const
@@ -269,6 +279,21 @@ void ZqMainUI::connectButtonClicked()
 
 void ZqMainUI::slotConnectToSender()
 {
+    if (!connectPB->isEnabled()) {
+        // The director refuses a session that is still connecting, and would answer a second
+        // request as a failed connect of the first.
+        LOG_INFO("ZqMainUI::slotConnectToSender - a connect is under way; the request for \""
+                 << inputComboBox->currentText().trimmed().toStdString() << "\" is not made");
+        return;
+    }
+    if (m_connected) {
+        // The sender connector leaves a connected session as it is: the running session ends
+        // first, as Disconnect would end it (asking first when the warning is on).
+        slotDisconnectAll();
+        if (m_connected) {
+            return;
+        }
+    }
     connectPB->setEnabled(false);
     const std::string host = inputComboBox->currentText().trimmed().toUtf8().toStdString();
     LOG_DEBUG("ZqMainUI::slotConnectToSender - host \"" << host << "\"");
@@ -426,10 +451,17 @@ void ZqMainUI::setupConnectSignals(bool connectReturn, bool)
         return;
     }
     QObject::disconnect(m_returnToConnect);
-    if (connectReturn) {
-        m_returnToConnect =
-            connect(inputComboBox->lineEdit(), &QLineEdit::returnPressed, this, &ZqMainUI::slotConnectToSender);
+    m_returnToConnect = {};
+    if (!connectReturn) {
+        connectReturnToClick();
+        return;
     }
+    // The click would make a second request: a Connect of the new host while it is still
+    // connecting, refused by the director as a failed connect.
+    QObject::disconnect(m_returnToClick);
+    m_returnToClick = {};
+    m_returnToConnect =
+        connect(inputComboBox->lineEdit(), &QLineEdit::returnPressed, this, &ZqMainUI::slotConnectToSender);
 }
 
 void ZqMainUI::slotDisconnectAll()
@@ -592,6 +624,11 @@ void ZqMainUI::adjustSettingsForm()
     // Made before the settings handlers connect, so that the fields follow the box before its
     // setting is written.
     connect(o->enableProxyCheckBox, &QCheckBox::toggled, this, &ZqMainUI::slotProxyEnabledToggled);
+    o->proxyPortLineEdit->setValidator(new QIntValidator(1, 65535, o->proxyPortLineEdit));
+    // The handler stores each change of the name; the logger moves to the new file only once the
+    // person has finished typing it.
+    connect(o->logFileLineEdit, &QLineEdit::editingFinished, LoggingManager::Instance(),
+            &LoggingManager::slotReinitializeLogging);
 }
 
 void ZqMainUI::slotSetDefaultQuasiSequence()
@@ -633,6 +670,18 @@ void ZqMainUI::slotMoveStatusWidget(bool toOptions)
     } else {
         footerMessage->clear();
     }
+}
+
+void ZqMainUI::slotLogfileInputLostFocus()
+{
+    std::string name;
+    try {
+        name = PropertiesGlobalAccessor::Properties()->getPropertyValue("Log.Filename");
+    } catch (const std::exception& exception) {
+        LOG_WARN("ZqMainUI::slotLogfileInputLostFocus - Log.Filename not read (" << exception.what()
+                                                                                 << "); the field is emptied");
+    }
+    optionsForm()->logFileLineEdit->setText(QString::fromStdString(name));
 }
 
 bool ZqMainUI::event(QEvent* event)
