@@ -95,23 +95,6 @@ display_window() {
   [ -n "$window" ]
 }
 no_display_window() { [ -z "$(find_windows --onlyvisible --maxdepth 2 --name " - [0-9]+ fps")" ]; }
-main_viewable() { xwininfo -id "$main" 2>/dev/null | grep -q "Map State: IsViewable"; }
-bring_main() {
-  xdotool windowactivate --sync "$main" >/dev/null 2>&1 || xdotool windowactivate "$main" >/dev/null 2>&1
-  until_true "the main window in front" main_viewable
-}
-main_geometry() { xwininfo -id "$main" 2>/dev/null | grep -E "Absolute upper-left|Width:|Height:|Map State"; }
-# The main window is viewable and has neither moved nor changed its size for half a second: while
-# the window manager brings a minimised window back its geometry passes through other values.
-main_at_rest() {
-  local first
-  first=$(main_geometry)
-  grep -q "IsViewable" <<<"$first" || return 1
-  sleep 0.25
-  [ "$(main_geometry)" = "$first" ] || return 1
-  sleep 0.25
-  [ "$(main_geometry)" = "$first" ]
-}
 # into_host_field: the person clicks into the launcher's host field, 76 pixels above the bottom of
 # the fixed-size launcher, having minimised the maximised display window that covers it.
 into_host_field() {
@@ -246,8 +229,6 @@ echo "switch: one Return, B's certificate question and sign-in, B's desktop and 
 # Closing the main window with B's session running asks first; the person answers OK.
 bring_main
 "$closer" "$title" "$bound" || fail "could not close the main window"
-question() { find_windows --onlyvisible --maxdepth 2 --name "^The Receiver\$" | head -1; }
-question_shown() { [ -n "$(question)" ]; }
 until_true "the disconnect question" question_shown
 xdotool windowactivate --sync "$(question)" >/dev/null 2>&1
 xdotool key Return
