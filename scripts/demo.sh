@@ -102,7 +102,11 @@ virtual_display() {
 
 virtual_display sender "${width}x${height}"
 sender_display=$display
-DISPLAY=$sender_display xterm -T "telvane demo: the sender's desktop" -geometry 100x40+20+20 -e bash -c \
+# A selection made in the xterm is its copy: the host shares the display's CLIPBOARD, which xterm
+# fills only with this resource (else its selections stay PRIMARY); the middle button and
+# Shift+Insert then paste from it too.
+DISPLAY=$sender_display xterm -T "telvane demo: the sender's desktop" -geometry 100x40+20+20 \
+  -xrm 'XTerm*selectToClipboard: true' -e bash -c \
   'echo "This is the sender'"'"'s desktop (X display $DISPLAY), shown by telvane; type here."; exec bash -i' &
 xterm_pid=$!
 started+=($xterm_pid)

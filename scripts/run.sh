@@ -16,11 +16,11 @@ bash scripts/setup.sh
 export CCACHE_BASEDIR="$repo" CCACHE_NOHASHDIR=true
 if [ -n "$demo" ]; then
   # The sender programs are test programs: a build of its own with the tests' parts, of which only
-  # the programs the demo runs (and the extension telvane opens) are built.
+  # the programs the demo runs (and the extension telvane opens) are built: the target telvaneDemo.
   build="$repo/build/demo"
   cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTELVANE_TESTS=ON -DTELVANE_BENCH=OFF >/dev/null
-  cmake --build "$build" --target telvane Kinetra wholeRoadSenderHost senderSimulatorProcess
+  cmake --build "$build" --target telvaneDemo
   rm -rf "$build/run"
   exec bash "$repo/scripts/demo.sh" "$build/receiver/telvane" "$build/tests/WholeRoad/wholeRoadSenderHost" \
     "$build/run" "$@"

@@ -76,12 +76,17 @@ void LocalCursor::initialize(const std::shared_ptr<Utilities::Rendering::IRender
     if (renderer) {
         auto& overlays = renderer->getOverlaySystem();
         m_virtualCursorOverlay = findOverlay<VirtualCursorOverlay>(overlays, "VirtualCursor");
+        // The overlay outlives the previous session's cursor, which the end of that session may
+        // have left on (the floor goes back to nobody): a new session starts with the pointer.
+        m_virtualCursorOverlay->setActive(false);
         m_cursorViewOverlay = findOverlay<CursorViewOverlay>(overlays, "CursorView");
         m_hardwareDevice = renderer->getHardwareDevice();
         if (m_hardwareDevice)
             m_mediaId = m_hardwareDevice->getMediaId();
     }
     connect(this, &LocalCursor::signalSetCursorOnView, this, &LocalCursor::slotSetCursorOnView, Qt::AutoConnection);
+    // The view keeps whatever pointer the previous session's cursor gave it.
+    emit signalSetCursorOnView();
 }
 
 void LocalCursor::updateCursorShape(CursorShapeData shape)
@@ -190,8 +195,12 @@ void LocalCursor::slotSetCursorOnView()
     TELVANE_ASSERT_UI_THREAD();
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     const std::shared_ptr<QCursor>& cursor = m_overrideCursor ? m_overrideCursor : m_shapeCursor;
+    // Without a shape from the sender (none yet, or a sender that sends none) the view shows the
+    // default pointer, also after an override such as the forbidden shape is dropped.
     if (cursor && m_view)
         m_view->setCursor(*cursor);
+    else if (m_view)
+        m_view->unsetCursor();
     if (m_view && m_view->hasFocus())
         setDPIAwareCursorPos(QCursor::pos());
 }

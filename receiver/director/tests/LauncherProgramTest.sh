@@ -148,7 +148,6 @@ dismiss_error() {
 }
 # The display window's title carries the host and the frame rate.
 display_window_shown() { [ -n "$(find_windows --onlyvisible --name "127\.0\.0\.1 - [0-9]+ fps")" ]; }
-main_viewable() { xwininfo -id "$main" 2>/dev/null | grep -q "Map State: IsViewable"; }
 main_minimised() { ! main_viewable; }
 connects() { grep -c -F 'ZqMainUI::slotConnectToSender - host' "$log"; }
 

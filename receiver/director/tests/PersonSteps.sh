@@ -1,5 +1,6 @@
 # Sourced by the program tests that follow a person's steps on the screen, once $artefacts, $pid
-# and a fail function are set (and ProgramHome.sh and FindWindows.sh are sourced).
+# and a fail function are set (and ProgramHome.sh and FindWindows.sh are sourced). The steps on the
+# main window read its id from $main.
 #
 # shot <name>: a picture of the whole screen, artefacts/<name>.png.
 shot() {
@@ -59,3 +60,24 @@ sign_in() {
   xdotool type --delay 40 -- "$4"
   xdotool key Return
 }
+# The main window: viewable; brought in front (from minimised too); and at rest, viewable and
+# neither moved nor resized for half a second, as while the window manager brings a minimised
+# window back its geometry passes through other values.
+main_viewable() { xwininfo -id "$main" 2>/dev/null | grep -q "Map State: IsViewable"; }
+bring_main() {
+  xdotool windowactivate --sync "$main" >/dev/null 2>&1 || xdotool windowactivate "$main" >/dev/null 2>&1
+  until_true "the main window in front" main_viewable
+}
+main_geometry() { xwininfo -id "$main" 2>/dev/null | grep -E "Absolute upper-left|Width:|Height:|Map State"; }
+main_at_rest() {
+  local first
+  first=$(main_geometry)
+  grep -q "IsViewable" <<<"$first" || return 1
+  sleep 0.25
+  [ "$(main_geometry)" = "$first" ] || return 1
+  sleep 0.25
+  [ "$(main_geometry)" = "$first" ]
+}
+# The program's question before a disconnect, a box titled "The Receiver".
+question() { find_windows --onlyvisible --maxdepth 2 --name "^The Receiver\$" | head -1; }
+question_shown() { [ -n "$(question)" ]; }

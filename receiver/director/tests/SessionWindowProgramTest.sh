@@ -85,14 +85,7 @@ display_window() {
   [ -n "$window" ]
 }
 no_display_window() { [ -z "$(find_windows --onlyvisible --maxdepth 2 --name "127\.0\.0\.1 - [0-9]+ fps")" ]; }
-question() { find_windows --onlyvisible --maxdepth 2 --name "^The Receiver\$" | head -1; }
-question_shown() { [ -n "$(question)" ]; }
 no_question() { ! question_shown; }
-main_viewable() { xwininfo -id "$main" 2>/dev/null | grep -q "Map State: IsViewable"; }
-bring_main() {
-  xdotool windowactivate --sync "$main" >/dev/null 2>&1 || xdotool windowactivate "$main" >/dev/null 2>&1
-  until_true "the main window in front" main_viewable
-}
 # The person puts the display window in front; the program has heard of it (focus) since the
 # session began ($focus_lines: the lines of the sessions that ended before).
 focus_lines=0
@@ -174,17 +167,6 @@ close_by_frame() {
 }
 # A connect from the launcher: the host typed into its field, Return, and the sign-in typed into
 # the box the program shows, unless the sign-in of the run's first connect still stands.
-main_geometry() { xwininfo -id "$main" 2>/dev/null | grep -E "Absolute upper-left|Width:|Height:|Map State"; }
-# The main window is viewable and has neither moved nor changed its size for half a second.
-main_at_rest() {
-  local first
-  first=$(main_geometry)
-  grep -q "IsViewable" <<<"$first" || return 1
-  sleep 0.25
-  [ "$(main_geometry)" = "$first" ] || return 1
-  sleep 0.25
-  [ "$(main_geometry)" = "$first" ]
-}
 connect_again() {
   local picture=$1 sign_ins_before info x y h
   bring_main

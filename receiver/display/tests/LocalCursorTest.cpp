@@ -21,7 +21,6 @@
 #include <QWidget>
 
 #include <cstring>
-#include <functional>
 
 using namespace Receiver;
 using Utilities::Geometry::PointT;
@@ -338,6 +337,49 @@ TEST_F(LocalCursorTest, SwitchingTheVirtualCursorToTheStateItIsInChangesNothing)
     deliver();
     EXPECT_EQ(view.cursor().shape(), Qt::BlankCursor) << "restoring while on changes nothing";
 }
+
+// What the view shows over the picture while the sender has sent no shape: the default pointer,
+// on a fresh view, after the forbidden shape off the picture is dropped, and for the cursor of a
+// new session on the view the previous session left (its end handed the floor to nobody, so the
+// virtual cursor and the forbidden shape were on).
+class PointerWithoutShape;
+
+struct NoShapeCase {
+    const char* name;
+    void (*before)(PointerWithoutShape&);
+};
+
+class PointerWithoutShape : public LocalCursorTest, public ::testing::WithParamInterface<NoShapeCase> {
+public:
+    static void fresh(PointerWithoutShape&) {}
+    static void offThePictureAndBack(PointerWithoutShape& t)
+    {
+        t.cursor->setCursor(Qt::ForbiddenCursor);
+        t.deliver();
+        t.cursor->restoreCursor();
+    }
+    static void nextSession(PointerWithoutShape& t)
+    {
+        t.cursor->setVirtualCursorState(true, false);
+        t.deliver();
+        t.cursor = std::make_unique<CountingCursor>(&t.view, t.state);
+    }
+};
+
+TEST_P(PointerWithoutShape, IsTheDefaultOneOverThePicture)
+{
+    GetParam().before(*this);
+    deliver();
+    EXPECT_EQ(view.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_FALSE(cursor->isVirtualCursorActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, PointerWithoutShape,
+    ::testing::Values(NoShapeCase{"Fresh", &PointerWithoutShape::fresh},
+                      NoShapeCase{"OffThePictureAndBack", &PointerWithoutShape::offThePictureAndBack},
+                      NoShapeCase{"NextSession", &PointerWithoutShape::nextSession}),
+    [](const ::testing::TestParamInfo<NoShapeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LocalCursorTest, AShapeOfNoAreaKeepsThePreviousPointer)
 {

@@ -223,8 +223,16 @@ void ZqMainUI::setupMainWidget()
     const int limit = maxSenderListSize();
     inputComboBox->setMaxCount(limit > 0 ? limit : 1);
     fillHostField(recentSenders().mid(0, limit));
+    connectReturnToClick();
+}
+
+void ZqMainUI::connectReturnToClick()
+{
     // Return in the host field acts as a click of Connect (or Disconnect).
-    connect(line, &QLineEdit::returnPressed, connectPB, [this] { connectPB->animateClick(100); });
+    if (!m_returnToClick) {
+        m_returnToClick = connect(inputComboBox->lineEdit(), &QLineEdit::returnPressed, connectPB,
+                                  [this] { connectPB->animateClick(100); });
+    }
 }
 
 QStringList ZqMainUI::recentSenders() const
@@ -270,6 +278,21 @@ void ZqMainUI::connectButtonClicked()
 
 void ZqMainUI::slotConnectToSender()
 {
+    if (!connectPB->isEnabled()) {
+        // The director refuses a session that is still connecting, and would answer a second
+        // request as a failed connect of the first.
+        LOG_INFO("ZqMainUI::slotConnectToSender - a connect is under way; the request for \""
+                 << inputComboBox->currentText().trimmed().toStdString() << "\" is not made");
+        return;
+    }
+    if (m_connected) {
+        // The sender connector leaves a connected session as it is: the running session ends
+        // first, as Disconnect would end it (asking first when the warning is on).
+        slotDisconnectAll();
+        if (m_connected) {
+            return;
+        }
+    }
     connectPB->setEnabled(false);
     const std::string host = inputComboBox->currentText().trimmed().toUtf8().toStdString();
     LOG_DEBUG("ZqMainUI::slotConnectToSender - host \"" << host << "\"");
@@ -427,10 +450,17 @@ void ZqMainUI::setupConnectSignals(bool connectReturn, bool)
         return;
     }
     QObject::disconnect(m_returnToConnect);
-    if (connectReturn) {
-        m_returnToConnect =
-            connect(inputComboBox->lineEdit(), &QLineEdit::returnPressed, this, &ZqMainUI::slotConnectToSender);
+    m_returnToConnect = {};
+    if (!connectReturn) {
+        connectReturnToClick();
+        return;
     }
+    // The click would make a second request: a Connect of the new host while it is still
+    // connecting, refused by the director as a failed connect.
+    QObject::disconnect(m_returnToClick);
+    m_returnToClick = {};
+    m_returnToConnect =
+        connect(inputComboBox->lineEdit(), &QLineEdit::returnPressed, this, &ZqMainUI::slotConnectToSender);
 }
 
 void ZqMainUI::slotDisconnectAll()
@@ -636,6 +666,18 @@ void ZqMainUI::slotMoveStatusWidget(bool toOptions)
     } else {
         footerMessage->clear();
     }
+}
+
+void ZqMainUI::slotLogfileInputLostFocus()
+{
+    std::string name;
+    try {
+        name = PropertiesGlobalAccessor::Properties()->getPropertyValue("Log.Filename");
+    } catch (const std::exception& exception) {
+        LOG_WARN("ZqMainUI::slotLogfileInputLostFocus - Log.Filename not read (" << exception.what()
+                                                                                 << "); the field is emptied");
+    }
+    optionsForm()->logFileLineEdit->setText(QString::fromStdString(name));
 }
 
 bool ZqMainUI::event(QEvent* event)

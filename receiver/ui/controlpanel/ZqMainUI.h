@@ -65,6 +65,9 @@ public:
     void connectFailed();
     void setConnectEnabled(bool enabled);
     void setDisconnectEnabled(bool enabled);
+    // While a session runs (true), Return in the host field connects to the host typed there,
+    // ending the running session first as Disconnect does; otherwise (false) Return clicks Connect
+    // or Disconnect. One Return is one request either way.
     void setupConnectSignals(bool connect, bool unused);
     // Asks before disconnecting (when the warning is on); true means go ahead. A box closed
     // without an answer counts as no.
@@ -172,6 +175,9 @@ public slots:
     void connectButtonClicked();
     void slotSetDirectoryFile();
     void slotMoveStatusWidget(bool toOptions);
+    // Puts the stored log file name back into its field (empty when it cannot be read); nothing in
+    // this program connects it.
+    void slotLogfileInputLostFocus();
     void slotRecentSendersProp(const Utilities::QProperty& property);
     void slotProxyEnabledToggled(bool on);
     void slotSetDefaultQuasiSequence();
@@ -190,6 +196,7 @@ private:
     void setupMainWidget();
     void setupLauncherGeometry();
     void fillHostField(const QStringList& hosts);
+    void connectReturnToClick();
     QStringList recentSenders() const;
     int maxSenderListSize() const;
     void showMainWindowNormal();
@@ -210,7 +217,9 @@ private:
     QHash<QString, QString> m_tooltips;
     QSet<QWidget*> m_experienceControls;
     QSet<QWidget*> m_imageCodecControls;
+    // Exactly one of these two holds at a time: Return connects, or Return clicks the button.
     QMetaObject::Connection m_returnToConnect;
+    QMetaObject::Connection m_returnToClick;
     bool m_recentSendersBound = false;
     // False while a connection locks the connection options.
     bool m_connectionOptionsEnabled = true;

@@ -4,17 +4,25 @@
 # until the host has signed telvane in and telvane's display window shows the host's frames, then
 # presses Ctrl+C as a terminal does (SIGINT to the demo's process group) and sees the demo end
 # everything it started: every process below it at that moment is gone, and its files are kept.
+# Before that, what a person meets in the demo: the build of run.sh --demo (the build target given)
+# makes every picture telvane reads from its resource folder; telvane logs no error about its
+# header picture and the launcher shows its header band; a line selected with a drag in the
+# sender's xterm, in telvane's window, pastes here, and a text copied here pastes into the
+# xterm with the middle button (it is a command, which the xterm's shell runs).
 # Usage: DemoProgramTest.sh <demo.sh> <telvane> <wholeRoadSenderHost> <artefacts folder>
+#        <build folder> <the demo's build target>
 # Runs on the display in DISPLAY (run-with-xvfb.sh, then with-window-manager.sh).
 set -uo pipefail
 demo=$1
 telvane=$2
 host=$3
 artefacts=$4/demo
+build=$5
+demo_target=$6
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 bound=90
 
-for tool in xdotool xterm Xvfb openssl; do
+for tool in xdotool xterm Xvfb openssl xclip ffmpeg python3 ninja; do
   command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed (scripts/setup.sh installs it)"; exit 0; }
 done
 
@@ -22,6 +30,8 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/telvane-demo-test.XXXXXX")
 pid=
 below=()
 cleanup() {
+  # The demo starts each process in a group of its own: a test that fails early ends them too.
+  [ -z "$pid" ] || mapfile -t -O "${#below[@]}" below < <(descendants "$pid")
   [ -z "$pid" ] || kill -KILL -- "-$pid" 2>/dev/null
   for process in "${below[@]}"; do kill -KILL "$process" 2>/dev/null; done
   wait 2>/dev/null
@@ -49,6 +59,19 @@ descendants() {
   done
 }
 
+# The demo builds only its target: each file the build draws into the program's resource folder
+# (the program's folder followed by "/../Resources/") must be made on the way to it.
+demo_commands=$(ninja -C "$build" -t commands "$demo_target") || fail "no build target $demo_target in $build"
+resources=0
+for file in "$build"/Resources/*; do
+  [ -f "$file" ] || continue
+  resources=$((resources + 1))
+  made=$(ninja -C "$build" -t commands "Resources/${file##*/}" | tail -1)
+  grep -q -x -F -- "$made" <<<"$demo_commands" ||
+    fail "the demo's build ($demo_target) does not make ${file##*/}, which telvane reads from its resource folder"
+done
+[ "$resources" -gt 0 ] || fail "the build made no resource folder beside the program's folder ($build/Resources)"
+
 # A process group of its own, as a terminal gives the command it runs in front.
 set -m
 bash "$demo" "$telvane" "$host" "$folder" Telvane.Log.Level=DEBUG 2>"$scratch/demo.err" &
@@ -65,6 +88,74 @@ until_true "the display window with the host's frames" \
   bash -c "xdotool search --onlyvisible --name '127\.0\.0\.1 - [0-9]+ fps' >/dev/null 2>&1"
 grep -q -F "Using internal protocol: Display Stream Client" "$demo_log" ||
   fail "telvane did not take the host's video: $(grep -F 'Using internal protocol' "$demo_log" | tail -1)"
+
+grep -F " ERROR " "$demo_log" | grep -F "header picture" &&
+  fail "telvane logged an error about its header picture"
+
+# The launcher's header band: the main window, minimised by the connect, brought back. Its band
+# starts with the launcher's accent, a strip 6 pixels wide at its left edge.
+title=$("$telvane" -version 2>&1 | sed -n '1s/ - .*//p')
+main=$(find_windows --name "^${title}\$" | head -1)
+[ -n "$main" ] || fail "no main window titled \"$title\""
+xdotool windowactivate --sync "$main" >/dev/null 2>&1 || xdotool windowactivate "$main" >/dev/null 2>&1
+main_viewable() { xwininfo -id "$main" 2>/dev/null | grep -q "Map State: IsViewable"; }
+until_true "the main window back" main_viewable
+# accent_pixels <picture>: how many pixels of the picture have the accent's colour.
+accent_pixels() {
+  ffmpeg -loglevel error -i "$1" -f rawvideo -pix_fmt rgb24 - | python3 -c '
+import sys
+data = sys.stdin.buffer.read()
+print(sum(1 for i in range(0, len(data) - 2, 3)
+          if abs(data[i]) < 16 and abs(data[i + 1] - 0x7D) < 16 and abs(data[i + 2] - 0xBA) < 16))'
+}
+band_shown() {
+  local info
+  info=$(xwininfo -id "$main")
+  ffmpeg -loglevel error -f x11grab \
+    -video_size "$(sed -n 's/.*Width: *//p' <<<"$info")x$(sed -n 's/.*Height: *//p' <<<"$info")" \
+    -i "$DISPLAY+$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info"),$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")" \
+    -frames:v 1 -y "$artefacts/launcher.png" && [ "$(accent_pixels "$artefacts/launcher.png")" -ge 240 ]
+}
+until_true "the launcher's header band" band_shown
+
+# The clipboard as a person uses it in the demo. In the display window (the sender's desktop at
+# its top left, the xterm at 20,20 there), a drag along the xterm's first line selects it.
+display=$(find_windows --onlyvisible --name '127\.0\.0\.1 - [0-9]+ fps' | head -1)
+xdotool windowactivate --sync "$display" >/dev/null 2>&1 || xdotool windowactivate "$display" >/dev/null 2>&1
+info=$(xwininfo -id "$display")
+left=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+top=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+xdotool mousemove --sync $((left + 23)) $((top + 28)) mousedown 1
+for x in 100 200 300 400 500; do
+  xdotool mousemove --sync $((left + x)) $((top + 28))
+done
+xdotool mouseup 1
+copied_here() {
+  xclip -o -selection clipboard >"$scratch/clipboard" 2>/dev/null
+  grep -q -F "This is the sender's desktop" "$scratch/clipboard"
+}
+deadline=$((SECONDS + bound))
+until copied_here; do
+  [ "$SECONDS" -lt "$deadline" ] ||
+    fail "telvane's clipboard holds \"$(cat "$scratch/clipboard")\", not the xterm's selected line"
+  sleep 0.1
+done
+# Copied here, pasted there: the middle button puts the command into the xterm's shell, and Return
+# runs it.
+pasted="$scratch/pasted-into-the-xterm"
+printf 'touch %s' "$pasted" | xclip -selection clipboard -i
+# The person pastes once the copy has reached the other side (the sender's display's clipboard).
+sender_display=$(sed -n "s/^demo: the sender's desktop: the virtual display \(:[0-9]*\) .*/\1/p" "$scratch/demo.err")
+[ -n "$sender_display" ] || fail "the demo did not name the sender's display"
+reached_there() {
+  [ "$(xclip -o -selection clipboard -display "$sender_display" 2>/dev/null)" = "touch $pasted" ]
+}
+until_true "the copy in the sender's clipboard" reached_there
+xdotool mousemove --sync $((left + 300)) $((top + 300)) click 2
+xdotool key Return
+pasted_there() { [ -f "$pasted" ]; }
+until_true "the copy pasted and run in the sender's xterm" pasted_there
+echo "clipboard: a drag in the xterm copies its line here; a copy here pastes into the xterm"
 
 mapfile -t below < <(descendants "$pid")
 [ "${#below[@]}" -ge 4 ] || fail "only ${#below[@]} processes below the demo: $(ps -o pid=,args= -p "${below[*]}")"

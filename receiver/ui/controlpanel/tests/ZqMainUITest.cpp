@@ -17,6 +17,7 @@
 #include "receiver/globals/Globals.h"
 #include "receiver/session/VolumeControl.h"
 #include "receiver/shell/Error.h"
+#include "receiver/shell/LoggingManager.h"
 #include "receiver/ui/kit/CustomLineEdit.h"
 #include "receiver/ui/kit/CustomSpinBox.h"
 #include "receiver/ui/kit/TavixMessageBox.h"
@@ -37,6 +38,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QValidator>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +189,92 @@ TEST_F(ZqMainUITest, ConnectTrimsTheHostAndTheDirectorsAnswersDriveTheButton)
     EXPECT_FALSE(p.isConnected());
     EXPECT_EQ(p.connectPB->text(), "Connect");
     EXPECT_TRUE(options().enableCredentialsCheckBox->isEnabled());
+}
+
+// Return in the host field, as the person presses it, with the launcher in the state the director
+// left it: one request per press, whichever of the two roads (the button's click, or the connect
+// the director links while a session runs) is in place.
+struct ReturnCase {
+    const char* name;
+    bool connected;
+    // The director's link for a running session: none, made, or made and removed again.
+    enum { None, Linked, Unlinked } link;
+    int presses;
+    std::vector<std::string> calls;
+};
+
+class HostFieldReturn : public ZqMainUITest, public ::testing::WithParamInterface<ReturnCase> {};
+
+TEST_P(HostFieldReturn, IsOneRequestPerPress)
+{
+    const ReturnCase& c = GetParam();
+    ZqMainUI& p = panel();
+    if (c.connected) {
+        p.beginConnect("alpha");
+        p.connected();
+    }
+    if (c.link != ReturnCase::None) {
+        p.setupConnectSignals(true, false);
+    }
+    if (c.link == ReturnCase::Unlinked) {
+        p.setupConnectSignals(false, true);
+    }
+    p.inputComboBox->setEditText("beta");
+    for (int i = 0; i < c.presses; ++i) {
+        QTest::keyClick(p.inputComboBox->lineEdit(), Qt::Key_Return);
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return m_director.launcherCalls.size() >= c.calls.size(); }, 5000));
+    // A click that Return set off lands 100 ms later: nothing more may arrive by then.
+    QTest::qWait(300);
+    EXPECT_EQ(m_director.launcherCalls, c.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, HostFieldReturn,
+    ::testing::Values(
+        ReturnCase{"IdleClicksConnect", false, ReturnCase::None, 1, {"connectToSender beta"}},
+        ReturnCase{
+            "RunningSessionSwitchesToTheHost", true, ReturnCase::Linked, 1, {"disconnectAll", "connectToSender beta"}},
+        ReturnCase{"ASecondPressWhileConnectingAsksNothing",
+                   true,
+                   ReturnCase::Linked,
+                   2,
+                   {"disconnectAll", "connectToSender beta"}},
+        ReturnCase{"LinkRemovedClicksDisconnect", true, ReturnCase::Unlinked, 1, {"disconnectAll"}}),
+    [](const ::testing::TestParamInfo<ReturnCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ZqMainUITest, TheProxyPortFieldTakesPortNumbersOnly)
+{
+    QLineEdit* port = options().proxyPortLineEdit;
+    ASSERT_NE(port->validator(), nullptr);
+    for (const auto& entry : std::vector<std::pair<QString, bool>>{
+             {"1", true}, {"8080", true}, {"65535", true}, {"0", false}, {"65536", false}, {"80a", false}}) {
+        QString text = entry.first;
+        int at = 0;
+        EXPECT_EQ(port->validator()->validate(text, at) == QValidator::Acceptable, entry.second)
+            << entry.first.toStdString();
+    }
+    QTest::keyClicks(port, "9x9");
+    EXPECT_EQ(port->text(), "99") << "a letter typed into the field is refused";
+}
+
+TEST_F(ZqMainUITest, LogFileFieldReinitialisesLoggingAndRestoresTheStoredName)
+{
+    QLineEdit* name = options().logFileLineEdit;
+    int reinitialised = 0;
+    QObject::connect(Receiver::LoggingManager::Instance(), &Receiver::LoggingManager::signalLogSettingsChanged, name,
+                     [&] { ++reinitialised; });
+    QTest::keyClicks(name, "x");
+    EXPECT_EQ(reinitialised, 0) << "typing alone changes nothing yet";
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(reinitialised, 1);
+
+    // The field's slot for a lost focus puts the stored name back over what was typed.
+    set("Log.Filename", "kept.log");
+    name->setText("typed.log");
+    panel().slotLogfileInputLostFocus();
+    EXPECT_EQ(name->text(), QString::fromStdString(get("Log.Filename")));
+    EXPECT_NE(name->text(), "typed.log");
 }
 
 TEST_F(ZqMainUITest, RecentSendersKeepTheConnectedHostFirstWithinTheLimit)
