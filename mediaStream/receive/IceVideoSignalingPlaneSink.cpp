@@ -1,5 +1,6 @@
 #include "mediaStream/receive/IceVideoSignalingPlaneSink.h"
 
+#include "crestal/CrestalRegistry.h"
 #include "mediaStream/receive/ReceiveGraphs.h"
 #include "mediaStream/receive/SignalingProxy.h"
 #include "utilities/Log/LogStream.h"
@@ -31,9 +32,17 @@ void IceVideoSignalingPlaneSink::start(bool withGraph)
 {
     LOG_DEBUG("IceVideoSignalingPlaneSink::start");
     if (withGraph) {
-        if (const auto graph = findReceiveGraph(m_id)) {
-            graph->start();
+        // A caller that asks for the graph gets no stream without one: the sender is not asked to
+        // push video that nothing here would take.
+        std::shared_ptr<IReceiveGraph> graph;
+        try {
+            graph = Crestal::CrestalRegistry::instance()->get<IReceiveGraph>(
+                Crestal::CrestalRegistry::getIdName(m_id, "MorvelMediaConsumer"));
+        } catch (const Crestal::RegistryNotFoundException& e) {
+            LOG_ERROR("IceVideoSignalingPlaneSink::start - " << e.what());
+            throw;
         }
+        graph->start();
     }
     m_plane->start();
 }

@@ -22,7 +22,10 @@ public:
                                                               const Ice::ObjectPrx& plane, int sessionId);
     ~IceVideoSignalingPlaneSink() override;
 
-    // withGraph: the session's receive graph (when one is built) starts before the sender does.
+    // withGraph: the session's receive graph starts before the sender does; without a graph the
+    // registry's refusal is logged and raised, and the sender is not asked. stop() stops the graph
+    // when there is one: this platform builds none (no decoder), and tear-down must still reach
+    // the sender.
     void start(bool withGraph) override;
     void stop() override;
     void pause() override;

@@ -380,6 +380,15 @@ TEST_F(MediaStreamReceiveTest, FailedTransitionsEndWhereTheyFailed)
 {
     createAll();
     auto media = control();
+    // Without a decoder no receive graph is built: a start that asks for the graph ends at the
+    // video stream, before the sender is asked to stream video or cursors.
+    ASSERT_FALSE(registered("MorvelMediaConsumer"));
+    media->startAllStreams(kSession, true);
+    EXPECT_EQ(media->state(kSession), STREAM_STATE_NONE);
+    EXPECT_EQ(streams().count("notification.start"), 1u);
+    EXPECT_EQ(streams().count("video.start"), 0u);
+    EXPECT_EQ(streams().count("cursor.start"), 0u);
+
     streams().failWith("video.start", [] { throw Ice::UnknownException(__FILE__, __LINE__); });
     media->startAllStreams(kSession, false);
     EXPECT_EQ(media->state(kSession), STREAM_STATE_NONE);
