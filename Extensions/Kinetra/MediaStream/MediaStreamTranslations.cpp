@@ -1,9 +1,9 @@
 #include "MediaStreamTranslations.h"
 
+#include "Extensions/Kinetra/H264/H264DeclaredPicture.h"
 #include "Extensions/Kinetra/H264/H264Parser.h"
 #include "utilities/Log/LogStream.h"
 
-#include <cstring>
 #include <string>
 
 namespace KinetraMediaStream {
@@ -23,21 +23,6 @@ std::uint64_t readLittleEndian(const std::uint8_t* bytes, std::size_t width)
 {
     LOG_WARN("Refused a video unit: " << reason);
     throw InvalidUnitException("MediaStream video unit: " + reason);
-}
-
-// The offset of the byte after the next three-byte start code at or after from, or end.
-std::size_t nextUnit(const std::uint8_t* data, std::size_t from, std::size_t end)
-{
-    while (from + 2 < end) {
-        const void* one = std::memchr(data + from + 2, 1, end - from - 2);
-        if (!one)
-            return end;
-        const std::size_t at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(one) - data);
-        if (data[at - 1] == 0 && data[at - 2] == 0)
-            return at + 1;
-        from = at - 1;
-    }
-    return end;
 }
 
 } // namespace
@@ -93,37 +78,12 @@ FrameSlice extractSliceDataFromStream(std::vector<std::uint8_t>& data)
 
 DecodedPicture largestDecodedPicture(const std::vector<std::uint8_t>& data, std::size_t length)
 {
-    constexpr std::uint8_t kSpsType = 7;
-    const std::size_t end = std::min(length, data.size());
-    DecodedPicture largest;
-    std::size_t unit = nextUnit(data.data(), 0, end);
-    while (unit < end) {
-        const std::size_t next = nextUnit(data.data(), unit, end);
-        if ((data[unit] & 0x1F) == kSpsType) {
-            // The set alone, behind a start code of its own: the parser reads nothing else.
-            const std::size_t stop = next < end ? next - 3 : end;
-            std::vector<std::uint8_t> set{0, 0, 1};
-            set.insert(set.end(), data.begin() + static_cast<std::ptrdiff_t>(unit),
-                       data.begin() + static_cast<std::ptrdiff_t>(stop));
-            std::shared_ptr<H264NalUnit> sps;
-            try {
-                const H264Parser parser(set);
-                if (!parser.frames().empty())
-                    sps = parser.frames().front()->getSPSNal();
-            } catch (const H264ParseError& error) {
-                refuse(std::string("sequence parameter set at byte ") + std::to_string(unit) +
-                       " cannot be read: " + error.reason());
-            }
-            if (!sps)
-                refuse("sequence parameter set at byte " + std::to_string(unit) + " cannot be read");
-            const std::uint64_t pixels = H264NalUnit::decodedPixels(sps->metadata().sps);
-            if (pixels > largest.pixels)
-                largest = {H264NalUnit::codedWidth(sps->metadata().sps), H264NalUnit::codedHeight(sps->metadata().sps),
-                           pixels};
-        }
-        unit = next;
+    try {
+        const H264DeclaredPicture largest = H264DeclaredPicture::largestIn(data, length);
+        return {largest.width, largest.height, largest.pixels};
+    } catch (const H264ParseError& error) {
+        refuse(error.reason());
     }
-    return largest;
 }
 
 } // namespace MediaStreamTranslations

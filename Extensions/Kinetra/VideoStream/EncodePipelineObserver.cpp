@@ -4,6 +4,7 @@
 #include "TraceLog.h"
 #include "VideoStreamTranslations.h"
 
+#include "Extensions/Kinetra/H264/H264DeclaredPicture.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentInfo.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
 #include "receiver/connection/contract/IConnection.h"
@@ -15,6 +16,15 @@
 namespace {
 
 const char kExperienceControl[] = "ExperienceControl";
+const char kH264[] = "H264";
+
+// What the decoder is made for: the source's rectangle as the sender declares it.
+std::uint64_t declaredPixels(const StreamInfo& stream)
+{
+    const auto& rect = stream.source.rect;
+    const std::int64_t width = std::int64_t{rect.right} - rect.left, height = std::int64_t{rect.bottom} - rect.top;
+    return width > 0 && height > 0 ? std::uint64_t(width) * std::uint64_t(height) : 0;
+}
 
 std::string firstCodecName(const VideoStream::StreamInfo& info)
 {
@@ -25,9 +35,11 @@ std::string firstCodecName(const VideoStream::StreamInfo& info)
 
 EncodePipelineObserver::EncodePipelineObserver(ConnectionHolder holder, std::shared_ptr<ICompositor> compositor,
                                                std::pair<std::string, DomainPipelineConfiguration> pipeline,
-                                               std::shared_ptr<IVideoPipelineBuilder> builder)
+                                               std::shared_ptr<IVideoPipelineBuilder> builder,
+                                               std::shared_ptr<StreamPictureBudget> budget)
     : VideoFeatureSupport(pipeline.second.pipeline), m_connection(holder.connection), m_ownerId(holder.uniqueId),
       m_compositor(std::move(compositor)), m_name(std::move(pipeline.first)), m_builder(std::move(builder)),
+      m_budget(budget ? std::move(budget) : std::make_shared<StreamPictureBudget>()),
       m_info(std::move(pipeline.second.info))
 {
     m_codecIds.max_load_factor(1.0f);
@@ -38,7 +50,10 @@ EncodePipelineObserver::EncodePipelineObserver(ConnectionHolder holder, std::sha
     updateInterfaces();
 }
 
-EncodePipelineObserver::~EncodePipelineObserver() = default;
+EncodePipelineObserver::~EncodePipelineObserver()
+{
+    m_budget->release(this);
+}
 
 std::string EncodePipelineObserver::getId(const std::string& source) const
 {
@@ -76,9 +91,12 @@ void EncodePipelineObserver::onStreamStarted(const VideoStream::StreamInfo& info
             }
             codecIds[codec.id] = local;
         }
+        const StreamInfo stream = VideoStreamTranslations::translate(info);
+        // The decoder is made for the declared size before a unit arrives; a replaced stream's
+        // decoder goes with it, so the new one's charge takes the place of the old one's.
+        m_budget->start(this, declaredPixels(stream), "the stream of " + info.source.name + " (" + m_name + ")");
         std::shared_ptr<IVideoSink> sink = m_builder->createDecodePipeline(
-            VideoStreamTranslations::translate(info), {compositor, feedback, statistics},
-            m_connection ? m_connection->properties() : nullptr);
+            stream, {compositor, feedback, statistics}, m_connection ? m_connection->properties() : nullptr);
         if (!sink) {
             throw Utilities::Exception("the pipeline builder made no sink");
         }
@@ -89,10 +107,18 @@ void EncodePipelineObserver::onStreamStarted(const VideoStream::StreamInfo& info
             m_sink = std::move(sink);
             m_codecIds = std::move(codecIds);
             m_info = info;
+            m_scanParameterSets = stream.encode.codecs.front().name == kH264;
         }
         VIDEOSTREAM_TRACE("Stream started for: " << info.source.name << " [" << firstCodecName(info) << "]");
     } catch (const std::exception& failure) {
         LOG_ERROR(failure.what());
+        {
+            // A pipeline that was never made holds nothing of the budget.
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_sink) {
+                m_budget->release(this);
+            }
+        }
         if (m_connection) {
             m_connection->reportIssue(IssuerRecommendation(2), m_ownerId, "Failed to create decode pipeline");
         }
@@ -121,6 +147,8 @@ void EncodePipelineObserver::onStreamUpdated(DecoderData data)
     std::uint64_t local = 0;
     bool known = false;
     std::uint64_t dropped = 0;
+    bool scan = false;
+    std::string source;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_sink) {
@@ -131,6 +159,8 @@ void EncodePipelineObserver::onStreamUpdated(DecoderData data)
         if (known) {
             local = found->second;
             sink = m_sink;
+            scan = m_scanParameterSets;
+            source = m_info.source.name;
         } else {
             dropped = ++m_unknownCodecUnits;
         }
@@ -142,6 +172,9 @@ void EncodePipelineObserver::onStreamUpdated(DecoderData data)
         } else {
             LOG_DEBUG("codec id " << int(data.codec) << ": unit dropped (" << dropped << " so far)");
         }
+        return;
+    }
+    if (scan && !chargeParameterSets(data, source)) {
         return;
     }
     DecoderData unit;
@@ -160,6 +193,38 @@ void EncodePipelineObserver::startUpdates()
     if (control) {
         control->startUpdates();
     }
+}
+
+bool EncodePipelineObserver::chargeParameterSets(const DecoderData& data, const std::string& source)
+{
+    try {
+        const H264DeclaredPicture picture = H264DeclaredPicture::largestIn(data.data, data.data.size());
+        if (picture.pixels != 0) {
+            m_budget->grow(this, picture.pixels,
+                           "a unit of " + source + " (" + m_name + ") of " + std::to_string(picture.width) + "x" +
+                               std::to_string(picture.height));
+        }
+        return true;
+    } catch (const std::exception& failure) {
+        std::uint64_t refused = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            refused = ++m_refusedPictureUnits;
+        }
+        // The first one says why; a sender that keeps at it fills no log.
+        if (refused == 1) {
+            LOG_WARN("unit dropped: " << failure.what());
+        } else {
+            LOG_DEBUG("unit dropped (" << refused << " so far): " << failure.what());
+        }
+        return false;
+    }
+}
+
+std::uint64_t EncodePipelineObserver::refusedPictureUnits() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_refusedPictureUnits;
 }
 
 std::uint64_t EncodePipelineObserver::unknownCodecUnits() const

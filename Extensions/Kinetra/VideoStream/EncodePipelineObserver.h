@@ -3,6 +3,7 @@
 #include "DomainPipelineConfiguration.h"
 #include "EncodePipelineProxy.h"
 #include "IEncodePipelineObserver.h"
+#include "StreamPictureBudget.h"
 #include "VideoFeatureSupport.h"
 
 #include "Extensions/Kinetra/DecodePipeline/IVideoSink.h"
@@ -28,39 +29,48 @@ class ICompositor;
 // per-unit path also takes, so a unit is never handed to a sink with another stream's table.
 class EncodePipelineObserver : public VideoFeatureSupport<IEncodePipelineObserver, EncodePipelineProxyPtr> {
 public:
-    // builder may be empty (the component framework's builder is used then). Throws for an empty
-    // pipeline proxy and what the sender's getInterfaces throws.
+    // builder may be empty (the component framework's builder is used then). budget is the
+    // connection's; empty, the pipeline is held to one of its own. Throws for an empty pipeline
+    // proxy and what the sender's getInterfaces throws.
     EncodePipelineObserver(ConnectionHolder holder, std::shared_ptr<ICompositor> compositor,
                            std::pair<std::string, DomainPipelineConfiguration> pipeline,
-                           std::shared_ptr<IVideoPipelineBuilder> builder);
+                           std::shared_ptr<IVideoPipelineBuilder> builder,
+                           std::shared_ptr<StreamPictureBudget> budget = nullptr);
     ~EncodePipelineObserver() override;
 
     // "EncodePipelineObserver/<source>/<pipeline>".
     std::string getId(const std::string& sourceName) const;
 
     // Never throws: a stream that cannot be decoded (several codecs, a codec the local registry
-    // does not know, a builder or sink failure) is logged and reported as "Failed to create
-    // decode pipeline", and the previous sink stays.
+    // does not know, a size past the connection's budget, a builder or sink failure) is logged and reported as "Failed
+    // to create decode pipeline", and the previous sink stays.
     void onStreamStarted(const VideoStream::StreamInfo& info) override;
     void onStreamStopped(int code, const std::string& reason) override;
-    // Dropped without a sink, or when the codec id is not one of the stream's codecs.
+    // Dropped without a sink, when the codec id is not one of the stream's codecs, and, in an
+    // H.264 stream, when a sequence parameter set it carries cannot be read or declares a picture
+    // past the connection's budget.
     void onStreamUpdated(DecoderData data) override;
     // Asks the sender for the first frames; failures reach the caller.
     virtual void startUpdates();
 
     // Units dropped because their codec id is not one of the stream's, since construction.
     std::uint64_t unknownCodecUnits() const;
+    // Units dropped for the pictures their parameter sets declare, since construction.
+    std::uint64_t refusedPictureUnits() const;
 
 private:
     using CodecTable = std::unordered_map<std::int64_t, std::uint64_t>;
 
     std::string sourceName() const;
+    // Charges the H.264 unit's parameter sets; false (logged) when the unit must be dropped.
+    bool chargeParameterSets(const DecoderData& data, const std::string& source);
 
     IConnection* m_connection;
     std::string m_ownerId;
     std::shared_ptr<ICompositor> m_compositor;
     std::string m_name;
     std::shared_ptr<IVideoPipelineBuilder> m_builder;
+    std::shared_ptr<StreamPictureBudget> m_budget;
 
     // Serialises stream starts and stops.
     std::mutex m_noticeMutex;
@@ -70,4 +80,7 @@ private:
     std::shared_ptr<IVideoSink> m_sink;
     CodecTable m_codecIds;
     std::uint64_t m_unknownCodecUnits = 0;
+    // Whether the stream's units are H.264, whose parameter sets declare the decoder's pictures.
+    bool m_scanParameterSets = false;
+    std::uint64_t m_refusedPictureUnits = 0;
 };

@@ -143,7 +143,8 @@ void VideoStreamControllerObserver::createSource(VideoSourceUpdate source)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     VIDEOSTREAM_TRACE("New Source has been added to this receiver with name: " << source.name);
     const VideoStreamSourceProxyPtr sourceProxy = source.update.source;
-    auto observer = std::make_shared<VideoStreamSourceObserver>(m_connection, m_compositor, source.update, m_notices);
+    auto observer =
+        std::make_shared<VideoStreamSourceObserver>(m_connection, m_compositor, source.update, m_notices, m_budget);
     const std::string servant = observer->getId();
     const Ice::Identity identity =
         ObserverRegistry::serve(m_connection, new VideoStreamSourceObserverService(observer), servant);

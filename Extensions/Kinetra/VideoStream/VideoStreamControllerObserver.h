@@ -7,6 +7,7 @@
 #include "VideoStreamControllerProxy.h"
 
 #include "NoticeQueue.h"
+#include "StreamPictureBudget.h"
 
 #include "Extensions/Kinetra/VideoProtocol/contract/ConnectionHolder.h"
 
@@ -73,6 +74,8 @@ private:
     ConnectionHolder m_connection;
     std::shared_ptr<ICompositor> m_compositor;
     std::shared_ptr<NoticeQueue> m_notices = std::make_shared<NoticeQueue>();
+    // What the decode pipelines of all the sources may take between them.
+    std::shared_ptr<StreamPictureBudget> m_budget = std::make_shared<StreamPictureBudget>();
     mutable std::recursive_mutex m_mutex;
     std::shared_ptr<CursorObserver> m_cursorObserver;
     std::unordered_map<std::string, std::shared_ptr<VideoStreamSourceObserver>> m_sources;

@@ -17,9 +17,10 @@ const char kPipelineControl[] = "PipelineControl";
 } // namespace
 
 VideoStreamSourceObserver::VideoStreamSourceObserver(ConnectionHolder holder, std::shared_ptr<ICompositor> compositor,
-                                                     DomainSourceUpdate update, std::shared_ptr<NoticeQueue> notices)
+                                                     DomainSourceUpdate update, std::shared_ptr<NoticeQueue> notices,
+                                                     std::shared_ptr<StreamPictureBudget> budget)
     : VideoFeatureSupport(std::move(update.source)), m_connection(std::move(holder)),
-      m_compositor(std::move(compositor)), m_notices(std::move(notices)),
+      m_compositor(std::move(compositor)), m_notices(std::move(notices)), m_budget(std::move(budget)),
       m_sourceInfo(VideoStreamTranslations::translate(update.info)),
       m_id("VideoStreamSourceObserver/" + m_sourceInfo.name)
 {
@@ -76,7 +77,7 @@ void VideoStreamSourceObserver::createDecodePipeline(ChosenConfiguration chosen)
 void VideoStreamSourceObserver::attach(ChosenConfiguration chosen)
 {
     const EncodePipelineProxyPtr pipelineProxy = chosen.second.pipeline;
-    auto observer = std::make_shared<EncodePipelineObserver>(m_connection, m_compositor, chosen, nullptr);
+    auto observer = std::make_shared<EncodePipelineObserver>(m_connection, m_compositor, chosen, nullptr, m_budget);
     const std::string name = observer->getId(m_sourceInfo.name);
     const Ice::Identity identity =
         ObserverRegistry::serve(m_connection, new EncodePipelineObserverService(observer), name);

@@ -7,6 +7,7 @@
 #include "VideoStreamSourceProxy.h"
 
 #include "NoticeQueue.h"
+#include "StreamPictureBudget.h"
 
 #include "Extensions/Kinetra/VideoProtocol/contract/ConnectionHolder.h"
 #include "utilities/Rendering/ICompositor.h"
@@ -36,7 +37,8 @@ public:
     // Throws when no pipeline can be attached; what it registered is removed again then. Without
     // a queue the notices are handled on the thread they arrive on.
     VideoStreamSourceObserver(ConnectionHolder holder, std::shared_ptr<ICompositor> compositor,
-                              DomainSourceUpdate update, std::shared_ptr<NoticeQueue> notices = nullptr);
+                              DomainSourceUpdate update, std::shared_ptr<NoticeQueue> notices = nullptr,
+                              std::shared_ptr<StreamPictureBudget> budget = nullptr);
     // Detaches; never throws.
     ~VideoStreamSourceObserver() override;
 
@@ -75,6 +77,8 @@ private:
     ConnectionHolder m_connection;
     std::shared_ptr<ICompositor> m_compositor;
     std::shared_ptr<NoticeQueue> m_notices;
+    // The connection's, shared by the pipelines of all its sources.
+    std::shared_ptr<StreamPictureBudget> m_budget;
     mutable std::recursive_mutex m_mutex;
     SourceInfo m_sourceInfo;
     const std::string m_id;

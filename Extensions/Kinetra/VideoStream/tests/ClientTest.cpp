@@ -206,6 +206,36 @@ TEST_F(VideoStreamClientTest, ASourceThatCannotBeSetUpIsReportedAndLeftOutWhileT
     EXPECT_EQ(compositor->framesOf(1), 0u);
 }
 
+// Every source a sender announces gets a decode pipeline with a thread of its own; a connection
+// makes at most 16, whatever the sender announces.
+TEST_F(VideoStreamClientTest, AConnectionsSourcesMakeAtMostSixteenDecodePipelines)
+{
+    std::vector<StreamingSender::Source> sources;
+    for (int key = 0; key < 17; ++key) {
+        sources.push_back({std::to_string(key), true});
+    }
+    start(sources);
+    ASSERT_EQ(client->connect(), ClientConnectResult::Connected);
+    const auto streaming = [this] {
+        std::size_t count = 0;
+        for (std::uint32_t source = 0; source < 17; ++source) {
+            count += compositor->framesOf(source) > 0 ? 1 : 0;
+        }
+        return count;
+    };
+    const auto refused = [this] {
+        const auto issues = connection.issues();
+        return std::count_if(issues.begin(), issues.end(),
+                             [](const Issue& issue) { return issue.message == "Failed to create decode pipeline"; });
+    };
+    // The streams start on the sender's one-way calls, in no fixed order.
+    for (int round = 0; round < 1000 && (streaming() < 16 || refused() < 1); ++round) {
+        compositor->waitForFramesOf(99, 1, std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(streaming(), 16u);
+    EXPECT_EQ(refused(), 1);
+}
+
 TEST_F(VideoStreamClientTest, UnitsOfACodecTheStreamDoesNotListAreDropped)
 {
     start({{"0", true}});

@@ -1,6 +1,7 @@
 // The client's observers and the experience control on their own, with the sender's objects
 // replaced by recording wrappers.
 
+#include "Extensions/Kinetra/H264/testing/TestStreams.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentInfo.h"
 #include "Extensions/Kinetra/VideoStream/CursorObserver.h"
 #include "Extensions/Kinetra/VideoStream/EncodePipelineObserver.h"
@@ -260,6 +261,63 @@ TEST_F(EncodePipelineObserverTest, StreamsItCannotDecodeAreRefusedWithOneIssue)
         EXPECT_EQ(issues.back().recommendation, 2);
         observer.onStreamUpdated(unit(7));
     }
+}
+
+// The pictures a sender makes a connection's decoders allocate are the sender's word twice over:
+// the size each stream declares and every sequence parameter set of its H.264 units. Both count
+// against one budget of the connection, so two streams cannot hold more than an 8K display's area
+// between them however they declare it.
+TEST_F(EncodePipelineObserverTest, TheConnectionsPipelinesShareOnePictureBudget)
+{
+    const auto firstUnit = [](const char* stream) {
+        DecoderData data = unit(5);
+        data.data = H264Testing::accessUnits(H264Testing::stream(stream).bytes).front();
+        return data;
+    };
+    const auto streamOfSize = [this](int width, int height) {
+        VideoStream::StreamInfo info = streamWith({h264});
+        info.source.geometry.size = VideoStream::Size(width, height);
+        return info;
+    };
+    const std::uint64_t eightK = std::uint64_t{7680} * 4320;
+    auto budget = std::make_shared<StreamPictureBudget>();
+    auto makeObserver = [&] {
+        return std::make_unique<EncodePipelineObserver>(
+            ConnectionHolder{&connection, "owner-1"}, compositor,
+            std::make_pair(std::string("Default"), DomainPipelineConfiguration{pipeline, streamWith({h264})}), builder,
+            budget);
+    };
+    auto first = makeObserver();
+    auto second = makeObserver();
+
+    first->onStreamStarted(streamOfSize(16, 16));
+    ASSERT_EQ(builder->sinks.size(), 1u);
+    first->onStreamUpdated(firstUnit("high"));
+    EXPECT_EQ(builder->sinks[0]->codecs.size(), 1u);
+    EXPECT_EQ(budget->pixelsInUse(), 1920u * 1080u) << "the unit's SPS is charged, not the 16x16 declared";
+
+    // Alone past the budget, and past what the other stream leaves: refused before a decoder
+    // is made for it or sees it.
+    first->onStreamUpdated(firstUnit("oversize"));
+    EXPECT_EQ(builder->sinks[0]->codecs.size(), 1u);
+    EXPECT_EQ(first->refusedPictureUnits(), 1u);
+    second->onStreamStarted(streamOfSize(7680, 4320));
+    EXPECT_EQ(builder->sinks.size(), 1u);
+    ASSERT_EQ(connection.issues().size(), 1u);
+    EXPECT_EQ(connection.issues()[0].message, "Failed to create decode pipeline");
+
+    second->onStreamStarted(streamOfSize(3840, 2160));
+    ASSERT_EQ(builder->sinks.size(), 2u);
+    second->onStreamUpdated(firstUnit("tiny"));
+    EXPECT_EQ(builder->sinks[1]->codecs.size(), 1u);
+    EXPECT_EQ(budget->pixelsInUse(), 1920u * 1080u + 3840u * 2160u);
+
+    // A pipeline that goes gives its share back.
+    first.reset();
+    second->onStreamStarted(streamOfSize(7680, 4320));
+    EXPECT_EQ(builder->sinks.size(), 3u);
+    EXPECT_EQ(budget->pixelsInUse(), eightK);
+    EXPECT_EQ(connection.issues().size(), 1u);
 }
 
 TEST_F(EncodePipelineObserverTest, StartUpdatesAsksTheSendersPipelineAndAnOfferedInterfaceGetsTheQuality)
