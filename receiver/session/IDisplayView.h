@@ -21,6 +21,9 @@ public:
     // The layout the session is about to ask the sender for (the view keeps its smallest corner).
     // A view without display matching ignores it.
     virtual void updateMinXY(const OrvDisplayInt::Displays&) {}
+    // The process's pen system was just made for this view's session: the view takes it up (its
+    // widget and visible rectangle go to the pen system). A view without a pen does nothing.
+    virtual void setupReceiverPenSystem() {}
 };
 
 } // namespace Receiver

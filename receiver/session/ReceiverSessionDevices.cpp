@@ -357,6 +357,9 @@ void ReceiverSession::createReceiverPenSystem()
             Utilities::Pixel::Point(rect.x(), rect.y()),
             Utilities::Pixel::Rectangle(Utilities::Pixel::Point(rect.x(), rect.y()), rect.width(), rect.height()),
             Utilities::Pixel::Rectangle(Utilities::Pixel::Point(0, 0), 20, 20), nullptr, senderData);
+        if (m_collaborators.displayView) {
+            m_collaborators.displayView->setupReceiverPenSystem();
+        }
     }
     registry->get<ReceiverPenSystem>(name)->increaseConnectionCount();
 }

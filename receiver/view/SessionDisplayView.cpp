@@ -45,4 +45,10 @@ void SessionDisplayView::updateMinXY(const OrvDisplayInt::Displays& displays)
         m_view->updateMinXY(displays);
 }
 
+void SessionDisplayView::setupReceiverPenSystem()
+{
+    if (m_view)
+        m_view->setupReceiverPenSystem();
+}
+
 } // namespace Receiver

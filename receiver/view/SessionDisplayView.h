@@ -23,6 +23,7 @@ public:
     QWidget* widget() override;
     void setLastCursorPosition(QPoint position) override;
     void updateMinXY(const OrvDisplayInt::Displays& displays) override;
+    void setupReceiverPenSystem() override;
 
     DisplayView* view() const { return m_view.data(); }
 
