@@ -143,17 +143,12 @@ TEST_F(ConnectionMonitorTest, ASenderThatStopsAnsweringBeforeItsFirstPulseIsLate
     ReceiverSession& session = monitoredSession(200, 1500);
     session.createConnectionStatusThread();
     ASSERT_TRUE(m_record.waitFor("okEvent"));
-    // Released however the test ends: the sender's dispatch of a held ping waits for it.
-    struct Release {
-        SenderSimulator::SenderMain& sender;
-        ~Release() { sender.holdPings(false); }
-    } release{sender()};
-    sender().holdPings(true);
-    const auto held = std::chrono::steady_clock::now();
+    HeldPings held(sender());
+    const auto since = std::chrono::steady_clock::now();
     ASSERT_TRUE(m_record.waitFor("warningEvent"));
     ASSERT_TRUE(m_record.waitFor("errorEvent"));
     // Counted from the last answer, which came before the hold.
-    EXPECT_GE(std::chrono::steady_clock::now() - held, 1400ms) << "the error before the error time";
+    EXPECT_GE(std::chrono::steady_clock::now() - since, 1400ms) << "the error before the error time";
     const auto stopping = std::chrono::steady_clock::now();
     session.destroyConnectionStatusThread();
     EXPECT_LT(std::chrono::steady_clock::now() - stopping, 1s) << "the stop waited for the sender";

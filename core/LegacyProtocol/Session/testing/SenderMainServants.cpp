@@ -293,7 +293,17 @@ void SenderMain::holdPings(bool held)
 void SenderMain::waitWhilePingsHeld()
 {
     std::unique_lock<std::mutex> lock(m_pingMutex);
+    if (m_pingsHeld) {
+        ++m_heldPings;
+        m_pingsReleased.notify_all();
+    }
     m_pingsReleased.wait(lock, [this] { return !m_pingsHeld; });
+}
+
+bool SenderMain::waitForHeldPing(int limitMs)
+{
+    std::unique_lock<std::mutex> lock(m_pingMutex);
+    return m_pingsReleased.wait_for(lock, std::chrono::milliseconds(limitMs), [this] { return m_heldPings > 0; });
 }
 
 void SenderMain::handOutReconnectCookie(const std::string& cookie)

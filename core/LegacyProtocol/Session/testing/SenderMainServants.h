@@ -130,6 +130,8 @@ public:
     // end releases it.
     void holdPings(bool held);
     void waitWhilePingsHeld();
+    // Waits until at least one ping has arrived while held (false after limitMs).
+    bool waitForHeldPing(int limitMs);
     // A sender's video side in place of the scripted services. source answers, for a request's
     // connection, the proxies of the services that serve it (name to proxy); the main object
     // returns those instead of its own servants and adds them to getServices, and a name missing
@@ -210,6 +212,7 @@ private:
     std::mutex m_pingMutex;
     std::condition_variable m_pingsReleased;
     bool m_pingsHeld = false;
+    int m_heldPings = 0;
 };
 
 } // namespace SenderSimulator
