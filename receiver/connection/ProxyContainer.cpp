@@ -109,6 +109,16 @@ void ProxyContainer::initLens(Proxies& proxies) const
 
 void ProxyContainer::closeConnections() const
 {
+    closeSenderConnection(Ice::ConnectionCloseGracefullyWithWait);
+}
+
+void ProxyContainer::abandonConnections() const
+{
+    closeSenderConnection(Ice::ConnectionCloseForcefully);
+}
+
+void ProxyContainer::closeSenderConnection(Ice::ConnectionClose mode) const
+{
     Ice::ConnectionPtr connection;
     try {
         connection = required(senderIntf())->ice_getCachedConnection();
@@ -120,7 +130,7 @@ void ProxyContainer::closeConnections() const
         return;
     }
     try {
-        connection->close(Ice::ConnectionCloseGracefullyWithWait);
+        connection->close(mode);
     } catch (const std::exception& e) {
         // Closing runs in the destructor, which must not throw.
         LOG_WARN("closing the sender connection failed: " << e.what());

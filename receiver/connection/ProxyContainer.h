@@ -8,6 +8,7 @@
 #include <ISenderDisplayIntf.h>
 #include <ISenderIntf.h>
 #include <IStreamControl.h>
+#include <Ice/Connection.h>
 
 #include <memory>
 #include <mutex>
@@ -45,6 +46,9 @@ public:
     // Closes the sender connection gracefully, after the outstanding calls; without a cached
     // connection it does nothing. Never throws.
     void closeConnections() const;
+    // Closes the sender connection at once, without telling the sender or waiting for anything:
+    // for a sender already judged gone, whose outstanding calls would never end. Never throws.
+    void abandonConnections() const;
 
     std::shared_ptr<ICodecProxy> codecProxy() const;
     std::shared_ptr<ILensProxy> lensProxy() const;
@@ -77,6 +81,7 @@ public:
     };
 
 private:
+    void closeSenderConnection(Ice::ConnectionClose mode) const;
     Proxies read(bool withSenderIntf) const;
     void replace(Proxies proxies);
     void initSenderIntf(Proxies& proxies) const;

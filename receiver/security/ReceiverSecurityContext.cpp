@@ -390,7 +390,10 @@ void ReceiverSecurityContext::closeContextHere()
     }
     if (m_closeContextEnabled) {
         try {
-            const SecurityStatus status = m_senderSecurity->CloseContext(contextId());
+            const int timeout = m_closeTimeoutMs.load();
+            const ISenderSecurityIntfPrx security =
+                timeout > 0 ? m_senderSecurity->ice_invocationTimeout(timeout) : m_senderSecurity;
+            const SecurityStatus status = security->CloseContext(contextId());
             if (status != Success) {
                 LOG_ERROR("ReceiverSecurityContext::closeContext - Unable to close context");
             } else {

@@ -69,6 +69,10 @@ public:
 
     ISenderSecurityIntfPrx m_senderSecurity;
     std::atomic<bool> m_closeContextEnabled{true};
+    // How long closing the context waits for the sender's answer, in ms (no limit while not
+    // positive): a sender that stopped answering must not hold up the tear-down that releases
+    // the context. Set from any thread before the last reference goes.
+    std::atomic<int> m_closeTimeoutMs{-1};
 
 signals:
     void signalGetUsernamePassword(bool& result);

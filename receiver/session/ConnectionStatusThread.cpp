@@ -30,6 +30,12 @@ int errorTimeoutSetting()
     return limit;
 }
 
+std::string hostOf(ReceiverSession& session)
+{
+    const auto address = session.getSocketAddress();
+    return address ? address->hostname() : std::string();
+}
+
 } // namespace
 
 ReceiverSession::ConnectionStatusThread::ConnectionStatusThread(ReceiverSession& session, int periodMs)
@@ -83,6 +89,7 @@ void ReceiverSession::ConnectionStatusThread::pass(int& last)
             if (connection) {
                 connection->updateNetworkStatus(NetworkStatus::Warning);
             }
+            LOG_WARN("the sender at " << hostOf(m_session) << " is late; the connection may be lost");
             emit m_session.signalConnectionWarning(m_session);
             m_session.connectionWarningSignal();
             handleConnectionStatusWarning();
@@ -91,8 +98,7 @@ void ReceiverSession::ConnectionStatusThread::pass(int& last)
             if (connection) {
                 connection->updateNetworkStatus(NetworkStatus::Disconnecting_Forceful);
             }
-            const auto address = m_session.getSocketAddress();
-            LOG_ERROR("CONNECTION_STATUS_ERROR (" << (address ? address->hostname() : std::string()) << ")");
+            LOG_ERROR("CONNECTION_STATUS_ERROR (" << hostOf(m_session) << ")");
             emit m_session.signalConnectionError(m_session);
             m_session.connectionErrorSignal();
             break;

@@ -580,7 +580,21 @@ void ReceiverSession::destroyConnectReconnectThread()
             return;
         }
         thread->stop();
+        // A step of the road may wait for the sender's answer; one that has not come within the
+        // warning time never may (a stopped sender keeps its sockets open). Its calls fail once
+        // the sender connection is closed under them, and the thread then ends.
+        const auto grace = std::chrono::milliseconds(std::max(0, m_syncPulse.getWarningThreshold()));
+        const auto start = std::chrono::steady_clock::now();
+        bool abandoned = false;
         while (thread->isAlive()) {
+            if (!abandoned && std::chrono::steady_clock::now() - start > grace) {
+                abandoned = true;
+                LOG_WARN("the connect thread still waits for the sender after " << grace.count()
+                                                                                << " ms; its connection is closed");
+                if (const ProxyContainerPtr proxies = getProxies()) {
+                    proxies->abandonConnections();
+                }
+            }
             std::this_thread::sleep_for(kStopPoll);
         }
     } catch (const IceUtil::Exception& e) {

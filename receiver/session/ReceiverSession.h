@@ -13,6 +13,7 @@
 #include "receiver/session/ConnectGate.h"
 #include "receiver/session/IReceiverSession.h"
 #include "receiver/session/MicSession.h"
+#include "receiver/session/SenderPingWatch.h"
 #include "receiver/session/SessionCollaborators.h"
 #include "receiver/session/UsbSession.h"
 #include "utilities/Math/ISteadyClock.h"
@@ -357,6 +358,8 @@ private:
     bool recheckSenderTrust();
     void removeConsumerFactory();
     void destroyProxies();
+    // On a forceful disconnect: the sender connection closed at once, before the proxies go.
+    void abandonFailedConnection();
     template <typename Wrapper>
     Wrapper* createWrapper(std::unique_ptr<Wrapper>& slot, const char* name, const std::function<Wrapper*()>& make);
     // The same for a wrapper that setting changes reach: built without the lock (it waits for
@@ -404,6 +407,8 @@ private:
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_reconnecting{false};
     Utilities::SyncPulseTime m_syncPulse;
+    // Judges the sender by its answers to pings until its first sync pulse.
+    SenderPingWatch m_senderPing;
     std::atomic<int> m_errorTimeout{-1};
     std::atomic<int> m_warnTimeout{-1};
     Utilities::IConnectionStatisticsProviderPtr m_statisticsProvider;

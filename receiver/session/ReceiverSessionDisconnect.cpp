@@ -56,6 +56,7 @@ void ReceiverSession::disconnect(EmbeddedDisconnectReason reason)
     destroyContext(reason);
     LOG_DEBUG("calling ReceiverImpl->prepareForDisconnect");
     prepareReceiverImplForDisconnect();
+    abandonFailedConnection();
     destroyProxies();
     destroyConnection();
     decreasePenConnectionCount();
@@ -233,8 +234,23 @@ void ReceiverSession::destroyContext(EmbeddedDisconnectReason reason)
         (current && current->networkStatus() == NetworkStatus::Disconnecting_Forceful)) {
         context->m_closeContextEnabled = false;
     }
+    // A sender that has not answered for the warning time is late already; the close waits no
+    // longer for it.
+    context->m_closeTimeoutMs.store(m_syncPulse.getWarningThreshold());
     // Released here, outside every lock: the last reference closes the context on the sender
     // when that is still allowed, a two-way call.
+}
+
+void ReceiverSession::abandonFailedConnection()
+{
+    const std::shared_ptr<ReceiverConnection> current = connection();
+    const ProxyContainerPtr proxies = getProxies();
+    // Closing the sender connection gracefully waits for the calls still outstanding on it, which
+    // a sender found gone (late, lost, or closing on us) would never answer.
+    if (proxies && current && current->networkStatus() == NetworkStatus::Disconnecting_Forceful) {
+        LOG_DEBUG("the sender connection of a forceful disconnect is closed at once");
+        proxies->abandonConnections();
+    }
 }
 
 void ReceiverSession::destroyConnection()

@@ -16,6 +16,9 @@ namespace Receiver {
 namespace {
 
 constexpr auto kStopPoll = std::chrono::milliseconds(10);
+// How long a status check waits for the sender's answer to its ping: a quick answer or refusal
+// decides this check, a slower one a later check; the monitor's stop waits no longer than this.
+constexpr auto kPingWait = std::chrono::milliseconds(250);
 
 } // namespace
 
@@ -45,6 +48,7 @@ void ReceiverSession::resetSyncPulse()
 {
     LOG_DEBUG("the sender's earlier pulses are forgotten");
     m_syncPulse.reset();
+    m_senderPing.reset();
 }
 
 ConnectionStatus ReceiverSession::getConnectionStatus()
@@ -54,27 +58,34 @@ ConnectionStatus ReceiverSession::getConnectionStatus()
             context->m_closeContextEnabled.store(false);
         }
     };
+    // status: as Utilities::SyncPulseTime gives it; what: whose silence it judges.
+    const auto verdict = [&](int status, const char* what) {
+        switch (status) {
+        case 0:
+            return ConnectionStatus::Ok;
+        case 1:
+            LOG_DEBUG("Warning no " << what << " detected");
+            return ConnectionStatus::Warning;
+        default:
+            LOG_DEBUG("Error no " << what << " detected");
+            keepContextOpenOnSender();
+            return ConnectionStatus::Error;
+        }
+    };
     try {
         if (m_syncPulse.isActive()) {
-            switch (m_syncPulse.status()) {
-            case 0:
-                return ConnectionStatus::Ok;
-            case 1:
-                LOG_DEBUG("Warning no sync pulse detected");
-                return ConnectionStatus::Warning;
-            default:
-                LOG_DEBUG("Error no sync pulse detected");
-                keepContextOpenOnSender();
-                return ConnectionStatus::Error;
-            }
+            return verdict(m_syncPulse.status(), "sync pulse");
         }
-        // No pulse since the monitors started: the sender answering a ping is as good as one.
+        // No pulse since the monitors started: the sender's answers to pings stand in for pulses,
+        // and a ping it never answers is late as a pulse would be (a bare ping would wait for it).
         if (const ProxyContainerPtr proxies = getProxies()) {
             const Sender::ISenderIntfPrx sender = proxies->senderIntf();
             if (!sender) {
                 throw IceUtil::NullHandleException(__FILE__, __LINE__);
             }
-            sender->ice_ping();
+            return verdict(m_senderPing.check(sender, m_syncPulse.getWarningThreshold(),
+                                              m_syncPulse.getErrorThreshold(), kPingWait),
+                           "answer to a ping");
         }
         return ConnectionStatus::Ok;
     } catch (const IceUtil::Exception& e) {
@@ -141,6 +152,8 @@ void ReceiverSession::destroyConnectionStatusThread()
         while (thread->isRunning()) {
             std::this_thread::sleep_for(kStopPoll);
         }
+        // The monitor's last ping would hold up a graceful close of the sender connection.
+        m_senderPing.reset();
     } catch (const IceUtil::Exception& e) {
         LOG_DEBUG(e << " stopping and joining connection status thread.");
     } catch (...) {

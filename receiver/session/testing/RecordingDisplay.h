@@ -59,7 +59,9 @@ public:
     QWidget* widget() override { return nullptr; }
     void setLastCursorPosition(QPoint) override { ++cursorPositions; }
     void updateMinXY(const OrvDisplayInt::Displays& displays) override { layouts.push_back(displays); }
+    void setupReceiverPenSystem() override { ++penSetups; }
     std::vector<LegacyProtocol::DisplaySize> setups;
+    std::atomic<int> penSetups{0};
     std::vector<OrvDisplayInt::Displays> layouts;
     std::atomic<int> cursorPositions{0};
 };

@@ -138,6 +138,24 @@ TEST_F(ConnectionMonitorTest, BeforeTheFirstPulseAPingDecidesAndAFailedOneIsAnEr
     EXPECT_EQ(m_record.entries(), (std::vector<std::string>{"ok", "okEvent", "error", "errorEvent"}));
 }
 
+TEST_F(ConnectionMonitorTest, ASenderThatStopsAnsweringBeforeItsFirstPulseIsLateThenLostAndNeverHoldsUpTheStop)
+{
+    ReceiverSession& session = monitoredSession(200, 1500);
+    session.createConnectionStatusThread();
+    ASSERT_TRUE(m_record.waitFor("okEvent"));
+    HeldPings held(sender());
+    const auto since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(m_record.waitFor("warningEvent"));
+    ASSERT_TRUE(m_record.waitFor("errorEvent"));
+    // Counted from the last answer, which came before the hold.
+    EXPECT_GE(std::chrono::steady_clock::now() - since, 1400ms) << "the error before the error time";
+    const auto stopping = std::chrono::steady_clock::now();
+    session.destroyConnectionStatusThread();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 1s) << "the stop waited for the sender";
+    EXPECT_EQ(m_record.entries(),
+              (std::vector<std::string>{"ok", "okEvent", "warning", "warningEvent", "error", "errorEvent"}));
+}
+
 TEST_F(ConnectionMonitorTest, TheErrorTimeOutGoesToTheSenderAsStored)
 {
     ReceiverSession& session = monitoredSession(200, 4321);

@@ -223,6 +223,38 @@ TEST_F(DisconnectTest, APulseDecidesWithoutAPingAndAPairedFactoryIsAsked)
     EXPECT_EQ(closeContexts(), 1);
 }
 
+// A sender that stops answering (its process stopped, its sockets open) holds up no tear-down:
+// the disconnect of a session whose monitor waits for a ping, and the end of a connect thread
+// whose set-up waits for the sender.
+TEST_F(DisconnectTest, ASenderThatStopsAnsweringHoldsUpNeitherTheDisconnectNorTheConnectThreadsEnd)
+{
+    {
+        ReceiverSession& session = connectedSession(NetworkStatus::Connected);
+        session.setConnectionStatusPeriod(25ms);
+        session.createConnectionStatusThread();
+        HeldPings held(sender());
+        ASSERT_TRUE(sender().waitForHeldPing(5000));
+        const auto start = std::chrono::steady_clock::now();
+        session.disconnect(EmbeddedDisconnectReason::ClosedByUser);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "the disconnect waited for the sender";
+        EXPECT_EQ(closeContexts(), 1) << "a graceful disconnect still closes the context";
+    }
+    ReceiverSession& session = makeSession();
+    session.setWarnTimeout(300);
+    m_sequences->script->setupConnection = [&] {
+        reachSender(session);
+        session.getProxies()->senderIntf()->ice_ping();
+    };
+    HeldPings held(sender());
+    session.connectAsync();
+    connectorRuns();
+    ASSERT_TRUE(sender().waitForHeldPing(5000));
+    const auto start = std::chrono::steady_clock::now();
+    session.destroyConnectReconnectThread();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 300ms + 1s) << "the thread's end waited for the sender";
+    EXPECT_FALSE(session.isConnecting());
+}
+
 TEST_F(DisconnectTest, ANotConnectedSessionIsNotTornDown)
 {
     ReceiverSession& session = pairedSession(false);

@@ -8,6 +8,11 @@
 #include "receiver/connection/IceFacade.h"
 #include "receiver/connection/contract/testing/NullConnection.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace SessionTesting {
 
 // A session harness beside the sender simulator over TLS on 127.0.0.1. A session reaches the
@@ -71,6 +76,41 @@ protected:
     Ice::ObjectAdapterPtr m_adapter;
     NullConnection m_network;
     std::shared_ptr<IReceiverSystem> m_receiverSystem;
+};
+
+// The sender's main interface stops answering pings for the life of this object, its connection
+// left open, as a stopped sender's is; it answers again at the end, or after the limit at the
+// latest, so that a test whose code under test waits for the answer still ends.
+class HeldPings {
+public:
+    explicit HeldPings(SenderSimulator::SenderMain& sender, std::chrono::milliseconds limit = std::chrono::seconds(10))
+        : m_sender(sender)
+    {
+        m_sender.holdPings(true);
+        m_watchdog = std::thread([this, limit] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_ended.wait_for(lock, limit, [this] { return m_over; });
+            m_sender.holdPings(false);
+        });
+    }
+    ~HeldPings()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_over = true;
+        }
+        m_ended.notify_all();
+        m_watchdog.join();
+    }
+    HeldPings(const HeldPings&) = delete;
+    HeldPings& operator=(const HeldPings&) = delete;
+
+private:
+    SenderSimulator::SenderMain& m_sender;
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_over = false;
+    std::thread m_watchdog;
 };
 
 } // namespace SessionTesting

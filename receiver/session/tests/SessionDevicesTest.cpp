@@ -4,9 +4,11 @@
 // the statistics address, and the legacy sender's disconnect through a device channel.
 #include "receiver/session/tests/SenderSessionFixture.h"
 
+#include "crestal/CrestalRegistry.h"
 #include "receiver/channels/KeybdMouseSession.h"
 #include "receiver/channels/PenSession.h"
 #include "receiver/connection/IceFacade.h"
+#include "receiver/inputsystem/ReceiverPenSystem.h"
 #include "receiver/session/UsbSession.h"
 #include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Network/IceUtilities.h"
@@ -173,6 +175,29 @@ TEST_F(SessionDevicesTest, ASenderOfVersionSevenSevenGetsNoLegacyDisconnectCallb
     ASSERT_TRUE(peers[0]->waitForCall("connectRemoteSession"));
     peers[0]->pairings().front().back->disconnectRemoteSession();
     EXPECT_TRUE(session.isConnected());
+}
+
+TEST_F(SessionDevicesTest, TheFirstSessionToConnectMakesThePenSystemAndItsViewTakesItUpTheNextReusesIt)
+{
+    Crestal::CrestalRegistry* registry = Crestal::CrestalRegistry::instance();
+    const std::string name = Receiver::ReceiverPenSystem::m_crestalName;
+    if (registry->contains(name)) {
+        registry->remove(name);
+    }
+    makeSession().connected({800, 600});
+    ASSERT_TRUE(registry->contains(name));
+    const auto made = registry->get<Receiver::ReceiverPenSystem>(name);
+    EXPECT_EQ(m_displayView->penSetups.load(), 1);
+
+    Receiver::SessionCollaborators second = m_collaborators;
+    const auto secondView = std::make_shared<Receiver::Testing::RecordingDisplayView>();
+    second.displayView = secondView;
+    ReceiverSession other(nullptr, "ReceiverSession", second);
+    other.connected({800, 600});
+    EXPECT_EQ(registry->get<Receiver::ReceiverPenSystem>(name), made) << "a second pen system";
+    EXPECT_EQ(secondView->penSetups.load(), 0);
+    EXPECT_EQ(m_displayView->penSetups.load(), 1);
+    registry->remove(name);
 }
 
 } // namespace

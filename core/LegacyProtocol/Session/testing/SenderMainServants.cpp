@@ -49,6 +49,7 @@ public:
     }
     Ice::ObjectPrx getSenderDeviceFactory(const Ice::Current& c) override { return call(c), object(kDeviceFactory, c); }
     void sync(const Ice::Current& c) override { call(c); }
+    void ice_ping(const Ice::Current&) const override { m_owner.waitWhilePingsHeld(); }
     Ice::Int getSyncTimeout(const Ice::Current& c) override { return call(c), m_owner.syncTimeout(); }
     void setSyncTimeout(Ice::Int timeout, const Ice::Current& c) override
     {
@@ -277,6 +278,32 @@ SenderMain::SenderMain(Simulator& simulator) : m_simulator(simulator)
 SenderMain::~SenderMain()
 {
     stopPulses();
+    holdPings(false);
+}
+
+void SenderMain::holdPings(bool held)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_pingMutex);
+        m_pingsHeld = held;
+    }
+    m_pingsReleased.notify_all();
+}
+
+void SenderMain::waitWhilePingsHeld()
+{
+    std::unique_lock<std::mutex> lock(m_pingMutex);
+    if (m_pingsHeld) {
+        ++m_heldPings;
+        m_pingsReleased.notify_all();
+    }
+    m_pingsReleased.wait(lock, [this] { return !m_pingsHeld; });
+}
+
+bool SenderMain::waitForHeldPing(int limitMs)
+{
+    std::unique_lock<std::mutex> lock(m_pingMutex);
+    return m_pingsReleased.wait_for(lock, std::chrono::milliseconds(limitMs), [this] { return m_heldPings > 0; });
 }
 
 void SenderMain::handOutReconnectCookie(const std::string& cookie)

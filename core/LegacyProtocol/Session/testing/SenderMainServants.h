@@ -125,6 +125,13 @@ public:
     // main object. Calling it again sets another period.
     void pulseReceivers(std::chrono::milliseconds period);
     void stopPulses();
+    // A sender that has stopped answering, its connection left open: while held, the main
+    // interface's ice_ping gets no answer (its dispatch waits) until released. The main object's
+    // end releases it.
+    void holdPings(bool held);
+    void waitWhilePingsHeld();
+    // Waits until at least one ping has arrived while held (false after limitMs).
+    bool waitForHeldPing(int limitMs);
     // A sender's video side in place of the scripted services. source answers, for a request's
     // connection, the proxies of the services that serve it (name to proxy); the main object
     // returns those instead of its own servants and adds them to getServices, and a name missing
@@ -201,6 +208,11 @@ private:
     std::condition_variable m_pulseWake;
     bool m_pulsesStopped = false;
     std::thread m_pulses;
+
+    std::mutex m_pingMutex;
+    std::condition_variable m_pingsReleased;
+    bool m_pingsHeld = false;
+    int m_heldPings = 0;
 };
 
 } // namespace SenderSimulator

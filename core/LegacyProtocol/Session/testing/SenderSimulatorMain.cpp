@@ -17,7 +17,9 @@
 // and prints it ("vessassl"); --desktop WIDTH HEIGHT answers image requests with a desktop of that size in four
 // flat quadrants (top left, top right, bottom left, bottom right: 0xff2060a0, 0xffc08020,
 // 0xff30a050, 0xffe0e0e0 as 0xAARRGGBB), sent whole for the first and every full request; --help
-// prints every option and ends.
+// prints every option and ends. Besides the console's commands its input takes "fail OPERATION":
+// every later call of that operation of the main, display, codec and lens services fails
+// (answered "failing OPERATION").
 #include "core/LegacyProtocol/Session/testing/CallbackConsole.h"
 #include "core/LegacyProtocol/Session/testing/DeviceConsole.h"
 #include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
@@ -71,6 +73,18 @@ std::vector<unsigned char> quadrantDesktop(int width, int height)
         }
     }
     return pixels;
+}
+
+// Every later call of the operation on the main, display, codec or lens service fails, as on a
+// sender that can no longer serve it; answers "failing OPERATION".
+void failFromNowOn(SenderSimulator::SenderMain& main, const std::string& operation)
+{
+    for (SenderSimulator::Peer* peer : {&main.main(), &main.display(), &main.codec(), &main.lens()}) {
+        peer->failWith(operation, [operation] {
+            throw Ice::UnknownException(__FILE__, __LINE__, "the simulator fails " + operation);
+        });
+    }
+    SenderProcess::printLine("failing " + operation);
 }
 
 int run(const SenderProcess::Options& options)
@@ -139,6 +153,10 @@ int run(const SenderProcess::Options& options)
     SenderSimulator::CallbackConsole callbacks(simulator.senderMain(), SenderProcess::printLine, handOver);
     std::string line;
     while (std::getline(std::cin, line)) {
+        if (line.compare(0, 5, "fail ") == 0) {
+            failFromNowOn(simulator.senderMain(), line.substr(5));
+            continue;
+        }
         if (!console.command(line)) {
             callbacks.command(line);
         }

@@ -18,6 +18,9 @@ namespace OrvTelvane {
 
 namespace {
 
+// No desktop is this size: the mark of an output the session did not write.
+constexpr int kNoSize = -1;
+
 // The layout a controller's SetResolution(width, height) asks the sender for: the local screens
 // that the rectangle at the view's position covers, when together they fill it to its edges (a
 // layout matched display by display), measured from the rectangle's corner; otherwise one display
@@ -81,11 +84,20 @@ void IceTelvaneVirtualDisplay::Destroy(const Ice::Current& current)
 void IceTelvaneVirtualDisplay::GetResolution(int& width, int& height, const Ice::Current&)
 {
     throwIfNotConnected();
+    // The session logs a sender that fails or does not answer and leaves the outputs as they
+    // were; a size it did not write is no answer, and never a desktop of what the stack held.
+    int senderWidth = kNoSize;
+    int senderHeight = kNoSize;
     try {
-        m_session->getDisplayResolution(&width, &height);
+        m_session->getDisplayResolution(&senderWidth, &senderHeight);
     } catch (...) {
         throw IIceFailedException();
     }
+    if (senderWidth < 0 || senderHeight < 0) {
+        throw IIceFailedException();
+    }
+    width = senderWidth;
+    height = senderHeight;
 }
 
 void IceTelvaneVirtualDisplay::SetResolution(int width, int height, const Ice::Current&)

@@ -5,7 +5,8 @@ receiver through the OrvTelvane objects, serving the callback interfaces itself.
 
 Usage: automation_controller.py <telvane> <slice file> <sender simulator> <case>
 with ../testing on PYTHONPATH (the test's CMake entry sets it).
-Cases: end_to_end, endpoint_file, without_secret, silent_controller, owner_settings.
+Cases: end_to_end, endpoint_file, without_secret, silent_controller, owner_settings,
+failed_resolution.
 
 Every wait is a wait-until with a generous bound; nothing compares times."""
 
@@ -195,6 +196,29 @@ def frame_on_screen(last_seen):
     return x >= 0 and y >= 0 and x + width <= root_width and y + height <= root_height
 
 
+def start_simulator(*options):
+    """A sender simulator with these options besides its sign-in and certificate: the process, the
+    port of its main interface and the list of what it prints once ready (the display requests it
+    was sent among them), read as it comes so that its output never fills."""
+    sim = subprocess.Popen([simulator, "--sender-id", "automation"] + sender_pki + list(options),
+                           stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    processes.append(sim)
+    lines = {}
+    for line in sim.stdout:
+        name, _, value = line.strip().partition(" ")
+        lines[name] = value
+        if name == "ready":
+            break
+    printed = []
+
+    def read_printed():
+        for line in sim.stdout:
+            printed.append(line.strip())
+
+    threading.Thread(target=read_printed, daemon=True).start()
+    return sim, int(re.search(r"-p (\d+)", lines["main"]).group(1)), printed
+
+
 def session_steps(ice, app, receiver, silent=None):
     """What needs a receiver session, which the program always makes once started."""
     try:
@@ -211,26 +235,7 @@ def session_steps(ice, app, receiver, silent=None):
     expect_raises(OrvTelvane.IIcePendingException, display.GetResolution, "resolution before connecting")
     expect_raises(OrvTelvane.IIceInvalidArgumentException, lambda: session.Connect("", 42966), "empty host")
 
-    sim = subprocess.Popen([simulator, "--sender-id", "automation"] + sender_pki, stdin=subprocess.PIPE,
-                           stdout=subprocess.PIPE, text=True)
-    processes.append(sim)
-    lines = {}
-    for line in sim.stdout:
-        name, _, value = line.strip().partition(" ")
-        lines[name] = value
-        if name == "ready":
-            break
-    # What the simulator prints from then on (the display requests it was sent among them), read
-    # as it comes so that its output never fills.
-    printed = []
-
-    def read_printed():
-        for line in sim.stdout:
-            printed.append(line.strip())
-
-    reader = threading.Thread(target=read_printed, daemon=True)
-    reader.start()
-    port = int(re.search(r"-p (\d+)", lines["main"]).group(1))
+    sim, port, printed = start_simulator()
     session.Connect("127.0.0.1", port)
     if silent is not None:
         # The callbacks are never answered: each relay gives up at the time-out and the connect goes
@@ -359,6 +364,44 @@ def owner_settings():
     check(status == 0, "telvane exited with %d: %s" % (status, receiver.tail()))
 
 
+def failed_resolution():
+    """A connected sender whose display service then fails getDisplayProperties: GetResolution
+    reports the failure, never a size the sender did not give."""
+    receiver = Receiver("failed_resolution", 5000)
+    ice = implicit_communicator(4)
+    apps, _ = connect(ice, receiver)
+    app = apps[0]
+    app.Start()
+    wait_until(lambda: "ReceiverApplication::run - ready" in receiver.log_text(), "the event loop")
+    session = app.CreateReceiverSession()
+    events = SessionEvents()
+    session.AddEventHandler(serve(ice, events, OrvTelvane.IIceSessionEventsPrx))
+    session.HideAuthenticationDialogs()
+    display = session.CreateVirtualDisplay()
+    sim, port, printed = start_simulator()
+    session.Connect("127.0.0.1", port)
+    wait_until(lambda: events.seen("connected") or events.seen_start("failed"), "the connect's outcome")
+    check(session.IsConnected(), "the session is connected: %r" % events.events)
+    # The connect itself asks for the desktop size; the sender fails only from now on.
+    sim.stdin.write("fail getDisplayProperties\n")
+    sim.stdin.flush()
+    wait_until(lambda: "failing getDisplayProperties" in list(printed), "the sender to fail getDisplayProperties")
+    try:
+        answer = display.GetResolution()
+    except OrvTelvane.IIceFailedException:
+        answer = None
+    check(answer is None, "GetResolution answered %r for a sender that failed to tell" % (answer,))
+    check(session.IsConnected(), "the failed request left the session connected")
+    session.Disconnect()
+    wait_until(lambda: not session.IsConnected(), "the session to be disconnected")
+    display.Destroy()
+    session.Destroy()
+    sim.stdin.close()
+    app.Stop()
+    status = receiver.wait_for_exit()
+    check(status == 0, "telvane exited with %d: %s" % (status, receiver.tail()))
+
+
 def without_secret():
     receiver = Receiver("without_secret", 5000)
     proxies, secret = parse_endpoint(receiver.lines)
@@ -460,7 +503,8 @@ def endpoint_file():
 
 try:
     {"end_to_end": end_to_end, "endpoint_file": endpoint_file, "without_secret": without_secret,
-     "silent_controller": silent_controller, "owner_settings": owner_settings}[case]()
+     "silent_controller": silent_controller, "owner_settings": owner_settings,
+     "failed_resolution": failed_resolution}[case]()
     print("PASS " + case)
     status = 0
 except AssertionError as error:
