@@ -358,8 +358,9 @@ private:
     bool recheckSenderTrust();
     void removeConsumerFactory();
     void destroyProxies();
-    // On a forceful disconnect: the sender connection closed at once, before the proxies go.
-    void abandonFailedConnection();
+    // On a forceful disconnect the sender did not ask for: the sender connection closed at once,
+    // before the proxies go.
+    void abandonFailedConnection(EmbeddedDisconnectReason reason);
     template <typename Wrapper>
     Wrapper* createWrapper(std::unique_ptr<Wrapper>& slot, const char* name, const std::function<Wrapper*()>& make);
     // The same for a wrapper that setting changes reach: built without the lock (it waits for

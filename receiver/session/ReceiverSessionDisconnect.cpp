@@ -56,7 +56,7 @@ void ReceiverSession::disconnect(EmbeddedDisconnectReason reason)
     destroyContext(reason);
     LOG_DEBUG("calling ReceiverImpl->prepareForDisconnect");
     prepareReceiverImplForDisconnect();
-    abandonFailedConnection();
+    abandonFailedConnection(reason);
     destroyProxies();
     destroyConnection();
     decreasePenConnectionCount();
@@ -241,12 +241,16 @@ void ReceiverSession::destroyContext(EmbeddedDisconnectReason reason)
     // when that is still allowed, a two-way call.
 }
 
-void ReceiverSession::abandonFailedConnection()
+void ReceiverSession::abandonFailedConnection(EmbeddedDisconnectReason reason)
 {
     const std::shared_ptr<ReceiverConnection> current = connection();
     const ProxyContainerPtr proxies = getProxies();
     // Closing the sender connection gracefully waits for the calls still outstanding on it, which
-    // a sender found gone (late, lost, or closing on us) would never answer.
+    // a sender found gone (late, lost) would never answer. A sender that asked for the disconnect
+    // is there and waits for the answer to its request, which closing at once would drop.
+    if (reason == EmbeddedDisconnectReason::ClosedBySender) {
+        return;
+    }
     if (proxies && current && current->networkStatus() == NetworkStatus::Disconnecting_Forceful) {
         LOG_DEBUG("the sender connection of a forceful disconnect is closed at once");
         proxies->abandonConnections();
