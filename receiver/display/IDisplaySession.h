@@ -32,6 +32,8 @@ public:
     virtual KeybdMouseSession* getKeybdMouseSession() = 0;
     virtual bool isMatchReceiverResolutionEnabled() = 0;
     virtual bool isMatchReceiverPhysicalDisplaysEnabled() = 0;
+    // The session's current image codec loses nothing (its quality cannot be changed).
+    virtual bool isCodecLossless() = 0;
     virtual void pauseVideoStream() = 0;
     virtual void resumeVideoStream() = 0;
     virtual bool getScreenResolutionUpdated() = 0;

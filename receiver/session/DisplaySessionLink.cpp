@@ -79,6 +79,11 @@ bool DisplaySessionLink::isMatchReceiverPhysicalDisplaysEnabled()
     return m_session && m_session->isMatchReceiverPhysicalDisplaysEnabled();
 }
 
+bool DisplaySessionLink::isCodecLossless()
+{
+    return m_session && m_session->isCodecLossless();
+}
+
 void DisplaySessionLink::pauseVideoStream()
 {
     if (m_session)

@@ -36,6 +36,7 @@ public:
     KeybdMouseSession* getKeybdMouseSession() override;
     bool isMatchReceiverResolutionEnabled() override;
     bool isMatchReceiverPhysicalDisplaysEnabled() override;
+    bool isCodecLossless() override;
     void pauseVideoStream() override;
     void resumeVideoStream() override;
     bool getScreenResolutionUpdated() override;

@@ -141,6 +141,17 @@ float DisplayView::getCurrentScaleFactor()
     return renderer ? renderer->getScaleFactor() : 1.0f;
 }
 
+int DisplayView::getScaleMode()
+{
+    const auto renderer = m_model->getComponent<IRenderState>().getRenderer();
+    return renderer ? static_cast<int>(renderer->getScaleMode()) : 0;
+}
+
+bool DisplayView::isCodecLossless()
+{
+    return m_session.isCodecLossless();
+}
+
 Utilities::Pixel::Rectangle DisplayView::getDisplayViewRect()
 {
     const QRect visible = visibleRegion().boundingRect();

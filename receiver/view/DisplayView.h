@@ -86,6 +86,9 @@ public:
     // Throws what the decoder state throws before it has a primary surface.
     std::shared_ptr<Utilities::Bitmap> getBitmap();
     virtual float getCurrentScaleFactor();
+    // The renderer's scale mode; unscaled (0) while the view has no renderer.
+    int getScaleMode();
+    bool isCodecLossless();
     // The visible part of the view in global coordinates.
     Utilities::Pixel::Rectangle getDisplayViewRect();
     QPoint getLastCursorPosition();

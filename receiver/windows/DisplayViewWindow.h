@@ -85,6 +85,8 @@ public:
     void setDisplayViewCursor(Qt::CursorShape shape) override;
     WindowMode getWindowMode() override { return m_windowMode; }
     bool isSetupModeActive() const override;
+    int getScaleMode() const override;
+    bool isCodecLossless() const override;
     IToolbar* getToolbar() const override { return m_toolbar; }
 
     virtual void handleGeometryUpdatedEvent();

@@ -51,6 +51,18 @@ void DisplayViewWindow::leaveEvent(QEvent* event)
     IDisplayViewWindow::leaveEvent(event);
 }
 
+// ---- what the menus ask of the session in this window -----------------------------------------
+
+int DisplayViewWindow::getScaleMode() const
+{
+    return m_view != nullptr ? m_view->getScaleMode() : 0;
+}
+
+bool DisplayViewWindow::isCodecLossless() const
+{
+    return m_view != nullptr && m_view->isCodecLossless();
+}
+
 // ---- dragging ---------------------------------------------------------------------------------
 
 void DisplayViewWindow::mousePressEvent(QMouseEvent* event)

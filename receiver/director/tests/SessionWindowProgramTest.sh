@@ -4,8 +4,9 @@
 #   menus       the Connection, View and Image Quality menus of the main window's menu bar open by
 #               their Alt letter and by a click while the display window was last in front, each
 #               for that window (the program's log says so); View switches the window to full
-#               screen and back to windowed; Connection sends Ctrl-Alt-Del and disconnects, and the
-#               display window goes;
+#               screen and back to windowed; Image Quality does not offer its Change... for the
+#               simulator's pictures, which are lossless; Connection sends Ctrl-Alt-Del and
+#               disconnects, and the display window goes;
 #   close       after a connect from the launcher, the display window's close button in its frame
 #               asks whether to disconnect: Cancel keeps the session, OK ends it and the window goes;
 #   setup key   after another connect, setup mode from the Connection menu and the key C in the
@@ -200,7 +201,14 @@ xdotool key s
 until_true "Ctrl-Alt-Del for the session" logged "UIDirector::sendCtrlAltDel - session 0"
 by_letter i "Image Quality"
 shot 1-image-quality-menu-by-letter
-close_menu
+# The simulator's pictures are RAW: their quality cannot be changed, so the letter of "Change..."
+# opens no settings and Escape then closes the menu.
+xdotool key c
+xdotool key Escape
+menu_closed_or_settings() { no_new_window || logged "UIDirector::slotShowSettings"; }
+until_true "the Image Quality menu to close" menu_closed_or_settings
+! logged "UIDirector::slotShowSettings" ||
+  fail "Image Quality's Change... opened the settings although the session's pictures are lossless"
 by_letter v View
 shot 1-view-menu-by-letter
 close_menu
@@ -221,7 +229,7 @@ shot 3-connection-menu-by-click
 xdotool key d
 session_ended
 echo "menus: Connection, View and Image Quality open by Alt letter and by click for the display window;" \
-  "full screen and back; Ctrl-Alt-Del and Disconnect reach the session"
+  "full screen and back; no quality change for lossless pictures; Ctrl-Alt-Del and Disconnect reach the session"
 
 # close
 connect_again 4-connect

@@ -1,7 +1,8 @@
 // The display window the director makes, with the director's own control panel and menu bar: its
 // close asks the panel's question (and only an OK disconnects), so does the setup-mode key C, and
 // the session menus of the menu bar act on the display window that was in front last, also while
-// the main window (which holds the bar under X11) is the active one.
+// the main window (which holds the bar under X11) is the active one; the View menu shows the
+// window's scaling as it is.
 #include "receiver/director/UIDirector.h"
 #include "receiver/shell/testing/IdleApplication.h"
 
@@ -198,6 +199,28 @@ TEST_F(SessionWindowTest, TheSessionMenusActOnTheWindowLastInFrontWhileTheMainWi
     EXPECT_EQ(m_log.linesWith("UIDirector::sendCtrlAltDel - session 0").size(), 1u);
     bar->disconnectAction()->trigger();
     EXPECT_EQ(disconnects(), 1);
+}
+
+// The person turns scaling on from the View menu and, opening the menu again, finds it checked, so
+// the next choice of the item turns it off again.
+TEST_F(SessionWindowTest, TheViewMenuShowsTheWindowsScalingSoTheItemTurnsItBackOff)
+{
+    set("IsScalingEnabled.IsMutable", "1");
+    showConnected();
+    auto* bar = qobject_cast<Receiver::MacMenuBar*>(m_director->menuBar());
+    ASSERT_NE(bar, nullptr);
+    const auto scalingSetting = [] {
+        return PropertiesGlobalAccessor::Properties()->getPropertyValue("IsScalingEnabled");
+    };
+    for (const bool on : {true, false}) {
+        emit bar->viewMenu()->aboutToShow();
+        ASSERT_TRUE(bar->scalingAction()->isEnabled());
+        EXPECT_EQ(bar->scalingAction()->isChecked(), !on) << "before choosing scaling " << (on ? "on" : "off");
+        bar->scalingAction()->trigger();
+        EXPECT_EQ(scalingSetting(), on ? "1" : "0");
+        emit bar->viewMenu()->aboutToShow();
+        EXPECT_EQ(bar->scalingAction()->isChecked(), on) << "after choosing scaling " << (on ? "on" : "off");
+    }
 }
 
 } // namespace

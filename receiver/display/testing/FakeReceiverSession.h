@@ -32,6 +32,7 @@ public:
 
     int getId() override { return id; }
     bool isConnected() const override { return connected; }
+    bool isCodecLossless() override { return false; }
     int getMaxNumberOfThreads() const override { return maxThreads; }
     void getDisplayResolution(int* width, int* height) override
     {
