@@ -34,7 +34,6 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabletEvent>
-#include <QTimer>
 #include <QToolTip>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
@@ -375,8 +374,6 @@ void DisplayViewWindow::showWindowed()
         move(m_savedPosition);
         sanitizeWindowPosition();
         resize(m_savedSize);
-        // The size first stored is the sender's desktop, which may be larger than this screen.
-        keepFrameOnScreen();
         m_toolbar->moveToDefaultPosition();
         return;
     }
@@ -512,19 +509,12 @@ void DisplayViewWindow::changeEvent(QEvent* event)
 void DisplayViewWindow::moveEvent(QMoveEvent* event)
 {
     QMetaObject::invokeMethod(this, "saveWindowPosition", Qt::QueuedConnection);
-    if (m_frameCheckPending) {
-        // The frame may settle after the first expose; looked at once this event is done with.
-        QTimer::singleShot(0, this, [this] { checkPendingFrame(); });
-    }
     IDisplayViewWindow::moveEvent(event);
 }
 
 void DisplayViewWindow::resizeEvent(QResizeEvent* event)
 {
     QMetaObject::invokeMethod(this, "saveWindowPosition", Qt::QueuedConnection);
-    if (m_frameCheckPending) {
-        QTimer::singleShot(0, this, [this] { checkPendingFrame(); });
-    }
     m_toolbar->ensureFullyVisible();
     const int ratio = metric(QPaintDevice::PdmDevicePixelRatio);
     if (ratio != m_lastDevicePixelRatio) {
@@ -556,46 +546,6 @@ void DisplayViewWindow::sanitizeWindowPosition()
     }
 }
 
-void DisplayViewWindow::keepFrameOnScreen()
-{
-    fitFrameToScreen(geometry());
-    // No frame yet: the window manager adds it once it maps the window.
-    m_frameCheckPending = frameGeometry().size() == geometry().size();
-    m_frameCheckClient = geometry();
-}
-
-void DisplayViewWindow::fitFrameToScreen(const QRect& client)
-{
-    // The window manager's frame is known once the window is mapped; before that it adds nothing.
-    const QPoint frameOffset = geometry().topLeft() - frameGeometry().topLeft();
-    const QSize frameExtra = frameGeometry().size() - geometry().size();
-    const QRect frame(client.topLeft() - frameOffset, client.size() + frameExtra);
-    const QRect inside = WindowPlacement::keepInside(frame, availableGeometries());
-    if (inside != frame) {
-        LOG_DEBUG("DisplayViewWindow: frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
-                                              << frame.height() << " kept on the screen at " << inside.x() << ","
-                                              << inside.y() << " " << inside.width() << "x" << inside.height());
-        resize(inside.size() - frameExtra);
-        move(inside.topLeft());
-    }
-}
-
-void DisplayViewWindow::checkPendingFrame()
-{
-    // While the window manager maps the window, Qt passes through transient geometries (its
-    // default size at the origin, with a frame for another size, was seen at the first expose); a
-    // frame made of those would move the window for nothing. The frame counts once the window
-    // has the size it was given and a frame around it.
-    if (!m_frameCheckPending || frameGeometry().size() == geometry().size() ||
-        geometry().size() != m_frameCheckClient.size()) {
-        return;
-    }
-    m_frameCheckPending = false;
-    if (m_windowMode == WindowMode::bordered && !isMaximized() && !isFullScreen()) {
-        fitFrameToScreen(m_frameCheckClient);
-    }
-}
-
 void DisplayViewWindow::moveWindowToPreferredPosition()
 {
     if (m_disconnected) {
@@ -612,7 +562,6 @@ void DisplayViewWindow::moveWindowToPreferredPosition()
     }
     if (m_windowMode == WindowMode::bordered) {
         move(target);
-        keepFrameOnScreen();
     } else if (m_windowMode == WindowMode::borderless) {
         setGeometry(QRect(target, getFixedSizeForBorderless()));
     }
@@ -627,7 +576,6 @@ void DisplayViewWindow::resizeWindowToPreferredSize()
         const int width = sessionInt(RemoteDisplayWindowWidthHandler::KEY);
         const int height = sessionInt(RemoteDisplayWindowHeightHandler::KEY);
         resize((width < 1 || height < 1) ? m_remoteDisplaySize : QSize(width, height));
-        keepFrameOnScreen();
     } else if (m_windowMode == WindowMode::borderless) {
         resize(getFixedSizeForBorderless());
     }
@@ -705,6 +653,12 @@ void DisplayViewWindow::handleResolutionUpdated(int width, int height)
 void DisplayViewWindow::slotDisconnected()
 {
     TELVANE_ASSERT_UI_THREAD();
+    // The geometry the window has now: while the window manager maps a window Qt reports passing
+    // geometries (its default size at the screen's centre or origin was seen), and one of those
+    // may be the last one taken.
+    if (m_windowMode == WindowMode::bordered && isVisible()) {
+        saveWindowPosition();
+    }
     m_connected = false;
     m_disconnected = true;
     if (!hasParent()) {
@@ -795,9 +749,6 @@ bool DisplayViewWindow::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::Expose:
-        if (watched == windowHandle()) {
-            checkPendingFrame();
-        }
         if (m_modeChangePending) {
             if (m_windowMode == WindowMode::borderless) {
                 showBorderlessWindow();

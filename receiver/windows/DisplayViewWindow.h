@@ -167,10 +167,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
     void restoreDisplayViewWindow();
-    // Moves, and where it is larger cuts, a bordered window so that its frame lies wholly on one
-    // screen's available area (a frame already on a screen stays where it is): now, and, while it
-    // has no frame yet, again when it is next exposed, by when the window manager's frame is known.
-    void keepFrameOnScreen();
     // Maximum size unlimited, minimum size the toolbar's size hint.
     void removeSizeLimits();
     // The session's setting of a template as T (the zero value when it cannot be read).
@@ -189,8 +185,6 @@ protected:
 
 private:
     void createSettingHandlers();
-    void fitFrameToScreen(const QRect& client);
-    void checkPendingFrame();
     void scrollFromSettings();
 
     Ui_DisplayViewWindow m_ui;
@@ -213,9 +207,6 @@ private:
     QPoint m_dragStartCursor;
     QPoint m_dragStartWindow;
     bool m_modeChangePending = false;
-    bool m_frameCheckPending = false;
-    // Where the window was asked to be when it had no frame yet; checked again once it has one.
-    QRect m_frameCheckClient;
     std::unique_ptr<MappedGestureNotification> m_gestureNotification;
     bool m_disconnected = true;
     bool m_firstRestore = true;
