@@ -34,6 +34,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabletEvent>
+#include <QTimer>
 #include <QToolTip>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
@@ -374,6 +375,7 @@ void DisplayViewWindow::showWindowed()
         move(m_savedPosition);
         sanitizeWindowPosition();
         resize(m_savedSize);
+        placeFrameWhenFramed();
         m_toolbar->moveToDefaultPosition();
         return;
     }
@@ -508,12 +510,18 @@ void DisplayViewWindow::changeEvent(QEvent* event)
 
 void DisplayViewWindow::moveEvent(QMoveEvent* event)
 {
+    if (m_framePlacementPending || m_frameOffset.isNull()) {
+        QTimer::singleShot(0, this, [this] { completeFramePlacement(); });
+    }
     QMetaObject::invokeMethod(this, "saveWindowPosition", Qt::QueuedConnection);
     IDisplayViewWindow::moveEvent(event);
 }
 
 void DisplayViewWindow::resizeEvent(QResizeEvent* event)
 {
+    if (m_framePlacementPending || m_frameOffset.isNull()) {
+        QTimer::singleShot(0, this, [this] { completeFramePlacement(); });
+    }
     QMetaObject::invokeMethod(this, "saveWindowPosition", Qt::QueuedConnection);
     m_toolbar->ensureFullyVisible();
     const int ratio = metric(QPaintDevice::PdmDevicePixelRatio);
@@ -546,6 +554,41 @@ void DisplayViewWindow::sanitizeWindowPosition()
     }
 }
 
+void DisplayViewWindow::placeFrameWhenFramed()
+{
+    m_framePlacement = QRect(pos(), size());
+    m_framePlacementPending = false;
+    if (frameGeometry().size() != geometry().size()) {
+        return;
+    }
+    if (!m_frameOffset.isNull()) {
+        // Mapped again: the window manager frames the client where it is put, and the frame is as
+        // it was.
+        move(pos() + m_frameOffset);
+        return;
+    }
+    m_framePlacementPending = true;
+}
+
+void DisplayViewWindow::completeFramePlacement()
+{
+    // While the window manager maps the window Qt passes through other geometries (its default
+    // size at the origin or the screen's centre, with a frame, was seen): the frame counts once
+    // the window has the size it was given and a frame around it.
+    if (frameGeometry().size() == geometry().size() || size() != m_framePlacement.size()) {
+        return;
+    }
+    m_frameOffset = geometry().topLeft() - frameGeometry().topLeft();
+    if (!m_framePlacementPending) {
+        return;
+    }
+    m_framePlacementPending = false;
+    if (m_windowMode == WindowMode::bordered && !isMaximized() && !isFullScreen() &&
+        pos() != m_framePlacement.topLeft()) {
+        move(m_framePlacement.topLeft());
+    }
+}
+
 void DisplayViewWindow::moveWindowToPreferredPosition()
 {
     if (m_disconnected) {
@@ -562,6 +605,7 @@ void DisplayViewWindow::moveWindowToPreferredPosition()
     }
     if (m_windowMode == WindowMode::bordered) {
         move(target);
+        placeFrameWhenFramed();
     } else if (m_windowMode == WindowMode::borderless) {
         setGeometry(QRect(target, getFixedSizeForBorderless()));
     }
@@ -749,6 +793,9 @@ bool DisplayViewWindow::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::Expose:
+        if (watched == windowHandle()) {
+            completeFramePlacement();
+        }
         if (m_modeChangePending) {
             if (m_windowMode == WindowMode::borderless) {
                 showBorderlessWindow();

@@ -178,6 +178,11 @@ protected:
     IDisplayViewWindowDirector& director() const { return m_director; }
     QScrollArea* scrollArea() const { return m_ui.scrollArea; }
     void setWindowModeValue(WindowMode mode) { m_windowMode = mode; }
+    // A bordered window's position is its frame's. Before the window manager has framed a window
+    // Qt knows no frame and the window manager puts the client where the frame was asked to be:
+    // once the frame is known, the frame is put there (once), as the target's window system does
+    // from the start.
+    void placeFrameWhenFramed();
 
     static QList<QRect> availableGeometries();
     static QList<QRect> screenGeometries();
@@ -186,6 +191,7 @@ protected:
 private:
     void createSettingHandlers();
     void scrollFromSettings();
+    void completeFramePlacement();
 
     Ui_DisplayViewWindow m_ui;
     IDisplayViewWindowPanel* m_panel;
@@ -207,6 +213,11 @@ private:
     QPoint m_dragStartCursor;
     QPoint m_dragStartWindow;
     bool m_modeChangePending = false;
+    // The frame position and client size asked for before the window had a frame, and the
+    // client's offset in its frame once one was seen.
+    bool m_framePlacementPending = false;
+    QRect m_framePlacement;
+    QPoint m_frameOffset;
     std::unique_ptr<MappedGestureNotification> m_gestureNotification;
     bool m_disconnected = true;
     bool m_firstRestore = true;

@@ -109,6 +109,7 @@ void MacDisplayViewWindow::showWindowed()
         setWindowFlags(Qt::Window);
     }
     sanitizeWindowPosition();
+    placeFrameWhenFramed();
     showNormal();
 }
 

@@ -176,14 +176,9 @@ protected:
         return QPoint(area().x() + area().width() - leftOfEdge, y >= 0 ? area().y() + y : area().bottom() + 1 + y);
     }
     static QPoint primaryScreenTopLeft() { return QGuiApplication::primaryScreen()->geometry().topLeft(); }
-    // The frame lies at point, or (first map, before the window knows its frame) the window
-    // manager put the frame around point: point lies inside the frame's title area.
-    static bool around(const QPoint& point, const QPoint& frame)
-    {
-        const QPoint offset = point - frame;
-        return offset.x() >= 0 && offset.x() <= 4 && offset.y() >= 0 && offset.y() <= 40;
-    }
-    bool frameAt(const QPoint& point) { return framed() && around(point, window().pos()); }
+    // The frame lies at point: also at the first map, where the window manager first puts the
+    // client there.
+    bool frameAt(const QPoint& point) { return framed() && window().pos() == point; }
     void setPosition(const QPoint& point)
     {
         rig->set(rig->session("Session.#.RemoteDisplayWindow.X"), std::to_string(point.x()));
@@ -225,12 +220,10 @@ TEST_P(DisplayViewWindowPlacement, AHundredPixelsOnAScreenKeepThePersonsPlace)
         EXPECT_FALSE(area().contains(window().frameGeometry())) << "the window still reaches past the edge";
     }
 
-    // What is saved is that place (the frame's, or the point the window manager framed), and the
-    // next connect opens there again.
+    // What is saved is that place, and the next connect opens there again.
     window().slotDisconnected();
-    const QPoint saved(std::stoi(setting("Session.#.RemoteDisplayWindow.X")),
-                       std::stoi(setting("Session.#.RemoteDisplayWindow.Y")));
-    EXPECT_TRUE(around(wanted, saved) || saved == window().pos()) << "saved " << saved.x() << "," << saved.y();
+    EXPECT_EQ(setting("Session.#.RemoteDisplayWindow.X"), std::to_string(wanted.x()));
+    EXPECT_EQ(setting("Session.#.RemoteDisplayWindow.Y"), std::to_string(wanted.y()));
     EXPECT_EQ(setting("Session.#.RemoteDisplayWindow.Width"), "640");
     EXPECT_EQ(setting("Session.#.RemoteDisplayWindow.Height"), "480");
     rig->connect(remote);
