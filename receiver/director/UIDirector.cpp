@@ -524,8 +524,30 @@ QWidget* UIDirector::getActiveDisplayViewWindow()
 void UIDirector::sendCtrlAltDel(IDisplayViewWindow* window)
 {
     TELVANE_ASSERT_UI_THREAD();
-    if (window != nullptr) {
-        LOG_DEBUG("UIDirector::sendCtrlAltDel - session " << m_windowSessions[window]);
+    const auto session = window != nullptr ? m_windowSessions.find(window) : m_windowSessions.end();
+    if (session == m_windowSessions.end()) {
+        return;
+    }
+    const int id = session->second;
+    LOG_DEBUG("UIDirector::sendCtrlAltDel - session " << id);
+    const auto facadeEntry = m_inputFacades.find(id);
+    // A copy: the session may end, and its facade be released, while the keys are being sent.
+    const std::shared_ptr<InputSystemFacade> facade =
+        facadeEntry != m_inputFacades.end() ? facadeEntry->second : nullptr;
+    if (!facade) {
+        LOG_WARN("UIDirector::sendCtrlAltDel - no keys sent to session " << id << ": it has no input system");
+    } else {
+        try {
+            facade->sendCtrlAltDel();
+        } catch (const std::exception& e) {
+            // A sender that refused the keyboard channel leaves the transport without one.
+            LOG_WARN("UIDirector::sendCtrlAltDel - no keys sent to session " << id << ": " << e.what());
+        }
+    }
+    // The menu or the toolbar had the keyboard: the remote display gets it back.
+    const auto view = m_displayViews.find(id);
+    if (view != m_displayViews.end() && view->second != nullptr) {
+        view->second->activateWindow();
     }
 }
 

@@ -321,6 +321,16 @@ void UIDirector::initSessionSignals(int id)
     connect(session, &S::signalCertificateVerificationFailed, this, &UIDirector::slotCertificateVerificationFailed,
             direct);
     initFailureSignals(*session);
+    // The view's overlay first: the person sees the connection's state before the input system
+    // is told of it.
+    if (view != nullptr) {
+        connect(
+            session, &S::signalConnectionOk, view, [view](S&) { view->slotConnectionOk(*view->getReceiverSession()); },
+            direct);
+        connect(
+            session, &S::signalConnectionWarning, view,
+            [view](S&) { view->slotConnectionWarning(*view->getReceiverSession()); }, direct);
+    }
     // The session's input is accepted only once its connection is judged ok (and ignored while
     // it is in doubt): without these, keys would never reach the sender.
     connect(session, &S::signalConnectionOk, this, &UIDirector::slotConnectionOk, direct);

@@ -375,8 +375,7 @@ void DisplayViewWindow::showWindowed()
         move(m_savedPosition);
         sanitizeWindowPosition();
         resize(m_savedSize);
-        // The size first stored is the sender's desktop, which may be larger than this screen.
-        keepFrameOnScreen();
+        placeFrameWhenFramed();
         m_toolbar->moveToDefaultPosition();
         return;
     }
@@ -511,20 +510,19 @@ void DisplayViewWindow::changeEvent(QEvent* event)
 
 void DisplayViewWindow::moveEvent(QMoveEvent* event)
 {
-    QMetaObject::invokeMethod(this, "saveWindowPosition", Qt::QueuedConnection);
-    if (m_frameCheckPending) {
-        // The frame may settle after the first expose; looked at once this event is done with.
-        QTimer::singleShot(0, this, [this] { checkPendingFrame(); });
+    if (m_framePlacementPending || m_frameOffset.isNull()) {
+        QTimer::singleShot(0, this, [this] { completeFramePlacement(); });
     }
+    QMetaObject::invokeMethod(this, "saveWindowPosition", Qt::QueuedConnection);
     IDisplayViewWindow::moveEvent(event);
 }
 
 void DisplayViewWindow::resizeEvent(QResizeEvent* event)
 {
-    QMetaObject::invokeMethod(this, "saveWindowPosition", Qt::QueuedConnection);
-    if (m_frameCheckPending) {
-        QTimer::singleShot(0, this, [this] { checkPendingFrame(); });
+    if (m_framePlacementPending || m_frameOffset.isNull()) {
+        QTimer::singleShot(0, this, [this] { completeFramePlacement(); });
     }
+    QMetaObject::invokeMethod(this, "saveWindowPosition", Qt::QueuedConnection);
     m_toolbar->ensureFullyVisible();
     const int ratio = metric(QPaintDevice::PdmDevicePixelRatio);
     if (ratio != m_lastDevicePixelRatio) {
@@ -556,43 +554,38 @@ void DisplayViewWindow::sanitizeWindowPosition()
     }
 }
 
-void DisplayViewWindow::keepFrameOnScreen()
+void DisplayViewWindow::placeFrameWhenFramed()
 {
-    fitFrameToScreen(geometry());
-    // No frame yet: the window manager adds it once it maps the window.
-    m_frameCheckPending = frameGeometry().size() == geometry().size();
-    m_frameCheckClient = geometry();
-}
-
-void DisplayViewWindow::fitFrameToScreen(const QRect& client)
-{
-    // The window manager's frame is known once the window is mapped; before that it adds nothing.
-    const QPoint frameOffset = geometry().topLeft() - frameGeometry().topLeft();
-    const QSize frameExtra = frameGeometry().size() - geometry().size();
-    const QRect frame(client.topLeft() - frameOffset, client.size() + frameExtra);
-    const QRect inside = WindowPlacement::keepInside(frame, availableGeometries());
-    if (inside != frame) {
-        LOG_DEBUG("DisplayViewWindow: frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
-                                              << frame.height() << " kept on the screen at " << inside.x() << ","
-                                              << inside.y() << " " << inside.width() << "x" << inside.height());
-        resize(inside.size() - frameExtra);
-        move(inside.topLeft());
-    }
-}
-
-void DisplayViewWindow::checkPendingFrame()
-{
-    // While the window manager maps the window, Qt passes through transient geometries (its
-    // default size at the origin, with a frame for another size, was seen at the first expose); a
-    // frame made of those would move the window for nothing. The frame counts once the window
-    // has the size it was given and a frame around it.
-    if (!m_frameCheckPending || frameGeometry().size() == geometry().size() ||
-        geometry().size() != m_frameCheckClient.size()) {
+    m_framePlacement = QRect(pos(), size());
+    m_framePlacementPending = false;
+    if (frameGeometry().size() != geometry().size()) {
         return;
     }
-    m_frameCheckPending = false;
-    if (m_windowMode == WindowMode::bordered && !isMaximized() && !isFullScreen()) {
-        fitFrameToScreen(m_frameCheckClient);
+    if (!m_frameOffset.isNull()) {
+        // Mapped again: the window manager frames the client where it is put, and the frame is as
+        // it was.
+        move(pos() + m_frameOffset);
+        return;
+    }
+    m_framePlacementPending = true;
+}
+
+void DisplayViewWindow::completeFramePlacement()
+{
+    // While the window manager maps the window Qt passes through other geometries (its default
+    // size at the origin or the screen's centre, with a frame, was seen): the frame counts once
+    // the window has the size it was given and a frame around it.
+    if (frameGeometry().size() == geometry().size() || size() != m_framePlacement.size()) {
+        return;
+    }
+    m_frameOffset = geometry().topLeft() - frameGeometry().topLeft();
+    if (!m_framePlacementPending) {
+        return;
+    }
+    m_framePlacementPending = false;
+    if (m_windowMode == WindowMode::bordered && !isMaximized() && !isFullScreen() &&
+        pos() != m_framePlacement.topLeft()) {
+        move(m_framePlacement.topLeft());
     }
 }
 
@@ -612,7 +605,7 @@ void DisplayViewWindow::moveWindowToPreferredPosition()
     }
     if (m_windowMode == WindowMode::bordered) {
         move(target);
-        keepFrameOnScreen();
+        placeFrameWhenFramed();
     } else if (m_windowMode == WindowMode::borderless) {
         setGeometry(QRect(target, getFixedSizeForBorderless()));
     }
@@ -627,7 +620,6 @@ void DisplayViewWindow::resizeWindowToPreferredSize()
         const int width = sessionInt(RemoteDisplayWindowWidthHandler::KEY);
         const int height = sessionInt(RemoteDisplayWindowHeightHandler::KEY);
         resize((width < 1 || height < 1) ? m_remoteDisplaySize : QSize(width, height));
-        keepFrameOnScreen();
     } else if (m_windowMode == WindowMode::borderless) {
         resize(getFixedSizeForBorderless());
     }
@@ -705,6 +697,12 @@ void DisplayViewWindow::handleResolutionUpdated(int width, int height)
 void DisplayViewWindow::slotDisconnected()
 {
     TELVANE_ASSERT_UI_THREAD();
+    // The geometry the window has now: while the window manager maps a window Qt reports passing
+    // geometries (its default size at the screen's centre or origin was seen), and one of those
+    // may be the last one taken.
+    if (m_windowMode == WindowMode::bordered && isVisible()) {
+        saveWindowPosition();
+    }
     m_connected = false;
     m_disconnected = true;
     if (!hasParent()) {
@@ -796,7 +794,7 @@ bool DisplayViewWindow::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::Expose:
         if (watched == windowHandle()) {
-            checkPendingFrame();
+            completeFramePlacement();
         }
         if (m_modeChangePending) {
             if (m_windowMode == WindowMode::borderless) {

@@ -169,10 +169,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
     void restoreDisplayViewWindow();
-    // Moves, and where it is larger cuts, a bordered window so that its frame lies wholly on one
-    // screen's available area (a frame already on a screen stays where it is): now, and, while it
-    // has no frame yet, again when it is next exposed, by when the window manager's frame is known.
-    void keepFrameOnScreen();
     // Maximum size unlimited, minimum size the toolbar's size hint.
     void removeSizeLimits();
     // The session's setting of a template as T (the zero value when it cannot be read).
@@ -184,6 +180,11 @@ protected:
     IDisplayViewWindowDirector& director() const { return m_director; }
     QScrollArea* scrollArea() const { return m_ui.scrollArea; }
     void setWindowModeValue(WindowMode mode) { m_windowMode = mode; }
+    // A bordered window's position is its frame's. Before the window manager has framed a window
+    // Qt knows no frame and the window manager puts the client where the frame was asked to be:
+    // once the frame is known, the frame is put there (once), as the target's window system does
+    // from the start.
+    void placeFrameWhenFramed();
 
     static QList<QRect> availableGeometries();
     static QList<QRect> screenGeometries();
@@ -191,9 +192,8 @@ protected:
 
 private:
     void createSettingHandlers();
-    void fitFrameToScreen(const QRect& client);
-    void checkPendingFrame();
     void scrollFromSettings();
+    void completeFramePlacement();
 
     Ui_DisplayViewWindow m_ui;
     IDisplayViewWindowPanel* m_panel;
@@ -215,9 +215,11 @@ private:
     QPoint m_dragStartCursor;
     QPoint m_dragStartWindow;
     bool m_modeChangePending = false;
-    bool m_frameCheckPending = false;
-    // Where the window was asked to be when it had no frame yet; checked again once it has one.
-    QRect m_frameCheckClient;
+    // The frame position and client size asked for before the window had a frame, and the
+    // client's offset in its frame once one was seen.
+    bool m_framePlacementPending = false;
+    QRect m_framePlacement;
+    QPoint m_frameOffset;
     std::unique_ptr<MappedGestureNotification> m_gestureNotification;
     bool m_disconnected = true;
     bool m_firstRestore = true;

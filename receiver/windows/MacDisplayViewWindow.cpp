@@ -94,6 +94,12 @@ void MacDisplayViewWindow::showMacOSSettings()
 void MacDisplayViewWindow::showWindowed()
 {
     autoHideOff();
+    if (!isVisible()) {
+        // Before the window is mapped as well: a size asked for while the window manager maps it
+        // can lose to the size it is mapped with (Qt's default size was seen to stay).
+        resize(savedSize());
+        move(savedPosition());
+    }
     if (getPreviousWindowMode() == WindowMode::fullscreen || !isVisible()) {
         showNormal();
     }
@@ -103,8 +109,7 @@ void MacDisplayViewWindow::showWindowed()
         setWindowFlags(Qt::Window);
     }
     sanitizeWindowPosition();
-    // The size first stored is the sender's desktop, which may be larger than this screen.
-    keepFrameOnScreen();
+    placeFrameWhenFramed();
     showNormal();
 }
 

@@ -60,33 +60,6 @@ QSize WindowPlacement::fitSize(const QSize& remote, const QSize& area, const QSi
     return QSize(tw, th);
 }
 
-QRect WindowPlacement::keepInside(const QRect& frame, const QList<QRect>& availableGeometries)
-{
-    const QRect* best = nullptr;
-    long long bestShared = -1;
-    for (const QRect& screen : availableGeometries) {
-        if (screen.isEmpty()) {
-            continue;
-        }
-        if (screen.contains(frame)) {
-            return frame;
-        }
-        const QRect shared = screen.intersected(frame);
-        const long long area = shared.isEmpty() ? 0 : static_cast<long long>(shared.width()) * shared.height();
-        if (area > bestShared) {
-            best = &screen;
-            bestShared = area;
-        }
-    }
-    if (best == nullptr) {
-        return frame;
-    }
-    const QSize size = frame.size().boundedTo(best->size());
-    const int x = std::clamp(frame.x(), best->left(), best->left() + best->width() - size.width());
-    const int y = std::clamp(frame.y(), best->top(), best->top() + best->height() - size.height());
-    return QRect(QPoint(x, y), size);
-}
-
 QRect WindowPlacement::unite(const QList<QRect>& rects)
 {
     QRect all;

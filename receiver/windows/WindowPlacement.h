@@ -26,10 +26,6 @@ public:
     // The client size that fits a remote display of remote in area with a frame of frameExtra,
     // growing the side that was not cut by scrollRoom (capped) when exactly one side was cut.
     static QSize fitSize(const QSize& remote, const QSize& area, const QSize& frameExtra, int scrollRoom);
-    // frame moved (and, where it is larger, cut) to lie wholly inside the available area of the
-    // screen it shares most with (the first screen when it shares none); frame itself when it
-    // already lies inside one, or when there is no screen.
-    static QRect keepInside(const QRect& frame, const QList<QRect>& availableGeometries);
     // The union of the rectangles (the empty rectangle for none).
     static QRect unite(const QList<QRect>& rects);
 };

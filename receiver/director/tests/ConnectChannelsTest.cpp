@@ -1,11 +1,13 @@
 // The channels the UI director opens when a session has connected, against the sender simulator:
 // which are made under which settings, and what a channel the sender refuses leaves behind; the
 // control panel's look while the session is connected and after it ends; the audio that follows
-// the focus, as the sender's capture device hears it.
+// the focus, as the sender's capture device hears it; Ctrl-Alt-Del from the menu and the toolbar,
+// as the sender's keyboard device receives it.
 #include "ChannelFixture.h"
 
 #include "core/LegacyProtocol/Session/testing/AudioPeers.h"
 #include "core/LegacyProtocol/Session/testing/ClipboardPeer.h"
+#include "core/LegacyProtocol/Session/testing/KeyboardMousePeer.h"
 #include "receiver/connection/tests/SenderFixture.h"
 #include "receiver/view/testing/FakeViewParts.h"
 
@@ -22,16 +24,22 @@
 #include "receiver/ui/controlpanel/Ui_OptionsWidget.h"
 #include "receiver/ui/controlpanel/ZqMainUI.h"
 #include "receiver/ui/kit/CustomSpinBox.h"
+#include "receiver/ui/kit/TavixMainWindow.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
 #include "receiver/view/DisplayView.h"
+#include "receiver/windows/MacMenuBar.h"
+#include "receiver/windows/Toolbar.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 #include "utilities/Log/testing/LogCapture.h"
 
 #include <SessionIceIntf.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -280,6 +288,75 @@ TEST_F(ChannelFixture, AReconnectWithoutKeyboardAndMouseShowsTheSessionAgain)
     EXPECT_NE(session.getPenSession(), nullptr);
     EXPECT_FALSE(options->generalTimeoutSpinBox->isEnabled());
     EXPECT_TRUE(panel->isConnected());
+    session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
+}
+
+// The main window is shown and is the active window, as after the person has clicked into it.
+bool mainWindowInFront(UIDirector& director)
+{
+    director.mainWindow()->show();
+    director.mainWindow()->activateWindow();
+    return serveUntil([&director] { return director.mainWindow()->isActiveWindow(); });
+}
+
+// Ctrl-Alt-Del, chosen in the Connection menu while the person is in the main window (which holds
+// the menu bar under X11) or pressed on the full toolbar's button (the one its factory would hand
+// out), reaches the sender's keyboard device as Control, Alt and Delete held together, and the
+// display window has the keyboard again afterwards.
+TEST_F(ChannelFixture, CtrlAltDelFromTheMenuAndTheToolbarReachesTheSender)
+{
+    Receiver::ReceiverSession& session = connectedSession(true);
+    auto* peer = peerOf<SenderSimulator::KeyboardMousePeer>(*m_simulator);
+    ASSERT_NE(peer, nullptr);
+    Receiver::IDisplayViewWindow* window = m_director->getDisplayViewWindow(session.getId());
+    window->connected(QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(serveUntil([window] { return window->isVisible() && window->isActiveWindow(); }));
+    auto* bar = qobject_cast<Receiver::MacMenuBar*>(m_director->menuBar());
+    ASSERT_NE(bar, nullptr);
+    Receiver::Toolbar toolbar(window);
+    toolbar.setVisibility(true);
+    struct Way {
+        const char* name;
+        std::function<void()> press;
+    };
+    const std::vector<Way> ways = {
+        {"connectionMenu", [bar] { bar->sendCtrlAltDelAction()->trigger(); }},
+        {"toolbarButton", [&toolbar] { QTest::mouseClick(toolbar.form().ctrlAltDelPB, Qt::LeftButton); }},
+    };
+    const std::vector<std::string> sequence = {
+        "handleDirectKeyInput(0,2,16,false)", "handleDirectKeyInput(0,2,86,false)",
+        "handleDirectKeyInput(0,2,88,false)", "handleDirectKeyInput(1,2,16,false)",
+        "handleDirectKeyInput(1,2,86,false)", "handleDirectKeyInput(1,2,88,false)"};
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        // The person's click went elsewhere first: the main window is the active one.
+        ASSERT_TRUE(mainWindowInFront(*m_director));
+        peer->input().clear();
+        way.press();
+        EXPECT_TRUE(peer->input().waitForCount(sequence.size()));
+        EXPECT_EQ(peer->input().sortedTexts(), sequence);
+        EXPECT_TRUE(serveUntil([window] { return window->isActiveWindow(); })) << "the display window is in front";
+    }
+    session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
+}
+
+// A sender that refused the keyboard channel gets nothing; the request is logged with its reason
+// and the display window still takes the keyboard back.
+TEST_F(ChannelFixture, CtrlAltDelWithoutAKeyboardChannelIsLoggedAndSendsNothing)
+{
+    m_simulator->factory().failWith("createKeybdMouseDevice", [] { throw OrvCore::SessionException(); });
+    Receiver::ReceiverSession& session = connectedSession(true);
+    Receiver::IDisplayViewWindow* window = m_director->getDisplayViewWindow(session.getId());
+    window->connected(QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(serveUntil([window] { return window->isVisible(); }));
+    ASSERT_TRUE(mainWindowInFront(*m_director));
+    Utilities::Testing::LogCapture log(Utilities::Log::WARN);
+
+    m_director->sendCtrlAltDel(window);
+    EXPECT_TRUE(log.anyLineHolds("UIDirector::sendCtrlAltDel - no keys sent to session 0: "))
+        << "one WARN line names the session";
+    EXPECT_EQ(peerOf<SenderSimulator::KeyboardMousePeer>(*m_simulator), nullptr);
+    EXPECT_TRUE(serveUntil([window] { return window->isActiveWindow(); }));
     session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
 }
 

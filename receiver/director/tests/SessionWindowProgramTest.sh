@@ -5,8 +5,10 @@
 #               their Alt letter and by a click while the display window was last in front, each
 #               for that window (the program's log says so); View switches the window to full
 #               screen and back to windowed; Image Quality does not offer its Change... for the
-#               simulator's pictures, which are lossless; Connection sends Ctrl-Alt-Del and
-#               disconnects, and the display window goes;
+#               simulator's pictures, which are lossless; Connection's "Send Ctrl-Alt-Del", chosen
+#               by its letter and by a click, reaches the simulator as Control, Alt and Delete and
+#               leaves the display window in front; Connection disconnects, and the display window
+#               goes;
 #   close       after a connect from the launcher, the display window's close button in its frame
 #               asks whether to disconnect: Cancel keeps the session, OK ends it and the window goes;
 #   setup key   after another connect, setup mode from the Connection menu and the key C in the
@@ -49,6 +51,7 @@ fail() {
 . "$(dirname "${BASH_SOURCE[0]}")/SenderPki.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/FindWindows.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/PersonSteps.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/MenuSteps.sh"
 make_sender_pki "$scratch" || fail "no test CA and sender certificate"
 
 # The simulator serves until its standard input closes (fd 3); it takes the password "secret".
@@ -79,7 +82,6 @@ until_true "the main window" logged "The main window is shown"
 main_found() { main=$(find_windows --name "^${title}\$" | head -1); [ -n "$main" ]; }
 until_true "a main window titled \"$title\"" main_found
 
-count() { grep -c -F -- "$1" "$log"; }
 # The display window (its title carries the host and the frame rate), shown.
 display_window() {
   window=$(find_windows --onlyvisible --maxdepth 2 --name "127\.0\.0\.1 - [0-9]+ fps" | head -1)
@@ -98,7 +100,6 @@ to_display_window() {
   xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window"
   until_true "the display window in front" in_front
 }
-more_lines() { [ "$(count "$1")" -gt "$2" ]; }
 ended_sessions=0
 # The session has ended (the menu, the close button or the key), and its window is gone.
 session_ended() {
@@ -110,45 +111,6 @@ session_ended() {
 }
 at_least_lines() { [ "$(count "$1")" -ge "$2" ]; }
 
-# opened <menu>: a menu of the main window's bar opens (its popup is a window of its own) for the
-# display window that was in front, not as if there were none. Its popup's place is kept in
-# menu_x[<menu>] and menu_y[<menu>]: the popup opens below the menu's title.
-declare -A menu_x menu_y
-menu_opened() {
-  local menu=$1 lines=$2
-  until_true "the $menu menu" more_lines "MacMenuBar - the $menu menu opens" "$lines"
-  grep -F "MacMenuBar - the $menu menu opens" "$log" | tail -1 | grep -q -F "for a display window" ||
-    fail "the $menu menu opened without a display window while the session runs"
-  until_true "the $menu menu's popup" some_new_window
-  popup=$(new_windows | head -1)
-  local info
-  info=$(xwininfo -id "$popup")
-  menu_x[$menu]=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
-  menu_y[$menu]=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-}
-# by_letter <letter> <menu>: Alt and the menu's underlined letter, the main window in front.
-by_letter() {
-  local letter=$1 menu=$2 lines
-  bring_main
-  before_menu=$(window_ids)
-  lines=$(count "MacMenuBar - the $menu menu opens")
-  xdotool key "alt+$letter"
-  menu_opened "$menu" "$lines"
-}
-# by_click <menu>: a click on the menu's title in the main window's menu bar, just above where its
-# popup opened by the letter.
-by_click() {
-  local menu=$1 lines
-  bring_main
-  before_menu=$(window_ids)
-  lines=$(count "MacMenuBar - the $menu menu opens")
-  xdotool mousemove --sync $((menu_x[$menu] + 12)) $((menu_y[$menu] - 10)) click 1
-  menu_opened "$menu" "$lines"
-}
-close_menu() {
-  xdotool key Escape
-  until_true "the menu to close" no_new_window
-}
 fullscreen() { xprop -id "$window" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_FULLSCREEN; }
 windowed() {
   ! fullscreen && xwininfo -id "$window" 2>/dev/null | grep -q "Map State: IsViewable" &&
@@ -191,6 +153,21 @@ connect_again() {
   until_true "the display window" display_window
 }
 
+# The sender has printed Control, Alt and Delete, each pressed and let go, <times> times since the
+# start, and the display window is in front again.
+ctrl_alt_del_reached() {
+  local times=$1
+  keys_at_sender() {
+    local key
+    for key in "0,2,16" "0,2,86" "0,2,88" "1,2,16" "1,2,86" "1,2,88"; do
+      [ "$(grep -c -x -F "input handleDirectKeyInput($key,false)" "$scratch/simulator.out")" -ge "$times" ] || return 1
+    done
+  }
+  until_true "Ctrl-Alt-Del at the sender ($times)" keys_at_sender
+  active_display_window() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ]; }
+  until_true "the display window in front after Ctrl-Alt-Del" active_display_window
+}
+
 # menus: each of the three opens by its letter (which tells where its title is), then by a click
 # on its title; an item is chosen by its letter in the open menu.
 until_true "the display window" display_window
@@ -198,7 +175,11 @@ to_display_window
 shot 1-connected
 by_letter c Connection
 xdotool key s
-until_true "Ctrl-Alt-Del for the session" logged "UIDirector::sendCtrlAltDel - session 0"
+ctrl_alt_del_reached 1
+by_click Connection
+shot 1-connection-menu-by-click
+click_item Connection 2 3 1
+ctrl_alt_del_reached 2
 by_letter i "Image Quality"
 shot 1-image-quality-menu-by-letter
 # The simulator's pictures are RAW: their quality cannot be changed, so the letter of "Change..."

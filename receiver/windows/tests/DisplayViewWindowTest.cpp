@@ -1,8 +1,8 @@
 // The display window the program makes, on a private Xvfb under openbox: each window mode as the
-// window manager shows it, the mode and windowed geometry reaching the settings, the first remote
-// resolution only recorded, and the disconnect in full screen. (Its close, which asks the control
-// panel, is tested with the director's windows.) The driver case runs the
-// DisplayViewWindowWm suite again on that display.
+// window manager shows it, the mode and windowed geometry reaching the settings, where a bordered
+// window opens and stays, the first remote resolution only recorded, and the disconnect in full
+// screen. (Its close, which asks the control panel, is tested with the director's windows.) The
+// driver case runs the DisplayViewWindowWm suites again on that display.
 #include "receiver/windows/MacDisplayViewWindow.h"
 #include "receiver/windows/testing/DisplayWindowRig.h"
 #include "receiver/windows/testing/X11WindowState.h"
@@ -28,9 +28,10 @@ bool keptAbove(QWidget& window)
 
 TEST(DisplayViewWindowScreens, UnderAWindowManager)
 {
-    // One display for both suites: the filter the helper builds is "<suite>.*", so the second
-    // suite rides along after the colon.
-    KitTesting::expectSuitePassesUnderWindowManager("DisplayViewWindowWm.*:Modes/DisplayViewWindowModes");
+    // One display for the three suites: the filter the helper builds is "<suite>.*", so the
+    // others ride along after the colons.
+    KitTesting::expectSuitePassesUnderWindowManager(
+        "DisplayViewWindowWm.*:Modes/DisplayViewWindowModes.*:Places/DisplayViewWindowPlacement");
 }
 
 class DisplayViewWindowWm : public ::testing::Test {
@@ -149,6 +150,99 @@ TEST_F(DisplayViewWindowWm, ModeAndGeometryReachTheSettings)
     rig->connect(QSize(800, 600));
     EXPECT_TRUE(settle([&] { return window().pos() == framePosition && window().size() == QSize(700, 500); }));
 }
+
+// Where a bordered window opens and what it keeps: the person's place is kept as long as 100 x 100
+// pixels of the window lie on a screen, also where the rest reaches past the screen's edge, and
+// the windowed geometry saved at disconnect is that place; a window with less on the screen goes
+// to the primary screen's top-left. Positions count from the available area's right edge.
+struct PlacementCase {
+    const char* name;
+    // The stored X as pixels left of the right edge, and Y below the top (negative: above the
+    // bottom edge).
+    int storedLeftOfEdge;
+    int storedY;
+    enum Step { Open, PersonMovesAndReopens, PositionSettingChanges } step;
+    // Where the step puts the window, in the same terms.
+    int movedLeftOfEdge;
+    int movedY;
+    bool corrected;
+};
+
+class DisplayViewWindowPlacement : public DisplayViewWindowWm, public ::testing::WithParamInterface<PlacementCase> {
+protected:
+    static QRect area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+    static QPoint place(int leftOfEdge, int y)
+    {
+        return QPoint(area().x() + area().width() - leftOfEdge, y >= 0 ? area().y() + y : area().bottom() + 1 + y);
+    }
+    static QPoint primaryScreenTopLeft() { return QGuiApplication::primaryScreen()->geometry().topLeft(); }
+    // The frame lies at point: also at the first map, where the window manager first puts the
+    // client there.
+    bool frameAt(const QPoint& point) { return framed() && window().pos() == point; }
+    void setPosition(const QPoint& point)
+    {
+        rig->set(rig->session("Session.#.RemoteDisplayWindow.X"), std::to_string(point.x()));
+        rig->set(rig->session("Session.#.RemoteDisplayWindow.Y"), std::to_string(point.y()));
+    }
+    std::string setting(const char* keyTemplate) { return rig->get(rig->session(keyTemplate)); }
+};
+
+TEST_P(DisplayViewWindowPlacement, AHundredPixelsOnAScreenKeepThePersonsPlace)
+{
+    const PlacementCase& c = GetParam();
+    const QSize remote(640, 480);
+    setPosition(place(c.storedLeftOfEdge, c.storedY));
+    rig->connect(remote);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    ASSERT_TRUE(settle([&] { return framed(); }));
+    QPoint chosen = place(c.storedLeftOfEdge, c.storedY);
+    switch (c.step) {
+    case PlacementCase::Open:
+        break;
+    case PlacementCase::PersonMovesAndReopens:
+        chosen = place(c.movedLeftOfEdge, c.movedY);
+        window().move(chosen);
+        ASSERT_TRUE(settle([&] { return window().savedPosition() == window().pos() && frameAt(chosen); }));
+        window().slotDisconnected();
+        rig->connect(remote);
+        ASSERT_TRUE(settle([&] { return window().isVisible(); }));
+        break;
+    case PlacementCase::PositionSettingChanges:
+        chosen = place(c.movedLeftOfEdge, c.movedY);
+        setPosition(chosen);
+        break;
+    }
+    const QPoint wanted = c.corrected ? primaryScreenTopLeft() : chosen;
+    EXPECT_TRUE(settle([&] { return frameAt(wanted) && window().size() == remote; }))
+        << "frame at " << window().pos().x() << "," << window().pos().y() << " " << window().width() << "x"
+        << window().height() << ", wanted at " << wanted.x() << "," << wanted.y();
+    if (!c.corrected) {
+        EXPECT_FALSE(area().contains(window().frameGeometry())) << "the window still reaches past the edge";
+    }
+
+    // What is saved is that place, and the next connect opens there again.
+    window().slotDisconnected();
+    EXPECT_EQ(setting("Session.#.RemoteDisplayWindow.X"), std::to_string(wanted.x()));
+    EXPECT_EQ(setting("Session.#.RemoteDisplayWindow.Y"), std::to_string(wanted.y()));
+    EXPECT_EQ(setting("Session.#.RemoteDisplayWindow.Width"), "640");
+    EXPECT_EQ(setting("Session.#.RemoteDisplayWindow.Height"), "480");
+    rig->connect(remote);
+    EXPECT_TRUE(settle([&] { return window().isVisible() && frameAt(wanted) && window().size() == remote; }))
+        << "opened again at " << window().pos().x() << "," << window().pos().y();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, DisplayViewWindowPlacement,
+    ::testing::Values(PlacementCase{"OpensPartlyPastTheRightEdge", 300, 120, PlacementCase::Open, 0, 0, false},
+                      PlacementCase{"OpensPartlyPastTheBottomEdge", 900, -200, PlacementCase::Open, 0, 0, false},
+                      PlacementCase{"OpensWithFiftyPixelsOnTheScreen", 50, 120, PlacementCase::Open, 0, 0, true},
+                      PlacementCase{"MovedPartlyPastTheEdgeOpensThereAgain", 900, 100,
+                                    PlacementCase::PersonMovesAndReopens, 250, 200, false},
+                      PlacementCase{"PositionSettingPartlyPastTheEdge", 900, 100, PlacementCase::PositionSettingChanges,
+                                    200, 150, false},
+                      PlacementCase{"PositionSettingAlmostOffTheScreen", 900, 100,
+                                    PlacementCase::PositionSettingChanges, 40, 150, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DisplayViewWindowWm, OnlyTheFirstResolutionIsRecorded)
 {

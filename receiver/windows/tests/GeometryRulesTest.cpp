@@ -1,5 +1,5 @@
 // The display window's geometry rules as tables: snapping to screen edges, the borderless fixed
-// size, the placement checks, keeping a frame on a screen, fitting to the remote display, and the
+// size, the placement checks, fitting to the remote display, and the
 // toolbar's screen choice and sideways clamp.
 #include "receiver/windows/SnapHelper.h"
 #include "receiver/windows/Toolbar.h"
@@ -169,39 +169,6 @@ INSTANTIATE_TEST_SUITE_P(Areas, FitTest,
                                            FitCase{"GrowthCapped", QSize(1910, 1200), QSize(1918, 1010)},
                                            FitCase{"BothCut", QSize(3840, 2160), QSize(1918, 1010)}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-struct InsideCase {
-    const char* name;
-    std::vector<QRect> screens;
-    QRect frame;
-    QRect expected;
-};
-
-class KeepInsideTest : public ::testing::TestWithParam<InsideCase> {};
-
-TEST_P(KeepInsideTest, FrameLiesWhollyOnOneScreen)
-{
-    const InsideCase& c = GetParam();
-    EXPECT_EQ(WindowPlacement::keepInside(c.frame, QList<QRect>(c.screens.begin(), c.screens.end())), c.expected);
-}
-
-const std::vector<QRect> kSmallScreen{QRect(0, 0, 1280, 1024)};
-
-INSTANTIATE_TEST_SUITE_P(
-    Frames, KeepInsideTest,
-    ::testing::Values(
-        InsideCase{"InsideStays", kSmallScreen, QRect(100, 50, 800, 600), QRect(100, 50, 800, 600)},
-        InsideCase{"LargerThanTheScreenIsCut", kSmallScreen, QRect(0, 0, 1922, 1110), QRect(0, 0, 1280, 1024)},
-        InsideCase{"PastTheRightAndBottomMovesBack", kSmallScreen, QRect(900, 700, 800, 600),
-                   QRect(480, 424, 800, 600)},
-        InsideCase{"AboveAndLeftMovesIn", kSmallScreen, QRect(-30, -20, 800, 600), QRect(0, 0, 800, 600)},
-        InsideCase{"OffEveryScreenGoesToTheFirst", kSideBySide, QRect(5000, 3000, 800, 600),
-                   QRect(1120, 480, 800, 600)},
-        InsideCase{"AcrossTwoScreensGoesToTheLargerShare", kSideBySide, QRect(1700, 100, 800, 600),
-                   QRect(1920, 100, 800, 600)},
-        InsideCase{"OnTheSecondScreenStays", kSideBySide, QRect(2000, 100, 800, 600), QRect(2000, 100, 800, 600)},
-        InsideCase{"NoScreenKeepsTheFrame", {}, QRect(-50, 0, 800, 600), QRect(-50, 0, 800, 600)}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 struct ScreenChoiceCase {
     const char* name;

@@ -11,6 +11,11 @@
 # while it is away and starts it again on the same ports with the same certificate: telvane finds
 # the new sender by itself, reconnects with the cookie the first one gave it, and its window shows
 # the changed desktop, which only frames of the new sender can bring.
+# A row with session commands also chooses Connection's "Send Ctrl-Alt-Del" by its letter and by a
+# click, sees Control, Alt and Delete held together reach the sender's xterm and the display
+# window in front again, then stops the sender host (SIGSTOP): its pulses stop, and within the
+# warning time the display window's picture, read from the X server, takes the warning colour;
+# continued (SIGCONT), the tint goes.
 #
 # Usage: WholeRoadProgramTest.sh <row> <telvane> <wholeRoadSenderHost> <windowCloser> <automation slice>
 #        <artefacts folder>
@@ -29,19 +34,19 @@ bound=90
 width=480
 height=320
 
-# row                    generation     codec    transport way         least PSNR    sender
-#                                                                      (dB; "equal": restarted
+# row                    generation     codec    transport way         least PSNR    sender     session
+#                                                                      (dB; "equal": restarted  commands
 #                                                                      lossless)
 table="
-displaystream-raw        DisplayStream  RAW      ssl       launcher    equal         restarted
-displaystream-reruz      DisplayStream  Tavix2   vessassl  automation  30            kept
-displaystream-zadore     DisplayStream  Tavix3   ssl       automation  30            kept
-displaystream-jpegls     DisplayStream  JPEGLS1  vessassl  launcher    equal         kept
-mediastream-h264         MediaStream    H264     ssl       launcher    30            kept
-mediastream-h264-vessa   MediaStream    H264     vessassl  automation  30            restarted
-videostream-raw          VideoStream    RAW      ssl       launcher    equal         kept
+displaystream-raw        DisplayStream  RAW      ssl       launcher    equal         restarted  yes
+displaystream-reruz      DisplayStream  Tavix2   vessassl  automation  30            kept       no
+displaystream-zadore     DisplayStream  Tavix3   ssl       automation  30            kept       no
+displaystream-jpegls     DisplayStream  JPEGLS1  vessassl  launcher    equal         kept       no
+mediastream-h264         MediaStream    H264     ssl       launcher    30            kept       no
+mediastream-h264-vessa   MediaStream    H264     vessassl  automation  30            restarted  no
+videostream-raw          VideoStream    RAW      ssl       launcher    equal         kept       no
 "
-read -r _ generation codec transport way least sender < <(awk -v row="$row" '$1 == row' <<<"$table")
+read -r _ generation codec transport way least sender commands < <(awk -v row="$row" '$1 == row' <<<"$table")
 [ -n "${generation:-}" ] || { echo "FAIL: no row $row in the table"; exit 1; }
 
 for tool in xdotool xwininfo xclip ffmpeg xterm Xvfb; do
@@ -59,7 +64,8 @@ cleanup() {
   [ -z "$driver" ] || kill "$driver" 2>/dev/null
   exec 3>&- 4>&- 5>&- 2>/dev/null
   for process in "$hostpid" "$client" "$xvfb"; do
-    [ -z "$process" ] || kill "$process" 2>/dev/null
+    # A stopped host would keep the signal pending, and the wait below with it.
+    [ -z "$process" ] || { kill -CONT "$process" 2>/dev/null; kill "$process" 2>/dev/null; }
   done
   wait 2>/dev/null
   rm -rf "$scratch"
@@ -121,7 +127,10 @@ address="127.0.0.1:$port"
 # The xterm has printed its text once its last line is on the sender's display.
 until_true "the xterm's text" bash -c "DISPLAY=$sender_display xdotool search --onlyvisible --name ^whole-road\$ >/dev/null 2>&1"
 
+# The connection warning's time, ms.
+warning=2000
 settings=(Telvane.Log.Level=DEBUG "Telvane.Network.CertificateVerification.CA.Path=$scratch/ca.pem"
+          "Telvane.Network.Timeout.Warning=$warning"
           "Telvane.Video.Protocol.VideoStream.Enabled=$([ "$generation" = VideoStream ] && echo 1 || echo 0)"
           "Telvane.ImageCodec.IsH264Enabled=$([ "$generation" = MediaStream ] && echo 1 || echo 0)"
           "Telvane.Legacy.Video.DisplayStream.PreferredCodecOrder=$codec"
@@ -264,6 +273,63 @@ if [ "$way" = launcher ]; then
   receiver_pastes() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$theirs" ]; }
   until_true "the sender's copy in telvane's clipboard" receiver_pastes
   echo "$row: the clipboard crossed both ways"
+fi
+if [ "$commands" = yes ]; then
+  . "$here/../../../receiver/director/tests/PersonSteps.sh"
+  . "$here/../../../receiver/director/tests/MenuSteps.sh"
+  window=$(find_windows --onlyvisible --name '127\.0\.0\.1 - [0-9]+ fps' | head -1)
+  # The xterm's terminal keeps a line once Return follows; cat -v shows Delete with Control and
+  # Alt held as its escape sequence with modifier 7.
+  sequences_typed() { cat -v "$scratch/typed.txt" | grep -o -F '^[[3;7~' | wc -l; }
+  display_in_front() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ]; }
+  # ctrl_alt_del_typed <times>: the display window is in front again, and Return typed there ends
+  # the xterm's line with the sequence in it for the times-th time.
+  ctrl_alt_del_typed() {
+    until_true "the display window in front after Ctrl-Alt-Del" display_in_front
+    xdotool key Return
+    until_true "Ctrl-Alt-Del in the sender's xterm ($1)" at_least sequences_typed "$1"
+  }
+  by_letter c Connection
+  xdotool key s
+  ctrl_alt_del_typed 1
+  by_click Connection
+  click_item Connection 2 3 1
+  ctrl_alt_del_typed 2
+  echo "$row: Ctrl-Alt-Del from the menu by letter and by click reached the sender's xterm"
+
+  # tint_share: the percentage of the display window's pixels in the warning colour's hue (the
+  # default colour, red at half opacity, over the xterm's white and black).
+  tint_share() {
+    local info x y w h
+    info=$(xwininfo -id "$window" 2>/dev/null)
+    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+    w=$(sed -n 's/.*Width: *//p' <<<"$info")
+    h=$(sed -n 's/.*Height: *//p' <<<"$info")
+    grab "${DISPLAY}+${x},${y}" "${w}x${h}" "$scratch/tint.rgb" || fail "no picture of the display window"
+    /usr/bin/python3 -c '
+import sys
+data = open(sys.argv[1], "rb").read()
+tinted = sum(1 for i in range(0, len(data) - 2, 3) if data[i] - data[i + 1] >= 50 and data[i] - data[i + 2] >= 50)
+print(tinted * 100 // max(1, len(data) // 3))' "$scratch/tint.rgb"
+  }
+  tinted() { [ "$(tint_share)" -ge 80 ]; }
+  untinted() { [ "$(tint_share)" -le 5 ]; }
+  millis() { echo $(($(date +%s%N) / 1000000)); }
+  untinted || fail "the display window is tinted while the sender runs ($(tint_share)%)"
+  kill -STOP "$hostpid"
+  stopped=$(millis)
+  until_true "the warning tint" tinted
+  tint_after=$(($(millis) - stopped))
+  keep "$scratch/tint.rgb" "$(window_size "$window")" warning-tint
+  kill -CONT "$hostpid"
+  continued=$(millis)
+  until_true "the tint to go" untinted
+  echo "$row: the warning tint came $tint_after ms after the sender stopped (warning time $warning ms)" \
+    "and went $(($(millis) - continued)) ms after it went on"
+  # The status monitor looks once a second and the picture follows with the next paint; each look
+  # here takes a picture and counts its pixels.
+  [ "$tint_after" -le $((warning + 5000)) ] || fail "the warning tint came $tint_after ms after the sender stopped"
 fi
 case "$generation" in
 DisplayStream) client="Display Stream Client" ;;

@@ -187,13 +187,17 @@ def display_window_frame():
                                                                                 field(root, "Height"))
 
 
-def frame_on_screen(last_seen):
+def frame_shown_on_screen(last_seen):
+    """At least 100 x 100 pixels of the display window's frame lie on the screen: a window opened
+    by automation keeps its place by the rule of every display window."""
     seen = display_window_frame()
     last_seen[:] = [seen]
     if seen is None:
         return False
     (x, y, width, height), (root_width, root_height) = seen
-    return x >= 0 and y >= 0 and x + width <= root_width and y + height <= root_height
+    shared_width = min(x + width, root_width) - max(x, 0)
+    shared_height = min(y + height, root_height) - max(y, 0)
+    return shared_width >= 100 and shared_height >= 100
 
 
 def start_simulator(*options):
@@ -248,11 +252,11 @@ def session_steps(ice, app, receiver, silent=None):
         check(session.IsConnected(), "the session is connected")
         width, height = display.GetResolution()
         check(width > 0 and height > 0, "resolution %dx%d" % (width, height))
-        # The sender's desktop is larger than the screen: the display window still lies wholly on it.
+        # The sender's desktop is larger than the screen: the display window shows on it all the same.
         if shutil.which("xdotool") and shutil.which("xwininfo") and shutil.which("xprop"):
             last_seen = []
-            wait_until(lambda: frame_on_screen(last_seen),
-                       lambda: "the display window inside the screen (frame and screen last seen: %r)" % last_seen)
+            wait_until(lambda: frame_shown_on_screen(last_seen),
+                       lambda: "the display window on the screen (frame and screen last seen: %r)" % last_seen)
         display.SetResolution(1024, 768)
         # A desktop smaller than the receiver's screen: the sender is asked for exactly that size.
         wait_until(lambda: any(line.startswith(("display-layout", "display-size")) for line in list(printed)),
