@@ -22,7 +22,7 @@ void FloorControlState::updateFloorOwner(bool owner)
 
 void FloorControlState::reset()
 {
-    updateFloorOwner(false);
+    updateFloorOwner(true);
 }
 
 void FloorControlState::customEvent(QEvent* event)

@@ -20,14 +20,17 @@ public:
     bool isOwner() const override;
     // Any thread.
     void updateFloorOwner(bool owner) override;
-    // Any thread: the owner flag becomes false once the posted word is handled.
+    // Any thread: the owner flag becomes true (a receiver alone with its sender) once the posted
+    // word is handled.
     void reset() override;
 
 protected:
     void customEvent(QEvent* event) override;
 
 private:
-    std::atomic<bool> m_owner{false};
+    // A sender speaks of the floor only in a collaboration session, where several receivers share
+    // it; a receiver alone with its sender, which hears nothing of the floor, holds it.
+    std::atomic<bool> m_owner{true};
 };
 
 } // namespace Receiver

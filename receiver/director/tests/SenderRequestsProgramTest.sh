@@ -3,7 +3,7 @@
 # a window manager, against the sender simulator process (its "disconnect", "reconnect COOKIE",
 # "floor 0|1" and "version" commands ask the receiver that registered last). Two starts:
 #   asks  the session of a connection file: the sender asks the receiver's version (the text is
-#         "20.4.2.9063"), gives and takes back the floor (the program's floor state follows both),
+#         "20.4.2.9063"), takes the floor and gives it back (the program's floor state follows both),
 #         asks for a reconnect as it hands over to a new instance of itself (the session signs in
 #         again with the cookie, no box is shown, and the desktop is back), then ends the session (the display window goes within a few
 #         seconds, long before the connection monitor's time-out, as closed by the sender, and the
@@ -158,7 +158,8 @@ else
   answer=$(ask version "receiver-version")
   [ "$answer" = "receiver-version 20.4.2.9063" ] || broken "the version the sender asked: \"$answer\""
 
-  for owner in 1 0; do
+  # A receiver alone with its sender holds the floor: the sender takes it, then gives it back.
+  for owner in 0 1; do
     held=$([ "$owner" = 1 ] && echo "holds" || echo "no longer holds")
     answer=$(ask "floor $owner" "floor-set")
     if [ "$answer" != "floor-set $owner" ]; then

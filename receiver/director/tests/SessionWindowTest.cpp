@@ -93,6 +93,10 @@ protected:
     }
     void TearDown() override
     {
+        // The activations a case asked for (Ctrl-Alt-Del gives the display window the keyboard back)
+        // are handled while their windows still exist: the offscreen platform keeps the window it
+        // last activated and hands it to the next case's activation otherwise.
+        serveWindowEventsUntil([] { return false; }, 200);
         m_director.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Crestal::CrestalRegistry::instance()->remove(Receiver::IUiDirector::m_crestalName);

@@ -110,21 +110,24 @@ protected:
 
 } // namespace
 
+// A receiver alone with its sender holds the floor: such a sender never speaks of it. The word of a
+// sender that shares its floor arrives on an Ice thread and is taken on the state's own thread.
 TEST_F(SmallStatesTest, TheFloorOwnerChangesOnTheStatesThreadOncePerWord)
 {
+    EXPECT_TRUE(floor().isOwner()) << "before any word of the sender";
     QSignalSpy changed(&floor(), &IFloorControlState::signalFloorOwnerChanged);
     std::thread ice([this] {
-        floor().updateFloorOwner(true);
-        floor().updateFloorOwner(true);
+        floor().updateFloorOwner(false);
+        floor().updateFloorOwner(false);
     });
     ice.join();
-    EXPECT_FALSE(floor().isOwner()) << "nothing changes before the UI thread handles the word";
+    EXPECT_TRUE(floor().isOwner()) << "nothing changes before the UI thread handles the word";
     QCoreApplication::sendPostedEvents(&floor());
-    EXPECT_TRUE(floor().isOwner());
+    EXPECT_FALSE(floor().isOwner());
     EXPECT_EQ(changed.count(), 2);
     floor().reset();
     QCoreApplication::sendPostedEvents(&floor());
-    EXPECT_FALSE(floor().isOwner());
+    EXPECT_TRUE(floor().isOwner()) << "the next session starts alone with its sender";
     EXPECT_EQ(changed.count(), 3);
 }
 
