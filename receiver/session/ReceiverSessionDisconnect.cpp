@@ -16,12 +16,19 @@
 #include <QCursor>
 #include <QGuiApplication>
 
+#include <algorithm>
+
 namespace Receiver {
 
 namespace {
 
 // The registry name of a session's media-stream consumer factory, after the session id and ":".
 const char kConsumerFactoryName[] = "ConsumerFactoryBase";
+
+// The longest a tear-down waits for the sender to acknowledge the close of its security context.
+// The close is a courtesy (the sender drops the context with the connection anyway), a sender that
+// answers does so within a round trip, and the tear-down holds up the UI thread while it waits.
+constexpr int kContextCloseCourtesyMs = 400;
 
 } // namespace
 
@@ -234,9 +241,11 @@ void ReceiverSession::destroyContext(EmbeddedDisconnectReason reason)
         (current && current->networkStatus() == NetworkStatus::Disconnecting_Forceful)) {
         context->m_closeContextEnabled = false;
     }
-    // A sender that has not answered for the warning time is late already; the close waits no
-    // longer for it.
-    context->m_closeTimeoutMs.store(m_syncPulse.getWarningThreshold());
+    // A sender that has not answered for the warning time is late already, and one that stopped
+    // answering only a moment ago is not yet known to be: neither may keep the user waiting.
+    const int warningMs = m_syncPulse.getWarningThreshold();
+    context->m_closeTimeoutMs.store(warningMs > 0 ? std::min(warningMs, kContextCloseCourtesyMs)
+                                                  : kContextCloseCourtesyMs);
     // Released here, outside every lock: the last reference closes the context on the sender
     // when that is still allowed, a two-way call.
 }

@@ -130,6 +130,10 @@ Ice::PropertiesPtr initIceProperties(const Utilities::IProperties& settings)
     ice->setProperty("Ice.RetryIntervals", "-1");
     ice->setProperty("Ice.ACM.Client.Timeout", "0");
     ice->setProperty("Ice.ACM.Server.Timeout", "0");
+    // A peer that stops answering (a sender process stopped with its sockets open) never
+    // acknowledges a graceful close; the communicator's end waits that long for each such
+    // connection, and the connection time-out would hold up the program's end for seconds.
+    ice->setProperty("Ice.Override.CloseTimeout", "1000");
     ice->setProperty("Receiver.Endpoints", "ssl -p 0");
     setThreadPool(ice, "Client");
     setThreadPool(ice, "Server");

@@ -5,6 +5,7 @@
 #include <Ice/Ice.h>
 #include <Ice/LocalException.h>
 
+#include <chrono>
 #include <thread>
 
 namespace Security {
@@ -145,7 +146,20 @@ SecurityStatus ScriptedSenderSecurity::OpenContext(std::string& contextId, const
 SecurityStatus ScriptedSenderSecurity::CloseContext(const std::string& id, const Ice::Current& c)
 {
     hit(c, {id});
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_closeReleased.wait_for(lock, std::chrono::seconds(10), [this] { return !m_closeHeld; });
+    }
     return next(c.operation);
+}
+
+void ScriptedSenderSecurity::holdCloseContext(bool held)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_closeHeld = held;
+    }
+    m_closeReleased.notify_all();
 }
 
 SecurityStatus ScriptedSenderSecurity::AuthenticateWindowsCredentials(const std::string&,

@@ -2,6 +2,7 @@
 
 #include <ISecurityIntf.h>
 
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -44,6 +45,9 @@ public:
     // otherwise or when the receiver fails the exchange. report gets "pam-answers <user answered>
     // password right|wrong" or "pam-error <reason>"; the password itself is never reported.
     void conversePam(std::string user, std::string password, std::function<void(const std::string&)> report);
+    // While held, CloseContext is recorded but answered only once released (or after ten
+    // seconds), as by a sender that stopped answering with its connection open.
+    void holdCloseContext(bool held);
     std::vector<std::string> calls() const;
     // Each call with its arguments joined by "|", e.g. "AuthenticateUserDomainPassword|ctx-1|user|dom|pw".
     std::vector<std::string> detailedCalls() const;
@@ -104,6 +108,8 @@ private:
     std::function<void(const std::string&)> m_pamReport;
     bool m_checkCookies = false;
     std::set<std::string> m_cookies;
+    bool m_closeHeld = false;
+    std::condition_variable m_closeReleased;
 };
 
 } // namespace Testing

@@ -255,6 +255,22 @@ TEST_F(DisconnectTest, ASenderThatStopsAnsweringHoldsUpNeitherTheDisconnectNorTh
     EXPECT_FALSE(session.isConnecting());
 }
 
+// A sender that stops answering just before a disconnect is not yet judged late: it is still
+// asked to close the context, and the user waits only a moment for an answer that never comes.
+TEST_F(DisconnectTest, ASenderThatStopsAnsweringJustBeforeTheDisconnectHoldsItUpOnlyAMoment)
+{
+    ReceiverSession& session = connectedSession(NetworkStatus::Connected);
+    session.setWarnTimeout(2000);
+    m_security->holdCloseContext(true);
+    const auto start = std::chrono::steady_clock::now();
+    session.disconnect(EmbeddedDisconnectReason::ClosedByUser);
+    const auto took = std::chrono::steady_clock::now() - start;
+    m_security->holdCloseContext(false);
+    EXPECT_LT(took, 1s) << "the disconnect waited for the sender's answer to the close";
+    EXPECT_EQ(closeContexts(), 1) << "the sender was not asked to close the context";
+    EXPECT_FALSE(session.connection());
+}
+
 TEST_F(DisconnectTest, ANotConnectedSessionIsNotTornDown)
 {
     ReceiverSession& session = pairedSession(false);

@@ -7,10 +7,13 @@
 #               the main window closes and the program ends with status 0, the sender still stopped;
 #   disconnect  after the warning, Disconnect from the Connection menu (the menu opens: the window
 #               answers) ends the session in under a second;
-#   at-once     Disconnect right after the stop, before any warning, ends it within the warning
-#               time and a second (the sender is still asked to close its context);
+#   at-once     Disconnect right after the stop, before any warning, ends it in under a second too
+#               (the sender is still asked to close its context, but not waited for long), and the
+#               window answers again at once;
 #   window-close the display window's close request right after the stop ends the session as
-#               quickly, and the program then ends, its connections' close time-outs waited out.
+#               quickly.
+# In every case the program ends within a few seconds of its main window closing, though the
+# stopped sender never acknowledges the close of a connection.
 # Usage: StoppedSenderProgramTest.sh <telvane> <senderSimulatorProcess> <windowCloser> <artefacts folder>
 set -uo pipefail
 telvane=$1
@@ -155,11 +158,10 @@ disconnect_from_menu() {
 # end_program <limit>: the main window closes and the program ends with status 0 within the
 # limit, in s.
 end_program() {
-  local limit=$1 deadline status
+  local limit=$1 status
   "$closer" "$title" "$bound" || fail "could not close the main window"
   t0=$(now_ms)
-  deadline=$((SECONDS + limit))
-  while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+  while kill -0 "$pid" 2>/dev/null && [ $(($(now_ms) - t0)) -le $((limit * 1000)) ]; do
     sleep 0.1
   done
   kill -0 "$pid" 2>/dev/null && fail "the program did not end within $limit s of its window closing"
@@ -183,21 +185,27 @@ until_true "the program's own disconnect" logged "Disconnected from 127.0.0.1"
 until_true "the display window to go" no_display_window
 shot error-disconnected
 dismiss_error 0
-end_program 40
+end_program 6
 
 start_case disconnect
 stop_sender
 within "warning" $((warning_ms + 3500)) "is late; the connection may be lost"
 disconnect_from_menu 1000
 shot disconnect-disconnected
-end_program 40
+end_program 6
 
-# Not yet judged late, the sender is asked to close its context, and given the warning time to
+# Not yet judged late, the sender is still asked to close its context, and given only a moment to
 # answer.
 start_case at-once
 stop_sender
-disconnect_from_menu $((warning_ms + 1000))
-end_program 40
+disconnect_from_menu 1000
+# The window answers: its Connection menu opens again.
+lines=$(count "MacMenuBar - the Connection menu opens")
+bring_main
+xdotool key alt+c
+until_true "the Connection menu after the disconnect" more_lines "MacMenuBar - the Connection menu opens" "$lines"
+xdotool key Escape
+end_program 6
 
 # The display window's close button (the window manager's close request) disconnects at once,
 # as Disconnect does.
@@ -205,10 +213,8 @@ start_case window-close
 stop_sender
 display=$(find_windows --onlyvisible --maxdepth 2 --name "127\.0\.0\.1 - [0-9]+ fps" | head -1)
 "$closer" "$(xdotool getwindowname "$display")" "$bound" || fail "could not close the display window"
-within "the session's end" $((warning_ms + 1000)) "Disconnected from 127.0.0.1"
+within "the session's end" 1000 "Disconnected from 127.0.0.1"
 echo "$case: closing the display window ended the session $took ms after the stop"
 until_true "the display window to go" no_display_window
-# The windows are gone at once; the communicator's end then waits out the close time-out of the
-# connections the stopped sender never acknowledges.
-end_program 40
+end_program 6
 echo "passed"

@@ -56,6 +56,7 @@ const std::map<std::string, std::string> COMMON = {
     {"Ice.MessageSizeMax", "2048"},
     {"Ice.Default.Timeout", "5000"},
     {"Ice.Override.ConnectTimeout", "5000"},
+    {"Ice.Override.CloseTimeout", "1000"},
     {"Ice.Plugin.IceSSL", "1"},
     {"Ice.Warn.Connections", "0"},
     {"IceSSL.Trace.Security", "0"},
