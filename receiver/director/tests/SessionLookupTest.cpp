@@ -5,6 +5,7 @@
 
 #include "crestal/CrestalRegistry.h"
 #include "receiver/globals/Globals.h"
+#include "receiver/security/ReceiverSecurityContext.h"
 #include "receiver/session/ReceiverSession.h"
 #include "receiver/shell/testing/IdleApplication.h"
 #include "receiver/ui/receiver/UserProperties.h"
@@ -199,6 +200,28 @@ TEST_F(SessionLookupTest, CountsFollowTheMode)
             EXPECT_EQ(director.countConnectingSessions(), mode == 0 ? c.normalConnecting : c.everyConnecting);
             EXPECT_EQ(director.isConnected(), c.anyConnected);
         }
+    }
+}
+
+// The global credentials' expiry switches the security contexts' global credentials off, unless a
+// session is still connecting and may need them.
+TEST_F(SessionLookupTest, TheGlobalCredentialsExpireOnlyWhileNoSessionIsConnecting)
+{
+    struct Case {
+        const char* states;
+        bool stillEnabled;
+    };
+    const Case cases[] = {{"", false}, {"c-", false}, {"g", true}, {"gc", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("sessions ") + c.states);
+        m_director.reset();
+        Crestal::CrestalRegistry::instance()->remove(Receiver::IUiDirector::m_crestalName);
+        Receiver::ReceiverSession::resetSessionCount();
+        auto& director = makeDirector(c.states);
+        SecurityNS::ReceiverSecurityContext::setGlobalUsernamePassword("domain", "user", "secret");
+        ASSERT_TRUE(QMetaObject::invokeMethod(&director, "slotDisableGlobalUsernamePassword", Qt::DirectConnection));
+        EXPECT_EQ(SecurityNS::ReceiverSecurityContext::isGlobalUsernamePasswordEnabled(), c.stillEnabled);
+        SecurityNS::ReceiverSecurityContext::disableGlobalUsernamePassword();
     }
 }
 
