@@ -154,7 +154,9 @@ UIDirector::UIDirector(int sessionCount, QObject* parent, IReceiverApplication* 
     initMenuBar();
     initSessions(sessionCount);
     initStats();
-    m_certificatePromptDialog = std::make_unique<Security::CertificatePrompt>();
+    const QPixmap* programIcon = ReceiverProgramInfo::Instance()->getIcon();
+    m_certificatePromptDialog =
+        std::make_unique<Security::CertificatePrompt>(programIcon != nullptr ? QIcon(*programIcon) : QIcon());
     connect(m_certificatePromptDialog.get(), &Security::CertificatePrompt::signalOpenUserGuide, this,
             &UIDirector::slotOpenHelp);
     m_uiCertificatePrompt = std::make_shared<UICertificatePrompt>(this);
