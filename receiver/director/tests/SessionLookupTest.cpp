@@ -105,6 +105,14 @@ protected:
         m_director->addSessions(states);
         return *m_director;
     }
+    // A new director in place of the last one, its session ids counted from 0 again.
+    SessionsDirector& remakeDirector(const std::string& states)
+    {
+        m_director.reset();
+        Crestal::CrestalRegistry::instance()->remove(Receiver::IUiDirector::m_crestalName);
+        Receiver::ReceiverSession::resetSessionCount();
+        return makeDirector(states);
+    }
 
     std::shared_ptr<Receiver::UserProperties> m_table = std::make_shared<Receiver::UserProperties>();
     ShellTesting::IdleApplication m_application;
@@ -188,10 +196,7 @@ TEST_F(SessionLookupTest, CountsFollowTheMode)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("sessions ") + c.states);
-        m_director.reset();
-        Crestal::CrestalRegistry::instance()->remove(Receiver::IUiDirector::m_crestalName);
-        Receiver::ReceiverSession::resetSessionCount();
-        auto& director = makeDirector(c.states);
+        auto& director = remakeDirector(c.states);
         for (int mode = 0; mode < 3; ++mode) {
             SCOPED_TRACE(mode == 0 ? "normal" : mode == 1 ? "embedded" : "directory");
             Receiver::Globals::isEmbeddedReceiver = mode == 1;
@@ -214,10 +219,7 @@ TEST_F(SessionLookupTest, TheGlobalCredentialsExpireOnlyWhileNoSessionIsConnecti
     const Case cases[] = {{"", false}, {"c-", false}, {"g", true}, {"gc", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("sessions ") + c.states);
-        m_director.reset();
-        Crestal::CrestalRegistry::instance()->remove(Receiver::IUiDirector::m_crestalName);
-        Receiver::ReceiverSession::resetSessionCount();
-        auto& director = makeDirector(c.states);
+        auto& director = remakeDirector(c.states);
         SecurityNS::ReceiverSecurityContext::setGlobalUsernamePassword("domain", "user", "secret");
         ASSERT_TRUE(QMetaObject::invokeMethod(&director, "slotDisableGlobalUsernamePassword", Qt::DirectConnection));
         EXPECT_EQ(SecurityNS::ReceiverSecurityContext::isGlobalUsernamePasswordEnabled(), c.stillEnabled);
