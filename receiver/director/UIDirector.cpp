@@ -8,6 +8,7 @@
 
 #include "receiver/security/CertificatePrompt.h"
 #include "receiver/security/CertificateStore.h"
+#include "receiver/security/ReceiverSecurityContext.h"
 #include "utilities/Exception.h"
 
 #include "crestal/CrestalRegistry.h"
@@ -153,7 +154,9 @@ UIDirector::UIDirector(int sessionCount, QObject* parent, IReceiverApplication* 
     initMenuBar();
     initSessions(sessionCount);
     initStats();
-    m_certificatePromptDialog = std::make_unique<Security::CertificatePrompt>();
+    const QPixmap* programIcon = ReceiverProgramInfo::Instance()->getIcon();
+    m_certificatePromptDialog =
+        std::make_unique<Security::CertificatePrompt>(programIcon != nullptr ? QIcon(*programIcon) : QIcon());
     connect(m_certificatePromptDialog.get(), &Security::CertificatePrompt::signalOpenUserGuide, this,
             &UIDirector::slotOpenHelp);
     m_uiCertificatePrompt = std::make_shared<UICertificatePrompt>(this);
@@ -830,7 +833,12 @@ void UIDirector::slotOpenFeedback()
 
 void UIDirector::slotDisableGlobalUsernamePassword()
 {
-    // The shared credentials have expired: the next connect asks again.
+    // A connect under way may still be answering its PAM prompts from them: they expire only
+    // once no session is connecting, and the next connect asks again.
+    if (countConnectingSessions() != 0) {
+        return;
+    }
+    SecurityNS::ReceiverSecurityContext::disableGlobalUsernamePassword();
     m_globalCredentialsTimer->stop();
     m_credentials->forgetShared();
 }

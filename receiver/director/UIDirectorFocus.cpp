@@ -16,6 +16,8 @@
 
 #include <QApplication>
 
+#include <algorithm>
+
 namespace Receiver {
 
 namespace {
@@ -105,15 +107,13 @@ void UIDirector::slotCycleSessionWindows()
     if (m_sessionCount <= 1) {
         return;
     }
-    // A session that is not connected has no picture to show: its view has no display buffer,
-    // and asking the picker to draw it would throw out of the event handler.
-    std::vector<DisplayView*> views;
-    for (DisplayView* view : listActiveDisplayViews()) {
-        if (view != nullptr && isConnected(view)) {
-            views.push_back(view);
-        }
-    }
-    if (views.empty()) {
+    // Every session has its place in the picker, so that each number names the session of that
+    // position; one that is not connected shows as such and cannot be chosen. With none connected
+    // there would be nothing to choose.
+    const std::vector<DisplayView*> views = listActiveDisplayViews();
+    const bool anyConnected =
+        std::any_of(views.begin(), views.end(), [this](DisplayView* view) { return isConnected(view); });
+    if (!anyConnected) {
         LOG_DEBUG("UIDirector::slotCycleSessionWindows - no connected session to choose");
         return;
     }

@@ -73,7 +73,7 @@ QString findingText(int kind, std::size_t position, const std::string& host)
 
 } // namespace
 
-CertificatePrompt::CertificatePrompt()
+CertificatePrompt::CertificatePrompt(QIcon windowIcon) : m_windowIcon(std::move(windowIcon))
 {
     qRegisterMetaType<bool*>("bool*");
     qRegisterMetaType<std::string>("std::string");
@@ -151,6 +151,7 @@ void CertificatePrompt::onPromptForCertificate(QStringList certificateLines, QSt
                                                bool* save, bool acceptDisabled, const std::string& promptText)
 {
     CertificatePromptDialog dialog;
+    dialog.setWindowIcon(m_windowIcon);
     connect(&dialog, &CertificatePromptDialog::signalOpenUserGuide, this, &CertificatePrompt::signalOpenUserGuide);
     const QString address = certificateLines.value(0);
     const QString fingerprint = certificateLines.value(1);

@@ -2,6 +2,7 @@
 
 #include "IUIPrompt.h"
 
+#include <QIcon>
 #include <QObject>
 #include <QStringList>
 
@@ -22,7 +23,9 @@ class CertificatePrompt : public QObject, public IUIPrompt {
     Q_OBJECT
 
 public:
-    CertificatePrompt();
+    // windowIcon: the icon the prompt's window wears (the program's small icon, which its maker
+    // knows; this layer does not).
+    explicit CertificatePrompt(QIcon windowIcon = QIcon());
 
     std::pair<bool, bool> promptForResponse(const CertificateChain& chain) override;
 
@@ -40,6 +43,9 @@ signals:
 public slots:
     void onPromptForCertificate(QStringList certificateLines, QStringList errorLines, bool* accept, bool* save,
                                 bool acceptDisabled, const std::string& promptText);
+
+private:
+    QIcon m_windowIcon;
 };
 
 } // namespace Security

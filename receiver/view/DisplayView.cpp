@@ -337,22 +337,23 @@ void DisplayView::handleMouseEvent(QMouseEvent* event, QEvent::Type type)
         m_cursorUpdateTimer->stop();
         slotSetCursorShape();
     }
+    // The input state answers on the event itself: a press or release the router refuses stays
+    // ignored, so Qt hands it on to the widgets around the view.
     const QPointF local(qRound(event->localPos().x()), qRound(event->localPos().y()));
-    QMouseEvent rounded(event->type(), local, event->windowPos(), event->screenPos(), event->button(), event->buttons(),
-                        event->modifiers(), event->source());
+    event->setLocalPos(local);
     IInputState& input = m_model->getComponent<IInputState>();
     if (type == QEvent::MouseButtonPress) {
-        input.mousePressEvent(&rounded);
+        input.mousePressEvent(event);
         return;
     }
     if (type == QEvent::MouseButtonRelease) {
-        input.mouseReleaseEvent(&rounded);
+        input.mouseReleaseEvent(event);
         return;
     }
-    input.mouseMoveEvent(&rounded);
+    input.mouseMoveEvent(event);
     if (input.inDisplayArea(static_cast<int>(local.x()), static_cast<int>(local.y()))) {
-        emit signalMouseMoveEvent(&rounded);
-        if (m_virtualCursorState->updateState(&rounded))
+        emit signalMouseMoveEvent(event);
+        if (m_virtualCursorState->updateState(event))
             updateCursor();
         if (const auto cursor = m_model->getComponent<IRenderState>().localCursor())
             cursor->updateCursorShape(true);

@@ -31,14 +31,18 @@
 #include "receiver/windows/MacMenuBar.h"
 #include "receiver/windows/Toolbar.h"
 #include "receiver/windows/contract/IDisplayViewWindow.h"
+#include "receiver/windows/picker/WindowSelectWidget.h"
+#include "receiver/windows/picker/WindowThumbWidget.h"
 #include "utilities/Log/testing/LogCapture.h"
 
 #include <SessionIceIntf.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -288,6 +292,40 @@ TEST_F(ChannelFixture, AReconnectWithoutKeyboardAndMouseShowsTheSessionAgain)
     EXPECT_NE(session.getPenSession(), nullptr);
     EXPECT_FALSE(options->generalTimeoutSpinBox->isEnabled());
     EXPECT_TRUE(panel->isConnected());
+    session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
+}
+
+// The window picker among a session that never connected and one connected to the sender: each
+// session has its thumbnail at its own number, the one not connected cannot be chosen, and the
+// choice brings the connected session's window up.
+TEST_F(ChannelFixture, TheWindowPickerShowsEverySessionAtItsNumber)
+{
+    m_director->createSession();
+    Receiver::ReceiverSession& session = connectedSession(true);
+    const auto views = m_director->listActiveDisplayViews();
+    ASSERT_EQ(views.size(), 2u);
+    m_director->slotCycleSessionWindows();
+    Receiver::WindowSelectWidget* picker = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<Receiver::WindowSelectWidget*>(widget); found && found->isVisible()) {
+            picker = found;
+        }
+    }
+    ASSERT_NE(picker, nullptr);
+    ASSERT_EQ(picker->thumbs().size(), 2u);
+    EXPECT_FALSE(picker->thumbs()[0]->isConnected());
+    EXPECT_TRUE(picker->thumbs()[1]->isConnected());
+    EXPECT_EQ(picker->currentThumb(), picker->thumbs()[1]);
+    EXPECT_EQ(picker->size(), QSize(440, 220));
+    // Key 1 names the session that is not connected: nothing changes.
+    picker->slotSelectThumb(0);
+    EXPECT_EQ(picker->currentThumb(), picker->thumbs()[1]);
+
+    QSignalSpy chosen(picker, &Receiver::WindowSelectWidget::signalWindowSelected);
+    QTest::keyRelease(picker, Qt::Key_Return);
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).value<Receiver::DisplayView*>(), views[1]);
+    EXPECT_TRUE(m_director->getDisplayViewWindow(1)->isVisible());
     session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
 }
 

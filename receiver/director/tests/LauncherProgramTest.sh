@@ -222,11 +222,15 @@ dismiss_error 26 2-sender-down
 # person's own "no" needs no box).
 connect_to "127.0.0.1:$strangerport" 2
 until_true "the certificate prompt's window" at_least visible_windows 2
-prompt=$(find_windows --onlyvisible --pid "$pid" --name . | while read -r id; do
+prompt_id=$(find_windows --onlyvisible --pid "$pid" --name . | while read -r id; do
   name=$(xdotool getwindowname "$id" 2>/dev/null)
-  [ "$name" != "$title" ] && [ -n "$name" ] && echo "$name"
+  [ "$name" != "$title" ] && [ -n "$name" ] && echo "$id"
 done | head -1)
-[ -n "$prompt" ] || fail "no window of the certificate prompt"
+[ -n "$prompt_id" ] || fail "no window of the certificate prompt"
+prompt=$(xdotool getwindowname "$prompt_id")
+# The prompt wears the program's small icon, as every window of the program does.
+xprop -id "$prompt_id" _NET_WM_ICON | grep -q "Icon (16 x 16)" ||
+  fail "the certificate prompt's window does not wear the program's small icon: $(xprop -id "$prompt_id" _NET_WM_ICON | head -1)"
 shot 2-certificate-prompt
 "$closer" "$prompt" "$bound" || fail "could not close the certificate prompt"
 until_true "the refused-certificate text" status_shown "Unable to Connect to Sender"

@@ -5,6 +5,7 @@
 
 #include "crestal/CrestalRegistry.h"
 #include "receiver/globals/Globals.h"
+#include "receiver/security/ReceiverSecurityContext.h"
 #include "receiver/session/ReceiverSession.h"
 #include "receiver/shell/testing/IdleApplication.h"
 #include "receiver/ui/receiver/UserProperties.h"
@@ -104,6 +105,14 @@ protected:
         m_director->addSessions(states);
         return *m_director;
     }
+    // A new director in place of the last one, its session ids counted from 0 again.
+    SessionsDirector& remakeDirector(const std::string& states)
+    {
+        m_director.reset();
+        Crestal::CrestalRegistry::instance()->remove(Receiver::IUiDirector::m_crestalName);
+        Receiver::ReceiverSession::resetSessionCount();
+        return makeDirector(states);
+    }
 
     std::shared_ptr<Receiver::UserProperties> m_table = std::make_shared<Receiver::UserProperties>();
     ShellTesting::IdleApplication m_application;
@@ -187,10 +196,7 @@ TEST_F(SessionLookupTest, CountsFollowTheMode)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("sessions ") + c.states);
-        m_director.reset();
-        Crestal::CrestalRegistry::instance()->remove(Receiver::IUiDirector::m_crestalName);
-        Receiver::ReceiverSession::resetSessionCount();
-        auto& director = makeDirector(c.states);
+        auto& director = remakeDirector(c.states);
         for (int mode = 0; mode < 3; ++mode) {
             SCOPED_TRACE(mode == 0 ? "normal" : mode == 1 ? "embedded" : "directory");
             Receiver::Globals::isEmbeddedReceiver = mode == 1;
@@ -199,6 +205,25 @@ TEST_F(SessionLookupTest, CountsFollowTheMode)
             EXPECT_EQ(director.countConnectingSessions(), mode == 0 ? c.normalConnecting : c.everyConnecting);
             EXPECT_EQ(director.isConnected(), c.anyConnected);
         }
+    }
+}
+
+// The global credentials' expiry switches the security contexts' global credentials off, unless a
+// session is still connecting and may need them.
+TEST_F(SessionLookupTest, TheGlobalCredentialsExpireOnlyWhileNoSessionIsConnecting)
+{
+    struct Case {
+        const char* states;
+        bool stillEnabled;
+    };
+    const Case cases[] = {{"", false}, {"c-", false}, {"g", true}, {"gc", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("sessions ") + c.states);
+        auto& director = remakeDirector(c.states);
+        SecurityNS::ReceiverSecurityContext::setGlobalUsernamePassword("domain", "user", "secret");
+        ASSERT_TRUE(QMetaObject::invokeMethod(&director, "slotDisableGlobalUsernamePassword", Qt::DirectConnection));
+        EXPECT_EQ(SecurityNS::ReceiverSecurityContext::isGlobalUsernamePasswordEnabled(), c.stillEnabled);
+        SecurityNS::ReceiverSecurityContext::disableGlobalUsernamePassword();
     }
 }
 

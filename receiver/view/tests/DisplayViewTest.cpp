@@ -7,6 +7,10 @@
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "receiver/display/testing/FakeRenderer.h"
+#include "receiver/input/InputRouter.h"
+#include "receiver/input/InputSourceFilter.h"
+#include "receiver/input/MouseController.h"
+#include "receiver/input/MouseControllerStack.h"
 #include "receiver/ui/receiver/QProperty.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
@@ -555,6 +559,121 @@ TEST_F(DisplayViewTest, RefusedLayoutsClearTheMatch)
     EXPECT_FALSE(view->isMatchResolutionActive());
     EXPECT_EQ(width, 800);
 }
+
+// A mouse controller that answers every press and release as the test says.
+class AnsweringMouse : public MouseController {
+public:
+    bool inputEvent(InputEventPtr) override { return false; }
+    bool mouseEvent(InputEventPtr) override
+    {
+        ++asked;
+        return answer;
+    }
+    bool wheelEvent(InputEventPtr) override { return true; }
+    void syncMouse(int, int) override {}
+    bool answer = true;
+    int asked = 0;
+};
+
+// The widget around the view: notes the presses and releases Qt hands on to it.
+class Surroundings : public QWidget {
+public:
+    std::vector<std::string> seen;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { note("press", event); }
+    void mouseReleaseEvent(QMouseEvent* event) override { note("release", event); }
+
+private:
+    void note(const char* what, QMouseEvent* event)
+    {
+        seen.push_back(what);
+        event->ignore();
+    }
+};
+
+struct VerdictCase {
+    const char* name;
+    QEvent::Type type;
+    QPointF position; // in the view; the picture covers (0, 0)-(200, 100)
+    bool routerAnswer;
+    int asked;
+    bool accepted;
+    Strings handedOn; // what reached the widget around the view's scroll area
+};
+
+void PrintTo(const VerdictCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class RouterVerdictTest : public ::testing::TestWithParam<VerdictCase> {
+protected:
+    void SetUp() override
+    {
+        SettingsTestEnvironment::prepare();
+        table = std::make_shared<UserProperties>();
+        PropertiesGlobalAccessor::Initialize(table);
+        // The display model's fakes, but the real input state and its router.
+        auto makers = fakeComponentMakers(&parts.journal);
+        makers[4] = DisplayModel::makeInputState;
+        model = std::make_shared<DisplayModel>(parts.session, makers);
+        auto& render = static_cast<FakeRenderState&>(model->getComponent<IRenderState>());
+        render.quad = Utilities::Rendering::Quad{0.0f, 0.0f, 200.0f, 100.0f};
+        render.remoteWidth = 200;
+        render.remoteHeight = 100;
+        const auto router = model->getComponent<IInputState>().getInputRouter();
+        router->setInputSourceFilter(InputSourceFilter::create(false, boost::posix_time::seconds(1)));
+        router->setMouseControllerStack(std::make_shared<MouseControllerStack>(nullptr, mouse));
+        // Hosted as its display window hosts it: the widget of a scroll area.
+        view = new DisplayView(parts.session, nullptr, "view", model);
+        view->resize(300, 150);
+        view->setGestureStamp(std::chrono::steady_clock::now() - DisplayView::kGestureWindow);
+        area = new QScrollArea(&surroundings);
+        area->setWidget(view);
+        area->resize(350, 200);
+        surroundings.resize(400, 300);
+        surroundings.show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        delete area;
+        model.reset();
+        PropertiesGlobalAccessor::ClearInstance();
+    }
+
+    std::shared_ptr<UserProperties> table;
+    FakeViewParts parts;
+    std::shared_ptr<DisplayModel> model;
+    std::shared_ptr<AnsweringMouse> mouse = std::make_shared<AnsweringMouse>();
+    Surroundings surroundings;
+    QScrollArea* area = nullptr;
+    DisplayView* view = nullptr;
+};
+
+// The router's verdict is the event's: a press or release it refuses goes on to the widgets
+// around the view; one off the picture is not the router's to judge and stays as Qt gave it.
+TEST_P(RouterVerdictTest, TheRoutersVerdictDecidesWhetherTheEventGoesOn)
+{
+    const VerdictCase& row = GetParam();
+    mouse->answer = row.routerAnswer;
+    const Qt::MouseButtons held = row.type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QMouseEvent event(row.type, row.position, row.position, row.position, Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(view, &event);
+    EXPECT_EQ(mouse->asked, row.asked);
+    EXPECT_EQ(event.isAccepted(), row.accepted);
+    EXPECT_EQ(surroundings.seen, row.handedOn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RouterVerdictTest,
+    ::testing::Values(VerdictCase{"PressTaken", QEvent::MouseButtonPress, {30.4, 40.6}, true, 1, true, {}},
+                      VerdictCase{"PressRefused", QEvent::MouseButtonPress, {30.4, 40.6}, false, 1, false, {"press"}},
+                      VerdictCase{"ReleaseTaken", QEvent::MouseButtonRelease, {50, 60}, true, 1, true, {}},
+                      VerdictCase{"ReleaseRefused", QEvent::MouseButtonRelease, {50, 60}, false, 1, false, {"release"}},
+                      VerdictCase{"PressOffThePicture", QEvent::MouseButtonPress, {250, 120}, false, 0, true, {}}),
+    [](const ::testing::TestParamInfo<VerdictCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace Testing

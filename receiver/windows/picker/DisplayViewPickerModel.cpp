@@ -4,6 +4,8 @@
 #include "receiver/view/DisplayView.h"
 
 #include "utilities/Bitmap/Bitmap.h"
+#include "utilities/Exception.h"
+#include "utilities/Log/LogStream.h"
 
 namespace Receiver {
 
@@ -20,7 +22,17 @@ DisplayView* DisplayViewPickerModel::view(int index) const
 std::shared_ptr<Utilities::Bitmap> DisplayViewPickerModel::bitmap(int index) const
 {
     DisplayView* display = view(index);
-    return display != nullptr ? display->getBitmap() : nullptr;
+    if (display == nullptr) {
+        return nullptr;
+    }
+    try {
+        return display->getBitmap();
+    } catch (const Utilities::Exception& e) {
+        // A session that has not shown a picture yet (or no longer has one) gets an empty
+        // thumbnail; its number and title still stand in the picker.
+        LOG_DEBUG("DisplayViewPickerModel::bitmap - no picture of view " << index << ": " << e.what());
+        return nullptr;
+    }
 }
 
 QSize DisplayViewPickerModel::viewSize(int index) const

@@ -567,6 +567,13 @@ std::function<QImage()> commonPicture(const QString& path)
     return [] { return gradientPanel(40, 40, QColor(0xF5, 0xF7, 0xF9), QColor(0xE4, 0xEA, 0xF0)); };
 }
 
+// The program's small icon: in the kit bundle, and as the picture file the program reads from its
+// resource folder for its windows' icons.
+QImage smallApplicationIcon()
+{
+    return logo(16, kDark, kWhite);
+}
+
 std::vector<Entry> kitBundle()
 {
     std::vector<Entry> entries;
@@ -581,7 +588,7 @@ std::vector<Entry> kitBundle()
     add("/icons/confirmation", [] { return badge(50, QColor(0x3A, 0xA6, 0x55), checkGlyph); });
     add("/icons/forbidden", [] { return badge(50, QColor(0xD6, 0x2D, 0x20), minusGlyph); });
     add("/icons/window-icon", [] { return logo(64, kBlue, kWhite); });
-    add("/icons/icon16x16", [] { return logo(16, kDark, kWhite); });
+    add("/icons/icon16x16", smallApplicationIcon);
     add("/icons/icon16x16-connected", [] { return logo(16, QColor(0x3A, 0xA6, 0x55), kWhite); });
     add("/icons/icon16x16-disconnected", [] { return logo(16, kGrey, kDark); });
     add("/icons/preloader", preloader);
@@ -799,12 +806,21 @@ bool writeBundle(const QString& folder, const QString& subfolder, const QString&
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <bundle folder> <program resource folder>\n", argv[0]);
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const bool written = writeBundle(folder, "app", "Application.qrc", applicationBundle()) &&
                          writeBundle(folder, "kit", "Resources.qrc", kitBundle());
-    return written ? 0 : 1;
+    if (!written) {
+        return 1;
+    }
+    const QString programFolder = QString::fromLocal8Bit(argv[2]);
+    const QString icon = programFolder + "/icon16x16.png";
+    if (!QDir().mkpath(programFolder) || !smallApplicationIcon().save(icon, "PNG")) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(icon));
+        return 1;
+    }
+    return 0;
 }
