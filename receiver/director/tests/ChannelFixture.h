@@ -62,6 +62,10 @@ protected:
     }
     void TearDown() override
     {
+        // A case's window activations (the picker's choice, Ctrl-Alt-Del's keyboard hand-back) are
+        // handled while their windows still exist: the offscreen platform keeps the window it last
+        // activated and hands it to the next case's activation otherwise.
+        serveUntil([] { return false; }, 200);
         m_director.reset();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
