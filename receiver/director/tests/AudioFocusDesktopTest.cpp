@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <vector>
 
 namespace {
@@ -93,17 +94,29 @@ TEST_F(ChannelFixture, LeavingTheProgramMutesTheFocusedSessionAndComingBackBring
     // The person clicks into the display window.
     other.giveFocusTo(window->winId());
     view->setFocus();
-    ASSERT_TRUE(serveUntil([&] { return applicationActive() && view->hasFocus() && audio->isOn(); }));
+    ASSERT_TRUE(serveUntil([&] { return applicationActive() && view->hasFocus(); }));
+    // The window coming up and the click turn the audio off and on close together, and the sender
+    // runs one-way notices on whichever of its threads is free, so those may land in either order:
+    // the case lets them all arrive, then takes each of the person's turns only after the sender has
+    // heard the one before.
+    std::size_t heard = audio->switches().size();
+    while (serveUntil([&] { return audio->switches().size() > heard; }, 500)) {
+        heard = audio->switches().size();
+    }
+    const auto heardAnother = [&] {
+        const bool arrived = serveUntil([&] { return audio->switches().size() > heard; });
+        heard = audio->switches().size();
+        return arrived;
+    };
 
     other.takeFocus();
     ASSERT_TRUE(serveUntil([] { return !applicationActive(); })) << "Qt never heard the focus leave";
-    EXPECT_TRUE(audio->waitForOn(false)) << "the sender still streams to a program the person left";
+    ASSERT_TRUE(heardAnother() && !audio->isOn()) << "the sender still streams to a program the person left";
 
     other.giveFocusTo(window->winId());
     ASSERT_TRUE(serveUntil(applicationActive)) << "Qt never heard the focus come back";
+    EXPECT_TRUE(heardAnother());
     EXPECT_TRUE(audio->waitForOn(true));
-    // The window system may bounce the focus while a window first comes up (each bounce is a turn
-    // away and back); the last turn is the person's.
     const std::vector<bool> switches = audio->switches();
     ASSERT_GE(switches.size(), 2u);
     EXPECT_EQ(std::vector<bool>(switches.end() - 2, switches.end()), (std::vector<bool>{false, true}));
