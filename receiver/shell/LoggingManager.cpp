@@ -36,8 +36,13 @@ std::string readText(const std::string& name)
 
 Utilities::IProperty::Source readSource(const std::string& name)
 {
-    const Utilities::QProperty* property = UserProperties::getPropertyObject(name);
-    return property != nullptr ? property->getSource() : Utilities::IProperty::DEFAULT;
+    try {
+        const Utilities::QProperty* property = UserProperties::getPropertyObject(name);
+        return property != nullptr ? property->getSource() : Utilities::IProperty::DEFAULT;
+    } catch (const std::exception&) {
+        // Without a property system every logging setting has its default, whose source this is.
+        return Utilities::IProperty::DEFAULT;
+    }
 }
 
 void writeSetting(const std::string& name, const std::string& value)
@@ -105,10 +110,14 @@ LoggingManager::LoggingManager()
         {"Log.MaxFileSize", &LoggingManager::slotSetMaxLogfileSize},
         {"Log.Level", &LoggingManager::slotSetLogLevel},
     };
-    for (const auto& connection : connections) {
-        if (Utilities::QProperty* property = UserProperties::getPropertyObject(connection.first)) {
-            connect(property, &Utilities::QProperty::signalModified, this, connection.second);
+    try {
+        for (const auto& connection : connections) {
+            if (Utilities::QProperty* property = UserProperties::getPropertyObject(connection.first)) {
+                connect(property, &Utilities::QProperty::signalModified, this, connection.second);
+            }
         }
+    } catch (const std::exception& e) {
+        LOG_WARN("the logging settings cannot be followed (" << e.what() << "); their defaults hold");
     }
 }
 

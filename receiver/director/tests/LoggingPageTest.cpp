@@ -154,6 +154,27 @@ TEST_P(LoggingPageTest, TheNamedFileTakesTheNextLinesOrIsRefusedWithItsReason)
     }
 }
 
+// The options window reads the logging settings again before its Logging page is made: a log the
+// person removed after start-up is made anew and takes the next lines (the logger kept writing to
+// the removed file before).
+class OptionsWindowLoggingTest : public LoggingPageTest {};
+
+TEST_F(OptionsWindowLoggingTest, ALogRemovedBeforeTheOptionsWindowIsMadeTakesTheNextLines)
+{
+    m_director.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Crestal::CrestalRegistry::instance()->remove(Receiver::IUiDirector::m_crestalName);
+    const std::string log = LoggingManager::defaultLogFile();
+    ASSERT_TRUE(fs::exists(log));
+    fs::remove(log);
+
+    m_director = std::make_unique<Receiver::UIDirector>(1, nullptr, &m_application, false, nullptr);
+    LOG_INFO("a line after the options window was made");
+
+    EXPECT_NE(contents(log).find("a line after the options window was made"), std::string::npos)
+        << log << (fs::exists(log) ? " holds:\n" + contents(log) : std::string(" is missing"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Names, LoggingPageTest,
                          ::testing::Values(LogFileCase{"aFolderThatIsMadeForIt", "@/made/for/it/mine.log", true},
                                            LogFileCase{"belowARegularFile", "@/a-file/mine.log", false}),

@@ -32,6 +32,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -88,6 +89,8 @@ protected:
         Receiver::ReceiverSession::resetSessionCount();
         Receiver::Globals::isShowGuiDialogs = false;
         m_director = std::make_unique<UIDirector>(0, nullptr, &m_application, false, nullptr);
+        // After the director: its options window sets the logger up from the logging settings.
+        m_log.emplace();
         m_director->createSession();
         m_window = m_director->getDisplayViewWindow(0);
     }
@@ -113,11 +116,11 @@ protected:
         m_window->connected(QStringLiteral("127.0.0.1"));
         ASSERT_TRUE(serveWindowEventsUntil([this] { return m_window->isVisible() && m_window->isActiveWindow(); }));
     }
-    int disconnects() const { return static_cast<int>(m_log.linesWith("UIDirector::disconnect - session 0").size()); }
+    int disconnects() const { return static_cast<int>(m_log->linesWith("UIDirector::disconnect - session 0").size()); }
 
     std::shared_ptr<Receiver::UserProperties> m_table = std::make_shared<Receiver::UserProperties>();
     ShellTesting::IdleApplication m_application;
-    Utilities::Testing::LogCapture m_log;
+    std::optional<Utilities::Testing::LogCapture> m_log;
     std::unique_ptr<UIDirector> m_director;
     IDisplayViewWindow* m_window = nullptr;
 };
@@ -200,7 +203,7 @@ TEST_F(SessionWindowTest, TheSessionMenusActOnTheWindowLastInFrontWhileTheMainWi
     m_director->mainWindow()->activateWindow();
     ASSERT_TRUE(serveWindowEventsUntil([this] { return m_director->mainWindow()->isActiveWindow(); }));
     bar->sendCtrlAltDelAction()->trigger();
-    EXPECT_EQ(m_log.linesWith("UIDirector::sendCtrlAltDel - session 0").size(), 1u);
+    EXPECT_EQ(m_log->linesWith("UIDirector::sendCtrlAltDel - session 0").size(), 1u);
     bar->disconnectAction()->trigger();
     EXPECT_EQ(disconnects(), 1);
 }

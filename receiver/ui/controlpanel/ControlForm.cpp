@@ -132,10 +132,12 @@ void ControlForm::settingsSetup()
     m_optionsWidget->setWindowIcon(programIcon());
     connect(m_optionsForm->createQuasiSequencePushButton, &QPushButton::clicked, m_optionsForm->quasiModeLineEdit,
             &QuasiLineEditReceiver::slotCreateQuasiSequence);
+    // The Logging page's rows start from the logging settings as they stand now: the manager reads
+    // them again and reopens its log (appending), so a log removed since start-up is made anew.
+    Receiver::LoggingManager::Instance()->loadProperties();
     connect(m_optionsForm->viewLogPushButton, &QPushButton::clicked, this, &ControlForm::slotViewLogFile);
     connect(m_optionsForm->clearLogPushButton, &QPushButton::clicked, this, &ControlForm::slotClearLogFile);
-    // A log file named on the Logging page is taken up once the person leaves the field. The
-    // manager is looked up then, not now: a form alone must not configure the process's logging.
+    // A log file named on the Logging page is taken up once the person leaves the field.
     connect(m_optionsForm->logFileLineEdit, &QLineEdit::editingFinished, this,
             [] { Receiver::LoggingManager::Instance()->slotReinitializeLogging(); });
 }
