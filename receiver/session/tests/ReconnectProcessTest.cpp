@@ -26,6 +26,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
 
 namespace SessionTesting {
 namespace {
@@ -211,7 +214,20 @@ TEST_P(ReconnectProcessTest, AfterTheSenderIsKilledAndRestartedOnItsPortsTheTrus
     m_process.kill();
     EXPECT_FALSE(session.isConnectionAlive());
 
-    m_process.start(options("sender-2", c.replacedCertificate ? *s_replacement : s_pki->sender));
+    // A connection of another test may take the freed port as its own for a moment (the simulator
+    // then ends with "Address already in use"): the restart is tried again for a few seconds; a
+    // restart that cannot work fails every time.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            m_process.start(options("sender-2", c.replacedCertificate ? *s_replacement : s_pki->sender));
+            break;
+        } catch (const std::runtime_error&) {
+            if (attempt == 20) {
+                throw;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+    }
     ASSERT_EQ(SimulatorProcess::port(m_process.value("ssl")), m_sslPort);
     QSignalSpy reconnected(&session, &IReceiverSession::signalReconnected);
     QSignalSpy disconnected(&session, &IReceiverSession::signalDisconnected);
