@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using ExtensionHostTesting::onWorker;
 using Receiver::ReceiverSystem;
 
@@ -58,19 +60,22 @@ protected:
         std::make_shared<Utilities::PropertiesSystem>("Telvane");
     std::shared_ptr<ISystemInterface> m_system;
     std::shared_ptr<ExtensionManager> m_manager;
-    Utilities::Testing::LogCapture m_log;
+    // Made once the case's panel exists: the panel's options window sets the logger up from the
+    // logging settings.
+    std::optional<Utilities::Testing::LogCapture> m_log;
 };
 
 TEST_F(ReceiverSystemTest, ExtensionsGetASettingsWindowOverTheDirectorsControlPanel)
 {
     ControlFormDouble panel;
+    m_log.emplace();
     registerDirector(&panel);
     auto system = std::make_shared<ReceiverSystemInterfaces>();
     publishManager(system);
 
     auto receiverSystem = ReceiverSystem::create();
     ASSERT_NE(receiverSystem, nullptr);
-    EXPECT_TRUE(m_log.anyLineHolds("Receiver::ReceiverSystem::createManagers - Initialize Extensions"));
+    EXPECT_TRUE(m_log->anyLineHolds("Receiver::ReceiverSystem::createManagers - Initialize Extensions"));
     EXPECT_EQ(ReceiverSystem::getExtensionManager(), m_manager);
 
     ASSERT_NE(system->userInterface(), nullptr);
@@ -84,24 +89,25 @@ TEST_F(ReceiverSystemTest, ExtensionsGetASettingsWindowOverTheDirectorsControlPa
     EXPECT_EQ(panel.menuButton("Video"), nullptr);
 
     // The extensions were initialised once: the manager refuses another round.
-    m_log.clear();
+    m_log->clear();
     m_manager->initializeExtensions();
-    EXPECT_TRUE(m_log.anyLineHolds("second initialisation is refused"));
+    EXPECT_TRUE(m_log->anyLineHolds("second initialisation is refused"));
 }
 
 TEST_F(ReceiverSystemTest, ASecondCreateReturnsTheRegisteredSystemAndInitialisesNothingAgain)
 {
     ControlFormDouble panel;
+    m_log.emplace();
     registerDirector(&panel);
     auto system = std::make_shared<ReceiverSystemInterfaces>();
     publishManager(system);
     auto first = ReceiverSystem::create();
     auto settings = system->userInterface()->settings();
 
-    m_log.clear();
+    m_log->clear();
     EXPECT_EQ(ReceiverSystem::create(), first);
-    EXPECT_FALSE(m_log.anyLineHolds("Initialize Extensions"));
-    EXPECT_FALSE(m_log.anyLineHolds("second initialisation is refused"));
+    EXPECT_FALSE(m_log->anyLineHolds("Initialize Extensions"));
+    EXPECT_FALSE(m_log->anyLineHolds("second initialisation is refused"));
     EXPECT_EQ(system->userInterface()->settings(), settings);
 }
 
