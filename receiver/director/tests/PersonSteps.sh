@@ -9,6 +9,18 @@ shot() {
   ffmpeg -loglevel error -f x11grab -video_size "$size" -i "$DISPLAY" -frames:v 1 -y "$artefacts/$1.png" ||
     fail "no picture $1"
 }
+# window_picture <id> <file>: a picture of the window's own area, without the window manager's
+# frame; window_w and window_h hold its size. False when the window is gone.
+window_picture() {
+  local info x y
+  info=$(xwininfo -id "$1" 2>/dev/null) || return 1
+  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+  y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+  window_w=$(sed -n 's/.*Width: *//p' <<<"$info")
+  window_h=$(sed -n 's/.*Height: *//p' <<<"$info")
+  [ -n "$window_w" ] && ffmpeg -loglevel error -f x11grab -video_size "${window_w}x${window_h}" \
+    -i "${DISPLAY}+${x},${y}" -frames:v 1 -y "$2"
+}
 # screen_at_failure: where the pointer and the focus were, the window tree and the screen, for a
 # wait that ran out (artefacts/at-failure.txt and .png); it never fails itself.
 screen_at_failure() {

@@ -91,16 +91,10 @@ display_window_shown() { [ -n "$(find_windows --onlyvisible --maxdepth 2 --name 
 no_display_window() { ! display_window_shown; }
 # The window shows the desktop: its picture comes with an image update and its paint.
 desktop_shown() {
-  local id info x y w h
+  local id
   id=$(find_windows --onlyvisible --maxdepth 2 --name "127\.0\.0\.1 - [0-9]+ fps" | head -1)
-  [ -n "$id" ] || return 1
-  info=$(xwininfo -id "$id" 2>/dev/null)
-  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
-  y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-  w=$(sed -n 's/.*Width: *//p' <<<"$info")
-  h=$(sed -n 's/.*Height: *//p' <<<"$info")
-  [ -n "$w" ] && ffmpeg -loglevel error -f x11grab -video_size "${w}x${h}" -i "${DISPLAY}+${x},${y}" \
-    -frames:v 1 -y "$artefacts/$1.png" && python3 "$checker" "$artefacts/$1.png" 320 200 >/dev/null
+  [ -n "$id" ] && window_picture "$id" "$artefacts/$1.png" &&
+    python3 "$checker" "$artefacts/$1.png" 320 200 >/dev/null
 }
 checker="$(dirname "${BASH_SOURCE[0]}")/../testing/desktop-in-picture.py"
 

@@ -144,22 +144,13 @@ pointer_at() {
 digest() { sed -n 's/.* digest //p' <<<"$1"; }
 # The window's size and where the remote picture lies in it.
 picture_box() {
-  local info w h picture="$artefacts/$1.png" out
-  info=$(xwininfo -id "$window")
-  local x y
-  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
-  y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-  w=$(sed -n 's/.*Width: *//p' <<<"$info")
-  h=$(sed -n 's/.*Height: *//p' <<<"$info")
+  local picture="$artefacts/$1.png" out=
   local deadline=$((SECONDS + bound))
-  until ffmpeg -loglevel error -f x11grab -video_size "${w}x${h}" -i "${DISPLAY}+${x},${y}" -frames:v 1 -y "$picture" &&
-    out=$(python3 "$checker" "$picture" "$2" "$3" --box); do
+  until window_picture "$window" "$picture" && out=$(python3 "$checker" "$picture" "$2" "$3" --box); do
     [ "$SECONDS" -lt "$deadline" ] || fail "the display window never showed the ${2}x$3 desktop: $out"
     sleep 0.5
   done
   box=($(sed -n 's/^box //p' <<<"$out"))
-  window_w=$w
-  window_h=$h
 }
 
 # pointer
