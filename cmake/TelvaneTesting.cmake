@@ -3,7 +3,8 @@ if(TELVANE_TESTS)
   include(GoogleTest)
 endif()
 
-# telvane_add_test(<target> SOURCES ... [LINK ...] [TIMEOUT seconds] [LABELS label] [QT] [GL] [ISOLATED])
+# telvane_add_test(<target> SOURCES ... [LINK ...] [TIMEOUT seconds] [LABELS label] [QT] [GL] [ISOLATED]
+#                  [CHILD_SUITES suite...])
 #
 # One GoogleTest executable, with the CTest label given. CTest runs each test suite as one entry
 # (named <target>.<Suite>), so the suite's cases share a process; ISOLATED executables, whose cases
@@ -11,12 +12,15 @@ endif()
 # that starts once per process), are listed case by case instead. TIMEOUT is each case's time.
 # QT cases run on the offscreen platform. GL cases (OpenGL, windows on a real X display) run,
 # listing included, under an Xvfb of their own on Mesa's software OpenGL (run-with-xvfb.sh); their
-# main is platform/GLContext/testing/GLTestMain.cpp.
+# main is platform/GLContext/testing/GLTestMain.cpp. CHILD_SUITES are suites whose cases run only
+# in a child process that a case of another suite starts (on a window manager's display, in a fresh
+# environment) and skip everywhere else: they get no entry of their own, since such an entry would
+# pass with every case skipped (scripts/check-test-run.py fails CI on one).
 function(telvane_add_test target)
   if(NOT TELVANE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "QT;GL;ISOLATED" "TIMEOUT" "SOURCES;LINK;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;GL;ISOLATED" "TIMEOUT" "SOURCES;LINK;LABELS;CHILD_SUITES" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -65,7 +69,14 @@ function(telvane_add_test target)
   endif()
   set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
   if(ARG_ISOLATED)
+    set(filter)
+    if(ARG_CHILD_SUITES)
+      list(TRANSFORM ARG_CHILD_SUITES APPEND ".*" OUTPUT_VARIABLE patterns)
+      list(JOIN patterns ":" filter)
+      set(filter TEST_FILTER "-${filter}")
+    endif()
     gtest_discover_tests(${target}
+      ${filter}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${labels})
@@ -85,6 +96,7 @@ function(telvane_add_test target)
     "      EXECUTOR [==[${emulator}]==]\n"
     "      WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==]\n"
     "      NAME [==[${target}]==] TIMEOUT ${ARG_TIMEOUT} LABELS [==[${ARG_LABELS}]==]\n"
+    "      CHILD_SUITES [==[${ARG_CHILD_SUITES}]==]\n"
     "      CTEST_FILE [==[${tests_file}]==])\n"
     "  endif()\n"
     "  include([==[${tests_file}]==])\n"
