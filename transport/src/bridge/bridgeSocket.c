@@ -1074,12 +1074,6 @@ int closeBridgeSocket(bridgeSocket_t* socket)
     return 1;
 }
 
-int closeBridgeSocketLingering(bridgeSocket_t* socket)
-{
-    markClosed(socket);
-    return retireBridgeSocketLingering(socket, BRIDGE_CLOSE_LINGER_MS);
-}
-
 int invalidateAndCloseAllBridgeSockets(void)
 {
     for (;;) {
