@@ -122,13 +122,20 @@ ClipboardDeviceSessionIceIntfPrx ClipboardDeviceSessionIce::senderProxy(bool two
     return ClipboardDeviceSessionIceIntfPrx::uncheckedCast(proxy);
 }
 
-// Each call towards the sender holds the session's mutex across the call and is made only while
-// calls flow; an Ice error is logged and swallowed.
+ClipboardDeviceSessionIceIntfPrx ClipboardDeviceSessionIce::lockedSenderProxy(bool twoway)
+{
+    IceUtil::RecMutex::Lock lock(m_mutex);
+    return senderProxy(twoway);
+}
+
+// Each call towards the sender is made only while calls flow; an Ice error is logged and
+// swallowed. The proxy is taken under the session's mutex and the call made after it is released:
+// the UI thread takes that mutex to disable or destroy the session, and a sender that stops
+// reading would otherwise hold it there for each call's whole time-out, chunk after chunk.
 #define CLIPBOARD_CALL(name, twoway, call)                                                                             \
     do {                                                                                                               \
-        IceUtil::RecMutex::Lock lock(m_mutex);                                                                         \
         try {                                                                                                          \
-            const ClipboardDeviceSessionIceIntfPrx sender = senderProxy(twoway);                                       \
+            const ClipboardDeviceSessionIceIntfPrx sender = lockedSenderProxy(twoway);                                 \
             if (sender) {                                                                                              \
                 call;                                                                                                  \
             }                                                                                                          \

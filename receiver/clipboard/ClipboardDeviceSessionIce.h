@@ -20,7 +20,10 @@
 // the session is not working is answered at once with the empty ClipboardData.
 //
 // Threads: Ice dispatch threads, the remote endpoint's operation thread, the UI thread (enable,
-// disable, destroy). Lock order: the session's mutex, a signal's mutex, what the slots take.
+// disable, destroy). Lock order: the session's mutex, a signal's mutex, what the slots take. No
+// call towards the sender is made with the session's mutex held, so a sender that stops answering
+// (or reading) holds up only the endpoint's operation thread, never the UI thread's disable or
+// destroy.
 namespace OrvClipboard {
 
 class ClipboardDeviceSessionIce : public OrvCore::DeviceSessionIce<ClipboardDeviceSessionIntf> {
@@ -75,6 +78,8 @@ private:
     void disableSession();
     // The sender's proxy when calls flow, else null; under m_mutex.
     ClipboardDeviceSessionIceIntfPrx senderProxy(bool twoway);
+    // The same, taking and releasing m_mutex: the call is made without it.
+    ClipboardDeviceSessionIceIntfPrx lockedSenderProxy(bool twoway);
 
     // The user's setting: the sender cannot switch the clipboard on while it is false.
     std::atomic<bool> m_userEnabled{false};

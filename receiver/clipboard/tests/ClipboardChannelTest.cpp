@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -170,20 +171,21 @@ TEST_F(ClipboardChannelTest, HostileAnnouncementsAreHandedOnUnchangedForTheJoine
     EXPECT_EQ(m_local->chunks().front().sizeRemaining, 0x7FFFFFF0);
 }
 
-// Holds the sender's answer to the receiver's second fetch until released (or destroyed).
-class SecondFetchGate {
+// Holds the sender's answer to the receiver's fetch of the given number until released (or
+// destroyed).
+class FetchGate {
 public:
-    explicit SecondFetchGate(SenderSimulator::ClipboardPeer& peer)
+    FetchGate(SenderSimulator::ClipboardPeer& peer, int heldFetch)
     {
         std::shared_future<void> released = m_release.get_future().share();
         auto calls = std::make_shared<std::atomic<int>>(0);
-        peer.failWith("getClipboardData", [released, calls] {
-            if (++*calls == 2) {
+        peer.failWith("getClipboardData", [released, calls, heldFetch] {
+            if (++*calls == heldFetch) {
                 released.wait();
             }
         });
     }
-    ~SecondFetchGate() { release(); }
+    ~FetchGate() { release(); }
     void release()
     {
         if (!m_released) {
@@ -205,7 +207,7 @@ TEST_F(ClipboardChannelTest, ChunksOfAnOlderFetchNeverFillANewerRequest)
     const Bytes fresh{'N', 'E', 'W', 'T', 'E', 'X', 'T', 0};
     a.peer->offer(
         {ClipboardData{4, Bytes(4, 'A'), 8}, ClipboardData{4, Bytes(4, 'B'), 4}, ClipboardData{4, Bytes(4, 'C'), 0}});
-    SecondFetchGate gate(*a.peer);
+    FetchGate gate(*a.peer, 2);
     a.peer->announce({"1"});
     ASSERT_TRUE(m_local->waitForUpdates(1));
     m_local->ask("1");
@@ -221,6 +223,49 @@ TEST_F(ClipboardChannelTest, ChunksOfAnOlderFetchNeverFillANewerRequest)
     ASSERT_TRUE(m_local->waitForContents(2));
     EXPECT_EQ(m_local->contents().back(), fresh);
 }
+
+// What the UI thread does to a clipboard session (the user's switch, the session's end) while
+// the endpoint's thread waits on a sender that stopped answering.
+struct UiAction {
+    const char* name;
+    std::function<void(const OrvClipboard::ClipboardDeviceSessionIcePtr&)> run;
+};
+
+void PrintTo(const UiAction& action, std::ostream* out)
+{
+    *out << action.name;
+}
+
+class StoppedSenderTest : public ClipboardChannelTest, public ::testing::WithParamInterface<UiAction> {};
+
+// The receiver's fetch from a pulling sender is a two-way call its sender does not answer: the UI
+// thread's call returns while that call is still outstanding, not when the sender lets it go.
+TEST_P(StoppedSenderTest, TheUiThreadNeverWaitsForACallTowardsTheSender)
+{
+    ClipboardRig::Sender& sender = m_rig->addSender(0);
+    FetchGate gate(*sender.peer, 1);
+    sender.peer->announce({"1"});
+    ASSERT_TRUE(m_local->waitForUpdates(1));
+    m_local->ask("1");
+    ASSERT_TRUE(sender.peer->waitForCall("getClipboardData"));
+
+    std::future<void> done = std::async(std::launch::async, [&] { GetParam().run(sender.session); });
+    const bool returned = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    gate.release();
+    done.get();
+    EXPECT_TRUE(returned) << GetParam().name << " waited for the sender's answer";
+    // The fetch that came back after the session stopped working hands nothing on.
+    ASSERT_TRUE(m_local->waitForContents(1));
+    EXPECT_TRUE(m_local->contents().front().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, StoppedSenderTest,
+    ::testing::Values(UiAction{"disable", [](const OrvClipboard::ClipboardDeviceSessionIcePtr& s) { s->disable(); }},
+                      UiAction{"destroy", [](const OrvClipboard::ClipboardDeviceSessionIcePtr& s) { s->destroy(); }},
+                      UiAction{"isWorking",
+                               [](const OrvClipboard::ClipboardDeviceSessionIcePtr& s) { s->isWorking(); }}),
+    [](const ::testing::TestParamInfo<UiAction>& info) { return std::string(info.param.name); });
 
 // A sender that holds its endpoint's thread with its own fetches (each waits there for data) while
 // it pushes one-way chunks makes the receiver hold no more than the queue budget: the chunks past
