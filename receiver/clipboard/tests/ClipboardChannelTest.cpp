@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ClipboardTransferTest, ::testing::Values(std::si
                              return std::to_string(info.param >> 20) + "MB";
                          });
 
-TEST_F(ClipboardChannelTest, TwoSendersAtOnceGetTheLocalTextButNotEachOthers)
+TEST_F(ClipboardChannelTest, TwoSendersAtOnceGetTheLocalText)
 {
     ClipboardRig::Sender& a = m_rig->addSender(1);
     ClipboardRig::Sender& b = m_rig->addSender(1);
@@ -146,18 +146,55 @@ TEST_F(ClipboardChannelTest, TwoSendersAtOnceGetTheLocalTextButNotEachOthers)
     ASSERT_TRUE(b.peer->waitForContents(1));
     EXPECT_EQ(a.peer->contents().front(), (Bytes{'m', 'a', 'c', 0}));
     EXPECT_EQ(b.peer->contents().front(), (Bytes{'m', 'a', 'c', 0}));
-
-    a.peer->setContent("1", Bytes{'a', 0});
-    a.peer->announce({"1"});
-    ASSERT_TRUE(m_local->waitForUpdates(1));
-    b.peer->clearRecord();
-    b.peer->select("1");
-    // B is told there is nothing for it: sender A's text needs a local copy to reach B.
-    ASSERT_TRUE(b.peer->waitForContents(1));
-    EXPECT_TRUE(b.peer->contents().front().empty());
-    EXPECT_TRUE(b.peer->announcements().empty());
-    EXPECT_TRUE(a.peer->selections().empty());
 }
+
+// Copy on sender A, paste on sender B: A's formats reach B (and the local clipboard), B's request
+// is served by A, and A's withdrawal reaches B. B pushes (interface 1) or fetches (interface 0).
+class BetweenSendersTest : public ClipboardChannelTest, public ::testing::WithParamInterface<Ice::Int> {};
+
+TEST_P(BetweenSendersTest, ACopyOnOneSenderIsPastedOnAnother)
+{
+    ClipboardRig::Sender& a = m_rig->addSender(1);
+    ClipboardRig::Sender& b = m_rig->addSender(GetParam());
+    // The simulator dispatches one-way calls on a pool, and its joiner takes a short last chunk
+    // that overtakes the first for the whole: a pushed paste is kept to one chunk here.
+    const Bytes text = pattern(GetParam() > 0 ? 4000 : 0x40000 + 77);
+    a.peer->setContent("13", text);
+    a.peer->announce({"13", "1"});
+    ASSERT_TRUE(b.peer->waitForAnnouncements(1));
+    EXPECT_EQ(b.peer->announcements().front(), (Types{"13", "1"}));
+    ASSERT_TRUE(m_local->waitForUpdates(1));
+    EXPECT_TRUE(a.peer->announcements().empty());
+
+    b.peer->select("13");
+    if (GetParam() > 0) {
+        ASSERT_TRUE(b.peer->waitForContents(1));
+        EXPECT_EQ(b.peer->contents().front(), text);
+        expectCountdown(b.peer->chunks(), text.size());
+    } else {
+        Bytes fetched;
+        for (;;) {
+            const ClipboardData piece = b.peer->fetch();
+            ASSERT_FALSE(piece.data.empty());
+            fetched.insert(fetched.end(), piece.data.begin(), piece.data.end());
+            if (piece.sizeRemaining == 0) {
+                break;
+            }
+        }
+        EXPECT_EQ(fetched, text);
+    }
+    EXPECT_EQ(a.peer->selections(), Types{"13"});
+    EXPECT_TRUE(m_local->contents().empty());
+
+    a.session->disable();
+    ASSERT_TRUE(b.peer->waitForAnnouncements(2));
+    EXPECT_TRUE(b.peer->announcements().back().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pasting, BetweenSendersTest, ::testing::Values(1, 0),
+                         [](const ::testing::TestParamInfo<Ice::Int>& info) {
+                             return info.param > 0 ? std::string("PushedTo") : std::string("FetchedBy");
+                         });
 
 TEST_F(ClipboardChannelTest, HostileAnnouncementsAreHandedOnUnchangedForTheJoinerToRefuse)
 {
