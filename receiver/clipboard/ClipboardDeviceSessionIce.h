@@ -14,9 +14,10 @@
 // unchanged, through the signals (whose slots only schedule work). Ice errors are logged, never
 // raised, except from enable and disable.
 //
-// A new session starts disabled. The user's enable switches the clipboard on (and throws when
-// the session is not paired, with IceUtil::NullHandleException: there is no sender to tell); the sender may switch it
-// off, and on again only while the user's setting allows it. A data request of the sender while
+// A new session starts disabled. The user's enable switches the clipboard on (an unpaired
+// session still emits signalEnable and logs, but stays disabled: there is no sender to tell); the
+// sender may switch it off, and on again only while the user's setting allows it. Enable and
+// disable throw what the framework's call to the sender throws. A data request of the sender while
 // the session is not working is answered at once with the empty ClipboardData.
 //
 // Threads: Ice dispatch threads, the remote endpoint's operation thread, the UI thread (enable,
@@ -74,8 +75,9 @@ protected:
     ClipboardDeviceSessionIce(const Ice::CommunicatorPtr& communicator, const Ice::ObjectAdapterPtr& adapter);
 
 private:
-    void enableSession();
-    void disableSession();
+    // Whether the switch was made (it is not on a session already in that state).
+    bool enableSession();
+    bool disableSession();
     // The sender's proxy when calls flow, else null; under m_mutex.
     ClipboardDeviceSessionIceIntfPrx senderProxy(bool twoway);
     // The same, taking and releasing m_mutex: the call is made without it.

@@ -374,7 +374,7 @@ TEST_F(ClipboardChannelTest, ADisabledSessionAnswersAFetchAtOnceAndTheSenderCann
     EXPECT_TRUE(sender.session->isEnabled());
 }
 
-TEST_F(ClipboardChannelTest, EnablingAnUnpairedSessionFails)
+TEST_F(ClipboardChannelTest, EnablingAnUnpairedSessionTellsItsListenersButLeavesItDisabled)
 {
     Utilities::Testing::LogCapture log;
     const OrvClipboard::ClipboardDeviceSessionIcePtr session =
@@ -386,15 +386,27 @@ TEST_F(ClipboardChannelTest, EnablingAnUnpairedSessionFails)
     } counter{enables};
     OrvUtils::CSlot<Counter> slot(&counter, &Counter::hit);
     session->signalEnable.connect(slot);
-    EXPECT_THROW(session->enable(), IceUtil::NullHandleException);
+    EXPECT_NO_THROW(session->enable());
     EXPECT_FALSE(session->isEnabled());
-    EXPECT_EQ(enables, 0);
-    EXPECT_TRUE(log.anyLineHolds("not paired"));
-    EXPECT_FALSE(log.anyLineHolds("clipboard enabled"));
+    EXPECT_EQ(enables, 1);
+    EXPECT_TRUE(log.anyLineHolds("INFO  - OrvClipboard::ClipboardDeviceSessionIce::enable - clipboard enabled"));
     int version = -1;
     session->getInterfaceVersion(version);
     EXPECT_EQ(version, 1);
     session->destroy();
+}
+
+TEST_F(ClipboardChannelTest, TheUsersSwitchLogsUnderItsOwnName)
+{
+    ClipboardRig::Sender& sender = m_rig->addSender(1, false);
+    Utilities::Testing::LogCapture log;
+    sender.session->enable();
+    sender.session->disable();
+    EXPECT_EQ(log.linesWith("OrvClipboard::ClipboardDeviceSessionIce::enable - clipboard enabled").size(), 1u);
+    EXPECT_EQ(log.linesWith("OrvClipboard::ClipboardDeviceSessionIce::disable - clipboard disabled").size(), 1u);
+    // Switching to the state it is in says nothing.
+    sender.session->disable();
+    EXPECT_EQ(log.linesWith("clipboard disabled").size(), 1u);
 }
 
 TEST_F(ClipboardChannelTest, AFetchBeforeAnythingWasRenderedGetsNoDataAfterTheWait)
