@@ -352,6 +352,71 @@ TEST_F(ClipboardChannelTest, PushesBehindTheSendersOwnFetchesWaitWithinTheQueueB
     EXPECT_TRUE(Utilities::Testing::waitUntil([&] { return sender.remote->queuedBytes() == 0; }));
 }
 
+// Announcements of many empty names, behind the sender's own held fetches: each is charged what
+// its queued copy holds (a std::string per name), not its bytes (none), so the budget refuses
+// most of them instead of holding them all.
+TEST_F(ClipboardChannelTest, AnnouncementsBehindHeldFetchesAreChargedWhatTheirCopiesHold)
+{
+    constexpr std::size_t kBudget = std::size_t(256) << 10;
+    constexpr std::size_t kNames = 1000;
+    constexpr int kAnnouncements = 30;
+    ClipboardRig::Sender& sender = m_rig->addSender(1);
+    sender.remote->setMaxQueuedBytes(kBudget);
+    sender.remote->setFetchWaitMs(1000);
+    Utilities::Testing::LogCapture log(Utilities::Log::WARN);
+    const OrvClipboard::ClipboardDeviceSessionIceIntfPrx receiver = sender.peer->receiver();
+    const Ice::AsyncResultPtr fetch = receiver->begin_getClipboardData();
+    const auto oneway = OrvClipboard::ClipboardDeviceSessionIceIntfPrx::uncheckedCast(receiver->ice_oneway());
+    for (int i = 0; i < kAnnouncements; ++i) {
+        oneway->setClipboardTypes(Types(kNames));
+    }
+    receiver->ice_ping();
+    EXPECT_LE(sender.remote->queuedBytes(), kBudget);
+    EXPECT_TRUE(log.anyLineHolds("announcement of sender"));
+    ClipboardData answer;
+    receiver->end_getClipboardData(answer, fetch);
+    // What got through is what the budget held: a few of the thirty.
+    EXPECT_TRUE(Utilities::Testing::waitUntil([&] { return sender.remote->queuedBytes() == 0; }));
+    EXPECT_LT(m_local->updates().size(), std::size_t(kAnnouncements) / 2);
+}
+
+struct AnnouncementCase {
+    const char* name;
+    std::size_t types;
+    bool handedOn;
+};
+
+void PrintTo(const AnnouncementCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class AnnouncementCountTest : public ClipboardChannelTest, public ::testing::WithParamInterface<AnnouncementCase> {};
+
+TEST_P(AnnouncementCountTest, AnAnnouncementCarriesAtMostTheLimitsNames)
+{
+    ClipboardRig::Sender& sender = m_rig->addSender(1);
+    Utilities::Testing::LogCapture log(Utilities::Log::WARN);
+    Types types;
+    for (std::size_t i = 0; i < GetParam().types; ++i) {
+        types.push_back(std::to_string(i));
+    }
+    sender.peer->announce(types);
+    // A second, ordinary announcement shows the first has been dealt with.
+    sender.peer->announce({"1"});
+    ASSERT_TRUE(m_local->waitForUpdates(GetParam().handedOn ? 2 : 1));
+    EXPECT_EQ(m_local->updates().back(), Types{"1"});
+    EXPECT_EQ(m_local->updates().front().size(), GetParam().handedOn ? GetParam().types : 1u);
+    EXPECT_EQ(log.anyLineHolds("types, limit 1024"), !GetParam().handedOn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, AnnouncementCountTest,
+                         ::testing::Values(AnnouncementCase{"TheLimit", std::size_t(1024), true},
+                                           AnnouncementCase{"OneMore", std::size_t(1024) + 1, false}),
+                         [](const ::testing::TestParamInfo<AnnouncementCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(ClipboardChannelTest, ADisabledSessionAnswersAFetchAtOnceAndTheSenderCannotSwitchItOn)
 {
     ClipboardRig::Sender& sender = m_rig->addSender(0, false);
