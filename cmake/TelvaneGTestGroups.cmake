@@ -6,11 +6,12 @@
 #
 # Called from the include file that telvane_add_test writes:
 #   telvane_gtest_groups(EXECUTABLE exe EXECUTOR cmd... WORKING_DIR dir NAME target
-#                        TIMEOUT seconds LABELS label CHILD_SUITES suites CTEST_FILE file)
-# The CHILD_SUITES (a ;-list) get no entry: their cases run in a child that another case starts.
+#                        TIMEOUT seconds LABELS label ON_DEMAND_SUITES suites CTEST_FILE file)
+# The ON_DEMAND_SUITES (a ;-list) get no entry: their cases run only when asked for (in a child that
+# another case starts, or by hand).
 
 function(telvane_gtest_groups)
-  cmake_parse_arguments(ARG "" "EXECUTABLE;WORKING_DIR;NAME;TIMEOUT;LABELS;CTEST_FILE" "EXECUTOR;CHILD_SUITES" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXECUTABLE;WORKING_DIR;NAME;TIMEOUT;LABELS;CTEST_FILE" "EXECUTOR;ON_DEMAND_SUITES" ${ARGN})
   execute_process(
     COMMAND ${ARG_EXECUTOR} "${ARG_EXECUTABLE}" --gtest_list_tests
     WORKING_DIRECTORY "${ARG_WORKING_DIR}"
@@ -55,8 +56,8 @@ function(telvane_gtest_groups)
   set(script "")
   foreach(suite IN LISTS suites)
     # CTest reads this file under its old policies: no IN_LIST.
-    list(FIND ARG_CHILD_SUITES "${suite}" child)
-    if(count_${suite} EQUAL 0 OR NOT child EQUAL -1)
+    list(FIND ARG_ON_DEMAND_SUITES "${suite}" on_demand)
+    if(count_${suite} EQUAL 0 OR NOT on_demand EQUAL -1)
       continue()
     endif()
     # Each case keeps the time it had alone; a hung suite still ends.

@@ -4,7 +4,7 @@ if(TELVANE_TESTS)
 endif()
 
 # telvane_add_test(<target> SOURCES ... [LINK ...] [TIMEOUT seconds] [LABELS label] [QT] [GL] [ISOLATED]
-#                  [CHILD_SUITES suite...])
+#                  [ON_DEMAND_SUITES suite...])
 #
 # One GoogleTest executable, with the CTest label given. CTest runs each test suite as one entry
 # (named <target>.<Suite>), so the suite's cases share a process; ISOLATED executables, whose cases
@@ -12,15 +12,16 @@ endif()
 # that starts once per process), are listed case by case instead. TIMEOUT is each case's time.
 # QT cases run on the offscreen platform. GL cases (OpenGL, windows on a real X display) run,
 # listing included, under an Xvfb of their own on Mesa's software OpenGL (run-with-xvfb.sh); their
-# main is platform/GLContext/testing/GLTestMain.cpp. CHILD_SUITES are suites whose cases run only
-# in a child process that a case of another suite starts (on a window manager's display, in a fresh
-# environment) and skip everywhere else: they get no entry of their own, since such an entry would
-# pass with every case skipped (scripts/check-test-run.py fails CI on one).
+# main is platform/GLContext/testing/GLTestMain.cpp. ON_DEMAND_SUITES are suites whose cases run only
+# when asked for: in a child process that a case of another suite starts (on a window manager's
+# display, in a fresh environment), or when a person names a folder for them in the environment;
+# they skip everywhere else, so they get no entry of their own, since such an entry would pass with
+# every case skipped (scripts/check-test-run.py fails CI on one).
 function(telvane_add_test target)
   if(NOT TELVANE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "QT;GL;ISOLATED" "TIMEOUT" "SOURCES;LINK;LABELS;CHILD_SUITES" ${ARGN})
+  cmake_parse_arguments(ARG "QT;GL;ISOLATED" "TIMEOUT" "SOURCES;LINK;LABELS;ON_DEMAND_SUITES" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -70,8 +71,8 @@ function(telvane_add_test target)
   set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
   if(ARG_ISOLATED)
     set(filter)
-    if(ARG_CHILD_SUITES)
-      list(TRANSFORM ARG_CHILD_SUITES APPEND ".*" OUTPUT_VARIABLE patterns)
+    if(ARG_ON_DEMAND_SUITES)
+      list(TRANSFORM ARG_ON_DEMAND_SUITES APPEND ".*" OUTPUT_VARIABLE patterns)
       list(JOIN patterns ":" filter)
       set(filter TEST_FILTER "-${filter}")
     endif()
@@ -96,7 +97,7 @@ function(telvane_add_test target)
     "      EXECUTOR [==[${emulator}]==]\n"
     "      WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==]\n"
     "      NAME [==[${target}]==] TIMEOUT ${ARG_TIMEOUT} LABELS [==[${ARG_LABELS}]==]\n"
-    "      CHILD_SUITES [==[${ARG_CHILD_SUITES}]==]\n"
+    "      ON_DEMAND_SUITES [==[${ARG_ON_DEMAND_SUITES}]==]\n"
     "      CTEST_FILE [==[${tests_file}]==])\n"
     "  endif()\n"
     "  include([==[${tests_file}]==])\n"

@@ -4,8 +4,9 @@
 - a program test (label "program") that was not run: it ends with 77 when a tool it needs is
   missing, and CI's machine installs every tool (scripts/setup.sh), so a skip there is a missing
   install step;
-- an entry whose GoogleTest output reports every case skipped (a suite whose cases run only in a
-  child another case starts belongs in telvane_add_test's CHILD_SUITES).
+- an entry whose GoogleTest output reports every case skipped (a suite whose cases run only when
+  asked for, in a child another case starts or by hand, belongs in telvane_add_test's
+  ON_DEMAND_SUITES; a program that cannot run its cases in a build has no entry there).
 
 Reads the run's JUnit file (ctest --output-junit) and the entries' labels (ctest
 --show-only=json-v1). Prints one line per offending entry and exits 1 when there is one; 0

@@ -52,8 +52,16 @@ require_tools() {
 
 # on_exit <command...>: run at the end, before the kit's processes are ended.
 on_exit() { kit_exit_commands+=("$*"); }
-# track <pid>: a process the test started itself, ended at the end.
+# track <pid>: a process the test started itself, ended at the end; untrack <pid>: one that has
+# ended already (its id may be another process's by then).
 track() { kit_processes+=("$1"); }
+untrack() {
+  local kept=() process
+  for process in "${kit_processes[@]}"; do
+    [ "$process" = "$1" ] || kept+=("$process")
+  done
+  kit_processes=("${kept[@]}")
+}
 
 kit_cleanup() {
   local command i process

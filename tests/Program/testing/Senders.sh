@@ -34,6 +34,7 @@ stop_sender() {
   kill -CONT "${sender_pid[$name]}" 2>/dev/null
   kill "-$signal" "${sender_pid[$name]}" 2>/dev/null
   wait "${sender_pid[$name]}" 2>/dev/null
+  untrack "${sender_pid[$name]}"
   release_input "$name"
 }
 
