@@ -221,6 +221,26 @@ TEST_F(SessionActivationTest, ActivationStartsTheLossTrackersAfresh)
     EXPECT_EQ(second->getAverage(), 0);
 }
 
+// The legacy decoder's pool is made with the display model, before the session it belongs to:
+// the setting still sizes it, a negative one as the largest pool.
+TEST_F(SessionActivationTest, TheDecoderPoolFollowsTheThreadSetting)
+{
+    const struct {
+        const char* setting;
+        const char* line;
+    } cases[] = {{"3", "using 3 threads"}, {"-1", "using 32 threads"}, {"40", "using 32 threads"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        m_table->setPropertyValue("Decoder.ThreadPoolSize", c.setting, Utilities::IProperty::CODE);
+        Utilities::Testing::LogCapture log;
+        IReceiverSession* session = m_director->createSession();
+        ASSERT_NE(session, nullptr);
+        const auto lines = log.linesWith("ThreadedDecoder::ThreadedDecoder, using ");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(c.line), std::string::npos) << lines[0];
+    }
+}
+
 struct StartupCase {
     const char* name;
     const char* connectOnStartup;
