@@ -434,8 +434,10 @@ void PostAuthenticationTasks::preventSleep(bool)
 void PostAuthenticationTasks::allowSleep(bool)
 {
     if (!m_activityStarted.exchange(false)) {
-        // This connection never began one (its set-up ended earlier): nothing to end, no fault.
-        LOG_DEBUG("no activity was begun for this connection");
+        // This connection never began one (its set-up ended earlier). An activity of the same host
+        // may be another connection's, so it is not ended; the line is the one a missing activity
+        // gives.
+        LOG_ERROR("Failed to finish activity");
         return;
     }
     if (Utilities::endActivity(m_connection.host())) {
