@@ -5,6 +5,7 @@
 #include "receiver/shell/testing/IdleApplication.h"
 
 #include "receiver/director/DirectorEvents.h"
+#include "receiver/director/SenderConnector.h"
 #include "receiver/view/testing/FakeViewParts.h"
 
 #include "crestal/CrestalRegistry.h"
@@ -239,6 +240,18 @@ TEST_F(SessionActivationTest, TheDecoderPoolFollowsTheThreadSetting)
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_NE(lines[0].find(c.line), std::string::npos) << lines[0];
     }
+}
+
+// Start-up's Connect All is the control panel's button: it is disabled while the connects run.
+// (Outside directory mode the director itself starts no connect.)
+TEST_F(SessionActivationTest, TheStartUpConnectAllGoesThroughTheControlPanel)
+{
+    auto* panel = qobject_cast<Receiver::ZqMainUI*>(m_director->getControlPanel());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->connectAllPB->isEnabled());
+    m_director->connectAllFromControlPanel();
+    EXPECT_FALSE(panel->connectAllPB->isEnabled());
+    EXPECT_EQ(m_director->senderConnector().runningWalks(), 0);
 }
 
 struct StartupCase {
