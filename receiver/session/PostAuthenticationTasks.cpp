@@ -2,6 +2,7 @@
 
 #include "Properties/IPropertyAdapter.h"
 #include "core/LegacyProtocol/Receiver/Services/SenderProxies.h"
+#include "crestal/RegistryNotFoundException.h"
 #include "platform/AppServices/AppServices.h"
 #include "receiver/connection/ReceiverConnection.h"
 #include "receiver/display/IDisplayModel.h"
@@ -385,17 +386,17 @@ void PostAuthenticationTasks::startVideoPipeline(bool reconnecting)
         runHook(m_hooks.createConsumerFactory, "createConsumerFactory");
         const auto mediaControl = m_session.collaborators().mediaControl;
         if (reconnecting) {
-            if (mediaControl) {
+            try {
                 mediaControl->destroyAllStreamsWithoutCommunication(m_session.getId());
-            } else {
-                LOG_ERROR("Cant start mediastream: no media control");
+            } catch (const Crestal::RegistryNotFoundException& e) {
+                LOG_ERROR("Cant start mediastream: " << e.what());
             }
         }
         m_session.enableMediaStream();
-        if (mediaControl) {
+        try {
             mediaControl->startAllStreams(m_session.getId(), false);
-        } else {
-            LOG_ERROR("Cant start mediastream: no media control");
+        } catch (const Crestal::RegistryNotFoundException& e) {
+            LOG_ERROR("Cant start mediastream: " << e.what());
         }
         int quality = 0;
         Cxx::Internal::fromString<int>()(
