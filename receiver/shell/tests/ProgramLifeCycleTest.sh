@@ -107,7 +107,7 @@ case_version() {
   # still answers.
   out=$(timeout "$bound" "$telvane" --help -ver 2>&1 >/dev/null); rc=$?
   [[ "$rc" = 0 && "$out" == *"Build Date"* && "$out" != *"Usage"* ]] || fail help "--help: status $rc: $out"
-  [[ "$out" == *"Ignoring the command-line argument --help; -help lists the options"* ]] ||
+  [[ "$out" == *'Ignoring the command-line argument "--help"'*"-help lists the options"* ]] ||
     fail help "--help is not said to be ignored: $out"
   out=$(timeout "$bound" "$telvane" --version -? 2>&1 >/dev/null); rc=$?
   [[ "$rc" = 0 && "$out" == *"Usage: $telvane"* && "$out" != *"Build Date"* ]] ||
