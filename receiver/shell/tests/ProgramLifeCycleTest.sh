@@ -97,12 +97,15 @@ case_version() {
   out=$("$telvane" -? 2>&1 >/dev/null); rc=$?
   [ "$rc" = 0 ] || case_failed help "status $rc"
   [[ "$out" == "Usage: $telvane"*" [-h | -help | -?]"* ]] || case_failed help "text: $out"
-  # The words a newcomer tries first answer too, instead of starting the program silently.
-  out=$(timeout "$bound" "$telvane" --help 2>&1 >/dev/null); rc=$?
-  [ "$rc" = 0 ] || case_failed help "--help: status $rc"
-  [[ "$out" == "Usage: $telvane"* ]] || case_failed help "--help: $out"
-  out=$(timeout "$bound" "$telvane" --version 2>&1 >/dev/null); rc=$?
-  [[ "$rc" = 0 && "$out" == *"Build Date"* ]] || case_failed version "--version: status $rc: $out"
+  # A second leading dash is no alias: the word is said to be ignored, and the option beside it
+  # still answers.
+  out=$(timeout "$bound" "$telvane" --help -ver 2>&1 >/dev/null); rc=$?
+  [[ "$rc" = 0 && "$out" == *"Build Date"* && "$out" != *"Usage"* ]] || case_failed help "--help: status $rc: $out"
+  [[ "$out" == *'Ignoring the command-line argument "--help"'*"-help lists the options"* ]] ||
+    case_failed help "--help is not said to be ignored: $out"
+  out=$(timeout "$bound" "$telvane" --version -? 2>&1 >/dev/null); rc=$?
+  [[ "$rc" = 0 && "$out" == *"Usage: $telvane"* && "$out" != *"Build Date"* ]] ||
+    case_failed version "--version: status $rc: $out"
 }
 
 # Started as the run command starts it: the terminal is told the display and the log. A setting

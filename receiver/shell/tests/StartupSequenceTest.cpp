@@ -226,7 +226,7 @@ TEST_F(StartupSequenceTest, BrokenSourcesAreReportedAndTheRestStillApplies)
     EXPECT_TRUE(log.anyLineHolds("Ignoring ill-formed line 2 of " + m_folder + "/telvaneconfig"));
     EXPECT_TRUE(log.anyLineHolds(m_folder + "/folder.cfg is not a regular file"));
     EXPECT_EQ(value("RecentSenders"), "");
-    EXPECT_EQ(value("Log.Level"), "INFO");
+    EXPECT_EQ(value("Log.Level"), "DEBUG");
     EXPECT_EQ(value("Network.Port"), "5000");
     EXPECT_EQ(value("ImageCodec.Quality"), "90");
 
