@@ -1,15 +1,6 @@
-# Sourced by the program tests that use the menu bar of the main window (which holds it under X11)
-# as a person does, after PersonSteps.sh and once $main names the main window and $log the
-# program's log.
+# The menu bar of the main window (which holds it under X11) as a person uses it, sourced by
+# Kit.sh; the steps read the main window's id from $main.
 #
-# count <text>: the log's lines that hold the text; more_lines <text> <n>: more than n of them.
-count() { grep -c -F -- "$1" "$log"; }
-more_lines() { [ "$(count "$1")" -gt "$2" ]; }
-main_viewable() { xwininfo -id "$main" 2>/dev/null | grep -q "Map State: IsViewable"; }
-bring_main() {
-  xdotool windowactivate --sync "$main" >/dev/null 2>&1 || xdotool windowactivate "$main" >/dev/null 2>&1
-  until_true "the main window in front" main_viewable
-}
 # opened <menu>: a menu of the main window's bar opens (its popup is a window of its own) for the
 # display window that was in front, not as if there were none. Its popup's place and height are
 # kept in menu_x[<menu>], menu_y[<menu>] and menu_h[<menu>]: the popup opens below the menu's title.
@@ -21,11 +12,10 @@ menu_opened() {
     fail "the $menu menu opened without a display window while the session runs"
   until_true "the $menu menu's popup" some_new_window
   popup=$(new_windows | head -1)
-  local info
-  info=$(xwininfo -id "$popup")
-  menu_x[$menu]=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
-  menu_y[$menu]=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-  menu_h[$menu]=$(sed -n 's/.*Height: *//p' <<<"$info")
+  window_geometry "$popup" || fail "the $menu menu's popup went"
+  menu_x[$menu]=$window_x
+  menu_y[$menu]=$window_y
+  menu_h[$menu]=$window_h
 }
 # by_letter <letter> <menu>: Alt and the menu's underlined letter, the main window in front.
 by_letter() {
@@ -57,4 +47,16 @@ click_item() {
 close_menu() {
   xdotool key Escape
   until_true "the menu to close" no_new_window
+}
+# disconnect_by_menu: Disconnect from the Connection menu by its letters (Alt+C, then D), the main
+# window in front; the session's end is the caller's to wait for. $disconnect_ms holds when D was
+# pressed (now_ms).
+disconnect_by_menu() {
+  local lines
+  bring_main
+  lines=$(count "MacMenuBar - the Connection menu opens")
+  xdotool key alt+c
+  until_true "the Connection menu" more_lines "MacMenuBar - the Connection menu opens" "$lines"
+  disconnect_ms=$(now_ms)
+  xdotool key d
 }

@@ -1,4 +1,4 @@
-# Sourced by the program tests: make_sender_pki <folder> makes a CA and a sender certificate for
+# Sourced by Kit.sh: make_sender_pki <folder> makes a CA and a sender certificate for
 # 127.0.0.1 in the folder, for this run only (ca.pem, sender.pem, sender.key); false when openssl
 # could not.
 make_sender_pki() {
