@@ -47,6 +47,13 @@ TEST_F(ProgramEntryTest, DirectoryFilesSplashAndXim)
     EXPECT_TRUE(log.anyLineHolds("-enablexim is no longer a valid command line option"));
 }
 
+TEST_F(ProgramEntryTest, ALongDirectoryFilePathIsTakenWhole)
+{
+    const std::string path = "/" + std::string(60000, 'd') + ".txt";
+    EXPECT_EQ(start({"-directory", path.c_str(), "b"}), std::nullopt);
+    EXPECT_EQ(Receiver::Globals::directoryLocations, (std::vector<std::string>{path, "b"}));
+}
+
 TEST_F(ProgramEntryTest, DirectoryAloneHasNoFiles)
 {
     EXPECT_EQ(start({"-directory"}), std::nullopt);
