@@ -1,4 +1,5 @@
 #include "Extensions/Kinetra/VideoComponents/VideoComponentBuilder.h"
+#include "Extensions/Kinetra/Pipeline/ProductionSync.h"
 #include "Extensions/Kinetra/VideoComponents/CapturerAccessDeniedException.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentFactory.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentInfo.h"
@@ -406,6 +407,15 @@ TEST(VideoComponentBuilderPairing, TheCapturerIsMadeForTheEncodersSourceAndForma
     EXPECT_EQ(made.hardwareDevice, shared.device);
     EXPECT_EQ(made.properties, shared.properties);
     EXPECT_EQ(made.statistics, shared.statistics);
+    // No layout supplied one: the capturer paces itself with a sync of its own, for one
+    // participant, so an enabled sync never waits for a second.
+    ASSERT_NE(made.productionSync, nullptr);
+    EXPECT_NE(made.productionSync, CapturerConfig{}.productionSync);
+    made.productionSync->setEnabled(true);
+    made.productionSync->produced();
+    made.productionSync->sync();
+    EXPECT_FALSE(made.productionSync->shouldProduce()) << "the one participant's count-down opened the cycle";
+    made.productionSync->setEnabled(false);
 
     // An encoder whose inputs no capturer offers leaves nothing to choose from.
     encoder->inputs = {kNv12CV};
