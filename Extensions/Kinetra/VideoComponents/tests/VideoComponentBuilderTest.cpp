@@ -314,7 +314,15 @@ TEST(VideoComponentBuilderCapturer, OtherFailureIsTriedOnceAndNoCandidateIsRepor
     {
         LogCapture log(Utilities::Log::DEBUG);
         EXPECT_FALSE(setup.parts.builder->attemptToCreateCapturer(bgraCapture(), 0));
-        EXPECT_EQ(log.linesWith("Failed to create capturer Screen reason: no screen").size(), 1u);
+        // Each line names its method once.
+        EXPECT_EQ(log.linesWith("DEBUG - VideoComponentBuilder::attemptToCreateCapturer - Attempting to use capturer : "
+                                "Screen\n")
+                      .size(),
+                  1u);
+        EXPECT_EQ(log.linesWith("DEBUG - VideoComponentBuilder::attemptToCreateCapturer - Failed to create capturer "
+                                "Screen reason: no screen\n")
+                      .size(),
+                  1u);
     }
     EXPECT_EQ(setup.capturers[0]->createCalls, 1);
     auto none = capturersOver({});
@@ -330,11 +338,23 @@ TEST(VideoComponentBuilderCapturer, DeniedLinesAreLimitedToOneASecondAtDebugOnly
         setup.parts.builder->getBestCapturer(bgraCapture());
         EXPECT_TRUE(log.linesWith("Access is currently denied").empty());
     }
-    setup.capturers[0]->createCalls = 0;
     LogCapture log(Utilities::Log::DEBUG);
-    setup.parts.builder->getBestCapturer(bgraCapture());
-    // Three denials within a few milliseconds: at most one line.
-    EXPECT_LE(log.linesWith("Access is currently denied to use the capturer, retrying... Message: denied").size(), 1u);
+    // The limiter is the process's: a line written by an earlier test in the last second holds
+    // this one back, so selections go on until the next line is due.
+    const std::string text = "Access is currently denied to use the capturer, retrying... Message: denied [";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (log.linesWith(text).empty() && std::chrono::steady_clock::now() < end) {
+        setup.capturers[0]->createCalls = 0;
+        setup.parts.builder->getBestCapturer(bgraCapture());
+    }
+    // Three denials within a few milliseconds write at most one line, named after the method that
+    // tries the capturer.
+    const auto lines = log.linesWith(text);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("DEBUG - VideoComponentBuilder::attemptToCreateCapturer - Access is currently denied to "
+                            "use the capturer, retrying... Message: denied ["),
+              std::string::npos)
+        << lines[0];
 }
 
 namespace {
