@@ -257,7 +257,7 @@ std::size_t TavixDecoders::heldBytes(const TavixDecoderData& unit)
 void TavixDecoders::dropPending(std::size_t incomingBytes)
 {
     const std::size_t dropped = m_pending.size();
-    LOG_WARN("TavixDecoders::decode: pending units of the frame full ("
+    LOG_WARN("pending units of the frame full ("
              << dropped << " units, " << m_pendingBytes << " bytes, next " << incomingBytes << " bytes; limits "
              << m_limits.maxUnits << " units, " << m_limits.maxBytes << " bytes): dropped the " << dropped
              << " pending units and the next, asking for a full frame");
