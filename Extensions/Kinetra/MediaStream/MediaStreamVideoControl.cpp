@@ -33,7 +33,7 @@ MediaStreamVideoControl::MediaStreamVideoControl(IConnection* connection, MediaS
     if (!plane)
         throw Utilities::Exception(
             "MediaStreamVideoControl::MediaStreamVideoControl - Invalid video signaling proxy supplied");
-    const auto properties = connection->properties();
+    const auto properties = m_connection->properties();
     if (!properties)
         return;
     const float minimum = floatSetting(*properties, "ImageCodec.AVC.MinFrameRate");
