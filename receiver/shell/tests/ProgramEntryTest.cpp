@@ -24,6 +24,8 @@ protected:
         Receiver::Globals::isShowSplash = true;
         Receiver::Globals::isEmbeddedReceiver = false;
         Receiver::Globals::isGuiEnabled = true;
+        Receiver::Globals::isShowGuiDialogs = true;
+        Receiver::Globals::isShowAuthDialogs = true;
     }
     void TearDown() override { PropertiesGlobalAccessor::ClearInstance(); }
 
@@ -70,6 +72,16 @@ TEST_F(ProgramEntryTest, AutomationThatCannotBeSetUpEndsWithOne)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Caught exception trying to create IceAutomationControls.\n");
     EXPECT_TRUE(Receiver::Globals::isEmbeddedReceiver);
     EXPECT_FALSE(Receiver::Globals::isGuiEnabled);
+    // Message boxes and credential dialogs are off before the automation object is even made.
+    EXPECT_FALSE(Receiver::Globals::isShowGuiDialogs);
+    EXPECT_FALSE(Receiver::Globals::isShowAuthDialogs);
+}
+
+TEST_F(ProgramEntryTest, OrdinaryStartKeepsTheDialogs)
+{
+    EXPECT_EQ(start({"-nosplash"}), std::nullopt);
+    EXPECT_TRUE(Receiver::Globals::isShowGuiDialogs);
+    EXPECT_TRUE(Receiver::Globals::isShowAuthDialogs);
 }
 
 TEST_F(ProgramEntryTest, VersionWinsOverHelp)
