@@ -494,7 +494,8 @@ void ZqMainUI::setLoggingControlsEnabled(bool enabled)
 void ZqMainUI::setLogLevel(const QString& level)
 {
     QComboBox* levels = optionsForm()->logLevelCheckBox;
-    const int index = levels->findText(level, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    // MatchExactly without MatchCaseSensitive compares ignoring the letter case.
+    const int index = levels->findText(level, Qt::MatchExactly);
     if (index < 0) {
         LOG_ERROR("Didn't find requested log level in ZqMainUI::setLogLevel");
         return;

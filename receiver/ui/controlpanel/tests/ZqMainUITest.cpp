@@ -612,8 +612,14 @@ TEST_F(ZqMainUITest, LoggingRowsFollowTheLoggingBox)
     p.setLogLevel("WARN");
     EXPECT_EQ(o.logLevelCheckBox->currentText(), "WARN");
     Utilities::Testing::LogCapture log(Utilities::Log::ERROR);
-    p.setLogLevel("warn");
-    EXPECT_EQ(o.logLevelCheckBox->currentText(), "WARN") << "the level's letter case counts";
+    // A level is found whatever its letter case; a text that names none changes nothing.
+    p.setLogLevel("error");
+    EXPECT_EQ(o.logLevelCheckBox->currentText(), "ERROR");
+    p.setLogLevel("Warn");
+    EXPECT_EQ(o.logLevelCheckBox->currentText(), "WARN");
+    EXPECT_TRUE(log.linesWith("Didn't find requested log level in ZqMainUI::setLogLevel").empty());
+    p.setLogLevel("chatty");
+    EXPECT_EQ(o.logLevelCheckBox->currentText(), "WARN");
     EXPECT_EQ(log.linesWith("Didn't find requested log level in ZqMainUI::setLogLevel").size(), 1u);
 }
 
