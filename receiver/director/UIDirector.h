@@ -113,6 +113,7 @@ public:
     void disconnectAll() override;
     bool refreshDirectoryModeHostNames() override;
     void connectAll() override;
+    void connectAllFromControlPanel() override;
     int countAllSessions() const override { return m_sessionCount; }
     void stopReceiver() override;
     void hideSettingsWindow() override;

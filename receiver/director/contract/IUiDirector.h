@@ -44,6 +44,9 @@ public:
     virtual bool refreshDirectoryModeHostNames() = 0;
     // Directory mode: the control panel's connect-all.
     virtual void connectAll() = 0;
+    // Directory mode at start-up: Connect All as the control panel's button does it, so the button
+    // is disabled while the automatic connects run. Without a control panel, connectAll.
+    virtual void connectAllFromControlPanel() { connectAll(); }
     // The number of sessions in existence.
     virtual int countAllSessions() const = 0;
     // Starts the application's ordered shutdown (once).

@@ -5,6 +5,7 @@
 #include "receiver/shell/testing/IdleApplication.h"
 
 #include "receiver/director/DirectorEvents.h"
+#include "receiver/director/SenderConnector.h"
 #include "receiver/view/testing/FakeViewParts.h"
 
 #include "crestal/CrestalRegistry.h"
@@ -222,6 +223,38 @@ TEST_F(SessionActivationTest, ActivationStartsTheLossTrackersAfresh)
     const auto second = root->getDataTracker("NetworkLoss");
     EXPECT_NE(second, first);
     EXPECT_EQ(second->getAverage(), 0);
+}
+
+// The legacy decoder's pool is made with the display model, before the session it belongs to:
+// the setting still sizes it, a negative one as the largest pool.
+TEST_F(SessionActivationTest, TheDecoderPoolFollowsTheThreadSetting)
+{
+    const struct {
+        const char* setting;
+        const char* line;
+    } cases[] = {{"3", "using 3 threads"}, {"-1", "using 32 threads"}, {"40", "using 32 threads"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        m_table->setPropertyValue("Decoder.ThreadPoolSize", c.setting, Utilities::IProperty::CODE);
+        Utilities::Testing::LogCapture log;
+        IReceiverSession* session = m_director->createSession();
+        ASSERT_NE(session, nullptr);
+        const auto lines = log.linesWith("ThreadedDecoder::ThreadedDecoder, using ");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(c.line), std::string::npos) << lines[0];
+    }
+}
+
+// Start-up's Connect All is the control panel's button: it is disabled while the connects run.
+// (Outside directory mode the director itself starts no connect.)
+TEST_F(SessionActivationTest, TheStartUpConnectAllGoesThroughTheControlPanel)
+{
+    auto* panel = qobject_cast<Receiver::ZqMainUI*>(m_director->getControlPanel());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->connectAllPB->isEnabled());
+    m_director->connectAllFromControlPanel();
+    EXPECT_FALSE(panel->connectAllPB->isEnabled());
+    EXPECT_EQ(m_director->senderConnector().runningWalks(), 0);
 }
 
 struct StartupCase {
