@@ -424,6 +424,9 @@ void ReceiverSession::abandonConnection()
             LOG_ERROR("Exception");
             return;
         }
+        // The last reference may close the context on the sender, which a failed road often
+        // found gone.
+        boundContextClose(*context);
         setSecurityContext(nullptr);
     }
     destroyProxies();
@@ -591,9 +594,7 @@ void ReceiverSession::destroyConnectReconnectThread()
                 abandoned = true;
                 LOG_WARN("the connect thread still waits for the sender after " << grace.count()
                                                                                 << " ms; its connection is closed");
-                if (const ProxyContainerPtr proxies = getProxies()) {
-                    proxies->abandonConnections();
-                }
+                abandonSenderConnections();
             }
             std::this_thread::sleep_for(kStopPoll);
         }
@@ -601,6 +602,28 @@ void ReceiverSession::destroyConnectReconnectThread()
         LOG_DEBUG(e << " joining connection thread.");
     } catch (...) {
         LOG_ERROR("unexpected exception joining connection thread.");
+    }
+}
+
+void ReceiverSession::abandonSenderConnections()
+{
+    if (const ProxyContainerPtr proxies = getProxies()) {
+        proxies->abandonConnections();
+    }
+    // Most of a connect's calls, and every one of a reconnect's, go out before the session has its
+    // typed proxies: through the connection's own sender proxy, whose connection they share.
+    const std::shared_ptr<ReceiverConnection> current = connection();
+    const std::shared_ptr<SenderProxy> sender = current ? current->senderProxy() : nullptr;
+    const Ice::ObjectPrx raw = sender ? sender->rawTwowayProxy() : nullptr;
+    if (!raw) {
+        return;
+    }
+    try {
+        if (const Ice::ConnectionPtr link = raw->ice_getCachedConnection()) {
+            link->close(Ice::ConnectionCloseForcefully);
+        }
+    } catch (const std::exception& e) {
+        LOG_WARN("closing the connection's sender connection failed: " << e.what());
     }
 }
 

@@ -232,6 +232,10 @@ public:
     void cleanFailedConnect();
     void cleanFailedReconnect();
     void abandonConnection();
+    // Closes the sender connection under a connect or reconnect thread that waits for a sender
+    // gone quiet, at once: the typed proxies' and the connection's own sender proxy's (they are one
+    // connection once both exist). The calls waiting on it fail, and the thread ends. Any thread.
+    void abandonSenderConnections();
     void useStoredCredentials();
     void checkCodecSelectorAvailable() const;
 
@@ -379,6 +383,9 @@ private:
     void resetDisplayModel();
     void notifyOthersOfDisconnected(EmbeddedDisconnectReason reason);
     void destroyContext(EmbeddedDisconnectReason reason);
+    // The longest the release of the context waits for the sender's answer to its close: the
+    // shorter of the warning time and a round trip's courtesy.
+    void boundContextClose(SecurityNS::ReceiverSecurityContext& context);
     void disableSecurityContextClose();
     void prepareReceiverImplForDisconnect();
     void destroyConnection();

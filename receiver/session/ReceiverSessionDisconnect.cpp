@@ -241,13 +241,19 @@ void ReceiverSession::destroyContext(EmbeddedDisconnectReason reason)
         (current && current->networkStatus() == NetworkStatus::Disconnecting_Forceful)) {
         context->m_closeContextEnabled = false;
     }
-    // A sender that has not answered for the warning time is late already, and one that stopped
-    // answering only a moment ago is not yet known to be: neither may keep the user waiting.
-    const int warningMs = m_syncPulse.getWarningThreshold();
-    context->m_closeTimeoutMs.store(warningMs > 0 ? std::min(warningMs, kContextCloseCourtesyMs)
-                                                  : kContextCloseCourtesyMs);
+    boundContextClose(*context);
     // Released here, outside every lock: the last reference closes the context on the sender
     // when that is still allowed, a two-way call.
+}
+
+void ReceiverSession::boundContextClose(SecurityNS::ReceiverSecurityContext& context)
+{
+    // A sender that has not answered for the warning time is late already, and one that stopped
+    // answering only a moment ago is not yet known to be: neither may keep the user, or a thread
+    // the user's next action waits for, waiting.
+    const int warningMs = m_syncPulse.getWarningThreshold();
+    context.m_closeTimeoutMs.store(warningMs > 0 ? std::min(warningMs, kContextCloseCourtesyMs)
+                                                 : kContextCloseCourtesyMs);
 }
 
 void ReceiverSession::abandonFailedConnection(EmbeddedDisconnectReason reason)
