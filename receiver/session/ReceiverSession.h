@@ -386,6 +386,8 @@ private:
     // The longest the release of the context waits for the sender's answer to its close: the
     // shorter of the warning time and a round trip's courtesy.
     void boundContextClose(SecurityNS::ReceiverSecurityContext& context);
+    // How long a tear-down waits for a sender's answers at most.
+    std::chrono::milliseconds senderCourtesy();
     void disableSecurityContextClose();
     void prepareReceiverImplForDisconnect();
     void destroyConnection();

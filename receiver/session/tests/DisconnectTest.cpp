@@ -339,6 +339,50 @@ INSTANTIATE_TEST_SUITE_P(Roads, EarlyStoppedSenderTest,
                          ::testing::Values(EarlyCall{"Connect", false}, EarlyCall{"Reconnect", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A sender that stops answering while a call of the receiver's is outstanding on it (a display
+// request here): the disconnect ends at once whether the sender was already found late or not yet.
+struct OutstandingCall {
+    const char* name;
+    NetworkStatus status;
+};
+
+class OutstandingCallTest : public DisconnectTest, public ::testing::WithParamInterface<OutstandingCall> {};
+
+TEST_P(OutstandingCallTest, TheDisconnectWaitsForNeitherTheCallNorItsConnection)
+{
+    ReceiverSession& session = connectedSession(GetParam().status);
+    session.setConnectionStatusPeriod(25ms);
+    session.createConnectionStatusThread();
+    HeldPings held(sender(), 20s);
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    sender().display().failWith("getDisplayProperties", [answered] { answered.wait(); });
+    const Sender::ISenderDisplayIntfPrx display = session.getProxies()->displayIntf();
+    auto request = std::async(std::launch::async, [display] {
+        try {
+            display->getDisplayProperties();
+        } catch (const Ice::Exception&) {
+            // The disconnect ends it.
+        }
+    });
+    ASSERT_TRUE(sender().display().waitForCall("getDisplayProperties"));
+    auto disconnecting =
+        std::async(std::launch::async, [&] { session.disconnect(EmbeddedDisconnectReason::ClosedByUser); });
+    // Well beyond the courtesy the sender gets and well short of the call's own time-out, so that
+    // only a wait for the sender fails here.
+    const bool ended = pumpUntil([&] { return disconnecting.wait_for(0s) == std::future_status::ready; }, 3s);
+    answer.set_value();
+    ASSERT_TRUE(pumpUntil([&] { return disconnecting.wait_for(0s) == std::future_status::ready; }));
+    EXPECT_TRUE(ended) << "the disconnect waited for the stopped sender";
+    request.get();
+    EXPECT_FALSE(session.connection());
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, OutstandingCallTest,
+                         ::testing::Values(OutstandingCall{"NotYetLate", NetworkStatus::Connected},
+                                           OutstandingCall{"Late", NetworkStatus::Warning}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A sender that stops answering just before a disconnect is not yet judged late: it is still
 // asked to close the context, and the user waits only a moment for an answer that never comes.
 TEST_F(DisconnectTest, ASenderThatStopsAnsweringJustBeforeTheDisconnectHoldsItUpOnlyAMoment)
