@@ -347,6 +347,9 @@ void ReceiverSession::connectAsync()
         return;
     }
     connectingSignal();
+    // An opening left by the connector of a connect whose thread had already gone would let this
+    // connect run its set-up before its own authentication.
+    m_connectGate.reset();
     createConnectThread();
 }
 
@@ -360,17 +363,16 @@ void ReceiverSession::connectSync(bool waitAtGate)
     }
     if (waitAtGate) {
         const ConnectReconnectThreadPtr self = connectReconnectThread();
-        const auto limit = std::chrono::milliseconds(m_connectGateLimitMs.load());
+        // No limit: the connector opens the gate after every authentication, failed or not, and its
+        // own bounds end a dead dial; the person's answer to a credential prompt may take as long
+        // as it takes. A stop ends the wait.
         const ConnectGate::Outcome outcome =
-            m_connectGate.wait([this, self] { return m_destroying.load() || (self && self->isStopped()); }, limit);
+            m_connectGate.wait([this, self] { return m_destroying.load() || (self && self->isStopped()); });
         if (outcome != ConnectGate::Outcome::Passed) {
             m_firstConnectAttempt.store(false);
             cleanFailedConnect();
             throw Utilities::ConnectionFailureException(
-                outcome == ConnectGate::Outcome::Stopped
-                    ? "ReceiverSession::connectSync - stopped before the connect gate opened"
-                    : "ReceiverSession::connectSync - connect gate not opened within " + std::to_string(limit.count()) +
-                          " ms");
+                "ReceiverSession::connectSync - stopped before the connect gate opened");
         }
     }
     ISessionConnectSequence* sequence = nullptr;
@@ -518,11 +520,6 @@ ReceiverSession::SyncPulseThreadPtr ReceiverSession::syncPulseThread() const
 void ReceiverSession::wakeWaiters()
 {
     m_connectGate.wake();
-}
-
-void ReceiverSession::setConnectGateLimit(std::chrono::milliseconds limit)
-{
-    m_connectGateLimitMs.store(limit.count());
 }
 
 void ReceiverSession::setNewSenderPause(std::chrono::milliseconds pause)

@@ -68,8 +68,6 @@ public:
 
     // The heartbeat never runs faster than this, whatever sync time-out the sender reports.
     static constexpr int kMinHeartbeatPeriodMs = 100;
-    // How long a connect thread waits for the connector to open the gate before it gives up.
-    static constexpr std::chrono::milliseconds kDefaultConnectGateLimit{120000};
 
     ReceiverSession(QObject* parent, const QString& name, SessionCollaborators collaborators = {});
     ~ReceiverSession() override;
@@ -275,7 +273,6 @@ public:
     void wakeWaiters();
 
     // Tuning of the waits (tests shorten them).
-    void setConnectGateLimit(std::chrono::milliseconds limit);
     void setNewSenderPause(std::chrono::milliseconds pause);
     std::chrono::milliseconds newSenderPause() const;
 
@@ -459,7 +456,6 @@ private:
     std::atomic<long long> m_connectionStatusPeriodMs{1000};
     std::shared_ptr<EventLink> m_eventLink;
     std::atomic<bool> m_destroying{false};
-    std::atomic<long long> m_connectGateLimitMs{kDefaultConnectGateLimit.count()};
     std::atomic<long long> m_newSenderPauseMs{1000};
 
     // The device factory of the current connection and the channel wrappers made through it;
