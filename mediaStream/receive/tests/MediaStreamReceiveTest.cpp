@@ -429,6 +429,38 @@ TEST_F(MediaStreamReceiveTest, NoLockIsHeldAcrossACallToTheSender)
     streams().releaseHeld();
 }
 
+// A sender that stops answering while its streams are torn down with its help (a Disconnect on a
+// connection still judged healthy): the sender gets one short courtesy for all of its calls, far
+// below their own time-out, and the receiver's side ends all the same.
+TEST_F(MediaStreamReceiveTest, ATearDownWaitsForAStoppedSenderOnlyACourtesy)
+{
+    m_factory->setErrorTimeout(60000);
+    createAll();
+    auto media = control();
+    media->startAllStreams(kSession, false);
+    for (const char* call : {"video.stop", "cursor.stop", "notification.stop"}) {
+        streams().hold(call);
+    }
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    for (const char* call : {"destroyVideoStream", "destroyCursorStream", "destroyNotificationStream"}) {
+        m_simulator->senderMain().streamControl().failWith(call, [answered] { answered.wait(); });
+    }
+    auto tearDown = std::async(std::launch::async, [&] { media->destroyAllStreams(kSession); });
+    // Several times the courtesy, and a small part of one call's time-out.
+    const bool ended = tearDown.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    streams().releaseHeld();
+    answer.set_value();
+    tearDown.get();
+    EXPECT_TRUE(ended) << "the tear-down waited for the stopped sender";
+    EXPECT_EQ(streams().count("video.stop"), 1u) << "the sender was not asked to stop";
+    for (const char* name : {"IceVideoSignalingPlaneSink", "IceCursorSignalingPlaneSink",
+                             "IceNotificationSignalingPlaneSink", "IceVideoMediaPlaneSink"}) {
+        EXPECT_FALSE(registered(name)) << name;
+    }
+    EXPECT_EQ(media->state(kSession), STREAM_STATE_NONE);
+}
+
 // A tear-down while a transition of the same session waits on the sender: the transition's
 // outcome does not outlive the tear-down's reset.
 TEST_F(MediaStreamReceiveTest, ATearDownDuringATransitionLeavesTheSessionReset)
