@@ -4,6 +4,7 @@
 #include "transport/src/blockfec/blockfecFeature.h"
 #include "transport/src/bridge/queueManager.h"
 #include "transport/src/core/coreServices.h"
+#include "transport/src/dtree/dtree.h"
 #include "transport/src/flow/flowTable.h"
 #include "transport/src/ipq/featureHandshake.h"
 #include "transport/src/ipq/serviceMessage.h"
@@ -20,6 +21,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -530,6 +532,60 @@ TEST_F(FeaturePipelineTest, PiggybackCoversShortLossesOfAnAudioFlow)
         EXPECT_EQ(expected, got);
         for (size_t i = 0; i < up.size(); ++i)
             EXPECT_EQ(appUnit(got[i], 20 + got[i] % 40), up[i]);
+    }
+}
+
+// The piggyback feature keeps no settings or statistics: each of its handlers names itself and the
+// key it does not know; the global ones refuse the request, the flow ones let it pass.
+TEST_F(FeaturePipelineTest, PiggybackHandlersNameThemselvesAndTheKeyTheyDoNotKnow)
+{
+    openCategory(5);
+    openCategory(18);
+    openCategory(20);
+    tkeyMnode_t leafNode{};
+    leafNode.key = 7;
+    leafNode.type = TKEY_U32;
+    struct HandlerCase {
+        const char* name;
+        tkeyMnode_t* branchNode;
+        size_t offset;
+        int result;
+        const char* line;
+    };
+    const HandlerCase cases[] = {
+        {"global get", &dtreeGcfgPbenc[0], offsetof(dtreeHandlers_t, getHandler), 0,
+         "getHandler_gcfg_top: Unhandled setting 7"},
+        {"global validate", &dtreeGcfgPbenc[0], offsetof(dtreeHandlers_t, validateHandler), 0,
+         "validateHandler_gcfg_top: Unhandled setting 7"},
+        {"global set", &dtreeGcfgPbenc[0], offsetof(dtreeHandlers_t, setHandler), 0,
+         "setHandler_gcfg_top: Unhandled setting 7"},
+        {"flow get", &dtreeFcfgPbenc[0], offsetof(dtreeHandlers_t, getHandler), 1, " Unhandled flow setting 7"},
+        {"flow validate", &dtreeFcfgPbenc[0], offsetof(dtreeHandlers_t, validateHandler), 1,
+         "validateHandler_fcfg_top: Unhandled setting 7"},
+        {"flow set", &dtreeFcfgPbenc[0], offsetof(dtreeHandlers_t, setHandler), 1,
+         "setHandler_fcfg_top: Unhandled setting 7"},
+        {"global stats", &dtreeGstatsPbenc[0], offsetof(dtreeHandlers_t, getHandler), 0,
+         "getHandler_gstats_top: Unhandled stats 7"},
+        {"flow stats", &dtreeFstatsPbenc[0], offsetof(dtreeHandlers_t, getHandler), 1,
+         "getHandler_fstats_top: Unhandled stats 7"},
+    };
+    for (const HandlerCase& c : cases) {
+        ASSERT_NE(c.branchNode->handlers, nullptr) << c.name;
+        tkeyBranchFn_t handler = nullptr;
+        std::memcpy(&handler, static_cast<const char*>(c.branchNode->handlers) + c.offset, sizeof(handler));
+        ASSERT_NE(handler, nullptr) << c.name;
+        tkeyTnode_t leaf{};
+        leaf.mnode = &leafNode;
+        tkeyTnode_t branch{};
+        branch.mnode = c.branchNode;
+        branch.childHead = branch.childTail = &leaf;
+        branch.leafCount = 1;
+        m_log.clear();
+        EXPECT_EQ(handler(&branch, nullptr, nullptr), c.result) << c.name;
+        EXPECT_TRUE(m_log.contains(c.line)) << c.name;
+        tkeyTnode_t empty{};
+        empty.mnode = c.branchNode;
+        EXPECT_EQ(handler(&empty, nullptr, nullptr), 1) << c.name << ": no key, nothing to refuse";
     }
 }
 
