@@ -5,6 +5,7 @@
 #include "transport/src/bridge/queueManager.h"
 #include "transport/src/core/coreServices.h"
 #include "transport/src/dtree/dtree.h"
+#include "transport/src/flow/flowContext.h"
 #include "transport/src/flow/flowTable.h"
 #include "transport/src/ipq/featureHandshake.h"
 #include "transport/src/ipq/serviceMessage.h"
@@ -27,6 +28,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -602,6 +604,57 @@ TEST_F(FeaturePipelineTest, TestFeaturesPassUnitsUnchangedBothWays)
     ASSERT_EQ(5u, up.size());
     for (unsigned n = 0; n < 5; ++n)
         EXPECT_EQ(appUnit(n, 30), up[n]);
+}
+
+uint32_t oddNumber()
+{
+    return 7;
+}
+
+uint32_t evenNumber()
+{
+    return 8;
+}
+
+// test1 keeps a timer in its class's group; test2 a group of its own, whose timer holds the
+// disconnect cleanup back and extends the delay while the random numbers are odd.
+TEST_F(FeaturePipelineTest, TestFeatureTwoDelaysTheDisconnectCleanupOnItsOwnTimer)
+{
+    openCategory(TESTFEAT_CATEGORY);
+    flowContext_t* flow = makeFlow(bit(FEATURE_TEST1) | bit(FEATURE_TEST2));
+    featureInstance_t* one = getPipelineFeature(flow, FEATURE_ID_TEST1);
+    featureInstance_t* two = getPipelineFeature(flow, FEATURE_ID_TEST2);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    auto* first = static_cast<testInstance_t*>(one->data);
+    auto* second = static_cast<testInstance_t*>(two->data);
+    EXPECT_NE(first->timer, nullptr);
+    EXPECT_EQ(first->group, nullptr) << "test1's timer is in its class's group";
+    EXPECT_NE(second->group, nullptr);
+    EXPECT_NE(second->timer, nullptr);
+
+    uint32_t (*const savedRand)(void) = boostrapped_osif.core_rand;
+    auto disconnect = [&](uint8_t status) -> int {
+        EXPECT_EQ(m_flows->lockFlow(static_cast<int32_t>(flow->number)), flow);
+        eventContext_t context;
+        prepareContext(&context, flow);
+        context.current = two;
+        const int answer = two->featureClass->disconnect(&context, &status, nullptr);
+        m_flows->unlockFlow(flow);
+        return answer;
+    };
+    boostrapped_osif.core_rand = evenNumber;
+    EXPECT_EQ(disconnect(0), 1) << "an even number: the cleanup goes on at once";
+    boostrapped_osif.core_rand = oddNumber;
+    EXPECT_EQ(disconnect(0), 0) << "an odd number: the cleanup waits for the timer";
+    // The timer fires after 1 ms and, the numbers staying odd, extends the delay by 20 ms each time.
+    for (int i = 0; i < 10000 && m_log.count("DEBUG_DEBUG_DEBUG extending the delay for cleanup...") < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GE(m_log.count("DEBUG_DEBUG_DEBUG extending the delay for cleanup..."), 2u);
+    boostrapped_osif.core_rand = evenNumber;
+    drainTimerThread();
+    boostrapped_osif.core_rand = savedRand;
 }
 
 TEST_F(FeaturePipelineTest, TestFeatureSettingsAreValidated)
