@@ -6,10 +6,11 @@
 #
 # Called from the include file that telvane_add_test writes:
 #   telvane_gtest_groups(EXECUTABLE exe EXECUTOR cmd... WORKING_DIR dir NAME target
-#                        TIMEOUT seconds LABELS label CTEST_FILE file)
+#                        TIMEOUT seconds LABELS label CHILD_SUITES suites CTEST_FILE file)
+# The CHILD_SUITES (a ;-list) get no entry: their cases run in a child that another case starts.
 
 function(telvane_gtest_groups)
-  cmake_parse_arguments(ARG "" "EXECUTABLE;WORKING_DIR;NAME;TIMEOUT;LABELS;CTEST_FILE" "EXECUTOR" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXECUTABLE;WORKING_DIR;NAME;TIMEOUT;LABELS;CTEST_FILE" "EXECUTOR;CHILD_SUITES" ${ARGN})
   execute_process(
     COMMAND ${ARG_EXECUTOR} "${ARG_EXECUTABLE}" --gtest_list_tests
     WORKING_DIRECTORY "${ARG_WORKING_DIR}"
@@ -53,7 +54,9 @@ function(telvane_gtest_groups)
 
   set(script "")
   foreach(suite IN LISTS suites)
-    if(count_${suite} EQUAL 0)
+    # CTest reads this file under its old policies: no IN_LIST.
+    list(FIND ARG_CHILD_SUITES "${suite}" child)
+    if(count_${suite} EQUAL 0 OR NOT child EQUAL -1)
       continue()
     endif()
     # Each case keeps the time it had alone; a hung suite still ends.

@@ -82,6 +82,22 @@ protected:
     std::shared_ptr<UserProperties> m_table;
 };
 
+// A connection file's names come from outside: one of fifty thousand digits is refused by its
+// length with a WARN line (it once overflowed the stack at start), one just under the limit is a
+// session's setting like any other.
+TEST_F(StartupSequenceTest, ALongNameInAConnectionFileIsRefusedByItsLength)
+{
+    const std::string underLimit = "Session." + std::string(980, '3') + ".Hostname";
+    writeFile(m_folder + "/long.telvane", "Telvane.Session." + std::string(50000, '1') + ".Hostname=x\nTelvane." +
+                                              underLimit + "=near\nTelvane.Session.0.Hostname=server\n");
+    LogCapture log(Utilities::Log::WARN);
+    start({});
+    Receiver::parseConnectionFile(m_table, m_folder + "/long.telvane");
+    EXPECT_EQ(value("Session.0.Hostname"), "server");
+    EXPECT_EQ(value(underLimit), "near");
+    EXPECT_EQ(log.linesWith("characters exceeds the limit of 1024").size(), 1u);
+}
+
 TEST_F(StartupSequenceTest, SourcesApplyInOrderUnderTheAdministratorsLocks)
 {
     writeFile(m_folder + "/telvaneconfig", "Telvane.Audio.IsMutable=0\n"
