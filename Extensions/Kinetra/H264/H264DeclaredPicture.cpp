@@ -19,36 +19,77 @@ constexpr std::uint8_t kSpsType = 7;
                          where + " cannot be read" + (reason.empty() ? std::string() : ": " + reason));
 }
 
-// The last set read on this thread: senders repeat one set in front of every intra picture, and a
-// unit may repeat it many times over.
+// The last set read on this thread, with what it costs: senders repeat one set in front of every
+// intra picture, and a unit may repeat it many times over.
 struct LastSet {
     std::vector<std::uint8_t> bytes;
-    H264SpsDemand demand;
+    H264DeclaredPicture picture;
+    std::uint64_t held = 0;
 };
 
 thread_local LastSet t_last;
 
-// Reads the set at [begin, end) of data, or takes the last one's reading when its bytes are equal.
-// reads counts the sets read for the unit.
-H264SpsDemand demandOf(const std::uint8_t* data, std::size_t begin, std::size_t end, std::size_t& reads)
+// Whether the length bytes at a equal those at b: 8 at a time, the last 8 overlapping, without a
+// call for the short sets senders send.
+bool sameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t length)
 {
-    const std::size_t length = end - begin;
-    if (length == t_last.bytes.size() && length != 0 && std::memcmp(data + begin, t_last.bytes.data(), length) == 0)
-        return t_last.demand;
+    if (length < 8 || length > 64)
+        return std::memcmp(a, b, length) == 0;
+    const auto word = [](const std::uint8_t* at) {
+        std::uint64_t value;
+        std::memcpy(&value, at, sizeof(value));
+        return value;
+    };
+    const auto differ = [&](std::size_t at) { return word(a + at) ^ word(b + at); };
+    // Up to 32 bytes in four words that may overlap; a set is rarely longer.
+    if (length <= 16)
+        return (differ(0) | differ(length - 8)) == 0;
+    if (length <= 32)
+        return (differ(0) | differ(8) | differ(length - 16) | differ(length - 8)) == 0;
+    std::uint64_t any = 0;
+    for (std::size_t i = 0; i + 8 < length; i += 8)
+        any |= differ(i);
+    return (any | differ(length - 8)) == 0;
+}
+
+// Reads the set at [begin, end) of data into last. reads counts the sets read for the unit.
+__attribute__((noinline)) void readSet(LastSet& last, const std::uint8_t* data, std::size_t begin, std::size_t end,
+                                       std::size_t& reads)
+{
     if (++reads > H264DeclaredPicture::kMaxSetsRead)
         unreadable(begin, "more than " + std::to_string(H264DeclaredPicture::kMaxSetsRead) +
                               " different sequence parameter sets in one unit");
-    t_last.bytes.clear();
+    last.bytes.clear();
     H264SpsDemand demand;
     try {
-        demand = H264SpsReader::read(data + begin, length);
+        demand = H264SpsReader::read(data + begin, end - begin);
     } catch (const H264ParseError& error) {
         unreadable(begin, error.reason());
     }
-    t_last.bytes.assign(data + begin, data + end);
-    t_last.demand = demand;
-    return demand;
+    last.bytes.assign(data + begin, data + end);
+    last.picture = H264DeclaredPicture::of(demand);
+    last.held = last.picture.bytesHeld();
 }
+
+// The set at [begin, end) of data: last's reading when its bytes are equal, else read into last.
+inline const LastSet& setAt(LastSet& last, const std::uint8_t* data, std::size_t begin, std::size_t end,
+                            std::size_t& reads)
+{
+    const std::size_t length = end - begin;
+    if (length != last.bytes.size() || length == 0 || !sameBytes(data + begin, last.bytes.data(), length))
+        readSet(last, data, begin, end, reads);
+    return last;
+}
+
+// The bits of a block at at for the positions from on.
+std::uint64_t positionsFrom(std::size_t from, std::size_t at)
+{
+    if (from <= at)
+        return ~std::uint64_t{0};
+    return from - at >= H264StartCodeScan::kBlock ? 0 : ~std::uint64_t{0} << (from - at);
+}
+
+constexpr std::size_t kNoSet = ~std::size_t{0};
 
 } // namespace
 
@@ -88,31 +129,87 @@ std::uint64_t H264DeclaredPicture::bytesHeld() const
     return pictures * picture + std::uint64_t{FFMPEGDecoder::kPoolFrames} * 4 * pixels;
 }
 
-H264DeclaredPicture H264DeclaredPicture::largestIn(const std::vector<std::uint8_t>& data, std::size_t length)
-{
-    const std::size_t end = std::min(length, data.size());
-    const std::uint8_t* bytes = data.data();
+namespace {
+
+// One unit's walk: the sets' start codes and the code after each set.
+struct SetWalk {
+    const std::uint8_t* bytes;
+    std::size_t end;
+    LastSet& last;
     H264DeclaredPicture largest;
     std::uint64_t largestBytes = 0;
     std::size_t reads = 0;
-    // The set whose end is the next start code; 0 while none is open (no set starts at byte 0).
-    std::size_t openSet = 0;
-    const auto closeSet = [&](std::size_t stop) {
-        const H264DeclaredPicture picture = of(demandOf(bytes, openSet, stop, reads));
-        const std::uint64_t held = picture.bytesHeld();
-        if (held > largestBytes) {
-            largest = picture;
-            largestBytes = held;
+    // The header byte of the set whose end is the next start code.
+    std::size_t open = kNoSet;
+    // Codes before it were seen: the walk goes on from there.
+    std::size_t from = 0;
+    // The code in front of the last set read.
+    std::size_t lastCode = kNoSet;
+
+    void closeSet(std::size_t stop)
+    {
+        const LastSet& set = setAt(last, bytes, open, stop, reads);
+        if (set.held > largestBytes) {
+            largest = set.picture;
+            largestBytes = set.held;
         }
-        openSet = 0;
-    };
-    H264StartCodeScan::forEach(bytes, end, [&](std::size_t unit) {
-        if (openSet != 0)
-            closeSet(unit - 3);
-        if (unit < end && (bytes[unit] & 0x1F) == kSpsType)
-            openSet = unit;
-    });
-    if (openSet != 0)
-        closeSet(end);
-    return largest;
+        open = kNoSet;
+    }
+
+    // The set whose code is at first was read, and the next set's code is at second: when the
+    // bytes from second on repeat those from first to second, and the code after them too, each
+    // repeat holds a copy of that set alone and costs what it cost, so it is passed over whole. The
+    // first code past the repeats.
+    std::size_t pastRepeats(std::size_t first, std::size_t second) const
+    {
+        const std::size_t period = second - first;
+        std::size_t stop = second;
+        while (stop + period + 3 <= end && sameBytes(bytes + stop, bytes + first, period + 3))
+            stop += period;
+        return stop;
+    }
+
+    // Only the codes in front of a set and the one after each set are visited, so a unit of codes
+    // back to back costs its scan alone.
+    static std::size_t visit(void* context, std::size_t at, const H264StartCodeScan::Masks& masks)
+    {
+        SetWalk& walk = *static_cast<SetWalk*>(context);
+        for (;;) {
+            if (walk.open != kNoSet) {
+                const std::uint64_t after = masks.codes & positionsFrom(walk.open, at);
+                if (after == 0)
+                    break;
+                const std::size_t code = at + static_cast<std::size_t>(__builtin_ctzll(after));
+                walk.lastCode = walk.open - 3;
+                walk.closeSet(code);
+                walk.from = code;
+            }
+            const std::uint64_t next = masks.typed & positionsFrom(walk.from, at);
+            if (next == 0)
+                break;
+            const std::size_t code = at + static_cast<std::size_t>(__builtin_ctzll(next));
+            if (walk.lastCode != kNoSet) {
+                const std::size_t stop = walk.pastRepeats(walk.lastCode, code);
+                if (stop != code) {
+                    walk.lastCode = stop - (code - walk.lastCode);
+                    walk.from = stop;
+                    continue;
+                }
+            }
+            walk.open = code + 3;
+        }
+        return std::max(at + H264StartCodeScan::kBlock, walk.from);
+    }
+};
+
+} // namespace
+
+H264DeclaredPicture H264DeclaredPicture::largestIn(const std::vector<std::uint8_t>& data, std::size_t length)
+{
+    const std::size_t end = std::min(length, data.size());
+    SetWalk walk{data.data(), end, t_last};
+    H264StartCodeScan::forEachBlock(data.data(), end, kSpsType, &SetWalk::visit, &walk);
+    if (walk.open != kNoSet)
+        walk.closeSet(end);
+    return walk.largest;
 }

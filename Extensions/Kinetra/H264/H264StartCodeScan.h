@@ -11,13 +11,28 @@
 // Plain functions of their bytes; any thread.
 struct H264StartCodeScan {
     static constexpr std::size_t kBlock = 64;
-    // The bytes one block reads: a code may begin at its last position.
-    static constexpr std::size_t kReach = kBlock + 2;
+    // The bytes one block reads: a code may begin at its last position, and the byte after it
+    // tells the unit's type.
+    static constexpr std::size_t kReach = kBlock + 3;
 
-    // Bit j set when bytes j, j + 1 and j + 2 of block are 00 00 01; reads kReach bytes.
-    static std::uint64_t scalarBlock(const std::uint8_t* block);
-    static std::uint64_t portableBlock(const std::uint8_t* block);
-    static std::uint64_t vectorBlock(const std::uint8_t* block);
+    // For each position j of a block: whether bytes j, j + 1 and j + 2 are 00 00 01 (codes), and
+    // whether such a code begins a unit of the type asked for (the low five bits of byte j + 3).
+    struct Masks {
+        std::uint64_t codes = 0;
+        std::uint64_t typed = 0;
+    };
+    // Each reads kReach bytes.
+    static Masks scalarBlock(const std::uint8_t* block, std::uint8_t type);
+    static Masks portableBlock(const std::uint8_t* block, std::uint8_t type);
+    static Masks vectorBlock(const std::uint8_t* block, std::uint8_t type);
+
+    // Calls visit(context, at, masks) in order for each block of [0, length) that holds a code
+    // (at its offset at; the bytes past length read as 0xFF, which begin no code). The blocks
+    // without one cost the loop alone. visit returns where the scan goes on: at + kBlock, or further
+    // when it has seen the bytes up to there by other means (a code must begin there or later).
+    using Visit = std::size_t (*)(void* context, std::size_t at, const Masks& masks);
+    static void forEachBlock(const std::uint8_t* data, std::size_t length, std::uint8_t type, Visit visit,
+                             void* context);
 
     // Calls found(offset) with the offset of the byte after each start code that lies wholly in
     // [0, length), in order.
@@ -26,20 +41,12 @@ struct H264StartCodeScan {
 
 template <typename Found> void H264StartCodeScan::forEach(const std::uint8_t* data, std::size_t length, Found found)
 {
-    std::size_t at = 0;
-    for (; at + kReach <= length; at += kBlock) {
-        for (std::uint64_t hits = vectorBlock(data + at); hits != 0; hits &= hits - 1)
-            found(at + static_cast<std::size_t>(__builtin_ctzll(hits)) + 3);
-    }
-    // The tail, padded with bytes that end no code.
-    std::uint8_t tail[kReach + kBlock] = {};
-    const std::size_t left = length - at;
-    for (std::size_t i = 0; i < left; ++i)
-        tail[i] = data[at + i];
-    for (std::size_t i = left; i < sizeof(tail); ++i)
-        tail[i] = 0xFF;
-    for (std::size_t block = 0; block < left; block += kBlock) {
-        for (std::uint64_t hits = vectorBlock(tail + block); hits != 0; hits &= hits - 1)
-            found(at + block + static_cast<std::size_t>(__builtin_ctzll(hits)) + 3);
-    }
+    forEachBlock(
+        data, length, 0,
+        [](void* context, std::size_t at, const Masks& masks) {
+            for (std::uint64_t hits = masks.codes; hits != 0; hits &= hits - 1)
+                (*static_cast<Found*>(context))(at + static_cast<std::size_t>(__builtin_ctzll(hits)) + 3);
+            return at + kBlock;
+        },
+        &found);
 }

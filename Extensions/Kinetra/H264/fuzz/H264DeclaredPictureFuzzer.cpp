@@ -13,7 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::vector<std::uint8_t> buffer(data, data + size);
     for (std::size_t at = 0; at + H264StartCodeScan::kReach <= size; at += 7) {
-        if (H264StartCodeScan::vectorBlock(data + at) != H264StartCodeScan::scalarBlock(data + at))
+        const H264StartCodeScan::Masks vector = H264StartCodeScan::vectorBlock(data + at, 7);
+        const H264StartCodeScan::Masks scalar = H264StartCodeScan::scalarBlock(data + at, 7);
+        if (vector.codes != scalar.codes || vector.typed != scalar.typed)
             __builtin_trap();
     }
     try {

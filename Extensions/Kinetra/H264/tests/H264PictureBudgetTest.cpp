@@ -298,6 +298,17 @@ TEST(H264DeclaredPicture, RepeatedSetsCountOnceAndDifferentOnesAllCount)
     const H264DeclaredPicture picture = H264DeclaredPicture::largestIn(unit, unit.size());
     EXPECT_EQ(picture.width, 3840u);
     EXPECT_EQ(picture.height, 2160u);
+    // Repeats of a set with other units between are passed over only while they are exact: a last
+    // one cut short, or one that differs, is read.
+    const std::vector<std::uint8_t> delimiter = BitWriter().bits(0x10, 3).unit(0, 9);
+    std::vector<std::uint8_t> repeats;
+    for (int i = 0; i < 500; ++i)
+        repeats = join({repeats, setOf(small), delimiter});
+    const std::vector<std::uint8_t> cutLast = join({repeats, cut(setOf(small), 9)});
+    EXPECT_THROW(H264DeclaredPicture::largestIn(cutLast, cutLast.size()), H264ParseError);
+    const std::vector<std::uint8_t> largeLast = join({repeats, setOf(large), delimiter, setOf(small)});
+    EXPECT_EQ(H264DeclaredPicture::largestIn(largeLast, largeLast.size()).width, 3840u);
+    EXPECT_EQ(H264DeclaredPicture::largestIn(repeats, repeats.size()).width, 176u);
     // Only the first length bytes count.
     EXPECT_EQ(H264DeclaredPicture::largestIn(unit, 1000 * setOf(small).size()).width, 176u);
 
@@ -310,6 +321,43 @@ TEST(H264DeclaredPicture, RepeatedSetsCountOnceAndDifferentOnesAllCount)
     }
     EXPECT_THROW(H264DeclaredPicture::largestIn(many, many.size()), H264ParseError);
     EXPECT_NO_THROW(H264DeclaredPicture::largestIn(many, many.size() - setOf(shaped(100)).size()));
+}
+
+// Wherever the sets lie among other units, codes back to back, four-byte codes and block edges,
+// the costliest is the one a plain walk over every unit finds.
+TEST(H264DeclaredPicture, FindsTheCostliestSetWhereverItLies)
+{
+    SetShape wide = shaped(100), deep = shaped(244, 3, 10);
+    wide.widthInMbs = 200;
+    deep.references = 4;
+    const std::vector<std::vector<std::uint8_t>> pieces = {setOf(shaped(66)),
+                                                           setOf(wide),
+                                                           setOf(deep),
+                                                           BitWriter().ue(0).ue(7).unit(3, 5),
+                                                           {0, 0, 1},
+                                                           {0},
+                                                           BitWriter().bits(0x1234, 16).unit(0, 9)};
+    std::mt19937 random(11);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::uint8_t> unit;
+        const int count = 1 + static_cast<int>(random() % 40);
+        for (int i = 0; i < count; ++i)
+            unit = join({unit, pieces[random() % pieces.size()]});
+        // The plain walk: every set read on its own.
+        std::uint64_t expected = 0;
+        for (std::size_t i = 0; i + 3 < unit.size(); ++i) {
+            if (unit[i] != 0 || unit[i + 1] != 0 || unit[i + 2] != 1 || (unit[i + 3] & 0x1F) != 7)
+                continue;
+            std::size_t stop = i + 3;
+            while (stop + 2 < unit.size() && !(unit[stop] == 0 && unit[stop + 1] == 0 && unit[stop + 2] == 1))
+                ++stop;
+            if (stop + 2 >= unit.size())
+                stop = unit.size();
+            const H264SpsDemand demand = H264SpsReader::read(unit.data() + i + 3, stop - i - 3);
+            expected = std::max(expected, H264DeclaredPicture::of(demand).bytesHeld());
+        }
+        EXPECT_EQ(H264DeclaredPicture::largestIn(unit, unit.size()).bytesHeld(), expected) << round;
+    }
 }
 
 // The start codes the vector scan finds are the scalar reference's, at every alignment and for the
@@ -327,16 +375,24 @@ TEST(H264StartCodeScan, VectorFormsFindWhatTheScalarFormFinds)
     buffers.push_back(codes);
     for (int i = 0; i < 64; ++i) {
         std::vector<std::uint8_t> bytes(64 + random() % 400);
-        for (auto& byte : bytes)
-            byte = static_cast<std::uint8_t>(random() % 3);
+        for (auto& byte : bytes) {
+            const std::uint32_t pick = random() % 4;
+            byte = static_cast<std::uint8_t>(pick == 3 ? 0x60 | (random() % 32) : pick);
+        }
         buffers.push_back(bytes);
     }
     for (const auto& bytes : buffers) {
         for (std::size_t offset = 0; offset + H264StartCodeScan::kReach <= bytes.size(); ++offset) {
             const std::uint8_t* block = bytes.data() + offset;
-            const std::uint64_t expected = H264StartCodeScan::scalarBlock(block);
-            EXPECT_EQ(H264StartCodeScan::vectorBlock(block), expected) << offset;
-            EXPECT_EQ(H264StartCodeScan::portableBlock(block), expected) << offset;
+            for (const std::uint8_t type : {std::uint8_t(7), std::uint8_t(1), std::uint8_t(0)}) {
+                const H264StartCodeScan::Masks expected = H264StartCodeScan::scalarBlock(block, type);
+                const H264StartCodeScan::Masks vector = H264StartCodeScan::vectorBlock(block, type);
+                const H264StartCodeScan::Masks portable = H264StartCodeScan::portableBlock(block, type);
+                EXPECT_EQ(vector.codes, expected.codes) << offset;
+                EXPECT_EQ(vector.typed, expected.typed) << offset;
+                EXPECT_EQ(portable.codes, expected.codes) << offset;
+                EXPECT_EQ(portable.typed, expected.typed) << offset;
+            }
         }
         for (std::size_t length = 0; length <= bytes.size(); length += 1 + length / 8) {
             std::vector<std::size_t> found, expected;
