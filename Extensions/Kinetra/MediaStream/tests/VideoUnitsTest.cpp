@@ -7,6 +7,7 @@
 #include "Extensions/Kinetra/DecodePipeline/SingleVideoCodecSink.h"
 #include "Extensions/Kinetra/H264/FFMPEGDecoder.h"
 #include "Extensions/Kinetra/H264/testing/BitWriter.h"
+#include "Extensions/Kinetra/H264/testing/DisplaySps.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentBuilder.h"
 #include "utilities/Log/testing/LogCapture.h"
 
@@ -415,23 +416,6 @@ TEST_F(VideoUnitsTest, DeclaredPicturesStayWithinTheConnectionsBudget)
 
 namespace {
 
-// An encoder's usual High profile set for a display: three references and two pictures reordered,
-// cropped to the display's height.
-std::vector<std::uint8_t> displaySps(std::uint32_t width, std::uint32_t height)
-{
-    const std::uint32_t heightInMbs = (height + 15) / 16;
-    H264Testing::BitWriter w;
-    w.bits(100, 8).zeros(8).bits(51, 8).ue(0).ue(1).ue(0).ue(0).bit(false).bit(false);
-    w.ue(0).ue(0).ue(2).ue(3).bit(false).ue((width + 15) / 16 - 1).ue(heightInMbs - 1).bit(true).bit(true);
-    const std::uint32_t cropBottom = (heightInMbs * 16 - height) / 2;
-    w.bit(cropBottom != 0);
-    if (cropBottom != 0)
-        w.ue(0).ue(0).ue(0).ue(cropBottom);
-    w.bit(true).bit(false).bit(false).bit(false).bit(false).bit(false).bit(false).bit(false).bit(false);
-    w.bit(true).bit(true).ue(0).ue(0).ue(15).ue(15).ue(2).ue(4);
-    return w.unit(3, 7);
-}
-
 struct LayoutCase {
     const char* name;
     std::uint8_t displays;
@@ -452,7 +436,7 @@ TEST_P(DisplayLayoutTable, EverySliceOfARealLayoutIsDecoded)
     const LayoutCase& row = GetParam();
     std::vector<std::shared_ptr<FFMPEGDecoder>> decoders;
     manager = std::make_shared<ClientPipelineManager>(&connection, compositor, control, realDecoders(decoders));
-    const auto sps = displaySps(row.width, row.height);
+    const auto sps = H264Testing::displaySps(row.width, row.height);
     for (std::uint32_t i = 0; i < row.displays; ++i) {
         EXPECT_NO_THROW(manager->onVideoUpdate(kGeneration, static_cast<std::uint8_t>(i), row.displays,
                                                withTrailer(sps, trailer(i * row.width, 0, 0, 0, i, row.displays))))

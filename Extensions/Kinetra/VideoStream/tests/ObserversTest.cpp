@@ -1,6 +1,7 @@
 // The client's observers and the experience control on their own, with the sender's objects
 // replaced by recording wrappers.
 
+#include "Extensions/Kinetra/H264/testing/DisplaySps.h"
 #include "Extensions/Kinetra/H264/testing/TestStreams.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentInfo.h"
 #include "Extensions/Kinetra/VideoStream/CursorObserver.h"
@@ -319,6 +320,39 @@ TEST_F(EncodePipelineObserverTest, TheConnectionsPipelinesShareOnePictureBudget)
     EXPECT_EQ(builder->sinks.size(), 3u);
     EXPECT_EQ(budget->pixelsInUse(), eightK);
     EXPECT_EQ(connection.issues().size(), 1u);
+}
+
+// A sender with several displays streams each through a pipeline of its own: with the
+// connection's default budget every display's decoder is made and every unit reaches it.
+TEST_F(EncodePipelineObserverTest, EveryDisplayOfALargeLayoutGetsItsDecoder)
+{
+    const struct {
+        const char* name;
+        int displays, width, height;
+    } layouts[] = {
+        {"eight 4096x2304", 8, 4096, 2304}, {"four 7680x4320", 4, 7680, 4320}, {"three 5120x2880", 3, 5120, 2880}};
+    for (const auto& layout : layouts) {
+        auto budget = std::make_shared<H264PictureBudget>();
+        builder->sinks.clear();
+        std::vector<std::unique_ptr<EncodePipelineObserver>> observers;
+        for (int i = 0; i < layout.displays; ++i) {
+            observers.push_back(std::make_unique<EncodePipelineObserver>(
+                ConnectionHolder{&connection, "owner-1"}, compositor,
+                std::make_pair(std::string("Default"), DomainPipelineConfiguration{pipeline, streamWith({h264})}),
+                builder, budget));
+            VideoStream::StreamInfo info = streamWith({h264});
+            info.source.geometry.size = VideoStream::Size(layout.width, layout.height);
+            observers.back()->onStreamStarted(info);
+            DecoderData data = unit(5);
+            data.data = H264Testing::displaySps(std::uint32_t(layout.width), std::uint32_t(layout.height));
+            observers.back()->onStreamUpdated(std::move(data));
+            EXPECT_EQ(observers.back()->refusedPictureUnits(), 0u) << layout.name << " display " << i;
+        }
+        ASSERT_EQ(builder->sinks.size(), std::size_t(layout.displays)) << layout.name;
+        for (const auto& sink : builder->sinks)
+            EXPECT_EQ(sink->codecs.size(), 1u) << layout.name;
+        EXPECT_TRUE(connection.issues().empty()) << layout.name;
+    }
 }
 
 // A restart the builder refuses leaves the old decoder running, and so charged as it was: the
