@@ -90,6 +90,7 @@ std::uint64_t positionsFrom(std::size_t from, std::size_t at)
 }
 
 constexpr std::size_t kNoSet = ~std::size_t{0};
+constexpr std::size_t kRepeatTries = 4;
 
 } // namespace
 
@@ -145,15 +146,31 @@ struct SetWalk {
     std::size_t from = 0;
     // The code in front of the last set read.
     std::size_t lastCode = kNoSet;
+    // Repeats looked for in vain: a unit that never repeats stops paying for the look.
+    std::size_t repeatTries = 0;
 
-    void closeSet(std::size_t stop)
+    void count(const LastSet& set)
     {
-        const LastSet& set = setAt(last, bytes, open, stop, reads);
         if (set.held > largestBytes) {
             largest = set.picture;
             largestBytes = set.held;
         }
+    }
+
+    void closeSet(std::size_t stop)
+    {
+        count(setAt(last, bytes, open, stop, reads));
         open = kNoSet;
+    }
+
+    // Where the set behind the code at code ends when its bytes are those of the last set read,
+    // followed by a code (so that it ends there); kNoSet otherwise.
+    std::size_t copyOfLast(std::size_t code) const
+    {
+        const std::size_t length = last.bytes.size(), stop = code + 3 + length;
+        if (length == 0 || stop + 3 > end || bytes[stop] != 0 || bytes[stop + 1] != 0 || bytes[stop + 2] != 1)
+            return kNoSet;
+        return sameBytes(bytes + code + 3, last.bytes.data(), length) ? stop : kNoSet;
     }
 
     // The set whose code is at first was read, and the next set's code is at second: when the
@@ -188,15 +205,27 @@ struct SetWalk {
             if (next == 0)
                 break;
             const std::size_t code = at + static_cast<std::size_t>(__builtin_ctzll(next));
-            if (walk.lastCode != kNoSet) {
-                const std::size_t stop = walk.pastRepeats(walk.lastCode, code);
-                if (stop != code) {
+            const std::size_t copyEnd = walk.copyOfLast(code);
+            if (copyEnd == kNoSet) {
+                walk.open = code + 3;
+                continue;
+            }
+            // The set costs what the last one cost; what follows may repeat all since that one.
+            walk.count(walk.last);
+            std::size_t stop = copyEnd;
+            if (walk.lastCode != kNoSet && walk.repeatTries < kRepeatTries) {
+                stop = walk.pastRepeats(walk.lastCode, code);
+                if (stop == code) {
+                    ++walk.repeatTries;
+                    stop = copyEnd;
+                } else {
                     walk.lastCode = stop - (code - walk.lastCode);
                     walk.from = stop;
                     continue;
                 }
             }
-            walk.open = code + 3;
+            walk.lastCode = code;
+            walk.from = stop;
         }
         return std::max(at + H264StartCodeScan::kBlock, walk.from);
     }
