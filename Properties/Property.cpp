@@ -149,8 +149,7 @@ void Property::setValue(std::string value, const Source& source)
         newValue = m_info.value;
         trackers = trackersLocked();
     }
-    notifyTrackers(trackers, "value",
-                   [&newValue](IPropertyChangeTracker& tracker) { tracker.propertyChanged(newValue); });
+    notifyTrackers(trackers, [&newValue](IPropertyChangeTracker& tracker) { tracker.propertyChanged(newValue); });
     warnIfDeprecated();
 }
 
@@ -171,7 +170,7 @@ void Property::setMutable(bool isMutable, const Source& source)
         m_info.isMutable = isMutable;
         trackers = trackersLocked();
     }
-    notifyTrackers(trackers, "mutability",
+    notifyTrackers(trackers,
                    [isMutable](IPropertyChangeTracker& tracker) { tracker.propertyMutableChanged(isMutable); });
 }
 
@@ -189,8 +188,7 @@ void Property::setControlMutable(bool controlMutable)
         combined = isMutableLocked();
         trackers = trackersLocked();
     }
-    notifyTrackers(trackers, "mutability",
-                   [combined](IPropertyChangeTracker& tracker) { tracker.propertyMutableChanged(combined); });
+    notifyTrackers(trackers, [combined](IPropertyChangeTracker& tracker) { tracker.propertyMutableChanged(combined); });
 }
 
 Property::TrackerList Property::trackersLocked() const
@@ -205,18 +203,12 @@ Property::TrackerList Property::trackersLocked() const
     return trackers;
 }
 
-template <typename Call> void Property::notifyTrackers(const TrackerList& trackers, const char* what, Call call) const
+// A tracker that throws ends the change there: the value or flag stays stored, the trackers after
+// it are not called, and its error reaches whoever made the change.
+template <typename Call> void Property::notifyTrackers(const TrackerList& trackers, Call call) const
 {
     for (const auto& tracker : trackers) {
-        try {
-            call(*tracker);
-        } catch (const std::exception& e) {
-            LOG_ERROR("Tracker[" << tracker->id() << "] failed on the " << what << " change of property: " << m_name
-                                 << ": " << e.what());
-        } catch (...) {
-            LOG_ERROR("Tracker[" << tracker->id() << "] failed on the " << what << " change of property: " << m_name
-                                 << ": unknown error");
-        }
+        call(*tracker);
     }
 }
 

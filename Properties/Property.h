@@ -71,7 +71,7 @@ private:
     bool isMutableLocked() const { return m_info.isMutable && m_controlMutable; }
     TrackerList trackersLocked() const;
 
-    template <typename Call> void notifyTrackers(const TrackerList& trackers, const char* what, Call call) const;
+    template <typename Call> void notifyTrackers(const TrackerList& trackers, Call call) const;
     void warnIfDeprecated() const;
 
     const IProperties* m_owner;

@@ -6,10 +6,12 @@
 #
 # Called from the include file that telvane_add_test writes:
 #   telvane_gtest_groups(EXECUTABLE exe EXECUTOR cmd... WORKING_DIR dir NAME target
-#                        TIMEOUT seconds LABELS label CTEST_FILE file)
+#                        TIMEOUT seconds LABELS label ON_DEMAND_SUITES suites CTEST_FILE file)
+# The ON_DEMAND_SUITES (a ;-list) get no entry: their cases run only when asked for (in a child that
+# another case starts, or by hand).
 
 function(telvane_gtest_groups)
-  cmake_parse_arguments(ARG "" "EXECUTABLE;WORKING_DIR;NAME;TIMEOUT;LABELS;CTEST_FILE" "EXECUTOR" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXECUTABLE;WORKING_DIR;NAME;TIMEOUT;LABELS;CTEST_FILE" "EXECUTOR;ON_DEMAND_SUITES" ${ARGN})
   execute_process(
     COMMAND ${ARG_EXECUTOR} "${ARG_EXECUTABLE}" --gtest_list_tests
     WORKING_DIRECTORY "${ARG_WORKING_DIR}"
@@ -53,7 +55,9 @@ function(telvane_gtest_groups)
 
   set(script "")
   foreach(suite IN LISTS suites)
-    if(count_${suite} EQUAL 0)
+    # CTest reads this file under its old policies: no IN_LIST.
+    list(FIND ARG_ON_DEMAND_SUITES "${suite}" on_demand)
+    if(count_${suite} EQUAL 0 OR NOT on_demand EQUAL -1)
       continue()
     endif()
     # Each case keeps the time it had alone; a hung suite still ends.

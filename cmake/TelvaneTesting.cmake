@@ -3,7 +3,8 @@ if(TELVANE_TESTS)
   include(GoogleTest)
 endif()
 
-# telvane_add_test(<target> SOURCES ... [LINK ...] [TIMEOUT seconds] [LABELS label] [QT] [GL] [ISOLATED])
+# telvane_add_test(<target> SOURCES ... [LINK ...] [TIMEOUT seconds] [LABELS label] [QT] [GL] [ISOLATED]
+#                  [ON_DEMAND_SUITES suite...])
 #
 # One GoogleTest executable, with the CTest label given. CTest runs each test suite as one entry
 # (named <target>.<Suite>), so the suite's cases share a process; ISOLATED executables, whose cases
@@ -11,12 +12,16 @@ endif()
 # that starts once per process), are listed case by case instead. TIMEOUT is each case's time.
 # QT cases run on the offscreen platform. GL cases (OpenGL, windows on a real X display) run,
 # listing included, under an Xvfb of their own on Mesa's software OpenGL (run-with-xvfb.sh); their
-# main is platform/GLContext/testing/GLTestMain.cpp.
+# main is platform/GLContext/testing/GLTestMain.cpp. ON_DEMAND_SUITES are suites whose cases run only
+# when asked for: in a child process that a case of another suite starts (on a window manager's
+# display, in a fresh environment), or when a person names a folder for them in the environment;
+# they skip everywhere else, so they get no entry of their own, since such an entry would pass with
+# every case skipped (scripts/check-test-run.py fails CI on one).
 function(telvane_add_test target)
   if(NOT TELVANE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "QT;GL;ISOLATED" "TIMEOUT" "SOURCES;LINK;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;GL;ISOLATED" "TIMEOUT" "SOURCES;LINK;LABELS;ON_DEMAND_SUITES" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -65,7 +70,14 @@ function(telvane_add_test target)
   endif()
   set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
   if(ARG_ISOLATED)
+    set(filter)
+    if(ARG_ON_DEMAND_SUITES)
+      list(TRANSFORM ARG_ON_DEMAND_SUITES APPEND ".*" OUTPUT_VARIABLE patterns)
+      list(JOIN patterns ":" filter)
+      set(filter TEST_FILTER "-${filter}")
+    endif()
     gtest_discover_tests(${target}
+      ${filter}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${labels})
@@ -85,6 +97,7 @@ function(telvane_add_test target)
     "      EXECUTOR [==[${emulator}]==]\n"
     "      WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==]\n"
     "      NAME [==[${target}]==] TIMEOUT ${ARG_TIMEOUT} LABELS [==[${ARG_LABELS}]==]\n"
+    "      ON_DEMAND_SUITES [==[${ARG_ON_DEMAND_SUITES}]==]\n"
     "      CTEST_FILE [==[${tests_file}]==])\n"
     "  endif()\n"
     "  include([==[${tests_file}]==])\n"
@@ -171,4 +184,59 @@ function(telvane_add_benchmark target)
   if(NOT ARG_OWN_MAIN)
     target_link_libraries(${target} PRIVATE benchmark::benchmark_main)
   endif()
+endfunction()
+
+# telvane_add_program_test(<name> SCRIPT script [ARGS ...] [TIMEOUT seconds] [WITHOUT_WINDOW_MANAGER]
+#                          [SENDER_HOST] [NO_LEAK_CHECK] [LEAK_SUPPRESSIONS file] [ENVIRONMENT var=value ...])
+#
+# A program test: a bash script that drives the real telvane from outside, on an Xvfb of its own
+# (run-with-xvfb.sh) under the openbox window manager (with-window-manager.sh) unless
+# WITHOUT_WINDOW_MANAGER, with the kit of tests/Program/testing (the script sources
+# $TELVANE_PROGRAM_KIT/Kit.sh). The kit finds the programs in the environment: TELVANE_PROGRAM,
+# TELVANE_WINDOW_CLOSER, TELVANE_SENDER_SIMULATOR, with SENDER_HOST TELVANE_SENDER_HOST (the
+# whole-road sender host), and TELVANE_ARTEFACTS, the build tree's artefacts folder. A script whose
+# tool is missing ends with 77, which CTest reports as not run (the X server's and the window
+# manager's wrappers fail instead, with 125). The leak check runs with the window manager's
+# suppressions unless other suppressions are given or NO_LEAK_CHECK. Label "program"; the
+# time-out is 600 s unless given.
+function(telvane_add_program_test name)
+  if(NOT TELVANE_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "WITHOUT_WINDOW_MANAGER;SENDER_HOST;NO_LEAK_CHECK" "SCRIPT;TIMEOUT;LEAK_SUPPRESSIONS"
+    "ARGS;ENVIRONMENT" ${ARGN})
+  if(NOT ARG_SCRIPT)
+    message(FATAL_ERROR "telvane_add_program_test(${name}): no SCRIPT")
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
+  if(NOT ARG_LEAK_SUPPRESSIONS)
+    set(ARG_LEAK_SUPPRESSIONS ${PROJECT_SOURCE_DIR}/receiver/ui/kit/testing/window-manager-leaks.supp)
+  endif()
+  set(command ${PROJECT_SOURCE_DIR}/cmake/run-with-xvfb.sh)
+  if(NOT ARG_WITHOUT_WINDOW_MANAGER)
+    list(APPEND command bash ${PROJECT_SOURCE_DIR}/receiver/ui/kit/testing/with-window-manager.sh)
+  endif()
+  add_test(NAME ${name} COMMAND ${command} bash ${ARG_SCRIPT} ${ARG_ARGS})
+  set(leaks 1)
+  if(ARG_NO_LEAK_CHECK)
+    set(leaks 0)
+  endif()
+  # The X libraries load with TLS blocks the sanitizer's interceptor misreads (as for the GL tests).
+  set(env
+    TELVANE_PROGRAM_KIT=${PROJECT_SOURCE_DIR}/tests/Program/testing
+    TELVANE_PROGRAM=$<TARGET_FILE:telvane>
+    TELVANE_WINDOW_CLOSER=$<TARGET_FILE:windowCloser>
+    TELVANE_SENDER_SIMULATOR=$<TARGET_FILE:senderSimulatorProcess>
+    TELVANE_ARTEFACTS=${CMAKE_BINARY_DIR}/artefacts
+    ASAN_OPTIONS=detect_leaks=${leaks}:abort_on_error=0:intercept_tls_get_addr=0
+    LSAN_OPTIONS=suppressions=${ARG_LEAK_SUPPRESSIONS}:print_suppressions=0
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    ${ARG_ENVIRONMENT})
+  if(ARG_SENDER_HOST)
+    list(APPEND env TELVANE_SENDER_HOST=$<TARGET_FILE:wholeRoadSenderHost>)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS program SKIP_RETURN_CODE 77
+    ENVIRONMENT "${env}")
 endfunction()

@@ -10,6 +10,11 @@ Every name in single backticks is looked up in the tree:
     class, struct, enum or namespace), for members defined inside their class;
   - a plain identifier ("vessaGetStats", "receiverSession") must be a word of some source, CMake
     file or script.
+A step of a road (a line under a document's "## Roads" heading) says which function does what:
+there `A::f`, where A is a class or struct of the tree and f a lower-case name, must be a function
+of A itself, declared in A's body (a signal, a slot, an inline member) or defined as `A::f(...)`;
+a function A inherits, another class's function, a data member or a name found only in a comment
+or a log text is refused.
 Paths under build/ and artefacts/ are what a build or a test run makes, and are not looked for.
 Anything else in backticks (settings, options, texts with spaces or dots) is no name and is left
 alone. Fenced code blocks are skipped. Each name that is not found is printed with its document
@@ -38,6 +43,16 @@ QUALIFIED_IN_SOURCE = re.compile(r"\b[A-Za-z_]\w*(?:\s*::\s*~?[A-Za-z_]\w*)+")
 DECLARATION = re.compile(r"\b(?:class|struct|namespace|enum(?:\s+class)?|union)\s+([A-Za-z_]\w*)")
 WORD = re.compile(r"[A-Za-z_]\w*")
 BACKTICKED = re.compile(r"(?<!`)`([^`\n]+)`(?!`)")
+CODE_EXTENSIONS = (".h", ".hpp", ".c", ".cc", ".cpp", ".mm", ".inc")
+# Comments and string or character literals, which name functions without being code.
+NOT_CODE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.DOTALL)
+CLASS_HEAD = re.compile(r"\b(?:class|struct)\s+(?:[A-Za-z_]\w*\s+)*?([A-Za-z_]\w*)\s*(?:final\s*)?(?::[^{};]*)?\{")
+DEFINITION = re.compile(r"\b([A-Za-z_]\w*)\s*::\s*(~?[A-Za-z_]\w*)\s*\(")
+PARENTHESES = re.compile(r"\([^()]*\)")
+# A parenthesis, once its content is gone, stands as this mark.
+GROUP = "\x01"
+DECLARED_FUNCTION = re.compile(r"(~?\b[A-Za-z_]\w*)\s*" + GROUP)
+ROADS_HEADING = "## Roads"
 
 
 def skipped(folder):
@@ -57,6 +72,8 @@ class Tree:
         self.qualified = set()
         self.declaring = {}  # declared name -> set of file indexes
         self.file_words = []
+        self.classes = set()  # classes and structs with a body in the tree
+        self.functions = set()  # "A::f" for each function f declared in A's body or defined as A::f(
         for folder, subfolders, files in os.walk(root):
             subfolders[:] = [d for d in subfolders if not skipped(d)]
             relative_folder = os.path.relpath(folder, root)
@@ -86,6 +103,21 @@ class Tree:
                     self.qualified.add("::".join(parts[first:last]))
         for name in DECLARATION.findall(text):
             self.declaring.setdefault(name, set()).add(index)
+        if path.endswith(CODE_EXTENSIONS):
+            self._read_code(NOT_CODE.sub(lambda m: " " if m.group(0).startswith("/") else '""', text))
+
+    def _read_code(self, code):
+        for owner, member in DEFINITION.findall(code):
+            self.functions.add(owner + "::" + member)
+        for head in CLASS_HEAD.finditer(code):
+            owner = head.group(1)
+            self.classes.add(owner)
+            for member in DECLARED_FUNCTION.findall(class_scope(code, head.end())):
+                self.functions.add(owner + "::" + member)
+
+    def is_function_of(self, owner, member):
+        """False when the owner is a class of the tree that has no function of that name."""
+        return owner not in self.classes or owner + "::" + member in self.functions
 
     def has_path(self, path, base):
         path = path.rstrip("/")
@@ -132,6 +164,40 @@ class Tree:
         return True
 
 
+def class_scope(code, start):
+    """The text of a class body that begins at start, only at the body's own level (nested bodies,
+    inline functions' bodies and every parenthesis' content left out): what it declares."""
+    depth = 1
+    kept = []
+    for position in range(start, len(code)):
+        char = code[position]
+        if char == "{":
+            depth += 1
+        elif char == "}":
+            depth -= 1
+            if depth == 0:
+                break
+        elif depth == 1:
+            kept.append(char)
+    scope = "".join(kept)
+    previous = None
+    while previous != scope:
+        previous, scope = scope, PARENTHESES.sub(GROUP, scope)
+    return scope
+
+
+def road_step_function(tree, name):
+    """For a qualified name on a road: whether it names a function of its owner (True when the
+    rule does not apply: no owner class of the tree, or a member that is no lower-case name)."""
+    parts = name.split("::")
+    if len(parts) < 2:
+        return True
+    owner, member = parts[-2], parts[-1]
+    if not re.match(r"^~?[a-z]", member):
+        return True
+    return tree.is_function_of(owner, member)
+
+
 def looks_like_path(text):
     if " " in text or text.startswith(("-", "$", "\"", "'")) or "=" in text or "::" in text:
         return False
@@ -156,23 +222,27 @@ def as_name(text):
 
 
 def names_in(text):
-    """(line number, backticked text) of every backticked text outside fenced code blocks."""
+    """(line number, backticked text, on a road) of every backticked text outside fenced code
+    blocks; on a road when it stands under the document's "## Roads" heading."""
     fenced = False
+    roads = False
     for number, line in enumerate(text.splitlines(), 1):
         if line.lstrip().startswith("```"):
             fenced = not fenced
             continue
         if fenced:
             continue
+        if line.startswith("## "):
+            roads = line.strip() == ROADS_HEADING
         for match in BACKTICKED.finditer(line):
-            yield number, match.group(1)
+            yield number, match.group(1), roads
 
 
 def check_text(tree, text, document, base):
     """The missing names of one document: a list of (line, kind, text)."""
     missing = []
     checked = 0
-    for number, span in names_in(text):
+    for number, span, on_road in names_in(text):
         if looks_like_path(span):
             if span.startswith(BUILD_OUTPUTS):
                 continue
@@ -186,6 +256,8 @@ def check_text(tree, text, document, base):
         checked += 1
         if not tree.has_name(name):
             missing.append((number, "name", span))
+        elif on_road and not road_step_function(tree, name):
+            missing.append((number, "function", span))
     return missing, checked
 
 
@@ -217,7 +289,10 @@ def main(argv):
         missing, checked = check_text(tree, text, relative, base)
         total += checked
         for number, kind, span in missing:
-            print("%s:%d: %s `%s` is not in the tree" % (relative, number, kind, span))
+            if kind == "function":
+                print("%s:%d: road step `%s` is not a function of its class" % (relative, number, span))
+            else:
+                print("%s:%d: %s `%s` is not in the tree" % (relative, number, kind, span))
         failures += len(missing)
     print("%d documents, %d names checked, %d not found" % (len(documents), total, failures))
     return 1 if failures else 0

@@ -122,7 +122,7 @@ if command -v xdotool >/dev/null 2>&1; then
   DISPLAY=$sender_display xdotool windowfocus "$window" 2>/dev/null
 fi
 
-. "$here/../receiver/director/tests/SenderPki.sh"
+. "$here/../tests/Program/testing/SenderPki.sh"
 make_sender_pki "$folder" || fail "no CA and sender certificate could be made (openssl)"
 user=demo
 password=$(openssl rand -hex 8)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
-# (clang, with the libFuzzer targets) and runs every test. Exit status is CTest's. At the end it
+# (clang, with the libFuzzer targets) and runs every test. Exit status is CTest's, or 1 when CTest
+# passed but an entry tested nothing (scripts/check-test-run.py: a program test not run, an entry
+# whose GoogleTest cases were all skipped). At the end it
 # prints where the time went: set-up, build and tests, the ten slowest compile units and the ten
 # slowest test entries. (No pipeline of the summary ends its reader early: under pipefail the
 # writer's SIGPIPE would become the script's status.)
@@ -42,8 +44,15 @@ jobs=$(($(nproc) * 2))
 results="$build/ctest-results.xml"
 rm -f "$results"
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --output-junit "$results" "$@" || status=$?
+# A passed entry's output keeps its end, where GoogleTest writes its summary, for the check below.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --output-junit "$results" \
+  --test-output-size-passed 65536 --test-output-truncation middle "$@" || status=$?
 tested=$(date +%s)
+if [ -f "$results" ]; then
+  ctest --test-dir "$build" --show-only=json-v1 >"$build/ctest-tests.json"
+  python3 "$repo/scripts/check-test-run.py" --junit "$results" --tests "$build/ctest-tests.json" ||
+    { [ "$status" != 0 ] || status=1; }
+fi
 
 log="$build/Testing/Temporary/LastTest.log"
 echo

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -268,24 +269,36 @@ TEST_F(PropertyTest, TrackersRunInIdOrderAndAnIdReplacesItsPredecessor)
               "Empty id supplied");
 }
 
-TEST_F(PropertyTest, AThrowingTrackerIsLoggedAndTheOthersStillSeeTheChange)
+TEST_F(PropertyTest, AThrowingTrackerEndsTheChangeWithItsError)
 {
-    LogCapture log;
     auto property = std::make_shared<Property>(&m_system, info("Telvane.K", "0"), IProperty::DEFAULT);
     property->registerTracker(std::make_shared<RecordingTracker>("1", m_journal));
     property->registerTracker(std::make_shared<RecordingTracker>("2", m_journal, true));
     property->registerTracker(std::make_shared<RecordingTracker>("3", m_journal));
 
-    EXPECT_NO_THROW(property->setValue("x", IProperty::CODE));
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::string seen;
+    } cases[] = {{"value", [&] { property->setValue("x", IProperty::CODE); }, " value x"},
+                 {"own flag", [&] { property->setMutable(false, IProperty::CODE); }, " mutable 0"},
+                 {"control flag", [&] { property->setControlMutable(false); }, " mutable 0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_journal.clear();
+        try {
+            c.change();
+            ADD_FAILURE() << "the change succeeded";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "tracker 2 broke");
+        }
+        // The trackers before the failing one saw the change, the ones after it did not.
+        EXPECT_EQ(m_journal, (std::vector<std::string>{"1" + c.seen, "2" + c.seen}));
+    }
+    // What was changed stays changed.
     EXPECT_EQ(property->getValue(), "x");
     EXPECT_EQ(property->getSource(), IProperty::CODE);
-    EXPECT_NO_THROW(property->setMutable(false, IProperty::CODE));
-    EXPECT_NO_THROW(property->setControlMutable(false));
-    EXPECT_EQ(m_journal, (std::vector<std::string>{"1 value x", "2 value x", "3 value x", "1 mutable 0", "2 mutable 0",
-                                                   "3 mutable 0", "1 mutable 0", "2 mutable 0", "3 mutable 0"}));
-    EXPECT_EQ(log.linesWith("Tracker[2] failed").size(), 3u);
-    EXPECT_TRUE(log.anyLineHolds("ERROR - "));
-    EXPECT_TRUE(log.anyLineHolds("tracker 2 broke"));
+    EXPECT_FALSE(property->isMutable());
 }
 
 TEST_F(PropertyTest, ATrackerMayRemoveItselfAndAddAnotherWhileNotified)

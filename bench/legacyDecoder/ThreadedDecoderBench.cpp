@@ -1,5 +1,7 @@
 // The legacy decoder pool on whole-screen updates cut into 128x128 tiles (a desktop picture at
-// 1080p and 4K), per codec with 1, 2, 4 and 8 workers: updates and decoded megabytes per second,
+// 1080p and 4K), per codec with 1, 2, 4 and 8 workers and with the pool "Decoder.ThreadPoolSize" 0
+// gives a session (one worker per hardware thread, at most 16; the "hw" rows): updates and decoded
+// megabytes per second,
 // and the latency from submitting a tile to taking its result. Peers decode the same tiles on one
 // thread into the same surface: CharLS for JPEG-LS, libjpeg-turbo (quality 70, 4:2:0) for the
 // block codecs, memcpy for RAW. At exit a table gives the speed-up over one worker and the ratio
@@ -28,6 +30,8 @@ using LegacyProtocol::ImageCodec;
 namespace {
 
 constexpr uint32_t kTile = 128;
+// The rows of the pool a session makes with "Decoder.ThreadPoolSize" 0.
+constexpr int kSettingZero = 99;
 const ImageCodec kCodecs[] = {LegacyProtocol::RAW, LegacyProtocol::Tavix2, LegacyProtocol::Tavix3,
                               LegacyProtocol::JPEGLS1};
 const char* const kCodecNames[] = {"RAW", "RERUZ", "ZaDore", "JPEG-LS"};
@@ -93,12 +97,14 @@ struct Table {
             const auto [codec, size, workers] = key;
             const auto one = rows.find({codec, size, 1}), peer = rows.find({codec, size, 0});
             const std::string sizeName = std::to_string(kSizes[size][0]) + "x" + std::to_string(kSizes[size][1]);
+            const std::string workerName = workers == 0              ? "peer"
+                                           : workers == kSettingZero ? "hw"
+                                                                     : std::to_string(workers);
             const double speedUp = one == rows.end() ? 0 : row.updatesPerSecond / one->second.updatesPerSecond;
             const double vsPeer = peer == rows.end() ? 0 : row.updatesPerSecond / peer->second.updatesPerSecond;
             std::printf("%-8s %-10s %-8s %12.0f %10.0f %12.0f %12.0f %10.2f %10.2f\n", kCodecNames[codec],
-                        sizeName.c_str(), workers == 0 ? "peer" : std::to_string(workers).c_str(), row.updatesPerSecond,
-                        row.megabytesPerSecond, row.latencyMeanUs, row.latencyP99Us, workers == 0 ? 0.0 : speedUp,
-                        workers == 0 ? 1.0 : vsPeer);
+                        sizeName.c_str(), workerName.c_str(), row.updatesPerSecond, row.megabytesPerSecond,
+                        row.latencyMeanUs, row.latencyP99Us, workers == 0 ? 0.0 : speedUp, workers == 0 ? 1.0 : vsPeer);
         }
     }
 };
@@ -115,7 +121,9 @@ void BM_Pool(benchmark::State& state)
     const Screen& s = screen(codec, size);
     std::vector<uint32_t> pixels(size_t(s.width) * s.height);
     const auto output = surfaceImage(pixels, s.width, s.height);
-    OrvCodec::ThreadedDecoder pool(static_cast<unsigned>(workers));
+    // kSettingZero stands for the setting's default, which lets the pool size itself.
+    OrvCodec::ThreadedDecoder pool(workers == kSettingZero ? 0u : static_cast<unsigned>(workers));
+    state.counters["workers"] = double(pool.threadCount());
 
     // Submit times by tile position, read by the consumer thread as results arrive.
     std::map<std::pair<int, int>, Clock::time_point> submitted;
@@ -248,8 +256,10 @@ void registerAll()
                 ->Args({codec, size})
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
-            for (int workers : {1, 2, 4, 8})
-                benchmark::RegisterBenchmark(("Pool/" + name + "/workers:" + std::to_string(workers)).c_str(), BM_Pool)
+            for (int workers : {1, 2, 4, 8, kSettingZero})
+                benchmark::RegisterBenchmark(
+                    ("Pool/" + name + "/workers:" + (workers == kSettingZero ? "hw" : std::to_string(workers))).c_str(),
+                    BM_Pool)
                     ->Args({codec, size, workers})
                     ->UseManualTime()
                     ->Unit(benchmark::kMillisecond);

@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -88,8 +90,13 @@ Semaphore::~Semaphore()
         std::lock_guard<std::mutex> table(tableMutex());
         closed = sem_close(m_state->handle);
     }
-    if (closed != 0)
-        Thread::logf("Crell::Semaphore: Could not destroy the semaphore %s.\n", m_state->osName.c_str());
+    // A semaphore the system will not close may still have sleepers the kernel wakes into freed
+    // memory: the process cannot go on safely.
+    if (closed != 0) {
+        Thread::plogf("Crell::Semaphore: Could not destroy the semaphore %s.\n", m_state->osName.c_str());
+        std::fflush(stdout);
+        std::abort();
+    }
 }
 
 void Semaphore::wait()

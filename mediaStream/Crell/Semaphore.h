@@ -11,7 +11,7 @@ class Semaphore {
 public:
     // Count 0. An empty name or a refusal of the system is thrown as text.
     explicit Semaphore(const std::string& name);
-    // A refused close is logged, never fatal.
+    // A refused close ends the process, with a line that names the semaphore.
     ~Semaphore();
     Semaphore(const Semaphore&) = delete;
     Semaphore& operator=(const Semaphore&) = delete;

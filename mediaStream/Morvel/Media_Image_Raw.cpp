@@ -69,7 +69,7 @@ bool lookUp(const char* const (&words)[N], const std::string& token, Index& out)
 MirFormat storedFormat(std::uint32_t width, const MirFormat& format)
 {
     if (!Media_Image_Raw::isSupportedMeaning(format.meaning))
-        throw std::string("Media_Image_Raw: Invalid meaning description.");
+        throw std::string("Media_Image_Raw: Invalid meaning specification.");
     MirFormat stored = format;
     stored.alignment =
         Media_Image_Raw::maxAlignment(format.alignment, Media_Image_Raw::getMaxNaturalAlignment(width, format));
@@ -231,7 +231,7 @@ MirFormat Media_Image_Raw::string2format(const std::string& text)
             to = line.size();
         const std::string token = line.substr(from, to - from);
         if (token.size() > 31)
-            throw stringf("Mir::string2Format: Bad format description: \"%s\".", text.c_str());
+            throw stringf("Mir::string2Format: Bad format specification: \"%s\".", text.c_str());
         if (isSupportedMeaning(token.c_str()))
             f.setMeaning(token.c_str());
         else if (!lookUp(kTypeWords, token, f.type) && !lookUp(kLayoutWords, token, f.layout) &&
@@ -363,7 +363,8 @@ void Media_Image_Raw::convertToIPL(IplImageHeader& header) const
     else if (is(f, mirHSV) || is(f, mirLUV) || is(f, mirXYZ) || is(f, mirHLS))
         set(f.meaning, f.meaning);
     else
-        throw stringf("Media_Image_Raw::convertToIPL: MIR formats not supported by IPL: %s.", format2string(f).c_str());
+        throw stringf("Media_Image_Raw::convertToIPL: MIR specifications not supported by IPL: %s.",
+                      format2string(f).c_str());
     const bool oneOrFour = channels == 1 || channels == 4;
     int depth = 0;
     switch (f.type) {
@@ -392,7 +393,7 @@ void Media_Image_Raw::convertToIPL(IplImageHeader& header) const
         break;
     }
     if (depth == 0)
-        throw std::string("Media_Image_Raw::convertToIPL: MIR formats not supported by IPL.");
+        throw std::string("Media_Image_Raw::convertToIPL: MIR specifications not supported by IPL.");
     const MirAlignment alignment = maxAlignment(f.alignment, getMaxNaturalAlignment(m_width, f));
     if (alignment == MirAlignment::ALIGN1)
         throw std::string("Media_Image_Raw::convertToIPL: 1-byte alignment not supported by IPL.");

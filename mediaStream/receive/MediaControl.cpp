@@ -211,7 +211,10 @@ void MediaControl::cleanUpLocalStreams(int sessionId)
     destroyStreamControl(sessionId);
     prepareForDeleteMediaPlaneSink(sessionId);
     removeMediaStreamObjectsFromRegistry(sessionId);
-    std::lock_guard<std::mutex> lock(m_mutex);
+    // A transition of this session still under way would store its outcome over the reset: the
+    // reset waits for it, as it would for the lock a transition holds to its end.
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_idle.wait(lock, [&] { return !m_sessions[sessionId].busy; });
     m_sessions[sessionId].state = STREAM_STATE_NONE;
 }
 

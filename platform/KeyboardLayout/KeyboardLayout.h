@@ -23,6 +23,11 @@ public:
     // when it gives none (a dead key, a key without a character, one outside the basic plane);
     // -1 when no layout can be read.
     virtual int translateKey(unsigned x11KeyCode, unsigned short& character) = 0;
+    // The layout type the key path's virtual key codes have on this machine, as the target's
+    // keyboard-type query would give it. There an ISO keyboard delivers the key left of 1 and the
+    // key beside the left Shift with each other's codes; here keys are named by position (evdev),
+    // so they arrive as an ANSI keyboard's whatever the model: Iso is never given, Jis for a JIS
+    // model (keyCodeLayoutOfModel).
     virtual PhysicalLayout physicalLayout() = 0;
     virtual bool isCapsLockOn() = 0;
 };
@@ -39,5 +44,8 @@ std::shared_ptr<IKeyboardLayout> createNamedKeyboardLayout(const std::string& mo
 
 // The physical layout type a keyboard model name stands for.
 IKeyboardLayout::PhysicalLayout physicalLayoutOfModel(const std::string& model);
+// What physicalLayout() gives for a keyboard of that model: its physical type, with ISO taken as
+// ANSI, since this platform's key codes never come swapped.
+IKeyboardLayout::PhysicalLayout keyCodeLayoutOfModel(const std::string& model);
 
 } // namespace Platform

@@ -48,4 +48,10 @@ IKeyboardLayout::PhysicalLayout physicalLayoutOfModel(const std::string& model)
     return IKeyboardLayout::PhysicalLayout::Ansi;
 }
 
+IKeyboardLayout::PhysicalLayout keyCodeLayoutOfModel(const std::string& model)
+{
+    const IKeyboardLayout::PhysicalLayout physical = physicalLayoutOfModel(model);
+    return physical == IKeyboardLayout::PhysicalLayout::Iso ? IKeyboardLayout::PhysicalLayout::Ansi : physical;
+}
+
 } // namespace Platform

@@ -154,7 +154,7 @@ std::shared_ptr<IKeyboardLayout> createServerLayout()
     if (!keymap) {
         return nullptr;
     }
-    const PhysicalLayout physical = physicalLayoutOfModel(serverModel(connection.get()));
+    const PhysicalLayout physical = keyCodeLayoutOfModel(serverModel(connection.get()));
     return std::make_shared<X11KeyboardLayout>(std::move(connection), std::move(context), std::move(keymap), device,
                                                physical);
 }
@@ -177,7 +177,7 @@ std::shared_ptr<IKeyboardLayout> compileNamed(const char* model, const char* lay
     const char* envModel = std::getenv("XKB_DEFAULT_MODEL");
     const std::string effectiveModel = model != nullptr ? model : envModel != nullptr ? envModel : "pc105";
     return std::make_shared<NamedKeyboardLayout>(std::move(context), std::move(keymap),
-                                                 physicalLayoutOfModel(effectiveModel));
+                                                 keyCodeLayoutOfModel(effectiveModel));
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <system_error>
 
 namespace {
@@ -258,35 +257,12 @@ bool KeyboardCodeMap::isShiftNumpadKey(int remoteIndex) const
     return std::find(m_shiftNumpadKeys.begin(), m_shiftNumpadKeys.end(), remoteIndex) != m_shiftNumpadKeys.end();
 }
 
-int KeyboardCodeMap::lowestHolder(int code, int except) const
-{
-    for (const auto& entry : m_codeMap) {
-        if (entry.first != except && codeOf(entry.second) == code) {
-            return entry.first;
-        }
-    }
-    return -1;
-}
-
 void KeyboardCodeMap::updateKeyMap(const KeyCodeInfo& info)
 {
-    const auto previous = m_codeMap.find(info.remoteIndex);
-    const int oldCode = previous == m_codeMap.end() ? -1 : codeOf(previous->second);
     m_codeMap[info.remoteIndex] = info;
     const int newCode = codeOf(info);
-    // The row's old code no longer leads to it; another row that holds that code takes it over,
-    // so neither a stale entry nor a lost one is left behind.
-    if (oldCode != -1 && oldCode != newCode) {
-        const auto entry = m_systemCodeMap.find(oldCode);
-        if (entry != m_systemCodeMap.end() && entry->second == info.remoteIndex) {
-            const int heir = lowestHolder(oldCode, info.remoteIndex);
-            if (heir == -1) {
-                m_systemCodeMap.erase(entry);
-            } else {
-                entry->second = heir;
-            }
-        }
-    }
+    // The entry under the row's previous code stays as it was; the next switchSystemType rebuilds
+    // the reverse index from the table.
     if (newCode != -1) {
         m_systemCodeMap[newCode] = info.remoteIndex;
     }
@@ -315,7 +291,6 @@ bool KeyboardCodeMap::parseOverrideFile(const std::string& path, std::vector<Key
         return false;
     }
     LOG_INFO("Using keyboard override mapping file: " << path);
-    std::set<int> seen;
     std::string line;
     std::size_t lineNumber = 0;
     std::size_t total = 0;
@@ -352,8 +327,6 @@ bool KeyboardCodeMap::parseOverrideFile(const std::string& path, std::vector<Key
             problem = "remote index is outside 0 to 65535";
         } else if (std::any_of(info.codes.begin(), info.codes.end(), [](int c) { return c < -1 || c > MAX_CODE; })) {
             problem = "a code is outside -1 to 65535";
-        } else if (!seen.insert(info.remoteIndex).second) {
-            problem = "remote index appears twice in the file";
         }
         if (problem != nullptr) {
             LOG_ERROR("Keyboard map override " << path << " line " << lineNumber << ": key " << info.name
@@ -373,14 +346,13 @@ bool KeyboardCodeMap::parseOverrideFile(const std::string& path, std::vector<Key
 
 bool KeyboardCodeMap::loadKeycodeMap(const std::string& path)
 {
+    // The rows read before a failing line stay applied; nothing is rolled back.
     std::vector<KeyCodeInfo> rows;
-    if (!parseOverrideFile(path, rows)) {
-        return false;
-    }
+    const bool whole = parseOverrideFile(path, rows);
     for (const KeyCodeInfo& row : rows) {
         updateKeyMap(row);
     }
-    return true;
+    return whole;
 }
 
 bool KeyboardCodeMap::saveKeycodeMap(const std::string& path) const

@@ -45,11 +45,13 @@ public:
     int getSystemCode(const std::string& name) const;
     bool isShiftNumpadKey(int remoteIndex) const;
 
-    // Applies an override file, all or nothing: true when every line was read and applied, false
-    // (with the file's rows left out and an ERROR line naming the line and the field) when the file
-    // is malformed or beyond the limits above. A file that cannot be opened returns false silently.
+    // Applies an override file line by line: true when every line was read and applied; false at
+    // the first malformed line, or one beyond the limits above, with an ERROR line naming it. The
+    // rows before that line stay applied and the rest of the file is not read. A file that cannot
+    // be opened returns false silently.
     bool loadKeycodeMap(const std::string& path);
-    // Enters or replaces the row of info.remoteIndex.
+    // Enters or replaces the row of info.remoteIndex, and points the reverse entry of its code in
+    // the selected column at it; the entry under the row's previous code is left as it was.
     void updateKeyMap(const KeyCodeInfo& info);
     // Writes the whole table as an override file; false (with an ERROR line) when it cannot.
     bool saveKeycodeMap(const std::string& path) const;
@@ -62,8 +64,7 @@ public:
 
 private:
     int codeOf(const KeyCodeInfo& info) const { return info.codes[m_systemType]; }
-    // The lowest remote index, other than except, whose selected code is code; -1 when none.
-    int lowestHolder(int code, int except) const;
+    // The rows of the file up to its first bad line; false when there was one.
     bool parseOverrideFile(const std::string& path, std::vector<KeyCodeInfo>& rows) const;
 
     SystemMaps m_systemType;

@@ -141,13 +141,8 @@ void MacKeybdMouseReceiverSessionIce::handleLegacyKeyEvent(const InputEventPtr& 
                   << "\nThis error may indicate an unsupported keyboard layout in use on the receiver");
         return;
     }
-    // A key without a character of its own (a dead key waiting for the next one) has nothing to
-    // type at the sender: a character 0 would reach it as a NUL key.
-    if (character == 0) {
-        LOG_WARN("No character for native virtual key " << event->nativeKeyCode
-                                                        << " on the current keyboard layout; key not sent");
-        return;
-    }
+    // A key without a character of its own (a dead key waiting for the next one) still goes, as
+    // character 0, so the sender sees the key.
     key.value = character;
     key.valueType = UnicodeValue;
     sendKeyEvent(key);

@@ -5,6 +5,19 @@
 #include <exception>
 
 namespace OrvClipboard {
+namespace {
+
+// The one line of this thread that names no method of its own: the whole text after the level
+// word is this, as whoever searches the log for it expects.
+void logCaughtException()
+{
+    if (g_logger.isEnabled(Utilities::Log::ERROR)) {
+        g_logger.logMessage(std::string(Utilities::Log::levelWord(Utilities::Log::ERROR)) +
+                            "AsyncOperationThread::run() caught exception\n");
+    }
+}
+
+} // namespace
 
 AsyncOperationThread::AsyncOperationThread(IClipboard&) : m_state(std::make_shared<State>())
 {
@@ -90,7 +103,7 @@ void AsyncOperationThread::run(std::shared_ptr<State> state)
             }
             op.reset();
         } catch (...) {
-            LOG_ERROR("AsyncOperationThread::run() caught exception");
+            logCaughtException();
         }
     }
 }

@@ -52,13 +52,17 @@ bool ClipboardDeviceSessionIce::isWorking()
 void ClipboardDeviceSessionIce::enable()
 {
     m_userEnabled = true;
-    enableSession();
+    if (enableSession()) {
+        LOG_INFO("clipboard enabled");
+    }
 }
 
 void ClipboardDeviceSessionIce::disable()
 {
     m_userEnabled = false;
-    disableSession();
+    if (disableSession()) {
+        LOG_INFO("clipboard disabled");
+    }
 }
 
 void ClipboardDeviceSessionIce::enableFromSender()
@@ -67,39 +71,39 @@ void ClipboardDeviceSessionIce::enableFromSender()
         LOG_INFO("the sender asked to switch the clipboard on; the user's setting keeps it off");
         return;
     }
-    enableSession();
+    if (enableSession()) {
+        LOG_INFO("clipboard enabled");
+    }
 }
 
 void ClipboardDeviceSessionIce::disableFromSender()
 {
-    disableSession();
+    if (disableSession()) {
+        LOG_INFO("clipboard disabled");
+    }
 }
 
-void ClipboardDeviceSessionIce::enableSession()
+bool ClipboardDeviceSessionIce::enableSession()
 {
     if (isEnabled()) {
-        return;
+        return false;
     }
-    {
-        IceUtil::RecMutex::Lock lock(m_mutex);
-        if (!m_connected || !m_alive) {
-            LOG_ERROR("clipboard not enabled: the session is not paired with a sender");
-            throw IceUtil::NullHandleException(__FILE__, __LINE__);
-        }
-        OrvCore::SessionIce<ClipboardDeviceSessionIntf>::enable();
-    }
+    // The framework's enable leaves an unpaired session disabled: there is no sender to tell. The
+    // remote endpoint is told all the same, and asks the version, which an unpaired session
+    // answers itself.
+    OrvCore::SessionIce<ClipboardDeviceSessionIntf>::enable();
     signalEnable();
-    LOG_INFO("clipboard enabled");
+    return true;
 }
 
-void ClipboardDeviceSessionIce::disableSession()
+bool ClipboardDeviceSessionIce::disableSession()
 {
     if (!isEnabled()) {
-        return;
+        return false;
     }
     signalDisable(getSessionId());
     OrvCore::SessionIce<ClipboardDeviceSessionIntf>::disable();
-    LOG_INFO("clipboard disabled");
+    return true;
 }
 
 void ClipboardDeviceSessionIce::destroy()
@@ -122,13 +126,20 @@ ClipboardDeviceSessionIceIntfPrx ClipboardDeviceSessionIce::senderProxy(bool two
     return ClipboardDeviceSessionIceIntfPrx::uncheckedCast(proxy);
 }
 
-// Each call towards the sender holds the session's mutex across the call and is made only while
-// calls flow; an Ice error is logged and swallowed.
+ClipboardDeviceSessionIceIntfPrx ClipboardDeviceSessionIce::lockedSenderProxy(bool twoway)
+{
+    IceUtil::RecMutex::Lock lock(m_mutex);
+    return senderProxy(twoway);
+}
+
+// Each call towards the sender is made only while calls flow; an Ice error is logged and
+// swallowed. The proxy is taken under the session's mutex and the call made after it is released:
+// the UI thread takes that mutex to disable or destroy the session, and a sender that stops
+// reading would otherwise hold it there for each call's whole time-out, chunk after chunk.
 #define CLIPBOARD_CALL(name, twoway, call)                                                                             \
     do {                                                                                                               \
-        IceUtil::RecMutex::Lock lock(m_mutex);                                                                         \
         try {                                                                                                          \
-            const ClipboardDeviceSessionIceIntfPrx sender = senderProxy(twoway);                                       \
+            const ClipboardDeviceSessionIceIntfPrx sender = lockedSenderProxy(twoway);                                 \
             if (sender) {                                                                                              \
                 call;                                                                                                  \
             }                                                                                                          \

@@ -14,13 +14,17 @@
 // unchanged, through the signals (whose slots only schedule work). Ice errors are logged, never
 // raised, except from enable and disable.
 //
-// A new session starts disabled. The user's enable switches the clipboard on (and throws when
-// the session is not paired, with IceUtil::NullHandleException: there is no sender to tell); the sender may switch it
-// off, and on again only while the user's setting allows it. A data request of the sender while
+// A new session starts disabled. The user's enable switches the clipboard on (an unpaired
+// session still emits signalEnable and logs, but stays disabled: there is no sender to tell); the
+// sender may switch it off, and on again only while the user's setting allows it. Enable and
+// disable throw what the framework's call to the sender throws. A data request of the sender while
 // the session is not working is answered at once with the empty ClipboardData.
 //
 // Threads: Ice dispatch threads, the remote endpoint's operation thread, the UI thread (enable,
-// disable, destroy). Lock order: the session's mutex, a signal's mutex, what the slots take.
+// disable, destroy). Lock order: the session's mutex, a signal's mutex, what the slots take. No
+// call towards the sender is made with the session's mutex held, so a sender that stops answering
+// (or reading) holds up only the endpoint's operation thread, never the UI thread's disable or
+// destroy.
 namespace OrvClipboard {
 
 class ClipboardDeviceSessionIce : public OrvCore::DeviceSessionIce<ClipboardDeviceSessionIntf> {
@@ -71,10 +75,13 @@ protected:
     ClipboardDeviceSessionIce(const Ice::CommunicatorPtr& communicator, const Ice::ObjectAdapterPtr& adapter);
 
 private:
-    void enableSession();
-    void disableSession();
+    // Whether the switch was made (it is not on a session already in that state).
+    bool enableSession();
+    bool disableSession();
     // The sender's proxy when calls flow, else null; under m_mutex.
     ClipboardDeviceSessionIceIntfPrx senderProxy(bool twoway);
+    // The same, taking and releasing m_mutex: the call is made without it.
+    ClipboardDeviceSessionIceIntfPrx lockedSenderProxy(bool twoway);
 
     // The user's setting: the sender cannot switch the clipboard on while it is false.
     std::atomic<bool> m_userEnabled{false};

@@ -120,43 +120,30 @@ void ClipboardManager::enableClipboardEvents(bool enable)
     }
 }
 
-bool ClipboardManager::isLocal(const IClipboardPtr& endpoint)
-{
-    IceUtil::Mutex::Lock lock(m_localMutex);
-    return endpoint && endpoint == m_localClipboard;
-}
-
 void ClipboardManager::onUpdate(const std::vector<std::string>& types, std::shared_ptr<IClipboard> endpoint)
 {
-    bool fromLocal = false;
     {
         IceUtil::Mutex::Lock lock(m_mutex);
         m_owner = endpoint;
         resetSinks();
-        fromLocal = isLocal(endpoint);
-        if (fromLocal) {
-            for (const IClipboardPtr& clipboard : m_clipboards) {
-                if (clipboard->getId() != endpoint->getId()) {
-                    clipboard->update(types);
-                }
+        // Every other sender hears the new formats, whoever announced them.
+        for (const IClipboardPtr& clipboard : m_clipboards) {
+            if (clipboard->getId() != endpoint->getId()) {
+                clipboard->update(types);
             }
         }
     }
-    if (!fromLocal) {
-        IceUtil::Mutex::Lock lock(m_localMutex);
-        if (m_localClipboard && m_localClipboard != endpoint) {
-            m_localClipboard->update(types);
-        }
+    IceUtil::Mutex::Lock lock(m_localMutex);
+    if (m_localClipboard && m_localClipboard != endpoint) {
+        m_localClipboard->update(types);
     }
 }
 
 void ClipboardManager::onRender(const std::string& type, std::shared_ptr<IClipboard> endpoint)
 {
     IceUtil::Mutex::Lock lock(m_mutex);
-    // A sender is served the local content only; another sender's is not passed on.
-    const bool servable =
-        m_owner && m_owner->isClipboardEnabled() && !m_transferInProgress && (isLocal(m_owner) || isLocal(endpoint));
-    if (servable) {
+    // Whichever endpoint owns the clipboard serves the request, the local one or a sender.
+    if (m_owner && m_owner->isClipboardEnabled() && !m_transferInProgress) {
         if (m_sinks.empty()) {
             m_source = m_owner;
             m_owner->render(type);
@@ -224,9 +211,15 @@ void ClipboardManager::onDisable(const std::string& id)
     IceUtil::Mutex::Lock lock(m_mutex);
     IceUtil::Mutex::Lock localLock(m_localMutex);
     if (m_owner && m_owner->getId() == id) {
-        // Only the local endpoint heard a sender's formats; a local owner is never disabled by id.
+        // Every endpoint that heard the owner's formats learns that nothing is on offer now.
+        const std::vector<std::string> none;
+        for (const IClipboardPtr& clipboard : m_clipboards) {
+            if (clipboard->getId() != m_owner->getId()) {
+                clipboard->update(none);
+            }
+        }
         if (m_localClipboard && m_localClipboard != m_owner) {
-            m_localClipboard->update(std::vector<std::string>());
+            m_localClipboard->update(none);
         }
         m_owner.reset();
     }

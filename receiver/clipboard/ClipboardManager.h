@@ -18,10 +18,10 @@
 // last that announced formats), announces the owner's formats, hands render requests to the
 // owner and the rendered chunks to every endpoint that asked, and spreads format filters.
 //
-// Content moves only between the local clipboard and a sender: a sender's formats go to the
-// local endpoint alone, and a sender asking for data while another sender owns the clipboard
-// gets the empty ClipboardData. One sender's text thus reaches another only once the user has
-// copied it on this machine.
+// Content moves between every pair of endpoints: an announcement reaches every endpoint but the
+// announcer (the local clipboard and the other senders alike), a request is served by whichever
+// endpoint owns the clipboard, and the owner's withdrawal reaches every other endpoint. A copy on
+// one sender can thus be pasted on another.
 //
 // A transfer is what one render request asked for: only the endpoint that was asked to render
 // (the transfer's source) may fill it, and only while some endpoint waits for it. A chunk from any
@@ -89,7 +89,6 @@ public:
 
 private:
     void resetSinks();
-    bool isLocal(const IClipboardPtr& endpoint);
     // Logs why a chunk was not passed on: at WARN for the first of a run from one endpoint for one
     // reason, at DEBUG for the rest, so a sender that keeps pushing does not flood the log.
     void logDropped(const IClipboardPtr& endpoint, const char* reason);

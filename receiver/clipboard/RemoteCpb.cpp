@@ -14,11 +14,18 @@ namespace CU = Utilities::ClipboardUtilities;
 
 namespace {
 
-std::size_t bytesOf(const std::vector<std::string>& texts)
+// What a queued copy of the texts holds in memory: each element's std::string, and each text
+// longer than the string's own small buffer in a heap block of its own (with the allocator's
+// header); an announcement of a million empty names holds tens of megabytes, not nothing.
+std::size_t heldBytesOf(const std::vector<std::string>& texts)
 {
-    std::size_t bytes = 0;
+    constexpr std::size_t kSmallText = 15;
+    constexpr std::size_t kAllocationHeader = 16;
+    std::size_t bytes = texts.size() * sizeof(std::string);
     for (const std::string& text : texts) {
-        bytes += text.size();
+        if (text.size() > kSmallText) {
+            bytes += text.size() + 1 + kAllocationHeader;
+        }
     }
     return bytes;
 }
@@ -282,7 +289,17 @@ template <typename Op, typename Setup> bool RemoteCpb::queueFromSender(const cha
 
 void RemoteCpb::onSetTypes(const std::vector<std::string>& types)
 {
-    queueFromSender<MgrUpdate>("announcement", bytesOf(types), [&types](MgrUpdate& op) { op.setTypes(types); });
+    if (types.size() > kMaxAnnouncedTypes) {
+        // Each type goes on to every other endpoint, each of which keeps a copy: an announcement
+        // is bounded in its count as well as in its bytes.
+        if (!m_refusingTypes.exchange(true)) {
+            LOG_WARN("announcement of sender " << m_id << " dropped: " << types.size() << " types, limit "
+                                               << kMaxAnnouncedTypes << "; later ones alike are dropped too");
+        }
+        return;
+    }
+    m_refusingTypes = false;
+    queueFromSender<MgrUpdate>("announcement", heldBytesOf(types), [&types](MgrUpdate& op) { op.setTypes(types); });
 }
 
 void RemoteCpb::onSelectType(const ClipboardTypeInfo& type)

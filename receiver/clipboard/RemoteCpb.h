@@ -34,8 +34,10 @@
 // logged reason at the first chunk that does not fit, or when a newer request replaces it.
 //
 // What the sender's calls queue on the operation thread (its announcements, requests, filters,
-// fetches and pushed chunks) holds at most the queue budget's bytes: a sender whose fetches keep
-// the thread waiting cannot pile up its pushes behind them. A call past the budget is dropped with
+// fetches and pushed chunks) holds at most the queue budget's bytes, each call charged with what
+// its copy holds in memory (an announcement per name as well as per byte, and at most
+// kMaxAnnouncedTypes names): a sender whose fetches keep the thread waiting cannot pile up its
+// pushes behind them. A call past the budget is dropped with
 // a WARN line (a fetch is answered at once with the empty ClipboardData); a dropped chunk also ends
 // the transfer it belonged to, once the thread reaches the place where it would have run.
 //
@@ -51,6 +53,9 @@ class RemoteCpb : public IClipboard, public std::enable_shared_from_this<RemoteC
 public:
     static constexpr int kChunkSize = 0x40000;
     static constexpr int kDefaultFetchWaitMs = 4000;
+    // The most format names one announcement of a sender may carry: a desktop clipboard offers
+    // a few dozen at most (this receiver reads two of them).
+    static constexpr std::size_t kMaxAnnouncedTypes = 1024;
     // A whole content of the largest size a joiner takes, with room for the operations' own cost.
     static constexpr std::size_t kDefaultMaxQueuedBytes =
         ClipboardChunkCount::kDefaultMaxContentBytes + ClipboardChunkCount::kDefaultMaxContentBytes / 8;
@@ -151,6 +156,8 @@ private:
     // Set by the first refusal of a run of them (whose WARN line it stands for), cleared by the
     // next call the budget holds.
     std::atomic<bool> m_refusing{false};
+    // The same for announcements past kMaxAnnouncedTypes.
+    std::atomic<bool> m_refusingTypes{false};
     // Chunks dropped since the last end of a transfer, and whether that end is queued.
     std::atomic<std::size_t> m_droppedChunks{0};
     std::atomic<std::size_t> m_droppedBytes{0};

@@ -26,7 +26,6 @@ std::string CodecSelector::queryCapabilities()
 {
     const std::string legacyOnly = MediaStream::Globals::CODEC_NC2 + ";";
     std::string capabilities;
-    m_queryFailure.clear();
     if (!m_streamControl) {
         LOG_DEBUG("Invalid stream control, unable to query sender for AVC capabilities");
         capabilities = legacyOnly;
@@ -37,8 +36,8 @@ std::string CodecSelector::queryCapabilities()
             LOG_DEBUG("Sender does not support AVC connections");
             capabilities = legacyOnly;
         } catch (const IceUtil::Exception& e) {
+            // The empty text offers neither codec, so the decision reports a mismatch.
             LOG_DEBUG("Unable to query sender for AVC capabilities: " << e.what());
-            m_queryFailure = e.what();
             capabilities.clear();
         }
     }
@@ -84,10 +83,6 @@ ConnectionType CodecSelector::overrideUserSelectionIfNeeded(ConnectionType reque
 
 ConnectionType CodecSelector::detectCodecType()
 {
-    if (!m_queryFailure.empty()) {
-        throw Utilities::Exception("CodecSelector::detectCodecType - Unable to query sender for AVC capabilities: " +
-                                   m_queryFailure);
-    }
     const ConnectionType requested = isH264PropertyTrue() ? ConnectionType::MediaStream : ConnectionType::Legacy;
     LOG_DEBUG("user selected codec: " << connectionTypeToString(requested));
     const ConnectionType result = overrideUserSelectionIfNeeded(requested);

@@ -45,8 +45,6 @@ private:
     std::string m_senderHost;
     std::shared_ptr<const SenderCapabilitiesParser> m_capabilities;
     MediaStream::IStreamControlPrx m_streamControl;
-    // Why the latest capability query failed; empty when it was answered.
-    std::string m_queryFailure;
 };
 
 } // namespace Receiver

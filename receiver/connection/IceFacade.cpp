@@ -350,9 +350,10 @@ std::string IceFacade::pickAuthId(const std::string& authenticatorId, const Secu
         LOG_ERROR("Unknown ice exception: " << e);
         throw Utilities::UnhandledIceException();
     }
+    // The requested id is lower-cased, the sender's names are taken as they are.
     for (const std::string& plugin : plugins) {
-        if (lowerCase(plugin) == id) {
-            return plugin;
+        if (plugin == id) {
+            return id;
         }
     }
     LOG_ERROR("Authenticator unavailable with the sender.");

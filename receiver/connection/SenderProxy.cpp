@@ -125,7 +125,11 @@ Ice::ObjectPrx SenderProxy::configurePrx(const Ice::ObjectPrx& objectProxy) cons
                                          << m_host << ":" << m_port);
         throw Ice::NoEndpointException(__FILE__, __LINE__, objectProxy->ice_toString());
     }
-    return rewritten->ice_endpoints(kept)->ice_secure(true)->ice_timeout(iceTimeout(m_timeout));
+    // The endpoint time-out bounds only I/O under way; a sender that stops answering (a stopped
+    // process keeps its sockets open) is given up on by the invocation time-out alone, which every
+    // copy made from this proxy (oneway, twoway, narrowed) keeps.
+    const int timeout = iceTimeout(m_timeout);
+    return rewritten->ice_endpoints(kept)->ice_secure(true)->ice_timeout(timeout)->ice_invocationTimeout(timeout);
 }
 
 void SenderProxy::sync()

@@ -14,11 +14,13 @@
 //
 // Every proxy made here (the main proxy itself, each object the sender returns and every entry of
 // its service dictionary) is rewritten before use: each endpoint's host and port become the ones
-// the user dialled, the connection's Ice time-out is applied, and only secure endpoints (TLS, or
-// the accelerated transport's TLS) are kept. A plain endpoint ("tcp", "udp", an unknown protocol)
-// or one that still names another address is dropped and logged at WARN; a proxy left without an
-// endpoint is refused with Ice::NoEndpointException, so nothing is ever followed in plain text or
-// to an address the sender chose. A refused entry of the service dictionary is left out of it.
+// the user dialled, the connection's time-out is applied as the invocation time-out (so no two-way
+// call waits longer for a sender that stops answering) and as the endpoint time-out, and only
+// secure endpoints (TLS, or the accelerated transport's TLS) are kept. A plain endpoint ("tcp",
+// "udp", an unknown protocol) or one that still names another address is dropped and logged at
+// WARN; a proxy left without an endpoint is refused with Ice::NoEndpointException, so nothing is
+// ever followed in plain text or to an address the sender chose. A refused entry of the service
+// dictionary is left out of it.
 //
 // Threads: any. The two proxies and the accelerated-transport flag are guarded by a mutex that is
 // never held across a remote call; each operation takes a copy of the proxy it needs. close and

@@ -12,8 +12,8 @@
 // A named step whose perform and undo are wrapped in logging hooks: a "Started" line, then the
 // work, then a "Finished" line, all in one protected region; an exception of the std::exception
 // family (Ice's and Utilities::Exception included) is logged by the failed hook and rethrown
-// unchanged, others pass through unlogged. Progress lines are written at INFO, a failed perform
-// at ERROR and a failed undo at WARN; a level the logger does not admit costs one comparison and
+// unchanged, others pass through unlogged. Every line, a failure's too, is written at INFO, so the
+// task lines of one connection read as one trace; below INFO a hook costs one comparison and
 // formats nothing. The lines carry no method name: "<prefix> <name> Started <postfix>".
 template <typename... Args> class Task : public ITask<Args...> {
 public:
@@ -63,8 +63,8 @@ protected:
     }
     virtual void taskFailed(Args... args, const std::string& name, const std::string& error)
     {
-        if (g_logger.isEnabled(Utilities::Log::ERROR)) {
-            writeLine(Utilities::Log::ERROR, getPrefix(args...), name, " failed with error: " + error,
+        if (g_logger.isEnabled(Utilities::Log::INFO)) {
+            writeLine(Utilities::Log::INFO, getPrefix(args...), name, " failed with error: " + error,
                       getPostFix(args...));
         }
     }
@@ -82,8 +82,8 @@ protected:
     }
     virtual void undoTaskFailed(Args... args, const std::string& name, const std::string& error)
     {
-        if (g_logger.isEnabled(Utilities::Log::WARN)) {
-            writeLine(Utilities::Log::WARN, getUndoPrefix(args...), name, " failed with error: " + error,
+        if (g_logger.isEnabled(Utilities::Log::INFO)) {
+            writeLine(Utilities::Log::INFO, getUndoPrefix(args...), name, " failed with error: " + error,
                       getPostFix(args...));
         }
     }

@@ -121,7 +121,8 @@ public:
             window->fitWindowToDisplayViewSize();
         }
     }
-    void focusSession(int sessionId) override { m_director.focusConnectedSession(sessionId); }
+    // A digit names the session at that place in the picker, not a session id.
+    void focusSession(int position) override { m_director.focusConnectedSession(m_director.sessionIdAt(position)); }
 
 private:
     UIDirector& m_director;
@@ -596,8 +597,6 @@ void UIDirector::hideSettingsWindow()
     if (m_controlPanel) {
         m_controlPanel->hideDetachedSettings();
     }
-    // The pages the launcher holds go too: the person comes back to the launcher, not to them.
-    emit hideOptionWindow();
 }
 
 void UIDirector::showErrorDialogs()
@@ -684,9 +683,9 @@ bool UIDirector::isNumericKey(int keyCode)
 
 void UIDirector::handleNumericQuasiKey(int keyCode)
 {
-    const int id = numericKeySessionId(keyCode);
-    if (id >= 0) {
-        focusConnectedSession(id);
+    const int position = numericKeySessionId(keyCode);
+    if (position >= 0) {
+        focusConnectedSession(sessionIdAt(position));
     }
 }
 

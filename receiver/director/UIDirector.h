@@ -113,6 +113,7 @@ public:
     void disconnectAll() override;
     bool refreshDirectoryModeHostNames() override;
     void connectAll() override;
+    void connectAllFromControlPanel() override;
     int countAllSessions() const override { return m_sessionCount; }
     void stopReceiver() override;
     void hideSettingsWindow() override;
@@ -125,15 +126,16 @@ public:
     void hideToolbar() override;
     ControlForm* getControlPanel() override;
     QString getSenderHostName(int index) override;
+    int sessionIdAt(int position) const override;
     bool isConnected(DisplayView* view) override;
 
     // Setup mode for every connected session at once, and its command keys (native virtual key
-    // codes; their table is SetupModeKeys). The digit keys 1 to 9 bring the windows of sessions 0
-    // to 8 to the front.
+    // codes; their table is SetupModeKeys). The digit keys 1 to 9 bring the windows of the
+    // sessions at the window picker's places 1 to 9 to the front.
     void enableQuasiMode(bool on) override;
     bool isQuasiMode() const { return m_quasiMode; }
     static bool isNumericKey(int keyCode);
-    // The session a digit key names, -1 for none.
+    // The picker's place a digit key names (0 for the digit 1), -1 for none.
     static int numericKeySessionId(int keyCode);
     void handleNumericQuasiKey(int keyCode);
     static void focusWindow(QWidget* window);
@@ -361,7 +363,8 @@ signals:
     void signalSessionDisconnected(int sessionId);
     void signalDeleteDisplayViewWindow(IDisplayViewWindow* window);
     void signalSetupModeStateChanged(bool on);
-    // The settings window was asked to hide: the control panel returns to its launcher (Home).
+    // Returns the control panel to its launcher (Home) when emitted. Hiding the settings window
+    // does not emit it: a session's end leaves the panel on the page the person chose.
     void hideOptionWindow();
 
 public slots:

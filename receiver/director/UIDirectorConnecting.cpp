@@ -57,6 +57,16 @@ void UIDirector::connectAll()
     m_senderConnector->connectAll(std::move(list));
 }
 
+void UIDirector::connectAllFromControlPanel()
+{
+    TELVANE_ASSERT_UI_THREAD();
+    if (ZqMainUI* panel = controlPanel()) {
+        panel->slotConnectAll();
+        return;
+    }
+    connectAll();
+}
+
 void UIDirector::slotConnectToSender(IReceiverSession* session, bool& ok)
 {
     ok = true;

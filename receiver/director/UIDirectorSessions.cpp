@@ -200,6 +200,17 @@ QString UIDirector::getSenderHostName(int index)
     return entry != m_hostnames.end() ? entry->second : QString();
 }
 
+int UIDirector::sessionIdAt(int position) const
+{
+    int place = 0;
+    for (const auto& entry : m_sessions) {
+        if (entry.second != nullptr && place++ == position) {
+            return entry.first;
+        }
+    }
+    return -1;
+}
+
 QString UIDirector::sessionHostname(int id)
 {
     if (m_sessions.find(id) == m_sessions.end()) {

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 namespace Receiver {
 
@@ -75,17 +76,21 @@ void LocalCursor::initialize(const std::shared_ptr<Utilities::Rendering::IRender
 {
     if (renderer) {
         auto& overlays = renderer->getOverlaySystem();
+        // The overlays outlive the previous session's cursor: one left on by it stays on, and only
+        // setVirtualCursorState switches it.
         m_virtualCursorOverlay = findOverlay<VirtualCursorOverlay>(overlays, "VirtualCursor");
-        // The overlay outlives the previous session's cursor, which the end of that session may
-        // have left on (the floor goes back to nobody): a new session starts with the pointer.
-        m_virtualCursorOverlay->setActive(false);
         m_cursorViewOverlay = findOverlay<CursorViewOverlay>(overlays, "CursorView");
         m_hardwareDevice = renderer->getHardwareDevice();
         if (m_hardwareDevice)
             m_mediaId = m_hardwareDevice->getMediaId();
     }
     connect(this, &LocalCursor::signalSetCursorOnView, this, &LocalCursor::slotSetCursorOnView, Qt::AutoConnection);
-    // The view keeps whatever pointer the previous session's cursor gave it.
+    // The view keeps whatever pointer the previous session's cursor gave it, unless this cursor
+    // shows one of its own first.
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        m_firstShowing = true;
+    }
     emit signalSetCursorOnView();
 }
 
@@ -195,11 +200,14 @@ void LocalCursor::slotSetCursorOnView()
     TELVANE_ASSERT_UI_THREAD();
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     const std::shared_ptr<QCursor>& cursor = m_overrideCursor ? m_overrideCursor : m_shapeCursor;
-    // Without a shape from the sender (none yet, or a sender that sends none) the view shows the
-    // default pointer, also after an override such as the forbidden shape is dropped.
+    const bool firstShowing = std::exchange(m_firstShowing, false);
+    // With neither cursor the view is left as it is, except when a new cursor first shows: the view
+    // then still carries the pointer the previous session's cursor gave it (the forbidden shape
+    // when that session handed the floor to nobody), and a cursor without a shape shows the
+    // default one.
     if (cursor && m_view)
         m_view->setCursor(*cursor);
-    else if (m_view)
+    else if (m_view && firstShowing)
         m_view->unsetCursor();
     if (m_view && m_view->hasFocus())
         setDPIAwareCursorPos(QCursor::pos());

@@ -109,6 +109,8 @@ private:
     Utilities::Geometry::PointT<int> m_position;
     std::shared_ptr<VirtualCursorOverlay> m_virtualCursorOverlay;
     MediaId m_mediaId = MediaId::PixmapMedia;
+    // Set by initialize, cleared by the first slotSetCursorOnView.
+    bool m_firstShowing = false;
     std::shared_ptr<const IHardwareDevice> m_hardwareDevice;
     CursorType m_cursorType = CursorType::FullColor;
     std::shared_ptr<CursorViewOverlay> m_cursorViewOverlay;

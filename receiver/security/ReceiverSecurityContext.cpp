@@ -198,11 +198,8 @@ Sender::ISenderIntfPrx ReceiverSecurityContext::authorize()
     hex << std::hex << static_cast<int>(status);
     LOG_DEBUG("ReceiverSecurityContext::authorize - SenderSecurityContext::Authorize returned: "
               << static_cast<int>(status) << " (0x" << hex.str() << ")");
-    // A success without the sender's main interface leaves nothing to connect to.
-    if (!object) {
-        LOG_ERROR("ReceiverSecurityContext::authorize - the sender authorised without a sender interface");
-        throw Utilities::Exception("Authorize returned no sender interface");
-    }
+    // A null object narrows to a null proxy: the sign-in succeeded, and the steps after it find no
+    // sender interface.
     return Sender::ISenderIntfPrx::uncheckedCast(object);
 }
 

@@ -1,6 +1,7 @@
 #include "receiver/session/DisplaySessionLink.h"
 
 #include "receiver/session/IReceiverSession.h"
+#include "receiver/session/ReceiverSession.h"
 
 namespace Receiver {
 
@@ -38,7 +39,9 @@ bool DisplaySessionLink::isConnected() const
 
 int DisplaySessionLink::getMaxNumberOfThreads() const
 {
-    return m_session ? m_session->getMaxNumberOfThreads() : 1;
+    // The decoder state sizes its pool while the model is made, before the session it will be
+    // bound to exists; every session answers the same setting.
+    return m_session ? m_session->getMaxNumberOfThreads() : ReceiverSession::decoderThreadPoolSetting();
 }
 
 void DisplaySessionLink::getDisplayResolution(int* width, int* height)

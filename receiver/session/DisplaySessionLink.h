@@ -12,8 +12,10 @@ class IReceiverSession;
 // their session (the session is given them), so they are handed this link, which is bound to
 // the session once it exists and forwards each call to it. Until then, and after the session is
 // gone, queries answer "nothing": not connected, no size, no channels, no displays; requests do
-// nothing. The session's connection-ok and warning signals come out of the link as its own,
-// on the thread that emitted them (the session's connection-status thread).
+// nothing. The decoder's thread count is the exception: the decoder state reads it while the
+// model is made, so the link answers the setting "Decoder.ThreadPoolSize" every session answers. The session's
+// connection-ok and warning signals come out of the link as its own, on the thread that emitted them (the session's
+// connection-status thread).
 //
 // Bind and unbind on the UI thread, before the session's threads run; queries on any thread.
 class DisplaySessionLink : public IDisplaySession {

@@ -2,6 +2,7 @@
 
 #include "Properties/IPropertyAdapter.h"
 #include "core/LegacyProtocol/Receiver/Services/SenderProxies.h"
+#include "crestal/RegistryNotFoundException.h"
 #include "platform/AppServices/AppServices.h"
 #include "receiver/connection/ReceiverConnection.h"
 #include "receiver/display/IDisplayModel.h"
@@ -385,17 +386,17 @@ void PostAuthenticationTasks::startVideoPipeline(bool reconnecting)
         runHook(m_hooks.createConsumerFactory, "createConsumerFactory");
         const auto mediaControl = m_session.collaborators().mediaControl;
         if (reconnecting) {
-            if (mediaControl) {
+            try {
                 mediaControl->destroyAllStreamsWithoutCommunication(m_session.getId());
-            } else {
-                LOG_ERROR("Cant start mediastream: no media control");
+            } catch (const Crestal::RegistryNotFoundException& e) {
+                LOG_ERROR("Cant start mediastream: " << e.what());
             }
         }
         m_session.enableMediaStream();
-        if (mediaControl) {
+        try {
             mediaControl->startAllStreams(m_session.getId(), false);
-        } else {
-            LOG_ERROR("Cant start mediastream: no media control");
+        } catch (const Crestal::RegistryNotFoundException& e) {
+            LOG_ERROR("Cant start mediastream: " << e.what());
         }
         int quality = 0;
         Cxx::Internal::fromString<int>()(
@@ -434,8 +435,10 @@ void PostAuthenticationTasks::preventSleep(bool)
 void PostAuthenticationTasks::allowSleep(bool)
 {
     if (!m_activityStarted.exchange(false)) {
-        // This connection never began one (its set-up ended earlier): nothing to end, no fault.
-        LOG_DEBUG("no activity was begun for this connection");
+        // This connection never began one (its set-up ended earlier). An activity of the same host
+        // may be another connection's, so it is not ended; the line is the one a missing activity
+        // gives.
+        LOG_ERROR("Failed to finish activity");
         return;
     }
     if (Utilities::endActivity(m_connection.host())) {

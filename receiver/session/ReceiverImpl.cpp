@@ -147,10 +147,8 @@ void ReceiverImpl::putImageUpdate(LegacyProtocol::ImageCodec codec, short x, sho
 void ReceiverImpl::putCopy(short sourceX, short sourceY, short width, short height, short destinationX,
                            short destinationY)
 {
-    // The end of this update is dropped too, so nothing waits for the copy.
-    if (m_disconnecting.load()) {
-        return;
-    }
+    // Not held back while a disconnect begins: the decoder state stamps the sync pulse and applies
+    // a copy only while it is connected, and the waiter its count goes to ends with the connection.
     // The sender names the source first; the decoder state takes the destination first.
     if (auto* decoder = component<IDecoderState>("putCopy")) {
         decoder->performCopy(destinationX, destinationY, width, height, sourceX, sourceY);

@@ -95,6 +95,9 @@ public:
     std::shared_ptr<IDisplayModel> getDisplayModel() const override;
     QWidget* getDisplayView() override;
     int getMaxNumberOfThreads() const override;
+    // The setting "Decoder.ThreadPoolSize" every session answers, 0 when it cannot be read; the
+    // display model's decoder state reads it while it is made, before its session exists.
+    static int decoderThreadPoolSetting();
     ProxyContainerPtr getProxies() override;
     bool isMediaStreamConnection() override;
     bool isVessaUdpActive() override;

@@ -81,6 +81,11 @@ void ReceiverSession::reportConnectionComplete()
 
 int ReceiverSession::getMaxNumberOfThreads() const
 {
+    return decoderThreadPoolSetting();
+}
+
+int ReceiverSession::decoderThreadPoolSetting()
+{
     int threads = 0;
     try {
         Cxx::Internal::fromString<int>()(threads, setting("Decoder.ThreadPoolSize"));

@@ -49,7 +49,9 @@ void RegistryMediaControl::destroyAllStreamsWithoutCommunication(int sessionId)
 
 void RegistryMediaControl::startAllStreams(int sessionId, bool withGraph)
 {
-    withMediaControl("startAllStreams", [&](MediaStream::MediaControl& m) { m.startAllStreams(sessionId, withGraph); });
+    Crestal::CrestalRegistry::instance()
+        ->get<MediaStream::MediaControl>("MediaControl")
+        ->startAllStreams(sessionId, withGraph);
 }
 
 void RegistryMediaControl::setQuality(int sessionId, int quality)

@@ -6,7 +6,8 @@ namespace Receiver {
 
 // The session's media control: the receive path's process-wide "MediaControl", found in the
 // registry at every call (it exists once a session's consumer factory has made it). While there
-// is none the call is logged and dropped.
+// is none the call is logged and dropped, except startAllStreams, which then throws the registry's
+// Crestal::RegistryNotFoundException for the connect step that starts the streams to report.
 class RegistryMediaControl : public IMediaControl {
 public:
     // Whether the receive path's media control is registered now.

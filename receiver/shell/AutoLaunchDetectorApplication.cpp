@@ -10,7 +10,12 @@ AutoLaunchDetectorApplication::AutoLaunchDetectorApplication(int& argc, char** a
 {
     m_activationWait.setSingleShot(true);
     m_activationWait.setInterval(static_cast<int>(activationWait.count()));
-    connect(&m_activationWait, &QTimer::timeout, this, [] {
+    connect(&m_activationWait, &QTimer::timeout, this, [this] {
+        // Events queued before the wait ran out are still taken: with no wait the timer may come
+        // before them.
+        QCoreApplication::sendPostedEvents();
+        if (m_activated)
+            return;
         LOG_DEBUG("no activation within the wait; going on without an opened file");
         QCoreApplication::quit();
     });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LaunchEvents/LaunchEvents.h"
+
 #include <QApplication>
 #include <QString>
 #include <QTimer>
@@ -8,16 +10,15 @@
 
 // The brief first Qt application of start-up: its event loop runs until the application is
 // activated, and keeps the path of a file-open event that arrives before that (the program was
-// started by opening a file). The loop also ends after a bounded wait, because a session without
-// a window system that activates applications (offscreen, Xvfb) never sends the activation.
+// started by opening a file). The loop also ends after a bounded wait, by default the platform's
+// (Platform::launchActivationWait): a desktop that never activates a program nor sends it a
+// file-open event (X11) waits not at all, and the loop takes only the events already queued.
 // Destroyed before the program's real application is made. Main thread.
 class AutoLaunchDetectorApplication : public QApplication {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds DEFAULT_ACTIVATION_WAIT{2000};
-
     AutoLaunchDetectorApplication(int& argc, char** argv,
-                                  std::chrono::milliseconds activationWait = DEFAULT_ACTIVATION_WAIT);
+                                  std::chrono::milliseconds activationWait = Platform::launchActivationWait());
     ~AutoLaunchDetectorApplication() override;
 
     bool event(QEvent* event) override;

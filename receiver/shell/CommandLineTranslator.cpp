@@ -81,10 +81,10 @@ bool passOverQtOption(std::uint32_t& position, std::uint32_t argc, const char* c
 CommandLineTranslator::CommandLineTranslator(std::shared_ptr<Utilities::IProperties> properties)
     : BasicCommandLineTranslator(std::move(properties))
 {
-    // The double-dash words are what most programs answer to; without them "--help" would be an
-    // ill-formed argument, dropped, and the program would start instead of saying how to use it.
-    addCommandLineEntry({"Program.Print.Version", "0", {"-version", "-ver", "-v", "--version"}, 0});
-    addCommandLineEntry({"Program.Print.Help", "0", {"-help", "-h", "-?", "--help"}, 0});
+    // Aliases are exact words: "--help" is none, and is said on standard error as an argument the
+    // program ignores.
+    addCommandLineEntry({"Program.Print.Version", "0", {"-version", "-ver", "-v"}, 0});
+    addCommandLineEntry({"Program.Print.Help", "0", {"-help", "-h", "-?"}, 0});
     addCommandLineEntry({"Program.RegisterComServer", "0", {"/RegServer", "-RegServer"}, 0});
     addCommandLineEntry({"Program.UnregisterComServer", "0", {"/UnRegServer", "-UnRegServer"}, 0});
     addCommandLineEntry({"Program.Automation.COM.Embed", "0", {"/Embedding", "-Embedding"}, 0});

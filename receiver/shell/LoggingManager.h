@@ -35,7 +35,7 @@ public:
     using Source = Utilities::IProperty::Source;
 
     // The level used when Log.Level names no known level. The settings table's default is the same.
-    static constexpr const char* DEFAULT_LEVEL = "INFO";
+    static constexpr const char* DEFAULT_LEVEL = "DEBUG";
 
     // The process-wide manager, created on first call (reads the settings, connects their signals;
     // does not apply them: that is initLogging()).

@@ -8,12 +8,12 @@
 
 #include "utilities/Cxx.h"
 #include "utilities/Log/LogStream.h"
+#include "utilities/NumberedName.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <iostream>
-#include <regex>
 #include <string>
 
 namespace Receiver {
@@ -30,8 +30,7 @@ std::string withoutQuotes(std::string text)
 // copy of a refused setting is refused like the global one.
 std::string refusalKey(const std::string& key)
 {
-    static const std::regex perSession("^Session\\.[0-9]+\\.");
-    return std::regex_replace(key, perSession, "", std::regex_constants::format_first_only);
+    return Utilities::NumberedName::withoutPrefix(key, "Session.");
 }
 
 bool startsWithAny(const std::string& key, const std::vector<std::string>& prefixes)
@@ -212,6 +211,14 @@ RestrictedFileParser::RestrictedFileParser(const std::shared_ptr<FileReader>& re
     m_rejectedLines = lines.rejectedLines();
     while (lines.continueParsing()) {
         ParseEntry entry = lines.parseNext();
+        if (entry.name.size() > MAX_OUTSIDE_SETTING_NAME_LENGTH) {
+            constexpr std::size_t shown = 64;
+            LOG_WARN("Ignoring " << entry.name.substr(0, std::min(shown, entry.name.find('\0'))) << "... in "
+                                 << fileName << ": its name of " << entry.name.size()
+                                 << " characters exceeds the limit of " << MAX_OUTSIDE_SETTING_NAME_LENGTH);
+            m_refused.push_back(entry.name.substr(0, shown));
+            continue;
+        }
         const auto nul = entry.name.find('\0');
         std::string refusal = rule(entry.name);
         if (nul != std::string::npos || entry.value.find('\0') != std::string::npos) {

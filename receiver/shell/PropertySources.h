@@ -36,10 +36,15 @@ std::string mutabilityRefusal(const std::string& name, const std::string& root);
 // decided here.
 std::string outsideSourceRefusal(const std::string& name, const std::string& root);
 
+// The longest setting name a file from outside may set: the longest real one, a per-session
+// window setting with its mutability suffix, has under a hundred characters.
+constexpr std::size_t MAX_OUTSIDE_SETTING_NAME_LENGTH = 1024;
+
 // A property file from outside, applied with the given source like any property file, except for
-// each entry that the rule refuses or whose name or value holds a NUL byte (a text the file cannot
-// mean, which a reader of C strings would cut): that entry is dropped with a WARN line that names
-// the key, the file and why (never the value).
+// each entry that the rule refuses, whose name is longer than MAX_OUTSIDE_SETTING_NAME_LENGTH, or
+// whose name or value holds a NUL byte (a text the file cannot mean, which a reader of C strings
+// would cut): that entry is dropped with a WARN line that names the key (its first characters
+// only, when too long), the file and why (never the value).
 class RestrictedFileParser : public PropertyParser {
 public:
     // Why the full name may not be set from the file; empty when it may.

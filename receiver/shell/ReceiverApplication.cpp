@@ -500,7 +500,7 @@ int ReceiverApplication::run(int argc, char** argv)
                 releaseDirector();
                 return 0;
             }
-            m_director->connectAll();
+            m_director->connectAllFromControlPanel();
         } else if (Globals::isEmbeddedReceiver) {
             raw(Utilities::Log::DEBUG, "ReceiverApplication::run - Mode: Embedded");
             initReceiverSystem(0);

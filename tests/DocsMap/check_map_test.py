@@ -27,6 +27,15 @@ FIXTURE = {
     "core/testing/Loopback.h": "class Loopback {};\n",
     "lib/api.c": "int vessaGetStats(void) { return 0; }\n",
     "lib/CMakeLists.txt": "add_library(coreLibrary STATIC api.c)\n",
+    # A road's classes: a base and its derived class, whose header's comment names the base's
+    # function, and whose source names two more in a comment and a log text only.
+    "road/Base.h": "class Base {\npublic:\n    void inheritedCall();\n};\n",
+    "road/Derived.h": "#include \"Base.h\"\n// Calls Base's inheritedCall first.\n"
+                      "class Derived final : public Base {\npublic:\n    void ownCall(int x = defaultOf());\n"
+                      "    void inlineCall() { hiddenCall(); }\nsignals:\n    void signalGone(Derived& self);\n"
+                      "private:\n    int dataMember = 0;\n};\n",
+    "road/Derived.cpp": "#include \"Derived.h\"\nvoid Derived::ownCall(int) {\n"
+                        "    // Derived::commentOnly is not one.\n    log(\"Derived::logOnly - a text\");\n}\n",
 }
 
 WRONG = "Wr" + "ong"
@@ -85,6 +94,32 @@ class CheckMapCases(unittest.TestCase):
             with self.subTest(name):
                 self.assertEqual(self.missing(text, base), expected)
 
+    def test_road_steps_name_functions_of_their_class(self):
+        # name, the span on a road, refused there
+        cases = [
+            ("defined function", "Derived::ownCall", False),
+            ("inline function", "Derived::inlineCall", False),
+            ("signal", "Derived::signalGone", False),
+            ("the base's own function", "Base::inheritedCall", False),
+            ("namespace, class, member", "Core::Service::frameLoop", False),
+            ("class and nested type", "Core::Service", False),
+            ("inherited function", "Derived::inheritedCall", True),
+            ("a data member", "Derived::dataMember", True),
+            ("named in a comment only", "Derived::commentOnly", True),
+            ("named in a log text only", "Derived::logOnly", True),
+            ("called inside an inline body", "Derived::hiddenCall", True),
+            ("a default argument's call", "Derived::defaultOf", True),
+        ]
+        for name, span, refused in cases:
+            with self.subTest(name):
+                road = "# Map\n\n## Roads\n\n1. `" + span + "` does it.\n"
+                found, _ = check_map.check_text(self.tree, road, "fixture.md", "")
+                self.assertEqual([(kind, text) for _, kind, text in found], [("function", span)] if refused else [])
+                # Outside the roads only its existence is checked.
+                elsewhere = road.replace("## Roads", "## Components")
+                found, _ = check_map.check_text(self.tree, elsewhere, "fixture.md", "")
+                self.assertEqual([kind for _, kind, _ in found if kind == "function"], [])
+
     def test_exit_status_and_report(self):
         document = os.path.join(self.root, "core", "README.md")
         with open(document, "w") as handle:
@@ -101,7 +136,8 @@ class CheckMapCases(unittest.TestCase):
 
 
 class RealMapPlanted(unittest.TestCase):
-    """The real map with one function name misspelt and one file renamed fails, naming both."""
+    """The real map with one function name misspelt and one file renamed fails, naming both; with a
+    road step that names a function its class only inherits, it fails naming that step."""
 
     def test_planted_names_in_the_map_fail(self):
         with open(os.path.join(ROOT, "docs", "architecture.md")) as handle:
@@ -116,6 +152,18 @@ class RealMapPlanted(unittest.TestCase):
         self.assertGreater(checked, 100)
         self.assertEqual(sorted(span for _, _, span in found),
                          ["ReceiverService::frameLoo" + "ps", "transport/src/vessaep/loss" + "Recover.c"])
+
+    def test_a_road_step_of_an_inherited_function_fails(self):
+        with open(os.path.join(ROOT, "docs", "architecture.md")) as handle:
+            text = handle.read()
+        step = "`SingleOutputCompositor::compositeDirect`"
+        self.assertIn(step, text)
+        planted = text.replace(step, "`ThreadedSingleOutputCompositor::compositeDirect`", 1)
+        tree = check_map.Tree(ROOT)
+        self.assertEqual(check_map.check_text(tree, text, "docs/architecture.md", "docs")[0], [])
+        found, _ = check_map.check_text(tree, planted, "docs/architecture.md", "docs")
+        self.assertEqual([(kind, span) for _, kind, span in found],
+                         [("function", "ThreadedSingleOutputCompositor::compositeDirect")])
 
 
 if __name__ == "__main__":

@@ -211,9 +211,9 @@ int vessaSockName(vessaSocket_t socket, struct sockaddr_in* address);
  * errno), or with errno EBADF (not a live handle). */
 int vessaPeerName(vessaSocket_t socket, struct sockaddr_in* address);
 /* Closes the socket: the handle is invalid at once, calls blocked on it in other threads wake and
- * fail, and a connected socket says goodbye. Waits up to 1 s for the peer's answer, so that after an orderly
- * goodbye the socket's slot and descriptors are free when it returns; otherwise the cleanup thread
- * finishes in the background. 0; -1 with errno EBADF when the handle is not live (closed before). */
+ * fail, and a connected socket says goodbye. Returns at once: the cleanup thread sends what the
+ * socket still holds, says goodbye and frees the socket's slot and descriptors within the
+ * disconnect time-out. 0; -1 with errno EBADF when the handle is not live (closed before). */
 int vessaClose(vessaSocket_t socket);
 
 /* The statistics of one socket's first flow, or the process-wide figures when socket is null,

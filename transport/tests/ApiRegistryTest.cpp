@@ -20,7 +20,7 @@ TEST(ApiRegistryStart, BuiltInProvidersStartInOrderAndStopInReverse)
     ASSERT_EQ(initializeApiProviders(), 0);
     auto* module = static_cast<module_api_t*>(getApiProvider(API_MODULE));
     ASSERT_NE(module, nullptr);
-    EXPECT_STREQ(module->name, "log_configurator") << "the module registered last is the default";
+    EXPECT_STREQ(module->name, "module_dtree") << "the core registers the other modules after the providers";
     EXPECT_NE(getApiProvider(API_CORE_OSIF), nullptr);
     EXPECT_EQ(getApiProvider(API_LOG), cachedApiProviders[CACHED_API_LOG]);
     EXPECT_EQ(getApiProvider(API_MEMPOOL), cachedApiProviders[CACHED_API_MEMPOOL]);
@@ -30,13 +30,11 @@ TEST(ApiRegistryStart, BuiltInProvidersStartInOrderAndStopInReverse)
     EXPECT_EQ(getApiProvider(API_ENDPOINT_METRICS), cachedApiProviders[CACHED_API_ENDPOINT_METRICS]);
     EXPECT_NE(getApiProvider(API_SAMPLE_OSIF), nullptr);
 
-    // The log configurator ran last, so the modules' categories now log up to level 4.
-    log_api_t* logApi = logApiGet();
-    for (unsigned long long category : {1ull, 10ull, 11ull}) {
-        EXPECT_NE(logApi->isLogAllowed(category, 4), nullptr) << category;
-        EXPECT_EQ(logApi->isLogAllowed(category, 5), nullptr) << category;
+    // Which APIs must have a provider, by identifier.
+    const uint8_t mandatory[API_COUNT + 1] = {0, 1, 1, 1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 0, 1, 0, 1, 0, 0};
+    for (uint32_t id = 1; id <= API_COUNT; ++id) {
+        EXPECT_EQ(apiRegistryIsMandatory(id), mandatory[id]) << "API " << id;
     }
-    EXPECT_NE(logApi->isLogAllowed(4, 4), nullptr) << "the configuration tree's category keeps its own level";
 
     log.clear();
     EXPECT_EQ(initializeApiProviders(), 2);

@@ -1,4 +1,5 @@
-// The shared library as its users load it: the public calls are exported and nothing else, and
+// The shared library as its users load it: the public calls (and the timer thread's two-step stop)
+// are exported and nothing else, and
 // the library error number is the calling thread's own.
 #include "transport/include/vessaSocket.h"
 
@@ -22,12 +23,30 @@ protected:
 
 TEST_F(ExportsTest, ThePublicCallsAndNothingElseAreExported)
 {
-    for (const char* call :
-         {"vessaErrnoLocation", "__startProfiling", "__stopProfiling", "vessaInitialize", "vessaShutdown",
-          "vessasetsockopt",    "vessaSetConfig",   "vessagetsockopt", "vessaGetConfig",  "vessaSocket",
-          "vessaConnect",       "vessaAccept",      "vessaSend",       "vessaRecv",       "vessaSockName",
-          "vessaPeerName",      "vessaClose",       "vessasockstats",  "vessaGetStats",   "vessasockstatsclear",
-          "vessaClearStats",    "vessaLogLevel"}) {
+    for (const char* call : {"vessaErrnoLocation",
+                             "__startProfiling",
+                             "__stopProfiling",
+                             "vessaInitialize",
+                             "vessaShutdown",
+                             "vessasetsockopt",
+                             "vessaSetConfig",
+                             "vessagetsockopt",
+                             "vessaGetConfig",
+                             "vessaSocket",
+                             "vessaConnect",
+                             "vessaAccept",
+                             "vessaSend",
+                             "vessaRecv",
+                             "vessaSockName",
+                             "vessaPeerName",
+                             "vessaClose",
+                             "vessasockstats",
+                             "vessaGetStats",
+                             "vessasockstatsclear",
+                             "vessaClearStats",
+                             "vessaLogLevel",
+                             "delete_timer_thread_start",
+                             "delete_timer_thread_end"}) {
         EXPECT_NE(dlsym(m_library, call), nullptr) << call;
     }
     for (const char* internal :

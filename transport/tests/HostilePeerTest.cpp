@@ -421,8 +421,12 @@ int cyclesBody()
         if (vessaClose(client) != 0 || vessaClose(accepted) != 0) {
             return failed(15, "close");
         }
+        // The cleanup thread gives an orderly closed socket's slot and descriptors back once its
+        // goodbye is answered; the close itself does not wait for that.
+        for (int i = 0; i < 2000 && bridgeSocketCount() != 1; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         most = std::max(most, openDescriptors());
-        // An orderly close gives its slot and descriptors back before it returns.
         if (bridgeSocketCount() != 1) {
             fprintf(stderr, "cycle %d: %u sockets left after both closes\n", cycle, bridgeSocketCount());
             return failed(16, "the slots of closed sockets");

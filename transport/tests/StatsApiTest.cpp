@@ -59,23 +59,22 @@ TEST_F(StatsApiTest, networkLossOfOnePercent)
     receiveNetworkPackets(990);
     peerReport(10 * kSecond, 1000);
     EXPECT_EQ(m_flow->current.rawNetworkLoss, 100);
-    EXPECT_EQ(m_flow->current.networkLoss.average, 100) << "the first sample is the average, not a tenth of it";
+    EXPECT_EQ(m_flow->current.networkLoss.average, (9 * 0 + 100) / 10) << "smoothed from 0 like every sample";
     EXPECT_EQ(m_flow->current.networkLoss.deviation, 50);
     statsReport_t toPeer{};
     m_api->fillNewReport(m_flow, 10 * kSecond + 1, &toPeer);
-    EXPECT_EQ(toPeer.networkLoss, 100) << "what the peer's FEC encoder sizes its parity from";
+    EXPECT_EQ(toPeer.networkLoss, 10) << "what the peer's FEC encoder sizes its parity from";
 
-    // From the second sample on the nine-tenths smoothing holds: 2 % after 1 %.
     receiveNetworkPackets(980);
     peerReport(11 * kSecond, 2000);
     EXPECT_EQ(m_flow->current.rawNetworkLoss, 200);
-    EXPECT_EQ(m_flow->current.networkLoss.average, (9 * 100 + 200) / 10);
-    EXPECT_EQ(m_flow->current.networkLoss.deviation, ((200 - 110) + 9 * 50) / 10);
+    EXPECT_EQ(m_flow->current.networkLoss.average, (9 * 10 + 200) / 10);
+    EXPECT_EQ(m_flow->current.networkLoss.deviation, ((200 - 29) + 9 * 50) / 10);
 }
 
-// Each smoothed figure takes its first sample as it is, once: a first sample of 0 is a sample too,
-// and the figure smooths from then on; one figure's first sample does not seed another.
-TEST_F(StatsApiTest, eachFigureIsSeededByItsFirstSampleOnly)
+// Every figure starts from 0 and takes each sample, its first as well, with the nine-tenths
+// smoothing; a figure without a sample keeps its 0.
+TEST_F(StatsApiTest, everyFigureSmoothsItsFirstSampleFromZero)
 {
     receiveNetworkPackets(1000);
     peerReport(10 * kSecond, 1000);
@@ -83,24 +82,20 @@ TEST_F(StatsApiTest, eachFigureIsSeededByItsFirstSampleOnly)
     EXPECT_EQ(m_flow->current.correctedLoss.average, 0) << "no protected packets: no sample yet";
     receiveNetworkPackets(990);
     peerReport(11 * kSecond, 2000, 0, 100);
-    EXPECT_EQ(m_flow->current.networkLoss.average, 10) << "seeded with 0 by the loss-free interval";
+    EXPECT_EQ(m_flow->current.networkLoss.average, 10);
     EXPECT_EQ(m_flow->current.rawCorrectedLoss, 10000);
-    EXPECT_EQ(m_flow->current.correctedLoss.average, 10000) << "its own first sample";
+    EXPECT_EQ(m_flow->current.correctedLoss.average, 1000);
+    EXPECT_EQ(m_flow->current.correctedLoss.deviation, 5000);
     EXPECT_EQ(m_flow->current.roundTrip.average, 0u) << "no echo: no round trip yet";
 
     // The delay indicator is smoothed at every delay report from the last snapshot's values.
     m_api->reportPacketDelay(m_flow, 4000);
-    EXPECT_EQ(m_flow->current.delay.average, 4000u);
+    EXPECT_EQ(m_flow->current.delay.average, 400u);
     m_api->reportPacketDelay(m_flow, 1000);
-    EXPECT_EQ(m_flow->current.delay.average, 5000u) << "still no snapshot with a delay sample";
+    EXPECT_EQ(m_flow->current.delay.average, 500u) << "still smoothed from the snapshot's 0";
     peerReport(12 * kSecond, 2000);
     m_api->reportPacketDelay(m_flow, 5000);
-    EXPECT_EQ(m_flow->current.delay.average, (9u * 5000u + 10000u) / 10u);
-
-    // A reset of the global instance starts its figures afresh.
-    m_api->resetGlobalStats();
-    EXPECT_EQ(m_global->current.seeded, 0u);
-    EXPECT_EQ(m_global->snapshot.seeded, 0u);
+    EXPECT_EQ(m_flow->current.delay.average, (9u * 500u + 10000u) / 10u);
 }
 
 TEST_F(StatsApiTest, moreReceivedThanSentIsNoLoss)
@@ -129,7 +124,7 @@ TEST_F(StatsApiTest, correctedLossFromProtectedPackets)
     }
     peerReport(20 * kSecond, 0, 0, 200);
     EXPECT_EQ(m_flow->current.rawCorrectedLoss, 200);
-    EXPECT_EQ(m_flow->current.correctedLoss.average, 200);
+    EXPECT_EQ(m_flow->current.correctedLoss.average, 20);
 }
 
 TEST_F(StatsApiTest, burstsCountOnlyLossesOfTwoOrMore)
@@ -155,7 +150,7 @@ TEST_F(StatsApiTest, roundTripTimeFromTheEcho)
     EXPECT_EQ(first.timeStamp, 1000u);
     peerReport(10 * kSecond, 0, 10 * kSecond - 30000);
     EXPECT_EQ(m_flow->current.rawRoundTrip, 30000u);
-    EXPECT_EQ(m_flow->current.roundTrip.average, 30000u) << "a 30 ms path reads 30 ms from its first report";
+    EXPECT_EQ(m_flow->current.roundTrip.average, 3000u) << "a tenth of the first sample";
     EXPECT_EQ(m_flow->current.roundTrip.deviation, 15000u);
 
     statsReport_t reply{};

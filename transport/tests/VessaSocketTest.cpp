@@ -2,7 +2,10 @@
 // bridge's descriptor threads, connections and the byte stream, driven by the test core
 // (FakeCore) in place of the protocol engine.
 #include "transport/include/vessaSocket.h"
+#include "transport/src/bridge/bridgeConnection.h"
 #include "transport/src/bridge/bridgeSocket.h"
+#include "transport/src/bridge/linkedList.h"
+#include "transport/src/os/osif.h"
 #include "transport/tests/testing/FakeCore.h"
 #include "transport/tests/testing/SocketPair.h"
 #include "transport/tests/testing/TransportFixture.h"
@@ -90,6 +93,33 @@ TEST_F(VessaSocketTest, HandshakeConnectsAndNamesBothEnds)
     EXPECT_EQ(serverName.sin_addr.s_addr, htonl(INADDR_LOOPBACK)) << "the datagram's destination address";
     sockaddr_in none{};
     EXPECT_EQ(vessaPeerName(p.listener, &none), -1);
+}
+
+// While a socket's flows are freed their list nodes lose their objects one by one, and the
+// threads that walk the list meanwhile (the core's disconnect event, a close, an accept's
+// completion) meet such a node: they pass it over.
+TEST_F(VessaSocketTest, WalksOverASocketsFlowsPassANodeWhoseFlowIsGone)
+{
+    SocketPair p = pair();
+    ASSERT_NE(p.server, nullptr);
+    for (vessaSocket_t handle : {p.server, p.client}) {
+        bridgeSocket_t* record = validateAndLockBridgeSocketHandle(handle);
+        ASSERT_NE(record, nullptr);
+        static int placeholder;
+        ASSERT_TRUE(linkedListAddObject(record->flows, &placeholder));
+        osif.os_rwlock_wrlock(record->flows->lock);
+        for (linkedListNode_t* node = linkedListGetFirstNode(record->flows); node != nullptr;
+             node = linkedListGetNextNode(record->flows, node)) {
+            if (node->object == &placeholder) {
+                node->object = nullptr;
+            }
+        }
+        osif.os_rwlock_unlock(record->flows->lock);
+        EXPECT_EQ(allocCompletedHandles(record), 1);
+        onDisconnectBridgeSocket(record);
+        unlockBridgeSocket(record);
+    }
+    closeAll();
 }
 
 TEST_F(VessaSocketTest, PortZeroReportsTheSystemChosenPortAndSocketsOwnDescriptors)

@@ -14,6 +14,12 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+Bytes operator+(Bytes head, const Bytes& tail)
+{
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
 class WireTest : public VessaTesting::TransportTest {
 protected:
     void SetUp() override
@@ -454,6 +460,129 @@ TEST_F(WireTest, HandshakeHelloReplyAckExchangeSecretsAndSchema)
     bool seen = stranger.cc.protocol->isHandshake(&stranger, in, &kind, &mismatch);
     EXPECT_TRUE(!seen || mismatch == 1);
     apuFree(in);
+}
+
+// A handshake as a peer that writes the plain layout sends it: the TLVs straight behind the
+// 24-byte header, flags 0x21.
+Bytes plainHandshake(uint8_t kind, uint32_t ownSecret, uint32_t signingSecret, const Bytes& tlvs)
+{
+    Bytes b = {0xCD, 0x52, 0xD7, static_cast<uint8_t>((kind << 5) | 0x12), 0xA7, 0x43, 6, 0, 0, 0, 0x21, 0, 0, 0, 0, 0};
+    for (int i = 3; i >= 0; --i) {
+        b.push_back(static_cast<uint8_t>(ownSecret >> (8 * i)));
+    }
+    uint32_t check = message_sign(signingSecret, b.data(), 20);
+    for (int i = 3; i >= 0; --i) {
+        b.push_back(static_cast<uint8_t>(check >> (8 * i)));
+    }
+    b.insert(b.end(), tlvs.begin(), tlvs.end());
+    return b;
+}
+
+// The reply and the ack go out partitioned: flags 0x23, one type-1 partition whose id is the kind
+// and whose length is that of the TLVs in it. The hello stays plain.
+TEST_F(WireTest, RepliesAndAcksCarryTheirTlvsInAPartitionOfTheirKind)
+{
+    vessaFlow_t flow{};
+    ASSERT_TRUE(ipqFlowSelectProviders(&flow));
+    flow.cc.ownSecret = flow.cc.altOwnSecret = 0x11223344;
+    flow.cc.peerSecret = 0x55667788;
+    const Bytes replyTlvs = {1, 1, 11, 2, 1, 11, 11, 1, 0, 15, 2, 0, 0};
+    struct LayoutCase {
+        const char* name;
+        uint8_t kind;
+        uint8_t flags;
+        Bytes behindHeader;
+    };
+    const LayoutCase cases[] = {
+        {"hello", 0, 0x21, {1, 1, 11, 2, 1, 11}},
+        {"reply", 1, 0x23, Bytes{1, 1, 0, 13} + replyTlvs},
+        {"ack", 2, 0x23, Bytes{1, 2, 0, 13} + replyTlvs},
+    };
+    for (const LayoutCase& c : cases) {
+        apu_t* unit = flow.cc.protocol->createHandshake(&flow, c.kind);
+        ASSERT_NE(unit, nullptr) << c.name;
+        Bytes bytes = payload(unit);
+        apuFree(unit);
+        ASSERT_GE(bytes.size(), 24u) << c.name;
+        Bytes expected = {0xCD, 0x52, 0xD7,    static_cast<uint8_t>((c.kind << 5) | 0x12),
+                          0xA7, 0x43, 6,       0,
+                          0,    0,    c.flags, 0,
+                          0,    0,    0,       0,
+                          0x11, 0x22, 0x33,    0x44};
+        uint32_t check = message_sign(flow.cc.peerSecret, expected.data(), 20);
+        for (int i = 3; i >= 0; --i) {
+            expected.push_back(static_cast<uint8_t>(check >> (8 * i)));
+        }
+        expected.insert(expected.end(), c.behindHeader.begin(), c.behindHeader.end());
+        EXPECT_EQ(bytes, expected) << c.name;
+    }
+}
+
+// A partitioned peer and a plain one complete the handshake either way round: each reads the
+// other's reply and ack.
+TEST_F(WireTest, APartitionedAndAPlainPeerAgreeEitherWayRound)
+{
+    const Bytes plainTlvs = {1, 1, 11, 2, 1, 11, 11, 1, 0, 15, 2, 0, 0};
+    const uint32_t clientSecret = 0xC11E0001;
+    const uint32_t serverSecret = 0x5E4E0002;
+    for (bool partitionedServer : {true, false}) {
+        SCOPED_TRACE(partitionedServer ? "partitioned server, plain client" : "plain server, partitioned client");
+        vessaFlow_t client{};
+        vessaFlow_t server{};
+        ASSERT_TRUE(ipqFlowSelectProviders(&client));
+        ASSERT_TRUE(ipqFlowSelectProviders(&server));
+        client.cc.ownSecret = client.cc.altOwnSecret = clientSecret;
+        server.cc.ownSecret = server.cc.altOwnSecret = serverSecret;
+        uint32_t kind = 9;
+        int mismatch = 0;
+        int flag = 0;
+
+        apu_t* in = receive(plainHandshake(0, clientSecret, 0, {1, 1, 11, 2, 1, 11}));
+        ASSERT_TRUE(server.cc.protocol->isHandshake(&server, in, &kind, &mismatch));
+        ASSERT_TRUE(server.cc.protocol->parseHandshake(&server, in, nullptr, &flag));
+        apuFree(in);
+        ASSERT_EQ(server.cc.peerSecret, clientSecret);
+
+        // The reply: the server's own, or as a plain peer writes it.
+        Bytes reply;
+        if (partitionedServer) {
+            apu_t* out = server.cc.protocol->createHandshake(&server, 1);
+            reply = payload(out);
+            apuFree(out);
+            EXPECT_EQ(reply[10], 0x23);
+        } else {
+            reply = plainHandshake(1, serverSecret, clientSecret, plainTlvs);
+        }
+        in = receive(reply);
+        mismatch = 0;
+        ASSERT_TRUE(client.cc.protocol->isHandshake(&client, in, &kind, &mismatch));
+        EXPECT_EQ(kind, 1u);
+        EXPECT_EQ(mismatch, 0);
+        ASSERT_TRUE(client.cc.protocol->parseHandshake(&client, in, nullptr, &flag));
+        apuFree(in);
+        EXPECT_EQ(client.cc.peerSecret, serverSecret);
+        ASSERT_NE(client.cc.schema, nullptr);
+        EXPECT_EQ(client.cc.schema->number, 11u);
+
+        // The ack: the client's own when the server is the plain one, else as a plain peer writes it.
+        Bytes ack;
+        if (partitionedServer) {
+            ack = plainHandshake(2, clientSecret, serverSecret, plainTlvs);
+        } else {
+            apu_t* out = client.cc.protocol->createHandshake(&client, 2);
+            ack = payload(out);
+            apuFree(out);
+            EXPECT_EQ(ack[10], 0x23);
+        }
+        in = receive(ack);
+        mismatch = 0;
+        ASSERT_TRUE(server.cc.protocol->isHandshake(&server, in, &kind, &mismatch));
+        EXPECT_EQ(kind, 2u);
+        EXPECT_EQ(mismatch, 0);
+        EXPECT_TRUE(server.cc.protocol->parseHandshake(&server, in, nullptr, &flag));
+        apuFree(in);
+    }
+    EXPECT_FALSE(m_log.contains("failed to find the handshake TLV partition"));
 }
 
 TEST_F(WireTest, HandshakeEdgeCases)

@@ -1,11 +1,15 @@
 #include "IceProxyBuilder.h"
 
 #include "IceHostText.h"
+#include "IceProxyText.h"
 #include "IceProxyTransforms.h"
+
+#include "utilities/Exception.h"
+#include "utilities/Log/LogStream.h"
 
 #include <Ice/Communicator.h>
 
-#include <regex>
+#include <string>
 
 namespace Utilities {
 
@@ -68,10 +72,13 @@ Ice::ObjectPrx IceProxyBuilder::replaceHostAndPort(const Ice::ObjectPrx& proxy, 
     const std::string hostText = iceHostText(host);
     const std::string portText = icePortText(port);
     const std::string text = proxy->ice_toString();
-    // Replacement texts are literal: "$" has a meaning in a regex replacement but cannot occur
-    // in a checked host or port.
-    std::string rewritten = std::regex_replace(text, std::regex("-h\\s\\S+"), "-h " + hostText);
-    rewritten = std::regex_replace(rewritten, std::regex("-p [0-9]+"), "-p " + portText);
+    if (text.size() > IceProxyText::kMaxLength) {
+        LOG_WARN("proxy text of " << text.size() << " characters exceeds the limit of " << IceProxyText::kMaxLength
+                                  << "; it is not rewritten to " << hostText << ":" << portText);
+        throw Utilities::Exception("proxy text of " + std::to_string(text.size()) +
+                                   " characters exceeds the limit of " + std::to_string(IceProxyText::kMaxLength));
+    }
+    const std::string rewritten = IceProxyText::replacePorts(IceProxyText::replaceHosts(text, hostText), portText);
     return proxy->ice_getCommunicator()->stringToProxy(rewritten);
 }
 

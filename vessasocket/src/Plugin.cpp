@@ -126,17 +126,23 @@ Plugin::~Plugin() {}
 
 void Plugin::initialize()
 {
+    std::string failure;
     {
         StaticLock lock;
         if (pluginCount == 0) {
-            const std::string failure = startTransport();
-            if (!failure.empty()) {
-                throw Ice::PluginInitializationException(
-                    __FILE__, __LINE__, "IceVessaSocket: the transport could not be started: " + failure);
-            }
+            failure = startTransport();
         }
         ++pluginCount;
         m_counted = true;
+    }
+    // The communicator still starts: its other transports (TLS above all) work without this one,
+    // whose sockets fail when they are made.
+    if (!failure.empty()) {
+        if (!m_communicator) {
+            throw IceUtil::NullHandleException(__FILE__, __LINE__);
+        }
+        m_communicator->getLogger()->warning("IceVessaSocket: the transport could not be started: " + failure +
+                                             "; its endpoints fail when they make sockets");
     }
     applyTransportOptions();
 }

@@ -1,14 +1,11 @@
 #include "video/decoder/ThreadedDecoder.h"
 
 #include "platform/Ipp/IppMemory.h"
-#include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
 #include "video/decoder/DecoderImpl.h"
 
 #include <algorithm>
-#include <climits>
 #include <exception>
-#include <sstream>
 
 namespace OrvCodec {
 
@@ -53,13 +50,6 @@ unsigned ThreadedDecoder::poolSize(unsigned threads, unsigned hardwareThreads)
 
 ThreadedDecoder::ThreadedDecoder(unsigned int threads)
 {
-    if (threads > static_cast<unsigned>(INT_MAX)) {
-        std::ostringstream message;
-        message << "OrvCodec::ThreadedDecoder::ThreadedDecoder - pool size " << static_cast<int>(threads)
-                << " (Decoder.ThreadPoolSize) is negative; it must be 0 (one per hardware thread) or 1 to "
-                << kMaxThreads;
-        throw Utilities::Exception(message.str());
-    }
     const unsigned n = poolSize(threads, boost::thread::hardware_concurrency());
     m_running = true;
     try {

@@ -38,8 +38,7 @@ public:
     static constexpr size_t kMaxQueuedResults = 4096;
 
     // Starts the pool: `threads` workers, at most 32; 0 means one per hardware thread, at most
-    // 16; at least one. A value above the largest int is a negative setting read as unsigned and
-    // throws Utilities::Exception.
+    // 16; at least one. A negative setting arrives as a large unsigned number and so starts 32.
     explicit ThreadedDecoder(unsigned int threads);
     ~ThreadedDecoder();
     ThreadedDecoder(const ThreadedDecoder&) = delete;

@@ -492,13 +492,12 @@ TEST_F(SenderSystemTest, QualityAndRateSettingsAreLoggedEvenWithoutARouter)
               std::string::npos);
     EXPECT_NE(failureOf([&] { rawDisplay()->setMinimumUpdateRate(17); }).find("Legacy Display Stream"),
               std::string::npos);
-    const auto quality = capture.linesWith("SenderDisplayService::setMinimumImageQuality");
-    ASSERT_EQ(quality.size(), 1u);
-    EXPECT_NE(quality.front().find("DEBUG - "), std::string::npos);
-    EXPECT_NE(quality.front().find("= 42"), std::string::npos);
-    const auto rate = capture.linesWith("SenderDisplayService::setMinimumUpdateRate");
-    ASSERT_EQ(rate.size(), 1u);
-    EXPECT_NE(rate.front().find("= 17"), std::string::npos);
+    // The method name and the value, with nothing between them but " = ".
+    EXPECT_EQ(capture.linesWith("SenderDisplayService::setMinimumImageQuality").size(), 1u);
+    EXPECT_EQ(capture.linesWith("DEBUG - SenderDisplayService::setMinimumImageQuality = 42\n").size(), 1u)
+        << ::testing::PrintToString(capture.lines());
+    EXPECT_EQ(capture.linesWith("SenderDisplayService::setMinimumUpdateRate").size(), 1u);
+    EXPECT_EQ(capture.linesWith("DEBUG - SenderDisplayService::setMinimumUpdateRate = 17\n").size(), 1u);
 }
 
 // Requests a faulty or hostile receiver may send to the sender's services.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -193,6 +194,47 @@ TEST(MediaImageRaw, IplHeaderViewsThePixels)
         FAIL();
     } catch (const std::string& text) {
         EXPECT_EQ(text, "Media_Image_Raw::convertToIPL: 1-byte alignment not supported by IPL.");
+    }
+}
+
+// The texts a caller reads of a refused image, format text or header view.
+TEST(MediaImageRaw, RefusalsSayWhatWasRefused)
+{
+    const MirFormat unknown = format("NOPE", MirType::UINT8, MirLayout::PIXEL, MirAlignment::ALIGN4);
+    const struct {
+        const char* name;
+        std::function<void()> call;
+        std::string text;
+    } cases[] = {
+        {"meaning", [&] { new Media_Image_Raw(4, 4, unknown); }, "Media_Image_Raw: Invalid meaning specification."},
+        {"token", [] { Media_Image_Raw::string2format("RGB|" + std::string(32, 'x')); },
+         "Mir::string2Format: Bad format specification: \"RGB|" + std::string(32, 'x') + "\"."},
+        {"model",
+         [] {
+             Held image(
+                 new Media_Image_Raw(8, 2, format("UYVY", MirType::UINT8, MirLayout::PIXEL, MirAlignment::ALIGN4)));
+             IplImageHeader header;
+             image->convertToIPL(header);
+         },
+         "Media_Image_Raw::convertToIPL: MIR specifications not supported by IPL: "
+         "UYVY|UINT8|PIXEL|ALIGN8|PROGRE|BDDEF."},
+        {"depth",
+         [] {
+             Held image(
+                 new Media_Image_Raw(8, 2, format("RGB", MirType::SINT32, MirLayout::PIXEL, MirAlignment::ALIGN4)));
+             IplImageHeader header;
+             image->convertToIPL(header);
+         },
+         "Media_Image_Raw::convertToIPL: MIR specifications not supported by IPL."},
+    };
+    for (const auto& c : cases) {
+        std::string thrown;
+        try {
+            c.call();
+        } catch (const std::string& text) {
+            thrown = text;
+        }
+        EXPECT_EQ(thrown, c.text) << c.name;
     }
 }
 

@@ -137,7 +137,7 @@ TEST(Media, TheLeakReportCountsMediasMadeAndEndedOnDifferentThreads)
 TEST(Media, AMediaWhoseConstructorThrowsLeavesNothingBehind)
 {
     MirFormat bad("NOPE", MirType::UINT8, MirLayout::PIXEL, MirAlignment::ALIGN1, MirInterlace::PROGRE);
-    EXPECT_EQ(thrownText([&] { new Media_Image_Raw(4, 4, bad); }), "Media_Image_Raw: Invalid meaning description.");
+    EXPECT_EQ(thrownText([&] { new Media_Image_Raw(4, 4, bad); }), "Media_Image_Raw: Invalid meaning specification.");
     EXPECT_EQ(Morvel::mediaUsage2string(), "");
 }
 

@@ -428,6 +428,27 @@ TEST_F(MediaStreamReceiveTest, NoLockIsHeldAcrossACallToTheSender)
     streams().releaseHeld();
 }
 
+// A tear-down while a transition of the same session waits on the sender: the transition's
+// outcome does not outlive the tear-down's reset.
+TEST_F(MediaStreamReceiveTest, ATearDownDuringATransitionLeavesTheSessionReset)
+{
+    createAll();
+    auto media = control();
+    streams().hold("cursor.start");
+    auto starting = std::async(std::launch::async, [&] { media->startAllStreams(kSession, false); });
+    ASSERT_TRUE(streams().waitForCall("cursor.start"));
+    auto tearingDown = std::async(std::launch::async, [&] { media->destroyAllStreamsWithoutCommunication(kSession); });
+    // The tear-down has gone as far as the registry before the sender answers the start.
+    for (int i = 0; i < 20000 && registered("IceNotificationPlaneSink"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(registered("IceNotificationPlaneSink"));
+    streams().releaseHeld();
+    starting.get();
+    tearingDown.get();
+    EXPECT_EQ(media->state(kSession), STREAM_STATE_NONE);
+}
+
 TEST_F(MediaStreamReceiveTest, UnknownNotificationCodesShowTheSendersTextEscapedOneBoxAtATime)
 {
     createAll();

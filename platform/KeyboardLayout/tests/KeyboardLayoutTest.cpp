@@ -37,7 +37,6 @@ TEST_P(NamedLayoutTest, GivesTheUnshiftedCharacterOrNoneForADeadKey)
     unsigned short character = 0xFFFF;
     EXPECT_EQ(layout->translateKey(row.x11KeyCode, character), 0);
     EXPECT_EQ(character, row.character);
-    EXPECT_EQ(layout->physicalLayout(), IKeyboardLayout::PhysicalLayout::Iso);
     EXPECT_FALSE(layout->isCapsLockOn());
 }
 
@@ -83,6 +82,30 @@ TEST(PhysicalLayoutTest, ModelNamesGiveTheirType)
     EXPECT_EQ(physicalLayoutOfModel("pc104"), IKeyboardLayout::PhysicalLayout::Ansi);
     EXPECT_EQ(physicalLayoutOfModel("jp106"), IKeyboardLayout::PhysicalLayout::Jis);
     EXPECT_EQ(physicalLayoutOfModel(""), IKeyboardLayout::PhysicalLayout::Ansi);
+}
+
+// The key path swaps the two ISO keys when told Iso, as the target's own codes need. This
+// platform's codes name key positions, so no model may ask for the swap: with pc105 (the usual
+// default) the key left of 1 would reach the sender as the key beside the left Shift.
+TEST(KeyCodeLayoutTest, NoModelsKeyCodesComeSwapped)
+{
+    struct Case {
+        const char* model;
+        IKeyboardLayout::PhysicalLayout expected;
+    };
+    const Case cases[] = {{"pc104", IKeyboardLayout::PhysicalLayout::Ansi},
+                          {"pc105", IKeyboardLayout::PhysicalLayout::Ansi},
+                          {"pc102", IKeyboardLayout::PhysicalLayout::Ansi},
+                          {"jp106", IKeyboardLayout::PhysicalLayout::Jis}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        EXPECT_EQ(keyCodeLayoutOfModel(c.model), c.expected);
+        if (HAVE_XKB) {
+            const auto layout = createNamedKeyboardLayout(c.model, "us", "");
+            ASSERT_NE(layout, nullptr);
+            EXPECT_EQ(layout->physicalLayout(), c.expected);
+        }
+    }
 }
 
 TEST(SystemKeyboardLayoutTest, AlwaysGivesALayout)

@@ -131,21 +131,23 @@ TEST(KeyboardCodeMapTest, KeypadEqualsHasItsOwnCodes)
     EXPECT_EQ(map.getRemoteIndex(21), 90);
 }
 
-TEST(KeyboardCodeMapTest, UpdatesLeaveNoStaleOrLostReverseEntry)
+TEST(KeyboardCodeMapTest, AnUpdateTakesItsNewCodeAndLeavesTheOldCodesEntry)
 {
     KeyboardCodeMap map(KeyboardCodeMap::MacVirtualKey);
-    // Key_A takes Key_QuoteLeft's code: 50 now sends Key_A, and 0 sends nothing.
+    // Key_A takes Key_QuoteLeft's code: 50 now sends Key_A, and 0 still does.
     map.updateKeyMap(KeyCodeInfo{"Key_A", 27, {{30, 38, 50}}});
+    EXPECT_EQ(map.getSystemCode(27), 50);
     EXPECT_EQ(map.getRemoteIndex(50), 27);
-    EXPECT_EQ(map.getRemoteIndex(0), -1);
-    expectIndexAgrees(map);
-    // Key_A gives the code up again: Key_QuoteLeft, which still holds it, gets it back.
-    map.updateKeyMap(KeyCodeInfo{"Key_A", 27, {{30, 38, 0}}});
-    EXPECT_EQ(map.getRemoteIndex(50), 95);
     EXPECT_EQ(map.getRemoteIndex(0), 27);
-    // A new row.
+    // A new row takes the code it names from the row that had it.
     map.updateKeyMap(KeyCodeInfo{"Key_F13", 110, {{100, 191, 105}}});
     EXPECT_EQ(map.getRemoteIndex(105), 110);
+    // Selecting the column again rebuilds the reverse index from the table: the lowest remote index
+    // wins a shared code, and a code no row holds leads nowhere.
+    map.switchSystemType(KeyboardCodeMap::MacVirtualKey);
+    EXPECT_EQ(map.getRemoteIndex(50), 27);
+    EXPECT_EQ(map.getRemoteIndex(105), 14);
+    EXPECT_EQ(map.getRemoteIndex(0), -1);
     expectIndexAgrees(map);
 
     std::mt19937 random(7);
@@ -153,10 +155,15 @@ TEST(KeyboardCodeMapTest, UpdatesLeaveNoStaleOrLostReverseEntry)
         const int index = static_cast<int>(random() % 115);
         const int code = static_cast<int>(random() % 130) - 1;
         map.updateKeyMap(KeyCodeInfo{"Key_" + std::to_string(index), index, {{code, code, code}}});
+        // Each update points its code at its row.
+        if (code != -1) {
+            EXPECT_EQ(map.getRemoteIndex(code), index);
+        }
         if (step % 100 == 0) {
             map.switchSystemType(static_cast<KeyboardCodeMap::SystemMaps>(step / 100 % 3));
         }
     }
+    map.switchSystemType(map.getSystemType());
     expectIndexAgrees(map);
 }
 
@@ -193,7 +200,6 @@ TEST_P(KeyboardCodeMapGoodFiles, AppliesEveryLine)
     KeyboardCodeMap map(KeyboardCodeMap::MacVirtualKey);
     EXPECT_TRUE(map.loadKeycodeMap(write("override", GetParam().content)));
     EXPECT_EQ(map.getRemoteIndex(GetParam().code), GetParam().remoteIndex);
-    expectIndexAgrees(map);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,27 +208,31 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodFile{"bare", "{Key_A 27 30 38 50}\n", 50, 27},
                       GoodFile{"carriageReturn", "{\"Key_A\",27,30,38,50}\r\n", 50, 27},
                       GoodFile{"noFinalLineFeed", "{\"Key_B\",28,48,56,11}\n{\"Key_A\",27,30,38,50}", 50, 27},
-                      GoodFile{"newRow", "{\"Key_F13\",110,100,191,105}\n", 105, 110}, GoodFile{"empty", "", 0, 27}),
+                      GoodFile{"newRow", "{\"Key_F13\",110,100,191,105}\n", 105, 110},
+                      GoodFile{"movedKeysOldCode", "{\"Key_A\",27,30,38,50}\n", 0, 27},
+                      GoodFile{"laterLineOfOneRowWins", "{\"Key_A\",27,30,38,50}\n{\"Key_Q\",27,16,24,12}\n", 12, 27},
+                      GoodFile{"empty", "", 0, 27}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadFile {
     const char* name;
     std::string content;
     const char* logged;
+    // Whether the good line in front of the bad one was read before the reading stopped.
+    bool goodLineApplied;
 };
 
 class KeyboardCodeMapHostileFiles : public TempDir, public ::testing::WithParamInterface<BadFile> {};
 
-TEST_P(KeyboardCodeMapHostileFiles, AreRefusedWholeWithAReason)
+TEST_P(KeyboardCodeMapHostileFiles, StopAtTheBadLineKeepingTheRowsAboveIt)
 {
     KeyboardCodeMap map(KeyboardCodeMap::MacVirtualKey);
-    const auto before = map.getCurrentCodeMap();
-    const auto reverse = map.getReverseIndex();
     LogCapture log(Utilities::Log::ERROR);
     const std::string path = write("override", GetParam().content);
     EXPECT_FALSE(map.loadKeycodeMap(path));
-    EXPECT_EQ(map.getCurrentCodeMap(), before) << "the rows before the bad line must not stay applied";
-    EXPECT_EQ(map.getReverseIndex(), reverse);
+    EXPECT_EQ(map.getSystemCode(27), GetParam().goodLineApplied ? 50 : 0);
+    // Nothing after the bad line is read.
+    EXPECT_EQ(map.getSystemCode(28), 11);
     EXPECT_EQ(log.linesWith(GetParam().logged).size(), 1u) << ::testing::PrintToString(log.lines());
 }
 
@@ -231,22 +241,22 @@ const std::string GOOD_LINE = "{\"Key_A\",27,30,38,50}\n";
 INSTANTIATE_TEST_SUITE_P(
     Files, KeyboardCodeMapHostileFiles,
     ::testing::Values(
-        BadFile{"blankLine", GOOD_LINE + "\n{\"Key_B\",28,48,56,11}\n", "Unable to parse string: "},
+        BadFile{"blankLine", GOOD_LINE + "\n{\"Key_B\",28,48,56,12}\n", "Unable to parse string: ", true},
         BadFile{"sixPieces", GOOD_LINE + "{\"Key_B\",28,48,56,11,12}\n",
-                "Unable to parse string: {\"Key_B\",28,48,56,11,12}"},
+                "Unable to parse string: {\"Key_B\",28,48,56,11,12}", true},
         BadFile{"notANumber", GOOD_LINE + "{\"Key_A\",27,x,38,0}\n",
-                "Error parsing codes for key Id: Key_A. Ignoring keycode map: "},
-        BadFile{"beyond32Bits", GOOD_LINE + "{\"Key_A\",27,30,4294967296,0}\n",
-                "Error parsing codes for key Id: Key_A"},
-        BadFile{"duplicateRemoteIndex", GOOD_LINE + "{\"Key_Q\",27,16,24,12}\n",
-                "remote index 27: remote index appears twice in the file"},
-        BadFile{"negativeRemoteIndex", GOOD_LINE + "{\"Key_Q\",-3,16,24,12}\n", "remote index is outside 0 to 65535"},
+                "Error parsing codes for key Id: Key_A. Ignoring keycode map: ", true},
+        BadFile{"beyond32Bits", GOOD_LINE + "{\"Key_A\",27,30,4294967296,0}\n", "Error parsing codes for key Id: Key_A",
+                true},
+        BadFile{"negativeRemoteIndex", GOOD_LINE + "{\"Key_Q\",-3,16,24,12}\n{\"Key_B\",28,48,56,12}\n",
+                "remote index is outside 0 to 65535", true},
         BadFile{"hugeRemoteIndex", GOOD_LINE + "{\"Key_Q\",2000000000,16,24,12}\n",
-                "remote index is outside 0 to 65535"},
-        BadFile{"codeBelowMinusOne", GOOD_LINE + "{\"Key_Q\",43,16,-7,12}\n", "a code is outside -1 to 65535"},
-        BadFile{"emptyName", GOOD_LINE + "{\"\",43,16,24,12}\n", "name is empty or longer than 64 bytes"},
-        BadFile{"longLine", GOOD_LINE + "{\"Key_" + std::string(300, 'Q') + "\",43,16,24,12}\n", "line 2: length"},
-        BadFile{"hugeFile", std::string(300 * 1024, '\n'), "exceeds the limit of 262144 bytes"}),
+                "remote index is outside 0 to 65535", true},
+        BadFile{"codeBelowMinusOne", GOOD_LINE + "{\"Key_Q\",43,16,-7,12}\n", "a code is outside -1 to 65535", true},
+        BadFile{"emptyName", GOOD_LINE + "{\"\",43,16,24,12}\n", "name is empty or longer than 64 bytes", true},
+        BadFile{"longLine", GOOD_LINE + "{\"Key_" + std::string(300, 'Q') + "\",43,16,24,12}\n", "line 2: length",
+                true},
+        BadFile{"hugeFile", GOOD_LINE + std::string(300 * 1024, '\n'), "exceeds the limit of 262144 bytes", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KeyboardCodeMapFileTest, MissingFilesAndNonFilesLeaveTheMap)

@@ -145,21 +145,21 @@ INSTANTIATE_TEST_SUITE_P(
                              NoKeyValue,
                              81,
                              {"handleKeyEvent(0,1,61,true)", "handleKeyEvent(1,1,61,true)"}},
-                      // A key whose layout gives no character (a dead key) is not sent at all.
-                      KeyRow{"legacyDeadKey", false, Layout::Ansi, NoKeyValue, 24, {}}),
+                      // A key whose layout gives no character (a dead key) goes as character 0.
+                      KeyRow{"legacyDeadKey",
+                             false,
+                             Layout::Ansi,
+                             NoKeyValue,
+                             24,
+                             {"handleKeyEvent(0,1,0,false)", "handleKeyEvent(1,1,0,false)"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class MacKeyPathTest : public ChannelFixture {};
 
-TEST_F(MacKeyPathTest, DeadKeyAndMissingLayoutAreLoggedAndNotSent)
+TEST_F(MacKeyPathTest, AMissingLayoutIsLoggedAndTheKeyNotSent)
 {
     KeyboardMousePeer* peer = nullptr;
     const auto session = connect(withDirectKeys(false), &peer);
-    {
-        LogCapture log(Utilities::Log::WARN);
-        session->handleInputEvent(key(InputEvent::KeyDown, NoKeyValue, 24));
-        EXPECT_TRUE(log.anyLineHolds("No character for native virtual key 24"));
-    }
     m_layout->m_missing = true;
     LogCapture log(Utilities::Log::ERROR);
     session->handleInputEvent(key(InputEvent::KeyDown, NoKeyValue, 0));
@@ -227,14 +227,15 @@ TEST_F(MacKeyPathTest, XkbLayoutGivesTheLayoutsCharacter)
     m_sessions.push_back(session);
     session->connect(toSimulator(local), m_adapter, "", IceUtil::generateUUID(), "");
     // Mac key 16 is the key right of T: Z on a German layout; key 24 (the main equals key) is a
-    // dead acute there and is not sent.
+    // dead acute there, sent as character 0 so that the sender sees it.
     session->handleInputEvent(key(InputEvent::KeyDown, NoKeyValue, 16));
     session->handleInputEvent(key(InputEvent::KeyDown, NoKeyValue, 24));
     EXPECT_TRUE(session->setMouseSync(true));
-    // The key goes one way and the peer's pool may dispatch it after the two-way call.
-    ASSERT_TRUE(peer->input().waitForCount(2));
+    // The keys go one way and the peer's pool may dispatch them after the two-way call.
+    ASSERT_TRUE(peer->input().waitForCount(3));
     EXPECT_EQ(peer->input().sortedTexts(),
-              (std::vector<std::string>{"handleKeyEvent(0,1,122,false)", "setMouseSync(true)"}));
+              (std::vector<std::string>{"handleKeyEvent(0,1,0,false)", "handleKeyEvent(0,1,122,false)",
+                                        "setMouseSync(true)"}));
 }
 
 } // namespace

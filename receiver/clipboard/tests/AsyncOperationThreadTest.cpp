@@ -90,7 +90,8 @@ TEST_F(AsyncOperationThreadTest, OperationsRunOneAtATimeInScheduleOrderAndAThrow
     }
     EXPECT_EQ(order(), expected);
     EXPECT_FALSE(overlapped);
-    EXPECT_EQ(log.linesWith("AsyncOperationThread::run() caught exception").size(), 5u);
+    // The whole text after the level word, with no method name stamped before it.
+    EXPECT_EQ(log.linesWith("ERROR - AsyncOperationThread::run() caught exception").size(), 5u);
 }
 
 TEST_F(AsyncOperationThreadTest, StopWaitsForTheRunningOperationAndReleasesWhatIsQueuedUnrun)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -131,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ClipboardTransferTest, ::testing::Values(std::si
                              return std::to_string(info.param >> 20) + "MB";
                          });
 
-TEST_F(ClipboardChannelTest, TwoSendersAtOnceGetTheLocalTextButNotEachOthers)
+TEST_F(ClipboardChannelTest, TwoSendersAtOnceGetTheLocalText)
 {
     ClipboardRig::Sender& a = m_rig->addSender(1);
     ClipboardRig::Sender& b = m_rig->addSender(1);
@@ -145,18 +146,55 @@ TEST_F(ClipboardChannelTest, TwoSendersAtOnceGetTheLocalTextButNotEachOthers)
     ASSERT_TRUE(b.peer->waitForContents(1));
     EXPECT_EQ(a.peer->contents().front(), (Bytes{'m', 'a', 'c', 0}));
     EXPECT_EQ(b.peer->contents().front(), (Bytes{'m', 'a', 'c', 0}));
-
-    a.peer->setContent("1", Bytes{'a', 0});
-    a.peer->announce({"1"});
-    ASSERT_TRUE(m_local->waitForUpdates(1));
-    b.peer->clearRecord();
-    b.peer->select("1");
-    // B is told there is nothing for it: sender A's text needs a local copy to reach B.
-    ASSERT_TRUE(b.peer->waitForContents(1));
-    EXPECT_TRUE(b.peer->contents().front().empty());
-    EXPECT_TRUE(b.peer->announcements().empty());
-    EXPECT_TRUE(a.peer->selections().empty());
 }
+
+// Copy on sender A, paste on sender B: A's formats reach B (and the local clipboard), B's request
+// is served by A, and A's withdrawal reaches B. B pushes (interface 1) or fetches (interface 0).
+class BetweenSendersTest : public ClipboardChannelTest, public ::testing::WithParamInterface<Ice::Int> {};
+
+TEST_P(BetweenSendersTest, ACopyOnOneSenderIsPastedOnAnother)
+{
+    ClipboardRig::Sender& a = m_rig->addSender(1);
+    ClipboardRig::Sender& b = m_rig->addSender(GetParam());
+    // The simulator dispatches one-way calls on a pool, and its joiner takes a short last chunk
+    // that overtakes the first for the whole: a pushed paste is kept to one chunk here.
+    const Bytes text = pattern(GetParam() > 0 ? 4000 : 0x40000 + 77);
+    a.peer->setContent("13", text);
+    a.peer->announce({"13", "1"});
+    ASSERT_TRUE(b.peer->waitForAnnouncements(1));
+    EXPECT_EQ(b.peer->announcements().front(), (Types{"13", "1"}));
+    ASSERT_TRUE(m_local->waitForUpdates(1));
+    EXPECT_TRUE(a.peer->announcements().empty());
+
+    b.peer->select("13");
+    if (GetParam() > 0) {
+        ASSERT_TRUE(b.peer->waitForContents(1));
+        EXPECT_EQ(b.peer->contents().front(), text);
+        expectCountdown(b.peer->chunks(), text.size());
+    } else {
+        Bytes fetched;
+        for (;;) {
+            const ClipboardData piece = b.peer->fetch();
+            ASSERT_FALSE(piece.data.empty());
+            fetched.insert(fetched.end(), piece.data.begin(), piece.data.end());
+            if (piece.sizeRemaining == 0) {
+                break;
+            }
+        }
+        EXPECT_EQ(fetched, text);
+    }
+    EXPECT_EQ(a.peer->selections(), Types{"13"});
+    EXPECT_TRUE(m_local->contents().empty());
+
+    a.session->disable();
+    ASSERT_TRUE(b.peer->waitForAnnouncements(2));
+    EXPECT_TRUE(b.peer->announcements().back().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pasting, BetweenSendersTest, ::testing::Values(1, 0),
+                         [](const ::testing::TestParamInfo<Ice::Int>& info) {
+                             return info.param > 0 ? std::string("PushedTo") : std::string("FetchedBy");
+                         });
 
 TEST_F(ClipboardChannelTest, HostileAnnouncementsAreHandedOnUnchangedForTheJoinerToRefuse)
 {
@@ -170,20 +208,21 @@ TEST_F(ClipboardChannelTest, HostileAnnouncementsAreHandedOnUnchangedForTheJoine
     EXPECT_EQ(m_local->chunks().front().sizeRemaining, 0x7FFFFFF0);
 }
 
-// Holds the sender's answer to the receiver's second fetch until released (or destroyed).
-class SecondFetchGate {
+// Holds the sender's answer to the receiver's fetch of the given number until released (or
+// destroyed).
+class FetchGate {
 public:
-    explicit SecondFetchGate(SenderSimulator::ClipboardPeer& peer)
+    FetchGate(SenderSimulator::ClipboardPeer& peer, int heldFetch)
     {
         std::shared_future<void> released = m_release.get_future().share();
         auto calls = std::make_shared<std::atomic<int>>(0);
-        peer.failWith("getClipboardData", [released, calls] {
-            if (++*calls == 2) {
+        peer.failWith("getClipboardData", [released, calls, heldFetch] {
+            if (++*calls == heldFetch) {
                 released.wait();
             }
         });
     }
-    ~SecondFetchGate() { release(); }
+    ~FetchGate() { release(); }
     void release()
     {
         if (!m_released) {
@@ -205,7 +244,7 @@ TEST_F(ClipboardChannelTest, ChunksOfAnOlderFetchNeverFillANewerRequest)
     const Bytes fresh{'N', 'E', 'W', 'T', 'E', 'X', 'T', 0};
     a.peer->offer(
         {ClipboardData{4, Bytes(4, 'A'), 8}, ClipboardData{4, Bytes(4, 'B'), 4}, ClipboardData{4, Bytes(4, 'C'), 0}});
-    SecondFetchGate gate(*a.peer);
+    FetchGate gate(*a.peer, 2);
     a.peer->announce({"1"});
     ASSERT_TRUE(m_local->waitForUpdates(1));
     m_local->ask("1");
@@ -221,6 +260,49 @@ TEST_F(ClipboardChannelTest, ChunksOfAnOlderFetchNeverFillANewerRequest)
     ASSERT_TRUE(m_local->waitForContents(2));
     EXPECT_EQ(m_local->contents().back(), fresh);
 }
+
+// What the UI thread does to a clipboard session (the user's switch, the session's end) while
+// the endpoint's thread waits on a sender that stopped answering.
+struct UiAction {
+    const char* name;
+    std::function<void(const OrvClipboard::ClipboardDeviceSessionIcePtr&)> run;
+};
+
+void PrintTo(const UiAction& action, std::ostream* out)
+{
+    *out << action.name;
+}
+
+class StoppedSenderTest : public ClipboardChannelTest, public ::testing::WithParamInterface<UiAction> {};
+
+// The receiver's fetch from a pulling sender is a two-way call its sender does not answer: the UI
+// thread's call returns while that call is still outstanding, not when the sender lets it go.
+TEST_P(StoppedSenderTest, TheUiThreadNeverWaitsForACallTowardsTheSender)
+{
+    ClipboardRig::Sender& sender = m_rig->addSender(0);
+    FetchGate gate(*sender.peer, 1);
+    sender.peer->announce({"1"});
+    ASSERT_TRUE(m_local->waitForUpdates(1));
+    m_local->ask("1");
+    ASSERT_TRUE(sender.peer->waitForCall("getClipboardData"));
+
+    std::future<void> done = std::async(std::launch::async, [&] { GetParam().run(sender.session); });
+    const bool returned = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    gate.release();
+    done.get();
+    EXPECT_TRUE(returned) << GetParam().name << " waited for the sender's answer";
+    // The fetch that came back after the session stopped working hands nothing on.
+    ASSERT_TRUE(m_local->waitForContents(1));
+    EXPECT_TRUE(m_local->contents().front().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, StoppedSenderTest,
+    ::testing::Values(UiAction{"disable", [](const OrvClipboard::ClipboardDeviceSessionIcePtr& s) { s->disable(); }},
+                      UiAction{"destroy", [](const OrvClipboard::ClipboardDeviceSessionIcePtr& s) { s->destroy(); }},
+                      UiAction{"isWorking",
+                               [](const OrvClipboard::ClipboardDeviceSessionIcePtr& s) { s->isWorking(); }}),
+    [](const ::testing::TestParamInfo<UiAction>& info) { return std::string(info.param.name); });
 
 // A sender that holds its endpoint's thread with its own fetches (each waits there for data) while
 // it pushes one-way chunks makes the receiver hold no more than the queue budget: the chunks past
@@ -270,6 +352,71 @@ TEST_F(ClipboardChannelTest, PushesBehindTheSendersOwnFetchesWaitWithinTheQueueB
     EXPECT_TRUE(Utilities::Testing::waitUntil([&] { return sender.remote->queuedBytes() == 0; }));
 }
 
+// Announcements of many empty names, behind the sender's own held fetches: each is charged what
+// its queued copy holds (a std::string per name), not its bytes (none), so the budget refuses
+// most of them instead of holding them all.
+TEST_F(ClipboardChannelTest, AnnouncementsBehindHeldFetchesAreChargedWhatTheirCopiesHold)
+{
+    constexpr std::size_t kBudget = std::size_t(256) << 10;
+    constexpr std::size_t kNames = 1000;
+    constexpr int kAnnouncements = 30;
+    ClipboardRig::Sender& sender = m_rig->addSender(1);
+    sender.remote->setMaxQueuedBytes(kBudget);
+    sender.remote->setFetchWaitMs(1000);
+    Utilities::Testing::LogCapture log(Utilities::Log::WARN);
+    const OrvClipboard::ClipboardDeviceSessionIceIntfPrx receiver = sender.peer->receiver();
+    const Ice::AsyncResultPtr fetch = receiver->begin_getClipboardData();
+    const auto oneway = OrvClipboard::ClipboardDeviceSessionIceIntfPrx::uncheckedCast(receiver->ice_oneway());
+    for (int i = 0; i < kAnnouncements; ++i) {
+        oneway->setClipboardTypes(Types(kNames));
+    }
+    receiver->ice_ping();
+    EXPECT_LE(sender.remote->queuedBytes(), kBudget);
+    EXPECT_TRUE(log.anyLineHolds("announcement of sender"));
+    ClipboardData answer;
+    receiver->end_getClipboardData(answer, fetch);
+    // What got through is what the budget held: a few of the thirty.
+    EXPECT_TRUE(Utilities::Testing::waitUntil([&] { return sender.remote->queuedBytes() == 0; }));
+    EXPECT_LT(m_local->updates().size(), std::size_t(kAnnouncements) / 2);
+}
+
+struct AnnouncementCase {
+    const char* name;
+    std::size_t types;
+    bool handedOn;
+};
+
+void PrintTo(const AnnouncementCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class AnnouncementCountTest : public ClipboardChannelTest, public ::testing::WithParamInterface<AnnouncementCase> {};
+
+TEST_P(AnnouncementCountTest, AnAnnouncementCarriesAtMostTheLimitsNames)
+{
+    ClipboardRig::Sender& sender = m_rig->addSender(1);
+    Utilities::Testing::LogCapture log(Utilities::Log::WARN);
+    Types types;
+    for (std::size_t i = 0; i < GetParam().types; ++i) {
+        types.push_back(std::to_string(i));
+    }
+    sender.peer->announce(types);
+    // A second, ordinary announcement shows the first has been dealt with.
+    sender.peer->announce({"1"});
+    ASSERT_TRUE(m_local->waitForUpdates(GetParam().handedOn ? 2 : 1));
+    EXPECT_EQ(m_local->updates().back(), Types{"1"});
+    EXPECT_EQ(m_local->updates().front().size(), GetParam().handedOn ? GetParam().types : 1u);
+    EXPECT_EQ(log.anyLineHolds("types, limit 1024"), !GetParam().handedOn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, AnnouncementCountTest,
+                         ::testing::Values(AnnouncementCase{"TheLimit", std::size_t(1024), true},
+                                           AnnouncementCase{"OneMore", std::size_t(1024) + 1, false}),
+                         [](const ::testing::TestParamInfo<AnnouncementCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(ClipboardChannelTest, ADisabledSessionAnswersAFetchAtOnceAndTheSenderCannotSwitchItOn)
 {
     ClipboardRig::Sender& sender = m_rig->addSender(0, false);
@@ -292,7 +439,7 @@ TEST_F(ClipboardChannelTest, ADisabledSessionAnswersAFetchAtOnceAndTheSenderCann
     EXPECT_TRUE(sender.session->isEnabled());
 }
 
-TEST_F(ClipboardChannelTest, EnablingAnUnpairedSessionFails)
+TEST_F(ClipboardChannelTest, EnablingAnUnpairedSessionTellsItsListenersButLeavesItDisabled)
 {
     Utilities::Testing::LogCapture log;
     const OrvClipboard::ClipboardDeviceSessionIcePtr session =
@@ -304,15 +451,27 @@ TEST_F(ClipboardChannelTest, EnablingAnUnpairedSessionFails)
     } counter{enables};
     OrvUtils::CSlot<Counter> slot(&counter, &Counter::hit);
     session->signalEnable.connect(slot);
-    EXPECT_THROW(session->enable(), IceUtil::NullHandleException);
+    EXPECT_NO_THROW(session->enable());
     EXPECT_FALSE(session->isEnabled());
-    EXPECT_EQ(enables, 0);
-    EXPECT_TRUE(log.anyLineHolds("not paired"));
-    EXPECT_FALSE(log.anyLineHolds("clipboard enabled"));
+    EXPECT_EQ(enables, 1);
+    EXPECT_TRUE(log.anyLineHolds("INFO  - OrvClipboard::ClipboardDeviceSessionIce::enable - clipboard enabled"));
     int version = -1;
     session->getInterfaceVersion(version);
     EXPECT_EQ(version, 1);
     session->destroy();
+}
+
+TEST_F(ClipboardChannelTest, TheUsersSwitchLogsUnderItsOwnName)
+{
+    ClipboardRig::Sender& sender = m_rig->addSender(1, false);
+    Utilities::Testing::LogCapture log;
+    sender.session->enable();
+    sender.session->disable();
+    EXPECT_EQ(log.linesWith("OrvClipboard::ClipboardDeviceSessionIce::enable - clipboard enabled").size(), 1u);
+    EXPECT_EQ(log.linesWith("OrvClipboard::ClipboardDeviceSessionIce::disable - clipboard disabled").size(), 1u);
+    // Switching to the state it is in says nothing.
+    sender.session->disable();
+    EXPECT_EQ(log.linesWith("clipboard disabled").size(), 1u);
 }
 
 TEST_F(ClipboardChannelTest, AFetchBeforeAnythingWasRenderedGetsNoDataAfterTheWait)

@@ -70,18 +70,20 @@ TEST_F(ClipboardManagerTest, ALocalCopyReachesEverySenderAndTwoAskersShareOneRen
     EXPECT_LE(m_local->renders().size(), 2u);
 }
 
-TEST_F(ClipboardManagerTest, ASendersCopyReachesOnlyTheLocalClipboard)
+TEST_F(ClipboardManagerTest, ASendersCopyReachesTheLocalClipboardAndEveryOtherSender)
 {
     m_a->setContent(Bytes{'s', 0});
     m_a->announce({"1"});
     ASSERT_TRUE(m_local->waitForUpdates(1));
+    ASSERT_TRUE(m_b->waitForUpdates(1));
     EXPECT_EQ(m_local->updates().front(), Types{"1"});
-    EXPECT_TRUE(m_b->updates().empty());
-    // Another sender asking while sender A owns the clipboard is answered with no data.
+    EXPECT_EQ(m_b->updates().front(), Types{"1"});
+    EXPECT_TRUE(m_a->updates().empty());
+    // Another sender asking while sender A owns the clipboard is served by sender A.
     m_b->ask("1");
-    ASSERT_TRUE(m_b->waitForChunks(1));
-    EXPECT_TRUE(m_b->chunks().front().data.empty());
-    EXPECT_TRUE(m_a->renders().empty());
+    ASSERT_TRUE(m_b->waitForContents(1));
+    EXPECT_EQ(m_b->contents().front(), (Bytes{'s', 0}));
+    EXPECT_EQ(m_a->renders(), Types{"1"});
     m_local->ask("1");
     ASSERT_TRUE(m_local->waitForContents(1));
     EXPECT_EQ(m_local->contents().front(), (Bytes{'s', 0}));
@@ -139,12 +141,17 @@ TEST_F(ClipboardManagerTest, DisablingTheOwningSenderWithdrawsItsOfferAndAnswers
 {
     m_a->announce({"1"});
     ASSERT_TRUE(m_local->waitForUpdates(1));
+    ASSERT_TRUE(m_b->waitForUpdates(1));
     m_manager->onDisable("sender B");
     EXPECT_EQ(m_manager->owner(), m_a);
     m_manager->onDisable("sender A");
     EXPECT_EQ(m_manager->owner(), nullptr);
     ASSERT_TRUE(m_local->waitForUpdates(2));
     EXPECT_TRUE(m_local->updates().back().empty());
+    // The other sender heard the offer and hears its withdrawal; the owner hears neither.
+    ASSERT_TRUE(m_b->waitForUpdates(2));
+    EXPECT_TRUE(m_b->updates().back().empty());
+    EXPECT_TRUE(m_a->updates().empty());
 }
 
 TEST_F(ClipboardManagerTest, AnAbandonedTransferDoesNotBlockLaterRequests)

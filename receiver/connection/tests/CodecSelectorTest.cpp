@@ -225,18 +225,23 @@ TEST_F(CodecSelectorTest, ChoiceFromCapabilitiesSettingAndUser)
     }
 }
 
-// A sender that could not be asked is a failure of its own, not a protocol mismatch.
-TEST_F(CodecSelectorTest, AFailedQueryIsReportedAsItsOwnCause)
+// A sender that could not be asked offers no codec at all: whatever the user chose, the decision
+// is a protocol mismatch, so the person hears of the connection and codec types.
+TEST_F(CodecSelectorTest, AFailedQueryOffersNothingAndEndsInAMismatch)
 {
     m_servant->answer = []() -> std::string { throw std::runtime_error("sender fault"); };
-    CodecSelector selector("sender.example", m_proxy, 1);
-    try {
-        selector.detectCodecType();
-        ADD_FAILURE() << "no failure";
-    } catch (const Utilities::TransportProtocolMismatchException&) {
-        ADD_FAILURE() << "reported as a mismatch";
-    } catch (const Utilities::Exception& e) {
-        EXPECT_NE(std::string(e.what()).find("Unable to query sender for AVC capabilities"), std::string::npos);
+    for (bool h264 : {false, true}) {
+        SCOPED_TRACE(h264);
+        set("ImageCodec.IsH264Enabled", h264);
+        CodecSelector selector("sender.example", m_proxy, 1);
+        try {
+            selector.detectCodecType();
+            ADD_FAILURE() << "no failure";
+        } catch (const Utilities::TransportProtocolMismatchException& e) {
+            EXPECT_STREQ(e.what(), "Protocol mismatch (TCP and UDP).");
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "not a mismatch: " << e.what();
+        }
     }
 }
 

@@ -250,6 +250,12 @@ TEST_F(ConnectSequenceTest, TheExtensionsCodecChangeReachesTheSessionOnce)
     EXPECT_EQ(m_session.codecChanges, std::vector<LegacyProtocol::ImageCodec>{LegacyProtocol::Tavix3});
     EXPECT_EQ(log.linesWith("Active codec changed to : Tavix3").size(), 1u);
     EXPECT_EQ(m_connection->properties()->getPropertyValue("Legacy.Video.OverrideInstalled"), "0");
+
+    // A name that is no codec reaches the session not at all, and the caller gets the error.
+    EXPECT_ANY_THROW(m_connection->properties()
+                         ->getProperty("Legacy.Video.DisplayStream.ActiveCodec")
+                         ->setValue("NoSuchCodec", Utilities::IProperty::CODE));
+    EXPECT_EQ(m_session.codecChanges, std::vector<LegacyProtocol::ImageCodec>{LegacyProtocol::Tavix3});
 }
 
 TEST_F(ConnectSequenceTest, AReconnectPresentsTheCookieAndRunsBothPhases)

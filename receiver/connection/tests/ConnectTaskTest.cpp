@@ -115,7 +115,7 @@ TEST(ConnectTaskTest, FinishedShowsTheStepsDurationAndStartedTheTimeSinceTheLast
     EXPECT_LT(millisecondsIn(lines[0]), millisecondsIn(lines[2]));
 }
 
-TEST(ConnectTaskTest, AFailedPerformIsLoggedAtErrorAndRethrownUnchangedWithoutFinished)
+TEST(ConnectTaskTest, AFailedPerformIsLoggedAtInfoAndRethrownUnchangedWithoutFinished)
 {
     auto task = makeTask("Authenticate", [](bool) { throw Utilities::Exception("Authentication failed."); });
     LogCapture capture(Log::INFO);
@@ -131,11 +131,11 @@ TEST(ConnectTaskTest, AFailedPerformIsLoggedAtErrorAndRethrownUnchangedWithoutFi
     EXPECT_TRUE(std::regex_match(
         lines[1],
         std::regex(
-            R"(^ERROR - \[Connect Task\] Authenticate failed with error: Authentication failed\. \[[0-9.e+-]+ms\]$)")))
+            R"(^INFO  - \[Connect Task\] Authenticate failed with error: Authentication failed\. \[[0-9.e+-]+ms\]$)")))
         << lines[1];
 }
 
-TEST(ConnectTaskTest, AFailedUndoIsLoggedAtWarn)
+TEST(ConnectTaskTest, AFailedUndoIsLoggedAtInfoAndNotBelowIt)
 {
     auto task = makeTask(
         "Stop Monitor", [](bool) {}, [](bool) { throw std::runtime_error("monitor gone"); });
@@ -143,8 +143,16 @@ TEST(ConnectTaskTest, AFailedUndoIsLoggedAtWarn)
     EXPECT_THROW(task->undo(true), std::runtime_error);
     const auto lines = bodies(capture);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1].rfind("WARN  - [Disconnect Task] Stop Monitor failed with error: monitor gone [", 0), 0u)
+    EXPECT_EQ(lines[1].rfind("INFO  - [Disconnect Task] Stop Monitor failed with error: monitor gone [", 0), 0u)
         << lines[1];
+
+    // Below INFO neither the undo's nor the perform's failure is written.
+    capture.clear();
+    g_logger.setLevel(Log::WARN);
+    EXPECT_THROW(task->undo(true), std::runtime_error);
+    auto failing = makeTask("Authenticate", [](bool) { throw Utilities::Exception("Authentication failed."); });
+    EXPECT_THROW(failing->perform(false), Utilities::Exception);
+    EXPECT_TRUE(capture.lines().empty());
 }
 
 TEST(ConnectTaskTest, AnEmptyPerformFunctionFailsTheStepAsBadFunctionCall)

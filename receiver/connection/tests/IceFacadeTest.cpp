@@ -286,7 +286,7 @@ void PrintTo(const PickCase& row, std::ostream* out)
 
 class PickAuthIdTest : public IceFacadeTest, public ::testing::WithParamInterface<PickCase> {};
 
-TEST_P(PickAuthIdTest, ComparesWithoutRegardToCaseOnBothSides)
+TEST_P(PickAuthIdTest, TheRequestInLowerCaseMatchesTheSendersNameByteForByte)
 {
     const PickCase& row = GetParam();
     m_security->setPlugins(row.offered);
@@ -316,7 +316,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PickCase{"None", "", {"smartcard"}, false, "", false},
                       PickCase{"DefaultInCapitals", "DeFault", {"default"}, false, "", false},
                       PickCase{"SameCase", "smartcard", {"token", "smartcard"}, false, "smartcard", true},
-                      PickCase{"CapitalsBothSides", "SmartCard", {"SMARTCARD"}, false, "SMARTCARD", true},
+                      PickCase{"CapitalsAskedLowerOffered", "SmartCard", {"smartcard"}, false, "smartcard", true},
+                      PickCase{"CapitalsOffered", "SmartCard", {"SMARTCARD"}, false, "AuthenticatorNotFound", true},
+                      PickCase{"MixedCaseOffered", "smartcard", {"SmartCard"}, false, "AuthenticatorNotFound", true},
                       PickCase{"NotOffered", "token", {"smartcard"}, false, "AuthenticatorNotFound", true},
                       PickCase{"EmptyList", "token", {}, false, "AuthenticatorNotFound", true},
                       PickCase{"OlderSender", "token", {}, true, "OperationNotSupported", true}),

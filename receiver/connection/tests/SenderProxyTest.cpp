@@ -4,6 +4,10 @@
 
 #include "utilities/Log/testing/LogCapture.h"
 
+#include <ICodecIntf.h>
+#include <IIceSenderLens.h>
+#include <ISenderDisplayIntf.h>
+#include <IStreamControl.h>
 #include <IceSSL/IceSSL.h>
 
 #include <arpa/inet.h>
@@ -30,6 +34,7 @@ void expectDialled(const Ice::ObjectPrx& proxy, unsigned int port, std::uint32_t
         const Ice::EndpointInfoPtr info = endpoint->getInfo();
         EXPECT_TRUE(info->secure()) << endpoint->toString();
         EXPECT_EQ(info->timeout, static_cast<int>(timeout)) << endpoint->toString();
+        EXPECT_EQ(proxy->ice_getInvocationTimeout(), static_cast<int>(timeout)) << proxy->ice_toString();
         const auto ip = Ice::IPEndpointInfoPtr::dynamicCast(info->underlying);
         ASSERT_TRUE(ip) << endpoint->toString();
         EXPECT_EQ(ip->host, "127.0.0.1");
@@ -361,6 +366,58 @@ TEST_F(SenderProxyTest, OperationsFromManyThreadsWhileClosingEndInSuccessOrNullH
     }
     EXPECT_EQ(unexpected.load(), 0);
 }
+
+// A sender that stops answering (its process stopped, its sockets open): a two-way call on the
+// main proxy or on any proxy it handed out fails once the connection's time-out has passed.
+struct StoppedCall {
+    const char* name;
+    SenderSimulator::Peer& (*peer)(SenderSimulator::SenderMain&);
+    const char* operation;
+    std::function<void(SenderProxy&)> call;
+};
+
+const StoppedCall kStoppedCalls[] = {
+    {"Main", [](SenderSimulator::SenderMain& s) -> SenderSimulator::Peer& { return s.main(); },
+     "getTransportCapabilities", [](SenderProxy& p) { p.getTransportCapabilities(); }},
+    {"Display", [](SenderSimulator::SenderMain& s) -> SenderSimulator::Peer& { return s.display(); },
+     "getDisplayProperties",
+     [](SenderProxy& p) {
+         Sender::ISenderDisplayIntfPrx::uncheckedCast(p.getSenderDisplay())->getDisplayProperties();
+     }},
+    {"Codec", [](SenderSimulator::SenderMain& s) -> SenderSimulator::Peer& { return s.codec(); }, "getSupportedCodecs",
+     [](SenderProxy& p) { OrvCodec::ICodecIntfPrx::uncheckedCast(p.getCodecIntf())->getSupportedCodecs(); }},
+    {"Lens", [](SenderSimulator::SenderMain& s) -> SenderSimulator::Peer& { return s.lens(); }, "isLensEnabled",
+     [](SenderProxy& p) { Sender::IIceSenderLensPrx::uncheckedCast(p.getLens())->isLensEnabled(); }},
+    {"StreamControl", [](SenderSimulator::SenderMain& s) -> SenderSimulator::Peer& { return s.streamControl(); },
+     "getCapabilities",
+     [](SenderProxy& p) { MediaStream::IStreamControlPrx::uncheckedCast(p.getStreamControl())->getCapabilities(); }},
+    {"Service", [](SenderSimulator::SenderMain& s) -> SenderSimulator::Peer& { return s.lens(); }, "isLensEnabled",
+     [](SenderProxy& p) { Sender::IIceSenderLensPrx::uncheckedCast(p.services().at("LensIntf"))->isLensEnabled(); }},
+};
+
+class StoppedSenderCallTest : public SenderProxyTest, public ::testing::WithParamInterface<StoppedCall> {};
+
+TEST_P(StoppedSenderCallTest, FailsOnceTheConnectionsTimeOutHasPassed)
+{
+    const StoppedCall& c = GetParam();
+    constexpr std::uint32_t kShortTimeout = 300;
+    const auto proxy =
+        std::make_shared<SenderProxy>(mainProxy(sender().proxy("ssl")), "127.0.0.1", sslPort(), kShortTimeout);
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    c.peer(sender()).failWith(c.operation, [answered] { answered.wait(); });
+
+    auto call = std::async(std::launch::async, [proxy, &c] { c.call(*proxy); });
+    ASSERT_TRUE(c.peer(sender()).waitForCall(c.operation));
+    // Far beyond the time-out, so that only a call that never ends fails here.
+    const bool ended = call.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    answer.set_value();
+    ASSERT_TRUE(ended) << c.operation << " still waits for the stopped sender";
+    EXPECT_THROW(call.get(), Ice::InvocationTimeoutException);
+}
+
+INSTANTIATE_TEST_SUITE_P(Proxies, StoppedSenderCallTest, ::testing::ValuesIn(kStoppedCalls),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SenderProxyTest, TheSimulatorRestartsOnItsPort)
 {

@@ -44,6 +44,9 @@ public:
     virtual bool refreshDirectoryModeHostNames() = 0;
     // Directory mode: the control panel's connect-all.
     virtual void connectAll() = 0;
+    // Directory mode at start-up: Connect All as the control panel's button does it, so the button
+    // is disabled while the automatic connects run. Without a control panel, connectAll.
+    virtual void connectAllFromControlPanel() { connectAll(); }
     // The number of sessions in existence.
     virtual int countAllSessions() const = 0;
     // Starts the application's ordered shutdown (once).
@@ -90,9 +93,12 @@ public:
     virtual QString directoryFile() { return QString(); }
     virtual void chooseDirectoryFile() {}
 
-    // The window picker: the sender's host name of a session by position, and whether the
-    // session of a display view is connected now.
+    // The window picker: the sender's host name of a session id, the id of the session at a
+    // position of the picker (the sessions in id order, one display view each; -1 past the last), and
+    // whether the session of a display view is connected now. Ids only grow, so after sessions
+    // are replaced a position and an id differ.
     virtual QString getSenderHostName(int) { return QString(); }
+    virtual int sessionIdAt(int position) const { return position; }
     virtual bool isConnected(DisplayView*) { return false; }
 
     // What the setting handlers (receiver/ui/handlers) reach through the director; none of it is

@@ -165,20 +165,24 @@ TEST_F(ChannelFixture, ThePanelShowsTheConnectionAndGoesBackToIdleWhenItEnds)
         serveUntil([&] { return log.anyLineHolds("StatusWidget - status line: \"Disconnected from 127.0.0.1\""); }));
 }
 
-// A session's end takes the control panel out of its settings pages: the person comes back to the
-// launcher, where the status line tells of the end and the next connect starts.
-TEST_F(ChannelFixture, ASessionsEndTakesTheControlPanelBackToTheLauncher)
+// A session's end hides only a detached settings window: the control panel stays on the page the
+// person chose, and the status line there tells of the end.
+TEST_F(ChannelFixture, ASessionsEndLeavesTheControlPanelOnThePersonsPage)
 {
     Receiver::ZqMainUI* panel = m_director->controlPanel();
-    const auto inHome = [panel] { return panel->stackedWidget->currentIndex() == 0 && panel->homePB->isChecked(); };
     Receiver::ReceiverSession& session = connectedSession(true);
-    ASSERT_TRUE(serveUntil(inHome));
     panel->optionsPB->click();
     ASSERT_TRUE(serveUntil([panel] { return panel->stackedWidget->currentIndex() == 2; }));
+    Utilities::Testing::LogCapture log;
 
     session.disconnect(EmbeddedDisconnectReason::ClosedByReceiver);
-    ASSERT_TRUE(serveUntil([panel] { return !panel->isConnected(); }));
-    EXPECT_TRUE(serveUntil(inHome)) << "the panel stayed on page " << panel->stackedWidget->currentIndex();
+    ASSERT_TRUE(serveUntil([panel] { return !panel->isConnected() && panel->connectPB->text() == "Connect"; }));
+    // The end's last step on the UI thread is the status line's text.
+    ASSERT_TRUE(
+        serveUntil([&] { return log.anyLineHolds("StatusWidget - status line: \"Disconnected from 127.0.0.1\""); }));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(panel->stackedWidget->currentIndex(), 2);
+    EXPECT_FALSE(panel->homePB->isChecked());
 }
 
 // Audio follows the focus: the sender's capture device hears the receiver switch the audio off when

@@ -17,137 +17,55 @@
 # progress text, the sign-in typed into its box, the display window, the launcher's connected
 # look (the status line reads "Connected", the button "Disconnect", and the main window is
 # minimised until the person brings it back), and the disconnect question when the window closes;
-# it is skipped only when the program logs that it has no session to connect.
-# Usage: LauncherProgramTest.sh <telvane> <senderSimulatorProcess> <windowCloser> <artefacts folder>
-set -uo pipefail
-telvane=$1
-simulator=$2
-closer=$3
-artefacts=$4/launcher
+# it is skipped (status 77, not run) only when the program logs that it has no session to connect.
+. "$TELVANE_PROGRAM_KIT/Kit.sh"
+require_tools xdotool xwininfo xprop ffmpeg python3 openssl
+kit_start launcher launcher
 bound=90
-
-for tool in xdotool xwininfo ffmpeg; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed (scripts/setup.sh installs it)"; exit 0; }
-done
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/telvane-launcher.XXXXXX")
-pid=
-simpid=
-strangerpid=
-cleanup() {
-  [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null
-  exec 3>&- 4>&- 2>/dev/null
-  for sender in $simpid $strangerpid; do
-    kill "$sender" 2>/dev/null
-    wait "$sender" 2>/dev/null
-  done
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $1" >&2
-  [ -f "${log:-}" ] && tail -20 "$log" >&2
-  exit 1
-}
-
-. "$(dirname "${BASH_SOURCE[0]}")/ProgramHome.sh"
-
 status_shown() { logged "StatusWidget - status line: \"$1\""; }
-
 
 # A CA and a sender certificate for 127.0.0.1, made for this run: the connect that should succeed
 # trusts the CA, so no certificate question waits for an answer nobody gives.
-. "$(dirname "${BASH_SOURCE[0]}")/SenderPki.sh"
-. "$(dirname "${BASH_SOURCE[0]}")/FindWindows.sh"
-# shot (pictures of the whole screen: the main window, the display window and the boxes as a person
-# sees them), and the program's windows that a step opens.
-. "$(dirname "${BASH_SOURCE[0]}")/PersonSteps.sh"
 make_sender_pki "$scratch" || fail "no test CA and sender certificate"
 trust="Telvane.Network.CertificateVerification.CA.Path=$scratch/ca.pem"
 
-# The sender simulator serves until its standard input closes: the fifo stays open on fd 3. It
-# takes the password "secret" only.
-mkfifo "$scratch/simulator.in"
-"$simulator" --sender-id launcher --password secret --desktop 320 240 --ca "$scratch/ca.pem" \
-  --cert "$scratch/sender.pem" --key "$scratch/sender.key" \
-  <"$scratch/simulator.in" >"$scratch/simulator.out" 2>"$scratch/simulator.err" &
-simpid=$!
-exec 3>"$scratch/simulator.in"
-# A second sender with a certificate of its own CA, which the program does not trust: fd 4.
-mkfifo "$scratch/stranger.in"
-"$simulator" --sender-id stranger <"$scratch/stranger.in" >"$scratch/stranger.out" 2>"$scratch/stranger.err" &
-strangerpid=$!
-exec 4>"$scratch/stranger.in"
-until_true "the simulator" grep -q '^ready' "$scratch/simulator.out"
-until_true "the second simulator" grep -q '^ready' "$scratch/stranger.out"
-port=$(sed -n 's/^ssl .* -p \([0-9][0-9]*\).*/\1/p' "$scratch/simulator.out" | head -1)
-[ -n "$port" ] || fail "no port in the simulator's proxies: $(cat "$scratch/simulator.out")"
-address="127.0.0.1:$port"
-strangerport=$(sed -n 's/^main .* -p \([0-9][0-9]*\).*/\1/p' "$scratch/stranger.out" | head -1)
-[ -n "$strangerport" ] || fail "no port in the second simulator's proxies: $(cat "$scratch/stranger.out")"
+# The sender simulator takes the password "secret" only; a second sender has a certificate of its
+# own CA, which the program does not trust.
+start_sender simulator "$simulator" --sender-id launcher --password secret --desktop 320 240 --ca "$scratch/ca.pem" \
+  --cert "$scratch/sender.pem" --key "$scratch/sender.key"
+start_sender stranger "$simulator" --sender-id stranger
+address="127.0.0.1:$(sender_port simulator ssl)"
+strangerport=$(sender_port stranger main)
 # A port on which nobody listens: a sender that is down.
-down=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+down=$(free_port)
 
-title=$("$telvane" -version 2>&1 | sed -n '1s/ - .*//p')
-start_program() {
-  "$telvane" Telvane.Log.Level=DEBUG "$@" 2>"$scratch/stderr" &
-  pid=$!
-  until_true "the program to get ready" logged "ReceiverApplication::run - ready"
-  main=$(find_windows --sync --onlyvisible --name "^${title}\$" | head -1)
-  [ -n "$main" ] || fail "no main window titled \"$title\""
-  xdotool windowactivate --sync "$main" >/dev/null 2>&1 || xdotool windowfocus --sync "$main"
+start_launcher() {
+  start_program Telvane.Log.Level=DEBUG "$@"
+  wait_ready
+  find_main --sync --onlyvisible
+  activate "$main"
 }
-question_shown() { [ -n "$(find_windows --onlyvisible --name "^The Receiver\$")" ]; }
 # Closes the main window; with "confirm", a session is connected and the program asks first
 # whether to disconnect it. The run asks before every disconnect too (IsDisconnectWarningEnabled),
 # yet closing asks once: the person first answers Cancel, and the program goes on with its
 # session; closing again, the person answers yes, and the program ends with no further question.
-answer_question() {
+answer_disconnect() {
   until_true "the disconnect question" question_shown
   shot "$1"
-  xdotool windowactivate --sync "$(find_windows --onlyvisible --name "^The Receiver\$" | head -1)" >/dev/null 2>&1
-  xdotool key "$2"
+  answer_question "$2"
 }
-question_gone() { ! question_shown; }
 stop_program() {
   "$closer" "$title" "$bound" || fail "could not close the main window"
   if [ "${1:-}" = confirm ]; then
-    answer_question 5-disconnect-question Escape
-    until_true "the question answered" question_gone
+    answer_disconnect 5-disconnect-question Escape
+    until_true "the question answered" no_question
     kill -0 "$pid" 2>/dev/null || fail "the program ended although the person answered Cancel"
-    display_window_shown || fail "the session's window went although the person answered Cancel"
+    display_window || fail "the session's window went although the person answered Cancel"
     "$closer" "$title" "$bound" || fail "could not close the main window again"
-    answer_question 5-disconnect-question-again Return
+    answer_disconnect 5-disconnect-question-again Return
   fi
-  local deadline=$((SECONDS + bound))
-  while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && fail "the program did not end after its window closed"
-  wait "$pid"
-  local status=$?
-  pid=
-  [ "$status" = 0 ] || fail "status $status: $(tail -5 "$scratch/stderr")"
+  wait_program_end
 }
-# An error box: the program logs its id as it shows it and again once it is closed. The person
-# sees it on top (picture), and Return closes it.
-error_box_shown() { logged "ErrorHandler::displayMessage - error $1 shown"; }
-error_box_closed() { logged "ErrorHandler::displayMessage - error $1 closed"; }
-# The box bears the program's name, as the main window does.
-box_window() { find_windows --onlyvisible --name "^${title}\$" | grep -v -x "$main" | head -1; }
-box_on_screen() { [ -n "$(box_window)" ]; }
-dismiss_error() {
-  local id=$1 picture=$2 box
-  until_true "error box $id" error_box_shown "$id"
-  until_true "error box $id on screen" box_on_screen
-  box=$(box_window)
-  shot "$picture"
-  xdotool windowactivate --sync "$box" >/dev/null 2>&1
-  xdotool key Return
-  until_true "error box $id closed by Return" error_box_closed "$id"
-}
-# The display window's title carries the host and the frame rate.
-display_window_shown() { [ -n "$(find_windows --onlyvisible --name "127\.0\.0\.1 - [0-9]+ fps")" ]; }
 main_minimised() { ! main_viewable; }
 connects() { grep -c -F 'ZqMainUI::slotConnectToSender - host' "$log"; }
 
@@ -167,13 +85,13 @@ from_help_menu() {
   window=$(new_windows | head -1)
   opened=$(window_size "$window")
   shot "$picture"
-  xdotool windowactivate --sync "$window" >/dev/null 2>&1
+  activate "$window"
   xdotool key Escape
   until_true "the window of $slot closed" no_new_window
   xdotool windowactivate --sync "$main" >/dev/null 2>&1
 }
 
-start_program "$trust" Telvane.Network.Timeout.Dialog=5000 Telvane.Network.Certificate.VerificationPolicy=Deny \
+start_launcher "$trust" Telvane.Network.Timeout.Dialog=5000 Telvane.Network.Certificate.VerificationPolicy=Deny \
   Telvane.IsDisconnectWarningEnabled=1
 shot 1-launcher
 # The launcher is 610 wide; the window is its 185 high plus the menu bar's height.
@@ -207,9 +125,9 @@ if logged "no sessions exist, cannot connect"; then
   xdotool key Return
   until_true "a further connect" at_least connects $((before + 1))
   stop_program
+  # Passed so far, yet the session steps were never taken: the run counts as not run.
   echo "SKIP session-window-and-failures: the program made no session (\"no sessions exist\")"
-  echo "passed; pictures in $artefacts"
-  exit 0
+  exit 77
 fi
 
 # session-window-and-failures
@@ -250,7 +168,7 @@ shot 4-connecting
 # The sender asks for a sign-in: the person types it into the box the program shows.
 sign_in "$before" 4-sign-in tester secret
 until_true "the sign-in" logged "[Connect Task] Authenticated to sender Finished"
-until_true "the display window" display_window_shown
+until_true "the display window" display_window
 shot 4-display-window
 # The launcher's connected look; the person brings the minimised main window back to see it.
 until_true "the connected text" status_shown "Connected "

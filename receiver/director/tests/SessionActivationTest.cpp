@@ -5,6 +5,7 @@
 #include "receiver/shell/testing/IdleApplication.h"
 
 #include "receiver/director/DirectorEvents.h"
+#include "receiver/director/SenderConnector.h"
 #include "receiver/view/testing/FakeViewParts.h"
 
 #include "crestal/CrestalRegistry.h"
@@ -22,6 +23,7 @@
 #include "receiver/ui/receiver/testing/SettingsTestEnvironment.h"
 #include "receiver/view/DisplayView.h"
 #include "receiver/windows/contract/IDisplayViewWindow.h"
+#include "receiver/windows/picker/DisplayViewPickerModel.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
 #include "utilities/Exception.h"
@@ -221,6 +223,38 @@ TEST_F(SessionActivationTest, ActivationStartsTheLossTrackersAfresh)
     EXPECT_EQ(second->getAverage(), 0);
 }
 
+// The legacy decoder's pool is made with the display model, before the session it belongs to:
+// the setting still sizes it, a negative one as the largest pool.
+TEST_F(SessionActivationTest, TheDecoderPoolFollowsTheThreadSetting)
+{
+    const struct {
+        const char* setting;
+        const char* line;
+    } cases[] = {{"3", "using 3 threads"}, {"-1", "using 32 threads"}, {"40", "using 32 threads"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        m_table->setPropertyValue("Decoder.ThreadPoolSize", c.setting, Utilities::IProperty::CODE);
+        Utilities::Testing::LogCapture log;
+        IReceiverSession* session = m_director->createSession();
+        ASSERT_NE(session, nullptr);
+        const auto lines = log.linesWith("ThreadedDecoder::ThreadedDecoder, using ");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(c.line), std::string::npos) << lines[0];
+    }
+}
+
+// Start-up's Connect All is the control panel's button: it is disabled while the connects run.
+// (Outside directory mode the director itself starts no connect.)
+TEST_F(SessionActivationTest, TheStartUpConnectAllGoesThroughTheControlPanel)
+{
+    auto* panel = qobject_cast<Receiver::ZqMainUI*>(m_director->getControlPanel());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->connectAllPB->isEnabled());
+    m_director->connectAllFromControlPanel();
+    EXPECT_FALSE(panel->connectAllPB->isEnabled());
+    EXPECT_EQ(m_director->senderConnector().runningWalks(), 0);
+}
+
 struct StartupCase {
     const char* name;
     const char* connectOnStartup;
@@ -267,6 +301,34 @@ TEST_F(SessionActivationTest, AZeroWarningColourLeavesTheViewItsOwnAndLogsTheTex
 }
 
 // Which session signal a thread emits and the command the UI thread then gives the session.
+// Sessions replaced as a second directory file replaces them: a digit in setup mode brings the
+// window of the session at that place to the front, whatever its id.
+TEST_F(SessionActivationTest, ADigitNamesTheSessionAtItsPlaceAfterTheSessionsWereReplaced)
+{
+    for (int i = 0; i < 2; ++i) {
+        m_director->activateSession(*new CommandSession());
+    }
+    for (IReceiverSession* old : m_director->getSessions()) {
+        m_director->deactivateSession(*old);
+        delete old;
+    }
+    std::vector<IReceiverSession*> sessions;
+    for (int i = 0; i < 2; ++i) {
+        sessions.push_back(new CommandSession());
+        m_director->activateSession(*sessions.back());
+    }
+    ASSERT_EQ(sessions[0]->getId(), 2);
+    const auto window = [this](IReceiverSession* session) {
+        return dynamic_cast<QWidget*>(m_director->getDisplayViewWindow(session->getId()));
+    };
+    ASSERT_FALSE(window(sessions[1])->isVisible());
+
+    // The digit 2 of the digit row.
+    m_director->handleNumericQuasiKey(19);
+    EXPECT_TRUE(window(sessions[1])->isVisible());
+    EXPECT_FALSE(window(sessions[0])->isVisible());
+}
+
 struct SignalCase {
     const char* name;
     std::function<void(IReceiverSession&)> emitOn;
@@ -585,6 +647,22 @@ TEST_P(DirectoryModeTest, TheSessionsFollowTheUsersEntry)
     for (Receiver::DisplayView* view : m_director->listActiveDisplayViews()) {
         EXPECT_EQ(std::count(viewsBefore.begin(), viewsBefore.end(), view), 0);
     }
+}
+
+// A second directory file replaces the sessions, and the new ones get new ids: the picker's places
+// still show the senders of the file now loaded.
+TEST_F(DirectoryModeTest, AfterASecondFileThePickersPlacesShowItsSenders)
+{
+    useFile("UNIX-DOMAIN TESTER sender-a sender-b\n");
+    ASSERT_TRUE(m_director->refreshDirectoryModeHostNames());
+    useFile("UNIX-DOMAIN TESTER sender-c sender-d sender-e\n");
+    ASSERT_TRUE(m_director->refreshDirectoryModeHostNames());
+
+    const Receiver::DisplayViewPickerModel picker(m_director.get(), m_director->listActiveDisplayViews());
+    ASSERT_EQ(picker.count(), 3);
+    EXPECT_EQ(picker.title(0).toStdString(), "sender-c");
+    EXPECT_EQ(picker.title(1).toStdString(), "sender-d");
+    EXPECT_EQ(picker.title(2).toStdString(), "sender-e");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,81 +14,20 @@
 #   setup key   after another connect, setup mode from the Connection menu and the key C in the
 #               display window ask the same question: OK ends the session and the window goes.
 # Closing the main window then ends the program with status 0. Pictures go to artefacts/session-window.
-# Usage: SessionWindowProgramTest.sh <telvane> <senderSimulatorProcess> <windowCloser> <artefacts folder>
-set -uo pipefail
-telvane=$1
-simulator=$2
-closer=$3
-artefacts=$4/session-window
-bound=120
-
-for tool in xdotool xwininfo xprop ffmpeg python3 openssl; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed (scripts/setup.sh installs it)"; exit 0; }
-done
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/telvane-session-window.XXXXXX")
-pid=
-simpid=
-cleanup() {
-  [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null
-  exec 3>&- 2>/dev/null
-  if [ -n "$simpid" ]; then
-    kill "$simpid" 2>/dev/null
-    wait "$simpid" 2>/dev/null
-  fi
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $1" >&2
-  [ -f "${log:-}" ] && cp "$log" "$artefacts/session-window.log" && tail -20 "$log" >&2
-  [ -f "$scratch/stderr" ] && tail -5 "$scratch/stderr" >&2
-  screen_at_failure
-  exit 1
-}
-
-. "$(dirname "${BASH_SOURCE[0]}")/ProgramHome.sh"
-. "$(dirname "${BASH_SOURCE[0]}")/SenderPki.sh"
-. "$(dirname "${BASH_SOURCE[0]}")/FindWindows.sh"
-. "$(dirname "${BASH_SOURCE[0]}")/PersonSteps.sh"
-. "$(dirname "${BASH_SOURCE[0]}")/MenuSteps.sh"
+. "$TELVANE_PROGRAM_KIT/Kit.sh"
+require_tools xdotool xwininfo xprop ffmpeg python3 openssl
+kit_start session-window session-window
 make_sender_pki "$scratch" || fail "no test CA and sender certificate"
 
-# The simulator serves until its standard input closes (fd 3); it takes the password "secret".
-mkfifo "$scratch/simulator.in"
-"$simulator" --sender-id session-window --password secret --desktop 320 200 --ca "$scratch/ca.pem" \
-  --cert "$scratch/sender.pem" --key "$scratch/sender.key" \
-  <"$scratch/simulator.in" >"$scratch/simulator.out" 2>"$scratch/simulator.err" &
-simpid=$!
-exec 3>"$scratch/simulator.in"
-until_true "the simulator" grep -q '^ready' "$scratch/simulator.out"
-port=$(sed -n 's/^ssl .* -p \([0-9][0-9]*\).*/\1/p' "$scratch/simulator.out" | head -1)
-[ -n "$port" ] || fail "no port in the simulator's proxies: $(cat "$scratch/simulator.out")"
-address="127.0.0.1:$port"
-
-cat >"$scratch/sender.telvane" <<CONNECTION
-Telvane.Session.0.IsConnectOnStartup=1
-Telvane.Session.0.Hostname=$address
-Telvane.Session.0.Username=tester
-Telvane.Session.0.Password=secret
-Telvane.Session.0.PasswordFormat=Clear
-CONNECTION
-title=$("$telvane" -version 2>&1 | sed -n '1s/ - .*//p')
-"$telvane" Telvane.Log.Level=DEBUG "Telvane.Network.CertificateVerification.CA.Path=$scratch/ca.pem" \
-  Telvane.IsDisconnectWarningEnabled=1 "$scratch/sender.telvane" 2>"$scratch/stderr" &
-pid=$!
+# The simulator takes the password "secret".
+start_sender simulator "$simulator" --sender-id session-window --password secret --desktop 320 200 \
+  --ca "$scratch/ca.pem" --cert "$scratch/sender.pem" --key "$scratch/sender.key"
+address="127.0.0.1:$(sender_port simulator ssl)"
+connection_file "$scratch/sender.telvane" "$address"
+start_program Telvane.Log.Level=DEBUG "Telvane.Network.CertificateVerification.CA.Path=$scratch/ca.pem" \
+  Telvane.IsDisconnectWarningEnabled=1 "$scratch/sender.telvane"
 until_true "the main window" logged "The main window is shown"
-# A connect minimises the main window, maybe before it is looked for.
-main_found() { main=$(find_windows --name "^${title}\$" | head -1); [ -n "$main" ]; }
-until_true "a main window titled \"$title\"" main_found
-
-# The display window (its title carries the host and the frame rate), shown.
-display_window() {
-  window=$(find_windows --onlyvisible --maxdepth 2 --name "127\.0\.0\.1 - [0-9]+ fps" | head -1)
-  [ -n "$window" ]
-}
-no_display_window() { [ -z "$(find_windows --onlyvisible --maxdepth 2 --name "127\.0\.0\.1 - [0-9]+ fps")" ]; }
-no_question() { ! question_shown; }
+find_main
 # The person puts the display window in front; the program has heard of it (focus) since the
 # session began ($focus_lines: the lines of the sessions that ended before).
 focus_lines=0
@@ -97,7 +36,7 @@ in_front() {
     more_lines "UIDirector::slotFocusIn - the window of session 0 is in front" "$focus_lines"
 }
 to_display_window() {
-  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window"
+  activate "$window"
   until_true "the display window in front" in_front
 }
 ended_sessions=0
@@ -109,40 +48,27 @@ session_ended() {
   until_true "the display window to go" no_display_window
   focus_lines=$(count "UIDirector::slotFocusIn - the window of session 0 is in front")
 }
-at_least_lines() { [ "$(count "$1")" -ge "$2" ]; }
 
 fullscreen() { xprop -id "$window" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_FULLSCREEN; }
 windowed() {
   ! fullscreen && xwininfo -id "$window" 2>/dev/null | grep -q "Map State: IsViewable" &&
-    [ "$(window_size "$window")" != "$(xwininfo -root | sed -n 's/.*-geometry \([0-9]*x[0-9]*\).*/\1/p')" ]
+    [ "$(window_size "$window")" != "$(root_size)" ]
 }
 # The close button at the right end of the window manager's title bar, over the window.
 close_by_frame() {
-  local info x y w extents left right top bottom
-  info=$(xwininfo -id "$window")
-  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
-  y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-  w=$(sed -n 's/.*Width: *//p' <<<"$info")
+  local extents left right top bottom
+  window_geometry "$window" || fail "the display window is gone"
   extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p')
   IFS=', ' read -r left right top bottom <<<"$extents"
   [ -n "$top" ] && [ "$top" -gt 4 ] || fail "the display window has no title bar (frame extents \"$extents\")"
-  xdotool mousemove --sync $((x + w + right - top / 2 - 1)) $((y - top / 2)) click 1
+  xdotool mousemove --sync $((window_x + window_w + right - top / 2 - 1)) $((window_y - top / 2)) click 1
 }
 # A connect from the launcher: the host typed into its field, Return, and the sign-in typed into
 # the box the program shows, unless the sign-in of the run's first connect still stands.
 connect_again() {
-  local picture=$1 sign_ins_before info x y h
-  bring_main
-  # The menus had the keyboard last: the person clicks into the host field first. The launcher
-  # has a fixed size; the field lies 76 pixels above its bottom edge. While the window manager
-  # brings the minimised window back its geometry passes through other values, so the person
-  # looks until it holds still.
-  until_true "the main window at rest" main_at_rest
-  info=$(xwininfo -id "$main")
-  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
-  y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-  h=$(sed -n 's/.*Height: *//p' <<<"$info")
-  xdotool mousemove --sync $((x + 200)) $((y + h - 76)) click 1
+  local picture=$1 sign_ins_before
+  # The menus had the keyboard last: the person clicks into the host field first.
+  into_host_field
   sign_ins_before=$(sign_ins)
   connect_to "$address" "$picture"
   asked_or_shown() { display_window || more_than sign_ins "$sign_ins_before"; }
@@ -218,16 +144,13 @@ to_display_window
 close_by_frame
 until_true "the disconnect question" question_shown
 shot 4-close-question
-xdotool windowactivate --sync "$(question)" >/dev/null 2>&1
-xdotool key Escape
+answer_question Escape
 until_true "the question to close" no_question
 display_window || fail "Cancel took the display window away"
 [ "$(count "UIDirector::disconnect - session 0")" = "$ended_sessions" ] || fail "Cancel disconnected the session"
 to_display_window
 close_by_frame
-until_true "the disconnect question again" question_shown
-xdotool windowactivate --sync "$(question)" >/dev/null 2>&1
-xdotool key Return
+answer_question Return
 session_ended
 echo "close: the frame's close button asks; Cancel keeps the session, OK ends it and the window goes"
 
@@ -243,22 +166,12 @@ xdotool key c
 until_true "the setup-mode key C" more_lines "UIDirector::slotQuasiKey - 8" "$before"
 until_true "the disconnect question of the key" question_shown
 shot 5-setup-key-question
-xdotool windowactivate --sync "$(question)" >/dev/null 2>&1
-xdotool key Return
+answer_question Return
 session_ended
 echo "setup key: C asks, OK ends the session and the window goes"
 
 # No session is connected now: closing the main window ends the program without a question.
 bring_main
-"$closer" "$title" "$bound" || fail "could not close the main window"
-deadline=$((SECONDS + bound))
-while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program did not end after its window closed"
-wait "$pid"
-status=$?
-pid=
-[ "$status" = 0 ] || fail "status $status: $(tail -5 "$scratch/stderr")"
+close_program
 cp "$log" "$artefacts/session-window.log"
 echo "passed; pictures in $artefacts"

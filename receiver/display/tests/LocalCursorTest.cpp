@@ -338,15 +338,18 @@ TEST_F(LocalCursorTest, SwitchingTheVirtualCursorToTheStateItIsInChangesNothing)
     EXPECT_EQ(view.cursor().shape(), Qt::BlankCursor) << "restoring while on changes nothing";
 }
 
-// What the view shows over the picture while the sender has sent no shape: the default pointer,
-// on a fresh view, after the forbidden shape off the picture is dropped, and for the cursor of a
-// new session on the view the previous session left (its end handed the floor to nobody, so the
-// virtual cursor and the forbidden shape were on).
+// What the view shows over the picture while the sender has sent no shape: the default pointer
+// on a fresh view and for the cursor of a new session on the view the previous session left (its
+// end handed the floor to nobody, so the virtual cursor and the forbidden shape were on; the
+// virtual cursor stays on until it is switched). Once a cursor has shown, dropping an override
+// with no shape to go back to leaves the view as it is.
 class PointerWithoutShape;
 
 struct NoShapeCase {
     const char* name;
     void (*before)(PointerWithoutShape&);
+    Qt::CursorShape shown;
+    bool virtualCursor;
 };
 
 class PointerWithoutShape : public LocalCursorTest, public ::testing::WithParamInterface<NoShapeCase> {
@@ -366,20 +369,35 @@ public:
     }
 };
 
-TEST_P(PointerWithoutShape, IsTheDefaultOneOverThePicture)
+TEST_P(PointerWithoutShape, IsTheDefaultOneForANewCursor)
 {
     GetParam().before(*this);
     deliver();
-    EXPECT_EQ(view.cursor().shape(), Qt::ArrowCursor);
-    EXPECT_FALSE(cursor->isVirtualCursorActive());
+    EXPECT_EQ(view.cursor().shape(), GetParam().shown);
+    EXPECT_EQ(cursor->isVirtualCursorActive(), GetParam().virtualCursor);
+    EXPECT_EQ(state.renderer->overlays.getOverlay("VirtualCursor")->isActive(), GetParam().virtualCursor);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sessions, PointerWithoutShape,
-    ::testing::Values(NoShapeCase{"Fresh", &PointerWithoutShape::fresh},
-                      NoShapeCase{"OffThePictureAndBack", &PointerWithoutShape::offThePictureAndBack},
-                      NoShapeCase{"NextSession", &PointerWithoutShape::nextSession}),
+    ::testing::Values(NoShapeCase{"Fresh", &PointerWithoutShape::fresh, Qt::ArrowCursor, false},
+                      NoShapeCase{"OffThePictureAndBack", &PointerWithoutShape::offThePictureAndBack,
+                                  Qt::ForbiddenCursor, false},
+                      NoShapeCase{"NextSession", &PointerWithoutShape::nextSession, Qt::ArrowCursor, true}),
     [](const ::testing::TestParamInfo<NoShapeCase>& info) { return std::string(info.param.name); });
+
+// An overlay of another class under the virtual cursor's id leaves the cursor without one: it
+// counts as off and switching it does nothing.
+TEST_F(LocalCursorTest, AnOverlayOfAnotherClassIsNoVirtualCursor)
+{
+    RenderStateWithRenderer other;
+    other.renderer->overlays.installOverlay("VirtualCursor", std::make_shared<CursorViewOverlay>());
+    LocalCursor stranger(&view, other);
+    EXPECT_FALSE(stranger.isVirtualCursorActive());
+    stranger.setVirtualCursorState(true, true);
+    deliver();
+    EXPECT_FALSE(stranger.isVirtualCursorActive());
+}
 
 TEST_F(LocalCursorTest, AShapeOfNoAreaKeepsThePreviousPointer)
 {

@@ -441,15 +441,18 @@ TEST(SecurityRoadArgumentsTest, ContextIdUserDomainAndIdentityTravelInWireOrder)
     context.clearStoredCredentials();
 }
 
-TEST(SecurityRoadArgumentsTest, AuthorizeSuccessWithoutSenderIsAFailure)
+TEST(SecurityRoadArgumentsTest, AuthorizeSuccessWithoutSenderSucceedsWithANullSender)
 {
     SecurityContextFixture fixture(true);
     fixture.m_servant->setSenderObject(Ice::ObjectPrx());
     AnonymousReceiverSecurityContext context("127.0.0.1", fixture.m_prx);
     const SecureConnectionResult result = context.secureConnection(receiverIdentity());
-    EXPECT_EQ(result.result, AuthNotAuthorized);
-    EXPECT_EQ(result.status, LogonDenied);
+    EXPECT_EQ(result.result, AuthSuccess);
+    EXPECT_EQ(result.status, Success);
     EXPECT_FALSE(result.sender);
+    // Authorize is asked once.
+    const auto calls = fixture.m_servant->calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Authorize"), 1);
 }
 
 TEST(StoredCredentialsTest, UsedWithoutPromptOnlyForTheSameSender)

@@ -322,7 +322,7 @@ TEST_F(ReceiverImplTest, ControlCallbacksReachTheSessionAndItsSignals)
     EXPECT_FALSE(m_display.floor->owner);
 }
 
-TEST_F(ReceiverImplTest, ADisconnectingObjectOnlyStampsTheSyncPulse)
+TEST_F(ReceiverImplTest, ADisconnectingObjectStampsTheSyncPulseAndPassesOnlyCopies)
 {
     EXPECT_EQ(m_impl->getCodec(), LegacyProtocol::RAW);
     EXPECT_EQ(m_impl->getCopyRate(), 1);
@@ -334,8 +334,8 @@ TEST_F(ReceiverImplTest, ADisconnectingObjectOnlyStampsTheSyncPulse)
     EXPECT_EQ(m_probe->syncs.load(), syncsBefore + 1);
     EXPECT_EQ(m_impl->getCodec(), LegacyProtocol::RAW);
     EXPECT_EQ(activeCodec(), "");
-    // A copy would be counted towards an end that never comes.
-    EXPECT_EQ(m_display.decoder->copies.load(), 0);
+    // The copy still reaches the decoder state, which decides whether it is applied.
+    EXPECT_EQ(m_display.decoder->copies.load(), 1);
     EXPECT_EQ(m_display.decoder->ends.load(), 0);
 }
 

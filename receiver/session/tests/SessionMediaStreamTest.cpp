@@ -5,6 +5,7 @@
 #include "receiver/session/tests/SenderSessionFixture.h"
 
 #include "core/LegacyProtocol/Session/testing/MediaStreamPeers.h"
+#include "crestal/RegistryNotFoundException.h"
 #include "mediaStream/receive/IDisplayMessage.h"
 #include "mediaStream/receive/MediaControl.h"
 #include "mediaStream/receive/StreamState.h"
@@ -140,6 +141,22 @@ protected:
     Receiver::Testing::DecodingDecoderState* m_decoder = nullptr;
     std::shared_ptr<RecordingMessages> m_messages;
 };
+
+// Before a consumer factory has made the receive path's media control, starting the streams
+// fails with the registry's error, which the connect step reports; the other calls are dropped.
+TEST_F(SessionMediaStreamTest, WithoutTheMediaControlOnlyStartingTheStreamsFails)
+{
+    ASSERT_FALSE(Receiver::RegistryMediaControl::isRegistered());
+    Receiver::RegistryMediaControl control;
+    try {
+        control.startAllStreams(7, false);
+        ADD_FAILURE() << "the start was dropped";
+    } catch (const Crestal::RegistryNotFoundException& e) {
+        EXPECT_NE(std::string(e.what()).find("MediaControl"), std::string::npos) << e.what();
+    }
+    EXPECT_NO_THROW(control.destroyAllStreamsWithoutCommunication(7));
+    EXPECT_NO_THROW(control.pauseAllStreams(7));
+}
 
 TEST_F(SessionMediaStreamTest, StreamsLiveThroughTheSessionAndTheSendersPushesReachIt)
 {

@@ -90,6 +90,20 @@ TEST(AutoLaunchDetector, WithoutActivationTheLoopEndsAfterTheBoundedWaitWithNoFi
     EXPECT_TRUE(detector.autoLaunchFile.isEmpty());
 }
 
+// This desktop sends no activation: with the platform's wait the loop takes the events already
+// queued and ends, before a timer of a second can fire.
+TEST(AutoLaunchDetector, WithThePlatformsWaitTheLoopTakesTheQueuedEventsAndEnds)
+{
+    AutoLaunchDetectorApplication detector(g_argc, g_argv);
+    bool waited = false;
+    QTimer::singleShot(1000, &detector, [&waited] { waited = true; });
+    QCoreApplication::postEvent(&detector, new QFileOpenEvent(QStringLiteral("/queued.telvane")));
+    EXPECT_EQ(detector.exec(), 0);
+    EXPECT_FALSE(waited) << "start-up waited for an activation this desktop never sends";
+    EXPECT_FALSE(detector.wasActivated());
+    EXPECT_EQ(detector.autoLaunchFile, QStringLiteral("/queued.telvane"));
+}
+
 TEST(AutoLaunchDetector, FileOpensBeforeActivationLeaveTheLaterPath)
 {
     LogCapture capture(Utilities::Log::INFO);

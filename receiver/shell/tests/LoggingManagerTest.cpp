@@ -71,23 +71,24 @@ protected:
 
 } // namespace
 
-TEST_F(LoggingManagerTest, DefaultsLogAtInfoToTheDefaultFileInTheUsersLogFolder)
+TEST_F(LoggingManagerTest, DefaultsLogAtDebugToTheDefaultFileInTheUsersLogFolder)
 {
-    EXPECT_EQ(value("Log.Level"), "INFO");
+    EXPECT_EQ(value("Log.Level"), "DEBUG");
     LoggingManager* manager = start();
-    EXPECT_EQ(manager->logLevel(), Log::INFO);
-    EXPECT_EQ(g_logger.level(), Log::INFO);
+    EXPECT_EQ(manager->logLevel(), Log::DEBUG);
+    EXPECT_EQ(g_logger.level(), Log::DEBUG);
     EXPECT_EQ(g_logger.fileType(), Log::ROLLING);
     EXPECT_EQ(g_logger.m_procFormat, 2);
     EXPECT_EQ(manager->logFilePath(), Receiver::Globals::LOG_PATH + "tl.log");
     EXPECT_TRUE(fs::is_regular_file(manager->logFilePath()));
     LOG_INFO("first line");
-    LOG_DEBUG("not at INFO");
+    LOG_DEBUG("written at DEBUG");
     std::ifstream in(manager->logFilePath());
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("INFO  - "), std::string::npos);
     EXPECT_NE(text.find(" - first line\n"), std::string::npos);
-    EXPECT_EQ(text.find("not at INFO"), std::string::npos);
+    EXPECT_NE(text.find("DEBUG - "), std::string::npos);
+    EXPECT_NE(text.find("written at DEBUG"), std::string::npos);
 }
 
 namespace {
@@ -109,7 +110,7 @@ class LoggingLevelTest : public LoggingManagerTest, public ::testing::WithParamI
 
 } // namespace
 
-TEST_P(LoggingLevelTest, KnownNamesApplyOthersFallBackToInfoWithTwoErrorLines)
+TEST_P(LoggingLevelTest, KnownNamesApplyOthersFallBackToDebugWithTwoErrorLines)
 {
     set("Log.Level", GetParam().setting);
     LogCapture capture(Log::DEBUG);
@@ -124,7 +125,7 @@ TEST_P(LoggingLevelTest, KnownNamesApplyOthersFallBackToInfoWithTwoErrorLines)
                                  std::string(GetParam().setting) + "\n")
                       .size(),
                   1u);
-        EXPECT_TRUE(capture.anyLineHolds("ERROR -     using default log level: INFO\n"));
+        EXPECT_TRUE(capture.anyLineHolds("ERROR -     using default log level: DEBUG\n"));
     } else {
         EXPECT_TRUE(complaints.empty());
     }
@@ -132,11 +133,12 @@ TEST_P(LoggingLevelTest, KnownNamesApplyOthersFallBackToInfoWithTwoErrorLines)
 
 INSTANTIATE_TEST_SUITE_P(Names, LoggingLevelTest,
                          ::testing::Values(LevelCase{"Warn", "WARN", 3, "WARN", false},
-                                           LevelCase{"DebugKeptAsAnOption", "DEBUG", 5, "DEBUG", false},
+                                           LevelCase{"Info", "INFO", 4, "INFO", false},
+                                           LevelCase{"Debug", "DEBUG", 5, "DEBUG", false},
                                            LevelCase{"Fatal", "FATAL", 1, "FATAL", false},
-                                           LevelCase{"LowerCaseIsUnknown", "info", 4, "INFO", true},
-                                           LevelCase{"NumberIsNoName", "5", 4, "INFO", true},
-                                           LevelCase{"Trace", "TRACE", 4, "INFO", true}),
+                                           LevelCase{"LowerCaseIsUnknown", "info", 5, "DEBUG", true},
+                                           LevelCase{"NumberIsNoName", "4", 5, "DEBUG", true},
+                                           LevelCase{"Trace", "TRACE", 5, "DEBUG", true}),
                          [](const ::testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LoggingManagerTest, LevelChangesAtRunTimeApplyAtOnceAndUnknownNamesAreIgnored)

@@ -10,38 +10,32 @@
 # files it cannot use are named on the terminal and in the log, and a sender nobody listens for is
 # named in the log with the reason of each failed dial; Qt's own options reach its Qt application,
 # and a connection file cannot set its start-up switches.
-# Usage: ProgramLifeCycleTest.sh <telvane> <windowCloser> [case]
-set -uo pipefail
+# Usage: ProgramLifeCycleTest.sh [case]
+. "$TELVANE_PROGRAM_KIT/Kit.sh"
+require_tools python3 timeout
 # Job control: a background job then keeps the interrupt's handling instead of having it ignored,
 # also in the moment before it becomes the program.
 set -m
-telvane=$1
-closer=$2
-only=${3:-}
+only=${1:-}
 # The command a newcomer's run ends in, which says where the program runs and logs.
 launcher=$(cd "$(dirname "$0")/../../.." && pwd)/scripts/launch.sh
 # Generous: a sanitizer build starting on a loaded two-core machine takes its time; a program that
 # ignored an interrupt or hung in its shutdown still never ends.
 bound=90
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/telvane-life.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+kit_start life "life-cycle${only:+/$only}"
 failures=0
 
-fail() {
+# A case that fails is counted, and the cases after it still run.
+case_failed() {
   echo "FAIL [$1]: $2" >&2
   failures=$((failures + 1))
 }
 
 # A fresh home per case, so that no archive, log or known-senders file carries over.
 fresh_home() {
-  local dir="$scratch/$1"
-  mkdir -p "$dir/home" "$dir/run"
-  chmod 700 "$dir/run"
-  export HOME="$dir/home" XDG_STATE_HOME="$dir/state" XDG_CONFIG_HOME="$dir/config" \
-         XDG_DATA_HOME="$dir/data" XDG_RUNTIME_DIR="$dir/run"
-  log="$dir/state/Tavix/telvane/tl.log"
-  err="$dir/stderr"
+  program_home "$scratch/$1"
+  err="$scratch/$1/stderr"
 }
 
 # Waits until the log holds the text: tail follows the file (also before it exists).
@@ -57,7 +51,7 @@ wait_for_log() {
 
 # Starts the program in the background with the interrupt at its default handling; sets pid.
 # With via set, the program is started through that command (which must exec it).
-start_program() {
+start_in_job() {
   : >"$err"
   local through=()
   [ -z "${via:-}" ] || through=(bash "$via")
@@ -88,7 +82,7 @@ wait_bounded() {
 
 no_sanitizer_report() {
   if grep -q -E "Sanitizer|runtime error:" "$err"; then
-    fail "$1" "sanitizer report: $(grep -m3 -E 'Sanitizer|runtime error:' "$err")"
+    case_failed "$1" "sanitizer report: $(grep -m3 -E 'Sanitizer|runtime error:' "$err")"
   fi
 }
 
@@ -96,19 +90,22 @@ case_version() {
   fresh_home version
   local out
   out=$("$telvane" -ver 2>&1 >/dev/null); local rc=$?
-  [ "$rc" = 0 ] || fail version "status $rc"
-  [[ "$out" == *" - "*"    Build Date: "* ]] || fail version "line: $out"
+  [ "$rc" = 0 ] || case_failed version "status $rc"
+  [[ "$out" == *" - "*"    Build Date: "* ]] || case_failed version "line: $out"
   out=$("$telvane" -help -v 2>&1 >/dev/null)
-  [[ "$out" == *"Build Date"* && "$out" != *"Usage"* ]] || fail version "version must win over help: $out"
+  [[ "$out" == *"Build Date"* && "$out" != *"Usage"* ]] || case_failed version "version must win over help: $out"
   out=$("$telvane" -? 2>&1 >/dev/null); rc=$?
-  [ "$rc" = 0 ] || fail help "status $rc"
-  [[ "$out" == "Usage: $telvane"*" [-h | -help | -?]"* ]] || fail help "text: $out"
-  # The words a newcomer tries first answer too, instead of starting the program silently.
-  out=$(timeout "$bound" "$telvane" --help 2>&1 >/dev/null); rc=$?
-  [ "$rc" = 0 ] || fail help "--help: status $rc"
-  [[ "$out" == "Usage: $telvane"* ]] || fail help "--help: $out"
-  out=$(timeout "$bound" "$telvane" --version 2>&1 >/dev/null); rc=$?
-  [[ "$rc" = 0 && "$out" == *"Build Date"* ]] || fail version "--version: status $rc: $out"
+  [ "$rc" = 0 ] || case_failed help "status $rc"
+  [[ "$out" == "Usage: $telvane"*" [-h | -help | -?]"* ]] || case_failed help "text: $out"
+  # A second leading dash is no alias: the word is said to be ignored, and the option beside it
+  # still answers.
+  out=$(timeout "$bound" "$telvane" --help -ver 2>&1 >/dev/null); rc=$?
+  [[ "$rc" = 0 && "$out" == *"Build Date"* && "$out" != *"Usage"* ]] || case_failed help "--help: status $rc: $out"
+  [[ "$out" == *'Ignoring the command-line argument "--help"'*"-help lists the options"* ]] ||
+    case_failed help "--help is not said to be ignored: $out"
+  out=$(timeout "$bound" "$telvane" --version -? 2>&1 >/dev/null); rc=$?
+  [[ "$rc" = 0 && "$out" == *"Usage: $telvane"* && "$out" != *"Build Date"* ]] ||
+    case_failed version "--version: status $rc: $out"
 }
 
 # Started as the run command starts it: the terminal is told the display and the log. A setting
@@ -120,69 +117,61 @@ case_one_off() {
   mkdir -p "$(dirname "$archive")"
   chmod 700 "$(dirname "$archive")"
   printf '[General]\nTelvane.Log.Level=WARN\n' >"$archive"
-  via=$launcher start_program Telvane.Log.Level=DEBUG
-  wait_for_log "Primary Properties" || fail oneOff "no start-up line in the log"
-  grep -q -E "starting $telvane on .*display $DISPLAY" "$err" || fail oneOff "no display said: $(head -3 "$err")"
-  grep -q -F "its log is $log;" "$err" || fail oneOff "not the log it writes: $(head -3 "$err")"
+  via=$launcher start_in_job Telvane.Log.Level=DEBUG
+  wait_for_log "Primary Properties" || case_failed oneOff "no start-up line in the log"
+  grep -q -E "starting $telvane on .*display $DISPLAY" "$err" || case_failed oneOff "no display said: $(head -3 "$err")"
+  grep -q -F "its log is $log;" "$err" || case_failed oneOff "not the log it writes: $(head -3 "$err")"
   local mode
   mode=$(stat -c %a "$log" 2>/dev/null)
-  [ "$mode" = 600 ] || fail oneOff "log file mode $mode, not 600"
+  [ "$mode" = 600 ] || case_failed oneOff "log file mode $mode, not 600"
   kill -INT "$pid"
   wait_bounded
-  [ "$status" = 0 ] || fail oneOff "status $status: $(tail -5 "$err")"
-  grep -q "DEBUG - " "$log" || fail oneOff "the run did not log at the level of its command line"
+  [ "$status" = 0 ] || case_failed oneOff "status $status: $(tail -5 "$err")"
+  grep -q "DEBUG - " "$log" || case_failed oneOff "the run did not log at the level of its command line"
   grep -q "^Telvane.Log.Level=WARN$" "$archive" ||
-    fail oneOff "the archive lost the user's level: $(grep Log.Level "$archive")"
+    case_failed oneOff "the archive lost the user's level: $(grep Log.Level "$archive")"
   no_sanitizer_report oneOff
 }
 
-product() {
-  "$telvane" -version 2>&1 | sed -n '1s/ - .*//p'
-}
-
 case_close() {
-  local title
-  title=$(product)
   fresh_home close
-  start_program
-  "$closer" "$title" "$bound" || fail close "no window titled \"$title\""
+  start_in_job
+  "$closer" "$title" "$bound" || case_failed close "no window titled \"$title\""
   wait_bounded
-  [ "$status" = 0 ] || fail close "status $status: $(tail -5 "$err")"
-  grep -q "The main window was closed; stopping" "$log" || fail close "no ordered shutdown in the log"
+  [ "$status" = 0 ] || case_failed close "status $status: $(tail -5 "$err")"
+  grep -q "The main window was closed; stopping" "$log" || case_failed close "no ordered shutdown in the log"
   no_sanitizer_report close
 }
 
 case_interrupt_at_start() {
   fresh_home interruptAtStart
-  start_program
+  start_in_job
   # The interrupt handler exists once logging is set up; the event loop has not started yet.
-  wait_for_log "Primary Properties" || fail interruptAtStart "no start-up line in the log"
+  wait_for_log "Primary Properties" || case_failed interruptAtStart "no start-up line in the log"
   kill -INT "$pid"
   wait_bounded
-  [ "$status" = 0 ] || fail interruptAtStart "status $status: $(tail -5 "$err")"
+  [ "$status" = 0 ] || case_failed interruptAtStart "status $status: $(tail -5 "$err")"
   no_sanitizer_report interruptAtStart
 }
 
 case_interrupt_at_once() {
   fresh_home interruptAtOnce
-  start_program
+  start_in_job
   kill -INT "$pid"
   wait_bounded
   # Before the handler exists the interrupt ends the process as the system does (130).
-  [ "$status" = 0 ] || [ "$status" = 130 ] || fail interruptAtOnce "status $status: $(tail -5 "$err")"
+  [ "$status" = 0 ] || [ "$status" = 130 ] || case_failed interruptAtOnce "status $status: $(tail -5 "$err")"
   no_sanitizer_report interruptAtOnce
 }
 
 case_interrupt_in_shutdown() {
-  local title
-  title=$(product)
   fresh_home interruptInShutdown
-  start_program
-  "$closer" "$title" "$bound" || fail interruptInShutdown "no window"
-  wait_for_log "The main window was closed; stopping" || fail interruptInShutdown "no shutdown line"
+  start_in_job
+  "$closer" "$title" "$bound" || case_failed interruptInShutdown "no window"
+  wait_for_log "The main window was closed; stopping" || case_failed interruptInShutdown "no shutdown line"
   kill -INT "$pid" 2>/dev/null
   wait_bounded
-  [ "$status" = 0 ] || [ "$status" = 1 ] || fail interruptInShutdown "status $status: $(tail -5 "$err")"
+  [ "$status" = 0 ] || [ "$status" = 1 ] || case_failed interruptInShutdown "status $status: $(tail -5 "$err")"
   no_sanitizer_report interruptInShutdown
 }
 
@@ -205,11 +194,10 @@ loopback_listening_ports() {
 # facade's TLS adapter listens on the loopback address while the program runs, and the panel is
 # loaded, its statistics view opened, and at the end shut down and freed by its library.
 case_panel_and_adapters() {
-  local title folder ports
-  title=$(product)
+  local folder ports
   fresh_home panel
   if [ -z "${TELVANE_TEST_DEBUG_PANEL:-}" ]; then
-    fail panel "TELVANE_TEST_DEBUG_PANEL does not name the test panel library"
+    case_failed panel "TELVANE_TEST_DEBUG_PANEL does not name the test panel library"
     return
   fi
   folder="$scratch/panel/program"
@@ -219,20 +207,20 @@ case_panel_and_adapters() {
   cp "$TELVANE_TEST_DEBUG_PANEL" "$folder/DebugPlugins/libDebugControlPanel.dylib"
   local program="$folder/telvane" saved=$telvane
   telvane=$program
-  start_program
+  start_in_job
   telvane=$saved
-  wait_for_log "ReceiverApplication::run - ready" || fail panel "the program never got ready"
+  wait_for_log "ReceiverApplication::run - ready" || case_failed panel "the program never got ready"
   ports=$(loopback_listening_ports "$pid")
-  [ -n "$ports" ] || fail adapters "no TLS adapter listening on 127.0.0.1"
-  "$closer" "$title" "$bound" || fail panel "no window titled \"$title\""
+  [ -n "$ports" ] || case_failed adapters "no TLS adapter listening on 127.0.0.1"
+  "$closer" "$title" "$bound" || case_failed panel "no window titled \"$title\""
   wait_bounded
-  [ "$status" = 0 ] || fail panel "status $status: $(tail -5 "$err")"
-  grep -q "ReceiverApplication::run - loaded debug control panel" "$log" || fail panel "no load line in the log"
+  [ "$status" = 0 ] || case_failed panel "status $status: $(tail -5 "$err")"
+  grep -q "ReceiverApplication::run - loaded debug control panel" "$log" || case_failed panel "no load line in the log"
   local expected got
   expected=$(printf '%s\n' "debug panel: setUp $folder with statistics" "debug panel: view StatsViewer -1 StatsViewer" \
     "debug panel: shutDown" "debug panel: destroyed")
   got=$(grep '^debug panel: ' "$err")
-  [ "$got" = "$expected" ] || fail panel "panel calls: $got"
+  [ "$got" = "$expected" ] || case_failed panel "panel calls: $got"
   no_sanitizer_report panel
 }
 
@@ -241,8 +229,7 @@ case_panel_and_adapters() {
 # says which file did not load and why, the good extension still loads, and the program runs and
 # ends as usual.
 case_broken_extension() {
-  local title folder library
-  title=$(product)
+  local folder library
   fresh_home brokenExtension
   folder="$scratch/brokenExtension/program"
   library="$(dirname "$telvane")/Extensions/libKinetra.so"
@@ -256,28 +243,28 @@ case_broken_extension() {
   chmod 644 "$folder/Extensions/libBroken.so"
   local saved=$telvane
   telvane=$folder/telvane
-  start_program
+  start_in_job
   telvane=$saved
-  wait_for_log "ReceiverApplication::run - ready" || fail brokenExtension "the program never got ready"
+  wait_for_log "ReceiverApplication::run - ready" || case_failed brokenExtension "the program never got ready"
   grep -q -F "[$folder/Extensions/libBroken.so]Failed to load library: " "$log" ||
-    fail brokenExtension "no line says why libBroken.so did not load: $(grep -m3 -F libBroken "$log")"
-  grep "libBroken.so]" "$log" | grep -q "WARN" || fail brokenExtension "the reason is not a WARN line"
+    case_failed brokenExtension "no line says why libBroken.so did not load: $(grep -m3 -F libBroken "$log")"
+  grep "libBroken.so]" "$log" | grep -q "WARN" || case_failed brokenExtension "the reason is not a WARN line"
   if [ -f "$library" ]; then
-    grep -q "Loaded extension " "$log" || fail brokenExtension "the video extension beside it did not load"
+    grep -q "Loaded extension " "$log" || case_failed brokenExtension "the video extension beside it did not load"
   fi
-  "$closer" "$title" "$bound" || fail brokenExtension "no window titled \"$title\""
+  "$closer" "$title" "$bound" || case_failed brokenExtension "no window titled \"$title\""
   wait_bounded
-  [ "$status" = 0 ] || fail brokenExtension "status $status: $(tail -5 "$err")"
+  [ "$status" = 0 ] || case_failed brokenExtension "status $status: $(tail -5 "$err")"
   no_sanitizer_report brokenExtension
 }
 
-# said <case> <text...>: each text is on the terminal (standard error) and in a WARN line of the log.
-said() {
+# named <case> <text...>: each text is on the terminal (standard error) and in a WARN line of the log.
+named() {
   local name=$1 text
   shift
   for text in "$@"; do
-    grep -q -F -- "$text" "$err" || fail "$name" "not said on the terminal: $text ($(head -c 600 "$err"))"
-    grep -F -- "$text" "$log" | grep -q "WARN" || fail "$name" "no WARN line in the log: $text"
+    grep -q -F -- "$text" "$err" || case_failed "$name" "not said on the terminal: $text ($(head -c 600 "$err"))"
+    grep -F -- "$text" "$log" | grep -q "WARN" || case_failed "$name" "no WARN line in the log: $text"
   done
 }
 
@@ -286,28 +273,27 @@ said() {
 # double-dash word with its argument, a connection file that is not there; then a connection file
 # with a line of junk and a yes/no setting that is neither.
 case_bad_input() {
-  local title missing junk
-  title=$(product)
+  local missing junk
   fresh_home badInput
   missing="$scratch/badInput/missing.telvane"
-  start_program -frobnicate --connect somehost "$missing"
-  wait_for_log "ReceiverApplication::run - ready" || fail badInput "the program did not start"
-  said badInput '"-frobnicate" is neither an option' '"--connect" is neither an option' \
+  start_in_job -frobnicate --connect somehost "$missing"
+  wait_for_log "ReceiverApplication::run - ready" || case_failed badInput "the program did not start"
+  named badInput '"-frobnicate" is neither an option' '"--connect" is neither an option' \
     '"somehost" is neither an option' "The settings file $missing does not exist"
   kill -INT "$pid"
   wait_bounded
-  [ "$status" = 0 ] || fail badInput "status $status: $(tail -5 "$err")"
+  [ "$status" = 0 ] || case_failed badInput "status $status: $(tail -5 "$err")"
 
   fresh_home badFile
   junk="$scratch/badFile/junk.telvane"
   printf 'Telvane.Log.Level=INFO\nthis line is junk\nTelvane.Session.0.IsConnectOnStartup=maybe\n' >"$junk"
-  start_program "$junk"
-  wait_for_log "ReceiverApplication::run - ready" || fail badFile "the program did not start"
-  said badFile "ill-formed line 2 of $junk" \
+  start_in_job "$junk"
+  wait_for_log "ReceiverApplication::run - ready" || case_failed badFile "the program did not start"
+  named badFile "ill-formed line 2 of $junk" \
     "The value \"maybe\" of Telvane.Session.0.IsConnectOnStartup in $junk is none of 0, 1, true and false"
-  "$closer" "$title" "$bound" || fail badFile "no window titled \"$title\""
+  "$closer" "$title" "$bound" || case_failed badFile "no window titled \"$title\""
   wait_bounded
-  [ "$status" = 0 ] || fail badFile "status $status: $(tail -5 "$err")"
+  [ "$status" = 0 ] || case_failed badFile "status $status: $(tail -5 "$err")"
   no_sanitizer_report badInput
 }
 
@@ -316,17 +302,17 @@ case_bad_input() {
 case_unreachable_sender() {
   local down file
   fresh_home unreachable
-  down=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  down=$(free_port)
   file="$scratch/unreachable/down.telvane"
   printf 'Telvane.Session.0.IsConnectOnStartup=1\nTelvane.Session.0.Hostname=127.0.0.1:%s\n' "$down" >"$file"
-  start_program Telvane.Network.Timeout.Dialog=5000 "$file"
+  start_in_job Telvane.Network.Timeout.Dialog=5000 "$file"
   wait_for_log "Gave up dialling the sender at 127.0.0.1 port $down after " ||
-    fail unreachable "no line gives up on 127.0.0.1 port $down: $(grep -m3 -i "dial" "$log")"
+    case_failed unreachable "no line gives up on 127.0.0.1 port $down: $(grep -m3 -i "dial" "$log")"
   grep -F "Dialling the sender at 127.0.0.1 port $down failed (attempt 1): connection refused" "$log" |
-    grep -q "INFO" || fail unreachable "the first failed dial is not named with its reason at INFO"
+    grep -q "INFO" || case_failed unreachable "the first failed dial is not named with its reason at INFO"
   kill -INT "$pid"
   wait_bounded
-  [ "$status" = 0 ] || fail unreachable "status $status: $(tail -5 "$err")"
+  [ "$status" = 0 ] || case_failed unreachable "status $status: $(tail -5 "$err")"
   no_sanitizer_report unreachable
 }
 
@@ -337,19 +323,19 @@ case_qt_options() {
   fresh_home qtOptions
   local display=${DISPLAY:-}
   unset DISPLAY
-  start_program -platform offscreen -qwindowtitle "a title" -frobnicate
+  start_in_job -platform offscreen -qwindowtitle "a title" -frobnicate
   export DISPLAY=$display
   if ! wait_for_log "ReceiverApplication::run - ready"; then
-    fail qtOptions "did not start: $(grep -v '^ *#' "$err" | tail -3)"
+    case_failed qtOptions "did not start: $(grep -v '^ *#' "$err" | tail -3)"
     return
   fi
-  said qtOptions '"-frobnicate" is neither an option'
+  named qtOptions '"-frobnicate" is neither an option'
   if grep -E 'Ignoring the command-line argument "(-platform|offscreen|-qwindowtitle|a title)"' "$err" "$log"; then
-    fail qtOptions "a Qt option was reported as unusable"
+    case_failed qtOptions "a Qt option was reported as unusable"
   fi
   kill -INT "$pid"
   wait_bounded
-  [ "$status" = 0 ] || fail qtOptions "status $status: $(tail -5 "$err")"
+  [ "$status" = 0 ] || case_failed qtOptions "status $status: $(tail -5 "$err")"
   no_sanitizer_report qtOptions
 }
 
@@ -357,27 +343,26 @@ case_qt_options() {
 # quit, nor set its other start-up switches or the user's own secrets and identity, and a value
 # with a NUL byte in it is refused. The program starts and names each refused line.
 case_file_switches() {
-  local title file key
-  title=$(product)
+  local file key
   fresh_home fileSwitches
   file="$scratch/fileSwitches/switches.telvane"
   printf '%s\n' Telvane.Program.Print.Help=1 Telvane.Program.Print.Version=1 Telvane.Program.Splash.Enabled=1 \
     Telvane.Program.Path=/tmp/elsewhere Telvane.Security.PasswordScramblerKey=7 Telvane.AuthenticatorId=Other \
     Telvane.ParentProcessId=1 >"$file"
   printf 'Telvane.Session.0.Hostname=good.example.com\000.evil.example\n' >>"$file"
-  start_program "$file"
+  start_in_job "$file"
   if ! wait_for_log "ReceiverApplication::run - ready"; then
-    fail fileSwitches "did not start: $(head -c 300 "$err")"
+    case_failed fileSwitches "did not start: $(head -c 300 "$err")"
     return
   fi
   for key in Program.Print.Help Program.Print.Version Program.Splash.Enabled Program.Path \
       Security.PasswordScramblerKey AuthenticatorId ParentProcessId Session.0.Hostname; do
     grep -F "Ignoring Telvane.$key in the connection file $file" "$log" | grep -q WARN ||
-      fail fileSwitches "no WARN line refuses $key"
+      case_failed fileSwitches "no WARN line refuses $key"
   done
-  "$closer" "$title" "$bound" || fail fileSwitches "no window titled \"$title\""
+  "$closer" "$title" "$bound" || case_failed fileSwitches "no window titled \"$title\""
   wait_bounded
-  [ "$status" = 0 ] || fail fileSwitches "status $status: $(tail -5 "$err")"
+  [ "$status" = 0 ] || case_failed fileSwitches "status $status: $(tail -5 "$err")"
   no_sanitizer_report fileSwitches
 }
 
@@ -389,6 +374,6 @@ for c in version one_off close interrupt_at_start interrupt_at_once interrupt_in
     ran=$((ran + 1))
   fi
 done
-[ "$ran" -gt 0 ] || fail "$only" "no such case"
+[ "$ran" -gt 0 ] || case_failed "$only" "no such case"
 [ "$failures" = 0 ] && echo "all cases passed"
 exit $((failures > 0))

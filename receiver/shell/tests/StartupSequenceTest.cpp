@@ -82,6 +82,22 @@ protected:
     std::shared_ptr<UserProperties> m_table;
 };
 
+// A connection file's names come from outside: one of fifty thousand digits is refused by its
+// length with a WARN line (it once overflowed the stack at start), one just under the limit is a
+// session's setting like any other.
+TEST_F(StartupSequenceTest, ALongNameInAConnectionFileIsRefusedByItsLength)
+{
+    const std::string underLimit = "Session." + std::string(980, '3') + ".Hostname";
+    writeFile(m_folder + "/long.telvane", "Telvane.Session." + std::string(50000, '1') + ".Hostname=x\nTelvane." +
+                                              underLimit + "=near\nTelvane.Session.0.Hostname=server\n");
+    LogCapture log(Utilities::Log::WARN);
+    start({});
+    Receiver::parseConnectionFile(m_table, m_folder + "/long.telvane");
+    EXPECT_EQ(value("Session.0.Hostname"), "server");
+    EXPECT_EQ(value(underLimit), "near");
+    EXPECT_EQ(log.linesWith("characters exceeds the limit of 1024").size(), 1u);
+}
+
 TEST_F(StartupSequenceTest, SourcesApplyInOrderUnderTheAdministratorsLocks)
 {
     writeFile(m_folder + "/telvaneconfig", "Telvane.Audio.IsMutable=0\n"
@@ -210,7 +226,7 @@ TEST_F(StartupSequenceTest, BrokenSourcesAreReportedAndTheRestStillApplies)
     EXPECT_TRUE(log.anyLineHolds("Ignoring ill-formed line 2 of " + m_folder + "/telvaneconfig"));
     EXPECT_TRUE(log.anyLineHolds(m_folder + "/folder.cfg is not a regular file"));
     EXPECT_EQ(value("RecentSenders"), "");
-    EXPECT_EQ(value("Log.Level"), "INFO");
+    EXPECT_EQ(value("Log.Level"), "DEBUG");
     EXPECT_EQ(value("Network.Port"), "5000");
     EXPECT_EQ(value("ImageCodec.Quality"), "90");
 

@@ -131,6 +131,14 @@ public:
     void updateProxyControls();
     void setSenderAudioEnabled(bool on);
     void setAudioControlsEnabled(bool enabled);
+    // The playback box, the follow-focus box; the stereo box and the quality row are enabled only
+    // while the playback box is checked.
+    void setSenderAudioControlEnabled(bool enabled);
+    void setAudioFocusFollowsControlEnabled(bool enabled);
+    void setAudioStereoControlEnabled(bool enabled);
+    void setAudioQualityControlEnabled(bool enabled);
+    // Checks the microphone box; its tooltip says what a click does next.
+    void setSenderMicEnabled(bool on);
     // The microphone box (off while a connected session could not open its microphone) and the
     // three network time-outs with their labels (locked while connected).
     void setMicControlsEnabled(bool enabled);

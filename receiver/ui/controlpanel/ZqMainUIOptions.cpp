@@ -367,6 +367,37 @@ void ZqMainUI::setAudioControlsEnabled(bool enabled)
     o->audioFollowsFocusCheckBox->setEnabled(enabled);
 }
 
+void ZqMainUI::setSenderAudioControlEnabled(bool enabled)
+{
+    optionsForm()->audioSenderCheckBox->setEnabled(enabled);
+}
+
+void ZqMainUI::setAudioFocusFollowsControlEnabled(bool enabled)
+{
+    optionsForm()->audioFollowsFocusCheckBox->setEnabled(enabled);
+}
+
+void ZqMainUI::setAudioStereoControlEnabled(bool enabled)
+{
+    Ui_OptionsWidget* o = optionsForm();
+    o->audioStereoCheckBox->setEnabled(enabled && o->audioSenderCheckBox->isChecked());
+}
+
+void ZqMainUI::setAudioQualityControlEnabled(bool enabled)
+{
+    Ui_OptionsWidget* o = optionsForm();
+    const bool on = enabled && o->audioSenderCheckBox->isChecked();
+    o->audioQualityComboBox->setEnabled(on);
+    o->audioQualityTextLabel->setEnabled(on);
+}
+
+void ZqMainUI::setSenderMicEnabled(bool on)
+{
+    QCheckBox* mic = optionsForm()->micSenderCheckBox;
+    mic->setToolTip(on ? tr("Click to disable microphone") : tr("Click to enable microphone"));
+    mic->setChecked(on);
+}
+
 void ZqMainUI::setMicControlsEnabled(bool enabled)
 {
     TELVANE_ASSERT_UI_THREAD();
@@ -637,9 +668,17 @@ bool ZqMainUI::applyHandlerValue(const QString& handler, bool enable, const QVar
         {"ImageCodecIsBoostEnabledHandler",
          {nullptr, [](ZqMainUI& p, const QVariant& v) { p.setBoostEnabled(v.toBool()); }}},
         {"AudioIsEnabledHandler",
-         {[](ZqMainUI& p, const QVariant& v) { p.setSenderAudioEnabled(v.toBool()); }, nullptr}},
+         {[](ZqMainUI& p, const QVariant& v) { p.setSenderAudioEnabled(v.toBool()); },
+          [](ZqMainUI& p, const QVariant& v) { p.setSenderAudioControlEnabled(v.toBool()); }}},
         {"AudioIsMutableHandler",
          {nullptr, [](ZqMainUI& p, const QVariant& v) { p.setAudioControlsEnabled(v.toBool()); }}},
+        {"AudioIsInStereoHandler",
+         {nullptr, [](ZqMainUI& p, const QVariant& v) { p.setAudioStereoControlEnabled(v.toBool()); }}},
+        {"AudioQualityHandler",
+         {nullptr, [](ZqMainUI& p, const QVariant& v) { p.setAudioQualityControlEnabled(v.toBool()); }}},
+        {"AudioIsFollowsFocusEnabledHandler",
+         {nullptr, [](ZqMainUI& p, const QVariant& v) { p.setAudioFocusFollowsControlEnabled(v.toBool()); }}},
+        {"MicIsEnabledHandler", {[](ZqMainUI& p, const QVariant& v) { p.setSenderMicEnabled(v.toBool()); }, nullptr}},
         {"HotkeysSetupModeSequenceHandler",
          {nullptr, [](ZqMainUI& p, const QVariant& v) { p.setHotkeysSetupModeSequenceEnabled(v.toBool()); }}},
         {"LogIsFileLoggerEnabledHandler",

@@ -101,6 +101,9 @@ void MicIsEnabledHandler::showUi(bool value)
 
 void AudioIsMutableHandler::applyEnable(bool enabled)
 {
+    if (offerToPanel(true, enabled && AudioSession::isSupported())) {
+        return;
+    }
     HandlerControls::enableNamed(director(),
                                  {"audioSenderCheckBox", "audioStereoCheckBox", "audioQualityWidget",
                                   "audioFollowsFocusCheckBox", "volumeWidget"},

@@ -61,6 +61,9 @@ void ClipboardFilterStringHandler::applyDomain(QString value)
 
 void LogIsMutableHandler::applyEnable(bool enabled)
 {
+    if (offerToPanel(true, enabled)) {
+        return;
+    }
     HandlerControls::enableNamed(director(), {"fileLoggingCheckBox", "restoreLoggingDefaultsPushButton"}, enabled);
     enableWhileFileLogging(director(), {"logLevelTextLabel", "logLevelCheckBox"}, enabled);
 }
@@ -76,16 +79,25 @@ void LogIsFileLoggerEnabledHandler::showUi(bool value)
 
 void LogFilenameHandler::applyEnable(bool enabled)
 {
+    if (offerToPanel(true, enabled)) {
+        return;
+    }
     enableWhileFileLogging(director(), {"logFileTextLabel", "logFileLineEdit"}, enabled);
 }
 
 void LogMaxFileSizeHandler::applyEnable(bool enabled)
 {
+    if (offerToPanel(true, enabled)) {
+        return;
+    }
     enableWhileFileLogging(director(), {"fileSizeSpinTextLabel", "logfileSizeSpinBox"}, enabled);
 }
 
 void LogLevelHandler::applyEnable(bool enabled)
 {
+    if (offerToPanel(true, enabled)) {
+        return;
+    }
     enableWhileFileLogging(director(), {"logLevelTextLabel", "logLevelCheckBox"}, enabled);
 }
 
@@ -106,6 +118,9 @@ void StatsIsColorizerEnabledHandler::applyDomain(bool value)
 
 void StatsIsColorizerEnabledHandler::applyEnable(bool enabled)
 {
+    if (offerToPanel(true, enabled)) {
+        return;
+    }
     if (QWidget* colorizer = control()) {
         colorizer->setEnabled(enabled);
         colorizer->setVisible(enabled);

@@ -7,6 +7,8 @@
 
 #include "utilities/Log/LogStream.h"
 
+#include <optional>
+
 namespace Receiver {
 
 namespace {
@@ -37,16 +39,16 @@ std::vector<IReceiverSession*> connectedSessionsOf(IUiDirector& director)
 }
 
 // The minimum controls are usable while the experience may change, some session is lossy, the
-// mode adjusts the image quality and its check box is usable; otherwise they are left as they are.
-void enableMinimumControl(IUiDirector& director, const char* control, const char* label)
+// mode adjusts the image quality and its check box is usable; otherwise (no value) they are left
+// as they are.
+std::optional<bool> minimumControlState(IUiDirector& director)
 {
     if (!HandlerControls::flag("Experience.IsMutable") || !anySessionLossy(director)) {
-        return;
+        return std::nullopt;
     }
     const QWidget* adjust = HandlerControls::named(director, "adjustImageQualityCheckBox");
-    const bool enabled = HandlerControls::text("Experience.Mode") == QLatin1String(kAdjustImageQuality) &&
-                         adjust != nullptr && adjust->isEnabled();
-    HandlerControls::enableNamed(director, {control, label}, enabled);
+    return HandlerControls::text("Experience.Mode") == QLatin1String(kAdjustImageQuality) && adjust != nullptr &&
+           adjust->isEnabled();
 }
 
 } // namespace
@@ -140,7 +142,11 @@ void ExperienceMinImageQualityHandler::applyDomain(int value)
 
 void ExperienceMinImageQualityHandler::applyEnable(bool)
 {
-    enableMinimumControl(director(), "minimumImageQualitySpinBox", "minimumImageQualityTextLabel");
+    const std::optional<bool> enabled = minimumControlState(director());
+    if (enabled && !offerToPanel(true, *enabled)) {
+        HandlerControls::enableNamed(director(), {"minimumImageQualitySpinBox", "minimumImageQualityTextLabel"},
+                                     *enabled);
+    }
 }
 
 ExperienceMinUpdateRateHandler::ExperienceMinUpdateRateHandler(IUiDirector& director)
@@ -161,7 +167,22 @@ void ExperienceMinUpdateRateHandler::applyDomain(int value)
 
 void ExperienceMinUpdateRateHandler::applyEnable(bool)
 {
-    enableMinimumControl(director(), "targetUpdateRateSpinBox", "targetUpdateRateTextLabel");
+    const std::optional<bool> enabled = minimumControlState(director());
+    if (enabled && !offerToPanel(true, *enabled)) {
+        HandlerControls::enableNamed(director(), {"targetUpdateRateSpinBox", "targetUpdateRateTextLabel"}, *enabled);
+    }
+}
+
+ImageCodecIsMutableHandler::ImageCodecIsMutableHandler(IUiDirector& director) : TableHandlerBool(director, NUMBER) {}
+
+void ImageCodecIsMutableHandler::slotEnableUi(bool)
+{
+    enableUi(HandlerControls::flag(row().mutabilitySyncKey()));
+}
+
+void ImageCodecIsMutableHandler::applyEnable(bool)
+{
+    TableHandlerBool::applyEnable(HandlerControls::flag(row().mutabilitySyncKey()));
 }
 
 void ImageCodecQualityHandler::updateProperty(int value)

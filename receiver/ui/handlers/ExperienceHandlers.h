@@ -73,6 +73,22 @@ protected:
     void applyEnable(bool enabled) override;
 };
 
+// The image-codec group switch: whatever value a step hands it, the controls follow the stored
+// "ImageCodec.IsMutable".
+class ImageCodecIsMutableHandler : public TableHandlerBool {
+    Q_OBJECT
+public:
+    static constexpr int NUMBER = 48;
+    explicit ImageCodecIsMutableHandler(IUiDirector& director);
+
+public slots:
+    // Applies the mutability step again with the stored group switch.
+    void slotEnableUi(bool value);
+
+protected:
+    void applyEnable(bool enabled) override;
+};
+
 // The codec quality of every connected session; the minimum image quality follows it down.
 TELVANE_HANDLER_CLASS(ImageCodecQualityHandler, Int, 49)
 void updateProperty(int value) override;

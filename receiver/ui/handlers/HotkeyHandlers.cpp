@@ -130,6 +130,9 @@ void HotkeysSetupModeSequenceHandler::updateProperty(QString value)
 
 void HotkeysSetupModeSequenceHandler::applyEnable(bool enabled)
 {
+    if (offerToPanel(true, enabled)) {
+        return;
+    }
     // The field only shows the sequence; the two buttons beside it change it.
     HandlerControls::enableNamed(director(), {"quasiModeLineEdit"}, false);
     HandlerControls::enableNamed(director(), {"createQuasiSequencePushButton", "quasiDefaultPushButton"}, enabled);

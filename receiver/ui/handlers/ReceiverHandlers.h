@@ -22,7 +22,6 @@ TELVANE_RECEIVER_HANDLER(IsDisplayPropertiesEnabledHandler, Bool, 7)
 TELVANE_RECEIVER_HANDLER(NetworkDisconnectWarningGuiHandler, Bool, 23)
 TELVANE_RECEIVER_HANDLER(HotkeysIsMutableHandler, Bool, 28)
 TELVANE_RECEIVER_HANDLER(HotkeysSetupModeHandler, Bool, 29)
-TELVANE_RECEIVER_HANDLER(ImageCodecIsMutableHandler, Bool, 48)
 TELVANE_RECEIVER_HANDLER(ParentProcessIdHandler, Int, 52)
 
 #undef TELVANE_RECEIVER_HANDLER

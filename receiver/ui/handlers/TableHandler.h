@@ -68,8 +68,8 @@ public:
 
     // Each step reports to the observer, then does what the row's handler does: the domain step
     // acts on the running system (nothing here), the widget step shows the value in the row's
-    // control, the mutability step enables that control while mayEnable allows it (the step is
-    // reported either way).
+    // control, the mutability step runs applyEnable while mayEnable allows it (the step is reported
+    // either way).
     void updateDomain(Value value) override
     {
         report(HandlerAction::Domain, QVariant::fromValue(value));
@@ -86,7 +86,7 @@ public:
 
     void enableUi(bool enabled) override
     {
-        if (HandlerControls::mayEnable(this->director(), m_row) && !offerToPanel(true, enabled)) {
+        if (HandlerControls::mayEnable(this->director(), m_row)) {
             applyEnable(enabled);
         }
         report(HandlerAction::Enable, enabled);
@@ -104,8 +104,13 @@ public:
 protected:
     virtual void applyDomain(Value value) { (void)value; }
     virtual void showUi(Value value) { showInControl(value); }
+    // A handler that decides the state by its own rule computes it first and then passes it here,
+    // so the panel's rule for the control comes after the handler's, never instead of it.
     virtual void applyEnable(bool enabled)
     {
+        if (offerToPanel(true, enabled)) {
+            return;
+        }
         if (QWidget* control = HandlerControls::find(this->director(), m_row)) {
             control->setEnabled(enabled);
         }
@@ -115,7 +120,8 @@ protected:
 
     QWidget* control() const { return HandlerControls::find(this->director(), m_row); }
 
-    // Controls that depend on one another follow the panel's rules rather than the row's.
+    // Controls that depend on one another follow the panel's rules rather than the row's; true
+    // when the panel took the step.
     bool offerToPanel(bool enable, const QVariant& value)
     {
         ControlForm* panel = this->director().getControlPanel();

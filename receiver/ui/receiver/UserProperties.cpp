@@ -9,14 +9,17 @@
 #include "utilities/Cxx.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Log/SecretMask.h"
+#include "utilities/NumberedName.h"
 
 #include <QSaveFile>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <regex>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -28,12 +31,16 @@ const std::string MUTABLE_SUFFIX = ".IsMutable";
 
 // Settings that are never saved, whatever the table says: a session's connection details and the
 // parent process.
-const std::regex& unsavedProperties()
+bool isUnsavedName(const std::string& name)
 {
-    static const std::regex pattern(
-        "(Telvane\\.Session\\.[0-9]+\\.(Hostname|Username|Password|PasswordFormat|IsConnectOnStartup))|"
-        "(Telvane\\.ParentProcessId)");
-    return pattern;
+    static const std::vector<std::string> sessionFields = {"Hostname", "Username", "Password", "PasswordFormat",
+                                                           "IsConnectOnStartup"};
+    if (name == "Telvane.ParentProcessId") {
+        return true;
+    }
+    const std::size_t end = Utilities::NumberedName::partEnd(name, 0, "Telvane.Session.");
+    return end != std::string::npos &&
+           std::find(sessionFields.begin(), sessionFields.end(), name.substr(end)) != sessionFields.end();
 }
 
 // Names that count as deprecated by their form; none today (the empty pattern matches only "").
@@ -230,12 +237,12 @@ bool UserProperties::doesNameContainMatchToRegExString(const std::string& name, 
 
 bool UserProperties::isSessionProperty(const std::string& name)
 {
-    return doesNameContainMatchToRegExString(name, "\\.Session\\.[0-9]+\\.");
+    return Utilities::NumberedName::holdsPart(name, ".Session.");
 }
 
 bool UserProperties::isDisplayProperty(const std::string& name) const
 {
-    return doesNameContainMatchToRegExString(name, "\\.Display\\.[0-9]+\\.");
+    return Utilities::NumberedName::holdsPart(name, ".Display.");
 }
 
 bool UserProperties::isDeprecatedProperty(const std::string& name)
@@ -245,7 +252,7 @@ bool UserProperties::isDeprecatedProperty(const std::string& name)
 
 bool UserProperties::isSaved(const std::string& name) const
 {
-    if (std::regex_match(name, unsavedProperties())) {
+    if (isUnsavedName(name)) {
         return false;
     }
     // A secret is never written to the archive in the clear, whatever family its name belongs to.
@@ -321,9 +328,8 @@ UserProperties::QPropertyMap UserProperties::getDisplayProperties()
 
 bool UserProperties::isAnyPerSessionDisplayPropertyEnabled()
 {
-    static const std::regex pattern("Telvane.Session.[0-9]+.Display.+");
     for (const auto& entry : getAllUserPropertiesBeginningWith("Telvane.Session.")) {
-        if (std::regex_match(entry.first, pattern)) {
+        if (Utilities::NumberedName::isPerSessionDisplayName(entry.first)) {
             return true;
         }
     }

@@ -124,7 +124,7 @@ std::vector<Row> settingsTable()
         {"Clipboard.FilterString", clipboardFilter(), NOT_SAVED, MUTABLE, A, ""},
         {"Log", "1", NOT_SAVED, MUTABLE, A, ""},
         {"Log.IsFileLoggerEnabled", "1", SAVED, MUTABLE, A, ""},
-        {"Log.Level", "INFO", SAVED, MUTABLE, A, ""},
+        {"Log.Level", "DEBUG", SAVED, MUTABLE, A, ""},
         {"Log.Filename", Globals::LOG_PATH + Globals::LOG_FILE, SAVED, MUTABLE, A, ""},
         {"Log.MaxFileSize", "5120", SAVED, MUTABLE, A, ""},
         {"Stats", "1", NOT_SAVED, MUTABLE, A, ""},

@@ -43,7 +43,7 @@ QSize DisplayViewPickerModel::viewSize(int index) const
 
 QString DisplayViewPickerModel::title(int index) const
 {
-    return m_director != nullptr ? m_director->getSenderHostName(index) : QString();
+    return m_director != nullptr ? m_director->getSenderHostName(m_director->sessionIdAt(index)) : QString();
 }
 
 bool DisplayViewPickerModel::isConnected(int index) const

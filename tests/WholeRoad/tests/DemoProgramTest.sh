@@ -9,46 +9,32 @@
 # header picture and the launcher shows its header band; a line selected with a drag in the
 # sender's xterm, in telvane's window, pastes here, and a text copied here pastes into the
 # xterm with the middle button (it is a command, which the xterm's shell runs).
-# Usage: DemoProgramTest.sh <demo.sh> <telvane> <wholeRoadSenderHost> <artefacts folder>
-#        <build folder> <the demo's build target>
+# Usage: DemoProgramTest.sh <demo.sh> <build folder> <the demo's build target>
 # Runs on the display in DISPLAY (run-with-xvfb.sh, then with-window-manager.sh).
-set -uo pipefail
+. "$TELVANE_PROGRAM_KIT/Kit.sh"
 demo=$1
-telvane=$2
-host=$3
-artefacts=$4/demo
-build=$5
-demo_target=$6
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+build=$2
+demo_target=$3
+require_tools xdotool xwininfo xterm Xvfb openssl xclip ffmpeg python3 ninja
+kit_start demo-test demo
 bound=90
-
-for tool in xdotool xterm Xvfb openssl xclip ffmpeg python3 ninja; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed (scripts/setup.sh installs it)"; exit 0; }
-done
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/telvane-demo-test.XXXXXX")
-pid=
 below=()
-cleanup() {
-  # The demo starts each process in a group of its own: a test that fails early ends them too.
-  [ -z "$pid" ] || mapfile -t -O "${#below[@]}" below < <(descendants "$pid")
-  [ -z "$pid" ] || kill -KILL -- "-$pid" 2>/dev/null
+# The demo starts each process in a group of its own: a test that fails early ends them too. Its
+# process is not the program's: the kit's own end leaves it to this.
+demo_pid=
+end_demo() {
+  [ -z "$demo_pid" ] || mapfile -t -O "${#below[@]}" below < <(descendants "$demo_pid")
+  [ -z "$demo_pid" ] || kill -KILL -- "-$demo_pid" 2>/dev/null
   for process in "${below[@]}"; do kill -KILL "$process" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$scratch"
 }
-trap cleanup EXIT
+on_exit end_demo
 folder="$scratch/demo"
-fail() {
-  echo "FAIL: $1" >&2
+on_failure() {
+  local file
   for file in "$scratch/demo.err" "$folder/host.log" "$folder/state/Tavix/telvane/tl.log"; do
     [ -f "$file" ] && cp "$file" "$artefacts/" && { echo "--- $file:"; tail -30 "$file"; } >&2
   done
-  exit 1
 }
-
-. "$here/../../../receiver/director/tests/ProgramHome.sh"
-. "$here/../../../receiver/director/tests/FindWindows.sh"
 
 # descendants <pid>: every process below it, one a line.
 descendants() {
@@ -74,18 +60,18 @@ done
 
 # A process group of its own, as a terminal gives the command it runs in front.
 set -m
-bash "$demo" "$telvane" "$host" "$folder" Telvane.Log.Level=DEBUG 2>"$scratch/demo.err" &
-pid=$!
+bash "$demo" "$telvane" "$sender_host" "$folder" Telvane.Log.Level=DEBUG 2>"$scratch/demo.err" &
+demo_pid=$!
 set +m
 until_true "the demo to say what it started" grep -q "to end the demo" "$scratch/demo.err"
 for what in "the sender's desktop: the virtual display" "the sender host: process" "telvane: process"; do
   grep -q -F "demo: $what" "$scratch/demo.err" || fail "the demo did not say \"$what\""
 done
 demo_log="$folder/state/Tavix/telvane/tl.log"
+log=$demo_log
 until_true "the sign-in at the sender host" grep -q '^call AuthenticateUserDomainPassword' "$folder/host.out"
 until_true "telvane to connect" grep -q -F "[Connect Task] Authenticated to sender Finished" "$demo_log"
-until_true "the display window with the host's frames" \
-  bash -c "xdotool search --onlyvisible --name '127\.0\.0\.1 - [0-9]+ fps' >/dev/null 2>&1"
+until_true "the display window with the host's frames" display_window
 grep -q -F "Using internal protocol: Display Stream Client" "$demo_log" ||
   fail "telvane did not take the host's video: $(grep -F 'Using internal protocol' "$demo_log" | tail -1)"
 
@@ -94,12 +80,8 @@ grep -F " ERROR " "$demo_log" | grep -F "header picture" &&
 
 # The launcher's header band: the main window, minimised by the connect, brought back. Its band
 # starts with the launcher's accent, a strip 6 pixels wide at its left edge.
-title=$("$telvane" -version 2>&1 | sed -n '1s/ - .*//p')
-main=$(find_windows --name "^${title}\$" | head -1)
-[ -n "$main" ] || fail "no main window titled \"$title\""
-xdotool windowactivate --sync "$main" >/dev/null 2>&1 || xdotool windowactivate "$main" >/dev/null 2>&1
-main_viewable() { xwininfo -id "$main" 2>/dev/null | grep -q "Map State: IsViewable"; }
-until_true "the main window back" main_viewable
+find_main
+bring_main
 # accent_pixels <picture>: how many pixels of the picture have the accent's colour.
 accent_pixels() {
   ffmpeg -loglevel error -i "$1" -f rawvideo -pix_fmt rgb24 - | python3 -c '
@@ -108,23 +90,16 @@ data = sys.stdin.buffer.read()
 print(sum(1 for i in range(0, len(data) - 2, 3)
           if abs(data[i]) < 16 and abs(data[i + 1] - 0x7D) < 16 and abs(data[i + 2] - 0xBA) < 16))'
 }
-band_shown() {
-  local info
-  info=$(xwininfo -id "$main")
-  ffmpeg -loglevel error -f x11grab \
-    -video_size "$(sed -n 's/.*Width: *//p' <<<"$info")x$(sed -n 's/.*Height: *//p' <<<"$info")" \
-    -i "$DISPLAY+$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info"),$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")" \
-    -frames:v 1 -y "$artefacts/launcher.png" && [ "$(accent_pixels "$artefacts/launcher.png")" -ge 240 ]
-}
+band_shown() { window_picture "$main" "$artefacts/launcher.png" && [ "$(accent_pixels "$artefacts/launcher.png")" -ge 240 ]; }
 until_true "the launcher's header band" band_shown
 
 # The clipboard as a person uses it in the demo. In the display window (the sender's desktop at
 # its top left, the xterm at 20,20 there), a drag along the xterm's first line selects it.
-display=$(find_windows --onlyvisible --name '127\.0\.0\.1 - [0-9]+ fps' | head -1)
-xdotool windowactivate --sync "$display" >/dev/null 2>&1 || xdotool windowactivate "$display" >/dev/null 2>&1
-info=$(xwininfo -id "$display")
-left=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
-top=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+display_window || fail "no display window"
+activate "$window"
+window_geometry "$window" || fail "the display window is gone"
+left=$window_x
+top=$window_y
 xdotool mousemove --sync $((left + 23)) $((top + 28)) mousedown 1
 for x in 100 200 300 400 500; do
   xdotool mousemove --sync $((left + x)) $((top + 28))
@@ -157,15 +132,15 @@ pasted_there() { [ -f "$pasted" ]; }
 until_true "the copy pasted and run in the sender's xterm" pasted_there
 echo "clipboard: a drag in the xterm copies its line here; a copy here pastes into the xterm"
 
-mapfile -t below < <(descendants "$pid")
+mapfile -t below < <(descendants "$demo_pid")
 [ "${#below[@]}" -ge 4 ] || fail "only ${#below[@]} processes below the demo: $(ps -o pid=,args= -p "${below[*]}")"
-kill -INT -- "-$pid"
+kill -INT -- "-$demo_pid"
 deadline=$((SECONDS + bound))
-while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "the demo did not end after Ctrl+C"
-wait "$pid"
+while kill -0 "$demo_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+kill -0 "$demo_pid" 2>/dev/null && fail "the demo did not end after Ctrl+C"
+wait "$demo_pid"
 status=$?
-pid=
+demo_pid=
 [ "$status" = 130 ] || fail "the demo ended with status $status after Ctrl+C"
 grep -q "^demo: ended " "$scratch/demo.err" || fail "the demo did not say what it ended"
 left=()

@@ -17,19 +17,13 @@
 # warning time the display window's picture, read from the X server, takes the warning colour;
 # continued (SIGCONT), the tint goes.
 #
-# Usage: WholeRoadProgramTest.sh <row> <telvane> <wholeRoadSenderHost> <windowCloser> <automation slice>
-#        <artefacts folder>
+# Usage: WholeRoadProgramTest.sh <row> <automation slice>
 # Runs on the display in DISPLAY (run-with-xvfb.sh, then with-window-manager.sh); the sender's
 # display is an Xvfb of its own.
-set -uo pipefail
+. "$TELVANE_PROGRAM_KIT/Kit.sh"
 row=$1
-telvane=$2
-host=$3
-closer=$4
-slice=$5
-artefacts=$6/whole-road
+slice=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-bound=90
 # The sender's desktop: small, so that each picture and its comparison take a moment.
 width=480
 height=320
@@ -49,49 +43,23 @@ videostream-raw          VideoStream    RAW      ssl       launcher    equal    
 read -r _ generation codec transport way least sender commands < <(awk -v row="$row" '$1 == row' <<<"$table")
 [ -n "${generation:-}" ] || { echo "FAIL: no row $row in the table"; exit 1; }
 
-for tool in xdotool xwininfo xclip ffmpeg xterm Xvfb; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed (scripts/setup.sh installs it)"; exit 0; }
-done
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/telvane-whole-road.XXXXXX")
-pid=
-hostpid=
-xvfb=
-client=
+require_tools xdotool xwininfo xclip ffmpeg xterm Xvfb openssl python3
+kit_start "whole-road-$row" whole-road
+bound=90
+fail_context=$row
 driver=
-cleanup() {
-  [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null
-  [ -z "$driver" ] || kill "$driver" 2>/dev/null
-  exec 3>&- 4>&- 5>&- 2>/dev/null
-  for process in "$hostpid" "$client" "$xvfb"; do
-    # A stopped host would keep the signal pending, and the wait below with it.
-    [ -z "$process" ] || { kill -CONT "$process" 2>/dev/null; kill "$process" 2>/dev/null; }
-  done
-  wait 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL $row: $1" >&2
+on_failure() {
   # The whole logs of both programs are kept beside the pictures.
-  [ -f "${log:-}" ] && cp "$log" "$artefacts/$row-receiver.log" && tail -40 "$log" >&2
-  [ -f "$scratch/host.err" ] && cp "$scratch/host.err" "$artefacts/$row-host.log" && tail -30 "$scratch/host.err" >&2
+  cat "$scratch"/host-*.err >"$artefacts/$row-host.log" 2>/dev/null && tail -30 "$artefacts/$row-host.log" >&2
   [ -f "$scratch/host-restarted.out" ] && grep '^call' "$scratch/host-restarted.out" | tr '\n' ' ' >&2
   [ -f "$scratch/driver.out" ] && cat "$scratch/driver.out" >&2
-  [ -f "$scratch/home/stderr" ] && tail -20 "$scratch/home/stderr" >&2
-  exit 1
 }
-
-. "$here/../../../receiver/director/tests/ProgramHome.sh"
-. "$here/../../../receiver/director/tests/SenderPki.sh"
-. "$here/../../../receiver/director/tests/FindWindows.sh"
-
 
 # The sender's X display, with xterm printing a known text and scrolling it.
 mkfifo "$scratch/sender-display"
 Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp -noreset 3>"$scratch/sender-display" \
   2>"$scratch/sender-xvfb.log" &
-xvfb=$!
+track $!
 read -r -t 30 number <"$scratch/sender-display" || fail "the sender's Xvfb did not start: $(cat "$scratch/sender-xvfb.log")"
 sender_display=":$number"
 mkfifo "$scratch/xterm.in"
@@ -99,8 +67,8 @@ mkfifo "$scratch/xterm.in"
 DISPLAY=$sender_display xterm -T whole-road -geometry 60x16+0+0 -bg white -fg black +sb -e bash -c \
   'for i in $(seq 1 40); do echo "whole road line $i: the quick brown fox"; done; cat "$0" & exec cat >"$1"' \
   "$scratch/xterm.in" "$scratch/typed.txt" &
-client=$!
-exec 5>"$scratch/xterm.in"
+track $!
+hold_input xterm "$scratch/xterm.in"
 
 make_sender_pki "$scratch" || fail "no test CA and sender certificate"
 host_args=(--x-display "$sender_display" --generations "$generation" --log-level ${WHOLE_ROAD_HOST_LOG_LEVEL:-4}
@@ -111,18 +79,11 @@ host_args=(--x-display "$sender_display" --generations "$generation" --log-level
 start_host() {
   local instance=$1
   shift
-  mkfifo "$scratch/host-$instance.in"
-  # Without the controller's input and the xterm's: a host started again would keep them open.
-  "$host" "${host_args[@]}" --sender-id "whole-road-$instance" "$@" <"$scratch/host-$instance.in" \
-    >"$scratch/host-$instance.out" 2>>"$scratch/host.err" 3>&- 5>&- &
-  hostpid=$!
-  exec 4>"$scratch/host-$instance.in"
-  until_true "the sender host" grep -q '^ready' "$scratch/host-$instance.out"
+  start_sender "host-$instance" "$sender_host" "${host_args[@]}" --sender-id "whole-road-$instance" "$@"
 }
 start_host first
-port=$(sed -n 's/^main .* -p \([0-9][0-9]*\).*/\1/p' "$scratch/host-first.out" | head -1)
-tcp_port=$(sed -n 's/^tcp .* -p \([0-9][0-9]*\).*/\1/p' "$scratch/host-first.out" | head -1)
-[ -n "$port" ] && [ -n "$tcp_port" ] || fail "no ports in the host's lines: $(cat "$scratch/host-first.out")"
+port=$(sender_port host-first main)
+tcp_port=$(sender_port host-first tcp)
 address="127.0.0.1:$port"
 # The xterm has printed its text once its last line is on the sender's display.
 until_true "the xterm's text" bash -c "DISPLAY=$sender_display xdotool search --onlyvisible --name ^whole-road\$ >/dev/null 2>&1"
@@ -136,30 +97,23 @@ settings=(Telvane.Log.Level=DEBUG "Telvane.Network.CertificateVerification.CA.Pa
           "Telvane.Legacy.Video.DisplayStream.PreferredCodecOrder=$codec"
           "Telvane.Network.TavixSwiftlane.Enabled=$([ "$transport" = vessassl ] && echo 1 || echo 0)")
 
-title=$("$telvane" -version 2>&1 | sed -n '1s/ - .*//p')
 case "$way" in
 launcher)
-  "$telvane" "${settings[@]}" 2>"$scratch/stderr" &
-  pid=$!
-  until_true "the program to get ready" logged "ReceiverApplication::run - ready"
-  main=$(find_windows --sync --onlyvisible --name "^${title}\$" | head -1)
-  [ -n "$main" ] || fail "no main window titled \"$title\""
-  xdotool windowactivate --sync "$main" >/dev/null 2>&1 || xdotool windowfocus --sync "$main"
-  xdotool type --delay 40 -- "$address"
-  xdotool key Return
-  until_true "the sign-in box" logged "UIDirector::slotGetUsernamePassword"
-  until_true "the sign-in box's window" bash -c "[ \$(xdotool search --onlyvisible --pid $pid 2>/dev/null | wc -l) -ge 2 ]"
-  xdotool type --delay 40 -- "tester"
-  xdotool key Tab
-  xdotool type --delay 40 -- "secret"
-  xdotool key Return
+  start_program "${settings[@]}"
+  wait_ready
+  find_main --sync --onlyvisible
+  activate "$main"
+  before=$(sign_ins)
+  connect_to "$address" "$row-launcher"
+  sign_in "$before" "$row-sign-in" tester secret
   ;;
 automation)
   mkfifo "$scratch/driver.in"
   /usr/bin/python3 "$here/automation_way.py" "$telvane" "$slice" 127.0.0.1 "$port" "${settings[@]}" \
     <"$scratch/driver.in" >"$scratch/driver.out" 2>&1 &
   driver=$!
-  exec 3>"$scratch/driver.in"
+  track "$driver"
+  hold_input driver "$scratch/driver.in"
   until_true "the controller's connect" grep -q -E '^(connected|FAIL)' "$scratch/driver.out"
   grep -q '^connected' "$scratch/driver.out" || fail "the controller: $(cat "$scratch/driver.out")"
   ;;
@@ -201,15 +155,13 @@ grab_sender() {
 # shows_desktop <name>
 shows_desktop() {
   local window_picture="$scratch/$1-window.rgb"
-  local window info x y w h verdict= deadline=$((SECONDS + bound))
-  until_true "the display window" bash -c "xdotool search --onlyvisible --name '127\.0\.0\.1 - [0-9]+ fps' >/dev/null 2>&1"
-  window=$(find_windows --onlyvisible --name '127\.0\.0\.1 - [0-9]+ fps' | head -1)
+  local x y w h verdict= deadline=$((SECONDS + bound))
+  until_true "the display window" display_window
   while :; do
-    info=$(xwininfo -id "$window" 2>/dev/null)
-    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
-    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-    w=$(sed -n 's/.*Width: *//p' <<<"$info")
-    h=$(sed -n 's/.*Height: *//p' <<<"$info")
+    w= h=
+    if window_geometry "$window"; then
+      x=$window_x y=$window_y w=$window_w h=$window_h
+    fi
     # A window of the desktop's size whose picture is the desktop's byte for byte needs no more.
     if [ -n "$w" ] && grab "${DISPLAY}+${x},${y}" "${w}x${h}" "$window_picture" &&
       if [ "${w}x${h}" = "${width}x${height}" ] && cmp -s "$window_picture" "$scratch/$1-sender.rgb"; then
@@ -234,7 +186,7 @@ started=$SECONDS
 grab_sender first
 shows_desktop first
 # The xterm scrolls by twenty lines: the window follows.
-for i in $(seq 41 60); do echo "whole road line $i: scrolled in" >&5; done
+for i in $(seq 41 60); do echo "whole road line $i: scrolled in" >&"${held_input[xterm]}"; done
 grab_sender scrolled "$scratch/first-sender.rgb"
 shows_desktop scrolled
 # A person's keys: typed into telvane's display window, they reach the sender's xterm (the
@@ -242,8 +194,8 @@ shows_desktop scrolled
 # pointer and the clipboard.
 if [ "$way" = launcher ]; then
   typed="typed through telvane $row"
-  window=$(find_windows --onlyvisible --name '127\.0\.0\.1 - [0-9]+ fps' | head -1)
-  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window"
+  display_window || fail "no display window"
+  activate "$window"
   xdotool type --delay 60 -- "$typed"
   xdotool key Return
   until_true "the typed line in the sender's xterm" grep -q -x -F -- "$typed" "$scratch/typed.txt"
@@ -275,9 +227,7 @@ if [ "$way" = launcher ]; then
   echo "$row: the clipboard crossed both ways"
 fi
 if [ "$commands" = yes ]; then
-  . "$here/../../../receiver/director/tests/PersonSteps.sh"
-  . "$here/../../../receiver/director/tests/MenuSteps.sh"
-  window=$(find_windows --onlyvisible --name '127\.0\.0\.1 - [0-9]+ fps' | head -1)
+  display_window || fail "no display window"
   # The xterm's terminal keeps a line once Return follows; cat -v shows Delete with Control and
   # Alt held as its escape sequence with modifier 7.
   sequences_typed() { cat -v "$scratch/typed.txt" | grep -o -F '^[[3;7~' | wc -l; }
@@ -300,13 +250,9 @@ if [ "$commands" = yes ]; then
   # tint_share: the percentage of the display window's pixels in the warning colour's hue (the
   # default colour, red at half opacity, over the xterm's white and black).
   tint_share() {
-    local info x y w h
-    info=$(xwininfo -id "$window" 2>/dev/null)
-    x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
-    y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-    w=$(sed -n 's/.*Width: *//p' <<<"$info")
-    h=$(sed -n 's/.*Height: *//p' <<<"$info")
-    grab "${DISPLAY}+${x},${y}" "${w}x${h}" "$scratch/tint.rgb" || fail "no picture of the display window"
+    window_geometry "$window" || fail "the display window is gone"
+    grab "${DISPLAY}+${window_x},${window_y}" "${window_w}x${window_h}" "$scratch/tint.rgb" ||
+      fail "no picture of the display window"
     /usr/bin/python3 -c '
 import sys
 data = open(sys.argv[1], "rb").read()
@@ -315,18 +261,17 @@ print(tinted * 100 // max(1, len(data) // 3))' "$scratch/tint.rgb"
   }
   tinted() { [ "$(tint_share)" -ge 80 ]; }
   untinted() { [ "$(tint_share)" -le 5 ]; }
-  millis() { echo $(($(date +%s%N) / 1000000)); }
   untinted || fail "the display window is tinted while the sender runs ($(tint_share)%)"
-  kill -STOP "$hostpid"
-  stopped=$(millis)
+  kill -STOP "${sender_pid[host-first]}"
+  stopped=$(now_ms)
   until_true "the warning tint" tinted
-  tint_after=$(($(millis) - stopped))
+  tint_after=$(($(now_ms) - stopped))
   keep "$scratch/tint.rgb" "$(window_size "$window")" warning-tint
-  kill -CONT "$hostpid"
-  continued=$(millis)
+  kill -CONT "${sender_pid[host-first]}"
+  continued=$(now_ms)
   until_true "the tint to go" untinted
   echo "$row: the warning tint came $tint_after ms after the sender stopped (warning time $warning ms)" \
-    "and went $(($(millis) - continued)) ms after it went on"
+    "and went $(($(now_ms) - continued)) ms after it went on"
   # The status monitor looks once a second and the picture follows with the next paint; each look
   # here takes a picture and counts its pixels.
   [ "$tint_after" -le $((warning + 5000)) ] || fail "the warning tint came $tint_after ms after the sender stopped"
@@ -342,11 +287,9 @@ grep -q -F "Using internal protocol: $client" "$log" ||
 if [ "$sender" = restarted ]; then
   grep -q -F "ReceiverImpl::setReconnectCookie" "$log" || fail "the sender gave the receiver no reconnect cookie"
   killed=$SECONDS
-  kill -KILL "$hostpid"
-  wait "$hostpid" 2>/dev/null
-  exec 4>&-
+  stop_sender host-first KILL
   # What the new sender's frames alone can show: the desktop as it is after the sender went.
-  for i in $(seq 61 70); do echo "whole road line $i: while the sender was away" >&5; done
+  for i in $(seq 61 70); do echo "whole road line $i: while the sender was away" >&"${held_input[xterm]}"; done
   reconnects=$(grep -c -F "UIDirector::slotReconnected" "$log")
   start_host restarted --ports "$tcp_port" "$port"
   echo "$row: the sender host ran again $((SECONDS - killed)) s after it was killed"
@@ -364,23 +307,11 @@ fi
 # main window and confirms the disconnect.
 case "$way" in
 launcher)
-  # A connect minimises the main window: the person brings it back to close it.
-  for id in $(find_windows --name "^${title}\$"); do
-    xdotool windowactivate "$id" >/dev/null 2>&1
-  done
-  "$closer" "$title" "$bound" || fail "could not close the main window"
-  until_true "the disconnect question" bash -c "xdotool search --onlyvisible --name '^The Receiver\$' >/dev/null 2>&1"
-  xdotool windowactivate --sync "$(find_windows --onlyvisible --name '^The Receiver$' | head -1)" >/dev/null 2>&1
-  xdotool key Return
-  deadline=$((SECONDS + bound))
-  while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "the program did not end after its window closed"
-  wait "$pid"
-  status=$?
-  pid=
+  close_program confirm
+  status=0
   ;;
 automation)
-  exec 3>&-
+  release_input driver
   deadline=$((SECONDS + bound))
   while kill -0 "$driver" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
   kill -0 "$driver" 2>/dev/null && fail "the controller did not end after its input closed"

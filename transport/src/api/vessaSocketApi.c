@@ -301,8 +301,9 @@ VESSA_EXPORT int vessaClose(vessaSocket_t handle)
     } else {
         ALOG(5, "Closing bridgeSocket_t %s\n", "");
     }
-    // An orderly goodbye is waited for, so the slot and descriptors are free when this returns.
-    closeBridgeSocketLingering(socket);
+    // The goodbye is the cleanup thread's: a peer that is stopped or gone never holds the caller,
+    // and the endpoint still sends what it holds before the goodbye leaves.
+    closeBridgeSocket(socket);
     return 0;
 }
 

@@ -356,6 +356,10 @@ void onDisconnectBridgeSocket(bridgeSocket_t* socket)
     for (linkedListNode_t* node = linkedListGetFirstNode(socket->flows); node != NULL;
          node = linkedListGetNextNode(socket->flows, node)) {
         flowInfo_t* flow = node->object;
+        // A node whose flow is being freed has lost its object already.
+        if (flow == NULL) {
+            continue;
+        }
         __atomic_store_n(&flow->disconnected, 1, __ATOMIC_RELEASE);
         signalFor(flow->egressPermission, SIGNAL_VALUE_ABORT);
     }

@@ -492,7 +492,8 @@ int allocCompletedHandles(bridgeSocket_t* socket)
     readLock(socket->flows->lock);
     for (linkedListNode_t* node = linkedListGetFirstNode(socket->flows); node != NULL && ok;
          node = linkedListGetNextNode(socket->flows, node)) {
-        ok = allocFlowSignals(node->object);
+        // A node whose flow is being freed has lost its object already and needs no signals.
+        ok = node->object == NULL || allocFlowSignals(node->object);
     }
     unlock(socket->flows->lock);
     return ok;
@@ -706,13 +707,17 @@ static void freeSocketFlows(bridgeSocket_t* socket)
     readLock(socket->flows->lock);
     for (linkedListNode_t* node = linkedListGetFirstNode(socket->flows); node != NULL;
          node = linkedListGetNextNode(socket->flows, node)) {
-        invalidateFlowInfo(node->object);
+        if (node->object != NULL) {
+            invalidateFlowInfo(node->object);
+        }
     }
     for (linkedListNode_t* node = linkedListGetFirstNode(socket->flows); node != NULL;
          node = linkedListGetNextNode(socket->flows, node)) {
         flowInfo_t* flow = node->object;
-        writeLock(flow->lock);
-        unlock(flow->lock);
+        if (flow != NULL) {
+            writeLock(flow->lock);
+            unlock(flow->lock);
+        }
     }
     unlock(socket->flows->lock);
     // A node's object changes under the list's write lock, since "Traffic Light" reads it under the
@@ -1061,6 +1066,10 @@ static void markClosed(bridgeSocket_t* socket)
     for (linkedListNode_t* node = linkedListGetFirstNode(socket->flows); node != NULL;
          node = linkedListGetNextNode(socket->flows, node)) {
         flowInfo_t* flow = node->object;
+        // A node whose flow is being freed has lost its object already.
+        if (flow == NULL) {
+            continue;
+        }
         __atomic_store_n(&flow->disconnected, 1, __ATOMIC_RELEASE);
         signalFor(flow->egressPermission, SIGNAL_VALUE_ABORT);
     }
@@ -1072,12 +1081,6 @@ int closeBridgeSocket(bridgeSocket_t* socket)
     markClosed(socket);
     addDefunctBridgeSocketToCleanupMgr(socket);
     return 1;
-}
-
-int closeBridgeSocketLingering(bridgeSocket_t* socket)
-{
-    markClosed(socket);
-    return retireBridgeSocketLingering(socket, BRIDGE_CLOSE_LINGER_MS);
 }
 
 int invalidateAndCloseAllBridgeSockets(void)

@@ -35,8 +35,6 @@ extern "C" {
 #define BRIDGE_HANDSHAKE_RETRIES 10
 /* Accepted sockets whose handshake has not ended after this long are reclaimed. */
 #define BRIDGE_DEFAULT_HANDSHAKE_TIMEOUT_MS 10000
-/* How long a close waits for its goodbye before the cleanup manager takes over. */
-#define BRIDGE_CLOSE_LINGER_MS 1000
 /* Slots of the socket table accepted sockets never take: the process's own sockets find room
  * however many peers connect. */
 #define BRIDGE_OWN_SOCKET_RESERVE 40
@@ -178,9 +176,6 @@ int getConnectedAddressForBridgeSocket(bridgeSocket_t* socket, struct sockaddr_i
 
 /* Closes a socket taken out of the socket table and hands it to the cleanup manager. */
 int closeBridgeSocket(bridgeSocket_t* socket);
-/* Closes it on the caller's thread: true when its goodbye completed within the linger and it is
- * freed (slot and descriptors back), false when the cleanup manager finishes it. */
-int closeBridgeSocketLingering(bridgeSocket_t* socket);
 int invalidateAndCloseAllBridgeSockets(void);
 
 /* How long an accepted socket may stay in its handshake before it is reclaimed. */

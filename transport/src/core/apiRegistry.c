@@ -7,7 +7,6 @@
 #include "transport/src/fsm/fsm.h"
 #include "transport/src/ipq/ipq.h"
 #include "transport/src/log/logApi.h"
-#include "transport/src/log/logConfigurator.h"
 #include "transport/src/mempool/mempool.h"
 #include "transport/src/metrics/endpointMetrics.h"
 #include "transport/src/npu/bufferNpu.h"
@@ -50,8 +49,6 @@ typedef struct apiDeclaration {
     apiSelector_t selector;
 } apiDeclaration_t;
 
-// APIs whose provider is not part of this build yet are declared optional, so that the
-// providers that exist can start without them.
 static const apiDeclaration_t s_apis[API_COUNT] = {
     {API_CORE_OSIF, "core_osif_api", 1, NULL},
     {API_LOG, "log_api", 1, NULL},
@@ -61,14 +58,14 @@ static const apiDeclaration_t s_apis[API_COUNT] = {
     {API_FSM, "fsm_api", 1, NULL},
     {API_FLOW, "flow_api", 1, NULL},
     {API_SAMPLE_OSIF, "sample_osif_api", 0, NULL},
-    {API_PACKET_QUEUE, "packet_queue_api", 0, NULL},
-    {API_TIMER_SOURCE, "timer_source_api", 0, NULL},
-    {API_TIMER, "timer_api", 0, NULL},
+    {API_PACKET_QUEUE, "packet_queue_api", 1, NULL},
+    {API_TIMER_SOURCE, "timer_source_api", 1, NULL},
+    {API_TIMER, "timer_api", 1, NULL},
     {API_IPQ_SCHEMA, "ipq_schema_api", 1, select_ipq_schema_api},
-    {API_IPQ_HEADER, "ipq_header_api", 1, select_ipq_header_api},
+    {API_IPQ_HEADER, "ipq_header_api", 0, select_ipq_header_api},
     {API_CONTROL_CHANNEL_PROTOCOL, "control_channel_protocol_api", 1, NULL},
     {API_ENDPOINT_METRICS, "endpoint_metrics_api", 0, NULL},
-    {API_STATS, "stats_api", 0, select_stats_api},
+    {API_STATS, "stats_api", 1, select_stats_api},
     {API_PROFILING, "profiling_api", 0, NULL},
     {API_TEST, "test_api", 0, select_test_api},
 };
@@ -116,7 +113,6 @@ static timer_api_t s_timerProvider;
 static stats_api_t s_statsProvider;
 static test_api_t s_testProvider;
 static module_api_t s_moduleDtree = {"module_dtree"};
-static module_api_t s_logConfiguratorModule = {"log_configurator"};
 
 static int initTimerSource(void* p)
 {
@@ -210,14 +206,6 @@ static int uninitDtree(void* p)
 {
     return uninit_module_dtree(p);
 }
-static int initLogConfigurator(void* p)
-{
-    return init_log_configurator(p);
-}
-static int uninitLogConfigurator(void* p)
-{
-    return uninit_log_configurator(p);
-}
 
 typedef struct apiProviderDeclaration {
     uint32_t api;
@@ -248,7 +236,6 @@ static const apiProviderDeclaration_t s_providers[] = {
     {API_PROFILING, "profiling_api_provider", &s_profilingProvider, initProfiling, uninitProfiling},
     {API_TEST, "test_api_provider", &s_testProvider, initTest, NULL},
     {API_MODULE, "module_dtree", &s_moduleDtree, initDtree, uninitDtree},
-    {API_MODULE, "log_configurator", &s_logConfiguratorModule, initLogConfigurator, uninitLogConfigurator},
 };
 
 static apiEntry_t* entryFor(uint32_t id)
@@ -266,6 +253,15 @@ static int allocateTable(void)
         return 2;
     }
     return 0;
+}
+
+uint8_t apiRegistryIsMandatory(uint32_t id)
+{
+    if (m_entryList == NULL) {
+        return 0;
+    }
+    const apiEntry_t* entry = entryFor(id);
+    return entry->id != 0 ? entry->mandatory : 0;
 }
 
 int apiRegistryCreateEmpty(void)

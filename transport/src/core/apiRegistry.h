@@ -59,6 +59,10 @@ int unregisterApiProvider(uint32_t id, void* provider);
 void* getApiProvider(uint32_t id);
 void* selectApiProvider(uint32_t id, unsigned count, ...);
 
+/* Whether a registered API must have a provider once the registry is filled; 0 for an API that is
+ * not registered. */
+uint8_t apiRegistryIsMandatory(uint32_t id);
+
 /* Creates an empty registry without providers, for code that registers its own. */
 int apiRegistryCreateEmpty(void);
 

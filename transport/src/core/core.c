@@ -6,6 +6,7 @@
 #include "transport/src/flow/flowTable.h"
 #include "transport/src/ipq/controlChannel.h"
 #include "transport/src/log/logApi.h"
+#include "transport/src/log/logConfigurator.h"
 #include "transport/src/mempool/mempool.h"
 #include "transport/src/pipeline/pipeline.h"
 
@@ -41,6 +42,7 @@ static module_api_t s_pipelineModule = {"module_pipeline"};
 static module_api_t s_controlChannelModule = {"module_control_channel"};
 static module_api_t s_endpointMetricsModule = {"module_endpoint_metrics"};
 static module_api_t s_packetQueuesModule = {"module_packet_queues"};
+static module_api_t s_logConfiguratorModule = {"log_configurator"};
 
 static int uninitApu(void* p)
 {
@@ -64,9 +66,15 @@ static int uninitPacketQueues(void* p)
 {
     return uninit_module_packet_queues(p);
 }
+static int uninitLogConfigurator(void* p)
+{
+    return uninit_log_configurator(p);
+}
 
 /* Starts the modules behind the providers and registers them as module providers, so that the
- * registry's removal stops them (last started first). */
+ * registry's removal stops them (last started first). The log configurator comes last: every module
+ * and feature class sets its own category up as it starts, and the configurator's levels must be
+ * the ones that hold afterwards. */
 static int startModules(void)
 {
     apuSetAttributeCatalogue(ipqSchemaCatalogue(), IPQ_SCHEMA_CATALOGUE_SIZE);
@@ -80,6 +88,7 @@ static int startModules(void)
         {&s_controlChannelModule, init_module_control_channel, uninitControlChannel},
         {&s_endpointMetricsModule, init_module_endpoint_metrics, uninitEndpointMetrics},
         {&s_packetQueuesModule, init_module_packet_queues, uninitPacketQueues},
+        {&s_logConfiguratorModule, init_log_configurator, uninitLogConfigurator},
     };
     for (size_t i = 0; i < sizeof(modules) / sizeof(modules[0]); ++i) {
         int rc = modules[i].init(modules[i].record);

@@ -4,6 +4,7 @@
 #include "transport/src/core/coreServices.h"
 #include "transport/src/ipq/controlChannel.h"
 #include "transport/src/log/logApi.h"
+#include "transport/src/metrics/endpointMetrics.h"
 
 #include <stdbool.h>
 #include <string.h>
@@ -104,13 +105,45 @@ static bool schemaFlag(vessaFlow_t* flow, unsigned flag)
     return s != NULL && flag < IPQ_SCHEMA_FLAGS && s->flags[flag];
 }
 
-static apu_t* createHandshake(vessaFlow_t* flow, uint32_t kind, int protocol21)
+/* The local metrics block a partitioned handshake carries, acquired from the metrics provider;
+ * *block stays null when the provider has none. False when the provider refuses to fill it. */
+static bool acquireLocalMetrics(vessaFlow_t* flow, const endpointMetricsBlock_t** block)
 {
-    if (kind > 2) {
-        return NULL;
+    *block = NULL;
+    endpoint_metrics_api_t* metrics = cachedApiProviders[CACHED_API_ENDPOINT_METRICS];
+    if (metrics == NULL || metrics->getLocal == NULL) {
+        return true;
     }
-    const featureHandshakeList_t* features = kind <= 1 ? gatherCapabilities(flow, protocol21) : NULL;
-    uint8_t tlvs[TLV_AREA_BYTES];
+    const endpointMetricsBlock_t* local = metrics->getLocal(flow);
+    if (local == NULL) {
+        return true;
+    }
+    if (metrics->acquireLocal(flow) != 0) {
+        return false;
+    }
+    *block = local;
+    return true;
+}
+
+static void releaseLocalMetrics(vessaFlow_t* flow, const endpointMetricsBlock_t* block)
+{
+    endpoint_metrics_api_t* metrics = cachedApiProviders[CACHED_API_ENDPOINT_METRICS];
+    if (block != NULL && metrics != NULL) {
+        metrics->releaseLocal(flow);
+    }
+}
+
+static uint8_t* putPartitionHeader(uint8_t* p, uint8_t type, uint8_t id, uint32_t length)
+{
+    p[0] = type;
+    p[1] = id;
+    putBe(p + 2, length, 2);
+    return p + 4;
+}
+
+/* Builds the TLV list of a handshake of a kind into tlvs; its length, or 0 when it does not fit. */
+static uint32_t buildTlvs(vessaFlow_t* flow, uint32_t kind, const featureHandshakeList_t* features, uint8_t* tlvs)
+{
     uint32_t tlvBytes = 0;
     uint32_t count = 0;
     const ipq_schema_t* schema = flowSchema(flow);
@@ -125,7 +158,7 @@ static apu_t* createHandshake(vessaFlow_t* flow, uint32_t kind, int protocol21)
     if (features != NULL && schemaFlag(flow, 12) &&
         !appendFeatureElements(features, tlvs, &tlvBytes, &count, TLV_AREA_BYTES - 8)) {
         HSLOG(2, "flow %p, the feature elements do not fit a handshake message\n", (void*)flow);
-        return NULL;
+        return 0;
     }
     if (kind >= 1 && schemaFlag(flow, 9)) {
         // This build's endpoint metrics are disabled, so neither end asks for the metrics TLVs.
@@ -141,26 +174,65 @@ static apu_t* createHandshake(vessaFlow_t* flow, uint32_t kind, int protocol21)
         tlvs[tlvBytes++] = 0;
         count++;
     }
-    (void)count;
-    apu_t* unit = createFlowApu(flow);
-    if (unit == NULL) {
-        return NULL;
-    }
-    uint32_t size = HANDSHAKE_BYTES + tlvBytes;
-    if (apuInsertPayload(unit, 6, 0, size) != 1) {
-        apuFree(unit);
-        return NULL;
-    }
-    uint64_t length;
-    uint8_t* p = apuGetPayload(unit, 6, NULL, &length);
+    return tlvBytes;
+}
+
+static void writeHeader(vessaFlow_t* flow, uint32_t kind, bool partitioned, uint8_t* p)
+{
     memset(p, 0, HANDSHAKE_BYTES);
     memcpy(p, s_magic, sizeof(s_magic));
     p[3] = (uint8_t)((kind << 5) | 0x12);
     p[6] = HANDSHAKE_WORDS;
-    p[10] = (uint8_t)(0x21 | ((flow->cc.flagWord & 1) ? 0x04 : 0));
+    p[10] = (uint8_t)((partitioned ? 0x23 : 0x21) | ((flow->cc.flagWord & 1) ? 0x04 : 0));
     putBe(p + 16, flow->cc.ownSecret, 4);
     putBe(p + 20, message_sign(flow->cc.peerSecret, p, 20), 4);
-    memcpy(p + HANDSHAKE_BYTES, tlvs, tlvBytes);
+}
+
+/* A hello is always plain: the peer's schema, and so whether it reads partitions, is not known
+ * yet. A reply or ack is partitioned when the schema says so: its TLVs in a type-1 partition whose
+ * id is the kind, a local metrics block in a type-2 partition behind them. */
+static apu_t* createHandshake(vessaFlow_t* flow, uint32_t kind, int protocol21)
+{
+    if (kind > 2) {
+        return NULL;
+    }
+    const featureHandshakeList_t* features = kind <= 1 ? gatherCapabilities(flow, protocol21) : NULL;
+    const bool partitioned = kind != 0 && schemaFlag(flow, 8);
+    const endpointMetricsBlock_t* metrics = NULL;
+    if (partitioned && schemaFlag(flow, 2) && !acquireLocalMetrics(flow, &metrics)) {
+        return NULL;
+    }
+    uint8_t tlvs[TLV_AREA_BYTES];
+    const uint32_t tlvBytes = buildTlvs(flow, kind, features, tlvs);
+    const uint32_t metricsBytes = metrics != NULL ? metrics->length : 0;
+    uint32_t size = HANDSHAKE_BYTES + tlvBytes + metricsBytes;
+    if (partitioned) {
+        size += 4 + (metrics != NULL ? 4 : 0);
+    }
+    apu_t* unit = tlvBytes != 0 && metricsBytes <= UINT16_MAX ? createFlowApu(flow) : NULL;
+    if (unit == NULL || apuInsertPayload(unit, 6, 0, size) != 1) {
+        if (unit != NULL) {
+            apuFree(unit);
+        }
+        releaseLocalMetrics(flow, metrics);
+        return NULL;
+    }
+    uint64_t length;
+    uint8_t* p = apuGetPayload(unit, 6, NULL, &length);
+    writeHeader(flow, kind, partitioned, p);
+    uint8_t* at = p + HANDSHAKE_BYTES;
+    if (partitioned) {
+        at = putPartitionHeader(at, 1, (uint8_t)kind, tlvBytes);
+    }
+    memcpy(at, tlvs, tlvBytes);
+    at += tlvBytes;
+    if (metrics != NULL) {
+        at = putPartitionHeader(at, 2, metrics->id, metricsBytes);
+        if (metricsBytes != 0) {
+            memcpy(at, metrics->data, metricsBytes);
+        }
+    }
+    releaseLocalMetrics(flow, metrics);
     return unit;
 }
 

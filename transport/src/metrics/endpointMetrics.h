@@ -12,6 +12,15 @@
 extern "C" {
 #endif
 
+/* A metrics block as `getLocal` and `getRemote` point at it: the block's id byte, its 32-bit value,
+ * and the bytes a handshake carries in the block's partition. Owned by the provider. */
+typedef struct endpointMetricsBlock {
+    uint8_t id;
+    uint32_t value;
+    const uint8_t* data;
+    uint32_t length;
+} endpointMetricsBlock_t;
+
 typedef struct endpoint_metrics_api {
     uint64_t (*getLocalId)(void* flow);
     int (*isLocalEnabled)(void* flow);

@@ -27,18 +27,10 @@ static uint64_t clampTo(uint64_t value, uint64_t max)
 
 // One step of the nine-tenths smoothing. Averages and deviations stay within max because the
 // sample is held to max first, so nothing is lost when they are stored in their field's width.
-// A figure's first sample is its average (and half of it the deviation): smoothed from a start of
-// 0 a 1 % loss would read a tenth of that after the first report and half of it only after the
-// seventh, and the FEC encoder sizes its parity from that figure.
-static void smooth(uint64_t sample, int seeded, uint64_t previousAverage, uint64_t previousDeviation, uint64_t max,
+static void smooth(uint64_t sample, uint64_t previousAverage, uint64_t previousDeviation, uint64_t max,
                    uint64_t* average, uint64_t* deviation)
 {
     uint64_t x = clampTo(sample, max);
-    if (!seeded) {
-        *average = x;
-        *deviation = x / 2;
-        return;
-    }
     uint64_t a;
     if (x == 0 && previousAverage < 2) {
         a = 0;
@@ -55,30 +47,25 @@ static void smooth(uint64_t sample, int seeded, uint64_t previousAverage, uint64
     }
 }
 
-// The previous values come from the snapshot, as does whether the figure had a sample before it;
-// the current block records that it has one now.
-static void smooth16(statsBlock_t* cur, const statsBlock_t* snap, uint32_t figure, statsPair16_t* out,
-                     const statsPair16_t* previous, uint64_t sample)
+// The previous values come from the snapshot.
+static void smooth16(statsPair16_t* out, const statsPair16_t* previous, uint64_t sample)
 {
     uint64_t a, d;
-    smooth(sample, (snap->seeded & figure) != 0, previous->average, previous->deviation, UINT16_MAX, &a, &d);
+    smooth(sample, previous->average, previous->deviation, UINT16_MAX, &a, &d);
     out->average = (uint16_t)a;
     out->deviation = (uint16_t)d;
-    cur->seeded |= figure;
 }
 
-static void smooth32(statsBlock_t* cur, const statsBlock_t* snap, uint32_t figure, statsPair32_t* out,
-                     const statsPair32_t* previous, uint64_t sample)
+static void smooth32(statsPair32_t* out, const statsPair32_t* previous, uint64_t sample)
 {
     uint64_t a, d;
-    smooth(sample, (snap->seeded & figure) != 0, previous->average, previous->deviation, UINT32_MAX, &a, &d);
+    smooth(sample, previous->average, previous->deviation, UINT32_MAX, &a, &d);
     out->average = (uint32_t)a;
     out->deviation = (uint32_t)d;
-    cur->seeded |= figure;
 }
 
-#define SMOOTH16(field, figure, sample) smooth16(cur, snap, figure, &cur->field, &snap->field, sample)
-#define SMOOTH32(field, figure, sample) smooth32(cur, snap, figure, &cur->field, &snap->field, sample)
+#define SMOOTH16(field, sample) smooth16(&cur->field, &snap->field, sample)
+#define SMOOTH32(field, sample) smooth32(&cur->field, &snap->field, sample)
 
 // Parts per ten thousand of `part` in `whole`; whole is never 0 here.
 static uint64_t basisPoints(uint64_t part, uint64_t whole)
@@ -98,33 +85,33 @@ static void updatePeerCalculations(statsInstance_t* instance)
     if (n != 0) {
         cur->rawCongestion =
             (uint16_t)clampTo((cur->congestionAccumulator - snap->congestionAccumulator) / n, UINT16_MAX);
-        SMOOTH16(congestion, STATS_SEEDED_CONGESTION, cur->rawCongestion);
+        SMOOTH16(congestion, cur->rawCongestion);
     }
     if (d != 0) {
         cur->rawNetworkLoss = (uint16_t)(d >= n ? basisPoints(d - n, d) : 0);
-        SMOOTH16(networkLoss, STATS_SEEDED_NETWORK_LOSS, cur->rawNetworkLoss);
+        SMOOTH16(networkLoss, cur->rawNetworkLoss);
     }
     if (e != 0) {
         uint32_t c = cur->ingressProtectedPackets - snap->ingressProtectedPackets;
         cur->rawCorrectedLoss = (uint16_t)(e >= c ? basisPoints(e - c, e) : 0);
-        SMOOTH16(correctedLoss, STATS_SEEDED_CORRECTED_LOSS, cur->rawCorrectedLoss);
+        SMOOTH16(correctedLoss, cur->rawCorrectedLoss);
     }
     uint32_t k = cur->lossEvents - snap->lossEvents;
     uint32_t l = cur->lostPacketSum - snap->lostPacketSum;
     if (d != 0 && k != 0) {
         cur->rawBurstLength = (uint16_t)clampTo((uint64_t)l * 100 / k, UINT16_MAX);
         cur->rawBurstLoss = (uint16_t)clampTo(basisPoints(l, d), UINT16_MAX);
-        SMOOTH16(burstLength, STATS_SEEDED_BURST_LENGTH, cur->rawBurstLength);
-        SMOOTH16(burstLoss, STATS_SEEDED_BURST_LOSS, cur->rawBurstLoss);
+        SMOOTH16(burstLength, cur->rawBurstLength);
+        SMOOTH16(burstLoss, cur->rawBurstLoss);
     } else {
         cur->rawBurstLoss = 0;
-        SMOOTH16(burstLoss, STATS_SEEDED_BURST_LOSS, 0);
+        SMOOTH16(burstLoss, 0);
     }
     uint32_t echo = instance->latestPeerReport.echo;
     if (echo != 0) {
         int32_t sample = (int32_t)(instance->peerReportReceiveTime - echo);
         cur->rawRoundTrip = sample > 0 ? (uint32_t)sample : 0;
-        SMOOTH32(roundTrip, STATS_SEEDED_ROUND_TRIP, cur->rawRoundTrip);
+        SMOOTH32(roundTrip, cur->rawRoundTrip);
     }
 }
 
@@ -158,10 +145,10 @@ static void updateLocalCalculations(statsInstance_t* instance, uint32_t now)
         ratePerSecond((uint32_t)(cur->ingressAppPackets - snap->ingressAppPackets), elapsedMs), UINT16_MAX);
     cur->rawIngressAppByteRate =
         (uint32_t)clampTo(ratePerSecond(cur->ingressAppBytes - snap->ingressAppBytes, elapsedMs), UINT32_MAX);
-    SMOOTH16(egressPacketRate, STATS_SEEDED_EGRESS_PACKET_RATE, cur->rawEgressPacketRate);
-    SMOOTH32(egressByteRate, STATS_SEEDED_EGRESS_BYTE_RATE, cur->rawEgressByteRate);
-    SMOOTH16(ingressAppPacketRate, STATS_SEEDED_INGRESS_APP_PACKET_RATE, cur->rawIngressAppPacketRate);
-    SMOOTH32(ingressAppByteRate, STATS_SEEDED_INGRESS_APP_BYTE_RATE, cur->rawIngressAppByteRate);
+    SMOOTH16(egressPacketRate, cur->rawEgressPacketRate);
+    SMOOTH32(egressByteRate, cur->rawEgressByteRate);
+    SMOOTH16(ingressAppPacketRate, cur->rawIngressAppPacketRate);
+    SMOOTH32(ingressAppByteRate, cur->rawIngressAppByteRate);
 }
 
 void printStatsReport(const statsInstance_t* instance, int32_t level)
@@ -301,7 +288,7 @@ static void reportPacketDelay(statsInstance_t* instance, int32_t change)
     instance->current.delayAccumulator = (uint32_t)(accumulator < 0 ? 0 : clampTo((uint64_t)accumulator, UINT32_MAX));
     statsBlock_t* cur = &instance->current;
     const statsBlock_t* snap = &instance->snapshot;
-    SMOOTH32(delay, STATS_SEEDED_DELAY, cur->delayAccumulator);
+    SMOOTH32(delay, cur->delayAccumulator);
 }
 
 static void fillNewReport(statsInstance_t* instance, uint32_t now, statsReport_t* report)

@@ -59,21 +59,6 @@ typedef struct statsReport {
     uint32_t echo;
 } statsReport_t;
 
-/* The smoothed figures, as bits of statsBlock_t.seeded. */
-enum {
-    STATS_SEEDED_NETWORK_LOSS = 1u << 0,
-    STATS_SEEDED_CORRECTED_LOSS = 1u << 1,
-    STATS_SEEDED_ROUND_TRIP = 1u << 2,
-    STATS_SEEDED_EGRESS_PACKET_RATE = 1u << 3,
-    STATS_SEEDED_EGRESS_BYTE_RATE = 1u << 4,
-    STATS_SEEDED_INGRESS_APP_PACKET_RATE = 1u << 5,
-    STATS_SEEDED_INGRESS_APP_BYTE_RATE = 1u << 6,
-    STATS_SEEDED_BURST_LENGTH = 1u << 7,
-    STATS_SEEDED_BURST_LOSS = 1u << 8,
-    STATS_SEEDED_DELAY = 1u << 9,
-    STATS_SEEDED_CONGESTION = 1u << 10
-};
-
 /* An average with its deviation. */
 typedef struct statsPair16 {
     uint16_t average;
@@ -97,11 +82,7 @@ typedef struct statsBlock {
     statsPair16_t burstLength;
     statsPair16_t burstLoss;
     statsPair32_t delay;
-    /* One bit a figure (statsFigure_t) once its average holds a sample: the first sample is the
-     * average, not a tenth of it. Kept in what was a spare word, so the instance's layout and size
-     * (which the statistics nodes hand out) stay as they were. */
-    uint32_t seeded;
-    uint32_t unused;
+    uint32_t unused[2];
     statsPair16_t congestion;
     /* The last raw samples. */
     uint16_t rawNetworkLoss;

@@ -1,5 +1,6 @@
 #include "transport/src/timer/timerSource.h"
 
+#include "transport/src/api/vessaExport.h"
 #include "transport/src/core/coreServices.h"
 #include "transport/src/log/logApi.h"
 #include "transport/src/os/osif.h"
@@ -247,7 +248,7 @@ int timer_source_request_cancel(void)
     return 0;
 }
 
-void delete_timer_thread_start(void)
+VESSA_EXPORT void delete_timer_thread_start(void)
 {
     s_source.stop = 1;
     if (s_source.semaphore != NULL) {
@@ -255,7 +256,7 @@ void delete_timer_thread_start(void)
     }
 }
 
-void delete_timer_thread_end(void)
+VESSA_EXPORT void delete_timer_thread_end(void)
 {
     joinThread();
 }

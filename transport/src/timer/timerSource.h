@@ -40,7 +40,8 @@ int timer_source_set_cancel(timerSourceCancel_t cancel);
 int timer_source_request_cancel(void);
 int timer_source_request_next(int64_t now, int64_t delay);
 
-/* Two-step form of clearing the sink, for callers that must not hold the mutex across the join. */
+/* Two-step form of clearing the sink, for callers that must not hold the mutex across the join;
+ * exported from the shared library, which does not call them itself. */
 void delete_timer_thread_start(void);
 void delete_timer_thread_end(void);
 

@@ -200,7 +200,9 @@ static void vessaepDestruct(eventContext_t* context)
 static int vessaepEgressHook(eventContext_t* context, apu_t* unit)
 {
     vessaepInstance_t* i = enter(context);
-    hostCount(i, VESSAEP_EGRESS, 0, 0);
+    // Counted with its bytes: the statistics record's egressRxBytes is what callers read of them.
+    uint64_t length = apuGetLength(unit);
+    hostCount(i, VESSAEP_EGRESS, 0, length > UINT32_MAX ? UINT32_MAX : (uint32_t)length);
     if (vessaepEgressRxTrigger(&i->endpoint, unit) != 0) {
         logApiPrintf(VESSAEP_CATEGORY, 2, "flow %p, vessaepEgressRxTrigger failure for apu %p!\n", (void*)context->flow,
                      (void*)unit);

@@ -3,6 +3,7 @@
 #include "transport/src/core/apiRegistry.h"
 #include "transport/src/core/coreServices.h"
 #include "transport/src/log/logApi.h"
+#include "transport/src/log/logConfigurator.h"
 #include "transport/src/mempool/mempool.h"
 #include "transport/src/timer/timerService.h"
 
@@ -86,6 +87,10 @@ void TransportTest::SetUp()
 {
     ASSERT_EQ(noapiMempoolInitialize(), 0);
     ASSERT_EQ(initializeApiProviders(), 0);
+    // The core applies the default log levels once its modules have started; the module tests
+    // start none, so they take the levels here.
+    static module_api_t configurator = {"log_configurator"};
+    ASSERT_EQ(init_log_configurator(&configurator), 0);
 }
 
 namespace {

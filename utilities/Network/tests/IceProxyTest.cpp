@@ -174,6 +174,20 @@ TEST_F(ProxyTransformTest, ReplaceHostAndPortRewritesEveryEndpoint)
               normal("id:tcp -h b -p 65535"));
 }
 
+// A sender's proxy text names whatever host it likes: a long one is rewritten like any other,
+// and a text past the limit is refused with a WARN line, never read by a recursive matcher.
+TEST_F(ProxyTransformTest, ASendersLongHostIsRewrittenAndAnOverlongTextRefused)
+{
+    const std::string longHost(20000, 'a');
+    EXPECT_EQ(
+        IceProxyBuilder::replaceHostAndPort(parse("id:tcp -h " + longHost + " -p 1"), "x.example", "9")->ice_toString(),
+        normal("id:tcp -h x.example -p 9"));
+    Utilities::Testing::LogCapture log(Utilities::Log::WARN);
+    const Ice::ObjectPrx overlong = parse("id:tcp -h " + std::string(70000, 'b') + " -p 1");
+    EXPECT_THROW(IceProxyBuilder::replaceHostAndPort(overlong, "x.example", "9"), Utilities::Exception);
+    EXPECT_TRUE(log.anyLineHolds("exceeds the limit of 65536"));
+}
+
 TEST_F(ProxyTransformTest, RejectsUnsafeHostsAndPortsBeforeRewriting)
 {
     const Ice::ObjectPrx proxy = parse("id:tcp -h h1.example -p 1");

@@ -152,33 +152,6 @@ TEST(PluginTest, RegisteredToLoadOnInitializationNeedsNoProperty)
     });
 }
 
-// The transport has one life per process: once the last plug-in stopped it, or when it cannot
-// start at all, the communicator must refuse to start and say why, not come up without it.
-TEST(PluginTest, CommunicatorRefusesToStartWhenTheTransportCannot)
-{
-    EXPECT_IN_FRESH_PROCESS({
-        std::string lastFailure;
-        for (int life = 0; life < 2; ++life) {
-            try {
-                Ice::InitializationData init;
-                init.properties = pluginProperties();
-                Ice::CommunicatorHolder ic(Ice::initialize(init));
-                if (IceVessaSocket::Plugin::activeCount() != 1) {
-                    std::exit(3);
-                }
-            } catch (const Ice::PluginInitializationException& ex) {
-                lastFailure = describe(ex);
-            }
-        }
-        if (lastFailure.find("IceVessaSocket: the transport could not be started") == std::string::npos) {
-            std::exit(4);
-        }
-        if (IceVessaSocket::Plugin::activeCount() != 0) {
-            std::exit(5);
-        }
-    });
-}
-
 // Collects the warnings a communicator logs.
 class WarningLogger : public Ice::Logger {
 public:
@@ -236,25 +209,67 @@ TEST(PluginTest, OptionsApplyInOrderAndEveryCommunicatorAppliesItsOwn)
     EXPECT_IN_FRESH_PROCESS(optionsScenario());
 }
 
+bool warnedOf(const WarningLogger& logger, const std::string& text)
+{
+    for (size_t i = 0; i < logger.warnings.size(); ++i) {
+        if (logger.warnings[i].find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A transport that cannot start leaves the communicator up, with one warning that names why: its
+// other transports serve, and a socket of this one fails when it is made.
 void failedStartScenario()
 {
     VessaSocketTesting::ScriptedTransport transport;
     transport.scriptStart(-1);
-    try {
-        communicatorWith(pluginProperties());
-        ADD_FAILURE() << "the communicator started without its transport";
-    } catch (const Ice::PluginInitializationException& ex) {
-        EXPECT_NE(describe(ex).find("IceVessaSocket: the transport could not be started: vessaInitialize returned -1"),
-                  std::string::npos)
-            << describe(ex);
-    }
+    IceUtil::Handle<WarningLogger> logger = new WarningLogger;
+    Ice::InitializationData init;
+    init.properties = pluginProperties();
+    init.logger = logger;
+    Ice::CommunicatorPtr ic = Ice::initialize(init);
+    EXPECT_TRUE(warnedOf(*logger,
+                         "IceVessaSocket: the transport could not be started: vessaInitialize returned -1; its "
+                         "endpoints fail when they make sockets"))
+        << (logger->warnings.empty() ? std::string("no warning") : logger->warnings.front());
+    EXPECT_EQ(transport.starts(), 1);
+    EXPECT_EQ(IceVessaSocket::Plugin::activeCount(), 1);
+    Ice::ObjectAdapterPtr tcp = ic->createObjectAdapterWithEndpoints("tcp", "tcp -h 127.0.0.1");
+    EXPECT_FALSE(tcp->getEndpoints().empty()) << "the other transports serve";
+    ic->destroy();
     EXPECT_EQ(IceVessaSocket::Plugin::activeCount(), 0);
-    EXPECT_EQ(transport.stops(), 0) << "a transport that never started is not stopped";
+    EXPECT_EQ(transport.stops(), 1) << "the last plug-in stops the transport, started or not";
 }
 
-TEST(PluginTest, FailedStartNamesTheReasonAndCountsNothing)
+TEST(PluginTest, FailedStartLeavesTheCommunicatorUpAndNamesTheReason)
 {
     EXPECT_IN_FRESH_PROCESS(failedStartScenario());
+}
+
+// The transport has one life per process: a communicator made after the last plug-in stopped it
+// still starts, says so, and its transport's sockets fail when they are made.
+void secondLifeScenario()
+{
+    {
+        Ice::CommunicatorHolder first(communicatorWith(pluginProperties()));
+        if (IceVessaSocket::Plugin::activeCount() != 1) {
+            ADD_FAILURE() << "the first communicator's plug-in is not counted";
+        }
+    }
+    IceUtil::Handle<WarningLogger> logger = new WarningLogger;
+    Ice::InitializationData init;
+    init.properties = pluginProperties();
+    init.logger = logger;
+    Ice::CommunicatorHolder second(Ice::initialize(init));
+    EXPECT_TRUE(warnedOf(*logger, "the transport library was stopped earlier in this process"));
+    EXPECT_THROW(second->createObjectAdapterWithEndpoints("vessa", "vessasocket -h 127.0.0.1"), Ice::SocketException);
+}
+
+TEST(PluginTest, ACommunicatorAfterTheTransportsLifeStartsWithoutIt)
+{
+    EXPECT_IN_FRESH_PROCESS(secondLifeScenario());
 }
 
 // On the transport library itself: an option reaches its global configuration.

@@ -129,15 +129,10 @@ TEST(ThreadedDecoderTest, PoolSizeFollowsTheSettingAndTheHardware)
     EXPECT_EQ(ThreadedDecoder(40).threadCount(), 32u);
 }
 
-TEST(ThreadedDecoderTest, NegativePoolSizeIsAnError)
+TEST(ThreadedDecoderTest, NegativeSettingStartsTheLargestPool)
 {
-    try {
-        ThreadedDecoder pool(static_cast<unsigned>(-1));
-        FAIL() << "a pool of " << pool.threadCount() << " started";
-    } catch (const Utilities::Exception& e) {
-        EXPECT_NE(std::string(e.what()).find("pool size -1 (Decoder.ThreadPoolSize) is negative"), std::string::npos)
-            << e.what();
-    }
+    ThreadedDecoder pool(static_cast<unsigned>(-1));
+    EXPECT_EQ(pool.threadCount(), 32u);
 }
 
 class ThreadedDecoderLoadTest : public ::testing::TestWithParam<unsigned> {};

@@ -1,7 +1,9 @@
 #include "core/LegacyProtocol/Sender/Services/SenderDisplayService.h"
 
 #include "core/LegacyProtocol/Translations.h"
+#include "utilities/Log/LogLevel.h"
 #include "utilities/Log/LogStream.h"
+#include "utilities/Log/Logger.h"
 
 #include <IceUtil/UUID.h>
 
@@ -16,6 +18,17 @@ template <typename Call> void mapDisplayExceptions(Call call)
         throw Sender::DisplayResolutionNotAuthorizedException();
     } catch (const LegacyProtocol::DisplayResolutionNotSupportedException&) {
         throw Sender::DisplayResolutionNotSupportedException();
+    }
+}
+
+// "DEBUG - " and "<method> = <value>": the method name is the line's own text, with no separator
+// after it. Written before the router check, so a setting sent to a sender without a router still
+// shows.
+void logSetting(const char* method, Ice::Int value)
+{
+    if (g_logger.isEnabled(Utilities::Log::DEBUG)) {
+        g_logger.logMessage(std::string(Utilities::Log::levelWord(Utilities::Log::DEBUG)) + method + " = " +
+                            std::to_string(value) + "\n");
     }
 }
 
@@ -85,14 +98,13 @@ void SenderDisplayService::setExperienceMode(Sender::ExperienceMode mode, const 
 
 void SenderDisplayService::setMinimumImageQuality(Ice::Int quality, const Ice::Current&)
 {
-    // Logged before the router check, so a setting sent to a sender without a router still shows.
-    LOG_DEBUG("quality = " << quality);
+    logSetting("SenderDisplayService::setMinimumImageQuality", quality);
     m_videoRouter.get()->setMinimumImageQuality(quality);
 }
 
 void SenderDisplayService::setMinimumUpdateRate(Ice::Int rate, const Ice::Current&)
 {
-    LOG_DEBUG("rate = " << rate);
+    logSetting("SenderDisplayService::setMinimumUpdateRate", rate);
     m_videoRouter.get()->setMinimumUpdateRate(rate);
 }
 

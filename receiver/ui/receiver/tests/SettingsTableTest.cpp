@@ -114,7 +114,7 @@ std::vector<Row> expectedRows()
         {"Clipboard.FilterString", CLIPBOARD_FILTER, Text, NotSaved, Mutable, Active, ""},
         {"Log", "1", Group, NotSaved, Mutable, Active, ""},
         {"Log.IsFileLoggerEnabled", "1", Bool, IsSaved, Mutable, Active, ""},
-        {"Log.Level", "INFO", Text, IsSaved, Mutable, Active, ""},
+        {"Log.Level", "DEBUG", Text, IsSaved, Mutable, Active, ""},
         {"Log.Filename", Receiver::Globals::LOG_PATH + "tl.log", Text, IsSaved, Mutable, Active, ""},
         {"Log.MaxFileSize", "5120", Int, IsSaved, Mutable, Active, ""},
         {"Stats", "1", Group, NotSaved, Mutable, Active, ""},

@@ -154,8 +154,8 @@ TEST_F(UserArchiveTest, TheTrackerKeepsOnlyChangesMeantToLast)
         UserProperties settings;
         auto property = settings.getQProperty("Log.Level");
         property->initialSaveTracker();
-        property->setValue("DEBUG", row.source);
-        EXPECT_EQ(storedValue("Telvane.Log.Level"), row.kept ? "DEBUG" : "ERROR");
+        property->setValue("WARN", row.source);
+        EXPECT_EQ(storedValue("Telvane.Log.Level"), row.kept ? "WARN" : "ERROR");
     }
 }
 

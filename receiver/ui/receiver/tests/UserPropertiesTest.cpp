@@ -72,6 +72,11 @@ TEST_F(UserPropertiesTest, NamingRules)
         EXPECT_EQ(m_table->isDisplayProperty(c.name), c.display);
         EXPECT_EQ(m_table->isSaved(c.name), c.saved);
     }
+    // Names from files and command lines are read in one pass, however long their number.
+    const std::string digits(50000, '9');
+    EXPECT_TRUE(m_table->isSessionProperty("Telvane.Session." + digits + ".Hostname"));
+    EXPECT_FALSE(m_table->isSaved("Telvane.Session." + digits + ".Hostname"));
+    EXPECT_TRUE(m_table->isDisplayProperty("Telvane.Display." + digits + ".Width"));
     EXPECT_EQ(m_table->buildPerSessionPropertyName("Session.#.Hostname", 3), "Telvane.Session.3.Hostname");
     EXPECT_EQ(m_table->buildPerSessionPropertyName("Session.#.Hostname.IsMutable", 3), "Telvane.Session.3.Hostname");
     EXPECT_EQ(m_table->buildPerSessionPropertyName("Audio.IsEnabled", 3), "Telvane.Audio.IsEnabled");

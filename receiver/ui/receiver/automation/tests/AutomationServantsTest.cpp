@@ -9,6 +9,8 @@
 #include "receiver/ui/receiver/automation/IceTelvaneSession.h"
 
 #include "Properties/PropertiesGlobalAccessor.h"
+#include "Properties/TPropertyChangeTracker.h"
+#include "core/LegacyProtocol/ImageCodec.h"
 #include "receiver/connection/ConnectExceptions.h"
 #include "receiver/director/contract/testing/RecordingUIDirector.h"
 #include "receiver/session/ReceiverSession.h"
@@ -695,6 +697,23 @@ TEST_F(AutomationSettingsTest, SetPropertyFollowsThePropertyRightsAndReportsWhat
     }
     EXPECT_TRUE(m_table->getProperty("Telvane")->isMutable());
     EXPECT_TRUE(m_table->getProperty("Telvane.Audio")->isMutable());
+}
+
+// A tracker that cannot take the value (the active codec's, given a name that is no codec) ends
+// the change with its error, and the controller is told, as for any value it cannot set.
+TEST_F(AutomationSettingsTest, SetPropertyReportsAValueATrackerRefuses)
+{
+    const std::string name = "Legacy.Video.DisplayStream.ActiveCodec";
+    PropertyInfo info;
+    info.name = name;
+    m_table->addProperty(info, Utilities::IProperty::DEFAULT);
+    std::vector<LegacyProtocol::ImageCodec> seen;
+    const auto registration = m_table->registerForChanges(
+        name, std::make_shared<TPropertyChangeTracker<LegacyProtocol::ImageCodec>>(
+                  [&seen](LegacyProtocol::ImageCodec codec) { seen.push_back(codec); }, "CodecTracker"));
+    EXPECT_NO_THROW(m_apps[0]->SetProperty(name, "Tavix3"));
+    EXPECT_THROW(m_apps[0]->SetProperty(name, "NoSuchCodec"), OrvTelvane::IIceInvalidArgumentException);
+    EXPECT_EQ(seen, std::vector<LegacyProtocol::ImageCodec>{LegacyProtocol::Tavix3});
 }
 
 // The controller's file applies as a command line would: with that source and the property

@@ -1,0 +1,62 @@
+# The menu bar of the main window (which holds it under X11) as a person uses it, sourced by
+# Kit.sh; the steps read the main window's id from $main.
+#
+# opened <menu>: a menu of the main window's bar opens (its popup is a window of its own) for the
+# display window that was in front, not as if there were none. Its popup's place and height are
+# kept in menu_x[<menu>], menu_y[<menu>] and menu_h[<menu>]: the popup opens below the menu's title.
+declare -A menu_x menu_y menu_h
+menu_opened() {
+  local menu=$1 lines=$2
+  until_true "the $menu menu" more_lines "MacMenuBar - the $menu menu opens" "$lines"
+  grep -F "MacMenuBar - the $menu menu opens" "$log" | tail -1 | grep -q -F "for a display window" ||
+    fail "the $menu menu opened without a display window while the session runs"
+  until_true "the $menu menu's popup" some_new_window
+  popup=$(new_windows | head -1)
+  window_geometry "$popup" || fail "the $menu menu's popup went"
+  menu_x[$menu]=$window_x
+  menu_y[$menu]=$window_y
+  menu_h[$menu]=$window_h
+}
+# by_letter <letter> <menu>: Alt and the menu's underlined letter, the main window in front.
+by_letter() {
+  local letter=$1 menu=$2 lines
+  bring_main
+  before_menu=$(window_ids)
+  lines=$(count "MacMenuBar - the $menu menu opens")
+  xdotool key "alt+$letter"
+  menu_opened "$menu" "$lines"
+}
+# by_click <menu>: a click on the menu's title in the main window's menu bar, just above where its
+# popup opened by the letter.
+by_click() {
+  local menu=$1 lines
+  bring_main
+  before_menu=$(window_ids)
+  lines=$(count "MacMenuBar - the $menu menu opens")
+  xdotool mousemove --sync $((menu_x[$menu] + 12)) $((menu_y[$menu] - 10)) click 1
+  menu_opened "$menu" "$lines"
+}
+# click_item <menu> <item> <items> <separators>: a click on the item-th of the open menu's items
+# (counted from 1, above any separator), the popup holding that many items and separators; a
+# separator is a third of an item high.
+click_item() {
+  local menu=$1 item=$2 items=$3 separators=$4 height
+  height=$(((menu_h[$menu] - 4) * 3 / (3 * items + separators)))
+  xdotool mousemove --sync $((menu_x[$menu] + 30)) $((menu_y[$menu] + 2 + height * (2 * item - 1) / 2)) click 1
+}
+close_menu() {
+  xdotool key Escape
+  until_true "the menu to close" no_new_window
+}
+# disconnect_by_menu: Disconnect from the Connection menu by its letters (Alt+C, then D), the main
+# window in front; the session's end is the caller's to wait for. $disconnect_ms holds when D was
+# pressed (now_ms).
+disconnect_by_menu() {
+  local lines
+  bring_main
+  lines=$(count "MacMenuBar - the Connection menu opens")
+  xdotool key alt+c
+  until_true "the Connection menu" more_lines "MacMenuBar - the Connection menu opens" "$lines"
+  disconnect_ms=$(now_ms)
+  xdotool key d
+}

@@ -1,0 +1,76 @@
+# The senders a program test starts, sourced by Kit.sh: the sender simulator process
+# ($simulator) and the whole-road sender host ($sender_host) take the same options, print the
+# same lines ("ready", then their proxies "main|ssl|tcp ... -p PORT") and serve until their
+# standard input closes.
+#
+# start_sender <name> <program> [options...]: the sender with its lines in $scratch/<name>.out and
+# its log in $scratch/<name>.err; this shell holds its input open (hold_input) until stop_sender
+# or the end. Waits until it is ready.
+declare -A sender_pid
+start_sender() {
+  local name=$1
+  shift
+  rm -f "$scratch/$name.in"
+  mkfifo "$scratch/$name.in"
+  without_held_inputs "$@" <"$scratch/$name.in" >"$scratch/$name.out" 2>"$scratch/$name.err" &
+  sender_pid[$name]=$!
+  track "${sender_pid[$name]}"
+  hold_input "$name" "$scratch/$name.in"
+  until_true "the sender $name to get ready" grep -q '^ready' "$scratch/$name.out"
+}
+# sender_port <name> <main|ssl|tcp>: the port of that proxy of the sender.
+sender_port() {
+  local port
+  port=$(sed -n "s/^$2 .* -p \\([0-9][0-9]*\\).*/\\1/p" "$scratch/$1.out" | head -1)
+  [ -n "$port" ] || fail "no $2 port in the proxies of $1: $(cat "$scratch/$1.out")"
+  echo "$port"
+}
+# tell <name> <command>: a line to the sender's console; said <name> <line>: the sender printed it.
+tell() { echo "$2" >&"${held_input[$1]}"; }
+said() { grep -q -x -F -- "$2" "$scratch/$1.out"; }
+# stop_sender <name> [signal]: closes its input and ends it (TERM unless a signal is given).
+stop_sender() {
+  local name=$1 signal=${2:-TERM}
+  kill -CONT "${sender_pid[$name]}" 2>/dev/null
+  kill "-$signal" "${sender_pid[$name]}" 2>/dev/null
+  wait "${sender_pid[$name]}" 2>/dev/null
+  untrack "${sender_pid[$name]}"
+  release_input "$name"
+}
+
+# hold_input <name> <fifo>: this shell holds the fifo open for writing (${held_input[<name>]} is
+# the descriptor), so that the process reading it runs until release_input <name> or the end.
+# No process the kit starts holds such an input: closing it ends its reader's input alone.
+declare -A held_input
+hold_input() {
+  local fd
+  exec {fd}>"$2"
+  held_input[$1]=$fd
+}
+release_input() {
+  local fd=${held_input[$1]:-}
+  [ -z "$fd" ] || exec {fd}>&-
+  unset "held_input[$1]"
+}
+# without_held_inputs <command...> &: runs the command in the background without the inputs this
+# shell holds. Only ever started with "&": the function's own process, which bash forks for it,
+# becomes the command, so $! is the command's id.
+without_held_inputs() {
+  local fd
+  for fd in "${held_input[@]}"; do
+    exec {fd}>&-
+  done
+  exec "$@"
+}
+
+# connection_file <file> <host:port>: a connection file whose session 0 connects on start-up to
+# the sender as "tester" with the password "secret".
+connection_file() {
+  cat >"$1" <<CONNECTION
+Telvane.Session.0.IsConnectOnStartup=1
+Telvane.Session.0.Hostname=$2
+Telvane.Session.0.Username=tester
+Telvane.Session.0.Password=secret
+Telvane.Session.0.PasswordFormat=Clear
+CONNECTION
+}
