@@ -458,10 +458,33 @@ INSTANTIATE_TEST_SUITE_P(Layouts, DisplayLayoutTable, ::testing::ValuesIn(kLayou
 
 } // namespace
 
-// Sixteen slices that start small and whose later sets grow to 8K: the decoders that would pass the
-// connection's bytes are refused their growth, the others keep decoding.
-TEST_F(VideoUnitsTest, SlicesGrownTo8KAfterTheirFirstUnitAreHeldToTheBudget)
+namespace {
+
+// An 8K set of the old High 4:4:4 profile (144), whose sets carry the chroma format and depths.
+std::vector<std::uint8_t> oldHigh444Sps()
 {
+    H264Testing::BitWriter w;
+    w.bits(144, 8).zeros(8).bits(51, 8).ue(0).ue(3).bit(false).ue(0).ue(0).bit(false).bit(false);
+    w.ue(0).ue(2).ue(1).bit(false).ue(7680 / 16 - 1).ue(4320 / 16 - 1).bit(true).bit(true).bit(false).bit(false);
+    return w.unit(3, 7);
+}
+
+struct GrowthCase {
+    const char* name;
+    std::vector<std::uint8_t> grown;
+    std::size_t refused;
+};
+
+class SlicesGrownTo8K : public VideoUnitsTest, public ::testing::WithParamInterface<GrowthCase> {};
+
+} // namespace
+
+// Sixteen slices that start small and whose later sets grow to 8K: the decoders that would pass the
+// connection's bytes are refused their growth, with a WARN line each, the others keep decoding.
+// Five low-latency 4:2:0 decoders fit (667,699,200 bytes each), four 4:4:4 ones (767,232,000).
+TEST_P(SlicesGrownTo8K, AreHeldToTheBudget)
+{
+    const GrowthCase& row = GetParam();
     std::vector<std::shared_ptr<FFMPEGDecoder>> decoders;
     manager = std::make_shared<ClientPipelineManager>(&connection, compositor, control, realDecoders(decoders));
     const auto tiny = H264Testing::accessUnits(H264Testing::stream("tiny").bytes).front();
@@ -474,16 +497,21 @@ TEST_F(VideoUnitsTest, SlicesGrownTo8KAfterTheirFirstUnitAreHeldToTheBudget)
     for (std::uint32_t i = 0; i < 16; ++i) {
         try {
             manager->onVideoUpdate(kGeneration, static_cast<std::uint8_t>(i), 16,
-                                   withTrailer(spsOf(7680, 4320), trailer(0, 0, 0, 0, i, 16)));
+                                   withTrailer(row.grown, trailer(0, 0, 0, 0, i, 16)));
         } catch (const InvalidUnitException&) {
             ++refused;
         }
     }
-    EXPECT_EQ(refused, 11u);
+    EXPECT_EQ(refused, row.refused);
     EXPECT_LE(manager->bytesInUse(), H264PictureBudget::kLimits.maxBytes);
-    EXPECT_EQ(log.linesWith("-byte budget").size(), 11u);
+    EXPECT_EQ(log.linesWith("-byte budget").size(), row.refused);
     EXPECT_EQ(manager->pipelineCount(), 16u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sets, SlicesGrownTo8K,
+                         ::testing::Values(GrowthCase{"Baseline", spsOf(7680, 4320), 11},
+                                           GrowthCase{"OldHigh444", oldHigh444Sps(), 12}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
 
