@@ -11,6 +11,7 @@
 namespace {
 
 constexpr std::uint8_t kSpsType = 7;
+constexpr std::size_t kMaxKeptSet = 4096;
 
 [[noreturn]] void unreadable(std::size_t at, const std::string& reason)
 {
@@ -66,7 +67,13 @@ __attribute__((noinline)) void readSet(LastSet& last, const std::uint8_t* data, 
     } catch (const H264ParseError& error) {
         unreadable(begin, error.reason());
     }
-    last.bytes.assign(data + begin, data + end);
+    // Each thread keeps one short set: a real one is some tens of bytes, and a longer one costs
+    // only its fields to read again.
+    if (end - begin <= kMaxKeptSet) {
+        last.bytes.assign(data + begin, data + end);
+    } else {
+        last.bytes.shrink_to_fit();
+    }
     last.picture = H264DeclaredPicture::of(demand);
     last.held = last.picture.bytesHeld();
 }

@@ -309,6 +309,12 @@ TEST(H264DeclaredPicture, RepeatedSetsCountOnceAndDifferentOnesAllCount)
     const std::vector<std::uint8_t> largeLast = join({repeats, setOf(large), delimiter, setOf(small)});
     EXPECT_EQ(H264DeclaredPicture::largestIn(largeLast, largeLast.size()).width, 3840u);
     EXPECT_EQ(H264DeclaredPicture::largestIn(repeats, repeats.size()).width, 176u);
+    // A long set is not kept, yet counts every time.
+    std::vector<std::uint8_t> padded = setOf(large);
+    padded.insert(padded.end() - 1, 5000, 0x55);
+    const std::vector<std::uint8_t> longSets = join({padded, setOf(small), padded, padded});
+    EXPECT_EQ(H264DeclaredPicture::largestIn(longSets, longSets.size()).width, 3840u);
+    EXPECT_EQ(H264DeclaredPicture::largestIn(longSets, longSets.size()).width, 3840u);
     // Only the first length bytes count.
     EXPECT_EQ(H264DeclaredPicture::largestIn(unit, 1000 * setOf(small).size()).width, 176u);
 
