@@ -147,8 +147,10 @@ struct SetWalk {
     H264DeclaredPicture largest;
     std::uint64_t largestBytes = 0;
     std::size_t reads = 0;
-    // The header byte of the set whose end is the next start code.
+    // The header byte of the set whose end is the next start code, and whether there is one (when
+    // the walk needs every code).
     std::size_t open = kNoSet;
+    bool waiting = false;
     // Codes before it were seen: the walk goes on from there.
     std::size_t from = 0;
     // The code in front of the last set read.
@@ -168,6 +170,7 @@ struct SetWalk {
     {
         count(setAt(last, bytes, open, stop, reads));
         open = kNoSet;
+        waiting = false;
     }
 
     // Where the set behind the code at code ends when its bytes are those of the last set read,
@@ -215,6 +218,7 @@ struct SetWalk {
             const std::size_t copyEnd = walk.copyOfLast(code);
             if (copyEnd == kNoSet) {
                 walk.open = code + 3;
+                walk.waiting = true;
                 continue;
             }
             // The set costs what the last one cost; what follows may repeat all since that one.
@@ -244,7 +248,7 @@ H264DeclaredPicture H264DeclaredPicture::largestIn(const std::vector<std::uint8_
 {
     const std::size_t end = std::min(length, data.size());
     SetWalk walk{data.data(), end, t_last};
-    H264StartCodeScan::forEachBlock(data.data(), end, kSpsType, &SetWalk::visit, &walk);
+    H264StartCodeScan::forEachBlock(data.data(), end, kSpsType, &SetWalk::visit, &walk, &walk.waiting);
     if (walk.open != kNoSet)
         walk.closeSet(end);
     return walk.largest;

@@ -133,12 +133,12 @@ H264StartCodeScan::Masks H264StartCodeScan::vectorBlock(const std::uint8_t* bloc
 }
 
 void H264StartCodeScan::forEachBlock(const std::uint8_t* data, std::size_t length, std::uint8_t type, Visit visit,
-                                     void* context)
+                                     void* context, const bool* everyCode)
 {
     std::size_t at = 0;
     while (at + kReach <= length) {
         const Masks masks = bestBlock(data + at, type);
-        at = masks.codes != 0 ? visit(context, at, masks) : at + kBlock;
+        at = masks.typed != 0 || (masks.codes != 0 && *everyCode) ? visit(context, at, masks) : at + kBlock;
     }
     if (at >= length)
         return;
@@ -150,6 +150,6 @@ void H264StartCodeScan::forEachBlock(const std::uint8_t* data, std::size_t lengt
         tail[i] = i < left ? data[start + i] : 0xFF;
     while (at < length) {
         const Masks masks = bestBlock(tail + (at - start), type);
-        at = masks.codes != 0 ? visit(context, at, masks) : at + kBlock;
+        at = masks.typed != 0 || (masks.codes != 0 && *everyCode) ? visit(context, at, masks) : at + kBlock;
     }
 }
