@@ -10,6 +10,7 @@
 #include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
 #include "core/LegacyProtocol/Session/testing/SimulatorPki.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
+#include "mediaStream/Morvel/Morvel.h"
 #include "mediaStream/receive/IDisplayMessage.h"
 #include "mediaStream/receive/IReceiveGraph.h"
 #include "mediaStream/receive/IceCursorMediaPlaneSink.h"
@@ -611,6 +612,44 @@ TEST_F(MediaStreamReceiveTest, SenderUnitsReachTheObserverThroughTheRebuiltGraph
     }
     control()->destroyAllStreamsWithoutCommunication(kDecoding);
     Crestal::CrestalRegistry::instance()->remove(Crestal::CrestalRegistry::getIdName(kDecoding, "ConsumerFactoryBase"));
+}
+
+// The dynamic adjustment switch is a yes/no setting: only "1" and "true" (in any letter case)
+// give the controller the adapter that sends rates to the sender.
+TEST_F(MediaStreamReceiveTest, DynamicAdjustmentIsReadAsAYesNoSetting)
+{
+    struct Case {
+        const char* text;
+        bool on;
+    };
+    const Case cases[] = {{"1", true},      {"true", true}, {"TRUE", true}, {"0", false},
+                          {"false", false}, {"no", false},  {"", false},    {"2", false}};
+    createAll();
+    control()->startAllStreams(kSession, false);
+    // The session's video source, whose capture rate the controller sets first, is a recording one.
+    Crestal::CrestalRegistry::instance()->remove(Crestal::CrestalRegistry::getIdName(kSession, "MorvelVideoSource"));
+    const auto source = Crestal::CrestalObjectT<RecordingVideoSource>::create(kSession, new RecordingVideoSource());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        // Held here: the accessor keeps only a weak reference.
+        const auto settings = std::make_shared<Utilities::PropertiesSystem>(
+            "Telvane",
+            std::initializer_list<PropertyInfo>{settingInfo("ImageCodec.AVC.isDynamicAdjustmentEnabled", c.text)});
+        PropertiesGlobalAccessor::Initialize(settings);
+        Utilities::Testing::LogCapture log(Utilities::Log::DEBUG);
+        Testing::DecodingConsumerFactory factory;
+        // The framework opened as a graph's build opens it, for this one task.
+        Morvel::begin();
+        Morvel::Task* controller = factory.createRateController("rate", kSession);
+        Morvel::destroy(controller);
+        Morvel::end();
+        EXPECT_EQ(log.anyLineHolds("receiver has it turned on"), c.on);
+        EXPECT_EQ(log.anyLineHolds("receiver has turned it off"), !c.on);
+        PropertiesGlobalAccessor::ClearInstance();
+    }
+    Crestal::CrestalRegistry::instance()->remove(
+        Crestal::CrestalRegistry::getIdName(kSession, RecordingVideoSource::m_crestalName));
+    control()->destroyAllStreamsWithoutCommunication(kSession);
 }
 
 // The frame-rate bounds as the settings give them; the capture rate reaches the sender's video
