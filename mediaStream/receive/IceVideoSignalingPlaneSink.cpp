@@ -49,16 +49,14 @@ void IceVideoSignalingPlaneSink::start(bool withGraph)
 
 void IceVideoSignalingPlaneSink::stop()
 {
-    stopPlane(m_plane);
+    stop(std::chrono::milliseconds::zero());
 }
 
 void IceVideoSignalingPlaneSink::stop(std::chrono::milliseconds bound)
 {
-    stopPlane(m_plane->ice_invocationTimeout(static_cast<int>(bound.count())));
-}
-
-void IceVideoSignalingPlaneSink::stopPlane(const IVideoSignalingPlanePrx& plane)
-{
+    // No bound: the plane's own time-out.
+    const IVideoSignalingPlanePrx plane =
+        bound.count() > 0 ? m_plane->ice_invocationTimeout(static_cast<int>(bound.count())) : m_plane;
     LOG_DEBUG("IceVideoSignalingPlaneSink::stop");
     plane->stop();
     LOG_DEBUG("IceVideoSignalingPlaneSink::stop - proxy stopped");

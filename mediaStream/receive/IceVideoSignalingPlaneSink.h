@@ -42,9 +42,6 @@ public:
 private:
     IceVideoSignalingPlaneSink(const Ice::ObjectAdapterPtr& adapter, const Ice::ObjectPrx& plane);
 
-    // The stop of the sender's plane through `plane` (m_plane, or a bounded copy), then the graph's.
-    void stopPlane(const IVideoSignalingPlanePrx& plane);
-
     IVideoSignalingPlanePrx m_plane;
     Ice::ObjectAdapterPtr m_adapter;
 };

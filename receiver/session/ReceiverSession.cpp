@@ -580,10 +580,11 @@ void ReceiverSession::destroyConnectReconnectThread()
             return;
         }
         thread->stop();
-        // A step of the road may wait for the sender's answer; one that has not come within the
-        // warning time never may (a stopped sender keeps its sockets open). Its calls fail once
-        // the sender connection is closed under them, and the thread then ends.
-        const auto grace = std::chrono::milliseconds(std::max(0, m_syncPulse.getWarningThreshold()));
+        // A step of the road may wait for the sender's answer, which a sender that answers gives
+        // within the tear-down's courtesy; a stopped one never does (it keeps its sockets open),
+        // and the person who closed a window waits meanwhile. Its calls fail once the sender
+        // connection is closed under them, and the thread then ends.
+        const auto grace = senderCourtesy();
         const auto start = std::chrono::steady_clock::now();
         bool abandoned = false;
         while (thread->isAlive()) {

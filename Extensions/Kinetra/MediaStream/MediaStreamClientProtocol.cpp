@@ -21,7 +21,9 @@
 
 #include <Ice/Ice.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 
 namespace KinetraMediaStream {
 
@@ -58,6 +60,20 @@ template <typename Call> void ignoringFailure(const char* what, Call call)
     } catch (const std::exception& error) {
         LOG_DEBUG(what << " failed: " << error.what());
     }
+}
+
+// The sender's half of a tear-down is a courtesy: the receiver's half follows whatever the sender
+// does, a sender that answers does so within a round trip, and the tear-down runs on a person's
+// action (a Disconnect, a window's close). The three stops share it.
+constexpr std::chrono::milliseconds kSenderTearDownCourtesy(400);
+
+// A copy of plane whose call is given up once the deadline has passed (at once after it: Ice takes
+// no time-out below 1 ms).
+template <typename Prx> Prx boundedBy(const Prx& plane, std::chrono::steady_clock::time_point deadline)
+{
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return plane->ice_invocationTimeout(static_cast<int>(std::max<long long>(left.count(), 1)));
 }
 
 } // namespace
@@ -351,20 +367,21 @@ void MediaStreamClientProtocol::stopAndDestroyStreams(IStreamControlProxy* strea
         cursor = m_cursorStream.signalingPlane;
         notification = m_notificationStream.signalingPlane;
     }
+    const auto deadline = std::chrono::steady_clock::now() + kSenderTearDownCourtesy;
     if (video) {
-        ignoringFailure("Stopping the video stream", [&] { video->stop(); });
+        ignoringFailure("Stopping the video stream", [&] { boundedBy(video, deadline)->stop(); });
         if (streamControl)
             ignoringFailure("Destroying the video stream",
                             [&] { streamControl->destroyVideoStream(m_videoStream.streamName); });
     }
     if (cursor) {
-        ignoringFailure("Stopping the cursor stream", [&] { cursor->stop(); });
+        ignoringFailure("Stopping the cursor stream", [&] { boundedBy(cursor, deadline)->stop(); });
         if (streamControl)
             ignoringFailure("Destroying the cursor stream",
                             [&] { streamControl->destroyCursorStream(m_cursorStream.streamName); });
     }
     if (notification) {
-        ignoringFailure("Stopping the notification stream", [&] { notification->stop(); });
+        ignoringFailure("Stopping the notification stream", [&] { boundedBy(notification, deadline)->stop(); });
         if (streamControl)
             ignoringFailure("Destroying the notification stream",
                             [&] { streamControl->destroyNotificationStream(m_notificationStream.streamName); });

@@ -11,7 +11,10 @@
 #               (the sender is still asked to close its context, but not waited for long), and the
 #               window answers again at once;
 #   window-close the display window's close request right after the stop ends the session as
-#               quickly.
+#               quickly;
+#   mediastream-disconnect, mediastream-window-close: the same two on a MediaStream session with
+#               the whole-road sender host (the video extension's MediaStream client), when the
+#               host is there; the menus answer afterwards.
 # In every case the program ends within a few seconds of its main window closing, though the
 # stopped sender never acknowledges the close of a connection.
 . "$TELVANE_PROGRAM_KIT/Kit.sh"
@@ -47,6 +50,7 @@ start_case() {
   start_sender simulator setsid "$simulator" --sender-id stopped-sender --password secret --ca "$scratch/ca.pem" \
     --cert "$scratch/sender.pem" --key "$scratch/sender.key"
   simpid=${sender_pid[simulator]}
+  sender_name=simulator
   connection_file "$scratch/sender.telvane" "127.0.0.1:$(sender_port simulator ssl)"
   start_program Telvane.Log.Level=DEBUG "Telvane.Network.CertificateVerification.CA.Path=$scratch/ca.pem" \
     Telvane.Network.Timeout.Warning=$warning_ms Telvane.Network.Timeout.Error=$error_ms "$scratch/sender.telvane"
@@ -81,7 +85,26 @@ end_program() {
   wait_program_end "$1"
   echo "$case: the program ended $(($(now_ms) - t0)) ms after its main window closed"
   cp "$log" "$artefacts/$case.log"
-  stop_sender simulator
+  stop_sender "$sender_name"
+}
+# menus_answer: the main window's Connection menu opens and closes again.
+menus_answer() {
+  local lines
+  lines=$(count "MacMenuBar - the Connection menu opens")
+  bring_main
+  xdotool key alt+c
+  until_true "the Connection menu" more_lines "MacMenuBar - the Connection menu opens" "$lines"
+  xdotool key Escape
+}
+# close_display_window <limit ms>: the window manager's close request to the display window ends
+# the session within the limit.
+close_display_window() {
+  local display
+  display=$(find_windows --onlyvisible --maxdepth 2 --name "127\.0\.0\.1 - [0-9]+ fps" | head -1)
+  "$closer" "$(xdotool getwindowname "$display")" "$bound" || fail "could not close the display window"
+  within "the session's end" "$1" "Disconnected from 127.0.0.1"
+  echo "$case: closing the display window ended the session $took ms after the stop"
+  until_true "the display window to go" no_display_window
 }
 
 start_case error
@@ -121,10 +144,54 @@ end_program 6
 # as Disconnect does.
 start_case window-close
 pause_sender
-display=$(find_windows --onlyvisible --maxdepth 2 --name "127\.0\.0\.1 - [0-9]+ fps" | head -1)
-"$closer" "$(xdotool getwindowname "$display")" "$bound" || fail "could not close the display window"
-within "the session's end" 1000 "Disconnected from 127.0.0.1"
-echo "$case: closing the display window ended the session $took ms after the stop"
-until_true "the display window to go" no_display_window
+close_display_window 1000
 end_program 6
+
+# A MediaStream session: the whole-road sender host on an X display of its own.
+if [ -n "${sender_host:-}" ]; then
+  require_tools Xvfb
+  mkfifo "$scratch/sender-display"
+  Xvfb -displayfd 3 -screen 0 480x320x24 -nolisten tcp -noreset 3>"$scratch/sender-display" \
+    2>"$scratch/sender-xvfb.log" &
+  track $!
+  read -r -t 30 number <"$scratch/sender-display" || fail "the sender's Xvfb did not start: $(cat "$scratch/sender-xvfb.log")"
+  sender_display=":$number"
+  # start_mediastream_case <name>: a fresh host and the program, connected from a connection file
+  # with H.264 preferred; waits until the streams have started and the monitors run.
+  start_mediastream_case() {
+    case=$1
+    fail_context=$1
+    rm -rf "$scratch/home" "$scratch/state" "$scratch/config" "$scratch/data"
+    program_home "$scratch"
+    start_sender host setsid "$sender_host" --x-display "$sender_display" --generations MediaStream \
+      --log-level 4 --ca "$scratch/ca.pem" --cert "$scratch/sender.pem" --key "$scratch/sender.key" \
+      --sender-id stopped-host
+    simpid=${sender_pid[host]}
+    sender_name=host
+    connection_file "$scratch/host.telvane" "127.0.0.1:$(sender_port host main)"
+    start_program Telvane.Log.Level=DEBUG "Telvane.Network.CertificateVerification.CA.Path=$scratch/ca.pem" \
+      Telvane.Network.Timeout.Warning=$warning_ms Telvane.Network.Timeout.Error=$error_ms \
+      Telvane.ImageCodec.IsH264Enabled=1 Telvane.Legacy.Video.DisplayStream.PreferredCodecOrder=H264 \
+      Telvane.Video.Protocol.VideoStream.Enabled=0 Telvane.Network.TavixSwiftlane.Enabled=0 "$scratch/host.telvane"
+    until_true "the main window" logged "The main window is shown"
+    find_main
+    until_true "the display window" display_window
+    until_true "the MediaStream client" logged "Using internal protocol: MediaStreamClient"
+    until_true "the connection monitors" logged "Starting Connection Status Monitors"
+  }
+
+  # The video extension's tear-down adds its own courtesy to the sender to the session's: these
+  # end in about a second (1.0 to 1.4 s here); the limit leaves a margin for a loaded machine.
+  start_mediastream_case mediastream-disconnect
+  pause_sender
+  disconnect_from_menu 2000
+  menus_answer
+  end_program 6
+
+  start_mediastream_case mediastream-window-close
+  pause_sender
+  close_display_window 2000
+  menus_answer
+  end_program 6
+fi
 echo "passed"

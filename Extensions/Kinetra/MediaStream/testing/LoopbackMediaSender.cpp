@@ -12,8 +12,25 @@ namespace MediaStreamTesting {
 
 void CallLog::add(std::string call)
 {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_calls.push_back(call);
+    m_changed.notify_all();
+    m_changed.wait_for(lock, std::chrono::seconds(20),
+                       [&] { return std::find(m_held.begin(), m_held.end(), call) == m_held.end(); });
+}
+
+void CallLog::hold(std::string call)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_calls.push_back(std::move(call));
+    m_held.push_back(std::move(call));
+}
+
+void CallLog::releaseHeld()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_held.clear();
+    }
     m_changed.notify_all();
 }
 

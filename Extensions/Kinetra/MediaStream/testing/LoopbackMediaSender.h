@@ -31,11 +31,16 @@ public:
     // Waits up to five seconds for the call; true when it came.
     bool waitFor(const std::string& call);
     void clear();
+    // A sender that stops answering: from now on each dispatch of the call, once recorded, waits
+    // until releaseHeld (or 20 s at the latest, so that a test that waits for it still ends).
+    void hold(std::string call);
+    void releaseHeld();
 
 private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::string> m_calls;
+    std::vector<std::string> m_held;
 };
 
 // The sender's side of the MediaStream streams over a LegacyLoopback: its stream control (as the

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <Ice/Ice.h>
 
 #include <chrono>
@@ -229,6 +231,23 @@ TEST_F(ClientProtocolTest, DisconnectStopsAndDestroysTheStreams)
                  Ice::ObjectNotExistException);
     EXPECT_EQ(client->pipelineManager(), nullptr);
     EXPECT_NO_THROW(client->disconnect());
+}
+
+// A sender that stops answering while the connection is still judged healthy (a Disconnect right
+// after it stopped): its three stops share one short courtesy, far below their own time-out.
+TEST_F(ClientProtocolTest, ADisconnectWaitsForAStoppedSenderOnlyACourtesy)
+{
+    ASSERT_EQ(connectClient(), ClientConnectResult::Connected);
+    for (const char* call : {"video.stop", "cursor.stop", "notification.stop"})
+        sender->log.hold(call);
+    auto disconnecting = std::async(std::launch::async, [this] { client->disconnect(); });
+    // Several times the courtesy, a part of the 20 s the sender holds each stop.
+    const bool ended = disconnecting.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    sender->log.releaseHeld();
+    disconnecting.get();
+    EXPECT_TRUE(ended) << "the disconnect waited for the stopped sender";
+    EXPECT_TRUE(sender->log.contains("video.stop")) << "the sender was not asked to stop";
+    EXPECT_EQ(client->pipelineManager(), nullptr);
 }
 
 TEST_F(ClientProtocolTest, ForcefulDisconnectCallsNothingAtTheSender)
