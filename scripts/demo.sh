@@ -151,8 +151,10 @@ Telvane.Session.0.Password=$password
 Telvane.Session.0.PasswordFormat=Clear
 CONNECTION
 
+receiver_screen=
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  virtual_display receiver 1280x1024
+  receiver_screen=1280x1024
+  virtual_display receiver "$receiver_screen"
   export DISPLAY=$display
   where="on the virtual display $DISPLAY (there is no desktop session here, so no screen shows it)"
 else
@@ -168,6 +170,26 @@ names+=("telvane")
 say "the sender's desktop: the virtual display $sender_display (${width}x${height}) with an xterm (process $xterm_pid)"
 say "the sender host: process $host_pid, serving 127.0.0.1:$port; user \"$user\", password \"$password\"; its lines in $folder/host.out, its errors in $folder/host.log"
 say "telvane: process $telvane_pid $where, connecting by $folder/demo.telvane; its log is $log"
+# Nobody sees a virtual display: once telvane's display window shows frames, a picture of its
+# whole screen is written beside the logs, and the command that takes it again is said.
+if [ -n "$receiver_screen" ]; then
+  shot="$folder/telvane-screen.png"
+  grab="ffmpeg -loglevel error -f x11grab -draw_mouse 0 -video_size $receiver_screen -i $DISPLAY -frames:v 1 -y $shot"
+  if command -v xdotool >/dev/null 2>&1 && command -v ffmpeg >/dev/null 2>&1; then
+    (
+      deadline=$((SECONDS + bound * 3))
+      until xdotool search --onlyvisible --name ' - [1-9][0-9]* fps' >/dev/null 2>&1; do
+        [ "$SECONDS" -lt "$deadline" ] && kill -0 "$telvane_pid" 2>/dev/null || exit 0
+        sleep 0.5
+      done
+      $grab && say "telvane's screen, as it showed the sender's frames: $shot (taken again with: $grab)"
+    ) &
+    started+=($!)
+    names+=("the screen picture")
+  else
+    say "to look at telvane's screen, take a picture of it: $grab"
+  fi
+fi
 say "type into the sender's xterm in telvane's window; close telvane's window or press Ctrl+C here to end the demo"
 # The end: telvane's own (its window closed), or an interrupt, whose trap ends the script.
 wait "$telvane_pid"

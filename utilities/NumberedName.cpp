@@ -4,7 +4,7 @@ namespace Utilities {
 namespace NumberedName {
 namespace {
 
-bool isDigit(char c)
+bool isNameDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
@@ -17,7 +17,7 @@ bool isLineBreak(char c)
 std::size_t digitsFrom(std::string_view name, std::size_t at)
 {
     std::size_t end = at;
-    while (end < name.size() && isDigit(name[end])) {
+    while (end < name.size() && isNameDigit(name[end])) {
         ++end;
     }
     return end;

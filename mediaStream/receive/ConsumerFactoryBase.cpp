@@ -375,6 +375,21 @@ int intSetting(const char* name, int fallback)
     return fallback;
 }
 
+// A yes/no setting as the settings table's text holds it: "1" or "true" in any letter case is on,
+// any other text off; the fallback only when the setting cannot be read at all.
+bool boolSetting(const char* name, bool fallback)
+{
+    try {
+        bool value = false;
+        Cxx::Internal::fromString<bool>()(
+            value, Utilities::PropertyAdapterFactory::createPropertyAdapter()->getInternalProperty(name));
+        return value;
+    } catch (const std::exception& e) {
+        LOG_DEBUG("ConsumerFactoryBase - " << name << " unreadable, " << fallback << ": " << e.what());
+    }
+    return fallback;
+}
+
 } // namespace
 
 unsigned int ConsumerFactoryBase::getNumThreads(int)
@@ -608,7 +623,7 @@ Morvel::Task* ConsumerFactoryBase::createRateController(const std::string& strea
     const auto control = mediaControl();
     try {
         control->setCaptureRate(sessionId, static_cast<float>(intSetting("ImageCodec.AVC.MaxFrameRate", 60)));
-        if (intSetting("ImageCodec.AVC.isDynamicAdjustmentEnabled", 1) != 0) {
+        if (boolSetting("ImageCodec.AVC.isDynamicAdjustmentEnabled", true)) {
             controller->setAdapter(std::make_shared<MediaControlRateAdapter>(sessionId));
             LOG_DEBUG("ConsumerFactoryBase::createRateController - Sender does support rate control, and receiver "
                       "has it turned on");

@@ -37,6 +37,12 @@ void IceCursorSignalingPlaneSink::stop()
     m_plane->stop();
 }
 
+void IceCursorSignalingPlaneSink::stop(std::chrono::milliseconds bound)
+{
+    LOG_DEBUG("IceCursorSignalingPlaneSink::stop");
+    m_plane->ice_invocationTimeout(static_cast<int>(bound.count()))->stop();
+}
+
 void IceCursorSignalingPlaneSink::pause()
 {
     LOG_DEBUG("IceCursorSignalingPlaneSink::pause");

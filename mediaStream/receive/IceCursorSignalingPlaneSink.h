@@ -26,6 +26,7 @@ public:
 
     void start(bool) override;
     void stop() override;
+    void stop(std::chrono::milliseconds bound) override;
     void pause() override;
     void resume() override;
 

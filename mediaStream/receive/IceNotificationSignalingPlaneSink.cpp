@@ -35,6 +35,11 @@ void IceNotificationSignalingPlaneSink::stop()
     m_plane->stop();
 }
 
+void IceNotificationSignalingPlaneSink::stop(std::chrono::milliseconds bound)
+{
+    m_plane->ice_invocationTimeout(static_cast<int>(bound.count()))->stop();
+}
+
 // The sender's notification plane is neither paused nor resumed.
 void IceNotificationSignalingPlaneSink::pause() {}
 

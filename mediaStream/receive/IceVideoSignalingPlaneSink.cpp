@@ -49,8 +49,18 @@ void IceVideoSignalingPlaneSink::start(bool withGraph)
 
 void IceVideoSignalingPlaneSink::stop()
 {
+    stopPlane(m_plane);
+}
+
+void IceVideoSignalingPlaneSink::stop(std::chrono::milliseconds bound)
+{
+    stopPlane(m_plane->ice_invocationTimeout(static_cast<int>(bound.count())));
+}
+
+void IceVideoSignalingPlaneSink::stopPlane(const IVideoSignalingPlanePrx& plane)
+{
     LOG_DEBUG("IceVideoSignalingPlaneSink::stop");
-    m_plane->stop();
+    plane->stop();
     LOG_DEBUG("IceVideoSignalingPlaneSink::stop - proxy stopped");
     if (const auto graph = findReceiveGraph(m_id)) {
         graph->stop();

@@ -28,6 +28,7 @@ public:
     // the sender.
     void start(bool withGraph) override;
     void stop() override;
+    void stop(std::chrono::milliseconds bound) override;
     void pause() override;
     void resume() override;
 
@@ -40,6 +41,9 @@ public:
 
 private:
     IceVideoSignalingPlaneSink(const Ice::ObjectAdapterPtr& adapter, const Ice::ObjectPrx& plane);
+
+    // The stop of the sender's plane through `plane` (m_plane, or a bounded copy), then the graph's.
+    void stopPlane(const IVideoSignalingPlanePrx& plane);
 
     IVideoSignalingPlanePrx m_plane;
     Ice::ObjectAdapterPtr m_adapter;

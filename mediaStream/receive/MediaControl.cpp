@@ -23,6 +23,30 @@ template <typename T> std::shared_ptr<T> sessionObject(int sessionId)
         Crestal::CrestalRegistry::getIdName(sessionId, T::m_crestalName));
 }
 
+// The sender's half of a tear-down is a courtesy: the receiver's half follows whatever the sender
+// does, a sender that answers does so within a round trip, and a tear-down may run on a person's
+// action (a Disconnect, a window's close). All of the sender's calls share it.
+constexpr std::chrono::milliseconds kSenderTearDownCourtesy(400);
+
+// What is left of the courtesy for the next call: once it is over, every remaining call is given
+// up at once (Ice takes no time-out below 1 ms).
+std::chrono::milliseconds leftOf(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return std::max(left, std::chrono::milliseconds(1));
+}
+
+template <typename Sink> void stopSink(int sessionId, const MediaControl::Deadline& deadline)
+{
+    const auto sink = sessionObject<Sink>(sessionId);
+    if (deadline) {
+        sink->stop(leftOf(*deadline));
+    } else {
+        sink->stop();
+    }
+}
+
 } // namespace
 
 void MediaControl::addVideoStream(int sessionId, const std::string& streamId)
@@ -129,13 +153,18 @@ void MediaControl::startAllStreams(int sessionId, bool withGraph)
 
 void MediaControl::stopAllStreams(int sessionId)
 {
+    stopAllStreams(sessionId, std::nullopt);
+}
+
+void MediaControl::stopAllStreams(int sessionId, const Deadline& deadline)
+{
     transition(sessionId, "MediaControl::stopAllStreams - sessionId:",
                {STREAM_STATE_STARTED, STREAM_STATE_STOPPED, STREAM_STATE_PAUSED},
                "MediaControl::stopAllStreams: invalid state transition to stopped from ", [&] {
                    try {
-                       sessionObject<IceVideoSignalingPlaneSink>(sessionId)->stop();
-                       sessionObject<IceCursorSignalingPlaneSink>(sessionId)->stop();
-                       sessionObject<IceNotificationSignalingPlaneSink>(sessionId)->stop();
+                       stopSink<IceVideoSignalingPlaneSink>(sessionId, deadline);
+                       stopSink<IceCursorSignalingPlaneSink>(sessionId, deadline);
+                       stopSink<IceNotificationSignalingPlaneSink>(sessionId, deadline);
                        return STREAM_STATE_STOPPED;
                    } catch (const Crestal::RegistryNotFoundException& e) {
                        LOG_ERROR("MediaControl::stopAllStreams - " << e.what());
@@ -189,8 +218,9 @@ void MediaControl::resumeAllStreams(int sessionId)
 void MediaControl::destroyAllStreams(int sessionId)
 {
     LOG_DEBUG("MediaControl::destroyAllStreams - sessionId:" << sessionId);
-    stopAllStreams(sessionId);
-    destroyRemoteStreamInstances(sessionId);
+    const Deadline deadline = std::chrono::steady_clock::now() + kSenderTearDownCourtesy;
+    stopAllStreams(sessionId, deadline);
+    destroyRemoteStreamInstances(sessionId, deadline);
     cleanUpLocalStreams(sessionId);
 }
 
@@ -238,12 +268,20 @@ void MediaControl::destroyRemote(const std::optional<std::string>& streamId, con
 
 void MediaControl::destroyRemoteStreamInstances(int sessionId)
 {
+    destroyRemoteStreamInstances(sessionId, std::nullopt);
+}
+
+void MediaControl::destroyRemoteStreamInstances(int sessionId, const Deadline& deadline)
+{
     LOG_DEBUG("MediaControl::destroyRemoteStreamInstances - sessionId:" << sessionId);
     const IStreamControlPrx proxy = control(sessionId);
     if (proxy) {
-        destroyVideoStream(sessionId, proxy);
-        destroyCursorStream(sessionId, proxy);
-        destroyNotificationStream(sessionId, proxy);
+        const auto bounded = [&] {
+            return deadline ? proxy->ice_invocationTimeout(static_cast<int>(leftOf(*deadline).count())) : proxy;
+        };
+        destroyVideoStream(sessionId, bounded());
+        destroyCursorStream(sessionId, bounded());
+        destroyNotificationStream(sessionId, bounded());
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <IStreamControl.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -17,11 +18,15 @@ namespace MediaStream {
 // The start, stop, pause, resume and tear-down of every session's media streams; one process-
 // wide registry object "MediaControl". No lock is held across a call to the sender or a sink: a
 // session's transition is marked busy under the lock, made without it, and stored under it again,
-// so a slow sender delays only its own session (the sender's proxies carry time-outs). Failures
+// so a slow sender delays only its own session (the sender's proxies carry time-outs; the
+// sender's half of destroyAllStreams shares one short courtesy, 400 ms). Failures
 // of the registry and of Ice are logged and dropped as each operation says.
 class MediaControl : public Crestal::CrestalObjectT<MediaControl> {
 public:
     static inline std::string m_crestalName = "MediaControl";
+
+    // The end of a tear-down's courtesy to the sender; none: each call has its proxy's time-out.
+    using Deadline = std::optional<std::chrono::steady_clock::time_point>;
 
     MediaControl() = default;
     ~MediaControl() override = default;
@@ -78,6 +83,9 @@ private:
 
     // Runs one transition: refused (DEBUG line) unless the session's state is one of allowed;
     // calls runs without the lock; its outcome (the state to store) is stored under it.
+    // destroyAllStreams' sender calls: each given up once the deadline has passed.
+    void stopAllStreams(int sessionId, const Deadline& deadline);
+    void destroyRemoteStreamInstances(int sessionId, const Deadline& deadline);
     void transition(int sessionId, const char* entry, std::initializer_list<StreamState> allowed, const char* refusal,
                     const std::function<StreamState()>& calls);
     // Asks the sender to destroy a recorded stream (bounded by the proxy's time-out); an Ice

@@ -21,10 +21,11 @@
 // the session is not working is answered at once with the empty ClipboardData.
 //
 // Threads: Ice dispatch threads, the remote endpoint's operation thread, the UI thread (enable,
-// disable, destroy). Lock order: the session's mutex, a signal's mutex, what the slots take. No
-// call towards the sender is made with the session's mutex held, so a sender that stops answering
-// (or reading) holds up only the endpoint's operation thread, never the UI thread's disable or
-// destroy.
+// disable, destroy). Lock order: the session's mutex, a signal's mutex, what the slots take. None
+// of the clipboard's calls towards the sender is made with the session's mutex held (only the
+// framework's one-way enable and disable are sent under it), so a sender that stops answering or
+// reading while a copy goes to it holds up the endpoint's operation thread, not the UI thread's
+// disable or destroy.
 namespace OrvClipboard {
 
 class ClipboardDeviceSessionIce : public OrvCore::DeviceSessionIce<ClipboardDeviceSessionIntf> {

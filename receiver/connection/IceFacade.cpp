@@ -248,7 +248,13 @@ SecurityNS::SecureContextResult IceFacade::getSenderSecurityContext(const std::s
     for (;;) {
         try {
             SecurityNS::ISenderSecurityIntfPrx proxy;
-            retrieveSecurityContext(base->ice_timeout(attemptTime), proxy);
+            // The endpoint time-out does not bound the connect when the communicator overrides the
+            // connect time-out, nor a TLS handshake a stopped sender never answers; the attempt's
+            // own invocation time-out bounds both. The caller's calls keep their own bounds.
+            retrieveSecurityContext(base->ice_timeout(attemptTime)->ice_invocationTimeout(attemptTime), proxy);
+            if (proxy) {
+                proxy = SecurityNS::ISenderSecurityIntfPrx::uncheckedCast(proxy->ice_invocationTimeout(-1));
+            }
             if (attemptTime == timeoutMs) {
                 result.result = SecurityNS::AuthSuccess;
                 result.proxy = proxy;
@@ -435,7 +441,9 @@ std::string IceFacade::getIdOfSender(const std::string& host, unsigned int port)
     if (dialled.result != SecurityNS::AuthSuccess || !dialled.proxy) {
         return std::string();
     }
-    const std::string id = getIdOfSender(dialled.proxy);
+    // The question, too, is given up with the re-dial's bound: the sender may stop in between.
+    const std::string id = getIdOfSender(
+        SecurityNS::ISenderSecurityIntfPrx::uncheckedCast(dialled.proxy->ice_invocationTimeout(kSenderIdDialMs)));
     try {
         dialled.proxy->ice_getConnection()->close(Ice::ConnectionCloseGracefullyWithWait);
     } catch (const Ice::Exception& e) {

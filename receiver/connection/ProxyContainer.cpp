@@ -4,6 +4,8 @@
 
 #include <IceUtil/Exception.h>
 
+#include <future>
+
 namespace Receiver {
 
 namespace {
@@ -115,6 +117,39 @@ void ProxyContainer::closeConnections() const
 void ProxyContainer::abandonConnections() const
 {
     closeSenderConnection(Ice::ConnectionCloseForcefully);
+}
+
+void ProxyContainer::closeConnectionsWithin(std::chrono::milliseconds courtesy) const
+{
+    Ice::ConnectionPtr connection;
+    try {
+        connection = required(senderIntf())->ice_getCachedConnection();
+    } catch (const IceUtil::Exception& e) {
+        LOG_ERROR(e.what());
+        return;
+    }
+    if (!connection) {
+        return;
+    }
+    // Ice's graceful close waits for the outstanding calls without a limit of its own; a forceful
+    // close ends that wait.
+    auto graceful = std::async(std::launch::async, [connection] {
+        try {
+            connection->close(Ice::ConnectionCloseGracefullyWithWait);
+        } catch (const std::exception& e) {
+            LOG_WARN("closing the sender connection failed: " << e.what());
+        }
+    });
+    if (graceful.wait_for(courtesy) != std::future_status::ready) {
+        LOG_DEBUG("the sender has not ended its outstanding calls within " << courtesy.count()
+                                                                           << " ms; its connection is closed at once");
+        try {
+            connection->close(Ice::ConnectionCloseForcefully);
+        } catch (const std::exception& e) {
+            LOG_WARN("closing the sender connection failed: " << e.what());
+        }
+    }
+    graceful.get();
 }
 
 void ProxyContainer::closeSenderConnection(Ice::ConnectionClose mode) const

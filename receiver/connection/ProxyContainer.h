@@ -10,6 +10,7 @@
 #include <IStreamControl.h>
 #include <Ice/Connection.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -49,6 +50,10 @@ public:
     // Closes the sender connection at once, without telling the sender or waiting for anything:
     // for a sender already judged gone, whose outstanding calls would never end. Never throws.
     void abandonConnections() const;
+    // Closes the sender connection gracefully, giving the outstanding calls at most `courtesy` to
+    // end, and then at once: for a sender not yet judged gone, which a person's action must not
+    // wait for. Blocks at most about `courtesy`. Never throws.
+    void closeConnectionsWithin(std::chrono::milliseconds courtesy) const;
 
     std::shared_ptr<ICodecProxy> codecProxy() const;
     std::shared_ptr<ILensProxy> lensProxy() const;

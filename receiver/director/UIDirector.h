@@ -498,6 +498,9 @@ private:
     // Utilities::Exception when the session is still connecting.
     void connectToSender(IReceiverSession& session);
     static void dispatchDisconnect(IReceiverSession& session);
+    // The session's display window takes its caption setting ("Session.#.RemoteDisplayWindow.Caption")
+    // as its title while it connects.
+    void showWindowCaption(int id);
     void resetControlPanelAfterFailure();
     void reportFailure(const char* name);
     void forwardConnectionState(int sessionId, void (InputSystemFacade::*call)());

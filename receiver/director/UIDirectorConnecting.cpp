@@ -108,10 +108,23 @@ void UIDirector::connectToSender(IReceiverSession& session)
         m_controlPanel->beginConnect(display);
     }
     m_statusHandler->connecting(display.c_str());
+    showWindowCaption(id);
     LOG_DEBUG("UIDirector::connectToSender - creating ConnectCommand");
     const auto command = CommandFactory(session).createConnectCommand();
     LOG_DEBUG("UIDirector::connectToSender - dispatching connectCommand");
     command->dispatch();
+}
+
+void UIDirector::showWindowCaption(int id)
+{
+    const auto window = m_displayViewWindows.find(id);
+    if (window == m_displayViewWindows.end() || window->second == nullptr) {
+        return;
+    }
+    const Utilities::QProperty* caption = UserProperties::getPropertyObjectConst(
+        m_userProperties->buildPerSessionPropertyName("Session.#.RemoteDisplayWindow.Caption", id));
+    window->second->setWindowTitle(
+        QString::fromStdString(caption != nullptr ? caption->slotGetValue() : std::string()));
 }
 
 void UIDirector::dispatchDisconnect(IReceiverSession& session)

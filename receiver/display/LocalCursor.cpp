@@ -201,14 +201,16 @@ void LocalCursor::slotSetCursorOnView()
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     const std::shared_ptr<QCursor>& cursor = m_overrideCursor ? m_overrideCursor : m_shapeCursor;
     const bool firstShowing = std::exchange(m_firstShowing, false);
-    // With neither cursor the view is left as it is, except when a new cursor first shows: the view
-    // then still carries the pointer the previous session's cursor gave it (the forbidden shape
-    // when that session handed the floor to nobody), and a cursor without a shape shows the
-    // default one.
+    // With neither cursor the view is left as it is, except where the pointer it carries is one
+    // that is no longer meant: when a new cursor first shows, the view still carries what the
+    // previous session's cursor gave it (the forbidden shape when that session handed the floor
+    // to nobody); and an override this cursor showed and has since dropped would otherwise stay
+    // over the picture. A cursor without a shape then shows the default pointer.
     if (cursor && m_view)
         m_view->setCursor(*cursor);
-    else if (m_view && firstShowing)
+    else if (m_view && (firstShowing || m_showsOverride))
         m_view->unsetCursor();
+    m_showsOverride = m_view && cursor && cursor == m_overrideCursor;
     if (m_view && m_view->hasFocus())
         setDPIAwareCursorPos(QCursor::pos());
 }

@@ -111,6 +111,8 @@ private:
     MediaId m_mediaId = MediaId::PixmapMedia;
     // Set by initialize, cleared by the first slotSetCursorOnView.
     bool m_firstShowing = false;
+    // Whether the view was last given the override cursor.
+    bool m_showsOverride = false;
     std::shared_ptr<const IHardwareDevice> m_hardwareDevice;
     CursorType m_cursorType = CursorType::FullColor;
     std::shared_ptr<CursorViewOverlay> m_cursorViewOverlay;

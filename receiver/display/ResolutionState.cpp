@@ -1,7 +1,10 @@
 #include "ResolutionState.h"
 
+#include "DesktopSizeLimit.h"
 #include "IDecoderState.h"
 #include "IDisplayModel.h"
+
+#include "utilities/Log/LogStream.h"
 
 namespace Receiver {
 
@@ -20,6 +23,12 @@ QSize ResolutionState::getResolution() const
 
 void ResolutionState::setResolution(int width, int height, bool resizePrimarySurface)
 {
+    const std::string refusal = DesktopSizeLimit::refusal(width, height);
+    if (!refusal.empty()) {
+        // A size from a sender: the primary surface and the view would be sized from it.
+        LOG_WARN("resolution refused, " << refusal << "; " << m_width << " x " << m_height << " is kept");
+        return;
+    }
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         m_width = width;

@@ -8,7 +8,8 @@ namespace Receiver {
 
 // The remote display's resolution as the receiver knows it. Any thread: width and height are read
 // and written under a recursive lock, the decoder's primary surface is resized while it is held,
-// and signalResolutionModified is emitted after it is released, on every setResolution.
+// and signalResolutionModified is emitted after it is released, on every setResolution. A size over
+// DesktopSizeLimit is refused with a WARN line and changes nothing.
 class ResolutionState : public IResolutionState {
     Q_OBJECT
 

@@ -264,10 +264,8 @@ void GestureToActionStorage::populateListsFromPropertyTree(const boost::property
         LOG_ERROR(detail);
         throw Utilities::Exception(prefix + detail);
     } catch (const boost::property_tree::ptree_bad_path& error) {
-        const std::string detail = std::string("error parsing the XML file. Bad path exception:") + error.what();
-        // Logged as well, so that a configuration that stops loading says which element it lacks.
-        LOG_ERROR(detail);
-        throw Utilities::Exception(prefix + detail);
+        // Not logged here: the caller hears of the missing element through the exception.
+        throw Utilities::Exception(prefix + "error parsing the XML file. Bad path exception:" + error.what());
     }
 }
 
@@ -435,15 +433,18 @@ std::int32_t GestureToActionStorage::convertHexStringToInt(const std::string& te
     if (end == text.c_str()) {
         return 0;
     }
-    // The writer puts a negative code down as its 32-bit two's complement; reading that pattern
-    // back as the same negative number lets every code survive a save.
-    if (errno == ERANGE || value > static_cast<long long>(UINT32_MAX)) {
+    // A value beyond the signed 32-bit range is held at its edge; a negative code written as its
+    // two's complement therefore reads back as the largest value.
+    if (errno == ERANGE) {
         return value < 0 ? INT32_MIN : INT32_MAX;
+    }
+    if (value > INT32_MAX) {
+        return INT32_MAX;
     }
     if (value < INT32_MIN) {
         return INT32_MIN;
     }
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    return static_cast<std::int32_t>(value);
 }
 
 std::string GestureToActionStorage::convertIntToHexString(std::int32_t value)

@@ -78,6 +78,7 @@ std::string iceConfigFile = CONFIG_PATH + "iceconfig";
 std::atomic<bool> isShowSplash{true};
 bool isGuiEnabled = true;
 std::atomic<bool> isShowGuiDialogs{true};
+std::atomic<bool> isShowAuthDialogs{true};
 bool isEmbeddedReceiver = false;
 bool isWriteEndpointToFile = false;
 bool directoryModeReceiver = false;

@@ -75,6 +75,9 @@ extern std::string iceConfigFile;
 extern std::atomic<bool> isShowSplash;
 extern bool isGuiEnabled;
 extern std::atomic<bool> isShowGuiDialogs;
+// Whether credential dialogs are shown; cleared in automation mode, where a controlling program
+// answers for the user.
+extern std::atomic<bool> isShowAuthDialogs;
 extern bool isEmbeddedReceiver;
 extern bool isWriteEndpointToFile;
 extern bool directoryModeReceiver;

@@ -22,6 +22,11 @@ public:
     // Takes one opening, waiting for it up to limit. stopRequested is checked before the wait
     // and after every wake-up (wake() or post()).
     Outcome wait(const std::function<bool()>& stopRequested, std::chrono::milliseconds limit);
+    // The same without a limit: only an opening or a stop request ends it.
+    Outcome wait(const std::function<bool()>& stopRequested);
+    // Forgets every opening: a new connect starts with none, whatever an earlier one's connector
+    // left after its connect thread had gone.
+    void reset();
     // Wakes every waiter so it looks at its stop request again.
     void wake();
     int count() const;

@@ -5,6 +5,7 @@
 #include "crestal/RegistryNotFoundException.h"
 #include "platform/AppServices/AppServices.h"
 #include "receiver/connection/ReceiverConnection.h"
+#include "receiver/display/DesktopSizeLimit.h"
 #include "receiver/display/IDisplayModel.h"
 #include "receiver/display/IRenderState.h"
 #include "receiver/extensions/ExtensionObject.h"
@@ -273,6 +274,11 @@ void PostAuthenticationTasks::initializeUi(bool reconnecting)
             throw IceUtil::NullHandleException(__FILE__, __LINE__);
         }
         const LegacyProtocol::DisplaySize size = display->getDisplayProperties();
+        const std::string refusal = DesktopSizeLimit::refusal(size.width, size.height);
+        if (!refusal.empty()) {
+            throw Utilities::Exception("PostAuthenticationTasks::initializeUi - the sender's desktop is refused: " +
+                                       refusal);
+        }
         QEvent* event = reconnecting ? static_cast<QEvent*>(new ReconnectedEvent(size))
                                      : static_cast<QEvent*>(new ConnectedEvent(size));
         if (!m_session.postCustomEvent(event)) {

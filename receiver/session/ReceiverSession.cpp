@@ -347,6 +347,9 @@ void ReceiverSession::connectAsync()
         return;
     }
     connectingSignal();
+    // An opening left by the connector of a connect whose thread had already gone would let this
+    // connect run its set-up before its own authentication.
+    m_connectGate.reset();
     createConnectThread();
 }
 
@@ -360,17 +363,16 @@ void ReceiverSession::connectSync(bool waitAtGate)
     }
     if (waitAtGate) {
         const ConnectReconnectThreadPtr self = connectReconnectThread();
-        const auto limit = std::chrono::milliseconds(m_connectGateLimitMs.load());
+        // No limit: the connector opens the gate after every authentication, failed or not, and its
+        // own bounds end a dead dial; the person's answer to a credential prompt may take as long
+        // as it takes. A stop ends the wait.
         const ConnectGate::Outcome outcome =
-            m_connectGate.wait([this, self] { return m_destroying.load() || (self && self->isStopped()); }, limit);
+            m_connectGate.wait([this, self] { return m_destroying.load() || (self && self->isStopped()); });
         if (outcome != ConnectGate::Outcome::Passed) {
             m_firstConnectAttempt.store(false);
             cleanFailedConnect();
             throw Utilities::ConnectionFailureException(
-                outcome == ConnectGate::Outcome::Stopped
-                    ? "ReceiverSession::connectSync - stopped before the connect gate opened"
-                    : "ReceiverSession::connectSync - connect gate not opened within " + std::to_string(limit.count()) +
-                          " ms");
+                "ReceiverSession::connectSync - stopped before the connect gate opened");
         }
     }
     ISessionConnectSequence* sequence = nullptr;
@@ -424,6 +426,9 @@ void ReceiverSession::abandonConnection()
             LOG_ERROR("Exception");
             return;
         }
+        // The last reference may close the context on the sender, which a failed road often
+        // found gone.
+        boundContextClose(*context);
         setSecurityContext(nullptr);
     }
     destroyProxies();
@@ -517,11 +522,6 @@ void ReceiverSession::wakeWaiters()
     m_connectGate.wake();
 }
 
-void ReceiverSession::setConnectGateLimit(std::chrono::milliseconds limit)
-{
-    m_connectGateLimitMs.store(limit.count());
-}
-
 void ReceiverSession::setNewSenderPause(std::chrono::milliseconds pause)
 {
     m_newSenderPauseMs.store(pause.count());
@@ -591,9 +591,7 @@ void ReceiverSession::destroyConnectReconnectThread()
                 abandoned = true;
                 LOG_WARN("the connect thread still waits for the sender after " << grace.count()
                                                                                 << " ms; its connection is closed");
-                if (const ProxyContainerPtr proxies = getProxies()) {
-                    proxies->abandonConnections();
-                }
+                abandonSenderConnections();
             }
             std::this_thread::sleep_for(kStopPoll);
         }
@@ -601,6 +599,28 @@ void ReceiverSession::destroyConnectReconnectThread()
         LOG_DEBUG(e << " joining connection thread.");
     } catch (...) {
         LOG_ERROR("unexpected exception joining connection thread.");
+    }
+}
+
+void ReceiverSession::abandonSenderConnections()
+{
+    if (const ProxyContainerPtr proxies = getProxies()) {
+        proxies->abandonConnections();
+    }
+    // Most of a connect's calls, and every one of a reconnect's, go out before the session has its
+    // typed proxies: through the connection's own sender proxy, whose connection they share.
+    const std::shared_ptr<ReceiverConnection> current = connection();
+    const std::shared_ptr<SenderProxy> sender = current ? current->senderProxy() : nullptr;
+    const Ice::ObjectPrx raw = sender ? sender->rawTwowayProxy() : nullptr;
+    if (!raw) {
+        return;
+    }
+    try {
+        if (const Ice::ConnectionPtr link = raw->ice_getCachedConnection()) {
+            link->close(Ice::ConnectionCloseForcefully);
+        }
+    } catch (const std::exception& e) {
+        LOG_WARN("closing the connection's sender connection failed: " << e.what());
     }
 }
 

@@ -68,8 +68,6 @@ public:
 
     // The heartbeat never runs faster than this, whatever sync time-out the sender reports.
     static constexpr int kMinHeartbeatPeriodMs = 100;
-    // How long a connect thread waits for the connector to open the gate before it gives up.
-    static constexpr std::chrono::milliseconds kDefaultConnectGateLimit{120000};
 
     ReceiverSession(QObject* parent, const QString& name, SessionCollaborators collaborators = {});
     ~ReceiverSession() override;
@@ -235,6 +233,10 @@ public:
     void cleanFailedConnect();
     void cleanFailedReconnect();
     void abandonConnection();
+    // Closes the sender connection under a connect or reconnect thread that waits for a sender
+    // gone quiet, at once: the typed proxies' and the connection's own sender proxy's (they are one
+    // connection once both exist). The calls waiting on it fail, and the thread ends. Any thread.
+    void abandonSenderConnections();
     void useStoredCredentials();
     void checkCodecSelectorAvailable() const;
 
@@ -274,7 +276,6 @@ public:
     void wakeWaiters();
 
     // Tuning of the waits (tests shorten them).
-    void setConnectGateLimit(std::chrono::milliseconds limit);
     void setNewSenderPause(std::chrono::milliseconds pause);
     std::chrono::milliseconds newSenderPause() const;
 
@@ -382,6 +383,11 @@ private:
     void resetDisplayModel();
     void notifyOthersOfDisconnected(EmbeddedDisconnectReason reason);
     void destroyContext(EmbeddedDisconnectReason reason);
+    // The longest the release of the context waits for the sender's answer to its close: the
+    // shorter of the warning time and a round trip's courtesy.
+    void boundContextClose(SecurityNS::ReceiverSecurityContext& context);
+    // How long a tear-down waits for a sender's answers at most.
+    std::chrono::milliseconds senderCourtesy();
     void disableSecurityContextClose();
     void prepareReceiverImplForDisconnect();
     void destroyConnection();
@@ -453,7 +459,6 @@ private:
     std::atomic<long long> m_connectionStatusPeriodMs{1000};
     std::shared_ptr<EventLink> m_eventLink;
     std::atomic<bool> m_destroying{false};
-    std::atomic<long long> m_connectGateLimitMs{kDefaultConnectGateLimit.count()};
     std::atomic<long long> m_newSenderPauseMs{1000};
 
     // The device factory of the current connection and the channel wrappers made through it;

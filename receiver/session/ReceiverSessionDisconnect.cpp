@@ -241,13 +241,24 @@ void ReceiverSession::destroyContext(EmbeddedDisconnectReason reason)
         (current && current->networkStatus() == NetworkStatus::Disconnecting_Forceful)) {
         context->m_closeContextEnabled = false;
     }
-    // A sender that has not answered for the warning time is late already, and one that stopped
-    // answering only a moment ago is not yet known to be: neither may keep the user waiting.
-    const int warningMs = m_syncPulse.getWarningThreshold();
-    context->m_closeTimeoutMs.store(warningMs > 0 ? std::min(warningMs, kContextCloseCourtesyMs)
-                                                  : kContextCloseCourtesyMs);
+    boundContextClose(*context);
     // Released here, outside every lock: the last reference closes the context on the sender
     // when that is still allowed, a two-way call.
+}
+
+void ReceiverSession::boundContextClose(SecurityNS::ReceiverSecurityContext& context)
+{
+    // A sender that has not answered for the warning time is late already, and one that stopped
+    // answering only a moment ago is not yet known to be: neither may keep the user, or a thread
+    // the user's next action waits for, waiting.
+    context.m_closeTimeoutMs.store(static_cast<int>(senderCourtesy().count()));
+}
+
+std::chrono::milliseconds ReceiverSession::senderCourtesy()
+{
+    const int warningMs = m_syncPulse.getWarningThreshold();
+    return std::chrono::milliseconds(warningMs > 0 ? std::min(warningMs, kContextCloseCourtesyMs)
+                                                   : kContextCloseCourtesyMs);
 }
 
 void ReceiverSession::abandonFailedConnection(EmbeddedDisconnectReason reason)
@@ -260,9 +271,16 @@ void ReceiverSession::abandonFailedConnection(EmbeddedDisconnectReason reason)
     if (reason == EmbeddedDisconnectReason::ClosedBySender) {
         return;
     }
-    if (proxies && current && current->networkStatus() == NetworkStatus::Disconnecting_Forceful) {
+    if (!proxies || !current) {
+        return;
+    }
+    if (current->networkStatus() == NetworkStatus::Disconnecting_Forceful) {
         LOG_DEBUG("the sender connection of a forceful disconnect is closed at once");
         proxies->abandonConnections();
+    } else {
+        // A sender that stopped only a moment ago is not yet known to be late, and a call still
+        // outstanding on it would hold the graceful close for as long as its time-out.
+        proxies->closeConnectionsWithin(senderCourtesy());
     }
 }
 

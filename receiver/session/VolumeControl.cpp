@@ -2,8 +2,6 @@
 
 #include "receiver/audio/PhysicalAudioDeviceSessionIce.h"
 
-#include <cmath>
-
 namespace Receiver {
 
 void VolumeControl::setVolume(int value)
@@ -13,9 +11,9 @@ void VolumeControl::setVolume(int value)
 
 int VolumeControl::getVolume()
 {
-    // Rounded, not truncated: 27 / 99 * 99 is a hair below 27 in binary, and truncation would
-    // read a volume of 27 back as 26.
-    return static_cast<int>(std::lround(OrvAudio::PhysicalAudioDeviceSessionIce::getMasterVolume() * 99.0));
+    // Truncated toward zero, as the scale has always been read: a volume set can read back one
+    // lower (27 / 99 * 99 is a hair below 27 in binary).
+    return static_cast<int>(OrvAudio::PhysicalAudioDeviceSessionIce::getMasterVolume() * 99.0);
 }
 
 void VolumeControl::playBeep()

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <iostream>
-#include <regex>
 
 namespace Receiver {
 
@@ -70,10 +69,16 @@ std::optional<std::string> printRequest(const Utilities::IProperties& properties
 
 std::vector<std::string> quotedWords(const std::string& value)
 {
+    // Each pair of quotes in turn, read in one pass: a person's path may be long, and a
+    // backtracking matcher recurses once per character of it.
     std::vector<std::string> words;
-    static const std::regex quoted("\"([^\"]*)\"");
-    for (std::sregex_iterator it(value.begin(), value.end(), quoted), end; it != end; ++it) {
-        words.push_back((*it)[1].str());
+    for (std::size_t open = value.find('"'); open != std::string::npos; open = value.find('"', open)) {
+        const std::size_t close = value.find('"', open + 1);
+        if (close == std::string::npos) {
+            break;
+        }
+        words.push_back(value.substr(open + 1, close - open - 1));
+        open = close + 1;
     }
     return words;
 }
@@ -84,6 +89,7 @@ std::optional<int> handleCommandLineProperties(const Utilities::IProperties& pro
         Globals::isEmbeddedReceiver = true;
         Globals::isGuiEnabled = false;
         Globals::isShowGuiDialogs = false;
+        Globals::isShowAuthDialogs = false;
         try {
             AutomationControls::setInstance(AutomationControls::makeIceInstance());
             const std::string file = withoutQuotes(properties.getPropertyValue("Program.Automation.Ice.ProxyFile"));

@@ -5,12 +5,12 @@ namespace IceProxyText {
 namespace {
 
 // White space as the regular expressions' \s reads it in the classic locale.
-bool isBlank(char c)
+bool isProxyBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool isDigit(char c)
+bool isPortDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
@@ -18,12 +18,12 @@ bool isDigit(char c)
 // Where a match that begins at position at ends, or at itself when none begins there.
 std::size_t hostMatchEnd(const std::string& text, std::size_t at)
 {
-    if (at + 3 >= text.size() || text[at] != '-' || text[at + 1] != 'h' || !isBlank(text[at + 2]) ||
-        isBlank(text[at + 3])) {
+    if (at + 3 >= text.size() || text[at] != '-' || text[at + 1] != 'h' || !isProxyBlank(text[at + 2]) ||
+        isProxyBlank(text[at + 3])) {
         return at;
     }
     std::size_t end = at + 4;
-    while (end < text.size() && !isBlank(text[end])) {
+    while (end < text.size() && !isProxyBlank(text[end])) {
         ++end;
     }
     return end;
@@ -31,11 +31,11 @@ std::size_t hostMatchEnd(const std::string& text, std::size_t at)
 
 std::size_t portMatchEnd(const std::string& text, std::size_t at)
 {
-    if (at + 3 >= text.size() || text.compare(at, 3, "-p ") != 0 || !isDigit(text[at + 3])) {
+    if (at + 3 >= text.size() || text.compare(at, 3, "-p ") != 0 || !isPortDigit(text[at + 3])) {
         return at;
     }
     std::size_t end = at + 4;
-    while (end < text.size() && isDigit(text[end])) {
+    while (end < text.size() && isPortDigit(text[end])) {
         ++end;
     }
     return end;

@@ -26,24 +26,31 @@ class IProperties;
 class IVideoPipelineBuilder {
 public:
     virtual ~IVideoPipelineBuilder() = default;
-    // Throws "Invalid number of codecs supplied, unable to create source objects" unless the
-    // stream lists exactly one codec; the sink is returned unstarted.
-    virtual std::shared_ptr<IVideoSink> createDecodePipeline(const StreamInfo& stream, SinkInterfaces interfaces,
-                                                             std::shared_ptr<Utilities::IProperties> properties) = 0;
-    // One codec, the last flag set, no options, and a registered decoder that accepts it.
-    virtual bool supportsDecodeConfig(const StreamInfo& stream) = 0;
     // An encode pipeline over the capturers (the first is used), not yet initialised: the source
     // that attaches it does that. Throws "Invalid number of codecs supplied, unable to create
-    // source objects" unless the configuration holds one codec.
+    // source objects" unless the configuration holds one codec; otherwise it is what
+    // buildSingleCodecPipeline makes.
     virtual std::shared_ptr<Pipeline::IEncodePipeline>
     createEncodePipeline(const Pipeline::StreamConfiguration&, const std::vector<std::shared_ptr<IScreenCapturer>>&)
     {
         throw Utilities::Exception("IVideoPipelineBuilder::createEncodePipeline - Not a sending-side builder");
     }
+    // Throws "Invalid number of codecs supplied, unable to create source objects" unless the
+    // stream lists exactly one codec; the sink is returned unstarted.
+    virtual std::shared_ptr<IVideoSink> createDecodePipeline(const StreamInfo& stream, SinkInterfaces interfaces,
+                                                             std::shared_ptr<Utilities::IProperties> properties) = 0;
     // A desktop source for the configuration, stopped, its capturers made on first need.
     virtual std::shared_ptr<Pipeline::IVideoSource> createDesktopSource(CapturerConfig)
     {
         throw Utilities::Exception("IVideoPipelineBuilder::createDesktopSource - Not a sending-side builder");
+    }
+    // One codec, the last flag set, no options, and a registered decoder that accepts it.
+    virtual bool supportsDecodeConfig(const StreamInfo& stream) = 0;
+    // The single-codec encode pipeline of the configuration over the first capturer.
+    virtual std::shared_ptr<Pipeline::IEncodePipeline>
+    buildSingleCodecPipeline(const Pipeline::StreamConfiguration&, const std::vector<std::shared_ptr<IScreenCapturer>>&)
+    {
+        throw Utilities::Exception("IVideoPipelineBuilder::buildSingleCodecPipeline - Not a sending-side builder");
     }
 };
 
@@ -52,16 +59,16 @@ public:
 // Extensions/Kinetra/Pipeline/VideoPipelineBuilderSending.cpp, which the library links.
 class VideoPipelineBuilder : public IVideoPipelineBuilder {
 public:
-    std::shared_ptr<IVideoSink> createDecodePipeline(const StreamInfo& stream, SinkInterfaces interfaces,
-                                                     std::shared_ptr<Utilities::IProperties> properties) override;
-    bool supportsDecodeConfig(const StreamInfo& stream) override;
     std::shared_ptr<Pipeline::IEncodePipeline>
     createEncodePipeline(const Pipeline::StreamConfiguration& configuration,
                          const std::vector<std::shared_ptr<IScreenCapturer>>& capturers) override;
+    std::shared_ptr<IVideoSink> createDecodePipeline(const StreamInfo& stream, SinkInterfaces interfaces,
+                                                     std::shared_ptr<Utilities::IProperties> properties) override;
     std::shared_ptr<Pipeline::IVideoSource> createDesktopSource(CapturerConfig config) override;
+    bool supportsDecodeConfig(const StreamInfo& stream) override;
     std::shared_ptr<Pipeline::IEncodePipeline>
     buildSingleCodecPipeline(const Pipeline::StreamConfiguration& configuration,
-                             const std::vector<std::shared_ptr<IScreenCapturer>>& capturers) const;
+                             const std::vector<std::shared_ptr<IScreenCapturer>>& capturers) override;
     std::shared_ptr<IVideoSink> buildSingleCodecSinkPipeline(const StreamInfo& stream, SinkInterfaces interfaces,
                                                              std::shared_ptr<Utilities::IProperties> properties) const;
 };

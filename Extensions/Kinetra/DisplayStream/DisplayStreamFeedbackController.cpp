@@ -53,7 +53,7 @@ DisplayStreamFeedbackController::DisplayStreamFeedbackController(IConnection* co
         return;
     hookQualityProperties(properties);
     hookExperienceProperties(properties);
-    // Every start, resize and codec change makes a controller that sends this many requests.
+    // The first controller sends this many requests; a later one only what its predecessor lost.
     m_maxImageUpdateRequests = ImageRequestLimit::fromSetting(properties->getPropertyValue("MaxImageUpdateRequests"));
 }
 
@@ -101,13 +101,19 @@ LegacyProtocol::ExperienceMode DisplayStreamFeedbackController::getExperienceVal
 
 void DisplayStreamFeedbackController::startImageUpdates()
 {
-    for (std::uint32_t i = 0; i < m_maxImageUpdateRequests; ++i)
+    requestImageUpdates(m_maxImageUpdateRequests);
+}
+
+void DisplayStreamFeedbackController::requestImageUpdates(std::uint32_t count)
+{
+    for (std::uint32_t i = 0; i < count; ++i)
         requestImageUpdate();
 }
 
 void DisplayStreamFeedbackController::updateExperience(std::shared_ptr<Utilities::Statistics>, float)
 {
     requestImageUpdate();
+    m_framesFinished.fetch_add(1);
 }
 
 void DisplayStreamFeedbackController::requestNewFrame()

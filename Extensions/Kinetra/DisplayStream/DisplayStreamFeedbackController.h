@@ -41,8 +41,12 @@ public:
     // Keeps "MaxImageUpdateRequests" requests outstanding at the sender; the first asks for the
     // whole screen.
     void startImageUpdates();
+    // Asks for count more updates (the first of this controller asks for the whole screen).
+    void requestImageUpdates(std::uint32_t count);
     // One finished frame: one more request. The arguments are not used.
     void updateExperience(std::shared_ptr<Utilities::Statistics> node, float milliseconds) override;
+    // The finished frames whose request went out.
+    std::uint64_t framesFinished() const { return m_framesFinished.load(); }
     void requestNewFrame();
     // The next request asks for the whole screen.
     void requestFullScreen() override;
@@ -61,6 +65,7 @@ private:
     std::shared_ptr<ISenderDisplayProxy> m_displayProxy;
     std::shared_ptr<ICodecProxy> m_codecProxy;
     std::atomic<bool> m_fullScreenRequested{true};
+    std::atomic<std::uint64_t> m_framesFinished{0};
     Utilities::PropertyTrackerManager m_propertyTrackers;
     std::uint32_t m_maxImageUpdateRequests = 1;
 };

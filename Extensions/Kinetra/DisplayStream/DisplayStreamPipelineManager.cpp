@@ -75,7 +75,6 @@ DisplayStreamPipelineManager::DisplayStreamPipelineManager(IConnection* connecti
         std::shared_ptr<DisplayStreamFeedbackController> feedback;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_updatesStarted = true;
             feedback = m_feedback;
         }
         feedback->startImageUpdates();
@@ -129,8 +128,8 @@ LegacyProtocol::ImageCodec DisplayStreamPipelineManager::initCodec() const
         publishActiveCodec(chosen);
         m_codecProxy->setCodec(chosen);
         return chosen;
-    } catch (const std::exception& e) {
-        LOG_INFO("Failed to retrieve the supported codecs from the sender. Defaulting to Tavix2 (" << e.what() << ")");
+    } catch (const std::exception&) {
+        LOG_INFO("Failed to retrieve the supported codecs from the sender. Defaulting to Tavix2");
     }
     m_codecProxy->setCodec(LegacyProtocol::Tavix2);
     publishActiveCodec(LegacyProtocol::Tavix2);
@@ -172,38 +171,33 @@ void DisplayStreamPipelineManager::resizeBuffer(Size size)
         throw Utilities::Exception("DisplayStreamPipelineManager::resizeBuffer - display " + std::string(field) + " " +
                                    std::to_string(field[0] == 'w' ? size.width : size.height) + " is outside 1 to " +
                                    std::to_string(kMaximumSide));
-    std::shared_ptr<DisplayStreamFeedbackController> prime;
+    std::shared_ptr<DisplayStreamFeedbackController> feedback;
+    std::uint32_t lost = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        rebuildLocked(size);
-        if (m_updatesStarted)
-            prime = m_feedback;
+        lost = rebuildLocked(size);
+        feedback = m_feedback;
     }
-    if (prime)
-        prime->startImageUpdates();
+    // The sender still owes an update for every request the old controller made; only those
+    // whose updates the old pipeline never finished are gone with it.
+    if (lost != 0)
+        feedback->requestImageUpdates(lost);
 }
 
-void DisplayStreamPipelineManager::changeCodec(LegacyProtocol::ImageCodec codec)
+std::uint32_t DisplayStreamPipelineManager::rebuildLocked(Size size)
 {
-    LOG_INFO("the sender changed the codec from " << codecName(m_codec) << " to " << codecName(codec));
-    std::shared_ptr<DisplayStreamFeedbackController> prime;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_codec = codec;
-        initializeDecoderConfig(codec);
-        rebuildLocked(m_size);
-        if (m_updatesStarted)
-            prime = m_feedback;
+    std::uint32_t lost = 0;
+    if (m_sink) {
+        // Stopped first, so that no frame of it finishes (and asks again) after the count.
+        m_sink->stop();
+        const std::uint64_t finished = m_feedback ? m_feedback->framesFinished() : 0;
+        const std::uint64_t unanswered = m_endsHanded > finished ? m_endsHanded - finished : 0;
+        const std::uint32_t outstanding = m_feedback ? m_feedback->maxImageUpdateRequests() : 0;
+        lost = static_cast<std::uint32_t>(std::min<std::uint64_t>(unanswered, outstanding));
     }
-    publishActiveCodec(codec);
-    if (prime)
-        prime->startImageUpdates();
-}
-
-void DisplayStreamPipelineManager::rebuildLocked(Size size)
-{
-    // The old pipeline stops when its last holder lets go.
+    // The old pipeline goes when its last holder lets go.
     m_sink.reset();
+    m_endsHanded = 0;
     m_size = size;
     SourceInfo source;
     source.id = 0;
@@ -214,6 +208,7 @@ void DisplayStreamPipelineManager::rebuildLocked(Size size)
     m_compositor->configureScene({source});
     createPipeline(source);
     m_droppingUnits = false;
+    return lost;
 }
 
 void DisplayStreamPipelineManager::createPipeline(const SourceInfo& source)
@@ -245,6 +240,8 @@ void DisplayStreamPipelineManager::videoUpdate(DecoderData&& data) const
         m_droppingUnits = true;
         return;
     }
+    if (!data.sideData.empty() && data.sideData[0] == kEndOfUpdate)
+        ++m_endsHanded;
     m_sink->onDataReceived(std::move(data));
 }
 

@@ -32,13 +32,15 @@ class ReceiverVideoRouter;
 // with its feedback controller, puts its router in place of the legacy receiver's video router and
 // starts the image updates. Destruction puts the earlier router back.
 //
-// Threads: construction and destruction on the connect thread; videoUpdate, resizeBuffer and
-// changeCodec on the receiver service's frame thread, serialised with each other by one mutex, so
+// Threads: construction and destruction on the connect thread; videoUpdate and resizeBuffer on
+// the receiver service's frame thread, serialised with each other by one mutex, so
 // no unit reaches a sink being replaced; the cursor operations take no lock. The construction
 // throws Utilities::Exception (missing proxies, failed size query) and what the sender, the
 // compositor or the sink throw; the connection, compositor and receiver system outlive it.
 class DisplayStreamPipelineManager {
 public:
+    // Byte 0 of the record that ends an update.
+    static constexpr std::uint8_t kEndOfUpdate = 1;
     using Size = Utilities::Geometry::SizeT<unsigned>;
 
     // A scene's side may be at most this many pixels (the compositor's limit).
@@ -53,16 +55,14 @@ public:
     // Hands the unit to the current sink; without one (a rebuild failed) the unit is dropped and
     // the first of a run is logged.
     virtual void videoUpdate(DecoderData&& data) const;
-    // Configures the scene for the size and builds a new sink and feedback controller; once the
-    // image updates have started, the new controller is primed as the first one was, since the
-    // requests the old pipeline held are gone with it. A side of 0 or above kMaximumSide is
-    // refused (Utilities::Exception) before anything changes.
+    // Configures the scene for the size and builds a new sink and feedback controller. The new
+    // controller is not primed: the sender still owes an update for each request made so far.
+    // Only the updates the old sink took in and never finished are asked for again (at most
+    // "MaxImageUpdateRequests"), so the requests at the sender stay as many as configured. A side
+    // of 0 or above kMaximumSide is refused (Utilities::Exception) before anything changes.
     virtual void resizeBuffer(Size size);
     virtual void cursorChanged(CursorShapeData&& shape) const;
     virtual void cursorMoved(const Utilities::Geometry::PointT<int>& point) const;
-    // The sender sends another codec than the agreed one: the sink is rebuilt for it at the
-    // current size and the connection's active codec follows.
-    virtual void changeCodec(LegacyProtocol::ImageCodec codec);
 
     LegacyProtocol::ImageCodec activeCodec() const;
     std::shared_ptr<DisplayStreamFeedbackController> feedback() const;
@@ -78,7 +78,8 @@ private:
     void publishActiveCodec(LegacyProtocol::ImageCodec codec) const;
     void initializeDecoderConfig(LegacyProtocol::ImageCodec codec);
     Size getInitialSize() const;
-    void rebuildLocked(Size size);
+    // Replaces the sink and the controller; the number of requests the old sink lost.
+    std::uint32_t rebuildLocked(Size size);
     void createPipeline(const SourceInfo& source);
     DecoderConfig createDecoderConfig(const SourceInfo& source);
 
@@ -95,8 +96,9 @@ private:
     std::weak_ptr<IReceiverVideoRouter> m_previousRouter;
     LegacyProtocol::ImageCodec m_codec = LegacyProtocol::Tavix2;
     Size m_size{};
-    bool m_updatesStarted = false;
     mutable bool m_droppingUnits = false;
+    // Ends of updates handed to the current sink.
+    mutable std::uint64_t m_endsHanded = 0;
 };
 
 } // namespace DisplayStream

@@ -37,10 +37,11 @@ std::vector<std::uint8_t> endRecord()
 {
     std::vector<std::uint8_t> record(kEndRecordSize, 0);
     record[0] = 1;
-    // The whole 64-bit count: a time cut to 32 bits would wrap every four seconds.
-    const std::int64_t now =
+    // The low 32 bits of the clock, read as a signed value and widened: what the decoder's side
+    // has always been given.
+    const std::int64_t now = static_cast<std::int32_t>(static_cast<std::uint32_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
+            .count()));
     put(record, 24, now);
     return record;
 }
@@ -53,11 +54,6 @@ DecoderData makeUnit(std::uint64_t codecId, std::vector<std::uint8_t> header, st
     unit.sideData = std::move(header);
     unit.data = std::move(payload);
     return unit;
-}
-
-bool isKnownCodec(LegacyProtocol::ImageCodec codec)
-{
-    return codec >= LegacyProtocol::RAW && codec <= LegacyProtocol::JPEGLS1;
 }
 
 } // namespace
@@ -84,18 +80,11 @@ std::uint64_t ReceiverVideoRouter::moveCodecId()
 
 void ReceiverVideoRouter::beginImageUpdate() {}
 
-void ReceiverVideoRouter::putImageUpdate(LegacyProtocol::ImageCodec codec, short x, short y, short width, short height,
+void ReceiverVideoRouter::putImageUpdate(LegacyProtocol::ImageCodec, short x, short y, short width, short height,
                                          const std::vector<unsigned char>& data)
 {
-    if (!isKnownCodec(codec)) {
-        LOG_WARN("image update codec " << int(codec) << " is not one of RAW, Tavix2, Tavix3, JPEGLS1; dropped");
-        return;
-    }
-    if (codec != m_codec) {
-        m_manager.changeCodec(codec);
-        m_codec = codec;
-        m_codecId = codecId(codec);
-    }
+    // Every update is taken as encoded with the codec agreed at construction: the sender changes
+    // codec only while no pipeline of it runs.
     m_manager.videoUpdate(
         makeUnit(m_codecId, regionRecord(x, y, width, height), std::vector<std::uint8_t>(data.begin(), data.end())));
 }

@@ -14,12 +14,13 @@ class DisplayStreamPipelineManager;
 // and its cursor callbacks into the compositor's local cursor. Every unit carries the low byte of
 // its codec's registry key and a little-endian update header: a 20-byte region record (byte 0 = 0,
 // x, y, width, height as signed 32-bit values at bytes 4..19) or the 32-byte record that ends an
-// update (byte 0 = 1, a signed 64-bit steady-clock time in nanoseconds at bytes 24..31).
+// update (byte 0 = 1 and, at bytes 24..31, the low 32 bits of the steady clock's nanoseconds read
+// as a signed value and widened to 64 bits).
 //
 // A copy travels as a unit of the "Move" pseudo-codec over the destination rectangle, its payload
 // the six values as the decoder reads them: destination x, destination y, width, height, source
-// x, source y (signed 16-bit little-endian). An update in another codec than the active one
-// switches the manager's pipeline to that codec first, so every unit is decoded as what it is.
+// x, source y (signed 16-bit little-endian). Every image update is taken as encoded with the codec
+// agreed at construction, whatever codec it names.
 //
 // Threads: the receiver service's frame thread, one call at a time (ReceiverRouters.h); the
 // manager outlives the router. Failures of the sink or the compositor pass out to the service.

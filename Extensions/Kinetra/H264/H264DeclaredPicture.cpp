@@ -49,7 +49,7 @@ H264DeclaredPicture H264DeclaredPicture::largestIn(const std::vector<std::uint8_
                        data.begin() + static_cast<std::ptrdiff_t>(stop));
             std::shared_ptr<H264NalUnit> sps;
             try {
-                const H264Parser parser(set);
+                const H264Parser parser(set, H264Parser::Tools::ReadPastUnused);
                 if (!parser.frames().empty())
                     sps = parser.frames().front()->getSPSNal();
             } catch (const H264ParseError& error) {

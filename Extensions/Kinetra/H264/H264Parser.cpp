@@ -43,7 +43,7 @@ H264ParseError::H264ParseError(const std::string& text, std::string reason)
 {
 }
 
-H264Parser::H264Parser(const std::vector<std::uint8_t>& buffer)
+H264Parser::H264Parser(const std::vector<std::uint8_t>& buffer, Tools tools) : m_tools(tools)
 {
     stream_init(buffer.data(), static_cast<std::uint32_t>(std::min<std::size_t>(buffer.size(), UINT32_MAX)));
     parseStream();
@@ -163,6 +163,8 @@ void H264Parser::read_sps_fields(H264SpsFields& sps)
         sps.bit_depth_chroma_minus8 = read_uev_max("bit_depth_chroma_minus8", 6);
         sps.qpprime_y_zero_transform_bypass_flag = read_bit();
         sps.seq_scaling_matrix_present_flag = read_bit();
+        if (sps.seq_scaling_matrix_present_flag && m_tools == Tools::RefuseUnused)
+            fail("seq_scaling_matrix_present_flag 1: scaling matrices are not supported");
         if (sps.seq_scaling_matrix_present_flag)
             read_scaling_lists(sps.chroma_format_idc != 3 ? 8 : 12);
     }
@@ -173,6 +175,8 @@ void H264Parser::read_sps_fields(H264SpsFields& sps)
     if (sps.pic_order_cnt_type == 0) {
         sps.log2_max_pic_order_cnt_lsb_minus4 = read_uev_max("log2_max_pic_order_cnt_lsb_minus4", 12);
     } else if (sps.pic_order_cnt_type == 1) {
+        if (m_tools == Tools::RefuseUnused)
+            fail("pic_order_cnt_type 1 is not supported");
         sps.delta_pic_order_always_zero_flag = read_bit();
         sps.offset_for_non_ref_pic = read_sev();
         sps.offset_for_top_to_bottom_field = read_sev();
@@ -300,6 +304,8 @@ void H264Parser::read_pps_fields(H264PpsFields& pps)
         return;
     pps.transform_8x8_mode_flag = read_bit();
     pps.pic_scaling_matrix_present_flag = read_bit();
+    if (pps.pic_scaling_matrix_present_flag && m_tools == Tools::RefuseUnused)
+        fail("pic_scaling_matrix_present_flag 1: scaling matrices are not supported");
     if (pps.pic_scaling_matrix_present_flag) {
         const int chromaLists = named.sps.chroma_format_idc != 3 ? 2 : 6;
         read_scaling_lists(6 + (pps.transform_8x8_mode_flag ? chromaLists : 0));

@@ -26,9 +26,16 @@ private:
 // breaks a limit throws H264ParseError, and then no frame remains. A slice whose parameter sets are
 // not in the same buffer keeps only the fields up to pic_parameter_set_id (frame_num stays 0). Any thread; one object
 // is used by one thread.
+//
+// The parser refuses the coding tools the system's streams do not use: an SPS with scaling
+// matrices or picture-order type 1 fails ("Failed to parse SSP header"), a PPS with scaling
+// matrices too ("Failed to parse PPS header"). A reader that only sizes a picture can ask for
+// ReadPastUnusedTools, which reads through them instead.
 class H264Parser {
 public:
-    explicit H264Parser(const std::vector<std::uint8_t>& buffer);
+    enum class Tools { RefuseUnused, ReadPastUnused };
+
+    explicit H264Parser(const std::vector<std::uint8_t>& buffer, Tools tools = Tools::RefuseUnused);
 
     std::vector<std::shared_ptr<H264Frame>> frames() const { return m_frames; }
 
@@ -81,6 +88,7 @@ private:
     std::uint32_t read_uev_max(const char* field, std::uint32_t limit);
     void skipEmulationPrevention();
 
+    Tools m_tools;
     std::vector<std::shared_ptr<H264Frame>> m_frames;
     std::vector<std::shared_ptr<H264NalUnit>> m_spsUnits;
     std::vector<std::shared_ptr<H264NalUnit>> m_ppsUnits;

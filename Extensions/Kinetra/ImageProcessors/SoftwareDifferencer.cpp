@@ -20,9 +20,6 @@ const std::string SoftwareDifferencer::s_statisticsName = "SoftwareDifferencer";
 const std::string SoftwareDifferencer::s_processDataTrackerName = "ProcessFrame";
 
 namespace {
-// The grid of the block walk (BlockDifference.h).
-constexpr int kWalkBlock = 16;
-
 const std::uint32_t* pixelsOf(const FrameData& data)
 {
     return reinterpret_cast<const std::uint32_t*>(data.bits());
@@ -101,23 +98,12 @@ void SoftwareDifferencer::compareUpdateImages(const IVideoFramePtr& input, const
     // The block map covers the output frame, so the compared area never leaves it.
     const int width = static_cast<int>(std::min(input->getWidth(), output->getWidth()));
     const int height = static_cast<int>(std::min(input->getHeight(), output->getHeight()));
-    // Outside the input's changed extents the copy is already the picture, unless a frame was
-    // skipped since it was brought up to date, or this is the first: the comparison starts at the
-    // block edge before them.
-    int left = 0, top = 0, right = width, bottom = height;
-    if (!m_firstEvaluation && !missedFrames()) {
-        const IChangeTracker::Rectangle changed = input->changeTracker()->getChangedExtents();
-        left = std::max(0, std::min(width, changed.left)) / kWalkBlock * kWalkBlock;
-        top = std::max(0, std::min(height, changed.top)) / kWalkBlock * kWalkBlock;
-        right = std::max(left, std::min(width, changed.right));
-        bottom = std::max(top, std::min(height, changed.bottom));
-    }
     const std::size_t flagStride = static_cast<std::size_t>(m_blockmap->getRowStride());
-    copyChangedBlocks(
-        pixelsOf(src) + std::size_t(top) * pitchOf(src) + std::size_t(left), pitchOf(src),
-        reinterpret_cast<std::uint32_t*>(dst.bits()) + std::size_t(top) * pitchOf(dst) + std::size_t(left),
-        pitchOf(dst), static_cast<unsigned int>(right - left), static_cast<unsigned int>(bottom - top),
-        m_blockmap->bits() + std::size_t(top / kWalkBlock) * flagStride + std::size_t(left / kWalkBlock), flagStride);
+    // The whole compared area: a capturer's reported extents say that something changed, not
+    // that nothing changed outside them.
+    copyChangedBlocks(pixelsOf(src), pitchOf(src), reinterpret_cast<std::uint32_t*>(dst.bits()), pitchOf(dst),
+                      static_cast<unsigned int>(width), static_cast<unsigned int>(height), m_blockmap->bits(),
+                      flagStride);
 }
 
 void SoftwareDifferencer::compareImages(const IVideoFramePtr& input, const IVideoFramePtr& output) const

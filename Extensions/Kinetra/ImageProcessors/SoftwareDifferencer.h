@@ -13,10 +13,9 @@ class RegionChangeTracker;
 // changes is compared with it block by block (16 x 16), the copy is brought up to date in place
 // and its change tracker is set to the blocks that changed, so the encoder after it codes only
 // those. The first comparison after construction or a reconfiguration (which makes a new copy)
-// covers and reports the whole frame, whatever the input's tracker says. Rows step by each frame's own pitch, so
-// padded frames compare correctly; the compared area is the smaller of the two frames, and within
-// it the extents of the input's change tracker (outside them the frame is taken as unchanged),
-// save for that first comparison and one after a skipped frame, which cover it all.
+// covers and reports the whole frame, whatever the input's tracker says. Rows step by each frame's
+// own pitch, so padded frames compare correctly; the compared area is the whole of the smaller of
+// the two frames (the input's tracker only decides whether a frame is compared at all).
 class SoftwareDifferencer : public ImageProcessor {
 public:
     static const std::string s_statisticsName;

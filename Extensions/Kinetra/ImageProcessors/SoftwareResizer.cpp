@@ -36,6 +36,9 @@ SoftwareResizer::SoftwareResizer(ImageProcessorConfig config, IPSourceInfo sourc
 {
     calculateOutputSize();
     createOutputFrame();
+    // The image library picks its code paths for this processor here, not in the first frame's
+    // call on a pipeline thread; the status says nothing to act on.
+    ippInit();
 }
 
 std::string SoftwareResizer::name() const
@@ -99,11 +102,10 @@ void SoftwareResizer::scaleFrame(const IVideoFramePtr& input, const IVideoFrameP
     const IppiSize dstSize{static_cast<int>(output->getWidth()), static_cast<int>(output->getHeight())};
 
     int stateSize = 0, initSize = 0;
-    check(ippiResizeGetSize_8u(srcSize, dstSize, ippLinear, 0, &stateSize, &initSize),
-          "Failed to get the resize state size: ");
+    check(ippiResizeGetSize_8u(srcSize, dstSize, ippLinear, 0, &stateSize, &initSize), "Failed to Get the spec size: ");
     IppBuffer state(ippsMalloc_8u(stateSize));
     if (!state)
-        throw Utilities::Exception("SoftwareResizer::scaleFrame - Failed to allocate memory for the resize state");
+        throw Utilities::Exception("SoftwareResizer::scaleFrame - Failed to allocate memory for the spec");
     auto* resizeSpec = reinterpret_cast<IppiResizeSpec_32f*>(state.get());
     check(ippiResizeLinearInit_8u(srcSize, dstSize, resizeSpec), "Failed to initialise the resize state: ");
     int bufferSize = 0;

@@ -54,6 +54,9 @@ SoftwareRotator::SoftwareRotator(ImageProcessorConfig config, IPSourceInfo sourc
     : ImageProcessor(std::move(config), std::move(source)), m_trackers(makeProcessFrameTrackers(s_statisticsName))
 {
     createOutputPool();
+    // The image library picks its code paths for this processor here, not in the first frame's
+    // call on a pipeline thread; the status says nothing to act on.
+    ippInit();
 }
 
 std::string SoftwareRotator::name() const

@@ -232,8 +232,7 @@ void MediaStreamClientProtocol::registerVideoService(IceNetwork& network)
     if (!m_videoStream.signalingPlane)
         throw Utilities::Exception("MediaStreamClientProtocol::registerVideoService - the sender's video stream '" +
                                    m_videoStream.streamName + "' is not a video signalling plane");
-    auto control =
-        std::make_shared<MediaStreamVideoControl>(m_holder.connection, m_videoStream.signalingPlane, m_holder.uniqueId);
+    auto control = std::make_shared<MediaStreamVideoControl>(m_holder.connection, m_videoStream.signalingPlane);
     m_pipelineManager = std::make_shared<ClientPipelineManager>(m_holder.connection, m_compositor, control);
     const std::string servantName = "VideoServent-" + m_holder.uniqueId;
     Ice::Identity identity;

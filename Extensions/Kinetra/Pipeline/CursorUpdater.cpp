@@ -5,6 +5,7 @@
 
 #include "Extensions/Kinetra/VideoComponents/CursorAccessDeniedException.h"
 #include "Extensions/Kinetra/VideoComponents/ICursor.h"
+#include "Extensions/Kinetra/VideoComponents/PendingTasks.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentFactory.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentInfo.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
@@ -47,18 +48,11 @@ CursorUpdater::CursorUpdater(std::shared_ptr<Utilities::Statistics> statistics, 
     const unsigned long levels = m_codecToLevel.size();
     m_codecLimiter =
         std::make_shared<KinetraMediaStream::ValueLimiter<unsigned long, ICursorUpdaterObserver>>(levels - 1, 0);
-    m_eventThread = std::thread([this] { eventMain(); });
 }
 
 CursorUpdater::~CursorUpdater()
 {
     stop();
-    {
-        std::lock_guard<std::mutex> lock(m_eventMutex);
-        m_eventStop = true;
-        m_eventCondition.notify_all();
-    }
-    m_eventThread.join();
 }
 
 Utilities::IDataTrackerPtr CursorUpdater::tracker(Stats stat) const
@@ -254,7 +248,7 @@ void CursorUpdater::produceCursorUpdate()
             position->markTime();
         }
         if (m_eventMonitor && moved)
-            signalEvent();
+            notifyMonitor();
         if (m_cursor->isModified() || fullUpdate) {
             auto shape = tracker(Stats::CursorUpdateShape);
             shape->startTimer();
@@ -270,31 +264,14 @@ void CursorUpdater::produceCursorUpdate()
     m_rateController->waitForNextUpdate();
 }
 
-void CursorUpdater::signalEvent()
+void CursorUpdater::notifyMonitor()
 {
-    std::lock_guard<std::mutex> lock(m_eventMutex);
-    m_eventPending = true;
-    m_eventCondition.notify_one();
-}
-
-void CursorUpdater::eventMain()
-{
-    std::unique_lock<std::mutex> lock(m_eventMutex);
-    for (;;) {
-        m_eventCondition.wait(lock, [this] { return m_eventPending || m_eventStop; });
-        if (m_eventStop)
-            return;
-        m_eventPending = false;
-        std::weak_ptr<IEventMonitor> monitor = m_eventMonitor;
-        lock.unlock();
-        try {
-            if (auto strong = monitor.lock())
-                strong->notifyEvent();
-        } catch (const std::exception& error) {
-            logPlain(Utilities::Log::ERROR, error.what());
-        }
-        lock.lock();
-    }
+    // The task holds the monitor weakly: a monitor that is gone before the task runs is not told.
+    std::weak_ptr<IEventMonitor> monitor = m_eventMonitor;
+    Cxx::async<void>([monitor] {
+        if (auto strong = monitor.lock())
+            strong->notifyEvent();
+    });
 }
 
 } // namespace Pipeline

@@ -38,9 +38,9 @@ CXX_ENUM_CLASS(CursorUpdaterStats, int, CursorGrabCapturerInfo, CursorUpdate, Cu
 // arbitrates the cursor codec: every observer is told the one codec of highest precedence among
 // those the observers ask for (no codec first, then "Tavix3", then "JPEGLS1").
 //
-// Threads: the cursor thread; one event thread for its whole life that tells the event monitor of
-// moves (a burst of moves is one call); the manager's thread (start, stop); protocol threads
-// (addObserver, codecsChanged). Observers are called outside the mutex, which guards the observer
+// Threads: the cursor thread; one brief thread per cycle with a move that tells the event monitor
+// (Cxx::async); the manager's thread (start, stop); protocol threads (addObserver,
+// codecsChanged). Observers are called outside the mutex, which guards the observer
 // list; the cursor, sources and origin belong to the cursor thread while it runs.
 class CursorUpdater {
 public:
@@ -78,8 +78,8 @@ private:
     bool checkIfObserversNeedCursorUpdate();
     std::vector<std::shared_ptr<ICursorInfo>> getCursorInfo();
     void notifyObservers(std::function<void(ICursorUpdaterObserver*)> call);
-    void eventMain();
-    void signalEvent();
+    // Tells the event monitor of a move through Cxx::async; the task's future is dropped.
+    void notifyMonitor();
     Utilities::IDataTrackerPtr tracker(Stats stat) const;
 
     std::shared_ptr<ICursor> m_cursor;
@@ -100,13 +100,6 @@ private:
     std::map<unsigned long, unsigned long> m_codecToLevel;
     std::map<unsigned long, unsigned long> m_levelToCodec;
     std::shared_ptr<KinetraMediaStream::ValueLimiter<unsigned long, ICursorUpdaterObserver>> m_codecLimiter;
-
-    // The event thread: one pending notification at a time.
-    std::mutex m_eventMutex;
-    std::condition_variable m_eventCondition;
-    bool m_eventPending = false;
-    bool m_eventStop = false;
-    std::thread m_eventThread;
 };
 
 } // namespace Pipeline

@@ -163,10 +163,9 @@ void SingleVideoCodecEncodePipeline::initialize(const Sources& capturers)
                         << "]");
         start();
     } catch (const std::exception& error) {
-        const std::string reason = std::string("Failed to initialize an encode pipeline. Reason: ") + error.what();
-        logPlain(Utilities::Log::ERROR, reason);
-        // The receivers would otherwise wait for a stream that never starts.
-        notifyObservers([&reason](VideoSourceObserver* observer) { observer->onStreamStopped(0, reason); });
+        // The pipeline stays stopped until the next initialize; its observers hear nothing more.
+        logPlain(Utilities::Log::ERROR,
+                 std::string("Failed to initialize an encode pipeline. Reason: ") + error.what());
     }
 }
 

@@ -19,7 +19,7 @@ VideoPipelineBuilder::createEncodePipeline(const Pipeline::StreamConfiguration& 
 
 std::shared_ptr<Pipeline::IEncodePipeline>
 VideoPipelineBuilder::buildSingleCodecPipeline(const Pipeline::StreamConfiguration& configuration,
-                                               const std::vector<std::shared_ptr<IScreenCapturer>>& capturers) const
+                                               const std::vector<std::shared_ptr<IScreenCapturer>>& capturers)
 {
     if (capturers.empty())
         throw Utilities::Exception("VideoPipelineBuilder::buildSingleCodecPipeline - No capturers supplied");

@@ -117,13 +117,9 @@ void VideoSource::internalMain()
             update();
         }
     } catch (const std::exception& error) {
-        const std::string reason = error.what();
-        logPlain(Utilities::Log::ERROR, reason);
-        // Read as stopped, so that the next start runs a new thread instead of none.
-        m_running = false;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        notifyObservers(
-            [&reason](std::shared_ptr<IVideoSourceObserver> observer) { observer->onCaptureStopped(reason); });
+        // The flag stays set: the source reads as running with no thread until setRunning(false)
+        // joins the finished one or updateState restarts it.
+        logPlain(Utilities::Log::ERROR, error.what());
     }
     try {
         cleanUpSources();
@@ -150,25 +146,29 @@ void VideoSource::updatePipelines(CapturedImage&& image)
 
     auto updates = m_trackers[static_cast<unsigned long>(Stats::Updates)];
     updates->startTimer();
+    // Every pipeline is offered the image, also after one declined; it counts as taken only when
+    // every one took it.
+    bool taken = true;
     bool anyTaken = false;
-    bool anyOffered = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const auto& entry : m_pipelines) {
-            anyOffered = true;
-            if (entry.second->update(update))
-                anyTaken = true;
+            const bool took = entry.second->update(update);
+            taken = taken && took;
+            anyTaken = anyTaken || took;
         }
+        anyTaken = anyTaken || m_pipelines.empty();
     }
     updates->markTime();
 
     auto wait = m_trackers[static_cast<unsigned long>(Stats::Wait)];
     wait->startTimer();
-    if (anyTaken || !anyOffered) {
+    if (taken) {
         done->waitFor(kPipelineWait, 1);
-    } else {
-        // Every pipeline refused the image: they are stopped. Capturing again at once would only
-        // spin; the wait ends early when a pipeline is attached or removed or the source stops.
+    } else if (!anyTaken) {
+        // Every pipeline declined: they are stopped, and capturing again at once would capture at
+        // the full rate for nobody. The wait ends early when a pipeline is attached or removed or
+        // the source stops.
         std::unique_lock<std::mutex> lock(m_mutex);
         m_condition.wait_for(lock, kPipelineWait);
     }

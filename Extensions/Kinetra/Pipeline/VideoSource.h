@@ -42,7 +42,8 @@ public:
     Pipelines getPipelines() override;
     void attachObserver(std::weak_ptr<IVideoSourceObserver> observer) override;
 
-    // A capture thread is running: false once it ended by an exception.
+    // The running flag: set from setRunning(true) to setRunning(false), also after the capture
+    // thread ended by an exception.
     bool isRunning() const { return m_running; }
     // Blocks while running and no pipeline is attached.
     void waitForPipelines();

@@ -88,7 +88,12 @@ const std::string TavixDecoders::s_statisticsBaseName =
     Utilities::StatisticsAccessor::makePath({"Decoders", "TavixDecoder"});
 
 TavixDecoders::TavixDecoders(DecoderConfig config)
-    : m_config(std::move(config)), m_moveCodecId(moveCodecId()),
+    : TavixDecoders(config, pendingLimits(config.size.width, config.size.height))
+{
+}
+
+TavixDecoders::TavixDecoders(DecoderConfig config, PendingLimits limits)
+    : m_config(std::move(config)), m_limits(limits), m_moveCodecId(moveCodecId()),
       m_trackers(std::make_unique<Utilities::ExecutionDataTrackerHelper>())
 {
     initialize();
@@ -166,14 +171,23 @@ VideoPoolCheckout TavixDecoders::decode(DecoderData unit, DecodeMode mode)
     const Utilities::IDataTrackerPtr decodeTime = (*m_trackers)[0];
     if (m_pending.empty())
         decodeTime->startTimer();
-    m_pending.push_back(readUnit(unit));
+    TavixDecoderData next = readUnit(unit);
+    const std::size_t bytes = heldBytes(next);
+    if (m_pending.size() >= m_limits.maxUnits || m_pendingBytes + bytes > m_limits.maxBytes)
+        dropPending(bytes);
+    m_pendingBytes += bytes;
+    m_pending.push_back(std::move(next));
     if (!m_pending.back().lastUnit)
         return {};
     // The frame's units go whatever happens below.
     struct Clear {
-        std::vector<TavixDecoderData>& pending;
-        ~Clear() { pending.clear(); }
-    } clear{m_pending};
+        TavixDecoders& decoder;
+        ~Clear()
+        {
+            decoder.m_pending.clear();
+            decoder.m_pendingBytes = 0;
+        }
+    } clear{*this};
 
     if (!m_workers)
         throw Utilities::Exception("TavixDecoders::decode: the decoder was destroyed");
@@ -186,11 +200,10 @@ VideoPoolCheckout TavixDecoders::decode(DecoderData unit, DecodeMode mode)
     if (mode == DecodeMode::Skip)
         return {};
 
-    const std::size_t failed = decodeUnits(checkout.getFrame());
+    // A refused or failed unit has been logged and leaves its rectangle as it was; the rest of the
+    // frame goes on.
+    decodeUnits(checkout.getFrame());
     decodeTime->markTime();
-    if (failed != 0)
-        throw Utilities::Exception("TavixDecoders::decode: " + std::to_string(failed) + " of " +
-                                   std::to_string(m_pending.size()) + " units of the frame were not decoded");
     if (mode != DecodeMode::Normal)
         return {};
     return checkout;
@@ -234,6 +247,32 @@ std::size_t TavixDecoders::decodeUnits(const IVideoFramePtr& frame)
         failed += waitForOutstandingJobs() + 1;
     }
     return failed;
+}
+
+std::size_t TavixDecoders::heldBytes(const TavixDecoderData& unit)
+{
+    return sizeof(TavixDecoderData) + unit.data.capacity();
+}
+
+void TavixDecoders::dropPending(std::size_t incomingBytes)
+{
+    const std::size_t dropped = m_pending.size();
+    LOG_WARN("pending units of the frame full ("
+             << dropped << " units, " << m_pendingBytes << " bytes, next " << incomingBytes << " bytes; limits "
+             << m_limits.maxUnits << " units, " << m_limits.maxBytes << " bytes): dropped the " << dropped
+             << " pending units and the next, asking for a full frame");
+    m_pending.clear();
+    m_pendingBytes = 0;
+    // The frame's earlier units are gone: only a full frame makes the picture whole again.
+    throw RequireFullFrameException("TavixDecoders::decode - pending units dropped");
+}
+
+TavixDecoders::PendingLimits TavixDecoders::pendingLimits(std::uint32_t width, std::uint32_t height)
+{
+    PendingLimits limits;
+    const std::size_t blocks = ((std::size_t(width) + 15) / 16) * ((std::size_t(height) + 15) / 16);
+    limits.maxUnits = blocks + kPendingUnitsBeyondBlocks;
+    return limits;
 }
 
 bool TavixDecoders::checkRectangle(const TavixDecoderData& unit, const FrameInfo& frame) const

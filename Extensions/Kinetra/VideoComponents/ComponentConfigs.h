@@ -4,6 +4,7 @@
 #include "StreamTypes.h"
 #include "VideoComponentsFwd.h"
 
+#include "Extensions/Kinetra/Pipeline/ProductionSync.h"
 #include "utilities/Geometry/Geometry.h"
 #include "utilities/Rendering/ICompositor.h"
 #include "video/Frames/FrameInfo.h"
@@ -80,8 +81,9 @@ struct CapturerConfig {
     IHardwareDevicePtr hardwareDevice;
     std::shared_ptr<Utilities::IProperties> properties;
     std::shared_ptr<Utilities::Statistics> statistics;
-    // Keeps the captures of several displays in step; the capture pipeline supplies it.
-    std::shared_ptr<ProductionSync> productionSync;
+    // Keeps the captures of several displays in step; the source manager supplies one per layout,
+    // and a configuration of its own has one for itself alone.
+    std::shared_ptr<ProductionSync> productionSync = std::make_shared<ProductionSync>(1);
 };
 
 // The frames an image processor receives: their description and the device that holds them.

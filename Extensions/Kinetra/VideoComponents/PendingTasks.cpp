@@ -31,4 +31,12 @@ std::vector<std::shared_ptr<ITaskHolder>> pendingTasks()
 }
 
 } // namespace Internal
+
+template <> std::shared_future<void> async<void>(std::function<void()> task)
+{
+    std::shared_future<void> future = std::async(std::launch::async, std::move(task)).share();
+    Internal::pushTask(std::make_shared<Internal::TaskHolderT<void>>(future));
+    return future;
+}
+
 } // namespace Cxx

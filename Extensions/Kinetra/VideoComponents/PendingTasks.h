@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <vector>
@@ -39,4 +40,11 @@ void clearExpiredTasks();
 std::vector<std::shared_ptr<ITaskHolder>> pendingTasks();
 
 } // namespace Internal
+
+// Runs task at once on a thread of its own and keeps it among the pending tasks while it runs, so
+// that the caller may drop the returned future without waiting for it. What the task throws stays
+// in its future.
+template <typename T> std::shared_future<T> async(std::function<T()> task);
+template <> std::shared_future<void> async<void>(std::function<void()> task);
+
 } // namespace Cxx

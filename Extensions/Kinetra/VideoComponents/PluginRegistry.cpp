@@ -57,7 +57,7 @@ void PluginRegistry::loadPlugins(const std::vector<std::string>& paths)
         else
             loadListedPlugins(paths);
     } catch (const std::exception& e) {
-        LOG_WARN("Unable to load any plugins: " << e.what());
+        LOG_DEBUG("Unable to load any plugins: " << e.what());
     }
 }
 
@@ -108,28 +108,26 @@ void PluginRegistry::loadPlugin(const std::string& path)
         library = open(path);
         init = library->getFunction<InitFunction>("VideoComponentPluginInit");
     } catch (const Utilities::LibraryRefusedException& e) {
-        LOG_WARN("Refused video plugin " << path << ": " << e.what());
+        // Only libraries the program's own folder vouches for are opened; a refused one is
+        // skipped like one that does not open, and the reason stays at DEBUG.
+        LOG_DEBUG("Refused video plugin " << path << ": " << e.what());
         return;
-    } catch (const std::exception& e) {
-        LOG_WARN("Failed to open video plugin " << path << ": " << e.what());
+    } catch (...) {
+        // A file that does not open or has no init entry is skipped without a word.
         return;
     }
     // Kept before the init entry runs: whatever it registers before a failure lives in its code.
     m_libraries[path] = library;
     try {
         init(this, g_logger);
-    } catch (const std::exception& e) {
-        LOG_WARN("Video plugin " << path << " failed to initialise: " << e.what());
-        return;
     } catch (...) {
-        LOG_WARN("Video plugin " << path << " failed to initialise with an unknown exception");
+        // The library stays loaded with what it registered; the walk goes on.
         return;
     }
-    if (g_logger.isEnabled(Utilities::Log::INFO)) {
-        Utilities::Log::LogStream line(Utilities::Log::INFO, "");
-        line << "Loaded Video Plugin: " << path;
-        line.flush();
-    }
+    // The text alone after the level: the line names no method.
+    if (g_logger.isEnabled(Utilities::Log::INFO))
+        g_logger.logMessage(std::string(Utilities::Log::levelWord(Utilities::Log::INFO)) +
+                            "Loaded Video Plugin: " + path + "\n");
 }
 
 void PluginRegistry::unloadPlugins()

@@ -21,8 +21,9 @@ class Logger;
 // virtual operations follows the sixteen of the interface and is part of the plug-in contract.
 //
 // A plug-in is code from disk, so a file is opened only when the trusted-folder rules accept it
-// with the program's own folder (the system interface's application path) as the trusted folder;
-// every refusal and every failure is logged with its path, and one path is opened once.
+// with the program's own folder (the system interface's application path) as the trusted folder
+// (a refusal is logged at DEBUG with its path); a file that does not open, lacks the init entry or
+// whose init entry throws is passed over without a log line, and one path is opened once.
 //
 // Threads: loading runs on the thread that initialises the component system, under its mutex;
 // the destructor (unload and close) on whichever thread lets the registry go last.
@@ -36,7 +37,7 @@ public:
     ~PluginRegistry() override;
 
     // With an empty list every plug-in of the plug-in folder, otherwise the listed files in order.
-    // Never throws a std::exception: a failure that ends the walk is logged at WARN.
+    // Never throws a std::exception: a failure that ends the walk is logged at DEBUG.
     virtual void loadPlugins(const std::vector<std::string>& paths);
     // Calls the unload entry of every kept library in path order; the libraries stay open.
     virtual void unloadPlugins();
@@ -44,7 +45,7 @@ public:
     // Throws "Resource is not valid" without a system interface and the file system's errors.
     void loadAllPlugins();
     void loadListedPlugins(const std::vector<std::string>& paths);
-    // Opens, initialises and keeps one library; logs and swallows every failure.
+    // Opens, initialises and keeps one library; swallows every failure.
     void loadPlugin(const std::string& path);
 
     // The paths of the libraries kept open, ascending.

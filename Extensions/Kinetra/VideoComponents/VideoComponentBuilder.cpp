@@ -43,18 +43,18 @@ std::string describeCodec(const EncoderConfig& config)
 // the number of denials since the last line. Selections on several threads share it, so it locks.
 class DeniedLineLimiter {
 public:
-    void record(const std::exception& error)
+    // Counts one denial; the number since the last line when a line is due now, else 0.
+    unsigned long record()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_count;
         const auto now = std::chrono::steady_clock::now();
         if (now < m_next)
-            return;
-        LOG_DEBUG("Access is currently denied to use the capturer, "
-                  "retrying... Message: "
-                  << error.what() << " [" << m_count << "]");
+            return 0;
+        const unsigned long count = m_count;
         m_count = 0;
         m_next = now + std::chrono::seconds(1);
+        return count;
     }
 
 private:
@@ -167,17 +167,19 @@ IScreenCapturerPtr VideoComponentBuilder::getBestCapturer(const CapturerConfig& 
 IScreenCapturerPtr VideoComponentBuilder::attemptToCreateCapturer(const CapturerConfig& config, unsigned int id) const
 {
     const std::string name = m_info->getComponentName(VideoComponentInfo::Component::Capturer, id);
-    LOG_DEBUG("VideoComponentBuilder::attemptToCreateCapturer - Attempting to use capturer : " << name);
+    LOG_DEBUG("Attempting to use capturer : " << name);
     for (int attempt = 0; attempt < kCapturerAttempts; ++attempt) {
         try {
             return m_factory->createCapturer(id, config);
         } catch (const CapturerAccessDeniedException& denied) {
-            if (debugLogging())
-                limiter().record(denied);
+            if (debugLogging()) {
+                if (const unsigned long count = limiter().record())
+                    LOG_DEBUG("Access is currently denied to use the capturer, retrying... Message: "
+                              << denied.what() << " [" << count << "]");
+            }
             std::this_thread::sleep_for(m_accessRetryDelay);
         } catch (const std::exception& error) {
-            LOG_DEBUG("VideoComponentBuilder::attemptToCreateCapturer - Failed to create capturer "
-                      << name << " reason: " << error.what());
+            LOG_DEBUG("Failed to create capturer " << name << " reason: " << error.what());
             return nullptr;
         }
     }

@@ -28,13 +28,6 @@ IVideoComponentRegistryPtr& processRegistry()
     return registry;
 }
 
-// Whether the registry was made by an early query, before any host set the system up.
-bool& madeWithoutSystem()
-{
-    static bool flag = false;
-    return flag;
-}
-
 PropertyInfo defaultProperty(std::string name, std::string value)
 {
     PropertyInfo info;
@@ -63,14 +56,10 @@ void registerPreLoadingProperties(const IVideoComponentRegistryPtr& registry)
 void VideoComponents::initializeWithSystem(ISystemInterface* system)
 {
     std::lock_guard<std::recursive_mutex> lock(componentMutex());
-    if (processRegistry()) {
-        if (system == nullptr || !madeWithoutSystem())
-            return;
-        LOG_INFO("The component system was started without a system interface by an early query; "
-                 "starting it again with the host's, so plug-ins and component settings apply");
-    }
+    // Whoever comes first decides: a registry made by an early query stays, without a system.
+    if (processRegistry())
+        return;
     initializeWithRegistry(std::make_shared<PluginRegistry>(system, true));
-    madeWithoutSystem() = system == nullptr;
 }
 
 void VideoComponents::initializeWithRegistry(IVideoComponentRegistryPtr registry)
@@ -79,7 +68,6 @@ void VideoComponents::initializeWithRegistry(IVideoComponentRegistryPtr registry
     if (!registry)
         throw Utilities::Exception("Invalid registery supplied to the VideoComponent System");
     processRegistry() = registry;
-    madeWithoutSystem() = false;
     ISystemInterface* system = registry->getSystemInterface();
     if (system != nullptr)
         registerPreLoadingProperties(registry);
@@ -92,11 +80,8 @@ void VideoComponents::initializeWithRegistry(IVideoComponentRegistryPtr registry
 IVideoComponentRegistryPtr VideoComponents::registryOrDefault()
 {
     std::lock_guard<std::recursive_mutex> lock(componentMutex());
-    if (!processRegistry()) {
-        LOG_WARN("Video components queried before the library set-up: no system interface, so plug-ins "
-                 "and component settings stay off until the host sets the library up");
+    if (!processRegistry())
         initializeWithSystem(nullptr);
-    }
     return processRegistry();
 }
 
@@ -125,7 +110,6 @@ void VideoComponents::resetRegistry()
 {
     std::lock_guard<std::recursive_mutex> lock(componentMutex());
     processRegistry().reset();
-    madeWithoutSystem() = false;
 }
 
 void VideoComponents::registerComponentProperties(const std::shared_ptr<Utilities::IProperties>& properties)

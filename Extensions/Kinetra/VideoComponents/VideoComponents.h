@@ -20,16 +20,15 @@ class IProperties;
 // the registry. Exceptions of the property system pass to the caller.
 class VideoComponents {
 public:
-    // Creates the registry over system unless one exists. A registry made earlier without a system
-    // interface (a query before the library set-up) is replaced, so plug-ins and component settings
-    // are not off for good; one made with another system interface stays.
+    // Creates the registry over system unless one exists: whoever comes first decides, so a later
+    // call changes nothing, also after a query made the registry without a system interface.
     static void initializeWithSystem(ISystemInterface* system);
     // Makes registry the process-wide one, registers the pre-loading properties, loads the plug-ins
     // of a PluginRegistry and registers the component properties. An empty pointer throws
     // "Invalid registery supplied to the VideoComponent System" and keeps the previous registry.
     static void initializeWithRegistry(IVideoComponentRegistryPtr registry);
-    // The next four create the registry without a system interface when none exists yet (logged
-    // at WARN: plug-ins and component settings are off until the library set-up).
+    // The next four create the registry without a system interface when none exists yet: then no
+    // plug-in loads and no component setting is registered.
     static IVideoComponentRegistryPtr getRegistry();
     static std::shared_ptr<VideoComponentInfo> createInfo();
     static std::shared_ptr<VideoComponentFactory> createFactory();

@@ -4,6 +4,7 @@
 #include "receiver/display/ILocalCursor.h"
 #include "utilities/Exception.h"
 #include "utilities/Rendering/ICompositor.h"
+#include "utilities/SafePtr.h"
 
 #include <cstdint>
 
@@ -28,10 +29,9 @@ void CursorObserver::onCurrentCursorCodecs(const VideoStream::CodecIdSeq&) {}
 void CursorObserver::onCursorPositionUpdate(int x, int y)
 {
     try {
-        const std::shared_ptr<Receiver::ILocalCursor> cursor = m_compositor->cursor();
-        if (cursor) {
-            cursor->updateCursorPosition({x, y});
-        }
+        // A missing local cursor is a failure here ("Resource is not valid"), reported as the rest.
+        const SafePtr<std::shared_ptr<Receiver::ILocalCursor>> cursor(m_compositor->cursor());
+        cursor->updateCursorPosition({x, y});
     } catch (const std::exception& failure) {
         m_connection.connection->reportIssue(IssuerRecommendation(0), m_connection.uniqueId,
                                              std::string("CursorObserver::onCursorPositionUpdate") + failure.what());

@@ -10,6 +10,7 @@
 #include "core/LegacyProtocol/Session/testing/SenderSimulator.h"
 #include "core/LegacyProtocol/Session/testing/SimulatorPki.h"
 #include "core/LegacyProtocol/testing/TestPki.h"
+#include "mediaStream/Morvel/Morvel.h"
 #include "mediaStream/receive/IDisplayMessage.h"
 #include "mediaStream/receive/IReceiveGraph.h"
 #include "mediaStream/receive/IceCursorMediaPlaneSink.h"
@@ -428,6 +429,38 @@ TEST_F(MediaStreamReceiveTest, NoLockIsHeldAcrossACallToTheSender)
     streams().releaseHeld();
 }
 
+// A sender that stops answering while its streams are torn down with its help (a Disconnect on a
+// connection still judged healthy): the sender gets one short courtesy for all of its calls, far
+// below their own time-out, and the receiver's side ends all the same.
+TEST_F(MediaStreamReceiveTest, ATearDownWaitsForAStoppedSenderOnlyACourtesy)
+{
+    m_factory->setErrorTimeout(60000);
+    createAll();
+    auto media = control();
+    media->startAllStreams(kSession, false);
+    for (const char* call : {"video.stop", "cursor.stop", "notification.stop"}) {
+        streams().hold(call);
+    }
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    for (const char* call : {"destroyVideoStream", "destroyCursorStream", "destroyNotificationStream"}) {
+        m_simulator->senderMain().streamControl().failWith(call, [answered] { answered.wait(); });
+    }
+    auto tearDown = std::async(std::launch::async, [&] { media->destroyAllStreams(kSession); });
+    // Several times the courtesy, and a small part of one call's time-out.
+    const bool ended = tearDown.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    streams().releaseHeld();
+    answer.set_value();
+    tearDown.get();
+    EXPECT_TRUE(ended) << "the tear-down waited for the stopped sender";
+    EXPECT_EQ(streams().count("video.stop"), 1u) << "the sender was not asked to stop";
+    for (const char* name : {"IceVideoSignalingPlaneSink", "IceCursorSignalingPlaneSink",
+                             "IceNotificationSignalingPlaneSink", "IceVideoMediaPlaneSink"}) {
+        EXPECT_FALSE(registered(name)) << name;
+    }
+    EXPECT_EQ(media->state(kSession), STREAM_STATE_NONE);
+}
+
 // A tear-down while a transition of the same session waits on the sender: the transition's
 // outcome does not outlive the tear-down's reset.
 TEST_F(MediaStreamReceiveTest, ATearDownDuringATransitionLeavesTheSessionReset)
@@ -579,6 +612,44 @@ TEST_F(MediaStreamReceiveTest, SenderUnitsReachTheObserverThroughTheRebuiltGraph
     }
     control()->destroyAllStreamsWithoutCommunication(kDecoding);
     Crestal::CrestalRegistry::instance()->remove(Crestal::CrestalRegistry::getIdName(kDecoding, "ConsumerFactoryBase"));
+}
+
+// The dynamic adjustment switch is a yes/no setting: only "1" and "true" (in any letter case)
+// give the controller the adapter that sends rates to the sender.
+TEST_F(MediaStreamReceiveTest, DynamicAdjustmentIsReadAsAYesNoSetting)
+{
+    struct Case {
+        const char* text;
+        bool on;
+    };
+    const Case cases[] = {{"1", true},      {"true", true}, {"TRUE", true}, {"0", false},
+                          {"false", false}, {"no", false},  {"", false},    {"2", false}};
+    createAll();
+    control()->startAllStreams(kSession, false);
+    // The session's video source, whose capture rate the controller sets first, is a recording one.
+    Crestal::CrestalRegistry::instance()->remove(Crestal::CrestalRegistry::getIdName(kSession, "MorvelVideoSource"));
+    const auto source = Crestal::CrestalObjectT<RecordingVideoSource>::create(kSession, new RecordingVideoSource());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        // Held here: the accessor keeps only a weak reference.
+        const auto settings = std::make_shared<Utilities::PropertiesSystem>(
+            "Telvane",
+            std::initializer_list<PropertyInfo>{settingInfo("ImageCodec.AVC.isDynamicAdjustmentEnabled", c.text)});
+        PropertiesGlobalAccessor::Initialize(settings);
+        Utilities::Testing::LogCapture log(Utilities::Log::DEBUG);
+        Testing::DecodingConsumerFactory factory;
+        // The framework opened as a graph's build opens it, for this one task.
+        Morvel::begin();
+        Morvel::Task* controller = factory.createRateController("rate", kSession);
+        Morvel::destroy(controller);
+        Morvel::end();
+        EXPECT_EQ(log.anyLineHolds("receiver has it turned on"), c.on);
+        EXPECT_EQ(log.anyLineHolds("receiver has turned it off"), !c.on);
+        PropertiesGlobalAccessor::ClearInstance();
+    }
+    Crestal::CrestalRegistry::instance()->remove(
+        Crestal::CrestalRegistry::getIdName(kSession, RecordingVideoSource::m_crestalName));
+    control()->destroyAllStreamsWithoutCommunication(kSession);
 }
 
 // The frame-rate bounds as the settings give them; the capture rate reaches the sender's video

@@ -369,6 +369,29 @@ TEST_F(IceFacadeTest, SenderIdComesOverTheDialledServiceOrIsEmpty)
     EXPECT_EQ(m_facade.getIdOfSender("sender.invalid", sslPort()), "");
 }
 
+// A sender that stopped after it had pulsed: its port still takes connections (the kernel's
+// backlog) and its TLS never answers. The re-dial gives up after its own bound, whatever the
+// communicator's connect time-out says.
+TEST_F(ConnectFixture, SenderIdOfAStoppedSenderIsATimeOutWithinTheRedialsOwnBound)
+{
+    Ice::InitializationData init;
+    init.properties = LegacyProtocol::Testing::TestPki::tlsProperties(s_pki->ca, &s_pki->receiver);
+    init.properties->setProperty("Ice.Override.ConnectTimeout", "60000");
+    const Ice::CommunicatorPtr communicator = Ice::initialize(init);
+    {
+        IceFacade facade;
+        facade.init(communicator);
+        SilentListener listener;
+        auto redial =
+            std::async(std::launch::async, [&] { return facade.getIdOfSender("127.0.0.1", listener.port()); });
+        // A few times the re-dial's bound, a small part of the communicator's connect time-out.
+        const bool ended = redial.wait_for(std::chrono::seconds(6)) == std::future_status::ready;
+        EXPECT_TRUE(ended) << "the re-dial waited for the communicator's connect time-out";
+        EXPECT_THROW(redial.get(), Utilities::Exception);
+    }
+    communicator->destroy();
+}
+
 TEST_F(IceFacadeTest, SenderIdOfARefusingSenderIsATimeOut)
 {
     const unsigned int port = sslPort();

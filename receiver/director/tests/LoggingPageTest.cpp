@@ -154,25 +154,29 @@ TEST_P(LoggingPageTest, TheNamedFileTakesTheNextLinesOrIsRefusedWithItsReason)
     }
 }
 
-// The options window reads the logging settings again before its Logging page is made: a log the
-// person removed after start-up is made anew and takes the next lines (the logger kept writing to
-// the removed file before).
+// Making the options window leaves the process's logging as it stands: the level and the file
+// the logger was given since start-up are kept, not read again from the logging settings.
 class OptionsWindowLoggingTest : public LoggingPageTest {};
 
-TEST_F(OptionsWindowLoggingTest, ALogRemovedBeforeTheOptionsWindowIsMadeTakesTheNextLines)
+TEST_F(OptionsWindowLoggingTest, MakingTheOptionsWindowLeavesTheLoggerAsItIs)
 {
     m_director.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Crestal::CrestalRegistry::instance()->remove(Receiver::IUiDirector::m_crestalName);
-    const std::string log = LoggingManager::defaultLogFile();
-    ASSERT_TRUE(fs::exists(log));
-    fs::remove(log);
+    const Utilities::Log::Level before = g_logger.level();
+    ASSERT_NE(before, Utilities::Log::WARN);
+    g_logger.setLevel(Utilities::Log::WARN);
+    const std::string other = m_scratch + "/other.log";
+    g_logger.setFile(other, Utilities::Log::APPEND, 1024);
 
     m_director = std::make_unique<Receiver::UIDirector>(1, nullptr, &m_application, false, nullptr);
-    LOG_INFO("a line after the options window was made");
+    const Utilities::Log::Level after = g_logger.level();
+    LOG_WARN("a line after the options window was made");
+    g_logger.setLevel(before);
 
-    EXPECT_NE(contents(log).find("a line after the options window was made"), std::string::npos)
-        << log << (fs::exists(log) ? " holds:\n" + contents(log) : std::string(" is missing"));
+    EXPECT_EQ(after, Utilities::Log::WARN);
+    EXPECT_NE(contents(other).find("a line after the options window was made"), std::string::npos)
+        << other << (fs::exists(other) ? " holds:\n" + contents(other) : std::string(" is missing"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, LoggingPageTest,

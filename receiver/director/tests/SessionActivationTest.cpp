@@ -29,6 +29,7 @@
 #include "utilities/Exception.h"
 #include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Math/SampleWindowMovingAverage.h"
+#include "utilities/Network/SocketAddress.h"
 #include "utilities/Statistics/DataTracker.h"
 #include "utilities/Statistics/Statistics.h"
 #include "utilities/Statistics/StatisticsAccessor.h"
@@ -65,6 +66,7 @@ public:
         record("disconnect " + std::to_string(static_cast<int>(reason)));
     }
     void reconnectAsync(const std::string& cookie) override { record("reconnect " + cookie); }
+    void connectAsync() override { record("connect"); }
     void reconnect(const std::string& cookie) override { record("reconnect " + cookie); }
 
     std::vector<std::string> calls() const
@@ -327,6 +329,22 @@ TEST_F(SessionActivationTest, ADigitNamesTheSessionAtItsPlaceAfterTheSessionsWer
     m_director->handleNumericQuasiKey(19);
     EXPECT_TRUE(window(sessions[1])->isVisible());
     EXPECT_FALSE(window(sessions[0])->isVisible());
+}
+
+// While a session connects, its display window shows the session's caption setting.
+TEST_F(SessionActivationTest, ConnectingGivesTheDisplayWindowTheSessionsCaption)
+{
+    auto* session = new CommandSession();
+    session->m_connected = false;
+    m_director->activateSession(*session);
+    const int id = session->getId();
+    m_table->setPropertyValue("Session." + std::to_string(id) + ".RemoteDisplayWindow.Caption", "Build farm",
+                              Utilities::IProperty::CODE);
+    session->setSocketAddress(std::make_shared<Utilities::SocketAddress>("sender-a", 42966, true));
+    bool ok = false;
+    m_director->slotConnectToSender(session, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(m_director->getDisplayViewWindow(id)->windowTitle().toStdString(), "Build farm");
 }
 
 struct SignalCase {

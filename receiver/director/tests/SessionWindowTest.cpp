@@ -89,7 +89,6 @@ protected:
         Receiver::ReceiverSession::resetSessionCount();
         Receiver::Globals::isShowGuiDialogs = false;
         m_director = std::make_unique<UIDirector>(0, nullptr, &m_application, false, nullptr);
-        // After the director: its options window sets the logger up from the logging settings.
         m_log.emplace();
         m_director->createSession();
         m_window = m_director->getDisplayViewWindow(0);

@@ -341,8 +341,8 @@ TEST_F(LocalCursorTest, SwitchingTheVirtualCursorToTheStateItIsInChangesNothing)
 // What the view shows over the picture while the sender has sent no shape: the default pointer
 // on a fresh view and for the cursor of a new session on the view the previous session left (its
 // end handed the floor to nobody, so the virtual cursor and the forbidden shape were on; the
-// virtual cursor stays on until it is switched). Once a cursor has shown, dropping an override
-// with no shape to go back to leaves the view as it is.
+// virtual cursor stays on until it is switched), and after an override is dropped with no shape
+// to go back to (the pointer left the picture and came back).
 class PointerWithoutShape;
 
 struct NoShapeCase {
@@ -381,8 +381,8 @@ TEST_P(PointerWithoutShape, IsTheDefaultOneForANewCursor)
 INSTANTIATE_TEST_SUITE_P(
     Sessions, PointerWithoutShape,
     ::testing::Values(NoShapeCase{"Fresh", &PointerWithoutShape::fresh, Qt::ArrowCursor, false},
-                      NoShapeCase{"OffThePictureAndBack", &PointerWithoutShape::offThePictureAndBack,
-                                  Qt::ForbiddenCursor, false},
+                      NoShapeCase{"OffThePictureAndBack", &PointerWithoutShape::offThePictureAndBack, Qt::ArrowCursor,
+                                  false},
                       NoShapeCase{"NextSession", &PointerWithoutShape::nextSession, Qt::ArrowCursor, true}),
     [](const ::testing::TestParamInfo<NoShapeCase>& info) { return std::string(info.param.name); });
 

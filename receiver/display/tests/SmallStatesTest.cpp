@@ -146,6 +146,37 @@ TEST_F(SmallStatesTest, TheResolutionStartsAt1920x1200AndResizesTheSurfaceOnlyWh
     EXPECT_EQ(modified.at(2), (QList<QVariant>{1280, 720}));
 }
 
+// A sender's desktop size sizes the primary surface: every real layout of displays is taken, a
+// size no layout has is refused with a WARN line and leaves the resolution and the surface as
+// they were.
+TEST_F(SmallStatesTest, TheResolutionTakesEveryRealDesktopAndRefusesWhatNoDisplayHas)
+{
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"fourEightKTwoByTwo", 15360, 8640, true}, {"fourEightKInARow", 30720, 4320, true},
+        {"eight4096x2304", 32768, 2304, true},     {"thePixelLimit", 16384, 8192, true},
+        {"sideOverTheLimit", 32769, 16, false},    {"16384Square", 16384, 16384, false},
+        {"65536Square", 65536, 65536, false},      {"largestInt", 2147483647, 2147483647, false},
+    };
+    auto& resolution = model->getComponent<IResolutionState>();
+    model->initialize(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resolution.setResolution(800, 600, true);
+        const std::size_t resizes = decoder->resizes.size();
+        Utilities::Testing::LogCapture log(Utilities::Log::WARN);
+        resolution.setResolution(c.width, c.height, true);
+        EXPECT_EQ(resolution.getResolution(), c.taken ? QSize(c.width, c.height) : QSize(800, 600));
+        EXPECT_EQ(decoder->resizes.size(), resizes + (c.taken ? 1 : 0));
+        EXPECT_EQ(log.anyLineHolds("resolution refused"), !c.taken);
+    }
+}
+
 TEST_F(SmallStatesTest, WithoutTabletSupportNothingIsForwardedAndTabletModeStaysOff)
 {
     model->onConnect(); // no keyboard-and-mouse keeper: nothing changes

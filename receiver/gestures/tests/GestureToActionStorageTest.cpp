@@ -141,11 +141,21 @@ TEST_F(GestureToActionStorageTest, EveryRecordKindRoundTrips)
         EXPECT_EQ(g->NumberOfFingers, expected.NumberOfFingers);
         ++g;
     }
-    EXPECT_EQ(m_actions, actions);
+    // Negative codes are written as their two's complement and read back held at the largest
+    // value; everything else survives.
+    ActionList readBack = actions;
+    for (Action& action : readBack)
+        for (Event& event : action.EventSequence)
+            if (event.Key < 0)
+                event.Key = INT32_MAX;
+    EXPECT_EQ(m_actions, readBack);
     EXPECT_EQ(m_mappings, mappings);
 
     ASSERT_TRUE(m_storage.writeConfigFile(m_gestures, m_actions, m_mappings));
-    EXPECT_EQ(readAll(filePath()), first);
+    const std::string second = readAll(filePath());
+    EXPECT_EQ(second.find("Key=\"0xffffffff\""), std::string::npos);
+    m_storage.readConfigFile(m_gestures, m_actions, m_mappings);
+    EXPECT_EQ(m_actions, readBack);
 }
 
 TEST_F(GestureToActionStorageTest, ReaderTable)
@@ -183,7 +193,12 @@ TEST_F(GestureToActionStorageTest, ReaderTable)
          "Receiver::GestureToActionStorage::readConfigFile - could not parse the config file. ", ". Line: 3"},
     };
     for (const Case& c : cases) {
+        Utilities::Testing::LogCapture log(Utilities::Log::ERROR);
         const std::string text = readText(c.document);
+        // A missing element is the caller's to report: the storage writes no line for it.
+        if (c.error == badPath) {
+            EXPECT_TRUE(log.lines().empty()) << c.name;
+        }
         if (c.error.empty()) {
             EXPECT_EQ(text, "") << c.name;
             continue;
@@ -212,7 +227,7 @@ TEST_F(GestureToActionStorageTest, ReaderValuesTable)
     ASSERT_EQ(m_actions.size(), 3u);
     const Action& first = m_actions.front();
     EXPECT_TRUE(first.IsToggleable);
-    const std::list<Event> expected = {{0, "Down"}, {29, ""}, {-1, "x"}, {INT32_MAX, ""}, {0, ""}};
+    const std::list<Event> expected = {{0, "Down"}, {29, ""}, {INT32_MAX, "x"}, {INT32_MAX, ""}, {0, ""}};
     ASSERT_EQ(first.EventSequence.size(), expected.size());
     auto e = first.EventSequence.begin();
     for (const Event& want : expected) {
@@ -241,9 +256,11 @@ TEST_F(GestureToActionStorageTest, FailedReadKeepsTheCollectionsAndSaysWhy)
     EXPECT_EQ(m_actions.front().Name, "A");
     EXPECT_TRUE(log.anyLineHolds("Wrong value: maybe"));
 
+    // A missing element says which in the exception alone.
     log.clear();
-    EXPECT_NE(readText(document("", "<Action><Name>A</Name></Action>", "")), "");
-    EXPECT_TRUE(log.anyLineHolds("No such node (IsToggleable)"));
+    const std::string missing = readText(document("", "<Action><Name>A</Name></Action>", ""));
+    EXPECT_NE(missing.find("No such node (IsToggleable)"), std::string::npos) << missing;
+    EXPECT_FALSE(log.anyLineHolds("No such node (IsToggleable)"));
     EXPECT_EQ(m_gestures.front().Name, "G");
 }
 
@@ -374,8 +391,8 @@ TEST(GestureToActionStorageHex, ConversionTable)
                           {"", 0},
                           {"zz", 0},
                           {"0x0", 0},
-                          {"0xffffffff", -1},
-                          {"0x80000000", INT32_MIN},
+                          {"0xffffffff", INT32_MAX},
+                          {"0x80000000", INT32_MAX},
                           {"0x7fffffff", INT32_MAX},
                           {"0x100000000", INT32_MAX},
                           {"-0x1", -1},
@@ -386,9 +403,14 @@ TEST(GestureToActionStorageHex, ConversionTable)
     EXPECT_EQ(GestureToActionStorage::convertIntToHexString(0), "0x0");
     EXPECT_EQ(GestureToActionStorage::convertIntToHexString(29), "0x1d");
     EXPECT_EQ(GestureToActionStorage::convertIntToHexString(-1), "0xffffffff");
-    for (std::int32_t value : {0, 1, -1, 29, INT32_MIN, INT32_MAX, -123456}) {
+    for (std::int32_t value : {0, 1, 29, INT32_MAX}) {
         EXPECT_EQ(GestureToActionStorage::convertHexStringToInt(GestureToActionStorage::convertIntToHexString(value)),
                   value);
+    }
+    // A negative code is written as its two's complement and reads back as the largest value.
+    for (std::int32_t value : {-1, INT32_MIN, -123456}) {
+        EXPECT_EQ(GestureToActionStorage::convertHexStringToInt(GestureToActionStorage::convertIntToHexString(value)),
+                  INT32_MAX);
     }
     EXPECT_EQ(GestureToActionStorage::tabs(3), "\t\t\t");
     EXPECT_EQ(GestureToActionStorage::tabs(0), "");

@@ -311,9 +311,14 @@ TEST(VolumeControlTest, MapsZeroToNinetyNineOntoTheMasterVolumeAndBack)
     EXPECT_DOUBLE_EQ(mixer->m_volume, 0.0);
     control.setVolume(50);
     EXPECT_DOUBLE_EQ(mixer->m_volume, 50 / 99.0);
-    for (int value = 0; value <= 99; ++value) {
-        control.setVolume(value);
-        EXPECT_EQ(control.getVolume(), value) << "a volume set reads back as itself";
+    // The read-back is the master volume on the 0 to 99 scale, truncated toward zero.
+    const struct {
+        double master;
+        int shown;
+    } readBacks[] = {{1.0, 99}, {0.999, 98}, {0.5, 49}, {0.2, 19}, {0.0, 0}};
+    for (const auto& readBack : readBacks) {
+        mixer->m_volume = readBack.master;
+        EXPECT_EQ(control.getVolume(), readBack.shown) << "master volume " << readBack.master;
     }
     OrvAudio::PhysicalAudioDeviceSessionIce::useMixer(std::make_shared<OrvAudio::NullMixer>());
 }

@@ -128,15 +128,44 @@ TEST_F(ConnectRoadTest, DestroyingASessionWhoseConnectThreadWaitsForTheUiThreadE
     EXPECT_EQ(notAuthenticated.count(), 0);
 }
 
-TEST_F(ConnectRoadTest, AConnectorThatNeverOpensTheGateEndsTheConnectAsUnableToConnect)
+// The connect thread waits at the gate for as long as the connector takes (a person may sit at a
+// credential prompt); only a stop ends the wait, and then without a set-up.
+TEST_F(ConnectRoadTest, AConnectorThatNeverOpensTheGateLeavesTheConnectWaitingUntilItIsStopped)
 {
     ReceiverSession& session = makeSession();
-    session.setConnectGateLimit(30ms);
-    QSignalSpy unable(&session, &IReceiverSession::signalUnableToConnect);
     session.connectAsync();
-    ASSERT_TRUE(pumpUntil([&] { return unable.count() == 1 && !session.isConnecting(); }));
+    EXPECT_TRUE(session.isConnecting());
+    session.destroyConnectReconnectThread();
+    EXPECT_FALSE(session.isConnecting());
     EXPECT_FALSE(session.isConnected());
     EXPECT_EQ(m_sequences->script->setups.load(), 0);
+}
+
+// A connect stopped at the gate, whose connector then opens it all the same (the person answered
+// the prompt late): the next connect still runs its set-up only after its own authentication.
+TEST_F(ConnectRoadTest, AnOpeningLeftByAnAbandonedConnectDoesNotLetTheNextOneThrough)
+{
+    ReceiverSession& session = makeSession();
+    std::atomic<int> authenticated{0};
+    std::atomic<int> authenticatedAtSetUp{-1};
+    m_sequences->script->connect = [&] {
+        // The second authentication gives a set-up that does not wait for it a moment to start.
+        const auto deadline = std::chrono::steady_clock::now() + 500ms;
+        while (authenticated.load() == 1 && m_sequences->script->setups.load() == 0 &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+        }
+        ++authenticated;
+        return true;
+    };
+    m_sequences->script->setupConnection = [&] { authenticatedAtSetUp = authenticated.load(); };
+    session.connectAsync();
+    session.destroyConnectReconnectThread();
+    connectorRuns();
+    session.connectAsync();
+    connectorRuns();
+    ASSERT_TRUE(pumpUntil([&] { return m_sequences->script->setups.load() == 1 && !session.isConnecting(); }));
+    EXPECT_EQ(authenticatedAtSetUp.load(), 2) << "the set-up ran before the connect's own authentication";
 }
 
 TEST_F(ConnectRoadTest, ATransportMismatchGivesDisconnectedThenCodecMismatchAndCleansUp)

@@ -255,6 +255,134 @@ TEST_F(DisconnectTest, ASenderThatStopsAnsweringHoldsUpNeitherTheDisconnectNorTh
     EXPECT_FALSE(session.isConnecting());
 }
 
+// Before the session has its typed proxies (a connect's first set-up steps, a whole reconnect),
+// the road talks to the sender through the connection's own sender proxy: a sender that stops
+// answering there holds up the thread's end no longer than the warning time either.
+struct EarlyCall {
+    const char* name;
+    bool reconnect;
+};
+
+class EarlyStoppedSenderTest : public DisconnectTest, public ::testing::WithParamInterface<EarlyCall> {};
+
+TEST_P(EarlyStoppedSenderTest, TheThreadsEndClosesTheConnectionsOwnSenderConnection)
+{
+    const bool reconnect = GetParam().reconnect;
+    ReceiverSession& session = reconnect ? connectedSession(NetworkStatus::Connected) : makeSession();
+    session.setWarnTimeout(300);
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    sender().main().failWith("getTransportCapabilities", [answered] { answered.wait(); });
+    // A time-out far beyond the test's patience: only the stop may end the call.
+    const auto step = [&] {
+        const auto proxy =
+            std::make_shared<SenderProxy>(mainProxy(sender().proxy("ssl")), "127.0.0.1", sslPort(), 600000);
+        session.connection()->setSenderProxy(proxy);
+        proxy->getTransportCapabilities();
+    };
+    if (reconnect) {
+        // The sender ids answer another id: a restarted sender.
+        session.setSenderId("sender-1");
+        m_sequences->script->reconnect = step;
+        session.reconnect("cookie");
+    } else {
+        m_sequences->script->setupConnection = step;
+        session.connectAsync();
+        connectorRuns();
+    }
+    // The reconnect's way to its sequence passes the UI thread.
+    ASSERT_TRUE(pumpUntil([&] { return countOf(sender().main().calls(), "getTransportCapabilities") > 0; }));
+    auto stopping = std::async(std::launch::async, [&] { session.destroyConnectReconnectThread(); });
+    const bool ended = stopping.wait_for(10s) == std::future_status::ready;
+    answer.set_value();
+    stopping.get();
+    EXPECT_TRUE(ended) << "the thread's end waited for the stopped sender";
+    EXPECT_FALSE(session.isConnecting());
+}
+
+// A road that fails releases the security context it opened, and the sender, as often as not gone
+// quiet, is asked to close it: the thread waits for that answer only as a disconnect would.
+TEST_P(EarlyStoppedSenderTest, AFailedRoadWaitsForTheContextsCloseOnlyAMoment)
+{
+    const bool reconnect = GetParam().reconnect;
+    ReceiverSession& session = reconnect ? connectedSession(NetworkStatus::Connected) : makeSession();
+    session.setWarnTimeout(300);
+    const auto failingStep = [&] {
+        auto context = std::make_shared<SecurityNS::ReceiverSecurityContext>(
+            "127.0.0.1", SecurityNS::ISenderSecurityIntfPrx::uncheckedCast(
+                             m_communicator->stringToProxy(m_simulator->securityProxy("ssl"))));
+        context->openContext();
+        session.setSecurityContext(context);
+        m_security->holdCloseContext(true);
+        throw Utilities::Exception("the sender stopped answering");
+    };
+    if (reconnect) {
+        // The sender ids answer another id: a restarted sender.
+        session.setSenderId("sender-1");
+        m_sequences->script->reconnect = failingStep;
+        session.reconnect("cookie");
+    } else {
+        m_sequences->script->setupConnection = failingStep;
+        session.connectAsync();
+        connectorRuns();
+    }
+    // The sender would hold the answer for 10 s.
+    const bool ended = pumpUntil([&] { return !session.isConnecting(); }, 5s);
+    m_security->holdCloseContext(false);
+    EXPECT_TRUE(ended) << "the failed road waited for the sender's answer to the context's close";
+    EXPECT_TRUE(pumpUntil([&] { return !session.isConnecting(); }));
+    EXPECT_EQ(closeContexts(), reconnect ? 2 : 1) << "the sender was not asked to close the context";
+    EXPECT_FALSE(session.securityContext());
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, EarlyStoppedSenderTest,
+                         ::testing::Values(EarlyCall{"Connect", false}, EarlyCall{"Reconnect", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A sender that stops answering while a call of the receiver's is outstanding on it (a display
+// request here): the disconnect ends at once whether the sender was already found late or not yet.
+struct OutstandingCall {
+    const char* name;
+    NetworkStatus status;
+};
+
+class OutstandingCallTest : public DisconnectTest, public ::testing::WithParamInterface<OutstandingCall> {};
+
+TEST_P(OutstandingCallTest, TheDisconnectWaitsForNeitherTheCallNorItsConnection)
+{
+    ReceiverSession& session = connectedSession(GetParam().status);
+    session.setConnectionStatusPeriod(25ms);
+    session.createConnectionStatusThread();
+    HeldPings held(sender(), 20s);
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    sender().display().failWith("getDisplayProperties", [answered] { answered.wait(); });
+    const Sender::ISenderDisplayIntfPrx display = session.getProxies()->displayIntf();
+    auto request = std::async(std::launch::async, [display] {
+        try {
+            display->getDisplayProperties();
+        } catch (const Ice::Exception&) {
+            // The disconnect ends it.
+        }
+    });
+    ASSERT_TRUE(sender().display().waitForCall("getDisplayProperties"));
+    auto disconnecting =
+        std::async(std::launch::async, [&] { session.disconnect(EmbeddedDisconnectReason::ClosedByUser); });
+    // Well beyond the courtesy the sender gets and well short of the call's own time-out, so that
+    // only a wait for the sender fails here.
+    const bool ended = pumpUntil([&] { return disconnecting.wait_for(0s) == std::future_status::ready; }, 3s);
+    answer.set_value();
+    ASSERT_TRUE(pumpUntil([&] { return disconnecting.wait_for(0s) == std::future_status::ready; }));
+    EXPECT_TRUE(ended) << "the disconnect waited for the stopped sender";
+    request.get();
+    EXPECT_FALSE(session.connection());
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, OutstandingCallTest,
+                         ::testing::Values(OutstandingCall{"NotYetLate", NetworkStatus::Connected},
+                                           OutstandingCall{"Late", NetworkStatus::Warning}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A sender that stops answering just before a disconnect is not yet judged late: it is still
 // asked to close the context, and the user waits only a moment for an answer that never comes.
 TEST_F(DisconnectTest, ASenderThatStopsAnsweringJustBeforeTheDisconnectHoldsItUpOnlyAMoment)

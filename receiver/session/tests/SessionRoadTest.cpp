@@ -315,6 +315,29 @@ TEST_F(SessionRoadTest, ACancelledAuthenticationStopsAtTheFirstStepAndItsUndosFi
     EXPECT_NE(activity[0].find(" - Failed to finish activity\n"), std::string::npos) << activity[0];
 }
 
+// A sender that passed the TLS check answers a desktop no layout of displays has: the connect ends
+// at the step that asked, with the size and the limit in its error, before anything is sized from it.
+TEST_F(SessionRoadTest, ADesktopNoDisplayHasEndsTheConnectWithAClearError)
+{
+    m_simulator->senderMain().setDisplaySize(65536, 65536);
+    LogCapture log(Utilities::Log::DEBUG);
+    ReceiverSession& session = makeSession();
+    std::atomic<int> unable{0};
+    std::atomic<int> connected{0};
+    QObject::connect(&session, &IReceiverSession::signalUnableToConnect, [&](IReceiverSession&) { ++unable; });
+    QObject::connect(&session, &IReceiverSession::signalConnected, [&](IReceiverSession&) { ++connected; });
+    session.connectAsync();
+    ASSERT_TRUE(onWorker([&] { return session.connectToSender(); }));
+    session.finishConnection();
+    ASSERT_TRUE(pumpUntil([&] { return unable.load() == 1 && !session.isConnecting(); }));
+    EXPECT_EQ(connected.load(), 0);
+    EXPECT_FALSE(session.isConnected());
+    EXPECT_EQ(taskLines(log, "[Connect Task]").back(),
+              "[Connect Task] Initializing UI + Legacy Connections failed with error: "
+              "PostAuthenticationTasks::initializeUi - the sender's desktop is refused: a desktop of 65536 x 65536 "
+              "exceeds the largest side of 32768");
+}
+
 TEST_F(SessionRoadTest, ConnectsThroughEveryStepInOrderThenUndoesTheThreeLastFirst)
 {
     LogCapture log(Utilities::Log::INFO);

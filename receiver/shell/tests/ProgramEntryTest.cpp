@@ -24,6 +24,8 @@ protected:
         Receiver::Globals::isShowSplash = true;
         Receiver::Globals::isEmbeddedReceiver = false;
         Receiver::Globals::isGuiEnabled = true;
+        Receiver::Globals::isShowGuiDialogs = true;
+        Receiver::Globals::isShowAuthDialogs = true;
     }
     void TearDown() override { PropertiesGlobalAccessor::ClearInstance(); }
 
@@ -47,6 +49,13 @@ TEST_F(ProgramEntryTest, DirectoryFilesSplashAndXim)
     EXPECT_TRUE(log.anyLineHolds("-enablexim is no longer a valid command line option"));
 }
 
+TEST_F(ProgramEntryTest, ALongDirectoryFilePathIsTakenWhole)
+{
+    const std::string path = "/" + std::string(60000, 'd') + ".txt";
+    EXPECT_EQ(start({"-directory", path.c_str(), "b"}), std::nullopt);
+    EXPECT_EQ(Receiver::Globals::directoryLocations, (std::vector<std::string>{path, "b"}));
+}
+
 TEST_F(ProgramEntryTest, DirectoryAloneHasNoFiles)
 {
     EXPECT_EQ(start({"-directory"}), std::nullopt);
@@ -63,6 +72,16 @@ TEST_F(ProgramEntryTest, AutomationThatCannotBeSetUpEndsWithOne)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Caught exception trying to create IceAutomationControls.\n");
     EXPECT_TRUE(Receiver::Globals::isEmbeddedReceiver);
     EXPECT_FALSE(Receiver::Globals::isGuiEnabled);
+    // Message boxes and credential dialogs are off before the automation object is even made.
+    EXPECT_FALSE(Receiver::Globals::isShowGuiDialogs);
+    EXPECT_FALSE(Receiver::Globals::isShowAuthDialogs);
+}
+
+TEST_F(ProgramEntryTest, OrdinaryStartKeepsTheDialogs)
+{
+    EXPECT_EQ(start({"-nosplash"}), std::nullopt);
+    EXPECT_TRUE(Receiver::Globals::isShowGuiDialogs);
+    EXPECT_TRUE(Receiver::Globals::isShowAuthDialogs);
 }
 
 TEST_F(ProgramEntryTest, VersionWinsOverHelp)

@@ -132,9 +132,6 @@ void ControlForm::settingsSetup()
     m_optionsWidget->setWindowIcon(programIcon());
     connect(m_optionsForm->createQuasiSequencePushButton, &QPushButton::clicked, m_optionsForm->quasiModeLineEdit,
             &QuasiLineEditReceiver::slotCreateQuasiSequence);
-    // The Logging page's rows start from the logging settings as they stand now: the manager reads
-    // them again and reopens its log (appending), so a log removed since start-up is made anew.
-    Receiver::LoggingManager::Instance()->loadProperties();
     connect(m_optionsForm->viewLogPushButton, &QPushButton::clicked, this, &ControlForm::slotViewLogFile);
     connect(m_optionsForm->clearLogPushButton, &QPushButton::clicked, this, &ControlForm::slotClearLogFile);
     // A log file named on the Logging page is taken up once the person leaves the field.

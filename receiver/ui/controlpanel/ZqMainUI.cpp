@@ -35,6 +35,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpacerItem>
+#include <QTimer>
 #include <QUrl>
 
 namespace Receiver {
@@ -459,8 +460,16 @@ void ZqMainUI::setupConnectSignals(bool connectReturn, bool)
     // connecting, refused by the director as a failed connect.
     QObject::disconnect(m_returnToClick);
     m_returnToClick = {};
-    m_returnToConnect =
-        connect(inputComboBox->lineEdit(), &QLineEdit::returnPressed, this, &ZqMainUI::slotConnectToSender);
+    m_returnToConnect = connect(inputComboBox->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        // One request a press: after a connect refused at once the button is usable again, and
+        // the press's second report would ask for the same host once more.
+        if (m_returnBeingHandled) {
+            return;
+        }
+        m_returnBeingHandled = true;
+        QTimer::singleShot(0, this, [this] { m_returnBeingHandled = false; });
+        slotConnectToSender();
+    });
 }
 
 void ZqMainUI::slotDisconnectAll()

@@ -227,6 +227,9 @@ private:
     QSet<QWidget*> m_imageCodecControls;
     // Exactly one of these two holds at a time: Return connects, or Return clicks the button.
     QMetaObject::Connection m_returnToConnect;
+    // Set while one Return key press is being handled: the host field's combo box hands the key its
+    // line edit ignored back to that line edit, which then reports the same Return a second time.
+    bool m_returnBeingHandled = false;
     QMetaObject::Connection m_returnToClick;
     bool m_recentSendersBound = false;
     // False while a connection locks the connection options.

@@ -71,11 +71,6 @@ void ChangePasswordObject::slotPasswordOk()
         Error::error(32, m_errorParent, false);
         return;
     }
-    if (newPassword.isEmpty()) {
-        m_form->messageLabel->setText(QStringLiteral("Enter a new password."));
-        m_form->editNewPassword->setFocus(Qt::OtherFocusReason);
-        return;
-    }
     m_enteredOldPassword = m_form->editOldPassword->text();
     m_newPassword = newPassword;
     m_window->disconnect(this);

@@ -101,19 +101,11 @@ void UserDomainPasswordObject::slotAuthenticationOk()
         if (m_settled) {
             return;
         }
-        if (!user.isEmpty() && !password.isEmpty()) {
-            m_userName = user;
-            m_password = password;
-            m_result = 1;
-            m_settled = true;
-        }
-    }
-    // An empty answer would only be refused by the sender after a round trip; say so here.
-    if (user.isEmpty() || password.isEmpty()) {
-        m_form->messageLabel->setText(user.isEmpty() ? QStringLiteral("Enter your user name.")
-                                                     : QStringLiteral("Enter your password."));
-        (user.isEmpty() ? m_form->editUserName : m_form->editPassword)->setFocus(Qt::OtherFocusReason);
-        return;
+        // Empty texts are answers too: an account may have no password, and the sender judges.
+        m_userName = user;
+        m_password = password;
+        m_result = 1;
+        m_settled = true;
     }
     m_window->onCloseButton();
 }

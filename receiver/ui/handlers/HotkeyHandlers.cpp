@@ -79,7 +79,7 @@ QString HotkeysSetupModeSequenceHandler::resolve(const QString& sequence, bool& 
     if (!changeable) {
         return QString();
     }
-    return m_lastValid.isEmpty() ? UserProperties::getDefaultValue<QString>(row().key) : m_lastValid;
+    return UserProperties::getDefaultValue<QString>(row().key);
 }
 
 void HotkeysSetupModeSequenceHandler::applyDomain(QString value)
@@ -97,10 +97,7 @@ void HotkeysSetupModeSequenceHandler::updateUi(QString value)
     bool refused = false;
     bool changeable = false;
     const QString used = resolve(value, refused, changeable);
-    Utilities::QProperty* property = UserProperties::getPropertyObject(row().key);
     if (!refused) {
-        m_lastValid = value;
-        m_lastValidSource = property != nullptr ? property->getSource() : Utilities::IProperty::DEFAULT;
         TableHandlerString::updateUi(value);
         return;
     }
@@ -108,13 +105,6 @@ void HotkeysSetupModeSequenceHandler::updateUi(QString value)
         LOG_WARN("Invalid setup mode sequence: " << value.toStdString() << "\n    Using default sequence");
         director().raiseUserError(SEQUENCE_RESET_ERROR);
         TableHandlerString::updateUi(used);
-        // The refused text does not stay in the setting: what is stored is what the input systems
-        // use. Written quietly, so the correction does not come round again.
-        if (property != nullptr) {
-            property->blockPropertySignals(true);
-            UserProperties::set<QString>(row().key, used, m_lastValidSource);
-            property->blockPropertySignals(false);
-        }
         return;
     }
     LOG_ERROR("Invalid setup mode sequence: " << value.toStdString() << "\n    Setup mode inaccessible via hotkey");

@@ -35,9 +35,9 @@ TELVANE_HANDLER_END
 
 // The setup-mode sequence: 2 to 5 steps separated by ", ". A valid sequence is registered and
 // shown. An invalid one is refused: while the sequence may be changed (both "Hotkeys.IsMutable"
-// and its own mutability) the last valid sequence (at first the default) is registered, shown and
-// put back into the setting, with a WARN line and user error 18; otherwise no sequence opens
-// setup mode, with an ERROR line and user error 19, and the locked setting is left as it is.
+// and its own mutability) the default sequence is registered and shown, with a WARN line and user
+// error 18; otherwise no sequence opens setup mode, with an ERROR line and user error 19. Neither
+// writes the setting, which keeps the invalid text.
 TELVANE_HANDLER_CLASS(HotkeysSetupModeSequenceHandler, String, 34)
 static constexpr const char* SEPARATOR = ", ";
 static bool isValid(const QString& sequence);
@@ -51,8 +51,6 @@ void applyEnable(bool enabled) override;
 private:
 // What the input systems are to use for the value, and whether the value was refused.
 QString resolve(const QString& sequence, bool& refused, bool& changeable);
-QString m_lastValid;
-Utilities::IProperty::Source m_lastValidSource = Utilities::IProperty::DEFAULT;
 TELVANE_HANDLER_END
 
 } // namespace Receiver

@@ -9,6 +9,7 @@
 // Last: the X headers define short macro names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace WholeRoad {
 
@@ -26,6 +27,15 @@ XClipboard::XClipboard(std::function<void(const std::string&)> copiedOnDisplay) 
     m_property = XInternAtom(m_display, "WHOLE_ROAD_CLIPBOARD", False);
     // What the display's clipboard holds when the host starts is no copy of a person's.
     m_lastOwner = XGetSelectionOwner(m_display, m_clipboard);
+    // Every taking of the selection is reported, also a second copy by the client that already
+    // owns it (an xterm's next selection), which the owner's window alone would not show.
+    int error = 0;
+    if (XFixesQueryExtension(m_display, &m_fixesEvents, &error)) {
+        XFixesSelectSelectionInput(m_display, m_window, m_clipboard, XFixesSetSelectionOwnerNotifyMask);
+        m_fixes = true;
+    } else {
+        std::fprintf(stderr, "senderHost: the X display has no XFIXES; only a new clipboard owner is seen\n");
+    }
     m_thread = std::thread([this] { run(); });
 }
 
@@ -65,17 +75,31 @@ void XClipboard::run()
         while (XPending(m_display) > 0) {
             XEvent event;
             XNextEvent(m_display, &event);
-            if (event.type == SelectionRequest) {
-                serve(event);
-            }
+            handle(event);
         }
         const Window owner = XGetSelectionOwner(m_display, m_clipboard);
-        if (owner != None && owner != m_window && owner != m_lastOwner) {
+        if (!m_fixes && owner != None && owner != m_window && owner != m_lastOwner) {
+            m_copyPending = true;
+        }
+        if (m_copyPending && owner != None && owner != m_window) {
+            m_copyPending = false;
             m_lastOwner = owner;
             readOffered();
         }
         XFlush(m_display);
         ::poll(&connection, 1, 50);
+    }
+}
+
+void XClipboard::handle(const XEvent& event)
+{
+    if (event.type == SelectionRequest) {
+        serve(event);
+    } else if (m_fixes && event.type == m_fixesEvents + XFixesSelectionNotify) {
+        const auto& notice = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+        if (notice.owner != None && notice.owner != m_window) {
+            m_copyPending = true;
+        }
     }
 }
 
@@ -121,12 +145,12 @@ void XClipboard::readOffered()
     while (!answered && !m_stop && std::chrono::steady_clock::now() < deadline) {
         while (XPending(m_display) > 0) {
             XNextEvent(m_display, &event);
-            if (event.type == SelectionRequest) {
-                serve(event);
-            } else if (event.type == SelectionNotify && event.xselection.requestor == m_window) {
+            if (event.type == SelectionNotify && event.xselection.requestor == m_window) {
                 answered = true;
                 break;
             }
+            // A copy made meanwhile is read once this one is done.
+            handle(event);
         }
         if (!answered) {
             ::poll(&connection, 1, 50);

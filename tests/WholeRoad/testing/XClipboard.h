@@ -14,8 +14,9 @@ namespace WholeRoad {
 
 // The CLIPBOARD selection of an X display as a sender's clipboard: it takes the text a receiver
 // copied and serves it to the display's clients (as UTF8_STRING, STRING or TEXT), and it tells
-// the text another client of the display copied (a new owner of the selection) to the callback,
-// which hands it to the receiver. Texts are UTF-8; one of more than MAX_TEXT_BYTES is not taken,
+// the text another client of the display copied to the callback, which hands it to the receiver:
+// every copy the display's XFIXES reports, a second one by the same client included (without
+// XFIXES, only a new owner of the selection). Texts are UTF-8; one of more than MAX_TEXT_BYTES is not taken,
 // and a client that offers its text in pieces (INCR) is not read.
 //
 // Threads: own may be called from any thread; the callback runs on the object's own X thread,
@@ -36,6 +37,8 @@ public:
 
 private:
     void run();
+    // Serves a client's request, or notes a copy made on the display (on the X thread).
+    void handle(const _XEvent& event);
     // Answers one client's request for the text held.
     void serve(const _XEvent& request);
     // Asks the new owner for its text and hands it on; waits a short while at most.
@@ -49,6 +52,10 @@ private:
     std::string m_held;
     bool m_ownPending = false;
     unsigned long m_lastOwner = 0;
+    bool m_fixes = false;
+    // On the X thread: a copy was reported and its text is yet to be read.
+    bool m_copyPending = false;
+    int m_fixesEvents = 0;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

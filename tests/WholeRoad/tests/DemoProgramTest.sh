@@ -115,6 +115,19 @@ until copied_here; do
     fail "telvane's clipboard holds \"$(cat "$scratch/clipboard")\", not the xterm's selected line"
   sleep 0.1
 done
+# A second selection in a row, by the same xterm (which already owns the clipboard): a shorter
+# stretch of the same line reaches telvane's clipboard too.
+first=$(cat "$scratch/clipboard")
+xdotool mousemove --sync $((left + 23)) $((top + 28)) mousedown 1
+xdotool mousemove --sync $((left + 60)) $((top + 28))
+xdotool mousemove --sync $((left + 90)) $((top + 28))
+xdotool mouseup 1
+copied_again() {
+  local now
+  now=$(xclip -o -selection clipboard 2>/dev/null) || return 1
+  [ -n "$now" ] && [ "$now" != "$first" ] && [[ "$first" == "$now"* ]]
+}
+until_true "the xterm's second selection in telvane's clipboard" copied_again
 # Copied here, pasted there: the middle button puts the command into the xterm's shell, and Return
 # runs it.
 pasted="$scratch/pasted-into-the-xterm"
@@ -130,7 +143,7 @@ xdotool mousemove --sync $((left + 300)) $((top + 300)) click 2
 xdotool key Return
 pasted_there() { [ -f "$pasted" ]; }
 until_true "the copy pasted and run in the sender's xterm" pasted_there
-echo "clipboard: a drag in the xterm copies its line here; a copy here pastes into the xterm"
+echo "clipboard: a drag in the xterm copies its line here, and so does a second one; a copy here pastes into the xterm"
 
 mapfile -t below < <(descendants "$demo_pid")
 [ "${#below[@]}" -ge 4 ] || fail "only ${#below[@]} processes below the demo: $(ps -o pid=,args= -p "${below[*]}")"

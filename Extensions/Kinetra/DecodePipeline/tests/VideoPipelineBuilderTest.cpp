@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
+
 namespace {
 
 using namespace KinetraTesting;
@@ -72,6 +75,28 @@ TEST_F(VideoPipelineBuilderTest, DecodePipelineIsASinkOverTheStreamsSource)
     EXPECT_EQ(built.outputFormats, std::vector<MediaInfo>{kBgraRaw});
     EXPECT_EQ(built.hardwareDevice, compositor->device);
     EXPECT_EQ(sink->getSourceImageInfo().rect, stream.source.rect);
+}
+
+// The byte offset of a virtual operation in its class's table, from a pointer to the member as
+// the Itanium C++ ABI lays it out (1 + the offset for a virtual one).
+template <typename Member> std::ptrdiff_t slotOf(Member member)
+{
+    std::ptrdiff_t raw[2] = {};
+    static_assert(sizeof member == sizeof raw, "an Itanium pointer to member function");
+    std::memcpy(raw, &member, sizeof raw);
+    EXPECT_EQ(raw[0] % 2, 1) << "not a virtual operation";
+    return raw[0] - 1;
+}
+
+// Builders made elsewhere (a plug-in's, a test's) are called through these slots, in this order.
+TEST(VideoPipelineBuilderSlots, OrderIsEncodeDecodeDesktopSupportsBuildSingle)
+{
+    const std::ptrdiff_t slots[] = {
+        slotOf(&IVideoPipelineBuilder::createEncodePipeline), slotOf(&IVideoPipelineBuilder::createDecodePipeline),
+        slotOf(&IVideoPipelineBuilder::createDesktopSource), slotOf(&IVideoPipelineBuilder::supportsDecodeConfig),
+        slotOf(&IVideoPipelineBuilder::buildSingleCodecPipeline)};
+    for (std::size_t i = 1; i < std::size(slots); ++i)
+        EXPECT_EQ(slots[i], slots[i - 1] + std::ptrdiff_t(sizeof(void*))) << i;
 }
 
 TEST_F(VideoPipelineBuilderTest, AnyOtherNumberOfCodecsIsRefused)

@@ -10,7 +10,6 @@
 #include "receiver/connection/contract/IConnection.h"
 #include "utilities/CxxConvert.h"
 #include "utilities/Exception.h"
-#include "utilities/Log/LogStream.h"
 #include "utilities/Math/SampleWindowMovingAverage.h"
 #include "utilities/Statistics/StatisticsAccessor.h"
 
@@ -55,12 +54,12 @@ bool DisplayStreamService::start()
         build();
         tracker->markTime();
         return true;
-    } catch (const std::exception& e) {
-        LOG_INFO("Not starting DisplayStream service: " << e.what());
+    } catch (...) {
         // What was installed before the failure would leave the receiver's calls reaching a
-        // service that never started: every servant gets its earlier router back.
+        // service that never started: every servant gets its earlier router back, and the host
+        // hears of the failure.
         release();
-        return false;
+        throw;
     }
 }
 

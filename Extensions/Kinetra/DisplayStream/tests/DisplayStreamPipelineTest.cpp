@@ -32,7 +32,7 @@ using Utilities::Testing::LogCapture;
 
 namespace {
 
-// A manager whose units and codec changes are kept instead of decoded.
+// A manager whose units are kept instead of decoded.
 class RecordingManager : public DisplayStreamPipelineManager {
 public:
     using DisplayStreamPipelineManager::DisplayStreamPipelineManager;
@@ -41,13 +41,7 @@ public:
         std::lock_guard<std::mutex> lock(m_unitsMutex);
         units.push_back(std::move(data));
     }
-    void changeCodec(ImageCodec codec) override
-    {
-        changes.push_back(codec);
-        DisplayStreamPipelineManager::changeCodec(codec);
-    }
     mutable std::vector<DecoderData> units;
-    std::vector<ImageCodec> changes;
 
 private:
     mutable std::mutex m_unitsMutex;
@@ -131,11 +125,17 @@ TEST_F(DisplayStreamTest, RouterUnitsAreByteExact)
     EXPECT_EQ(std::vector<std::uint8_t>(end.sideData.begin() + 1, end.sideData.begin() + 24),
               std::vector<std::uint8_t>(23, 0));
     EXPECT_TRUE(end.data.empty());
-    // The stamp is the steady clock's whole count of nanoseconds, not its low 32 bits.
+    // The stamp is the low 32 bits of the steady clock's nanoseconds, signed and widened.
     std::int64_t stamp = 0;
     std::memcpy(&stamp, end.sideData.data() + 24, sizeof stamp);
-    EXPECT_GE(stamp, std::chrono::duration_cast<std::chrono::nanoseconds>(before).count());
-    EXPECT_LE(stamp, std::chrono::duration_cast<std::chrono::nanoseconds>(after).count());
+    EXPECT_GE(stamp, std::int64_t(INT32_MIN));
+    EXPECT_LE(stamp, std::int64_t(INT32_MAX));
+    const auto nanoseconds = [](auto time) {
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(time).count());
+    };
+    const std::uint32_t sinceBefore =
+        static_cast<std::uint32_t>(stamp) - static_cast<std::uint32_t>(nanoseconds(before));
+    EXPECT_LE(sinceBefore, nanoseconds(after) - nanoseconds(before));
 }
 
 TEST_F(DisplayStreamTest, CodecIdsAreTheDecodersRegistryKeys)
@@ -148,23 +148,22 @@ TEST_F(DisplayStreamTest, CodecIdsAreTheDecodersRegistryKeys)
     EXPECT_EQ(ReceiverVideoRouter::codecId(ImageCodec::JPEGLS1), codecKey(jpegls));
 }
 
-TEST_F(DisplayStreamTest, UnitInAnotherCodecSwitchesThePipelineToIt)
+// The sender changes codec only while no pipeline of it runs: an update naming another codec is
+// taken as the agreed one, and the pipeline stays.
+TEST_F(DisplayStreamTest, UnitNamingAnotherCodecCarriesTheAgreedOne)
 {
     sender().supported = {ImageCodec::Tavix2};
     auto manager = makeManager<RecordingManager>();
     const auto firstSink = manager->sink();
     router()->putImageUpdate(ImageCodec::RAW, 0, 0, 1, 1, {1, 2, 3, 4});
     router()->endImageUpdate(1);
-    EXPECT_THAT(manager->changes, ElementsAre(ImageCodec::RAW));
-    EXPECT_EQ(manager->activeCodec(), ImageCodec::RAW);
-    EXPECT_NE(manager->sink(), firstSink);
-    EXPECT_EQ(value("Legacy.Video.DisplayStream.ActiveCodec"), "RAW");
+    EXPECT_EQ(manager->activeCodec(), ImageCodec::Tavix2);
+    EXPECT_EQ(manager->sink(), firstSink);
+    EXPECT_EQ(value("Legacy.Video.DisplayStream.ActiveCodec"), "Tavix2");
     ASSERT_EQ(manager->units.size(), 2u);
-    EXPECT_EQ(manager->units[0].codec, low(ReceiverVideoRouter::codecId(ImageCodec::RAW)));
-    EXPECT_EQ(manager->units[1].codec, low(ReceiverVideoRouter::codecId(ImageCodec::RAW)));
-    // A second unit in the same codec changes nothing more.
-    router()->putImageUpdate(ImageCodec::RAW, 0, 0, 1, 1, {1, 2, 3, 4});
-    EXPECT_EQ(manager->changes.size(), 1u);
+    EXPECT_EQ(manager->units[0].codec, low(ReceiverVideoRouter::codecId(ImageCodec::Tavix2)));
+    EXPECT_EQ(manager->units[1].codec, low(ReceiverVideoRouter::codecId(ImageCodec::Tavix2)));
+    EXPECT_THAT(sender().recorded().codecsSet, ElementsAre(int(ImageCodec::Tavix2)));
 }
 
 TEST_F(DisplayStreamTest, CodecChoiceFollowsThePreferredOrderWithItsFallback)
@@ -196,8 +195,15 @@ TEST_F(DisplayStreamTest, CodecChoiceFollowsThePreferredOrderWithItsFallback)
         EXPECT_THAT(sender().recorded().codecsSet, ElementsAre(int(row.expected)));
         EXPECT_EQ(value("Legacy.Video.DisplayStream.ActiveCodec"), Cxx::getParser<C>().toString(row.expected));
         const bool fallback = row.failing || row.supported.empty();
-        EXPECT_EQ(log.anyLineHolds("Failed to retrieve the supported codecs from the sender. Defaulting to Tavix2"),
-                  fallback);
+        const auto lines =
+            log.linesWith("Failed to retrieve the supported codecs from the sender. Defaulting to Tavix2");
+        ASSERT_EQ(lines.size(), fallback ? 1u : 0u);
+        // The line ends with the text: the reason is not added to it.
+        if (fallback)
+            EXPECT_THAT(
+                lines[0],
+                ::testing::EndsWith(
+                    "initCodec - Failed to retrieve the supported codecs from the sender. Defaulting to Tavix2\n"));
     }
 }
 
@@ -264,7 +270,7 @@ TEST_F(DisplayStreamTest, SettingsReachTheSenderAtStartAndOnEveryChange)
     EXPECT_THAT(sender().recorded().qualityFactors, ElementsAre(70u));
 }
 
-TEST_F(DisplayStreamTest, ResolutionChangeRebuildsThePipelineAndPrimesTheNewController)
+TEST_F(DisplayStreamTest, ResolutionChangeRebuildsThePipelineWithoutPrimingTheNewController)
 {
     set("MaxImageUpdateRequests", "4");
     auto manager = makeManager();
@@ -279,14 +285,49 @@ TEST_F(DisplayStreamTest, ResolutionChangeRebuildsThePipelineAndPrimesTheNewCont
     EXPECT_NE(manager->feedback(), firstFeedback);
     EXPECT_NE(manager->sink(), firstSink);
     EXPECT_EQ(manager->sink()->getSourceImageInfo().rect.right, 1920);
-    // The requests the old pipeline held are gone with it; the new one asks afresh.
-    EXPECT_THAT(sender().recorded().imageRequests, ElementsAre(true, false, false, false, true, false, false, false));
+    // The sender still owes the four updates asked for, and the old pipeline took none of them
+    // in: nothing more is asked. The new controller's first request asks for the whole screen.
+    EXPECT_THAT(sender().recorded().imageRequests, ElementsAre(true, false, false, false));
+    manager->feedback()->updateExperience(nullptr, 2.0f);
+    EXPECT_THAT(sender().recorded().imageRequests, ElementsAre(true, false, false, false, true));
     // Every new controller hands the settings over again.
     EXPECT_EQ(sender().recorded().qualityFactors.size(), 2u);
 }
 
-// Each outstanding request is a blocking call to the sender, made again at every resize: the
-// setting is cut to the bound, with a warning.
+// A sender that counts requests answers each with one update. The old pipeline took in three
+// updates and finished none (the compositor refuses them): those three are asked for again, the
+// first for the whole screen, and no more; a resize after every update was finished asks nothing.
+TEST_F(DisplayStreamTest, RebuildAsksAgainOnlyForUpdatesTheOldPipelineNeverFinished)
+{
+    set("MaxImageUpdateRequests", "4");
+    sender().supported = {ImageCodec::RAW};
+    auto manager = makeManager();
+    ASSERT_EQ(sender().recorded().imageRequests.size(), 4u);
+    const auto update = [&] {
+        router()->beginImageUpdate();
+        router()->putImageUpdate(ImageCodec::RAW, 0, 0, 1, 1, {1, 2, 3, 4});
+        router()->endImageUpdate(1);
+    };
+    {
+        LogCapture quiet(Utilities::Log::ERROR);
+        m_compositor->onFrame = [](const ScreenInfo&) { throw Utilities::Exception("frame refused"); };
+        for (int i = 0; i < 3; ++i)
+            update();
+        router()->changeDisplayResolution({640, 480});
+        m_compositor->onFrame = nullptr;
+    }
+    EXPECT_THAT(sender().recorded().imageRequests, ElementsAre(true, false, false, false, true, false, false));
+
+    for (int i = 0; i < 2; ++i)
+        update();
+    ASSERT_TRUE(m_compositor->waitForFrames(2));
+    ASSERT_TRUE(sender().waitForRequests(9));
+    router()->changeDisplayResolution({800, 600});
+    EXPECT_EQ(sender().recorded().imageRequests.size(), 9u);
+}
+
+// Each outstanding request is a blocking call to the sender: the setting is cut to the bound, with
+// a warning from every controller that reads it.
 TEST_F(DisplayStreamTest, AnAbsurdRequestCountIsCappedAtStartAndAtEveryResize)
 {
     set("MaxImageUpdateRequests", "5000");
@@ -294,7 +335,7 @@ TEST_F(DisplayStreamTest, AnAbsurdRequestCountIsCappedAtStartAndAtEveryResize)
     auto manager = makeManager();
     EXPECT_EQ(sender().recorded().imageRequests.size(), 64u);
     router()->changeDisplayResolution({1920, 1080});
-    EXPECT_EQ(sender().recorded().imageRequests.size(), 128u);
+    EXPECT_EQ(sender().recorded().imageRequests.size(), 64u);
     EXPECT_EQ(log.linesWith("MaxImageUpdateRequests 5000 is above the limit 64").size(), 2u);
 }
 

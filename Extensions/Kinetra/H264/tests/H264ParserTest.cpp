@@ -159,7 +159,7 @@ bool tracedKind(const std::string& title)
 
 namespace {
 
-void expectTraceFields(const char* name)
+void expectTraceFields(const char* name, H264Parser::Tools tools)
 {
     SCOPED_TRACE(name);
     const auto& stream = H264Testing::stream(name);
@@ -168,7 +168,7 @@ void expectTraceFields(const char* name)
         if (tracedKind(unit.title))
             traced.push_back(std::move(unit));
     }
-    const H264Parser parser(stream.bytes);
+    const H264Parser parser(stream.bytes, tools);
     std::vector<std::shared_ptr<H264NalUnit>> ours;
     for (const auto& unit : allUnits(parser)) {
         if (fieldsFor(unit->type()))
@@ -195,11 +195,30 @@ void expectTraceFields(const char* name)
 
 } // namespace
 
-// Every header element trace_headers prints and we keep has ffmpeg's value, over each stream.
+// Every header element trace_headers prints and we keep has ffmpeg's value, over each stream; the
+// stream with scaling matrices is read through them as a sizing reader asks.
 TEST(H264ParserStreamTest, FieldsEqualTraceHeaders)
 {
-    for (const char* name : {"baseline", "main", "high", "wide", "slices"})
-        expectTraceFields(name);
+    for (const char* name : {"baseline", "main", "wide", "slices"})
+        expectTraceFields(name, H264Parser::Tools::RefuseUnused);
+    expectTraceFields("high", H264Parser::Tools::ReadPastUnused);
+}
+
+// x264's stream with scaling matrices (cqm=jvt) is refused by the parser as it is used for
+// decoding; the same encoder's streams without them parse.
+TEST(H264ParserStreamTest, StreamWithScalingMatricesIsRefused)
+{
+    try {
+        H264Parser parser(H264Testing::stream("high").bytes);
+        ADD_FAILURE() << "parsed";
+    } catch (const H264ParseError& error) {
+        EXPECT_NE(std::string(error.what()).find("Failed to parse"), std::string::npos) << error.what();
+        EXPECT_NE(error.reason().find("scaling matrices are not supported"), std::string::npos) << error.reason();
+    }
+    for (const char* name : {"baseline", "main", "wide", "slices", "bench"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(H264Parser(H264Testing::stream(name).bytes).frames().empty());
+    }
 }
 
 TEST(H264ParserTest, StreamUnitsGroupIntoFramesWithSeiAndWithoutDelimiters)
@@ -276,6 +295,21 @@ std::vector<std::uint8_t> makePps(bool weighted = false)
     BitWriter w;
     w.ue(0).ue(0).bit(false).bit(true).ue(0).ue(0).ue(0).bit(weighted).bits(0, 2).se(-3).se(0).se(0);
     w.bit(true).bit(false).bit(false);
+    return w.unit(3, 8);
+}
+
+// A High profile PPS with the tail after redundant_pic_cnt_present_flag: no 8x8 transform, scaling
+// matrices present (all six lists absent) when asked, and second_chroma_qp_index_offset 1.
+std::vector<std::uint8_t> makeHighPps(bool scalingMatrix)
+{
+    BitWriter w;
+    w.ue(0).ue(0).bit(false).bit(true).ue(0).ue(0).ue(0).bit(false).bits(0, 2).se(-3).se(0).se(0);
+    w.bit(true).bit(false).bit(false);
+    w.bit(false).bit(scalingMatrix);
+    if (scalingMatrix)
+        for (int i = 0; i < 6; ++i)
+            w.bit(false);
+    w.se(1);
     return w.unit(3, 8);
 }
 
@@ -370,6 +404,7 @@ struct HeaderCase {
     std::function<std::vector<std::uint8_t>()> buffer;
     const char* error; // nullptr: parses
     std::function<void(const std::vector<std::shared_ptr<H264NalUnit>>&)> check;
+    H264Parser::Tools tools = H264Parser::Tools::RefuseUnused;
 };
 
 void expectHeaderCase(const HeaderCase& c)
@@ -378,7 +413,7 @@ void expectHeaderCase(const HeaderCase& c)
     const auto buffer = c.buffer();
     if (c.error) {
         try {
-            H264Parser parser(buffer);
+            H264Parser parser(buffer, c.tools);
             FAIL() << "parsed";
         } catch (const H264ParseError& error) {
             EXPECT_STREQ(error.what(), c.error);
@@ -386,7 +421,7 @@ void expectHeaderCase(const HeaderCase& c)
         }
         return;
     }
-    const H264Parser parser(buffer);
+    const H264Parser parser(buffer, c.tools);
     if (c.check)
         c.check(allUnits(parser));
 }
@@ -398,13 +433,36 @@ TEST(H264ParserTest, HeadersParseOrAreRefused)
                    [] {
                        return join({makeSps({100, true}), makePps(), makeSlice(5, 7, 0, 2)});
                    },
+                   "Failed to parse SSP header", nullptr},
+        HeaderCase{"HighWithoutScalingMatrix",
+                   [] {
+                       return join({makeSps({100, false}), makeHighPps(false), makeSlice(5, 7, 0, 2)});
+                   },
+                   nullptr,
+                   [](const auto& units) {
+                       ASSERT_EQ(units.size(), 3u);
+                       EXPECT_EQ(units[0]->metadata().sps.time_scale, 50u);
+                       EXPECT_EQ(units[1]->metadata().pps.second_chroma_qp_index_offset, 1);
+                       EXPECT_EQ(units[0]->frameHeight(), 1080u);
+                   }},
+        HeaderCase{"HighPpsWithScalingMatrix",
+                   [] {
+                       return join({makeSps({100, false}), makeHighPps(true), makeSlice(5, 7, 0, 2)});
+                   },
+                   "Failed to parse PPS header", nullptr},
+        HeaderCase{"HighWithScalingMatrixReadPastForSizing",
+                   [] {
+                       return join({makeSps({100, true}), makeHighPps(true), makeSlice(5, 7, 0, 2)});
+                   },
                    nullptr,
                    [](const auto& units) {
                        ASSERT_EQ(units.size(), 3u);
                        EXPECT_EQ(units[0]->metadata().sps.seq_scaling_matrix_present_flag, 1);
                        EXPECT_EQ(units[0]->metadata().sps.time_scale, 50u);
+                       EXPECT_EQ(units[1]->metadata().pps.second_chroma_qp_index_offset, 1);
                        EXPECT_EQ(units[0]->frameHeight(), 1080u);
-                   }},
+                   },
+                   H264Parser::Tools::ReadPastUnused},
         HeaderCase{"PocType0",
                    [] {
                        return join({makeSps({77, false, 0}), makePps(), makeSlice(5, 7, 0, 0)});
@@ -418,6 +476,11 @@ TEST(H264ParserTest, HeadersParseOrAreRefused)
                    [] {
                        return join({makeSps({77, false, 1}), makePps(), makeSlice(5, 7, 0, 1)});
                    },
+                   "Failed to parse SSP header", nullptr},
+        HeaderCase{"PocType1ReadPastForSizing",
+                   [] {
+                       return join({makeSps({77, false, 1}), makePps(), makeSlice(5, 7, 0, 1)});
+                   },
                    nullptr,
                    [](const auto& units) {
                        const auto& sps = units[0]->metadata().sps;
@@ -428,7 +491,8 @@ TEST(H264ParserTest, HeadersParseOrAreRefused)
                        EXPECT_EQ(units[2]->metadata().slice.delta_pic_order_cnt[0], -7);
                        EXPECT_EQ(units[2]->metadata().slice.delta_pic_order_cnt[1], 2);
                        EXPECT_EQ(units[2]->metadata().slice.slice_qp_delta, 2);
-                   }},
+                   },
+                   H264Parser::Tools::ReadPastUnused},
         HeaderCase{"WeightTableOfThirtyTwoEntries",
                    [] {
                        return join({makeSps({}), makePps(true), makeSlice(1, 0, 1, 2, 31, true)});

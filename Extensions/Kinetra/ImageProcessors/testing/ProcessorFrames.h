@@ -8,9 +8,18 @@
 #include "video/Frames/RawHardwareDevice.h"
 #include "video/Frames/testing/FramePixels.h"
 
+#include <libyuv/cpu_id.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+// The image library's record of the processor's code paths (0 until they are detected).
+namespace libyuv {
+extern "C" {
+LIBYUV_API extern int cpu_info_;
+}
+} // namespace libyuv
 
 // Frames and configurations for the processor tests: raw BGRA frames whose rows may carry
 // padding (a buffer wider than the picture), filled from a pixel list.
@@ -30,6 +39,16 @@ inline IVideoFramePtr makeFrame(const FrameInfo& info, const std::vector<std::ui
     IVideoFramePtr frame = MediaFactory::createMedia(FrameData(info));
     FramesTesting::setPixels(*frame, pixels);
     return frame;
+}
+
+// Whether the image library has detected the processor's code paths, and a reset to undetected.
+inline bool imageLibraryDetected()
+{
+    return libyuv::cpu_info_ != 0;
+}
+inline void forgetImageLibraryDetection()
+{
+    libyuv::SetCpuFlags(0);
 }
 
 inline IPSourceInfo sourceOf(const FrameInfo& info)

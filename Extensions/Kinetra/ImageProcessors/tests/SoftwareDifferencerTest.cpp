@@ -103,26 +103,19 @@ TEST(SoftwareDifferencerTest, UnchangedFramesAndModes)
     EXPECT_EQ(dirtyAreas(*out), (std::vector<Rect>{Rect{32, 0, 40, 16}}));
 }
 
-TEST(SoftwareDifferencerTest, OnlyTheInputsChangedExtentsAreComparedUnlessAFrameWasSkipped)
+// The input's tracker says that something changed, not where all of it is: the whole frame is
+// compared, and a change outside the reported extents reaches the copy and its blocks too.
+TEST(SoftwareDifferencerTest, TheWholeFrameIsComparedWhateverTheInputReports)
 {
     DifferencerFixture f(64, 48, 0, 0);
     f.run(1);
-    std::vector<std::uint32_t> shown = f.pixels;
     f.pixels[40 * 64 + 60] ^= 1u; // outside what the input reports
     f.pixels[20 * 64 + 20] ^= 1u; // inside it
-    auto changedAt = [&f](unsigned long long id, int x, int y, int w, int h) {
-        IVideoFramePtr input = makeFrame(f.info, f.pixels);
-        markUnchanged(*input);
-        input->changeTracker()->addDirty(x, y, w, h);
-        return f.differencer.run(VideoPoolCheckout(input, {}), id, UpdateMode::Partial).getFrame();
-    };
-    IVideoFramePtr out = changedAt(2, 18, 18, 6, 6);
-    EXPECT_EQ(dirtyAreas(*out), (std::vector<Rect>{Rect{16, 16, 32, 32}}));
-    shown[20 * 64 + 20] = f.pixels[20 * 64 + 20];
-    EXPECT_EQ(FramesTesting::pixelsOf(*out), shown);
-    // A frame was skipped since: whatever the input reports, all of it is compared.
-    out = changedAt(4, 18, 18, 6, 6);
-    EXPECT_EQ(dirtyAreas(*out), (std::vector<Rect>{Rect{48, 32, 64, 48}}));
+    IVideoFramePtr input = makeFrame(f.info, f.pixels);
+    markUnchanged(*input);
+    input->changeTracker()->addDirty(18, 18, 6, 6);
+    IVideoFramePtr out = f.differencer.run(VideoPoolCheckout(input, {}), 2, UpdateMode::Partial).getFrame();
+    EXPECT_EQ(dirtyAreas(*out), (std::vector<Rect>{Rect{16, 16, 32, 32}, Rect{48, 32, 64, 48}}));
     EXPECT_EQ(FramesTesting::pixelsOf(*out), f.pixels);
 }
 

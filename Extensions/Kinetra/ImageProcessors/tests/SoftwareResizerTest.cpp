@@ -119,6 +119,16 @@ TEST(SoftwareResizerTest, ScalesLikeABilinearReference)
     }
 }
 
+// The image library's processor detection is done when a processor is made, not lazily by the
+// first frame's call on whichever pipeline thread comes first.
+TEST(SoftwareResizerTest, ConstructionInitialisesTheImageLibrary)
+{
+    forgetImageLibraryDetection();
+    ASSERT_FALSE(imageLibraryDetected());
+    SoftwareResizer resizer(config(ImageProcessorRole::Resize), sourceOf(frameInfo(8, 8)));
+    EXPECT_TRUE(imageLibraryDetected());
+}
+
 TEST(SoftwareResizerTest, RefusesFramesItCannotRead)
 {
     SoftwareResizer resizer(config(ImageProcessorRole::Resize), sourceOf(frameInfo(8, 8)));

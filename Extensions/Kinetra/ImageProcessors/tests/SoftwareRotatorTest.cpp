@@ -33,6 +33,17 @@ std::vector<std::uint32_t> upright(const std::vector<std::uint32_t>& in, unsigne
     return out;
 }
 
+// The image library's processor detection is done when a processor is made, not lazily by the
+// first frame's call on whichever pipeline thread comes first.
+TEST(SoftwareRotatorTest, ConstructionInitialisesTheImageLibrary)
+{
+    forgetImageLibraryDetection();
+    ASSERT_FALSE(imageLibraryDetected());
+    SoftwareRotator rotator(config(ImageProcessorRole::Rotate),
+                            sourceOf(frameInfo(8, 4, 0, FrameOrientation::Rotated90)));
+    EXPECT_TRUE(imageLibraryDetected());
+}
+
 TEST(SoftwareRotatorTest, TurnsEachOrientationUpright)
 {
     struct Case {

@@ -70,7 +70,8 @@ MediaStreamManagerObserver::MediaStreamManagerObserver(ConnectionHolder holder, 
 
 MediaStreamManagerObserver::~MediaStreamManagerObserver()
 {
-    LOG_DEBUG("MediaStreamManagerObserver::~MediaStreamManagerObserver - ");
+    // An empty line: the stamp names the destructor.
+    LOG_DEBUG("");
     m_pipelineObservers.clear();
     if (m_cursorObserver)
         m_cursorObserver->close();
@@ -79,7 +80,7 @@ MediaStreamManagerObserver::~MediaStreamManagerObserver()
         try {
             entry.second->onDisconnect();
         } catch (const std::exception& e) {
-            LOG_DEBUG("MediaStreamManagerObserver::~MediaStreamManagerObserver - " << e.what());
+            LOG_DEBUG(e.what());
         }
     }
 }

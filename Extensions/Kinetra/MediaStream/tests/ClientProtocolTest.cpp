@@ -23,19 +23,6 @@ namespace {
 
 const std::vector<long long> kGeneration{77, 78};
 
-// Completion callbacks run on Ice's client threads; a test waits for their effect, at most five
-// seconds.
-template <typename Condition> bool waitUntil(Condition condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 struct Owner : IFeedbackController {
     void updateExperience(std::shared_ptr<Utilities::Statistics>, float) override {}
     void requestFullScreen() override {}
@@ -398,25 +385,39 @@ TEST_F(VideoControlTest, WithoutDynamicAdjustmentOnlyQualityAndIntraFramesGo)
     EXPECT_FALSE(control.dynamicAdjustmentActive());
 }
 
-// A refused first capture rate is reported and sent again with the next request.
-TEST_F(VideoControlTest, FailedFirstCaptureRateIsReportedAndRetried)
+// A sender that refuses the first capture rate gets no rate request for the life of the control,
+// however the pipelines' requests change, while quality and intra frames still go.
+TEST_F(VideoControlTest, RefusedFirstCaptureRateTurnsRateControlOff)
 {
-    sender->captureRateFailures = 1;
-    MediaStreamVideoControl control(&connection, plane(), "object-1");
+    sender->captureRateFailures = 1000;
+    MediaStreamVideoControl control(&connection, plane());
     EXPECT_TRUE(sender->log.contains("video.setCaptureRate refused 60"));
-    ASSERT_EQ(connection.issues().size(), 1u);
-    EXPECT_EQ(connection.issues()[0].reporter, "object-1");
-    EXPECT_FALSE(control.captureRateConfirmed());
-    auto owner = std::make_shared<Owner>();
-    control.updateRate(60, owner);
-    EXPECT_TRUE(sender->log.waitFor("video.setCaptureRate 60"));
-    ASSERT_TRUE(waitUntil([&] { return control.captureRateConfirmed(); }));
-    // Accepted now: an unchanged request sends nothing more.
-    control.updateRate(60, owner);
-    // The quality goes over the same proxy after anything the request sent.
+    EXPECT_FALSE(control.dynamicAdjustmentActive());
+    EXPECT_TRUE(connection.issues().empty());
+    auto a = std::make_shared<Owner>(), b = std::make_shared<Owner>();
+    for (int update = 0; update < 40; ++update)
+        control.updateRate(static_cast<float>(20 + update), update % 2 ? a : b);
+    control.requestFullScreen();
     control.setQuality(1);
+    // The quality goes over the same proxy after anything the requests could have sent.
     ASSERT_TRUE(sender->log.waitFor("video.setQuality 1"));
-    EXPECT_EQ(sender->log.count("video.setCaptureRate 60"), 1u);
+    EXPECT_TRUE(sender->log.contains("video.forceIntraFrame"));
+    EXPECT_EQ(sender->log.count("video.setCaptureRate"), 1u);
+}
+
+// Once the sender took the first rate, a request that leaves the arbitrated value where it is
+// sends nothing.
+TEST_F(VideoControlTest, UnchangedRateIsNotSentAgain)
+{
+    MediaStreamVideoControl control(&connection, plane());
+    ASSERT_TRUE(control.dynamicAdjustmentActive());
+    auto owner = std::make_shared<Owner>();
+    for (int update = 0; update < 10; ++update)
+        control.updateRate(45, owner);
+    control.setQuality(2);
+    ASSERT_TRUE(sender->log.waitFor("video.setQuality 2"));
+    EXPECT_EQ(sender->log.count("video.setCaptureRate 45"), 1u);
+    EXPECT_EQ(sender->log.count("video.setCaptureRate"), 2u);
 }
 
 TEST_F(VideoControlTest, ConstructionRefusesMissingParts)

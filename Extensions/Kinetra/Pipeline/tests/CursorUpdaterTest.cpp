@@ -3,6 +3,7 @@
 #include "Extensions/Kinetra/Pipeline/CursorUpdater.h"
 #include "Extensions/Kinetra/Pipeline/testing/CapturerPlugins.h"
 #include "Extensions/Kinetra/VideoComponents/ICursor.h"
+#include "Extensions/Kinetra/VideoComponents/PendingTasks.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentInfo.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
 #include "receiver/extensions/IEventMonitor.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <set>
 #include <thread>
@@ -73,19 +75,28 @@ public:
     std::atomic<int> x{0};
 };
 
+// Counts the calls as they begin; the first one waits until it is released.
 class CountingMonitor : public IEventMonitor {
 public:
     void notifyEvent() override
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::unique_lock<std::mutex> lock(mutex);
+        const bool first = events == 0;
         ++events;
-        threads.insert(std::this_thread::get_id());
+        changed.notify_all();
+        if (first)
+            changed.wait(lock, [this] { return released; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
         changed.notify_all();
     }
     std::mutex mutex;
     std::condition_variable changed;
     int events = 0;
-    std::set<std::thread::id> threads;
+    bool released = false;
 };
 
 class CursorUpdaterTest : public ::testing::Test {
@@ -146,7 +157,7 @@ TEST_F(CursorUpdaterTest, ObserversAreToldTheCodecOfHighestPrecedenceTheyAskFor)
     }
 }
 
-TEST_F(CursorUpdaterTest, PositionsAreRelativeToTheVirtualDesktopAndMovesReachTheMonitorFromOneThread)
+TEST_F(CursorUpdaterTest, PositionsAreRelativeToTheVirtualDesktopAndEachMoveReachesTheMonitorAsATaskOfItsOwn)
 {
     auto monitor = std::make_shared<CountingMonitor>();
     CursorUpdater updater(statistics, monitor, leftOfMain());
@@ -161,12 +172,16 @@ TEST_F(CursorUpdaterTest, PositionsAreRelativeToTheVirtualDesktopAndMovesReachTh
     EXPECT_EQ(observer->positions.front().x, 1920);
     EXPECT_EQ(observer->positions.front().y, 10);
 
+    // Each move is a task of its own: while the first call is held, later moves still arrive, and
+    // the held one is among the pending tasks.
     cursor->moving = true;
     {
         std::unique_lock<std::mutex> lock(monitor->mutex);
-        ASSERT_TRUE(monitor->changed.wait_for(lock, kCursorWait, [&] { return monitor->events >= 3; }));
-        EXPECT_EQ(monitor->threads.size(), 1u);
+        EXPECT_TRUE(monitor->changed.wait_for(lock, kCursorWait, [&] { return monitor->events >= 3; }));
     }
+    const auto tasks = Cxx::Internal::pendingTasks();
+    EXPECT_TRUE(std::any_of(tasks.begin(), tasks.end(), [](const auto& task) { return task->isValid(); }));
+    monitor->release();
     updater.stop();
     EXPECT_FALSE(updater.isRunning());
     CursorUpdater never(statistics, nullptr, leftOfMain());

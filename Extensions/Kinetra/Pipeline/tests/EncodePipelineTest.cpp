@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace Pipeline;
 using namespace KinetraCaptureTesting;
 using Rect = SyntheticScreen::Rect;
@@ -270,7 +273,7 @@ TEST_F(EncodePipelineTest, ConfigurationsWithoutExactlyOneCodecAreRefused)
               "SingleVideoCodecEncodePipeline::SingleVideoCodecEncodePipeline - Configuration is invalid");
 }
 
-TEST_F(EncodePipelineTest, FailedInitialisationIsReportedAndAStoppedPipelineDoesNotMakeTheSourceSpin)
+TEST_F(EncodePipelineTest, FailedInitialisationIsLoggedAndAStoppedPipelineDoesNotMakeTheSourceSpin)
 {
     auto source = makeSource();
     auto pipeline = pipelineFor(source, stream("RAW"));
@@ -281,7 +284,8 @@ TEST_F(EncodePipelineTest, FailedInitialisationIsReportedAndAStoppedPipelineDoes
         pipeline->initialize({});
         EXPECT_TRUE(log.anyLineHolds("Failed to initialize an encode pipeline. Reason: "));
     }
-    EXPECT_TRUE(observer->waitUntil([](const DecodingObserver& o) { return !o.stops.empty(); }, kEncodeWait));
+    // Logged and returned: the observers get no stream-stopped notice of it.
+    EXPECT_TRUE(observer->read<bool>([](const DecodingObserver& o) { return o.stops.empty(); }));
 
     // Attached and then stopped: every image is refused, so the source waits instead of capturing
     // at its full 240 images a second.
@@ -297,22 +301,8 @@ TEST_F(EncodePipelineTest, FailedInitialisationIsReportedAndAStoppedPipelineDoes
     EXPECT_LE(double(captures), 4 + 4 * seconds) << captures << " captures in " << seconds << " s";
 }
 
-TEST_F(EncodePipelineTest, CaptureThreadEndingByAnExceptionIsReportedAndReadsStopped)
+TEST_F(EncodePipelineTest, CaptureThreadEndingByAnExceptionIsLoggedAndARestartRunsANewThread)
 {
-    class Recorder : public IVideoSourceObserver {
-    public:
-        void onPipelineAttached(std::string, std::shared_ptr<IEncodePipeline>) override {}
-        void onPipelineRemoved(std::string) override {}
-        void onCaptureStopped(const std::string& reason) override
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            reasons.push_back(reason);
-            changed.notify_all();
-        }
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::vector<std::string> reasons;
-    };
     // A pipeline whose update throws, as a faulty pipeline would.
     class Throwing : public IEncodePipeline {
     public:
@@ -328,20 +318,17 @@ TEST_F(EncodePipelineTest, CaptureThreadEndingByAnExceptionIsReportedAndReadsSto
         ExperienceConfiguration currentExperience() const override { return {}; }
     };
     auto source = makeSource();
-    auto recorder = std::make_shared<Recorder>();
-    source->attachObserver(recorder);
     source->attach("throwing", std::make_shared<Throwing>());
     Utilities::Testing::LogCapture log(Utilities::Log::ERROR);
     source->setRunning(true);
-    {
-        std::unique_lock<std::mutex> lock(recorder->mutex);
-        ASSERT_TRUE(recorder->changed.wait_for(lock, kEncodeWait, [&] { return !recorder->reasons.empty(); }));
-        EXPECT_EQ(recorder->reasons, std::vector<std::string>{"pipeline broke"});
-    }
+    const auto deadline = std::chrono::steady_clock::now() + kEncodeWait;
+    while (!log.anyLineHolds("pipeline broke") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(log.anyLineHolds("pipeline broke"));
-    // The next start runs a new thread.
+    // The source reads as running until it is stopped; the next start runs a new thread.
+    EXPECT_TRUE(source->isRunning());
     source->remove("throwing");
-    EXPECT_FALSE(source->isRunning());
+    source->setRunning(false);
     const auto made = SyntheticScreen::instance().counters(0).images;
     SyntheticScreen::instance().change(0, [made](SyntheticScreen::Settings& s) { s.frameLimit = made + 1; });
     auto pipeline = pipelineFor(source, stream("RAW"));

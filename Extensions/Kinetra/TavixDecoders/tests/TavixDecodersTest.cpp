@@ -1,6 +1,6 @@
 // The built-in decoder over units made by our encoders and CharLS: pixel-exact frames in every
-// codec, move units, the refused rectangles and moves, failed frames, the decode modes and the
-// description.
+// codec, move units, the refused rectangles and moves, failed units, the bound on a frame's
+// pending units, the decode modes and the description.
 #include "Extensions/Kinetra/TavixDecoders/TavixDecoderMetaData.h"
 #include "Extensions/Kinetra/TavixDecoders/testing/TavixUnits.h"
 #include "Extensions/Kinetra/VideoComponents/BuiltInComponents.h"
@@ -63,20 +63,30 @@ TEST_P(CodecTest, FrameOfTilesIsPixelExactAgainstTheReferenceDecode)
     }
 }
 
-TEST_P(CodecTest, TruncatedPayloadFailsTheFrameAndTheNextFrameDecodes)
+// A unit that fails to decode costs only its own rectangle: the frame is handed on with every other
+// tile as the reference decodes it.
+TEST_P(CodecTest, TruncatedUnitLeavesTheRestOfTheFrame)
 {
     const Picture picture = LegacyDecoderTesting::desktopPicture(kWidth, kHeight);
     TavixDecoders decoder(config(GetParam(), kWidth, kHeight));
     std::vector<DecoderData> units = tiles(GetParam(), picture);
     units[1].data.resize(units[1].data.size() / 2);
+    const std::vector<std::uint32_t> reference = referenceDecode(GetParam(), tiles(GetParam(), picture));
+    VideoPoolCheckout frame;
     {
         LogCapture log(Utilities::Log::ERROR);
-        EXPECT_THROW(decodeFrame(decoder, units), Utilities::Exception);
+        frame = decodeFrame(decoder, units);
     }
-    std::vector<DecoderData> good = tiles(GetParam(), picture);
-    const VideoPoolCheckout frame = decodeFrame(decoder, good);
     ASSERT_TRUE(frame);
-    EXPECT_EQ(pixels(frame.getFrame()), referenceDecode(GetParam(), tiles(GetParam(), picture)));
+    const std::vector<std::uint32_t> decoded = pixels(frame.getFrame());
+    std::size_t differing = 0;
+    for (std::uint32_t y = 0; y < kHeight; ++y)
+        for (std::uint32_t x = 0; x < kWidth; ++x) {
+            const bool badTile = y < kTile && x >= kTile && x < 2 * kTile;
+            if (!badTile && decoded[y * kWidth + x] != reference[y * kWidth + x])
+                ++differing;
+        }
+    EXPECT_EQ(differing, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, CodecTest,
@@ -126,12 +136,87 @@ TEST(TavixDecodersTest, UnitsThatLeaveTheFrameAreRefusedNamingTheField)
         TavixDecoders decoder(config(ImageCodec::RAW, kWidth, kHeight));
         LogCapture log(Utilities::Log::WARN);
         EXPECT_FALSE(decoder.decode(std::move(c.unit), DecodeMode::Normal)) << c.name;
-        EXPECT_THROW(decoder.decode(endUnit(), DecodeMode::Normal), Utilities::Exception) << c.name;
+        // The refused unit costs only itself: the frame is still handed on.
+        EXPECT_TRUE(decoder.decode(endUnit(), DecodeMode::Normal)) << c.name;
         EXPECT_FALSE(log.linesWith(c.field).empty()) << c.name;
     }
     // A rectangle whose right edge is the frame's width is inside.
     TavixDecoders decoder(config(ImageCodec::RAW, kWidth, kHeight));
     EXPECT_TRUE(decodeFrame(decoder, {codedUnit(ImageCodec::RAW, picture, kWidth - 16, kHeight - 4, 16, 4)}));
+}
+
+TEST(TavixDecodersTest, PendingLimitsFollowTheFrameSize)
+{
+    struct Row {
+        std::uint32_t width, height;
+        std::size_t units;
+    };
+    for (const Row& row : {Row{256, 192, 192 + 600}, Row{1920, 1080, 120 * 68 + 600}, Row{7680, 4320, 480 * 270 + 600},
+                           Row{17, 1, 2 + 600}}) {
+        const TavixDecoders::PendingLimits limits = TavixDecoders::pendingLimits(row.width, row.height);
+        EXPECT_EQ(limits.maxUnits, row.units) << row.width << "x" << row.height;
+        EXPECT_EQ(limits.maxBytes, std::size_t(512) << 20);
+    }
+}
+
+// With the limits of its frame size, a frame that never ends is dropped after a frame's worth of
+// the smallest units: 256 x 192 has 192 blocks of 16 x 16, and room for 600 more units.
+TEST(TavixDecodersTest, FrameThatNeverEndsIsDroppedAtItsSizesLimit)
+{
+    const Picture picture = LegacyDecoderTesting::desktopPicture(kWidth, kHeight);
+    TavixDecoders decoder(config(ImageCodec::RAW, kWidth, kHeight));
+    LogCapture log(Utilities::Log::WARN);
+    for (int i = 0; i < 192 + 600; ++i)
+        ASSERT_FALSE(decoder.decode(codedUnit(ImageCodec::RAW, picture, 0, 0, 4, 4), DecodeMode::Normal)) << i;
+    EXPECT_TRUE(log.linesWith("pending units").empty());
+    EXPECT_THROW(decoder.decode(codedUnit(ImageCodec::RAW, picture, 0, 0, 4, 4), DecodeMode::Normal),
+                 RequireFullFrameException);
+    EXPECT_EQ(log.linesWith("pending units of the frame full (792 units").size(), 1u);
+}
+
+// A frame cut into one unit per 16 x 16 block, the finest a sender marks, is decoded whole.
+TEST(TavixDecodersTest, FrameOfEveryBlockIsAdmitted)
+{
+    const Picture picture = LegacyDecoderTesting::desktopPicture(kWidth, kHeight);
+    TavixDecoders decoder(config(ImageCodec::RAW, kWidth, kHeight));
+    std::vector<DecoderData> units;
+    for (std::uint32_t y = 0; y < kHeight; y += 16)
+        for (std::uint32_t x = 0; x < kWidth; x += 16)
+            units.push_back(codedUnit(ImageCodec::RAW, picture, x, y, 16, 16));
+    const VideoPoolCheckout frame = decodeFrame(decoder, std::move(units));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(pixels(frame.getFrame()), picture.pixels);
+}
+
+// A sender that sends pieces and never ends its frame is held to the limits: what is pending is
+// dropped with a WARN and the sink is told to ask for a full frame; the next frame decodes.
+TEST(TavixDecodersTest, PendingUnitsBeyondTheLimitsAreDropped)
+{
+    const Picture picture = LegacyDecoderTesting::desktopPicture(kWidth, kHeight);
+    auto piece = [&] { return codedUnit(ImageCodec::RAW, picture, 0, 0, kTile, kTile); };
+    // Each unit counts at its record plus its payload's allocation.
+    std::size_t threePieces = 0;
+    for (int i = 0; i < 3; ++i)
+        threePieces += sizeof(TavixDecoderData) + piece().data.capacity();
+    struct Case {
+        const char* name;
+        TavixDecoders::PendingLimits limits;
+        std::size_t accepted;
+    };
+    for (const Case& c : {Case{"units", {5, std::size_t(512) << 20}, 5}, Case{"bytes", {1000, threePieces}, 3}}) {
+        TavixDecoders decoder(config(ImageCodec::RAW, kWidth, kHeight), c.limits);
+        LogCapture log(Utilities::Log::WARN);
+        for (std::size_t i = 0; i < c.accepted; ++i)
+            EXPECT_FALSE(decoder.decode(piece(), DecodeMode::Normal)) << c.name;
+        EXPECT_THROW(decoder.decode(piece(), DecodeMode::Normal), RequireFullFrameException) << c.name;
+        EXPECT_EQ(log.linesWith("pending units of the frame full").size(), 1u) << c.name;
+        // What was pending is gone: the next frame holds only its own units and decodes.
+        EXPECT_FALSE(
+            decoder.decode(codedUnit(ImageCodec::RAW, picture, kTile, kTile, kTile, kTile), DecodeMode::Normal));
+        const VideoPoolCheckout frame = decoder.decode(endUnit(), DecodeMode::Normal);
+        ASSERT_TRUE(frame) << c.name;
+        EXPECT_EQ(pixels(frame.getFrame())[kTile * kWidth + kTile], picture.at(kTile, kTile)) << c.name;
+    }
 }
 
 TEST(TavixDecodersTest, ModesAndFrameEnds)

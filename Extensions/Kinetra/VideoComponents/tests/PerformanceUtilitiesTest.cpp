@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -154,6 +156,33 @@ TEST(PendingTasksTest, AFutureHolderIsValidOnlyWhileItsTaskRuns)
     EXPECT_FALSE(holder.isValid());
     EXPECT_FALSE(Cxx::Internal::TaskHolderT<void>(std::shared_future<void>()).isValid());
     EXPECT_FALSE(Cxx::Internal::TaskHolderT<void>(std::async(std::launch::deferred, [] {}).share()).isValid());
+}
+
+// A task runs on a thread of its own and stays among the pending tasks while it runs: the caller
+// drops its future at once (were it the last holder, dropping it would wait for the task).
+TEST(PendingTasksTest, AsyncRunsOnItsOwnThreadAndIsKeptWhileItRuns)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<std::thread::id> ran;
+    const std::size_t before = Cxx::Internal::pendingTasks().size();
+    Cxx::async<void>([&] {
+        ran.set_value(std::this_thread::get_id());
+        released.wait();
+    });
+    const std::thread::id worker = ran.get_future().get();
+    EXPECT_NE(worker, std::this_thread::get_id());
+    const auto tasks = Cxx::Internal::pendingTasks();
+    ASSERT_EQ(tasks.size(), before + 1);
+    EXPECT_TRUE(tasks.back()->isValid());
+    const std::shared_ptr<Cxx::Internal::ITaskHolder> finished = tasks.back();
+    release.set_value();
+    while (finished->isValid())
+        std::this_thread::yield();
+    // Finished: the next push drops it.
+    Cxx::async<void>([] {}).wait();
+    for (const auto& task : Cxx::Internal::pendingTasks())
+        EXPECT_NE(task, finished);
 }
 
 } // namespace

@@ -71,7 +71,7 @@ protected:
     FakeSystemInterface system;
 };
 
-TEST_F(PluginLoadingTest, WalkLoadsTrustedLibrariesAndLogsEveryRefusal)
+TEST_F(PluginLoadingTest, WalkLoadsTrustedLibrariesAndPassesOverTheRestQuietly)
 {
     const std::string a = place(TEST_PLUGIN_GOOD, "a.so");
     const std::string b = place(TEST_PLUGIN_GOOD_TWIN, "sub/b.dylib");
@@ -84,7 +84,7 @@ TEST_F(PluginLoadingTest, WalkLoadsTrustedLibrariesAndLogsEveryRefusal)
     const fs::path outside = elsewhere.place(TEST_PLUGIN_GOOD, "out.so");
     fs::create_symlink(outside, plugins / "link.so");
 
-    LogCapture log(Utilities::Log::INFO);
+    LogCapture log(Utilities::Log::DEBUG);
     auto registry = registryOverSystem();
     registry->loadPlugins({});
 
@@ -94,13 +94,20 @@ TEST_F(PluginLoadingTest, WalkLoadsTrustedLibrariesAndLogsEveryRefusal)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"GoodPlugin", "ThrowingPlugin", "TwinPlugin"}));
 
-    EXPECT_EQ(log.linesWith("Loaded Video Plugin: ").size(), 2u);
+    // One INFO line a loaded plug-in, its text alone after the level; refusals at DEBUG; a file
+    // without the init entry and an init entry that throws leave no line at all.
+    const std::vector<std::string> loaded = log.linesWith("Loaded Video Plugin: ");
+    ASSERT_EQ(loaded.size(), 2u);
+    for (const std::string& line : loaded)
+        EXPECT_NE(line.find(" INFO  - Loaded Video Plugin: "), std::string::npos) << line;
     EXPECT_EQ(log.linesWith("Loaded Video Plugin: " + a).size(), 1u);
-    EXPECT_EQ(log.linesWith("Refused video plugin " + groupWritable).size(), 1u);
-    EXPECT_EQ(log.linesWith("Refused video plugin " + (plugins / "link.so").string()).size(), 1u);
-    EXPECT_EQ(log.linesWith("Failed to open video plugin " + noInit).size(), 1u);
-    EXPECT_TRUE(log.anyLineHolds("Failed to load function: VideoComponentPluginInit"));
-    EXPECT_EQ(log.linesWith("Video plugin " + throwing + " failed to initialise: plugin refuses to start").size(), 1u);
+    for (const std::string& refused : {groupWritable, (plugins / "link.so").string()}) {
+        const std::vector<std::string> lines = log.linesWith("Refused video plugin " + refused);
+        ASSERT_EQ(lines.size(), 1u) << refused;
+        EXPECT_NE(lines[0].find(" DEBUG "), std::string::npos) << lines[0];
+    }
+    EXPECT_TRUE(log.linesWith("noinit.so").empty());
+    EXPECT_TRUE(log.linesWith("throwing.so").empty());
     EXPECT_TRUE(log.linesWith("c.DYLIB").empty());
     EXPECT_TRUE(log.linesWith("d.dylib").empty());
 }
@@ -139,16 +146,24 @@ TEST_F(PluginLoadingTest, UnloadEntryRunsWhileComponentsAreStillRegistered)
     EXPECT_TRUE(third.empty());
 }
 
-TEST_F(PluginLoadingTest, WithoutSystemInterfaceNothingLoadsAndTheReasonIsLogged)
+TEST_F(PluginLoadingTest, WithoutSystemInterfaceNothingLoadsAndTheReasonIsLoggedAtDebug)
 {
     const std::string good = place(TEST_PLUGIN_GOOD, "good.so");
-    LogCapture log(Utilities::Log::INFO);
+    {
+        LogCapture log(Utilities::Log::INFO);
+        PluginRegistry registry(nullptr, false);
+        registry.loadPlugins({});
+        EXPECT_TRUE(log.lines().empty());
+    }
+    LogCapture log(Utilities::Log::DEBUG);
     PluginRegistry registry(nullptr, false);
     registry.loadPlugins({});
     registry.loadPlugins({good});
     EXPECT_TRUE(registry.loadedPlugins().empty());
-    EXPECT_EQ(log.linesWith("PluginRegistry::loadPlugins - Unable to load any plugins: Resource is not valid").size(),
-              1u);
+    const std::vector<std::string> lines =
+        log.linesWith("PluginRegistry::loadPlugins - Unable to load any plugins: Resource is not valid");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(" DEBUG "), std::string::npos) << lines[0];
     EXPECT_EQ(log.linesWith("Refused video plugin " + good).size(), 1u);
 }
 
@@ -175,14 +190,25 @@ TEST_F(PluginLoadingTest, LibrarySetUpLoadsPluginsAndRegistersTheirProperties)
     EXPECT_FALSE(system.props->doesPropertyExist("MaxImageUpdateRate"));
 }
 
-TEST_F(PluginLoadingTest, EarlyQueryIsLoggedAndTheLaterSetUpStillApplies)
+TEST_F(PluginLoadingTest, WhoeverComesFirstDecidesTheSystemInterface)
 {
     place(TEST_PLUGIN_GOOD, "good.so");
-    LogCapture log(Utilities::Log::INFO);
-    auto early = VideoComponents::createInfo();
-    EXPECT_EQ(VideoComponents::getRegistry()->getSystemInterface(), nullptr);
-    EXPECT_EQ(log.linesWith("queried before the library set-up").size(), 1u);
+    {
+        // A query before the set-up makes the registry without a system interface, and the
+        // set-up that follows changes nothing.
+        LogCapture log(Utilities::Log::INFO);
+        auto early = VideoComponents::createInfo();
+        EXPECT_EQ(VideoComponents::getRegistry()->getSystemInterface(), nullptr);
+        VideoComponents::initializeWithSystem(&system);
+        EXPECT_EQ(VideoComponents::getRegistry()->getSystemInterface(), nullptr);
+        EXPECT_FALSE(system.props->doesPropertyExist("Video.TestPlugin.GoodPlugin"));
+        const std::vector<std::string> names = decoderNames(*VideoComponents::getRegistry());
+        EXPECT_EQ(std::find(names.begin(), names.end(), "GoodPlugin"), names.end());
+        EXPECT_TRUE(log.linesWith("WARN").empty());
+        EXPECT_TRUE(log.linesWith("system interface").empty());
+    }
 
+    VideoComponents::resetRegistry();
     VideoComponents::initializeWithSystem(&system);
     EXPECT_EQ(VideoComponents::getRegistry()->getSystemInterface(), &system);
     EXPECT_EQ(system.props->getPropertyValue("Video.TestPlugin.GoodPlugin"), "on");

@@ -1,4 +1,5 @@
 #include "Extensions/Kinetra/VideoComponents/VideoComponentBuilder.h"
+#include "Extensions/Kinetra/Pipeline/ProductionSync.h"
 #include "Extensions/Kinetra/VideoComponents/CapturerAccessDeniedException.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentFactory.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentInfo.h"
@@ -313,7 +314,15 @@ TEST(VideoComponentBuilderCapturer, OtherFailureIsTriedOnceAndNoCandidateIsRepor
     {
         LogCapture log(Utilities::Log::DEBUG);
         EXPECT_FALSE(setup.parts.builder->attemptToCreateCapturer(bgraCapture(), 0));
-        EXPECT_EQ(log.linesWith("Failed to create capturer Screen reason: no screen").size(), 1u);
+        // Each line names its method once.
+        EXPECT_EQ(log.linesWith("DEBUG - VideoComponentBuilder::attemptToCreateCapturer - Attempting to use capturer : "
+                                "Screen\n")
+                      .size(),
+                  1u);
+        EXPECT_EQ(log.linesWith("DEBUG - VideoComponentBuilder::attemptToCreateCapturer - Failed to create capturer "
+                                "Screen reason: no screen\n")
+                      .size(),
+                  1u);
     }
     EXPECT_EQ(setup.capturers[0]->createCalls, 1);
     auto none = capturersOver({});
@@ -329,11 +338,23 @@ TEST(VideoComponentBuilderCapturer, DeniedLinesAreLimitedToOneASecondAtDebugOnly
         setup.parts.builder->getBestCapturer(bgraCapture());
         EXPECT_TRUE(log.linesWith("Access is currently denied").empty());
     }
-    setup.capturers[0]->createCalls = 0;
     LogCapture log(Utilities::Log::DEBUG);
-    setup.parts.builder->getBestCapturer(bgraCapture());
-    // Three denials within a few milliseconds: at most one line.
-    EXPECT_LE(log.linesWith("Access is currently denied to use the capturer, retrying... Message: denied").size(), 1u);
+    // The limiter is the process's: a line written by an earlier test in the last second holds
+    // this one back, so selections go on until the next line is due.
+    const std::string text = "Access is currently denied to use the capturer, retrying... Message: denied [";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (log.linesWith(text).empty() && std::chrono::steady_clock::now() < end) {
+        setup.capturers[0]->createCalls = 0;
+        setup.parts.builder->getBestCapturer(bgraCapture());
+    }
+    // Three denials within a few milliseconds write at most one line, named after the method that
+    // tries the capturer.
+    const auto lines = log.linesWith(text);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("DEBUG - VideoComponentBuilder::attemptToCreateCapturer - Access is currently denied to "
+                            "use the capturer, retrying... Message: denied ["),
+              std::string::npos)
+        << lines[0];
 }
 
 namespace {
@@ -406,6 +427,15 @@ TEST(VideoComponentBuilderPairing, TheCapturerIsMadeForTheEncodersSourceAndForma
     EXPECT_EQ(made.hardwareDevice, shared.device);
     EXPECT_EQ(made.properties, shared.properties);
     EXPECT_EQ(made.statistics, shared.statistics);
+    // No layout supplied one: the capturer paces itself with a sync of its own, for one
+    // participant, so an enabled sync never waits for a second.
+    ASSERT_NE(made.productionSync, nullptr);
+    EXPECT_NE(made.productionSync, CapturerConfig{}.productionSync);
+    made.productionSync->setEnabled(true);
+    made.productionSync->produced();
+    made.productionSync->sync();
+    EXPECT_FALSE(made.productionSync->shouldProduce()) << "the one participant's count-down opened the cycle";
+    made.productionSync->setEnabled(false);
 
     // An encoder whose inputs no capturer offers leaves nothing to choose from.
     encoder->inputs = {kNv12CV};

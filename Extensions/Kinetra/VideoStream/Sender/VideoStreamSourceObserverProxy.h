@@ -10,8 +10,10 @@
 // The receiver's source observer as the sender calls it, over the (one-way) proxy: each call is
 // begun and not waited for, so a receiver whose connection has backed up holds up neither the
 // source's notices nor its tear-down; while ObserverCallWindow's few wait for that connection,
-// only the newest notice per pipeline name (made or gone) and the newest interfaces are kept, to
-// be sent once the connection takes data. Later failures are reported to the connection while
+// only the newest notice per pipeline name and kind (one held "made", one held "gone") and the
+// newest interfaces are kept, to be sent once the connection takes data. A "made" never replaces
+// the "gone" before it: a pipeline replaced meanwhile reaches the receiver as its end followed by
+// the new one, and whichever notice came last is sent last. Later failures are reported to the connection while
 // this object exists; what begin_ throws passes through. Any thread.
 class VideoStreamSourceObserverProxy {
 public:
@@ -39,13 +41,13 @@ public:
     virtual void onEncodePipelineCreated(const std::string& name,
                                          const VideoStream::PipelineConfiguration& configuration)
     {
-        m_calls->call("pipeline/" + name, [proxy = m_proxy, name, configuration, callback = m_created] {
+        m_calls->call("pipeline/made/" + name, [proxy = m_proxy, name, configuration, callback = m_created] {
             proxy->begin_onEncodePipelineCreated(name, configuration, callback);
         });
     }
     virtual void onEncodePipelineDestroyed(const std::string& name)
     {
-        m_calls->call("pipeline/" + name, [proxy = m_proxy, name, callback = m_destroyed] {
+        m_calls->call("pipeline/gone/" + name, [proxy = m_proxy, name, callback = m_destroyed] {
             proxy->begin_onEncodePipelineDestroyed(name, callback);
         });
     }

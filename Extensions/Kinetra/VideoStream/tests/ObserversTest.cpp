@@ -401,12 +401,16 @@ TEST_F(CursorObserverTest, PlanesArrivingWithoutBytesAreRefusedByName)
     }
 }
 
-TEST_F(CursorObserverTest, WithoutALocalCursorShapesAndPositionsAreDroppedQuietly)
+TEST_F(CursorObserverTest, WithoutALocalCursorShapesAreDroppedAndPositionsReported)
 {
     observer.onCursorShapeUpdated(VideoStream::CursorShape(), 32, plane(image), 1, plane(mask));
-    observer.onCursorPositionUpdate(3, 4);
     observer.onCurrentCursorCodecs(VideoStream::CodecIdSeq());
     EXPECT_TRUE(connection.issues().empty());
+    observer.onCursorPositionUpdate(3, 4);
+    const auto issues = connection.issues();
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_EQ(issues[0].message, "CursorObserver::onCursorPositionUpdateResource is not valid");
+    EXPECT_EQ(issues[0].recommendation, 0);
 }
 
 TEST_F(CursorObserverTest, NeedsAConnectionAndACompositor)

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,13 @@ public:
     void disconnectAll() override { launcherCalls.push_back("disconnectAll"); }
     void connectAll() override { launcherCalls.push_back("connectAll"); }
     // The control panel's launcher calls, written down apart from the input system's.
-    void connectToSender(const std::string& host) override { launcherCalls.push_back("connectToSender " + host); }
+    void connectToSender(const std::string& host) override
+    {
+        launcherCalls.push_back("connectToSender " + host);
+        if (onConnectToSender) {
+            onConnectToSender(host);
+        }
+    }
     int countActiveSessions() override { return activeSessions; }
     bool refreshDirectoryModeHostNames() override
     {
@@ -57,6 +64,8 @@ public:
 
     std::vector<std::string> calls;
     std::vector<std::string> launcherCalls;
+    // What the director does at once with a connect request (a refusal, say); nothing when empty.
+    std::function<void(const std::string&)> onConnectToSender;
     int activeSessions = 0;
     std::vector<std::string> hostnames;
     // Directory mode: the file, the one the chooser picks, and the refresh's answer.

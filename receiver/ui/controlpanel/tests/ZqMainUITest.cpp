@@ -201,6 +201,8 @@ struct ReturnCase {
     enum { None, Linked, Unlinked } link;
     int presses;
     std::vector<std::string> calls;
+    // The director refuses the connect at once, before the click Return set off would land.
+    bool refusedAtOnce = false;
 };
 
 class HostFieldReturn : public ZqMainUITest, public ::testing::WithParamInterface<ReturnCase> {};
@@ -218,6 +220,9 @@ TEST_P(HostFieldReturn, IsOneRequestPerPress)
     }
     if (c.link == ReturnCase::Unlinked) {
         p.setupConnectSignals(false, true);
+    }
+    if (c.refusedAtOnce) {
+        m_director.onConnectToSender = [&p](const std::string&) { p.connectFailed(); };
     }
     p.inputComboBox->setEditText("beta");
     for (int i = 0; i < c.presses; ++i) {
@@ -240,7 +245,14 @@ INSTANTIATE_TEST_SUITE_P(
                    ReturnCase::Linked,
                    2,
                    {"disconnectAll", "connectToSender beta"}},
-        ReturnCase{"LinkRemovedClicksDisconnect", true, ReturnCase::Unlinked, 1, {"disconnectAll"}}),
+        ReturnCase{"LinkRemovedClicksDisconnect", true, ReturnCase::Unlinked, 1, {"disconnectAll"}},
+        // The button is usable again at once: a click set off beside the link would connect again.
+        ReturnCase{"ARefusedSwitchIsNotRequestedAgain",
+                   true,
+                   ReturnCase::Linked,
+                   1,
+                   {"disconnectAll", "connectToSender beta"},
+                   true}),
     [](const ::testing::TestParamInfo<ReturnCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ZqMainUITest, TheProxyPortFieldTakesPortNumbersOnly)
@@ -612,8 +624,14 @@ TEST_F(ZqMainUITest, LoggingRowsFollowTheLoggingBox)
     p.setLogLevel("WARN");
     EXPECT_EQ(o.logLevelCheckBox->currentText(), "WARN");
     Utilities::Testing::LogCapture log(Utilities::Log::ERROR);
-    p.setLogLevel("warn");
-    EXPECT_EQ(o.logLevelCheckBox->currentText(), "WARN") << "the level's letter case counts";
+    // A level is found whatever its letter case; a text that names none changes nothing.
+    p.setLogLevel("error");
+    EXPECT_EQ(o.logLevelCheckBox->currentText(), "ERROR");
+    p.setLogLevel("Warn");
+    EXPECT_EQ(o.logLevelCheckBox->currentText(), "WARN");
+    EXPECT_TRUE(log.linesWith("Didn't find requested log level in ZqMainUI::setLogLevel").empty());
+    p.setLogLevel("chatty");
+    EXPECT_EQ(o.logLevelCheckBox->currentText(), "WARN");
     EXPECT_EQ(log.linesWith("Didn't find requested log level in ZqMainUI::setLogLevel").size(), 1u);
 }
 

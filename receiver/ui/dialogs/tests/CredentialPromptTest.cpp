@@ -126,6 +126,10 @@ TEST(UserDomainPasswordPrompt, TypedAnswersReachTheWorkerAndCancelOrCloseAnswerN
         {"ok", "alice", "p\u00e4ss word", "ok", 1},
         {"cancel after typing", "alice", "secret", "cancel", 0},
         {"window closed", "bob", "secret", "close", 0},
+        // An account may have no password, and the sender judges a name: OK takes what is typed.
+        {"ok with both fields empty", "", "", "ok", 1},
+        {"ok without a password", "carol", "", "ok", 1},
+        {"ok without a user name", "", "pw", "ok", 1},
     };
     for (const auto& c : cases) {
         std::unique_ptr<LoginAsker> asker(newLogin());
@@ -146,32 +150,6 @@ TEST(UserDomainPasswordPrompt, TypedAnswersReachTheWorkerAndCancelOrCloseAnswerN
         EXPECT_EQ(asker->prompt().getUserName(), c.result ? QString::fromUtf8(c.user) : QString()) << c.name;
         EXPECT_EQ(asker->prompt().getPassword(), c.result ? QString::fromUtf8(c.password) : QString()) << c.name;
     }
-}
-
-TEST(UserDomainPasswordPrompt, EmptyCredentialsAreRefusedWithAMessageAndTheFormStays)
-{
-    std::unique_ptr<LoginAsker> asker(newLogin());
-    asker->window();
-    struct Step {
-        const char* user;
-        const char* password;
-        const char* message;
-    } steps[] = {
-        {"", "", "Enter your user name."}, {"", "pw", "Enter your user name."}, {"carol", "", "Enter your password."}};
-    for (const auto& s : steps) {
-        asker->type("editUserName", s.user);
-        asker->type("editPassword", s.password);
-        asker->click("buttonOk");
-        ASSERT_TRUE(processUntil([&] { return asker->find<QLabel>("messageLabel")->text() == s.message; }))
-            << s.message;
-        EXPECT_FALSE(asker->answered());
-        asker->find<QLabel>("messageLabel")->clear();
-    }
-    asker->type("editPassword", "pw");
-    asker->click("buttonOk");
-    ASSERT_TRUE(asker->finish());
-    EXPECT_EQ(asker->prompt().getResult(), 1);
-    EXPECT_EQ(asker->prompt().getUserName(), "carol");
 }
 
 TEST(UserDomainPasswordPrompt, AWaitForAGoneSessionEndsCancelledAndClosesTheForm)
@@ -242,7 +220,7 @@ void answerNextMessageBox(QString* text)
     });
 }
 
-TEST(ChangePasswordPrompt, MismatchShowsError32EmptyIsRefusedAndAMatchEndsTheWait)
+TEST(ChangePasswordPrompt, MismatchShowsError32AndAMatchEndsTheWait)
 {
     ChangeAsker asker([] { return new ChangePasswordObject("sender.example", "alice", "old-pw", nullptr); });
     TavixMainWindow* window = asker.window();
@@ -261,12 +239,6 @@ TEST(ChangePasswordPrompt, MismatchShowsError32EmptyIsRefusedAndAMatchEndsTheWai
     EXPECT_TRUE(shown.contains("The passwords you typed do not match.")) << shown.toStdString();
     EXPECT_FALSE(asker.answered());
 
-    asker.type("editNewPassword", "");
-    asker.type("editConfirmNewPassword", "");
-    asker.click("buttonOk");
-    ASSERT_TRUE(processUntil([&] { return asker.find<QLabel>("messageLabel")->text() == "Enter a new password."; }));
-    EXPECT_FALSE(asker.answered());
-
     asker.type("editOldPassword", "edited-old");
     asker.type("editNewPassword", "n\u00e9w");
     asker.type("editConfirmNewPassword", "n\u00e9w");
@@ -275,6 +247,20 @@ TEST(ChangePasswordPrompt, MismatchShowsError32EmptyIsRefusedAndAMatchEndsTheWai
     EXPECT_TRUE(asker.prompt().getResult());
     EXPECT_EQ(asker.prompt().getOldPassword(), "edited-old");
     EXPECT_EQ(asker.prompt().getNewPassword(), QString::fromUtf8("n\u00e9w"));
+}
+
+// Both new-password fields empty agree: the new password is empty.
+TEST(ChangePasswordPrompt, AnEmptyNewPasswordTypedTwiceIsTaken)
+{
+    ChangeAsker asker([] { return new ChangePasswordObject("sender.example", "alice", "old-pw", nullptr); });
+    ASSERT_NE(asker.window(), nullptr);
+    asker.type("editNewPassword", "");
+    asker.type("editConfirmNewPassword", "");
+    asker.click("buttonOk");
+    ASSERT_TRUE(asker.finish());
+    EXPECT_TRUE(asker.prompt().getResult());
+    EXPECT_EQ(asker.prompt().getOldPassword(), "old-pw");
+    EXPECT_TRUE(asker.prompt().getNewPassword().isEmpty());
 }
 
 TEST(ChangePasswordPrompt, CancelKeepsTheOldPasswordAndGivesNoNewOne)

@@ -481,20 +481,20 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceRow{"wrongSeparator", "LShift Down,Space Down,Space Up", false}, SequenceRow{"empty", "", false}),
     [](const ::testing::TestParamInfo<SequenceRow>& info) { return std::string(info.param.name); });
 
-// An invalid sequence while it may be changed: the input systems keep the sequence in use, the
-// field shows it, the setting is put back to it, one WARN line and error 18. While it is locked:
-// no sequence opens setup mode, the field shows the text as given, one ERROR line and error 19.
+// An invalid sequence while it may be changed: the input systems get the default sequence (not
+// the one valid before), the field shows it, one WARN line and error 18, and the setting keeps the
+// text as written. While it is locked: no sequence opens setup mode, the field shows the text as
+// given, one ERROR line and error 19.
 TEST_F(HandlerEffectsTest, AnInvalidSetupModeSequenceIsRefusedWithItsError)
 {
     Utilities::Testing::LogCapture log;
     const std::string fallback = "LShift Down, Space Down, Space Up";
     set("Hotkeys.SetupModeSequence", "LCtrl Down, Space Down, Space Up");
-    set("Hotkeys.SetupModeSequence", fallback);
     m_calls.clear();
     set("Hotkeys.SetupModeSequence", "Space Down");
     EXPECT_EQ(m_calls, (Calls{"i0 add 0 [" + fallback + "]", "i1 add 0 [" + fallback + "]"}));
     EXPECT_EQ(form().quasiModeLineEdit->text().toStdString(), fallback);
-    EXPECT_EQ(value("Hotkeys.SetupModeSequence"), fallback) << "what is stored is what the input systems use";
+    EXPECT_EQ(value("Hotkeys.SetupModeSequence"), "Space Down") << "the handler writes nothing";
     EXPECT_EQ(log.linesWith("WARN").size(), 1u);
     EXPECT_EQ(log.linesWith("Invalid setup mode sequence: Space Down").size(), 1u);
     EXPECT_EQ(log.linesWith("    Using default sequence").size(), 1u);
@@ -502,14 +502,16 @@ TEST_F(HandlerEffectsTest, AnInvalidSetupModeSequenceIsRefusedWithItsError)
     EXPECT_EQ(Receiver::Error::getErrorString(18).toStdString(),
               "Setup Mode hotkey sequence is invalid.  The sequence has been reset to the default.");
 
+    // The lock comes while the setting still holds the invalid text, which is judged again.
     m_table->getQProperty("Hotkeys.SetupModeSequence.IsMutable")->setValue("0", IProperty::CODE);
     QCoreApplication::sendPostedEvents();
     m_calls.clear();
     m_director.errors.clear();
+    const std::size_t disabledBefore = log.linesWith("    Setup mode inaccessible via hotkey").size();
     set("Hotkeys.SetupModeSequence", "Space Down, Banana Up");
     EXPECT_EQ(m_calls, (Calls{"i0 add 0 []", "i1 add 0 []"}));
     EXPECT_EQ(form().quasiModeLineEdit->text().toStdString(), "Space Down, Banana Up");
-    EXPECT_EQ(log.linesWith("    Setup mode inaccessible via hotkey").size(), 1u);
+    EXPECT_EQ(log.linesWith("    Setup mode inaccessible via hotkey").size(), disabledBefore + 1);
     EXPECT_EQ(m_director.errors, (std::vector<int>{19}));
     EXPECT_EQ(Receiver::Error::getErrorString(19).toStdString(),
               "Setup Mode hotkey sequence is invalid.  The sequence has been disabled.");

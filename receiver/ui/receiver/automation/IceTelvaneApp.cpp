@@ -2,6 +2,7 @@
 
 #include "IceTelvaneControlPanel.h"
 #include "IceTelvaneSession.h"
+#include "UiThreadWork.h"
 
 #include "Properties/FileReader.h"
 #include "Properties/PropertiesGlobalAccessor.h"
@@ -12,9 +13,6 @@
 #include "receiver/shell/PropertySources.h"
 #include "receiver/shell/ReceiverProgramInfo.h"
 #include "receiver/ui/receiver/UserProperties.h"
-#include "utilities/CustomEvent.h"
-#include "utilities/CustomEventInvoker.h"
-#include "utilities/CustomEventObject.h"
 #include "utilities/Log/LogStream.h"
 
 #include <filesystem>
@@ -24,38 +22,6 @@
 namespace OrvTelvane {
 
 namespace {
-
-class CreateSessionEvent : public Utilities::CustomEvent<CreateSessionEvent> {};
-
-// Makes the session servant on the UI thread, where the director makes and activates the session.
-class CreateSessionObject : public Utilities::CustomEventObject {
-public:
-    CreateSessionObject(Ice::ObjectAdapterPtr adapter, Receiver::IUiDirector* director, AutomationGuardPtr guard)
-        : m_adapter(std::move(adapter)), m_director(director), m_guard(std::move(guard))
-    {
-    }
-    void customEvent_(QEvent*) override
-    {
-        // Counted here, on the UI thread, where every session servant is made, so that calls on
-        // several server threads cannot pass the bound together.
-        if (IceTelvaneSession::liveCount() >= IceTelvaneApp::kMaxSessions) {
-            LOG_WARN("refused: " << IceTelvaneSession::liveCount()
-                                 << " automation sessions exist, the most the "
-                                    "receiver holds");
-            return;
-        }
-        if (m_director != nullptr) {
-            m_session = new IceTelvaneSession(m_adapter, *m_director, m_guard);
-        }
-    }
-    IceTelvaneSessionPtr session() const { return m_session; }
-
-private:
-    Ice::ObjectAdapterPtr m_adapter;
-    Receiver::IUiDirector* m_director;
-    AutomationGuardPtr m_guard;
-    IceTelvaneSessionPtr m_session;
-};
 
 std::shared_ptr<Receiver::UserProperties> userProperties()
 {
@@ -217,13 +183,31 @@ void IceTelvaneApp::CreateReceiverSession(IIceSessionPrx& session, const Ice::Cu
     }
     LOG_DEBUG("IceTelvaneApp::CreateReceiverSession");
     try {
-        CreateSessionObject request(m_adapter, m_director, m_guard);
-        Utilities::CustomEventInvoker::invoke(&request, new CreateSessionEvent());
-        if (!request.wait() || !request.session()) {
+        // The servant is made on the UI thread, where the director makes and activates the session.
+        // The hand-over never runs the work once this has given up (the user interface ending),
+        // and waits for work that has begun, so the work's captures outlive it.
+        IceTelvaneSessionPtr made;
+        const Ice::ObjectAdapterPtr adapter = m_adapter;
+        Receiver::IUiDirector* const director = m_director;
+        const AutomationGuardPtr guard = m_guard;
+        const bool ran = runOnUiThread([&made, adapter, director, guard] {
+            // Counted here, on the UI thread, where every session servant is made, so that calls on
+            // several server threads cannot pass the bound together.
+            if (IceTelvaneSession::liveCount() >= IceTelvaneApp::kMaxSessions) {
+                LOG_WARN("refused: " << IceTelvaneSession::liveCount()
+                                     << " automation sessions exist, the most the "
+                                        "receiver holds");
+                return;
+            }
+            if (director != nullptr) {
+                made = new IceTelvaneSession(adapter, *director, guard);
+            }
+        });
+        if (!ran || !made) {
             LOG_ERROR("IceTelvaneApp::CreateReceiverSession: no session could be made");
             throw IIceFailedException();
         }
-        session = IIceSessionPrx::uncheckedCast(m_guard->publish(m_adapter, request.session()));
+        session = IIceSessionPrx::uncheckedCast(m_guard->publish(m_adapter, made));
     } catch (const IIceException&) {
         throw;
     } catch (const std::bad_alloc&) {

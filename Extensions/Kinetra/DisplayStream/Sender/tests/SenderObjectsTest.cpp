@@ -20,6 +20,7 @@
 #include "receiver/extensions/IRemoteService.h"
 #include "utilities/Displays/testing/FakeDisplaysInfo.h"
 #include "utilities/Exception.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Statistics/Statistics.h"
 
 #include <gmock/gmock.h>
@@ -537,10 +538,22 @@ TEST_F(SenderObjectsTest, AFailedStartTakesBackWhatItInstalled)
     auto probe = std::make_shared<ProbeCodecRouter>();
     attached.senderSystem->codecControl().installRouter(std::weak_ptr<ICodecRouter>(probe));
     auto service = DisplayStream::createService(attached.connection.get(), host.protocolObjects);
-    // Before initialize there is no sender system.
-    EXPECT_FALSE(dynamic_cast<IRemoteService&>(*service).start());
+    // Before initialize there is no sender system; after it the lens servant is missing. Both
+    // failures reach the caller, and nothing of the service stays installed.
+    Utilities::Testing::LogCapture log;
+    EXPECT_ANY_THROW(dynamic_cast<IRemoteService&>(*service).start());
     dynamic_cast<ILegacyClient&>(*service).initialize(std::make_shared<LenslessSenderSystem>(attached.senderSystem));
-    EXPECT_FALSE(dynamic_cast<IRemoteService&>(*service).start());
+    EXPECT_ANY_THROW(dynamic_cast<IRemoteService&>(*service).start());
+    EXPECT_FALSE(log.anyLineHolds("Not starting DisplayStream service"));
+    attached.connection->properties()->setPropertyValue("Legacy.Video.AllowOverride", "MediaStream",
+                                                        Utilities::IProperty::CODE);
+    dynamic_cast<ILegacyClient&>(*service).initialize(attached.senderSystem);
+    try {
+        dynamic_cast<IRemoteService&>(*service).start();
+        ADD_FAILURE() << "started";
+    } catch (const Utilities::Exception& error) {
+        EXPECT_STREQ(error.what(), "Not allowed to override the display stream");
+    }
     EXPECT_EQ(installedIn<ICodecRouter>(attached.senderSystem->codecControl()), probe);
     EXPECT_FALSE(installedIn<ISenderDisplayVideoRouter>(attached.senderSystem->senderDisplay()));
     EXPECT_EQ(attached.connection->properties()->getPropertyValue("Legacy.Video.OverrideInstalled"), "0");

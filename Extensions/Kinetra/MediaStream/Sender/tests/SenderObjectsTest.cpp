@@ -12,6 +12,7 @@
 #include "Properties/PropertiesSystem.h"
 #include "core/LegacyProtocol/Factory/testing/SenderLoopbackTest.h"
 #include "utilities/Exception.h"
+#include "utilities/Log/testing/LogCapture.h"
 #include "utilities/testing/WaitUntil.h"
 
 #include <Ice/Ice.h>
@@ -121,6 +122,19 @@ protected:
     std::vector<std::unique_ptr<SenderConnection>> connections;
     MediaStreamSenderHost host{options()};
 };
+
+// Destruction writes one empty DEBUG line under the destructor's name.
+TEST_F(SourceManagerTest, ManagerObserverDestructionWritesAnEmptyDebugLine)
+{
+    auto made = observer(1);
+    Utilities::Testing::LogCapture log(Utilities::Log::DEBUG);
+    made.reset();
+    const auto lines = log.linesWith("MediaStreamManagerObserver::~MediaStreamManagerObserver");
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string tail = "DEBUG - MediaStreamManagerObserver::~MediaStreamManagerObserver - \n";
+    ASSERT_GE(lines[0].size(), tail.size());
+    EXPECT_EQ(lines[0].substr(lines[0].size() - tail.size()), tail) << lines[0];
+}
 
 TEST_F(SourceManagerTest, UpperRateComesFromTheSettings)
 {

@@ -596,4 +596,58 @@ TEST(SenderObjectsTest, NoticesToAReceiverThatTakesNothingAreBoundedAndEndWithTh
     receiver->destroy();
 }
 
+// A source's pipeline replaced while its receiver takes nothing: the receiver, once it reads again,
+// is told the old pipeline's end and then the new one, in that order, not the new one alone (it
+// would stay attached to the removed pipeline).
+TEST(SenderObjectsTest, APipelineReplacedBehindABackedUpReceiverIsToldGoneThenMade)
+{
+    constexpr int kSocketBuffer = 64 * 1024;
+    Ice::CommunicatorPtr receiver = receiverWithSmallBuffers(kSocketBuffer);
+    Inbox inbox;
+    Ice::ObjectAdapterPtr adapter = receiver->createObjectAdapterWithEndpoints("Receiver", "tcp -h 127.0.0.1 -p 0");
+    const Ice::ObjectPrx cursorServed = adapter->addWithUUID(new CursorInbox(inbox));
+    const Ice::ObjectPrx sourceServed = adapter->addWithUUID(new SourceInbox(inbox));
+    adapter->activate();
+
+    Fixture fixture("", kSocketBuffer);
+    const ConnectionHolder holder{fixture.connection.get(), "c"};
+    const Ice::ObjectPrx cursorDialled =
+        fixture.communicator->stringToProxy(receiver->proxyToString(cursorServed))->ice_oneway();
+    const Ice::ConnectionPtr connection = cursorDialled->ice_getConnection();
+    const Ice::ObjectPrx sourceDialled =
+        fixture.communicator->stringToProxy(receiver->proxyToString(sourceServed))->ice_oneway()->ice_fixed(connection);
+    auto cursor = std::make_shared<CursorSourceObserverProxy>(
+        VideoStream::CursorSourceObserverPrx::uncheckedCast(cursorDialled->ice_fixed(connection)), holder);
+    auto source = std::make_shared<VideoStreamSourceObserverProxy>(
+        VideoStream::VideoStreamSourceObserverPrx::uncheckedCast(sourceDialled), holder);
+
+    // Shapes of 64 KiB fill the connection's buffers; then the source's own window fills.
+    std::vector<std::uint8_t> image(64 * 1024);
+    for (int i = 0; i < 40; ++i) {
+        VideoStream::CursorShape shape;
+        shape.tag = i;
+        std::fill(image.begin(), image.end(), static_cast<std::uint8_t>(i));
+        cursor->onCursorShapeUpdated(shape, 32, LegacyProtocol::WireByteView(image), 1, LegacyProtocol::WireByteView());
+    }
+    for (std::size_t i = 0; i < ObserverCallWindow::kMaxUnwrittenCalls; ++i) {
+        source->onInterfacesChanged({{std::to_string(i), nullptr}});
+    }
+    source->onEncodePipelineDestroyed("Default");
+    source->onEncodePipelineCreated("Default", {});
+    source->onInterfacesChanged({{"7", nullptr}});
+
+    inbox.open();
+    ASSERT_TRUE(inbox.waitUntil([](const auto& told) { return newestOf(told)["source interfaces"] == 7; }));
+    std::vector<long long> pipeline;
+    for (const auto& notice : inbox.records()) {
+        if (notice.first == "pipeline Default") {
+            pipeline.push_back(notice.second);
+        }
+    }
+    EXPECT_EQ(pipeline, (std::vector<long long>{0, 1})) << "gone (0), then made (1)";
+    cursor.reset();
+    source.reset();
+    receiver->destroy();
+}
+
 } // namespace

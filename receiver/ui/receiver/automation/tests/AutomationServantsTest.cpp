@@ -81,10 +81,15 @@ class Director : public Receiver::Testing::RecordingUIDirector {
 public:
     Receiver::IReceiverSession* createSession() override
     {
+        if (onCreate) {
+            onCreate();
+        }
         auto* made = new Receiver::ReceiverSession(nullptr, "ReceiverSession");
         session = made;
         return made;
     }
+    // Runs on the UI thread at the start of every createSession.
+    std::function<void()> onCreate;
     void connectToSender(Receiver::IReceiverSession&, const std::string& address) override
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -786,6 +791,40 @@ TEST_F(AutomationServantsTest, SessionObjectsAreBounded)
             return 0;
         });
     }
+}
+
+// The event loop ends (the program quits, automation stops) while the UI thread makes the session
+// of a pending CreateReceiverSession: the call waits for that work, which uses what the call lent
+// it, and hands over the session it made.
+TEST_F(AutomationServantsTest, AnEndOfTheEventLoopDuringTheSessionsMakingWaitsForIt)
+{
+    start();
+    std::atomic<bool> returned{false};
+    m_application.director.onCreate = [&] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+        // A call that gave up returns now, its request gone while this work still uses it.
+        waitUntil([&] { return returned.load(); }, 2s);
+    };
+    auto call = std::async(std::launch::async, [&] {
+        OrvTelvane::IIceSessionPrx made;
+        try {
+            m_apps[0]->CreateReceiverSession(made);
+        } catch (...) {
+            returned = true;
+            throw;
+        }
+        returned = true;
+        return made;
+    });
+    pumpUntil([&] { return call.wait_for(0ms) == std::future_status::ready; });
+    m_application.director.onCreate = nullptr;
+    OrvTelvane::IIceSessionPrx session;
+    EXPECT_NO_THROW(session = call.get()) << "the call gave up on work that had begun";
+    ASSERT_TRUE(session);
+    offUiThread([&] {
+        session->Destroy();
+        return 0;
+    });
 }
 
 // Another local user cannot prove the secret, but can open connections: they are closed, and
