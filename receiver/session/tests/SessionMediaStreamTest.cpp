@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <future>
 #include <mutex>
 
@@ -145,17 +146,23 @@ protected:
     std::shared_ptr<RecordingMessages> m_messages;
 };
 
-// Before a consumer factory has made the receive path's media control, starting the streams
-// fails with the registry's error, which the connect step reports; the other calls are dropped.
-TEST_F(SessionMediaStreamTest, WithoutTheMediaControlOnlyStartingTheStreamsFails)
+// Before a consumer factory has made the receive path's media control, starting the streams and
+// a reconnect's end of the earlier ones fail with the registry's error, which the connect steps
+// report; the other calls (the disconnect's among them) are dropped.
+TEST_F(SessionMediaStreamTest, WithoutTheMediaControlOnlyTheConnectStepsFail)
 {
     ASSERT_FALSE(Receiver::RegistryMediaControl::isRegistered());
     Receiver::RegistryMediaControl control;
-    try {
-        control.startAllStreams(7, false);
-        ADD_FAILURE() << "the start was dropped";
-    } catch (const Crestal::RegistryNotFoundException& e) {
-        EXPECT_NE(std::string(e.what()).find("MediaControl"), std::string::npos) << e.what();
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"start", [&] { control.startAllStreams(7, false); }},
+        {"reconnect's end", [&] { control.destroyAllStreamsForReconnect(7); }}};
+    for (const auto& step : steps) {
+        try {
+            step.second();
+            ADD_FAILURE() << "the " << step.first << " was dropped";
+        } catch (const Crestal::RegistryNotFoundException& e) {
+            EXPECT_NE(std::string(e.what()).find("MediaControl"), std::string::npos) << e.what();
+        }
     }
     EXPECT_NO_THROW(control.destroyAllStreamsWithoutCommunication(7));
     EXPECT_NO_THROW(control.pauseAllStreams(7));
