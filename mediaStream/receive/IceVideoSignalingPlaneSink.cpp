@@ -62,10 +62,16 @@ void IceVideoSignalingPlaneSink::stopPlane(const IVideoSignalingPlanePrx& plane)
     LOG_DEBUG("IceVideoSignalingPlaneSink::stop");
     plane->stop();
     LOG_DEBUG("IceVideoSignalingPlaneSink::stop - proxy stopped");
-    if (const auto graph = findReceiveGraph(m_id)) {
-        graph->stop();
-        LOG_DEBUG("IceVideoSignalingPlaneSink::stop - morvel media consumer stopped");
+    std::shared_ptr<IReceiveGraph> graph;
+    try {
+        graph = Crestal::CrestalRegistry::instance()->get<IReceiveGraph>(
+            Crestal::CrestalRegistry::getIdName(m_id, "MorvelMediaConsumer"));
+    } catch (const Crestal::RegistryNotFoundException& e) {
+        LOG_ERROR("IceVideoSignalingPlaneSink::stop - " << e.what());
+        throw;
     }
+    graph->stop();
+    LOG_DEBUG("IceVideoSignalingPlaneSink::stop - morvel media consumer stopped");
 }
 
 void IceVideoSignalingPlaneSink::pause()

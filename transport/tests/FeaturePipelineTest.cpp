@@ -4,6 +4,8 @@
 #include "transport/src/blockfec/blockfecFeature.h"
 #include "transport/src/bridge/queueManager.h"
 #include "transport/src/core/coreServices.h"
+#include "transport/src/dtree/dtree.h"
+#include "transport/src/flow/flowContext.h"
 #include "transport/src/flow/flowTable.h"
 #include "transport/src/ipq/featureHandshake.h"
 #include "transport/src/ipq/serviceMessage.h"
@@ -20,11 +22,13 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -533,6 +537,60 @@ TEST_F(FeaturePipelineTest, PiggybackCoversShortLossesOfAnAudioFlow)
     }
 }
 
+// The piggyback feature keeps no settings or statistics: each of its handlers names itself and the
+// key it does not know; the global ones refuse the request, the flow ones let it pass.
+TEST_F(FeaturePipelineTest, PiggybackHandlersNameThemselvesAndTheKeyTheyDoNotKnow)
+{
+    openCategory(5);
+    openCategory(18);
+    openCategory(20);
+    tkeyMnode_t leafNode{};
+    leafNode.key = 7;
+    leafNode.type = TKEY_U32;
+    struct HandlerCase {
+        const char* name;
+        tkeyMnode_t* branchNode;
+        size_t offset;
+        int result;
+        const char* line;
+    };
+    const HandlerCase cases[] = {
+        {"global get", &dtreeGcfgPbenc[0], offsetof(dtreeHandlers_t, getHandler), 0,
+         "getHandler_gcfg_top: Unhandled setting 7"},
+        {"global validate", &dtreeGcfgPbenc[0], offsetof(dtreeHandlers_t, validateHandler), 0,
+         "validateHandler_gcfg_top: Unhandled setting 7"},
+        {"global set", &dtreeGcfgPbenc[0], offsetof(dtreeHandlers_t, setHandler), 0,
+         "setHandler_gcfg_top: Unhandled setting 7"},
+        {"flow get", &dtreeFcfgPbenc[0], offsetof(dtreeHandlers_t, getHandler), 1, " Unhandled flow setting 7"},
+        {"flow validate", &dtreeFcfgPbenc[0], offsetof(dtreeHandlers_t, validateHandler), 1,
+         "validateHandler_fcfg_top: Unhandled setting 7"},
+        {"flow set", &dtreeFcfgPbenc[0], offsetof(dtreeHandlers_t, setHandler), 1,
+         "setHandler_fcfg_top: Unhandled setting 7"},
+        {"global stats", &dtreeGstatsPbenc[0], offsetof(dtreeHandlers_t, getHandler), 0,
+         "getHandler_gstats_top: Unhandled stats 7"},
+        {"flow stats", &dtreeFstatsPbenc[0], offsetof(dtreeHandlers_t, getHandler), 1,
+         "getHandler_fstats_top: Unhandled stats 7"},
+    };
+    for (const HandlerCase& c : cases) {
+        ASSERT_NE(c.branchNode->handlers, nullptr) << c.name;
+        tkeyBranchFn_t handler = nullptr;
+        std::memcpy(&handler, static_cast<const char*>(c.branchNode->handlers) + c.offset, sizeof(handler));
+        ASSERT_NE(handler, nullptr) << c.name;
+        tkeyTnode_t leaf{};
+        leaf.mnode = &leafNode;
+        tkeyTnode_t branch{};
+        branch.mnode = c.branchNode;
+        branch.childHead = branch.childTail = &leaf;
+        branch.leafCount = 1;
+        m_log.clear();
+        EXPECT_EQ(handler(&branch, nullptr, nullptr), c.result) << c.name;
+        EXPECT_TRUE(m_log.contains(c.line)) << c.name;
+        tkeyTnode_t empty{};
+        empty.mnode = c.branchNode;
+        EXPECT_EQ(handler(&empty, nullptr, nullptr), 1) << c.name << ": no key, nothing to refuse";
+    }
+}
+
 TEST_F(FeaturePipelineTest, TestFeaturesPassUnitsUnchangedBothWays)
 {
     flowContext_t* a = makeFlow(bit(FEATURE_TEST1) | bit(FEATURE_TEST2));
@@ -546,6 +604,57 @@ TEST_F(FeaturePipelineTest, TestFeaturesPassUnitsUnchangedBothWays)
     ASSERT_EQ(5u, up.size());
     for (unsigned n = 0; n < 5; ++n)
         EXPECT_EQ(appUnit(n, 30), up[n]);
+}
+
+uint32_t oddNumber()
+{
+    return 7;
+}
+
+uint32_t evenNumber()
+{
+    return 8;
+}
+
+// test1 keeps a timer in its class's group; test2 a group of its own, whose timer holds the
+// disconnect cleanup back and extends the delay while the random numbers are odd.
+TEST_F(FeaturePipelineTest, TestFeatureTwoDelaysTheDisconnectCleanupOnItsOwnTimer)
+{
+    openCategory(TESTFEAT_CATEGORY);
+    flowContext_t* flow = makeFlow(bit(FEATURE_TEST1) | bit(FEATURE_TEST2));
+    featureInstance_t* one = getPipelineFeature(flow, FEATURE_ID_TEST1);
+    featureInstance_t* two = getPipelineFeature(flow, FEATURE_ID_TEST2);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    auto* first = static_cast<testInstance_t*>(one->data);
+    auto* second = static_cast<testInstance_t*>(two->data);
+    EXPECT_NE(first->timer, nullptr);
+    EXPECT_EQ(first->group, nullptr) << "test1's timer is in its class's group";
+    EXPECT_NE(second->group, nullptr);
+    EXPECT_NE(second->timer, nullptr);
+
+    uint32_t (*const savedRand)(void) = boostrapped_osif.core_rand;
+    auto disconnect = [&](uint8_t status) -> int {
+        EXPECT_EQ(m_flows->lockFlow(static_cast<int32_t>(flow->number)), flow);
+        eventContext_t context;
+        prepareContext(&context, flow);
+        context.current = two;
+        const int answer = two->featureClass->disconnect(&context, &status, nullptr);
+        m_flows->unlockFlow(flow);
+        return answer;
+    };
+    boostrapped_osif.core_rand = evenNumber;
+    EXPECT_EQ(disconnect(0), 1) << "an even number: the cleanup goes on at once";
+    boostrapped_osif.core_rand = oddNumber;
+    EXPECT_EQ(disconnect(0), 0) << "an odd number: the cleanup waits for the timer";
+    // The timer fires after 1 ms and, the numbers staying odd, extends the delay by 20 ms each time.
+    for (int i = 0; i < 10000 && m_log.count("DEBUG_DEBUG_DEBUG extending the delay for cleanup...") < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GE(m_log.count("DEBUG_DEBUG_DEBUG extending the delay for cleanup..."), 2u);
+    boostrapped_osif.core_rand = evenNumber;
+    drainTimerThread();
+    boostrapped_osif.core_rand = savedRand;
 }
 
 TEST_F(FeaturePipelineTest, TestFeatureSettingsAreValidated)

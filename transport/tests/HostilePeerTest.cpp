@@ -207,8 +207,12 @@ uint16_t rawPort(int fd)
 
 // A real client's first datagram, caught by a plain socket that never answers: anyone who has
 // seen one hello can send it again from any port.
+uint32_t socketRecords();
+
 std::string recordedHello()
 {
+    const uint32_t recordsBefore = socketRecords();
+    const uint32_t slotsBefore = bridgeSocketCount();
     int catcher = rawUdp();
     vessaSocketConfiguration configuration = socketConfiguration(VESSA_MODE_CLIENT);
     sockaddr_in local = loopbackAddress();
@@ -225,6 +229,11 @@ std::string recordedHello()
     vessaClose(client);
     connecting.get();
     close(catcher);
+    // The close leaves the client to the cleanup thread, which frees it after its grace period; the
+    // callers count the sockets that are left.
+    for (int i = 0; i < 5000 && (socketRecords() > recordsBefore || bridgeSocketCount() > slotsBefore); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return hello;
 }
 

@@ -29,8 +29,6 @@ const char* const kFlagsKey = "Video.Decoders.FFMPEG.RescalingAlgorithmFlags";
 const char* const kHwKey = "Video.Decoders.FFMPEG.UseHwAcceleration";
 const char* const kLogLevelKey = "Video.Decoders.FFMPEG.LogLevel";
 constexpr std::chrono::milliseconds kPoolWait(250);
-// Frames the pool lends out: the one on screen, one being composited and one being decoded into.
-constexpr std::size_t kPoolFrames = 4;
 
 // A line with the level word and the text, without the method name.
 void plainLine(Utilities::Log::Level level, const std::string& text)
@@ -220,8 +218,8 @@ std::shared_ptr<DecoderFramePool> FFMPEGDecoder::makePool(MediaInfo info, MediaI
     const FrameInfo::Size size{m_config.size.width, m_config.size.height};
     frameInfo.setSize(size, size);
     frameInfo.setOrientation(m_config.source.orientation);
-    auto pool =
-        std::make_shared<DecoderFramePool>(frameInfo, std::move(device), kPoolFrames, [](const IVideoFramePtr& frame) {
+    auto pool = std::make_shared<DecoderFramePool>(
+        frameInfo, std::move(device), FFMPEGDecoder::kPoolFrames, [](const IVideoFramePtr& frame) {
             frame->setChangeTracker(std::make_shared<BlockmapChangeTracker>(static_cast<int>(frame->getWidth()),
                                                                             static_cast<int>(frame->getHeight()),
                                                                             frame->getOrientation(), Resolution128));

@@ -30,6 +30,9 @@ public:
     // The largest picture a decoder is made for or decodes (an 8K display's area); the size comes
     // from the sender, and each picture costs its BGRA frames.
     static constexpr std::uint64_t kMaxPicturePixels = std::uint64_t{7680} * 4320;
+    // BGRA frames of the picture's size the pool lends out: the one on screen, one being
+    // composited and one being decoded into.
+    static constexpr std::size_t kPoolFrames = 4;
     static const std::string s_statisticsBaseName;
 
     FFMPEGDecoder(DecoderConfig config, std::shared_ptr<FFMPEGInterface> api, bool initializeNow = true);

@@ -1,7 +1,8 @@
 #include "H264DeclaredPicture.h"
 
-#include "H264NalUnit.h"
+#include "FFMPEGDecoder.h"
 #include "H264Parser.h"
+#include "H264StartCodeScan.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,20 +10,8 @@
 
 namespace {
 
-// The offset of the byte after the next three-byte start code at or after from, or end.
-std::size_t nextUnit(const std::uint8_t* data, std::size_t from, std::size_t end)
-{
-    while (from + 2 < end) {
-        const void* one = std::memchr(data + from + 2, 1, end - from - 2);
-        if (!one)
-            return end;
-        const std::size_t at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(one) - data);
-        if (data[at - 1] == 0 && data[at - 2] == 0)
-            return at + 1;
-        from = at - 1;
-    }
-    return end;
-}
+constexpr std::uint8_t kSpsType = 7;
+constexpr std::size_t kMaxKeptSet = 4096;
 
 [[noreturn]] void unreadable(std::size_t at, const std::string& reason)
 {
@@ -31,38 +20,236 @@ std::size_t nextUnit(const std::uint8_t* data, std::size_t from, std::size_t end
                          where + " cannot be read" + (reason.empty() ? std::string() : ": " + reason));
 }
 
+// The last set read on this thread, with what it costs: senders repeat one set in front of every
+// intra picture, and a unit may repeat it many times over.
+struct LastSet {
+    std::vector<std::uint8_t> bytes;
+    H264DeclaredPicture picture;
+    std::uint64_t held = 0;
+};
+
+thread_local LastSet t_last;
+
+// Whether the length bytes at a equal those at b: 8 at a time, the last 8 overlapping, without a
+// call for the short sets senders send.
+bool sameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t length)
+{
+    if (length < 8 || length > 64)
+        return std::memcmp(a, b, length) == 0;
+    const auto word = [](const std::uint8_t* at) {
+        std::uint64_t value;
+        std::memcpy(&value, at, sizeof(value));
+        return value;
+    };
+    const auto differ = [&](std::size_t at) { return word(a + at) ^ word(b + at); };
+    // Up to 32 bytes in four words that may overlap; a set is rarely longer.
+    if (length <= 16)
+        return (differ(0) | differ(length - 8)) == 0;
+    if (length <= 32)
+        return (differ(0) | differ(8) | differ(length - 16) | differ(length - 8)) == 0;
+    std::uint64_t any = 0;
+    for (std::size_t i = 0; i + 8 < length; i += 8)
+        any |= differ(i);
+    return (any | differ(length - 8)) == 0;
+}
+
+// Reads the set at [begin, end) of data into last. reads counts the sets read for the unit.
+__attribute__((noinline)) void readSet(LastSet& last, const std::uint8_t* data, std::size_t begin, std::size_t end,
+                                       std::size_t& reads)
+{
+    if (++reads > H264DeclaredPicture::kMaxSetsRead)
+        unreadable(begin, "more than " + std::to_string(H264DeclaredPicture::kMaxSetsRead) +
+                              " different sequence parameter sets in one unit");
+    last.bytes.clear();
+    H264SpsDemand demand;
+    try {
+        demand = H264SpsReader::read(data + begin, end - begin);
+    } catch (const H264ParseError& error) {
+        unreadable(begin, error.reason());
+    }
+    // Each thread keeps one short set: a real one is some tens of bytes, and a longer one costs
+    // only its fields to read again.
+    if (end - begin <= kMaxKeptSet) {
+        last.bytes.assign(data + begin, data + end);
+    } else {
+        last.bytes.shrink_to_fit();
+    }
+    last.picture = H264DeclaredPicture::of(demand);
+    last.held = last.picture.bytesHeld();
+}
+
+// The set at [begin, end) of data: last's reading when its bytes are equal, else read into last.
+inline const LastSet& setAt(LastSet& last, const std::uint8_t* data, std::size_t begin, std::size_t end,
+                            std::size_t& reads)
+{
+    const std::size_t length = end - begin;
+    if (length != last.bytes.size() || length == 0 || !sameBytes(data + begin, last.bytes.data(), length))
+        readSet(last, data, begin, end, reads);
+    return last;
+}
+
+// The bits of a block at at for the positions from on.
+std::uint64_t positionsFrom(std::size_t from, std::size_t at)
+{
+    if (from <= at)
+        return ~std::uint64_t{0};
+    return from - at >= H264StartCodeScan::kBlock ? 0 : ~std::uint64_t{0} << (from - at);
+}
+
+constexpr std::size_t kNoSet = ~std::size_t{0};
+constexpr std::size_t kRepeatTries = 4;
+
+} // namespace
+
+H264DeclaredPicture H264DeclaredPicture::of(const H264SpsDemand& demand)
+{
+    H264DeclaredPicture picture;
+    picture.width = demand.codedWidth;
+    picture.height = demand.codedHeight;
+    picture.pixels = demand.pixels;
+    picture.chromaFormat = demand.chromaFormat;
+    picture.bitDepth = demand.bitDepth;
+    picture.referenceFrames = demand.referenceFrames;
+    picture.reorderFrames = demand.reorderFrames;
+    return picture;
+}
+
+H264DeclaredPicture H264DeclaredPicture::ofSize(std::uint32_t width, std::uint32_t height)
+{
+    H264DeclaredPicture picture;
+    picture.width = (width + 15) / 16 * 16;
+    picture.height = (height + 15) / 16 * 16;
+    picture.pixels = std::uint64_t{width} * height;
+    return picture;
+}
+
+std::uint64_t H264DeclaredPicture::bytesHeld() const
+{
+    if (pixels == 0)
+        return 0;
+    // Samples per four pixels: luma alone, then 4:2:0, 4:2:2 and 4:4:4 chroma beside it.
+    static constexpr std::uint64_t kSamplesPerFour[] = {4, 6, 8, 12};
+    const std::uint64_t coded = std::uint64_t{width} * height;
+    const std::uint64_t sampleBytes = bitDepth > 8 ? 2 : 1;
+    const std::uint64_t picture = coded * kSamplesPerFour[std::min<std::uint32_t>(chromaFormat, 3)] * sampleBytes / 4 +
+                                  coded / 256 * kMacroblockTableBytes;
+    const std::uint64_t pictures = std::uint64_t{referenceFrames} + reorderFrames + 1;
+    return pictures * picture + std::uint64_t{FFMPEGDecoder::kPoolFrames} * 4 * pixels;
+}
+
+namespace {
+
+// One unit's walk: the sets' start codes and the code after each set.
+struct SetWalk {
+    const std::uint8_t* bytes;
+    std::size_t end;
+    LastSet& last;
+    H264DeclaredPicture largest;
+    std::uint64_t largestBytes = 0;
+    std::size_t reads = 0;
+    // The header byte of the set whose end is the next start code, and whether there is one (when
+    // the walk needs every code).
+    std::size_t open = kNoSet;
+    bool waiting = false;
+    // Codes before it were seen: the walk goes on from there.
+    std::size_t from = 0;
+    // The code in front of the last set read.
+    std::size_t lastCode = kNoSet;
+    // Repeats looked for in vain: a unit that never repeats stops paying for the look.
+    std::size_t repeatTries = 0;
+
+    void count(const LastSet& set)
+    {
+        if (set.held > largestBytes) {
+            largest = set.picture;
+            largestBytes = set.held;
+        }
+    }
+
+    void closeSet(std::size_t stop)
+    {
+        count(setAt(last, bytes, open, stop, reads));
+        open = kNoSet;
+        waiting = false;
+    }
+
+    // Where the set behind the code at code ends when its bytes are those of the last set read,
+    // followed by a code (so that it ends there); kNoSet otherwise.
+    std::size_t copyOfLast(std::size_t code) const
+    {
+        const std::size_t length = last.bytes.size(), stop = code + 3 + length;
+        if (length == 0 || stop + 3 > end || bytes[stop] != 0 || bytes[stop + 1] != 0 || bytes[stop + 2] != 1)
+            return kNoSet;
+        return sameBytes(bytes + code + 3, last.bytes.data(), length) ? stop : kNoSet;
+    }
+
+    // The set whose code is at first was read, and the next set's code is at second: when the
+    // bytes from second on repeat those from first to second, and the code after them too, each
+    // repeat holds a copy of that set alone and costs what it cost, so it is passed over whole. The
+    // first code past the repeats.
+    std::size_t pastRepeats(std::size_t first, std::size_t second) const
+    {
+        const std::size_t period = second - first;
+        std::size_t stop = second;
+        while (stop + period + 3 <= end && sameBytes(bytes + stop, bytes + first, period + 3))
+            stop += period;
+        return stop;
+    }
+
+    // Only the codes in front of a set and the one after each set are visited, so a unit of codes
+    // back to back costs its scan alone.
+    static std::size_t visit(void* context, std::size_t at, const H264StartCodeScan::Masks& masks)
+    {
+        SetWalk& walk = *static_cast<SetWalk*>(context);
+        for (;;) {
+            if (walk.open != kNoSet) {
+                const std::uint64_t after = masks.codes & positionsFrom(walk.open, at);
+                if (after == 0)
+                    break;
+                const std::size_t code = at + static_cast<std::size_t>(__builtin_ctzll(after));
+                walk.lastCode = walk.open - 3;
+                walk.closeSet(code);
+                walk.from = code;
+            }
+            const std::uint64_t next = masks.typed & positionsFrom(walk.from, at);
+            if (next == 0)
+                break;
+            const std::size_t code = at + static_cast<std::size_t>(__builtin_ctzll(next));
+            const std::size_t copyEnd = walk.copyOfLast(code);
+            if (copyEnd == kNoSet) {
+                walk.open = code + 3;
+                walk.waiting = true;
+                continue;
+            }
+            // The set costs what the last one cost; what follows may repeat all since that one.
+            walk.count(walk.last);
+            std::size_t stop = copyEnd;
+            if (walk.lastCode != kNoSet && walk.repeatTries < kRepeatTries) {
+                stop = walk.pastRepeats(walk.lastCode, code);
+                if (stop == code) {
+                    ++walk.repeatTries;
+                    stop = copyEnd;
+                } else {
+                    walk.lastCode = stop - (code - walk.lastCode);
+                    walk.from = stop;
+                    continue;
+                }
+            }
+            walk.lastCode = code;
+            walk.from = stop;
+        }
+        return std::max(at + H264StartCodeScan::kBlock, walk.from);
+    }
+};
+
 } // namespace
 
 H264DeclaredPicture H264DeclaredPicture::largestIn(const std::vector<std::uint8_t>& data, std::size_t length)
 {
-    constexpr std::uint8_t kSpsType = 7;
     const std::size_t end = std::min(length, data.size());
-    H264DeclaredPicture largest;
-    std::size_t unit = nextUnit(data.data(), 0, end);
-    while (unit < end) {
-        const std::size_t next = nextUnit(data.data(), unit, end);
-        if ((data[unit] & 0x1F) == kSpsType) {
-            // The set alone, behind a start code of its own: the parser reads nothing else.
-            const std::size_t stop = next < end ? next - 3 : end;
-            std::vector<std::uint8_t> set{0, 0, 1};
-            set.insert(set.end(), data.begin() + static_cast<std::ptrdiff_t>(unit),
-                       data.begin() + static_cast<std::ptrdiff_t>(stop));
-            std::shared_ptr<H264NalUnit> sps;
-            try {
-                const H264Parser parser(set, H264Parser::Tools::ReadPastUnused);
-                if (!parser.frames().empty())
-                    sps = parser.frames().front()->getSPSNal();
-            } catch (const H264ParseError& error) {
-                unreadable(unit, error.reason());
-            }
-            if (!sps)
-                unreadable(unit, std::string());
-            const std::uint64_t pixels = H264NalUnit::decodedPixels(sps->metadata().sps);
-            if (pixels > largest.pixels)
-                largest = {H264NalUnit::codedWidth(sps->metadata().sps), H264NalUnit::codedHeight(sps->metadata().sps),
-                           pixels};
-        }
-        unit = next;
-    }
-    return largest;
+    SetWalk walk{data.data(), end, t_last};
+    H264StartCodeScan::forEachBlock(data.data(), end, kSpsType, &SetWalk::visit, &walk, &walk.waiting);
+    if (walk.open != kNoSet)
+        walk.closeSet(end);
+    return walk.largest;
 }

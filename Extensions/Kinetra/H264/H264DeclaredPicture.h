@@ -1,20 +1,44 @@
 #pragma once
 
+#include "H264SpsReader.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-// The largest picture that the sequence parameter sets among the first length bytes of an Annex B
-// buffer ask a decoder to make: their coded size, and the pixels they cost it
-// (H264NalUnit::decodedPixels). All zero without one. Only the parameter sets are parsed, so a
-// unit costs one scan for start codes; whoever holds a decoder to a pixel budget charges this
-// before the decoder sees the unit.
+// What the sequence parameter sets among the first length bytes of an Annex B buffer ask a
+// decoder to hold: the set whose pictures cost the most bytes (bytesHeld), with its coded size and
+// the pixels it costs (H264NalUnit::decodedPixels). All zero without one. Only the parameter sets
+// are read (H264SpsReader), so a unit costs one scan for start codes; whoever holds a decoder to a
+// budget (H264PictureBudget) charges this before the decoder sees the unit.
 struct H264DeclaredPicture {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint64_t pixels = 0;
+    // The set's sample format and the pictures its decoder keeps; a picture of no set counts as
+    // 8-bit 4:2:0 with one reference and no reordering, as a stream of the least cost.
+    std::uint32_t chromaFormat = 1;
+    std::uint32_t bitDepth = 8;
+    std::uint32_t referenceFrames = 1;
+    std::uint32_t reorderFrames = 0;
 
-    // Throws H264ParseError naming the byte of a set that cannot be read, whose size is then
-    // unknown.
+    // The most sets one unit may carry that must be read: a decoder keeps 32 at once, and a set
+    // equal to the one read before it is not read again.
+    static constexpr std::size_t kMaxSetsRead = 32;
+    // Per macroblock of each picture, the decoder's motion vectors, reference indices and types.
+    static constexpr std::uint64_t kMacroblockTableBytes = 144;
+
+    // The bytes a decoder holds for this picture: its decoded pictures (the references, those held
+    // back for output order and the one being decoded, each with its macroblock tables) and the
+    // BGRA frames it converts them into (FFMPEGDecoder::kPoolFrames).
+    std::uint64_t bytesHeld() const;
+
+    // A stream of this size whose sets are not seen yet, at the least cost.
+    static H264DeclaredPicture ofSize(std::uint32_t width, std::uint32_t height);
+    static H264DeclaredPicture of(const H264SpsDemand& demand);
+
+    // Throws H264ParseError naming the byte of a set that cannot be read, whose cost is then
+    // unknown, and for a unit of more than kMaxSetsRead sets to read. A set whose bytes equal the
+    // last one read on the calling thread is not read again.
     static H264DeclaredPicture largestIn(const std::vector<std::uint8_t>& data, std::size_t length);
 };

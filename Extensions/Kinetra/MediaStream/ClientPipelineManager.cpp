@@ -61,7 +61,7 @@ std::vector<std::uint8_t> arrivalStamp()
 
 ClientPipelineManager::ClientPipelineManager(IConnection* connection, std::shared_ptr<ICompositor> compositor,
                                              std::shared_ptr<IMediaStreamVideoControl> videoControl, SinkFactory sinks,
-                                             WaitingLimits limits, PictureBudget budget)
+                                             WaitingLimits limits, H264PictureBudget::Limits budget)
     : m_connection(connection), m_compositor(std::move(compositor)), m_videoControl(std::move(videoControl)),
       m_sinks(std::move(sinks)), m_limits(limits), m_budget(budget)
 {
@@ -103,9 +103,9 @@ void ClientPipelineManager::onVideoUpdate(const std::vector<long long>& sequence
                                    " values, 2 needed");
     if (sliceCount == 0)
         throw InvalidUnitException("MediaStream video unit: sliceCount 0, at least 1 needed");
-    if (sliceCount > m_budget.maxPipelines)
+    if (sliceCount > m_budget.limits().maxPipelines)
         refuseUnit("sliceCount " + std::to_string(sliceCount) + " exceeds the limit of " +
-                   std::to_string(m_budget.maxPipelines) + " pipelines a connection may make");
+                   std::to_string(m_budget.limits().maxPipelines) + " pipelines a connection may make");
     std::lock_guard<std::mutex> lock(m_mutex);
     try {
         if (sequenceHasChanged(sequence)) {
@@ -135,8 +135,7 @@ void ClientPipelineManager::resetPipelines()
     m_started = false;
     m_waitingUnits = 0;
     m_waitingBytes = 0;
-    m_pixelsInUse = 0;
-    m_slicePixels.clear();
+    m_budget.clear();
 }
 
 void ClientPipelineManager::updatePipeline(std::uint8_t, std::uint8_t sliceCount, std::vector<std::uint8_t> data)
@@ -210,7 +209,7 @@ void ClientPipelineManager::buildPipeline(std::uint8_t sliceCount, std::vector<s
             "ClientPipelineManager::buildPipeline - Failed to extract geometry data from slice");
     };
     FrameSlice geometry;
-    MediaStreamTranslations::DecodedPicture picture;
+    H264DeclaredPicture picture;
     try {
         geometry = MediaStreamTranslations::extractSliceDataFromStream(data);
         picture = MediaStreamTranslations::largestDecodedPicture(data, payload);
@@ -224,10 +223,8 @@ void ClientPipelineManager::buildPipeline(std::uint8_t sliceCount, std::vector<s
         slice.height = geometry.height;
     }
     // The sequence parameter set's size is the sender's word alone; the decoder's frames follow it.
-    MediaStreamTranslations::DecodedPicture charged = picture;
-    if (charged.pixels < std::uint64_t{slice.width} * slice.height)
-        charged = {slice.width, slice.height, std::uint64_t{slice.width} * slice.height};
-    chargePicture(slice.sliceIndex, charged);
+    const H264DeclaredPicture bySlice = H264DeclaredPicture::ofSize(slice.width, slice.height);
+    chargePicture(slice.sliceIndex, bySlice.bytesHeld() > picture.bytesHeld() ? bySlice : picture);
     try {
         const DecoderConfig config = buildDecoderConfig(slice);
         auto feedback = std::make_shared<MediaStreamFeedbackController>(*m_videoControl, statistics(),
@@ -236,29 +233,18 @@ void ClientPipelineManager::buildPipeline(std::uint8_t sliceCount, std::vector<s
         m_pipelines[slice.sliceIndex] = m_sinks(config, interfaces);
     } catch (const std::exception& error) {
         // No pipeline, no charge: the slice's next first unit is charged afresh.
-        m_pixelsInUse -= m_slicePixels[slice.sliceIndex];
-        m_slicePixels.erase(slice.sliceIndex);
+        m_budget.release(slice.sliceIndex);
         throw geometryFailed(error);
     }
 }
 
-void ClientPipelineManager::chargePicture(std::uint32_t sliceIndex,
-                                          const MediaStreamTranslations::DecodedPicture& picture)
+void ClientPipelineManager::chargePicture(std::uint32_t sliceIndex, const H264DeclaredPicture& picture)
 {
-    const auto found = m_slicePixels.find(sliceIndex);
-    const std::uint64_t charged = found == m_slicePixels.end() ? 0 : found->second;
-    // A smaller picture costs nothing more: the decoder may still hold the larger one's frames, and
-    // it can be asked for the larger again without a new SPS.
-    if (picture.pixels <= charged)
-        return;
-    const std::uint64_t othersInUse = m_pixelsInUse - charged;
-    if (picture.pixels > m_budget.maxPixels - std::min(othersInUse, m_budget.maxPixels))
-        refuseUnit("slice " + std::to_string(sliceIndex) + " declares a picture of " + std::to_string(picture.width) +
-                   "x" + std::to_string(picture.height) + " (" + std::to_string(picture.pixels) +
-                   " pixels), past the connection's " + std::to_string(m_budget.maxPixels) + "-pixel budget (" +
-                   std::to_string(othersInUse) + " in use by its other pipelines)");
-    m_slicePixels[sliceIndex] = picture.pixels;
-    m_pixelsInUse = othersInUse + picture.pixels;
+    try {
+        m_budget.charge(sliceIndex, picture, "slice " + std::to_string(sliceIndex));
+    } catch (const Utilities::Exception& error) {
+        refuseUnit(error.what());
+    }
 }
 
 DecoderConfig ClientPipelineManager::buildDecoderConfig(const FrameSlice& slice) const
@@ -312,8 +298,12 @@ std::size_t ClientPipelineManager::pipelineCount() const
 
 std::uint64_t ClientPipelineManager::pixelsInUse() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_pixelsInUse;
+    return m_budget.pixelsInUse();
+}
+
+std::uint64_t ClientPipelineManager::bytesInUse() const
+{
+    return m_budget.bytesInUse();
 }
 
 std::shared_ptr<Utilities::Statistics> ClientPipelineManager::statistics()

@@ -4,6 +4,7 @@
 #include "MediaStreamTranslations.h"
 
 #include "Extensions/Kinetra/DecodePipeline/IVideoSink.h"
+#include "Extensions/Kinetra/H264/H264PictureBudget.h"
 #include "Extensions/Kinetra/VideoComponents/ComponentConfigs.h"
 #include "core/LegacyProtocol/LegacyProtocolTypes.h"
 
@@ -33,23 +34,15 @@ struct WaitingLimits {
     std::size_t maxBytes = std::size_t(64) << 20;
 };
 
-// What one connection's pipelines may take between them: slices, each a pipeline with its decode
-// thread, and the pixels of the pictures their decoders are asked to make, each pixel costing its
-// decoded frames. Every sequence parameter set a slice's units carry counts, not only its first
-// unit's: a slice costs the largest picture its decoder was asked for in the generation. The pixel
-// budget is an 8K display's area, which four 4K displays tile in any arrangement. A unit past
-// either is refused with a warning before anything is made for it or decoded from it.
-struct PictureBudget {
-    std::size_t maxPipelines = 16;
-    std::uint64_t maxPixels = std::uint64_t{7680} * 4320;
-};
-
 // Per MediaStream connection: turns the sender's video units into one decode pipeline
 // (SingleVideoCodecSink) per slice, each with its feedback controller. The first unit and every
 // unit of a new generation (its two sequence values) reset the compositor's scene and drop all
 // pipelines; the pipeline of each slice is built from its first unit, whose sequence parameter set
 // gives its size; the pipeline that completes the slice count configures the scene with all of them
-// (in slice order) and starts them. It also passes "ImageCodec.Quality" to the sender and the
+// (in slice order) and starts them. Every sequence parameter set a slice's units carry is charged to
+// the connection's H264PictureBudget (one slice a pipeline, its decoder's pictures in bytes), not
+// only its first unit's; a unit past it is refused with a warning before anything is made for it or
+// decoded from it. It also passes "ImageCodec.Quality" to the sender and the
 // sender's cursor to the compositor's local cursor.
 //
 // Threads: onVideoUpdate on Ice dispatch threads, possibly several at once: one mutex serialises
@@ -66,7 +59,8 @@ public:
     // the video control). sinks makes each pipeline (a SingleVideoCodecSink when empty).
     ClientPipelineManager(IConnection* connection, std::shared_ptr<ICompositor> compositor,
                           std::shared_ptr<IMediaStreamVideoControl> videoControl, SinkFactory sinks = SinkFactory(),
-                          WaitingLimits limits = WaitingLimits(), PictureBudget budget = PictureBudget());
+                          WaitingLimits limits = WaitingLimits(),
+                          H264PictureBudget::Limits budget = H264PictureBudget::kLimits);
     virtual ~ClientPipelineManager();
 
     ClientPipelineManager(const ClientPipelineManager&) = delete;
@@ -84,16 +78,17 @@ public:
 
     DecoderConfig buildDecoderConfig(const MediaStreamTranslations::FrameSlice& slice) const;
     std::size_t pipelineCount() const;
-    // The pixels the current generation's decoders were asked for between them.
+    // The pixels and the bytes the current generation's decoders were asked for between them.
     std::uint64_t pixelsInUse() const;
+    std::uint64_t bytesInUse() const;
 
 private:
     // payload: the bytes of data the decoder is given (the trailer left out).
     void buildPipeline(std::uint8_t sliceCount, std::vector<std::uint8_t>& data,
                        MediaStreamTranslations::FrameSlice slice, std::size_t payload);
-    // Charges the slice the picture its unit asks its decoder for when that is larger than any
+    // Charges the slice the picture its unit asks its decoder for when that costs more than any
     // before; refuses the unit (InvalidUnitException, WARN) when the budget cannot hold it.
-    void chargePicture(std::uint32_t sliceIndex, const MediaStreamTranslations::DecodedPicture& picture);
+    void chargePicture(std::uint32_t sliceIndex, const H264DeclaredPicture& picture);
     void configureScene();
     void resetPipelines();
     void holdWhileWaiting(std::size_t bytes);
@@ -107,7 +102,7 @@ private:
     std::map<std::uint32_t, std::shared_ptr<IVideoSink>> m_pipelines;
     SinkFactory m_sinks;
     WaitingLimits m_limits;
-    PictureBudget m_budget;
+    H264PictureBudget m_budget;
     std::size_t m_trailerBytes;
 
     mutable std::mutex m_mutex;
@@ -116,9 +111,6 @@ private:
     bool m_started = false;
     std::size_t m_waitingUnits = 0;
     std::size_t m_waitingBytes = 0;
-    std::uint64_t m_pixelsInUse = 0;
-    // Each slice's share of m_pixelsInUse: the largest picture its decoder was asked for.
-    std::map<std::uint32_t, std::uint64_t> m_slicePixels;
     std::shared_ptr<Utilities::Statistics> m_fallbackStatistics;
 };
 

@@ -76,11 +76,10 @@ FrameSlice extractSliceDataFromStream(std::vector<std::uint8_t>& data)
     throw Utilities::Exception("MediaStreamTranslations::extractSliceDataFromStream - Invalid frame slice dimensions");
 }
 
-DecodedPicture largestDecodedPicture(const std::vector<std::uint8_t>& data, std::size_t length)
+H264DeclaredPicture largestDecodedPicture(const std::vector<std::uint8_t>& data, std::size_t length)
 {
     try {
-        const H264DeclaredPicture largest = H264DeclaredPicture::largestIn(data, length);
-        return {largest.width, largest.height, largest.pixels};
+        return H264DeclaredPicture::largestIn(data, length);
     } catch (const H264ParseError& error) {
         refuse(error.reason());
     }

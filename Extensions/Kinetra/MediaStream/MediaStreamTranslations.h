@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Extensions/Kinetra/H264/H264DeclaredPicture.h"
 #include "utilities/Exception.h"
 #include "utilities/Version.h"
 
@@ -52,17 +53,11 @@ FrameSlice readSliceTrailer(const std::vector<std::uint8_t>& data, std::uint8_t 
 // (and the parser's H264ParseError for a header it cannot read).
 FrameSlice extractSliceDataFromStream(std::vector<std::uint8_t>& data);
 
-// The largest picture a decoder is asked to make by the sequence parameter sets among the first
-// length bytes of data: their coded size, and the pixels they cost it (H264NalUnit::decodedPixels).
-// All zero without one. Reads only the parameter sets, so a unit costs one scan for start codes;
-// throws InvalidUnitException (with a WARN line) naming a set that cannot be read, whose size is
-// then unknown.
-struct DecodedPicture {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::uint64_t pixels = 0;
-};
-DecodedPicture largestDecodedPicture(const std::vector<std::uint8_t>& data, std::size_t length);
+// What the sequence parameter sets among the first length bytes of data ask a decoder to hold
+// (H264DeclaredPicture::largestIn): the costliest picture, all zero without one. Reads only the
+// parameter sets, so a unit costs one scan for start codes; throws InvalidUnitException (with a WARN
+// line) naming a set that cannot be read, whose cost is then unknown.
+H264DeclaredPicture largestDecodedPicture(const std::vector<std::uint8_t>& data, std::size_t length);
 
 } // namespace MediaStreamTranslations
 } // namespace KinetraMediaStream

@@ -18,12 +18,15 @@ namespace {
 const char kExperienceControl[] = "ExperienceControl";
 const char kH264[] = "H264";
 
-// What the decoder is made for: the source's rectangle as the sender declares it.
-std::uint64_t declaredPixels(const StreamInfo& stream)
+// What the decoder is made for: the source's rectangle as the sender declares it, at the least
+// cost a stream of that size has until its parameter sets say more.
+H264DeclaredPicture declaredPicture(const StreamInfo& stream)
 {
     const auto& rect = stream.source.rect;
     const std::int64_t width = std::int64_t{rect.right} - rect.left, height = std::int64_t{rect.bottom} - rect.top;
-    return width > 0 && height > 0 ? std::uint64_t(width) * std::uint64_t(height) : 0;
+    if (width <= 0 || height <= 0 || width > UINT32_MAX || height > UINT32_MAX)
+        return H264DeclaredPicture();
+    return H264DeclaredPicture::ofSize(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
 }
 
 std::string firstCodecName(const VideoStream::StreamInfo& info)
@@ -36,10 +39,10 @@ std::string firstCodecName(const VideoStream::StreamInfo& info)
 EncodePipelineObserver::EncodePipelineObserver(ConnectionHolder holder, std::shared_ptr<ICompositor> compositor,
                                                std::pair<std::string, DomainPipelineConfiguration> pipeline,
                                                std::shared_ptr<IVideoPipelineBuilder> builder,
-                                               std::shared_ptr<StreamPictureBudget> budget)
+                                               std::shared_ptr<H264PictureBudget> budget)
     : VideoFeatureSupport(pipeline.second.pipeline), m_connection(holder.connection), m_ownerId(holder.uniqueId),
       m_compositor(std::move(compositor)), m_name(std::move(pipeline.first)), m_builder(std::move(builder)),
-      m_budget(budget ? std::move(budget) : std::make_shared<StreamPictureBudget>()),
+      m_budget(budget ? std::move(budget) : std::make_shared<H264PictureBudget>()),
       m_info(std::move(pipeline.second.info))
 {
     m_codecIds.max_load_factor(1.0f);
@@ -52,7 +55,12 @@ EncodePipelineObserver::EncodePipelineObserver(ConnectionHolder holder, std::sha
 
 EncodePipelineObserver::~EncodePipelineObserver()
 {
-    m_budget->release(this);
+    m_budget->release(budgetOwner());
+}
+
+H264PictureBudget::Owner EncodePipelineObserver::budgetOwner() const
+{
+    return reinterpret_cast<H264PictureBudget::Owner>(this);
 }
 
 std::string EncodePipelineObserver::getId(const std::string& source) const
@@ -70,6 +78,7 @@ void EncodePipelineObserver::onStreamStarted(const VideoStream::StreamInfo& info
 {
     std::lock_guard<std::mutex> notices(m_noticeMutex);
     std::shared_ptr<IVideoSink> previous;
+    bool reserved = false;
     try {
         VIDEOSTREAM_TRACE("Starting stream for: " << info.source.name << " [" << firstCodecName(info) << "]");
         const std::shared_ptr<ICompositor> compositor = m_compositor;
@@ -92,9 +101,12 @@ void EncodePipelineObserver::onStreamStarted(const VideoStream::StreamInfo& info
             codecIds[codec.id] = local;
         }
         const StreamInfo stream = VideoStreamTranslations::translate(info);
-        // The decoder is made for the declared size before a unit arrives; a replaced stream's
-        // decoder goes with it, so the new one's charge takes the place of the old one's.
-        m_budget->start(this, declaredPixels(stream), "the stream of " + info.source.name + " (" + m_name + ")");
+        // The decoder is made for the declared size before a unit arrives. The old decoder keeps
+        // running until the new one replaces it, and keeps it when the new one is not made: its
+        // charge stays until then, and the larger of the two is held meanwhile.
+        m_budget->reserve(budgetOwner(), declaredPicture(stream),
+                          "the stream of " + info.source.name + " (" + m_name + ")");
+        reserved = true;
         std::shared_ptr<IVideoSink> sink = m_builder->createDecodePipeline(
             stream, {compositor, feedback, statistics}, m_connection ? m_connection->properties() : nullptr);
         if (!sink) {
@@ -109,15 +121,13 @@ void EncodePipelineObserver::onStreamStarted(const VideoStream::StreamInfo& info
             m_info = info;
             m_scanParameterSets = stream.encode.codecs.front().name == kH264;
         }
+        m_budget->commit(budgetOwner());
         VIDEOSTREAM_TRACE("Stream started for: " << info.source.name << " [" << firstCodecName(info) << "]");
     } catch (const std::exception& failure) {
         LOG_ERROR(failure.what());
-        {
-            // A pipeline that was never made holds nothing of the budget.
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (!m_sink) {
-                m_budget->release(this);
-            }
+        // The sink in place (if any) keeps running with its charge; one never made holds nothing.
+        if (reserved) {
+            m_budget->cancel(budgetOwner());
         }
         if (m_connection) {
             m_connection->reportIssue(IssuerRecommendation(2), m_ownerId, "Failed to create decode pipeline");
@@ -200,9 +210,7 @@ bool EncodePipelineObserver::chargeParameterSets(const DecoderData& data, const 
     try {
         const H264DeclaredPicture picture = H264DeclaredPicture::largestIn(data.data, data.data.size());
         if (picture.pixels != 0) {
-            m_budget->grow(this, picture.pixels,
-                           "a unit of " + source + " (" + m_name + ") of " + std::to_string(picture.width) + "x" +
-                               std::to_string(picture.height));
+            m_budget->charge(budgetOwner(), picture, "a unit of " + source + " (" + m_name + ")");
         }
         return true;
     } catch (const std::exception& failure) {

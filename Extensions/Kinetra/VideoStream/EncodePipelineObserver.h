@@ -2,8 +2,8 @@
 
 #include "DomainPipelineConfiguration.h"
 #include "EncodePipelineProxy.h"
+#include "Extensions/Kinetra/H264/H264PictureBudget.h"
 #include "IEncodePipelineObserver.h"
-#include "StreamPictureBudget.h"
 #include "VideoFeatureSupport.h"
 
 #include "Extensions/Kinetra/DecodePipeline/IVideoSink.h"
@@ -35,7 +35,7 @@ public:
     EncodePipelineObserver(ConnectionHolder holder, std::shared_ptr<ICompositor> compositor,
                            std::pair<std::string, DomainPipelineConfiguration> pipeline,
                            std::shared_ptr<IVideoPipelineBuilder> builder,
-                           std::shared_ptr<StreamPictureBudget> budget = nullptr);
+                           std::shared_ptr<H264PictureBudget> budget = nullptr);
     ~EncodePipelineObserver() override;
 
     // "EncodePipelineObserver/<source>/<pipeline>".
@@ -62,6 +62,7 @@ private:
     using CodecTable = std::unordered_map<std::int64_t, std::uint64_t>;
 
     std::string sourceName() const;
+    H264PictureBudget::Owner budgetOwner() const;
     // Charges the H.264 unit's parameter sets; false (logged) when the unit must be dropped.
     bool chargeParameterSets(const DecoderData& data, const std::string& source);
 
@@ -70,7 +71,7 @@ private:
     std::shared_ptr<ICompositor> m_compositor;
     std::string m_name;
     std::shared_ptr<IVideoPipelineBuilder> m_builder;
-    std::shared_ptr<StreamPictureBudget> m_budget;
+    std::shared_ptr<H264PictureBudget> m_budget;
 
     // Serialises stream starts and stops.
     std::mutex m_noticeMutex;

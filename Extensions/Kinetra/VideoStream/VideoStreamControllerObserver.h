@@ -6,8 +6,8 @@
 #include "VideoSourceUpdate.h"
 #include "VideoStreamControllerProxy.h"
 
+#include "Extensions/Kinetra/H264/H264PictureBudget.h"
 #include "NoticeQueue.h"
-#include "StreamPictureBudget.h"
 
 #include "Extensions/Kinetra/VideoProtocol/contract/ConnectionHolder.h"
 
@@ -75,7 +75,7 @@ private:
     std::shared_ptr<ICompositor> m_compositor;
     std::shared_ptr<NoticeQueue> m_notices = std::make_shared<NoticeQueue>();
     // What the decode pipelines of all the sources may take between them.
-    std::shared_ptr<StreamPictureBudget> m_budget = std::make_shared<StreamPictureBudget>();
+    std::shared_ptr<H264PictureBudget> m_budget = std::make_shared<H264PictureBudget>();
     mutable std::recursive_mutex m_mutex;
     std::shared_ptr<CursorObserver> m_cursorObserver;
     std::unordered_map<std::string, std::shared_ptr<VideoStreamSourceObserver>> m_sources;

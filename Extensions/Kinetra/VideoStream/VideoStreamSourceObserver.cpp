@@ -18,7 +18,7 @@ const char kPipelineControl[] = "PipelineControl";
 
 VideoStreamSourceObserver::VideoStreamSourceObserver(ConnectionHolder holder, std::shared_ptr<ICompositor> compositor,
                                                      DomainSourceUpdate update, std::shared_ptr<NoticeQueue> notices,
-                                                     std::shared_ptr<StreamPictureBudget> budget)
+                                                     std::shared_ptr<H264PictureBudget> budget)
     : VideoFeatureSupport(std::move(update.source)), m_connection(std::move(holder)),
       m_compositor(std::move(compositor)), m_notices(std::move(notices)), m_budget(std::move(budget)),
       m_sourceInfo(VideoStreamTranslations::translate(update.info)),

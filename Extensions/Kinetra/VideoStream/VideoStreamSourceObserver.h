@@ -6,8 +6,8 @@
 #include "VideoFeatureSupport.h"
 #include "VideoStreamSourceProxy.h"
 
+#include "Extensions/Kinetra/H264/H264PictureBudget.h"
 #include "NoticeQueue.h"
-#include "StreamPictureBudget.h"
 
 #include "Extensions/Kinetra/VideoProtocol/contract/ConnectionHolder.h"
 #include "utilities/Rendering/ICompositor.h"
@@ -38,7 +38,7 @@ public:
     // a queue the notices are handled on the thread they arrive on.
     VideoStreamSourceObserver(ConnectionHolder holder, std::shared_ptr<ICompositor> compositor,
                               DomainSourceUpdate update, std::shared_ptr<NoticeQueue> notices = nullptr,
-                              std::shared_ptr<StreamPictureBudget> budget = nullptr);
+                              std::shared_ptr<H264PictureBudget> budget = nullptr);
     // Detaches; never throws.
     ~VideoStreamSourceObserver() override;
 
@@ -78,7 +78,7 @@ private:
     std::shared_ptr<ICompositor> m_compositor;
     std::shared_ptr<NoticeQueue> m_notices;
     // The connection's, shared by the pipelines of all its sources.
-    std::shared_ptr<StreamPictureBudget> m_budget;
+    std::shared_ptr<H264PictureBudget> m_budget;
     mutable std::recursive_mutex m_mutex;
     SourceInfo m_sourceInfo;
     const std::string m_id;

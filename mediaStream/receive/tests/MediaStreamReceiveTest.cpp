@@ -231,9 +231,12 @@ TEST_F(MediaStreamReceiveTest, StreamsLiveThroughStartPauseResumeAndDestroy)
     media->setQuality(kSession, 55);
     EXPECT_TRUE(streams().waitForCall("video.setQuality"));
 
+    // Without a receive graph (no decoder here) the video stream's stop raises once the sender has
+    // stopped it: the cursor and notification streams are not stopped but destroyed with the rest.
     media->destroyAllStreams(kSession);
     EXPECT_EQ(streams().count("video.stop"), 1u);
-    EXPECT_EQ(streams().count("notification.stop"), 1u);
+    EXPECT_EQ(streams().count("cursor.stop"), 0u);
+    EXPECT_EQ(streams().count("notification.stop"), 0u);
     const auto sender = m_simulator->senderMain().streamControl().calls();
     for (const char* call : {"destroyVideoStream", "destroyCursorStream", "destroyNotificationStream"}) {
         EXPECT_NE(std::find(sender.begin(), sender.end(), call), sender.end()) << call;

@@ -68,56 +68,91 @@ static int ioctl(eventContext_t* context, void* input, void* output)
     return 1;
 }
 
-static int globalTop(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* argument)
+/* The feature keeps no settings or statistics: a global request for one fails at its first key, a
+ * flow request logs each key and succeeds. */
+static int refuseFirstKey(const char* handler, uint64_t category, int32_t level, const char* what, tkeyTnode_t* branch)
 {
-    (void)transaction;
-    (void)argument;
     tkeyTnode_t* leaf = tkeyTnodeGetNextLeaf(branch, NULL);
     if (leaf != NULL) {
-        logApiPrintf(20, 4, "%s: Unhandled setting %u\n", __func__, (unsigned)leaf->mnode->key);
+        logApiPrintf(category, level, "%s: Unhandled %s %u\n", handler, what, (unsigned)leaf->mnode->key);
         return 0;
     }
     return 1;
 }
 
-static int flowTop(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* argument)
+static int logEveryKey(const char* handler, uint64_t category, int32_t level, const char* what, tkeyTnode_t* branch)
+{
+    TKEY_FOR_EACH_LEAF(branch, leaf)
+    {
+        logApiPrintf(category, level, "%s: Unhandled %s %u\n", handler, what, (unsigned)leaf->mnode->key);
+    }
+    return 1;
+}
+
+static int getHandler_gcfg_top(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* argument)
+{
+    (void)transaction;
+    (void)argument;
+    return refuseFirstKey(__func__, 20, 4, "setting", branch);
+}
+
+static int validateHandler_gcfg_top(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* argument)
+{
+    (void)transaction;
+    (void)argument;
+    return refuseFirstKey(__func__, 20, 4, "setting", branch);
+}
+
+static int setHandler_gcfg_top(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* argument)
+{
+    (void)transaction;
+    (void)argument;
+    return refuseFirstKey(__func__, 20, 4, "setting", branch);
+}
+
+static int getHandler_fcfg_top(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* argument)
 {
     (void)transaction;
     (void)argument;
     TKEY_FOR_EACH_LEAF(branch, leaf)
     {
-        logApiPrintf(5, 4, "%s: Unhandled setting %u\n", __func__, (unsigned)leaf->mnode->key);
+        logApiPrintf(5, 4, " Unhandled flow setting %u\n", (unsigned)leaf->mnode->key);
     }
     return 1;
 }
 
-static int globalStatsTop(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* argument)
+static int validateHandler_fcfg_top(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* argument)
 {
     (void)transaction;
     (void)argument;
-    tkeyTnode_t* leaf = tkeyTnodeGetNextLeaf(branch, NULL);
-    if (leaf != NULL) {
-        logApiPrintf(PBENC_CATEGORY, 3, "%s: Unhandled stats %u\n", __func__, (unsigned)leaf->mnode->key);
-        return 0;
-    }
-    return 1;
+    return logEveryKey(__func__, 5, 4, "setting", branch);
 }
 
-static int flowStatsTop(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* argument)
+static int setHandler_fcfg_top(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* argument)
 {
     (void)transaction;
     (void)argument;
-    TKEY_FOR_EACH_LEAF(branch, leaf)
-    {
-        logApiPrintf(PBENC_CATEGORY, 3, "%s: Unhandled stats %u\n", __func__, (unsigned)leaf->mnode->key);
-    }
-    return 1;
+    return logEveryKey(__func__, 5, 4, "setting", branch);
 }
 
-static const dtreeHandlers_t s_global = {globalTop, globalTop, globalTop};
-static const dtreeHandlers_t s_flow = {flowTop, flowTop, flowTop};
-static const dtreeHandlers_t s_globalStats = {globalStatsTop, NULL, NULL};
-static const dtreeHandlers_t s_flowStats = {flowStatsTop, NULL, NULL};
+static int getHandler_gstats_top(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* argument)
+{
+    (void)transaction;
+    (void)argument;
+    return refuseFirstKey(__func__, PBENC_CATEGORY, 3, "stats", branch);
+}
+
+static int getHandler_fstats_top(tkeyTnode_t* branch, tkeyTransaction_t* transaction, void* argument)
+{
+    (void)transaction;
+    (void)argument;
+    return logEveryKey(__func__, PBENC_CATEGORY, 3, "stats", branch);
+}
+
+static const dtreeHandlers_t s_global = {getHandler_gcfg_top, validateHandler_gcfg_top, setHandler_gcfg_top};
+static const dtreeHandlers_t s_flow = {getHandler_fcfg_top, validateHandler_fcfg_top, setHandler_fcfg_top};
+static const dtreeHandlers_t s_globalStats = {getHandler_gstats_top, NULL, NULL};
+static const dtreeHandlers_t s_flowStats = {getHandler_fstats_top, NULL, NULL};
 
 int pbencRegisterGlobalConfig(void);
 int pbencRegisterFlowConfig(void);

@@ -1,9 +1,11 @@
 #include "transport/src/testfeat/testFeatures.h"
 
 #include "transport/src/core/coreServices.h"
+#include "transport/src/ipq/controlChannel.h"
 #include "transport/src/ipq/featureHandshake.h"
 #include "transport/src/ipq/serviceMessage.h"
 #include "transport/src/log/logApi.h"
+#include "transport/src/timer/timerService.h"
 
 #include <stdbool.h>
 #include <stdio.h>
@@ -24,20 +26,77 @@ static const char* nameOf(eventContext_t* context)
     return context->current->featureClass->name != NULL ? context->current->featureClass->name : "test";
 }
 
+/* test1's timers live in a group of its class, made and removed with the class. */
+static group_t* s_classGroup;
+
+static bool isTest2(eventContext_t* context)
+{
+    return context->current->featureClass->publicId == FEATURE_ID_TEST2;
+}
+
 static void* construct(eventContext_t* context)
 {
-    (void)context;
     testInstance_t* instance = boostrapped_osif.core_malloc(sizeof(*instance));
-    if (instance != NULL) {
-        memset(instance, 0, sizeof(*instance));
+    if (instance == NULL) {
+        return NULL;
+    }
+    memset(instance, 0, sizeof(*instance));
+    if (isTest2(context)) {
+        instance->group = pipelineCreateTimerGroup(context, TIMER_UNIT_MILLISECONDS);
+        instance->timer = pipelineCreateTimer(context, instance->group, 0);
+    } else {
+        instance->timer = pipelineCreateTimer(context, s_classGroup, 0);
     }
     return instance;
 }
 
 static void destruct(eventContext_t* context)
 {
-    boostrapped_osif.core_free(context->current->data);
+    testInstance_t* instance = context->current->data;
+    if (instance != NULL) {
+        if (instance->group != NULL) {
+            // The group takes its timer with it.
+            pipelineDestroyTimerGroup(context, instance->group);
+        } else if (instance->timer != NULL) {
+            pipelineDestroyTimer(context, instance->timer);
+        }
+    }
+    boostrapped_osif.core_free(instance);
     context->current->data = NULL;
+}
+
+static bool oddRandom(void)
+{
+    return boostrapped_osif.core_rand != NULL && (boostrapped_osif.core_rand() & 1u) != 0;
+}
+
+/* test2 holds the disconnect cleanup back for a random while: a feature that is slow to drain. */
+static int disconnect(eventContext_t* context, void* input, void* output)
+{
+    (void)output;
+    uint8_t* status = input;
+    testInstance_t* instance = context->current->data;
+    if (!isTest2(context) || instance == NULL || status == NULL || *status != 0 || !oddRandom()) {
+        return 1;
+    }
+    pipelineArmTimer(context, instance->timer, FLOW_EGRESS, 1, 0, 0);
+    return featureWaitForDisconnectCleanup(context, status, 10);
+}
+
+static int timer(eventContext_t* context, void* input, void* output)
+{
+    (void)output;
+    testInstance_t* instance = context->current->data;
+    if (!isTest2(context) || instance == NULL || input != instance->timer) {
+        return 1;
+    }
+    if (oddRandom()) {
+        TLOG(5, "flow %p, DEBUG_DEBUG_DEBUG extending the delay for cleanup...\n", (void*)context->flow);
+        pipelineArmTimer(context, instance->timer, FLOW_EGRESS, 20, 0, 0);
+    } else {
+        featureContinueDisconnectCleanup(context);
+    }
+    return 1;
 }
 
 static int egress(eventContext_t* context, apu_t* unit)
@@ -368,8 +427,24 @@ static void registerNodes(void)
 static int classInit1(featureClass_t* featureClass)
 {
     logApiSetupCategory(TESTFEAT_CATEGORY, "#TEST#", 4, 1, 0);
+    timer_api_t* timers = cachedApiProviders[CACHED_API_TIMER];
+    if (timers != NULL) {
+        // Its timers are made for flows and never armed by the feature, so the group takes no lock.
+        s_classGroup = timers->addTimerGroup(TIMER_UNIT_MILLISECONDS, NULL, (timerGroupDescriptor_t){0, 0, NULL, NULL});
+    }
     registerNodes();
     TLOG(5, "feature 'test_feature_1' class %p initialized\n", (void*)featureClass);
+    return 0;
+}
+
+static int classShutdown1(featureClass_t* featureClass)
+{
+    (void)featureClass;
+    timer_api_t* timers = cachedApiProviders[CACHED_API_TIMER];
+    if (timers != NULL && s_classGroup != NULL) {
+        timers->removeTimerGroup(s_classGroup);
+    }
+    s_classGroup = NULL;
     return 0;
 }
 
@@ -391,12 +466,15 @@ static void fill(featureClass_t* featureClass, uint32_t publicId, int (*classIni
     featureClass->handshake = testFeatureHandshakeHook;
     featureClass->service = testFeatureServiceHook;
     featureClass->ioctl = ioctl;
+    featureClass->disconnect = disconnect;
+    featureClass->timer = timer;
     featureClass->classData = &s_global;
 }
 
 int init_test1_feature_t(featureClass_t* featureClass)
 {
     fill(featureClass, FEATURE_ID_TEST1, classInit1);
+    featureClass->classShutdown = classShutdown1;
     return 0;
 }
 

@@ -40,6 +40,10 @@ typedef struct testInstance {
     uint8_t setting0;
     uint32_t br1Setting1;
     uint32_t stats[TESTFEAT_STATS_BYTES / 4];
+    /* test1: a timer in its class's group; test2: a group of its own with one timer, the one that
+     * delays the disconnect cleanup. */
+    struct group* group;
+    struct pipelineTimer* timer;
 } testInstance_t;
 
 /* The global settings as they stand (for inspection). */

@@ -73,6 +73,15 @@ int pepInit(vessaepContext_t* c)
 
 /* ---- round trip and time-out ---- */
 
+static int s_tailProbes = 1;
+static int s_ownRoundTrip = 1;
+
+void vessaepSetRecoveryAdditions(int tailProbes, int ownRoundTrip)
+{
+    __atomic_store_n(&s_tailProbes, tailProbes != 0, __ATOMIC_RELAXED);
+    __atomic_store_n(&s_ownRoundTrip, ownRoundTrip != 0, __ATOMIC_RELAXED);
+}
+
 void pepRttSample(vessaepContext_t* c, uint32_t sampleUs)
 {
     if (c->srttUs == 0) {
@@ -97,7 +106,7 @@ static void refreshRoundTrip(vessaepContext_t* c)
     if (c->host.roundTrip != NULL && c->host.roundTrip(c->host.opaque, &rtt, &var) && rtt != 0) {
         c->rttUs = rtt;
         c->rttVarUs = var;
-    } else if (c->srttUs != 0) {
+    } else if (c->srttUs != 0 && __atomic_load_n(&s_ownRoundTrip, __ATOMIC_RELAXED)) {
         c->rttUs = c->srttUs;
         c->rttVarUs = c->srttVarUs;
     }
@@ -178,7 +187,7 @@ static void noteRttAcknowledged(vessaepContext_t* c)
  * nor when the time-out would come first anyway. */
 static void armTailProbe(vessaepContext_t* c)
 {
-    if (c->rttUs == 0 || c->tailProbeSent >= VESSAEP_TAIL_PROBES) {
+    if (c->rttUs == 0 || c->tailProbeSent >= VESSAEP_TAIL_PROBES || !__atomic_load_n(&s_tailProbes, __ATOMIC_RELAXED)) {
         return;
     }
     const uint64_t ms = (((uint64_t)VESSAEP_TAIL_PROBE_ROUND_TRIPS * c->rttUs + 999u) / 1000u + VESSAEP_ACK_TIMER_MS)

@@ -12,6 +12,8 @@
 #include <ostream>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -122,6 +124,16 @@ TEST_F(NetworkTransportTest, SocketLimitIsASocketException)
     EXPECT_LE(sockets.size(), static_cast<size_t>(VESSA_MAX_SOCKETS));
     for (size_t i = 0; i < sockets.size(); ++i) {
         sockets[i]->close();
+    }
+    // The closed sockets' slots come back once the transport's cleanup thread has freed them,
+    // after its grace period; the next case needs them.
+    for (int i = 0; i < 5000; ++i) {
+        try {
+            createVessaSocket(address("127.0.0.1", 0), true)->close();
+            break;
+        } catch (const Ice::SocketException&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "Extensions/Kinetra/DecodePipeline/SingleVideoCodecSink.h"
 #include "Extensions/Kinetra/H264/FFMPEGDecoder.h"
 #include "Extensions/Kinetra/H264/testing/BitWriter.h"
+#include "Extensions/Kinetra/H264/testing/DisplaySps.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentBuilder.h"
 #include "utilities/Log/testing/LogCapture.h"
 
@@ -353,6 +354,17 @@ TEST_F(VideoUnitsTest, ConstructionRefusesMissingParts)
 
 namespace {
 
+// Sinks over real decoders, each noted in decoders.
+ClientPipelineManager::SinkFactory realDecoders(std::vector<std::shared_ptr<FFMPEGDecoder>>& decoders)
+{
+    return [&decoders](const DecoderConfig& config, const SinkInterfaces& interfaces) -> std::shared_ptr<IVideoSink> {
+        auto decoder =
+            std::dynamic_pointer_cast<FFMPEGDecoder>(VideoComponents::createBuilder()->getBestDecoder(config));
+        decoders.push_back(decoder);
+        return std::make_shared<SingleVideoCodecSink>(decoder, interfaces);
+    };
+}
+
 // A baseline SPS alone, of the size given in whole macroblocks, uncropped.
 std::vector<std::uint8_t> spsOf(std::uint32_t width, std::uint32_t height)
 {
@@ -365,21 +377,14 @@ std::vector<std::uint8_t> spsOf(std::uint32_t width, std::uint32_t height)
 } // namespace
 
 // A sender's SPS decides how large each slice's decoder frames are: slices past the connection's
-// pixel budget are refused by name before a pipeline is made for them, and the pipeline made costs
-// no frame before it has a picture to decode.
+// budget are refused by name before a pipeline is made for them, and the pipeline made costs no
+// frame before it has a picture to decode.
 TEST_F(VideoUnitsTest, DeclaredPicturesStayWithinTheConnectionsBudget)
 {
     std::vector<std::shared_ptr<FFMPEGDecoder>> decoders;
-    manager = std::make_shared<ClientPipelineManager>(
-        &connection, compositor, control,
-        [&decoders](const DecoderConfig& config, const SinkInterfaces& interfaces) -> std::shared_ptr<IVideoSink> {
-            auto decoder =
-                std::dynamic_pointer_cast<FFMPEGDecoder>(VideoComponents::createBuilder()->getBestDecoder(config));
-            decoders.push_back(decoder);
-            return std::make_shared<SingleVideoCodecSink>(decoder, interfaces);
-        });
+    manager = std::make_shared<ClientPipelineManager>(&connection, compositor, control, realDecoders(decoders));
     Utilities::Testing::LogCapture log(Utilities::Log::WARN);
-    const auto sps = spsOf(4096, 4096);
+    const auto sps = spsOf(7680, 4320);
     std::size_t refused = 0;
     for (std::uint32_t i = 0; i < 8; ++i) {
         try {
@@ -389,18 +394,124 @@ TEST_F(VideoUnitsTest, DeclaredPicturesStayWithinTheConnectionsBudget)
             ++refused;
         }
     }
-    EXPECT_EQ(refused, 7u);
-    EXPECT_EQ(manager->pipelineCount(), 1u);
-    EXPECT_EQ(manager->pixelsInUse(), 4096u * 4096u);
-    ASSERT_EQ(decoders.size(), 1u);
-    ASSERT_TRUE(decoders[0]);
-    EXPECT_EQ(decoders[0]->framesMade(), 0u);
-    EXPECT_EQ(log.linesWith("past the connection's 33177600-pixel budget").size(), 7u);
+    // A low-latency 8K stream's decoder holds 667,699,200 bytes: five fit.
+    EXPECT_EQ(refused, 3u);
+    EXPECT_EQ(manager->pipelineCount(), 5u);
+    EXPECT_EQ(manager->pixelsInUse(), 5u * 7680u * 4320u);
+    EXPECT_LE(manager->bytesInUse(), H264PictureBudget::kLimits.maxBytes);
+    ASSERT_EQ(decoders.size(), 5u);
+    for (const auto& decoder : decoders) {
+        ASSERT_TRUE(decoder);
+        EXPECT_EQ(decoder->framesMade(), 0u);
+    }
+    EXPECT_EQ(
+        log.linesWith("past the connection's " + std::to_string(H264PictureBudget::kLimits.maxBytes) + "-byte budget")
+            .size(),
+        3u);
     // A new generation starts with the whole budget.
     manager->onVideoUpdate({1, 2}, 0, 1, units()[0]);
     EXPECT_EQ(manager->pixelsInUse(), 176u * 144u);
     ASSERT_TRUE(compositor->waitForFrames(1));
 }
+
+namespace {
+
+struct LayoutCase {
+    const char* name;
+    std::uint8_t displays;
+    std::uint32_t width, height;
+};
+
+const std::vector<LayoutCase> kLayoutCases = {
+    {"Eight4096x2304", 8, 4096, 2304}, {"Four7680x4320", 4, 7680, 4320}, {"Three5120x2880", 3, 5120, 2880},
+    {"Two6016x3384", 2, 6016, 3384},   {"Four4096x2304", 4, 4096, 2304},
+};
+
+class DisplayLayoutTable : public VideoUnitsTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+// A sender with several displays sends one slice for each: every slice gets its decoder and the
+// scene is configured with all of them, however large the displays.
+TEST_P(DisplayLayoutTable, EverySliceOfARealLayoutIsDecoded)
+{
+    const LayoutCase& row = GetParam();
+    std::vector<std::shared_ptr<FFMPEGDecoder>> decoders;
+    manager = std::make_shared<ClientPipelineManager>(&connection, compositor, control, realDecoders(decoders));
+    const auto sps = H264Testing::displaySps(row.width, row.height);
+    for (std::uint32_t i = 0; i < row.displays; ++i) {
+        EXPECT_NO_THROW(manager->onVideoUpdate(kGeneration, static_cast<std::uint8_t>(i), row.displays,
+                                               withTrailer(sps, trailer(i * row.width, 0, 0, 0, i, row.displays))))
+            << "slice " << i;
+    }
+    EXPECT_EQ(manager->pipelineCount(), row.displays);
+    ASSERT_EQ(compositor->sceneList().size(), 1u);
+    const SceneDescription scene = compositor->sceneList().back();
+    ASSERT_EQ(scene.size(), row.displays);
+    for (const SourceInfo& source : scene) {
+        EXPECT_EQ(source.rect.right - source.rect.left, int(row.width));
+        EXPECT_EQ(source.rect.bottom - source.rect.top, int(row.height));
+    }
+    EXPECT_EQ(connection.issues().size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DisplayLayoutTable, ::testing::ValuesIn(kLayoutCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// An 8K set of the old High 4:4:4 profile (144), whose sets carry the chroma format and depths.
+std::vector<std::uint8_t> oldHigh444Sps()
+{
+    H264Testing::BitWriter w;
+    w.bits(144, 8).zeros(8).bits(51, 8).ue(0).ue(3).bit(false).ue(0).ue(0).bit(false).bit(false);
+    w.ue(0).ue(2).ue(1).bit(false).ue(7680 / 16 - 1).ue(4320 / 16 - 1).bit(true).bit(true).bit(false).bit(false);
+    return w.unit(3, 7);
+}
+
+struct GrowthCase {
+    const char* name;
+    std::vector<std::uint8_t> grown;
+    std::size_t refused;
+};
+
+class SlicesGrownTo8K : public VideoUnitsTest, public ::testing::WithParamInterface<GrowthCase> {};
+
+} // namespace
+
+// Sixteen slices that start small and whose later sets grow to 8K: the decoders that would pass the
+// connection's bytes are refused their growth, with a WARN line each, the others keep decoding.
+// Five low-latency 4:2:0 decoders fit (667,699,200 bytes each), four 4:4:4 ones (767,232,000).
+TEST_P(SlicesGrownTo8K, AreHeldToTheBudget)
+{
+    const GrowthCase& row = GetParam();
+    std::vector<std::shared_ptr<FFMPEGDecoder>> decoders;
+    manager = std::make_shared<ClientPipelineManager>(&connection, compositor, control, realDecoders(decoders));
+    const auto tiny = H264Testing::accessUnits(H264Testing::stream("tiny").bytes).front();
+    for (std::uint32_t i = 0; i < 16; ++i)
+        manager->onVideoUpdate(kGeneration, static_cast<std::uint8_t>(i), 16,
+                               withTrailer(tiny, trailer(0, 0, 0, 0, i, 16)));
+    ASSERT_EQ(manager->pipelineCount(), 16u);
+    Utilities::Testing::LogCapture log(Utilities::Log::WARN);
+    std::size_t refused = 0;
+    for (std::uint32_t i = 0; i < 16; ++i) {
+        try {
+            manager->onVideoUpdate(kGeneration, static_cast<std::uint8_t>(i), 16,
+                                   withTrailer(row.grown, trailer(0, 0, 0, 0, i, 16)));
+        } catch (const InvalidUnitException&) {
+            ++refused;
+        }
+    }
+    EXPECT_EQ(refused, row.refused);
+    EXPECT_LE(manager->bytesInUse(), H264PictureBudget::kLimits.maxBytes);
+    EXPECT_EQ(log.linesWith("-byte budget").size(), row.refused);
+    EXPECT_EQ(manager->pipelineCount(), 16u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, SlicesGrownTo8K,
+                         ::testing::Values(GrowthCase{"Baseline", spsOf(7680, 4320), 11},
+                                           GrowthCase{"OldHigh444", oldHigh444Sps(), 12}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
 
@@ -418,9 +529,19 @@ struct PictureCase {
     std::uint64_t pixelsInUse;
 };
 
+// What a decoder holds for the first unit of a test stream.
+std::uint64_t bytesOf(const char* stream)
+{
+    const auto unit = H264Testing::accessUnits(H264Testing::stream(stream).bytes).front();
+    return H264DeclaredPicture::largestIn(unit, unit.size()).bytesHeld();
+}
+
 // Two 176x144 pictures and a 16x16 one: small, so a decoder that makes what a refused unit asks
 // for costs little.
-constexpr std::uint64_t kSmallBudget = 2 * 176 * 144 + 16 * 16;
+std::uint64_t smallBudget()
+{
+    return 2 * bytesOf("baseline") + bytesOf("tiny");
+}
 constexpr std::uint64_t kTiny = 16 * 16, kBaseline = 176 * 144;
 
 const std::vector<PictureCase> kPictureCases = {
@@ -444,13 +565,12 @@ const std::vector<PictureCase> kPictureCases = {
 class PictureBudgetTable : public VideoUnitsTest, public ::testing::WithParamInterface<PictureCase> {};
 
 // Every SPS a slice's units carry asks its decoder for pictures of its size, whatever size the
-// slice's pipeline was built for: each counts against the connection's pixel budget, and a unit
+// slice's pipeline was built for: each counts against the connection's budget, and a unit
 // that would pass it is refused with a WARN line before it reaches the decoder.
 TEST_P(PictureBudgetTable, EveryPictureADecoderIsAskedForCounts)
 {
     const PictureCase& row = GetParam();
-    PictureBudget budget;
-    budget.maxPixels = kSmallBudget;
+    const H264PictureBudget::Limits budget{16, smallBudget()};
     manager = std::make_shared<ClientPipelineManager>(&connection, compositor, control,
                                                       ClientPipelineManager::SinkFactory(), WaitingLimits(), budget);
     Utilities::Testing::LogCapture log(Utilities::Log::WARN);
@@ -470,7 +590,7 @@ TEST_P(PictureBudgetTable, EveryPictureADecoderIsAskedForCounts)
         }
     }
     EXPECT_EQ(manager->pixelsInUse(), row.pixelsInUse);
-    EXPECT_EQ(log.linesWith("past the connection's " + std::to_string(kSmallBudget) + "-pixel budget").size(), refused);
+    EXPECT_EQ(log.linesWith("past the connection's " + std::to_string(smallBudget()) + "-byte budget").size(), refused);
     if (manager->pipelineCount() == row.slices)
         EXPECT_TRUE(compositor->waitForFrames(accepted));
 }

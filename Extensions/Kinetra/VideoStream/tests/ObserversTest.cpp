@@ -1,6 +1,7 @@
 // The client's observers and the experience control on their own, with the sender's objects
 // replaced by recording wrappers.
 
+#include "Extensions/Kinetra/H264/testing/DisplaySps.h"
 #include "Extensions/Kinetra/H264/testing/TestStreams.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentInfo.h"
 #include "Extensions/Kinetra/VideoStream/CursorObserver.h"
@@ -265,8 +266,8 @@ TEST_F(EncodePipelineObserverTest, StreamsItCannotDecodeAreRefusedWithOneIssue)
 
 // The pictures a sender makes a connection's decoders allocate are the sender's word twice over:
 // the size each stream declares and every sequence parameter set of its H.264 units. Both count
-// against one budget of the connection, so two streams cannot hold more than an 8K display's area
-// between them however they declare it.
+// against one budget of the connection, so two streams cannot hold more than it between them
+// however they declare it (here the least an 8K stream holds).
 TEST_F(EncodePipelineObserverTest, TheConnectionsPipelinesShareOnePictureBudget)
 {
     const auto firstUnit = [](const char* stream) {
@@ -280,7 +281,8 @@ TEST_F(EncodePipelineObserverTest, TheConnectionsPipelinesShareOnePictureBudget)
         return info;
     };
     const std::uint64_t eightK = std::uint64_t{7680} * 4320;
-    auto budget = std::make_shared<StreamPictureBudget>();
+    auto budget = std::make_shared<H264PictureBudget>(
+        H264PictureBudget::Limits{16, H264DeclaredPicture::ofSize(7680, 4320).bytesHeld()});
     auto makeObserver = [&] {
         return std::make_unique<EncodePipelineObserver>(
             ConnectionHolder{&connection, "owner-1"}, compositor,
@@ -318,6 +320,83 @@ TEST_F(EncodePipelineObserverTest, TheConnectionsPipelinesShareOnePictureBudget)
     EXPECT_EQ(builder->sinks.size(), 3u);
     EXPECT_EQ(budget->pixelsInUse(), eightK);
     EXPECT_EQ(connection.issues().size(), 1u);
+}
+
+// A sender with several displays streams each through a pipeline of its own: with the
+// connection's default budget every display's decoder is made and every unit reaches it.
+TEST_F(EncodePipelineObserverTest, EveryDisplayOfALargeLayoutGetsItsDecoder)
+{
+    const struct {
+        const char* name;
+        int displays, width, height;
+    } layouts[] = {
+        {"eight 4096x2304", 8, 4096, 2304}, {"four 7680x4320", 4, 7680, 4320}, {"three 5120x2880", 3, 5120, 2880}};
+    for (const auto& layout : layouts) {
+        auto budget = std::make_shared<H264PictureBudget>();
+        builder->sinks.clear();
+        std::vector<std::unique_ptr<EncodePipelineObserver>> observers;
+        for (int i = 0; i < layout.displays; ++i) {
+            observers.push_back(std::make_unique<EncodePipelineObserver>(
+                ConnectionHolder{&connection, "owner-1"}, compositor,
+                std::make_pair(std::string("Default"), DomainPipelineConfiguration{pipeline, streamWith({h264})}),
+                builder, budget));
+            VideoStream::StreamInfo info = streamWith({h264});
+            info.source.geometry.size = VideoStream::Size(layout.width, layout.height);
+            observers.back()->onStreamStarted(info);
+            DecoderData data = unit(5);
+            data.data = H264Testing::displaySps(std::uint32_t(layout.width), std::uint32_t(layout.height));
+            observers.back()->onStreamUpdated(std::move(data));
+            EXPECT_EQ(observers.back()->refusedPictureUnits(), 0u) << layout.name << " display " << i;
+        }
+        ASSERT_EQ(builder->sinks.size(), std::size_t(layout.displays)) << layout.name;
+        for (const auto& sink : builder->sinks)
+            EXPECT_EQ(sink->codecs.size(), 1u) << layout.name;
+        EXPECT_TRUE(connection.issues().empty()) << layout.name;
+    }
+}
+
+// A restart the builder refuses leaves the old decoder running, and so charged as it was: the
+// budget it holds is not free for another stream's decoder.
+TEST_F(EncodePipelineObserverTest, ARefusedRestartKeepsTheOldDecodersCharge)
+{
+    const auto streamOfSize = [this](int width, int height, VideoStream::CodecDataSeq codecs) {
+        VideoStream::StreamInfo info = streamWith(std::move(codecs));
+        info.source.geometry.size = VideoStream::Size(width, height);
+        return info;
+    };
+    const H264DeclaredPicture eightK = H264DeclaredPicture::ofSize(7680, 4320);
+    const H264DeclaredPicture small = H264DeclaredPicture::ofSize(16, 16);
+    auto budget =
+        std::make_shared<H264PictureBudget>(H264PictureBudget::Limits{16, eightK.bytesHeld() + small.bytesHeld()});
+    auto makeObserver = [&] {
+        return std::make_unique<EncodePipelineObserver>(
+            ConnectionHolder{&connection, "owner-1"}, compositor,
+            std::make_pair(std::string("Default"), DomainPipelineConfiguration{pipeline, streamWith({h264})}), builder,
+            budget);
+    };
+    auto first = makeObserver();
+    auto second = makeObserver();
+    first->onStreamStarted(streamOfSize(7680, 4320, {h264}));
+    ASSERT_EQ(builder->sinks.size(), 1u);
+
+    // Two codecs: the builder refuses the 16x16 restart, and the 8K sink goes on.
+    first->onStreamStarted(streamOfSize(16, 16, {h264, VideoStream::CodecData(6, "H264", 2, 0, false)}));
+    ASSERT_EQ(builder->sinks.size(), 1u);
+    ASSERT_EQ(connection.issues().size(), 1u);
+    EXPECT_EQ(budget->bytesInUse(), eightK.bytesHeld());
+    second->onStreamStarted(streamOfSize(7680, 4320, {h264}));
+    EXPECT_EQ(builder->sinks.size(), 1u) << "a second 8K decoder beside the first";
+    EXPECT_EQ(connection.issues().size(), 2u);
+
+    second->onStreamStarted(streamOfSize(16, 16, {h264}));
+    ASSERT_EQ(builder->sinks.size(), 2u);
+    // A restart that the builder makes replaces the old charge, though the budget is full meanwhile.
+    first->onStreamStarted(streamOfSize(7680, 4320, {h264}));
+    ASSERT_EQ(builder->sinks.size(), 3u);
+    first->onStreamStarted(streamOfSize(16, 16, {h264}));
+    ASSERT_EQ(builder->sinks.size(), 4u);
+    EXPECT_EQ(budget->bytesInUse(), 2 * small.bytesHeld());
+    EXPECT_EQ(connection.issues().size(), 2u);
 }
 
 TEST_F(EncodePipelineObserverTest, StartUpdatesAsksTheSendersPipelineAndAnOfferedInterfaceGetsTheQuality)

@@ -102,6 +102,9 @@ int run(const SenderProcess::Options& options)
             throw std::invalid_argument("--desktop takes a size from 2 x 2 to 4096 x 4096");
         }
         simulator.senderMain().setDisplaySize(width, height);
+        // Its pictures go out as RAW, so RAW is the one codec it can offer: a receiver decodes
+        // every update with the codec the two agreed.
+        simulator.senderMain().setSupportedCodecs({0});
         auto pixels = std::make_shared<const std::vector<unsigned char>>(quadrantDesktop(width, height));
         auto sent = std::make_shared<std::atomic<bool>>(false);
         // Requests can be answered on two dispatch threads at once; a sender's frames never

@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <map>
+#include <utility>
 
 using namespace MediaStreamSenderTesting;
 using KinetraCaptureTesting::SyntheticScreen;
@@ -75,6 +77,55 @@ public:
     }
 };
 
+// A compositor that counts each source's frames and keeps their sizes and the scenes, not their
+// pictures: a layout of large displays would hold gigabytes of them. Any thread.
+class CountingCompositor : public ICompositor {
+public:
+    IHardwareDevicePtr getHardwareDevice(const SourceInfo&) const override { return m_device; }
+    std::vector<MediaInfo> getSupportedMediaInfo(const SourceInfo&, bool) const override
+    {
+        return {MediaInfo(PixelLayout::BGRA, ComponentBits::Bits_8, MediaId::RawMedia)};
+    }
+    void configureScene(const SceneDescription& scene) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_scenes.push_back(scene);
+    }
+    void resetScene() override {}
+    void composite(const ScreenInfo& info) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_frames[info.source.id];
+        m_sizes[info.source.id] = {info.frame->getWidth(), info.frame->getHeight()};
+    }
+    std::shared_ptr<Receiver::ILocalCursor> cursor() const override { return nullptr; }
+    void lock() const override {}
+    void unlock() const override {}
+
+    std::size_t sourcesWithFrames()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_frames.size();
+    }
+    std::pair<unsigned, unsigned> sizeOf(std::uint32_t source)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_sizes[source];
+    }
+    std::vector<SceneDescription> sceneList()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_scenes;
+    }
+
+private:
+    IHardwareDevicePtr m_device = std::make_shared<RawHardwareDevice>();
+    std::mutex m_mutex;
+    std::map<std::uint32_t, std::size_t> m_frames;
+    std::map<std::uint32_t, std::pair<unsigned, unsigned>> m_sizes;
+    std::vector<SceneDescription> m_scenes;
+};
+
 // Mean absolute difference of the colour channels of two BGRA pictures of one size.
 double meanDifference(const std::vector<std::uint8_t>& picture, const std::vector<std::uint32_t>& reference)
 {
@@ -99,7 +150,8 @@ protected:
         const std::string endpoint = m_loop->senderAdapter->getEndpoints().at(0)->toString();
         connection.portNumber = static_cast<unsigned>(std::stoul(endpoint.substr(endpoint.find(" -p ") + 4)));
         client = std::make_shared<KinetraMediaStream::MediaStreamClientProtocol>(
-            ConnectionHolder{&connection, "receiver-1"}, compositor, m_loop->receiverSystem);
+            ConnectionHolder{&connection, "receiver-1"},
+            receiverCompositor ? receiverCompositor : std::shared_ptr<ICompositor>(compositor), m_loop->receiverSystem);
     }
 
     void TearDown() override
@@ -126,6 +178,8 @@ protected:
     MediaStreamTesting::MediaStreamConnection connection;
     std::shared_ptr<MediaStreamTesting::SceneCompositor> compositor =
         std::make_shared<MediaStreamTesting::SceneCompositor>();
+    // The receiver's compositor when set, compositor otherwise.
+    std::shared_ptr<ICompositor> receiverCompositor;
     std::shared_ptr<KinetraMediaStream::MediaStreamClientProtocol> client;
 };
 
@@ -170,6 +224,52 @@ TEST_F(SenderEndToEndTest, TwoDisplaysArriveAsTwoSlicesOfOneScene)
     EXPECT_EQ(scene[0].rect, (Utilities::Geometry::RectangleT<int>{0, 0, 128, 96}));
     EXPECT_EQ(scene[1].rect, (Utilities::Geometry::RectangleT<int>{128, 0, 256, 96}));
 }
+
+struct LayoutCase {
+    const char* name;
+    int displays;
+    int width, height;
+};
+
+class DisplayLayoutTest : public SenderEndToEndTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+// The sender's displays as real multi-display desktops lay them out, side by side, each encoded by
+// libx264: every display reaches the receiver decoded at its size, in one scene.
+TEST_P(DisplayLayoutTest, EveryDisplayOfALargeLayoutArrivesDecoded)
+{
+    const LayoutCase& row = GetParam();
+    MediaStreamSenderHost::Options options;
+    options.animated = false;
+    for (int i = 0; i < row.displays; ++i) {
+        SyntheticScreen::Settings screen;
+        screen.width = row.width;
+        screen.height = row.height;
+        screen.x = i * row.width;
+        options.screens.resize(std::size_t(i) + 1);
+        options.screens.back() = screen;
+    }
+    auto counting = std::make_shared<CountingCompositor>();
+    receiverCompositor = counting;
+    start(options);
+    ASSERT_EQ(client->connect(), ClientConnectResult::Connected);
+    EXPECT_TRUE(
+        waitUntil([&] { return counting->sourcesWithFrames() == std::size_t(row.displays); }, std::chrono::seconds(60)))
+        << counting->sourcesWithFrames() << " of " << row.displays << " displays arrived";
+    const auto scenes = counting->sceneList();
+    ASSERT_FALSE(scenes.empty());
+    ASSERT_EQ(scenes.back().size(), std::size_t(row.displays));
+    for (int i = 0; i < row.displays; ++i) {
+        EXPECT_EQ(scenes.back()[i].rect,
+                  (Utilities::Geometry::RectangleT<int>{i * row.width, 0, (i + 1) * row.width, row.height}));
+        EXPECT_EQ(counting->sizeOf(std::uint32_t(i)), std::make_pair(unsigned(row.width), unsigned(row.height)));
+    }
+    EXPECT_TRUE(connection.issues().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DisplayLayoutTest,
+                         ::testing::Values(LayoutCase{"Eight4096x2304", 8, 4096, 2304},
+                                           LayoutCase{"Four7680x4320", 4, 7680, 4320}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SenderEndToEndTest, TheCursorReachesTheReceiver)
 {

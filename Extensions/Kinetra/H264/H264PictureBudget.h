@@ -1,0 +1,91 @@
+#pragma once
+
+#include "H264DeclaredPicture.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+// What one connection's H.264 decoders may hold between them, whichever protocol feeds them:
+// decoders, each a pipeline with its decode thread, and the bytes of the pictures they are asked to
+// make (H264DeclaredPicture::bytesHeld: decoded pictures with their references and the BGRA frames
+// made from them). Every size is the sender's word (a stream's declared size, each sequence
+// parameter set anew), so it is charged here before a decoder is made for it or decodes it.
+//
+// A decoder is charged under its owner's key (a slice index, an observer's address): the costliest
+// picture it was asked for, until it is released. A restart reserves the new stream's picture
+// beside the owner's charge, counting the larger of the two, and only the new decoder's taking
+// over replaces the charge; a refused restart leaves the old one charged as it was.
+//
+// Any thread; one mutex.
+class H264PictureBudget {
+public:
+    using Owner = std::uintptr_t;
+
+    struct Limits {
+        std::size_t maxPipelines;
+        std::uint64_t maxBytes;
+    };
+    // The layout the default admits at its largest: four 8K displays of a stream with three
+    // references and two pictures reordered (an encoder's usual defaults); eight 4096x2304
+    // displays of the same stream take 57% of it.
+    static H264DeclaredPicture admittedDisplay();
+    static constexpr std::size_t kAdmittedDisplays = 4;
+    static const Limits kLimits;
+
+    explicit H264PictureBudget(Limits limits = kLimits) : m_limits(limits) {}
+    H264PictureBudget(const H264PictureBudget&) = delete;
+    H264PictureBudget& operator=(const H264PictureBudget&) = delete;
+
+    // A picture the owner's decoder is asked for: charged when it costs more than the owner's
+    // charge so far (a first charge makes the owner one of the pipelines). Throws
+    // Utilities::Exception naming what (a text for the log) when the owner would be one pipeline
+    // too many or the picture does not fit beside the other owners'; nothing changes then.
+    void charge(Owner owner, const H264DeclaredPicture& picture, const std::string& what);
+    // A new stream of the owner's that is about to replace its decoder: held beside its charge
+    // (the larger of the two counts) until commit or cancel. Throws as charge does.
+    void reserve(Owner owner, const H264DeclaredPicture& picture, const std::string& what);
+    // The new decoder has replaced the old: the reservation becomes the owner's charge.
+    void commit(Owner owner);
+    // The new decoder was not made: the reservation goes, the charge stays (none, none stays).
+    void cancel(Owner owner);
+    // The owner's decoder is gone.
+    void release(Owner owner);
+    // Every decoder is gone.
+    void clear();
+
+    const Limits& limits() const { return m_limits; }
+    std::size_t pipelines() const;
+    std::uint64_t bytesInUse() const;
+    // The pixels of the pictures charged, for the log and the tests.
+    std::uint64_t pixelsInUse() const;
+
+private:
+    struct Entry {
+        H264DeclaredPicture charged;
+        std::uint64_t chargedBytes = 0;
+        // Whether the owner has a decoder: charged or committed, not only reserving.
+        bool decoding = false;
+        bool reserving = false;
+        H264DeclaredPicture reserved;
+        std::uint64_t reservedBytes = 0;
+
+        std::uint64_t counted() const
+        {
+            return reserving && reservedBytes > chargedBytes ? reservedBytes : chargedBytes;
+        }
+    };
+
+    // Under the lock: checks that entry, counted at bytes, fits beside the others.
+    void admit(const Entry* entry, std::uint64_t bytes, const H264DeclaredPicture& picture,
+               const std::string& what) const;
+    void recount();
+
+    const Limits m_limits;
+    mutable std::mutex m_mutex;
+    std::map<Owner, Entry> m_entries;
+    std::uint64_t m_bytesInUse = 0;
+    std::uint64_t m_pixelsInUse = 0;
+};

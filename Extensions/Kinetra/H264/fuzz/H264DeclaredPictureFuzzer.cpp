@@ -1,0 +1,70 @@
+#include "Extensions/Kinetra/H264/H264DeclaredPicture.h"
+#include "Extensions/Kinetra/H264/H264Parser.h"
+#include "Extensions/Kinetra/H264/H264SpsReader.h"
+#include "Extensions/Kinetra/H264/H264StartCodeScan.h"
+
+#include <algorithm>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// Every set of the buffer read on its own, one byte at a time: the costliest one's bytes, or
+// throws for one that cannot be read.
+std::uint64_t plainWalk(const std::uint8_t* data, std::size_t size)
+{
+    std::uint64_t largest = 0;
+    for (std::size_t i = 0; i + 3 < size; ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1 || (data[i + 3] & 0x1F) != 7)
+            continue;
+        std::size_t stop = i + 3;
+        while (stop + 2 < size && !(data[stop] == 0 && data[stop + 1] == 0 && data[stop + 2] == 1))
+            ++stop;
+        if (stop + 2 >= size)
+            stop = size;
+        largest =
+            std::max(largest, H264DeclaredPicture::of(H264SpsReader::read(data + i + 3, stop - i - 3)).bytesHeld());
+    }
+    return largest;
+}
+
+} // namespace
+
+// Any bytes: the budget's reading of a unit either names a picture inside the sizes a set may
+// declare, with a cost that grows with it, or refuses a set; what it names is what reading every
+// set on its own finds, however it passes over repeats; the vector scan finds the start codes its
+// scalar reference finds, and nothing reads outside the buffer.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::vector<std::uint8_t> buffer(data, data + size);
+    for (std::size_t at = 0; at + H264StartCodeScan::kReach <= size; at += 7) {
+        const H264StartCodeScan::Masks vector = H264StartCodeScan::vectorBlock(data + at, 7);
+        const H264StartCodeScan::Masks scalar = H264StartCodeScan::scalarBlock(data + at, 7);
+        if (vector.codes != scalar.codes || vector.typed != scalar.typed)
+            __builtin_trap();
+    }
+    try {
+        const H264DeclaredPicture picture = H264DeclaredPicture::largestIn(buffer, size);
+        if (picture.width > 16u * 8192 || picture.height > 32u * 8192 ||
+            picture.pixels > std::uint64_t{picture.width} * picture.height)
+            __builtin_trap();
+        if ((picture.pixels == 0) != (picture.bytesHeld() == 0) || picture.referenceFrames > 16 ||
+            picture.reorderFrames > 16 || picture.chromaFormat > 3 || picture.bitDepth > 14)
+            __builtin_trap();
+        // Read again, the same answer whatever the last set read on this thread was.
+        if (H264DeclaredPicture::largestIn(buffer, size).bytesHeld() != picture.bytesHeld())
+            __builtin_trap();
+        std::uint64_t plain = 0;
+        try {
+            plain = plainWalk(data, size);
+        } catch (const H264ParseError&) {
+            __builtin_trap();
+        }
+        if (plain != picture.bytesHeld())
+            __builtin_trap();
+    } catch (const H264ParseError&) {
+    }
+    return 0;
+}

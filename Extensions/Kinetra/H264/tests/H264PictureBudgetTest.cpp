@@ -1,0 +1,515 @@
+#include "Extensions/Kinetra/H264/H264PictureBudget.h"
+#include "Extensions/Kinetra/H264/H264DeclaredPicture.h"
+#include "Extensions/Kinetra/H264/H264Parser.h"
+#include "Extensions/Kinetra/H264/H264SpsReader.h"
+#include "Extensions/Kinetra/H264/H264StartCodeScan.h"
+#include "Extensions/Kinetra/H264/testing/BitWriter.h"
+#include "Extensions/Kinetra/H264/testing/TestStreams.h"
+#include "utilities/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+using H264Testing::BitWriter;
+using H264Testing::join;
+
+namespace {
+
+// A set as an encoder writes it for profile, with the chroma format and bit depth written where
+// the profile carries them; the frame-order fields, the scaling lists and the VUI as given.
+struct SetShape {
+    std::uint32_t profile = 66;
+    std::uint32_t chromaFormat = 1;
+    std::uint32_t bitDepth = 8;
+    bool scalingLists = false;
+    std::uint32_t orderType = 2;
+    std::uint32_t references = 1;
+    std::uint32_t widthInMbs = 11;
+    std::uint32_t heightInMbs = 9;
+    // A crop of the right and bottom edges, in crop units; none when both are 0.
+    std::uint32_t cropRight = 0, cropBottom = 0;
+    // -1: no VUI; otherwise the VUI's bitstream restriction with this max_num_reorder_frames.
+    int reorder = -1;
+    bool timingAndHrd = false;
+};
+
+std::vector<std::uint8_t> setOf(const SetShape& shape)
+{
+    BitWriter w;
+    w.bits(shape.profile, 8).zeros(8).bits(51, 8).ue(0);
+    if (H264SpsReader::carriesChromaFormat(shape.profile)) {
+        w.ue(shape.chromaFormat);
+        if (shape.chromaFormat == 3)
+            w.bit(false);
+        w.ue(shape.bitDepth - 8).ue(shape.bitDepth - 8).bit(false).bit(shape.scalingLists);
+        if (shape.scalingLists) {
+            // The first list given in full (a flat one ends early on a zero delta), the rest not.
+            w.bit(true).se(8).se(-16);
+            for (int i = 1; i < (shape.chromaFormat == 3 ? 12 : 8); ++i) {
+                w.bit(i == 7);
+                for (int j = 0; i == 7 && j < 64; ++j)
+                    w.se(j % 2 ? 1 : -1);
+            }
+        }
+    }
+    w.ue(0).ue(shape.orderType);
+    if (shape.orderType == 0) {
+        w.ue(2);
+    } else if (shape.orderType == 1) {
+        w.bit(false).se(-2).se(0).ue(3).se(2).se(2).se(-4);
+    }
+    w.ue(shape.references).bit(false).ue(shape.widthInMbs - 1).ue(shape.heightInMbs - 1).bit(true).bit(true);
+    const bool crop = shape.cropRight != 0 || shape.cropBottom != 0;
+    w.bit(crop);
+    if (crop)
+        w.ue(0).ue(shape.cropRight).ue(0).ue(shape.cropBottom);
+    w.bit(shape.reorder >= 0);
+    if (shape.reorder >= 0) {
+        w.bit(true).bits(255, 8).bits(1, 16).bits(1, 16);
+        w.bit(true).bit(true);
+        w.bit(true).bits(5, 3).bit(false).bit(true).bits(1, 8).bits(1, 8).bits(1, 8);
+        w.bit(true).ue(1).ue(1);
+        w.bit(shape.timingAndHrd);
+        if (shape.timingAndHrd)
+            w.bits(1, 32).bits(60, 32).bit(true);
+        for (int hrd = 0; hrd < 2; ++hrd) {
+            w.bit(shape.timingAndHrd);
+            if (shape.timingAndHrd)
+                w.ue(1)
+                    .bits(4, 4)
+                    .bits(6, 4)
+                    .ue(5000)
+                    .ue(9000)
+                    .bit(false)
+                    .ue(100)
+                    .ue(200)
+                    .bit(true)
+                    .bits(23, 5)
+                    .bits(23, 5)
+                    .bits(23, 5)
+                    .bits(24, 5);
+        }
+        if (shape.timingAndHrd)
+            w.bit(false);
+        w.bit(false).bit(true).bit(true).ue(2).ue(1).ue(15).ue(15).ue(std::uint32_t(shape.reorder)).ue(4);
+    }
+    return w.unit(3, 7);
+}
+
+struct ProfileCase {
+    const char* name;
+    SetShape shape;
+    std::uint32_t width, height;
+};
+
+SetShape shaped(std::uint32_t profile, std::uint32_t chroma = 1, std::uint32_t depth = 8)
+{
+    SetShape shape;
+    shape.profile = profile;
+    shape.chromaFormat = chroma;
+    shape.bitDepth = depth;
+    return shape;
+}
+
+// Every profile_idc the standard names, with and without the chroma fields, and the frame-order
+// forms and VUI parts that lie between the size and the reordering bound.
+const std::vector<ProfileCase> kProfileCases = {
+    {"Baseline66", shaped(66), 176, 144},
+    {"Main77", shaped(77), 176, 144},
+    {"Extended88", shaped(88), 176, 144},
+    {"High100", shaped(100), 176, 144},
+    {"High10_110", shaped(110, 1, 10), 176, 144},
+    {"High422_122", shaped(122, 2, 10), 176, 144},
+    {"High444_244", shaped(244, 3, 14), 176, 144},
+    {"Cavlc444_44", shaped(44, 3, 8), 176, 144},
+    {"ScalableBaseline83", shaped(83), 176, 144},
+    {"ScalableHigh86", shaped(86), 176, 144},
+    {"MultiviewHigh118", shaped(118), 176, 144},
+    {"StereoHigh128", shaped(128), 176, 144},
+    {"MultiviewDepthHigh138", shaped(138), 176, 144},
+    {"EnhancedMultiviewDepthHigh139", shaped(139), 176, 144},
+    {"MfcHigh134", shaped(134), 176, 144},
+    {"MfcDepthHigh135", shaped(135), 176, 144},
+    // The old High 4:4:4 profile: its sets carry the chroma fields as well.
+    {"OldHigh444_144", shaped(144, 3, 8), 176, 144},
+    {"Monochrome", shaped(100, 0, 8), 176, 144},
+    {"ScalingLists",
+     [] {
+         SetShape s = shaped(100);
+         s.scalingLists = true;
+         return s;
+     }(),
+     176, 144},
+    {"ScalingLists444",
+     [] {
+         SetShape s = shaped(244, 3, 8);
+         s.scalingLists = true;
+         return s;
+     }(),
+     176, 144},
+    {"OrderType0",
+     [] {
+         SetShape s = shaped(100);
+         s.orderType = 0;
+         s.reorder = 2;
+         return s;
+     }(),
+     176, 144},
+    {"OrderType1",
+     [] {
+         SetShape s = shaped(77);
+         s.orderType = 1;
+         return s;
+     }(),
+     176, 144},
+    {"CroppedWithTimingAndHrd",
+     [] {
+         SetShape s = shaped(100);
+         s.widthInMbs = 120;
+         s.heightInMbs = 68;
+         s.cropBottom = 4;
+         s.reorder = 1;
+         s.timingAndHrd = true;
+         return s;
+     }(),
+     1920, 1088},
+};
+
+class SpsProfileTable : public ::testing::TestWithParam<ProfileCase> {};
+
+// The size of a set is where the set says, whichever profile: a reader that skips the chroma
+// fields of a profile that carries them reads the size from the wrong bits.
+TEST_P(SpsProfileTable, ReadsTheSizeOfEveryProfile)
+{
+    const ProfileCase& row = GetParam();
+    const std::vector<std::uint8_t> unit = join({setOf(row.shape), BitWriter().ue(0).unit(3, 5)});
+    const H264DeclaredPicture picture = H264DeclaredPicture::largestIn(unit, unit.size());
+    EXPECT_EQ(picture.width, row.width);
+    EXPECT_EQ(picture.height, row.height);
+    const std::uint64_t shown = std::uint64_t{row.width} * (row.height - 2 * row.shape.cropBottom);
+    EXPECT_EQ(picture.pixels, shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, SpsProfileTable, ::testing::ValuesIn(kProfileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What the decoder keeps follows the set's sample format and its picture counts.
+TEST(H264SpsReader, ReadsWhatTheDecoderKeeps)
+{
+    for (const ProfileCase& row : kProfileCases) {
+        const std::vector<std::uint8_t> unit = setOf(row.shape);
+        const H264SpsDemand demand = H264SpsReader::read(unit.data() + 3, unit.size() - 3);
+        EXPECT_EQ(demand.profile, row.shape.profile) << row.name;
+        const bool carries = H264SpsReader::carriesChromaFormat(row.shape.profile);
+        EXPECT_EQ(demand.chromaFormat, carries ? row.shape.chromaFormat : 1u) << row.name;
+        EXPECT_EQ(demand.bitDepth, carries ? row.shape.bitDepth : 8u) << row.name;
+        EXPECT_EQ(demand.referenceFrames, row.shape.references) << row.name;
+        const std::uint32_t reorder = row.shape.orderType == 2 ? 0u
+                                      : row.shape.reorder >= 0 ? std::uint32_t(row.shape.reorder)
+                                                               : H264SpsReader::kMaxReorderFrames;
+        EXPECT_EQ(demand.reorderFrames, reorder) << row.name;
+    }
+}
+
+// The sets of real encoders, read as ffmpeg's own reader reads them.
+TEST(H264SpsReader, ReadsRealSetsAsFfmpegDoes)
+{
+    for (const char* name : {"baseline", "main", "high", "wide", "slices", "cropped"}) {
+        const H264Testing::TestStream& stream = H264Testing::stream(name);
+        const auto traced = H264Testing::traceHeaders(stream);
+        const auto set = std::find_if(traced.begin(), traced.end(),
+                                      [](const auto& unit) { return unit.title == "Sequence Parameter Set"; });
+        ASSERT_NE(set, traced.end()) << name;
+        const H264DeclaredPicture picture = H264DeclaredPicture::largestIn(stream.bytes, stream.bytes.size());
+        EXPECT_EQ(picture.width, 16 * (set->fields.at("pic_width_in_mbs_minus1") + 1)) << name;
+        EXPECT_EQ(picture.height, 16 * (set->fields.at("pic_height_in_map_units_minus1") + 1)) << name;
+        EXPECT_EQ(picture.referenceFrames, set->fields.at("max_num_ref_frames")) << name;
+        const auto reorder = set->fields.find("max_num_reorder_frames");
+        if (set->fields.at("pic_order_cnt_type") == 2)
+            EXPECT_EQ(picture.reorderFrames, 0u) << name;
+        else if (reorder != set->fields.end())
+            EXPECT_EQ(picture.reorderFrames, reorder->second) << name;
+    }
+}
+
+struct UnreadableCase {
+    const char* name;
+    std::vector<std::uint8_t> unit;
+};
+
+std::vector<std::uint8_t> cut(std::vector<std::uint8_t> unit, std::size_t keep)
+{
+    unit.resize(keep);
+    return unit;
+}
+
+// A set whose size cannot be read is refused: its cost is unknown.
+TEST(H264DeclaredPicture, RefusesASetItCannotRead)
+{
+    const std::vector<std::uint8_t> good = setOf(shaped(100));
+    const std::vector<UnreadableCase> cases = {
+        // After the same set uncut, which was read just before.
+        {"CutInsideTheSize", cut(good, 9)},
+        {"HeaderAlone", {0, 0, 1, 0x67}},
+        {"ReferencesPast16", BitWriter().bits(66, 8).zeros(8).bits(40, 8).ue(0).ue(0).ue(2).ue(17).unit(3, 7)},
+        {"ChromaFormat4", BitWriter().bits(144, 8).zeros(8).bits(40, 8).ue(0).ue(4).unit(3, 7)},
+        {"CropCoversThePicture", BitWriter()
+                                     .bits(66, 8)
+                                     .zeros(8)
+                                     .bits(40, 8)
+                                     .ue(0)
+                                     .ue(0)
+                                     .ue(2)
+                                     .ue(1)
+                                     .bit(false)
+                                     .ue(0)
+                                     .ue(0)
+                                     .bit(true)
+                                     .bit(true)
+                                     .bit(true)
+                                     .ue(8)
+                                     .ue(0)
+                                     .ue(0)
+                                     .ue(0)
+                                     .bit(false)
+                                     .unit(3, 7)},
+    };
+    for (const UnreadableCase& row : cases) {
+        const std::vector<std::uint8_t> unit = join({good, row.unit});
+        EXPECT_THROW(H264DeclaredPicture::largestIn(unit, unit.size()), H264ParseError) << row.name;
+    }
+}
+
+// A set equal to the one before is not read again, yet every different set counts: the largest
+// of a unit is found wherever it lies among copies of another.
+TEST(H264DeclaredPicture, RepeatedSetsCountOnceAndDifferentOnesAllCount)
+{
+    SetShape small = shaped(100), large = shaped(100);
+    large.widthInMbs = 240;
+    large.heightInMbs = 135;
+    std::vector<std::uint8_t> unit;
+    for (int i = 0; i < 1000; ++i)
+        unit = join({unit, setOf(small)});
+    unit = join({unit, setOf(large), setOf(small)});
+    const H264DeclaredPicture picture = H264DeclaredPicture::largestIn(unit, unit.size());
+    EXPECT_EQ(picture.width, 3840u);
+    EXPECT_EQ(picture.height, 2160u);
+    // Repeats of a set with other units between are passed over only while they are exact: a last
+    // one cut short, or one that differs, is read.
+    const std::vector<std::uint8_t> delimiter = BitWriter().bits(0x10, 3).unit(0, 9);
+    std::vector<std::uint8_t> repeats;
+    for (int i = 0; i < 500; ++i)
+        repeats = join({repeats, setOf(small), delimiter});
+    const std::vector<std::uint8_t> cutLast = join({repeats, cut(setOf(small), 9)});
+    EXPECT_THROW(H264DeclaredPicture::largestIn(cutLast, cutLast.size()), H264ParseError);
+    const std::vector<std::uint8_t> largeLast = join({repeats, setOf(large), delimiter, setOf(small)});
+    EXPECT_EQ(H264DeclaredPicture::largestIn(largeLast, largeLast.size()).width, 3840u);
+    EXPECT_EQ(H264DeclaredPicture::largestIn(repeats, repeats.size()).width, 176u);
+    // A long set is not kept, yet counts every time.
+    std::vector<std::uint8_t> padded = setOf(large);
+    padded.insert(padded.end() - 1, 5000, 0x55);
+    const std::vector<std::uint8_t> longSets = join({padded, setOf(small), padded, padded});
+    EXPECT_EQ(H264DeclaredPicture::largestIn(longSets, longSets.size()).width, 3840u);
+    EXPECT_EQ(H264DeclaredPicture::largestIn(longSets, longSets.size()).width, 3840u);
+    // Only the first length bytes count.
+    EXPECT_EQ(H264DeclaredPicture::largestIn(unit, 1000 * setOf(small).size()).width, 176u);
+
+    // A decoder keeps 32 sets: a unit asking for more different ones to be read is refused.
+    std::vector<std::uint8_t> many;
+    for (std::uint32_t i = 0; i <= H264DeclaredPicture::kMaxSetsRead; ++i) {
+        SetShape shape = shaped(100);
+        shape.widthInMbs = 2 + i;
+        many = join({many, setOf(shape)});
+    }
+    EXPECT_THROW(H264DeclaredPicture::largestIn(many, many.size()), H264ParseError);
+    EXPECT_NO_THROW(H264DeclaredPicture::largestIn(many, many.size() - setOf(shaped(100)).size()));
+}
+
+// Wherever the sets lie among other units, codes back to back, four-byte codes and block edges,
+// the costliest is the one a plain walk over every unit finds.
+TEST(H264DeclaredPicture, FindsTheCostliestSetWhereverItLies)
+{
+    SetShape wide = shaped(100), deep = shaped(244, 3, 10);
+    wide.widthInMbs = 200;
+    deep.references = 4;
+    const std::vector<std::vector<std::uint8_t>> pieces = {setOf(shaped(66)),
+                                                           setOf(wide),
+                                                           setOf(deep),
+                                                           BitWriter().ue(0).ue(7).unit(3, 5),
+                                                           {0, 0, 1},
+                                                           {0},
+                                                           BitWriter().bits(0x1234, 16).unit(0, 9)};
+    std::mt19937 random(11);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::uint8_t> unit;
+        const int count = 1 + static_cast<int>(random() % 40);
+        for (int i = 0; i < count; ++i)
+            unit = join({unit, pieces[random() % pieces.size()]});
+        // The plain walk: every set read on its own.
+        std::uint64_t expected = 0;
+        for (std::size_t i = 0; i + 3 < unit.size(); ++i) {
+            if (unit[i] != 0 || unit[i + 1] != 0 || unit[i + 2] != 1 || (unit[i + 3] & 0x1F) != 7)
+                continue;
+            std::size_t stop = i + 3;
+            while (stop + 2 < unit.size() && !(unit[stop] == 0 && unit[stop + 1] == 0 && unit[stop + 2] == 1))
+                ++stop;
+            if (stop + 2 >= unit.size())
+                stop = unit.size();
+            const H264SpsDemand demand = H264SpsReader::read(unit.data() + i + 3, stop - i - 3);
+            expected = std::max(expected, H264DeclaredPicture::of(demand).bytesHeld());
+        }
+        EXPECT_EQ(H264DeclaredPicture::largestIn(unit, unit.size()).bytesHeld(), expected) << round;
+    }
+}
+
+// The start codes the vector scan finds are the scalar reference's, at every alignment and for the
+// buffers a hostile sender sends.
+TEST(H264StartCodeScan, VectorFormsFindWhatTheScalarFormFinds)
+{
+    std::mt19937 random(7);
+    std::vector<std::vector<std::uint8_t>> buffers = {
+        std::vector<std::uint8_t>(300, 0x01),
+        std::vector<std::uint8_t>(300, 0x00),
+    };
+    std::vector<std::uint8_t> codes;
+    while (codes.size() < 300)
+        codes.insert(codes.end(), {0, 0, 1});
+    buffers.push_back(codes);
+    for (int i = 0; i < 64; ++i) {
+        std::vector<std::uint8_t> bytes(64 + random() % 400);
+        for (auto& byte : bytes) {
+            const std::uint32_t pick = random() % 4;
+            byte = static_cast<std::uint8_t>(pick == 3 ? 0x60 | (random() % 32) : pick);
+        }
+        buffers.push_back(bytes);
+    }
+    for (const auto& bytes : buffers) {
+        for (std::size_t offset = 0; offset + H264StartCodeScan::kReach <= bytes.size(); ++offset) {
+            const std::uint8_t* block = bytes.data() + offset;
+            for (const std::uint8_t type : {std::uint8_t(7), std::uint8_t(1), std::uint8_t(0)}) {
+                const H264StartCodeScan::Masks expected = H264StartCodeScan::scalarBlock(block, type);
+                const H264StartCodeScan::Masks vector = H264StartCodeScan::vectorBlock(block, type);
+                const H264StartCodeScan::Masks portable = H264StartCodeScan::portableBlock(block, type);
+                EXPECT_EQ(vector.codes, expected.codes) << offset;
+                EXPECT_EQ(vector.typed, expected.typed) << offset;
+                EXPECT_EQ(portable.codes, expected.codes) << offset;
+                EXPECT_EQ(portable.typed, expected.typed) << offset;
+            }
+        }
+        for (std::size_t length = 0; length <= bytes.size(); length += 1 + length / 8) {
+            std::vector<std::size_t> found, expected;
+            H264StartCodeScan::forEach(bytes.data(), length, [&](std::size_t at) { found.push_back(at); });
+            for (std::size_t i = 0; i + 3 <= length; ++i) {
+                if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1)
+                    expected.push_back(i + 3);
+            }
+            EXPECT_EQ(found, expected) << length;
+        }
+    }
+}
+
+H264DeclaredPicture display(std::uint32_t width, std::uint32_t height, std::uint32_t references, std::uint32_t reorder)
+{
+    H264DeclaredPicture picture = H264DeclaredPicture::ofSize(width, height);
+    picture.referenceFrames = references;
+    picture.reorderFrames = reorder;
+    return picture;
+}
+
+struct LayoutCase {
+    const char* name;
+    std::size_t displays;
+    H264DeclaredPicture picture;
+    std::size_t admitted;
+};
+
+// The layouts of real multi-display senders fit the default budget, with an encoder's usual
+// references or a low-latency stream's one; sixteen slices grown to 8K do not.
+const std::vector<LayoutCase> kLayoutCases = {
+    {"Eight4096x2304", 8, display(4096, 2304, 3, 2), 8},
+    {"Four7680x4320", 4, display(7680, 4320, 3, 2), 4},
+    {"Three5120x2880", 3, display(5120, 2880, 3, 2), 3},
+    {"Two6016x3384", 2, display(6016, 3384, 3, 2), 2},
+    {"Sixteen2560x1440", 16, display(2560, 1440, 3, 2), 16},
+    {"FourLowLatency8K", 4, display(7680, 4320, 1, 0), 4},
+    {"SixteenGrownTo8K", 16, display(7680, 4320, 1, 0), 5},
+    {"SixteenGrownTo8KDeepest", 16, display(7680, 4320, 16, 16), 1},
+};
+
+class LayoutTable : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(LayoutTable, TheDefaultBudgetAdmitsRealLayouts)
+{
+    const LayoutCase& row = GetParam();
+    H264PictureBudget budget;
+    std::size_t admitted = 0;
+    for (std::size_t i = 0; i < row.displays; ++i) {
+        // Each slice starts small and then grows, as the hostile sender's do.
+        budget.charge(i, H264DeclaredPicture::ofSize(16, 16), "slice");
+        try {
+            budget.charge(i, row.picture, "slice " + std::to_string(i));
+            ++admitted;
+        } catch (const Utilities::Exception& error) {
+            EXPECT_NE(std::string(error.what()).find("-byte budget"), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_EQ(admitted, row.admitted);
+    EXPECT_LE(budget.bytesInUse(), H264PictureBudget::kLimits.maxBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LayoutTable, ::testing::ValuesIn(kLayoutCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(H264PictureBudget, CountsWhatADecoderHolds)
+{
+    // 8K: 33,177,600 pixels, 1.5 bytes of samples and 144 bytes a macroblock in each of six
+    // pictures, four BGRA frames.
+    EXPECT_EQ(display(7680, 4320, 3, 2).bytesHeld(), 6u * (49766400u + 129600u * 144u) + 16u * 33177600u);
+    EXPECT_EQ(H264PictureBudget::kLimits.maxBytes, 4u * 941414400u);
+    EXPECT_EQ(H264PictureBudget::kLimits.maxPipelines, 16u);
+    H264DeclaredPicture deep = display(1920, 1088, 1, 0);
+    deep.chromaFormat = 3;
+    deep.bitDepth = 10;
+    EXPECT_EQ(deep.bytesHeld(), 2u * (1920u * 1088u * 6u + 8160u * 144u) + 16u * 1920u * 1088u);
+    EXPECT_EQ(H264DeclaredPicture().bytesHeld(), 0u);
+}
+
+// A restart holds the larger of the old and new decoders' pictures until the new one takes over;
+// refused, the old charge stays as it was.
+TEST(H264PictureBudget, ARestartKeepsTheOldChargeUntilTheNewDecoderTakesOver)
+{
+    const H264DeclaredPicture large = display(7680, 4320, 1, 0), small = H264DeclaredPicture::ofSize(16, 16);
+    H264PictureBudget budget({4, large.bytesHeld() + small.bytesHeld()});
+    budget.charge(1, large, "first");
+    budget.reserve(1, small, "first restarted");
+    budget.cancel(1);
+    EXPECT_EQ(budget.bytesInUse(), large.bytesHeld());
+    EXPECT_THROW(budget.charge(2, large, "second"), Utilities::Exception);
+
+    // Beside a full budget a restart of the same size fits; while it runs, both count as one.
+    budget.charge(2, small, "second");
+    budget.reserve(1, large, "first restarted");
+    EXPECT_EQ(budget.bytesInUse(), large.bytesHeld() + small.bytesHeld());
+    EXPECT_THROW(budget.reserve(2, large, "second restarted"), Utilities::Exception);
+    EXPECT_EQ(budget.pipelines(), 2u);
+    budget.commit(1);
+    budget.reserve(1, small, "first restarted again");
+    budget.commit(1);
+    EXPECT_EQ(budget.bytesInUse(), 2 * small.bytesHeld());
+
+    // A reservation without a decoder before it leaves nothing when it is cancelled.
+    budget.reserve(3, small, "third");
+    EXPECT_EQ(budget.pipelines(), 3u);
+    budget.cancel(3);
+    EXPECT_EQ(budget.pipelines(), 2u);
+    budget.release(1);
+    budget.clear();
+    EXPECT_EQ(budget.bytesInUse(), 0u);
+    EXPECT_EQ(budget.pipelines(), 0u);
+}
+
+} // namespace

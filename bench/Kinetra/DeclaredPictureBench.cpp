@@ -1,0 +1,133 @@
+// The picture check every H.264 unit passes before its decoder sees it (the budget's reading of the
+// unit's sequence parameter sets), for real x264 units and for a hostile sender's 2 MiB units,
+// each against one copy of the unit: the least a receiver does with a unit. The table's last lines
+// say how many copies of itself each unit's check costs.
+#include "Extensions/Kinetra/H264/H264DeclaredPicture.h"
+#include "Extensions/Kinetra/H264/H264Parser.h"
+#include "Extensions/Kinetra/H264/testing/BitWriter.h"
+#include "Extensions/Kinetra/H264/testing/TestStreams.h"
+#include "bench/Frames/PeerRatios.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kHostileBytes = std::size_t(2) << 20;
+
+// The first SPS unit of a stream's first access unit, its start code included.
+std::vector<std::uint8_t> firstSet(const std::vector<std::uint8_t>& unit)
+{
+    for (std::size_t i = 0; i + 3 < unit.size(); ++i) {
+        if (unit[i] != 0 || unit[i + 1] != 0 || unit[i + 2] != 1 || (unit[i + 3] & 0x1F) != 7)
+            continue;
+        std::size_t end = i + 3;
+        while (end + 2 < unit.size() && !(unit[end] == 0 && unit[end + 1] == 0 && unit[end + 2] == 1))
+            ++end;
+        return std::vector<std::uint8_t>(unit.begin() + static_cast<std::ptrdiff_t>(i),
+                                         unit.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    return {};
+}
+
+// The set again and again, each copy behind a delimiter of its own, so that no stretch repeats.
+std::vector<std::uint8_t> setWithVaryingDelimiters(const std::vector<std::uint8_t>& set)
+{
+    std::vector<std::uint8_t> unit;
+    for (std::uint32_t i = 0; unit.size() + set.size() + 6 <= kHostileBytes; ++i) {
+        unit.insert(unit.end(), set.begin(), set.end());
+        unit.insert(unit.end(), {0, 0, 1, 9, static_cast<std::uint8_t>(0x10 | (i & 0x0F)),
+                                 static_cast<std::uint8_t>(0x80 | (i >> 4 & 0x7F))});
+    }
+    return unit;
+}
+
+std::vector<std::uint8_t> repeated(const std::vector<std::uint8_t>& piece)
+{
+    std::vector<std::uint8_t> unit;
+    while (unit.size() + piece.size() <= kHostileBytes)
+        unit.insert(unit.end(), piece.begin(), piece.end());
+    return unit;
+}
+
+struct Unit {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+};
+
+std::vector<Unit> units()
+{
+    const auto bench = H264Testing::accessUnits(H264Testing::stream("bench").bytes);
+    const auto oversize = H264Testing::accessUnits(H264Testing::stream("oversize").bytes);
+    const auto main = H264Testing::accessUnits(H264Testing::stream("main").bytes);
+    const std::vector<std::uint8_t> set = firstSet(bench.at(0));
+    std::vector<std::uint8_t> other = firstSet(main.at(0));
+    return {
+        {"x264_1080pIdr", bench.at(0)},
+        {"x264_1080pP", bench.at(1)},
+        {"x264_8kIdr", oversize.at(0)},
+        {"hostile_all01", std::vector<std::uint8_t>(kHostileBytes, 0x01)},
+        {"hostile_allZero", std::vector<std::uint8_t>(kHostileBytes, 0x00)},
+        {"hostile_startCodes", repeated({0, 0, 1})},
+        {"hostile_oneSetRepeated", repeated(set)},
+        {"hostile_setAndDelimiterRepeated", repeated(H264Testing::join({set, {0, 0, 1, 9, 0x10}}))},
+        {"hostile_setAndVaryingDelimiter", setWithVaryingDelimiters(set)},
+        {"hostile_twoSetsAlternating", repeated(H264Testing::join({set, other}))},
+    };
+}
+
+void check(benchmark::State& state, const std::vector<std::uint8_t>* unit)
+{
+    std::uint64_t refused = 0;
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(H264DeclaredPicture::largestIn(*unit, unit->size()));
+        } catch (const H264ParseError&) {
+            ++refused;
+        }
+    }
+    state.counters["refused"] = static_cast<double>(refused) / static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * unit->size()));
+}
+
+void oneCopy(benchmark::State& state, const std::vector<std::uint8_t>* unit)
+{
+    for (auto _ : state) {
+        std::vector<std::uint8_t> copy(*unit);
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * unit->size()));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    static const std::vector<Unit> all = units();
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const Unit& unit : all) {
+        const std::string mine = "check/" + unit.name + "/" + std::to_string(unit.bytes.size());
+        const std::string peer = "oneCopy/" + unit.name + "/" + std::to_string(unit.bytes.size());
+        benchmark::RegisterBenchmark(mine.c_str(), check, &unit.bytes)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(peer.c_str(), oneCopy, &unit.bytes)->Unit(benchmark::kMicrosecond);
+        pairs.emplace_back(mine, peer);
+    }
+    benchmark::Initialize(&argc, argv);
+    PeerRatios reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print("one copy / the unit's picture check (1.00 = as fast):", pairs);
+    std::printf("\nthe unit's picture check in copies of the unit (goal: at most 10):\n");
+    for (const auto& pair : pairs) {
+        const double* mine = reporter.seconds(pair.first);
+        const double* peer = reporter.seconds(pair.second);
+        if (mine && peer && *peer > 0)
+            std::printf("  %-50s %.2f\n", pair.first.c_str(), *mine / *peer);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
