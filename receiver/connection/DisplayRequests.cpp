@@ -1,5 +1,7 @@
 #include "receiver/connection/DisplayRequests.h"
 
+#include "receiver/connection/PersonsActionBound.h"
+
 #include "utilities/Log/LogStream.h"
 
 #include <Ice/Ice.h>
@@ -117,14 +119,16 @@ void DisplayRequests::addActivePhysicalDisplay(int index, OrvDisplayInt::Display
 
 void DisplayRequests::setDisplayResolution(const OrvDisplayInt::Displays& displays)
 {
+    // The layout and its fallback to one size are one action: together they keep to the bound.
+    const auto deadline = std::chrono::steady_clock::now() + kPersonsActionBound;
     if (displays.empty()) {
-        setDisplayProperties(displays);
+        setDisplayProperties(displays, deadline);
         return;
     }
     LOG_DEBUG("Displays Found: " << displays.size());
     m_session.updateMinXY(displays);
     try {
-        const Sender::ISenderDisplayIntfPrx display = m_session.displayIntf();
+        const Sender::ISenderDisplayIntfPrx display = boundForPersonsAction(m_session.displayIntf(), deadline);
         if (!display) {
             throw IceUtil::NullHandleException(__FILE__, __LINE__);
         }
@@ -147,10 +151,16 @@ void DisplayRequests::setDisplayResolution(const OrvDisplayInt::Displays& displa
     } catch (...) {
         LOG_WARN("Unhandled exception (setDisplay)");
     }
-    setDisplayProperties(displays);
+    setDisplayProperties(displays, deadline);
 }
 
 void DisplayRequests::setDisplayProperties(const OrvDisplayInt::Displays& displays)
+{
+    setDisplayProperties(displays, std::chrono::steady_clock::now() + kPersonsActionBound);
+}
+
+void DisplayRequests::setDisplayProperties(const OrvDisplayInt::Displays& displays,
+                                           std::chrono::steady_clock::time_point deadline)
 {
     const Box box = boundingBox(displays);
     const long long width = box.right - box.left;
@@ -160,7 +170,7 @@ void DisplayRequests::setDisplayProperties(const OrvDisplayInt::Displays& displa
         if (width > INT32_MAX || height > INT32_MAX) {
             throw Sender::DisplayResolutionNotSupportedException();
         }
-        const Sender::ISenderDisplayIntfPrx display = m_session.displayIntf();
+        const Sender::ISenderDisplayIntfPrx display = boundForPersonsAction(m_session.displayIntf(), deadline);
         if (!display) {
             throw IceUtil::NullHandleException(__FILE__, __LINE__);
         }
@@ -198,7 +208,7 @@ void DisplayRequests::setExperienceMode(const QString& mode)
     }
     try {
         if (!m_session.isVideoOverrideInstalled()) {
-            const Sender::ISenderDisplayIntfPrx display = m_session.displayIntf();
+            const Sender::ISenderDisplayIntfPrx display = boundForPersonsAction(m_session.displayIntf());
             if (!display) {
                 throw IceUtil::NullHandleException(__FILE__, __LINE__);
             }
@@ -221,7 +231,7 @@ void DisplayRequests::setExperienceValue(const ValueCall& call, const char* fail
         return;
     }
     try {
-        const Sender::ISenderDisplayIntfPrx display = m_session.displayIntf();
+        const Sender::ISenderDisplayIntfPrx display = boundForPersonsAction(m_session.displayIntf());
         if (!display) {
             throw IceUtil::NullHandleException(__FILE__, __LINE__);
         }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -17,7 +18,8 @@ namespace Receiver {
 // displays inside a rectangle, the experience mode and the three experience values. The session's
 // operations of the same names forward here.
 //
-// Every request is a two-way call that blocks its caller's thread until the sender answers; the
+// Every request is a two-way call that blocks its caller's thread until the sender answers, or
+// for kPersonsActionBound at the most: they are made on a person's action on the UI thread. The
 // sender's refusals of a layout or size that the caller must see ("not authorized", and "not
 // supported" of the single size) are passed on as the sender's exceptions, everything else is
 // logged. No lock: the two flags are single atomics.
@@ -53,6 +55,8 @@ public:
     void setDesiredBandwidth(int bandwidth);
 
 private:
+    void setDisplayProperties(const OrvDisplayInt::Displays& displays, std::chrono::steady_clock::time_point deadline);
+
     using ValueCall = std::function<void(const Sender::ISenderDisplayIntfPrx&)>;
     void setExperienceValue(const ValueCall& call, const char* failure);
 

@@ -121,49 +121,41 @@ void ProxyContainer::abandonConnections() const
 
 void ProxyContainer::closeConnectionsWithin(std::chrono::milliseconds courtesy) const
 {
-    Ice::ConnectionPtr connection;
-    try {
-        connection = required(senderIntf())->ice_getCachedConnection();
-    } catch (const IceUtil::Exception& e) {
-        LOG_ERROR(e.what());
-        return;
-    }
+    const Ice::ConnectionPtr connection = cachedSenderConnection();
     if (!connection) {
         return;
     }
     // Ice's graceful close waits for the outstanding calls without a limit of its own; a forceful
     // close ends that wait.
-    auto graceful = std::async(std::launch::async, [connection] {
-        try {
-            connection->close(Ice::ConnectionCloseGracefullyWithWait);
-        } catch (const std::exception& e) {
-            LOG_WARN("closing the sender connection failed: " << e.what());
-        }
-    });
+    auto graceful = std::async(std::launch::async,
+                               [connection] { closeConnection(connection, Ice::ConnectionCloseGracefullyWithWait); });
     if (graceful.wait_for(courtesy) != std::future_status::ready) {
         LOG_DEBUG("the sender has not ended its outstanding calls within " << courtesy.count()
                                                                            << " ms; its connection is closed at once");
-        try {
-            connection->close(Ice::ConnectionCloseForcefully);
-        } catch (const std::exception& e) {
-            LOG_WARN("closing the sender connection failed: " << e.what());
-        }
+        closeConnection(connection, Ice::ConnectionCloseForcefully);
     }
     graceful.get();
 }
 
 void ProxyContainer::closeSenderConnection(Ice::ConnectionClose mode) const
 {
-    Ice::ConnectionPtr connection;
+    if (const Ice::ConnectionPtr connection = cachedSenderConnection()) {
+        closeConnection(connection, mode);
+    }
+}
+
+Ice::ConnectionPtr ProxyContainer::cachedSenderConnection() const
+{
     try {
-        connection = required(senderIntf())->ice_getCachedConnection();
+        return required(senderIntf())->ice_getCachedConnection();
     } catch (const IceUtil::Exception& e) {
         LOG_ERROR(e.what());
-        return;
+        return nullptr;
     }
-    if (!connection) {
-        return;
-    }
+}
+
+void ProxyContainer::closeConnection(const Ice::ConnectionPtr& connection, Ice::ConnectionClose mode)
+{
     try {
         connection->close(mode);
     } catch (const std::exception& e) {

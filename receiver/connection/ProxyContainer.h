@@ -87,6 +87,9 @@ public:
 
 private:
     void closeSenderConnection(Ice::ConnectionClose mode) const;
+    // The sender interface's connection, or none (an error is logged).
+    Ice::ConnectionPtr cachedSenderConnection() const;
+    static void closeConnection(const Ice::ConnectionPtr& connection, Ice::ConnectionClose mode);
     Proxies read(bool withSenderIntf) const;
     void replace(Proxies proxies);
     void initSenderIntf(Proxies& proxies) const;

@@ -28,6 +28,7 @@
 #include "receiver/ui/handlers/SettingHandlers.h"
 #include "receiver/ui/kit/TavixMainWindow.h"
 #include "receiver/ui/kit/TavixMessageBox.h"
+#include "receiver/ui/kit/Theme.h"
 #include "receiver/ui/receiver/UserProperties.h"
 #include "receiver/view/DisplayView.h"
 #include "receiver/windows/IDisplayViewWindowDirector.h"
@@ -266,8 +267,8 @@ void UIDirector::initUI()
     m_controlPanel = new ZqMainUI(this, m_mainWindow, Qt::WindowFlags());
     m_mainWindow->setObjectName("MainWindow");
     m_mainWindow->setMaximumSize(m_controlPanel->minimumSize());
-    // The window carries the product name: the window manager's list and the Dock show it.
-    m_mainWindow->setTitle(ReceiverProgramInfo::Instance()->getProductName());
+    // Untitled, as every kit window starts: the menu bar and the Dock already name the program.
+    m_mainWindow->setTitle(Information::SOFTWARE_NAME);
     m_mainWindow->scrollArea->setWidget(m_controlPanel);
     m_mainWindow->showMinimizeAndCloseButtons();
     m_mainWindow->setDragAllowed(false);

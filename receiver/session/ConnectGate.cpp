@@ -11,24 +11,6 @@ void ConnectGate::post()
     m_condition.notify_all();
 }
 
-ConnectGate::Outcome ConnectGate::wait(const std::function<bool()>& stopRequested, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::unique_lock<std::mutex> lock(m_mutex);
-    for (;;) {
-        if (m_count > 0) {
-            --m_count;
-            return Outcome::Passed;
-        }
-        if (stopRequested && stopRequested()) {
-            return Outcome::Stopped;
-        }
-        if (m_condition.wait_until(lock, deadline) == std::cv_status::timeout && m_count == 0) {
-            return (stopRequested && stopRequested()) ? Outcome::Stopped : Outcome::TimedOut;
-        }
-    }
-}
-
 ConnectGate::Outcome ConnectGate::wait(const std::function<bool()>& stopRequested)
 {
     std::unique_lock<std::mutex> lock(m_mutex);

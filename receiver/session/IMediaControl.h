@@ -17,6 +17,10 @@ public:
     virtual void destroyAllStreams(int sessionId) = 0;
     // The session's streams end on the receiver's side alone (the sender is gone or unhealthy).
     virtual void destroyAllStreamsWithoutCommunication(int sessionId) = 0;
+    // A reconnect's first media step: the streams of the connection before end on the receiver's
+    // side alone, as destroyAllStreamsWithoutCommunication, but a media control that is not there
+    // yet may throw Crestal::RegistryNotFoundException, which the step reports.
+    virtual void destroyAllStreamsForReconnect(int sessionId) { destroyAllStreamsWithoutCommunication(sessionId); }
     // A media control that is not there yet may throw Crestal::RegistryNotFoundException.
     virtual void startAllStreams(int sessionId, bool paused) = 0;
     // The image quality of every video stream of the session. A media control that cannot set it

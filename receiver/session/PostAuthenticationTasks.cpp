@@ -393,7 +393,7 @@ void PostAuthenticationTasks::startVideoPipeline(bool reconnecting)
         const auto mediaControl = m_session.collaborators().mediaControl;
         if (reconnecting) {
             try {
-                mediaControl->destroyAllStreamsWithoutCommunication(m_session.getId());
+                mediaControl->destroyAllStreamsForReconnect(m_session.getId());
             } catch (const Crestal::RegistryNotFoundException& e) {
                 LOG_ERROR("Cant start mediastream: " << e.what());
             }

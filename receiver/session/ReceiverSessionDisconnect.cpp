@@ -242,8 +242,22 @@ void ReceiverSession::destroyContext(EmbeddedDisconnectReason reason)
         context->m_closeContextEnabled = false;
     }
     boundContextClose(*context);
-    // Released here, outside every lock: the last reference closes the context on the sender
-    // when that is still allowed, a two-way call.
+    if (context.use_count() > 1) {
+        // Released here, outside every lock: the last reference closes the context on the sender
+        // when that is still allowed, a two-way call.
+        return;
+    }
+    // The only reference: closed here, as its release would, so that the answer is known. The
+    // tear-down gives the sender one courtesy: one that let it pass unanswered is not waited for
+    // again by the steps after (the extensions' stops), which skip the sender on a forceful
+    // disconnect.
+    const bool asked = context->m_closeContextEnabled.load();
+    context->closeContext();
+    if (asked && !context->m_closeContextEnabled.load() && current &&
+        current->networkStatus() == NetworkStatus::Disconnecting_Graceful) {
+        LOG_DEBUG("the sender let the context's close go unanswered; the rest of the tear-down does without it");
+        current->updateNetworkStatus(NetworkStatus::Disconnecting_Forceful);
+    }
 }
 
 void ReceiverSession::boundContextClose(SecurityNS::ReceiverSecurityContext& context)

@@ -3,6 +3,7 @@
 // observers that take media-stream cursor and video updates.
 #include "ReceiverSession.h"
 
+#include "receiver/connection/PersonsActionBound.h"
 #include "receiver/connection/ReceiverConnection.h"
 #include "receiver/display/IDecoderState.h"
 #include "receiver/display/IRenderState.h"
@@ -195,7 +196,8 @@ void ReceiverSession::slotSetQualityBoost(bool isBoostEnabled)
     }
     try {
         const ProxyContainerPtr proxies = getProxies();
-        const OrvCodec::ICodecIntfPrx codec = proxies ? proxies->codecIntf() : OrvCodec::ICodecIntfPrx();
+        const OrvCodec::ICodecIntfPrx codec =
+            boundForPersonsAction(proxies ? proxies->codecIntf() : OrvCodec::ICodecIntfPrx());
         if (!codec) {
             throw IceUtil::NullHandleException(__FILE__, __LINE__);
         }
@@ -218,12 +220,13 @@ void ReceiverSession::setMaxImageUpdateRequests(int count)
         return;
     }
     // The sender is asked before the lock is taken: a slow answer must not hold up the
-    // count-down of completed updates on the Ice threads.
+    // count-down of completed updates on the Ice threads. The UI thread asks, when a person
+    // changes the count and after each connect, so a stopped sender holds it a short while only.
     enum class Prefetch { Supported, Declined, Missing, Failed } prefetch = Prefetch::Failed;
     try {
         const ProxyContainerPtr proxies = getProxies();
         const Sender::ISenderDisplayIntfPrx display =
-            proxies ? proxies->displayIntf() : Sender::ISenderDisplayIntfPrx();
+            boundForPersonsAction(proxies ? proxies->displayIntf() : Sender::ISenderDisplayIntfPrx());
         if (!display) {
             throw IceUtil::NullHandleException(__FILE__, __LINE__);
         }

@@ -3,6 +3,7 @@
 #include "ReceiverSession.h"
 
 #include "Properties/IPropertyAdapter.h"
+#include "receiver/connection/PersonsActionBound.h"
 #include "receiver/connection/ReceiverConnection.h"
 #include "receiver/connection/SenderCapabilitiesParser.h"
 #include "utilities/CxxConvert.h"
@@ -138,7 +139,7 @@ void ReceiverSession::getDisplayResolution(int* width, int* height)
         return;
     }
     try {
-        const Sender::ISenderDisplayIntfPrx display = proxies->displayIntf();
+        const Sender::ISenderDisplayIntfPrx display = boundForPersonsAction(proxies->displayIntf());
         if (!display) {
             throw IceUtil::NullHandleException(__FILE__, __LINE__);
         }

@@ -47,6 +47,13 @@ void RegistryMediaControl::destroyAllStreamsWithoutCommunication(int sessionId)
                      [&](MediaStream::MediaControl& m) { m.destroyAllStreamsWithoutCommunication(sessionId); });
 }
 
+void RegistryMediaControl::destroyAllStreamsForReconnect(int sessionId)
+{
+    Crestal::CrestalRegistry::instance()
+        ->get<MediaStream::MediaControl>("MediaControl")
+        ->destroyAllStreamsWithoutCommunication(sessionId);
+}
+
 void RegistryMediaControl::startAllStreams(int sessionId, bool withGraph)
 {
     Crestal::CrestalRegistry::instance()

@@ -21,6 +21,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <regex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +40,8 @@ const int kWaitMs = 20000;
 class FactoryRouter : public ISenderDeviceFactoryRouter {
 public:
     bool refuseClipboard = false;
+    // The next onDisconnect throws (then the flag clears).
+    std::atomic<bool> failNextDisconnect{false};
 
     std::vector<std::string> calls() const
     {
@@ -78,7 +82,13 @@ public:
         }
         record("onConnect " + peer->ice_getIdentity().name);
     }
-    void onDisconnect() override { record("onDisconnect"); }
+    void onDisconnect() override
+    {
+        record("onDisconnect");
+        if (failNextDisconnect.exchange(false)) {
+            throw std::runtime_error("the sender's channels are still closing");
+        }
+    }
 
 private:
     Ice::ObjectPrx made(const std::string& kind, const Ice::Current& current)
@@ -110,6 +120,8 @@ protected:
 
     // A twoway call from the sender to the receiver over the receiver's connection: everything the
     // sender queued on that connection before it has been dispatched once it returns.
+    SenderDeviceFactory& servant() { return dynamic_cast<SenderDeviceFactory&>(m_loop->senderSystem->deviceFactory()); }
+
     void senderToReceiverBarrier() { m_loop->senderSystem->receiverProxy()->isConnectionCompleteSupported(); }
 
     std::shared_ptr<FactoryRouter> m_router;
@@ -122,7 +134,9 @@ TEST_F(SenderDeviceFactoryTest, AnswersItsSessionStateWithoutARouter)
 {
     EXPECT_EQ(m_factory->getSessionName(), "SessionFactoryIce");
     EXPECT_EQ(m_factory->getSessionId(), m_factory->ice_getIdentity().name);
-    EXPECT_EQ(m_factory->getSessionId().size(), 36u);
+    // The program's own identifier text: 8-4-4-4-12 lower-case hexadecimal digits.
+    const std::string id = m_factory->getSessionId();
+    EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"))) << id;
     EXPECT_TRUE(m_factory->isEnabled());
     m_factory->disable();
     EXPECT_FALSE(m_factory->isEnabled());
@@ -165,6 +179,27 @@ TEST_F(SenderDeviceFactoryTest, PairsOverTheReceiversConnectionAndForwardsEveryR
     m_factory->connectRemoteSessionAsProxy(
         OrvCore::SessionIceIntfPrx::uncheckedCast(m_loop->receiverAdapter->createProxy(m_sessionIdentity)));
     EXPECT_EQ(m_router->count("onConnect " + m_sessionIdentity.name), 2u);
+}
+
+// The pairing ends once the router has heard of it: a router that fails to take the end leaves the
+// factory paired, so the receiver's next disconnect reaches the router again, and the factory
+// that goes away still says farewell.
+TEST_F(SenderDeviceFactoryTest, APairingWhoseEndTheRouterRefusesStandsUntilTheRouterTakesIt)
+{
+    m_loop->senderSystem->deviceFactory().installRouter(m_router);
+    m_factory->connectRemoteSession(m_sessionIdentity);
+    m_router->failNextDisconnect = true;
+    EXPECT_THROW(m_factory->disconnectRemoteSession(), Ice::UnknownException);
+    EXPECT_TRUE(servant().isPaired());
+    m_factory->disconnectRemoteSession();
+    EXPECT_EQ(m_router->count("onDisconnect"), 2u);
+    EXPECT_FALSE(servant().isPaired());
+
+    m_factory->connectRemoteSession(m_sessionIdentity);
+    m_router->failNextDisconnect = true;
+    EXPECT_THROW(m_factory->disconnectRemoteSession(), Ice::UnknownException);
+    m_loop->senderSystem.reset();
+    ASSERT_TRUE(m_session->waitForCall("disconnectRemoteSession", 1, kWaitMs));
 }
 
 TEST_F(SenderDeviceFactoryTest, GoingAwayPairedTellsTheReceiverSessionOnceAndNotTheRouter)

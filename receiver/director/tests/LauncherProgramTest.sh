@@ -55,13 +55,13 @@ answer_disconnect() {
   answer_question "$2"
 }
 stop_program() {
-  "$closer" "$title" "$bound" || fail "could not close the main window"
+  close_main_window || fail "could not close the main window"
   if [ "${1:-}" = confirm ]; then
     answer_disconnect 5-disconnect-question Escape
     until_true "the question answered" no_question
     kill -0 "$pid" 2>/dev/null || fail "the program ended although the person answered Cancel"
     display_window || fail "the session's window went although the person answered Cancel"
-    "$closer" "$title" "$bound" || fail "could not close the main window again"
+    close_main_window || fail "could not close the main window again"
     answer_disconnect 5-disconnect-question-again Return
   fi
   wait_program_end
@@ -142,7 +142,7 @@ connect_to "127.0.0.1:$strangerport" 2
 until_true "the certificate prompt's window" at_least visible_windows 2
 prompt_id=$(find_windows --onlyvisible --pid "$pid" --name . | while read -r id; do
   name=$(xdotool getwindowname "$id" 2>/dev/null)
-  [ "$name" != "$title" ] && [ -n "$name" ] && echo "$id"
+  [ "$name" != "$title" ] && [ "$name" != "$untitled" ] && [ -n "$name" ] && echo "$id"
 done | head -1)
 [ -n "$prompt_id" ] || fail "no window of the certificate prompt"
 prompt=$(xdotool getwindowname "$prompt_id")

@@ -13,6 +13,7 @@
 #include "receiver/ui/handlers/NetworkHandlers.h"
 #include "receiver/ui/handlers/SettingHandlers.h"
 #include "receiver/ui/kit/CustomSpinBox.h"
+#include "receiver/ui/kit/TavixMainHeader.h"
 #include "receiver/ui/kit/TavixMainWindow.h"
 #include "receiver/ui/kit/TavixMessageBox.h"
 #include "receiver/ui/kit/TavixMessageBoxBody.h"
@@ -636,6 +637,19 @@ TEST_F(UIDirectorTest, TheDirectorFreesTheWindowsItMade)
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(panel.isNull());
     EXPECT_TRUE(about.isNull());
+}
+
+// The framed window around the control panel is untitled: the window's own title and its
+// header's label.
+TEST_F(UIDirectorTest, TheMainWindowIsAnUntitledFrameAroundTheControlPanel)
+{
+    UIDirector& director = makeDirector();
+    TavixMainWindow* window = director.mainWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle().toStdString(), "");
+    ASSERT_NE(window->mainHeader(), nullptr);
+    EXPECT_EQ(window->mainHeader()->title->text().toStdString(), "");
+    EXPECT_EQ(window->scrollArea->widget(), director.controlPanel());
 }
 
 TEST_F(UIDirectorTest, TheSplashEndsWhenTheMainWindowShows)

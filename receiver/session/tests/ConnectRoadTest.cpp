@@ -30,7 +30,7 @@ TEST(ConnectGateTest, OnePostReleasesExactlyOneWaiterAndAnEarlyPostIsKept)
 {
     ConnectGate gate;
     gate.post();
-    EXPECT_EQ(gate.wait(nullptr, 0ms), ConnectGate::Outcome::Passed);
+    EXPECT_EQ(gate.wait(nullptr), ConnectGate::Outcome::Passed);
     EXPECT_EQ(gate.count(), 0);
 
     std::atomic<int> passed{0};
@@ -38,7 +38,7 @@ TEST(ConnectGateTest, OnePostReleasesExactlyOneWaiterAndAnEarlyPostIsKept)
     std::atomic<bool> stop{false};
     for (int i = 0; i < 2; ++i) {
         waiters.emplace_back([&] {
-            if (gate.wait([&] { return stop.load(); }, 60s) == ConnectGate::Outcome::Passed) {
+            if (gate.wait([&] { return stop.load(); }) == ConnectGate::Outcome::Passed) {
                 ++passed;
             }
         });
@@ -55,17 +55,16 @@ TEST(ConnectGateTest, OnePostReleasesExactlyOneWaiterAndAnEarlyPostIsKept)
     EXPECT_EQ(passed.load(), 1);
 }
 
-TEST(ConnectGateTest, AWaitEndsWhenStoppedOrWhenItsLimitPasses)
+TEST(ConnectGateTest, AWaitEndsWhenStopped)
 {
     ConnectGate gate;
-    EXPECT_EQ(gate.wait(nullptr, 20ms), ConnectGate::Outcome::TimedOut);
     std::atomic<bool> stop{false};
     std::thread stopper([&] {
         stop.store(true);
         gate.wake();
     });
-    // Without the stop this would wait an hour.
-    EXPECT_EQ(gate.wait([&] { return stop.load(); }, std::chrono::hours(1)), ConnectGate::Outcome::Stopped);
+    // Without the stop this would wait for good.
+    EXPECT_EQ(gate.wait([&] { return stop.load(); }), ConnectGate::Outcome::Stopped);
     stopper.join();
 }
 

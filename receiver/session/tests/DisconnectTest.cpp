@@ -399,6 +399,40 @@ TEST_F(DisconnectTest, ASenderThatStopsAnsweringJustBeforeTheDisconnectHoldsItUp
     EXPECT_FALSE(session.connection());
 }
 
+// The tear-down gives the sender one courtesy: once the sender has let the context's close go
+// unanswered, the disconnect turns forceful before the extensions are told of it (they skip their
+// own calls to the sender then), and the sender connection is closed at once. A sender that
+// answers the close leaves the disconnect graceful to its end.
+TEST_F(DisconnectTest, ASenderThatLetsTheCloseGoUnansweredIsNotWaitedForAgain)
+{
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "answering");
+        ReceiverSession& session = connectedSession(NetworkStatus::Connected);
+        session.setWarnTimeout(2000);
+        const int closes = closeContexts();
+        m_security->holdCloseContext(stopped);
+        LogCapture log;
+        session.disconnect(EmbeddedDisconnectReason::ClosedByUser);
+        m_security->holdCloseContext(false);
+        const std::vector<std::string> lines = log.lines();
+        const auto at = [&](const std::string& text) {
+            return std::find_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.find(text) != std::string::npos; });
+        };
+        const auto forceful = at("Updated to state: Disconnecting_Forceful");
+        const auto extensions = at("calling ReceiverImpl->prepareForDisconnect");
+        ASSERT_NE(extensions, lines.end());
+        if (stopped) {
+            EXPECT_LT(forceful, extensions) << "the extensions were told of a graceful disconnect";
+            EXPECT_TRUE(log.anyLineHolds("the sender connection of a forceful disconnect is closed at once"));
+        } else {
+            EXPECT_EQ(forceful, lines.end());
+        }
+        EXPECT_EQ(closeContexts(), closes + 1) << "the sender was not asked to close the context";
+        EXPECT_FALSE(session.connection());
+    }
+}
+
 TEST_F(DisconnectTest, ANotConnectedSessionIsNotTornDown)
 {
     ReceiverSession& session = pairedSession(false);

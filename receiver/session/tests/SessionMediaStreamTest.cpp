@@ -6,18 +6,22 @@
 
 #include "core/LegacyProtocol/Session/testing/MediaStreamPeers.h"
 #include "crestal/RegistryNotFoundException.h"
+#include "mediaStream/receive/ConsumerFactoryBase.h"
 #include "mediaStream/receive/IDisplayMessage.h"
 #include "mediaStream/receive/MediaControl.h"
 #include "mediaStream/receive/StreamState.h"
 #include "receiver/display/LocalCursor.h"
 #include "receiver/display/testing/FakeStateComponents.h"
+#include "receiver/session/PostAuthenticationTasks.h"
 #include "receiver/session/RegistryMediaControl.h"
 #include "receiver/session/testing/DecodingDecoderState.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <QSignalSpy>
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <future>
 #include <mutex>
 
@@ -142,20 +146,74 @@ protected:
     std::shared_ptr<RecordingMessages> m_messages;
 };
 
-// Before a consumer factory has made the receive path's media control, starting the streams
-// fails with the registry's error, which the connect step reports; the other calls are dropped.
-TEST_F(SessionMediaStreamTest, WithoutTheMediaControlOnlyStartingTheStreamsFails)
+// Before a consumer factory has made the receive path's media control, starting the streams and
+// a reconnect's end of the earlier ones fail with the registry's error, which the connect steps
+// report; the other calls (the disconnect's among them) are dropped.
+TEST_F(SessionMediaStreamTest, WithoutTheMediaControlOnlyTheConnectStepsFail)
 {
     ASSERT_FALSE(Receiver::RegistryMediaControl::isRegistered());
     Receiver::RegistryMediaControl control;
-    try {
-        control.startAllStreams(7, false);
-        ADD_FAILURE() << "the start was dropped";
-    } catch (const Crestal::RegistryNotFoundException& e) {
-        EXPECT_NE(std::string(e.what()).find("MediaControl"), std::string::npos) << e.what();
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"start", [&] { control.startAllStreams(7, false); }},
+        {"reconnect's end", [&] { control.destroyAllStreamsForReconnect(7); }}};
+    for (const auto& step : steps) {
+        try {
+            step.second();
+            ADD_FAILURE() << "the " << step.first << " was dropped";
+        } catch (const Crestal::RegistryNotFoundException& e) {
+            EXPECT_NE(std::string(e.what()).find("MediaControl"), std::string::npos) << e.what();
+        }
     }
     EXPECT_NO_THROW(control.destroyAllStreamsWithoutCommunication(7));
     EXPECT_NO_THROW(control.pauseAllStreams(7));
+}
+
+// The video pipeline's start on a reconnect first ends the earlier connection's streams through the
+// receive path's media control; when that control is not there, the step says so at ERROR, as the
+// start of the streams does, and the next step runs. A first connect has no such step.
+TEST_F(SessionMediaStreamTest, AReconnectsPipelineReportsAMissingMediaControlAndGoesOn)
+{
+    sender().setTexts("getCapabilities", {"enctype:H264cpu;"});
+    ReceiverSession& session = mediaSession();
+    ASSERT_TRUE(session.detectIfSenderIsH264Only());
+    ReceiverConnection connection("127.0.0.1", sslPort(), session);
+    PropertyInfo overrideInstalled;
+    overrideInstalled.name = "Legacy.Video.OverrideInstalled";
+    overrideInstalled.value = "0";
+    connection.properties()->addProperty(overrideInstalled, Utilities::IProperty::DEFAULT);
+    Receiver::PostAuthenticationHooks hooks;
+    // A consumer factory that made neither itself nor the receive path's control known: the next
+    // step, making the streams, then fails at once and makes nothing.
+    const int id = session.getId();
+    hooks.createConsumerFactory = [id] {
+        auto* registry = Crestal::CrestalRegistry::instance();
+        registry->remove(MediaStream::MediaControl::m_crestalName);
+        registry->remove(Crestal::CrestalRegistry::getIdName(id, MediaStream::ConsumerFactoryBase::m_crestalName));
+    };
+    Receiver::PostAuthenticationTasks tasks(connection, session, {}, hooks);
+
+    for (const bool reconnecting : {false, true}) {
+        Utilities::Testing::LogCapture log(Utilities::Log::ERROR);
+        EXPECT_THROW(tasks.startVideoPipeline(reconnecting), Crestal::RegistryNotFoundException);
+        const std::vector<std::string> lines = log.lines();
+        std::vector<std::string> expected;
+        if (reconnecting) {
+            expected.push_back(" - Cant start mediastream: ");
+        }
+        expected.push_back(" - ReceiverSession::enableMediaStream - ");
+        std::string all;
+        for (const std::string& line : lines) {
+            all += line;
+        }
+        ASSERT_EQ(lines.size(), expected.size()) << (reconnecting ? "reconnect:\n" : "first connect:\n") << all;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_NE(lines[i].find("ERROR - "), std::string::npos) << lines[i];
+            EXPECT_NE(lines[i].find(expected[i]), std::string::npos) << lines[i];
+        }
+        if (reconnecting) {
+            EXPECT_NE(lines.front().find("MediaControl"), std::string::npos) << lines.front();
+        }
+    }
 }
 
 TEST_F(SessionMediaStreamTest, StreamsLiveThroughTheSessionAndTheSendersPushesReachIt)

@@ -7,6 +7,8 @@
 #include "receiver/session/SessionSyncPulseThread.h"
 #include "utilities/Log/testing/LogCapture.h"
 
+#include <future>
+
 namespace SessionTesting {
 namespace {
 
@@ -291,6 +293,93 @@ TEST_F(SessionSenderTest, TheExperienceModeReachesTheSenderOnlyWhileConnected)
     EXPECT_FALSE(session.isExperienceModeSupported());
     EXPECT_EQ(notSupported, 1);
 }
+
+// A sender that stops answering one of the calls a person's action makes on the UI thread (a
+// setting changed, a window matched to the local displays): the call gives up on it after a short
+// while, although the connection's error time is the real one.
+struct PersonsActionCall {
+    const char* name;
+    SenderSimulator::Peer& (*peer)(SenderSimulator::SenderMain&);
+    const char* operation;
+    void (*call)(ReceiverSession&);
+};
+inline void PrintTo(const PersonsActionCall& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+SenderSimulator::Peer& displayPeer(SenderSimulator::SenderMain& s)
+{
+    return s.display();
+}
+SenderSimulator::Peer& codecPeer(SenderSimulator::SenderMain& s)
+{
+    return s.codec();
+}
+
+const PersonsActionCall kPersonsActionCalls[] = {
+    {"ExperienceMode", displayPeer, "setExperienceMode",
+     [](ReceiverSession& s) { s.setExperienceMode("AdjustBandwidth"); }},
+    {"MinimumImageQuality", displayPeer, "setMinimumImageQuality",
+     [](ReceiverSession& s) { s.setMinimumImageQuality(35); }},
+    {"MinimumUpdateRate", displayPeer, "setMinimumUpdateRate", [](ReceiverSession& s) { s.setMinimumUpdateRate(20); }},
+    {"DesiredBandwidth", displayPeer, "setDesiredBandwidth", [](ReceiverSession& s) { s.setDesiredBandwidth(5000); }},
+    {"QualityBoost", codecPeer, "setQualityBoost", [](ReceiverSession& s) { s.slotSetQualityBoost(true); }},
+    {"DisplayLayout", displayPeer, "setDisplays",
+     [](ReceiverSession& s) {
+         OrvDisplayInt::DisplayProperties display;
+         display.width = 1920;
+         display.height = 1080;
+         s.setDisplayResolution({display});
+     }},
+    {"DisplaySize", displayPeer, "setDisplayProperties", [](ReceiverSession& s) { s.setDisplayResolution({}); }},
+    {"DesktopSize", displayPeer, "getDisplayProperties",
+     [](ReceiverSession& s) {
+         int width = 0, height = 0;
+         s.getDisplayResolution(&width, &height);
+     }},
+    {"MaxImageUpdateRequests", displayPeer, "isImagePrefetchEnabled",
+     [](ReceiverSession& s) { s.setMaxImageUpdateRequests(4); }},
+};
+
+class PersonsActionCallTest : public SessionSenderTest, public ::testing::WithParamInterface<PersonsActionCall> {
+protected:
+    // The error time a real session's proxies carry.
+    static constexpr std::uint32_t kErrorTime = 30000;
+
+    ReceiverSession& sessionWithTheErrorTime()
+    {
+        ReceiverSession& session = makeSession();
+        session.setSocketAddress(std::make_shared<Utilities::SocketAddress>("127.0.0.1", sslPort(), true));
+        const auto senderProxy =
+            std::make_shared<SenderProxy>(mainProxy(sender().proxy("ssl")), "127.0.0.1", sslPort(), kErrorTime);
+        m_receiverSystem = LegacyProtocolFactory::createReceiverSystem(&m_network);
+        m_receiverSystem->initializeRemoteProxies(senderProxy);
+        session.createProxyContainer(m_receiverSystem, senderProxy);
+        session.connected({800, 600});
+        return session;
+    }
+};
+
+TEST_P(PersonsActionCallTest, GivesUpOnAStoppedSenderLongBeforeTheErrorTime)
+{
+    const PersonsActionCall& c = GetParam();
+    ReceiverSession& session = sessionWithTheErrorTime();
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    c.peer(sender()).failWith(c.operation, [answered] { answered.wait(); });
+
+    auto call = std::async(std::launch::async, [&session, &c] { c.call(session); });
+    ASSERT_TRUE(c.peer(sender()).waitForCall(c.operation));
+    // A third of the error time: only a call bounded by the error time alone still waits here.
+    const bool ended = call.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    answer.set_value();
+    call.wait();
+    EXPECT_TRUE(ended) << c.operation << " still waits for the stopped sender";
+}
+
+INSTANTIATE_TEST_SUITE_P(StoppedSender, PersonsActionCallTest, ::testing::ValuesIn(kPersonsActionCalls),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace SessionTesting

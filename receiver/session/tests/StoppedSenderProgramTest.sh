@@ -89,7 +89,7 @@ disconnect_from_menu() {
 # end_program <limit>: the main window closes and the program ends with status 0 within the
 # limit, in s.
 end_program() {
-  "$closer" "$title" "$bound" || fail "could not close the main window"
+  close_main_window || fail "could not close the main window"
   t0=$(now_ms)
   wait_program_end "$1"
   echo "$case: the program ended $(($(now_ms) - t0)) ms after its main window closed"

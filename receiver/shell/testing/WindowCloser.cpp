@@ -1,7 +1,10 @@
 // windowCloser <title> <seconds>: waits on the X display for a mapped top-level window with the
 // title (also inside a window manager's frame), then asks it to close as a window manager does
-// (WM_DELETE_WINDOW). Exit status 0 when the request was sent, 2 when no such window appeared in
-// time, 3 without a display. Event-driven: it sleeps only in select() on the X connection.
+// (WM_DELETE_WINDOW). windowCloser --window <id> <seconds> does the same for the window with that
+// id (decimal or 0x hexadecimal, as xdotool prints it), waiting until it is mapped: an untitled
+// window is found by the caller. Exit status 0 when the request was sent, 2 when no such window
+// appeared in time, 3 without a display. Event-driven: it sleeps only in select() on the X
+// connection.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -60,6 +63,13 @@ Window findWindow(Display* display, const std::string& title)
     return findWindowBelow(display, DefaultRootWindow(display), title, 2);
 }
 
+// The window with the id once it is mapped; its map and unmap reach the caller's select().
+Window mappedWindow(Display* display, Window window)
+{
+    XSelectInput(display, window, StructureNotifyMask);
+    return isViewable(display, window) ? window : 0;
+}
+
 void sendClose(Display* display, Window window)
 {
     XEvent event{};
@@ -83,12 +93,22 @@ int ignoreErrors(Display*, XErrorEvent*)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: windowCloser <title> <seconds>\n");
+    const bool byId = argc == 4 && std::string(argv[1]) == "--window";
+    Window id = 0;
+    if (byId) {
+        char* end = nullptr;
+        id = static_cast<Window>(std::strtoul(argv[2], &end, 0));
+        if (end == argv[2] || *end != '\0' || id == 0) {
+            std::fprintf(stderr, "windowCloser: \"%s\" is no window id\n", argv[2]);
+            return 64;
+        }
+    }
+    if (argc != 3 && !byId) {
+        std::fprintf(stderr, "usage: windowCloser <title> <seconds> | windowCloser --window <id> <seconds>\n");
         return 64;
     }
     const std::string title = argv[1];
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[2]));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[argc - 1]));
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "windowCloser: no X display\n");
@@ -97,7 +117,7 @@ int main(int argc, char** argv)
     XSetErrorHandler(ignoreErrors);
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     for (;;) {
-        if (Window window = findWindow(display, title)) {
+        if (Window window = byId ? mappedWindow(display, id) : findWindow(display, title)) {
             sendClose(display, window);
             XCloseDisplay(display);
             return 0;
@@ -108,7 +128,7 @@ int main(int argc, char** argv)
         }
         const auto left = deadline - std::chrono::steady_clock::now();
         if (left <= std::chrono::steady_clock::duration::zero()) {
-            std::fprintf(stderr, "windowCloser: no window \"%s\" appeared\n", title.c_str());
+            std::fprintf(stderr, "windowCloser: no window \"%s\" appeared\n", byId ? argv[2] : title.c_str());
             XCloseDisplay(display);
             return 2;
         }

@@ -136,7 +136,7 @@ case_one_off() {
 case_close() {
   fresh_home close
   start_in_job
-  "$closer" "$title" "$bound" || case_failed close "no window titled \"$title\""
+  close_main_window || case_failed close "no main window shown"
   wait_bounded
   [ "$status" = 0 ] || case_failed close "status $status: $(tail -5 "$err")"
   grep -q "The main window was closed; stopping" "$log" || case_failed close "no ordered shutdown in the log"
@@ -167,7 +167,7 @@ case_interrupt_at_once() {
 case_interrupt_in_shutdown() {
   fresh_home interruptInShutdown
   start_in_job
-  "$closer" "$title" "$bound" || case_failed interruptInShutdown "no window"
+  close_main_window || case_failed interruptInShutdown "no main window shown"
   wait_for_log "The main window was closed; stopping" || case_failed interruptInShutdown "no shutdown line"
   kill -INT "$pid" 2>/dev/null
   wait_bounded
@@ -212,7 +212,7 @@ case_panel_and_adapters() {
   wait_for_log "ReceiverApplication::run - ready" || case_failed panel "the program never got ready"
   ports=$(loopback_listening_ports "$pid")
   [ -n "$ports" ] || case_failed adapters "no TLS adapter listening on 127.0.0.1"
-  "$closer" "$title" "$bound" || case_failed panel "no window titled \"$title\""
+  close_main_window || case_failed panel "no main window shown"
   wait_bounded
   [ "$status" = 0 ] || case_failed panel "status $status: $(tail -5 "$err")"
   grep -q "ReceiverApplication::run - loaded debug control panel" "$log" || case_failed panel "no load line in the log"
@@ -252,7 +252,7 @@ case_broken_extension() {
   if [ -f "$library" ]; then
     grep -q "Loaded extension " "$log" || case_failed brokenExtension "the video extension beside it did not load"
   fi
-  "$closer" "$title" "$bound" || case_failed brokenExtension "no window titled \"$title\""
+  close_main_window || case_failed brokenExtension "no main window shown"
   wait_bounded
   [ "$status" = 0 ] || case_failed brokenExtension "status $status: $(tail -5 "$err")"
   no_sanitizer_report brokenExtension
@@ -291,7 +291,7 @@ case_bad_input() {
   wait_for_log "ReceiverApplication::run - ready" || case_failed badFile "the program did not start"
   named badFile "ill-formed line 2 of $junk" \
     "The value \"maybe\" of Telvane.Session.0.IsConnectOnStartup in $junk is none of 0, 1, true and false"
-  "$closer" "$title" "$bound" || case_failed badFile "no window titled \"$title\""
+  close_main_window || case_failed badFile "no main window shown"
   wait_bounded
   [ "$status" = 0 ] || case_failed badFile "status $status: $(tail -5 "$err")"
   no_sanitizer_report badInput
@@ -360,7 +360,7 @@ case_file_switches() {
     grep -F "Ignoring Telvane.$key in the connection file $file" "$log" | grep -q WARN ||
       case_failed fileSwitches "no WARN line refuses $key"
   done
-  "$closer" "$title" "$bound" || case_failed fileSwitches "no window titled \"$title\""
+  close_main_window || case_failed fileSwitches "no main window shown"
   wait_bounded
   [ "$status" = 0 ] || case_failed fileSwitches "status $status: $(tail -5 "$err")"
   no_sanitizer_report fileSwitches

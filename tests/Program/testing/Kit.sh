@@ -8,8 +8,10 @@
 #                             "Not Run" (CI fails on that: its machine installs every tool);
 #   kit_start <name> [folder] the scratch folder ($scratch, removed at the end), the artefacts
 #                             folder ($artefacts: TELVANE_ARTEFACTS/folder), the program's home of
-#                             its own ($log names its log), $title (the program's window title), and
-#                             the clean-up that ends every process the kit started;
+#                             its own ($log names its log), $title (the product name, which the
+#                             program's boxes carry), $untitled (the name Qt gives the program's
+#                             untitled windows, the main window among them), and the clean-up that
+#                             ends every process the kit started;
 #   fail <text>               says what failed, keeps the program's log and the screen in the
 #                             artefacts folder and ends the test with status 1; a test's own
 #                             on_failure function, when there is one, adds what it has to keep;
@@ -89,6 +91,8 @@ kit_start() {
   mkdir -p "$artefacts"
   program_home "$scratch"
   title=$("$telvane" -version 2>&1 | sed -n '1s/ - .*//p')
+  untitled=${telvane##*/}
+  untitled=${untitled%%.*}
 }
 
 # program_home <folder>: the program's settings, state, data and a private runtime folder under

@@ -8,14 +8,43 @@ start_program() {
 }
 # wait_ready: the program's event loop runs (a paint of a window that maps comes before it).
 wait_ready() { until_true "the program to get ready" logged "ReceiverApplication::run - ready"; }
-# find_main [xdotool search options]: waits for a main window, the window bearing the program's
-# name, and sets $main. A connect minimises the main window, maybe before it is looked for: without
-# --onlyvisible its id is taken whether it is shown or not.
+# The main window is untitled, so Qt names it after the program file (as it names every untitled
+# window). main_windows [xdotool search options]: the program's ($pid) windows of that name that
+# are ordinary top-level windows (no dialog, menu, tooltip or splash, none standing for another,
+# none inside another) with a maximum size, one a line; the display windows and boxes carry titles
+# of their own.
+main_windows() {
+  local id parent
+  for id in $(find_windows --maxdepth 2 "$@" --pid "$pid"); do
+    # Qt writes the name to _NET_WM_NAME alone, which xdotool's --name does not read.
+    [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$untitled" ] || continue
+    xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '= _NET_WM_WINDOW_TYPE_NORMAL$' || continue
+    xprop -id "$id" WM_TRANSIENT_FOR 2>/dev/null | grep -q 'not found' || continue
+    # No larger than the control panel it holds; a display window, untitled for a moment after it
+    # is made, has no such bound.
+    xprop -id "$id" WM_NORMAL_HINTS 2>/dev/null | grep -q 'program specified maximum size' || continue
+    # A display window's own inner windows bear the name too; a top-level one sits on the root or
+    # in a window manager's frame, never inside another window of the program.
+    parent=$(xwininfo -children -id "$id" 2>/dev/null | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+    [ -n "$parent" ] || continue
+    ! xprop -id "$parent" _NET_WM_PID 2>/dev/null | grep -q "= $pid\$" || continue
+    echo "$id"
+  done
+}
+# find_main [xdotool search options]: waits for the main window and sets $main. A connect
+# minimises the main window, maybe before it is looked for: without --onlyvisible its id is taken
+# whether it is shown or not.
 main_found() {
-  main=$(find_windows "$@" --name "^${title}\$" | head -1)
+  main=$(main_windows "$@" | head -1)
   [ -n "$main" ]
 }
-find_main() { until_true "a main window titled \"$title\"" main_found "$@"; }
+find_main() { until_true "the main window (untitled, of process $pid)" main_found "$@"; }
+# close_main_window: the window manager's close request to the main window once it is shown (the
+# closer's status: 0 sent, 2 not shown within $bound s).
+close_main_window() {
+  find_main
+  "$closer" --window "$main" "$bound"
+}
 # activate <window>: in front, with the keyboard.
 activate() { xdotool windowactivate --sync "$1" >/dev/null 2>&1 || xdotool windowfocus --sync "$1" >/dev/null 2>&1; }
 
@@ -40,10 +69,10 @@ wait_program_end() {
 close_program() {
   local id deadline
   find_main
-  for id in $(find_windows --name "^${title}\$"); do
+  for id in $(main_windows); do
     xdotool windowactivate "$id" >/dev/null 2>&1
   done
-  "$closer" "$title" "$bound" || fail "could not close the main window"
+  close_main_window || fail "could not close the main window"
   case "${1:-}" in
   confirm) answer_question Return ;;
   maybe)

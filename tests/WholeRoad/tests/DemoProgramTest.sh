@@ -67,6 +67,9 @@ until_true "the demo to say what it started" grep -q "to end the demo" "$scratch
 for what in "the sender's desktop: the virtual display" "the sender host: process" "telvane: process"; do
   grep -q -F "demo: $what" "$scratch/demo.err" || fail "the demo did not say \"$what\""
 done
+# The kit finds telvane's untitled main window by its process, which the demo names.
+pid=$(sed -n 's/^demo: telvane: process \([0-9][0-9]*\) .*/\1/p' "$scratch/demo.err" | head -1)
+[ -n "$pid" ] || fail "the demo did not name telvane's process: $(grep -F 'telvane: process' "$scratch/demo.err")"
 demo_log="$folder/state/Tavix/telvane/tl.log"
 log=$demo_log
 until_true "the sign-in at the sender host" grep -q '^call AuthenticateUserDomainPassword' "$folder/host.out"
@@ -147,6 +150,8 @@ echo "clipboard: a drag in the xterm copies its line here, and so does a second 
 
 mapfile -t below < <(descendants "$demo_pid")
 [ "${#below[@]}" -ge 4 ] || fail "only ${#below[@]} processes below the demo: $(ps -o pid=,args= -p "${below[*]}")"
+# The demo's Ctrl+C ends telvane too: the kit's waits no longer watch it.
+pid=
 kill -INT -- "-$demo_pid"
 deadline=$((SECONDS + bound))
 while kill -0 "$demo_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "utilities/Random/CxxRandom.h"
+
 #include <SessionIceIntf.h>
 
 #include <Ice/Connection.h>
 #include <IceUtil/Exception.h>
-#include <IceUtil/UUID.h>
 
 #include <atomic>
 #include <exception>
@@ -13,12 +14,13 @@
 
 // Session-state half of a sender's session servant of Slice skeleton T (a descendant of
 // OrvCore::SessionIceIntf): a fixed name and id, an enabled flag, and hooks for the derived
-// servant. The id is a fresh UUID; the sender registers the servant under it.
+// servant. The id is a fresh Cxx::generateUUID text (lower case, as the program's other
+// per-connection ids); the sender registers the servant under it.
 // Threads: Ice server threads, several at once; the flag is atomic and the hooks run on the
 // dispatching thread after the flag changed.
 template <typename T> class DeviceSession : public T {
 public:
-    DeviceSession() : m_sessionId(IceUtil::generateUUID()) {}
+    DeviceSession() : m_sessionId(Cxx::generateUUID()) {}
 
     std::string getSessionName(const Ice::Current&) override { return m_sessionName; }
     std::string getSessionId(const Ice::Current&) override { return m_sessionId; }
@@ -50,8 +52,8 @@ private:
 // Pairing half: remembers the receiver session this servant is paired with.
 // Threads: pairing requests may arrive on several Ice threads at once. Each state change and its
 // hook run under one lock, so onConnect and onDisconnect reach the derived servant in the order
-// the state changed, and a pairing that ends is reported once. A hook must not issue a pairing
-// request to this same servant.
+// the state changed, and a pairing that ends is reported once; an onDisconnect that throws leaves
+// the pairing standing. A hook must not issue a pairing request to this same servant.
 // Destruction: a paired servant tells its peer it is going away with a oneway
 // disconnectRemoteSession that is queued, not awaited, so an unresponsive receiver cannot hold up
 // the thread that drops the last handle; failures are swallowed.
@@ -92,8 +94,10 @@ public:
         if (!m_connected) {
             return;
         }
-        m_connected = false;
+        // The pairing ends only once its end has been heard: a hook that fails leaves it standing,
+        // so the receiver may ask again and a farewell still goes out when the servant does.
         this->onDisconnect();
+        m_connected = false;
     }
 
     bool isPaired() const
