@@ -8,8 +8,9 @@ namespace Receiver {
 
 using Context = SecurityNS::ReceiverSecurityContext;
 
-AuthenticationProvider::AuthenticationProvider(IAuthenticationSession& session, Ice::Identity identity)
-    : m_session(&session), m_identity(std::move(identity))
+AuthenticationProvider::AuthenticationProvider(IAuthenticationSession& session, Ice::Identity identity,
+                                               std::shared_ptr<DialStop> stop)
+    : m_session(&session), m_identity(std::move(identity)), m_stop(std::move(stop))
 {
 }
 
@@ -34,7 +35,7 @@ SecurityNS::AuthResult AuthenticationProvider::authenticate(const std::string& h
                                                             const std::string& reconnectCookie)
 {
     const SecurityNS::SecurityContextResult set =
-        IceFacade::Instance()->initializeSecurityContext(host, port, authenticatorId, reconnectCookie);
+        IceFacade::Instance()->initializeSecurityContext(host, port, authenticatorId, reconnectCookie, m_stop);
     m_authResult = {set.result, set.status};
     if (set.result != SecurityNS::AuthSuccess || set.status != SecurityNS::Success) {
         return m_authResult;

@@ -15,6 +15,8 @@ class UserData;
 
 namespace Receiver {
 
+class DialStop;
+
 // Authenticates one session against one sender: the Ice facade dials the sender's security
 // service and makes the security context, the provider records the sender's id, connects the
 // context's prompts and progress to the session (direct connections, so the session's handlers
@@ -25,7 +27,9 @@ namespace Receiver {
 // owned and must outlive the provider. Destruction breaks the connections to the session.
 class AuthenticationProvider {
 public:
-    AuthenticationProvider(IAuthenticationSession& session, Ice::Identity identity);
+    // A stop, when given, ends the dial and the set-up's calls from another thread.
+    AuthenticationProvider(IAuthenticationSession& session, Ice::Identity identity,
+                           std::shared_ptr<DialStop> stop = nullptr);
     ~AuthenticationProvider();
     AuthenticationProvider(const AuthenticationProvider&) = delete;
     AuthenticationProvider& operator=(const AuthenticationProvider&) = delete;
@@ -50,6 +54,7 @@ public:
 private:
     IAuthenticationSession* m_session;
     Ice::Identity m_identity;
+    std::shared_ptr<DialStop> m_stop;
     SecurityNS::AuthResult m_authResult{SecurityNS::AuthNotAuthenticated, SecurityNS::Success};
     std::shared_ptr<SecurityNS::ReceiverSecurityContext> m_securityContext;
     std::string m_senderId;

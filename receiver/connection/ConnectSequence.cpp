@@ -239,7 +239,8 @@ void ConnectSequence::authenticateToSender(bool reconnecting)
     if (!callbacks) {
         throw IceUtil::NullHandleException(__FILE__, __LINE__);
     }
-    auto provider = std::make_shared<Receiver::AuthenticationProvider>(m_session, callbacks->ice_getIdentity());
+    auto provider = std::make_shared<Receiver::AuthenticationProvider>(m_session, callbacks->ice_getIdentity(),
+                                                                       m_connection.dialStop());
     const SecurityNS::AuthResult result =
         reconnecting ? provider->authenticate(m_connection.host(), m_connection.port(), m_session.authenticatorId(),
                                               m_session.getReconnectCookie())

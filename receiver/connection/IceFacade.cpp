@@ -2,6 +2,7 @@
 
 #include "Properties/IPropertyAdapter.h"
 #include "receiver/connection/ConnectExceptions.h"
+#include "receiver/connection/DialStop.h"
 #include "receiver/security/ReceiverSecurityContextFactory.h"
 #include "utilities/CxxConvert.h"
 #include "utilities/Log/LogStream.h"
@@ -206,7 +207,8 @@ int IceFacade::dialTimeMs()
 
 SecurityNS::SecurityContextResult IceFacade::initializeSecurityContext(const std::string& host, unsigned int port,
                                                                        const std::string& authenticatorId,
-                                                                       const std::string& reconnectCookie)
+                                                                       const std::string& reconnectCookie,
+                                                                       const std::shared_ptr<DialStop>& stop)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     {
@@ -214,7 +216,7 @@ SecurityNS::SecurityContextResult IceFacade::initializeSecurityContext(const std
         m_lastHostname = host;
     }
     const SecurityNS::SecureContextResult dialled =
-        getSenderSecurityContext(generateProxyString(host, port), dialTimeMs());
+        getSenderSecurityContext(generateProxyString(host, port), dialTimeMs(), stop);
     SecurityNS::SecurityContextResult result;
     if (dialled.result != SecurityNS::AuthSuccess || dialled.status != SecurityNS::Success) {
         result.result = dialled.result;
@@ -231,7 +233,8 @@ SecurityNS::SecurityContextResult IceFacade::initializeSecurityContext(const std
     return createSecurityContext(host, dialled.proxy, authId, reconnectCookie);
 }
 
-SecurityNS::SecureContextResult IceFacade::getSenderSecurityContext(const std::string& proxyString, int timeoutMs)
+SecurityNS::SecureContextResult IceFacade::getSenderSecurityContext(const std::string& proxyString, int timeoutMs,
+                                                                    const std::shared_ptr<DialStop>& stop)
 {
     const auto start = std::chrono::steady_clock::now();
     Ice::ObjectPrx base = m_communicator->stringToProxy(proxyString);
@@ -251,7 +254,7 @@ SecurityNS::SecureContextResult IceFacade::getSenderSecurityContext(const std::s
             // The endpoint time-out does not bound the connect when the communicator overrides the
             // connect time-out, nor a TLS handshake a stopped sender never answers; the attempt's
             // own invocation time-out bounds both. The caller's calls keep their own bounds.
-            retrieveSecurityContext(base->ice_timeout(attemptTime)->ice_invocationTimeout(attemptTime), proxy);
+            retrieveSecurityContext(base->ice_timeout(attemptTime)->ice_invocationTimeout(attemptTime), proxy, stop);
             if (proxy) {
                 proxy = SecurityNS::ISenderSecurityIntfPrx::uncheckedCast(proxy->ice_invocationTimeout(-1));
             }
@@ -267,7 +270,22 @@ SecurityNS::SecureContextResult IceFacade::getSenderSecurityContext(const std::s
             // the full dial time, and the shortened one goes.
             const Ice::ConnectionPtr earlier = proxy->ice_getCachedConnection();
             const auto retimed = SecurityNS::ISenderSecurityIntfPrx::uncheckedCast(proxy->ice_timeout(timeoutMs));
-            retimed->ice_getConnection();
+            if (stop) {
+                const Ice::AsyncResultPtr attempt = retimed->begin_ice_getConnection();
+                stop->begin(attempt);
+                try {
+                    stop->adopt(retimed->end_ice_getConnection(attempt));
+                } catch (...) {
+                    stop->end();
+                    if (earlier) {
+                        earlier->close(Ice::ConnectionCloseForcefully);
+                    }
+                    throw;
+                }
+                stop->end();
+            } else {
+                retimed->ice_getConnection();
+            }
             if (earlier) {
                 earlier->close(Ice::ConnectionCloseForcefully);
             }
@@ -291,6 +309,12 @@ SecurityNS::SecureContextResult IceFacade::getSenderSecurityContext(const std::s
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             const std::string reason = describe(e);
             ++attempts;
+            if (stop && stop->stopped()) {
+                LOG_INFO("Stopped dialling the sender at " << address << " after " << attempts << " attempts in "
+                                                           << static_cast<int>(elapsed) << " ms: " << reason);
+                result.result = SecurityNS::AuthCancelled;
+                return result;
+            }
             if (elapsed + kRetryPauseMs >= timeoutMs) {
                 LOG_INFO("Gave up dialling the sender at " << address << " after " << attempts << " attempts in "
                                                            << static_cast<int>(elapsed) << " ms: " << reason);
@@ -305,16 +329,40 @@ SecurityNS::SecureContextResult IceFacade::getSenderSecurityContext(const std::s
                 LOG_DEBUG("Dialling the sender at " << address << " failed (attempt " << attempts << "): " << reason);
             }
             lastReason = reason;
-            std::this_thread::sleep_for(std::chrono::milliseconds(kRetryPauseMs));
+            if (stop) {
+                // A stop in the pause is seen by the next attempt, which it cancels as it begins.
+                stop->pause(std::chrono::milliseconds(kRetryPauseMs));
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kRetryPauseMs));
+            }
             attemptTime = timeoutMs - static_cast<int>(elapsed);
         }
     }
 }
 
-void IceFacade::retrieveSecurityContext(const Ice::ObjectPrx& object, SecurityNS::ISenderSecurityIntfPrx& proxy)
+void IceFacade::retrieveSecurityContext(const Ice::ObjectPrx& object, SecurityNS::ISenderSecurityIntfPrx& proxy,
+                                        const std::shared_ptr<DialStop>& stop)
 {
     try {
-        proxy = SecurityNS::ISenderSecurityIntfPrx::checkedCast(object);
+        if (stop) {
+            // The checked cast's question, asked so that a stop can cancel it.
+            const Ice::AsyncResultPtr attempt = object->begin_ice_isA(SecurityNS::ISenderSecurityIntf::ice_staticId());
+            stop->begin(attempt);
+            bool isService = false;
+            try {
+                isService = object->end_ice_isA(attempt);
+            } catch (...) {
+                stop->end();
+                throw;
+            }
+            stop->end();
+            // The connection the question went over, which the proxy and the set-up's calls share.
+            stop->adopt(object->ice_getCachedConnection());
+            proxy = isService ? SecurityNS::ISenderSecurityIntfPrx::uncheckedCast(object)
+                              : SecurityNS::ISenderSecurityIntfPrx();
+        } else {
+            proxy = SecurityNS::ISenderSecurityIntfPrx::checkedCast(object);
+        }
     } catch (const Ice::DNSException&) {
         throw Utilities::DnsLookupFailureException();
     } catch (const Ice::ConnectTimeoutException&) {

@@ -40,13 +40,15 @@ class CertificateStore;
 
 namespace Receiver {
 
+class DialStop;
+
 // The process-wide entry to Ice before a session has its sender's main interface: the main
 // communicator, the receiver's TLS adapter ("ssl") and accelerated adapter ("vessassl", the TLS
 // adapter when the transport plug-in cannot make one), the dial of a sender's security service
 // with its retries, the vetting of an authenticator plug-in, the security context of a
 // connection and the sender's id. Ice failures on this road become Utilities exceptions
 // (ConnectExceptions.h) and numeric results: 0 success, 1 failure, 6 host does not resolve,
-// 7 no answer within the dial time, 8 TLS or protocol refusal (a rejected certificate).
+// 3 dial stopped, 7 no answer within the dial time, 8 TLS or protocol refusal (a rejected certificate).
 //
 // Threads: init on the main thread before any other call; initializeSecurityContext is serialised
 // by the facade's mutex (dial and retries included); everything else takes no lock, as the
@@ -85,17 +87,22 @@ public:
     static int dialTimeMs();
 
     // Under the facade's mutex: dial, vet the authenticator, make the context. Throws only for a
-    // proxy string that cannot be made or parsed.
+    // proxy string that cannot be made or parsed. A stop (see getSenderSecurityContext) also ends
+    // the set-up's calls over the dialled connection.
     SecurityNS::SecurityContextResult initializeSecurityContext(const std::string& host, unsigned int port,
                                                                 const std::string& authenticatorId,
-                                                                const std::string& reconnectCookie);
+                                                                const std::string& reconnectCookie,
+                                                                const std::shared_ptr<DialStop>& stop = nullptr);
     // Dials the security service for up to timeoutMs, retrying every 250 ms a connection that is
     // refused, lost or timed out. The proxy of a later attempt is given the full time-out on a
-    // fresh connection, the attempt's own connection closed.
-    SecurityNS::SecureContextResult getSenderSecurityContext(const std::string& proxyString, int timeoutMs);
+    // fresh connection, the attempt's own connection closed. With a stop, the dial ends with 3
+    // (cancelled) as soon as it is stopped, and the stop is handed the connection the proxy uses.
+    SecurityNS::SecureContextResult getSenderSecurityContext(const std::string& proxyString, int timeoutMs,
+                                                             const std::shared_ptr<DialStop>& stop = nullptr);
     // The checked cast with Ice's failures translated; proxy is left null for an object that is
-    // not a security service.
-    void retrieveSecurityContext(const Ice::ObjectPrx& object, SecurityNS::ISenderSecurityIntfPrx& proxy);
+    // not a security service. A stop cancels the cast's question.
+    void retrieveSecurityContext(const Ice::ObjectPrx& object, SecurityNS::ISenderSecurityIntfPrx& proxy,
+                                 const std::shared_ptr<DialStop>& stop = nullptr);
     // Empty for no plug-in (empty or "default" in any case); else the sender's own spelling of
     // the plug-in it offers under that name, names compared without regard to case.
     std::string pickAuthId(const std::string& authenticatorId, const SecurityNS::ISenderSecurityIntfPrx& proxy);

@@ -3,6 +3,7 @@
 #include "Properties/IProperties.h"
 #include "Properties/PropertyTrackerManager.h"
 #include "core/LegacyProtocol/Receiver/Services/IReceiverSystem.h"
+#include "receiver/connection/DialStop.h"
 #include "receiver/connection/IConnectionSession.h"
 #include "receiver/connection/SenderProxy.h"
 #include "receiver/connection/contract/IConnection.h"
@@ -71,6 +72,9 @@ public:
     std::shared_ptr<IReceiverSystem> receiverSystem() const;
     void setSenderProxy(std::shared_ptr<SenderProxy> senderProxy);
     std::shared_ptr<SenderProxy> senderProxy() const;
+    // Ends the dial of the sender and the security set-up on it (the authentication's calls go out
+    // before there is a sender proxy); the same for the connection's life, any thread.
+    const std::shared_ptr<Receiver::DialStop>& dialStop() const { return m_dialStop; }
     void setRemoteVersion(const Version& version);
     using ExtensionObjects = std::map<std::string, std::shared_ptr<ExtensionObject>>;
     void setExtensionObjects(ExtensionObjects objects);
@@ -98,6 +102,7 @@ private:
     ExtensionObjects m_extensionObjects;
     std::shared_ptr<IReceiverSystem> m_receiverSystem;
     std::shared_ptr<SenderProxy> m_senderProxy;
+    const std::shared_ptr<Receiver::DialStop> m_dialStop = std::make_shared<Receiver::DialStop>();
     Version m_remoteVersion;
     std::shared_ptr<Utilities::IProperties> m_properties;
     Utilities::PropertyTrackerManager m_propertyTrackers;

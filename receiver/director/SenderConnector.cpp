@@ -12,6 +12,7 @@
 #include <QEvent>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 
@@ -21,6 +22,8 @@ struct SenderConnector::Walk {
     ConnectList list;
     std::thread thread;
     std::atomic<bool> ended{false};
+    // The session whose connection work runs, under the connector's lock.
+    IReceiverSession* current = nullptr;
 };
 
 // One question to the UI thread; shared by the walk and the event, since a walk that is stopped
@@ -63,6 +66,8 @@ std::uint16_t defaultPort()
     return static_cast<std::uint16_t>(port);
 }
 
+constexpr auto kStopPoll = std::chrono::milliseconds(10);
+
 } // namespace
 
 SenderConnector::SenderConnector(QObject* parent) : QObject(parent) {}
@@ -100,6 +105,20 @@ void SenderConnector::stop()
     }
     m_answered.notify_all();
     for (auto& walk : walks) {
+        // A dial of a sender that does not answer would hold the caller for the whole dial time. The
+        // stop is given again until the walk ends: a session between its verdict and its dial makes
+        // the connection it dials on only then.
+        while (!walk->ended) {
+            IReceiverSession* dialling = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                dialling = walk->current;
+            }
+            if (dialling != nullptr) {
+                dialling->stopDial();
+            }
+            std::this_thread::sleep_for(kStopPoll);
+        }
         if (walk->thread.joinable()) {
             walk->thread.join();
         }
@@ -157,6 +176,13 @@ void SenderConnector::connect(Walk& walk)
         if (!askVerdict(session)) {
             continue;
         }
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (m_stopping) {
+                break;
+            }
+            walk.current = session;
+        }
         // A session's connect that throws ends that session's attempt only: the walk goes on, and
         // nothing escapes the thread (which would end the program).
         try {
@@ -166,6 +192,8 @@ void SenderConnector::connect(Walk& walk)
         } catch (...) {
             LOG_ERROR("SenderConnector - connecting to " << entry.second << " failed: unknown exception");
         }
+        std::lock_guard<std::mutex> lock(m_lock);
+        walk.current = nullptr;
     }
     for (const auto& entry : list) {
         try {

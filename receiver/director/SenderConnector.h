@@ -46,8 +46,9 @@ public:
     // returns at once. Walks that have ended are joined here.
     void connectAll(ConnectList list);
     // Ends every walk and returns once their threads have ended: a walk waiting for a verdict takes
-    // it as false, and no further session is connected; the gates of the listed sessions are still
-    // opened. Later connectAll calls start new walks.
+    // it as false, a session's dial under way is stopped (stopDial), and no further session is
+    // connected; the gates of the listed sessions are still opened. Later connectAll calls start
+    // new walks.
     void stop();
     // Walks not yet ended.
     int runningWalks();

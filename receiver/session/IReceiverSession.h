@@ -213,6 +213,9 @@ public slots:
 
 public:
     virtual void getPamResponse(const LegacyProtocol::PamMessage& message, std::string& response) = 0;
+    // Ends a dial of the sender under way on another thread (the connector's) and the security
+    // set-up on its connection, so that thread's connect fails as cancelled. Any thread.
+    virtual void stopDial() = 0;
 
 signals:
     void signalConnected(IReceiverSession& session);

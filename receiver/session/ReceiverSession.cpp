@@ -611,6 +611,10 @@ void ReceiverSession::abandonSenderConnections()
     // Most of a connect's calls, and every one of a reconnect's, go out before the session has its
     // typed proxies: through the connection's own sender proxy, whose connection they share.
     const std::shared_ptr<ReceiverConnection> current = connection();
+    // Before those, the dial and the security set-up, on connections of their own.
+    if (current) {
+        current->dialStop()->stop();
+    }
     const std::shared_ptr<SenderProxy> sender = current ? current->senderProxy() : nullptr;
     const Ice::ObjectPrx raw = sender ? sender->rawTwowayProxy() : nullptr;
     if (!raw) {
@@ -622,6 +626,13 @@ void ReceiverSession::abandonSenderConnections()
         }
     } catch (const std::exception& e) {
         LOG_WARN("closing the connection's sender connection failed: " << e.what());
+    }
+}
+
+void ReceiverSession::stopDial()
+{
+    if (const std::shared_ptr<ReceiverConnection> current = connection()) {
+        current->dialStop()->stop();
     }
 }
 

@@ -179,6 +179,7 @@ public:
     void setLensViewport(const std::vector<LegacyProtocol::LensViewport>& viewports) override;
     QRect getLensBoundingBox() override;
     void getPamResponse(const LegacyProtocol::PamMessage& message, std::string& response) override;
+    void stopDial() override;
 
     void slotSetCodecQuality(int quality) override;
     void slotSetQualityBoost(bool isBoostEnabled) override;

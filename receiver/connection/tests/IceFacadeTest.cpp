@@ -1,5 +1,6 @@
 #include "receiver/connection/IceFacade.h"
 #include "receiver/connection/ConnectExceptions.h"
+#include "receiver/connection/DialStop.h"
 #include "receiver/connection/tests/ConnectFixture.h"
 
 #include "Properties/IPropertyAdapter.h"
@@ -390,6 +391,67 @@ TEST_F(ConnectFixture, SenderIdOfAStoppedSenderIsATimeOutWithinTheRedialsOwnBoun
         EXPECT_THROW(redial.get(), Utilities::Exception);
     }
     communicator->destroy();
+}
+
+// A connect that is stopped (the person quits or disconnects) while the sender does not answer
+// its dial: a stopped sender keeps its socket open and never answers the TLS hello, a gone one
+// refuses every attempt. Either way the dial, given a long time, ends soon after the stop.
+struct StoppedDialCase {
+    const char* name;
+    bool silent;
+};
+
+class StoppedDialTest : public IceFacadeTest, public ::testing::WithParamInterface<StoppedDialCase> {};
+
+TEST_P(StoppedDialTest, EndsCancelledSoonAfterTheStop)
+{
+    SilentListener listener;
+    unsigned int port = listener.port();
+    if (!GetParam().silent) {
+        port = sslPort();
+        m_simulator->stop();
+    }
+    const auto stop = std::make_shared<Receiver::DialStop>();
+    constexpr int kDialMs = 12000;
+    auto dialled = std::async(std::launch::async, [&] {
+        return m_facade.getSenderSecurityContext(m_facade.generateProxyString("127.0.0.1", port), kDialMs, stop);
+    });
+    // Into the dial: a first attempt under way, or a pause between refused ones.
+    ASSERT_EQ(dialled.wait_for(std::chrono::milliseconds(600)), std::future_status::timeout);
+    stop->stop();
+    ASSERT_EQ(dialled.wait_for(std::chrono::seconds(3)), std::future_status::ready)
+        << "the dial went on after its stop";
+    const SecurityNS::SecureContextResult result = dialled.get();
+    EXPECT_EQ(result.result, SecurityNS::AuthCancelled);
+    EXPECT_FALSE(result.proxy);
+}
+
+INSTANTIATE_TEST_SUITE_P(StoppedSenders, StoppedDialTest,
+                         ::testing::Values(StoppedDialCase{"SilentListener", true},
+                                           StoppedDialCase{"RefusingPort", false}),
+                         [](const ::testing::TestParamInfo<StoppedDialCase>& info) { return info.param.name; });
+
+TEST_F(IceFacadeTest, AStoppedDialBeginsNoAttemptAndItsConnectionIsClosedByTheStop)
+{
+    const auto stopped = std::make_shared<Receiver::DialStop>();
+    stopped->stop();
+    const auto start = std::chrono::steady_clock::now();
+    const SecurityNS::SecureContextResult none =
+        m_facade.getSenderSecurityContext(m_facade.generateProxyString("127.0.0.1", sslPort()), 12000, stopped);
+    EXPECT_EQ(none.result, SecurityNS::AuthCancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+
+    // The security set-up's calls go out over the dialled connection, which the stop closes.
+    const auto stop = std::make_shared<Receiver::DialStop>();
+    const SecurityNS::SecureContextResult dialled =
+        m_facade.getSenderSecurityContext(m_facade.generateProxyString("127.0.0.1", sslPort()), 12000, stop);
+    ASSERT_EQ(dialled.result, SecurityNS::AuthSuccess);
+    ASSERT_TRUE(dialled.proxy);
+    const Ice::ConnectionPtr connection = dialled.proxy->ice_getConnection();
+    ASSERT_TRUE(connection);
+    EXPECT_NO_THROW(connection->throwException());
+    stop->stop();
+    EXPECT_THROW(connection->throwException(), Ice::ConnectionManuallyClosedException);
 }
 
 TEST_F(IceFacadeTest, SenderIdOfARefusingSenderIsATimeOut)

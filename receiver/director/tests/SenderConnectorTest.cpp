@@ -62,9 +62,11 @@ private:
     std::vector<std::string> m_lines;
 };
 
-enum class Throw { Nothing, Std, Utilities, Other };
+enum class Throw { Nothing, Std, Utilities, Other, Stuck };
 
-// A real session whose connection work is scripted: connected or not, and how connectToSender ends.
+// A real session whose connection work is scripted: connected or not, and how connectToSender ends
+// (Stuck: as a dial of a sender that never answers, for the 15 s of the dial time unless the dial
+// is stopped).
 class DialledSession : public Receiver::ReceiverSession {
 public:
     DialledSession(std::string label, Journal& journal, bool connected, Throw thrown = Throw::Nothing)
@@ -88,10 +90,25 @@ public:
             throw Utilities::Exception("refused");
         case Throw::Other:
             throw 42;
+        case Throw::Stuck: {
+            std::unique_lock<std::mutex> lock(m_dialLock);
+            const bool stopped =
+                m_dialStopped.wait_for(lock, std::chrono::seconds(15), [this] { return m_stopDials > 0; });
+            m_journal.note("dial " + m_label + (stopped ? " stopped" : " gave up after the dial time"));
+            return false;
+        }
         case Throw::Nothing:
             break;
         }
         return true;
+    }
+    void stopDial() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_dialLock);
+            ++m_stopDials;
+        }
+        m_dialStopped.notify_all();
     }
     void finishConnection() override { m_journal.note("finish " + m_label); }
     const std::string& label() const { return m_label; }
@@ -101,6 +118,9 @@ private:
     Journal& m_journal;
     bool m_connected;
     Throw m_thrown;
+    std::mutex m_dialLock;
+    std::condition_variable m_dialStopped;
+    int m_stopDials = 0;
 };
 
 class SenderConnectorTest : public ::testing::Test {
@@ -244,6 +264,32 @@ TEST_F(SenderConnectorTest, StopEndsAWalkThatWaitsForTheUiThread)
     // The question posted before the stop is not answered afterwards.
     QCoreApplication::processEvents();
     const std::vector<std::string> expected{"address first host1:42966 encrypted", "finish first", "finish second"};
+    EXPECT_EQ(m_journal.lines(), expected);
+}
+
+// A quit while a session dials a stopped sender: the stop ends the dial instead of waiting out
+// the dial time, and connects no further session.
+TEST_F(SenderConnectorTest, StopEndsTheDialUnderWay)
+{
+    DialledSession stuck("stuck", m_journal, false, Throw::Stuck);
+    DialledSession next("next", m_journal, false);
+    m_connector.connectAll({{&stuck, "host1"}, {&next, "host2"}});
+    QElapsedTimer clock;
+    clock.start();
+    while (m_journal.lines().size() < 3 && !clock.hasExpired(20000)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_EQ(m_journal.lines().size(), 3u) << "the dial did not begin";
+    clock.restart();
+    m_connector.stop();
+    EXPECT_LT(clock.elapsed(), 5000) << "the stop waited for the dial time";
+    EXPECT_EQ(m_connector.runningWalks(), 0);
+    const std::vector<std::string> expected{"address stuck host1:42966 encrypted",
+                                            "verdict stuck",
+                                            "connect stuck",
+                                            "dial stuck stopped",
+                                            "finish stuck",
+                                            "finish next"};
     EXPECT_EQ(m_journal.lines(), expected);
 }
 

@@ -2,6 +2,8 @@
 # The telvane program on an X display with a window manager, connected to a sender simulator that
 # never sends a sync pulse, while that sender process is stopped (SIGSTOP keeps its sockets open
 # and answers nothing). One start of the program a case:
+#   dial        the sender stopped before the program dials it: the menus answer during the dial,
+#               and the main window's close stops the dial and ends the program within its bound;
 #   error       the warning comes within the warning time and a check period or two, the error
 #               within the error time and as much, and the program then ends the session itself;
 #               the main window closes and the program ends with status 0, the sender still stopped;
@@ -37,8 +39,10 @@ within() {
   took=$(($(now_ms) - t0))
 }
 
-# start_case <name>: a fresh simulator (no desktop, so no image updates and no pulses) and the
-# program, connected from a connection file; the program's home is emptied first.
+# start_case <name> [dial]: a fresh simulator (no desktop, so no image updates and no pulses) and
+# the program, connected from a connection file; the program's home is emptied first. With "dial"
+# the simulator is stopped before the program starts, and the case waits only until the dial has
+# begun.
 start_case() {
   case=$1
   fail_context=$1
@@ -52,10 +56,15 @@ start_case() {
   simpid=${sender_pid[simulator]}
   sender_name=simulator
   connection_file "$scratch/sender.telvane" "127.0.0.1:$(sender_port simulator ssl)"
+  [ "${2:-}" != dial ] || pause_sender
   start_program Telvane.Log.Level=DEBUG "Telvane.Network.CertificateVerification.CA.Path=$scratch/ca.pem" \
     Telvane.Network.Timeout.Warning=$warning_ms Telvane.Network.Timeout.Error=$error_ms "$scratch/sender.telvane"
   until_true "the main window" logged "The main window is shown"
   find_main
+  if [ "${2:-}" = dial ]; then
+    until_true "the dial" logged "[Connect Task] Authenticated to sender Started"
+    return
+  fi
   until_true "the display window" display_window
   until_true "the connection monitors" logged "Starting Connection Status Monitors"
 }
@@ -106,6 +115,14 @@ close_display_window() {
   echo "$case: closing the display window ended the session $took ms after the stop"
   until_true "the display window to go" no_display_window
 }
+
+# The dial of a sender stopped before the program starts: its whole dial time with the retries
+# is 15 s, but the main window's close stops the dial and the program ends within its shut-down
+# bound. Before the dial ends there is no display window, and Disconnect has no session to end.
+start_case dial dial
+menus_answer
+end_program 6
+logged "Stopped dialling the sender at 127.0.0.1" || fail "the dial was not stopped"
 
 start_case error
 pause_sender
