@@ -197,17 +197,17 @@ if [ -n "${sender_host:-}" ]; then
     until_true "the connection monitors" logged "Starting Connection Status Monitors"
   }
 
-  # The video extension's tear-down adds its own courtesy to the sender to the session's: these
-  # end in about a second (1.0 to 1.4 s here); the limit leaves a margin for a loaded machine.
+  # The session's one courtesy to the sender covers the video extension's tear-down as well: a
+  # sender that let the context's close go unanswered is not waited for again.
   start_mediastream_case mediastream-disconnect
   pause_sender
-  disconnect_from_menu 2000
+  disconnect_from_menu 1000
   menus_answer
   end_program 6
 
   start_mediastream_case mediastream-window-close
   pause_sender
-  close_display_window 2000
+  close_display_window 1000
   menus_answer
   end_program 6
 fi
