@@ -44,12 +44,14 @@ jobs=$(($(nproc) * 2))
 results="$build/ctest-results.xml"
 rm -f "$results"
 status=0
+# The entries' list is taken first: a listing run of CTest starts its log afresh, and the summary
+# below reads the log of the real run.
+ctest --test-dir "$build" --show-only=json-v1 >"$build/ctest-tests.json"
 # A passed entry's output keeps its end, where GoogleTest writes its summary, for the check below.
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --output-junit "$results" \
   --test-output-size-passed 65536 --test-output-truncation middle "$@" || status=$?
 tested=$(date +%s)
 if [ -f "$results" ]; then
-  ctest --test-dir "$build" --show-only=json-v1 >"$build/ctest-tests.json"
   python3 "$repo/scripts/check-test-run.py" --junit "$results" --tests "$build/ctest-tests.json" ||
     { [ "$status" != 0 ] || status=1; }
 fi
