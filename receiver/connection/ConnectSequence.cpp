@@ -7,6 +7,7 @@
 #include "core/LegacyProtocol/Receiver/Services/IReceiverService.h"
 #include "core/LegacyProtocol/Receiver/Services/ReceiverRouters.h"
 #include "receiver/connection/AuthenticationProvider.h"
+#include "receiver/connection/ConnectExceptions.h"
 #include "receiver/connection/IceFacade.h"
 #include "receiver/connection/ReceiverConnection.h"
 #include "utilities/CxxConvert.h"
@@ -28,13 +29,6 @@ template <typename T> T globalSetting(const Utilities::IPropertyAdapter& adapter
     T value{};
     Cxx::Internal::fromString<T>()(value, adapter.getInternalProperty(name));
     return value;
-}
-
-void performAll(const std::vector<std::shared_ptr<ITask<bool>>>& tasks, bool reconnecting)
-{
-    for (const auto& task : tasks) {
-        task->perform(reconnecting);
-    }
 }
 
 } // namespace
@@ -120,6 +114,19 @@ void ConnectSequence::addPostAuthenticationTask(std::shared_ptr<ConnectTask> tas
 {
     task->initializeStats(m_connectionTime);
     m_postAuthenticationTasks.push_back(std::move(task));
+}
+
+void ConnectSequence::performAll(const std::vector<std::shared_ptr<ITask<bool>>>& tasks, bool reconnecting)
+{
+    for (const auto& task : tasks) {
+        // A stopped thread's steps would go on asking a sender that may no longer answer, while
+        // the person who stopped it waits for the thread's end.
+        if (m_stopped && m_stopped()) {
+            throw Utilities::ConnectionFailureException(
+                "ConnectSequence - the thread was stopped before its next step");
+        }
+        task->perform(reconnecting);
+    }
 }
 
 void ConnectSequence::runAuthentication(bool reconnecting)

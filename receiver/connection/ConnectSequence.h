@@ -52,6 +52,11 @@ public:
     void reconnect() override;
     void tearDown() override;
 
+    // Asked before each step of a phase: once it answers true (the thread running the sequence
+    // was stopped), the phase ends before its next step with a ConnectionFailureException, and
+    // the caller undoes what the steps did as for any failed step. None: the phase never stops.
+    void setStopCheck(std::function<bool()> stopped) { m_stopped = std::move(stopped); }
+
     void addAuthenticationTask(std::shared_ptr<ConnectTask> task);
     void addPostAuthenticationTask(std::shared_ptr<ConnectTask> task);
 
@@ -76,6 +81,7 @@ private:
     void authenticateToSender(bool reconnecting);
     void runAuthentication(bool reconnecting);
     void runPostAuthentication(bool reconnecting);
+    void performAll(const std::vector<std::shared_ptr<ITask<bool>>>& tasks, bool reconnecting);
 
     ReceiverConnection& m_connection;
     IConnectSequenceSession& m_session;
@@ -84,4 +90,5 @@ private:
     SecurityNS::AuthResult m_authenticationResult{SecurityNS::AuthNotAuthenticated, SecurityNS::Success};
     std::string m_authenticationFailure;
     Utilities::DataTrackerHelper m_connectionTime;
+    std::function<bool()> m_stopped;
 };

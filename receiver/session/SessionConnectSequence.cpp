@@ -3,6 +3,7 @@
 #include "crestal/CrestalRegistry.h"
 #include "receiver/extensionhost/ReceiverSystem.h"
 #include "receiver/extensions/ExtensionManager.h"
+#include "receiver/session/ConnectReconnectThread.h"
 #include "receiver/session/ReceiverImpl.h"
 #include "receiver/session/ReceiverSession.h"
 #include "utilities/Log/LogStream.h"
@@ -38,6 +39,13 @@ SessionConnectSequence::SessionConnectSequence(ReceiverConnection& connection, R
         adjust(steps);
     }
     m_sequence = std::make_unique<ConnectSequence>(&connection, self, std::move(steps));
+    // A Disconnect, a close or the session's end stops the connect or reconnect thread; its road
+    // ends at the next step and is undone as a failed one.
+    ReceiverSession* owner = &session;
+    m_sequence->setStopCheck([owner] {
+        const ReceiverSession::ConnectReconnectThreadPtr thread = owner->connectReconnectThread();
+        return thread && thread->isStopped();
+    });
 }
 
 SessionConnectSequence::~SessionConnectSequence() = default;

@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <thread>
 
 namespace SessionTesting {
 namespace {
@@ -663,6 +664,74 @@ INSTANTIATE_TEST_SUITE_P(EachSetUpStep, SessionFailureTest,
                          [](const ::testing::TestParamInfo<InjectedFailure>& info) {
                              return std::string(info.param.name);
                          });
+
+// The connect thread is stopped (a Disconnect, a close) while one set-up step is under way against
+// the sender; that step ends as the real ones do when their call fails under them, quietly. The
+// road ends before its next step and is undone as a failed one: no later step starts, the
+// session is neither connected nor monitored, and no device factory or security context is left.
+struct StoppedDuring {
+    const char* name;
+    const char* step;
+};
+
+void PrintTo(const StoppedDuring& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class StoppedConnectTest : public SessionRoadTest, public ::testing::WithParamInterface<StoppedDuring> {};
+
+TEST_P(StoppedConnectTest, TheRoadEndsBeforeItsNextStepAndIsUndone)
+{
+    const std::vector<std::string>& names = ConnectSequence::postAuthenticationTaskNames();
+    const std::string held = GetParam().step;
+    const auto heldAt = std::find(names.begin(), names.end(), held);
+    ASSERT_NE(heldAt, names.end());
+    const std::string next = *(heldAt + 1);
+    std::atomic<bool> reached{false};
+    m_collaborators.sequences = std::make_shared<Receiver::SessionConnectSequenceFactory>(
+        m_hooks, [this, held, &reached](ConnectSequence::PostAuthenticationSteps& steps) {
+            const ConnectTask::Function own = steps[held].perform;
+            steps[held].perform = [this, own, &reached](bool reconnecting) {
+                if (own) {
+                    own(reconnecting);
+                }
+                reached.store(true);
+                // The step's call to the sender is outstanding until the thread is stopped.
+                const auto thread = m_session->connectReconnectThread();
+                while (thread && !thread->isStopped()) {
+                    std::this_thread::sleep_for(2ms);
+                }
+            };
+        });
+    LogCapture log(Utilities::Log::INFO);
+    ReceiverSession& session = makeSession();
+    session.connectAsync();
+    ASSERT_TRUE(onWorker([&] { return session.connectToSender(); }));
+    session.finishConnection();
+    ASSERT_TRUE(pumpUntil([&] { return reached.load(); }));
+
+    auto stopping = std::async(std::launch::async, [&] { session.destroyConnectReconnectThread(); });
+    ASSERT_TRUE(pumpUntil([&] { return stopping.wait_for(0s) == std::future_status::ready; }));
+    stopping.get();
+    QCoreApplication::sendPostedEvents();
+
+    EXPECT_TRUE(log.linesWith("[Connect Task] " + next + " Started").empty()) << "the stopped road went on";
+    EXPECT_FALSE(session.isConnecting());
+    EXPECT_FALSE(session.isConnected());
+    const auto monitor = session.connectionStatusThread();
+    EXPECT_FALSE(monitor && monitor->isRunning());
+    EXPECT_FALSE(session.deviceFactory());
+    EXPECT_FALSE(session.securityContext()) << "the stopped road was not undone";
+    const std::vector<std::string> mainCalls = m_simulator->senderMain().main().calls();
+    EXPECT_EQ(std::count(mainCalls.begin(), mainCalls.end(), "connectionComplete"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, StoppedConnectTest,
+    ::testing::Values(StoppedDuring{"RetrievingSenderServices", "Retrieving Sender Services (TCP)"},
+                      StoppedDuring{"EstablishingExtensionConnections", "Establishing Extension Connections"}),
+    [](const ::testing::TestParamInfo<StoppedDuring>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace SessionTesting
