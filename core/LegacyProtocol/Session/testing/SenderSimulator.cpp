@@ -6,6 +6,10 @@
 
 #include <IceUtil/UUID.h>
 
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
@@ -70,6 +74,47 @@ int port(const std::string& endpoint)
 {
     const std::size_t option = endpoint.find(" -p ");
     return option == std::string::npos ? 0 : std::stoi(endpoint.substr(option + 4));
+}
+
+// A socket bound to the endpoint's address and port without listening, or -1 when it cannot be.
+int holdPort(const Ice::EndpointPtr& endpoint)
+{
+    // TCP ports only: the accelerated endpoint's UDP port is left as it is.
+    const Ice::Short type = endpoint->getInfo()->type();
+    if (type != Ice::TCPEndpointType && type != Ice::SSLEndpointType) {
+        return -1;
+    }
+    Ice::IPEndpointInfoPtr ip;
+    for (Ice::EndpointInfoPtr info = endpoint->getInfo(); info && !ip; info = info->underlying) {
+        ip = Ice::IPEndpointInfoPtr::dynamicCast(info);
+    }
+    if (!ip) {
+        return -1;
+    }
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(ip->host.c_str(), std::to_string(ip->port).c_str(), &hints, &found) != 0 || !found) {
+        return -1;
+    }
+    int fd = ::socket(found->ai_family, SOCK_STREAM, 0);
+    const int on = 1;
+    if (fd >= 0 && (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) != 0 ||
+                    ::bind(fd, found->ai_addr, found->ai_addrlen) != 0)) {
+        ::close(fd);
+        fd = -1;
+    }
+    ::freeaddrinfo(found);
+    return fd;
+}
+
+void releasePorts(std::vector<int>& held)
+{
+    for (const int fd : held) {
+        ::close(fd);
+    }
+    held.clear();
 }
 
 class DroppingInterceptor : public Ice::DispatchInterceptor {
@@ -140,6 +185,7 @@ Simulator::~Simulator()
     releaseFactory();
     m_main->stopPulses();
     m_communicator->destroy();
+    releasePorts(m_heldPorts);
 }
 
 void Simulator::answerNull(std::set<std::string> operations)
@@ -184,11 +230,19 @@ bool Simulator::factoryScript(const Ice::Current& current)
 
 void Simulator::stop()
 {
+    const Ice::EndpointSeq endpoints = m_adapter->getEndpoints();
     m_adapter->destroy();
+    for (const Ice::EndpointPtr& endpoint : endpoints) {
+        const int fd = holdPort(endpoint);
+        if (fd >= 0) {
+            m_heldPorts.push_back(fd);
+        }
+    }
 }
 
 void Simulator::start()
 {
+    releasePorts(m_heldPorts);
     m_adapter = m_communicator->createObjectAdapterWithEndpoints("SenderSimulator", m_endpoints);
     m_adapter->add(m_holders.front(), Ice::stringToIdentity("SenderDeviceFactory"));
     m_main->addTo(m_adapter);

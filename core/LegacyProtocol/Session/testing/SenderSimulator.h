@@ -128,7 +128,9 @@ public:
     // The security service's proxy text over a protocol of the simulator.
     std::string securityProxy(const std::string& protocol) const;
     // Stops serving: the endpoints close and connections to them are lost. stop and start are for
-    // the test's own thread, while no request of the receiver is being dispatched.
+    // the test's own thread, while no request of the receiver is being dispatched. Until start,
+    // the TCP ports stay bound without listening: a dial is refused, and no other socket of the
+    // machine (a parallel test's listener or outgoing connection) can take a port meanwhile.
     void stop();
     // Serves again on the ports of before, with the factory and main objects (earlier device
     // peers are gone, as with a sender that restarted).
@@ -142,6 +144,8 @@ private:
     Ice::CommunicatorPtr m_communicator;
     Ice::ObjectAdapterPtr m_adapter;
     std::string m_endpoints;
+    // The sockets that keep the TCP ports between stop and start.
+    std::vector<int> m_heldPorts;
     std::unique_ptr<SenderMain> m_main;
     Peer* m_factory = nullptr;
     mutable std::mutex m_mutex;
