@@ -44,8 +44,7 @@ jobs=$(($(nproc) * 2))
 results="$build/ctest-results.xml"
 rm -f "$results"
 status=0
-# The entries' list is taken first: a listing run of CTest starts its log afresh, and the summary
-# below reads the log of the real run.
+# The entries' list, which the check after the run reads beside the run's results.
 ctest --test-dir "$build" --show-only=json-v1 >"$build/ctest-tests.json"
 # A passed entry's output keeps its end, where GoogleTest writes its summary, for the check below.
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --output-junit "$results" \
@@ -56,17 +55,18 @@ if [ -f "$results" ]; then
     { [ "$status" != 0 ] || status=1; }
 fi
 
-log="$build/Testing/Temporary/LastTest.log"
 echo
 echo "test.sh: set-up $((set_up - started)) s, build $((built - set_up)) s, tests $((tested - built)) s, in all $((tested - started)) s"
-if [ -f "$log" ]; then
+# The counts come from the run's JUnit file: tests that list the entries run CTest on this build
+# folder themselves, and each such run starts CTest's own log afresh.
+if [ -f "$results" ]; then
   # Each entry is a test suite in one process: count the cases its runs reported.
-  cases=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from [0-9]* test suites\{0,1\} ran.*/\1/p' "$log" |
-    awk '{n += $1} END {print n + 0}')
+  cases=$({ grep -o '\[==========\] [0-9]* tests\{0,1\} from [0-9]* test suites\{0,1\} ran' "$results" || true; } |
+    awk '{n += $2} END {print n + 0}')
   echo "test.sh: GoogleTest cases run: $cases"
-  if grep -q '^\[  FAILED  \] [^ ]*\.[^ ]*' "$log"; then
+  if grep -q '\[  FAILED  \] [^ <]*\.[^ <]*' "$results"; then
     echo "test.sh: failed cases:"
-    grep '^\[  FAILED  \] [^ ]*\.[^ ]*' "$log" | sed 's/ ([0-9]* ms)$//' | sort -u | sed 's/^/  /'
+    grep -o '\[  FAILED  \] [^ <]*\.[^ <]*' "$results" | sort -u | sed 's/^/  /'
   fi
 fi
 ninja_log="$build/.ninja_log"
