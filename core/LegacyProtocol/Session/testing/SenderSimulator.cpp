@@ -391,6 +391,36 @@ void Peer::onGetSessionId(std::function<void()> hook)
     m_getSessionIdHook = std::move(hook);
 }
 
+namespace {
+
+std::mutex s_holdMutex;
+std::string s_holdOperation;
+std::function<void()> s_holdHook;
+
+} // namespace
+
+void Peer::holdNext(const std::string& operation, std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> lock(s_holdMutex);
+    s_holdOperation = operation;
+    s_holdHook = std::move(hook);
+}
+
+void Peer::arriving(const std::string& operation)
+{
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(s_holdMutex);
+        if (!s_holdHook || operation != s_holdOperation) {
+            return;
+        }
+        hook = std::move(s_holdHook);
+        s_holdHook = nullptr;
+        s_holdOperation.clear();
+    }
+    hook();
+}
+
 void Peer::hit(const Ice::Current& current)
 {
     std::function<void()> thrower;
@@ -403,6 +433,7 @@ void Peer::hit(const Ice::Current& current)
         }
     }
     m_called.notify_all();
+    arriving(current.operation);
     if (thrower) {
         thrower();
     }

@@ -181,6 +181,13 @@ public:
     // Runs inside getSessionId, on the dispatch thread, before it answers.
     void onGetSessionId(std::function<void()> hook);
 
+    // The next dispatch of operation on any peer of the process (and on any servant that reports
+    // its dispatches through arriving) runs hook on its dispatch thread before it is answered, once:
+    // how a process stops at a chosen call of a sender's road.
+    static void holdNext(const std::string& operation, std::function<void()> hook);
+    // Runs the hook holdNext left for this operation, if any.
+    static void arriving(const std::string& operation);
+
     const std::string& sessionId() const { return m_sessionId; }
 
 protected:

@@ -19,7 +19,10 @@
 // 0xff30a050, 0xffe0e0e0 as 0xAARRGGBB), sent whole for the first and every full request; --help
 // prints every option and ends. Besides the console's commands its input takes "fail OPERATION":
 // every later call of that operation of the main, display, codec and lens services fails
-// (answered "failing OPERATION").
+// (answered "failing OPERATION"); "hold OPERATION" (answered "holding OPERATION") stops the whole
+// process (SIGSTOP) at the next call of that operation of any of its services, before the call is
+// answered, after printing "held OPERATION": a sender that stops at a chosen step of a receiver's
+// road, its sockets open; SIGCONT lets the call go on.
 #include "core/LegacyProtocol/Session/testing/CallbackConsole.h"
 #include "core/LegacyProtocol/Session/testing/DeviceConsole.h"
 #include "core/LegacyProtocol/Session/testing/SenderMainServants.h"
@@ -31,6 +34,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -51,7 +55,8 @@ const char kSummary[] =
     "prints, one \"name value\" a line, its CA file, its proxies and then \"ready\"; it runs until its standard "
     "input closes. Lines on its input are commands of the devices' console (\"clipboard TEXT\", \"tone HERTZ "
     "MILLISECONDS\") and what the sender asks the receiver over its callback object (\"disconnect\", "
-    "\"reconnect COOKIE\", \"floor 0|1\", \"version\", \"hostname\"); what a receiver sends its devices and "
+    "\"reconnect COOKIE\", \"floor 0|1\", \"version\", \"hostname\"), \"fail OPERATION\" and \"hold "
+    "OPERATION\" (the process stops at that call's next dispatch); what a receiver sends its devices and "
     "its display service is printed.";
 
 const std::vector<SenderProcess::Option> kOwnOptions = {
@@ -85,6 +90,16 @@ void failFromNowOn(SenderSimulator::SenderMain& main, const std::string& operati
         });
     }
     SenderProcess::printLine("failing " + operation);
+}
+
+// The next call of the operation stops the process before it is answered.
+void holdAt(const std::string& operation)
+{
+    SenderSimulator::Peer::holdNext(operation, [operation] {
+        SenderProcess::printLine("held " + operation);
+        std::raise(SIGSTOP);
+    });
+    SenderProcess::printLine("holding " + operation);
 }
 
 int run(const SenderProcess::Options& options)
@@ -158,6 +173,10 @@ int run(const SenderProcess::Options& options)
     while (std::getline(std::cin, line)) {
         if (line.compare(0, 5, "fail ") == 0) {
             failFromNowOn(simulator.senderMain(), line.substr(5));
+            continue;
+        }
+        if (line.compare(0, 5, "hold ") == 0) {
+            holdAt(line.substr(5));
             continue;
         }
         if (!console.command(line)) {

@@ -1,6 +1,7 @@
 // The simulator as a process of its own: it prints its CA and the device factory's proxies, and a
-// receiver-side communicator trusting that CA reaches the factory over ssl while it runs; a
-// command line it cannot use ends it at once with the reason.
+// receiver-side communicator trusting that CA reaches the factory over ssl while it runs; "hold"
+// stops the whole process at the named call until it is continued; a command line it cannot use
+// ends it at once with the reason.
 
 #include "core/LegacyProtocol/testing/TestPki.h"
 
@@ -11,11 +12,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +61,88 @@ TEST(SenderSimulatorProcessTest, ServesTheFactoryUntilItsInputCloses)
 
     close(input[1]);
     const int status = pclose(process);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The process's state letter in /proc ('T' while stopped), or 0 once it is gone.
+char processState(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t end = text.rfind(')');
+    return end == std::string::npos || end + 2 >= text.size() ? 0 : text[end + 2];
+}
+
+TEST(SenderSimulatorProcessTest, HoldStopsTheWholeProcessAtTheNamedCallUntilItIsContinued)
+{
+    int input[2];
+    int output[2];
+    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    char* argv[] = {const_cast<char*>(SENDER_SIMULATOR_PROCESS), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, SENDER_SIMULATOR_PROCESS, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(input[0]);
+    close(output[1]);
+    FILE* lines = fdopen(output[0], "r");
+    ASSERT_NE(lines, nullptr);
+    const auto nextLine = [lines] {
+        char buffer[1024];
+        if (std::fgets(buffer, sizeof(buffer), lines) == nullptr) {
+            return std::string("<end>");
+        }
+        std::string line(buffer);
+        line.erase(line.find_last_not_of("\r\n") + 1);
+        return line;
+    };
+    std::map<std::string, std::string> values;
+    for (std::string line = nextLine(); line != "ready" && line != "<end>"; line = nextLine()) {
+        values[line.substr(0, line.find(' '))] = line.substr(line.find(' ') + 1);
+    }
+    ASSERT_EQ(values.count("ssl"), 1u);
+    const auto command = [&input](const std::string& line) {
+        const std::string text = line + "\n";
+        ASSERT_EQ(write(input[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    };
+
+    LegacyProtocol::Testing::TestPki::Credential ca;
+    ca.certFile = values.at("ca");
+    Ice::InitializationData init;
+    init.properties = LegacyProtocol::Testing::TestPki::tlsProperties(ca, nullptr);
+    Ice::CommunicatorHolder communicator(Ice::initialize(init));
+    const auto factory = OrvCore::SessionIceIntfPrx::uncheckedCast(communicator->stringToProxy(values.at("ssl")));
+    ASSERT_EQ(factory->getSessionName(), "SenderSimulator");
+
+    command("hold getSessionName");
+    ASSERT_EQ(nextLine(), "holding getSessionName");
+    // Another operation is not held.
+    EXPECT_EQ(factory->getSessionId(), factory->getSessionId());
+    const Ice::AsyncResultPtr held = factory->begin_getSessionName();
+    ASSERT_EQ(nextLine(), "held getSessionName");
+    char state = processState(pid);
+    for (int tries = 0; state != 'T' && tries < 200; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        state = processState(pid);
+    }
+    EXPECT_EQ(state, 'T') << "the process is not stopped";
+    EXPECT_FALSE(held->isCompleted());
+
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    EXPECT_EQ(factory->end_getSessionName(held), "SenderSimulator");
+    // Once: the next call of the operation is answered.
+    EXPECT_EQ(factory->getSessionName(), "SenderSimulator");
+    communicator->destroy();
+
+    close(input[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    fclose(lines);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
