@@ -27,6 +27,8 @@ constexpr int kMinimumDialMs = 5000;
 constexpr int kRetryPauseMs = 250;
 // One millisecond above the second, so a sender that answers within it is not cut off by rounding.
 constexpr int kSenderIdDialMs = 1001;
+// The settings table's error time, for a value that cannot be read.
+constexpr int kDefaultErrorMs = 30000;
 
 std::mutex g_instanceMutex;
 IceFacade* g_instance = nullptr;
@@ -205,6 +207,20 @@ int IceFacade::dialTimeMs()
     return value < kMinimumDialMs ? kMinimumDialMs : value;
 }
 
+int IceFacade::errorTimeMs()
+{
+    int value = 0;
+    try {
+        const std::string text =
+            Utilities::PropertyAdapterFactory::createPropertyAdapter()->getInternalProperty("Network.Timeout.Error");
+        Cxx::Internal::fromString<int>()(value, text);
+    } catch (const std::exception& e) {
+        LOG_DEBUG("Network.Timeout.Error unreadable, the security calls wait " << kDefaultErrorMs
+                                                                               << " ms: " << e.what());
+    }
+    return value > 0 ? value : kDefaultErrorMs;
+}
+
 SecurityNS::SecurityContextResult IceFacade::initializeSecurityContext(const std::string& host, unsigned int port,
                                                                        const std::string& authenticatorId,
                                                                        const std::string& reconnectCookie,
@@ -223,14 +239,29 @@ SecurityNS::SecurityContextResult IceFacade::initializeSecurityContext(const std
         result.status = dialled.status;
         return result;
     }
+    // The endpoint time-out ends no wait for a reply: a sender that stops answering while the
+    // person signs in (its sockets open) would hold the set-up's next call for good. Every call
+    // of the set-up is given up on after the connection's error time instead, and goes over the
+    // dialled connection alone, which the sender calls the receiver back on: once a stop has
+    // closed it, a call fails at once instead of dialling the stopped sender again.
+    SecurityNS::ISenderSecurityIntfPrx proxy = dialled.proxy;
     std::string authId;
     try {
-        authId = pickAuthId(authenticatorId, dialled.proxy);
+        if (proxy) {
+            // The dial's connection, which a proxy with the same endpoints shares.
+            const Ice::ConnectionPtr connection = proxy->ice_getConnection();
+            if (stop) {
+                stop->adopt(connection);
+            }
+            proxy = SecurityNS::ISenderSecurityIntfPrx::uncheckedCast(
+                proxy->ice_invocationTimeout(errorTimeMs())->ice_fixed(connection));
+        }
+        authId = pickAuthId(authenticatorId, proxy);
     } catch (...) {
         result.result = SecurityNS::AuthFailure;
         return result;
     }
-    return createSecurityContext(host, dialled.proxy, authId, reconnectCookie);
+    return createSecurityContext(host, proxy, authId, reconnectCookie);
 }
 
 SecurityNS::SecureContextResult IceFacade::getSenderSecurityContext(const std::string& proxyString, int timeoutMs,

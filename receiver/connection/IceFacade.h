@@ -85,10 +85,15 @@ public:
 
     // The dial time from "Network.Timeout.Dialog" in milliseconds, at least 5000.
     static int dialTimeMs();
+    // The connection's error time from "Network.Timeout.Error" in milliseconds (30000 when it
+    // cannot be read or is not above 0): every call of the security set-up is given up on after it.
+    static int errorTimeMs();
 
-    // Under the facade's mutex: dial, vet the authenticator, make the context. Throws only for a
-    // proxy string that cannot be made or parsed. A stop (see getSenderSecurityContext) also ends
-    // the set-up's calls over the dialled connection.
+    // Under the facade's mutex: dial, vet the authenticator, make the context, whose calls to the
+    // sender carry the error time as their invocation time-out (but for the two the sender answers
+    // when its own dialogue ends, see ReceiverSecurityContext). Throws only for a proxy string that
+    // cannot be made or parsed. A stop (see getSenderSecurityContext) also ends the set-up's calls
+    // over the dialled connection.
     SecurityNS::SecurityContextResult initializeSecurityContext(const std::string& host, unsigned int port,
                                                                 const std::string& authenticatorId,
                                                                 const std::string& reconnectCookie,

@@ -19,7 +19,7 @@ void PamReceiverSecurityContext::authenticateSecond()
     if (!result) {
         throw AuthenticationCancelledException();
     }
-    const SecurityStatus status = m_senderSecurity->authenticatePam(contextId(), m_receiverIdentity);
+    const SecurityStatus status = dialogueProxy()->authenticatePam(contextId(), m_receiverIdentity);
     if (status == Success) {
         markAuthenticated();
         return;

@@ -189,7 +189,7 @@ SecureConnectionResult ReceiverSecurityContext::doAuthorize(bool first)
 Sender::ISenderIntfPrx ReceiverSecurityContext::authorize()
 {
     Ice::ObjectPrx object;
-    const SecurityStatus status = m_senderSecurity->Authorize(contextId(), object);
+    const SecurityStatus status = dialogueProxy()->Authorize(contextId(), object);
     if (status != Success) {
         LOG_DEBUG("ReceiverSecurityContext::authorize, NotAuthorizedException");
         throw NotAuthorizedException(status);
@@ -201,6 +201,14 @@ Sender::ISenderIntfPrx ReceiverSecurityContext::authorize()
     // A null object narrows to a null proxy: the sign-in succeeded, and the steps after it find no
     // sender interface.
     return Sender::ISenderIntfPrx::uncheckedCast(object);
+}
+
+ISenderSecurityIntfPrx ReceiverSecurityContext::dialogueProxy() const
+{
+    if (!m_senderSecurity) {
+        return m_senderSecurity;
+    }
+    return ISenderSecurityIntfPrx::uncheckedCast(m_senderSecurity->ice_invocationTimeout(-1));
 }
 
 void ReceiverSecurityContext::authenticateFirst()

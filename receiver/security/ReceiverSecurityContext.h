@@ -106,6 +106,11 @@ protected:
     void markAuthenticated();
     // Fails with DEBUG lines and the matching exception after a LogonDenied answer.
     [[noreturn]] void throwDenied(const char* where);
+    // The sender's service without an invocation time-out, for the two calls the sender answers
+    // only when a dialogue of its own has ended (Authorize, which may ask the person at the
+    // sender, and authenticatePam, which converses over the receiver's callback object); every
+    // other call keeps the time-out m_senderSecurity carries.
+    ISenderSecurityIntfPrx dialogueProxy() const;
 
     std::string m_hostName;
     std::unique_ptr<SecurityContextRecord> m_contextRecord;

@@ -5,6 +5,7 @@
 #include "receiver/connection/IConnectionSession.h"
 #include "receiver/connection/ReceiverConnection.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,6 +37,9 @@ public:
     void slotGetUsernamePassword(bool& result, std::string& user, std::string& secret) override
     {
         record("slotGetUsernamePassword(bool&, std::string&, std::string&)");
+        if (whilePrompted) {
+            whilePrompted();
+        }
         result = answerPrompt;
         user = username;
         secret = password;
@@ -84,6 +88,8 @@ public:
     ConnectSequence* lastSequence = nullptr;
     std::string authenticator;
     bool answerPrompt = true;
+    // Runs while the prompt is open, before it is answered: a test stops its sender there.
+    std::function<void()> whilePrompted;
     std::string username = "alice";
     std::string password;
     ReceiverRouters routers;

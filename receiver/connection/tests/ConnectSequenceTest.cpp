@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -309,6 +312,106 @@ TEST_F(ConnectSequenceTest, AnUnreachableSenderIsAResultNotAFailure)
     sequence.connect();
     EXPECT_EQ(sequence.authenticationResult().result, SecurityNS::AuthTimedOut);
     EXPECT_EQ(sequence.authenticationFailure(), "");
+}
+
+// A sender that stops answering while the person signs in, its connection open: after OK or
+// Cancel the road's next calls go unanswered (the scripted service holds each for ten seconds),
+// and each is given up on after the connection's error time, so the sign-in ends failed or
+// cancelled long before the sender would answer.
+struct StoppedSignInCase {
+    const char* name;
+    bool answered;
+    std::vector<std::string> unanswered;
+    SecurityNS::AuthenticationResult result;
+};
+
+void PrintTo(const StoppedSignInCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class StoppedSignInTest : public ConnectSequenceTest, public ::testing::WithParamInterface<StoppedSignInCase> {};
+
+TEST_P(StoppedSignInTest, EndsWithinTheErrorTimeOfEachUnansweredCall)
+{
+    constexpr int kErrorMs = 1500;
+    installSettings({{"Network.Timeout.Error", std::to_string(kErrorMs)}});
+    m_session.answerPrompt = GetParam().answered;
+    m_session.whilePrompted = [this] {
+        for (const std::string& operation : GetParam().unanswered) {
+            m_security->holdOperation(operation, true);
+        }
+    };
+    ConnectSequence& sequence = connectTo(sslPort());
+    const auto start = std::chrono::steady_clock::now();
+    sequence.connect();
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    for (const std::string& operation : GetParam().unanswered) {
+        m_security->holdOperation(operation, false);
+    }
+
+    const auto calls = m_security->calls();
+    for (const std::string& operation : GetParam().unanswered) {
+        EXPECT_NE(std::find(calls.begin(), calls.end(), operation), calls.end()) << operation << " was not asked";
+    }
+    EXPECT_LT(took, kErrorMs * static_cast<long>(GetParam().unanswered.size()) + 1500)
+        << "the road waited " << took << " ms for the sender's answer";
+    EXPECT_EQ(sequence.authenticationResult().result, GetParam().result);
+    EXPECT_FALSE(m_connection->senderProxy());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StoppedSenders, StoppedSignInTest,
+    ::testing::Values(StoppedSignInCase{"Ok",
+                                        true,
+                                        {"AuthenticateUserDomainPassword", "CloseContext"},
+                                        SecurityNS::AuthNotAuthenticated},
+                      StoppedSignInCase{"Cancel", false, {"CloseContext"}, SecurityNS::AuthCancelled}),
+    [](const ::testing::TestParamInfo<StoppedSignInCase>& info) { return std::string(info.param.name); });
+
+// The person quits while the sign-in waits on a sender that stopped answering: the stop closes
+// the dialled connection, and the road's calls after it fail at once instead of dialling the
+// sender again (a stopped one would hold each new dial for the connect time-out).
+TEST_F(ConnectSequenceTest, AStopWhileTheSignInWaitsDialsTheSenderNoMore)
+{
+    m_session.whilePrompted = [this] { m_security->holdOperation("AuthenticateUserDomainPassword", true); };
+    ConnectSequence& sequence = connectTo(sslPort());
+    auto road = std::async(std::launch::async, [&] { sequence.connect(); });
+    const auto asked = [this] {
+        const auto calls = m_security->calls();
+        return std::find(calls.begin(), calls.end(), "AuthenticateUserDomainPassword") != calls.end();
+    };
+    for (int turn = 0; turn < 500 && !asked(); ++turn) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(asked());
+    const auto before = m_security->calls();
+    m_connection->dialStop()->stop();
+    const bool ended = road.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+    m_security->holdOperation("AuthenticateUserDomainPassword", false);
+    road.wait();
+    EXPECT_TRUE(ended) << "the road went on after its stop";
+    EXPECT_EQ(m_security->calls(), before) << "the sender was called again after the stop";
+    EXPECT_NE(sequence.authenticationResult().result, SecurityNS::AuthSuccess);
+}
+
+// Authorize is answered when the sender's own question to its person has ended: it is waited for
+// past the error time.
+TEST_F(ConnectSequenceTest, AnAuthorizeTheSendersPersonAnswersLateStillAdmits)
+{
+    constexpr int kErrorMs = 1000;
+    installSettings({{"Network.Timeout.Error", std::to_string(kErrorMs)}});
+    m_security->holdOperation("Authorize", true);
+    std::thread person([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 * kErrorMs));
+        m_security->holdOperation("Authorize", false);
+    });
+    ConnectSequence& sequence = connectTo(sslPort());
+    sequence.connect();
+    person.join();
+    EXPECT_EQ(sequence.authenticationResult().result, SecurityNS::AuthSuccess);
+    EXPECT_TRUE(m_connection->senderProxy());
 }
 
 } // namespace

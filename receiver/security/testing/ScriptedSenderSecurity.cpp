@@ -146,20 +146,32 @@ SecurityStatus ScriptedSenderSecurity::OpenContext(std::string& contextId, const
 SecurityStatus ScriptedSenderSecurity::CloseContext(const std::string& id, const Ice::Current& c)
 {
     hit(c, {id});
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_closeReleased.wait_for(lock, std::chrono::seconds(10), [this] { return !m_closeHeld; });
-    }
+    waitWhileHeld(c.operation);
     return next(c.operation);
 }
 
 void ScriptedSenderSecurity::holdCloseContext(bool held)
 {
+    holdOperation("CloseContext", held);
+}
+
+void ScriptedSenderSecurity::holdOperation(const std::string& operation, bool held)
+{
     {
         std::lock_guard<std::mutex> guard(m_mutex);
-        m_closeHeld = held;
+        if (held) {
+            m_held.insert(operation);
+        } else {
+            m_held.erase(operation);
+        }
     }
-    m_closeReleased.notify_all();
+    m_released.notify_all();
+}
+
+void ScriptedSenderSecurity::waitWhileHeld(const std::string& operation)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_released.wait_for(lock, std::chrono::seconds(10), [&] { return m_held.count(operation) == 0; });
 }
 
 SecurityStatus ScriptedSenderSecurity::AuthenticateWindowsCredentials(const std::string&,
@@ -177,6 +189,7 @@ SecurityStatus ScriptedSenderSecurity::AuthenticateUserDomainPassword(const std:
                                                                       const Ice::Current& c)
 {
     hit(c, {id, user, domain, password});
+    waitWhileHeld(c.operation);
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         if (m_scripts[c.operation].empty() && !m_password.empty() && password != m_password) {
@@ -276,6 +289,7 @@ void ScriptedSenderSecurity::Authorize_async(const SecurityNS::AMD_ISenderSecuri
                                              const std::string& id, const Ice::Current& c)
 {
     hit(c, {id});
+    waitWhileHeld(c.operation);
     const SecurityStatus status = next(c.operation);
     Ice::ObjectPrx sender;
     {

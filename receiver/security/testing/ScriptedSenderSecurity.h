@@ -48,6 +48,8 @@ public:
     // While held, CloseContext is recorded but answered only once released (or after ten
     // seconds), as by a sender that stopped answering with its connection open.
     void holdCloseContext(bool held);
+    // The same for any operation of the service (holdCloseContext holds "CloseContext").
+    void holdOperation(const std::string& operation, bool held);
     std::vector<std::string> calls() const;
     // Each call with its arguments joined by "|", e.g. "AuthenticateUserDomainPassword|ctx-1|user|dom|pw".
     std::vector<std::string> detailedCalls() const;
@@ -89,6 +91,8 @@ private:
     // Records the call and throws for a missing operation.
     void hit(const Ice::Current& c, const std::vector<std::string>& arguments = {});
     Status next(const std::string& operation);
+    // Returns once the operation is not held, at most ten seconds later.
+    void waitWhileHeld(const std::string& operation);
 
     mutable std::mutex m_mutex;
     std::map<std::string, std::deque<Status>> m_scripts;
@@ -108,8 +112,8 @@ private:
     std::function<void(const std::string&)> m_pamReport;
     bool m_checkCookies = false;
     std::set<std::string> m_cookies;
-    bool m_closeHeld = false;
-    std::condition_variable m_closeReleased;
+    std::set<std::string> m_held;
+    std::condition_variable m_released;
 };
 
 } // namespace Testing

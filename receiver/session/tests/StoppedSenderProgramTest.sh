@@ -16,7 +16,14 @@
 #               quickly;
 #   mediastream-disconnect, mediastream-window-close: the same two on a MediaStream session with
 #               the whole-road sender host (the video extension's MediaStream client), when the
-#               host is there; the menus answer afterwards.
+#               host is there; the menus answer afterwards;
+#   prompt-ok, prompt-cancel, prompt-close, prompt-ok-close: the program's own sign-in prompt open
+#               when the sender stops. The prompt is application-modal: the main window's menus and
+#               its close request reach nothing while it is open. OK, Cancel and the prompt's own
+#               close button close it at once and the menus answer; the sign-in's unanswered calls
+#               end the connect after the error time each ("Authentication Failed" and its box
+#               after OK, an empty status line after Cancel), and the main window's close right
+#               after the answer ends the program.
 # In every case the program ends within a few seconds of its main window closing, though the
 # stopped sender never acknowledges the close of a connection.
 . "$TELVANE_PROGRAM_KIT/Kit.sh"
@@ -211,4 +218,129 @@ if [ -n "${sender_host:-}" ]; then
   menus_answer
   end_program 6
 fi
+
+# The program's own sign-in prompt, open while the sender stops: the sender asks for a password
+# the connection file does not hold, and is stopped once the prompt is up. The prompt is
+# application-modal, so while it is open the main window takes no keys and no close request: its
+# menus do not open, and neither Disconnect nor the main window's close reach the program; the
+# prompt's own answers do. OK (the right password) and Cancel close the prompt at once and the
+# menus answer; the sign-in's calls to the stopped sender are given up on after the error time
+# each, so the connect ends by its own bounds: "Authentication Failed" with its box after OK, an
+# empty status line and no box after Cancel. Disconnect in the meantime has no session to end,
+# and the main window's close, right after the prompt's answer or its own close button, ends
+# the program within its shut-down bound.
+prompt_window() { find_windows --onlyvisible --maxdepth 2 --name "^Authenticate to 127\.0\.0\.1:" | head -1; }
+prompt_shown() { [ -n "$(prompt_window)" ]; }
+# start_prompt_case <name>: a fresh simulator that signs in with "secret" only, and the program,
+# connecting on start-up from a connection file that names the user but holds no password; waits
+# for the sign-in prompt on the screen and stops the sender.
+start_prompt_case() {
+  case=$1
+  fail_context=$1
+  rm -rf "$scratch/home" "$scratch/state" "$scratch/config" "$scratch/data"
+  program_home "$scratch"
+  start_sender simulator setsid "$simulator" --sender-id stopped-sender --password secret --ca "$scratch/ca.pem" \
+    --cert "$scratch/sender.pem" --key "$scratch/sender.key"
+  simpid=${sender_pid[simulator]}
+  sender_name=simulator
+  cat >"$scratch/prompt.telvane" <<CONNECTION
+Telvane.Session.0.IsConnectOnStartup=1
+Telvane.Session.0.Hostname=127.0.0.1:$(sender_port simulator ssl)
+Telvane.Session.0.Username=tester
+CONNECTION
+  start_program Telvane.Log.Level=DEBUG "Telvane.Network.CertificateVerification.CA.Path=$scratch/ca.pem" \
+    Telvane.Network.Timeout.Warning=$warning_ms Telvane.Network.Timeout.Error=$error_ms "$scratch/prompt.telvane"
+  until_true "the main window" logged "The main window is shown"
+  find_main
+  until_true "the sign-in question" logged "UIDirector::slotGetUsernamePassword"
+  until_true "the sign-in prompt" prompt_shown
+  pause_sender
+}
+# answer_prompt <what> <key...>: the prompt in front, the keys typed; the prompt must be gone
+# within a second of the last key.
+answer_prompt() {
+  local what=$1 answered
+  shift
+  activate "$(prompt_window)"
+  xdotool key "$@"
+  answered=$(now_ms)
+  until ! prompt_shown; do
+    [ $(($(now_ms) - answered)) -le 1000 ] || fail "the prompt was still open 1000 ms after $what"
+    sleep 0.02
+  done
+  echo "$case: the prompt closed $(($(now_ms) - answered)) ms after $what"
+}
+# prompt_menus_answer: the main window's Connection menu opens within a second of its key.
+prompt_menus_answer() {
+  local lines pressed
+  lines=$(count "MacMenuBar - the Connection menu opens")
+  bring_main
+  xdotool key alt+c
+  pressed=$(now_ms)
+  until more_lines "MacMenuBar - the Connection menu opens" "$lines"; do
+    [ $(($(now_ms) - pressed)) -le 1000 ] || fail "the Connection menu did not open within 1000 ms of its key"
+    sleep 0.02
+  done
+  echo "$case: the Connection menu opened $(($(now_ms) - pressed)) ms after its key"
+  xdotool key Escape
+}
+
+# OK with the right password: the prompt goes at once, and the sign-in's call and the context's
+# close, each unanswered, end after the error time each with the Parts' failed sign-in.
+start_prompt_case prompt-ok
+shot prompt-ok-prompt
+activate "$(prompt_window)"
+xdotool type --delay 40 -- tester
+xdotool key Tab
+xdotool type --delay 40 -- secret
+answer_prompt OK Return
+t0=$(now_ms)
+prompt_menus_answer
+within "the failed sign-in" $((2 * error_ms + 5000)) 'StatusWidget - status line: "Authentication Failed"'
+echo "$case: the sign-in failed $took ms after OK"
+dismiss_error 2 prompt-ok-failed
+end_program 6
+
+# Cancel, after Disconnect's keys and the main window's close request were given while the prompt
+# was open: those reach nothing (no menu opens, the program goes on), the prompt goes at once, the
+# menus answer, Disconnect has no session to end, and the context's close, unanswered, ends the
+# connect after the error time with an empty status line and no box.
+start_prompt_case prompt-cancel
+menus_before=$(count "MacMenuBar - the Connection menu opens")
+bring_main
+xdotool key alt+c d
+close_main_window || fail "could not send the main window its close request"
+answer_prompt Cancel Tab Tab space
+t0=$(now_ms)
+[ "$(count "MacMenuBar - the Connection menu opens")" = "$menus_before" ] ||
+  fail "the Connection menu opened while the prompt was open"
+kill -0 "$pid" 2>/dev/null || fail "the main window's close request went through while the prompt was open"
+prompt_menus_answer
+disconnect_by_menu
+prompt_menus_answer
+within "the cancelled sign-in" $((error_ms + 3500)) 'StatusWidget - status line: ""'
+echo "$case: the cancelled connect ended $took ms after Cancel"
+! logged "ErrorHandler::displayMessage - error" || fail "a cancelled sign-in showed an error box"
+end_program 6
+
+# The prompt's own close button cancels as Cancel does; the main window's close right after it,
+# while the connect waits on the stopped sender's close of the context, ends the program.
+start_prompt_case prompt-close
+"$closer" "$(xdotool getwindowname "$(prompt_window)")" "$bound" || fail "could not close the prompt"
+answered=$(now_ms)
+until ! prompt_shown; do
+  [ $(($(now_ms) - answered)) -le 1000 ] || fail "the prompt was still open 1000 ms after its close request"
+  sleep 0.02
+done
+echo "$case: the prompt closed $(($(now_ms) - answered)) ms after its close request"
+end_program 6
+
+# The main window's close right after OK, while the sign-in waits on the stopped sender.
+start_prompt_case prompt-ok-close
+activate "$(prompt_window)"
+xdotool type --delay 40 -- tester
+xdotool key Tab
+xdotool type --delay 40 -- secret
+answer_prompt OK Return
+end_program 6
 echo "passed"
