@@ -110,13 +110,16 @@ menus_answer() {
   xdotool key Escape
 }
 # close_display_window <limit ms>: the window manager's close request to the display window ends
-# the session within the limit.
+# the session within the limit, timed from the request: the look for the window before it is the
+# test's, not the person's wait.
 close_display_window() {
-  local display
+  local display name
   display=$(find_windows --onlyvisible --maxdepth 2 --name "127\.0\.0\.1 - [0-9]+ fps" | head -1)
-  "$closer" "$(xdotool getwindowname "$display")" "$bound" || fail "could not close the display window"
+  name=$(xdotool getwindowname "$display")
+  t0=$(now_ms)
+  "$closer" "$name" "$bound" || fail "could not close the display window"
   within "the session's end" "$1" "Disconnected from 127.0.0.1"
-  echo "$case: closing the display window ended the session $took ms after the stop"
+  echo "$case: closing the display window ended the session $took ms after the close request"
   until_true "the display window to go" no_display_window
 }
 
@@ -257,15 +260,8 @@ disconnect_from_menu 1000
 menus_answer
 end_copy_case
 
-# Timed from the window manager's close request.
 start_copy_case copy-window-close
-display=$(find_windows --onlyvisible --maxdepth 2 --name "127\.0\.0\.1 - [0-9]+ fps" | head -1)
-display_title=$(xdotool getwindowname "$display")
-t0=$(now_ms)
-"$closer" "$display_title" "$bound" || fail "could not close the display window"
-within "the session's end" 1000 "Disconnected from 127.0.0.1"
-echo "$case: closing the display window ended the session $took ms after the close request"
-until_true "the display window to go" no_display_window
+close_display_window 1000
 menus_answer
 end_copy_case
 
