@@ -363,9 +363,10 @@ private:
     bool recheckSenderTrust();
     void removeConsumerFactory();
     void destroyProxies();
-    // On a forceful disconnect the sender did not ask for: the sender connection closed at once,
-    // before the proxies go.
-    void abandonFailedConnection(EmbeddedDisconnectReason reason);
+    // On a forceful disconnect the sender did not ask for: the sender connection and the device
+    // channels' connection (devices, taken before the device factory went) closed at once, before
+    // the proxies go.
+    void abandonFailedConnection(EmbeddedDisconnectReason reason, const Ice::ConnectionPtr& devices);
     template <typename Wrapper>
     Wrapper* createWrapper(std::unique_ptr<Wrapper>& slot, const char* name, const std::function<Wrapper*()>& make);
     // The same for a wrapper that setting changes reach: built without the lock (it waits for

@@ -57,13 +57,17 @@ void ReceiverSession::disconnect(EmbeddedDisconnectReason reason)
     destroyThreads();
     resetDisplayModel();
     notifyOthersOfDisconnected(reason);
+    // The channels' calls to the sender (a clipboard push or fetch) go over the device factory's
+    // connection, which outlives the factory's end.
+    const OrvCore::ReceiverSessionIcePtr factory = deviceFactory();
+    const Ice::ConnectionPtr devices = factory ? factory->peerConnection() : Ice::ConnectionPtr();
     destroyAllSessions();
     destroyDeviceFactory();
     // The status set above decides whether releasing the context still tells the sender.
     destroyContext(reason);
     LOG_DEBUG("calling ReceiverImpl->prepareForDisconnect");
     prepareReceiverImplForDisconnect();
-    abandonFailedConnection(reason);
+    abandonFailedConnection(reason, devices);
     destroyProxies();
     destroyConnection();
     decreasePenConnectionCount();
@@ -275,7 +279,7 @@ std::chrono::milliseconds ReceiverSession::senderCourtesy()
                                                    : kContextCloseCourtesyMs);
 }
 
-void ReceiverSession::abandonFailedConnection(EmbeddedDisconnectReason reason)
+void ReceiverSession::abandonFailedConnection(EmbeddedDisconnectReason reason, const Ice::ConnectionPtr& devices)
 {
     const std::shared_ptr<ReceiverConnection> current = connection();
     const ProxyContainerPtr proxies = getProxies();
@@ -291,6 +295,16 @@ void ReceiverSession::abandonFailedConnection(EmbeddedDisconnectReason reason)
     if (current->networkStatus() == NetworkStatus::Disconnecting_Forceful) {
         LOG_DEBUG("the sender connection of a forceful disconnect is closed at once");
         proxies->abandonConnections();
+        // A push still going out to a sender that stopped reading would otherwise keep it open
+        // for its whole time-out, and the program's end waits for every open connection.
+        if (devices) {
+            LOG_DEBUG("so is the device channels' connection");
+            try {
+                devices->close(Ice::ConnectionCloseForcefully);
+            } catch (const std::exception& e) {
+                LOG_WARN("closing the device channels' connection failed: " << e.what());
+            }
+        }
     } else {
         // A sender that stopped only a moment ago is not yet known to be late, and a call still
         // outstanding on it would hold the graceful close for as long as its time-out.

@@ -414,6 +414,15 @@ public:
         removeServant();
     }
 
+    // The connection the peer is reached over, as it is now (none is opened); null while unpaired.
+    // It outlives the pairing: an owner that ends a session with a sender that stopped answering
+    // closes it, which the calls still outstanding on it would otherwise hold open.
+    Ice::ConnectionPtr peerConnection()
+    {
+        const SessionIceIntfPrx peer = locked(m_onewayRemotePrx);
+        return peer ? peer->ice_getCachedConnection() : Ice::ConnectionPtr();
+    }
+
     Ice::ObjectPtr getLocalObject() override { return locked(m_servant); }
 
     void registerFacet(const Ice::ObjectPtr& servant, const std::string& facet) override

@@ -433,6 +433,45 @@ TEST_F(DisconnectTest, ASenderThatLetsTheCloseGoUnansweredIsNotWaitedForAgain)
     }
 }
 
+// The device channels' calls (a clipboard push or fetch) go over the device factory's connection,
+// not the sender connection: one still outstanding on a sender that stopped reading would keep
+// that connection open, and the program's end with it, for the call's whole time-out. A forceful
+// disconnect closes it at once as well.
+TEST_F(DisconnectTest, AForcefulDisconnectEndsTheCallsStillOutstandingOnTheDeviceChannels)
+{
+    ReceiverSession& session = connectedSession(NetworkStatus::Warning);
+    const OrvCore::ReceiverSessionIcePtr factory = session.deviceFactory();
+    ASSERT_TRUE(factory);
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    auto arrived = std::make_shared<std::promise<void>>();
+    std::future<void> taken = arrived->get_future();
+    auto first = std::make_shared<std::atomic<bool>>(true);
+    m_simulator->factory().onGetSessionId([answered, arrived, first] {
+        if (first->exchange(false)) {
+            arrived->set_value();
+            answered.wait_for(20s);
+        }
+    });
+    // A two-way call on the device channels' connection, which the sender takes and never answers.
+    auto outstanding = std::async(std::launch::async, [factory] {
+        try {
+            factory->getRemoteSessionId();
+        } catch (const Ice::Exception&) {
+            // The disconnect ends it.
+        }
+    });
+    ASSERT_EQ(taken.wait_for(10s), std::future_status::ready);
+    LogCapture log;
+    session.disconnect(EmbeddedDisconnectReason::ClosedByUser);
+    // Well short of the call's own time-out (the error time) and of the sender's answer.
+    const bool ended = pumpUntil([&] { return outstanding.wait_for(0s) == std::future_status::ready; }, 3s);
+    answer.set_value();
+    outstanding.get();
+    EXPECT_TRUE(ended) << "the call on the device channels' connection outlived the disconnect";
+    EXPECT_TRUE(log.anyLineHolds("so is the device channels' connection"));
+}
+
 TEST_F(DisconnectTest, ANotConnectedSessionIsNotTornDown)
 {
     ReceiverSession& session = pairedSession(false);

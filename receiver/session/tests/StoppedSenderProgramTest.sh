@@ -24,6 +24,10 @@
 #               end the connect after the error time each ("Authentication Failed" and its box
 #               after OK, an empty status line after Cancel), and the main window's close right
 #               after the answer ends the program.
+#   copy-disconnect, copy-window-close, copy-main-close: the sender stopped while the program
+#               pushes the person's 25 MiB copy to it (xclip puts it on this display's clipboard):
+#               Disconnect and the display window's close end the session in under a second, the
+#               main window's close asks its question as quickly and its answer ends the program.
 # In every case the program ends within a few seconds of its main window closing, though the
 # stopped sender never acknowledges the close of a connection.
 . "$TELVANE_PROGRAM_KIT/Kit.sh"
@@ -113,13 +117,16 @@ menus_answer() {
   xdotool key Escape
 }
 # close_display_window <limit ms>: the window manager's close request to the display window ends
-# the session within the limit.
+# the session within the limit, timed from the request: the look for the window before it is the
+# test's, not the person's wait.
 close_display_window() {
-  local display
+  local display name
   display=$(find_windows --onlyvisible --maxdepth 2 --name "127\.0\.0\.1 - [0-9]+ fps" | head -1)
-  "$closer" "$(xdotool getwindowname "$display")" "$bound" || fail "could not close the display window"
+  name=$(xdotool getwindowname "$display")
+  t0=$(now_ms)
+  "$closer" "$name" "$bound" || fail "could not close the display window"
   within "the session's end" "$1" "Disconnected from 127.0.0.1"
-  echo "$case: closing the display window ended the session $took ms after the stop"
+  echo "$case: closing the display window ended the session $took ms after the close request"
   until_true "the display window to go" no_display_window
 }
 
@@ -343,4 +350,70 @@ xdotool key Tab
 xdotool type --delay 40 -- secret
 answer_prompt OK Return
 end_program 6
+
+# A copy pushed to the sender: the person copies 25 MiB of text on this display, the program
+# announces it, the sender asks for it, and the sender stops at the push's first chunk (the
+# simulator's hold), the rest of the push still on its way to it. Disconnect from the menu and the
+# display window's close each end the session within a second; the main window's close asks its
+# question within a second and, answered, ends the program within its bound. The menus answer
+# meanwhile, and the program ends with status 0, though the push it still had outstanding on the
+# device channels' connection is never read.
+require_tools xclip
+copy_text="$scratch/copy.txt"
+yes "a line of the person's copy, pushed to a sender that stops answering it" | head -c $((25 * 1024 * 1024)) \
+  >"$copy_text"
+copy_stopped() { [ "$(ps -o stat= -p "$simpid" 2>/dev/null | cut -c1)" = T ]; }
+# start_copy_case <name>: a fresh case in which the person copies the text once the clipboard is
+# enabled; returns with the sender stopped at the push's first chunk.
+start_copy_case() {
+  start_case "$1"
+  until_true "the clipboard device" said simulator "device clipboard"
+  until_true "the clipboard's enabling" logged "clipboard enabled"
+  tell simulator "hold setClipboardData"
+  until_true "the hold" said simulator "holding setClipboardData"
+  # In the foreground (-quiet), so that its id is the selection's owner, ended with the case.
+  xclip -quiet -selection clipboard -i "$copy_text" >/dev/null 2>&1 &
+  copier=$!
+  track "$copier"
+  until_true "the push's first chunk at the sender" said simulator "held setClipboardData"
+  until_true "the sender to stop" copy_stopped
+}
+# end_copy_case [program's end already waited for]: the program ends within its bound, the
+# person's copy (xclip) goes with the case.
+end_copy_case() {
+  [ -n "${1:-}" ] || end_program 6
+  kill "$copier" 2>/dev/null
+  wait "$copier" 2>/dev/null
+  untrack "$copier"
+}
+
+start_copy_case copy-disconnect
+disconnect_from_menu 1000
+menus_answer
+end_copy_case
+
+start_copy_case copy-window-close
+close_display_window 1000
+menus_answer
+end_copy_case
+
+# The main window's close with the session still there: the program's question comes at once, and
+# its answer ends the program within its bound. Timed from the window manager's close request, the
+# main window found before.
+start_copy_case copy-main-close
+menus_answer
+find_main
+t0=$(now_ms)
+"$closer" --window "$main" "$bound" || fail "could not close the main window"
+until_true "the disconnect question" question_shown
+took=$(($(now_ms) - t0))
+[ "$took" -le 1000 ] || fail "the question came $took ms after the main window's close"
+echo "$case: the question came $took ms after the main window's close"
+answer_question Return
+t0=$(now_ms)
+wait_program_end 6
+echo "$case: the program ended $(($(now_ms) - t0)) ms after the answer"
+cp "$log" "$artefacts/$case.log"
+stop_sender "$sender_name"
+end_copy_case ended
 echo "passed"
