@@ -7,6 +7,7 @@
 #include <Ice/Identity.h>
 #include <QMetaObject>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,11 @@ public:
     SecurityNS::AuthResult authenticate(const std::string& host, unsigned int port, const std::string& authenticatorId,
                                         const std::string& reconnectCookie);
 
+    // The longest each call of a reconnect's admission waits for the sender, in ms (no limit
+    // while 0, the default): the connection's error time. No person waits on the reconnect's
+    // sign-in, which presents the sender's own cookie.
+    void setReconnectCallTimeout(std::uint32_t timeoutMs) { m_reconnectCallTimeoutMs = timeoutMs; }
+
     void connectSignals();
     void disconnectSignals();
 
@@ -55,6 +61,7 @@ private:
     IAuthenticationSession* m_session;
     Ice::Identity m_identity;
     std::shared_ptr<DialStop> m_stop;
+    std::uint32_t m_reconnectCallTimeoutMs = 0;
     SecurityNS::AuthResult m_authResult{SecurityNS::AuthNotAuthenticated, SecurityNS::Success};
     std::shared_ptr<SecurityNS::ReceiverSecurityContext> m_securityContext;
     std::string m_senderId;

@@ -248,6 +248,9 @@ void ConnectSequence::authenticateToSender(bool reconnecting)
     }
     auto provider = std::make_shared<Receiver::AuthenticationProvider>(m_session, callbacks->ice_getIdentity(),
                                                                        m_connection.dialStop());
+    if (reconnecting) {
+        provider->setReconnectCallTimeout(network->getTimeout());
+    }
     const SecurityNS::AuthResult result =
         reconnecting ? provider->authenticate(m_connection.host(), m_connection.port(), m_session.authenticatorId(),
                                               m_session.getReconnectCookie())

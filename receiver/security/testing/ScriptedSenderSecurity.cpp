@@ -51,7 +51,7 @@ std::vector<std::string> ScriptedSenderSecurity::detailedCalls() const
 
 void ScriptedSenderSecurity::hit(const Ice::Current& c, const std::vector<std::string>& arguments)
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (m_missing.count(c.operation) != 0) {
         throw Ice::OperationNotExistException(__FILE__, __LINE__, c.id, c.facet, c.operation);
     }
@@ -61,6 +61,8 @@ void ScriptedSenderSecurity::hit(const Ice::Current& c, const std::vector<std::s
         detail += "|" + argument;
     }
     m_detailed.push_back(detail);
+    m_operationReleased.wait_for(lock, std::chrono::minutes(1),
+                                 [this, &c] { return m_heldOperations.count(c.operation) == 0; });
 }
 
 SecurityStatus ScriptedSenderSecurity::next(const std::string& operation)
@@ -151,6 +153,19 @@ SecurityStatus ScriptedSenderSecurity::CloseContext(const std::string& id, const
         m_closeReleased.wait_for(lock, std::chrono::seconds(10), [this] { return !m_closeHeld; });
     }
     return next(c.operation);
+}
+
+void ScriptedSenderSecurity::holdOperation(const std::string& operation, bool held)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (held) {
+            m_heldOperations.insert(operation);
+        } else {
+            m_heldOperations.erase(operation);
+        }
+    }
+    m_operationReleased.notify_all();
 }
 
 void ScriptedSenderSecurity::holdCloseContext(bool held)

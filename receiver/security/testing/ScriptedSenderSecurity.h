@@ -48,6 +48,9 @@ public:
     // While held, CloseContext is recorded but answered only once released (or after ten
     // seconds), as by a sender that stopped answering with its connection open.
     void holdCloseContext(bool held);
+    // While held, every call of the operation is recorded but answered only once released (or
+    // after a minute), as by a sender that stopped answering with its connection open.
+    void holdOperation(const std::string& operation, bool held);
     std::vector<std::string> calls() const;
     // Each call with its arguments joined by "|", e.g. "AuthenticateUserDomainPassword|ctx-1|user|dom|pw".
     std::vector<std::string> detailedCalls() const;
@@ -110,6 +113,8 @@ private:
     std::set<std::string> m_cookies;
     bool m_closeHeld = false;
     std::condition_variable m_closeReleased;
+    std::set<std::string> m_heldOperations;
+    std::condition_variable m_operationReleased;
 };
 
 } // namespace Testing
