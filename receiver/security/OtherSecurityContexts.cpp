@@ -79,6 +79,11 @@ void ReconnectReceiverSecurityContext::authenticateSecond()
         status = m_senderSecurity->AuthenticateUsingReconnectInfo(contextId(), m_reconnectInfo);
     } catch (const Ice::Exception& e) {
         LOG_ERROR("ReconnectReceiverSecurityContext::authenticateSecond: Ice Exception. " << e.what());
+        if (dynamic_cast<const Ice::TimeoutException*>(&e) != nullptr) {
+            // A sender that let the sign-in go unanswered for its time-out would hold the
+            // context's close for as long again.
+            m_closeContextEnabled = false;
+        }
         throw NotAuthenticatedException(LogonDenied);
     }
     if (status == Success) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -303,6 +304,86 @@ TEST_F(ConnectSequenceTest, AFailedSetUpIsMarkedRethrownAndStillTornDownLastFirs
     EXPECT_EQ(undone,
               (std::vector<std::string>{"Preventing macOS Receiver from sleeping", "Establishing Extension Connections",
                                         "Loading Connection Extensions"}));
+}
+
+// The sender stops answering a sign-in with its connection open, and a person's action stops the
+// connect or reconnect (the connection's dial stop, as the session's tear-down gives it): the
+// admission ends at once and sends the sender nothing more. Its next call would dial the stopped
+// sender anew and wait out the connect time-out there.
+struct StoppedAdmission {
+    const char* name;
+    bool reconnect;
+    const char* signIn;
+};
+
+void PrintTo(const StoppedAdmission& road, std::ostream* out)
+{
+    *out << road.name;
+}
+
+class StoppedAdmissionTest : public ConnectSequenceTest, public ::testing::WithParamInterface<StoppedAdmission> {};
+
+TEST_P(StoppedAdmissionTest, EndsTheAdmissionWithoutAnotherCallToTheSender)
+{
+    const StoppedAdmission& road = GetParam();
+    m_session.reconnectCookie = road.reconnect ? "cookie-1" : "";
+    m_security->holdOperation(road.signIn, true);
+    ConnectSequence& sequence = connectTo(sslPort());
+    auto admission = std::async(std::launch::async, [&] {
+        if (road.reconnect) {
+            sequence.reconnect();
+        } else {
+            sequence.connect();
+        }
+    });
+    const auto reached = [&] {
+        const auto calls = m_security->calls();
+        return std::find(calls.begin(), calls.end(), road.signIn) != calls.end();
+    };
+    for (int i = 0; i < 500 && !reached(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(reached()) << "the sign-in never reached the sender";
+    const std::size_t before = m_security->calls().size();
+    m_connection->dialStop()->stop();
+    const bool ended = admission.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    m_security->holdOperation(road.signIn, false);
+    admission.wait();
+    EXPECT_TRUE(ended) << "the stopped admission went on waiting";
+    const auto calls = m_security->calls();
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<std::ptrdiff_t>(before), calls.end()),
+              std::vector<std::string>())
+        << "the stopped admission still called the sender";
+    EXPECT_NE(sequence.authenticationResult().result, SecurityNS::AuthSuccess);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, StoppedAdmissionTest,
+                         ::testing::Values(StoppedAdmission{"Connect", false, "AuthenticateUserDomainPassword"},
+                                           StoppedAdmission{"Reconnect", true, "AuthenticateUsingReconnectInfo"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// No person waits on a reconnect's sign-in, which presents the sender's own cookie: a sender that
+// stops answering it is given up after the connection's error time, and is not asked again to
+// close the context it let time out.
+TEST_F(ConnectSequenceTest, AReconnectsSignInGivesUpOnAStoppedSenderAfterTheErrorTime)
+{
+    installSettings({{"Network.Timeout.Error", "1000"}});
+    m_session.reconnectCookie = "cookie-1";
+    m_security->holdOperation("AuthenticateUsingReconnectInfo", true);
+    ConnectSequence& sequence = connectTo(sslPort());
+    auto admission = std::async(std::launch::async, [&] { sequence.reconnect(); });
+    // The hold lasts far beyond the error time (ten seconds): only the sign-in's own bound ends
+    // the wait.
+    const bool ended = admission.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    m_security->holdOperation("AuthenticateUsingReconnectInfo", false);
+    admission.wait();
+    EXPECT_TRUE(ended) << "the reconnect's sign-in waited for the stopped sender";
+    EXPECT_NE(sequence.authenticationResult().result, SecurityNS::AuthSuccess);
+    const auto calls = m_security->calls();
+    const auto signIn = std::find(calls.begin(), calls.end(), "AuthenticateUsingReconnectInfo");
+    ASSERT_NE(signIn, calls.end());
+    EXPECT_EQ(std::find(signIn, calls.end(), "CloseContext"), calls.end())
+        << "the sender that let the sign-in time out was asked to close the context";
 }
 
 TEST_F(ConnectSequenceTest, AnUnreachableSenderIsAResultNotAFailure)

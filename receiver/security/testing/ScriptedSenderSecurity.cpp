@@ -51,7 +51,7 @@ std::vector<std::string> ScriptedSenderSecurity::detailedCalls() const
 
 void ScriptedSenderSecurity::hit(const Ice::Current& c, const std::vector<std::string>& arguments)
 {
-    std::lock_guard<std::mutex> guard(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (m_missing.count(c.operation) != 0) {
         throw Ice::OperationNotExistException(__FILE__, __LINE__, c.id, c.facet, c.operation);
     }
@@ -61,6 +61,7 @@ void ScriptedSenderSecurity::hit(const Ice::Current& c, const std::vector<std::s
         detail += "|" + argument;
     }
     m_detailed.push_back(detail);
+    m_released.wait_for(lock, std::chrono::seconds(10), [this, &c] { return m_held.count(c.operation) == 0; });
 }
 
 SecurityStatus ScriptedSenderSecurity::next(const std::string& operation)
@@ -146,7 +147,6 @@ SecurityStatus ScriptedSenderSecurity::OpenContext(std::string& contextId, const
 SecurityStatus ScriptedSenderSecurity::CloseContext(const std::string& id, const Ice::Current& c)
 {
     hit(c, {id});
-    waitWhileHeld(c.operation);
     return next(c.operation);
 }
 
@@ -168,12 +168,6 @@ void ScriptedSenderSecurity::holdOperation(const std::string& operation, bool he
     m_released.notify_all();
 }
 
-void ScriptedSenderSecurity::waitWhileHeld(const std::string& operation)
-{
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_released.wait_for(lock, std::chrono::seconds(10), [&] { return m_held.count(operation) == 0; });
-}
-
 SecurityStatus ScriptedSenderSecurity::AuthenticateWindowsCredentials(const std::string&,
                                                                       const SecurityNS::ISecurityToken&,
                                                                       SecurityNS::ISecurityToken&,
@@ -189,7 +183,6 @@ SecurityStatus ScriptedSenderSecurity::AuthenticateUserDomainPassword(const std:
                                                                       const Ice::Current& c)
 {
     hit(c, {id, user, domain, password});
-    waitWhileHeld(c.operation);
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         if (m_scripts[c.operation].empty() && !m_password.empty() && password != m_password) {
@@ -289,7 +282,6 @@ void ScriptedSenderSecurity::Authorize_async(const SecurityNS::AMD_ISenderSecuri
                                              const std::string& id, const Ice::Current& c)
 {
     hit(c, {id});
-    waitWhileHeld(c.operation);
     const SecurityStatus status = next(c.operation);
     Ice::ObjectPrx sender;
     {

@@ -88,11 +88,9 @@ public:
                                            SecurityNS::ISecurityToken&, const Ice::Current& c) override;
 
 private:
-    // Records the call and throws for a missing operation.
+    // Records the call, throws for a missing operation and waits while the operation is held.
     void hit(const Ice::Current& c, const std::vector<std::string>& arguments = {});
     Status next(const std::string& operation);
-    // Returns once the operation is not held, at most ten seconds later.
-    void waitWhileHeld(const std::string& operation);
 
     mutable std::mutex m_mutex;
     std::map<std::string, std::deque<Status>> m_scripts;

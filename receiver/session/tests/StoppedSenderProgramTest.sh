@@ -28,6 +28,12 @@
 #               pushes the person's 25 MiB copy to it (xclip puts it on this display's clipboard):
 #               Disconnect and the display window's close end the session in under a second, the
 #               main window's close asks its question as quickly and its answer ends the program.
+#   reconnect-disconnect, reconnect-window-close, reconnect-idle: the sender asks the session to
+#               reconnect and stops at a step of the reconnect (its sign-in with the cookie, the
+#               opening of its security context): Disconnect finds nothing to end and returns at
+#               once, the display window's close hides the window at once, the menus answer, and
+#               the main window's close ends the program within its bound; left alone, the
+#               reconnect gives the sign-in up after the error time and the session ends.
 # In every case the program ends within a few seconds of its main window closing, though the
 # stopped sender never acknowledges the close of a connection.
 . "$TELVANE_PROGRAM_KIT/Kit.sh"
@@ -416,4 +422,93 @@ echo "$case: the program ended $(($(now_ms) - t0)) ms after the answer"
 cp "$log" "$artefacts/$case.log"
 stop_sender "$sender_name"
 end_copy_case ended
+
+# During a reconnect: the connected session's sender asks for a reconnect with a cookie and stops
+# at a step of the reconnect's road after its tear-down. The session is reconnecting, not
+# connected, so the person's Disconnect (from the menu, or the display window's close) has nothing
+# to end: it logs so and returns at once, and the close hides the window. The menus answer
+# meanwhile, and the main window's close ends the program within its bound, the stopped step given
+# up. Left alone, the reconnect's sign-in gives up after the error time, and the session ends with
+# the program's "connection lost" box (error 41).
+# start_reconnect_case <name> <operation>: a connected legacy session whose sender stops at the
+# next call of the operation, which the reconnect it asks for makes; $t0 is the stop.
+start_reconnect_case() {
+  start_case "$1"
+  tell simulator "hold $2"
+  until_true "the simulator to hold $2" said simulator "holding $2"
+  tell simulator "reconnect cookie-$1"
+  until_true "the reconnect's $2" said simulator "held $2"
+  t0=$(now_ms)
+  logged "Updated to state: Reconnecting" || fail "the session did not reconnect"
+}
+# reconnect_quiet_since <lines>: no more than <lines> session ends logged, and the reconnect still
+# waiting for the stopped sender.
+reconnect_quiet_since() {
+  [ "$(count "Disconnected from 127.0.0.1")" = "$1" ] || fail "the session ended while reconnecting"
+  ! logged "reconnect failed" || fail "the reconnect ended before the person's action was judged"
+}
+nothing_to_end="DisconnectCommand::dispatchSessionDisconnect - is disconnected. nothing to be done."
+# reconnect_disconnect_from_menu <limit ms>: Disconnect from the Connection menu; the command finds
+# the reconnecting session not connected within the limit after the key and ends nothing.
+reconnect_disconnect_from_menu() {
+  local limit=$1 lines ends
+  lines=$(count "$nothing_to_end")
+  ends=$(count "Disconnected from 127.0.0.1")
+  disconnect_by_menu
+  t0=$disconnect_ms
+  until more_lines "$nothing_to_end" "$lines"; do
+    [ $(($(now_ms) - t0)) -le "$limit" ] || fail "Disconnect did not return within $limit ms"
+    sleep 0.02
+  done
+  echo "$case: Disconnect found nothing to end $(($(now_ms) - t0)) ms after the key"
+  reconnect_quiet_since "$ends"
+}
+# reconnect_close_display_window <limit ms>: the window manager's close request to the display
+# window hides it within the limit, the command finding nothing to end.
+reconnect_close_display_window() {
+  local limit=$1 lines ends display
+  lines=$(count "$nothing_to_end")
+  ends=$(count "Disconnected from 127.0.0.1")
+  display=$(find_windows --onlyvisible --maxdepth 2 --name "127\.0\.0\.1 - [0-9]+ fps" | head -1)
+  [ -n "$display" ] || fail "no display window to close"
+  # Timed from the request, which the closer has sent when it returns: its own start is no time
+  # of the program's.
+  "$closer" "$(xdotool getwindowname "$display")" "$bound" || fail "could not close the display window"
+  t0=$(now_ms)
+  until no_display_window; do
+    [ $(($(now_ms) - t0)) -le "$limit" ] || fail "the display window's close did not hide it within $limit ms"
+    sleep 0.02
+  done
+  echo "$case: closing the display window hid it $(($(now_ms) - t0)) ms after the close request"
+  more_lines "$nothing_to_end" "$lines" || fail "the display window's close did not ask for the disconnect"
+  reconnect_quiet_since "$ends"
+}
+# reconnect_menus_answer: menus_answer, timed from $t0.
+reconnect_menus_answer() {
+  local since=$t0
+  menus_answer
+  echo "$case: the Connection menu opened $(($(now_ms) - since)) ms after the action"
+}
+
+start_reconnect_case reconnect-disconnect AuthenticateUsingReconnectInfo
+reconnect_disconnect_from_menu 1000
+reconnect_menus_answer
+bring_main
+end_program 6
+
+start_reconnect_case reconnect-window-close OpenContext
+reconnect_close_display_window 1000
+reconnect_menus_answer
+bring_main
+end_program 6
+
+start_reconnect_case reconnect-idle AuthenticateUsingReconnectInfo
+within "the reconnect's end" $((error_ms + 3500)) "reconnect failed"
+[ "$took" -ge $((error_ms - 1000)) ] || fail "the reconnect gave up $took ms after the stop, before the error time"
+echo "$case: the reconnect gave the sign-in up $took ms after the stop"
+within "the session's end" $((error_ms + 3500)) "Disconnected from 127.0.0.1"
+until_true "the display window to go" no_display_window
+dismiss_error 41
+menus_answer
+end_program 6
 echo "passed"
