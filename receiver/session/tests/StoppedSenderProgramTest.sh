@@ -21,6 +21,8 @@
 #               display service's request: no display window yet, and the Connection menu's
 #               Disconnect disabled (the session is only connecting); the menus answer, and the
 #               main window's close stops the connect and ends the program within its bound;
+#   services-error: left alone there, the call's invocation time-out (the error time) fails the
+#               step, and after the look for a restarted sender the connect time-out is reported;
 #   extensions-disconnect, extensions-window-close, extensions-main-close: the sender stops at
 #               the video extension's first call in "Establishing Extension Connections" (the
 #               session shown, not yet monitored); Disconnect, the display window's close and the
@@ -273,8 +275,22 @@ echo "services: the Connection menu opened again $(($(now_ms) - menu_at)) ms aft
 ! logged "UIDirector::disconnect" || fail "Disconnect was offered while connecting"
 ! logged "[Connect Task] Retrieving Sender Services (TCP) Finished" || fail "the services' step ended on its own"
 end_program 6
-logged "the connect was stopped before it completed" || fail "the connect road was not stopped"
+logged "the connect thread still waits for the sender after" || fail "the connect road's call was not cut off"
 no_error_box
+
+# Left alone there: the call's invocation time-out (the error time) fails the step, the connect
+# looks for a restarted sender (ten tries, each bounded) and then reports the connect time-out;
+# the box answers Return and the menus answer.
+start_held_case services-error getDisplayIntf
+within "the step's failure" $((error_ms + 3500)) "[Connect Task] Retrieving Sender Services (TCP) failed with error:"
+[ "$took" -ge $((error_ms - 1000)) ] || fail "the step failed $took ms after the stop, before the error time"
+grep "Retrieving Sender Services (TCP) failed with error:" "$log" | grep -q "InvocationTimeoutException" ||
+  fail "the step did not fail by the invocation time-out"
+echo "$case: the step failed $took ms after the stop"
+dismiss_error 26
+echo "$case: the connect time-out was reported $(($(now_ms) - t0)) ms after the stop"
+menus_answer
+end_program 6
 
 # "Establishing Extension Connections": the sender stops at the video extension's first call, the
 # stream control's capabilities. The codec choice asked the same earlier, so the simulator holds
@@ -308,6 +324,7 @@ display=$(find_windows --onlyvisible --maxdepth 2 --name "127\.0\.0\.1 - [0-9]+ 
 "$closer" "$(xdotool getwindowname "$display")" "$bound" || fail "could not close the display window"
 t0=$(now_ms)
 within "the session's end" 1000 "Disconnected from 127.0.0.1"
+[ "$took" -le 1000 ] || fail "closing the display window ended the session $took ms after the request"
 echo "$case: closing the display window ended the session $took ms after the request"
 until_true "the display window to go" no_display_window
 menus_answer
@@ -327,6 +344,7 @@ xdotool windowactivate --sync "$(question)" >/dev/null 2>&1
 xdotool key Return
 t0=$(now_ms)
 within "the session's end" 1000 "Disconnected from 127.0.0.1"
+[ "$took" -le 1000 ] || fail "the answer ended the session $took ms after the key"
 echo "$case: the answer ended the session $took ms after the key"
 wait_program_end 6
 echo "$case: the program ended $(($(now_ms) - t0)) ms after the answer"
