@@ -4,6 +4,7 @@
 
 #include <IceUtil/Exception.h>
 
+#include <algorithm>
 #include <future>
 
 namespace Receiver {
@@ -116,7 +117,46 @@ void ProxyContainer::closeConnections() const
 
 void ProxyContainer::abandonConnections() const
 {
-    closeSenderConnection(Ice::ConnectionCloseForcefully);
+    for (const Ice::ConnectionPtr& connection : cachedConnections()) {
+        closeConnection(connection, Ice::ConnectionCloseForcefully);
+    }
+}
+
+std::vector<Ice::ConnectionPtr> ProxyContainer::cachedConnections() const
+{
+    // A proxy forgets its connection when a call on it fails (an invocation time-out), while the
+    // others, the wrappers' own among them, go on using that connection: each one is asked.
+    std::vector<Ice::ObjectPrx> proxies;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const Proxies& held = m_proxies;
+        proxies = {held.senderIntf,
+                   held.senderIntfOneway,
+                   held.displayIntf,
+                   held.displayIntfOneway,
+                   held.codecIntf,
+                   held.codecIntfOneway,
+                   held.lens,
+                   held.streamControl,
+                   held.displayProxy ? held.displayProxy->underlyingProxy() : nullptr,
+                   held.codecProxy ? held.codecProxy->underlyingProxy() : nullptr,
+                   held.lensProxy ? held.lensProxy->underlyingProxy() : nullptr,
+                   held.streamControlProxy ? held.streamControlProxy->underlyingProxy() : nullptr};
+    }
+    if (m_senderProxy) {
+        proxies.push_back(m_senderProxy->rawTwowayProxy());
+    }
+    std::vector<Ice::ConnectionPtr> connections;
+    for (const Ice::ObjectPrx& proxy : proxies) {
+        if (!proxy) {
+            continue;
+        }
+        const Ice::ConnectionPtr connection = proxy->ice_getCachedConnection();
+        if (connection && std::find(connections.begin(), connections.end(), connection) == connections.end()) {
+            connections.push_back(connection);
+        }
+    }
+    return connections;
 }
 
 void ProxyContainer::closeConnectionsWithin(std::chrono::milliseconds courtesy) const

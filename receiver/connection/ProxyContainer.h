@@ -13,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace Receiver {
 
@@ -47,8 +48,10 @@ public:
     // Closes the sender connection gracefully, after the outstanding calls; without a cached
     // connection it does nothing. Never throws.
     void closeConnections() const;
-    // Closes the sender connection at once, without telling the sender or waiting for anything:
-    // for a sender already judged gone, whose outstanding calls would never end. Never throws.
+    // Closes the sender connections at once, without telling the sender or waiting for anything:
+    // for a sender already judged gone, whose outstanding calls would never end. Every connection
+    // one of the proxies (the wrappers' and the sender proxy's own included) still holds is closed.
+    // Never throws.
     void abandonConnections() const;
     // Closes the sender connection gracefully, giving the outstanding calls at most `courtesy` to
     // end, and then at once: for a sender not yet judged gone, which a person's action must not
@@ -89,6 +92,8 @@ private:
     void closeSenderConnection(Ice::ConnectionClose mode) const;
     // The sender interface's connection, or none (an error is logged).
     Ice::ConnectionPtr cachedSenderConnection() const;
+    // The connections the proxies hold, each once.
+    std::vector<Ice::ConnectionPtr> cachedConnections() const;
     static void closeConnection(const Ice::ConnectionPtr& connection, Ice::ConnectionClose mode);
     Proxies read(bool withSenderIntf) const;
     void replace(Proxies proxies);

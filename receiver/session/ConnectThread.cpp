@@ -35,6 +35,14 @@ void ReceiverSession::ConnectThread::body()
 
 void ReceiverSession::ConnectThread::handleFailure(const std::exception_ptr& failure, bool mayRetry)
 {
+    // A Disconnect, a window's close or the session's end stopped the road: its end is what the
+    // person asked for, and a connect failure shown now (a box in front of the windows) would
+    // report that as an error.
+    if (isStopped()) {
+        LOG_INFO("the connect was stopped before it completed; what it set up is undone");
+        m_session.cleanFailedConnect();
+        return;
+    }
     try {
         std::rethrow_exception(failure);
     } catch (const IceUtil::Exception& e) {

@@ -592,6 +592,10 @@ void ReceiverSession::destroyConnectReconnectThread()
                 abandoned = true;
                 LOG_WARN("the connect thread still waits for the sender after " << grace.count()
                                                                                 << " ms; its connection is closed");
+                // The sender had its courtesy: the thread's own undo and the tear-down after it
+                // do not ask it to close the security context again, which it would leave
+                // unanswered as well. First, since the thread undoes its road once its call fails.
+                giveUpOnSilentSender();
                 abandonSenderConnections();
             }
             std::this_thread::sleep_for(kStopPoll);
@@ -626,6 +630,15 @@ void ReceiverSession::abandonSenderConnections()
         }
     } catch (const std::exception& e) {
         LOG_WARN("closing the connection's sender connection failed: " << e.what());
+    }
+}
+
+void ReceiverSession::giveUpOnSilentSender()
+{
+    disableSecurityContextClose();
+    const std::shared_ptr<ReceiverConnection> current = connection();
+    if (current && current->networkStatus() == NetworkStatus::Disconnecting_Graceful) {
+        current->updateNetworkStatus(NetworkStatus::Disconnecting_Forceful);
     }
 }
 

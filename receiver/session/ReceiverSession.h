@@ -238,6 +238,10 @@ public:
     // gone quiet, at once: the typed proxies' and the connection's own sender proxy's (they are one
     // connection once both exist). The calls waiting on it fail, and the thread ends. Any thread.
     void abandonSenderConnections();
+    // A sender that let a stop's courtesy pass unanswered is not asked to close its security
+    // context, and a graceful disconnect under way turns forceful, so no later step of the
+    // tear-down waits for it again. Any thread.
+    void giveUpOnSilentSender();
     void useStoredCredentials();
     void checkCodecSelectorAvailable() const;
 

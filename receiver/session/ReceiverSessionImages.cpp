@@ -8,6 +8,7 @@
 #include "receiver/display/IDecoderState.h"
 #include "receiver/display/IRenderState.h"
 #include "receiver/display/IResolutionState.h"
+#include "receiver/session/ConnectReconnectThread.h"
 #include "receiver/session/CursorStreamAdapter.h"
 #include "receiver/session/ReceiverImpl.h"
 #include "receiver/session/RequestImageUpdateThread.h"
@@ -125,6 +126,14 @@ void ReceiverSession::initCodec()
     const LegacyProtocol::ImageCodec codec = receiverImpl()->chooseCodec(offered);
     if (fromSender) {
         LOG_DEBUG("using codec " << codecText(codec));
+    }
+    // A stopped connect road had its sender connection closed under it: the codec would wait for a
+    // new connection to a sender that left the last one unanswered, while the tear-down waits for
+    // this thread.
+    const ConnectReconnectThreadPtr road = connectReconnectThread();
+    if (road && road->isStopped() && road->getThreadControl() == IceUtil::ThreadControl()) {
+        LOG_DEBUG("the connect was stopped; the codec is not set on the sender");
+        return;
     }
     try {
         if (!codecs) {

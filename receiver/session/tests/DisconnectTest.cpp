@@ -6,6 +6,7 @@
 #include "receiver/session/tests/SenderSessionFixture.h"
 
 #include "crestal/CrestalRegistry.h"
+#include "receiver/connection/ConnectExceptions.h"
 #include "receiver/connection/IceFacade.h"
 #include "receiver/connection/ReceiverConnection.h"
 #include "receiver/security/ReceiverSecurityContext.h"
@@ -338,6 +339,67 @@ TEST_P(EarlyStoppedSenderTest, AFailedRoadWaitsForTheContextsCloseOnlyAMoment)
 INSTANTIATE_TEST_SUITE_P(Roads, EarlyStoppedSenderTest,
                          ::testing::Values(EarlyCall{"Connect", false}, EarlyCall{"Reconnect", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Later on the road the calls go out through the sender's service proxies, and the connection's
+// own sender proxy may have forgotten their connection after a call of its own failed (an
+// invocation time-out, here a cancelled ping). A stop while such a call waits on a sender that
+// answers nothing (the context's close included) cuts the call off after the sender's courtesy and
+// ends the road quietly: no connect failure reported for the person's own action, the sender not
+// asked again for the codec or the context's close, which it would leave unanswered too.
+TEST_F(DisconnectTest, AStoppedRoadWaitingOnAServiceProxyIsCutOffAndEndsQuietly)
+{
+    ReceiverSession& session = makeSession();
+    session.setWarnTimeout(300);
+    QSignalSpy unable(&session, &IReceiverSession::signalUnableToConnect);
+    QSignalSpy timedOut(&session, &IReceiverSession::signalConnectTimeout);
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    sender().codec().failWith("getSupportedCodecs", [answered] { answered.wait(); });
+    bool forgotten = false;
+    m_sequences->script->setupConnection = [&] {
+        // A time-out far beyond the test's patience: only the stop may end the call.
+        const auto proxy =
+            std::make_shared<SenderProxy>(mainProxy(sender().proxy("ssl")), "127.0.0.1", sslPort(), 600000);
+        session.connection()->setSenderProxy(proxy);
+        m_receiverSystem = LegacyProtocolFactory::createReceiverSystem(&m_network);
+        m_receiverSystem->initializeRemoteProxies(proxy);
+        session.createProxyContainer(m_receiverSystem, proxy);
+        auto context = std::make_shared<SecurityNS::ReceiverSecurityContext>(
+            "127.0.0.1", SecurityNS::ISenderSecurityIntfPrx::uncheckedCast(
+                             m_communicator->stringToProxy(m_simulator->securityProxy("ssl"))));
+        context->openContext();
+        session.setSecurityContext(context);
+        m_security->holdCloseContext(true);
+        {
+            HeldPings held(sender());
+            const Ice::AsyncResultPtr ping = proxy->rawTwowayProxy()->begin_ice_ping();
+            sender().waitForHeldPing(5000);
+            ping->cancel();
+        }
+        forgotten = !proxy->rawTwowayProxy()->ice_getCachedConnection();
+        session.initCodec();
+        // As the connect sequence ends a stopped road before its next step.
+        throw Utilities::ConnectionFailureException("the thread was stopped before its next step");
+    };
+    session.connectAsync();
+    connectorRuns();
+    ASSERT_TRUE(pumpUntil([&] { return countOf(sender().codec().calls(), "getSupportedCodecs") > 0; }));
+    auto stopping = std::async(std::launch::async, [&] { session.destroyConnectReconnectThread(); });
+    // Well beyond the courtesy and the context's bounded close, well short of the call's own
+    // time-out and the held close's ten seconds.
+    const bool ended = pumpUntil([&] { return stopping.wait_for(0s) == std::future_status::ready; }, 5s);
+    answer.set_value();
+    ASSERT_TRUE(pumpUntil([&] { return stopping.wait_for(0s) == std::future_status::ready; }));
+    m_security->holdCloseContext(false);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(forgotten) << "the connection's own sender proxy still held its connection";
+    EXPECT_TRUE(ended) << "the thread's end waited for the call on the service proxy";
+    EXPECT_FALSE(session.isConnecting());
+    EXPECT_EQ(unable.count() + timedOut.count(), 0) << "the stopped road was reported as a failed connect";
+    EXPECT_EQ(countOf(sender().codec().calls(), "setCodec"), 0) << "the stopped road went on asking the sender";
+    EXPECT_EQ(closeContexts(), 0) << "the sender that let the courtesy pass was asked to close the context";
+    EXPECT_FALSE(session.securityContext());
+}
 
 // A sender that stops answering while a call of the receiver's is outstanding on it (a display
 // request here): the disconnect ends at once whether the sender was already found late or not yet.

@@ -33,7 +33,21 @@
 #               opening of its security context): Disconnect finds nothing to end and returns at
 #               once, the display window's close hides the window at once, the menus answer, and
 #               the main window's close ends the program within its bound; left alone, the
-#               reconnect gives the sign-in up after the error time and the session ends.
+#               reconnect gives the sign-in up after the error time and the session ends;
+#   services    the sender stops itself in the connect's "Retrieving Sender Services (TCP)", at its
+#               display service's request: no display window yet, and the Connection menu's
+#               Disconnect disabled (the session is only connecting); the menus answer, and the
+#               main window's close stops the connect and ends the program within its bound;
+#   services-error: left alone there, the call's invocation time-out (the error time) fails the
+#               step, and after the look for a restarted sender the connect time-out is reported;
+#   extensions-disconnect, extensions-window-close, extensions-main-close: the sender stops at
+#               the video extension's first call in "Establishing Extension Connections" (the
+#               session shown, not yet monitored); Disconnect, the display window's close and the
+#               main window's close (after its question) each end the session in under a second,
+#               with no failure box;
+#   extensions-error: left alone there, the call's invocation time-out (the error time) ends the
+#               extension's connect, the monitors warn and report the error, and the program's
+#               own disconnect ends the session in under a second.
 # In every case the program ends within a few seconds of its main window closing, though the
 # stopped sender never acknowledges the close of a connection.
 . "$TELVANE_PROGRAM_KIT/Kit.sh"
@@ -510,5 +524,151 @@ within "the session's end" $((error_ms + 3500)) "Disconnected from 127.0.0.1"
 until_true "the display window to go" no_display_window
 dismiss_error 41
 menus_answer
+end_program 6
+
+# The sender stops itself at one call of the connect's set-up: the simulator is told before the
+# program dials (or, for a later call, while it is held at an earlier one), and stops at the
+# call's dispatch, before answering it.
+# start_held_case <name> <operation>: a fresh simulator told to hold at the operation, and the
+# program connecting to it from a connection file; waits until the simulator has stopped there.
+start_held_case() {
+  case=$1
+  fail_context=$1
+  rm -rf "$scratch/home" "$scratch/state" "$scratch/config" "$scratch/data"
+  program_home "$scratch"
+  start_sender simulator setsid "$simulator" --sender-id stopped-sender --password secret --ca "$scratch/ca.pem" \
+    --cert "$scratch/sender.pem" --key "$scratch/sender.key"
+  simpid=${sender_pid[simulator]}
+  sender_name=simulator
+  connection_file "$scratch/sender.telvane" "127.0.0.1:$(sender_port simulator ssl)"
+  tell simulator "hold $2"
+  until_true "the simulator to hold $2" said simulator "holding $2"
+  start_program Telvane.Log.Level=DEBUG "Telvane.Network.CertificateVerification.CA.Path=$scratch/ca.pem" \
+    Telvane.Network.Timeout.Warning=$warning_ms Telvane.Network.Timeout.Error=$error_ms "$scratch/sender.telvane"
+  until_true "the main window" logged "The main window is shown"
+  find_main
+  until_true "the sender to stop at $2" said simulator "held $2"
+  until_true "the sender's process to stop" sender_stopped
+  t0=$(now_ms)
+}
+sender_stopped() { [ "$(awk '{print $3}' "/proc/$simpid/stat" 2>/dev/null)" = T ]; }
+# No error box came up: the person's own action ended the connect.
+no_error_box() {
+  ! grep -q "ErrorHandler::displayMessage - error [0-9]* shown" "$log" || fail "an error box: $(grep "error [0-9]* shown" "$log")"
+}
+
+# "Retrieving Sender Services (TCP)": the sender stops at its display service's request. The
+# session is still connecting: there is no display window to close, and the Connection menu opens
+# without one, its Disconnect disabled (the session is not connected, so a Disconnect would do
+# nothing anyway). The menus answer, and the main window's close stops the connect road (its call
+# cut off after the sender's courtesy) and ends the program within its bound, with no box.
+start_held_case services getDisplayIntf
+logged "[Connect Task] Retrieving Sender Services (TCP) Started" || fail "the sender did not stop in the services' step"
+no_display_window || fail "a display window while the services are fetched"
+menus_answer
+logged "MacMenuBar - the Connection menu opens without a display window" || fail "the Connection menu saw a window"
+disconnect_by_menu
+xdotool key Escape
+menu_at=$(now_ms)
+menus_answer
+echo "services: the Connection menu opened again $(($(now_ms) - menu_at)) ms after it was asked for"
+! logged "UIDirector::disconnect" || fail "Disconnect was offered while connecting"
+! logged "[Connect Task] Retrieving Sender Services (TCP) Finished" || fail "the services' step ended on its own"
+end_program 6
+logged "the connect thread still waits for the sender after" || fail "the connect road's call was not cut off"
+no_error_box
+
+# Left alone there: the call's invocation time-out (the error time) fails the step, the connect
+# looks for a restarted sender (ten tries, each bounded) and then reports the connect time-out;
+# the box answers Return and the menus answer.
+start_held_case services-error getDisplayIntf
+within "the step's failure" $((error_ms + 3500)) "[Connect Task] Retrieving Sender Services (TCP) failed with error:"
+[ "$took" -ge $((error_ms - 1000)) ] || fail "the step failed $took ms after the stop, before the error time"
+grep "Retrieving Sender Services (TCP) failed with error:" "$log" | grep -q "InvocationTimeoutException" ||
+  fail "the step did not fail by the invocation time-out"
+echo "$case: the step failed $took ms after the stop"
+dismiss_error 26
+echo "$case: the connect time-out was reported $(($(now_ms) - t0)) ms after the stop"
+menus_answer
+end_program 6
+
+# "Establishing Extension Connections": the sender stops at the video extension's first call, the
+# stream control's capabilities. The codec choice asked the same earlier, so the simulator holds
+# there first and is told the second hold while stopped. The session is connected and shown (the
+# display window is up) but not yet monitored.
+capabilities_held() { grep -c -x -F -- "held getCapabilities" "$scratch/simulator.out"; }
+start_extensions_case() {
+  start_held_case "$1" getCapabilities
+  logged "[Connect Task] Initializing Codec Selection Started" || fail "the first hold was not the codec choice's"
+  tell simulator "hold getCapabilities"
+  kill -CONT "$simpid"
+  until_true "the second hold" at_least capabilities_held 2
+  until_true "the sender's process to stop" sender_stopped
+  t0=$(now_ms)
+  logged "[Connect Task] Establishing Extension Connections Started" || fail "the second hold came before the extensions"
+  ! logged "[Connect Task] Establishing Extension Connections Finished" || fail "the second hold came after the extensions"
+  until_true "the display window" display_window
+}
+
+# Disconnect from the menu ends the session within a second: the connect road's call is cut off
+# after the sender's courtesy and the road is undone quietly, without a failure box.
+start_extensions_case extensions-disconnect
+disconnect_from_menu 1000
+menus_answer
+no_error_box
+end_program 6
+
+# The display window's close does the same, within a second of the close request.
+start_extensions_case extensions-window-close
+display=$(find_windows --onlyvisible --maxdepth 2 --name "127\.0\.0\.1 - [0-9]+ fps" | head -1)
+"$closer" "$(xdotool getwindowname "$display")" "$bound" || fail "could not close the display window"
+t0=$(now_ms)
+within "the session's end" 1000 "Disconnected from 127.0.0.1"
+[ "$took" -le 1000 ] || fail "closing the display window ended the session $took ms after the request"
+echo "$case: closing the display window ended the session $took ms after the request"
+until_true "the display window to go" no_display_window
+menus_answer
+no_error_box
+end_program 6
+
+# The main window's close asks first (a session is connected); the answer ends the session within
+# a second and the program within its bound.
+start_extensions_case extensions-main-close
+bring_main
+close_main_window || fail "could not close the main window"
+t0=$(now_ms)
+until_true "the close question" question_shown
+[ $(($(now_ms) - t0)) -le 1000 ] || fail "the close question came $(($(now_ms) - t0)) ms after the close"
+echo "$case: the question came $(($(now_ms) - t0)) ms after the close"
+xdotool windowactivate --sync "$(question)" >/dev/null 2>&1
+xdotool key Return
+t0=$(now_ms)
+within "the session's end" 1000 "Disconnected from 127.0.0.1"
+[ "$took" -le 1000 ] || fail "the answer ended the session $took ms after the key"
+echo "$case: the answer ended the session $took ms after the key"
+wait_program_end 6
+echo "$case: the program ended $(($(now_ms) - t0)) ms after the answer"
+no_error_box
+cp "$log" "$artefacts/$case.log"
+stop_sender "$sender_name"
+
+# Left alone: the call's invocation time-out (the error time) ends the extension's connect, which
+# is logged and passed over; the monitors then start, warn and report the error, and the program's
+# own disconnect ends the session within a second of the error, the road's later calls cut off.
+start_extensions_case extensions-error
+within "the extension's failure" $((error_ms + 3500)) "Connection Failure: "
+[ "$took" -ge $((error_ms - 1000)) ] || fail "the extension failed $took ms after the stop, before the error time"
+grep "Connection Failure: " "$log" | grep -q "InvocationTimeoutException" || fail "not the invocation time-out"
+echo "$case: the extension's connect failed $took ms after the stop"
+within "warning" $((error_ms + warning_ms + 5000)) "is late; the connection may be lost"
+echo "$case: the warning came $took ms after the stop"
+within "error" $((2 * error_ms + 5000)) "CONNECTION_STATUS_ERROR (127.0.0.1)"
+echo "$case: the error came $took ms after the stop"
+errors_at=$(now_ms)
+until_true "the program's own disconnect" logged "Disconnected from 127.0.0.1"
+[ $(($(now_ms) - errors_at)) -le 1000 ] || fail "the program's own disconnect took $(($(now_ms) - errors_at)) ms"
+echo "$case: the program's own disconnect ended $(($(now_ms) - errors_at)) ms after the error was seen"
+until_true "the display window to go" no_display_window
+dismiss_error 0
 end_program 6
 echo "passed"
