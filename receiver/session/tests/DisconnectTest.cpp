@@ -70,15 +70,21 @@ protected:
     ReceiverSession& connectedSession(NetworkStatus status)
     {
         ReceiverSession& session = pairedSession();
+        openSecurityContext(session);
+        session.connected({800, 600});
+        session.createSyncPulseThread();
+        session.connection()->updateNetworkStatus(status);
+        return session;
+    }
+
+    // A security context opened on the sender and held by the session, as an admission leaves it.
+    void openSecurityContext(ReceiverSession& session)
+    {
         auto context = std::make_shared<SecurityNS::ReceiverSecurityContext>(
             "127.0.0.1", SecurityNS::ISenderSecurityIntfPrx::uncheckedCast(
                              m_communicator->stringToProxy(m_simulator->securityProxy("ssl"))));
         context->openContext();
         session.setSecurityContext(context);
-        session.connected({800, 600});
-        session.createSyncPulseThread();
-        session.connection()->updateNetworkStatus(status);
-        return session;
     }
 
     int closeContexts() const { return countOf(m_security->calls(), "CloseContext"); }
@@ -309,11 +315,7 @@ TEST_P(EarlyStoppedSenderTest, AFailedRoadWaitsForTheContextsCloseOnlyAMoment)
     ReceiverSession& session = reconnect ? connectedSession(NetworkStatus::Connected) : makeSession();
     session.setWarnTimeout(300);
     const auto failingStep = [&] {
-        auto context = std::make_shared<SecurityNS::ReceiverSecurityContext>(
-            "127.0.0.1", SecurityNS::ISenderSecurityIntfPrx::uncheckedCast(
-                             m_communicator->stringToProxy(m_simulator->securityProxy("ssl"))));
-        context->openContext();
-        session.setSecurityContext(context);
+        openSecurityContext(session);
         m_security->holdCloseContext(true);
         throw Utilities::Exception("the sender stopped answering");
     };
@@ -364,11 +366,7 @@ TEST_F(DisconnectTest, AStoppedRoadWaitingOnAServiceProxyIsCutOffAndEndsQuietly)
         m_receiverSystem = LegacyProtocolFactory::createReceiverSystem(&m_network);
         m_receiverSystem->initializeRemoteProxies(proxy);
         session.createProxyContainer(m_receiverSystem, proxy);
-        auto context = std::make_shared<SecurityNS::ReceiverSecurityContext>(
-            "127.0.0.1", SecurityNS::ISenderSecurityIntfPrx::uncheckedCast(
-                             m_communicator->stringToProxy(m_simulator->securityProxy("ssl"))));
-        context->openContext();
-        session.setSecurityContext(context);
+        openSecurityContext(session);
         m_security->holdCloseContext(true);
         {
             HeldPings held(sender());

@@ -70,11 +70,9 @@ within() {
   took=$(($(now_ms) - t0))
 }
 
-# start_case <name> [dial]: a fresh simulator (no desktop, so no image updates and no pulses) and
-# the program, connected from a connection file; the program's home is emptied first. With "dial"
-# the simulator is stopped before the program starts, and the case waits only until the dial has
-# begun.
-start_case() {
+# new_simulator <case>: the case's name, the program's home emptied, and a fresh simulator (no
+# desktop, so no image updates and no pulses) that signs in with "secret" only.
+new_simulator() {
   case=$1
   fail_context=$1
   rm -rf "$scratch/home" "$scratch/state" "$scratch/config" "$scratch/data"
@@ -86,10 +84,23 @@ start_case() {
     --cert "$scratch/sender.pem" --key "$scratch/sender.key"
   simpid=${sender_pid[simulator]}
   sender_name=simulator
+}
+# start_program_on <connection file>: the program, trusting the test CA, with the script's warning
+# and error times, connecting from the file.
+start_program_on() {
+  start_program Telvane.Log.Level=DEBUG "Telvane.Network.CertificateVerification.CA.Path=$scratch/ca.pem" \
+    Telvane.Network.Timeout.Warning=$warning_ms Telvane.Network.Timeout.Error=$error_ms "$1"
+}
+
+# start_case <name> [dial]: a fresh simulator (no desktop, so no image updates and no pulses) and
+# the program, connected from a connection file; the program's home is emptied first. With "dial"
+# the simulator is stopped before the program starts, and the case waits only until the dial has
+# begun.
+start_case() {
+  new_simulator "$1"
   connection_file "$scratch/sender.telvane" "127.0.0.1:$(sender_port simulator ssl)"
   [ "${2:-}" != dial ] || pause_sender
-  start_program Telvane.Log.Level=DEBUG "Telvane.Network.CertificateVerification.CA.Path=$scratch/ca.pem" \
-    Telvane.Network.Timeout.Warning=$warning_ms Telvane.Network.Timeout.Error=$error_ms "$scratch/sender.telvane"
+  start_program_on "$scratch/sender.telvane"
   until_true "the main window" logged "The main window is shown"
   find_main
   if [ "${2:-}" = dial ]; then
@@ -262,21 +273,13 @@ prompt_shown() { [ -n "$(prompt_window)" ]; }
 # connecting on start-up from a connection file that names the user but holds no password; waits
 # for the sign-in prompt on the screen and stops the sender.
 start_prompt_case() {
-  case=$1
-  fail_context=$1
-  rm -rf "$scratch/home" "$scratch/state" "$scratch/config" "$scratch/data"
-  program_home "$scratch"
-  start_sender simulator setsid "$simulator" --sender-id stopped-sender --password secret --ca "$scratch/ca.pem" \
-    --cert "$scratch/sender.pem" --key "$scratch/sender.key"
-  simpid=${sender_pid[simulator]}
-  sender_name=simulator
+  new_simulator "$1"
   cat >"$scratch/prompt.telvane" <<CONNECTION
 Telvane.Session.0.IsConnectOnStartup=1
 Telvane.Session.0.Hostname=127.0.0.1:$(sender_port simulator ssl)
 Telvane.Session.0.Username=tester
 CONNECTION
-  start_program Telvane.Log.Level=DEBUG "Telvane.Network.CertificateVerification.CA.Path=$scratch/ca.pem" \
-    Telvane.Network.Timeout.Warning=$warning_ms Telvane.Network.Timeout.Error=$error_ms "$scratch/prompt.telvane"
+  start_program_on "$scratch/prompt.telvane"
   until_true "the main window" logged "The main window is shown"
   find_main
   until_true "the sign-in question" logged "UIDirector::slotGetUsernamePassword"
@@ -532,19 +535,11 @@ end_program 6
 # start_held_case <name> <operation>: a fresh simulator told to hold at the operation, and the
 # program connecting to it from a connection file; waits until the simulator has stopped there.
 start_held_case() {
-  case=$1
-  fail_context=$1
-  rm -rf "$scratch/home" "$scratch/state" "$scratch/config" "$scratch/data"
-  program_home "$scratch"
-  start_sender simulator setsid "$simulator" --sender-id stopped-sender --password secret --ca "$scratch/ca.pem" \
-    --cert "$scratch/sender.pem" --key "$scratch/sender.key"
-  simpid=${sender_pid[simulator]}
-  sender_name=simulator
+  new_simulator "$1"
   connection_file "$scratch/sender.telvane" "127.0.0.1:$(sender_port simulator ssl)"
   tell simulator "hold $2"
   until_true "the simulator to hold $2" said simulator "holding $2"
-  start_program Telvane.Log.Level=DEBUG "Telvane.Network.CertificateVerification.CA.Path=$scratch/ca.pem" \
-    Telvane.Network.Timeout.Warning=$warning_ms Telvane.Network.Timeout.Error=$error_ms "$scratch/sender.telvane"
+  start_program_on "$scratch/sender.telvane"
   until_true "the main window" logged "The main window is shown"
   find_main
   until_true "the sender to stop at $2" said simulator "held $2"
