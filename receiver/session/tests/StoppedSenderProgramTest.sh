@@ -55,6 +55,10 @@ require_tools xdotool xwininfo xprop ffmpeg python3 openssl
 kit_start stopped-sender stopped-sender
 warning_ms=2000
 error_ms=9000
+# A sender that stops itself at a call is seen stopped only after the call went out, its "held"
+# line read and its process state polled: on a loaded machine a few seconds later. A time-out of
+# that call is checked against the error time less this lag.
+held_lag_ms=3000
 fail_context=setup
 make_sender_pki "$scratch" || fail "no test CA and sender certificate"
 
@@ -521,7 +525,7 @@ end_program 6
 
 start_reconnect_case reconnect-idle AuthenticateUsingReconnectInfo
 within "the reconnect's end" $((error_ms + 3500)) "reconnect failed"
-[ "$took" -ge $((error_ms - 1000)) ] || fail "the reconnect gave up $took ms after the stop, before the error time"
+[ "$took" -ge $((error_ms - held_lag_ms)) ] || fail "the reconnect gave up $took ms after the stop, before the error time"
 echo "$case: the reconnect gave the sign-in up $took ms after the stop"
 within "the session's end" $((error_ms + 3500)) "Disconnected from 127.0.0.1"
 until_true "the display window to go" no_display_window
@@ -578,7 +582,7 @@ no_error_box
 # the box answers Return and the menus answer.
 start_held_case services-error getDisplayIntf
 within "the step's failure" $((error_ms + 3500)) "[Connect Task] Retrieving Sender Services (TCP) failed with error:"
-[ "$took" -ge $((error_ms - 1000)) ] || fail "the step failed $took ms after the stop, before the error time"
+[ "$took" -ge $((error_ms - held_lag_ms)) ] || fail "the step failed $took ms after the stop, before the error time"
 grep "Retrieving Sender Services (TCP) failed with error:" "$log" | grep -q "InvocationTimeoutException" ||
   fail "the step did not fail by the invocation time-out"
 echo "$case: the step failed $took ms after the stop"
@@ -652,7 +656,7 @@ stop_sender "$sender_name"
 # own disconnect ends the session within a second of the error, the road's later calls cut off.
 start_extensions_case extensions-error
 within "the extension's failure" $((error_ms + 3500)) "Connection Failure: "
-[ "$took" -ge $((error_ms - 1000)) ] || fail "the extension failed $took ms after the stop, before the error time"
+[ "$took" -ge $((error_ms - held_lag_ms)) ] || fail "the extension failed $took ms after the stop, before the error time"
 grep "Connection Failure: " "$log" | grep -q "InvocationTimeoutException" || fail "not the invocation time-out"
 echo "$case: the extension's connect failed $took ms after the stop"
 within "warning" $((error_ms + warning_ms + 5000)) "is late; the connection may be lost"
