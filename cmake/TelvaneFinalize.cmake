@@ -74,41 +74,93 @@ function(telvane_instrument_fuzzed_code)
   endforeach()
 endfunction()
 
-# Test programs share the headers of GoogleTest and of the libraries they link: one precompiled
-# header per test program parses them once instead of once per source file.
-function(telvane_precompile_test_headers)
-  get_property(tests GLOBAL PROPERTY TELVANE_TESTS_TARGETS)
-  foreach(test IN LISTS tests)
-    telvane_link_closure(${test} closure USAGE)
-    set(headers
-      <gtest/gtest.h> <gmock/gmock.h>
-      <algorithm> <atomic> <chrono> <cstdint> <cstring> <functional> <map> <memory> <mutex>
-      <string> <thread> <vector>)
-    if("Ice::Ice" IN_LIST closure)
-      list(APPEND headers <Ice/Ice.h>)
-    endif()
-    if("Qt5::Core" IN_LIST closure)
-      list(APPEND headers <QByteArray> <QCoreApplication> <QObject> <QString> <QStringList> <QTimer>)
-    endif()
-    if("Qt5::Widgets" IN_LIST closure)
-      list(APPEND headers <QApplication> <QWidget>)
-    endif()
-    # A header of its own costs a program about what two of its sources save, so programs with
-    # few sources go without; so does one with C sources (the header list is C++).
-    get_target_property(sources ${test} SOURCES)
+# The targets' sources share the headers of the outside libraries they see (GoogleTest for the
+# test programs, Ice, Qt, the standard library): targets that see the same ones and compile with
+# the same options share one precompiled header, built once by a target of its own
+# (telvaneSharedHeaders<n>, with an empty unit). The compiler takes a header only with the
+# language options it was built with and reads the definitions a target adds after it, so
+# options are part of what makes two targets share one and definitions are not (none of these
+# headers reads a project definition). Targets with C sources go without (the header list is C++).
+function(telvane_share_precompiled_headers)
+  cmake_parse_arguments(ARG "TESTS" "" "TARGETS" ${ARGN})
+  get_property(keys GLOBAL PROPERTY TELVANE_SHARED_HEADER_KEYS)
+  foreach(consumer IN LISTS ARG_TARGETS)
+    get_target_property(sources ${consumer} SOURCES)
     set(c_sources ${sources})
     list(FILTER c_sources INCLUDE REGEX "\\.c$")
     list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
-    list(LENGTH sources count)
-    if(count GREATER_EQUAL 4 AND NOT c_sources)
-      target_precompile_headers(${test} PRIVATE ${headers})
+    get_target_property(options ${consumer} COMPILE_OPTIONS)
+    if(NOT options)
+      set(options)
+    endif()
+    get_target_property(own ${consumer} PRECOMPILE_HEADERS)
+    get_target_property(reused ${consumer} PRECOMPILE_HEADERS_REUSE_FROM)
+    if(c_sources OR NOT sources OR own OR reused)
+      continue()
+    endif()
+    # Sources that are only checked read the header that the built ones with their options read.
+    list(REMOVE_ITEM options -fsyntax-only)
+    telvane_link_closure(${consumer} closure USAGE)
+    set(headers
+      <algorithm> <atomic> <chrono> <cstdint> <cstring> <functional> <map> <memory> <mutex>
+      <string> <thread> <vector>)
+    set(libraries)
+    if(ARG_TESTS)
+      list(PREPEND headers <gtest/gtest.h> <gmock/gmock.h>)
+      list(APPEND libraries GTest::gtest GTest::gmock)
+    endif()
+    if("Ice::Ice" IN_LIST closure)
+      list(APPEND headers <Ice/Ice.h>)
+      list(APPEND libraries Ice::Ice)
+    endif()
+    if("Qt5::Core" IN_LIST closure)
+      list(APPEND headers <QByteArray> <QCoreApplication> <QObject> <QString> <QStringList> <QTimer>)
+      list(APPEND libraries Qt5::Core)
+    endif()
+    if("Qt5::Widgets" IN_LIST closure)
+      list(APPEND headers <QApplication> <QWidget>)
+      list(APPEND libraries Qt5::Widgets)
+    endif()
+    # The options the target compiles with: its own, those its libraries pass on (Qt's -fPIC),
+    # and whether its code is position-independent for an executable or for a library.
+    set(passed_on)
+    foreach(target IN LISTS closure)
+      get_target_property(interface ${target} INTERFACE_COMPILE_OPTIONS)
+      if(interface)
+        list(APPEND passed_on ${interface})
+      endif()
+    endforeach()
+    get_target_property(type ${consumer} TYPE)
+    get_target_property(pic ${consumer} POSITION_INDEPENDENT_CODE)
+    set(position)
+    if(pic AND type STREQUAL "EXECUTABLE")
+      set(position ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+    elseif(pic OR type MATCHES "^(SHARED|MODULE)_LIBRARY$")
+      set(position ${CMAKE_CXX_COMPILE_OPTIONS_PIC})
+    endif()
+    string(REPLACE ";" " " key "${libraries}|${headers}|${position}|${options}|${passed_on}")
+    list(FIND keys "${key}" index)
+    set(donor telvaneSharedHeaders${index})
+    if(index EQUAL -1)
+      list(LENGTH keys index)
+      list(APPEND keys "${key}")
+      set(donor telvaneSharedHeaders${index})
+      set(source ${CMAKE_BINARY_DIR}/sharedHeaders/${donor}.cpp)
+      file(CONFIGURE OUTPUT ${source} CONTENT "// The shared precompiled header's own unit.\n")
+      add_library(${donor} OBJECT ${source})
+      target_link_libraries(${donor} PRIVATE ${libraries})
+      set_target_properties(${donor} PROPERTIES POSITION_INDEPENDENT_CODE OFF UNITY_BUILD OFF
+        COMPILE_OPTIONS "${position};${options};${passed_on}")
+      target_precompile_headers(${donor} PRIVATE ${headers})
       if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         # Without the time stamp the header's build is the same bytes every time, which the
-        # compiler cache needs to reuse it.
-        target_compile_options(${test} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+        # compiler cache needs to reuse it and the units that read it.
+        target_compile_options(${donor} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
       endif()
     endif()
+    target_precompile_headers(${consumer} REUSE_FROM ${donor})
   endforeach()
+  set_property(GLOBAL PROPERTY TELVANE_SHARED_HEADER_KEYS "${keys}")
 endfunction()
 
 # Every library target the project defines below <dir>.
@@ -175,7 +227,16 @@ function(telvane_finalize_targets)
   if(TELVANE_FUZZ)
     telvane_instrument_fuzzed_code()
   endif()
-  if(TELVANE_TESTS AND TELVANE_PCH)
-    telvane_precompile_test_headers()
+  if(TELVANE_PCH)
+    # The libraries' sources take the shared headers only in a unity build, which already sees
+    # more than a source includes itself; the other builds keep checking each source's includes.
+    if(TELVANE_UNITY)
+      telvane_project_libraries(${PROJECT_SOURCE_DIR} libraries)
+      telvane_share_precompiled_headers(TARGETS ${libraries})
+    endif()
+    if(TELVANE_TESTS)
+      get_property(tests GLOBAL PROPERTY TELVANE_TESTS_TARGETS)
+      telvane_share_precompiled_headers(TESTS TARGETS ${tests})
+    endif()
   endif()
 endfunction()
