@@ -26,8 +26,9 @@ build="$repo/build/asan"
 # stay small enough for a two-core machine. The benchmarks' sources are compiled, not linked:
 # their programs are built in Release by scripts/bench.sh.
 # Configured every time: components are found by the folders that exist, which a build alone
-# would not notice. Sources are compiled a few at a time as one unit (a third less compile time);
-# scripts/unity-clashes.py marks the ones whose file-local names clash.
+# would not notice. Sources are compiled sixteen at a time as one unit, with precompiled headers
+# shared between targets (docs/building.md); scripts/unity-clashes.py marks the ones whose
+# file-local names clash.
 cmake -S "$repo" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \

@@ -17,10 +17,10 @@ void BM_SignalEmit(benchmark::State& state)
 {
     OrvUtils::CSignal<int> signal;
     std::vector<Sink> sinks(static_cast<std::size_t>(state.range(0)));
-    std::vector<std::unique_ptr<OrvUtils::CSlot<Sink, int>>> slots;
+    std::vector<std::unique_ptr<OrvUtils::CSlot<Sink, int>>> receivers;
     for (auto& sink : sinks) {
-        slots.push_back(std::make_unique<OrvUtils::CSlot<Sink, int>>(&sink, &Sink::onValue));
-        signal.connect(*slots.back());
+        receivers.push_back(std::make_unique<OrvUtils::CSlot<Sink, int>>(&sink, &Sink::onValue));
+        signal.connect(*receivers.back());
     }
     const std::size_t before = Bench::g_allocations.load();
     for (auto _ : state) {

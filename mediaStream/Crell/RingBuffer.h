@@ -83,10 +83,10 @@ public:
         std::size_t capacity = 8;
         while (capacity < wanted)
             capacity *= 2;
-        std::unique_ptr<T[]> slots(new T[capacity]);
+        std::unique_ptr<T[]> grown(new T[capacity]);
         for (std::size_t i = 0; i < m_size; ++i)
-            slots[i] = std::move((*this)[i]);
-        m_slots = std::move(slots);
+            grown[i] = std::move((*this)[i]);
+        m_slots = std::move(grown);
         m_capacity = capacity;
         m_mask = capacity - 1;
         m_head = 0;

@@ -473,11 +473,11 @@ void Scheduler::start(Task* task)
             throw std::string("Morvel::start: Graph must be stopped before starting.");
         if (!graph->m_callback && !graph->m_callback2 && !graph->m_callbackUser)
             throw std::string("Morvel::start: conncludeCallback function is not provided.");
-        unsigned long signals = 0;
+        unsigned long remaining = 0;
         while (graph->m_semWait.tryWait(0))
-            ++signals;
-        if (signals)
-            throw stringf("Morvel::start: Internal error: There were %lu remaining wait signals.", signals);
+            ++remaining;
+        if (remaining)
+            throw stringf("Morvel::start: Internal error: There were %lu remaining wait signals.", remaining);
         if (graph->m_waiters)
             throw std::string("Morvel::start: The graph has previously waiting threads.");
         graph->m_state = MorvelGraph::Commencing;

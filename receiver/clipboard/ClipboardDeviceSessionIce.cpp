@@ -14,10 +14,10 @@ namespace {
 constexpr int kInterfaceVersion = 1;
 
 // Emits one signal of a sender's call; a slot's error is logged and the sender's call succeeds.
-template <typename Emit> void handOn(const char* what, Emit emit)
+template <typename Emit> void handOn(const char* what, Emit signalCall)
 {
     try {
-        emit();
+        signalCall();
     } catch (const IceUtil::Exception& ex) {
         LOG_ERROR("ClipboardDeviceSessionIce::" << what << " - Exception: " << ex);
     } catch (const std::exception& ex) {

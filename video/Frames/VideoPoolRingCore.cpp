@@ -50,10 +50,10 @@ template <typename Fn> VideoPoolSlot* VideoPoolRingCore::find(Fn fn, bool backwa
         ++chunks;
     for (std::size_t n = 0; n < chunks; ++n) {
         const std::size_t c = backwards ? chunks - 1 - n : n;
-        Slot* slots = m_chunks[c].load(std::memory_order_acquire);
+        Slot* cells = m_chunks[c].load(std::memory_order_acquire);
         const std::size_t size = chunkSize(c);
         for (std::size_t i = 0; i < size; ++i) {
-            Slot& slot = slots[backwards ? size - 1 - i : i];
+            Slot& slot = cells[backwards ? size - 1 - i : i];
             if (fn(slot))
                 return &slot;
         }
@@ -93,12 +93,12 @@ VideoPoolSlot* VideoPoolRingCore::claimEmpty()
     for (std::size_t c = 0; c < kChunks; ++c) {
         if (m_chunks[c].load(std::memory_order_relaxed))
             continue;
-        Slot* slots = new Slot[chunkSize(c)];
+        Slot* cells = new Slot[chunkSize(c)];
         for (std::size_t i = 0; i < chunkSize(c); ++i)
-            slots[i].core = this;
-        slots[0].state.store(Slot::Busy, std::memory_order_relaxed);
-        m_chunks[c].store(slots, std::memory_order_release);
-        return slots;
+            cells[i].core = this;
+        cells[0].state.store(Slot::Busy, std::memory_order_relaxed);
+        m_chunks[c].store(cells, std::memory_order_release);
+        return cells;
     }
     throw std::length_error("VideoPoolResourceRing - too many frames");
 }

@@ -91,12 +91,12 @@ template <typename Member> std::ptrdiff_t slotOf(Member member)
 // Builders made elsewhere (a plug-in's, a test's) are called through these slots, in this order.
 TEST(VideoPipelineBuilderSlots, OrderIsEncodeDecodeDesktopSupportsBuildSingle)
 {
-    const std::ptrdiff_t slots[] = {
+    const std::ptrdiff_t offsets[] = {
         slotOf(&IVideoPipelineBuilder::createEncodePipeline), slotOf(&IVideoPipelineBuilder::createDecodePipeline),
         slotOf(&IVideoPipelineBuilder::createDesktopSource), slotOf(&IVideoPipelineBuilder::supportsDecodeConfig),
         slotOf(&IVideoPipelineBuilder::buildSingleCodecPipeline)};
-    for (std::size_t i = 1; i < std::size(slots); ++i)
-        EXPECT_EQ(slots[i], slots[i - 1] + std::ptrdiff_t(sizeof(void*))) << i;
+    for (std::size_t i = 1; i < std::size(offsets); ++i)
+        EXPECT_EQ(offsets[i], offsets[i - 1] + std::ptrdiff_t(sizeof(void*))) << i;
 }
 
 TEST_F(VideoPipelineBuilderTest, AnyOtherNumberOfCodecsIsRefused)
