@@ -118,17 +118,22 @@ pause_sender() {
   kill -STOP "$simpid" || fail "could not stop the simulator"
   t0=$(now_ms)
 }
+# disconnect_until <limit ms> <line> <what>: Disconnect from the main window's Connection menu;
+# one more of the line must be logged within the limit after the key ($t0).
+disconnect_until() {
+  local limit=$1 line=$2 lines
+  lines=$(count "$line")
+  disconnect_by_menu
+  t0=$disconnect_ms
+  until more_lines "$line" "$lines"; do
+    [ $(($(now_ms) - t0)) -le "$limit" ] || fail "Disconnect did not $3 within $limit ms"
+    sleep 0.02
+  done
+}
 # disconnect_from_menu <limit ms>: Disconnect from the main window's Connection menu; the session
 # must be over (its end logged, its window gone) within the limit after the key.
 disconnect_from_menu() {
-  local limit=$1 ends
-  ends=$(count "Disconnected from 127.0.0.1")
-  disconnect_by_menu
-  t0=$disconnect_ms
-  until more_lines "Disconnected from 127.0.0.1" "$ends"; do
-    [ $(($(now_ms) - t0)) -le "$limit" ] || fail "Disconnect did not end the session within $limit ms"
-    sleep 0.02
-  done
+  disconnect_until "$1" "Disconnected from 127.0.0.1" "end the session"
   echo "$case: Disconnect ended the session $(($(now_ms) - t0)) ms after the key"
   until_true "the display window to go" no_display_window
 }
@@ -472,15 +477,9 @@ nothing_to_end="DisconnectCommand::dispatchSessionDisconnect - is disconnected. 
 # reconnect_disconnect_from_menu <limit ms>: Disconnect from the Connection menu; the command finds
 # the reconnecting session not connected within the limit after the key and ends nothing.
 reconnect_disconnect_from_menu() {
-  local limit=$1 lines ends
-  lines=$(count "$nothing_to_end")
+  local ends
   ends=$(count "Disconnected from 127.0.0.1")
-  disconnect_by_menu
-  t0=$disconnect_ms
-  until more_lines "$nothing_to_end" "$lines"; do
-    [ $(($(now_ms) - t0)) -le "$limit" ] || fail "Disconnect did not return within $limit ms"
-    sleep 0.02
-  done
+  disconnect_until "$1" "$nothing_to_end" "return"
   echo "$case: Disconnect found nothing to end $(($(now_ms) - t0)) ms after the key"
   reconnect_quiet_since "$ends"
 }

@@ -27,6 +27,16 @@
 
 namespace {
 
+// A receiver-side communicator that trusts the CA the process printed.
+Ice::CommunicatorHolder trustingCommunicator(const std::string& caFile)
+{
+    LegacyProtocol::Testing::TestPki::Credential ca;
+    ca.certFile = caFile;
+    Ice::InitializationData init;
+    init.properties = LegacyProtocol::Testing::TestPki::tlsProperties(ca, nullptr);
+    return Ice::CommunicatorHolder(Ice::initialize(init));
+}
+
 TEST(SenderSimulatorProcessTest, ServesTheFactoryUntilItsInputCloses)
 {
     // The process reads a pipe whose writing end only this test holds: it runs until the test
@@ -49,11 +59,7 @@ TEST(SenderSimulatorProcessTest, ServesTheFactoryUntilItsInputCloses)
     }
     ASSERT_EQ(lines.size(), 3u);
 
-    LegacyProtocol::Testing::TestPki::Credential ca;
-    ca.certFile = lines.at("ca");
-    Ice::InitializationData init;
-    init.properties = LegacyProtocol::Testing::TestPki::tlsProperties(ca, nullptr);
-    Ice::CommunicatorHolder communicator(Ice::initialize(init));
+    Ice::CommunicatorHolder communicator = trustingCommunicator(lines.at("ca"));
     const auto factory = OrvCore::SessionIceIntfPrx::uncheckedCast(communicator->stringToProxy(lines.at("ssl")));
     EXPECT_EQ(factory->getSessionName(), "SenderSimulator");
     EXPECT_EQ(factory->ice_getConnection()->type(), "ssl");
@@ -111,11 +117,7 @@ TEST(SenderSimulatorProcessTest, HoldStopsTheWholeProcessAtTheNamedCallUntilItIs
         ASSERT_EQ(write(input[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
     };
 
-    LegacyProtocol::Testing::TestPki::Credential ca;
-    ca.certFile = values.at("ca");
-    Ice::InitializationData init;
-    init.properties = LegacyProtocol::Testing::TestPki::tlsProperties(ca, nullptr);
-    Ice::CommunicatorHolder communicator(Ice::initialize(init));
+    Ice::CommunicatorHolder communicator = trustingCommunicator(values.at("ca"));
     const auto factory = OrvCore::SessionIceIntfPrx::uncheckedCast(communicator->stringToProxy(values.at("ssl")));
     ASSERT_EQ(factory->getSessionName(), "SenderSimulator");
 
