@@ -4,8 +4,6 @@
 #include "receiver/connection/contract/IConnection.h"
 #include "utilities/Log/LogStream.h"
 
-#include <atomic>
-
 namespace Receiver {
 
 using Context = SecurityNS::ReceiverSecurityContext;
@@ -44,23 +42,10 @@ SecurityNS::AuthResult AuthenticationProvider::authenticate(const std::string& h
     }
     disconnectSignals();
     m_securityContext = set.context;
-    // A stop closes the dialled connection under the admission, whose next call would dial the
-    // sender anew; once the admission is over, the context is its holder's to close.
-    const auto admitting = std::make_shared<std::atomic<bool>>(true);
-    if (m_stop) {
-        const std::weak_ptr<Context> context = m_securityContext;
-        m_stop->onStop([context, admitting] {
-            const std::shared_ptr<Context> held = context.lock();
-            if (held && admitting->load()) {
-                held->abandon();
-            }
-        });
-    }
     // The connection just dialled stays open: admission runs over it next.
     m_senderId = IceFacade::Instance()->getIdOfSender(m_securityContext->m_senderSecurity);
     connectSignals();
     const SecurityNS::SecureConnectionResult admitted = m_securityContext->secureConnection(m_identity);
-    admitting->store(false);
     m_authResult = {admitted.result, admitted.status};
     if (admitted.result == SecurityNS::AuthSuccess && admitted.status == SecurityNS::Success) {
         m_senderPrx = admitted.sender;

@@ -21,7 +21,6 @@ void DialStop::stop()
 {
     Ice::AsyncResultPtr attempt;
     std::vector<Ice::ConnectionPtr> connections;
-    std::vector<std::function<void()>> hooks;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_stopped) {
@@ -30,17 +29,11 @@ void DialStop::stop()
         m_stopped = true;
         attempt = m_attempt;
         connections.swap(m_connections);
-        hooks.swap(m_hooks);
     }
     m_woken.notify_all();
     // Outside the lock: a cancel completes the attempt, and its callbacks may run here.
     if (attempt) {
         attempt->cancel();
-    }
-    // Before the connections close: a call that fails on its closed connection finds the set-up
-    // already told that it is stopped.
-    for (const std::function<void()>& hook : hooks) {
-        hook();
     }
     for (const Ice::ConnectionPtr& connection : connections) {
         closeForcefully(connection);
@@ -86,21 +79,6 @@ void DialStop::adopt(const Ice::ConnectionPtr& connection)
         }
     }
     closeForcefully(connection);
-}
-
-void DialStop::onStop(std::function<void()> hook)
-{
-    if (!hook) {
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_stopped) {
-            m_hooks.push_back(std::move(hook));
-            return;
-        }
-    }
-    hook();
 }
 
 bool DialStop::pause(std::chrono::milliseconds pause)

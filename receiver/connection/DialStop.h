@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -33,9 +32,6 @@ public:
     void adopt(const Ice::ConnectionPtr& connection);
     // Sleeps for the pause unless stopped first; false when stopped.
     bool pause(std::chrono::milliseconds pause);
-    // Runs the hook when the stop comes, on the stopping thread (at once when it came already):
-    // for what the set-up would otherwise still send over a new connection to the sender.
-    void onStop(std::function<void()> hook);
 
 private:
     mutable std::mutex m_mutex;
@@ -43,7 +39,6 @@ private:
     bool m_stopped = false;
     Ice::AsyncResultPtr m_attempt;
     std::vector<Ice::ConnectionPtr> m_connections;
-    std::vector<std::function<void()>> m_hooks;
 };
 
 } // namespace Receiver

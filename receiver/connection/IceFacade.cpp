@@ -30,6 +30,20 @@ constexpr int kSenderIdDialMs = 1001;
 // The settings table's error time, for a value that cannot be read.
 constexpr int kDefaultErrorMs = 30000;
 
+// A time setting in ms; the fallback when it cannot be read.
+int settingMs(const char* key, int fallback)
+{
+    int value = 0;
+    try {
+        const std::string text = Utilities::PropertyAdapterFactory::createPropertyAdapter()->getInternalProperty(key);
+        Cxx::Internal::fromString<int>()(value, text);
+    } catch (const std::exception& e) {
+        LOG_DEBUG(key << " unreadable, using " << fallback << " ms: " << e.what());
+        return fallback;
+    }
+    return value;
+}
+
 std::mutex g_instanceMutex;
 IceFacade* g_instance = nullptr;
 
@@ -196,28 +210,13 @@ void IceFacade::requireSecureEndpoints(const std::string& proxyText) const
 
 int IceFacade::dialTimeMs()
 {
-    int value = 0;
-    try {
-        const std::string text =
-            Utilities::PropertyAdapterFactory::createPropertyAdapter()->getInternalProperty("Network.Timeout.Dialog");
-        Cxx::Internal::fromString<int>()(value, text);
-    } catch (const std::exception& e) {
-        LOG_DEBUG("Network.Timeout.Dialog unreadable, dialling for " << kMinimumDialMs << " ms: " << e.what());
-    }
+    const int value = settingMs("Network.Timeout.Dialog", kMinimumDialMs);
     return value < kMinimumDialMs ? kMinimumDialMs : value;
 }
 
 int IceFacade::errorTimeMs()
 {
-    int value = 0;
-    try {
-        const std::string text =
-            Utilities::PropertyAdapterFactory::createPropertyAdapter()->getInternalProperty("Network.Timeout.Error");
-        Cxx::Internal::fromString<int>()(value, text);
-    } catch (const std::exception& e) {
-        LOG_DEBUG("Network.Timeout.Error unreadable, the security calls wait " << kDefaultErrorMs
-                                                                               << " ms: " << e.what());
-    }
+    const int value = settingMs("Network.Timeout.Error", kDefaultErrorMs);
     return value > 0 ? value : kDefaultErrorMs;
 }
 

@@ -70,7 +70,7 @@ SecureConnectionResult ReceiverSecurityContext::secureConnection(const Ice::Iden
     const bool alwaysPrompt = Security::settingIsTrue(Security::readSetting(Security::kAlwaysPromptCredentials, "0"));
     bool first = !alwaysPrompt;
     int attempts = alwaysPrompt ? 1 : 2;
-    while (!(result.result == AuthSuccess && result.status == Success) && attempts > 0 && !m_abandoned.load()) {
+    while (!(result.result == AuthSuccess && result.status == Success) && attempts > 0) {
         bool opened = true;
         try {
             openContext();
@@ -97,7 +97,7 @@ SecureConnectionResult ReceiverSecurityContext::secureConnection(const Ice::Iden
 SecureConnectionResult ReceiverSecurityContext::authenticateAndAuthorize(bool first)
 {
     const Pair p = authenticate(first);
-    if (isSuccess(p, Authenticated) && !m_abandoned.load()) {
+    if (isSuccess(p, Authenticated)) {
         return doAuthorize(first);
     }
     SecureConnectionResult result;
@@ -381,12 +381,6 @@ void ReceiverSecurityContext::openContext()
     }
     m_contextRecord.reset(new SecurityContextRecord(identity, QString::fromUtf8(address.c_str()).toStdWString()));
     LOG_DEBUG("ReceiverSecurityContext::openContext - Opened context#: " << id);
-}
-
-void ReceiverSecurityContext::abandon()
-{
-    m_abandoned.store(true);
-    m_closeContextEnabled = false;
 }
 
 void ReceiverSecurityContext::closeContext()

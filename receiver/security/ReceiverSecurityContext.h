@@ -23,8 +23,7 @@ namespace SecurityNS {
 // Threads: driven by one thread at a time (the thread that authenticates the connection). The
 // signals are emitted on that thread; prompt handlers answer through the reference arguments and
 // must have answered when the emit returns (direct connection). The process-wide credentials are
-// guarded by one lock; m_closeContextEnabled may be cleared, and the context abandoned, from other
-// threads.
+// guarded by one lock; m_closeContextEnabled may be cleared from other threads.
 //
 // Failures inside the road are exceptions (SecurityExceptions.h) turned into result pairs by
 // secureConnection; only transport failures of the version, sync and open steps leave it.
@@ -74,12 +73,6 @@ public:
     // positive): a sender that stopped answering must not hold up the tear-down that releases
     // the context. Set from any thread before the last reference goes.
     std::atomic<int> m_closeTimeoutMs{-1};
-
-    // The set-up was stopped and its connection closed under it (any thread): the admission
-    // begins no further step and the context's close is not sent. Each would dial the sender
-    // again, and a sender that stopped answering holds a new dial for the whole connect time-out.
-    void abandon();
-    bool isAbandoned() const { return m_abandoned.load(); }
 
 signals:
     void signalGetUsernamePassword(bool& result);
@@ -137,8 +130,6 @@ protected:
 
 private:
     void closeContextHere();
-
-    std::atomic<bool> m_abandoned{false};
 };
 
 } // namespace SecurityNS

@@ -298,16 +298,21 @@ CONNECTION
 # answer_prompt <what> <key...>: the prompt in front, the keys typed; the prompt must be gone
 # within a second of the last key.
 answer_prompt() {
-  local what=$1 answered
+  local what=$1
   shift
   activate "$(prompt_window)"
   xdotool key "$@"
+  prompt_gone_after "$what"
+}
+# prompt_gone_after <what>: the prompt must be gone within a second from now.
+prompt_gone_after() {
+  local answered
   answered=$(now_ms)
   until ! prompt_shown; do
-    [ $(($(now_ms) - answered)) -le 1000 ] || fail "the prompt was still open 1000 ms after $what"
+    [ $(($(now_ms) - answered)) -le 1000 ] || fail "the prompt was still open 1000 ms after $1"
     sleep 0.02
   done
-  echo "$case: the prompt closed $(($(now_ms) - answered)) ms after $what"
+  echo "$case: the prompt closed $(($(now_ms) - answered)) ms after $1"
 }
 # prompt_menus_answer: the main window's Connection menu opens within a second of its key.
 prompt_menus_answer() {
@@ -366,12 +371,7 @@ end_program 6
 # while the connect waits on the stopped sender's close of the context, ends the program.
 start_prompt_case prompt-close
 "$closer" "$(xdotool getwindowname "$(prompt_window)")" "$bound" || fail "could not close the prompt"
-answered=$(now_ms)
-until ! prompt_shown; do
-  [ $(($(now_ms) - answered)) -le 1000 ] || fail "the prompt was still open 1000 ms after its close request"
-  sleep 0.02
-done
-echo "$case: the prompt closed $(($(now_ms) - answered)) ms after its close request"
+prompt_gone_after "its close request"
 end_program 6
 
 # The main window's close right after OK, while the sign-in waits on the stopped sender.
