@@ -148,14 +148,28 @@ bool MediaStreamManagerObserver::isAttachedToPrimary() const
 void MediaStreamManagerObserver::disconnect()
 {
     stop();
+    // A frame still on its way may hold this observer past the stream's end, and the observer's
+    // release then runs on that pipeline's screen thread. A pipeline cannot be destroyed on its own
+    // thread, so the observer lets go of them now, on the stream control's thread.
+    std::map<unsigned short, std::shared_ptr<Pipeline::IEncodePipeline>> pipelines;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_videoPlane = nullptr;
         m_cursorPlane.reset();
         m_notificationPlane = nullptr;
+        pipelines.swap(m_pipelines);
     }
-    std::lock_guard<std::mutex> lock(m_connectionMutex);
-    m_connection = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_connectionMutex);
+        m_connection = nullptr;
+    }
+    for (const auto& entry : pipelines) {
+        try {
+            entry.second->onDisconnect();
+        } catch (const std::exception& e) {
+            LOG_DEBUG(e.what());
+        }
+    }
 }
 
 std::map<std::uint16_t, SourceInfo> MediaStreamManagerObserver::generateSliceData()

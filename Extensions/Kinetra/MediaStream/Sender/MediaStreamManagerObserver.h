@@ -73,7 +73,8 @@ public:
     virtual void start();
     virtual void stop();
     // The stream's end: stops it and lets go of the connection, which may end before the last
-    // reply reaches this observer; from then on nothing is reported and nothing starts again.
+    // reply reaches this observer, and of the pipelines; from then on nothing is reported and
+    // nothing starts again.
     void disconnect();
 
     std::vector<Ice::Long> streamSequence();

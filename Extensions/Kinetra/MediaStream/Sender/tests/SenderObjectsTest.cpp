@@ -203,6 +203,21 @@ TEST_F(SourceManagerTest, PipelinesLiveFromTheFirstAttachUntilTheLastLeaves)
     EXPECT_FALSE(host.sourceManager->allowsCompabilityPipeline());
 }
 
+// A disconnected observer may live on while a frame is on its way, and its last hold may then go
+// on that pipeline's screen thread: once the stream has ended, the pipelines must not depend on it.
+TEST_F(SourceManagerTest, ADisconnectedObserverHoldsNoPipeline)
+{
+    configure();
+    auto made = observer(1);
+    host.sourceManager->attachObserver(made);
+    ASSERT_TRUE(host.sources->hasPipeline(0, "Default"));
+    const std::weak_ptr<Pipeline::IEncodePipeline> pipeline = host.sources->getPipeline(0, "Default");
+    host.sourceManager->notifyDisconnect(made);
+    made->disconnect();
+    EXPECT_TRUE(pipeline.expired()) << "the disconnected observer still holds the pipeline";
+    EXPECT_FALSE(host.sourceManager->isActive());
+}
+
 // ---- the service and the stream control on loopback TLS -----------------------------------------
 
 struct CapabilityCase {
