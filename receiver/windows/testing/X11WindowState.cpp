@@ -33,5 +33,18 @@ bool windowManagerKeepsAbove(unsigned long long window)
     return found;
 }
 
+bool windowSystemHasSize(unsigned long long window, int width, int height)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return false;
+    }
+    XWindowAttributes attributes{};
+    const bool held = XGetWindowAttributes(display, static_cast<Window>(window), &attributes) != 0 &&
+                      attributes.width == width && attributes.height == height;
+    XCloseDisplay(display);
+    return held;
+}
+
 } // namespace Testing
 } // namespace Receiver

@@ -125,8 +125,12 @@ TEST_F(DisplayViewWindowWm, ModeAndGeometryReachTheSettings)
 
     window().move(200, 150);
     window().resize(700, 500);
-    ASSERT_TRUE(
-        settle([&] { return window().savedSize() == QSize(700, 500) && window().savedPosition() == window().pos(); }));
+    // Until the window manager has granted the resize, a restore from maximised would go back to
+    // the size it last granted.
+    ASSERT_TRUE(settle([&] {
+        return window().savedSize() == QSize(700, 500) && window().savedPosition() == window().pos() &&
+               Receiver::Testing::windowSystemHasSize(window().winId(), 700, 500);
+    }));
     const QPoint framePosition = window().pos();
 
     // Maximising through the window system stores the mode; the windowed geometry stays.
