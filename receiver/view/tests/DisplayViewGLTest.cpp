@@ -181,7 +181,10 @@ TEST_F(DisplayViewGLTest, FocusOutReleasesAKeyboardGrab)
     grabber.grabKeyboard();
     ASSERT_EQ(QWidget::keyboardGrabber(), &grabber);
     int outs = 0;
-    QObject::connect(rig->view, &DisplayView::signalFocusOut, [&] { ++outs; });
+    // The view outlives the body and loses its focus on the way out: the counting connection ends
+    // with the body.
+    const QObject body;
+    QObject::connect(rig->view, &DisplayView::signalFocusOut, &body, [&] { ++outs; });
     QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
     QApplication::sendEvent(rig->view, &out);
     EXPECT_EQ(outs, 1);

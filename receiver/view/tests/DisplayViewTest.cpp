@@ -252,7 +252,8 @@ TEST_F(DisplayViewTest, MovesOutsideTheRemoteDisplayEmitNoMoveSignal)
     passGestureWindow();
     input().displayArea = QRect(10, 0, 100, 100);
     int signalled = 0;
-    QObject::connect(view.get(), &DisplayView::signalMouseMoveEvent, [&](QMouseEvent*) { ++signalled; });
+    const QObject body;
+    QObject::connect(view.get(), &DisplayView::signalMouseMoveEvent, &body, [&](QMouseEvent*) { ++signalled; });
     sendMouse(QEvent::MouseMove, QPointF(5, 5));
     sendMouse(QEvent::MouseMove, QPointF(50, 5));
     EXPECT_EQ(input().events, (Strings{"move 5,5", "move 50,5"}));
@@ -291,8 +292,11 @@ TEST_F(DisplayViewTest, FocusInAndOutAreSignalled)
 {
     DisplayView* focused = nullptr;
     int outs = 0;
-    QObject::connect(view.get(), &DisplayView::signalFocusIn, [&](DisplayView* v) { focused = v; });
-    QObject::connect(view.get(), &DisplayView::signalFocusOut, [&] { ++outs; });
+    // The view outlives the body and loses its focus on the way out: the counting connections end
+    // with the body.
+    const QObject body;
+    QObject::connect(view.get(), &DisplayView::signalFocusIn, &body, [&](DisplayView* v) { focused = v; });
+    QObject::connect(view.get(), &DisplayView::signalFocusOut, &body, [&] { ++outs; });
     host(QSize(200, 200));
     QApplication::setActiveWindow(area.get());
     view->setFocus();
@@ -325,7 +329,8 @@ TEST_F(DisplayViewTest, ConnectionWarningOffInSettingsChangesNothing)
     set("Network.Timeout.IsGuiEnabled", "0");
     view->enableColorizer(true);
     int updates = 0;
-    QObject::connect(view.get(), &DisplayView::signalUpdate, [&] { ++updates; });
+    const QObject body;
+    QObject::connect(view.get(), &DisplayView::signalUpdate, &body, [&] { ++updates; });
     view->slotConnectionWarning(parts->session);
     EXPECT_TRUE(decoder().colorizerEnabled);
     EXPECT_EQ(updates, 0);
