@@ -114,15 +114,17 @@ TEST(StatisticsTest, ReadOutsWhileOtherThreadsChangeTheTree)
 {
     auto root = Statistics::create("R");
     std::atomic<bool> stop{false};
+    std::atomic<std::size_t> reads{0};
+    // The writer keeps changing the tree until the reader has read it a number of times, so the
+    // reads overlap the changes however the two threads are scheduled.
     std::thread writer([&] {
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 300 || reads.load() < 20; ++i) {
             auto node = root->addChild("n" + std::to_string(i % 7) + ":leaf");
             node->addDataTracker(std::make_shared<ValueTracker>("t" + std::to_string(i), 1));
             root->removeChild("n" + std::to_string((i + 3) % 7));
         }
         stop = true;
     });
-    std::size_t reads = 0;
     while (!stop.load()) {
         for (const auto& entry : root->getTrackerTree()) {
             EXPECT_EQ(entry.first.rfind("R:n", 0), 0u);
@@ -131,7 +133,7 @@ TEST(StatisticsTest, ReadOutsWhileOtherThreadsChangeTheTree)
         ++reads;
     }
     writer.join();
-    EXPECT_GT(reads, 0u);
+    EXPECT_GE(reads.load(), 20u);
 }
 
 class AccessorTest : public ::testing::Test {
