@@ -585,8 +585,9 @@ TEST(SenderObjectsTest, NoticesToAReceiverThatTakesNothingAreBoundedAndEndWithTh
         const auto told = counts.find(flood.kind);
         ASSERT_NE(told, counts.end()) << flood.kind;
         // The connection's buffers hold a few shapes; of the rest, two calls of each kind and the
-        // held one.
-        EXPECT_LE(told->second, flood.kind == "shape" ? 20 : 5) << flood.kind << " of " << flood.changes;
+        // held ones, with room for two more: a pipeline's end and its making are held apart.
+        const int held = flood.kind == "pipeline Default" ? 2 : 1;
+        EXPECT_LE(told->second, flood.kind == "shape" ? 20 : 2 + held + 2) << flood.kind << " of " << flood.changes;
     }
     EXPECT_TRUE(fixture.connection->issues().empty());
     cursor.reset();
