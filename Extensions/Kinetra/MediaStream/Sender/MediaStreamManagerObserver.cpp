@@ -76,7 +76,12 @@ MediaStreamManagerObserver::~MediaStreamManagerObserver()
     if (m_cursorObserver)
         m_cursorObserver->close();
     m_cursorObserver.reset();
-    for (const auto& entry : m_pipelines) {
+    dropGoneDispatchers(m_pipelines);
+}
+
+void MediaStreamManagerObserver::dropGoneDispatchers(const Pipelines& pipelines)
+{
+    for (const auto& entry : pipelines) {
         try {
             entry.second->onDisconnect();
         } catch (const std::exception& e) {
@@ -99,7 +104,7 @@ void MediaStreamManagerObserver::connect(const Ice::Current& current)
 void MediaStreamManagerObserver::sourcesChanged(const Pipeline::SourceTable& sources)
 {
     const std::string pipelineId = m_sourceManager->defaultPipelineId();
-    std::map<unsigned short, std::shared_ptr<Pipeline::IEncodePipeline>> pipelines;
+    Pipelines pipelines;
     for (const auto& entry : sources) {
         const auto found = entry.second.pipelines.find(pipelineId);
         if (found != entry.second.pipelines.end() && found->second)
@@ -151,7 +156,7 @@ void MediaStreamManagerObserver::disconnect()
     // A frame still on its way may hold this observer past the stream's end, and the observer's
     // release then runs on that pipeline's screen thread. A pipeline cannot be destroyed on its own
     // thread, so the observer lets go of them now, on the stream control's thread.
-    std::map<unsigned short, std::shared_ptr<Pipeline::IEncodePipeline>> pipelines;
+    Pipelines pipelines;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_videoPlane = nullptr;
@@ -163,13 +168,7 @@ void MediaStreamManagerObserver::disconnect()
         std::lock_guard<std::mutex> lock(m_connectionMutex);
         m_connection = nullptr;
     }
-    for (const auto& entry : pipelines) {
-        try {
-            entry.second->onDisconnect();
-        } catch (const std::exception& e) {
-            LOG_DEBUG(e.what());
-        }
-    }
+    dropGoneDispatchers(pipelines);
 }
 
 std::map<std::uint16_t, SourceInfo> MediaStreamManagerObserver::generateSliceData()

@@ -82,11 +82,14 @@ public:
     bool hasCursorObserver();
 
 private:
+    using Pipelines = std::map<unsigned short, std::shared_ptr<Pipeline::IEncodePipeline>>;
     class SendCompletion;
     std::map<std::uint16_t, SourceInfo> generateSliceData();
     void sendCompleted(const Ice::AsyncResultPtr& result);
     void report(int recommendation, const std::string& message);
     void dropStreams();
+    // Asks each pipeline to drop the dispatchers that no longer exist.
+    static void dropGoneDispatchers(const Pipelines& pipelines);
 
     // Guarded by m_connectionMutex once constructed; empty after disconnect.
     IConnection* m_connection;
@@ -99,7 +102,7 @@ private:
     MediaStream::IMediaPlanePrx m_videoPlane;
     std::shared_ptr<ICursorMediaPlaneProxy> m_cursorPlane;
     MediaStream::INotificationPlanePrx m_notificationPlane;
-    std::map<unsigned short, std::shared_ptr<Pipeline::IEncodePipeline>> m_pipelines;
+    Pipelines m_pipelines;
     std::map<unsigned int, std::shared_ptr<MediaStreamPipelineObserver>> m_pipelineObservers;
     std::shared_ptr<MediaStreamCursorObserver> m_cursorObserver;
     std::size_t m_unanswered = 0;
