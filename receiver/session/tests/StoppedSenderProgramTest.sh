@@ -62,16 +62,18 @@ held_lag_ms=3000
 fail_context=setup
 make_sender_pki "$scratch" || fail "no test CA and sender certificate"
 
+# Every time below is the program's: from the person's key or the window manager's request to the
+# millisecond the awaited line reached the log (the kit's log stamps).
+kit_log_stamps=1
+
 # within <what> <limit ms> <line>: waits for the line, at most the limit after $t0; the time taken
 # goes to $took.
 within() {
   local what=$1 limit=$2 line=$3
-  until logged "$line"; do
-    [ $(($(now_ms) - t0)) -le "$limit" ] || fail "no $what within $limit ms"
-    kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for $what"
-    sleep 0.05
-  done
-  took=$(($(now_ms) - t0))
+  wait_stamped "$limit" "$line" && return
+  [ -n "$took" ] && fail "no $what within $limit ms (it came after $took ms)"
+  kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for $what"
+  fail "no $what within $limit ms"
 }
 
 # new_simulator <case>: the case's name, the program's home emptied, and a fresh simulator (no
@@ -125,16 +127,14 @@ disconnect_until() {
   lines=$(count "$line")
   disconnect_by_menu
   t0=$disconnect_ms
-  until more_lines "$line" "$lines"; do
-    [ $(($(now_ms) - t0)) -le "$limit" ] || fail "Disconnect did not $3 within $limit ms"
-    sleep 0.02
-  done
+  wait_stamped "$limit" "$line" $((lines + 1)) ||
+    fail "Disconnect did not $3 within $limit ms${took:+ (it took $took ms)}"
 }
 # disconnect_from_menu <limit ms>: Disconnect from the main window's Connection menu; the session
 # must be over (its end logged, its window gone) within the limit after the key.
 disconnect_from_menu() {
   disconnect_until "$1" "Disconnected from 127.0.0.1" "end the session"
-  echo "$case: Disconnect ended the session $(($(now_ms) - t0)) ms after the key"
+  echo "$case: Disconnect ended the session $took ms after the key"
   until_true "the display window to go" no_display_window
 }
 # end_program <limit>: the main window closes and the program ends with status 0 within the
@@ -145,6 +145,7 @@ end_program() {
   wait_program_end "$1"
   echo "$case: the program ended $(($(now_ms) - t0)) ms after its main window closed"
   cp "$log" "$artefacts/$case.log"
+  cp "$stamps" "$artefacts/$case.stamps"
   stop_sender "$sender_name"
 }
 # menus_answer: the main window's Connection menu opens and closes again.
@@ -163,8 +164,7 @@ close_display_window() {
   local display name
   display=$(find_windows --onlyvisible --maxdepth 2 --name "127\.0\.0\.1 - [0-9]+ fps" | head -1)
   name=$(xdotool getwindowname "$display")
-  t0=$(now_ms)
-  "$closer" "$name" "$bound" || fail "could not close the display window"
+  t0=$("$closer" --stamp "$name" "$bound") || fail "could not close the display window"
   within "the session's end" "$1" "Disconnected from 127.0.0.1"
   echo "$case: closing the display window ended the session $took ms after the close request"
   until_true "the display window to go" no_display_window
@@ -314,18 +314,18 @@ prompt_gone_after() {
   done
   echo "$case: the prompt closed $(($(now_ms) - answered)) ms after $1"
 }
-# prompt_menus_answer: the main window's Connection menu opens within a second of its key.
-prompt_menus_answer() {
-  local lines pressed
+# menus_answer_in_time: the main window's Connection menu opens within a second of its key.
+menus_answer_in_time() {
+  local lines since=$t0
   lines=$(count "MacMenuBar - the Connection menu opens")
   bring_main
+  # From before the key: the key tool returns only a while after the key went out.
+  t0=$(now_ms)
   xdotool key alt+c
-  pressed=$(now_ms)
-  until more_lines "MacMenuBar - the Connection menu opens" "$lines"; do
-    [ $(($(now_ms) - pressed)) -le 1000 ] || fail "the Connection menu did not open within 1000 ms of its key"
-    sleep 0.02
-  done
-  echo "$case: the Connection menu opened $(($(now_ms) - pressed)) ms after its key"
+  wait_stamped 1000 "MacMenuBar - the Connection menu opens" $((lines + 1)) ||
+    fail "the Connection menu did not open within 1000 ms of its key${took:+ (it took $took ms)}"
+  echo "$case: the Connection menu opened $took ms after its key"
+  t0=$since
   xdotool key Escape
 }
 
@@ -339,7 +339,7 @@ xdotool key Tab
 xdotool type --delay 40 -- secret
 answer_prompt OK Return
 t0=$(now_ms)
-prompt_menus_answer
+menus_answer_in_time
 within "the failed sign-in" $((2 * error_ms + 5000)) 'StatusWidget - status line: "Authentication Failed"'
 echo "$case: the sign-in failed $took ms after OK"
 dismiss_error 2 prompt-ok-failed
@@ -359,9 +359,9 @@ t0=$(now_ms)
 [ "$(count "MacMenuBar - the Connection menu opens")" = "$menus_before" ] ||
   fail "the Connection menu opened while the prompt was open"
 kill -0 "$pid" 2>/dev/null || fail "the main window's close request went through while the prompt was open"
-prompt_menus_answer
+menus_answer_in_time
 disconnect_by_menu
-prompt_menus_answer
+menus_answer_in_time
 within "the cancelled sign-in" $((error_ms + 3500)) 'StatusWidget - status line: ""'
 echo "$case: the cancelled connect ended $took ms after Cancel"
 ! logged "ErrorHandler::displayMessage - error" || fail "a cancelled sign-in showed an error box"
@@ -435,8 +435,7 @@ end_copy_case
 start_copy_case copy-main-close
 menus_answer
 find_main
-t0=$(now_ms)
-"$closer" --window "$main" "$bound" || fail "could not close the main window"
+t0=$("$closer" --stamp --window "$main" "$bound") || fail "could not close the main window"
 until_true "the disconnect question" question_shown
 took=$(($(now_ms) - t0))
 [ "$took" -le 1000 ] || fail "the question came $took ms after the main window's close"
@@ -446,6 +445,7 @@ t0=$(now_ms)
 wait_program_end 6
 echo "$case: the program ended $(($(now_ms) - t0)) ms after the answer"
 cp "$log" "$artefacts/$case.log"
+cp "$stamps" "$artefacts/$case.stamps"
 stop_sender "$sender_name"
 end_copy_case ended
 
@@ -480,7 +480,7 @@ reconnect_disconnect_from_menu() {
   local ends
   ends=$(count "Disconnected from 127.0.0.1")
   disconnect_until "$1" "$nothing_to_end" "return"
-  echo "$case: Disconnect found nothing to end $(($(now_ms) - t0)) ms after the key"
+  echo "$case: Disconnect found nothing to end $took ms after the key"
   reconnect_quiet_since "$ends"
 }
 # reconnect_close_display_window <limit ms>: the window manager's close request to the display
@@ -491,10 +491,8 @@ reconnect_close_display_window() {
   ends=$(count "Disconnected from 127.0.0.1")
   display=$(find_windows --onlyvisible --maxdepth 2 --name "127\.0\.0\.1 - [0-9]+ fps" | head -1)
   [ -n "$display" ] || fail "no display window to close"
-  # Timed from the request, which the closer has sent when it returns: its own start is no time
-  # of the program's.
-  "$closer" "$(xdotool getwindowname "$display")" "$bound" || fail "could not close the display window"
-  t0=$(now_ms)
+  # Timed from the request: the closer's own start is no time of the program's.
+  t0=$("$closer" --stamp "$(xdotool getwindowname "$display")" "$bound") || fail "could not close the display window"
   until no_display_window; do
     [ $(($(now_ms) - t0)) -le "$limit" ] || fail "the display window's close did not hide it within $limit ms"
     sleep 0.02
@@ -503,22 +501,16 @@ reconnect_close_display_window() {
   more_lines "$nothing_to_end" "$lines" || fail "the display window's close did not ask for the disconnect"
   reconnect_quiet_since "$ends"
 }
-# reconnect_menus_answer: menus_answer, timed from $t0.
-reconnect_menus_answer() {
-  local since=$t0
-  menus_answer
-  echo "$case: the Connection menu opened $(($(now_ms) - since)) ms after the action"
-}
 
 start_reconnect_case reconnect-disconnect AuthenticateUsingReconnectInfo
 reconnect_disconnect_from_menu 1000
-reconnect_menus_answer
+menus_answer_in_time
 bring_main
 end_program 6
 
 start_reconnect_case reconnect-window-close OpenContext
 reconnect_close_display_window 1000
-reconnect_menus_answer
+menus_answer_in_time
 bring_main
 end_program 6
 
@@ -567,9 +559,7 @@ menus_answer
 logged "MacMenuBar - the Connection menu opens without a display window" || fail "the Connection menu saw a window"
 disconnect_by_menu
 xdotool key Escape
-menu_at=$(now_ms)
-menus_answer
-echo "services: the Connection menu opened again $(($(now_ms) - menu_at)) ms after it was asked for"
+menus_answer_in_time
 ! logged "UIDirector::disconnect" || fail "Disconnect was offered while connecting"
 ! logged "[Connect Task] Retrieving Sender Services (TCP) Finished" || fail "the services' step ended on its own"
 end_program 6
@@ -619,8 +609,7 @@ end_program 6
 # The display window's close does the same, within a second of the close request.
 start_extensions_case extensions-window-close
 display=$(find_windows --onlyvisible --maxdepth 2 --name "127\.0\.0\.1 - [0-9]+ fps" | head -1)
-"$closer" "$(xdotool getwindowname "$display")" "$bound" || fail "could not close the display window"
-t0=$(now_ms)
+t0=$("$closer" --stamp "$(xdotool getwindowname "$display")" "$bound") || fail "could not close the display window"
 within "the session's end" 1000 "Disconnected from 127.0.0.1"
 [ "$took" -le 1000 ] || fail "closing the display window ended the session $took ms after the request"
 echo "$case: closing the display window ended the session $took ms after the request"
@@ -648,6 +637,7 @@ wait_program_end 6
 echo "$case: the program ended $(($(now_ms) - t0)) ms after the answer"
 no_error_box
 cp "$log" "$artefacts/$case.log"
+cp "$stamps" "$artefacts/$case.stamps"
 stop_sender "$sender_name"
 
 # Left alone: the call's invocation time-out (the error time) ends the extension's connect, which

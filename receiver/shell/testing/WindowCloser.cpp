@@ -2,7 +2,9 @@
 // title (also inside a window manager's frame), then asks it to close as a window manager does
 // (WM_DELETE_WINDOW). windowCloser --window <id> <seconds> does the same for the window with that
 // id (decimal or 0x hexadecimal, as xdotool prints it), waiting until it is mapped: an untitled
-// window is found by the caller. Exit status 0 when the request was sent, 2 when no such window
+// window is found by the caller. With --stamp first, it prints the wall-clock millisecond at which
+// the request left for the X server, so that a caller timing the program's answer counts neither
+// this tool's start nor its search. Exit status 0 when the request was sent, 2 when no such window
 // appeared in time, 3 without a display. Event-driven: it sleeps only in select() on the X
 // connection.
 
@@ -13,6 +15,8 @@
 #include <sys/select.h>
 
 #include <chrono>
+#include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -93,6 +97,11 @@ int ignoreErrors(Display*, XErrorEvent*)
 
 int main(int argc, char** argv)
 {
+    const bool stamp = argc > 1 && std::string(argv[1]) == "--stamp";
+    if (stamp) {
+        --argc;
+        ++argv;
+    }
     const bool byId = argc == 4 && std::string(argv[1]) == "--window";
     Window id = 0;
     if (byId) {
@@ -104,7 +113,9 @@ int main(int argc, char** argv)
         }
     }
     if (argc != 3 && !byId) {
-        std::fprintf(stderr, "usage: windowCloser <title> <seconds> | windowCloser --window <id> <seconds>\n");
+        std::fprintf(
+            stderr,
+            "usage: windowCloser [--stamp] <title> <seconds> | windowCloser [--stamp] --window <id> <seconds>\n");
         return 64;
     }
     const std::string title = argv[1];
@@ -119,6 +130,11 @@ int main(int argc, char** argv)
     for (;;) {
         if (Window window = byId ? mappedWindow(display, id) : findWindow(display, title)) {
             sendClose(display, window);
+            if (stamp) {
+                const auto sent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::system_clock::now().time_since_epoch());
+                std::printf("%" PRId64 "\n", static_cast<std::int64_t>(sent.count()));
+            }
             XCloseDisplay(display);
             return 0;
         }

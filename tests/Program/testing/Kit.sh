@@ -29,6 +29,7 @@ pid=
 scratch=
 artefacts=
 log=
+stamps=
 fail_context=
 # The processes the kit started (the program, senders, X servers), ended at the end in reverse
 # order; on_exit commands run before them.
@@ -109,6 +110,7 @@ fail() {
   echo "FAIL${fail_context:+ ($fail_context)}: $1" >&2
   if [ -f "${log:-}" ]; then
     cp "$log" "$artefacts/${kit_name}${fail_context:+-$fail_context}.log"
+    [ ! -f "${stamps:-}" ] || cp "$stamps" "$artefacts/${kit_name}${fail_context:+-$fail_context}.stamps"
     tail -20 "$log" >&2
   fi
   [ -f "$scratch/stderr" ] && tail -5 "$scratch/stderr" >&2

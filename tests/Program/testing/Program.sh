@@ -1,10 +1,45 @@
 # The program's own steps, sourced by Kit.sh.
 #
 # start_program <setting or file...>: the program in the background, its standard error in
-# $scratch/stderr and its id in $pid; it holds none of the inputs the kit holds open.
+# $scratch/stderr and its id in $pid; it holds none of the inputs the kit holds open. A test that
+# sets kit_log_stamps=1 also has each line of the program's log stamped with the millisecond it
+# reached the log (log-stamps.py, into $stamps), for stamped and wait_stamped.
 start_program() {
   without_held_inputs "$telvane" "$@" 2>"$scratch/stderr" &
   pid=$!
+  if [ "${kit_log_stamps:-0}" = 1 ]; then
+    stamps="$scratch/log-stamps"
+    rm -f "$stamps"
+    python3 "$kit/log-stamps.py" "$log" "$stamps" "$pid" &
+    track $!
+  fi
+}
+# stamped <text> [n]: prints the millisecond at which the n-th line (the first unless given)
+# holding the text reached the program's log; false while there is no such line.
+stamped() {
+  local at
+  at=$(grep -F -- "$1" "$stamps" 2>/dev/null | sed -n "${2:-1}{s/ .*//p;q}")
+  [ -n "$at" ] && echo "$at"
+}
+# wait_stamped <limit ms> <text> [n]: waits for the n-th line holding the text (the first unless
+# given), at most until the limit after $t0 has passed; $took is its stamp less $t0. Judged by the
+# stamp, not by when the wait saw it: on a busy machine the wait's own forks and sleeps are no
+# time of the program's. False when the line came late or not at all ($took empty then), or the
+# program ended without it.
+wait_stamped() {
+  local limit=$1 text=$2 n=${3:-1} at
+  took=
+  until at=$(stamped "$text" "$n"); do
+    if [ $(($(now_ms) - t0)) -gt "$limit" ] || ! kill -0 "$pid" 2>/dev/null; then
+      # The stamps may trail the log by a moment.
+      sleep 0.2
+      at=$(stamped "$text" "$n") || return 1
+      break
+    fi
+    sleep 0.02
+  done
+  took=$((at - t0))
+  [ "$took" -le "$limit" ]
 }
 # wait_ready: the program's event loop runs (a paint of a window that maps comes before it).
 wait_ready() { until_true "the program to get ready" logged "ReceiverApplication::run - ready"; }
