@@ -148,13 +148,20 @@ end_program() {
   cp "$stamps" "$artefacts/$case.stamps"
   stop_sender "$sender_name"
 }
-# menus_answer: the main window's Connection menu opens and closes again.
+# menus_answer: the main window's Connection menu opens within a second of its key and closes
+# again; $t0 and $took are left as they were.
 menus_answer() {
-  local lines
+  local lines since=$t0 taken=${took:-}
   lines=$(count "MacMenuBar - the Connection menu opens")
   bring_main
+  # From before the key: the key tool returns only a while after the key went out.
+  t0=$(now_ms)
   xdotool key alt+c
-  until_true "the Connection menu" more_lines "MacMenuBar - the Connection menu opens" "$lines"
+  wait_stamped 1000 "MacMenuBar - the Connection menu opens" $((lines + 1)) ||
+    fail "the Connection menu did not open within 1000 ms of its key${took:+ (it took $took ms)}"
+  echo "$case: the Connection menu opened $took ms after its key"
+  t0=$since
+  took=$taken
   xdotool key Escape
 }
 # close_display_window <limit ms>: the window manager's close request to the display window ends
@@ -204,11 +211,7 @@ start_case at-once
 pause_sender
 disconnect_from_menu 1000
 # The window answers: its Connection menu opens again.
-lines=$(count "MacMenuBar - the Connection menu opens")
-bring_main
-xdotool key alt+c
-until_true "the Connection menu after the disconnect" more_lines "MacMenuBar - the Connection menu opens" "$lines"
-xdotool key Escape
+menus_answer
 end_program 6
 
 # The display window's close button (the window manager's close request) disconnects at once,
@@ -314,20 +317,6 @@ prompt_gone_after() {
   done
   echo "$case: the prompt closed $(($(now_ms) - answered)) ms after $1"
 }
-# menus_answer_in_time: the main window's Connection menu opens within a second of its key.
-menus_answer_in_time() {
-  local lines since=$t0
-  lines=$(count "MacMenuBar - the Connection menu opens")
-  bring_main
-  # From before the key: the key tool returns only a while after the key went out.
-  t0=$(now_ms)
-  xdotool key alt+c
-  wait_stamped 1000 "MacMenuBar - the Connection menu opens" $((lines + 1)) ||
-    fail "the Connection menu did not open within 1000 ms of its key${took:+ (it took $took ms)}"
-  echo "$case: the Connection menu opened $took ms after its key"
-  t0=$since
-  xdotool key Escape
-}
 
 # OK with the right password: the prompt goes at once, and the sign-in's call and the context's
 # close, each unanswered, end after the error time each with the Parts' failed sign-in.
@@ -339,7 +328,7 @@ xdotool key Tab
 xdotool type --delay 40 -- secret
 answer_prompt OK Return
 t0=$(now_ms)
-menus_answer_in_time
+menus_answer
 within "the failed sign-in" $((2 * error_ms + 5000)) 'StatusWidget - status line: "Authentication Failed"'
 echo "$case: the sign-in failed $took ms after OK"
 dismiss_error 2 prompt-ok-failed
@@ -359,9 +348,9 @@ t0=$(now_ms)
 [ "$(count "MacMenuBar - the Connection menu opens")" = "$menus_before" ] ||
   fail "the Connection menu opened while the prompt was open"
 kill -0 "$pid" 2>/dev/null || fail "the main window's close request went through while the prompt was open"
-menus_answer_in_time
+menus_answer
 disconnect_by_menu
-menus_answer_in_time
+menus_answer
 within "the cancelled sign-in" $((error_ms + 3500)) 'StatusWidget - status line: ""'
 echo "$case: the cancelled connect ended $took ms after Cancel"
 ! logged "ErrorHandler::displayMessage - error" || fail "a cancelled sign-in showed an error box"
@@ -504,13 +493,13 @@ reconnect_close_display_window() {
 
 start_reconnect_case reconnect-disconnect AuthenticateUsingReconnectInfo
 reconnect_disconnect_from_menu 1000
-menus_answer_in_time
+menus_answer
 bring_main
 end_program 6
 
 start_reconnect_case reconnect-window-close OpenContext
 reconnect_close_display_window 1000
-menus_answer_in_time
+menus_answer
 bring_main
 end_program 6
 
@@ -559,7 +548,7 @@ menus_answer
 logged "MacMenuBar - the Connection menu opens without a display window" || fail "the Connection menu saw a window"
 disconnect_by_menu
 xdotool key Escape
-menus_answer_in_time
+menus_answer
 ! logged "UIDirector::disconnect" || fail "Disconnect was offered while connecting"
 ! logged "[Connect Task] Retrieving Sender Services (TCP) Finished" || fail "the services' step ended on its own"
 end_program 6
