@@ -56,8 +56,17 @@ windowed() {
 }
 # The close button at the right end of the window manager's title bar, over the window.
 close_by_frame() {
-  local extents left right top bottom
-  window_geometry "$window" || fail "the display window is gone"
+  local extents left right top bottom placed= now deadline=$((SECONDS + bound))
+  # A display window just shown may still be on its way to its saved place, and a click where its
+  # button was goes elsewhere: the button is looked for once the window has stayed put a moment.
+  while :; do
+    window_geometry "$window" || fail "the display window is gone"
+    now="$window_x $window_y $window_w $window_h"
+    [ "$now" != "$placed" ] || break
+    [ "$SECONDS" -lt "$deadline" ] || fail "the display window did not stay put"
+    placed=$now
+    sleep 0.3
+  done
   extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p')
   IFS=', ' read -r left right top bottom <<<"$extents"
   [ -n "$top" ] && [ "$top" -gt 4 ] || fail "the display window has no title bar (frame extents \"$extents\")"
