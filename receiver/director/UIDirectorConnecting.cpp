@@ -9,6 +9,7 @@
 #include "receiver/session/IReceiverSession.h"
 #include "receiver/ui/controlpanel/ZqMainUI.h"
 #include "receiver/ui/receiver/UserProperties.h"
+#include "receiver/windows/contract/IDisplayViewWindow.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
 #include "utilities/Network/SocketAddress.h"
