@@ -228,12 +228,14 @@ function(telvane_finalize_targets)
     telvane_instrument_fuzzed_code()
   endif()
   if(TELVANE_PCH)
-    # The libraries' sources take the shared headers only in a unity build, which already sees
-    # more than a source includes itself; the other builds keep checking each source's includes.
-    if(TELVANE_UNITY)
-      telvane_project_libraries(${PROJECT_SOURCE_DIR} libraries)
-      telvane_share_precompiled_headers(TARGETS ${libraries})
-    endif()
+    # Every build reads the same shared headers as each source's prelude, so that a source that
+    # compiles alone with them in the sanitizer build's check (scripts/check-sources-alone.py)
+    # compiles in the others too.
+    telvane_project_libraries(${PROJECT_SOURCE_DIR} libraries)
+    get_property(benchmarks GLOBAL PROPERTY TELVANE_BENCH_TARGETS)
+    # Only-checked benchmarks are object libraries, and already among the libraries.
+    list(REMOVE_ITEM benchmarks ${libraries})
+    telvane_share_precompiled_headers(TARGETS ${libraries} ${benchmarks})
     if(TELVANE_TESTS)
       get_property(tests GLOBAL PROPERTY TELVANE_TESTS_TARGETS)
       telvane_share_precompiled_headers(TESTS TARGETS ${tests})

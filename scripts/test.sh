@@ -2,7 +2,8 @@
 # Sets up the machine, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
 # (clang, with the libFuzzer targets) and runs every test. Exit status is CTest's, or 1 when CTest
 # passed but an entry tested nothing (scripts/check-test-run.py: a program test not run, an entry
-# whose GoogleTest cases were all skipped). At the end it
+# whose GoogleTest cases were all skipped), or when a source compiles only inside its unity unit
+# (scripts/check-sources-alone.py, run beside the tests). At the end it
 # prints where the time went: set-up, build and tests, the ten slowest compile units and the ten
 # slowest test entries. (No pipeline of the summary ends its reader early: under pipefail the
 # writer's SIGPIPE would become the script's status.)
@@ -47,17 +48,31 @@ rm -f "$results"
 status=0
 # The entries' list, which the check after the run reads beside the run's results.
 ctest --test-dir "$build" --show-only=json-v1 >"$build/ctest-tests.json"
+# Each source of a unity unit compiled alone, beside the tests at the idle priority: the builds
+# that compile sources one by one (run, demo, bench) fail on a source that only its unit's
+# neighbours make compile.
+alone_log="$build/sources-alone.log"
+python3 "$repo/scripts/check-sources-alone.py" "$build" >"$alone_log" 2>&1 &
+alone_pid=$!
 # A passed entry's output keeps its end, where GoogleTest writes its summary, for the check below.
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --output-junit "$results" \
   --test-output-size-passed 65536 --test-output-truncation middle "$@" || status=$?
 tested=$(date +%s)
+alone_status=0
+wait "$alone_pid" || alone_status=$?
+alone_done=$(date +%s)
+cat "$alone_log"
+if [ "$alone_status" != 0 ]; then
+  echo "test.sh: a source does not compile outside its unity unit (above; $alone_log)"
+  [ "$status" != 0 ] || status=1
+fi
 if [ -f "$results" ]; then
   python3 "$repo/scripts/check-test-run.py" --junit "$results" --tests "$build/ctest-tests.json" ||
     { [ "$status" != 0 ] || status=1; }
 fi
 
 echo
-echo "test.sh: set-up $((set_up - started)) s, build $((built - set_up)) s, tests $((tested - built)) s, in all $((tested - started)) s"
+echo "test.sh: set-up $((set_up - started)) s, build $((built - set_up)) s, tests $((tested - built)) s, sources alone $((alone_done - tested)) s after the tests, in all $((alone_done - started)) s"
 # The counts come from the run's JUnit file: tests that list the entries run CTest on this build
 # folder themselves, and each such run starts CTest's own log afresh.
 if [ -f "$results" ]; then

@@ -20,6 +20,7 @@
 #include "receiver/extensions/IRemoteClient.h"
 #include "receiver/extensions/IVideoClient.h"
 #include "receiver/extensions/testing/FakeSystemInterface.h"
+#include "receiver/session/ConnectReconnectThread.h"
 #include "receiver/session/ConnectionStatusThread.h"
 #include "receiver/session/DisplaySessionLink.h"
 #include "receiver/session/RequestImageUpdateThread.h"

@@ -10,6 +10,7 @@
 #include "receiver/input/SystemKeySequenceControl.h"
 #include "receiver/session/ReceiverSession.h"
 #include "receiver/shell/Error.h"
+#include "receiver/ui/controlpanel/QuasiLineEditReceiver.h"
 #include "receiver/ui/controlpanel/Ui_OptionsWidget.h"
 #include "receiver/ui/controlpanel/testing/ControlFormDouble.h"
 #include "receiver/ui/kit/CustomSpinBox.h"
