@@ -160,7 +160,9 @@ void ClientPipelineManager::updatePipeline(std::uint8_t, std::uint8_t sliceCount
     if (found == m_pipelines.end() || !found->second) {
         const auto refused = m_refusedSlices.find(slice.sliceIndex);
         if (refused != m_refusedSlices.end()) {
-            // The budget only grows within a generation: the slice stays refused, without a parse.
+            // Not tried again this generation: the slices admitted keep their charges while they
+            // decode, and each later unit would cost a parse (and a slice without its set, an
+            // intra request) for the same answer.
             LOG_DEBUG("Refused a MediaStream video unit of slice " << slice.sliceIndex << ": " << refused->second);
             throw InvalidUnitException("MediaStream video unit: " + refused->second);
         }
