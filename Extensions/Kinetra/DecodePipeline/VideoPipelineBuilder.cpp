@@ -6,6 +6,25 @@
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
 #include "utilities/Exception.h"
 
+#include <cstdint>
+#include <string>
+
+namespace {
+
+// One side of the source's rectangle, in 64 bits so that no edges wrap it: the decoder's frames are
+// made at this size. Throws Utilities::Exception naming the side when it is empty or negative.
+std::uint32_t sideOf(const char* side, std::int32_t from, std::int32_t to)
+{
+    const std::int64_t length = std::int64_t{to} - from;
+    if (length < 1)
+        throw Utilities::Exception(std::string("VideoPipelineBuilder - the source's ") + side + " of " +
+                                   std::to_string(length) + " (from " + std::to_string(from) + " to " +
+                                   std::to_string(to) + ") is below the least of 1");
+    return static_cast<std::uint32_t>(length);
+}
+
+} // namespace
+
 std::shared_ptr<IVideoSink>
 VideoPipelineBuilder::createDecodePipeline(const StreamInfo& stream, SinkInterfaces interfaces,
                                            std::shared_ptr<Utilities::IProperties> properties)
@@ -36,8 +55,7 @@ VideoPipelineBuilder::buildSingleCodecSinkPipeline(const StreamInfo& stream, Sin
     config.codec = stream.encode.codecs.front();
     config.source = stream.source;
     const auto& rect = stream.source.rect;
-    config.size = {static_cast<std::uint32_t>(rect.right - rect.left),
-                   static_cast<std::uint32_t>(rect.bottom - rect.top)};
+    config.size = {sideOf("width", rect.left, rect.right), sideOf("height", rect.top, rect.bottom)};
     config.properties = std::move(properties);
     return std::make_shared<SingleVideoCodecSink>(config, std::move(interfaces));
 }

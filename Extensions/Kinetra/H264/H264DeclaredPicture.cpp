@@ -116,12 +116,32 @@ H264DeclaredPicture H264DeclaredPicture::of(const H264SpsDemand& demand)
 
 H264DeclaredPicture H264DeclaredPicture::ofSize(std::uint32_t width, std::uint32_t height)
 {
+    // In 64 bits: a side near the 32-bit limit must not round up into a small one.
+    const auto macroblocks = [](std::uint32_t side) {
+        return static_cast<std::uint32_t>(std::min<std::uint64_t>((std::uint64_t{side} + 15) / 16 * 16, 0xFFFFFFF0u));
+    };
     H264DeclaredPicture picture;
-    picture.width = (width + 15) / 16 * 16;
-    picture.height = (height + 15) / 16 * 16;
+    picture.width = macroblocks(width);
+    picture.height = macroblocks(height);
     picture.pixels = std::uint64_t{width} * height;
     return picture;
 }
+
+namespace {
+
+constexpr std::uint64_t kUncountable = H264DeclaredPicture::kUncountableBytes;
+
+// a * b + c, or kUncountable when it does not fit 64 bits or an operand is kUncountable.
+std::uint64_t mulAdd(std::uint64_t a, std::uint64_t b, std::uint64_t c)
+{
+    std::uint64_t product = 0, sum = 0;
+    if (a == kUncountable || b == kUncountable || c == kUncountable || __builtin_mul_overflow(a, b, &product) ||
+        __builtin_add_overflow(product, c, &sum))
+        return kUncountable;
+    return sum;
+}
+
+} // namespace
 
 std::uint64_t H264DeclaredPicture::bytesHeld() const
 {
@@ -129,12 +149,15 @@ std::uint64_t H264DeclaredPicture::bytesHeld() const
         return 0;
     // Samples per four pixels: luma alone, then 4:2:0, 4:2:2 and 4:4:4 chroma beside it.
     static constexpr std::uint64_t kSamplesPerFour[] = {4, 6, 8, 12};
+    // Two 32-bit sides: their product fits 64 bits, what is made of it may not.
     const std::uint64_t coded = std::uint64_t{width} * height;
     const std::uint64_t sampleBytes = bitDepth > 8 ? 2 : 1;
-    const std::uint64_t picture = coded * kSamplesPerFour[std::min<std::uint32_t>(chromaFormat, 3)] * sampleBytes / 4 +
-                                  coded / 256 * kMacroblockTableBytes;
+    const std::uint64_t samples =
+        mulAdd(coded, kSamplesPerFour[std::min<std::uint32_t>(chromaFormat, 3)] * sampleBytes, 0);
+    const std::uint64_t picture =
+        mulAdd(coded / 256, kMacroblockTableBytes, samples == kUncountable ? kUncountable : samples / 4);
     const std::uint64_t pictures = std::uint64_t{referenceFrames} + reorderFrames + 1;
-    return pictures * picture + std::uint64_t{FFMPEGDecoder::kPoolFrames} * 4 * pixels;
+    return mulAdd(pictures, picture, mulAdd(pixels, std::uint64_t{FFMPEGDecoder::kPoolFrames} * 4, 0));
 }
 
 namespace {

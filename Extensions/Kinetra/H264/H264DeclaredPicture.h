@@ -28,12 +28,18 @@ struct H264DeclaredPicture {
     // Per macroblock of each picture, the decoder's motion vectors, reference indices and types.
     static constexpr std::uint64_t kMacroblockTableBytes = 144;
 
+    // What bytesHeld answers for a picture whose bytes do not fit 64 bits: more than any budget.
+    static constexpr std::uint64_t kUncountableBytes = UINT64_MAX;
+
     // The bytes a decoder holds for this picture: its decoded pictures (the references, those held
     // back for output order and the one being decoded, each with its macroblock tables) and the
-    // BGRA frames it converts them into (FFMPEGDecoder::kPoolFrames).
+    // BGRA frames it converts them into (FFMPEGDecoder::kPoolFrames). Every size is the sender's
+    // word, so each product and sum is checked: kUncountableBytes past 64 bits, never a wrapped
+    // small figure.
     std::uint64_t bytesHeld() const;
 
-    // A stream of this size whose sets are not seen yet, at the least cost.
+    // A stream of this size whose sets are not seen yet, at the least cost. The coded size is
+    // rounded up to whole macroblocks, at most the largest multiple of 16 that 32 bits hold.
     static H264DeclaredPicture ofSize(std::uint32_t width, std::uint32_t height);
     static H264DeclaredPicture of(const H264SpsDemand& demand);
 

@@ -3,18 +3,29 @@
 #include "utilities/Exception.h"
 
 #include <algorithm>
+#include <string>
 
 H264DeclaredPicture H264PictureBudget::admittedDisplay()
 {
     H264DeclaredPicture display = H264DeclaredPicture::ofSize(7680, 4320);
-    display.referenceFrames = 3;
+    display.referenceFrames = 5;
     display.reorderFrames = 2;
     return display;
 }
 
-// 16 pipelines: each is a decode thread. The bytes: four of the displays above, 3,765,657,600
-// bytes (3.5 GiB).
+// 16 pipelines: each is a decode thread. The bytes: four of the displays above, 1,078,272,000
+// bytes each, 4,313,088,000 bytes (4.02 GiB) in all.
 const H264PictureBudget::Limits H264PictureBudget::kLimits{16, kAdmittedDisplays* admittedDisplay().bytesHeld()};
+
+namespace {
+
+std::string bytesText(std::uint64_t bytes)
+{
+    return bytes == H264DeclaredPicture::kUncountableBytes ? std::string("more bytes than 64 bits count")
+                                                           : std::to_string(bytes) + " bytes";
+}
+
+} // namespace
 
 void H264PictureBudget::admit(const Entry* entry, std::uint64_t bytes, const H264DeclaredPicture& picture,
                               const std::string& what) const
@@ -26,10 +37,9 @@ void H264PictureBudget::admit(const Entry* entry, std::uint64_t bytes, const H26
     if (bytes > m_limits.maxBytes - std::min(others, m_limits.maxBytes))
         throw Utilities::Exception("H264PictureBudget - " + what + " declares a picture of " +
                                    std::to_string(picture.width) + "x" + std::to_string(picture.height) + " (" +
-                                   std::to_string(picture.pixels) + " pixels, " + std::to_string(bytes) +
-                                   " bytes held by its decoder), past the connection's " +
-                                   std::to_string(m_limits.maxBytes) + "-byte budget (" + std::to_string(others) +
-                                   " in use by its other pipelines)");
+                                   std::to_string(picture.pixels) + " pixels, " + bytesText(bytes) +
+                                   " held by its decoder), past the connection's " + std::to_string(m_limits.maxBytes) +
+                                   "-byte budget (" + std::to_string(others) + " in use by its other pipelines)");
 }
 
 void H264PictureBudget::recount()

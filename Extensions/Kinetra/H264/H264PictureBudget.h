@@ -28,9 +28,12 @@ public:
         std::size_t maxPipelines;
         std::uint64_t maxBytes;
     };
-    // The layout the default admits at its largest: four 8K displays of a stream with three
-    // references and two pictures reordered (an encoder's usual defaults); eight 4096x2304
-    // displays of the same stream take 57% of it.
+    // The layout the default admits at its largest: four 8K displays of a stream with five
+    // references and two pictures reordered. Five is the most an 8K stream may keep within the
+    // highest H.264 level (a decoded picture buffer of 696,320 macroblocks holds five pictures of
+    // 129,600), and what x264's slow preset writes at 8K; its default preset writes four, and
+    // every preset with B pictures reorders two. Eight 4096x2304 displays of the same stream take
+    // 57% of it.
     static H264DeclaredPicture admittedDisplay();
     static constexpr std::size_t kAdmittedDisplays = 4;
     static const Limits kLimits;

@@ -46,6 +46,9 @@ std::vector<std::uint8_t> arrivalStamp()
     return bytes;
 }
 
+// The issuer of the manager's reports to the connection.
+const char kIssuer[] = "I don't know";
+
 [[noreturn]] void refuseUnit(const std::string& reason)
 {
     LOG_WARN("Refused a MediaStream video unit: " << reason);
@@ -117,7 +120,7 @@ void ClientPipelineManager::onVideoUpdate(const std::vector<long long>& sequence
     } catch (const RequireFullFrameException& error) {
         LOG_INFO(error.what());
         m_videoControl->requestFullScreen();
-        m_connection->reportIssue(IssuerRecommendation(0), "I don't know",
+        m_connection->reportIssue(IssuerRecommendation(0), kIssuer,
                                   "Unable to retrieve the size of the stream to decode");
     }
 }
@@ -136,6 +139,7 @@ void ClientPipelineManager::resetPipelines()
     m_waitingUnits = 0;
     m_waitingBytes = 0;
     m_budget.clear();
+    m_refusedSlices.clear();
 }
 
 void ClientPipelineManager::updatePipeline(std::uint8_t, std::uint8_t sliceCount, std::vector<std::uint8_t> data)
@@ -154,15 +158,21 @@ void ClientPipelineManager::updatePipeline(std::uint8_t, std::uint8_t sliceCount
     const std::size_t payload = data.size() - (sliced ? m_trailerBytes : 0);
     auto found = m_pipelines.find(slice.sliceIndex);
     if (found == m_pipelines.end() || !found->second) {
-        buildPipeline(sliceCount, data, slice, payload);
-        if (m_pipelines.size() == sliceCount) {
-            configureScene();
-            for (auto& pipeline : m_pipelines)
-                pipeline.second->start();
-            m_started = true;
-            m_waitingUnits = 0;
-            m_waitingBytes = 0;
+        const auto refused = m_refusedSlices.find(slice.sliceIndex);
+        if (refused != m_refusedSlices.end()) {
+            // Not tried again this generation: the slices admitted keep their charges while they
+            // decode, and each later unit would cost a parse (and a slice without its set, an
+            // intra request) for the same answer.
+            LOG_DEBUG("Refused a MediaStream video unit of slice " << slice.sliceIndex << ": " << refused->second);
+            throw InvalidUnitException("MediaStream video unit: " + refused->second);
         }
+        try {
+            buildPipeline(sliceCount, data, slice, payload);
+        } catch (const InvalidUnitException&) {
+            startWhenSettled();
+            throw;
+        }
+        startWhenSettled();
         found = m_pipelines.find(slice.sliceIndex);
     } else {
         // A later SPS makes the decoder remake its pictures at the size it declares, whatever
@@ -183,6 +193,23 @@ void ClientPipelineManager::updatePipeline(std::uint8_t, std::uint8_t sliceCount
     unit.data = std::move(data);
     unit.timer.start();
     found->second->onDataReceived(std::move(unit));
+}
+
+void ClientPipelineManager::startWhenSettled()
+{
+    std::size_t refusedOnly = 0;
+    for (const auto& refused : m_refusedSlices)
+        refusedOnly += m_pipelines.count(refused.first) == 0 ? 1 : 0;
+    // A slice past the budget gets no pipeline this generation: the displays admitted are shown
+    // without it rather than none at all.
+    if (m_started || m_pipelines.empty() || m_pipelines.size() + refusedOnly != m_sliceCount)
+        return;
+    configureScene();
+    for (auto& pipeline : m_pipelines)
+        pipeline.second->start();
+    m_started = true;
+    m_waitingUnits = 0;
+    m_waitingBytes = 0;
 }
 
 void ClientPipelineManager::holdWhileWaiting(std::size_t bytes)
@@ -243,6 +270,11 @@ void ClientPipelineManager::chargePicture(std::uint32_t sliceIndex, const H264De
     try {
         m_budget.charge(sliceIndex, picture, "slice " + std::to_string(sliceIndex));
     } catch (const Utilities::Exception& error) {
+        // The log is not where a person looks for why a display stays dark: the connection hears
+        // of it too, once a slice and generation.
+        if (m_refusedSlices.emplace(sliceIndex, error.what()).second)
+            m_connection->reportIssue(IssuerRecommendation(0), kIssuer,
+                                      std::string("Refused a MediaStream video unit: ") + error.what());
         refuseUnit(error.what());
     }
 }

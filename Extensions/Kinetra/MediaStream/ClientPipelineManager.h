@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class IConnection;
@@ -42,7 +43,10 @@ struct WaitingLimits {
 // (in slice order) and starts them. Every sequence parameter set a slice's units carry is charged to
 // the connection's H264PictureBudget (one slice a pipeline, its decoder's pictures in bytes), not
 // only its first unit's; a unit past it is refused with a warning before anything is made for it or
-// decoded from it. It also passes "ImageCodec.Quality" to the sender and the
+// decoded from it, and the connection is told (IConnection::reportIssue, once a slice and
+// generation). A slice whose first unit is refused so stays without a pipeline until the next
+// generation, and the scene is configured with the slices admitted. It also passes
+// "ImageCodec.Quality" to the sender and the
 // sender's cursor to the compositor's local cursor.
 //
 // Threads: onVideoUpdate on Ice dispatch threads, possibly several at once: one mutex serialises
@@ -90,6 +94,8 @@ private:
     // before; refuses the unit (InvalidUnitException, WARN) when the budget cannot hold it.
     void chargePicture(std::uint32_t sliceIndex, const H264DeclaredPicture& picture);
     void configureScene();
+    // Configures the scene and starts the pipelines once every slice has one or was refused one.
+    void startWhenSettled();
     void resetPipelines();
     void holdWhileWaiting(std::size_t bytes);
     std::shared_ptr<Utilities::Statistics> statistics();
@@ -111,6 +117,8 @@ private:
     bool m_started = false;
     std::size_t m_waitingUnits = 0;
     std::size_t m_waitingBytes = 0;
+    // The generation's slices the budget refused, with the reason; reported to the connection once.
+    std::map<std::uint32_t, std::string> m_refusedSlices;
     std::shared_ptr<Utilities::Statistics> m_fallbackStatistics;
 };
 

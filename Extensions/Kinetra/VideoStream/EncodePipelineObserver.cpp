@@ -18,15 +18,25 @@ namespace {
 const char kExperienceControl[] = "ExperienceControl";
 const char kH264[] = "H264";
 
+// One side of the source's rectangle as the sender declares it, in 64 bits so that no edges wrap
+// it. Throws Utilities::Exception naming what and the side when it is empty or negative: the
+// decoder's frames are made at this size.
+std::uint32_t declaredSide(const std::string& what, const char* side, std::int32_t from, std::int32_t to)
+{
+    const std::int64_t length = std::int64_t{to} - from;
+    if (length < 1)
+        throw Utilities::Exception(what + " declares a " + side + " of " + std::to_string(length) + " (from " +
+                                   std::to_string(from) + " to " + std::to_string(to) + "), below the least of 1");
+    return static_cast<std::uint32_t>(length);
+}
+
 // What the decoder is made for: the source's rectangle as the sender declares it, at the least
 // cost a stream of that size has until its parameter sets say more.
-H264DeclaredPicture declaredPicture(const StreamInfo& stream)
+H264DeclaredPicture declaredPicture(const StreamInfo& stream, const std::string& what)
 {
     const auto& rect = stream.source.rect;
-    const std::int64_t width = std::int64_t{rect.right} - rect.left, height = std::int64_t{rect.bottom} - rect.top;
-    if (width <= 0 || height <= 0 || width > UINT32_MAX || height > UINT32_MAX)
-        return H264DeclaredPicture();
-    return H264DeclaredPicture::ofSize(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+    return H264DeclaredPicture::ofSize(declaredSide(what, "width", rect.left, rect.right),
+                                       declaredSide(what, "height", rect.top, rect.bottom));
 }
 
 std::string firstCodecName(const VideoStream::StreamInfo& info)
@@ -104,8 +114,8 @@ void EncodePipelineObserver::onStreamStarted(const VideoStream::StreamInfo& info
         // The decoder is made for the declared size before a unit arrives. The old decoder keeps
         // running until the new one replaces it, and keeps it when the new one is not made: its
         // charge stays until then, and the larger of the two is held meanwhile.
-        m_budget->reserve(budgetOwner(), declaredPicture(stream),
-                          "the stream of " + info.source.name + " (" + m_name + ")");
+        const std::string what = "the stream of " + info.source.name + " (" + m_name + ")";
+        m_budget->reserve(budgetOwner(), declaredPicture(stream, what), what);
         reserved = true;
         std::shared_ptr<IVideoSink> sink = m_builder->createDecodePipeline(
             stream, {compositor, feedback, statistics}, m_connection ? m_connection->properties() : nullptr);
@@ -219,9 +229,14 @@ bool EncodePipelineObserver::chargeParameterSets(const DecoderData& data, const 
             std::lock_guard<std::mutex> lock(m_mutex);
             refused = ++m_refusedPictureUnits;
         }
-        // The first one says why; a sender that keeps at it fills no log.
+        // The first one says why, in the log and to the connection; a sender that keeps at it
+        // fills neither.
         if (refused == 1) {
             LOG_WARN("unit dropped: " << failure.what());
+            if (m_connection) {
+                m_connection->reportIssue(IssuerRecommendation(0), m_ownerId,
+                                          std::string("unit dropped: ") + failure.what());
+            }
         } else {
             LOG_DEBUG("unit dropped (" << refused << " so far): " << failure.what());
         }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -75,6 +76,38 @@ TEST_F(VideoPipelineBuilderTest, DecodePipelineIsASinkOverTheStreamsSource)
     EXPECT_EQ(built.outputFormats, std::vector<MediaInfo>{kBgraRaw});
     EXPECT_EQ(built.hardwareDevice, compositor->device);
     EXPECT_EQ(sink->getSourceImageInfo().rect, stream.source.rect);
+}
+
+// The decoder's frames are made at the source's size: an empty or negative side, however its edges
+// lie, is refused by name and no decoder is built.
+TEST_F(VideoPipelineBuilderTest, ASourceWithoutAreaIsRefusedByName)
+{
+    const struct {
+        const char* name;
+        Utilities::Geometry::RectangleT<int> rect;
+        const char* refusal;
+    } sources[] = {
+        {"negative width", {10, 20, 5, 1100}, "width of -5 (from 10 to 5)"},
+        {"zero height", {10, 20, 1930, 20}, "height of 0 (from 20 to 20)"},
+        {"edges at both limits", {INT32_MAX, 0, INT32_MIN, 100}, "width of -4294967295"},
+        {"height at both limits", {0, INT32_MAX, 100, INT32_MIN}, "height of -4294967295"},
+    };
+    for (const auto& source : sources) {
+        StreamInfo refused = stream;
+        refused.source.rect = source.rect;
+        built = DecoderConfig();
+        try {
+            builder.createDecodePipeline(refused, interfaces, nullptr);
+            ADD_FAILURE() << source.name;
+        } catch (const Utilities::Exception& error) {
+            EXPECT_NE(std::string(error.what()).find(source.refusal), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(built.size.width, 0u) << source.name;
+    }
+    // The widest a side may be in 32 bits is taken as it is.
+    stream.source.rect = {INT32_MIN, 0, INT32_MAX, 1};
+    ASSERT_TRUE(builder.createDecodePipeline(stream, interfaces, nullptr));
+    EXPECT_EQ(built.size.width, 4294967295u);
 }
 
 // The byte offset of a virtual operation in its class's table, from a pointer to the member as

@@ -39,6 +39,10 @@ const Recipe kRecipes[] = {
     // The SPS's crop (in pixels here; the filter writes it in crop units) leaves 16x16 of 176x144.
     {"cropped", 176, 144, 1,
      "-preset ultrafast -profile:v baseline -x264-params aud=1 -bsf:v h264_metadata=crop_right=160:crop_bottom=128"},
+    // 8K as x264 writes it by default, and with its slow and veryslow presets.
+    {"default8k", 7680, 4320, 1, "-x264-params aud=1"},
+    {"slow8k", 7680, 4320, 1, "-preset slow -x264-params aud=1"},
+    {"veryslow8k", 7680, 4320, 1, "-preset veryslow -x264-params aud=1"},
 };
 
 std::vector<std::uint8_t> readFile(const std::string& path)

@@ -22,7 +22,8 @@ struct TestStream {
 // with a PPS scaling matrix, "wide" 1366x768, "slices" 640x360 in 4 slices, "bench" 1920x1080 of
 // 24 pictures, "oversize" 7696x4320 of 1 picture (just past an 8K display's area), "tiny" 16x16 and
 // "medium" 240x160 of 1 picture, "cropped" 176x144 of 1 picture whose SPS crops it to the 16x16 at its
-// top left. Throws std::runtime_error when
+// top left, "default8k", "slow8k" and "veryslow8k" 7680x4320 of 1 picture with x264's default, slow
+// and veryslow presets. Throws std::runtime_error when
 // ffmpeg or libx264 fails.
 const TestStream& stream(const std::string& name);
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -427,16 +428,20 @@ struct LayoutCase {
     std::size_t admitted;
 };
 
-// The layouts of real multi-display senders fit the default budget, with an encoder's usual
-// references or a low-latency stream's one; sixteen slices grown to 8K do not.
+// The layouts of real multi-display senders fit the default budget, with x264's default references
+// (four, two reordered), the most an 8K stream may keep within the highest level (five), or a
+// low-latency stream's one; sixteen slices grown to 8K do not, nor four 8K streams of sixteen
+// references, past what that level allows.
 const std::vector<LayoutCase> kLayoutCases = {
-    {"Eight4096x2304", 8, display(4096, 2304, 3, 2), 8},
-    {"Four7680x4320", 4, display(7680, 4320, 3, 2), 4},
-    {"Three5120x2880", 3, display(5120, 2880, 3, 2), 3},
-    {"Two6016x3384", 2, display(6016, 3384, 3, 2), 2},
-    {"Sixteen2560x1440", 16, display(2560, 1440, 3, 2), 16},
+    {"Eight4096x2304", 8, display(4096, 2304, 4, 2), 8},
+    {"Four7680x4320", 4, display(7680, 4320, 4, 2), 4},
+    {"Four7680x4320LevelsMost", 4, display(7680, 4320, 5, 2), 4},
+    {"Three5120x2880", 3, display(5120, 2880, 4, 2), 3},
+    {"Two6016x3384", 2, display(6016, 3384, 4, 2), 2},
+    {"Sixteen2560x1440", 16, display(2560, 1440, 4, 2), 16},
     {"FourLowLatency8K", 4, display(7680, 4320, 1, 0), 4},
-    {"SixteenGrownTo8K", 16, display(7680, 4320, 1, 0), 5},
+    {"Four7680x4320PastTheLevel", 4, display(7680, 4320, 16, 2), 2},
+    {"SixteenGrownTo8K", 16, display(7680, 4320, 1, 0), 6},
     {"SixteenGrownTo8KDeepest", 16, display(7680, 4320, 16, 16), 1},
 };
 
@@ -469,7 +474,10 @@ TEST(H264PictureBudget, CountsWhatADecoderHolds)
     // 8K: 33,177,600 pixels, 1.5 bytes of samples and 144 bytes a macroblock in each of six
     // pictures, four BGRA frames.
     EXPECT_EQ(display(7680, 4320, 3, 2).bytesHeld(), 6u * (49766400u + 129600u * 144u) + 16u * 33177600u);
-    EXPECT_EQ(H264PictureBudget::kLimits.maxBytes, 4u * 941414400u);
+    // The display the default is sized for: five references, two reordered, eight pictures.
+    EXPECT_EQ(H264PictureBudget::admittedDisplay().bytesHeld(), 1078272000u);
+    EXPECT_EQ(display(7680, 4320, 5, 2).bytesHeld(), 8u * (49766400u + 129600u * 144u) + 16u * 33177600u);
+    EXPECT_EQ(H264PictureBudget::kLimits.maxBytes, 4313088000u);
     EXPECT_EQ(H264PictureBudget::kLimits.maxPipelines, 16u);
     H264DeclaredPicture deep = display(1920, 1088, 1, 0);
     deep.chromaFormat = 3;
@@ -511,5 +519,131 @@ TEST(H264PictureBudget, ARestartKeepsTheOldChargeUntilTheNewDecoderTakesOver)
     EXPECT_EQ(budget.bytesInUse(), 0u);
     EXPECT_EQ(budget.pipelines(), 0u);
 }
+
+struct X264Case {
+    const char* name;
+    const char* stream;
+    std::size_t admittedOfFour;
+};
+
+class X264PresetTable : public ::testing::TestWithParam<X264Case> {};
+
+// Four 8K displays as x264 writes them: its default and slow presets are admitted whole; veryslow
+// keeps sixteen references, past the highest level's five at 8K, and two of its displays fit. The
+// references are ffmpeg's reading of the stream, not the budget's own.
+TEST_P(X264PresetTable, FourEightKDisplaysAsX264WritesThem)
+{
+    const X264Case& row = GetParam();
+    const H264Testing::TestStream& stream = H264Testing::stream(row.stream);
+    const auto traced = H264Testing::traceHeaders(stream);
+    const auto set = std::find_if(traced.begin(), traced.end(),
+                                  [](const auto& unit) { return unit.title == "Sequence Parameter Set"; });
+    ASSERT_NE(set, traced.end());
+    const H264DeclaredPicture picture = H264DeclaredPicture::largestIn(stream.bytes, stream.bytes.size());
+    EXPECT_EQ(picture.pixels, 7680u * 4320u);
+    EXPECT_EQ(picture.referenceFrames, set->fields.at("max_num_ref_frames"));
+    EXPECT_EQ(picture.reorderFrames, set->fields.at("max_num_reorder_frames"));
+
+    H264PictureBudget budget;
+    std::size_t admitted = 0;
+    for (std::size_t display = 0; display < 4; ++display) {
+        try {
+            budget.charge(display, picture, "display " + std::to_string(display));
+            ++admitted;
+        } catch (const Utilities::Exception& error) {
+            EXPECT_NE(std::string(error.what()).find("-byte budget"), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_EQ(admitted, row.admittedOfFour) << picture.referenceFrames << " references";
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, X264PresetTable,
+                         ::testing::Values(X264Case{"Default", "default8k", 4}, X264Case{"Slow", "slow8k", 4},
+                                           X264Case{"Veryslow", "veryslow8k", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct HostileSize {
+    const char* name;
+    H264DeclaredPicture picture;
+    // The sides asked for, when the picture is a stream's declared size (ofSize); 0 otherwise.
+    std::uint64_t width, height;
+};
+
+H264DeclaredPicture deepest(std::uint32_t width, std::uint32_t height)
+{
+    H264DeclaredPicture picture = display(width, height, 16, 16);
+    picture.pixels = std::uint64_t{width} * height;
+    picture.chromaFormat = 3;
+    picture.bitDepth = 14;
+    return picture;
+}
+
+// What a decoder holds for picture, worked out in 128 bits: the figure bytesHeld must give where it
+// fits 64 bits.
+unsigned __int128 exactBytes(const H264DeclaredPicture& picture)
+{
+    static const unsigned kSamplesPerFour[] = {4, 6, 8, 12};
+    const unsigned __int128 coded = static_cast<unsigned __int128>(picture.width) * picture.height;
+    const unsigned __int128 samples =
+        coded * kSamplesPerFour[std::min<std::uint32_t>(picture.chromaFormat, 3)] * (picture.bitDepth > 8 ? 2 : 1) / 4;
+    const unsigned __int128 pictures = std::uint64_t{picture.referenceFrames} + picture.reorderFrames + 1;
+    return pictures * (samples + coded / 256 * H264DeclaredPicture::kMacroblockTableBytes) +
+           static_cast<unsigned __int128>(16) * picture.pixels;
+}
+
+const std::vector<HostileSize> kHostileSizes = {
+    // Once charged 213 MB: its products wrapped past 64 bits.
+    {"Wrapping2147483643x426829047", H264DeclaredPicture::ofSize(2147483643u, 426829047u), 2147483643u, 426829047u},
+    {"IntMaxSquare", H264DeclaredPicture::ofSize(INT32_MAX, INT32_MAX), INT32_MAX, INT32_MAX},
+    {"IntMaxByOne", H264DeclaredPicture::ofSize(INT32_MAX, 1), INT32_MAX, 1},
+    // Rounded up to whole macroblocks, these sides once wrapped to 0.
+    {"UInt32MaxSquare", H264DeclaredPicture::ofSize(UINT32_MAX, UINT32_MAX), UINT32_MAX, UINT32_MAX},
+    {"UInt32MaxByOne", H264DeclaredPicture::ofSize(UINT32_MAX, 1), UINT32_MAX, 1},
+    {"HundredThousandSquare", H264DeclaredPicture::ofSize(100000, 100000), 100000, 100000},
+    {"DeepestOfTheLargest", deepest(0xFFFFFFF0u, 0xFFFFFFF0u), 0, 0},
+    {"DeepestWrappingOnlyInItsPictureCount", deepest(0x80000000u, 0x4000000u), 0, 0},
+};
+
+class HostileSizeTable : public ::testing::TestWithParam<HostileSize> {};
+
+// A size the sender declares costs what a decoder would hold for it, or more than 64 bits count,
+// never a wrapped small figure; past the budget, it is refused by name and charges nothing.
+TEST_P(HostileSizeTable, IsCountedWithoutWrappingAndRefused)
+{
+    const HostileSize& row = GetParam();
+    if (row.width != 0) {
+        EXPECT_EQ(row.picture.width % 16, 0u);
+        EXPECT_GE(row.picture.width, std::min<std::uint64_t>(row.width, 0xFFFFFFF0u));
+        EXPECT_GE(row.picture.height, std::min<std::uint64_t>(row.height, 0xFFFFFFF0u));
+        EXPECT_EQ(row.picture.pixels, row.width * row.height);
+    }
+    const unsigned __int128 exact = exactBytes(row.picture);
+    const std::uint64_t expected =
+        exact > UINT64_MAX ? H264DeclaredPicture::kUncountableBytes : static_cast<std::uint64_t>(exact);
+    EXPECT_EQ(row.picture.bytesHeld(), expected);
+
+    H264PictureBudget budget;
+    budget.charge(1, H264PictureBudget::admittedDisplay(), "a real display");
+    try {
+        budget.charge(2, row.picture, "the hostile stream");
+        ADD_FAILURE() << "admitted";
+    } catch (const Utilities::Exception& error) {
+        const std::string text = error.what();
+        EXPECT_NE(text.find("the hostile stream declares a picture of " + std::to_string(row.picture.width) + "x" +
+                            std::to_string(row.picture.height)),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(
+            text.find("past the connection's " + std::to_string(H264PictureBudget::kLimits.maxBytes) + "-byte budget"),
+            std::string::npos)
+            << text;
+    }
+    EXPECT_THROW(budget.reserve(1, row.picture, "the real display restarted"), Utilities::Exception);
+    EXPECT_EQ(budget.bytesInUse(), H264PictureBudget::admittedDisplay().bytesHeld());
+    EXPECT_EQ(budget.pipelines(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, HostileSizeTable, ::testing::ValuesIn(kHostileSizes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "Extensions/Kinetra/DecodePipeline/SingleVideoCodecSink.h"
 #include "Extensions/Kinetra/H264/FFMPEGDecoder.h"
+#include "Extensions/Kinetra/H264/H264DeclaredPicture.h"
 #include "Extensions/Kinetra/H264/testing/BitWriter.h"
 #include "Extensions/Kinetra/H264/testing/DisplaySps.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentBuilder.h"
@@ -394,12 +395,12 @@ TEST_F(VideoUnitsTest, DeclaredPicturesStayWithinTheConnectionsBudget)
             ++refused;
         }
     }
-    // A low-latency 8K stream's decoder holds 667,699,200 bytes: five fit.
-    EXPECT_EQ(refused, 3u);
-    EXPECT_EQ(manager->pipelineCount(), 5u);
-    EXPECT_EQ(manager->pixelsInUse(), 5u * 7680u * 4320u);
+    // A low-latency 8K stream's decoder holds 667,699,200 bytes: six fit.
+    EXPECT_EQ(refused, 2u);
+    EXPECT_EQ(manager->pipelineCount(), 6u);
+    EXPECT_EQ(manager->pixelsInUse(), 6u * 7680u * 4320u);
     EXPECT_LE(manager->bytesInUse(), H264PictureBudget::kLimits.maxBytes);
-    ASSERT_EQ(decoders.size(), 5u);
+    ASSERT_EQ(decoders.size(), 6u);
     for (const auto& decoder : decoders) {
         ASSERT_TRUE(decoder);
         EXPECT_EQ(decoder->framesMade(), 0u);
@@ -407,7 +408,7 @@ TEST_F(VideoUnitsTest, DeclaredPicturesStayWithinTheConnectionsBudget)
     EXPECT_EQ(
         log.linesWith("past the connection's " + std::to_string(H264PictureBudget::kLimits.maxBytes) + "-byte budget")
             .size(),
-        3u);
+        2u);
     // A new generation starts with the whole budget.
     manager->onVideoUpdate({1, 2}, 0, 1, units()[0]);
     EXPECT_EQ(manager->pixelsInUse(), 176u * 144u);
@@ -481,7 +482,7 @@ class SlicesGrownTo8K : public VideoUnitsTest, public ::testing::WithParamInterf
 
 // Sixteen slices that start small and whose later sets grow to 8K: the decoders that would pass the
 // connection's bytes are refused their growth, with a WARN line each, the others keep decoding.
-// Five low-latency 4:2:0 decoders fit (667,699,200 bytes each), four 4:4:4 ones (767,232,000).
+// Six low-latency 4:2:0 decoders fit (667,699,200 bytes each), five 4:4:4 ones (767,232,000).
 TEST_P(SlicesGrownTo8K, AreHeldToTheBudget)
 {
     const GrowthCase& row = GetParam();
@@ -509,8 +510,8 @@ TEST_P(SlicesGrownTo8K, AreHeldToTheBudget)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, SlicesGrownTo8K,
-                         ::testing::Values(GrowthCase{"Baseline", spsOf(7680, 4320), 11},
-                                           GrowthCase{"OldHigh444", oldHigh444Sps(), 12}),
+                         ::testing::Values(GrowthCase{"Baseline", spsOf(7680, 4320), 10},
+                                           GrowthCase{"OldHigh444", oldHigh444Sps(), 11}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
@@ -599,3 +600,104 @@ INSTANTIATE_TEST_SUITE_P(Cases, PictureBudgetTable, ::testing::ValuesIn(kPicture
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// The unit up to its first picture: the parameter sets (and whatever else precedes them) alone, so
+// that a decoder is asked for its pictures without decoding one.
+std::vector<std::uint8_t> beforeFirstPicture(const std::vector<std::uint8_t>& unit)
+{
+    for (std::size_t i = 0; i + 3 < unit.size(); ++i) {
+        const int type = unit[i + 3] & 0x1F;
+        if (unit[i] == 0 && unit[i + 1] == 0 && unit[i + 2] == 1 && (type == 1 || type == 5))
+            return std::vector<std::uint8_t>(unit.begin(),
+                                             unit.begin() + std::ptrdiff_t(i > 0 && unit[i - 1] == 0 ? i - 1 : i));
+    }
+    return unit;
+}
+
+} // namespace
+
+// Four 8K displays as x264 writes them by default (four references, two reordered) are admitted
+// whole; a fifth is refused, and the connection hears why, once: the person is told, not only the
+// log. The four admitted are shown without it.
+TEST_F(VideoUnitsTest, FourX264EightKDisplaysAreAdmittedAndAFifthsRefusalIsReported)
+{
+    std::vector<std::shared_ptr<FFMPEGDecoder>> decoders;
+    manager = std::make_shared<ClientPipelineManager>(&connection, compositor, control, realDecoders(decoders));
+    const auto sets = beforeFirstPicture(H264Testing::accessUnits(H264Testing::stream("default8k").bytes).front());
+    Utilities::Testing::LogCapture log(Utilities::Log::WARN);
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        EXPECT_NO_THROW(manager->onVideoUpdate(kGeneration, static_cast<std::uint8_t>(i), 5,
+                                               withTrailer(sets, trailer(i * 7680, 0, 0, 0, i, 5))))
+            << "display " << i;
+    }
+    EXPECT_EQ(manager->pipelineCount(), 4u);
+    EXPECT_TRUE(connection.issues().empty());
+    EXPECT_TRUE(compositor->sceneList().empty());
+
+    EXPECT_THROW(manager->onVideoUpdate(kGeneration, 4, 5, withTrailer(sets, trailer(4 * 7680, 0, 0, 0, 4, 5))),
+                 InvalidUnitException);
+    const auto issues = connection.issues();
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_EQ(issues[0].recommendation, 0);
+    EXPECT_EQ(issues[0].reporter, "I don't know");
+    EXPECT_EQ(issues[0].message.rfind("Refused a MediaStream video unit: H264PictureBudget - slice 4 declares a "
+                                      "picture of 7680x4320",
+                                      0),
+              0u)
+        << issues[0].message;
+    EXPECT_NE(issues[0].message.find("-byte budget"), std::string::npos) << issues[0].message;
+    ASSERT_EQ(compositor->sceneList().size(), 1u);
+    EXPECT_EQ(compositor->sceneList()[0].size(), 4u);
+
+    // The refused display's later units are refused as it was, without a second report or WARN;
+    // the others' go on.
+    EXPECT_THROW(manager->onVideoUpdate(kGeneration, 4, 5, withTrailer(sets, trailer(4 * 7680, 0, 0, 0, 4, 5))),
+                 InvalidUnitException);
+    EXPECT_NO_THROW(manager->onVideoUpdate(kGeneration, 0, 5, withTrailer(sets, trailer(0, 0, 0, 0, 0, 5))));
+    EXPECT_EQ(connection.issues().size(), 1u);
+    EXPECT_EQ(log.linesWith("-byte budget").size(), 1u);
+    EXPECT_EQ(manager->pipelineCount(), 4u);
+    for (const auto& decoder : decoders)
+        EXPECT_EQ(decoder->framesMade(), 0u);
+}
+
+// Slices the budget refuses leave the others to be decoded and shown: once every slice has come,
+// the scene is configured with the slices admitted, and their pictures are ffmpeg's. A new
+// generation tries every slice again.
+TEST_F(VideoUnitsTest, TheSlicesAdmittedAreShownBesideRefusedOnes)
+{
+    const H264PictureBudget::Limits budget{16, 2 * bytesOf("baseline")};
+    manager = std::make_shared<ClientPipelineManager>(&connection, compositor, control,
+                                                      ClientPipelineManager::SinkFactory(), WaitingLimits(), budget);
+    const auto send = [this](const std::vector<long long>& generation, std::uint32_t slice, std::size_t unit) {
+        manager->onVideoUpdate(generation, static_cast<std::uint8_t>(slice), 4,
+                               withTrailer(units()[unit], trailer(176 * slice, 0, 0, 0, slice, 4)));
+    };
+    send(kGeneration, 0, 0);
+    send(kGeneration, 1, 0);
+    EXPECT_THROW(send(kGeneration, 3, 0), InvalidUnitException);
+    EXPECT_TRUE(compositor->sceneList().empty()) << "slice 2 has not come yet";
+    EXPECT_THROW(send(kGeneration, 2, 0), InvalidUnitException);
+    ASSERT_EQ(compositor->sceneList().size(), 1u);
+    const SceneDescription scene = compositor->sceneList()[0];
+    ASSERT_EQ(scene.size(), 2u);
+    EXPECT_EQ(scene[0].rect.left, 0);
+    EXPECT_EQ(scene[1].rect.left, 176);
+    for (std::size_t i = 1; i < 3; ++i) {
+        send(kGeneration, 0, i);
+        send(kGeneration, 1, i);
+        EXPECT_THROW(send(kGeneration, 2, i), InvalidUnitException);
+    }
+    ASSERT_TRUE(compositor->waitForFrames(6));
+    expectFramesEqualFfmpeg(0, 3);
+    expectFramesEqualFfmpeg(1, 3);
+    EXPECT_TRUE(compositor->framesOf(2).empty());
+    EXPECT_EQ(control->fullScreen, 0);
+    EXPECT_EQ(connection.issues().size(), 2u);
+
+    const std::vector<long long> next{kGeneration[0] + 1, kGeneration[1]};
+    send(next, 3, 0);
+    EXPECT_EQ(manager->pipelineCount(), 1u);
+}

@@ -10,11 +10,13 @@
 #include "Extensions/Kinetra/VideoStream/NoticeQueue.h"
 #include "Extensions/Kinetra/VideoStream/VideoStreamTranslations.h"
 #include "Extensions/Kinetra/VideoStream/testing/ClientFixture.h"
+#include "utilities/Log/testing/LogCapture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -299,14 +301,24 @@ TEST_F(EncodePipelineObserverTest, TheConnectionsPipelinesShareOnePictureBudget)
     EXPECT_EQ(budget->pixelsInUse(), 1920u * 1080u) << "the unit's SPS is charged, not the 16x16 declared";
 
     // Alone past the budget, and past what the other stream leaves: refused before a decoder
-    // is made for it or sees it.
+    // is made for it or sees it, and the connection told why.
     first->onStreamUpdated(firstUnit("oversize"));
     EXPECT_EQ(builder->sinks[0]->codecs.size(), 1u);
     EXPECT_EQ(first->refusedPictureUnits(), 1u);
+    ASSERT_EQ(connection.issues().size(), 1u);
+    EXPECT_EQ(connection.issues()[0].recommendation, 0);
+    EXPECT_EQ(connection.issues()[0].reporter, "owner-1");
+    EXPECT_EQ(connection.issues()[0].message.rfind("unit dropped: H264PictureBudget - a unit of Display 0 (Default) "
+                                                   "declares a picture of 7696x4320",
+                                                   0),
+              0u)
+        << connection.issues()[0].message;
+    first->onStreamUpdated(firstUnit("oversize"));
+    EXPECT_EQ(first->refusedPictureUnits(), 2u);
     second->onStreamStarted(streamOfSize(7680, 4320));
     EXPECT_EQ(builder->sinks.size(), 1u);
-    ASSERT_EQ(connection.issues().size(), 1u);
-    EXPECT_EQ(connection.issues()[0].message, "Failed to create decode pipeline");
+    ASSERT_EQ(connection.issues().size(), 2u);
+    EXPECT_EQ(connection.issues()[1].message, "Failed to create decode pipeline");
 
     second->onStreamStarted(streamOfSize(3840, 2160));
     ASSERT_EQ(builder->sinks.size(), 2u);
@@ -319,7 +331,62 @@ TEST_F(EncodePipelineObserverTest, TheConnectionsPipelinesShareOnePictureBudget)
     second->onStreamStarted(streamOfSize(7680, 4320));
     EXPECT_EQ(builder->sinks.size(), 3u);
     EXPECT_EQ(budget->pixelsInUse(), eightK);
-    EXPECT_EQ(connection.issues().size(), 1u);
+    EXPECT_EQ(connection.issues().size(), 2u);
+}
+
+struct DeclaredSize {
+    const char* name;
+    int x, y, width, height;
+    // What the ERROR line names.
+    const char* logged;
+};
+
+// Sizes a hostile sender declares: the decoder would be made at the rectangle's size, so each is
+// refused by name before a sink is built (once a wrapped product was charged 213 MB and admitted,
+// and an empty or negative rectangle nothing); a real 8K display after it is admitted.
+TEST_F(EncodePipelineObserverTest, HostileDeclaredSizesAreRefusedByName)
+{
+    const std::string budget =
+        "past the connection's " + std::to_string(H264PictureBudget::kLimits.maxBytes) + "-byte budget";
+    const DeclaredSize sizes[] = {
+        {"a product that wraps", 0, 0, 2147483643, 426829047, "declares a picture of 2147483648x426829056"},
+        {"the largest square", 0, 0, INT32_MAX, INT32_MAX, "declares a picture of 2147483648x2147483648"},
+        {"100000 square", 0, 0, 100000, 100000, "declares a picture of 100000x100000"},
+        {"a negative width", 0, 0, -5, 100, "declares a width of -5 (from 0 to -5), below the least of 1"},
+        {"a negative height", 0, 0, 100, -1, "declares a height of -1 (from 0 to -1), below the least of 1"},
+        {"the least width", 0, 0, INT32_MIN, 100, "declares a width of -2147483648"},
+        {"a zero width", 0, 0, 0, 100, "declares a width of 0 (from 0 to 0), below the least of 1"},
+        {"a zero height", 0, 0, 100, 0, "declares a height of 0 (from 0 to 0), below the least of 1"},
+        {"an edge at the limit", INT32_MAX, 0, 100, 100, "declares a width of 0"},
+    };
+    for (const DeclaredSize& size : sizes) {
+        auto shared = std::make_shared<H264PictureBudget>();
+        builder->sinks.clear();
+        const std::size_t issuesBefore = connection.issues().size();
+        EncodePipelineObserver hostile{ConnectionHolder{&connection, "owner-1"},
+                                       compositor,
+                                       {"Default", DomainPipelineConfiguration{pipeline, streamWith({h264})}},
+                                       builder,
+                                       shared};
+        VideoStream::StreamInfo info = streamWith({h264});
+        info.source.geometry =
+            VideoStream::Geo{VideoStream::Point(size.x, size.y), VideoStream::Size(size.width, size.height)};
+        Utilities::Testing::LogCapture log(Utilities::Log::ERROR);
+        hostile.onStreamStarted(info);
+        EXPECT_TRUE(builder->sinks.empty()) << size.name;
+        EXPECT_EQ(shared->pipelines(), 0u) << size.name;
+        ASSERT_EQ(connection.issues().size(), issuesBefore + 1) << size.name;
+        EXPECT_EQ(connection.issues().back().message, "Failed to create decode pipeline") << size.name;
+        const auto lines = log.linesWith(size.logged);
+        ASSERT_EQ(lines.size(), 1u) << size.name;
+        EXPECT_NE(lines[0].find("the stream of Display 0 (Default)"), std::string::npos) << lines[0];
+        if (std::string(size.logged).find("picture") != std::string::npos)
+            EXPECT_NE(lines[0].find(budget), std::string::npos) << lines[0];
+
+        info.source.geometry = VideoStream::Geo{VideoStream::Point(0, 0), VideoStream::Size(7680, 4320)};
+        hostile.onStreamStarted(info);
+        EXPECT_EQ(builder->sinks.size(), 1u) << size.name;
+    }
 }
 
 // A sender with several displays streams each through a pipeline of its own: with the
