@@ -77,7 +77,7 @@ EncodePipelineObserver::~EncodePipelineObserver()
 }
 
 std::shared_ptr<IVideoSink> EncodePipelineObserver::holding(std::shared_ptr<IVideoSink> sink,
-                                                            const std::shared_ptr<RetiredCharge>& charge) const
+                                                            const std::shared_ptr<RetiredCharge>& charge)
 {
     IVideoSink* const held = sink.get();
     return std::shared_ptr<IVideoSink>(held, [sink = std::move(sink), charge](IVideoSink*) mutable {

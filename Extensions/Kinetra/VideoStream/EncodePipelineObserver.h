@@ -67,8 +67,8 @@ private:
     struct RetiredCharge;
 
     // The sink as the observer holds it: once it is retired, its charge goes with its last holder.
-    std::shared_ptr<IVideoSink> holding(std::shared_ptr<IVideoSink> sink,
-                                        const std::shared_ptr<RetiredCharge>& charge) const;
+    static std::shared_ptr<IVideoSink> holding(std::shared_ptr<IVideoSink> sink,
+                                               const std::shared_ptr<RetiredCharge>& charge);
     // The sink with charge is being replaced or left: its decoder's charge stays until it is gone.
     void retire(const std::shared_ptr<RetiredCharge>& charge);
 
