@@ -6,17 +6,21 @@
 #include <memory>
 
 class IFeedbackController;
+class UnitBytesBudget;
 
 namespace Utilities {
 class Statistics;
 }
 
-// What a sink needs from its owner; all three are required.
+// What a sink needs from its owner; the first three are required.
 struct SinkInterfaces {
     std::shared_ptr<ICompositor> compositor;
     std::shared_ptr<IFeedbackController> feedbackController;
     // The statistics tree under which the sink publishes.
     std::shared_ptr<Utilities::Statistics> statistics;
+    // The connection's account of the bytes its units hold before they are decoded, shared by all
+    // its pipelines; empty, the sink keeps an account of its own.
+    std::shared_ptr<UnitBytesBudget> unitBytes = nullptr;
 };
 
 // The receiver's decode pipeline for one video source, held by shared pointer by the protocol

@@ -4,6 +4,7 @@
 #include "IFeedbackController.h"
 
 #include "Extensions/Kinetra/VideoComponents/MediaInfoText.h"
+#include "Extensions/Kinetra/VideoComponents/UnitBytesBudget.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponentBuilder.h"
 #include "Extensions/Kinetra/VideoComponents/VideoComponents.h"
 #include "Extensions/Kinetra/VideoComponents/VideoFramePool.h"
@@ -40,6 +41,20 @@ std::shared_ptr<IScreenDecoder> checked(std::shared_ptr<IScreenDecoder> decoder)
     return decoder;
 }
 
+// The connection's account when the owner gives one, else the decoder's, else one of the sink's own.
+std::shared_ptr<UnitBytesBudget> accountOf(const std::shared_ptr<UnitBytesBudget>& given,
+                                           const std::shared_ptr<UnitBytesBudget>& decoders)
+{
+    if (given)
+        return given;
+    return decoders ? decoders : std::make_shared<UnitBytesBudget>();
+}
+
+std::size_t bytesOf(const DecoderData& unit)
+{
+    return unit.data.size() + unit.sideData.size();
+}
+
 [[noreturn]] void refuse(const char* message)
 {
     throw Utilities::Exception(std::string("SingleVideoCodecSink::SingleVideoCodecSink - ") + message);
@@ -49,16 +64,21 @@ std::shared_ptr<IScreenDecoder> checked(std::shared_ptr<IScreenDecoder> decoder)
 
 SingleVideoCodecSink::SingleVideoCodecSink(const DecoderConfig& config, SinkInterfaces interfaces,
                                            SinkQueueLimits limits)
-    : m_source(config.source), m_interfaces(std::move(interfaces)), m_limits(limits)
+    : m_source(config.source), m_interfaces(std::move(interfaces)), m_limits(limits),
+      m_unitBytes(accountOf(m_interfaces.unitBytes, config.unitBytes))
 {
     checkInterfaces();
-    m_decoder = VideoComponents::createBuilder()->getBestDecoder(config);
+    // The decoder's pending units count against the same account as the queue's.
+    DecoderConfig held = config;
+    held.unitBytes = m_unitBytes;
+    m_decoder = VideoComponents::createBuilder()->getBestDecoder(held);
     setupPipeline();
 }
 
 SingleVideoCodecSink::SingleVideoCodecSink(std::shared_ptr<IScreenDecoder> decoder, SinkInterfaces interfaces,
                                            SinkQueueLimits limits)
-    : m_decoder(checked(std::move(decoder))), m_interfaces(std::move(interfaces)), m_limits(limits)
+    : m_decoder(checked(std::move(decoder))), m_interfaces(std::move(interfaces)), m_limits(limits),
+      m_unitBytes(accountOf(m_interfaces.unitBytes, m_decoder->getConfig().unitBytes))
 {
     m_source = m_decoder->getConfig().source;
     checkInterfaces();
@@ -72,6 +92,8 @@ SingleVideoCodecSink::~SingleVideoCodecSink()
     } catch (...) {
         // A destructor cannot report; the thread is gone or never was.
     }
+    // The queued units go with the sink; the decoder gives back its own when it goes.
+    m_unitBytes->release(m_queuedBytes);
 }
 
 void SingleVideoCodecSink::checkInterfaces() const
@@ -141,9 +163,18 @@ void SingleVideoCodecSink::onDataReceived(DecoderData unit)
 void SingleVideoCodecSink::addWork(DecoderData unit)
 {
     std::lock_guard<Utilities::CheckedMutex> lock(m_queueMutex);
-    const std::size_t bytes = unit.data.size() + unit.sideData.size();
+    const std::size_t bytes = bytesOf(unit);
     if (!m_queue.empty() && (m_queue.size() >= m_limits.maxUnits || m_queuedBytes + bytes > m_limits.maxBytes))
         dropBacklogLocked(bytes);
+    if (!m_unitBytes->tryHold(bytes)) {
+        // The connection's units fill its account: this queue's backlog goes first, being stale.
+        if (!m_queue.empty())
+            dropBacklogLocked(bytes);
+        if (!m_unitBytes->tryHold(bytes)) {
+            refuseUnitLocked(bytes);
+            return;
+        }
+    }
     m_queuedBytes += bytes;
     m_queue.push_back(std::move(unit));
     m_queueLengthTracker->addSample(static_cast<double>(m_queue.size()));
@@ -156,12 +187,43 @@ void SingleVideoCodecSink::dropBacklogLocked(std::size_t incomingBytes)
     const std::size_t dropped = m_queue.size();
     LOG_WARN("[" << m_source.id << "] Decode queue full (" << dropped << " units, " << m_queuedBytes << " bytes, next "
                  << incomingBytes << " bytes; limits " << m_limits.maxUnits << " units, " << m_limits.maxBytes
+                 << " bytes; the connection's units hold " << m_unitBytes->held() << " of " << m_unitBytes->limit()
                  << " bytes): dropped the " << dropped << " queued units and asking for a full frame");
     m_queue.clear();
+    m_unitBytes->release(m_queuedBytes);
     m_queuedBytes = 0;
     m_droppedUnits += dropped;
     m_droppedTracker->addSample(static_cast<double>(dropped));
     m_fullFrameNeeded = true;
+}
+
+void SingleVideoCodecSink::refuseUnitLocked(std::size_t bytes)
+{
+    TELVANE_ASSERT_HELD(m_queueMutex);
+    ++m_droppedUnits;
+    ++m_refusedSinceLog;
+    m_droppedTracker->addSample(1.0);
+    m_fullFrameNeeded = true;
+    // A sender that keeps at it fills one line a second, not one a unit.
+    const auto now = std::chrono::steady_clock::now();
+    if (m_refusedEverLogged && now - m_refusedLogged < std::chrono::seconds(1))
+        return;
+    LOG_WARN("[" << m_source.id << "] Dropped a unit of " << bytes << " bytes: the connection's units hold "
+                 << m_unitBytes->held() << " of " << m_unitBytes->limit() << " bytes (" << m_refusedSinceLog
+                 << " units dropped since the last such line); asking for a full frame");
+    m_refusedSinceLog = 0;
+    m_refusedLogged = now;
+    m_refusedEverLogged = true;
+}
+
+void SingleVideoCodecSink::recountQueueLocked()
+{
+    TELVANE_ASSERT_HELD(m_queueMutex);
+    std::size_t bytes = 0;
+    for (const DecoderData& unit : m_queue)
+        bytes += bytesOf(unit);
+    m_unitBytes->release(m_queuedBytes - std::min(m_queuedBytes, bytes));
+    m_queuedBytes = std::min(m_queuedBytes, bytes);
 }
 
 std::uint64_t SingleVideoCodecSink::droppedUnits() const
@@ -209,14 +271,23 @@ void SingleVideoCodecSink::getNextWork(Work& work)
     work.unit.sideData.clear();
     work.unit.data.clear();
     work.unit.timer.start();
+    const std::size_t queued = m_queue.size();
     work.mode = m_decoder->getQueueExaminer()(m_queue);
+    // The examiner may erase the backlog in front of a picture that needs none of it.
+    if (m_queue.size() != queued)
+        recountQueueLocked();
     if (!m_queue.empty()) {
         work.unit = std::move(m_queue.front());
         m_queue.pop_front();
-        m_queuedBytes -= std::min(m_queuedBytes, work.unit.data.size() + work.unit.sideData.size());
+        // The unit is the decoder's now, which holds what it keeps of it to the same account.
+        const std::size_t bytes = std::min(m_queuedBytes, bytesOf(work.unit));
+        m_unitBytes->release(bytes);
+        m_queuedBytes -= bytes;
     }
-    if (m_queue.empty())
+    if (m_queue.empty()) {
+        m_unitBytes->release(m_queuedBytes);
         m_queuedBytes = 0;
+    }
 }
 
 void SingleVideoCodecSink::internalMain()
@@ -257,7 +328,13 @@ void SingleVideoCodecSink::requeue(DecoderData& unit)
     if (unit.codec == DecoderData::kNoUnit && unit.data.empty())
         return;
     std::lock_guard<Utilities::CheckedMutex> lock(m_queueMutex);
-    m_queuedBytes += unit.data.size() + unit.sideData.size();
+    // Back in front of what arrived meanwhile, when the account still has room for it.
+    const std::size_t bytes = bytesOf(unit);
+    if (!m_unitBytes->tryHold(bytes)) {
+        refuseUnitLocked(bytes);
+        return;
+    }
+    m_queuedBytes += bytes;
     m_queue.push_front(std::move(unit));
 }
 

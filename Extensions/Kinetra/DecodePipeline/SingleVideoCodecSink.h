@@ -10,6 +10,7 @@
 #include "utilities/ThreadChecker.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -27,9 +28,10 @@ class ExecutionDataTracker;
 class ValueTracker;
 } // namespace Utilities
 
-// How much the decode queue may hold. A backlog beyond either limit is dropped as a whole (its
-// units are stale) and a full frame is asked for, so memory stays bounded while the picture
-// recovers.
+// How much the decode queue may hold. A backlog beyond either limit, or one whose next unit does not
+// fit in the connection's UnitBytesBudget beside the units its other pipelines hold, is dropped as a
+// whole (its units are stale) and a full frame is asked for, so memory stays bounded while the
+// picture recovers; a unit that still does not fit is dropped too.
 struct SinkQueueLimits {
     std::size_t maxUnits = 600;
     std::size_t maxBytes = std::size_t(512) << 20;
@@ -46,11 +48,13 @@ class SingleVideoCodecSink : public IVideoSink {
 public:
     static const std::string s_decoderTrackerName;
 
-    // The decoder is the builder's best one for config. Throws "SingleVideoCodecSink::
+    // The decoder is the builder's best one for config, given the connection's unit account
+    // (interfaces.unitBytes, or config's when that is empty, or the sink's own). Throws "SingleVideoCodecSink::
     // SingleVideoCodecSink - Invalid compositor supplied" (then "... feedback controller ...",
     // "... statistics controller ...") and the builder's "No supported decoders".
     SingleVideoCodecSink(const DecoderConfig& config, SinkInterfaces interfaces, SinkQueueLimits limits = {});
-    // A null decoder throws "Resource is not valid".
+    // A null decoder throws "Resource is not valid". The queue's units are held to
+    // interfaces.unitBytes, else to the decoder's config's, else to an account of the sink's own.
     SingleVideoCodecSink(std::shared_ptr<IScreenDecoder> decoder, SinkInterfaces interfaces,
                          SinkQueueLimits limits = {});
     ~SingleVideoCodecSink() override;
@@ -67,8 +71,10 @@ public:
     void stop() override;
 
     bool hasConverter() const { return m_converter != nullptr; }
-    // Units dropped because the queue was full, since construction.
+    // Units dropped because the queue was full or the connection's units held their bytes, since
+    // construction.
     std::uint64_t droppedUnits() const;
+    const std::shared_ptr<UnitBytesBudget>& unitBytes() const { return m_unitBytes; }
     std::shared_ptr<Utilities::Statistics> statisticsNode() const { return m_trackers.statsNode(); }
 
 private:
@@ -89,6 +95,11 @@ private:
     void requeue(DecoderData& unit);
     // Empties the queue and asks for a full frame; with m_queueMutex held.
     void dropBacklogLocked(std::size_t incomingBytes);
+    // Drops a unit the connection's account cannot hold and asks for a full frame; with
+    // m_queueMutex held.
+    void refuseUnitLocked(std::size_t bytes);
+    // Gives back the bytes of the units the queue examiner erased; with m_queueMutex held.
+    void recountQueueLocked();
 
     std::atomic<bool> m_running{false};
     std::shared_ptr<std::thread> m_thread;
@@ -102,7 +113,13 @@ private:
     SinkInterfaces m_interfaces;
     std::shared_ptr<Converter> m_converter;
     SinkQueueLimits m_limits;
+    std::shared_ptr<UnitBytesBudget> m_unitBytes;
+    // The bytes of the queued units, all held in m_unitBytes.
     std::size_t m_queuedBytes = 0;
+    // Units refused for the connection's account since the last WARN, and when that was written.
+    std::uint64_t m_refusedSinceLog = 0;
+    std::chrono::steady_clock::time_point m_refusedLogged;
+    bool m_refusedEverLogged = false;
     std::uint64_t m_droppedUnits = 0;
     bool m_fullFrameNeeded = false;
 

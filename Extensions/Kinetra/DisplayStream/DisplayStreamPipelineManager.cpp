@@ -215,8 +215,8 @@ void DisplayStreamPipelineManager::createPipeline(const SourceInfo& source)
 {
     const DecoderConfig config = createDecoderConfig(source);
     m_feedback = std::make_shared<DisplayStreamFeedbackController>(m_connection, m_displayProxy, m_codecProxy);
-    auto sink =
-        std::make_shared<SingleVideoCodecSink>(config, SinkInterfaces{m_compositor, m_feedback, m_connection->stats()});
+    auto sink = std::make_shared<SingleVideoCodecSink>(
+        config, SinkInterfaces{m_compositor, m_feedback, m_connection->stats(), m_unitBytes});
     sink->start();
     m_sink = std::move(sink);
 }

@@ -2,6 +2,7 @@
 
 #include "Extensions/Kinetra/VideoComponents/ComponentConfigs.h"
 #include "Extensions/Kinetra/VideoComponents/DecoderData.h"
+#include "Extensions/Kinetra/VideoComponents/UnitBytesBudget.h"
 #include "core/LegacyProtocol/ImageCodec.h"
 #include "utilities/Geometry/Geometry.h"
 #include "utilities/Rendering/ICompositor.h"
@@ -90,6 +91,8 @@ private:
     std::shared_ptr<ISenderDisplayProxy> m_displayProxy;
     std::shared_ptr<ICodecProxy> m_codecProxy;
     std::shared_ptr<IVideoSink> m_sink;
+    // What the units of every sink of the connection hold, the one being replaced included.
+    std::shared_ptr<UnitBytesBudget> m_unitBytes = std::make_shared<UnitBytesBudget>();
     DecoderConfig m_decoderConfig;
     std::shared_ptr<DisplayStreamFeedbackController> m_feedback;
     std::shared_ptr<ReceiverVideoRouter> m_router;

@@ -50,19 +50,30 @@ void H264PictureBudget::recount()
         m_bytesInUse += owner.second.counted();
         m_pixelsInUse += owner.second.charged.pixels;
     }
+    for (const auto& retired : m_retired) {
+        m_bytesInUse += retired.second.bytesHeld();
+        m_pixelsInUse += retired.second.pixels;
+    }
 }
 
-void H264PictureBudget::charge(Owner owner, const H264DeclaredPicture& picture, const std::string& what)
+void H264PictureBudget::charge(Owner owner, const H264DeclaredPicture& asked, const std::string& what)
 {
-    const std::uint64_t bytes = picture.bytesHeld();
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto found = m_entries.find(owner);
+    // The decoder reorders as deeply as any set before asked, whatever this one says.
+    H264DeclaredPicture picture = asked;
+    if (found != m_entries.end())
+        picture.reorderFrames = std::max(picture.reorderFrames, found->second.reorderSeen);
+    const std::uint64_t bytes = picture.bytesHeld();
     // A cheaper picture frees nothing: the decoder may still hold the costlier one's pictures, and
     // it can be asked for it again without a new set.
-    if (found != m_entries.end() && bytes <= found->second.chargedBytes)
+    if (found != m_entries.end() && bytes <= found->second.chargedBytes) {
+        found->second.reorderSeen = picture.reorderFrames;
         return;
+    }
     Entry entry = found != m_entries.end() ? found->second : Entry();
     entry.charged = picture;
+    entry.reorderSeen = picture.reorderFrames;
     entry.chargedBytes = bytes;
     entry.decoding = true;
     admit(found != m_entries.end() ? &found->second : nullptr, entry.counted(), picture, what);
@@ -93,6 +104,8 @@ void H264PictureBudget::commit(Owner owner)
     Entry& entry = found->second;
     entry.charged = entry.reserved;
     entry.chargedBytes = entry.reservedBytes;
+    // A new decoder has reordered nothing yet.
+    entry.reorderSeen = entry.reserved.reorderFrames;
     entry.reserving = false;
     entry.decoding = true;
     recount();
@@ -111,6 +124,34 @@ void H264PictureBudget::cancel(Owner owner)
     recount();
 }
 
+H264PictureBudget::Retired H264PictureBudget::retire(Owner owner)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_entries.find(owner);
+    if (found == m_entries.end() || found->second.chargedBytes == 0)
+        return 0;
+    const Retired ticket = ++m_lastRetired;
+    m_retired[ticket] = found->second.charged;
+    Entry& entry = found->second;
+    entry.charged = H264DeclaredPicture();
+    entry.chargedBytes = 0;
+    entry.reorderSeen = 0;
+    entry.decoding = false;
+    if (!entry.reserving)
+        m_entries.erase(found);
+    recount();
+    return ticket;
+}
+
+void H264PictureBudget::releaseRetired(Retired ticket)
+{
+    if (ticket == 0)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_retired.erase(ticket);
+    recount();
+}
+
 void H264PictureBudget::release(Owner owner)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -122,6 +163,7 @@ void H264PictureBudget::clear()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_entries.clear();
+    m_retired.clear();
     recount();
 }
 

@@ -2,9 +2,12 @@
 
 #include "H264DeclaredPicture.h"
 
+#include "Extensions/Kinetra/VideoComponents/UnitBytesBudget.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -17,12 +20,23 @@
 // A decoder is charged under its owner's key (a slice index, an observer's address): the costliest
 // picture it was asked for, until it is released. A restart reserves the new stream's picture
 // beside the owner's charge, counting the larger of the two, and only the new decoder's taking
-// over replaces the charge; a refused restart leaves the old one charged as it was.
+// over replaces the charge; a refused restart leaves the old one charged as it was. A decoder keeps
+// the deepest reordering any of its sets asked for (the decoder never shrinks its reorder buffer),
+// so each picture is charged with the deepest its owner's decoder was asked for since it was made.
+// A decoder being torn down or replaced still holds its pictures: retire moves its charge to a
+// ticket that counts (and is held against every admission, though no longer as a pipeline) until
+// releaseRetired, when the decoder is gone.
+//
+// The units the connection's pipelines hold before they are decoded (queued in a sink, pending in a
+// decoder) are held to the connection's UnitBytesBudget beside it (unitBytes), which every pipeline
+// of the connection shares.
 //
 // Any thread; one mutex.
 class H264PictureBudget {
 public:
     using Owner = std::uintptr_t;
+    // A retired decoder's charge; 0 is none.
+    using Retired = std::uint64_t;
 
     struct Limits {
         std::size_t maxPipelines;
@@ -38,7 +52,10 @@ public:
     static constexpr std::size_t kAdmittedDisplays = 4;
     static const Limits kLimits;
 
-    explicit H264PictureBudget(Limits limits = kLimits) : m_limits(limits) {}
+    explicit H264PictureBudget(Limits limits = kLimits, std::uint64_t unitBytes = UnitBytesBudget::kDefaultLimit)
+        : m_limits(limits), m_unitBytes(std::make_shared<UnitBytesBudget>(unitBytes))
+    {
+    }
     H264PictureBudget(const H264PictureBudget&) = delete;
     H264PictureBudget& operator=(const H264PictureBudget&) = delete;
 
@@ -54,12 +71,19 @@ public:
     void commit(Owner owner);
     // The new decoder was not made: the reservation goes, the charge stays (none, none stays).
     void cancel(Owner owner);
+    // The owner's decoder is being torn down or replaced: its charge moves to the ticket answered
+    // (0 when it had none) until releaseRetired; a reservation stays the owner's.
+    Retired retire(Owner owner);
+    // The retired decoder is gone; 0 is ignored.
+    void releaseRetired(Retired ticket);
     // The owner's decoder is gone.
     void release(Owner owner);
     // Every decoder is gone.
     void clear();
 
     const Limits& limits() const { return m_limits; }
+    // The connection's account of its units' bytes, for every sink and decoder it makes.
+    const std::shared_ptr<UnitBytesBudget>& unitBytes() const { return m_unitBytes; }
     std::size_t pipelines() const;
     std::uint64_t bytesInUse() const;
     // The pixels of the pictures charged, for the log and the tests.
@@ -69,6 +93,8 @@ private:
     struct Entry {
         H264DeclaredPicture charged;
         std::uint64_t chargedBytes = 0;
+        // The deepest reordering the owner's decoder was asked for since it was made.
+        std::uint32_t reorderSeen = 0;
         // Whether the owner has a decoder: charged or committed, not only reserving.
         bool decoding = false;
         bool reserving = false;
@@ -87,8 +113,11 @@ private:
     void recount();
 
     const Limits m_limits;
+    const std::shared_ptr<UnitBytesBudget> m_unitBytes;
     mutable std::mutex m_mutex;
     std::map<Owner, Entry> m_entries;
+    std::map<Retired, H264DeclaredPicture> m_retired;
+    Retired m_lastRetired = 0;
     std::uint64_t m_bytesInUse = 0;
     std::uint64_t m_pixelsInUse = 0;
 };

@@ -211,8 +211,8 @@ H264SpsDemand readSet(Bits& in)
     } catch (const SpsReadFailure&) {
         // The size is known; a VUI cut short only leaves the reordering unknown.
     }
-    if (orderType == 2)
-        demand.reorderFrames = 0;
+    // Picture-order type 2 bounds nothing: without a bitstream restriction the decoder guesses its
+    // reordering from what it sees (a B picture, order counts that go back) as for any other type.
     return demand;
 }
 

@@ -23,9 +23,10 @@ struct H264SpsDemand {
     // The larger of the luma and chroma depths, 8 to 14.
     std::uint32_t bitDepth = 8;
     std::uint32_t referenceFrames = 0;
-    // The pictures a decoder may hold back for output order beyond the references: none when the
-    // order of output is the order of decoding (picture order count type 2), the VUI's
-    // max_num_reorder_frames when it gives one, else the most a decoder delays (16).
+    // The pictures a decoder may hold back for output order beyond the references: the VUI's
+    // max_num_reorder_frames when it gives one (the decoder holds to it), else the most a decoder
+    // delays (16), whatever the picture order count type (the decoder guesses its reordering from
+    // the order counts it sees, and a type 2 stream's can go back).
     std::uint32_t reorderFrames = 0;
 };
 

@@ -256,7 +256,7 @@ void ClientPipelineManager::buildPipeline(std::uint8_t sliceCount, std::vector<s
         const DecoderConfig config = buildDecoderConfig(slice);
         auto feedback = std::make_shared<MediaStreamFeedbackController>(*m_videoControl, statistics(),
                                                                         static_cast<int>(slice.sliceIndex));
-        SinkInterfaces interfaces{m_compositor, feedback, statistics()};
+        SinkInterfaces interfaces{m_compositor, feedback, statistics(), m_budget.unitBytes()};
         m_pipelines[slice.sliceIndex] = m_sinks(config, interfaces);
     } catch (const std::exception& error) {
         // No pipeline, no charge: the slice's next first unit is charged afresh.
@@ -296,6 +296,7 @@ DecoderConfig ClientPipelineManager::buildDecoderConfig(const FrameSlice& slice)
     config.codec.chroma = ChromaSampling::Chroma_420;
     config.hardwareDevice = m_compositor->getHardwareDevice(config.source);
     config.properties = m_connection->properties();
+    config.unitBytes = m_budget.unitBytes();
     return config;
 }
 

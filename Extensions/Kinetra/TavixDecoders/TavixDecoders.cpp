@@ -4,6 +4,7 @@
 
 #include "Extensions/Kinetra/VideoComponents/CodecInformation.h"
 #include "Extensions/Kinetra/VideoComponents/DecoderMetaData.h"
+#include "Extensions/Kinetra/VideoComponents/UnitBytesBudget.h"
 #include "Properties/IProperties.h"
 #include "utilities/CxxConvert.h"
 #include "utilities/Exception.h"
@@ -103,6 +104,7 @@ TavixDecoders::~TavixDecoders()
 {
     // The workers hold frames of the pool; they stop first.
     m_workers.reset();
+    clearPending();
 }
 
 void TavixDecoders::initialize()
@@ -139,6 +141,7 @@ void TavixDecoders::initialize()
     usage.maxAutoThreads = threadSetting(properties, TavixDecoderMetaData::kMaxAutoThreadsKey, usage.maxAutoThreads);
     usage.maxThreads = threadSetting(properties, TavixDecoderMetaData::kMaxThreadsKey, usage.maxThreads);
     const ImageCodec codec = Cxx::getParser<ImageCodec>().fromString(m_config.codec.name);
+    m_codec = codec;
     m_workers = std::make_unique<ThreadedDecoder>(usage, codec);
     if (codec == ImageCodec::RAW)
         m_inline = std::make_unique<TavixCodecDecoder>(codec);
@@ -172,8 +175,17 @@ VideoPoolCheckout TavixDecoders::decode(DecoderData unit, DecodeMode mode)
     if (m_pending.empty())
         decodeTime->startTimer();
     TavixDecoderData next = readUnit(unit);
+    // A unit refused here holds nothing while it waits; the frame's last unit still ends the frame.
+    const bool image = !next.data.empty() && next.codec != m_moveCodecId;
+    if ((image && !checkRectangle(next, m_frameInfo)) || !payloadFits(next)) {
+        next.data = {};
+        if (!next.lastUnit)
+            return {};
+    }
     const std::size_t bytes = heldBytes(next);
     if (m_pending.size() >= m_limits.maxUnits || m_pendingBytes + bytes > m_limits.maxBytes)
+        dropPending(bytes);
+    if (m_config.unitBytes && !m_config.unitBytes->tryHold(bytes))
         dropPending(bytes);
     m_pendingBytes += bytes;
     m_pending.push_back(std::move(next));
@@ -182,11 +194,7 @@ VideoPoolCheckout TavixDecoders::decode(DecoderData unit, DecodeMode mode)
     // The frame's units go whatever happens below.
     struct Clear {
         TavixDecoders& decoder;
-        ~Clear()
-        {
-            decoder.m_pending.clear();
-            decoder.m_pendingBytes = 0;
-        }
+        ~Clear() { decoder.clearPending(); }
     } clear{*this};
 
     if (!m_workers)
@@ -260,11 +268,60 @@ void TavixDecoders::dropPending(std::size_t incomingBytes)
     LOG_WARN("pending units of the frame full ("
              << dropped << " units, " << m_pendingBytes << " bytes, next " << incomingBytes << " bytes; limits "
              << m_limits.maxUnits << " units, " << m_limits.maxBytes << " bytes): dropped the " << dropped
-             << " pending units and the next, asking for a full frame");
-    m_pending.clear();
-    m_pendingBytes = 0;
+             << " pending units and the next, asking for a full frame"
+             << (m_config.unitBytes ? "; the connection's units hold " + std::to_string(m_config.unitBytes->held()) +
+                                          " of " + std::to_string(m_config.unitBytes->limit()) + " bytes"
+                                    : std::string()));
+    clearPending();
     // The frame's earlier units are gone: only a full frame makes the picture whole again.
     throw RequireFullFrameException("TavixDecoders::decode - pending units dropped");
+}
+
+void TavixDecoders::clearPending()
+{
+    if (m_config.unitBytes)
+        m_config.unitBytes->release(m_pendingBytes);
+    m_pending.clear();
+    m_pendingBytes = 0;
+}
+
+std::uint64_t TavixDecoders::maxPayloadBytes(const TavixDecoderData& unit, ImageCodec codec, std::uint32_t frameWidth,
+                                             std::uint32_t frameHeight)
+{
+    // The rectangle's sides, none longer than the frame's: a rectangle reaching past the frame is
+    // refused by name when the frame is decoded, and cannot make a unit larger than a frame.
+    const auto extent = [](std::int32_t from, std::int32_t to, std::uint32_t limit) {
+        return static_cast<std::uint64_t>(std::clamp<std::int64_t>(std::int64_t{to} - from, 0, limit));
+    };
+    const std::uint64_t pixelBytes =
+        extent(unit.left, unit.right, frameWidth) * extent(unit.top, unit.bottom, frameHeight) * 4;
+    if (codec == ImageCodec::RAW)
+        return pixelBytes;
+    return 2 * pixelBytes + kCompressedHeaderBytes;
+}
+
+bool TavixDecoders::payloadFits(const TavixDecoderData& unit)
+{
+    const std::uint64_t limit = unit.codec == m_moveCodecId
+                                    ? kMoveRecordSize
+                                    : maxPayloadBytes(unit, m_codec, m_frameInfo.width(), m_frameInfo.height());
+    if (unit.data.size() <= limit)
+        return true;
+    ++m_oversizedUnits;
+    // A sender that floods them fills one line a second, not one a unit.
+    const auto now = std::chrono::steady_clock::now();
+    if (m_oversizedEverLogged && now - m_oversizedLogged < std::chrono::seconds(1))
+        return false;
+    const std::string kind = unit.codec == m_moveCodecId ? std::string("Move") : m_config.codec.name;
+    LOG_WARN("unit (" << unit.left << ", " << unit.top << ", " << unit.right << ", " << unit.bottom << ") of "
+                      << unit.data.size() << " bytes refused: a " << kind << " unit carries at most " << limit
+                      << " bytes for that rectangle in the frame of " << m_frameInfo.width() << "x"
+                      << m_frameInfo.height() << "; dropped (" << m_oversizedUnits
+                      << " dropped for their size since the last such line)");
+    m_oversizedUnits = 0;
+    m_oversizedLogged = now;
+    m_oversizedEverLogged = true;
+    return false;
 }
 
 TavixDecoders::PendingLimits TavixDecoders::pendingLimits(std::uint32_t width, std::uint32_t height)

@@ -6,6 +6,7 @@
 #include "Extensions/Kinetra/VideoComponents/IScreenDecoder.h"
 #include "utilities/Statistics/ExecutionDataTrackerHelper.h"
 
+#include <chrono>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -19,15 +20,23 @@ class VideoPoolResourceRing;
 // thread after the jobs before them. RAW units are copied on the calling thread: a copy costs
 // less than handing it to a worker and waking that worker.
 //
-// Every unit is checked before it touches the frame: a negative origin, a rectangle reaching
-// beyond the frame, or a move unit shorter than its record or reaching outside the frame is
-// refused with a WARN naming the field. A refused or failed unit leaves its rectangle as it was
-// and the rest of the frame is decoded and handed on; all its jobs have finished before decode
-// returns.
+// Every unit is checked before it touches the frame: a negative origin or a rectangle reaching
+// beyond the frame (checked as the unit arrives, so that it is not held), or a move unit shorter
+// than its record or reaching outside the frame is refused with a WARN naming the field. A refused or failed unit
+// leaves its rectangle as it was and the rest of the frame is decoded and handed on; all its jobs have finished before
+// decode returns.
+//
+// A unit carries no more than its rectangle (no larger than the frame) can need (maxPayloadBytes): a RAW
+// unit its pixels' bytes, a move unit its record, a compressed unit twice its pixels' bytes and
+// its headers. A larger one is dropped as it arrives, before it is held, with a WARN at most once
+// a second that counts those dropped since the last; its rectangle keeps what it showed.
 //
 // The units of a frame wait in memory until its last unit; a sender that never ends a frame is
-// held to PendingLimits: beyond them the pending units (and the one arriving) are dropped with a
-// WARN, and decode throws RequireFullFrameException so that the sink asks for a full frame.
+// held to PendingLimits, and the bytes they hold to the connection's UnitBytesBudget
+// (DecoderConfig::unitBytes, shared with the connection's other pipelines) until the frame is
+// decoded or the decoder goes: beyond either, the pending units (and the one arriving) are
+// dropped with a WARN, and decode throws RequireFullFrameException so that the sink asks for a
+// full frame.
 //
 // Once a statistics root is set, the tracker "Decode" in the node "Decoders:TavixDecoder:<codec>"
 // below it takes the time from a frame's first unit to the end of its decoding, over the last 500
@@ -54,6 +63,15 @@ public:
     };
     static constexpr std::size_t kPendingUnitsBeyondBlocks = 600;
     static PendingLimits pendingLimits(std::uint32_t width, std::uint32_t height);
+
+    // What a compressed unit may carry beyond its pixels' bytes: as many again (a codec's worst
+    // case on noise stays below that, and an encoder sends RAW long before) and 4 KiB of headers.
+    static constexpr std::uint64_t kCompressedHeaderBytes = 4096;
+    // The most payload bytes an image unit (not a move unit, which carries its record alone) of a
+    // decoder of codec may carry for its rectangle, whose sides count as no longer than those of
+    // the frame of frameWidth x frameHeight.
+    static std::uint64_t maxPayloadBytes(const TavixDecoderData& unit, ImageCodec codec, std::uint32_t frameWidth,
+                                         std::uint32_t frameHeight);
 
     explicit TavixDecoders(DecoderConfig config);
     // With limits of the caller's own in place of pendingLimits of the configured size.
@@ -84,12 +102,17 @@ private:
     static std::size_t heldBytes(const TavixDecoderData& unit);
     // Drops the pending units with a WARN and throws RequireFullFrameException.
     [[noreturn]] void dropPending(std::size_t incomingBytes);
+    // Empties the pending units and gives their bytes back to the connection.
+    void clearPending();
+    // Whether the unit fits its rectangle; a unit that does not is counted and logged.
+    bool payloadFits(const TavixDecoderData& unit);
     bool checkRectangle(const TavixDecoderData& unit, const FrameInfo& frame) const;
     bool performMove(const TavixDecoderData& unit, const IVideoFramePtr& frame);
     // Waits for every outstanding job; the number that failed.
     std::size_t waitForOutstandingJobs();
 
     DecoderConfig m_config;
+    ImageCodec m_codec = ImageCodec::RAW;
     PendingLimits m_limits;
     FrameInfo m_frameInfo;
     std::shared_ptr<VideoPoolResourceRing> m_pool;
@@ -100,6 +123,10 @@ private:
     std::uint8_t m_moveCodecId = 0;
     std::vector<TavixDecoderData> m_pending;
     std::size_t m_pendingBytes = 0;
+    // Units dropped for their size since the last WARN, and when that was written.
+    std::uint64_t m_oversizedUnits = 0;
+    std::chrono::steady_clock::time_point m_oversizedLogged;
+    bool m_oversizedEverLogged = false;
     // Empty until a root is set; index 0 is the decode time.
     std::unique_ptr<Utilities::ExecutionDataTrackerHelper> m_trackers;
 };

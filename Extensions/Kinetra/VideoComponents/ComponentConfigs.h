@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+class UnitBytesBudget;
+
 namespace Utilities {
 class IProperties;
 class Statistics;
@@ -43,6 +45,9 @@ struct DecoderConfig {
     // What the compositor takes for the source; the decoder must deliver one of them.
     std::vector<MediaInfo> outputFormats;
     std::shared_ptr<Utilities::IProperties> properties;
+    // The connection's account of the bytes its units hold before they are decoded, shared with
+    // every pipeline of the connection; empty, the decoder holds its units to its own limits alone.
+    std::shared_ptr<UnitBytesBudget> unitBytes;
 };
 
 // What an encoder is built for (sending side).

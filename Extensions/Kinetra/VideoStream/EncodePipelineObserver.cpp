@@ -11,6 +11,7 @@
 #include "utilities/Exception.h"
 #include "utilities/Log/LogStream.h"
 
+#include <atomic>
 #include <limits>
 
 namespace {
@@ -46,6 +47,14 @@ std::string firstCodecName(const VideoStream::StreamInfo& info)
 
 } // namespace
 
+// A retired decoder's ticket, released by whichever holder of its sink lets go last.
+struct EncodePipelineObserver::RetiredCharge {
+    std::shared_ptr<H264PictureBudget> budget;
+    std::atomic<H264PictureBudget::Retired> ticket{0};
+
+    void release() { budget->releaseRetired(ticket.exchange(0)); }
+};
+
 EncodePipelineObserver::EncodePipelineObserver(ConnectionHolder holder, std::shared_ptr<ICompositor> compositor,
                                                std::pair<std::string, DomainPipelineConfiguration> pipeline,
                                                std::shared_ptr<IVideoPipelineBuilder> builder,
@@ -65,7 +74,31 @@ EncodePipelineObserver::EncodePipelineObserver(ConnectionHolder holder, std::sha
 
 EncodePipelineObserver::~EncodePipelineObserver()
 {
+    std::shared_ptr<RetiredCharge> charge;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        charge = m_sinkCharge;
+    }
+    // The sink may outlive the observer in a unit being handed to it; its pictures count until then.
+    if (charge) {
+        retire(charge);
+    }
     m_budget->release(budgetOwner());
+}
+
+std::shared_ptr<IVideoSink> EncodePipelineObserver::holding(std::shared_ptr<IVideoSink> sink,
+                                                            const std::shared_ptr<RetiredCharge>& charge)
+{
+    IVideoSink* const held = sink.get();
+    return std::shared_ptr<IVideoSink>(held, [sink = std::move(sink), charge](IVideoSink*) mutable {
+        sink.reset();
+        charge->release();
+    });
+}
+
+void EncodePipelineObserver::retire(const std::shared_ptr<RetiredCharge>& charge)
+{
+    charge->ticket = m_budget->retire(budgetOwner());
 }
 
 H264PictureBudget::Owner EncodePipelineObserver::budgetOwner() const
@@ -117,19 +150,30 @@ void EncodePipelineObserver::onStreamStarted(const VideoStream::StreamInfo& info
         const std::string what = "the stream of " + info.source.name + " (" + m_name + ")";
         m_budget->reserve(budgetOwner(), declaredPicture(stream, what), what);
         reserved = true;
-        std::shared_ptr<IVideoSink> sink = m_builder->createDecodePipeline(
-            stream, {compositor, feedback, statistics}, m_connection ? m_connection->properties() : nullptr);
+        std::shared_ptr<IVideoSink> sink =
+            m_builder->createDecodePipeline(stream, {compositor, feedback, statistics, m_budget->unitBytes()},
+                                            m_connection ? m_connection->properties() : nullptr);
         if (!sink) {
             throw Utilities::Exception("the pipeline builder made no sink");
         }
         sink->start();
+        auto charge = std::make_shared<RetiredCharge>();
+        charge->budget = m_budget;
+        sink = holding(std::move(sink), charge);
+        std::shared_ptr<RetiredCharge> previousCharge;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             previous = std::move(m_sink);
+            previousCharge = std::move(m_sinkCharge);
             m_sink = std::move(sink);
+            m_sinkCharge = std::move(charge);
             m_codecIds = std::move(codecIds);
             m_info = info;
             m_scanParameterSets = stream.encode.codecs.front().name == kH264;
+        }
+        // The old decoder holds its pictures until its sink is gone, below or in a unit's hands.
+        if (previousCharge) {
+            retire(previousCharge);
         }
         m_budget->commit(budgetOwner());
         VIDEOSTREAM_TRACE("Stream started for: " << info.source.name << " [" << firstCodecName(info) << "]");

@@ -24,6 +24,10 @@ class ICompositor;
 // the local registry's. Its "ExperienceControl" feature is the decode pipeline's feedback
 // controller, which asks the sender for every next frame.
 //
+// Every decoder it makes is charged to the connection's budget until it is gone: a sink replaced by
+// a new stream's, or left when the observer goes, keeps its charge (H264PictureBudget::retire)
+// until the last holder lets go of it, and its units are held to the connection's unit account.
+//
 // Threads: the sender's notices arrive on Ice server threads. Stream starts and stops are handled
 // one at a time; the sink and the codec table are swapped together under a short lock that the
 // per-unit path also takes, so a unit is never handed to a sink with another stream's table.
@@ -60,6 +64,13 @@ public:
 
 private:
     using CodecTable = std::unordered_map<std::int64_t, std::uint64_t>;
+    struct RetiredCharge;
+
+    // The sink as the observer holds it: once it is retired, its charge goes with its last holder.
+    static std::shared_ptr<IVideoSink> holding(std::shared_ptr<IVideoSink> sink,
+                                               const std::shared_ptr<RetiredCharge>& charge);
+    // The sink with charge is being replaced or left: its decoder's charge stays until it is gone.
+    void retire(const std::shared_ptr<RetiredCharge>& charge);
 
     std::string sourceName() const;
     H264PictureBudget::Owner budgetOwner() const;
@@ -79,6 +90,8 @@ private:
     mutable std::mutex m_mutex;
     VideoStream::StreamInfo m_info;
     std::shared_ptr<IVideoSink> m_sink;
+    // The charge m_sink's decoder keeps once retired; set with m_sink.
+    std::shared_ptr<RetiredCharge> m_sinkCharge;
     CodecTable m_codecIds;
     std::uint64_t m_unknownCodecUnits = 0;
     // Whether the stream's units are H.264, whose parameter sets declare the decoder's pictures.

@@ -3,10 +3,20 @@
 #include "Extensions/Kinetra/DecodePipeline/testing/RecordingCompositor.h"
 #include "video/Frames/testing/ExceptionMessage.h"
 
+#include "Extensions/Kinetra/H264/H264PictureBudget.h"
+#include "Extensions/Kinetra/TavixDecoders/TavixDecoders.h"
+#include "Extensions/Kinetra/VideoComponents/CodecInformation.h"
+#include "Extensions/Kinetra/VideoComponents/UnitBytesBudget.h"
+
 #include "utilities/Log/testing/LogCapture.h"
 #include "utilities/Statistics/Statistics.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -179,6 +189,191 @@ TEST_F(SingleVideoCodecSinkTest, AFullQueueDropsItsBacklogCountsAndAsksForAFullF
     small->onDataReceived(rawUnit(0));
     small->onDataReceived(rawUnit(1));
     EXPECT_EQ(small->droppedUnits(), 1u);
+}
+
+// The sinks of one connection hold their queued units to its one account: a unit that does not
+// fit beside the other sinks' goes (with this queue's stale backlog), counted, logged, and answered
+// with a full frame; the bytes come back as the units are decoded.
+TEST_F(SingleVideoCodecSinkTest, QueuedUnitsCountAgainstTheConnectionsAccount)
+{
+    const std::uint64_t unitBytes = rawUnit(0).data.size();
+    auto account = std::make_shared<UnitBytesBudget>(3 * unitBytes);
+    auto first =
+        std::make_unique<SingleVideoCodecSink>(decoder, SinkInterfaces{compositor, feedback, statistics, account});
+    auto otherDecoder = std::make_shared<RawUnitDecoder>(kWidth, kHeight);
+    auto otherFeedback = std::make_shared<RecordingFeedback>();
+    auto second = std::make_unique<SingleVideoCodecSink>(
+        otherDecoder, SinkInterfaces{compositor, otherFeedback, statistics, account});
+    for (unsigned seed = 0; seed < 3; ++seed)
+        first->onDataReceived(rawUnit(seed));
+    EXPECT_EQ(account->held(), 3 * unitBytes);
+    {
+        LogCapture log(Utilities::Log::WARN);
+        second->onDataReceived(rawUnit(3));
+        EXPECT_EQ(log.linesWith("the connection's units hold " + std::to_string(3 * unitBytes)).size(), 1u);
+    }
+    EXPECT_EQ(second->droppedUnits(), 1u);
+    EXPECT_EQ(account->held(), 3 * unitBytes);
+    first->start();
+    ASSERT_TRUE(compositor->waitForFrames(3));
+    first->stop();
+    EXPECT_EQ(account->held(), 0u);
+    second->onDataReceived(rawUnit(4));
+    EXPECT_EQ(account->held(), unitBytes);
+    second->start();
+    ASSERT_TRUE(otherFeedback->waitForFullScreenRequests(1));
+    ASSERT_TRUE(compositor->waitForFrames(4));
+    second->stop();
+    EXPECT_EQ(account->held(), 0u);
+    // What a sink still queues goes back with it.
+    second->onDataReceived(rawUnit(5));
+    EXPECT_EQ(account->held(), unitBytes);
+    second.reset();
+    EXPECT_EQ(account->held(), 0u);
+}
+
+// Four RAW pipelines of one connection for 16 x 16 sources, fed 2,000,000-byte units for a 1 x 1
+// rectangle: while they do not decode, their queues keep no more than the connection's budget for
+// units between them (its own count says so); while they decode, each decoder refuses every such
+// unit as it comes and keeps none of it, so once each frame is ended nothing is held.
+TEST(ConnectionUnitBytesTest, FourRawPipelinesOfOversizedUnitsStayWithinTheConnectionsBudget)
+{
+    H264PictureBudget budget;
+    const std::shared_ptr<UnitBytesBudget>& account = budget.unitBytes();
+    auto compositor = std::make_shared<RecordingCompositor>();
+    compositor->formats = {kBgra};
+    auto statistics = Utilities::Statistics::create("Root");
+    CodecInformation raw;
+    raw.name = "RAW";
+    raw.lossless = true;
+    const auto rawCodec = static_cast<std::uint8_t>(codecKey(raw) & 0xFF);
+    auto oversized = [rawCodec] {
+        DecoderData unit;
+        unit.codec = rawCodec;
+        unit.sideData.assign(20, 0);
+        const std::int32_t rectangle[4] = {0, 0, 1, 1};
+        std::memcpy(unit.sideData.data() + 4, rectangle, sizeof rectangle);
+        unit.data.assign(2000000, 0x5A);
+        return unit;
+    };
+    auto frameEnd = [rawCodec] {
+        DecoderData unit;
+        unit.codec = rawCodec;
+        unit.sideData.assign(32, 0);
+        unit.sideData[0] = 1;
+        return unit;
+    };
+    auto makeSinks = [&] {
+        std::vector<std::unique_ptr<SingleVideoCodecSink>> sinks;
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            DecoderConfig config;
+            config.codec = raw;
+            config.source.id = i;
+            config.size = {16, 16};
+            config.outputFormats = {kBgra};
+            config.unitBytes = account;
+            sinks.push_back(std::make_unique<SingleVideoCodecSink>(
+                std::make_shared<TavixDecoders>(config),
+                SinkInterfaces{compositor, std::make_shared<RecordingFeedback>(), statistics, account}));
+        }
+        return sinks;
+    };
+    LogCapture log(Utilities::Log::WARN);
+    {
+        // 2,400,000,000 bytes sent, none decoded.
+        auto sinks = makeSinks();
+        for (int round = 0; round < 300; ++round)
+            for (auto& sink : sinks)
+                sink->onDataReceived(oversized());
+        EXPECT_GT(account->held(), 0u);
+        EXPECT_LE(account->peak(), account->limit());
+    }
+    EXPECT_EQ(account->held(), 0u);
+
+    auto sinks = makeSinks();
+    for (auto& sink : sinks)
+        sink->start();
+    for (int round = 0; round < 50; ++round)
+        for (auto& sink : sinks)
+            sink->onDataReceived(oversized());
+    for (auto& sink : sinks)
+        sink->onDataReceived(frameEnd());
+    ASSERT_TRUE(compositor->waitForFrames(4));
+    EXPECT_EQ(account->held(), 0u);
+    EXPECT_LE(account->peak(), account->limit());
+    EXPECT_FALSE(log.linesWith("bytes refused: a RAW unit carries at most 4 bytes").empty());
+    // One line a second at most for each decoder, not one a unit.
+    EXPECT_LT(log.linesWith("bytes refused").size(), 4u * 50u);
+}
+
+// The largest layout a connection is made for streams within its units' budget: four 8K displays,
+// each with a frame of its finest units (one per 16 x 16 block) waiting in its decoder for the last
+// of them and another queued behind it, 1,111,449,600 bytes or so of the 1,342,177,280. Four 4K
+// RAW pipelines, each sent two frames in bands while it does not decode, show every unit arriving
+// and every frame decoded.
+TEST(ConnectionUnitBytesTest, TheLargestRealLayoutStreamsWithinTheConnectionsBudget)
+{
+    const std::uint64_t blocks8K = (7680 / 16) * (4320 / 16);
+    const std::uint64_t pendingUnit = sizeof(TavixDecoderData) + 16 * 16 * 4, queuedUnit = 16 * 16 * 4 + 32;
+    EXPECT_LE(4 * blocks8K * (pendingUnit + queuedUnit), UnitBytesBudget::kDefaultLimit);
+
+    constexpr std::uint32_t kSide = 3840, kTall = 2160, kBand = 16;
+    H264PictureBudget budget;
+    const std::shared_ptr<UnitBytesBudget>& account = budget.unitBytes();
+    auto compositor = std::make_shared<RecordingCompositor>();
+    compositor->formats = {kBgra};
+    std::mutex mutex;
+    std::condition_variable composited;
+    int frames = 0;
+    compositor->onFrame = [&](const ScreenInfo&) {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++frames;
+        composited.notify_all();
+    };
+    auto statistics = Utilities::Statistics::create("Root");
+    CodecInformation raw;
+    raw.name = "RAW";
+    raw.lossless = true;
+    const auto rawCodec = static_cast<std::uint8_t>(codecKey(raw) & 0xFF);
+    auto band = [rawCodec](std::uint32_t top, bool last) {
+        DecoderData unit;
+        unit.codec = rawCodec;
+        unit.sideData.assign(last ? 32 : 20, 0);
+        unit.sideData[0] = last ? 1 : 0;
+        const std::int32_t rectangle[4] = {0, std::int32_t(top), std::int32_t(kSide), std::int32_t(kBand)};
+        std::memcpy(unit.sideData.data() + 4, rectangle, sizeof rectangle);
+        unit.data.assign(std::size_t(kSide) * kBand * 4, std::uint8_t(top));
+        return unit;
+    };
+    std::vector<std::unique_ptr<SingleVideoCodecSink>> sinks;
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        DecoderConfig config;
+        config.codec = raw;
+        config.source.id = i;
+        config.size = {kSide, kTall};
+        config.outputFormats = {kBgra};
+        config.unitBytes = account;
+        sinks.push_back(std::make_unique<SingleVideoCodecSink>(
+            std::make_shared<TavixDecoders>(config),
+            SinkInterfaces{compositor, std::make_shared<RecordingFeedback>(), statistics, account}));
+    }
+    LogCapture log(Utilities::Log::WARN);
+    for (int frame = 0; frame < 2; ++frame)
+        for (std::uint32_t top = 0; top < kTall; top += kBand)
+            for (auto& sink : sinks)
+                sink->onDataReceived(band(top, top + kBand >= kTall));
+    for (auto& sink : sinks)
+        sink->start();
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        EXPECT_TRUE(composited.wait_for(lock, std::chrono::seconds(60), [&] { return frames == 8; }));
+    }
+    for (auto& sink : sinks)
+        sink->stop();
+    for (auto& sink : sinks)
+        EXPECT_EQ(sink->droppedUnits(), 0u);
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(account->held(), 0u);
 }
 
 TEST_F(SingleVideoCodecSinkTest, StopWakesAnIdleDecodeThread)

@@ -209,9 +209,10 @@ TEST(H264SpsReader, ReadsWhatTheDecoderKeeps)
         EXPECT_EQ(demand.chromaFormat, carries ? row.shape.chromaFormat : 1u) << row.name;
         EXPECT_EQ(demand.bitDepth, carries ? row.shape.bitDepth : 8u) << row.name;
         EXPECT_EQ(demand.referenceFrames, row.shape.references) << row.name;
-        const std::uint32_t reorder = row.shape.orderType == 2 ? 0u
-                                      : row.shape.reorder >= 0 ? std::uint32_t(row.shape.reorder)
-                                                               : H264SpsReader::kMaxReorderFrames;
+        // The picture order type bounds nothing: the decoder reorders as the VUI allows, or up to
+        // its deepest without a bitstream restriction.
+        const std::uint32_t reorder =
+            row.shape.reorder >= 0 ? std::uint32_t(row.shape.reorder) : H264SpsReader::kMaxReorderFrames;
         EXPECT_EQ(demand.reorderFrames, reorder) << row.name;
     }
 }
@@ -229,11 +230,11 @@ TEST(H264SpsReader, ReadsRealSetsAsFfmpegDoes)
         EXPECT_EQ(picture.width, 16 * (set->fields.at("pic_width_in_mbs_minus1") + 1)) << name;
         EXPECT_EQ(picture.height, 16 * (set->fields.at("pic_height_in_map_units_minus1") + 1)) << name;
         EXPECT_EQ(picture.referenceFrames, set->fields.at("max_num_ref_frames")) << name;
+        // x264 writes the bitstream restriction, whose bound the decoder holds to, for every
+        // picture order type.
         const auto reorder = set->fields.find("max_num_reorder_frames");
-        if (set->fields.at("pic_order_cnt_type") == 2)
-            EXPECT_EQ(picture.reorderFrames, 0u) << name;
-        else if (reorder != set->fields.end())
-            EXPECT_EQ(picture.reorderFrames, reorder->second) << name;
+        ASSERT_NE(reorder, set->fields.end()) << name;
+        EXPECT_EQ(picture.reorderFrames, reorder->second) << name;
     }
 }
 
@@ -645,5 +646,54 @@ TEST_P(HostileSizeTable, IsCountedWithoutWrappingAndRefused)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, HostileSizeTable, ::testing::ValuesIn(kHostileSizes),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The decoder never shrinks its reorder buffer: a set that asks for deep reordering at a small size
+// leaves the decoder reordering as deeply when a later set brings back the large size with a
+// shallow bound, so the large picture is charged at the deepest reordering asked for since the
+// decoder was made. A new decoder starts afresh.
+TEST(H264PictureBudget, ADecoderIsChargedTheDeepestReorderingItWasAskedFor)
+{
+    const H264DeclaredPicture shallow8K = display(7680, 4320, 1, 0), deep1080 = display(1920, 1088, 1, 16);
+    const H264DeclaredPicture deep8K = display(7680, 4320, 1, 16);
+    H264PictureBudget budget;
+    budget.charge(1, shallow8K, "first");
+    budget.charge(1, deep1080, "first, a deep set");
+    EXPECT_EQ(budget.bytesInUse(), shallow8K.bytesHeld());
+    budget.charge(1, shallow8K, "first, 8K again");
+    EXPECT_EQ(budget.bytesInUse(), deep8K.bytesHeld());
+
+    budget.reserve(1, H264DeclaredPicture::ofSize(16, 16), "first restarted");
+    budget.commit(1);
+    budget.charge(1, shallow8K, "first, a new decoder");
+    EXPECT_EQ(budget.bytesInUse(), shallow8K.bytesHeld());
+}
+
+// A decoder being torn down or replaced still holds its pictures: retired, its charge counts (and
+// is held against every admission) until it is released, though it is no longer a pipeline.
+TEST(H264PictureBudget, ARetiredDecoderStaysChargedUntilItIsGone)
+{
+    const H264DeclaredPicture large = display(7680, 4320, 1, 0), small = H264DeclaredPicture::ofSize(16, 16);
+    H264PictureBudget budget({2, large.bytesHeld() + small.bytesHeld()});
+    budget.charge(1, large, "first");
+    budget.reserve(1, small, "first restarted");
+    const H264PictureBudget::Retired replaced = budget.retire(1);
+    EXPECT_NE(replaced, 0u);
+    budget.commit(1);
+    EXPECT_EQ(budget.bytesInUse(), large.bytesHeld() + small.bytesHeld());
+    EXPECT_EQ(budget.pipelines(), 1u);
+    EXPECT_THROW(budget.charge(2, small, "second"), Utilities::Exception);
+    budget.releaseRetired(replaced);
+    EXPECT_EQ(budget.bytesInUse(), small.bytesHeld());
+
+    // An owner that goes leaves its retired charge until its decoder is gone too.
+    const H264PictureBudget::Retired left = budget.retire(1);
+    budget.release(1);
+    EXPECT_EQ(budget.pipelines(), 0u);
+    EXPECT_EQ(budget.bytesInUse(), small.bytesHeld());
+    budget.releaseRetired(left);
+    budget.releaseRetired(0);
+    EXPECT_EQ(budget.bytesInUse(), 0u);
+    EXPECT_EQ(budget.retire(1), 0u);
+}
 
 } // namespace

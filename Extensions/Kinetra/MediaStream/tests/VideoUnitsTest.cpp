@@ -366,12 +366,21 @@ ClientPipelineManager::SinkFactory realDecoders(std::vector<std::shared_ptr<FFMP
     };
 }
 
-// A baseline SPS alone, of the size given in whole macroblocks, uncropped.
+// The VUI of a low-latency encoder: nothing but the bitstream restriction, no picture reordered and
+// one buffered (without it the decoder may reorder up to 16 pictures, whatever the order type).
+void lowLatencyVui(H264Testing::BitWriter& w)
+{
+    w.bit(true).bit(false).bit(false).bit(false).bit(false).bit(false).bit(false).bit(false).bit(false);
+    w.bit(true).bit(true).ue(0).ue(0).ue(15).ue(15).ue(0).ue(1);
+}
+
+// A baseline SPS alone, of the size given in whole macroblocks, uncropped, with a low-latency VUI.
 std::vector<std::uint8_t> spsOf(std::uint32_t width, std::uint32_t height)
 {
     H264Testing::BitWriter w;
     w.bits(66, 8).zeros(8).bits(40, 8).ue(0).ue(0).ue(2).ue(1).bit(false);
-    w.ue(width / 16 - 1).ue(height / 16 - 1).bit(true).bit(true).bit(false).bit(false);
+    w.ue(width / 16 - 1).ue(height / 16 - 1).bit(true).bit(true).bit(false);
+    lowLatencyVui(w);
     return w.unit(3, 7);
 }
 
@@ -466,7 +475,8 @@ std::vector<std::uint8_t> oldHigh444Sps()
 {
     H264Testing::BitWriter w;
     w.bits(144, 8).zeros(8).bits(51, 8).ue(0).ue(3).bit(false).ue(0).ue(0).bit(false).bit(false);
-    w.ue(0).ue(2).ue(1).bit(false).ue(7680 / 16 - 1).ue(4320 / 16 - 1).bit(true).bit(true).bit(false).bit(false);
+    w.ue(0).ue(2).ue(1).bit(false).ue(7680 / 16 - 1).ue(4320 / 16 - 1).bit(true).bit(true).bit(false);
+    lowLatencyVui(w);
     return w.unit(3, 7);
 }
 

@@ -4,6 +4,7 @@
 #include "Extensions/Kinetra/TavixDecoders/TavixDecoderMetaData.h"
 #include "Extensions/Kinetra/TavixDecoders/testing/TavixUnits.h"
 #include "Extensions/Kinetra/VideoComponents/BuiltInComponents.h"
+#include "Extensions/Kinetra/VideoComponents/UnitBytesBudget.h"
 #include "Extensions/Kinetra/VideoComponents/testing/FakeComponents.h"
 #include "utilities/Exception.h"
 #include "utilities/Log/testing/LogCapture.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -217,6 +219,110 @@ TEST(TavixDecodersTest, PendingUnitsBeyondTheLimitsAreDropped)
         ASSERT_TRUE(frame) << c.name;
         EXPECT_EQ(pixels(frame.getFrame())[kTile * kWidth + kTile], picture.at(kTile, kTile)) << c.name;
     }
+}
+
+// A unit carries at most what its rectangle needs: a RAW unit its pixels' bytes, a move unit its
+// record, a compressed one twice its pixels' bytes and 4 KiB of headers. A larger one is refused as
+// it arrives and its rectangle keeps what it showed; the rest of the frame decodes.
+TEST(TavixDecodersTest, UnitsLargerThanTheirRectangleAllowsAreRefused)
+{
+    const Picture picture = LegacyDecoderTesting::desktopPicture(kWidth, kHeight);
+    const std::size_t compressedLimit = 2 * 4 * 4 * 4 + TavixDecoders::kCompressedHeaderBytes;
+    struct {
+        const char* name;
+        ImageCodec codec;
+        DecoderData unit;
+        bool refused;
+    } cases[] = {
+        {"RAW of its pixels' bytes", ImageCodec::RAW,
+         unit(codecByte(ImageCodec::RAW), rectangleRecord(8, 8, 2, 2), std::vector<std::uint8_t>(16, 0x5A)), false},
+        {"RAW a byte more", ImageCodec::RAW,
+         unit(codecByte(ImageCodec::RAW), rectangleRecord(8, 8, 2, 2), std::vector<std::uint8_t>(17, 0x5A)), true},
+        {"RAW of 2,000,000 bytes for 1x1", ImageCodec::RAW,
+         unit(codecByte(ImageCodec::RAW), rectangleRecord(8, 8, 1, 1), std::vector<std::uint8_t>(2000000, 0x5A)), true},
+        {"Tavix2 at its bound", ImageCodec::Tavix2,
+         unit(codecByte(ImageCodec::Tavix2), rectangleRecord(8, 8, 4, 4),
+              std::vector<std::uint8_t>(compressedLimit, 0x5A)),
+         false},
+        {"Tavix2 a byte more", ImageCodec::Tavix2,
+         unit(codecByte(ImageCodec::Tavix2), rectangleRecord(8, 8, 4, 4),
+              std::vector<std::uint8_t>(compressedLimit + 1, 0x5A)),
+         true},
+        {"move longer than its record", ImageCodec::RAW, moveUnit(8, 8, 4, 4, 0, 0, 13), true},
+    };
+    for (auto& c : cases) {
+        TavixDecoders decoder(config(c.codec, kWidth, kHeight));
+        // Ours decodes the whole frame first, so the refused unit's rectangle shows the picture.
+        std::vector<DecoderData> units;
+        units.push_back(codedUnit(c.codec, picture, 0, 0, kWidth, kHeight));
+        units.push_back(std::move(c.unit));
+        // Garbage within the bound fails to decode, at ERROR.
+        LogCapture log(Utilities::Log::WARN);
+        const VideoPoolCheckout frame = decodeFrame(decoder, std::move(units));
+        ASSERT_TRUE(frame) << c.name;
+        EXPECT_EQ(log.linesWith("bytes refused").size(), c.refused ? 1u : 0u) << c.name;
+        if (c.refused)
+            EXPECT_EQ(pixels(frame.getFrame())[8 * kWidth + 8], picture.at(8, 8)) << c.name;
+    }
+    // A RAW unit at its bound is decoded.
+    TavixDecoders decoder(config(ImageCodec::RAW, kWidth, kHeight));
+    const VideoPoolCheckout frame =
+        decodeFrame(decoder, {unit(codecByte(ImageCodec::RAW), rectangleRecord(8, 8, 1, 1), {0x11, 0x22, 0x33, 0x44})});
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(pixels(frame.getFrame())[8 * kWidth + 8], 0x44332211u);
+}
+
+// A sender that floods oversized units fills one line a second, not one a unit.
+TEST(TavixDecodersTest, OversizedUnitsAreLoggedAtMostOnceASecond)
+{
+    TavixDecoders decoder(config(ImageCodec::RAW, kWidth, kHeight));
+    LogCapture log(Utilities::Log::WARN);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20000; ++i) {
+        EXPECT_FALSE(decoder.decode(
+            unit(codecByte(ImageCodec::RAW), rectangleRecord(0, 0, 1, 1), std::vector<std::uint8_t>(100, 1)),
+            DecodeMode::Normal));
+    }
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    const std::size_t lines = log.linesWith("bytes refused").size();
+    EXPECT_GE(lines, 1u);
+    EXPECT_LE(lines, std::size_t(seconds) + 1);
+    EXPECT_TRUE(decoder.decode(endUnit(), DecodeMode::Normal));
+}
+
+// What a decoder keeps of a frame until its last unit counts against the connection's account,
+// which its other decoders share: past it the pending units go with a WARN and a full frame is
+// asked for. A decoder gives back what it holds when its frame ends or it goes.
+TEST(TavixDecodersTest, PendingUnitsAreChargedToTheConnection)
+{
+    const Picture picture = LegacyDecoderTesting::desktopPicture(kWidth, kHeight);
+    auto piece = [&] { return codedUnit(ImageCodec::RAW, picture, 0, 0, 16, 16); };
+    const std::uint64_t perUnit = sizeof(TavixDecoderData) + piece().data.capacity();
+    auto account = std::make_shared<UnitBytesBudget>(8 * perUnit);
+    DecoderConfig shared = config(ImageCodec::RAW, kWidth, kHeight);
+    shared.unitBytes = account;
+    TavixDecoders first(shared);
+    auto second = std::make_unique<TavixDecoders>(shared);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_FALSE(first.decode(piece(), DecodeMode::Normal));
+    EXPECT_EQ(account->held(), 5 * perUnit);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_FALSE(second->decode(piece(), DecodeMode::Normal));
+    EXPECT_EQ(account->held(), 8 * perUnit);
+    {
+        LogCapture log(Utilities::Log::WARN);
+        EXPECT_THROW(second->decode(piece(), DecodeMode::Normal), RequireFullFrameException);
+        EXPECT_EQ(log.linesWith("pending units of the frame full").size(), 1u);
+    }
+    EXPECT_EQ(account->held(), 5 * perUnit);
+    EXPECT_TRUE(first.decode(endUnit(), DecodeMode::Normal));
+    EXPECT_EQ(account->held(), 0u);
+    ASSERT_FALSE(second->decode(piece(), DecodeMode::Normal));
+    EXPECT_EQ(account->held(), perUnit);
+    second.reset();
+    EXPECT_EQ(account->held(), 0u);
+    EXPECT_EQ(account->peak(), 8 * perUnit);
 }
 
 TEST(TavixDecodersTest, ModesAndFrameEnds)

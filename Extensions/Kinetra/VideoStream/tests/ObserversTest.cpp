@@ -17,7 +17,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -420,6 +422,82 @@ TEST_F(EncodePipelineObserverTest, EveryDisplayOfALargeLayoutGetsItsDecoder)
             EXPECT_EQ(sink->codecs.size(), 1u) << layout.name;
         EXPECT_TRUE(connection.issues().empty()) << layout.name;
     }
+}
+
+// A sink whose going the test holds up, as a decode pipeline that is still finishing its unit and
+// freeing its decoder's pictures.
+class HeldUpSink : public RecordingSink {
+public:
+    // The futures are taken as the gate is made, so that each promise is only set across threads.
+    struct Gate {
+        std::promise<void> going;
+        std::future<void> goingSeen = going.get_future();
+        std::promise<void> leave;
+        std::future<void> leaveSeen = leave.get_future();
+    };
+    explicit HeldUpSink(std::shared_ptr<Gate> gate) : m_gate(std::move(gate)) {}
+    ~HeldUpSink() override
+    {
+        m_gate->going.set_value();
+        m_gate->leaveSeen.wait();
+    }
+
+private:
+    std::shared_ptr<Gate> m_gate;
+};
+
+// Makes HeldUpSinks and keeps only their gates.
+class HeldUpBuilder : public IVideoPipelineBuilder {
+public:
+    std::shared_ptr<IVideoSink> createDecodePipeline(const StreamInfo&, SinkInterfaces,
+                                                     std::shared_ptr<Utilities::IProperties>) override
+    {
+        gates.push_back(std::make_shared<HeldUpSink::Gate>());
+        return std::make_shared<HeldUpSink>(gates.back());
+    }
+    bool supportsDecodeConfig(const StreamInfo&) override { return true; }
+    std::vector<std::shared_ptr<HeldUpSink::Gate>> gates;
+};
+
+// A decoder that is being replaced, or left when its observer goes, holds its pictures until its
+// pipeline is gone: its charge stays until then, beside its successor's.
+TEST_F(EncodePipelineObserverTest, ATornDownDecoderStaysChargedUntilItIsGone)
+{
+    const auto streamOfSize = [this](int width, int height) {
+        VideoStream::StreamInfo info = streamWith({h264});
+        info.source.geometry.size = VideoStream::Size(width, height);
+        return info;
+    };
+    const std::uint64_t eightK = H264DeclaredPicture::ofSize(7680, 4320).bytesHeld();
+    const std::uint64_t small = H264DeclaredPicture::ofSize(16, 16).bytesHeld();
+    auto budget = std::make_shared<H264PictureBudget>();
+    auto heldUp = std::make_shared<HeldUpBuilder>();
+    auto held = std::make_unique<EncodePipelineObserver>(
+        ConnectionHolder{&connection, "owner-1"}, compositor,
+        std::make_pair(std::string("Default"), DomainPipelineConfiguration{pipeline, streamWith({h264})}), heldUp,
+        budget);
+    held->onStreamStarted(streamOfSize(7680, 4320));
+    ASSERT_EQ(heldUp->gates.size(), 1u);
+    EXPECT_EQ(budget->bytesInUse(), eightK);
+
+    const std::shared_ptr<HeldUpSink::Gate> replaced = heldUp->gates[0];
+    std::thread restart([&] { held->onStreamStarted(streamOfSize(16, 16)); });
+    replaced->goingSeen.wait();
+    EXPECT_EQ(budget->bytesInUse(), eightK + small) << "the 8K decoder is still going";
+    EXPECT_EQ(budget->pipelines(), 1u);
+    replaced->leave.set_value();
+    restart.join();
+    EXPECT_EQ(budget->bytesInUse(), small);
+    ASSERT_EQ(heldUp->gates.size(), 2u);
+
+    const std::shared_ptr<HeldUpSink::Gate> left = heldUp->gates[1];
+    std::thread leaving([&] { held.reset(); });
+    left->goingSeen.wait();
+    EXPECT_EQ(budget->bytesInUse(), small) << "the observer is gone, its decoder not yet";
+    EXPECT_EQ(budget->pipelines(), 0u);
+    left->leave.set_value();
+    leaving.join();
+    EXPECT_EQ(budget->bytesInUse(), 0u);
 }
 
 // A restart the builder refuses leaves the old decoder running, and so charged as it was: the
