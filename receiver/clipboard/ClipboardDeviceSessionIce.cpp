@@ -127,7 +127,7 @@ public:
                 sender->end_disable(result);
             }
         } catch (const IceUtil::Exception& ex) {
-            LOG_ERROR("ClipboardDeviceSessionIce::" << (m_on ? "enable" : "disable") << " - Exception: " << ex);
+            LOG_ERROR((m_on ? "SessionIce<T>::enable(): " : "SessionIce<T>::disable(): ") << ex);
             m_session->markSwitchFailed();
         }
     }
@@ -165,7 +165,7 @@ void ClipboardDeviceSessionIce::switchSender(bool on)
             sender->begin_disable(sent);
         }
     } catch (const IceUtil::Exception& ex) {
-        LOG_ERROR("ClipboardDeviceSessionIce::" << (on ? "enable" : "disable") << " - Exception: " << ex);
+        LOG_ERROR((on ? "SessionIce<T>::enable(): " : "SessionIce<T>::disable(): ") << ex);
         markSwitchFailed();
         throw;
     }

@@ -47,7 +47,8 @@
 //
 // Threads: the hub's callers (update, render, setData, setFilter: they queue and return), the
 // session's emitting threads (the slots: they queue and return), the operation thread. Lock
-// order: the hub's lock, then m_monitor. Owned by std::shared_ptr (create); the last reference
+// order: the hub's lock, then m_monitor; the hub's lock, then m_unsentLock, then the waiting
+// announcement's own. Owned by std::shared_ptr (create); the last reference
 // may go on the operation thread, which then is left to end on its own.
 namespace OrvClipboard {
 
