@@ -5,7 +5,11 @@
 
 #include "utilities/Log/LogStream.h"
 
+#include <Ice/Ice.h>
+#include <IceUtil/Shared.h>
+
 #include <exception>
+#include <utility>
 
 namespace OrvClipboard {
 namespace {
@@ -91,7 +95,7 @@ bool ClipboardDeviceSessionIce::enableSession()
     // The framework's enable leaves an unpaired session disabled: there is no sender to tell. The
     // remote endpoint is told all the same, and asks the version, which an unpaired session
     // answers itself.
-    OrvCore::SessionIce<ClipboardDeviceSessionIntf>::enable();
+    switchSender(true);
     signalEnable();
     return true;
 }
@@ -102,8 +106,75 @@ bool ClipboardDeviceSessionIce::disableSession()
         return false;
     }
     signalDisable(getSessionId());
-    OrvCore::SessionIce<ClipboardDeviceSessionIntf>::disable();
+    switchSender(false);
     return true;
+}
+
+namespace {
+
+// The end of an enable or disable sent to the sender: a failure is logged and leaves the session
+// unhealthy, as a failed call does.
+class SwitchSent : public IceUtil::Shared {
+public:
+    SwitchSent(IceUtil::Handle<ClipboardDeviceSessionIce> session, bool on) : m_session(std::move(session)), m_on(on) {}
+    void completed(const Ice::AsyncResultPtr& result)
+    {
+        const OrvCore::SessionIceIntfPrx sender = OrvCore::SessionIceIntfPrx::uncheckedCast(result->getProxy());
+        try {
+            if (m_on) {
+                sender->end_enable(result);
+            } else {
+                sender->end_disable(result);
+            }
+        } catch (const IceUtil::Exception& ex) {
+            LOG_ERROR((m_on ? "SessionIce<T>::enable(): " : "SessionIce<T>::disable(): ") << ex);
+            m_session->markSwitchFailed();
+        }
+    }
+
+private:
+    IceUtil::Handle<ClipboardDeviceSessionIce> m_session;
+    bool m_on;
+};
+
+} // namespace
+
+void ClipboardDeviceSessionIce::switchSender(bool on)
+{
+    OrvCore::SessionIceIntfPrx sender;
+    {
+        IceUtil::RecMutex::Lock lock(m_mutex);
+        if (m_enabled == on || !m_connected || !m_alive) {
+            return;
+        }
+        m_enabled = on;
+        sender = m_onewayRemotePrx;
+    }
+    // Sent without the mutex and without waiting for the send: a one-way call waits while its
+    // connection cannot take it (behind a push to a sender that stopped reading), and the person's
+    // switch on the UI thread must not. The connection keeps the order of what goes out on it.
+    try {
+        if (!sender) {
+            throw IceUtil::NullHandleException(__FILE__, __LINE__);
+        }
+        const Ice::CallbackPtr sent =
+            Ice::newCallback(IceUtil::Handle<SwitchSent>(new SwitchSent(this, on)), &SwitchSent::completed);
+        if (on) {
+            sender->begin_enable(sent);
+        } else {
+            sender->begin_disable(sent);
+        }
+    } catch (const IceUtil::Exception& ex) {
+        LOG_ERROR((on ? "SessionIce<T>::enable(): " : "SessionIce<T>::disable(): ") << ex);
+        markSwitchFailed();
+        throw;
+    }
+}
+
+void ClipboardDeviceSessionIce::markSwitchFailed()
+{
+    IceUtil::RecMutex::Lock lock(m_mutex);
+    m_alive = false;
 }
 
 void ClipboardDeviceSessionIce::destroy()

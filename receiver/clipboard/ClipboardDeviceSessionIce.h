@@ -17,15 +17,15 @@
 // A new session starts disabled. The user's enable switches the clipboard on (an unpaired
 // session still emits signalEnable and logs, but stays disabled: there is no sender to tell); the
 // sender may switch it off, and on again only while the user's setting allows it. Enable and
-// disable throw what the framework's call to the sender throws. A data request of the sender while
+// disable throw when the call to the sender cannot be sent; one that fails later is logged and
+// leaves the session unhealthy. A data request of the sender while
 // the session is not working is answered at once with the empty ClipboardData.
 //
 // Threads: Ice dispatch threads, the remote endpoint's operation thread, the UI thread (enable,
 // disable, destroy). Lock order: the session's mutex, a signal's mutex, what the slots take. None
-// of the clipboard's calls towards the sender is made with the session's mutex held (only the
-// framework's one-way enable and disable are sent under it), so a sender that stops answering or
-// reading while a copy goes to it holds up the endpoint's operation thread, not the UI thread's
-// disable or destroy.
+// of the calls towards the sender is made with the session's mutex held, and enable and disable
+// go out asynchronously, so a sender that stops answering or reading while a copy goes to it
+// holds up the endpoint's operation thread, not the UI thread's enable, disable or destroy.
 namespace OrvClipboard {
 
 class ClipboardDeviceSessionIce : public OrvCore::DeviceSessionIce<ClipboardDeviceSessionIntf> {
@@ -60,6 +60,8 @@ public:
 
     // Whether calls flow: connected, enabled and healthy.
     bool isWorking();
+    // An enable or disable did not reach the sender: the session is no longer healthy.
+    void markSwitchFailed();
 
     OrvUtils::CSignal<const std::vector<std::string>&> signalSetTypes;
     OrvUtils::CSignal<const ClipboardTypeInfo&> signalSelectType;
@@ -79,6 +81,9 @@ private:
     // Whether the switch was made (it is not on a session already in that state).
     bool enableSession();
     bool disableSession();
+    // The framework's switch of a paired, healthy session, with the sender told by an
+    // asynchronous one-way call sent after the mutex is released; throws when it cannot be sent.
+    void switchSender(bool on);
     // The sender's proxy when calls flow, else null; under m_mutex.
     ClipboardDeviceSessionIceIntfPrx senderProxy(bool twoway);
     // The same, taking and releasing m_mutex: the call is made without it.

@@ -108,7 +108,13 @@ std::size_t RemoteCpb::pendingChunks()
 
 void RemoteCpb::update(const std::vector<std::string>& types)
 {
-    queue<RemoteUpdate>([&types](RemoteUpdate& op) { op.setTypes(types); });
+    {
+        std::lock_guard<std::mutex> lock(m_unsentLock);
+        const std::shared_ptr<RemoteUpdate> unsent = m_unsentUpdate.lock();
+        if (!unsent || !unsent->replaceTypes(types)) {
+            m_unsentUpdate = queue<RemoteUpdate>([&types](RemoteUpdate& op) { op.setTypes(types); });
+        }
+    }
     if (m_interfaceVersion == 0) {
         clearPending();
     }
@@ -251,16 +257,17 @@ void RemoteCpb::answerFetch(const AMD_ClipboardDeviceSessionIceIntf_getClipboard
     callback->ice_response(emptyClipboardData());
 }
 
-template <typename Op, typename Setup> void RemoteCpb::queue(Setup setup)
+template <typename Op, typename Setup> std::shared_ptr<Op> RemoteCpb::queue(Setup setup)
 {
     // An event of the session may come while the last reference is going: it is dropped then.
     const std::shared_ptr<RemoteCpb> self = weak_from_this().lock();
     if (!self) {
-        return;
+        return nullptr;
     }
     auto op = std::make_shared<Op>(self);
     setup(*op);
     m_thread->schedule(op);
+    return op;
 }
 
 template <typename Op, typename Setup> bool RemoteCpb::queueFromSender(const char* what, std::size_t bytes, Setup setup)

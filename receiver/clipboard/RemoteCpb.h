@@ -14,6 +14,7 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,14 +41,19 @@
 // pushes behind them. A call past the budget is dropped with
 // a WARN line (a fetch is answered at once with the empty ClipboardData); a dropped chunk also ends
 // the transfer it belonged to, once the thread reaches the place where it would have run.
+// The other endpoints' announcements, which the hub hands to every endpoint, wait here one at a
+// time: a newer one replaces the one not yet sent (it would only have been followed by it), so a
+// sender whose thread is held keeps one copy however often the others announce.
 //
 // Threads: the hub's callers (update, render, setData, setFilter: they queue and return), the
 // session's emitting threads (the slots: they queue and return), the operation thread. Lock
-// order: the hub's lock, then m_monitor. Owned by std::shared_ptr (create); the last reference
+// order: the hub's lock, then m_monitor; the hub's lock, then m_unsentLock, then the waiting
+// announcement's own. Owned by std::shared_ptr (create); the last reference
 // may go on the operation thread, which then is left to end on its own.
 namespace OrvClipboard {
 
 class ClipboardManager;
+class RemoteUpdate;
 
 class RemoteCpb : public IClipboard, public std::enable_shared_from_this<RemoteCpb> {
 public:
@@ -124,8 +130,8 @@ private:
     void onEnable();
     void onDisable(const std::string& id);
     void disconnectSlots();
-    // Queues a new Op holding this endpoint, filled by setup.
-    template <typename Op, typename Setup> void queue(Setup setup);
+    // Queues a new Op holding this endpoint, filled by setup; null when the endpoint is going.
+    template <typename Op, typename Setup> std::shared_ptr<Op> queue(Setup setup);
     // The same for a call of the sender, whose payload is bytes: false, with nothing queued, when
     // the endpoint is going or the queue budget cannot hold it (with a WARN line naming what).
     template <typename Op, typename Setup> bool queueFromSender(const char* what, std::size_t bytes, Setup setup);
@@ -162,6 +168,10 @@ private:
     std::atomic<std::size_t> m_droppedChunks{0};
     std::atomic<std::size_t> m_droppedBytes{0};
     std::atomic<bool> m_endQueued{false};
+    // The announcement of the other endpoints' formats not yet sent, which a newer one replaces
+    // (weak: the operation holds this endpoint).
+    std::mutex m_unsentLock;
+    std::weak_ptr<RemoteUpdate> m_unsentUpdate;
     std::shared_ptr<AsyncOperationThread> m_thread;
 };
 

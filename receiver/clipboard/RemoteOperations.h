@@ -4,6 +4,7 @@
 #include "receiver/clipboard/RemoteCpb.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,14 +25,21 @@ protected:
     std::shared_ptr<RemoteCpb> m_endpoint;
 };
 
+// An announcement of another endpoint's formats. Until it runs, a newer announcement takes its
+// place (replaceTypes): one announcement would only follow the other, and a sender whose thread is
+// held so keeps one copy waiting, not one per announcement. Any thread.
 class RemoteUpdate : public RemoteOperation {
 public:
     using RemoteOperation::RemoteOperation;
-    void setTypes(const std::vector<std::string>& types) { m_types = types; }
+    void setTypes(const std::vector<std::string>& types);
+    // False when it has begun to run (the newer announcement then needs an operation of its own).
+    bool replaceTypes(const std::vector<std::string>& types);
 
 private:
-    void run() override { m_endpoint->session()->setClipboardTypes(m_types); }
+    void run() override;
     const char* name() const override { return "RemoteUpdate"; }
+    std::mutex m_mutex;
+    bool m_started = false;
     std::vector<std::string> m_types;
 };
 

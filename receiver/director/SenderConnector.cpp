@@ -22,8 +22,11 @@ struct SenderConnector::Walk {
     ConnectList list;
     std::thread thread;
     std::atomic<bool> ended{false};
-    // The session whose connection work runs, under the connector's lock.
+    // The session the walk calls now, under the connector's lock: forget waits until it is
+    // another. A forgotten session's entries are null from then on.
     IReceiverSession* current = nullptr;
+    // The verdict asked and not yet taken, under the connector's lock.
+    std::shared_ptr<Verdict> pending;
 };
 
 // One question to the UI thread; shared by the walk and the event, since a walk that is stopped
@@ -153,65 +156,133 @@ void SenderConnector::reapEndedWalks()
     }
 }
 
-void SenderConnector::connect(Walk& walk)
+void SenderConnector::forget(IReceiverSession& session)
 {
-    ConnectList& list = walk.list;
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [](const std::pair<IReceiverSession*, std::string>& entry) {
-                                  return entry.first == nullptr || entry.first->isConnected();
-                              }),
-               list.end());
-    if (list.empty()) {
-        return;
-    }
-    for (const auto& entry : list) {
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            if (m_stopping) {
-                break;
-            }
-        }
-        IReceiverSession* session = entry.first;
-        session->setSocketAddress(std::make_shared<Utilities::SocketAddress>(entry.second, defaultPort(), true));
-        if (!askVerdict(session)) {
-            continue;
-        }
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            if (m_stopping) {
-                break;
-            }
-            walk.current = session;
-        }
-        // A session's connect that throws ends that session's attempt only: the walk goes on, and
-        // nothing escapes the thread (which would end the program).
-        try {
-            session->connectToSender();
-        } catch (const std::exception& exception) {
-            LOG_ERROR("SenderConnector - connecting to " << entry.second << " failed: " << exception.what());
-        } catch (...) {
-            LOG_ERROR("SenderConnector - connecting to " << entry.second << " failed: unknown exception");
-        }
+    TELVANE_ASSERT_UI_THREAD();
+    {
         std::lock_guard<std::mutex> lock(m_lock);
-        walk.current = nullptr;
-    }
-    for (const auto& entry : list) {
-        try {
-            entry.first->finishConnection();
-        } catch (const std::exception& exception) {
-            LOG_ERROR("SenderConnector - finishing the connection to " << entry.second
-                                                                       << " failed: " << exception.what());
+        for (auto& walk : m_walks) {
+            for (auto& entry : walk->list) {
+                if (entry.first == &session) {
+                    entry.first = nullptr;
+                }
+            }
+            if (walk->pending && walk->pending->session == &session) {
+                walk->pending->abandoned = true;
+            }
         }
+    }
+    m_answered.notify_all();
+    // The session may be inside its dial of a sender that does not answer; the stop is given again
+    // until the walk has left it, since the dial's connection may be made only after a stop.
+    for (;;) {
+        bool inside = false;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            for (const auto& walk : m_walks) {
+                inside = inside || walk->current == &session;
+            }
+        }
+        if (!inside) {
+            return;
+        }
+        session.stopDial();
+        std::this_thread::sleep_for(kStopPoll);
     }
 }
 
-bool SenderConnector::askVerdict(IReceiverSession* session)
+IReceiverSession* SenderConnector::enter(Walk& walk, std::size_t index)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    walk.current = walk.list[index].first;
+    return walk.current;
+}
+
+void SenderConnector::leave(Walk& walk)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    walk.current = nullptr;
+}
+
+bool SenderConnector::stopping()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_stopping;
+}
+
+void SenderConnector::connect(Walk& walk)
+{
+    // Every call on a session is made between enter and leave, so that a session forgotten
+    // meanwhile is never called again: its entry reads null.
+    bool any = false;
+    for (std::size_t index = 0; index < walk.list.size(); ++index) {
+        IReceiverSession* session = enter(walk, index);
+        const bool connected = session != nullptr && session->isConnected();
+        leave(walk);
+        if (connected) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            walk.list[index].first = nullptr;
+        }
+        any = any || (session != nullptr && !connected);
+    }
+    if (!any) {
+        return;
+    }
+    for (std::size_t index = 0; index < walk.list.size() && !stopping(); ++index) {
+        const std::string& host = walk.list[index].second;
+        IReceiverSession* session = enter(walk, index);
+        if (session != nullptr) {
+            session->setSocketAddress(std::make_shared<Utilities::SocketAddress>(host, defaultPort(), true));
+        }
+        leave(walk);
+        if (session == nullptr || !askVerdict(walk, index) || stopping()) {
+            continue;
+        }
+        session = enter(walk, index);
+        // A session's connect that throws ends that session's attempt only: the walk goes on, and
+        // nothing escapes the thread (which would end the program).
+        try {
+            if (session != nullptr) {
+                session->connectToSender();
+            }
+        } catch (const std::exception& exception) {
+            LOG_ERROR("SenderConnector - connecting to " << host << " failed: " << exception.what());
+        } catch (...) {
+            LOG_ERROR("SenderConnector - connecting to " << host << " failed: unknown exception");
+        }
+        leave(walk);
+    }
+    for (std::size_t index = 0; index < walk.list.size(); ++index) {
+        IReceiverSession* session = enter(walk, index);
+        try {
+            if (session != nullptr) {
+                session->finishConnection();
+            }
+        } catch (const std::exception& exception) {
+            LOG_ERROR("SenderConnector - finishing the connection to " << walk.list[index].second
+                                                                       << " failed: " << exception.what());
+        }
+        leave(walk);
+    }
+}
+
+bool SenderConnector::askVerdict(Walk& walk, std::size_t index)
 {
     auto verdict = std::make_shared<Verdict>();
-    verdict->session = session;
+    {
+        // Under the lock with the look at the entry: a forget finds either no session to ask for
+        // or the question to abandon.
+        std::lock_guard<std::mutex> lock(m_lock);
+        verdict->session = walk.list[index].first;
+        if (verdict->session == nullptr) {
+            return false;
+        }
+        walk.pending = verdict;
+    }
     QCoreApplication::postEvent(this, new VerdictEvent(verdict));
     std::unique_lock<std::mutex> lock(m_lock);
-    m_answered.wait(lock, [&] { return verdict->answered || m_stopping; });
+    m_answered.wait(lock, [&] { return verdict->answered || verdict->abandoned || m_stopping; });
+    walk.pending = nullptr;
     if (!verdict->answered) {
         verdict->abandoned = true;
         return false;

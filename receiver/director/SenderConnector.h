@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -30,8 +31,9 @@ class IReceiverSession;
 // connector rather than by a blocking queued signal, because a thread blocked in such a signal
 // cannot be released at shut-down and joining it from the UI thread would dead-lock.
 //
-// Threads: connectAll, stop and the destructor on the UI thread; the walks on their own threads.
-// The sessions are not owned; they must outlive the walks that list them (stop() first).
+// Threads: connectAll, forget, stop and the destructor on the UI thread; the walks on their own
+// threads. The sessions are not owned: a session is deleted only after forget (or stop), from
+// which on no walk calls it.
 class SenderConnector : public QObject {
     Q_OBJECT
 public:
@@ -50,6 +52,11 @@ public:
     // connected; the gates of the listed sessions are still opened. Later connectAll calls start
     // new walks.
     void stop();
+    // The session is about to be deleted: no walk calls it from the return on. A walk that dials
+    // it has the dial stopped (stopDial, given again until the walk has left the session), one
+    // waiting for its verdict goes on without it, and a walk that lists it further on passes it
+    // by, its gate included. Other sessions' walks go on as before.
+    void forget(IReceiverSession& session);
     // Walks not yet ended.
     int runningWalks();
 
@@ -68,7 +75,12 @@ private:
 
     // The body of a walk, on its thread.
     void connect(Walk& walk);
-    bool askVerdict(IReceiverSession* session);
+    // The entry's session made the walk's current one (null when forgotten), and back.
+    IReceiverSession* enter(Walk& walk, std::size_t index);
+    void leave(Walk& walk);
+    bool stopping();
+    // The director's verdict on the entry's session; false when refused, forgotten or stopped.
+    bool askVerdict(Walk& walk, std::size_t index);
     void reapEndedWalks();
 
     std::mutex m_lock;

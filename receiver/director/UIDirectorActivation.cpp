@@ -2,6 +2,9 @@
 // system, statistics, settings, signals) and deactivating it again.
 #include "UIDirector.h"
 
+#include "CredentialBroker.h"
+#include "SenderConnector.h"
+
 #include "crestal/CrestalRegistry.h"
 #include "receiver/display/DisplayModel.h"
 #include "receiver/display/IResolutionState.h"
@@ -228,6 +231,11 @@ void UIDirector::activateSession(IReceiverSession& session)
 void UIDirector::deactivateSession(IReceiverSession& session)
 {
     const int id = session.getId();
+    // The session's owner deletes it once this returns, perhaps while a connect walk dials it: the
+    // walk lets it go first (its dial stopped, its sign-in waits ended), so that it is never called
+    // again.
+    m_credentials->sessionEnding(id);
+    m_senderConnector->forget(session);
     Crestal::CrestalRegistry::instance()->remove(transportAdapterKey(id));
     const auto viewEntry = m_displayViews.find(id);
     DisplayView* view = viewEntry != m_displayViews.end() ? viewEntry->second : nullptr;

@@ -202,13 +202,17 @@ void LocalCursor::slotSetCursorOnView()
     const std::shared_ptr<QCursor>& cursor = m_overrideCursor ? m_overrideCursor : m_shapeCursor;
     const bool firstShowing = std::exchange(m_firstShowing, false);
     // With neither cursor the view is left as it is, except where the pointer it carries is one
-    // that is no longer meant: when a new cursor first shows, the view still carries what the
-    // previous session's cursor gave it (the forbidden shape when that session handed the floor
-    // to nobody); and an override this cursor showed and has since dropped would otherwise stay
-    // over the picture. A cursor without a shape then shows the default pointer.
+    // that is no longer meant: when a new cursor first shows with the virtual cursor off, the view
+    // still carries what the previous session's cursor gave it (the forbidden shape when that
+    // session handed the floor to nobody); and an override this cursor showed and has since
+    // dropped would otherwise stay over the picture. A cursor without a shape then shows the
+    // default pointer. With the virtual cursor still on (a reconnect keeps the renderer and its
+    // overlay), the pointer the view carries is the one meant beside the drawn cursor (blank, or
+    // forbidden without the floor): the default pointer would be a second one.
+    const bool staleFromBefore = firstShowing && !isVirtualCursorActive();
     if (cursor && m_view)
         m_view->setCursor(*cursor);
-    else if (m_view && (firstShowing || m_showsOverride))
+    else if (m_view && (staleFromBefore || m_showsOverride))
         m_view->unsetCursor();
     m_showsOverride = m_view && cursor && cursor == m_overrideCursor;
     if (m_view && m_view->hasFocus())

@@ -34,11 +34,19 @@ public:
         SenderSimulator::ClipboardPeer* peer = nullptr;
     };
 
-    explicit ClipboardRig(const SenderSimulator::SimulatorPki& pki)
-        : m_simulator(std::make_unique<SenderSimulator::Simulator>(pki.ca, pki.sender))
+    // The properties are set on the simulator's and the receiver's communicators besides their
+    // own (a simulator that reads on one thread, small socket buffers).
+    explicit ClipboardRig(const SenderSimulator::SimulatorPki& pki,
+                          const Ice::PropertyDict& simulatorProperties = Ice::PropertyDict(),
+                          const Ice::PropertyDict& receiverProperties = Ice::PropertyDict())
+        : m_simulator(
+              std::make_unique<SenderSimulator::Simulator>(pki.ca, pki.sender, 0, 0, false, simulatorProperties))
     {
         Ice::InitializationData init;
         init.properties = LegacyProtocol::Testing::TestPki::tlsProperties(pki.ca, &pki.receiver);
+        for (const auto& property : receiverProperties) {
+            init.properties->setProperty(property.first, property.second);
+        }
         m_communicator = Ice::initialize(init);
         m_adapter = m_communicator->createObjectAdapter("");
         m_adapter->activate();

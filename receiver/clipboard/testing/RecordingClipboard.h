@@ -55,10 +55,12 @@ public:
     void setAutoRender(bool on) { m_autoRender = on; }
     // Off: chunks are recorded without their bytes (contents still are), for large transfers.
     void setKeepChunks(bool keep) { m_keepChunks = keep; }
+    // Off: announcements are counted without their names, for large ones.
+    void setKeepUpdates(bool keep) { m_keepUpdates = keep; }
 
     void update(const std::vector<std::string>& types) override
     {
-        record([&] { m_updates.push_back(types); });
+        record([&] { m_updates.push_back(m_keepUpdates ? types : std::vector<std::string>()); });
     }
     void setData(const ClipboardData& data) override
     {
@@ -163,6 +165,7 @@ private:
     const std::string m_id;
     std::atomic<bool> m_enabled;
     std::atomic<bool> m_keepChunks{true};
+    std::atomic<bool> m_keepUpdates{true};
     std::atomic<bool> m_autoRender{true};
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_recorded;

@@ -5,11 +5,26 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TELVANE_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TELVANE_TEST_ASAN 1
+#endif
+#if defined(TELVANE_TEST_ASAN)
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -26,6 +41,20 @@ SenderSimulator::SimulatorPki& pki()
     static SenderSimulator::SimulatorPki* made = new SenderSimulator::SimulatorPki();
     return *made;
 }
+
+// The bytes this process holds on its heap now, every thread's.
+#if defined(TELVANE_TEST_ASAN)
+std::size_t heapBytes()
+{
+    return __sanitizer_get_current_allocated_bytes();
+}
+#else
+std::size_t heapBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+#endif
 
 Bytes pattern(std::size_t size)
 {
@@ -208,16 +237,16 @@ TEST_F(ClipboardChannelTest, HostileAnnouncementsAreHandedOnUnchangedForTheJoine
     EXPECT_EQ(m_local->chunks().front().sizeRemaining, 0x7FFFFFF0);
 }
 
-// Holds the sender's answer to the receiver's fetch of the given number until released (or
-// destroyed).
+// Holds the sender's dispatch of the receiver's call of the given number (by default its fetch)
+// until released (or destroyed).
 class FetchGate {
 public:
-    FetchGate(SenderSimulator::ClipboardPeer& peer, int heldFetch)
+    FetchGate(SenderSimulator::ClipboardPeer& peer, int heldCall, const std::string& operation = "getClipboardData")
     {
         std::shared_future<void> released = m_release.get_future().share();
         auto calls = std::make_shared<std::atomic<int>>(0);
-        peer.failWith("getClipboardData", [released, calls, heldFetch] {
-            if (++*calls == heldFetch) {
+        peer.failWith(operation, [released, calls, heldCall] {
+            if (++*calls == heldCall) {
                 released.wait();
             }
         });
@@ -498,5 +527,119 @@ TEST_F(ClipboardChannelTest, DisablingAndDestroyingTheOwningSenderWithdrawItsOff
     b.session->destroy();
     EXPECT_EQ(m_rig->manager().clipboardCount(), 1u);
 }
+
+// Sender A announces again and again while sender B's endpoint thread waits on its own fetch, so
+// each announcement the hub relays to B waits there: B keeps one copy, the newest, which reaches B
+// once its thread is free. What the process holds does not grow with the count of announcements.
+TEST_F(ClipboardChannelTest, AnnouncementsRelayedToAHeldSenderWaitThereAsOneCopy)
+{
+    constexpr int kAnnouncements = 100;
+    constexpr std::size_t kNames = 800;
+    constexpr std::size_t kNameBytes = 1000;
+    constexpr std::size_t kAnnouncementBytes = kNames * kNameBytes;
+    ClipboardRig::Sender& a = m_rig->addSender(1);
+    ClipboardRig::Sender& b = m_rig->addSender(0);
+    m_local->setKeepUpdates(false);
+    b.peer->offer({ClipboardData{4, Bytes(4, 'B'), 0}});
+    FetchGate gate(*b.peer, 1);
+    b.peer->announce({"1"});
+    ASSERT_TRUE(m_local->waitForUpdates(1));
+    m_local->ask("1");
+    ASSERT_TRUE(b.peer->waitForCall("getClipboardData"));
+
+    Types types(kNames);
+    const std::size_t before = heapBytes();
+    for (int i = 0; i < kAnnouncements; ++i) {
+        for (std::size_t n = 0; n < kNames; ++n) {
+            types[n] = std::to_string(i) + "." + std::to_string(n) + std::string(kNameBytes, 'f');
+            types[n].resize(kNameBytes);
+        }
+        a.peer->announce(types);
+        // Past the hub: relayed to B (and to the local clipboard, which counts it).
+        ASSERT_TRUE(m_local->waitForUpdates(static_cast<std::size_t>(i) + 2));
+    }
+    const std::size_t after = heapBytes();
+    const std::size_t grown = after > before ? after - before : 0;
+    std::cout << "held after " << kAnnouncements << " announcements of " << kAnnouncementBytes
+              << " bytes relayed to a held sender: " << grown << " bytes more" << std::endl;
+    EXPECT_LT(grown, 10 * kAnnouncementBytes) << "the relayed announcements piled up behind the held thread";
+    EXPECT_TRUE(b.peer->announcements().empty());
+
+    gate.release();
+    ASSERT_TRUE(b.peer->waitForAnnouncements(1));
+    EXPECT_EQ(b.peer->announcements().size(), 1u);
+    EXPECT_TRUE(b.peer->announcements().back() == types) << "B did not get the newest announcement";
+}
+
+// The person's clipboard switch while a copy is pushed to a sender that stopped reading: its one
+// dispatch thread is held in the first chunk, so nothing is read from the connection and its
+// socket buffers fill. The switch returns at once instead of when the connection can send again;
+// the sender hears it once it reads again, after the chunks ahead of it.
+struct SwitchCase {
+    const char* name;
+    std::vector<bool> switches;
+    const char* heard;
+    std::size_t heardCount;
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class BlockedPushTest : public ::testing::TestWithParam<SwitchCase> {};
+
+TEST_P(BlockedPushTest, TheClipboardSwitchReturnsWithinASecond)
+{
+    const SwitchCase& c = GetParam();
+    ClipboardRig rig(
+        pki(),
+        {{"Ice.ThreadPool.Server.Size", "1"}, {"Ice.ThreadPool.Server.SizeMax", "1"}, {"Ice.TCP.RcvSize", "65536"}},
+        {{"Ice.TCP.SndSize", "65536"}});
+    auto local = std::make_shared<RecordingClipboard>("Local clipboard");
+    local->setKeepChunks(false);
+    rig.setLocal(local);
+    ClipboardRig::Sender& sender = rig.addSender(1);
+    sender.peer->setKeepContents(false);
+    FetchGate gate(*sender.peer, 1, "setClipboardData");
+    local->setContent(pattern(std::size_t(16) << 20));
+    local->announce({"1"});
+    ASSERT_TRUE(sender.peer->waitForAnnouncements(1));
+    sender.peer->select("1");
+    ASSERT_TRUE(sender.peer->waitForCall("setClipboardData"));
+    // Blocked once a one-way call on the connection stays unwritten: a chunk being written holds
+    // one back only for a moment on a connection that still drains.
+    const Ice::ConnectionPtr connection = sender.session->peerConnection();
+    ASSERT_TRUE(connection);
+    const Ice::ObjectPrx probe = connection->createProxy(Ice::stringToIdentity("probe"))->ice_oneway();
+    ASSERT_TRUE(Utilities::Testing::waitUntil([&] {
+        const Ice::AsyncResultPtr ping = probe->begin_ice_ping();
+        return !Utilities::Testing::waitUntil([&] { return ping->isSent(); }, std::chrono::milliseconds(500));
+    })) << "the push never filled the connection";
+
+    const auto start = std::chrono::steady_clock::now();
+    std::future<void> done = std::async(std::launch::async, [&] {
+        for (const bool on : c.switches) {
+            if (on) {
+                sender.session->enable();
+            } else {
+                sender.session->disable();
+            }
+        }
+    });
+    const bool returned = done.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    gate.release();
+    done.get();
+    std::cout << c.name << " during the blocked push returned after " << (returned ? took.count() : -1) << " ms"
+              << std::endl;
+    EXPECT_TRUE(returned) << "the switch waited for the blocked push";
+    EXPECT_TRUE(sender.peer->waitForCall(c.heard, c.heardCount));
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, BlockedPushTest,
+                         ::testing::Values(SwitchCase{"Unchecked", {false}, "disable", 1},
+                                           SwitchCase{"UncheckedAndCheckedAgain", {false, true}, "enable", 2}),
+                         [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 
 } // namespace

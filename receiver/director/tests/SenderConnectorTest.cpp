@@ -307,4 +307,71 @@ TEST_F(SenderConnectorTest, DestroyingTheConnectorEndsItsWalks)
     EXPECT_EQ(m_journal.lines(), expected);
 }
 
+// A session forgotten before its deletion is never called again, whatever the walk does with it at
+// that moment: its dial is stopped within a person's action bound, a verdict asked for it is
+// never given, and a session listed later is passed by, its gate included. The other session of
+// the walk is dealt with as before.
+struct ForgetCase {
+    const char* name;
+    // The journal's lines before the forget.
+    std::size_t linesBefore;
+    // The forgotten session: "stuck" (the first, which dials a sender that never answers) or
+    // "later" (the second).
+    const char* forgotten;
+    bool pumpBefore;
+    std::vector<std::string> expected;
+};
+
+TEST_F(SenderConnectorTest, AForgottenSessionIsNeverCalledAgain)
+{
+    const ForgetCase cases[] = {
+        {"while it dials",
+         3,
+         "stuck",
+         true,
+         {"address stuck host1:42966 encrypted", "verdict stuck", "connect stuck", "dial stuck stopped",
+          "address later host2:42966 encrypted", "verdict later", "connect later", "finish later"}},
+        {"while its verdict is asked",
+         1,
+         "stuck",
+         false,
+         {"address stuck host1:42966 encrypted", "address later host2:42966 encrypted", "verdict later",
+          "connect later", "finish later"}},
+        {"before its turn",
+         3,
+         "later",
+         true,
+         {"address stuck host1:42966 encrypted", "verdict stuck", "connect stuck", "dial stuck stopped",
+          "finish stuck"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_journal.clear();
+        auto stuck = std::make_unique<DialledSession>("stuck", m_journal, false, Throw::Stuck);
+        auto later = std::make_unique<DialledSession>("later", m_journal, false);
+        m_connector.connectAll({{stuck.get(), "host1"}, {later.get(), "host2"}});
+        QElapsedTimer clock;
+        clock.start();
+        while (m_journal.lines().size() < c.linesBefore && !clock.hasExpired(20000)) {
+            if (c.pumpBefore) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            } else {
+                QThread::msleep(5);
+            }
+        }
+        ASSERT_EQ(m_journal.lines().size(), c.linesBefore);
+        std::unique_ptr<DialledSession>& gone = std::string(c.forgotten) == "stuck" ? stuck : later;
+        clock.restart();
+        m_connector.forget(*gone);
+        EXPECT_LT(clock.elapsed(), 1000) << "the forget waited for the dial";
+        // Deleted at once, as its owner does: a later call would be a use after its end.
+        gone.reset();
+        if (stuck) {
+            stuck->stopDial();
+        }
+        ASSERT_TRUE(waitForWalks());
+        EXPECT_EQ(m_journal.lines(), c.expected);
+    }
+}
+
 } // namespace

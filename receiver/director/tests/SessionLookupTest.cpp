@@ -16,10 +16,14 @@
 #include "utilities/Network/SocketAddress.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,6 +61,62 @@ private:
     bool m_connecting;
 };
 
+// What sessions were asked, kept apart from them: a session may be deleted before the test reads.
+class CallLog {
+public:
+    void note(const std::string& call)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_calls.push_back(call);
+    }
+    std::vector<std::string> calls()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_calls;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::string> m_calls;
+};
+
+// A session whose connection work is a dial of a sender that never answers: it ends when the dial
+// is stopped, or after the 15 s of the dial time.
+class DiallingSession : public Receiver::ReceiverSession {
+public:
+    DiallingSession(std::string label, CallLog& log)
+        : ReceiverSession(nullptr, "DiallingSession"), m_label(std::move(label)), m_log(log)
+    {
+    }
+    bool isConnected() const override { return false; }
+    bool isConnecting() override { return false; }
+    void connectAsync() override { m_log.note(m_label + " connect"); }
+    bool connectToSender() override
+    {
+        m_log.note(m_label + " dial");
+        std::unique_lock<std::mutex> lock(m_dialLock);
+        const bool stopped = m_dialStopped.wait_for(lock, std::chrono::seconds(15), [this] { return m_stops > 0; });
+        m_log.note(m_label + (stopped ? " dial stopped" : " dial gave up"));
+        return false;
+    }
+    void stopDial() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_dialLock);
+            ++m_stops;
+        }
+        m_dialStopped.notify_all();
+    }
+    void finishConnection() override { m_log.note(m_label + " gate"); }
+
+private:
+    std::string m_label;
+    CallLog& m_log;
+    std::mutex m_dialLock;
+    std::condition_variable m_dialStopped;
+    int m_stops = 0;
+};
+
 // A director whose sessions a test hands in; it deletes them as it deletes its own.
 class SessionsDirector : public UIDirector {
 public:
@@ -72,6 +132,12 @@ public:
         }
     }
     void addSession(IReceiverSession* session) { adoptSession(session); }
+    // The automation's road for a session it made: detached from the user interface, then deleted.
+    void dropSession(IReceiverSession* session)
+    {
+        deactivateSession(*session);
+        delete session;
+    }
     void setHostnamesOf(int id, const std::string& host)
     {
         std::vector<std::string> hosts(getSessions().size());
@@ -340,5 +406,60 @@ TEST_F(SessionLookupTest, DisconnectAllClosesTheConnectedSessionsWithReason3)
         EXPECT_EQ(static_cast<StateSession*>(sessions[i])->calls, expected[i]) << "session " << i;
     }
 }
+
+// The automation's Destroy and Stop delete a session they made once the director has let it go,
+// perhaps while the connector dials it: the dial is stopped within a person's action bound and the
+// deleted session is never called again. After a Destroy the walk goes on to the next session;
+// after a Stop the director ends at once.
+struct DroppedDialCase {
+    const char* name;
+    bool directorEnds;
+    std::vector<std::string> expected;
+};
+
+class DroppedDialTest : public SessionLookupTest, public ::testing::WithParamInterface<DroppedDialCase> {};
+
+TEST_P(DroppedDialTest, ASessionDroppedWhileItDialsIsNeverCalledAgain)
+{
+    const DroppedDialCase& c = GetParam();
+    CallLog log;
+    Receiver::Globals::directoryModeReceiver = true;
+    auto& director = makeDirector("");
+    auto* dialling = new DiallingSession("dialling", log);
+    auto* next = new DiallingSession("next", log);
+    director.addSession(dialling);
+    director.addSession(next);
+    director.setHostnames({"host1", "host2"});
+    director.connectAll();
+    QElapsedTimer clock;
+    clock.start();
+    while (log.calls().size() < 2 && !clock.hasExpired(20000)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_EQ(log.calls(), (std::vector<std::string>{"dialling connect", "dialling dial"}));
+    clock.restart();
+    director.dropSession(dialling);
+    EXPECT_LT(clock.elapsed(), 1000) << "the drop waited for the dial";
+    if (c.directorEnds) {
+        m_director.reset();
+    } else {
+        next->stopDial();
+        while (director.senderConnector().runningWalks() > 0 && !clock.hasExpired(20000)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        director.senderConnector().stop();
+    }
+    EXPECT_EQ(log.calls(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Automation, DroppedDialTest,
+    ::testing::Values(DroppedDialCase{"Destroy",
+                                      false,
+                                      {"dialling connect", "dialling dial", "dialling dial stopped", "next connect",
+                                       "next dial", "next dial stopped", "next gate"}},
+                      DroppedDialCase{
+                          "Stop", true, {"dialling connect", "dialling dial", "dialling dial stopped", "next gate"}}),
+    [](const ::testing::TestParamInfo<DroppedDialCase>& info) { return std::string(info.param.name); });
 
 } // namespace

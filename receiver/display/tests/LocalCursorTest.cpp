@@ -339,10 +339,11 @@ TEST_F(LocalCursorTest, SwitchingTheVirtualCursorToTheStateItIsInChangesNothing)
 }
 
 // What the view shows over the picture while the sender has sent no shape: the default pointer
-// on a fresh view and for the cursor of a new session on the view the previous session left (its
-// end handed the floor to nobody, so the virtual cursor and the forbidden shape were on; the
-// virtual cursor stays on until it is switched), and after an override is dropped with no shape
-// to go back to (the pointer left the picture and came back).
+// on a fresh view and after an override is dropped with no shape to go back to (the pointer left
+// the picture and came back). The cursor of a new session on the view the previous session left
+// with the virtual cursor on (a reconnect: the renderer and its overlay stay, and the virtual
+// cursor stays on until it is switched) leaves the view's pointer as it was, the forbidden shape
+// without the floor and the blank one with it: one pointer beside the drawn cursor, not two.
 class PointerWithoutShape;
 
 struct NoShapeCase {
@@ -361,11 +362,13 @@ public:
         t.deliver();
         t.cursor->restoreCursor();
     }
-    static void nextSession(PointerWithoutShape& t)
+    static void nextSession(PointerWithoutShape& t) { t.reconnect(false); }
+    static void nextSessionOfTheFloorOwner(PointerWithoutShape& t) { t.reconnect(true); }
+    void reconnect(bool floorOwner)
     {
-        t.cursor->setVirtualCursorState(true, false);
-        t.deliver();
-        t.cursor = std::make_unique<CountingCursor>(&t.view, t.state);
+        cursor->setVirtualCursorState(true, floorOwner);
+        deliver();
+        cursor = std::make_unique<CountingCursor>(&view, state);
     }
 };
 
@@ -383,7 +386,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NoShapeCase{"Fresh", &PointerWithoutShape::fresh, Qt::ArrowCursor, false},
                       NoShapeCase{"OffThePictureAndBack", &PointerWithoutShape::offThePictureAndBack, Qt::ArrowCursor,
                                   false},
-                      NoShapeCase{"NextSession", &PointerWithoutShape::nextSession, Qt::ArrowCursor, true}),
+                      NoShapeCase{"NextSession", &PointerWithoutShape::nextSession, Qt::ForbiddenCursor, true},
+                      NoShapeCase{"NextSessionOfTheFloorOwner", &PointerWithoutShape::nextSessionOfTheFloorOwner,
+                                  Qt::BlankCursor, true}),
     [](const ::testing::TestParamInfo<NoShapeCase>& info) { return std::string(info.param.name); });
 
 // An overlay of another class under the virtual cursor's id leaves the cursor without one: it

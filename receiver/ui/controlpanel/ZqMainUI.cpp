@@ -462,13 +462,16 @@ void ZqMainUI::setupConnectSignals(bool connectReturn, bool)
     m_returnToClick = {};
     m_returnToConnect = connect(inputComboBox->lineEdit(), &QLineEdit::returnPressed, this, [this] {
         // One request a press: after a connect refused at once the button is usable again, and
-        // the press's second report would ask for the same host once more.
+        // the press's second report would ask for the same host once more. The second report
+        // follows the first within the same key event, so the press ends only once the request,
+        // with the disconnect question it may ask, has ended: the question's own event loop must
+        // not end it early.
         if (m_returnBeingHandled) {
             return;
         }
         m_returnBeingHandled = true;
-        QTimer::singleShot(0, this, [this] { m_returnBeingHandled = false; });
         slotConnectToSender();
+        QTimer::singleShot(0, this, [this] { m_returnBeingHandled = false; });
     });
 }
 

@@ -255,6 +255,40 @@ INSTANTIATE_TEST_SUITE_P(
                    true}),
     [](const ::testing::TestParamInfo<ReturnCase>& info) { return std::string(info.param.name); });
 
+// While connected with the disconnect warning on, one Return in the host field asks the
+// disconnect question once, whatever the answer: the question's own event loop runs while the
+// press is still being handled, and the press's second report must not ask again.
+class HostFieldReturnQuestion : public ZqMainUITest, public ::testing::WithParamInterface<NextBox::Answer> {};
+
+TEST_P(HostFieldReturnQuestion, OneReturnAsksOnce)
+{
+    ZqMainUI& p = panel();
+    set("IsDisconnectWarningEnabled", "1");
+    m_director.activeSessions = 1;
+    p.beginConnect("alpha");
+    p.connected();
+    p.setupConnectSignals(true, false);
+    // The host field's list follows the recent senders the connect wrote, by a queued signal: done
+    // before the person types.
+    QCoreApplication::processEvents();
+    p.inputComboBox->setEditText("beta");
+    NextBox box(GetParam());
+    QTest::keyClick(p.inputComboBox->lineEdit(), Qt::Key_Return);
+    // A second question would come from the press's second report, or from a click it set off,
+    // within the click's 100 ms.
+    QTest::qWait(300);
+    EXPECT_EQ(box.texts.size(), 1u);
+    const std::vector<std::string> calls = GetParam() == NextBox::Ok
+                                               ? std::vector<std::string>{"disconnectAll", "connectToSender beta"}
+                                               : std::vector<std::string>{};
+    EXPECT_EQ(m_director.launcherCalls, calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, HostFieldReturnQuestion, ::testing::Values(NextBox::Cancel, NextBox::Ok),
+                         [](const ::testing::TestParamInfo<NextBox::Answer>& info) {
+                             return std::string(info.param == NextBox::Ok ? "Ok" : "Cancel");
+                         });
+
 TEST_F(ZqMainUITest, TheProxyPortFieldTakesPortNumbersOnly)
 {
     QLineEdit* port = options().proxyPortLineEdit;

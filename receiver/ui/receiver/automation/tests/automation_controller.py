@@ -6,13 +6,14 @@ receiver through the OrvTelvane objects, serving the callback interfaces itself.
 Usage: automation_controller.py <telvane> <slice file> <sender simulator> <case>
 with ../testing on PYTHONPATH (the test's CMake entry sets it).
 Cases: end_to_end, endpoint_file, without_secret, silent_controller, owner_settings,
-failed_resolution.
+failed_resolution, stopped_dial_destroy, stopped_dial_stop.
 
 Every wait is a wait-until with a generous bound; nothing compares times."""
 
 import os
 import re
 import shutil
+import signal
 import stat
 import subprocess
 import sys
@@ -406,6 +407,47 @@ def failed_resolution():
     check(status == 0, "telvane exited with %d: %s" % (status, receiver.tail()))
 
 
+def stopped_dial(destroy_first):
+    """Sessions that dial a stopped sender (its process stopped: its sockets open, nothing
+    answered). With destroy_first, Destroy of the first stops its dial and the program goes on;
+    then Stop while a session dials ends the program with status 0, every dial stopped."""
+    receiver = Receiver("stopped_dial", 5000)
+    ice = implicit_communicator(4)
+    apps, _ = connect(ice, receiver)
+    app = apps[0]
+    app.Start()
+    wait_until(lambda: "ReceiverApplication::run - ready" in receiver.log_text(), "the event loop")
+    sim, port, _ = start_simulator()
+    os.kill(sim.pid, signal.SIGSTOP)
+    stopped_line = "Stopped dialling the sender at 127.0.0.1"
+
+    def dial(count):
+        session = app.CreateReceiverSession()
+        session.AddEventHandler(serve(ice, SessionEvents(), OrvTelvane.IIceSessionEventsPrx))
+        session.HideAuthenticationDialogs()
+        session.Connect("127.0.0.1", port)
+        wait_until(lambda: receiver.process.poll() is not None or
+                   receiver.log_text().count("Authenticated to sender Started") >= count, "dial %d to begin" % count)
+        check(receiver.process.poll() is None, "telvane ended while dialling: %s" % receiver.tail())
+        return session
+
+    dials = 1
+    if destroy_first:
+        dial(1).Destroy()
+        wait_until(lambda: receiver.process.poll() is not None or stopped_line in receiver.log_text(),
+                   "the destroyed session's dial to stop")
+        check(receiver.process.poll() is None, "telvane ended after the Destroy: %s" % receiver.tail())
+        dials = 2
+    dial(dials)
+    app.Stop()
+    status = receiver.wait_for_exit()
+    check(status == 0, "telvane exited with %d after a Stop while dialling: %s" % (status, receiver.tail()))
+    check(receiver.log_text().count(stopped_line) == dials, "every dial was stopped")
+    check("runtime error" not in receiver.tail(), "a sanitizer report: %s" % receiver.tail())
+    os.kill(sim.pid, signal.SIGCONT)
+    sim.stdin.close()
+
+
 def without_secret():
     receiver = Receiver("without_secret", 5000)
     proxies, secret = parse_endpoint(receiver.lines)
@@ -508,7 +550,8 @@ def endpoint_file():
 try:
     {"end_to_end": end_to_end, "endpoint_file": endpoint_file, "without_secret": without_secret,
      "silent_controller": silent_controller, "owner_settings": owner_settings,
-     "failed_resolution": failed_resolution}[case]()
+     "failed_resolution": failed_resolution, "stopped_dial_destroy": lambda: stopped_dial(True),
+     "stopped_dial_stop": lambda: stopped_dial(False)}[case]()
     print("PASS " + case)
     status = 0
 except AssertionError as error:
