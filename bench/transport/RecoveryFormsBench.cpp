@@ -1,18 +1,22 @@
-// The reliable endpoint's loss recovery with and without its two additions to the retransmission
-// time-out (the tail probe, and its own round-trip estimate from timed segments), on the virtual
-// clock of EndpointLink: two ends over a seeded lossy link with a 40 ms round trip, so every
-// figure is exact and repeatable. A row is one scenario under one form; its counters are virtual
+// The reliable endpoint's loss recovery with and without its additions to the retransmission
+// time-out (the tail probe, its own round-trip estimate from timed segments, the lost-resend
+// check), on the virtual clock of EndpointLink: two ends over a seeded lossy link with a 40 ms
+// round trip, so every figure is exact and repeatable. A row is one scenario under one form; its counters are virtual
 // milliseconds (the transfer's completion and its longest wait with nothing delivered), and each
 // "time-out only" row prints its ratio to the row of the endpoint as built.
 //
 // Forms: "built" is the library as it runs in a flow's first seconds, before the flow's statistics
 // have a round trip; "...WithStats" once they have the true 40 ms; "probesOnly" and
-// "estimateOnly" keep one addition each; "timeoutOnly" keeps neither, so a lost tail waits for
-// the time-out, which without a round trip stays at its initial value.
+// "estimateOnly" keep one of the first two additions each; "noLostResends" turns off the third,
+// the check that sends a resent head again once later segments' acknowledgements show it lost;
+// "timeoutOnly" keeps none, so a lost tail waits for the time-out, which without a round trip
+// stays at its initial value. Each row also counts what repaired its losses (tail probes, lost
+// resends found, time-outs).
 #include "transport/src/core/apiRegistry.h"
 #include "transport/src/log/logConfigurator.h"
 #include "transport/src/mempool/mempool.h"
 #include "transport/src/vessaep/congestion.h"
+#include "transport/src/vessaep/recoveryCounters.h"
 #include "transport/src/vessaep/vessaepContext.h"
 #include "transport/tests/testing/EndpointLink.h"
 #include "transport/tests/testing/PipelineUnits.h"
@@ -38,15 +42,18 @@ struct Form {
     const char* name;
     bool tailProbes;
     bool ownEstimate;
+    bool lostResends;
     bool statistics;
 };
 const Form kForms[] = {
-    {"built", true, true, false},
-    {"builtWithStats", true, true, true},
-    {"probesOnly", true, false, false},
-    {"estimateOnly", false, true, false},
-    {"timeoutWithStats", false, false, true},
-    {"timeoutOnly", false, false, false},
+    {"built", true, true, true, false},
+    {"builtWithStats", true, true, true, true},
+    {"probesOnly", true, false, true, false},
+    {"estimateOnly", false, true, true, false},
+    {"noLostResends", true, true, false, false},
+    {"noLostResendsStats", true, true, false, true},
+    {"timeoutWithStats", false, false, false, true},
+    {"timeoutOnly", false, false, false, false},
 };
 
 struct Scenario {
@@ -70,17 +77,23 @@ const Scenario kScenarios[] = {
     // Bulk under random loss.
     {"bulk1pct", 100, 2u << 20, 1400, {}},
     {"bulk5pct", 500, 1u << 20, 1400, {}},
+    // Heavy loss, where resends of a flight's head are lost often enough to matter.
+    {"bulk10pct", 1000, 1u << 20, 1400, {}},
 };
 
 struct Figures {
     double completionMs = 0;
     double longestWaitMs = 0;
     bool delivered = false;
+    // What repaired the losses, from the endpoint's recovery counters.
+    uint64_t tailProbes = 0;
+    uint64_t lostResends = 0;
+    uint64_t timeouts = 0;
 };
 
 Figures run(const Scenario& s, const Form& form)
 {
-    vessaepSetRecoveryAdditions(form.tailProbes, form.ownEstimate);
+    vessaepSetRecoveryAdditions(form.tailProbes, form.ownEstimate, form.lostResends);
     LinkProfile profile;
     profile.delayUs = kOneWayUs;
     profile.lossBasisPoints = s.lossBasisPoints;
@@ -100,6 +113,8 @@ Figures run(const Scenario& s, const Form& form)
     });
     const auto payload = VessaTesting::seededBytes(s.bytes, 3);
     link.write(0, payload, s.unitBytes);
+    vessaepRecoveryCounters_t before{};
+    vessaepGetRecoveryCounters(&before);
     const uint64_t startUs = link.nowUs();
     uint64_t lastProgressUs = startUs;
     size_t lastDelivered = 0;
@@ -115,7 +130,12 @@ Figures run(const Scenario& s, const Form& form)
         },
         kLimitUs);
     f.completionMs = (link.nowUs() - startUs) / 1000.0;
-    vessaepSetRecoveryAdditions(1, 1);
+    vessaepRecoveryCounters_t after{};
+    vessaepGetRecoveryCounters(&after);
+    f.tailProbes = after.tailProbes - before.tailProbes;
+    f.lostResends = after.lostResendsFound - before.lostResendsFound;
+    f.timeouts = after.timeouts - before.timeouts;
+    vessaepSetRecoveryAdditions(1, 1, 1);
     return f;
 }
 
@@ -132,6 +152,9 @@ void BM_Recovery(benchmark::State& state, const Scenario* s, const Form* form)
     state.counters["completion_ms"] = f.completionMs;
     state.counters["longest_wait_ms"] = f.longestWaitMs;
     state.counters["delivered"] = f.delivered ? 1 : 0;
+    state.counters["tail_probes"] = static_cast<double>(f.tailProbes);
+    state.counters["lost_resends"] = static_cast<double>(f.lostResends);
+    state.counters["timeouts"] = static_cast<double>(f.timeouts);
 }
 
 } // namespace

@@ -9,8 +9,8 @@
  * library is not running (before vessaInitialize, after vessaShutdown), and sets no error number.
  *
  * Error numbers. The socket calls say why they failed in errno (the thread's own, as the C
- * library keeps it), as listed above each call; after a failure for which no errno is listed,
- * errno holds no meaning (left as it was, or set by a system call on the way). A few failures
+ * library keeps it), as listed above each call. A call that succeeds, and a failure for which no
+ * errno is listed, leave errno as it was before the call. A few failures
  * also set the library error number (vessaErrnoLocation: VESSA_ERR_*), which is kept per thread,
  * so one thread's failure is never reported to another; only vessaInitialize clears it.
  *
@@ -54,9 +54,10 @@ enum { VESSA_MEDIA_DATA = 0, VESSA_MEDIA_AUDIO = 1, VESSA_MEDIA_VIDEO = 2 };
 /* Largest message one vessaSend takes. */
 #define VESSA_MAX_SEND_LENGTH 1048576
 
-/* Largest number of sockets that exist at once (accepted sockets included); vessaSocket beyond it
- * fails with errno EMFILE. Accepted sockets leave part of the table to the process's own sockets
- * and take at most a share of it per peer address. */
+/* Largest number of sockets open at once (accepted sockets included); vessaSocket beyond it fails
+ * with errno EMFILE. A closed socket no longer counts, also while the library still says its
+ * goodbye. Accepted sockets leave part of the table to the process's own sockets and take at most
+ * a share of it per peer address. */
 #define VESSA_MAX_SOCKETS 200
 
 /* Global options of vessasetsockopt / vessagetsockopt. */
@@ -175,7 +176,9 @@ int vessaGetConfig(int option, int* value, int* length);
  * set library error VESSA_ERR_NOMEM or VESSA_ERR_BRIDGE and no errno. */
 vessaSocket_t vessaSocket(const struct sockaddr_in* local, const vessaSocketConfiguration* configuration);
 /* Connects a client socket to remote: sends the hello and blocks until the handshake completes or
- * fails (a bounded number of retries). 0 once connected; -1 with errno EINVAL (remote is null),
+ * fails (a bounded number of retries). Closed sockets keep their connection's flow until their
+ * goodbye is over; while they fill the library's flow table the connect waits for them to be freed
+ * (at most the disconnect time-out). 0 once connected; -1 with errno EINVAL (remote is null),
  * EBADF (not a live handle), EISCONN (not a client socket, or one that connected or tried before:
  * one flow per client socket), ECONNREFUSED (no flow could be made), EHOSTUNREACH (the handshake
  * failed or timed out, or the socket was closed meanwhile). */
@@ -211,9 +214,10 @@ int vessaSockName(vessaSocket_t socket, struct sockaddr_in* address);
  * errno), or with errno EBADF (not a live handle). */
 int vessaPeerName(vessaSocket_t socket, struct sockaddr_in* address);
 /* Closes the socket: the handle is invalid at once, calls blocked on it in other threads wake and
- * fail, and a connected socket says goodbye. Returns at once: the cleanup thread sends what the
- * socket still holds, says goodbye and frees the socket's slot and descriptors within the
- * disconnect time-out. 0; -1 with errno EBADF when the handle is not live (closed before). */
+ * fail, and a connected socket says goodbye. Returns at once, and the socket's place in the table
+ * is free at once: the cleanup thread sends what the socket still holds, says goodbye and frees its
+ * descriptors and flow within the disconnect time-out. 0; -1 with errno EBADF when the handle is
+ * not live (closed before). */
 int vessaClose(vessaSocket_t socket);
 
 /* The statistics of one socket's first flow, or the process-wide figures when socket is null,

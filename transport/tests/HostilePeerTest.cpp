@@ -231,7 +231,9 @@ std::string recordedHello()
     close(catcher);
     // The close leaves the client to the cleanup thread, which frees it after its grace period; the
     // callers count the sockets that are left.
-    for (int i = 0; i < 5000 && (socketRecords() > recordsBefore || bridgeSocketCount() > slotsBefore); ++i) {
+    for (int i = 0; i < 5000 && (socketRecords() > recordsBefore || bridgeSocketCount() > slotsBefore ||
+                                 bridgeSocketsRetiring() > 0);
+         ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return hello;
@@ -432,12 +434,13 @@ int cyclesBody()
         }
         // The cleanup thread gives an orderly closed socket's slot and descriptors back once its
         // goodbye is answered; the close itself does not wait for that.
-        for (int i = 0; i < 2000 && bridgeSocketCount() != 1; ++i) {
+        for (int i = 0; i < 2000 && (bridgeSocketCount() != 1 || bridgeSocketsRetiring() != 0); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         most = std::max(most, openDescriptors());
-        if (bridgeSocketCount() != 1) {
-            fprintf(stderr, "cycle %d: %u sockets left after both closes\n", cycle, bridgeSocketCount());
+        if (bridgeSocketCount() != 1 || bridgeSocketsRetiring() != 0) {
+            fprintf(stderr, "cycle %d: %u sockets left after both closes, %u retiring\n", cycle, bridgeSocketCount(),
+                    bridgeSocketsRetiring());
             return failed(16, "the slots of closed sockets");
         }
     }

@@ -4,6 +4,7 @@
 // child process of its own (the library starts once per process).
 #include "transport/include/vessaSocket.h"
 #include "transport/src/bridge/bridgeCore.h"
+#include "transport/src/bridge/bridgeSocket.h"
 #include "transport/src/core/apiRegistry.h"
 #include "transport/src/log/logApi.h"
 #include "transport/tests/testing/SocketPair.h"
@@ -11,11 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -172,6 +179,282 @@ TEST(LibraryClose, WhatWasSentBeforeTheCloseArrivesBeforeTheGoodbye)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(closeBody()), ::testing::ExitedWithCode(0), "");
+}
+
+// Closes in a burst: every thread connects and closes at once, again and again, while the server
+// accepts and closes each connection. Far fewer sockets are open at any time than the table holds,
+// so every socket and every connect succeeds; a closed socket gives its slot back at once, not
+// once its goodbye is over, and no close waits for the goodbye.
+constexpr int kBurstThreads = 32;
+constexpr int kBurstRounds = 20;
+// A close only hands its socket over; the old form waited up to a second for the peer's answer.
+constexpr auto kPromptClose = std::chrono::milliseconds(250);
+
+struct BurstTally {
+    std::atomic<int> connected{0};
+    std::atomic<int> refusedSockets{0};
+    std::atomic<int> emfile{0};
+    std::atomic<int> failedConnects{0};
+    std::atomic<int> lastConnectErrno{0};
+    std::atomic<int> failedCloses{0};
+    std::atomic<long long> slowestCloseUs{0};
+};
+
+void closeTimed(vessaSocket_t socket, BurstTally& tally)
+{
+    auto start = std::chrono::steady_clock::now();
+    if (vessaClose(socket) != 0) {
+        ++tally.failedCloses;
+    }
+    long long us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+    long long slowest = tally.slowestCloseUs.load();
+    while (us > slowest && !tally.slowestCloseUs.compare_exchange_weak(slowest, us)) {
+    }
+}
+
+// The clients come from four loopback addresses, eight threads each: the server gives one peer
+// address at most BRIDGE_ACCEPTED_PER_ADDRESS accepted sockets, and connections its accept thread
+// has not taken yet count there, so thirty-two threads behind one address would test that share
+// whenever the accept thread lags, not the table.
+sockaddr_in burstClientAddress(int thread)
+{
+    sockaddr_in local = loopbackAddress();
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK + static_cast<uint32_t>(thread % 4));
+    return local;
+}
+
+void burstClient(const sockaddr_in& server, int thread, BurstTally& tally)
+{
+    vessaSocketConfiguration configuration = socketConfiguration(VESSA_MODE_CLIENT);
+    sockaddr_in local = burstClientAddress(thread);
+    for (int round = 0; round < kBurstRounds; ++round) {
+        errno = 0;
+        vessaSocket_t client = vessaSocket(&local, &configuration);
+        if (client == nullptr) {
+            tally.emfile += errno == EMFILE;
+            ++tally.refusedSockets;
+            continue;
+        }
+        if (vessaConnect(client, &server) == 0) {
+            ++tally.connected;
+        } else {
+            tally.lastConnectErrno = errno;
+            ++tally.failedConnects;
+        }
+        closeTimed(client, tally);
+    }
+}
+
+int burstBody()
+{
+    bridgeCoreSetOps(nullptr);
+    if (vessaInitialize() != 0) {
+        return stepFailed(10, "vessaInitialize");
+    }
+    // Room for every thread's hello at once, so no handshake waits for a half-open place.
+    vessaSocketConfiguration listen = socketConfiguration(VESSA_MODE_LISTENER, 2 * kBurstThreads);
+    sockaddr_in local = loopbackAddress();
+    vessaSocket_t listener = vessaSocket(&local, &listen);
+    if (listener == nullptr) {
+        return stepFailed(11, "listener");
+    }
+    const sockaddr_in server = loopbackAddress(boundPort(listener));
+    BurstTally tally;
+    std::atomic<int> accepted{0};
+    std::thread acceptor([&] {
+        vessaSocket_t socket;
+        while ((socket = vessaAccept(listener, nullptr, 0)) != nullptr) {
+            ++accepted;
+            closeTimed(socket, tally);
+        }
+    });
+    std::atomic<bool> sampling{true};
+    std::atomic<uint32_t> mostRetiring{0}, mostSlots{0};
+    std::thread sampler([&] {
+        while (sampling) {
+            mostRetiring = std::max(mostRetiring.load(), bridgeSocketsRetiring());
+            mostSlots = std::max(mostSlots.load(), bridgeSocketCount());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kBurstThreads; ++i) {
+        clients.emplace_back(burstClient, std::cref(server), i, std::ref(tally));
+    }
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    const uint32_t slotsAfterCloses = bridgeSocketCount();
+    sampling = false;
+    sampler.join();
+    fprintf(stderr, "at most %u retiring, %u slots\n", mostRetiring.load(), mostSlots.load());
+    vessaClose(listener);
+    acceptor.join();
+    fprintf(stderr,
+            "%d of %d connected; sockets refused %d (EMFILE %d), connects failed %d (errno %d), closes failed %d; "
+            "slowest close %lld us; %d accepted; %u slots taken after the clients' closes\n",
+            tally.connected.load(), kBurstThreads * kBurstRounds, tally.refusedSockets.load(), tally.emfile.load(),
+            tally.failedConnects.load(), tally.lastConnectErrno.load(), tally.failedCloses.load(),
+            tally.slowestCloseUs.load(), accepted.load(), slotsAfterCloses);
+    if (tally.refusedSockets != 0 || tally.emfile != 0) {
+        return stepFailed(12, "a socket was refused while few were open");
+    }
+    if (tally.connected != kBurstThreads * kBurstRounds || tally.failedCloses != 0) {
+        return stepFailed(13, "a connect or close failed");
+    }
+    if (tally.slowestCloseUs.load() > std::chrono::duration_cast<std::chrono::microseconds>(kPromptClose).count()) {
+        return stepFailed(14, "a close waited for its goodbye");
+    }
+    // The listener and the accepted sockets the acceptor had not closed yet.
+    if (slotsAfterCloses > 1u + kBurstThreads) {
+        return stepFailed(15, "closed sockets still hold their slots");
+    }
+    return vessaShutdown() == 0 ? 0 : stepFailed(16, "vessaShutdown");
+}
+
+TEST(LibraryClose, ABurstOfConnectsAndClosesFindsASlotForEverySocket)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(burstBody()), ::testing::ExitedWithCode(0), "");
+}
+
+// A close to a peer that has fallen silent returns at once and gives the slot back at once; the
+// goodbye the peer never answers is the cleanup thread's to give up on.
+int silentPeerCloseBody()
+{
+    bridgeCoreSetOps(nullptr);
+    if (vessaInitialize() != 0) {
+        return stepFailed(10, "vessaInitialize");
+    }
+    vessaSocketConfiguration listen = socketConfiguration(VESSA_MODE_LISTENER);
+    sockaddr_in local = loopbackAddress();
+    vessaSocket_t listener = vessaSocket(&local, &listen);
+    if (listener == nullptr) {
+        return stepFailed(11, "listener");
+    }
+    UdpRelay relay(loopbackAddress(boundPort(listener)), LinkImpairment{});
+    sockaddr_in via = relay.clientFacingAddress();
+    vessaSocketConfiguration clientConfiguration = socketConfiguration(VESSA_MODE_CLIENT);
+    vessaSocket_t client = vessaSocket(&local, &clientConfiguration);
+    if (client == nullptr) {
+        return stepFailed(12, "client");
+    }
+    auto connected = std::async(std::launch::async, [&] { return vessaConnect(client, &via); });
+    vessaSocket_t server = vessaAccept(listener, nullptr, 0);
+    if (connected.get() != 0 || server == nullptr) {
+        return stepFailed(13, "connect");
+    }
+    LinkImpairment cut;
+    cut.dropPer10k = 10000;
+    relay.setImpairment(cut);
+    const uint32_t slotsBefore = bridgeSocketCount();
+    auto start = std::chrono::steady_clock::now();
+    if (vessaClose(client) != 0) {
+        return stepFailed(14, "close");
+    }
+    auto took = std::chrono::steady_clock::now() - start;
+    const uint32_t slotsAfter = bridgeSocketCount();
+    fprintf(stderr, "close took %lld us; slots %u before, %u after\n",
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()), slotsBefore,
+            slotsAfter);
+    if (took > kPromptClose) {
+        return stepFailed(15, "the close waited for a peer that does not answer");
+    }
+    if (slotsAfter != slotsBefore - 1) {
+        return stepFailed(16, "the closed socket still holds its slot");
+    }
+    vessaClose(server);
+    vessaClose(listener);
+    return vessaShutdown() == 0 ? 0 : stepFailed(17, "vessaShutdown");
+}
+
+TEST(LibraryClose, ACloseToASilentPeerReturnsAtOnceAndFreesItsSlot)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(silentPeerCloseBody()), ::testing::ExitedWithCode(0), "");
+}
+
+// Every call that succeeds, and every failure for which no errno is given, leaves errno as the
+// caller had it: a caller that checks errno after a call that failed elsewhere must not find a
+// value the library left behind on its way.
+int errnoBody()
+{
+    const int kUntouched = 4242;
+    bridgeCoreSetOps(nullptr);
+    vessaSocket_t listener = nullptr;
+    vessaSocket_t client = nullptr;
+    vessaSocket_t server = nullptr;
+    vessaSocketConfiguration listen = socketConfiguration(VESSA_MODE_LISTENER);
+    vessaSocketConfiguration clientConfiguration = socketConfiguration(VESSA_MODE_CLIENT);
+    sockaddr_in local = loopbackAddress();
+    sockaddr_in remote{};
+    sockaddr_in address{};
+    const int mtu = 1200;
+    int value = 0;
+    int length = 0;
+    uint8_t bytes[64] = {1, 2, 3};
+    vessaStats record{};
+    struct Case {
+        const char* name;
+        std::function<bool()> call; // true when the call returned what it should
+    };
+    const Case cases[] = {
+        {"vessaInitialize", [&] { return vessaInitialize() == 0; }},
+        {"vessaSocket listener",
+         [&] {
+             listener = vessaSocket(&local, &listen);
+             remote = loopbackAddress(boundPort(listener));
+             return listener != nullptr;
+         }},
+        {"vessaSocket client", [&] { return (client = vessaSocket(&local, &clientConfiguration)) != nullptr; }},
+        {"vessasetsockopt", [&] { return vessasetsockopt(VESSA_OPT_MTU, &mtu, sizeof(mtu)) == 0; }},
+        {"vessasetsockopt unknown option", [&] { return vessasetsockopt(57, &mtu, sizeof(mtu)) == 0; }},
+        {"vessasetsockopt wrong length", [&] { return vessasetsockopt(VESSA_OPT_MTU, &mtu, 8) == -1; }},
+        {"vessagetsockopt", [&] { return vessagetsockopt(VESSA_OPT_MTU, &value, &length) == 0 && value == mtu; }},
+        {"vessagetsockopt null value", [&] { return vessagetsockopt(VESSA_OPT_MTU, nullptr, &length) == -1; }},
+        {"vessaAccept nothing ready", [&] { return vessaAccept(listener, nullptr, VESSA_MSG_DONTWAIT) == nullptr; }},
+        {"vessaAccept on a client", [&] { return vessaAccept(client, nullptr, VESSA_MSG_DONTWAIT) == nullptr; }},
+        {"vessaConnect", [&] { return vessaConnect(client, &remote) == 0; }},
+        {"vessaAccept", [&] { return (server = vessaAccept(listener, &address, 0)) != nullptr; }},
+        {"vessaSend", [&] { return vessaSend(client, bytes, sizeof(bytes), 0, nullptr) == sizeof(bytes); }},
+        {"vessaRecv", [&] { return vessaRecv(server, bytes, sizeof(bytes), 0, nullptr) > 0; }},
+        {"vessaSockName", [&] { return vessaSockName(client, &address) == 0; }},
+        {"vessaSockName without an address", [&] { return vessaSockName(client, nullptr) == -1; }},
+        {"vessaPeerName", [&] { return vessaPeerName(server, &address) == 0; }},
+        {"vessaPeerName of a listener", [&] { return vessaPeerName(listener, &address) == -1; }},
+        {"vessasockstats", [&] { return vessasockstats(client, &record, VESSA_STATS_ALL) == 0; }},
+        {"vessasockstats of a listener", [&] { return vessasockstats(listener, &record, VESSA_STATS_ALL) == -1; }},
+        {"vessasockstats unknown level",
+         [&] { return vessasockstats(client, &record, static_cast<vessaStats_level_e>(3)) == -1; }},
+        {"vessaGetStats", [&] { return vessaGetStats(&record, VESSA_STATS_BASIC) == 0; }},
+        {"vessaClearStats", [&] { return vessaClearStats() == 0; }},
+        {"vessaClose client", [&] { return vessaClose(client) == 0; }},
+        {"vessaClose accepted", [&] { return vessaClose(server) == 0; }},
+        {"vessaClose listener", [&] { return vessaClose(listener) == 0; }},
+        {"vessaShutdown", [&] { return vessaShutdown() == 0; }},
+    };
+    int wrong = 0;
+    for (const Case& c : cases) {
+        errno = kUntouched;
+        const bool returned = c.call();
+        const int after = errno;
+        if (!returned) {
+            fprintf(stderr, "%s: unexpected result\n", c.name);
+            return stepFailed(10, c.name);
+        }
+        if (after != kUntouched) {
+            fprintf(stderr, "%s: errno %d (%s)\n", c.name, after, strerror(after));
+            ++wrong;
+        }
+    }
+    return wrong == 0 ? 0 : stepFailed(11, "calls that set errno where they give none");
+}
+
+TEST(LibraryErrno, CallsLeaveErrnoAloneWhereTheyGiveNone)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(errnoBody()), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sstream>
+#include <string>
 
 namespace IceVessaSocket {
 
@@ -29,6 +30,11 @@ const Ice::Short plainEndpointType = 10000;
 // communicators of a process. Destroyed at exit, after which the plug-in runs unlocked.
 IceUtil::Mutex* staticMutex = 0;
 int pluginCount = 0;
+// Whether the first plug-in of the live ones started the transport, and if not, why: the
+// plug-ins initialised after it apply no options to a transport that does not run. Under the
+// static lock.
+bool transportRunning = false;
+std::string startFailure;
 
 class Init {
 public:
@@ -130,19 +136,23 @@ void Plugin::initialize()
     {
         StaticLock lock;
         if (pluginCount == 0) {
-            failure = startTransport();
+            startFailure = startTransport();
+            transportRunning = startFailure.empty();
         }
+        failure = startFailure;
         ++pluginCount;
         m_counted = true;
     }
+    if (!m_communicator) {
+        throw IceUtil::NullHandleException(__FILE__, __LINE__);
+    }
     // The communicator still starts: its other transports (TLS above all) work without this one,
-    // whose sockets fail when they are made.
+    // whose sockets fail when they are made. Its options are not offered to a transport that does
+    // not run: each would be refused, and say so, as if the transport ran.
     if (!failure.empty()) {
-        if (!m_communicator) {
-            throw IceUtil::NullHandleException(__FILE__, __LINE__);
-        }
         m_communicator->getLogger()->warning("IceVessaSocket: the transport could not be started: " + failure +
                                              "; its endpoints fail when they make sockets");
+        return;
     }
     applyTransportOptions();
 }
@@ -174,8 +184,13 @@ void Plugin::destroy()
     if (m_counted) {
         m_counted = false;
         if (--pluginCount == 0) {
-            transport().shutdown();
+            // A transport that lacks the call was never started.
+            if (transport().shutdown != 0) {
+                transport().shutdown();
+            }
             markTransportStopped();
+            transportRunning = false;
+            startFailure.clear();
         }
     }
     m_communicator = 0;

@@ -16,9 +16,10 @@ public:
     explicit Plugin(const Ice::CommunicatorPtr& communicator);
     virtual ~Plugin();
 
-    // Throws Ice::PluginInitializationException, naming the reason, when the transport library
-    // cannot be started (missing from the build, already stopped in this process, or failing), so
-    // that the communicator refuses to start.
+    // When the transport library cannot be started (a call missing from the build, already
+    // stopped in this process, or failing), logs one warning naming the reason and applies no
+    // options; the communicator starts without the transport, whose sockets fail when made.
+    // Throws IceUtil::NullHandleException without a communicator.
     virtual void initialize();
     virtual void destroy();
 

@@ -41,7 +41,7 @@ static bridgeSocket_t* lockHandle(vessaSocket_t handle)
     return socket;
 }
 
-VESSA_EXPORT int vessaInitialize(void)
+static int initializeLibrary(void)
 {
     if (__atomic_load_n(&isVessaInitialized, __ATOMIC_ACQUIRE) != VESSA_NEVER_STARTED) {
         return -1;
@@ -65,7 +65,7 @@ VESSA_EXPORT int vessaInitialize(void)
     return 0;
 }
 
-VESSA_EXPORT int vessaShutdown(void)
+static int shutDownLibrary(void)
 {
     if (!running()) {
         return -1;
@@ -92,7 +92,7 @@ static int optionValue(const int* value, int length, uint32_t* out)
     return 0;
 }
 
-VESSA_EXPORT int vessasetsockopt(int option, const int* value, int length)
+static int setOption(int option, const int* value, int length)
 {
     uint32_t v = 0;
     if (!running() || optionValue(value, length, &v) != 0) {
@@ -101,12 +101,7 @@ VESSA_EXPORT int vessasetsockopt(int option, const int* value, int length)
     return bridgesetsockopt(option, v);
 }
 
-VESSA_EXPORT int vessaSetConfig(int option, const int* value, int length)
-{
-    return vessasetsockopt(option, value, length);
-}
-
-VESSA_EXPORT int vessagetsockopt(int option, int* value, int* length)
+static int getOption(int option, int* value, int* length)
 {
     if (!running() || value == NULL || length == NULL) {
         return -1;
@@ -124,12 +119,7 @@ VESSA_EXPORT int vessagetsockopt(int option, int* value, int* length)
     return 0;
 }
 
-VESSA_EXPORT int vessaGetConfig(int option, int* value, int* length)
-{
-    return vessagetsockopt(option, value, length);
-}
-
-VESSA_EXPORT vessaSocket_t vessaSocket(const struct sockaddr_in* local, const vessaSocketConfiguration* configuration)
+static vessaSocket_t makeSocket(const struct sockaddr_in* local, const vessaSocketConfiguration* configuration)
 {
     if (!running()) {
         return NULL;
@@ -170,7 +160,7 @@ VESSA_EXPORT vessaSocket_t vessaSocket(const struct sockaddr_in* local, const ve
     return bridgeSocketHandle(socket);
 }
 
-VESSA_EXPORT int vessaConnect(vessaSocket_t handle, const struct sockaddr_in* remote)
+static int connectSocket(vessaSocket_t handle, const struct sockaddr_in* remote)
 {
     if (!running()) {
         return -1;
@@ -195,7 +185,7 @@ VESSA_EXPORT int vessaConnect(vessaSocket_t handle, const struct sockaddr_in* re
     return rc;
 }
 
-VESSA_EXPORT vessaSocket_t vessaAccept(vessaSocket_t handle, struct sockaddr_in* peer, int flags)
+static vessaSocket_t acceptSocket(vessaSocket_t handle, struct sockaddr_in* peer, int flags)
 {
     if (!running()) {
         return NULL;
@@ -213,8 +203,7 @@ VESSA_EXPORT vessaSocket_t vessaAccept(vessaSocket_t handle, struct sockaddr_in*
     return bridgeSocketHandle(accepted);
 }
 
-VESSA_EXPORT ssize_t vessaSend(vessaSocket_t handle, const void* buffer, size_t length, int flags,
-                               const struct sockaddr_in* to)
+static ssize_t sendOn(vessaSocket_t handle, const void* buffer, size_t length, int flags, const struct sockaddr_in* to)
 {
     if (!running()) {
         return -1;
@@ -237,7 +226,7 @@ VESSA_EXPORT ssize_t vessaSend(vessaSocket_t handle, const void* buffer, size_t 
     return sent;
 }
 
-VESSA_EXPORT ssize_t vessaRecv(vessaSocket_t handle, void* buffer, size_t length, int flags, struct sockaddr_in* from)
+static ssize_t receiveOn(vessaSocket_t handle, void* buffer, size_t length, int flags, struct sockaddr_in* from)
 {
     if (!running()) {
         return -1;
@@ -255,7 +244,7 @@ VESSA_EXPORT ssize_t vessaRecv(vessaSocket_t handle, void* buffer, size_t length
     return got;
 }
 
-VESSA_EXPORT int vessaSockName(vessaSocket_t handle, struct sockaddr_in* address)
+static int localName(vessaSocket_t handle, struct sockaddr_in* address)
 {
     if (!running() || address == NULL) {
         return -1;
@@ -269,7 +258,7 @@ VESSA_EXPORT int vessaSockName(vessaSocket_t handle, struct sockaddr_in* address
     return rc;
 }
 
-VESSA_EXPORT int vessaPeerName(vessaSocket_t handle, struct sockaddr_in* address)
+static int peerName(vessaSocket_t handle, struct sockaddr_in* address)
 {
     if (!running() || address == NULL) {
         return -1;
@@ -283,7 +272,7 @@ VESSA_EXPORT int vessaPeerName(vessaSocket_t handle, struct sockaddr_in* address
     return rc;
 }
 
-VESSA_EXPORT int vessaClose(vessaSocket_t handle)
+static int closeSocket(vessaSocket_t handle)
 {
     if (!running()) {
         return -1;
@@ -307,7 +296,7 @@ VESSA_EXPORT int vessaClose(vessaSocket_t handle)
     return 0;
 }
 
-VESSA_EXPORT int vessasockstats(vessaSocket_t handle, vessaStats* record, vessaStats_level_e level)
+static int socketStatistics(vessaSocket_t handle, vessaStats* record, vessaStats_level_e level)
 {
     if (!running() || record == NULL) {
         return -1;
@@ -325,6 +314,149 @@ VESSA_EXPORT int vessasockstats(vessaSocket_t handle, vessaStats* record, vessaS
     return rc;
 }
 
+static int clearStatistics(void)
+{
+    if (!running()) {
+        return -1;
+    }
+    return bridgeClearStats();
+}
+
+/* ---- the exported calls ----
+ *
+ * Each gives errno back as the caller had it when it succeeds, and when it fails without an error
+ * number of its own: the system calls and log writes the library makes on the way must not show
+ * through as the call's error. */
+
+VESSA_EXPORT int vessaInitialize(void)
+{
+    const int saved = errno;
+    const int rc = initializeLibrary();
+    errno = saved;
+    return rc;
+}
+
+VESSA_EXPORT int vessaShutdown(void)
+{
+    const int saved = errno;
+    const int rc = shutDownLibrary();
+    errno = saved;
+    return rc;
+}
+
+VESSA_EXPORT int vessasetsockopt(int option, const int* value, int length)
+{
+    const int saved = errno;
+    const int rc = setOption(option, value, length);
+    errno = saved;
+    return rc;
+}
+
+VESSA_EXPORT int vessaSetConfig(int option, const int* value, int length)
+{
+    return vessasetsockopt(option, value, length);
+}
+
+VESSA_EXPORT int vessagetsockopt(int option, int* value, int* length)
+{
+    const int saved = errno;
+    const int rc = getOption(option, value, length);
+    errno = saved;
+    return rc;
+}
+
+VESSA_EXPORT int vessaGetConfig(int option, int* value, int* length)
+{
+    return vessagetsockopt(option, value, length);
+}
+
+VESSA_EXPORT vessaSocket_t vessaSocket(const struct sockaddr_in* local, const vessaSocketConfiguration* configuration)
+{
+    const int saved = errno;
+    vessaSocket_t socket = makeSocket(local, configuration);
+    if (socket != NULL) {
+        errno = saved;
+    }
+    return socket;
+}
+
+VESSA_EXPORT int vessaConnect(vessaSocket_t handle, const struct sockaddr_in* remote)
+{
+    const int saved = errno;
+    const int rc = connectSocket(handle, remote);
+    if (rc == 0) {
+        errno = saved;
+    }
+    return rc;
+}
+
+VESSA_EXPORT vessaSocket_t vessaAccept(vessaSocket_t handle, struct sockaddr_in* peer, int flags)
+{
+    const int saved = errno;
+    vessaSocket_t accepted = acceptSocket(handle, peer, flags);
+    errno = saved;
+    return accepted;
+}
+
+VESSA_EXPORT ssize_t vessaSend(vessaSocket_t handle, const void* buffer, size_t length, int flags,
+                               const struct sockaddr_in* to)
+{
+    const int saved = errno;
+    const ssize_t sent = sendOn(handle, buffer, length, flags, to);
+    if (sent >= 0) {
+        errno = saved;
+    }
+    return sent;
+}
+
+VESSA_EXPORT ssize_t vessaRecv(vessaSocket_t handle, void* buffer, size_t length, int flags, struct sockaddr_in* from)
+{
+    const int saved = errno;
+    const ssize_t got = receiveOn(handle, buffer, length, flags, from);
+    if (got >= 0) {
+        errno = saved;
+    }
+    return got;
+}
+
+VESSA_EXPORT int vessaSockName(vessaSocket_t handle, struct sockaddr_in* address)
+{
+    const int saved = errno;
+    const int rc = localName(handle, address);
+    if (rc == 0) {
+        errno = saved;
+    }
+    return rc;
+}
+
+VESSA_EXPORT int vessaPeerName(vessaSocket_t handle, struct sockaddr_in* address)
+{
+    const int saved = errno;
+    const int rc = peerName(handle, address);
+    if (rc == 0) {
+        errno = saved;
+    }
+    return rc;
+}
+
+VESSA_EXPORT int vessaClose(vessaSocket_t handle)
+{
+    const int saved = errno;
+    const int rc = closeSocket(handle);
+    if (rc == 0) {
+        errno = saved;
+    }
+    return rc;
+}
+
+VESSA_EXPORT int vessasockstats(vessaSocket_t handle, vessaStats* record, vessaStats_level_e level)
+{
+    const int saved = errno;
+    const int rc = socketStatistics(handle, record, level);
+    errno = saved;
+    return rc;
+}
+
 VESSA_EXPORT int vessaGetStats(vessaStats* record, vessaStats_level_e level)
 {
     return vessasockstats(NULL, record, level);
@@ -332,10 +464,10 @@ VESSA_EXPORT int vessaGetStats(vessaStats* record, vessaStats_level_e level)
 
 VESSA_EXPORT int vessasockstatsclear(void)
 {
-    if (!running()) {
-        return -1;
-    }
-    return bridgeClearStats();
+    const int saved = errno;
+    const int rc = clearStatistics();
+    errno = saved;
+    return rc;
 }
 
 VESSA_EXPORT int vessaClearStats(void)

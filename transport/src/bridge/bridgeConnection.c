@@ -3,6 +3,7 @@
 #include "transport/src/bridge/bridgeCore.h"
 #include "transport/src/bridge/cleanupManager.h"
 #include "transport/src/log/logApi.h"
+#include "transport/src/os/osif.h"
 
 #include <errno.h>
 #include <string.h>
@@ -15,10 +16,45 @@ static void attachFlow(bridgeSocket_t* socket, flowInfo_t* flow)
     linkedListAddObject(socket->flows, flow);
 }
 
+/* The pause between looks at the retired count while a connect waits for a flow. */
+enum { CONNECT_RETIREMENT_POLL_US = 1000 };
+
+static uint64_t monotonicUs(void)
+{
+    uint32_t seconds = 0;
+    uint32_t nanoseconds = 0;
+    osif.os_get_time_tick(&seconds, &nanoseconds);
+    return (uint64_t)seconds * 1000000u + nanoseconds / 1000u;
+}
+
+/* The socket's flow. Closed sockets keep their flows until their goodbye is over, so in a burst of
+ * closes the core's flow table can be full of them while few sockets are open: the connect, which
+ * blocks anyway, then waits for them to be freed rather than fail. The wait ends when a flow is
+ * made, when no closed socket is left to free, when this socket is closed, or after the longest a
+ * retirement takes. */
+static flowInfo_t* allocFlowAfterRetirements(bridgeSocket_t* socket, const struct sockaddr_in* remote)
+{
+    const uint64_t deadline = monotonicUs() + cleanupMgrRetirementBoundUs();
+    for (;;) {
+        const uint32_t retired = bridgeSocketsRetired();
+        flowInfo_t* flow = allocFlow(socket->fdInfo, remote, socket);
+        if (flow != NULL) {
+            return flow;
+        }
+        while (bridgeSocketsRetired() == retired) {
+            if (bridgeSocketsRetiring() == 0 || __atomic_load_n(&socket->closed, __ATOMIC_ACQUIRE) ||
+                monotonicUs() >= deadline) {
+                return NULL;
+            }
+            osif.os_usleep(CONNECT_RETIREMENT_POLL_US);
+        }
+    }
+}
+
 int connectToServer(bridgeSocket_t* socket, const struct sockaddr_in* remote)
 {
     linkedListAddObject(m_connectingSockets, socket);
-    flowInfo_t* flow = allocFlow(socket->fdInfo, remote, socket);
+    flowInfo_t* flow = allocFlowAfterRetirements(socket, remote);
     if (flow == NULL) {
         linkedListRemoveObject(m_connectingSockets, socket);
         errno = ECONNREFUSED;

@@ -30,6 +30,9 @@ signalHandler_t* dispatcherTaskCompleteHandler;
 osMutex_t* trafficLightRequestMutex;
 
 static uint32_t m_bridgeSocketsCount;
+/* Closed sockets that gave their slot back and are not freed yet, and those freed so far. */
+static uint32_t m_retiringCount;
+static uint32_t m_retiredCount;
 static uintptr_t s_lastHandle;
 static uint32_t s_handshakeTimeoutMs = BRIDGE_DEFAULT_HANDSHAKE_TIMEOUT_MS;
 
@@ -141,6 +144,37 @@ uint32_t bridgeSocketCount(void)
     count = m_bridgeSocketsCount;
     unlock(m_bridgeSockets->lock);
     return count;
+}
+
+uint32_t bridgeSocketsRetiring(void)
+{
+    uint32_t count;
+    readLock(m_bridgeSockets->lock);
+    count = m_retiringCount;
+    unlock(m_bridgeSockets->lock);
+    return count;
+}
+
+uint32_t bridgeSocketsRetired(void)
+{
+    uint32_t count;
+    readLock(m_bridgeSockets->lock);
+    count = m_retiredCount;
+    unlock(m_bridgeSockets->lock);
+    return count;
+}
+
+/* Under the table's exclusive lock, as the socket leaves the table: a closed socket gives its slot
+ * back at once and counts as retiring until it is freed. Holding its slot through the goodbye
+ * would refuse new sockets while only a few are open whenever sockets close in a burst. */
+static void leaveTable(bridgeSocket_t* socket)
+{
+    if (socket->inTable) {
+        socket->inTable = 0;
+        socket->retiring = 1;
+        --m_bridgeSocketsCount;
+        ++m_retiringCount;
+    }
 }
 
 /* ---- start-up and shut-down ---- */
@@ -779,10 +813,19 @@ void freeBridgeSocket(bridgeSocket_t* socket)
     }
     releaseFdInfoOf(socket);
     int inTable = socket->inTable;
+    int retiring = socket->retiring;
     unlock(socket->lock);
     freeSocketRecord(socket);
-    if (inTable) {
-        bridgeSocketCountDec();
+    if (inTable || retiring) {
+        writeLock(m_bridgeSockets->lock);
+        if (inTable && m_bridgeSocketsCount > 0) {
+            --m_bridgeSocketsCount;
+        }
+        if (retiring && m_retiringCount > 0) {
+            --m_retiringCount;
+            ++m_retiredCount;
+        }
+        unlock(m_bridgeSockets->lock);
     }
 }
 
@@ -795,7 +838,20 @@ static int invalidate(linkedList_t* list, void* object)
 
 int invalidateBridgeSocket(bridgeSocket_t* socket)
 {
-    return invalidate(m_bridgeSockets, socket);
+    if (socket == NULL || m_bridgeSockets == NULL) {
+        return -1;
+    }
+    writeLock(m_bridgeSockets->lock);
+    linkedListNode_t* node = linkedListGetFirstNode(m_bridgeSockets);
+    while (node != NULL && node->object != socket) {
+        node = linkedListGetNextNode(m_bridgeSockets, node);
+    }
+    if (node != NULL) {
+        linkedListRemoveNode(m_bridgeSockets, node);
+        leaveTable(socket);
+    }
+    unlock(m_bridgeSockets->lock);
+    return node != NULL ? 0 : -1;
 }
 
 int invalidateFlowInfo(flowInfo_t* flow)
@@ -835,6 +891,7 @@ bridgeSocket_t* invalidateBridgeSocketHandle(vessaSocket_t handle)
     bridgeSocket_t* socket = node != NULL ? node->object : NULL;
     if (node != NULL) {
         linkedListRemoveNode(m_bridgeSockets, node);
+        leaveTable(socket);
     }
     unlock(m_bridgeSockets->lock);
     return socket;

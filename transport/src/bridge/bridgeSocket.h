@@ -48,6 +48,10 @@ typedef struct fdInfo {
     struct sockaddr_in local;
     signalHandler_t* descriptorSignal;
     osRwlock_t* lock;
+    /* "Traffic Light"'s own: whether it watches the descriptor, and its last rebuild that found
+     * the record in the descriptor list. */
+    uint32_t trafficLightPass;
+    uint8_t trafficLightWatched; /* read atomically by the record's maker */
 } fdInfo_t;
 
 struct bridgeSocket {
@@ -72,6 +76,7 @@ struct bridgeSocket {
     uint8_t closed;
     uint8_t handedOut; /* accepted socket returned by vessaAccept */
     uint8_t inTable;   /* holds one of the VESSA_MAX_SOCKETS slots (half-open accepted ones do not) */
+    uint8_t retiring;  /* gave its slot back when it left the table; counted until it is freed */
     /* accepted: the peer's address, which its share of the table is counted by */
     struct in_addr peerAddress;
     /* Why the connection ended when it did not end in an orderly goodbye (ETIMEDOUT, ECONNRESET),
@@ -91,6 +96,10 @@ typedef struct flowInfo {
     osRwlock_t* lock;
     packetQueue_t* ingressQueue;
     uint8_t disconnected;
+    /* "Bridge Ingress Rx"'s own: its last rebuild that found the flow in its list, and whether it
+     * watches the flow's queue (read atomically by the flow's maker). */
+    uint8_t ingressWatched;
+    uint32_t ingressPass;
 } flowInfo_t;
 
 extern linkedList_t* m_fileDescriptors;
@@ -107,7 +116,14 @@ int shutdownBridgeInfoManager(void);
 
 int bridgeSocketCountInc(void);
 void bridgeSocketCountDec(void);
+/* Slots of the table taken: the sockets in it, created or accepted. A socket gives its slot back
+ * when it leaves the table (closed, or dropped in its handshake), not when it is freed. */
 uint32_t bridgeSocketCount(void);
+/* Sockets that left the table holding a slot and are not freed yet (saying goodbye). Each that
+ * connected keeps its flow until it is freed, so the core's flow table bounds them. */
+uint32_t bridgeSocketsRetiring(void);
+/* How many such sockets have been freed so far; it grows by one at each. */
+uint32_t bridgeSocketsRetired(void);
 /* Whether a new peer at this address could take a slot once its handshake completes: the table
  * has room outside the process's reserve and the address holds fewer accepted sockets than its
  * share. Logs the limit that refuses it. */

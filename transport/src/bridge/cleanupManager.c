@@ -40,7 +40,12 @@ void cleanupMgrSetSocketOps(const cleanupMgrSocketOps_t* ops)
 
 void cleanupMgrSetDisconnectTimeout(uint32_t milliseconds)
 {
-    s_disconnectTimeoutMs = milliseconds;
+    __atomic_store_n(&s_disconnectTimeoutMs, milliseconds, __ATOMIC_RELAXED);
+}
+
+uint64_t cleanupMgrRetirementBoundUs(void)
+{
+    return (uint64_t)__atomic_load_n(&s_disconnectTimeoutMs, __ATOMIC_RELAXED) * 1000u + CLEANUP_MGR_GRACE_PERIOD_US;
 }
 
 int cleanupMgrGetState(void)

@@ -65,6 +65,9 @@ typedef struct cleanupMgrSocketOps {
 void cleanupMgrSetSocketOps(const cleanupMgrSocketOps_t* ops);
 /* How long the thread waits for one disconnect to complete before it frees the socket anyway. */
 void cleanupMgrSetDisconnectTimeout(uint32_t milliseconds);
+/* The longest a socket handed over takes to be freed once the thread has it: the disconnect
+ * time-out and the grace period. */
+uint64_t cleanupMgrRetirementBoundUs(void);
 
 /* Creates the list and the semaphore and starts the thread; false when no socket operations were
  * set or a resource is missing. */

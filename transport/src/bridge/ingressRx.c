@@ -50,16 +50,31 @@ int ingressRxIsRunning(void)
 static int updateKqueueFromActiveFlowList(void)
 {
     int ok = 1;
-    flowInfo_t* gone;
-    while ((gone = linkedListFirstNotIn(watchedFlows, ingressRxManagerActiveFlowList)) != NULL) {
-        waitSetRemove(bridgeKqueueInstance, getHandlerEdgeDescriptorFor(gone->ingressQueue->signal, &s_watcher));
-        linkedListRemoveObject(watchedFlows, gone);
-    }
+    // Each pass marks the flows of the list, so a rebuild costs one walk of each list, not a
+    // comparison of every pair: it runs for every flow made or freed.
+    static uint32_t pass;
+    pass = pass + 1 != 0 ? pass + 1 : 1;
     osif.os_rwlock_rdlock(ingressRxManagerActiveFlowList->lock);
     for (linkedListNode_t* node = linkedListGetFirstNode(ingressRxManagerActiveFlowList); node != NULL;
          node = linkedListGetNextNode(ingressRxManagerActiveFlowList, node)) {
+        ((flowInfo_t*)node->object)->ingressPass = pass;
+    }
+    osif.os_rwlock_wrlock(watchedFlows->lock);
+    for (linkedListNode_t* node = linkedListGetFirstNode(watchedFlows); node != NULL;) {
+        linkedListNode_t* next = linkedListGetNextNode(watchedFlows, node);
+        flowInfo_t* gone = node->object;
+        if (gone->ingressPass != pass) {
+            waitSetRemove(bridgeKqueueInstance, getHandlerEdgeDescriptorFor(gone->ingressQueue->signal, &s_watcher));
+            __atomic_store_n(&gone->ingressWatched, 0, __ATOMIC_RELEASE);
+            linkedListRemoveNode(watchedFlows, node);
+        }
+        node = next;
+    }
+    osif.os_rwlock_unlock(watchedFlows->lock);
+    for (linkedListNode_t* node = linkedListGetFirstNode(ingressRxManagerActiveFlowList); node != NULL;
+         node = linkedListGetNextNode(ingressRxManagerActiveFlowList, node)) {
         flowInfo_t* flow = node->object;
-        if (linkedListContains(watchedFlows, flow)) {
+        if (__atomic_load_n(&flow->ingressWatched, __ATOMIC_ACQUIRE)) {
             continue;
         }
         signalHandler_t* signal = flow->ingressQueue->signal;
@@ -71,6 +86,8 @@ static int updateKqueueFromActiveFlowList(void)
         } else if (!linkedListAddObject(watchedFlows, flow)) {
             waitSetRemove(bridgeKqueueInstance, getHandlerEdgeDescriptorFor(signal, &s_watcher));
             ok = 0;
+        } else {
+            __atomic_store_n(&flow->ingressWatched, 1, __ATOMIC_RELEASE);
         }
     }
     osif.os_rwlock_unlock(ingressRxManagerActiveFlowList->lock);
@@ -341,6 +358,11 @@ static void freeManagerResources(void)
     ingressRxControlSignalHandler = ingressRxManagerTaskCompleteHandler = NULL;
     linkedListFree(ingressRxManagerActiveFlowList);
     ingressRxManagerActiveFlowList = NULL;
+    // A later thread watches every flow of the list afresh.
+    flowInfo_t* watched;
+    while ((watched = linkedListRemoveFirstObject(watchedFlows)) != NULL) {
+        __atomic_store_n(&watched->ingressWatched, 0, __ATOMIC_RELEASE);
+    }
     linkedListFree(watchedFlows);
     watchedFlows = NULL;
     if (ingressRxManagerRequestMutex != NULL) {
@@ -389,14 +411,32 @@ void shutdownIngressRxManager(void)
     freeManagerResources();
 }
 
+/* Requests are numbered as they are made; a rebuild serves every request numbered before it
+ * began. s_served is read and written under the request mutex, s_requested atomically. */
+static uint64_t s_requested;
+static uint64_t s_served;
+
+// One rebuild at a time. A rebuild reads the whole flow list, so one that starts after a request
+// was made serves it too: the requesters that queued behind a rebuild are answered by the next one
+// together, not by a rebuild each, so flows made and freed in a burst do not wait in one line.
+// True when a rebuild ran since the request.
 static int requestRebuild(void)
 {
-    int served = 0;
+    const uint64_t mine = __atomic_add_fetch(&s_requested, 1, __ATOMIC_ACQ_REL);
+    int served = 1;
     osif.os_mutex_lock(ingressRxManagerRequestMutex);
-    if (ingressRxIsRunning() && signalFor(ingressRxControlSignalHandler, SIGNAL_VALUE_EVENT) == 1) {
-        int value = -1;
-        served = waitForSingleReadHandle(ingressRxManagerTaskCompleteHandler, NULL, &value) == 1 &&
-                 value == SIGNAL_VALUE_EVENT;
+    if (s_served < mine) {
+        const uint64_t covered = __atomic_load_n(&s_requested, __ATOMIC_ACQUIRE);
+        served = 0;
+        if (ingressRxIsRunning() && signalFor(ingressRxControlSignalHandler, SIGNAL_VALUE_EVENT) == 1) {
+            int value = -1;
+            // Any answer serves: a refused record is told by its own mark, and a thread that
+            // has ended or has no wait set watches nothing.
+            served = waitForSingleReadHandle(ingressRxManagerTaskCompleteHandler, NULL, &value) == 1;
+        }
+        if (served) {
+            s_served = covered;
+        }
     }
     osif.os_mutex_unlock(ingressRxManagerRequestMutex);
     return served;
@@ -407,8 +447,12 @@ int addFlowToBridgeIngressRx(flowInfo_t* flow)
     if (!ingressRxIsRunning() || !linkedListAddObject(ingressRxManagerActiveFlowList, flow)) {
         return 0;
     }
-    if (!requestRebuild()) {
-        linkedListRemoveObject(ingressRxManagerActiveFlowList, flow);
+    // The rebuild that served the request may have been refused another flow; this one counts
+    // only when the thread watches it.
+    if (!requestRebuild() || !__atomic_load_n(&flow->ingressWatched, __ATOMIC_ACQUIRE)) {
+        // Asked again, so that a later rebuild that took the flow meanwhile lets it go before the
+        // caller frees it.
+        removeFlowFromBridgeIngressRx(flow);
         return 0;
     }
     return 1;

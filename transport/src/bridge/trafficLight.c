@@ -79,17 +79,34 @@ static void unwatch(fdInfo_t* info)
 static int updateSocketAndQueueMapping(void)
 {
     int ok = 1;
-    // The requester holds the descriptor list still while this runs (it waits for the answer).
-    fdInfo_t* gone;
-    while ((gone = linkedListFirstNotIn(localFdInfoMap, controlFdInfoList)) != NULL) {
-        unwatch(gone);
-        linkedListRemoveObject(localFdInfoMap, gone);
-    }
+    // Each pass marks the records of the descriptor list, so telling the records that left it from
+    // those that stay, and the new ones from the watched ones, costs one walk of each list: a
+    // rebuild runs for every socket made or freed, and with hundreds of descriptors a pairwise
+    // comparison of the lists held up every other request behind it.
+    static uint32_t pass;
+    pass = pass + 1 != 0 ? pass + 1 : 1;
     osif.os_rwlock_rdlock(controlFdInfoList->lock);
     for (linkedListNode_t* node = linkedListGetFirstNode(controlFdInfoList); node != NULL;
          node = linkedListGetNextNode(controlFdInfoList, node)) {
+        ((fdInfo_t*)node->object)->trafficLightPass = pass;
+    }
+    // A record that left the list is still whole: its requester frees it only after the answer.
+    osif.os_rwlock_wrlock(localFdInfoMap->lock);
+    for (linkedListNode_t* node = linkedListGetFirstNode(localFdInfoMap); node != NULL;) {
+        linkedListNode_t* next = linkedListGetNextNode(localFdInfoMap, node);
         fdInfo_t* info = node->object;
-        if (linkedListContains(localFdInfoMap, info)) {
+        if (info->trafficLightPass != pass) {
+            unwatch(info);
+            __atomic_store_n(&info->trafficLightWatched, 0, __ATOMIC_RELEASE);
+            linkedListRemoveNode(localFdInfoMap, node);
+        }
+        node = next;
+    }
+    osif.os_rwlock_unlock(localFdInfoMap->lock);
+    for (linkedListNode_t* node = linkedListGetFirstNode(controlFdInfoList); node != NULL;
+         node = linkedListGetNextNode(controlFdInfoList, node)) {
+        fdInfo_t* info = node->object;
+        if (__atomic_load_n(&info->trafficLightWatched, __ATOMIC_ACQUIRE)) {
             continue;
         }
         if (!watch(info)) {
@@ -97,6 +114,8 @@ static int updateSocketAndQueueMapping(void)
         } else if (!linkedListAddObject(localFdInfoMap, info)) {
             unwatch(info);
             ok = 0;
+        } else {
+            __atomic_store_n(&info->trafficLightWatched, 1, __ATOMIC_RELEASE);
         }
     }
     osif.os_rwlock_unlock(controlFdInfoList->lock);
@@ -539,6 +558,11 @@ static void* startWaitLoop(void* argument)
             }
         }
     }
+    // A later thread watches every record of the descriptor list afresh.
+    fdInfo_t* watched;
+    while ((watched = linkedListRemoveFirstObject(localFdInfoMap)) != NULL) {
+        __atomic_store_n(&watched->trafficLightWatched, 0, __ATOMIC_RELEASE);
+    }
     linkedListFree(localFdInfoMap);
     localFdInfoMap = NULL;
     bridgeUdpReceiveBatchFree(s_receiveBatch);
@@ -580,16 +604,33 @@ void shutdownTrafficLight(void)
     }
 }
 
-// One request at a time; the requester holds no list lock while it waits, as the rebuild takes
-// the descriptor list shared.
+/* Requests are numbered as they are made; a rebuild serves every request numbered before it
+ * began. Both counts are read and written under the request mutex, s_requested atomically. */
+static uint64_t s_requested;
+static uint64_t s_served;
+
+// One rebuild at a time; the requester holds no list lock while it waits, as the rebuild takes
+// the descriptor list shared. A rebuild reads the whole descriptor list, so one that starts after
+// a request was made serves it too: requesters that queued behind a rebuild are answered by the
+// next one together instead of one rebuild each. Sockets made and sockets freed in a burst would
+// otherwise wait in one line for the thread, one full rebuild apiece.
 static int requestRebuild(void)
 {
-    int served = 0;
+    const uint64_t mine = __atomic_add_fetch(&s_requested, 1, __ATOMIC_ACQ_REL);
+    int served = 1;
     osif.os_mutex_lock(trafficLightRequestMutex);
-    if (trafficLightIsRunning() && signalFor(controlHandler, SIGNAL_VALUE_EVENT) == 1) {
-        int value = -1;
-        served =
-            waitForSingleReadHandle(dispatcherTaskCompleteHandler, NULL, &value) == 1 && value == SIGNAL_VALUE_EVENT;
+    if (s_served < mine) {
+        const uint64_t covered = __atomic_load_n(&s_requested, __ATOMIC_ACQUIRE);
+        served = 0;
+        if (trafficLightIsRunning() && signalFor(controlHandler, SIGNAL_VALUE_EVENT) == 1) {
+            int value = -1;
+            // Any answer serves: a refused record is told by its own mark, and a thread that
+            // has ended or has no wait set watches nothing.
+            served = waitForSingleReadHandle(dispatcherTaskCompleteHandler, NULL, &value) == 1;
+        }
+        if (served) {
+            s_served = covered;
+        }
     }
     osif.os_mutex_unlock(trafficLightRequestMutex);
     return served;
@@ -600,7 +641,9 @@ int addFdInfoToTrafficLight(fdInfo_t* info)
     if (!trafficLightIsRunning() || !linkedListAddObject(controlFdInfoList, info)) {
         return 0;
     }
-    return requestRebuild();
+    // The rebuild that served the request may have been refused another record; this one counts
+    // only when the thread watches it.
+    return requestRebuild() && __atomic_load_n(&info->trafficLightWatched, __ATOMIC_ACQUIRE);
 }
 
 int removeFdInfoFromTrafficLight(fdInfo_t* info)

@@ -75,11 +75,13 @@ int pepInit(vessaepContext_t* c)
 
 static int s_tailProbes = 1;
 static int s_ownRoundTrip = 1;
+static int s_lostResends = 1;
 
-void vessaepSetRecoveryAdditions(int tailProbes, int ownRoundTrip)
+void vessaepSetRecoveryAdditions(int tailProbes, int ownRoundTrip, int lostResends)
 {
     __atomic_store_n(&s_tailProbes, tailProbes != 0, __ATOMIC_RELAXED);
     __atomic_store_n(&s_ownRoundTrip, ownRoundTrip != 0, __ATOMIC_RELAXED);
+    __atomic_store_n(&s_lostResends, lostResends != 0, __ATOMIC_RELAXED);
 }
 
 void pepRttSample(vessaepContext_t* c, uint32_t sampleUs)
@@ -463,9 +465,8 @@ static void lossOnTimeout(vessaepContext_t* c)
         c->egressLossState = 2;
         return;
     }
-    uint32_t previous = c->rtoMs;
+    const uint32_t previous = c->rtoMs;
     vessaepRecoveryCount(VESSAEP_RC_TIMEOUTS, 1);
-    vessaepRecoveryCount(VESSAEP_RC_TIMEOUT_WAIT_MS, previous);
     c->rtoMs = pepBackoffRtoMs(c->rtoMs);
     arm(c, VESSAEP_TIMER_EGRESS_RTO, VESSAEP_EGRESS, c->rtoMs, &c->egressRtoArmed);
     if (c->egressLossState == 0) {
@@ -530,7 +531,8 @@ static void lossInRecovery(vessaepContext_t* c, const vessaepSegment_t* s)
  * the new flight's end. */
 static void findLostResend(vessaepContext_t* c, const vessaepSegment_t* s)
 {
-    if (s->sackCount == 0 || s->sackCount > 4 || !sackBothWays(c)) {
+    if (s->sackCount == 0 || s->sackCount > 4 || !sackBothWays(c) ||
+        !__atomic_load_n(&s_lostResends, __ATOMIC_RELAXED)) {
         return;
     }
     qbmHeadInfo_t head;
@@ -627,8 +629,7 @@ static void applySack(vessaepContext_t* c, const vessaepSegment_t* s)
         return;
     }
     qbmSackRange_t range = {s->sackLeft, s->sackRight};
-    vessaepRecoveryCount(VESSAEP_RC_SACK_BLOCKS, 1);
-    vessaepRecoveryCount(VESSAEP_RC_SACKED_BYTES, qbmSACKPackets(c, &c->ebmQueue, &range));
+    qbmSACKPackets(c, &c->ebmQueue, &range);
     if (c->egressDupAcks == 0) {
         c->peerSackHigh = s->sackRight;
     } else {
@@ -713,7 +714,6 @@ void pepEgressRtoTimerCallback(vessaepContext_t* c)
     if (!c->active || !c->egressRtoArmed) {
         return;
     }
-    vessaepRecoveryCount(VESSAEP_RC_WINDOW_CUTS_ON_TIMEOUTS, 1);
     ccUpdate(&c->cc, nowMs(c), &c->egressCwnd, c->egressInFlight, c->rttUs, 0, CC_EVENT_LOSS);
     pepEgressTxLossAnalysis(c, NULL, CC_EVENT_TIMEOUT);
     vessaepEgressTxMgrTransfer(c, vessaepEgressAckDecision(c, 0, 0));

@@ -41,15 +41,9 @@ void vessaepGetRecoveryCounters(vessaepRecoveryCounters_t* counters)
     }
     counters->fastRetransmits = loadCounter(VESSAEP_RC_FAST_RETRANSMITS);
     counters->timeouts = loadCounter(VESSAEP_RC_TIMEOUTS);
-    counters->timeoutWaitMs = loadCounter(VESSAEP_RC_TIMEOUT_WAIT_MS);
     counters->windowCutsOnDupAcks = loadCounter(VESSAEP_RC_WINDOW_CUTS_ON_DUP_ACKS);
-    counters->windowCutsOnTimeouts = loadCounter(VESSAEP_RC_WINDOW_CUTS_ON_TIMEOUTS);
-    counters->retransmissions = loadCounter(VESSAEP_RC_RETRANSMISSIONS);
-    counters->reRetransmissions = loadCounter(VESSAEP_RC_RE_RETRANSMISSIONS);
     counters->lostResendsFound = loadCounter(VESSAEP_RC_LOST_RESENDS_FOUND);
     counters->tailProbes = loadCounter(VESSAEP_RC_TAIL_PROBES);
-    counters->sackBlocks = loadCounter(VESSAEP_RC_SACK_BLOCKS);
-    counters->sackedBytes = loadCounter(VESSAEP_RC_SACKED_BYTES);
     counters->thirdDupAcksInRecovery = loadCounter(VESSAEP_RC_THIRD_DUP_ACKS_IN_RECOVERY);
     counters->growthHeldByBrake = loadCounter(VESSAEP_RC_GROWTH_HELD_BY_BRAKE);
     counters->growthHeldAhead = loadCounter(VESSAEP_RC_GROWTH_HELD_AHEAD);

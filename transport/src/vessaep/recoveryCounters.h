@@ -1,7 +1,10 @@
 /*
  * Process-wide counters of the reliable endpoint's loss recovery and window: what repaired each
  * loss, what it cost the window and what held the window's growth, so a slow transfer tells a
- * time-out stall from a window kept small by reductions or by a brake. Every flow of the process
+ * time-out stall from a window kept small by reductions or by a brake. Each counter is one that a
+ * figure reads: the endpoint tests tell by them which mechanism repaired a loss, the recovery
+ * benchmark prints the probes, lost resends and time-outs of each row, and the WAN benchmark's
+ * timeline the rest. Every flow of the process
  * adds to the same counters (atomically, from any thread, under or outside a flow's lock); a reader
  * takes them before and after a transfer and subtracts. Beside them, the window of the flow whose
  * data was acknowledged last (a gauge, meaningful while one flow sends).
@@ -18,16 +21,10 @@ extern "C" {
 typedef struct vessaepRecoveryCounters {
     uint64_t fastRetransmits;        /* recoveries opened by the third duplicate acknowledgement */
     uint64_t timeouts;               /* egress retransmission time-outs that expired with bytes in flight */
-    uint64_t timeoutWaitMs;          /* the time-outs' periods summed: time spent waiting on them */
     uint64_t windowCutsOnDupAcks;    /* window reductions at a third duplicate acknowledgement, one a
                                       * loss episode */
-    uint64_t windowCutsOnTimeouts;   /* window reductions at a time-out */
-    uint64_t retransmissions;        /* segments sent a second time or more */
-    uint64_t reRetransmissions;      /* segments sent a third time or more: a retransmission was lost */
     uint64_t lostResendsFound;       /* lost retransmissions found from later acknowledgements */
     uint64_t tailProbes;             /* last segments sent again after two silent round trips */
-    uint64_t sackBlocks;             /* acknowledgements that carried a selective block */
-    uint64_t sackedBytes;            /* bytes newly marked as selectively acknowledged */
     uint64_t thirdDupAcksInRecovery; /* third duplicate acknowledgements while a recovery ran: a
                                       * later hole of a loss episode already answered, no cut */
     uint64_t growthHeldByBrake;      /* acknowledgements whose growth the rate brake refused */
@@ -42,15 +39,9 @@ typedef struct vessaepRecoveryCounters {
 typedef enum vessaepRecoveryCounter {
     VESSAEP_RC_FAST_RETRANSMITS,
     VESSAEP_RC_TIMEOUTS,
-    VESSAEP_RC_TIMEOUT_WAIT_MS,
     VESSAEP_RC_WINDOW_CUTS_ON_DUP_ACKS,
-    VESSAEP_RC_WINDOW_CUTS_ON_TIMEOUTS,
-    VESSAEP_RC_RETRANSMISSIONS,
-    VESSAEP_RC_RE_RETRANSMISSIONS,
     VESSAEP_RC_LOST_RESENDS_FOUND,
     VESSAEP_RC_TAIL_PROBES,
-    VESSAEP_RC_SACK_BLOCKS,
-    VESSAEP_RC_SACKED_BYTES,
     VESSAEP_RC_THIRD_DUP_ACKS_IN_RECOVERY,
     VESSAEP_RC_GROWTH_HELD_BY_BRAKE,
     VESSAEP_RC_GROWTH_HELD_AHEAD,

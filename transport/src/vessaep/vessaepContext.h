@@ -242,12 +242,13 @@ uint32_t getvessaepStallBoundMs(void);
 int32_t getnumOfvessaepSessions(void);
 
 /* ---- lifecycle (0 success, 1 failure) ---- */
-/* The loss recovery's two additions to the retransmission time-out, process-wide and on by default:
- * the tail probe, and the endpoint's own round-trip estimate from its timed segments where the
- * flow's statistics offer none yet. Off, the time-out alone recovers a lost tail, and its round
- * trip comes from the flow's statistics only. For the loss benchmarks; any thread, read at each
- * use. */
-void vessaepSetRecoveryAdditions(int tailProbes, int ownRoundTrip);
+/* The loss recovery's three additions to the retransmission time-out, process-wide and on by
+ * default: the tail probe, the endpoint's own round-trip estimate from its timed segments where
+ * the flow's statistics offer none yet, and the lost-resend check (a resent head that later
+ * segments' acknowledgements show lost goes again at once). Off, the time-out alone recovers a
+ * lost tail or a lost resend, and its round trip comes from the flow's statistics only. For the
+ * loss benchmarks; any thread, read at each use. */
+void vessaepSetRecoveryAdditions(int tailProbes, int ownRoundTrip, int lostResends);
 
 int vessaepInitializeContext(vessaepContext_t* context, const vessaepHost_t* host);
 int vessaepUnInitializeContext(vessaepContext_t* context);

@@ -478,8 +478,6 @@ int vessaepEgressTxMgrTransfer(vessaepContext_t* c, uint32_t ackFlags)
         }
         if (transmissions >= 2) {
             count(c, VESSAEP_EGRESS, STATS_EVENT_RETRANSMIT, 0);
-            vessaepRecoveryCount(VESSAEP_RC_RETRANSMISSIONS, 1);
-            vessaepRecoveryCount(VESSAEP_RC_RE_RETRANSMISSIONS, transmissions >= 3);
         }
         apuFree(unit);
         unit = NULL;

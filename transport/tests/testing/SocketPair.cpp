@@ -111,9 +111,9 @@ std::vector<uint8_t> patternBytes(size_t count, uint32_t seed)
 
 bool waitForNoSockets()
 {
-    // Closed sockets are freed by the cleanup thread after a short grace period.
+    // A closed socket leaves the table at once; the cleanup thread frees it after its goodbye.
     for (int i = 0; i < 2000; ++i) {
-        if (bridgeSocketCount() == 0) {
+        if (bridgeSocketCount() == 0 && bridgeSocketsRetiring() == 0) {
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

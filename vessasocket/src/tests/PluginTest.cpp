@@ -219,21 +219,45 @@ bool warnedOf(const WarningLogger& logger, const std::string& text)
     return false;
 }
 
+// The options the receiver program sets, as it sets them.
+Ice::PropertiesPtr programProperties()
+{
+    Ice::PropertiesPtr properties = pluginProperties();
+    properties->setProperty("IceVessaSocket.vessaUDP.mtu", "1000");
+    properties->setProperty("IceVessaSocket.vessaQ.tlr", "5");
+    properties->setProperty("IceVessaSocket.vessaQ.opMode", "1");
+    properties->setProperty("IceVessaSocket.vessaUDP.ccMode", "1");
+    return properties;
+}
+
+std::string allOf(const WarningLogger& logger)
+{
+    std::string all;
+    for (size_t i = 0; i < logger.warnings.size(); ++i) {
+        all += logger.warnings[i] + "\n";
+    }
+    return all.empty() ? std::string("no warning") : all;
+}
+
 // A transport that cannot start leaves the communicator up, with one warning that names why: its
-// other transports serve, and a socket of this one fails when it is made.
+// other transports serve, and a socket of this one fails when it is made. The options are not
+// offered to it, so no line claims that a transport which does not run refused them.
 void failedStartScenario()
 {
     VessaSocketTesting::ScriptedTransport transport;
     transport.scriptStart(-1);
     IceUtil::Handle<WarningLogger> logger = new WarningLogger;
     Ice::InitializationData init;
-    init.properties = pluginProperties();
+    init.properties = programProperties();
     init.logger = logger;
     Ice::CommunicatorPtr ic = Ice::initialize(init);
     EXPECT_TRUE(warnedOf(*logger,
                          "IceVessaSocket: the transport could not be started: vessaInitialize returned -1; its "
                          "endpoints fail when they make sockets"))
-        << (logger->warnings.empty() ? std::string("no warning") : logger->warnings.front());
+        << allOf(*logger);
+    EXPECT_EQ(logger->warnings.size(), 1u) << allOf(*logger);
+    EXPECT_FALSE(warnedOf(*logger, "refused")) << allOf(*logger);
+    EXPECT_TRUE(transport.options().empty());
     EXPECT_EQ(transport.starts(), 1);
     EXPECT_EQ(IceVessaSocket::Plugin::activeCount(), 1);
     Ice::ObjectAdapterPtr tcp = ic->createObjectAdapterWithEndpoints("tcp", "tcp -h 127.0.0.1");
@@ -247,6 +271,40 @@ TEST(PluginTest, FailedStartLeavesTheCommunicatorUpAndNamesTheReason)
 {
     EXPECT_IN_FRESH_PROCESS(failedStartScenario());
 }
+
+// A transport build that lacks a call the plug-in makes outside the socket calls: the plug-in
+// starts without the transport, naming the call, and never calls it.
+class PluginMissingCallTest : public ::testing::TestWithParam<const char*> {};
+
+void missingCallScenario(const char* call)
+{
+    VessaSocketTesting::ScriptedTransport transport;
+    transport.lackCall(call);
+    IceUtil::Handle<WarningLogger> logger = new WarningLogger;
+    Ice::InitializationData init;
+    init.properties = programProperties();
+    init.logger = logger;
+    Ice::CommunicatorPtr ic = Ice::initialize(init);
+    EXPECT_TRUE(warnedOf(*logger, std::string("IceVessaSocket: the transport could not be started: the transport "
+                                              "library lacks the call ") +
+                                      call + "; its endpoints fail when they make sockets"))
+        << allOf(*logger);
+    EXPECT_EQ(logger->warnings.size(), 1u) << allOf(*logger);
+    EXPECT_EQ(transport.starts(), 0) << "a transport without the call is not started";
+    EXPECT_THROW(ic->createObjectAdapterWithEndpoints("vessa", "vessasocket -h 127.0.0.1"), Ice::SocketException);
+    Ice::ObjectAdapterPtr tcp = ic->createObjectAdapterWithEndpoints("tcp", "tcp -h 127.0.0.1");
+    EXPECT_FALSE(tcp->getEndpoints().empty()) << "the other transports serve";
+    ic->destroy();
+    EXPECT_EQ(IceVessaSocket::Plugin::activeCount(), 0);
+}
+
+TEST_P(PluginMissingCallTest, StartsWithoutTheTransportAndNamesTheCall)
+{
+    EXPECT_IN_FRESH_PROCESS(missingCallScenario(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, PluginMissingCallTest, ::testing::Values("vessasetsockopt", "vessaShutdown"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // The transport has one life per process: a communicator made after the last plug-in stopped it
 // still starts, says so, and its transport's sockets fail when they are made.

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The telvane program on an X display with a window manager while the reliable-UDP transport
 # cannot start (a preloaded stand-in, $TELVANE_START_FAILURE, makes vessaInitialize fail): the
-# program still comes up, its log names the failed start once, the accelerated transport is
-# switched off, and a connection file's session connects to a sender simulator over TLS and shows
-# its display window. Closing the main window then ends the program with status 0.
+# program still comes up, its log names the failed start once and claims no refused setting, the
+# accelerated transport is switched off, and a connection file's session connects to a sender
+# simulator over TLS and shows its display window. Closing the main window then ends the program with status 0.
 . "$TELVANE_PROGRAM_KIT/Kit.sh"
 require_tools xdotool xwininfo xprop ffmpeg python3 openssl
 kit_start transport-down transport-down
@@ -25,6 +25,8 @@ find_main
 until_true "the line of the failed start" \
   logged "IceVessaSocket: the transport could not be started: vessaInitialize returned -1"
 [ "$(count "IceVessaSocket: the transport could not be started")" = 1 ] || fail "the failed start is not named once"
+# The program's transport settings are not offered to a transport that does not run.
+[ "$(count "IceVessaSocket: the transport refused")" = 0 ] || fail "a transport that does not run refused settings"
 until_true "the accelerated transport switched off" logged "Error during vessa adapater creation"
 
 fail_context=connect

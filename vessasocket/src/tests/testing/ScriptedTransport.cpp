@@ -28,7 +28,7 @@ ScriptedTransport* ScriptedTransport::s_current = 0;
 
 ScriptedTransport::ScriptedTransport()
     : m_fallback(taken(0)), m_blocking(taken(0)), m_connect(taken(0)), m_released(false), m_startResult(0),
-      m_refusedOption(-1), m_starts(0), m_stops(0)
+      m_running(false), m_refusedOption(-1), m_starts(0), m_stops(0)
 {
     std::memset(&m_calls, 0, sizeof(m_calls));
     m_calls.send = &ScriptedTransport::send;
@@ -43,6 +43,16 @@ ScriptedTransport::ScriptedTransport()
     m_calls.setsockopt = &ScriptedTransport::setsockopt;
     m_calls.socket = &ScriptedTransport::socket;
     s_current = this;
+    IceVessaSocket::replaceTransportCalls(&m_calls);
+}
+
+void ScriptedTransport::lackCall(const std::string& name)
+{
+    if (name == "vessasetsockopt") {
+        m_calls.setsockopt = 0;
+    } else if (name == "vessaShutdown") {
+        m_calls.shutdown = 0;
+    }
     IceVessaSocket::replaceTransportCalls(&m_calls);
 }
 
@@ -126,6 +136,7 @@ int ScriptedTransport::initialize(void)
     ScriptedTransport& self = *s_current;
     std::lock_guard<std::mutex> lock(self.m_mutex);
     ++self.m_starts;
+    self.m_running = self.m_startResult == 0;
     return self.m_startResult;
 }
 
@@ -134,14 +145,16 @@ int ScriptedTransport::shutdown(void)
     ScriptedTransport& self = *s_current;
     std::lock_guard<std::mutex> lock(self.m_mutex);
     ++self.m_stops;
-    return 0;
+    const bool wasRunning = self.m_running;
+    self.m_running = false;
+    return wasRunning ? 0 : -1;
 }
 
 int ScriptedTransport::setsockopt(int option, const int* value, int length)
 {
     ScriptedTransport& self = *s_current;
     std::lock_guard<std::mutex> lock(self.m_mutex);
-    if (length != sizeof(int) || option == self.m_refusedOption) {
+    if (!self.m_running || length != sizeof(int) || option == self.m_refusedOption) {
         return -1;
     }
     self.m_options.push_back(std::make_pair(option, *value));

@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace VessaSocketTesting {
@@ -54,9 +55,12 @@ public:
     // The next accept returns this handle at once; later ones block until the listener closes.
     void queueAccepted(vessaSocket_t accepted);
 
-    // vessaInitialize returns result; vessasetsockopt returns setResult for option refusedOption.
+    // vessaInitialize returns result; vessasetsockopt refuses option refusedOption, and every
+    // option while the transport has not started (as the library does).
     void scriptStart(int result);
     void refuseOption(int option);
+    // A transport build without the call ("vessasetsockopt" or "vessaShutdown"): its entry is null.
+    void lackCall(const std::string& name);
     int starts() const;
     int stops() const;
     // Options set, in order, as (option, value).
@@ -90,6 +94,7 @@ private:
     Step m_connect;
     bool m_released;
     int m_startResult;
+    bool m_running;
     int m_refusedOption;
     int m_starts;
     int m_stops;
