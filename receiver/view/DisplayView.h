@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -205,6 +206,8 @@ private:
     // Waits for the sender's confirmation while the UI thread keeps handling its events; true
     // when the confirmation came, including at the last poll.
     bool waitForResolutionUpdate();
+    // Handles the UI thread's events until finished() holds, polled every kResolutionUpdatePoll.
+    void handleEventsUntil(const std::function<bool()>& finished);
     std::shared_ptr<ReceiverPenSystem> penSystem() const;
 
     std::shared_ptr<DisplayModel> m_model;
