@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 
 #include <exception>
@@ -89,7 +90,7 @@ private:
 
 } // namespace
 
-void DisplayView::checkForResolutionUpdateRequest(int& width, int& height)
+bool DisplayView::checkForResolutionUpdateRequest(int& width, int& height)
 {
     UserProperties& properties = userProperties();
     auto sessionMap = properties.getPerSessionDisplayProperties(m_session.getId());
@@ -109,7 +110,8 @@ void DisplayView::checkForResolutionUpdateRequest(int& width, int& height)
     }
 
     if (!layout.empty()) {
-        handleResolutionUpdateRequested(layout);
+        if (!handleResolutionUpdateRequested(layout))
+            return false;
         if (m_matchResolutionActive) {
             const auto box = OrvDisplayInt::DisplayUtilities::getBoundingBox(layout);
             width = box.right - box.left;
@@ -118,6 +120,7 @@ void DisplayView::checkForResolutionUpdateRequest(int& width, int& height)
     }
     if (match && m_matchResolutionActive)
         forceWindowPlacement(m_minX, m_minY);
+    return true;
 }
 
 OrvDisplayInt::Displays
@@ -155,49 +158,57 @@ bool DisplayView::waitForResolutionUpdate()
         return true;
     // The confirmation arrives on an Ice thread.
     const auto deadline = std::chrono::steady_clock::now() + m_resolutionUpdateTimeout;
-    handleEventsUntil([this, deadline] {
-        return m_session.getScreenResolutionUpdated() || std::chrono::steady_clock::now() >= deadline;
-    });
+    if (!handleEventsUntil([this, deadline] {
+            return m_session.getScreenResolutionUpdated() || std::chrono::steady_clock::now() >= deadline;
+        }))
+        return false;
     // A confirmation seen by the last poll counts as found.
     return m_session.getScreenResolutionUpdated();
 }
 
-void DisplayView::handleEventsUntil(const std::function<bool()>& finished)
+bool DisplayView::handleEventsUntil(const std::function<bool()>& finished)
 {
     if (finished())
-        return;
+        return true;
     // The UI thread keeps handling its events while it waits, so the windows stay responsive for
-    // the whole wait.
+    // the whole wait; one of those events may end the session and take this view with it.
+    const QPointer<DisplayView> self(this);
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(static_cast<int>(kResolutionUpdatePoll.count()));
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (finished())
+        if (!self || finished())
             loop.quit();
     });
     poll.start();
     loop.exec();
+    return !self.isNull();
 }
 
-void DisplayView::handleResolutionUpdateRequested(const OrvDisplayInt::Displays& displays)
+bool DisplayView::handleResolutionUpdateRequested(const OrvDisplayInt::Displays& displays)
 {
+    const QPointer<DisplayView> self(this);
     try {
         m_session.setScreenResolutionUpdated(false);
         // The layout and the size are the program's own questions: they wait for a slow sender's
         // answer as long as the connection's calls do, the UI thread handling its events meanwhile.
         const auto layout = std::make_shared<SessionAnswer>();
         m_session.requestDisplayResolution(displays, [layout](std::exception_ptr refusal) { layout->end(refusal); });
-        handleEventsUntil([layout] { return layout->ended(); });
+        if (!handleEventsUntil([layout] { return layout->ended(); }))
+            return false;
         if (const std::exception_ptr refusal = layout->refusal())
             std::rethrow_exception(refusal);
         const bool confirmed = waitForResolutionUpdate();
+        if (!self)
+            return false;
         if (!confirmed)
             LOG_DEBUG("Wait for sender screen update timed out.");
 
         const auto size = std::make_shared<SessionAnswer>();
         m_session.askDisplayResolution(
             [size](bool answered, int width, int height) { size->end(answered, width, height); });
-        handleEventsUntil([size] { return size->ended(); });
+        if (!handleEventsUntil([size] { return size->ended(); }))
+            return false;
         int senderWidth = 0, senderHeight = 0;
         size->size(senderWidth, senderHeight);
         const auto box = OrvDisplayInt::DisplayUtilities::getBoundingBox(displays);
@@ -219,6 +230,7 @@ void DisplayView::handleResolutionUpdateRequested(const OrvDisplayInt::Displays&
     } catch (const Sender::DisplayResolutionNotAuthorizedException&) {
         m_matchResolutionActive = false;
     }
+    return true;
 }
 
 void DisplayView::forceWindowPlacement(int x, int y)

@@ -524,6 +524,20 @@ TEST_F(DisplayViewTest, LateAnswersAreWaitedForWhileTheUiThreadHandlesItsEvents)
     EXPECT_GE(ticks, 10);
 }
 
+// The session may end while the view waits for the sender, and take the view with it (a person
+// closes the window meanwhile): the set-up then touches nothing of the view.
+TEST_F(DisplayViewTest, AViewThatGoesWhileItWaitsForTheSenderIsSetUpNoFurther)
+{
+    parts->session.matchResolution = true;
+    parts->session.internalDisplays = {display(0, 0, 1920, 1080)};
+    parts->session.answerDelay = std::chrono::milliseconds(300);
+    TestView* going = view.release();
+    QTimer::singleShot(50, [going] { delete going; });
+    int width = 800, height = 600;
+    EXPECT_FALSE(going->checkForResolutionUpdateRequest(width, height));
+    EXPECT_EQ(width, 800);
+}
+
 struct OutcomeCase {
     const char* name;
     bool confirms;
